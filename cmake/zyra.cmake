@@ -1,0 +1,41 @@
+# Helpers shared by every folder: one library a folder, one test program a test folder.
+
+add_library(zyra_options INTERFACE)
+target_include_directories(zyra_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+target_compile_options(zyra_options INTERFACE
+  -Wall -Wextra -Werror -Wno-missing-field-initializers
+  # Timing formulas end in floor and ceil on exact boundaries: keep the order of the operations.
+  -ffp-contract=off -fno-fast-math)
+if(WIN32)
+  target_compile_definitions(zyra_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
+
+# zyra_library(NAME SOURCES a.cpp b.cpp DEPS zyra_base ...): the static library zyra_NAME.
+function(zyra_library name)
+  cmake_parse_arguments(ZL "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(zyra_${name} STATIC ${ZL_SOURCES})
+  target_link_libraries(zyra_${name} PUBLIC zyra_options ${ZL_DEPS})
+endfunction()
+
+# zyra_test(NAME SOURCES a_test.cpp DEPS zyra_base ...): one test program, run by ctest as one test.
+function(zyra_test name)
+  cmake_parse_arguments(ZT "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(test_${name} ${ZT_SOURCES})
+  target_link_libraries(test_${name} PRIVATE zyra_options ${ZT_DEPS} zyra_gtest_main)
+  add_test(NAME ${name} COMMAND test_${name})
+endfunction()
+
+# GoogleTest: the installed package on Linux, else built from the sources Debian ships.
+macro(zyra_find_gtest)
+  find_package(GTest QUIET)
+  if(GTest_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    add_library(zyra_gtest_main INTERFACE)
+    target_link_libraries(zyra_gtest_main INTERFACE GTest::gtest GTest::gmock GTest::gtest_main)
+  else()
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    add_library(zyra_gtest_main INTERFACE)
+    target_link_libraries(zyra_gtest_main INTERFACE gtest gmock gtest_main)
+  endif()
+endmacro()
