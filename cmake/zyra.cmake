@@ -17,6 +17,21 @@ function(zyra_library name)
   target_link_libraries(zyra_${name} PUBLIC zyra_options ${ZL_DEPS})
 endfunction()
 
+# zyra_folder_library(NAME DEPS ...): the library of a whole folder, every .cpp below it, so that
+# adding a file needs no edit here.
+function(zyra_folder_library name)
+  cmake_parse_arguments(ZF "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  zyra_library(${name} SOURCES ${sources} DEPS ${ZF_DEPS})
+endfunction()
+
+# zyra_folder_test(NAME DEPS ...): one test program of every *_test.cpp below the folder.
+function(zyra_folder_test name)
+  cmake_parse_arguments(ZF "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  zyra_test(${name} SOURCES ${sources} DEPS ${ZF_DEPS})
+endfunction()
+
 # zyra_test(NAME SOURCES a_test.cpp DEPS zyra_base ...): one test program, run by ctest as one test.
 function(zyra_test name)
   cmake_parse_arguments(ZT "" "" "SOURCES;DEPS" ${ARGN})

@@ -1,3 +1,5 @@
 #include "base/result.h"
 
-// The texts of the result codes are added with the error table of the module.
+namespace zyra {
+static_assert(result(ZYRAERR_NOTSUPPORT).failed() && result(ZYRA_OK).succeeded());
+}  // namespace zyra
