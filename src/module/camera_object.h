@@ -14,6 +14,7 @@
 #include "frames/frame_buffer_set.h"
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
+#include "zyra/host.h"
 
 namespace zyra {
 
@@ -28,7 +29,6 @@ class syncEvent;
 class syncMutex;
 class viewbase;
 class waitset;
-struct zyraparam;
 
 // Legacy feature mode ids the camera object starts with.
 inline constexpr int32_t default_feature15_mode_id = 0x00200320;  // SENSOR COOLER
