@@ -115,15 +115,15 @@ void property_table::strip_array_names(std::span<zyra_property* const> listed) {
   }
 }
 
-arraytable_slot property_table::slot_of(const zyra_property& property) {
+element_table property_table::slot_of(const zyra_property& property) {
   const auto at = std::ranges::find(arraytable_ids, property.get_id());
-  if (at == std::end(arraytable_ids)) return arraytable_slot::none;
-  return static_cast<arraytable_slot>(at - std::begin(arraytable_ids));
+  if (at == std::end(arraytable_ids)) return element_table::none;
+  return static_cast<element_table>(at - std::begin(arraytable_ids));
 }
 
 bool property_table::create_array_elements(zyra_property& parent, int32_t count) {
-  const arraytable_slot slot = slot_of(parent);
-  if (slot == arraytable_slot::none) return false;
+  const element_table slot = slot_of(parent);
+  if (slot == element_table::none) return false;
   std::vector<std::unique_ptr<zyra_property>>& elements = m_arrayTables[static_cast<size_t>(slot)];
   elements.clear();
   for (int32_t i = 0; i < count; ++i) elements.push_back(std::make_unique<zyra_propcmd>(parent));
@@ -136,8 +136,8 @@ zyra_property* property_table::get_arrayelement(zyra_property* property, int32_t
   if (property == nullptr || viewIndex < 1 || !property->get_attribute2().has(prop_attr2::view_elements)) {
     return property;
   }
-  const arraytable_slot slot = slot_of(*property);
-  if (slot == arraytable_slot::none) return property;
+  const element_table slot = slot_of(*property);
+  if (slot == element_table::none) return property;
   const std::vector<std::unique_ptr<zyra_property>>& elements = m_arrayTables[static_cast<size_t>(slot)];
   const size_t at = static_cast<size_t>(viewIndex) - 1;
   // A view beyond the elements the driver created has no object of its own.

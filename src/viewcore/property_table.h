@@ -25,7 +25,7 @@ namespace zyra {
 
 // The properties whose value may differ per view have element objects of their own, one table
 // per property.
-enum class arraytable_slot : int32_t {
+enum class element_table : int32_t {
   none = -1,
   subarray_hpos = 0,
   subarray_hsize,
@@ -75,7 +75,7 @@ class property_table {
   static void strip_array_names(std::span<zyra_property* const> listed);
 
   // Element objects of the four properties whose value differs per view.
-  static arraytable_slot slot_of(const zyra_property& property);
+  static element_table slot_of(const zyra_property& property);
   // Creates `count` copies of `parent` as its element objects; false for any other property.
   bool create_array_elements(zyra_property& parent, int32_t count);
   // The element object for view `viewIndex` (from 1) of a property with per-view element objects;

@@ -83,7 +83,7 @@ TEST_F(property_table_test, per_view_elements_exist_for_four_properties) {
   EXPECT_FALSE(m_table.create_array_elements(host(prop_index::subarray_vpos), 2));
   ASSERT_TRUE(m_table.create_array_elements(hpos, 2));
   EXPECT_EQ(hpos.elements().size(), 2u);
-  EXPECT_EQ(property_table::slot_of(host(prop_index::image_top_offset_bytes)), arraytable_slot::image_top_offset_bytes);
+  EXPECT_EQ(property_table::slot_of(host(prop_index::image_top_offset_bytes)), element_table::image_top_offset_bytes);
 
   int32_t view = 2;
   EXPECT_EQ(m_table.get_arrayelement(&hpos, view), &hpos) << "without per-view elements";
