@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #include "viewcore/value_texts.h"
@@ -165,6 +167,44 @@ const valuetext_table* backfocus_banks::load(const name_reader& read_name) {
   m_rows[backfocus_bank_count] = {.value = 0, .text = nullptr};
   m_table.rows = std::span(m_rows).first(backfocus_bank_count);
   return &m_table;
+}
+
+namespace {
+
+// Every bank table the module has shown; the newest is current.
+struct backfocus_bank_history {
+  std::mutex lock;
+  std::deque<backfocus_banks> tables;
+};
+
+backfocus_bank_history& bank_history() {
+  static backfocus_bank_history history;
+  return history;
+}
+
+const valuetext_table* read_backfocus_banks(backfocus_bank_history& history,
+                                            const backfocus_banks::name_reader& read_name) {
+  backfocus_banks& fresh = history.tables.emplace_back();
+  fresh.load(read_name);
+  if (history.tables.size() > 1 && history.tables[history.tables.size() - 2].same_names(fresh)) {
+    history.tables.pop_back();
+  }
+  return history.tables.back().table();
+}
+
+}  // namespace
+
+const valuetext_table* load_backfocus_banks(const backfocus_banks::name_reader& read_name) {
+  backfocus_bank_history& history = bank_history();
+  std::scoped_lock guard(history.lock);
+  if (!history.tables.empty()) return history.tables.back().table();
+  return read_backfocus_banks(history, read_name);
+}
+
+const valuetext_table* reload_backfocus_banks(const backfocus_banks::name_reader& read_name) {
+  backfocus_bank_history& history = bank_history();
+  std::scoped_lock guard(history.lock);
+  return read_backfocus_banks(history, read_name);
 }
 
 void apply_backfocus_texts(const property_table& table, const valuetext_table* banks) {

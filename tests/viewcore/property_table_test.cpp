@@ -155,6 +155,21 @@ TEST_F(property_table_test, backfocus_banks_name_missing_banks_by_number) {
   EXPECT_EQ(texts->text_of(3), "renamed");
 }
 
+TEST(backfocus_banks, the_module_keeps_one_table_until_a_name_changes) {
+  std::string name = "near";
+  const auto reader = [&name](int32_t bank) -> std::optional<std::string> {
+    return bank == 0 ? std::optional(name) : std::nullopt;
+  };
+  const valuetext_table* first = load_backfocus_banks(reader);
+  name = "far";
+  EXPECT_EQ(load_backfocus_banks(reader), first) << "a load answers the table already read";
+  const valuetext_table* renamed = reload_backfocus_banks(reader);
+  EXPECT_NE(renamed, first);
+  EXPECT_EQ(renamed->text_of(0), "far");
+  EXPECT_EQ(first->text_of(0), "near") << "a view that still shows the old table reads it safely";
+  EXPECT_EQ(reload_backfocus_banks(reader), renamed);
+}
+
 TEST(trigger_predicates, follow_the_trigger_combinations) {
   namespace src = propvalue::trigger_source;
   namespace mode = propvalue::trigger_mode;
