@@ -119,10 +119,31 @@ void cmd_long::become_fixed(int32_t value) {
   m_state.set(cmd_state::readable).clear(cmd_state::writable);
 }
 
+namespace {
+
+// "FBL 1-255" and "FBL 1,255" are a range, whatever a plain number reader makes of the "-".
+std::optional<cmd_long::range> read_minmax(reply_cursor cursor) {
+  std::optional<int32_t> min = cursor.read_int();
+  cursor.skip_blanks();
+  if (!min || (cursor.peek() != ',' && cursor.peek() != '-')) return std::nullopt;
+  cursor.advance(1);
+  std::optional<int32_t> max = cursor.read_int();
+  if (!max) return std::nullopt;
+  return cmd_long::range{*min, *max, 0};
+}
+
+}  // namespace
+
 result cmd_long::parse_rangereply(reply_cursor& cursor) {
   ZYRA_TRY(command::parse_rangereply(cursor));
-  reply_cursor start = cursor;
-  int32_t numbers[4] = {m_slot.min, m_slot.max, m_slot.step, m_slot.initial};
+  bool four_numbers = m_dialect == range_dialect::percent_four;
+  if (!four_numbers) {
+    if (std::optional<range> minmax = read_minmax(cursor)) {
+      set_minmax(minmax->min, minmax->max);
+      return ZYRA_OK;
+    }
+  }
+  int32_t numbers[4] = {};
   int count = 0;
   while (count < 4) {
     while (is_list_separator(cursor.peek())) cursor.advance(1);
@@ -130,25 +151,15 @@ result cmd_long::parse_rangereply(reply_cursor& cursor) {
     if (!number) break;
     numbers[count++] = *number;
   }
-  if (count == 0) return ZYRAERR_WRONGHANDSHAKE;
   if (count == 1) {
     become_fixed(numbers[0]);
     return ZYRA_OK;
   }
-  if (m_dialect == range_dialect::percent_four) {
-    if (count != 4) return ZYRAERR_WRONGHANDSHAKE;
+  if (four_numbers && count == 4) {
     set_range(numbers[0], numbers[1], numbers[2], numbers[3]);
     return ZYRA_OK;
   }
-  // Minimum and maximum, joined by "," or "-" ("FBL 1-255").
-  std::optional<int32_t> min = start.read_int();
-  start.skip_blanks();
-  if (!min || (start.peek() != ',' && start.peek() != '-')) return ZYRAERR_WRONGHANDSHAKE;
-  start.advance(1);
-  std::optional<int32_t> max = start.read_int();
-  if (!max) return ZYRAERR_WRONGHANDSHAKE;
-  set_minmax(*min, *max);
-  return ZYRA_OK;
+  return ZYRAERR_WRONGHANDSHAKE;
 }
 
 bool cmd_long::needs_send(int32_t value) const { return must_send() || value != get_adjustedvalue(); }
