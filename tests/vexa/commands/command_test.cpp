@@ -6,10 +6,10 @@ namespace zyra {
 namespace {
 
 TEST(command, set_reply_needs_the_name_and_the_separator_of_its_kind) {
-  cmd_char letter("EMD", feature_group::trigger);
-  cmd_noparam plain("MON", feature_group::none);
+  cmd_char letter("EMD", prop_group::trigger);
+  cmd_noparam plain("MON", no_groups);
   cmd_DXS map;
-  cmd_long sub("CAI H", feature_group::none);
+  cmd_long sub("CAI H", no_groups);
   struct row {
     const command& cmd;
     std::string_view reply;
@@ -29,12 +29,12 @@ TEST(command, set_reply_needs_the_name_and_the_separator_of_its_kind) {
 }
 
 TEST(command, reply_head_checks_echo_suffix_and_name) {
-  cmd_long red("SHT", feature_group::exposure, "/R");
+  cmd_long red("SHT", prop_group::exposure, "/R");
   EXPECT_TRUE(red.check_replyhead("SHT/R 100").succeeded());
   EXPECT_TRUE(red.check_replyhead("SHT 100/R").succeeded());
   EXPECT_EQ(red.check_replyhead("SHT 100").code(), ZYRAERR_WRONGHANDSHAKE);
   EXPECT_EQ(red.check_replyhead("/R").code(), ZYRAERR_WRONGHANDSHAKE);
-  cmd_long plain("SHT", feature_group::exposure);
+  cmd_long plain("SHT", prop_group::exposure);
   EXPECT_EQ(plain.check_replyhead("?SHT 5").code(), ZYRAERR_WRONGHANDSHAKE);
   plain.m_options.set(cmd_option::echo_mark);
   EXPECT_TRUE(plain.check_replyhead("?SHT 5").succeeded());
@@ -44,7 +44,7 @@ TEST(command, reply_head_checks_echo_suffix_and_name) {
 }
 
 TEST(command, query_and_range_texts_by_dialect) {
-  cmd_long cmd("FBL", feature_group::exposure, "/1");
+  cmd_long cmd("FBL", prop_group::exposure, "/1");
   EXPECT_EQ(cmd.format_query(), "?FBL/1");
   EXPECT_TRUE(cmd.is_queryecho("?fbl/1"));
   EXPECT_FALSE(cmd.is_queryecho("?FBL"));
@@ -72,7 +72,7 @@ TEST(command, range_reply_heads) {
       {range_dialect::question, "FBL ?", false},
   };
   for (const row& r : rows) {
-    cmd_long cmd("FBL", feature_group::exposure);
+    cmd_long cmd("FBL", prop_group::exposure);
     cmd.m_dialect = r.dialect;
     reply_cursor cursor(r.reply);
     EXPECT_EQ(cmd.parse_rangereply(cursor).succeeded(), r.accepted) << r.reply;
@@ -80,11 +80,11 @@ TEST(command, range_reply_heads) {
 }
 
 TEST(command, construction_widens_the_scan_speed_group) {
-  cmd_long speed("TNS", feature_group::readout_speed);
+  cmd_long speed("TNS", prop_group::readout_speed);
   EXPECT_EQ(speed.m_changeMask.value(), 0x10804u);
   EXPECT_EQ(speed.m_changeMask2.value(), 0x10804u);
   EXPECT_EQ(speed.m_state.value(), 0x8u);
-  cmd_long exposure("SHT", feature_group::exposure);
+  cmd_long exposure("SHT", prop_group::exposure);
   EXPECT_EQ(exposure.m_state.value(), 0x30u);
   EXPECT_EQ(exposure.m_retryCount, 3);
   EXPECT_EQ(exposure.set_replywait(500), 0);

@@ -6,7 +6,7 @@ namespace zyra {
 namespace {
 
 TEST(cmd_long, adjusted_value_clamps_steps_and_aligns) {
-  cmd_long cmd("SHT", feature_group::exposure);
+  cmd_long cmd("SHT", prop_group::exposure);
   cmd.set_range(0, 100, 10, 0);
   cmd.m_state.set(cmd_state::step_rounding);
   struct row {
@@ -31,15 +31,15 @@ TEST(cmd_long, adjusted_value_clamps_steps_and_aligns) {
 }
 
 TEST(cmd_long, allowed_values_by_step_list_or_minimum) {
-  cmd_long cmd("SPX", feature_group::area_size);
+  cmd_long cmd("SPX", prop_group::image_format);
   cmd.set_values({1, 2, 4});
   EXPECT_FALSE(cmd.is_value_allowed(3));
   EXPECT_TRUE(cmd.is_value_allowed(4));
-  cmd_long fixed("HVN", feature_group::gain);
+  cmd_long fixed("HVN", prop_group::sensitivity);
   fixed.set_range(5, 9, 0, 5);
   EXPECT_TRUE(fixed.is_value_allowed(5));
   EXPECT_FALSE(fixed.is_value_allowed(6));
-  cmd_long grid("SHO", feature_group::area_position);
+  cmd_long grid("SHO", prop_group::subarray);
   grid.set_range(0, 95, 10, 0);
   EXPECT_TRUE(grid.is_value_allowed(95));
   EXPECT_TRUE(grid.is_value_allowed(30));
@@ -48,20 +48,20 @@ TEST(cmd_long, allowed_values_by_step_list_or_minimum) {
 }
 
 TEST(cmd_long, value_lists) {
-  cmd_long cmd("SPX", feature_group::area_size);
+  cmd_long cmd("SPX", prop_group::image_format);
   cmd.set_values({16, 12, 8});
   EXPECT_EQ(std::vector<int32_t>(cmd.get_valuelist().begin(), cmd.get_valuelist().end()),
             (std::vector<int32_t>{8, 12, 16}));
   EXPECT_EQ(cmd.get_default(), 16);
   EXPECT_TRUE(cmd.range_equals(8, 16, 0));
   EXPECT_TRUE(cmd.is_readable() && cmd.is_writable());
-  cmd_long stops("SPX", feature_group::area_size);
+  cmd_long stops("SPX", prop_group::image_format);
   stops.set_values({4, 0, 2});
   EXPECT_EQ(stops.get_valuelist().size(), 1u);
   cmd.clear_values();
   EXPECT_FALSE(cmd.get_range());
 
-  cmd_long list("CAI B", feature_group::none);
+  cmd_long list("CAI B", no_groups);
   list.m_state.set(cmd_state::value_list);
   EXPECT_EQ(list.format_set(), "CAI B -1");
   ASSERT_TRUE(list.parse_value("CAI B 4, 0,2,2,x").succeeded());
@@ -89,12 +89,12 @@ TEST(cmd_long, value_replies) {
       {"/R", "SHT/R", ZYRAERR_WRONGHANDSHAKE, 3},
   };
   for (const row& r : rows) {
-    cmd_long cmd("SHT", feature_group::exposure, r.suffix);
+    cmd_long cmd("SHT", prop_group::exposure, r.suffix);
     cmd.store_value(3);
     EXPECT_EQ(cmd.parse_value(r.reply).code(), r.expected.code()) << r.reply;
     EXPECT_EQ(cmd.get_value(), r.value) << r.reply;
   }
-  cmd_long kept("SHT", feature_group::exposure);
+  cmd_long kept("SHT", prop_group::exposure);
   kept.m_state.set(cmd_state::keep_value);
   EXPECT_TRUE(kept.parse_value("SHT").succeeded());
 }
@@ -119,7 +119,7 @@ TEST(cmd_long, range_replies) {
       {range_dialect::percent, "SHT 1 2", ZYRAERR_WRONGHANDSHAKE, 9, 9, 9, 9, true},
   };
   for (const row& r : rows) {
-    cmd_long cmd("SHT", feature_group::exposure);
+    cmd_long cmd("SHT", prop_group::exposure);
     cmd.set_range(9, 9, 9, 9);
     cmd.m_dialect = r.dialect;
     reply_cursor cursor(r.reply);
@@ -135,14 +135,14 @@ TEST(cmd_long, range_replies) {
 }
 
 TEST(cmd_long, needs_send) {
-  cmd_long cmd("SHT", feature_group::exposure);
+  cmd_long cmd("SHT", prop_group::exposure);
   cmd.set_range(0, 100, 1, 0);
   cmd.store_value(5);
   EXPECT_FALSE(cmd.needs_send(5));
   EXPECT_TRUE(cmd.needs_send(6));
   cmd.m_state.set(cmd_state::dirty);
   EXPECT_TRUE(cmd.needs_send(5));
-  cmd_long write_only("ACN", feature_group::none);
+  cmd_long write_only("ACN", no_groups);
   write_only.m_state.set(cmd_state::writable);
   EXPECT_TRUE(write_only.needs_send(0));
   EXPECT_EQ(cmd.format_setvalue(12), "SHT 12");
@@ -150,7 +150,7 @@ TEST(cmd_long, needs_send) {
 }
 
 TEST(cmd_long_ch, channels_select_their_suffix_and_values) {
-  cmd_long_ch gain("CEG", feature_group::contrast);
+  cmd_long_ch gain("CEG", prop_group::contrast_gain);
   gain.set_channelcount(3);
   EXPECT_EQ(gain.get_channelcount(), 3);
   ASSERT_TRUE(gain.select_channel(2));
@@ -175,7 +175,7 @@ TEST(cmd_long_ch, channels_select_their_suffix_and_values) {
   gain.select_channel(1);
   gain.set_default(5);
   EXPECT_FALSE(gain.defaults_agree());
-  cmd_long_ch none("CEO", feature_group::contrast);
+  cmd_long_ch none("CEO", prop_group::contrast_gain);
   EXPECT_FALSE(none.defaults_agree());
 }
 

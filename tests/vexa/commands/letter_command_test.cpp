@@ -6,7 +6,7 @@ namespace zyra {
 namespace {
 
 TEST(cmd_char, letters_defaults_and_texts) {
-  cmd_char cmd("EMD", feature_group::trigger);
+  cmd_char cmd("EMD", prop_group::trigger);
   cmd.allow_letters("ELS");
   EXPECT_TRUE(cmd.is_readable() && cmd.is_writable());
   EXPECT_EQ(cmd.get_default(), 'E');
@@ -38,7 +38,7 @@ TEST(cmd_char, replies) {
               {"AMD N", ZYRAERR_WRONGHANDSHAKE, 'E'},
               {"", ZYRAERR_WRONGHANDSHAKE, 'E'}};
   for (const row& r : rows) {
-    cmd_char cmd("EMD", feature_group::trigger);
+    cmd_char cmd("EMD", prop_group::trigger);
     cmd.store_value('E');
     EXPECT_EQ(cmd.parse_value(r.reply).code(), r.expected.code()) << r.reply;
     EXPECT_EQ(cmd.get_value(), r.letter) << r.reply;
@@ -46,7 +46,7 @@ TEST(cmd_char, replies) {
 }
 
 TEST(cmd_char, pending_and_needs_send) {
-  cmd_char cmd("EMD", feature_group::trigger);
+  cmd_char cmd("EMD", prop_group::trigger);
   cmd.allow_letters("EL");
   cmd.store_value('E');
   EXPECT_FALSE(cmd.needs_send('E'));
@@ -64,7 +64,7 @@ TEST(cmd_char, pending_and_needs_send) {
 }
 
 TEST(cmd_char_ch, channels_keep_their_letters) {
-  cmd_char_ch cmd("OTP", feature_group::output_trigger, "/P");
+  cmd_char_ch cmd("OTP", prop_group::output_trigger, "/P");
   cmd.set_threechannels();
   cmd.allow_letters("PN");
   ASSERT_TRUE(cmd.select_channel(0));

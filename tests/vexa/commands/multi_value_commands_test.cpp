@@ -6,7 +6,7 @@ namespace zyra {
 namespace {
 
 TEST(cmd_long2, pairs) {
-  cmd_long2 cmd("OPH", feature_group::trigger);
+  cmd_long2 cmd("OPH", prop_group::trigger);
   cmd.set_range(0, 0, 100, 1, 5);
   EXPECT_FALSE(cmd.is_writable());
   cmd.set_range(1, -10, 10, 1, 0);
@@ -65,7 +65,7 @@ TEST(cmd_long_real, integer_and_real) {
 }
 
 TEST(cmd_rgblong, planes) {
-  cmd_rgblong cmd("MCG", feature_group::contrast);
+  cmd_rgblong cmd("MCG", prop_group::contrast_gain);
   cmd.set_range(0, 2000);
   cmd.set_default_1052();
   EXPECT_EQ(cmd.format_setdefault(), "MCG 1052,1052,1052");

@@ -37,7 +37,7 @@ TEST(time_text, camera_times) {
 }
 
 TEST(cmd_real, rounding_defaults_and_ranges) {
-  cmd_real cmd("TMP", feature_group::cooling);
+  cmd_real cmd("TMP", prop_group::temperature);
   cmd.set_range(-10, 10, 0.5);
   cmd.m_options.set(cmd_option::round_to_step);
   ASSERT_TRUE(cmd.parse_value("TMP 2.74").succeeded());
@@ -49,7 +49,7 @@ TEST(cmd_real, rounding_defaults_and_ranges) {
   EXPECT_DOUBLE_EQ(cmd.get_value(), -3.0);
   EXPECT_EQ(cmd.format_set(), "TMP -3.000000");
 
-  cmd_real gain("CEG", feature_group::contrast);
+  cmd_real gain("CEG", prop_group::contrast_gain);
   gain.set_range(0, 1, 0.1);
   gain.set_default(0.31);
   EXPECT_NEAR(gain.get_default(), 0.4, 1e-12);
@@ -60,7 +60,7 @@ TEST(cmd_real, rounding_defaults_and_ranges) {
 }
 
 TEST(cmd_real, range_replies) {
-  cmd_real cmd("TMP", feature_group::cooling);
+  cmd_real cmd("TMP", prop_group::temperature);
   cmd.m_dialect = range_dialect::percent;
   reply_cursor swapped("TMP 5.5,-20");
   ASSERT_TRUE(cmd.parse_rangereply(swapped).succeeded());
@@ -78,7 +78,7 @@ TEST(cmd_real, range_replies) {
 }
 
 TEST(cmd_time, set_texts_and_replies) {
-  cmd_time aet("AET", feature_group::exposure);
+  cmd_time aet("AET", prop_group::exposure);
   aet.store_value(0.02);
   EXPECT_EQ(aet.format_set(), "AET 20MS");
   aet.set_digits(-6);
@@ -95,7 +95,7 @@ TEST(cmd_time, set_texts_and_replies) {
 }
 
 TEST(cmd_time, default_mode_holds_the_default) {
-  cmd_time aet("AET", feature_group::exposure);
+  cmd_time aet("AET", prop_group::exposure);
   aet.set_default(0.01);
   aet.store_value(0.5);
   EXPECT_DOUBLE_EQ(aet.set_defaultmode(true), 0.01);
@@ -109,7 +109,7 @@ TEST(cmd_time, default_mode_holds_the_default) {
 }
 
 TEST(cmd_time_ch, channels_with_digits) {
-  cmd_time_ch delay("OTD", feature_group::output_trigger, "/P");
+  cmd_time_ch delay("OTD", prop_group::output_trigger, "/P");
   delay.set_channelcount(2);
   ASSERT_TRUE(delay.select_channel(1));
   EXPECT_EQ(delay.format_setvalue(0.002), "OTD 2000US/P1");

@@ -23,7 +23,7 @@ TEST(cmd_text, replies_lose_their_suffix_then_are_cut) {
       {"/1", 16, "VER ABC", ZYRAERR_WRONGHANDSHAKE, "old"},
   };
   for (const row& r : rows) {
-    cmd_text cmd(r.reply.substr(0, 3) == "OTS" ? "OTS" : "VER", feature_group::none, r.capacity, r.suffix);
+    cmd_text cmd(r.reply.substr(0, 3) == "OTS" ? "OTS" : "VER", no_groups, r.capacity, r.suffix);
     cmd.store_value("old");
     EXPECT_EQ(cmd.parse_value(r.reply).code(), r.expected.code()) << r.reply;
     EXPECT_EQ(cmd.get_value(), r.value) << r.reply;
@@ -31,7 +31,7 @@ TEST(cmd_text, replies_lose_their_suffix_then_are_cut) {
 }
 
 TEST(cmd_text, e5_is_accepted_only_when_tolerated) {
-  cmd_text cmd("CAI O", feature_group::none, 64);
+  cmd_text cmd("CAI O", no_groups, 64);
   cmd.store_value("V3");
   EXPECT_EQ(cmd.parse_value("E5").code(), ZYRAERR_WRONGHANDSHAKE);
   cmd.m_e5Tolerant = true;
@@ -43,7 +43,7 @@ TEST(cmd_text, e5_is_accepted_only_when_tolerated) {
 }
 
 TEST(cmd_text, stored_texts_and_set_texts) {
-  cmd_text cmd("UNQ 1", feature_group::none, 8);
+  cmd_text cmd("UNQ 1", no_groups, 8);
   cmd.store_value("ABCDEFGHIJ");
   EXPECT_EQ(cmd.get_value(), "ABCDEFG");
   EXPECT_EQ(cmd.copy_value("XY"), 3);
@@ -55,7 +55,7 @@ TEST(cmd_text, stored_texts_and_set_texts) {
 }
 
 TEST(cmd_textlist, lists_find_by_exact_text) {
-  cmd_textlist cmd("SHA", feature_group::area_size, 3);
+  cmd_textlist cmd("SHA", prop_group::image_format, 3);
   cmd.add_texts({"A", "BC"});
   EXPECT_EQ(cmd.get_default(), "A");
   EXPECT_EQ(cmd.texts().find("BC"), 1);
@@ -69,7 +69,7 @@ TEST(cmd_textlist, lists_find_by_exact_text) {
 }
 
 TEST(cmd_textlist_ch, channels) {
-  cmd_textlist_ch cmd("OSS", feature_group::output_trigger, 3, "/");
+  cmd_textlist_ch cmd("OSS", prop_group::output_trigger, 3, "/");
   cmd.set_threechannels();
   cmd.add_texts({"EXP", "VS"});
   ASSERT_TRUE(cmd.select_channel(2));
@@ -86,7 +86,7 @@ TEST(cmd_textlist_ch, channels) {
 }
 
 TEST(cmd_noparam, bare_name_only) {
-  cmd_noparam cmd("MON", feature_group::none);
+  cmd_noparam cmd("MON", no_groups);
   EXPECT_EQ(cmd.format_set(), "MON");
   EXPECT_EQ(cmd.format_plain(), "MON");
   EXPECT_FALSE(cmd.format_setdefault());
