@@ -64,7 +64,12 @@ const stamp_clock& host_stamp_clock() {
 }
 
 frametime_ring::frametime_ring(const stamp_clock& clock)
-    : m_clock(clock), m_counterFrequency(clock.counter_frequency()) {}
+    : m_clock(&clock), m_counterFrequency(clock.counter_frequency()) {}
+
+void frametime_ring::set_clock(const stamp_clock& clock) {
+  m_clock = &clock;
+  m_counterFrequency = clock.counter_frequency();
+}
 
 bool frametime_ring::create(stamp_kind kind, int32_t slot_count) {
   free();
@@ -79,11 +84,11 @@ bool frametime_ring::create(stamp_kind kind, int32_t slot_count) {
 }
 
 void frametime_ring::start() {
-  const int64_t since_unix = m_clock.filetime_now() - filetime_unix_offset;
+  const int64_t since_unix = m_clock->filetime_now() - filetime_unix_offset;
   const int64_t seconds = floor_div(since_unix, filetime_per_second);
   m_start = {.seconds = static_cast<int32_t>(seconds),
              .microseconds = static_cast<int32_t>(floor_div(since_unix, 10) - seconds * micros_per_second)};
-  m_startCounter = m_clock.counter_now();
+  m_startCounter = m_clock->counter_now();
   m_wrapEstimate.store(0.0, std::memory_order_relaxed);
   const bool wide = m_kind == stamp_kind::nanoseconds || m_kind == stamp_kind::device_ticks;
   m_subKind = m_kind == stamp_kind::nanoseconds ? 2 : m_kind == stamp_kind::device_ticks ? 3 : 1;
@@ -115,14 +120,14 @@ void frametime_ring::store_next(uint64_t low, uint64_t high) {
 bool frametime_ring::put_qpc() {
   if (m_kind != stamp_kind::host_counter) return true;
   if (!has_slots()) return false;
-  store_next(static_cast<uint64_t>(m_clock.counter_now()), 0);
+  store_next(static_cast<uint64_t>(m_clock->counter_now()), 0);
   return true;
 }
 
 bool frametime_ring::stamp_frames(int32_t count) {
   if (!has_slots()) return false;
   if (m_kind == stamp_kind::none) return true;
-  const auto now = static_cast<uint64_t>(m_clock.counter_now());
+  const auto now = static_cast<uint64_t>(m_clock->counter_now());
   for (int32_t frame = 0; frame < count; ++frame) store_next(now, 0);
   return true;
 }
@@ -198,7 +203,7 @@ bool frametime_ring::convert_device_micros(uint64_t stamp, stamp_time& time) {
   const int32_t bits = m_counterBits > 0 && m_counterBits < wide_counter_bits ? m_counterBits : narrow_counter_bits;
   const double period = std::ldexp(1.0, bits);
   const uint64_t half = uint64_t{1} << (bits - 1);
-  const int128 elapsed_now = int128{m_clock.counter_now() - m_startCounter} * micros_per_second / m_counterFrequency;
+  const int128 elapsed_now = int128{m_clock->counter_now() - m_startCounter} * micros_per_second / m_counterFrequency;
   const double estimate = static_cast<double>(elapsed_now) / period;
   m_wrapEstimate.store(estimate, std::memory_order_relaxed);
   const double whole = std::trunc(estimate);

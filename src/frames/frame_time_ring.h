@@ -48,6 +48,8 @@ class frametime_ring {
   explicit frametime_ring(const stamp_clock& clock = host_stamp_clock());
   frametime_ring(const frametime_ring&) = delete;
   frametime_ring& operator=(const frametime_ring&) = delete;
+  // Hands the ring another clock (tests of the views do); takes effect at the next start.
+  void set_clock(const stamp_clock& clock);
 
   // Makes `slot_count` zeroed slots for stamps of `kind`; false when they cannot be allocated.
   bool create(stamp_kind kind, int32_t slot_count);
@@ -94,7 +96,7 @@ class frametime_ring {
   bool convert_wide(uint64_t low, double overflows, uint64_t per_second, stamp_time& time) const;
   bool offset_start(int64_t elapsed_seconds, int64_t elapsed_micros, stamp_time& time) const;
 
-  const stamp_clock& m_clock;
+  const stamp_clock* m_clock;
   stamp_kind m_kind = stamp_kind::none;
   int32_t m_subKind = 0;
   int32_t m_counterBits = 0;  // width of the device counter

@@ -214,6 +214,15 @@ TEST_F(frame_time_ring_test, a_driver_may_change_the_kind_after_the_ring_is_made
   EXPECT_EQ(time.microseconds, 700'001);
 }
 
+TEST_F(frame_time_ring_test, a_new_clock_serves_from_the_next_start) {
+  frametime_ring ring;
+  ASSERT_TRUE(ring.create(stamp_kind::host_counter, 2));
+  ring.set_clock(clock);
+  ring.start();
+  EXPECT_EQ(ring.start_time().seconds, start_seconds);
+  EXPECT_EQ(ring.start_time().microseconds, 700'000);
+}
+
 TEST_F(frame_time_ring_test, a_restart_forgets_the_stamps_of_the_last_capture) {
   frametime_ring ring(clock);
   ASSERT_TRUE(ring.create(stamp_kind::host_counter, 4));
