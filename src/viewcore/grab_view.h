@@ -155,6 +155,21 @@ enum class calib_state : uint32_t {
   shading_done = 0x40000004,
 };
 
+// What the frame path reads of the properties, taken when the capture format is prepared: a setter
+// may hold the view mutex and wait for the frame copies, so the frame path never asks a property.
+struct capture_snapshot {
+  int32_t capture_mode = 1;         // CAPTURE MODE
+  int32_t image_top_offset = 0;     // IMAGE TOP OFFSET BYTES
+  int32_t image_frame_bytes = 0;    // IMAGE FRAMEBYTES
+  int32_t time_stamp_producer = 0;  // TIME STAMP PRODUCER, 0 without a value
+  int32_t view_count = 1;           // NUMBER OF VIEW, 1 without a value
+  int32_t bundle_number = 1;        // FRAMEBUNDLE NUMBER while frame bundles are on
+  bool data_reduction = false;      // `is_datareduction_on`
+  bool frame_bundle = false;        // `is_framebundle_on`
+  bool bundle_in_one_buffer = false;
+  bool unpack_12bit = false;  // `needs_unpack12bit`
+};
+
 // Initial byte budget of grabber-allocated frame buffers.
 inline constexpr int32_t default_transfer_block_bytes = 0x3F00000;
 inline constexpr int32_t default_serial_timeout_ms = 10000;
@@ -224,6 +239,8 @@ class viewgrab : public viewbase {
   bool has_missingframe_trouble() override;
   int32_t query_grabberstate() override;
   result setup_captureformat(int32_t& frames) override;
+  // Fills `m_captureSnapshot`; part of preparing the capture format.
+  result take_capture_snapshot();
   result start_capture_hook(int32_t frames) override;
   result stop_capture_hook(int32_t reason) override;
   result cleanup_capture() override;

@@ -37,7 +37,6 @@ class recfile;
 class syncMutex;
 struct frameregion;
 struct imageformat;
-struct propertydesc;
 struct subarraylimits;
 
 // The view's state word. The other bits belong to the drivers.
@@ -184,7 +183,7 @@ class viewbase : public change_applier {
   // ---- Object and lifecycle ----
   // The table builder creates every property object through these two, so a driver can supply
   // its own property class.
-  virtual std::unique_ptr<zyra_property> new_propcmd(const propertydesc& description);
+  virtual std::unique_ptr<zyra_property> new_propcmd(const zyra_propdef& description);
   virtual std::unique_ptr<zyra_property> new_empty_propcmd();
   virtual void set_overridexml(const qXml* document);
   // Builds the effective list, applies the overrides and defaults; drivers open their device
@@ -686,6 +685,10 @@ class viewbase : public change_applier {
   result request_capture_stop();
   result set_driver_setting(int32_t value);
   int32_t get_driver_setting() const { return m_driverSetting; }
+
+  // Stops the remote-control pipe, whose requests reach the view's operations; the most derived
+  // destructor calls it, since the view is half gone by the time ~viewbase runs.
+  void stop_pipelink();
 
   // ---- Identity texts (owned elsewhere; null answers ZYRAERR_NOTSUPPORT) ----
   const qXml* m_overrideXml = nullptr;
