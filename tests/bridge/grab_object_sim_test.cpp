@@ -4,15 +4,30 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "bridge/bridge_chain.h"
+#include "platform/files.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
 
 namespace zyra {
 namespace {
+
+// The simulated bridge reads where to log when it is first loaded, and the system may keep it loaded
+// for the rest of the process; so the log is chosen before any test runs.
+const std::string& sim_log_path() {
+  static const std::string path = [] {
+    std::string chosen = ::testing::TempDir() + "brgsim_requests.log";
+    platform::delete_file(chosen.c_str());
+    platform::set_environment("ZYRA_SIM_LOG", chosen.c_str());
+    return chosen;
+  }();
+  return path;
+}
+[[maybe_unused]] const std::string& g_simLog = sim_log_path();
 
 struct frame_events {
   std::atomic<int32_t> frames{0};
@@ -32,6 +47,7 @@ class grab_object_sim : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::set_environment("ZYRA_SIM_CAMERAS", nullptr);
+    ASSERT_FALSE(sim_log_path().empty());
     m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310},
                                        {}, m_site);
     ASSERT_NE(m_library, nullptr);
@@ -108,6 +124,42 @@ TEST_F(grab_object_sim, a_snapped_frame_reaches_the_callback_and_copies_out) {
   EXPECT_EQ(channel->get_capture_busy(), 0);
   EXPECT_TRUE(channel->release_buffers().succeeded());
   EXPECT_TRUE(channel->end_channel(false).succeeded());
+}
+
+// Each line of the simulated bridge's request log, in order.
+std::vector<std::string> log_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::optional<std::vector<char>> text = platform::read_whole_file(path.c_str());
+  if (!text) return lines;
+  std::string line;
+  for (char c : *text) {
+    if (c != '\n') {
+      line += c;
+    } else {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_last) {
+  const bridge_site site{.modulePath = platform::own_module_path(),
+                         .moduleKeyText = "HKLM\\Software\\Vantrel\\ZYRA\\Modules"};
+  bridge_chain chain;
+  ASSERT_NE(
+      chain.load_interface({.name = "sim", .path = "brgsim.dll", .propertyLevel = 310}, {.atModuleInit = true}, site),
+      nullptr);
+  chain.unload_all();
+
+  const std::vector<std::string> lines = log_lines(sim_log_path());
+  const auto init =
+      std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.starts_with("init "); });
+  ASSERT_NE(init, lines.rend());
+  EXPECT_EQ(*init, "init flags=0x16 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\sim");
+  // The forced uninit is the last request; "unloaded" may follow when the system frees the file.
+  const std::vector<std::string> requests(lines.begin(), std::find(lines.begin(), lines.end(), "unloaded"));
+  EXPECT_EQ(requests.back(), "0 1811 00000000");
 }
 
 }  // namespace
