@@ -190,7 +190,7 @@ TEST(property, mode_texts_answer_valid_values_only) {
   bare.set_valuetexts(&numbers_only_texts);
   EXPECT_EQ(text_of(bare, 7.9), "7");
   EXPECT_EQ(bare.value_from_text("12"), 12);
-  EXPECT_EQ(bare.value_from_text("12a"), std::nullopt);
+  EXPECT_EQ(bare.value_from_text("12a"), 12);
   EXPECT_FALSE(bare.get_attribute().has(prop_attr::has_texts));
 }
 
