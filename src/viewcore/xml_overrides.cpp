@@ -1,8 +1,8 @@
 #include "viewcore/xml_overrides.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,13 +96,16 @@ property_override gather_override(const xmlnode* element) {
   return record;
 }
 
-// A decimal fraction at the start of the text, as the C runtime's atof reads it.
-double parse_leading_decimal(std::string_view text) {
+// A decimal fraction at the start of the text, as the C runtime's atof reads it ("ab" is 0); none
+// for an infinity or a NaN, which no camera setting can take.
+std::optional<double> parse_leading_decimal(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  return parsed.ec == std::errc() ? value : 0;
+  if (parsed.ec != std::errc()) return 0.0;
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 // A text as a value of the property: a value text for a mode, a number otherwise.
@@ -130,7 +133,8 @@ void apply_default(const property_override& record, zyra_property& property, ove
 double limit_or(const property_override& record, override_part part, const std::string& text, double current,
                 prop_type type) {
   if (!record.present.has(part)) return current;
-  return type == prop_type::integer ? parse_leading_int(text) : parse_leading_decimal(text);
+  if (type == prop_type::integer) return parse_leading_int(text);
+  return parse_leading_decimal(text).value_or(current);
 }
 
 int32_t whole_limit(double value) { return static_cast<int32_t>(std::clamp<double>(value, INT32_MIN, INT32_MAX)); }
@@ -146,7 +150,7 @@ void apply_range(const property_override& record, zyra_property& property) {
     const int32_t step = hasStep ? parse_leading_int(record.stepText) : (min != max ? 1 : 0);
     property.set_longrange(whole_limit(min), whole_limit(max), step);
   } else if (hasStep) {
-    property.set_range(min, max, parse_leading_decimal(record.stepText));
+    property.set_range(min, max, parse_leading_decimal(record.stepText).value_or(property.get_step()));
   } else {
     property.set_rangenostep(min, max);
   }

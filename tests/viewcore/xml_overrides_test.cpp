@@ -143,6 +143,17 @@ TEST(xml_overrides, over_long_texts_count_as_absent) {
   EXPECT_EQ(exposure.get_step(), 0) << "a range without a step text has none";
 }
 
+TEST(xml_overrides, infinities_and_nans_are_no_values) {
+  fake_view view;
+  apply_document(view, document("zyra_open()",
+                                "<property><name>EXPOSURE TIME</name><defaultvalue>nan</defaultvalue>"
+                                "<valuemax>inf</valuemax></property>"));
+  zyra_property& exposure = view["EXPOSURE TIME"];
+  EXPECT_FALSE(exposure.has_default());
+  EXPECT_EQ(exposure.get_max(), 10);
+  EXPECT_EQ(view.m_sets, 0);
+}
+
 TEST(xml_overrides, constant_locks_until_a_minus_word) {
   fake_view view;
   apply_document(view, document("zyra_open()",
