@@ -102,15 +102,24 @@ TEST(xml_overrides, conditions_must_name_the_point) {
   EXPECT_EQ(view["BINNING HORZ"].get_step(), 1);
 }
 
-TEST(xml_overrides, the_default_is_checked_before_the_range_widens) {
-  fake_view view;
-  apply_document(view, document("zyra_open()",
-                                "<property><name>BINNING HORZ</name><defaultvalue>8</defaultvalue>"
-                                "<valuemax>8</valuemax></property>"));
-  zyra_property& binning = view["BINNING HORZ"];
-  EXPECT_FALSE(binning.has_default());
-  EXPECT_EQ(binning.get_max(), 8);
-  EXPECT_EQ(view.m_sets, 0);
+TEST(xml_overrides, defaults_that_are_no_valid_value_are_ignored) {
+  const struct {
+    std::string_view name, element;
+    double max;  // what the range override in the same element leaves
+  } cases[] = {
+      // The default is checked against the range the camera offers before the range widens.
+      {"BINNING HORZ", "<defaultvalue>8</defaultvalue><valuemax>8</valuemax>", 8},
+      {"EXPOSURE TIME", "<defaultvalue>nan</defaultvalue><valuemax>inf</valuemax>", 10},
+  };
+  for (const auto& c : cases) {
+    fake_view view;
+    apply_document(view, document("zyra_open()", "<property><name>" + std::string(c.name) + "</name>" +
+                                                     std::string(c.element) + "</property>"));
+    zyra_property& property = view[std::string(c.name)];
+    EXPECT_FALSE(property.has_default()) << c.element;
+    EXPECT_EQ(property.get_max(), c.max) << c.element;
+    EXPECT_EQ(view.m_sets, 0) << c.element;
+  }
 }
 
 TEST(xml_overrides, support_values_become_a_sorted_list) {
@@ -141,17 +150,6 @@ TEST(xml_overrides, over_long_texts_count_as_absent) {
                                 "<property><name>EXPOSURE TIME</name><valuemin>" + min30 + "</valuemin></property>"));
   EXPECT_EQ(exposure.get_min(), 0.002);
   EXPECT_EQ(exposure.get_step(), 0) << "a range without a step text has none";
-}
-
-TEST(xml_overrides, infinities_and_nans_are_no_values) {
-  fake_view view;
-  apply_document(view, document("zyra_open()",
-                                "<property><name>EXPOSURE TIME</name><defaultvalue>nan</defaultvalue>"
-                                "<valuemax>inf</valuemax></property>"));
-  zyra_property& exposure = view["EXPOSURE TIME"];
-  EXPECT_FALSE(exposure.has_default());
-  EXPECT_EQ(exposure.get_max(), 10);
-  EXPECT_EQ(view.m_sets, 0);
 }
 
 TEST(xml_overrides, constant_locks_until_a_minus_word) {
