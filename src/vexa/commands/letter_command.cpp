@@ -1,5 +1,7 @@
 #include "vexa/commands/letter_command.h"
 
+#include "viewcore/property.h"
+
 namespace zyra {
 
 namespace {
@@ -85,6 +87,16 @@ void cmd_char::set_default(int32_t letter) {
 std::optional<int32_t> cmd_char::get_altletter() const {
   if (m_altLetter == 0) return std::nullopt;
   return m_altLetter;
+}
+
+result cmd_char::store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const {
+  for (const cmdcharvalue& row : table) {
+    if (row.letter == m_current) {
+      property.set_value(row.value);
+      return ZYRA_OK;
+    }
+  }
+  return ZYRAERR_UNREACH;
 }
 
 cmd_char_ch::cmd_char_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base)

@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "vexa/commands/channel_set.h"
 #include "vexa/commands/command.h"
 
 namespace zyra {
+
+class zyra_property;
+
+// One row of a letter-to-property-value table.
+struct cmdcharvalue {
+  char letter;
+  int32_t value;
+};
 
 class cmd_char : public command {
  public:
@@ -42,6 +51,9 @@ class cmd_char : public command {
   void set_ignorepending(bool ignore) { m_ignorePending = ignore; }
   void set_underscoreformat() { m_underscore = true; }
   uint32_t allowed_mask() const { return m_allowed; }
+  // Sets the value of the row that holds the current letter into the property; unreachable when
+  // no row holds it.
+  result store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const;
 
  protected:
   std::string format_letter(int32_t letter, bool underscore) const;
