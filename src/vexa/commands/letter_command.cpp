@@ -121,6 +121,11 @@ void cmd_char_ch::store_value(int32_t letter) {
   m_state.clear(cmd_state::pending);
 }
 
+void cmd_char_ch::set_pending(int32_t letter) {
+  m_channels.write_selected([letter](entry& e) { e.pending = letter; });
+  cmd_char::set_pending(letter);
+}
+
 void cmd_char_ch::set_default(int32_t letter) {
   m_channels.write_selected([letter](entry& e) { e.initial = letter; });
   cmd_char::set_default(letter);

@@ -32,7 +32,7 @@ class cmd_char : public command {
   virtual int32_t get_effectivevalue() const;
   int32_t get_pending() const { return m_pending; }
   virtual void store_value(int32_t letter);
-  void set_pending(int32_t letter);
+  virtual void set_pending(int32_t letter);
   // Compares with the effective letter.
   virtual bool is_value(int32_t letter) const;
 
@@ -78,6 +78,8 @@ class cmd_char_ch : public cmd_char {
   int32_t get_channelcount() const override { return m_channels.count(); }
   int32_t get_effectivevalue() const override;
   void store_value(int32_t letter) override;
+  // The pending letter goes to the selected channel too, which the effective letter reads.
+  void set_pending(int32_t letter) override;
   void set_default(int32_t letter) override;
 
   // Selects the channel and loads its letters into the command's own fields.

@@ -87,6 +87,10 @@ TEST(cmd_char_ch, channels_keep_their_letters) {
   EXPECT_EQ(cmd.get_default(), 'P');
   ASSERT_TRUE(cmd.parse_value("OTP N/P2").succeeded());
   EXPECT_EQ(cmd.get_effectivevalue(), 'N');
+  cmd.set_pending('P');
+  EXPECT_EQ(cmd.get_effectivevalue(), 'P');
+  cmd.store_value('P');
+  EXPECT_FALSE(cmd.is_pending());
   ASSERT_TRUE(cmd.select_channel(1));
   EXPECT_EQ(cmd.get_value(), 0);
   EXPECT_TRUE(cmd.defaults_agree());
