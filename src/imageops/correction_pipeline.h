@@ -45,6 +45,8 @@ enum class feature_attr : uint32_t {
 };
 ZYRA_FLAG_ENUM(feature_attr)
 
+bool set_holds(const intset& set, int32_t v);
+
 // A property of the corrections: attributes, the value and the values it may take.
 struct correction_property {
   flags<feature_attr> attributes;

@@ -57,6 +57,20 @@ TEST(TiffFormat, ADoubleImageIsWrittenWithTheStatedHeaderAndReadBackBitForBit) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(load_pixel<double>(read.row(y) + 8 * x), image.at(x, y));
 }
 
+TEST(TiffFormat, SinglePrecisionSamplesAreWidened) {
+  test_image<float> image(2, 1, {0.1f, -3.5f});
+  std::vector<uint8_t> file;
+  ASSERT_EQ(write_tiff_image(image.image, file).code(), IMGERR_OK);
+  calibimage read;
+  ASSERT_EQ(read_tiff_image(file, read).code(), IMGERR_OK);
+  ASSERT_EQ(read.pixeltype, IMGTYPE_F64);
+  EXPECT_EQ(load_pixel<double>(read.row(0)), static_cast<double>(0.1f));
+  EXPECT_EQ(load_pixel<double>(read.row(0) + 8), -3.5);
+  test_image<uint8_t> wide(1, 1);
+  wide.image.width = 70000;
+  EXPECT_EQ(write_tiff_image(wide.image, file).code(), CALIBFILE_TOOLARGE);
+}
+
 TEST(TiffFormat, BigEndianPackBitsStripsLoad) {
   calibimage read;
   ASSERT_EQ(read_tiff_image(big_endian_packbits_file(), read).code(), IMGERR_OK);
