@@ -69,7 +69,8 @@ void correction_chain::clear_inputs() {
 bool correction_chain::set_defectmap_region(const defectmap* list, int32_t x_offset, int32_t y_offset) {
   m_defects.reset();
   if (list != nullptr) {
-    m_defects = list->extract_region(list->width() - x_offset, list->height() - y_offset, x_offset, y_offset);
+    m_defects =
+        defectmap_extract_region(*list, list->width() - x_offset, list->height() - y_offset, x_offset, y_offset);
   }
   return m_defects.has_value();
 }

@@ -104,7 +104,7 @@ void _vexa_imageop::withdraw_features(uint32_t features) {
 
 bool _vexa_imageop::set_calib_names(const char* folder, const char* serial) {
   std::lock_guard lock(m_lock);
-  m_names.set(folder ? folder : "", serial ? serial : "");
+  calibpath_set_names(m_names, folder ? folder : "", serial ? serial : "");
   return true;
 }
 
@@ -346,7 +346,7 @@ bool _vexa_imageop::store_memory(correction_memory& memory, int32_t number) {
     std::lock_guard lock(m_lock);
     if (!memory.store.allows(number)) return false;
     path = calib_path(memory.file, number);
-    image = memory.data.image();
+    image = memory.data.get_image();
   }
   if (!path || !image || write_calibration_file(*path, *image).failed()) return false;
   std::lock_guard lock(m_lock);

@@ -69,7 +69,7 @@ struct correction_memory {
   correction_memory(calibration_kind kind, calibfile_kind file_kind) : file(file_kind), data(kind) {}
   bool is_on() const;
   // The image that a capture applies, or nothing.
-  std::shared_ptr<const calibimage> applied_image() const { return is_on() ? data.image() : nullptr; }
+  std::shared_ptr<const calibimage> applied_image() const { return is_on() ? data.get_image() : nullptr; }
 };
 
 // The translation of attribute bits into the host's attribute word.

@@ -203,7 +203,7 @@ void swap_samples(std::vector<uint8_t>& data, uint32_t sample) {
 
 }  // namespace
 
-result read_tiff_image(std::span<const uint8_t> bytes, calibimage& image) {
+result calibfile_read_tiff(std::span<const uint8_t> bytes, calibimage& image) {
   if (bytes.size() < 8) return CALIBFILE_SHORT;
   const bool little = bytes[0] == 'I' && bytes[1] == 'I';
   const bool big = bytes[0] == 'M' && bytes[1] == 'M';
