@@ -16,7 +16,8 @@ uint32_t le(const std::vector<uint8_t>& f, size_t at, int bytes) {
   return v;
 }
 
-// A hand-made big-endian file of 16-bit samples in two PackBits strips.
+// A hand-made big-endian file of 16-bit samples in two PackBits strips: the offsets are two LONGs
+// beyond the directory, the byte counts two SHORTs inside their entry.
 std::vector<uint8_t> big_endian_packbits_file() {
   std::vector<uint8_t> f = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 6};
   const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
@@ -30,11 +31,11 @@ std::vector<uint8_t> big_endian_packbits_file() {
   short_entry(TIFFTAG_IMAGELENGTH, 2);
   short_entry(TIFFTAG_BITSPERSAMPLE, 16);
   short_entry(TIFFTAG_COMPRESSION, TIFF_COMPRESSION_PACKBITS);
-  entry(TIFFTAG_STRIPOFFSETS, TIFFTYPE_SHORT, 2, 90);     // array of two SHORTs at 90
-  entry(TIFFTAG_STRIPBYTECOUNTS, TIFFTYPE_SHORT, 2, 94);  // and at 94
-  f.insert(f.end(), 4, 0);                                // no further directory
+  entry(TIFFTAG_STRIPOFFSETS, TIFFTYPE_LONG, 2, 90);
+  entry(TIFFTAG_STRIPBYTECOUNTS, TIFFTYPE_SHORT, 2, (5u << 16) | 4u);
+  f.insert(f.end(), 4, 0);  // no further directory
   f.resize(90, 0);
-  f.insert(f.end(), {0, 98, 0, 103, 0, 5, 0, 4});
+  f.insert(f.end(), {0, 0, 0, 98, 0, 0, 0, 103});
   // Row 0: the literal bytes 01 02 03 04; row 1: a run of three zeros, then the literal 05.
   f.insert(f.end(), {3, 1, 2, 3, 4});
   f.insert(f.end(), {static_cast<uint8_t>(-2), 0});
