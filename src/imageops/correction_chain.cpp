@@ -18,9 +18,9 @@ constexpr bool is_camera_pixel = std::is_same_v<F, uint8_t> || std::is_same_v<F,
 template <class F>
 double offset_value(double difference, double offset) {
   if constexpr (std::is_same_v<F, uint8_t>) {
-    return store_clamp8<double>(trunc32(offset + difference));
+    return clamped_whole<255>(offset + difference);
   } else if constexpr (std::is_same_v<F, uint16_t>) {
-    return store_clamp16<double>(trunc32(offset + difference));
+    return clamped_whole<65535>(offset + difference);
   } else {
     return offset + difference;
   }
