@@ -7,23 +7,27 @@
 
 namespace zyra {
 
-struct imageformat;
+// The row arithmetic reads the format code of an `imageformat` and, for images, its packed-12-bit flag.
 
 // The family of a format code: bit 7 with bits 10–15.
 constexpr uint32_t format_family_mask = 0xFC80;
 
 // Bits per sample: 8, 12 or 16 from the container bits, else bits 0–6 of the code.
-int32_t imageformat_bits(const imageformat& format);
+int32_t imageformat_bits(uint32_t code);
+// Bits a sample takes in the grabber's transfer: as `imageformat_bits`, except the four codes
+// whose 8-bit samples travel in a byte each.
+int32_t imageformat_transfer_bits(uint32_t code);
 // Taps of the grabber transfer, from the tap code in bits 16–23.
-int32_t imageformat_tap_count(const imageformat& format);
+int32_t imageformat_tap_count(uint32_t code);
 // True for the families with three samples a pixel.
-bool imageformat_is_colour(const imageformat& format);
-// True for the families with half a sample a pixel (0x4000, 0x4400, 0x7000, 0x7400).
-bool imageformat_is_halfwidth(const imageformat& format);
+bool imageformat_is_colour(uint32_t code);
+// True for the families with half a sample a pixel.
+bool imageformat_is_halfwidth(uint32_t code);
 // Bytes a row of `pixels` takes in the grabber's transfer buffer.
-int64_t imageformat_transfer_rowbytes(const imageformat& format, int64_t pixels);
-// Bytes a row of `pixels` takes in an image delivered to the host.
-int64_t imageformat_rowbytes(const imageformat& format, int64_t pixels);
+int64_t imageformat_transfer_rowbytes(uint32_t code, int64_t pixels);
+// Bytes a row of `pixels` takes in an image delivered to the host; `packed12` is bit 0 of the
+// format's flag word.
+int64_t imageformat_rowbytes(uint32_t code, bool packed12, int64_t pixels);
 
 // Rounds `size` up to a multiple of `alignment`; an alignment of 0 leaves it unchanged.
 constexpr int64_t round_up_to(int64_t size, int64_t alignment) {

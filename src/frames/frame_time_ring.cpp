@@ -30,12 +30,12 @@ constexpr int64_t floor_div(int64_t value, int64_t divisor) {
   return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
-constexpr uint64_t pack_pair(unix_time time) {
+constexpr uint64_t pack_pair(stamp_time time) {
   return static_cast<uint64_t>(static_cast<uint32_t>(time.seconds)) |
          (static_cast<uint64_t>(static_cast<uint32_t>(time.microseconds)) << 32);
 }
 
-constexpr unix_time unpack_pair(uint64_t word) {
+constexpr stamp_time unpack_pair(uint64_t word) {
   return {.seconds = static_cast<int32_t>(static_cast<uint32_t>(word)),
           .microseconds = static_cast<int32_t>(static_cast<uint32_t>(word >> 32))};
 }
@@ -64,7 +64,12 @@ const stamp_clock& host_stamp_clock() {
 }
 
 frametime_ring::frametime_ring(const stamp_clock& clock)
-    : m_clock(clock), m_counterFrequency(clock.counter_frequency()) {}
+    : m_clock(&clock), m_counterFrequency(clock.counter_frequency()) {}
+
+void frametime_ring::set_clock(const stamp_clock& clock) {
+  m_clock = &clock;
+  m_counterFrequency = clock.counter_frequency();
+}
 
 bool frametime_ring::create(stamp_kind kind, int32_t slot_count) {
   free();
@@ -79,11 +84,11 @@ bool frametime_ring::create(stamp_kind kind, int32_t slot_count) {
 }
 
 void frametime_ring::start() {
-  const int64_t since_unix = m_clock.filetime_now() - filetime_unix_offset;
+  const int64_t since_unix = m_clock->filetime_now() - filetime_unix_offset;
   const int64_t seconds = floor_div(since_unix, filetime_per_second);
   m_start = {.seconds = static_cast<int32_t>(seconds),
              .microseconds = static_cast<int32_t>(floor_div(since_unix, 10) - seconds * micros_per_second)};
-  m_startCounter = m_clock.counter_now();
+  m_startCounter = m_clock->counter_now();
   m_wrapEstimate.store(0.0, std::memory_order_relaxed);
   const bool wide = m_kind == stamp_kind::nanoseconds || m_kind == stamp_kind::device_ticks;
   m_subKind = m_kind == stamp_kind::nanoseconds ? 2 : m_kind == stamp_kind::device_ticks ? 3 : 1;
@@ -115,14 +120,14 @@ void frametime_ring::store_next(uint64_t low, uint64_t high) {
 bool frametime_ring::put_qpc() {
   if (m_kind != stamp_kind::host_counter) return true;
   if (!has_slots()) return false;
-  store_next(static_cast<uint64_t>(m_clock.counter_now()), 0);
+  store_next(static_cast<uint64_t>(m_clock->counter_now()), 0);
   return true;
 }
 
 bool frametime_ring::stamp_frames(int32_t count) {
   if (!has_slots()) return false;
   if (m_kind == stamp_kind::none) return true;
-  const auto now = static_cast<uint64_t>(m_clock.counter_now());
+  const auto now = static_cast<uint64_t>(m_clock->counter_now());
   for (int32_t frame = 0; frame < count; ++frame) store_next(now, 0);
   return true;
 }
@@ -140,7 +145,7 @@ bool frametime_ring::put(uint64_t value, double overflows) {
   return true;
 }
 
-bool frametime_ring::set_pair(int32_t index, unix_time time) {
+bool frametime_ring::set_pair(int32_t index, stamp_time time) {
   if (m_kind != stamp_kind::unix_pair || index < 0 || index >= m_slotCount) return false;
   m_slots[static_cast<size_t>(index)].low.store(pack_pair(time), std::memory_order_relaxed);
   int32_t newest = m_newest.load(std::memory_order_relaxed);
@@ -149,13 +154,13 @@ bool frametime_ring::set_pair(int32_t index, unix_time time) {
   return true;
 }
 
-bool frametime_ring::put_pair(unix_time time) {
+bool frametime_ring::put_pair(stamp_time time) {
   if (m_kind != stamp_kind::unix_pair || !has_slots()) return false;
   store_next(pack_pair(time), 0);
   return true;
 }
 
-bool frametime_ring::get(int32_t number, unix_time& time) {
+bool frametime_ring::get(int32_t number, stamp_time& time) {
   const int32_t newest = m_newest.load(std::memory_order_acquire);
   if (!has_slots() || newest < 0 || number > newest || int64_t{number} <= int64_t{newest} - m_slotCount) return false;
   const slot& stamp = slot_of(number);
@@ -182,7 +187,7 @@ bool frametime_ring::get(int32_t number, unix_time& time) {
   }
 }
 
-bool frametime_ring::convert_host_counter(uint64_t stamp, unix_time& time) const {
+bool frametime_ring::convert_host_counter(uint64_t stamp, stamp_time& time) const {
   if (m_counterFrequency < 1) return false;
   const int128 elapsed = int128{static_cast<int64_t>(stamp)} - m_startCounter;
   const int128 micros = elapsed * micros_per_second / m_counterFrequency;
@@ -193,12 +198,12 @@ bool frametime_ring::convert_host_counter(uint64_t stamp, unix_time& time) const
 
 // The host clock tells how many times the device counter has wrapped since the start; a stamp read
 // just after a wrap may still belong before it, and one read just before may already follow it.
-bool frametime_ring::convert_device_micros(uint64_t stamp, unix_time& time) {
+bool frametime_ring::convert_device_micros(uint64_t stamp, stamp_time& time) {
   if (m_counterFrequency < 1) return false;
   const int32_t bits = m_counterBits > 0 && m_counterBits < wide_counter_bits ? m_counterBits : narrow_counter_bits;
   const double period = std::ldexp(1.0, bits);
   const uint64_t half = uint64_t{1} << (bits - 1);
-  const int128 elapsed_now = int128{m_clock.counter_now() - m_startCounter} * micros_per_second / m_counterFrequency;
+  const int128 elapsed_now = int128{m_clock->counter_now() - m_startCounter} * micros_per_second / m_counterFrequency;
   const double estimate = static_cast<double>(elapsed_now) / period;
   m_wrapEstimate.store(estimate, std::memory_order_relaxed);
   const double whole = std::trunc(estimate);
@@ -212,7 +217,7 @@ bool frametime_ring::convert_device_micros(uint64_t stamp, unix_time& time) {
 }
 
 // A stamp of `low` + `overflows` × 2^64 units at `per_second` units a second since the start.
-bool frametime_ring::convert_wide(uint64_t low, double overflows, uint64_t per_second, unix_time& time) const {
+bool frametime_ring::convert_wide(uint64_t low, double overflows, uint64_t per_second, stamp_time& time) const {
   if (!std::isfinite(overflows) || overflows < 0 || overflows >= std::ldexp(1.0, 63)) return false;
   const uint128 units = (uint128{static_cast<uint64_t>(overflows)} << 64) | low;
   const uint128 seconds = units / per_second;
@@ -222,7 +227,7 @@ bool frametime_ring::convert_wide(uint64_t low, double overflows, uint64_t per_s
 }
 
 // Start time plus the elapsed time, with the microseconds kept in 0 to 999,999.
-bool frametime_ring::offset_start(int64_t elapsed_seconds, int64_t elapsed_micros, unix_time& time) const {
+bool frametime_ring::offset_start(int64_t elapsed_seconds, int64_t elapsed_micros, stamp_time& time) const {
   const int64_t micros = m_start.microseconds + elapsed_micros;
   const int64_t seconds = m_start.seconds + elapsed_seconds + floor_div(micros, micros_per_second);
   if (seconds < std::numeric_limits<int32_t>::min() || seconds > std::numeric_limits<int32_t>::max()) return false;

@@ -24,7 +24,7 @@ enum class stamp_kind : int32_t {
 };
 
 // Wall-clock time of a stamp.
-struct unix_time {
+struct stamp_time {
   int32_t seconds = 0;
   int32_t microseconds = 0;  // 0 to 999,999
 };
@@ -48,6 +48,8 @@ class frametime_ring {
   explicit frametime_ring(const stamp_clock& clock = host_stamp_clock());
   frametime_ring(const frametime_ring&) = delete;
   frametime_ring& operator=(const frametime_ring&) = delete;
+  // Hands the ring another clock (tests of the views do); takes effect at the next start.
+  void set_clock(const stamp_clock& clock);
 
   // Makes `slot_count` zeroed slots for stamps of `kind`; false when they cannot be allocated.
   bool create(stamp_kind kind, int32_t slot_count);
@@ -64,11 +66,11 @@ class frametime_ring {
   // A raw stamp into the next slot whatever the kind: the low 64 bits and the 2^64 overflows.
   bool put(uint64_t value, double overflows = 0.0);
   // A delivered pair into slot `index`; the newest index rises to it.
-  bool set_pair(int32_t index, unix_time time);
-  bool put_pair(unix_time time);
+  bool set_pair(int32_t index, stamp_time time);
+  bool put_pair(stamp_time time);
 
   // Converts stamp `number` (counting from 0 at capture start); false when it has left the ring.
-  bool get(int32_t number, unix_time& time);
+  bool get(int32_t number, stamp_time& time);
 
   stamp_kind kind() const { return m_kind; }
   void set_kind(stamp_kind kind) { m_kind = kind; }
@@ -77,7 +79,7 @@ class frametime_ring {
   int32_t stamp_event() const { return m_stampEvent; }
   void set_stamp_event(int32_t event) { m_stampEvent = event; }
   void set_tick_frequency(int64_t ticks_per_second) { m_tickFrequency = ticks_per_second; }
-  unix_time start_time() const { return m_start; }
+  stamp_time start_time() const { return m_start; }
 
  private:
   // A slot as two words, so that a conversion racing the writer never reads a torn word.
@@ -89,12 +91,12 @@ class frametime_ring {
   bool has_slots() const { return m_slotCount > 0; }
   slot& slot_of(int64_t number) const;
   void store_next(uint64_t low, uint64_t high);
-  bool convert_host_counter(uint64_t stamp, unix_time& time) const;
-  bool convert_device_micros(uint64_t stamp, unix_time& time);
-  bool convert_wide(uint64_t low, double overflows, uint64_t per_second, unix_time& time) const;
-  bool offset_start(int64_t elapsed_seconds, int64_t elapsed_micros, unix_time& time) const;
+  bool convert_host_counter(uint64_t stamp, stamp_time& time) const;
+  bool convert_device_micros(uint64_t stamp, stamp_time& time);
+  bool convert_wide(uint64_t low, double overflows, uint64_t per_second, stamp_time& time) const;
+  bool offset_start(int64_t elapsed_seconds, int64_t elapsed_micros, stamp_time& time) const;
 
-  const stamp_clock& m_clock;
+  const stamp_clock* m_clock;
   stamp_kind m_kind = stamp_kind::none;
   int32_t m_subKind = 0;
   int32_t m_counterBits = 0;  // width of the device counter
@@ -102,7 +104,7 @@ class frametime_ring {
   std::unique_ptr<slot[]> m_slots;
   int32_t m_slotCount = 0;
   int32_t m_stampEvent = 0;  // host event at which frames are stamped: 1 transferred, 8 exposure end
-  unix_time m_start;
+  stamp_time m_start;
   std::atomic<double> m_wrapEstimate{0.0};  // device counter wraps since the start, at the last conversion
   int64_t m_counterFrequency = 0;
   int64_t m_startCounter = 0;

@@ -41,7 +41,7 @@ class zyrabase : public implobj {
  public:
   // Checks the caller's buffer and size and calls one operation; a failure is also kept as the
   // object's last error. Lets no exception out.
-  virtual int32_t dispatch(zyraparam& request) noexcept;
+  virtual int32_t dispatch(zyraparam* request) noexcept;
   virtual ~zyrabase();
 
   // ---- Open and close ----
@@ -97,7 +97,7 @@ class zyrabase : public implobj {
   virtual result get_transfercount(int32_t& newest, int32_t& count) = 0;
   virtual bool get_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer);
   virtual bool peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer);
-  virtual result get_framepointer(int32_t frame, uint8_t*& pointer, unix_time& stamp);
+  virtual result get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp);
   virtual result get_frameimage(int32_t frame, uint8_t*& pointer);
   virtual result get_framestamp(int32_t frame, int32_t& stamp);
 
@@ -226,7 +226,7 @@ class zyraview final : public zyrabase {
   zyraview(const zyraview&) = delete;
   zyraview& operator=(const zyraview&) = delete;
 
-  int32_t dispatch(zyraparam& request) noexcept override;
+  int32_t dispatch(zyraparam* request) noexcept override;
 
   result open_view(void* option, bool host) override;
   result close_view(bool final, bool host) override;
@@ -270,7 +270,7 @@ class zyraview final : public zyrabase {
   result get_transfercount(int32_t& newest, int32_t& count) override;
   bool get_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
   bool peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
-  result get_framepointer(int32_t frame, uint8_t*& pointer, unix_time& stamp) override;
+  result get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp) override;
   result get_frameimage(int32_t frame, uint8_t*& pointer) override;
   result get_framestamp(int32_t frame, int32_t& stamp) override;
 

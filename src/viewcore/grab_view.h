@@ -155,6 +155,21 @@ enum class calib_state : uint32_t {
   shading_done = 0x40000004,
 };
 
+// What the frame path reads of the properties, taken when the capture format is prepared: a setter
+// may hold the view mutex and wait for the frame copies, so the frame path never asks a property.
+struct capture_snapshot {
+  int32_t capture_mode = 1;         // CAPTURE MODE
+  int32_t image_top_offset = 0;     // IMAGE TOP OFFSET BYTES
+  int32_t image_frame_bytes = 0;    // IMAGE FRAMEBYTES
+  int32_t time_stamp_producer = 0;  // TIME STAMP PRODUCER, 0 without a value
+  int32_t view_count = 1;           // NUMBER OF VIEW, 1 without a value
+  int32_t bundle_number = 1;        // FRAMEBUNDLE NUMBER while frame bundles are on
+  bool data_reduction = false;      // `is_datareduction_on`
+  bool frame_bundle = false;        // `is_framebundle_on`
+  bool bundle_in_one_buffer = false;
+  bool unpack_12bit = false;  // `needs_unpack12bit`
+};
+
 // Initial byte budget of grabber-allocated frame buffers.
 inline constexpr int32_t default_transfer_block_bytes = 0x3F00000;
 inline constexpr int32_t default_serial_timeout_ms = 10000;
@@ -224,6 +239,8 @@ class viewgrab : public viewbase {
   bool has_missingframe_trouble() override;
   int32_t query_grabberstate() override;
   result setup_captureformat(int32_t& frames) override;
+  // Fills `m_captureSnapshot`; part of preparing the capture format.
+  result take_capture_snapshot();
   result start_capture_hook(int32_t frames) override;
   result stop_capture_hook(int32_t reason) override;
   result cleanup_capture() override;
@@ -305,9 +322,9 @@ class viewgrab : public viewbase {
   // ---- Frame access, stamps and buffered recording ----
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
-  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, unix_time& stamp,
+  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
                                   bool copy_mode) override;
-  result get_framebuffer(int32_t frame, uint8_t*& pointer, unix_time& stamp, bool copy_mode) override;
+  result get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode) override;
   result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode) override;
   result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
   result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode) override;

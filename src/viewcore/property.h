@@ -112,6 +112,8 @@ class zyra_property : protected prop_attributes {
   void describe(std::string_view name, prop_group group, uint32_t id, int32_t level, flags<prop_attr> attr,
                 prop_unit unit, const valuetext_table* texts);
   uint32_t get_id() const { return m_id; }
+  // The name is not always terminated where it ends: an array name cut at "[" is shorter than the
+  // text it points into.
   std::string_view get_name() const { return m_name; }
   prop_group get_group() const { return m_group; }
   prop_unit get_unit() const { return m_unit; }
@@ -264,7 +266,7 @@ class zyra_property : protected prop_attributes {
   std::vector<int32_t> m_relatedIds;
   std::span<const std::unique_ptr<zyra_property>> m_elements;
   bool m_busyAccessSuspended = false;
-  int32_t m_level = 9999;  // no catalogue row yet
+  int32_t m_level = prop_level_undescribed;
 };
 
 // The object every view creates by default for a catalogue row.

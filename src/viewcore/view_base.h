@@ -12,10 +12,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "base/flags.h"
@@ -23,7 +21,10 @@
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
 #include "recording/record_layout.h"
+#include "viewcore/change_groups.h"
+#include "viewcore/property_table.h"
 #include "viewcore/view_callback.h"
+#include "zyra/host.h"
 
 namespace zyra {
 
@@ -34,23 +35,9 @@ class pipe_server;
 class qXml;
 class recfile;
 class syncMutex;
-class zyra_propcmd;
-class zyra_property;
 struct frameregion;
 struct imageformat;
-struct propertydesc;
 struct subarraylimits;
-struct zyraparam;
-
-// Layout of the property table: host entries at their catalogue index, device entries at
-// `device_table_offset` + the same index (the same objects unless the table is split for
-// orientation), then the per-view copies.
-inline constexpr int32_t host_table_size = 8592;
-inline constexpr int32_t device_table_offset = host_table_size;
-inline constexpr int32_t view_copy_count = 48;
-inline constexpr int32_t property_table_size = 2 * host_table_size + view_copy_count;
-// A placeholder entry of the effective list.
-inline constexpr int32_t placeholder_property_id = 0x7FFFFFFF;
 
 // The view's state word. The other bits belong to the drivers.
 enum class view_state : uint32_t {
@@ -186,7 +173,7 @@ struct side_bytes {
   int32_t size = 0;
 };
 
-class viewbase {
+class viewbase : public change_applier {
  public:
   viewbase();
   virtual ~viewbase();
@@ -196,7 +183,7 @@ class viewbase {
   // ---- Object and lifecycle ----
   // The table builder creates every property object through these two, so a driver can supply
   // its own property class.
-  virtual std::unique_ptr<zyra_property> new_propcmd(const propertydesc& description);
+  virtual std::unique_ptr<zyra_property> new_propcmd(const zyra_propdef& description);
   virtual std::unique_ptr<zyra_property> new_empty_propcmd();
   virtual void set_overridexml(const qXml* document);
   // Builds the effective list, applies the overrides and defaults; drivers open their device
@@ -364,9 +351,9 @@ class viewbase {
   virtual result init_propertylist();
   virtual result apply_subarray();
   virtual result apply_propertyoverrides(const char* point);
-  virtual result update_changedgroups();
+  result update_changedgroups() override;
   virtual result validate_capturesettings();
-  virtual void build_viewproperties();
+  void build_viewproperties() override;
   virtual zyra_property* new_viewproperty(int32_t entry, const zyra_property& source);
   virtual void set_attribute_allviews(zyra_property* property, uint32_t bits, bool clear_access, bool clear_busy);
   virtual void set_attribute2_allviews(zyra_property* property, uint32_t bits);
@@ -434,9 +421,9 @@ class viewbase {
   virtual result copy_framestamps(std::span<uint8_t> block, uint32_t flag);
   virtual bool get_recordsessionflag();
   virtual result push_frameindex(int32_t index);
-  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, unix_time& stamp,
+  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
                                           bool copy_mode);
-  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, unix_time& stamp, bool copy_mode);
+  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode);
   virtual result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode);
   virtual result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode);
   virtual result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode);
@@ -625,41 +612,31 @@ class viewbase {
   virtual void on_delayedevent(uint32_t code, double value, int32_t argument);
 
   // ---- Non-virtual services for drivers ----
-  // Property table, array elements and back-focus banks.
+  // Property table and back-focus banks; the table's own operations are reached through `m_properties`.
   result build_property_table();
-  bool create_array_elements(zyra_property* parent, int32_t count);
-  zyra_property* get_arrayelement(zyra_property* property, int32_t& view);
-  int32_t arraytable_slot(const zyra_property* property) const;
-  void commit_elements(zyra_property* property);
-  void replace_property(zyra_property* old_property, std::unique_ptr<zyra_property> new_property);
-  void sync_host_table();
   bool has_separate_device_property(const zyra_property* property);
-  void apply_requested_defaults();
-  void strip_array_names();
   result apply_backfocus_banks();
-  // The device entry of a catalogue index, and its host entry.
-  zyra_property* device_property(int32_t index) const { return m_properties[device_table_offset + index]; }
-  zyra_property* host_property(int32_t index) const { return m_properties[index]; }
   void clear_busyflag_if_writable(zyra_property* property);
   int32_t get_sensor_mode();
   bool is_edge_or_level_trigger();
   bool is_syncreadout_or_start_trigger();
   bool is_trigger_combination_valid();
 
-  // Change groups: raise the bits, then `update_properties` applies them under the view mutex.
+  // Change groups: raise the bits in `m_changes`, then `update_properties` applies them under the
+  // view mutex.
   result update_properties();
-  void raise_changes(uint32_t values, uint32_t attributes);
   void lock_view();
   void unlock_view();
   void lock_latestframe();
   void unlock_latestframe();
-  result carry_pending_geometry();
+  void carry_pending_geometry();
 
   // Host geometry under image orientation.
   void clone_geometry_properties();
   int32_t orientation_code();
-  void sync_host_subarray(bool attributes, bool values);
-  void sync_host_imageformat(bool attributes, bool values);
+  void sync_host_subarray(bool attributes, bool values) override;
+  void sync_host_imageformat(bool attributes, bool values) override;
+  bool is_table_split() const override { return m_state.has(view_state::table_split); }
   bool subarray_to_host(int32_t code, int32_t& hpos, int32_t& vpos, int32_t& hsize, int32_t& vsize);
   void oriented_size(int32_t code, int32_t& width, int32_t& height, int32_t& row_bytes);
   bool is_subarray_full();
@@ -708,6 +685,10 @@ class viewbase {
   result request_capture_stop();
   result set_driver_setting(int32_t value);
   int32_t get_driver_setting() const { return m_driverSetting; }
+
+  // Stops the remote-control pipe, whose requests reach the view's operations; the most derived
+  // destructor calls it, since the view is half gone by the time ~viewbase runs.
+  void stop_pipelink();
 
   // ---- Identity texts (owned elsewhere; null answers ZYRAERR_NOTSUPPORT) ----
   const qXml* m_overrideXml = nullptr;
@@ -795,27 +776,18 @@ class viewbase {
   const uint32_t* m_modelPropertyIds = nullptr;  // zero-terminated, of the model feature entry
 
   // ---- Property table and change groups ----
-  std::array<uint32_t, 5> m_changeFlagMasks{};  // readout speed, sensor mode, binning, h and v subarray
-  std::atomic<uint32_t> m_changeFlags{0};
-  bool m_keepHostImage = false;
-  std::atomic<uint32_t> m_changedMask1{0x7FFFFFFF};  // groups whose values must be re-read
-  std::atomic<uint32_t> m_changedMask2{0x7FFFFFFF};  // groups whose attributes must be rebuilt
-  std::atomic<uint32_t> m_pendingMask1{0x7FFFFFFF};  // value groups to carry to the host table
-  std::atomic<uint32_t> m_pendingMask2{0x7FFFFFFF};
-  std::array<zyra_property*, property_table_size> m_properties{};
-  std::vector<std::unique_ptr<zyra_property>> m_propertyObjects;  // owns every entry of the table
+  property_table m_properties;
+  change_groups m_changes;  // m_changedMask1 (values) and m_changedMask2 (attributes), atomic
+  update_state m_update;    // m_keepHostImage, m_updateMark, m_updateEnable
+  legacy_change_words m_changeFlagMasks;
+  std::atomic<uint32_t> m_changeFlags{0};  // change flags of the older calls, until fetched
   int32_t m_apiLevel = 220;
   std::vector<effective_entry> m_effective;
-  std::vector<int32_t> m_extCodes;            // supported extended-parameter codes, sorted
-  std::deque<std::string> m_propertySources;  // names of the table builder
-  bool m_opening = false;                     // from open until `init_propertylist`: every group counts as dirty
-  std::vector<double> m_sensitivityTable;     // allowed SENSITIVITY values for direct rounding
-  std::vector<double> m_contrastGainTable;    // allowed CONTRAST GAIN values
-  int32_t m_moduleValue = 3200;               // 3200 or 4000 from the enumeration call
-  std::array<std::vector<std::unique_ptr<zyra_property>>, 4> m_arrayTables;
-  int32_t m_arrayTableCount = 0;
-  bool m_updateMark = false;   // copy every separate device object to its host object next time
-  bool m_updateEnable = true;  // build the per-view properties at the next application
+  std::vector<int32_t> m_extCodes;          // supported extended-parameter codes, sorted
+  bool m_opening = false;                   // from open until `init_propertylist`: every group counts as dirty
+  std::vector<double> m_sensitivityTable;   // allowed SENSITIVITY values for direct rounding
+  std::vector<double> m_contrastGainTable;  // allowed CONTRAST GAIN values
+  int32_t m_moduleValue = 3200;             // 3200 or 4000 from the enumeration call
 
   // ---- Frames ----
   std::unique_ptr<framecopier> m_copier;

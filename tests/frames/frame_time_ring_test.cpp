@@ -33,8 +33,8 @@ class frame_time_ring_test : public ::testing::Test {
  protected:
   void SetUp() override { clock.set_unix(start_seconds, 700'000); }
 
-  unix_time convert(frametime_ring& ring, int32_t number) {
-    unix_time time{.seconds = -1, .microseconds = -1};
+  stamp_time convert(frametime_ring& ring, int32_t number) {
+    stamp_time time{.seconds = -1, .microseconds = -1};
     EXPECT_TRUE(ring.get(number, time)) << "stamp " << number;
     return time;
   }
@@ -46,7 +46,7 @@ TEST_F(frame_time_ring_test, only_the_last_slot_count_stamps_convert) {
   frametime_ring ring(clock);
   ASSERT_TRUE(ring.create(stamp_kind::host_counter, 4));
   ring.start();
-  unix_time time;
+  stamp_time time;
   EXPECT_FALSE(ring.get(0, time)) << "no stamp before the first frame";
   for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(ring.put_qpc());
   EXPECT_EQ(ring.newest(), 9);
@@ -64,7 +64,7 @@ TEST_F(frame_time_ring_test, host_counter_stamps_carry_into_the_seconds) {
   ring.start();
   clock.advance_seconds(1.5);
   ASSERT_TRUE(ring.put_qpc());
-  const unix_time later = convert(ring, 0);
+  const stamp_time later = convert(ring, 0);
   EXPECT_EQ(later.seconds, start_seconds + 2);
   EXPECT_EQ(later.microseconds, 200'000);
 }
@@ -75,7 +75,7 @@ TEST_F(frame_time_ring_test, a_counter_value_before_the_start_borrows_from_the_s
   ring.start();
   // A footer stamp taken 0.9 s before the capture started.
   ASSERT_TRUE(ring.put(static_cast<uint64_t>(clock.counter_now() - 9'000'000)));
-  const unix_time earlier = convert(ring, 0);
+  const stamp_time earlier = convert(ring, 0);
   EXPECT_EQ(earlier.seconds, start_seconds - 1);
   EXPECT_EQ(earlier.microseconds, 800'000);
 }
@@ -88,7 +88,7 @@ TEST_F(frame_time_ring_test, stamp_frames_gives_one_value_to_several_frames) {
   ASSERT_TRUE(ring.stamp_frames(3));
   EXPECT_EQ(ring.newest(), 2);
   for (int number = 0; number < 3; ++number) {
-    const unix_time time = convert(ring, number);
+    const stamp_time time = convert(ring, number);
     EXPECT_EQ(time.seconds, start_seconds + 0);
     EXPECT_EQ(time.microseconds, 950'000);
   }
@@ -117,7 +117,7 @@ TEST_F(frame_time_ring_test, device_microseconds_follow_the_host_estimate_of_wra
     ring.start();
     ASSERT_TRUE(ring.put_counter(static_cast<uint32_t>(c.stamp)));
     clock.advance_seconds(c.host_seconds);
-    const unix_time time = convert(ring, 0);
+    const stamp_time time = convert(ring, 0);
     const int64_t micros = 700'000 + c.device_micros;
     const int64_t seconds = start_seconds + (micros >= 0 ? micros / 1'000'000 : -((-micros + 999'999) / 1'000'000));
     EXPECT_EQ(time.seconds, seconds);
@@ -132,7 +132,7 @@ TEST_F(frame_time_ring_test, wide_stamps_convert_with_their_overflow_count) {
   ASSERT_TRUE(nanos.create(stamp_kind::nanoseconds, 4));
   nanos.start();
   ASSERT_TRUE(nanos.put(2'500'000'000));  // 2.5 s
-  unix_time time = convert(nanos, 0);
+  stamp_time time = convert(nanos, 0);
   EXPECT_EQ(time.seconds, start_seconds + 3);
   EXPECT_EQ(time.microseconds, 200'000);
 
@@ -152,7 +152,7 @@ TEST_F(frame_time_ring_test, unusable_wide_stamps_are_refused) {
   ASSERT_TRUE(ticks.create(stamp_kind::device_ticks, 4));
   ticks.start();
   ASSERT_TRUE(ticks.put(1000));
-  unix_time time;
+  stamp_time time;
   EXPECT_FALSE(ticks.get(0, time)) << "no tick frequency";
   ticks.set_tick_frequency(1'000'000);
   EXPECT_TRUE(ticks.get(0, time));
@@ -176,7 +176,7 @@ TEST_F(frame_time_ring_test, each_store_takes_only_its_own_kind) {
   EXPECT_FALSE(pairs.set_pair(4, {.seconds = 1, .microseconds = 2}));
   EXPECT_TRUE(pairs.set_pair(2, {.seconds = 1'600'000'000, .microseconds = 42}));
   EXPECT_EQ(pairs.newest(), 2);
-  const unix_time delivered = convert(pairs, 2);
+  const stamp_time delivered = convert(pairs, 2);
   EXPECT_EQ(delivered.seconds, 1'600'000'000);
   EXPECT_EQ(delivered.microseconds, 42);
   EXPECT_TRUE(pairs.set_pair(0, {.seconds = 5, .microseconds = 6}));
@@ -209,9 +209,18 @@ TEST_F(frame_time_ring_test, a_driver_may_change_the_kind_after_the_ring_is_made
   ring.set_kind(stamp_kind::nanoseconds);
   ring.start();
   ASSERT_TRUE(ring.put(1'000, 0.0));
-  const unix_time time = convert(ring, 0);
+  const stamp_time time = convert(ring, 0);
   EXPECT_EQ(time.seconds, start_seconds);
   EXPECT_EQ(time.microseconds, 700'001);
+}
+
+TEST_F(frame_time_ring_test, a_new_clock_serves_from_the_next_start) {
+  frametime_ring ring;
+  ASSERT_TRUE(ring.create(stamp_kind::host_counter, 2));
+  ring.set_clock(clock);
+  ring.start();
+  EXPECT_EQ(ring.start_time().seconds, start_seconds);
+  EXPECT_EQ(ring.start_time().microseconds, 700'000);
 }
 
 TEST_F(frame_time_ring_test, a_restart_forgets_the_stamps_of_the_last_capture) {
@@ -221,7 +230,7 @@ TEST_F(frame_time_ring_test, a_restart_forgets_the_stamps_of_the_last_capture) {
   ASSERT_TRUE(ring.stamp_frames(3));
   clock.set_unix(start_seconds + 100, 0);
   ring.start();
-  unix_time time;
+  stamp_time time;
   EXPECT_FALSE(ring.get(0, time));
   ASSERT_TRUE(ring.put_qpc());
   EXPECT_EQ(convert(ring, 0).seconds, start_seconds + 100);
@@ -234,7 +243,7 @@ TEST_F(frame_time_ring_test, conversions_race_the_writer_safely) {
   ring.start();
   std::atomic<bool> done{false};
   std::thread reader([&] {
-    unix_time time;
+    stamp_time time;
     while (!done.load()) {
       const int32_t newest = ring.newest();
       if (newest >= 0 && ring.get(newest, time)) {

@@ -10,7 +10,7 @@ uint32_t letter_bit(int32_t letter) { return uint32_t{1} << (static_cast<uint32_
 
 }  // namespace
 
-cmd_char::cmd_char(std::string_view name, flags<feature_group> groups, std::string_view suffix)
+cmd_char::cmd_char(std::string_view name, flags<prop_group> groups, std::string_view suffix)
     : command(name, suffix, command_kind::letter, groups) {}
 
 std::string cmd_char::format_letter(int32_t letter, bool underscore) const {
@@ -87,7 +87,7 @@ std::optional<int32_t> cmd_char::get_altletter() const {
   return m_altLetter;
 }
 
-cmd_char_ch::cmd_char_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base)
+cmd_char_ch::cmd_char_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base)
     : cmd_char(name, groups), m_channels(suffix_base) {}
 
 result cmd_char_ch::parse_value(std::string_view reply) {

@@ -11,7 +11,7 @@ namespace zyra {
 
 class cmd_char : public command {
  public:
-  cmd_char(std::string_view name, flags<feature_group> groups, std::string_view suffix = {});
+  cmd_char(std::string_view name, flags<prop_group> groups, std::string_view suffix = {});
 
   std::string format_set() const override;
   std::optional<std::string> format_setdefault() const override;
@@ -60,7 +60,7 @@ class cmd_char : public command {
 // A letter per channel ("OTP/1", "OTS/P2").
 class cmd_char_ch : public cmd_char {
  public:
-  cmd_char_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base);
+  cmd_char_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base);
 
   result parse_value(std::string_view reply) override;
   int32_t get_channelcount() const override { return m_channels.count(); }
@@ -87,7 +87,7 @@ class cmd_char_ch : public cmd_char {
 // A letter command of another camera family, carrying a short letter text of its own.
 class cmd_char_map : public cmd_char {
  public:
-  cmd_char_map(std::string_view name, flags<feature_group> groups, std::string_view letters)
+  cmd_char_map(std::string_view name, flags<prop_group> groups, std::string_view letters)
       : cmd_char(name, groups), m_letters(letters) {}
   std::string_view letters() const { return m_letters; }
 
