@@ -1,7 +1,6 @@
 #include "base/xml_document.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "base/text_parse.h"
@@ -14,6 +13,7 @@ namespace {
 constexpr uint64_t k_maxFileBytes = uint64_t{1} << 32;  // 4 GiB: the text is held with a 32-bit size
 constexpr int k_maxDepth = 256;                         // deeper nesting is a malformed element
 constexpr std::string_view k_declarationStart = "<?xml";
+constexpr std::size_t k_declarationNameAt = 2;  // past "<?"
 constexpr std::string_view k_declarationEnd = "?>";
 constexpr std::string_view k_actionPath = "VTRXML/Vantrel_ZYRA/action";
 constexpr std::size_t k_intTextBytes = 256;
@@ -39,7 +39,7 @@ class xml_parser {
 
   // The declaration, read like an element named "xml": its attributes, then "?>".
   xmlnode* read_declaration() {
-    m_pos = 2;  // past "<?"
+    m_pos = k_declarationNameAt;
     xmlnode* declaration = new_node(nullptr);
     if (declaration == nullptr) return nullptr;
     declaration->name = read_name();

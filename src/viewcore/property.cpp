@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/text_parse.h"
 #include "viewcore/property_stepping.h"
 
 namespace zyra {
@@ -355,10 +356,7 @@ result zyra_property::get_valuetext(double x, std::span<char> buffer) const {
 std::optional<double> zyra_property::value_from_text(std::string_view text) const {
   if (m_valueTexts == nullptr) return std::nullopt;
   if (!m_valueTexts->numbersOnly) return m_valueTexts->value_of(text);
-  int32_t number = 0;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
-  return number;
+  return parse_leading_int(text);
 }
 
 void zyra_property::resize_elements(int32_t n, bool withRatios) {

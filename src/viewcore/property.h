@@ -186,6 +186,8 @@ class zyra_property : protected prop_attributes {
   virtual bool step_value(double& x, int32_t n) const;
   // The value's text into `buffer` (an empty text when it does not fit).
   virtual result get_valuetext(double x, std::span<char> buffer) const;
+  // The value of a value text, letter case aside; for a numbers-only property the whole number at
+  // the start of the text. None without texts or for a text not in the table.
   std::optional<double> value_from_text(std::string_view text) const;
 
   // Elements.

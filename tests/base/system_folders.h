@@ -16,6 +16,10 @@ namespace zyra::testing_support {
 class system_folders : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system folders of Windows are the machine's own";
+#endif
+    m_active = true;
     m_root =
         std::filesystem::temp_directory_path() / ("zyra_base_" + std::to_string(platform::current_process_id()) + "_" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -30,6 +34,7 @@ class system_folders : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (!m_active) return;
     platform::set_environment("ZYRA_SYSTEM_ROOT", m_savedRoot ? m_savedRoot->c_str() : nullptr);
     platform::set_environment("APPDATA", m_savedAppdata ? m_savedAppdata->c_str() : nullptr);
     std::filesystem::remove_all(m_root);
@@ -47,6 +52,7 @@ class system_folders : public ::testing::Test {
  private:
   static void remember(const char* name, std::optional<std::string>& saved) { saved = platform::get_environment(name); }
 
+  bool m_active = false;
   std::filesystem::path m_root;
   std::optional<std::string> m_savedRoot;
   std::optional<std::string> m_savedAppdata;

@@ -505,7 +505,7 @@ class vexa_camstate {
   // --- frame timer, pacing and work buffers; clock times are ms of the platform clock ---
   int32_t m_capturing = 0;
   double m_fixedFrameInterval = 0;
-  double m_lineInterval = 0;
+  double m_grabberLinePeriod = 0;  // s, the line period last given to the grabber's timing item
   int32_t m_triggerState = 1;
   double m_lineRate = 0;  // Hz of line-scan models
   int32_t m_timerUpdating = 0;

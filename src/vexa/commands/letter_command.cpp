@@ -1,5 +1,7 @@
 #include "vexa/commands/letter_command.h"
 
+#include "viewcore/property.h"
+
 namespace zyra {
 
 namespace {
@@ -87,6 +89,16 @@ std::optional<int32_t> cmd_char::get_altletter() const {
   return m_altLetter;
 }
 
+result cmd_char::store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const {
+  for (const cmdcharvalue& row : table) {
+    if (row.letter == m_current) {
+      property.set_value(row.value);
+      return ZYRA_OK;
+    }
+  }
+  return ZYRAERR_UNREACH;
+}
+
 cmd_char_ch::cmd_char_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base)
     : cmd_char(name, groups), m_channels(suffix_base) {}
 
@@ -107,6 +119,11 @@ void cmd_char_ch::store_value(int32_t letter) {
   m_channels.write_selected([letter](entry& e) { e.current = letter; });
   m_current = letter;
   m_state.clear(cmd_state::pending);
+}
+
+void cmd_char_ch::set_pending(int32_t letter) {
+  m_channels.write_selected([letter](entry& e) { e.pending = letter; });
+  cmd_char::set_pending(letter);
 }
 
 void cmd_char_ch::set_default(int32_t letter) {

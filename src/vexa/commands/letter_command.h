@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "vexa/commands/channel_set.h"
 #include "vexa/commands/command.h"
 
 namespace zyra {
+
+class zyra_property;
+
+// One row of a letter-to-property-value table.
+struct cmdcharvalue {
+  char letter;
+  int32_t value;
+};
 
 class cmd_char : public command {
  public:
@@ -23,7 +32,7 @@ class cmd_char : public command {
   virtual int32_t get_effectivevalue() const;
   int32_t get_pending() const { return m_pending; }
   virtual void store_value(int32_t letter);
-  void set_pending(int32_t letter);
+  virtual void set_pending(int32_t letter);
   // Compares with the effective letter.
   virtual bool is_value(int32_t letter) const;
 
@@ -42,6 +51,9 @@ class cmd_char : public command {
   void set_ignorepending(bool ignore) { m_ignorePending = ignore; }
   void set_underscoreformat() { m_underscore = true; }
   uint32_t allowed_mask() const { return m_allowed; }
+  // Sets the value of the row that holds the current letter into the property; unreachable when
+  // no row holds it.
+  result store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const;
 
  protected:
   std::string format_letter(int32_t letter, bool underscore) const;
@@ -66,6 +78,8 @@ class cmd_char_ch : public cmd_char {
   int32_t get_channelcount() const override { return m_channels.count(); }
   int32_t get_effectivevalue() const override;
   void store_value(int32_t letter) override;
+  // The pending letter goes to the selected channel too, which the effective letter reads.
+  void set_pending(int32_t letter) override;
   void set_default(int32_t letter) override;
 
   // Selects the channel and loads its letters into the command's own fields.

@@ -59,6 +59,15 @@ std::optional<std::array<int32_t, N>> read_all_joined(reply_cursor cursor) {
   return v;
 }
 
+// Stores all N values of a reply as the slots' current values, or nothing.
+template <typename Slot, size_t N>
+result read_currents(reply_cursor cursor, std::array<Slot, N>& slots) {
+  std::optional<std::array<int32_t, N>> v = read_all_joined<N>(cursor);
+  if (!v) return ZYRAERR_WRONGHANDSHAKE;
+  for (size_t i = 0; i < N; ++i) slots[i].current = (*v)[i];
+  return ZYRA_OK;
+}
+
 }  // namespace
 
 // --- cmd_long2 ---
@@ -141,10 +150,7 @@ std::optional<std::string> cmd_long4::format_setdefault() const { return format_
 
 result cmd_long4::parse_value(std::string_view reply) {
   ZYRA_TRY(check_replyhead(reply));
-  std::optional<values> v = read_all_joined<k_values>(value_cursor(reply));
-  if (!v) return ZYRAERR_WRONGHANDSHAKE;
-  for (int i = 0; i < k_values; ++i) m_slots[i].current = (*v)[i];
-  return ZYRA_OK;
+  return read_currents(value_cursor(reply), m_slots);
 }
 
 bool cmd_long4::needs_send(const values& v) const { return must_send() || v != currents_of(m_slots); }
@@ -203,10 +209,7 @@ std::optional<std::string> cmd_long5::format_setdefault() const { return format_
 
 result cmd_long5::parse_value(std::string_view reply) {
   ZYRA_TRY(check_replyhead(reply));
-  std::optional<values> v = read_all_joined<k_values>(value_cursor(reply));
-  if (!v) return ZYRAERR_WRONGHANDSHAKE;
-  for (int i = 0; i < k_values; ++i) m_slots[i].current = (*v)[i];
-  return ZYRA_OK;
+  return read_currents(value_cursor(reply), m_slots);
 }
 
 bool cmd_long5::needs_send(const values& v) const { return must_send() || v != currents_of(m_slots); }

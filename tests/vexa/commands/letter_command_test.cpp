@@ -1,4 +1,5 @@
 #include "vexa/commands/mode_lock_command.h"
+#include "viewcore/property.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,18 @@ TEST(cmd_char, pending_and_needs_send) {
   EXPECT_FALSE(cmd.is_pending());
 }
 
+TEST(cmd_char, stores_its_letter_into_a_property) {
+  constexpr cmdcharvalue k_modes[] = {{'N', 1}, {'E', 2}, {'S', 3}};
+  cmd_char cmd("AMD", prop_group::trigger);
+  zyra_property property;
+  cmd.store_value('E');
+  ASSERT_TRUE(cmd.store_in_property(property, k_modes).succeeded());
+  EXPECT_DOUBLE_EQ(property.get_value(), 2);
+  cmd.store_value('Z');
+  EXPECT_EQ(cmd.store_in_property(property, k_modes).code(), ZYRAERR_UNREACH);
+  EXPECT_DOUBLE_EQ(property.get_value(), 2);
+}
+
 TEST(cmd_char_ch, channels_keep_their_letters) {
   cmd_char_ch cmd("OTP", prop_group::output_trigger, "/P");
   cmd.set_threechannels();
@@ -74,6 +87,10 @@ TEST(cmd_char_ch, channels_keep_their_letters) {
   EXPECT_EQ(cmd.get_default(), 'P');
   ASSERT_TRUE(cmd.parse_value("OTP N/P2").succeeded());
   EXPECT_EQ(cmd.get_effectivevalue(), 'N');
+  cmd.set_pending('P');
+  EXPECT_EQ(cmd.get_effectivevalue(), 'P');
+  cmd.store_value('P');
+  EXPECT_FALSE(cmd.is_pending());
   ASSERT_TRUE(cmd.select_channel(1));
   EXPECT_EQ(cmd.get_value(), 0);
   EXPECT_TRUE(cmd.defaults_agree());

@@ -36,6 +36,15 @@ TEST(time_text, camera_times) {
   }
 }
 
+TEST(time_text, plain_numbers_stop_before_an_exponent) {
+  reply_cursor cursor("12.5e3 rest");
+  EXPECT_DOUBLE_EQ(read_real_skip(cursor), 12.5);
+  EXPECT_EQ(cursor.rest(), "e3 rest");
+  reply_cursor none("x");
+  EXPECT_DOUBLE_EQ(read_real_skip(none), 0);
+  EXPECT_EQ(none.rest(), "x");
+}
+
 TEST(cmd_real, rounding_defaults_and_ranges) {
   cmd_real cmd("TMP", prop_group::temperature);
   cmd.set_range(-10, 10, 0.5);
