@@ -155,7 +155,6 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_CHANNEL_FEATURES           0x01000011 /* v: enabled features, within the info mask */
 #define GRABITEM_CHANNEL_FLAGS              0x01000022 /* v: GRABCHANNEL_FLAG_OPENSTATE marks state at open */
 #define GRABITEM_CAMERA_KIND                0x01000032 /* v: GRABKIND_*; also writable */
-#define GRABITEM_01000042                   0x01000042 /* v: non-zero: queried first, may lead a pair */
 #define GRABITEM_CAMERA_PRESENT             0x01000052 /* v: non-zero when a camera answers */
 #define GRABITEM_CAPTURE_BUSY               0x01000062 /* v: non-zero while a capture runs */
 #define GRABITEM_CAPTURE_STATUS             0x01000072 /* v: the request's result is the status */
@@ -252,6 +251,138 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_GENICAM_FEATURE_VALUE      0x02008423 /* b: length is the record's first int32 */
 #define GRABITEM_SERIAL_READ                0x20000112 /* b: bytes received on the serial line */
 #define GRABITEM_SERIAL_WRITE               0x20000121 /* b: bytes sent on the serial line */
+
+/* Items that the module sends for the library's own use: their meaning lies with the bridge, so
+ * they are named by their number. q = 64-bit items (GRABREQ_SETINT64/GETINT64). GRABITEM_01000042
+ * is read by enumeration: a channel with a non-zero value is queried first and may lead a pair. */
+#define GRABITEM_01000042                   0x01000042 /* v */
+#define GRABITEM_010000D1                   0x010000D1 /* v */
+#define GRABITEM_010010C2                   0x010010C2 /* v */
+#define GRABITEM_010010D3                   0x010010D3 /* v */
+#define GRABITEM_010010E1                   0x010010E1 /* v */
+#define GRABITEM_01001161                   0x01001161 /* v */
+#define GRABITEM_01001171                   0x01001171 /* v */
+#define GRABITEM_01001181                   0x01001181 /* v */
+#define GRABITEM_01001192                   0x01001192 /* v */
+#define GRABITEM_010011A1                   0x010011A1 /* v */
+#define GRABITEM_010011B1                   0x010011B1 /* v */
+#define GRABITEM_010011C1                   0x010011C1 /* v */
+#define GRABITEM_010011D1                   0x010011D1 /* v */
+#define GRABITEM_010011E1                   0x010011E1 /* v */
+#define GRABITEM_010011F1                   0x010011F1 /* v */
+#define GRABITEM_01001201                   0x01001201 /* v */
+#define GRABITEM_01001211                   0x01001211 /* v */
+#define GRABITEM_01001222                   0x01001222 /* v */
+#define GRABITEM_01001240                   0x01001240 /* v */
+#define GRABITEM_01001261                   0x01001261 /* v */
+#define GRABITEM_01001283                   0x01001283 /* v */
+#define GRABITEM_01001293                   0x01001293 /* v */
+#define GRABITEM_010012C2                   0x010012C2 /* v */
+#define GRABITEM_010012F3                   0x010012F3 /* v */
+#define GRABITEM_01001301                   0x01001301 /* b */
+#define GRABITEM_01001331                   0x01001331 /* v */
+#define GRABITEM_01001343                   0x01001343 /* v */
+#define GRABITEM_01001355                   0x01001355 /* b */
+#define GRABITEM_01001371                   0x01001371 /* v */
+#define GRABITEM_01001373                   0x01001373 /* v */
+#define GRABITEM_010013A1                   0x010013A1 /* v */
+#define GRABITEM_010013C2                   0x010013C2 /* v */
+#define GRABITEM_010013F1                   0x010013F1 /* v */
+#define GRABITEM_01001402                   0x01001402 /* v */
+#define GRABITEM_01001421                   0x01001421 /* b */
+#define GRABITEM_01001433                   0x01001433 /* v */
+#define GRABITEM_01001441                   0x01001441 /* b */
+#define GRABITEM_01001451                   0x01001451 /* b */
+#define GRABITEM_01001463                   0x01001463 /* q */
+#define GRABITEM_01004063                   0x01004063 /* v */
+#define GRABITEM_01005002                   0x01005002 /* v */
+#define GRABITEM_01006002                   0x01006002 /* v */
+#define GRABITEM_01006021                   0x01006021 /* v */
+#define GRABITEM_01006053                   0x01006053 /* v */
+#define GRABITEM_01006061                   0x01006061 /* v */
+#define GRABITEM_01006081                   0x01006081 /* v */
+#define GRABITEM_01006091                   0x01006091 /* v */
+#define GRABITEM_01007051                   0x01007051 /* v */
+#define GRABITEM_01007061                   0x01007061 /* v */
+#define GRABITEM_01008063                   0x01008063 /* v */
+#define GRABITEM_01008312                   0x01008312 /* v */
+#define GRABITEM_01008322                   0x01008322 /* v */
+#define GRABITEM_01008332                   0x01008332 /* v */
+#define GRABITEM_01008341                   0x01008341 /* v */
+#define GRABITEM_01800161                   0x01800161 /* v */
+#define GRABITEM_01801250                   0x01801250 /* b */
+#define GRABITEM_01801253                   0x01801253 /* d */
+#define GRABITEM_01801411                   0x01801411 /* d */
+#define GRABITEM_01803033                   0x01803033 /* d */
+#define GRABITEM_01803043                   0x01803043 /* d */
+#define GRABITEM_01806031                   0x01806031 /* d */
+#define GRABITEM_01808151                   0x01808151 /* b */
+#define GRABITEM_02002042                   0x02002042 /* b */
+#define GRABITEM_02002082                   0x02002082 /* b */
+#define GRABITEM_02002091                   0x02002091 /* b */
+#define GRABITEM_02002093                   0x02002093 /* v */
+#define GRABITEM_020020B2                   0x020020B2 /* v */
+#define GRABITEM_02002102                   0x02002102 /* v */
+#define GRABITEM_02002112                   0x02002112 /* v */
+#define GRABITEM_02002122                   0x02002122 /* v */
+#define GRABITEM_02002132                   0x02002132 /* v */
+#define GRABITEM_02002153                   0x02002153 /* v */
+#define GRABITEM_02002172                   0x02002172 /* v */
+#define GRABITEM_02004033                   0x02004033 /* b */
+#define GRABITEM_02004072                   0x02004072 /* b */
+#define GRABITEM_02004083                   0x02004083 /* b */
+#define GRABITEM_02004093                   0x02004093 /* b */
+#define GRABITEM_02005052                   0x02005052 /* b */
+#define GRABITEM_02006012                   0x02006012 /* b */
+#define GRABITEM_02007032                   0x02007032 /* b */
+#define GRABITEM_02007043                   0x02007043 /* b */
+#define GRABITEM_020070A2                   0x020070A2 /* v */
+#define GRABITEM_020070C2                   0x020070C2 /* v */
+#define GRABITEM_020070D3                   0x020070D3 /* v */
+#define GRABITEM_020070E2                   0x020070E2 /* v */
+#define GRABITEM_020070F2                   0x020070F2 /* v */
+#define GRABITEM_02007173                   0x02007173 /* b */
+#define GRABITEM_020071A0                   0x020071A0 /* v */
+#define GRABITEM_020071A3                   0x020071A3 /* v */
+#define GRABITEM_020071B3                   0x020071B3 /* v */
+#define GRABITEM_020071C1                   0x020071C1 /* v */
+#define GRABITEM_02007240                   0x02007240 /* v */
+#define GRABITEM_02007243                   0x02007243 /* v */
+#define GRABITEM_02007244                   0x02007244 /* v */
+#define GRABITEM_02007250                   0x02007250 /* v */
+#define GRABITEM_02007253                   0x02007253 /* v */
+#define GRABITEM_02007260                   0x02007260 /* v */
+#define GRABITEM_02007263                   0x02007263 /* v */
+#define GRABITEM_02007290                   0x02007290 /* v */
+#define GRABITEM_02007293                   0x02007293 /* v */
+#define GRABITEM_020072D3                   0x020072D3 /* b */
+#define GRABITEM_020072E3                   0x020072E3 /* v */
+#define GRABITEM_02007311                   0x02007311 /* v */
+#define GRABITEM_02007321                   0x02007321 /* v */
+#define GRABITEM_02007331                   0x02007331 /* v */
+#define GRABITEM_02007360                   0x02007360 /* v */
+#define GRABITEM_02007392                   0x02007392 /* v */
+#define GRABITEM_020073A2                   0x020073A2 /* v */
+#define GRABITEM_020073B2                   0x020073B2 /* v */
+#define GRABITEM_02007410                   0x02007410 /* v */
+#define GRABITEM_02007421                   0x02007421 /* v */
+#define GRABITEM_02007431                   0x02007431 /* v */
+#define GRABITEM_02007441                   0x02007441 /* b */
+#define GRABITEM_02007453                   0x02007453 /* v */
+#define GRABITEM_02007460                   0x02007460 /* v */
+#define GRABITEM_02007473                   0x02007473 /* v */
+#define GRABITEM_02007482                   0x02007482 /* v */
+#define GRABITEM_02007490                   0x02007490 /* b */
+#define GRABITEM_020074A3                   0x020074A3 /* v */
+#define GRABITEM_020074B1                   0x020074B1 /* v */
+#define GRABITEM_02008022                   0x02008022 /* b */
+#define GRABITEM_020080A2                   0x020080A2 /* b */
+#define GRABITEM_020080B3                   0x020080B3 /* b */
+#define GRABITEM_02008301                   0x02008301 /* v */
+#define GRABITEM_04007001                   0x04007001 /* x */
+#define GRABITEM_04007011                   0x04007011 /* x */
+#define GRABITEM_200071F3                   0x200071F3 /* b */
+#define GRABITEM_4200A013                   0x4200A013 /* v */
 
 /* Values of the items above. */
 #define GRABCHANNEL_FLAG_OPENSTATE 2          /* GRABITEM_CHANNEL_FLAGS: views add a state bit at open */

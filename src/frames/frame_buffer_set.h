@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-namespace zyra {
+#include "base/sync_objects.h"
 
-class syncMutex;
+namespace zyra {
 
 // The kind in the top 4 bits of a frame's status word; the low bits hold the camera's frame number
 // (or, for frames still in the device, the grab buffer index in the low 20 bits).
@@ -119,7 +119,7 @@ class framebuf {
   void set_block_limit(int32_t bytes) { m_blockLimit = bytes; }
   int64_t frame_bytes() const { return m_frameBytes; }
   int32_t frame_count() const { return m_frameCount; }
-  syncMutex& mutex() { return *m_mutex; }
+  syncMutex& mutex() { return m_mutex; }
 
  private:
   int64_t m_frameBytes = 0;
@@ -147,7 +147,7 @@ class framebuf {
   int32_t m_sideOffset = 0;
   std::vector<side_region> m_sideRegions;
   std::vector<uint32_t> m_statusWords;  // one a slot
-  std::unique_ptr<syncMutex> m_mutex;
+  syncMutex m_mutex;
 };
 
 }  // namespace zyra

@@ -25,20 +25,15 @@ constexpr uint32_t never_rounded[] = {
 
 bool is_never_rounded(uint32_t id) { return std::ranges::find(never_rounded, id) != std::end(never_rounded); }
 
-bool list_contains(std::span<const int32_t> list, double x) {
+bool list_contains(const intset& list, double x) {
   const double whole = std::floor(x + validity_tolerance);
   if (!(whole >= std::numeric_limits<int32_t>::min() && whole <= std::numeric_limits<int32_t>::max())) return false;
-  return std::ranges::binary_search(list, static_cast<int32_t>(whole));
+  return std::ranges::binary_search(list.values(), static_cast<int32_t>(whole));
 }
 
 // Off the grid by more than the tolerance, on either side of a grid value.
 bool off_grid(double remainder, double step) {
   return remainder > validity_tolerance && remainder < step - validity_tolerance;
-}
-
-void insert_sorted(std::vector<int32_t>& list, int32_t v) {
-  auto at = std::ranges::lower_bound(list, v);
-  if (at == list.end() || *at != v) list.insert(at, v);
 }
 
 int32_t smallest_gap(std::span<const int32_t> list) {
@@ -115,10 +110,10 @@ void zyra_property::assign(const zyra_property& other) {
   m_unit = other.m_unit;
   set_arrayinfo(other.m_countPropId, other.m_arrayBaseId, other.m_elementIdStep);
   // The value lists stay this object's own.
-  std::vector<int32_t> ownList = std::move(m_valueList);
+  intset ownList = std::move(m_valueList);
   static_cast<prop_attributes&>(*this) = other;
   m_valueList = std::move(ownList);
-  std::vector<int32_t> ownCommittedList = std::move(m_committed.m_valueList);
+  intset ownCommittedList = std::move(m_committed.m_valueList);
   m_committed = other.m_committed;
   m_committed.m_valueList = std::move(ownCommittedList);
   m_elements = other.m_elements;
@@ -159,7 +154,7 @@ bool zyra_property::is_changed() const {
   if ((attrDiff & watched_bits) != 0) return true;
   const bool wasEffective = was.m_attr.has(prop_attr::effective) && !was.m_attr2.has(prop_attr2::suspended);
   if (is_effective() != wasEffective) return true;
-  if (m_valueList != was.m_valueList) return true;
+  if (!std::ranges::equal(m_valueList.values(), was.m_valueList.values())) return true;
   if (m_attr2.has(prop_attr2::view_elements)) {
     if (get_committed_elementvalue(0) != get_elementvalue(0)) return true;
     return std::ranges::any_of(m_elements, [](const auto& element) { return element && element->is_changed(); });
@@ -325,7 +320,7 @@ bool zyra_property::step_value(double& x, int32_t n) const {
     const double whole = std::floor(x);
     if (!(whole >= std::numeric_limits<int32_t>::min() && whole <= std::numeric_limits<int32_t>::max())) return false;
     int32_t v = static_cast<int32_t>(whole);
-    if (!step_sorted<int32_t>(m_valueList, v, n)) return false;
+    if (!m_valueList.step(v, n)) return false;
     x = v;
     return true;
   }
@@ -424,18 +419,18 @@ void zyra_property::set_longrange(int32_t min, int32_t max, int32_t step) {
 void zyra_property::clear_valuelist() { m_valueList.clear(); }
 
 void zyra_property::add_listvalue(int32_t v) {
-  insert_sorted(m_valueList, v);
-  m_min = m_valueList.front();
-  m_max = m_valueList.back();
+  m_valueList.insert(v);
+  m_min = m_valueList.values().front();
+  m_max = m_valueList.values().back();
   m_attr.set(prop_attr::has_range);
-  m_step = smallest_gap(m_valueList);
+  m_step = smallest_gap(m_valueList.values());
   m_attr.set(prop_attr::has_step, m_step != 0);
 }
 
 void zyra_property::add_modevalue(int32_t v) {
-  insert_sorted(m_valueList, v);
-  m_min = m_valueList.front();
-  m_max = m_valueList.back();
+  m_valueList.insert(v);
+  m_min = m_valueList.values().front();
+  m_max = m_valueList.values().back();
   m_step = 0;
   m_attr.clear(prop_attr::has_step);
   m_attr.set(prop_attr::has_range);
@@ -443,21 +438,21 @@ void zyra_property::add_modevalue(int32_t v) {
 }
 
 void zyra_property::set_valuelist(std::span<const int32_t> values) {
-  m_valueList.assign(values.begin(), values.end());
-  std::ranges::sort(m_valueList);
-  m_valueList.erase(std::ranges::unique(m_valueList).begin(), m_valueList.end());
+  m_valueList.clear();
+  for (int32_t v : values) m_valueList.insert(v);
+  const std::span<const int32_t> list = m_valueList.values();
   m_attr.set(prop_attr::has_range);
-  m_min = m_valueList.empty() ? 0 : m_valueList.front();
-  m_max = m_valueList.empty() ? 0 : m_valueList.back();
-  m_step = get_type() == prop_type::integer ? smallest_gap(m_valueList) : 0;
+  m_min = list.empty() ? 0 : list.front();
+  m_max = list.empty() ? 0 : list.back();
+  m_step = get_type() == prop_type::integer ? smallest_gap(list) : 0;
   if (m_step != 0) {
     m_attr.set(prop_attr::has_step);
     // A list with gaps of different sizes is no grid: validity and stepping go by the list.
-    if (double(m_valueList.size() - 1) * m_step + m_min != m_max) m_attr.set(prop_attr::irregular);
+    if (double(list.size() - 1) * m_step + m_min != m_max) m_attr.set(prop_attr::irregular);
   } else {
     m_attr.clear(prop_attr::has_step);
   }
-  if (!has_default()) set_default(m_valueList.empty() ? -1 : values.front());
+  if (!has_default()) set_default(list.empty() ? -1 : values.front());
 }
 
 void zyra_property::set_aux_value(double x, bool force) {

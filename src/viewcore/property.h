@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/flags.h"
+#include "base/int_set.h"
 #include "base/result.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/value_texts.h"
@@ -97,7 +98,7 @@ struct prop_attributes {
   double m_requested = 0;               // the value the host last asked for
   int32_t m_viewSlot = 0;               // first per-view copy in the view's copy area
   int32_t m_viewCount = 0;
-  std::vector<int32_t> m_valueList;  // allowed whole values, ascending, no duplicates
+  intset m_valueList;  // allowed whole values
 };
 
 class zyra_property : protected prop_attributes {
@@ -208,7 +209,7 @@ class zyra_property : protected prop_attributes {
   virtual void set_range(double min, double max, double step);
   void set_rangenostep(double min, double max);
   void set_longrange(int32_t min, int32_t max, int32_t step);
-  std::span<const int32_t> get_valuelist() const { return m_valueList; }
+  std::span<const int32_t> get_valuelist() const { return m_valueList.values(); }
   virtual void clear_valuelist();
   void add_listvalue(int32_t v);
   void add_modevalue(int32_t v);

@@ -8,9 +8,9 @@
 
 namespace zyra {
 
-// Moves `x` by n entries of an ascending list without duplicates; n = 0 succeeds only when `x` is
-// in the list. A value between entries counts its neighbours as the first steps down and up.
-// False leaves `x` unchanged.
+// Moves `x` by n entries of an ascending table of reals without duplicates, as `intset::step` does
+// for whole values; n = 0 succeeds only when `x` is in the table. A value between entries counts
+// its neighbours as the first steps down and up. False leaves `x` unchanged.
 template <typename Value>
 bool step_sorted(std::span<const Value> list, Value& x, int32_t n) {
   size_t at = 0;

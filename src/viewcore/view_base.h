@@ -18,6 +18,7 @@
 
 #include "base/flags.h"
 #include "base/result.h"
+#include "base/sync_objects.h"
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
 #include "recording/record_layout.h"
@@ -34,7 +35,6 @@ class grabbase3;
 class pipe_server;
 class qXml;
 class recfile;
-class syncMutex;
 struct frameregion;
 struct imageformat;
 struct subarraylimits;
@@ -813,9 +813,9 @@ class viewbase : public change_applier {
   std::vector<uint8_t> m_regionMask;                     // the last mask written to the device; empty when none
 
   // ---- Locks and links ----
-  std::unique_ptr<syncMutex> m_viewMutex;         // recursive; serialises property changes
-  std::unique_ptr<syncMutex> m_latestFrameMutex;  // for readers asking for the locked form
-  std::unique_ptr<pipe_server> m_pipeLink;        // made once, deleted with the view
+  syncMutex m_viewMutex;                    // recursive; serialises property changes
+  syncMutex m_latestFrameMutex;             // for readers asking for the locked form
+  std::unique_ptr<pipe_server> m_pipeLink;  // made once, deleted with the view
 };
 
 // Free helper of the drivers: the text's dotted version is at least major.minor.patch.

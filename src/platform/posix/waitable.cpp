@@ -1,0 +1,288 @@
+// Events, mutexes, timers and the waits on them, on POSIX. A wait registers itself with each of its
+// objects, then tries them in index order, so that the lowest signalled index wins and only that
+// object is consumed; a signal wakes every registered waiter, and each tries again. A timer is a
+// deadline that the waiting thread compares with the clock, not a thread of its own.
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/handle.h"
+#include "platform/posix/named_mutex.h"
+#include "platform/posix/waitable.h"
+
+namespace zyra::platform {
+namespace posix {
+
+// The mutexes that the calling thread holds through this copy of the layer; when the thread ends
+// they become abandoned, as the system does it, and the next waiter learns so.
+struct held_mutexes {
+  std::vector<os_object*> objects;
+  ~held_mutexes();
+};
+
+thread_local held_mutexes t_held;
+
+}  // namespace posix
+
+namespace {
+
+using posix::real_clock;
+
+bool is_live(os_handle handle) { return handle != nullptr && handle->magic == os_object::live_magic; }
+
+void release_reference(os_object* object) {
+  if (object->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    std::unique_ptr<os_object> owned(object);
+    owned->magic = 0;
+    posix::close_named_files(*owned);
+  }
+}
+
+// Under the object's lock.
+void wake_waiters(os_object& object) {
+  for (posix::waiter* waiting : object.waiters) {
+    std::lock_guard guard{waiting->lock};
+    waiting->woken = true;
+    waiting->wake.notify_one();
+  }
+}
+
+// Under the object's lock: a timer whose deadline has passed becomes signalled.
+void settle_timer(os_object& object, real_clock::time_point now) {
+  if (object.armed && now >= object.deadline) {
+    object.armed = false;
+    object.signalled = true;
+  }
+}
+
+void take_ownership(os_object& object) {
+  object.owner = pthread_self();
+  object.recursion = 1;
+  object.owner_list = &posix::t_held;
+  object.references.fetch_add(1, std::memory_order_relaxed);
+  posix::t_held.objects.push_back(&object);
+}
+
+bool owned_by_caller(const os_object& object) {
+  return object.recursion > 0 && pthread_equal(object.owner, pthread_self()) != 0;
+}
+
+// Under the object's lock: consumes the object when it is signalled. Nothing when it is not.
+std::optional<wait_status> try_consume(os_object& object, real_clock::time_point now) {
+  switch (object.kind) {
+    case posix::object_kind::timer:
+      settle_timer(object, now);
+      [[fallthrough]];
+    case posix::object_kind::event:
+      if (!object.signalled) return std::nullopt;
+      if (!object.manual_reset) object.signalled = false;
+      return wait_status::signalled;
+    case posix::object_kind::named_mutex:
+    case posix::object_kind::mutex:
+      if (owned_by_caller(object)) {
+        ++object.recursion;
+        return wait_status::signalled;
+      }
+      if (object.recursion > 0) return std::nullopt;
+      if (object.kind == posix::object_kind::named_mutex && !posix::try_lock_named(object)) return std::nullopt;
+      take_ownership(object);
+      if (std::exchange(object.abandoned, false)) return wait_status::abandoned;
+      return wait_status::signalled;
+  }
+  return std::nullopt;
+}
+
+// Under the object's lock: the latest time at which the waiter must look again by itself.
+std::optional<real_clock::time_point> next_look(const os_object& object, real_clock::time_point now) {
+  if (object.kind == posix::object_kind::timer && object.armed) return object.deadline;
+  // Another process gives no signal when it releases a named mutex.
+  if (object.kind == posix::object_kind::named_mutex && object.recursion == 0) return now + posix::named_mutex_poll;
+  return std::nullopt;
+}
+
+void unregister(std::span<const os_handle> handles, posix::waiter& waiting) {
+  for (os_handle handle : handles) {
+    std::lock_guard guard{handle->lock};
+    std::erase(handle->waiters, &waiting);
+  }
+}
+
+struct attempt {
+  std::optional<wait_outcome> outcome;
+  std::optional<real_clock::time_point> next_look;
+};
+
+attempt try_in_order(std::span<const os_handle> handles) {
+  attempt result;
+  auto now = real_clock::now();
+  for (std::size_t index = 0; index < handles.size(); ++index) {
+    std::lock_guard guard{handles[index]->lock};
+    if (auto status = try_consume(*handles[index], now)) {
+      result.outcome = wait_outcome{.status = *status, .index = index};
+      return result;
+    }
+    if (auto look = next_look(*handles[index], now)) {
+      result.next_look = result.next_look ? std::min(*result.next_look, *look) : *look;
+    }
+  }
+  return result;
+}
+
+wait_outcome wait_registered(std::span<const os_handle> handles, posix::waiter& waiting, uint32_t timeout_ms) {
+  std::optional<real_clock::time_point> deadline;
+  if (timeout_ms != wait_infinite) deadline = real_clock::now() + posix::real_duration_ms(timeout_ms);
+  for (;;) {
+    {
+      std::lock_guard guard{waiting.lock};
+      waiting.woken = false;
+    }
+    attempt tried = try_in_order(handles);
+    if (tried.outcome) return *tried.outcome;
+    if (deadline && real_clock::now() >= *deadline) return {.status = wait_status::timeout};
+    std::optional<real_clock::time_point> until = deadline;
+    if (tried.next_look) until = until ? std::min(*until, *tried.next_look) : *tried.next_look;
+    std::unique_lock guard{waiting.lock};
+    if (until) {
+      waiting.wake.wait_until(guard, *until, [&] { return waiting.woken; });
+    } else {
+      waiting.wake.wait(guard, [&] { return waiting.woken; });
+    }
+  }
+}
+
+os_handle make_object(posix::object_kind kind, bool manual_reset) {
+  auto* object = new (std::nothrow) os_object;
+  if (object == nullptr) return nullptr;
+  object->kind = kind;
+  object->manual_reset = manual_reset;
+  return object;
+}
+
+}  // namespace
+
+posix::held_mutexes::~held_mutexes() {
+  for (os_object* object : objects) {
+    {
+      std::lock_guard guard{object->lock};
+      if (object->owner_list == this && object->recursion > 0) {
+        object->recursion = 0;
+        object->owner_list = nullptr;
+        object->abandoned = true;
+        if (object->kind == object_kind::named_mutex) unlock_named(*object);
+        wake_waiters(*object);
+      }
+    }
+    release_reference(object);
+  }
+}
+
+os_handle create_event(bool manual_reset, bool initially_signalled) {
+  os_handle event = make_object(posix::object_kind::event, manual_reset);
+  if (event != nullptr) event->signalled = initially_signalled;
+  return event;
+}
+
+bool set_event(os_handle event) {
+  if (!is_live(event) || event->kind != posix::object_kind::event) return false;
+  std::lock_guard guard{event->lock};
+  event->signalled = true;
+  wake_waiters(*event);
+  return true;
+}
+
+bool reset_event(os_handle event) {
+  if (!is_live(event) || event->kind != posix::object_kind::event) return false;
+  std::lock_guard guard{event->lock};
+  event->signalled = false;
+  return true;
+}
+
+os_handle create_mutex(bool initially_owned) {
+  os_handle mutex = make_object(posix::object_kind::mutex, false);
+  if (mutex != nullptr && initially_owned) take_ownership(*mutex);
+  return mutex;
+}
+
+bool release_mutex(os_handle mutex) {
+  if (!is_live(mutex) || (mutex->kind != posix::object_kind::mutex && mutex->kind != posix::object_kind::named_mutex)) {
+    return false;
+  }
+  posix::held_mutexes* list = nullptr;
+  {
+    std::lock_guard guard{mutex->lock};
+    if (!owned_by_caller(*mutex)) return false;
+    if (--mutex->recursion > 0) return true;
+    list = std::exchange(mutex->owner_list, nullptr);
+    if (mutex->kind == posix::object_kind::named_mutex) posix::unlock_named(*mutex);
+    wake_waiters(*mutex);
+  }
+  // The list belongs to the calling thread, so only this thread changes it.
+  if (list != nullptr) std::erase(list->objects, mutex);
+  release_reference(mutex);
+  return true;
+}
+
+os_handle create_timer(bool manual_reset) { return make_object(posix::object_kind::timer, manual_reset); }
+
+bool set_timer(os_handle timer, int64_t due_in_100ns) {
+  if (!is_live(timer) || timer->kind != posix::object_kind::timer) return false;
+  std::lock_guard guard{timer->lock};
+  timer->signalled = false;
+  timer->armed = true;
+  timer->deadline = real_clock::now() + posix::real_duration_100ns(std::max<int64_t>(due_in_100ns, 0));
+  wake_waiters(*timer);
+  return true;
+}
+
+// As the system does: a timer that has fired stays signalled; only a pending expiry is cancelled.
+bool cancel_timer(os_handle timer) {
+  if (!is_live(timer) || timer->kind != posix::object_kind::timer) return false;
+  std::lock_guard guard{timer->lock};
+  settle_timer(*timer, real_clock::now());
+  timer->armed = false;
+  return true;
+}
+
+os_handle create_named_mutex(const char* name, bool* existed) {
+  os_handle mutex = make_object(posix::object_kind::named_mutex, false);
+  if (mutex == nullptr) return nullptr;
+  if (!posix::open_named_files(*mutex, name, true, existed)) {
+    release_reference(mutex);
+    return nullptr;
+  }
+  return mutex;
+}
+
+os_handle open_named_mutex(const char* name) {
+  os_handle mutex = make_object(posix::object_kind::named_mutex, false);
+  if (mutex == nullptr) return nullptr;
+  if (!posix::open_named_files(*mutex, name, false, nullptr)) {
+    release_reference(mutex);
+    return nullptr;
+  }
+  return mutex;
+}
+
+void close_handle(os_handle handle) {
+  if (is_live(handle)) release_reference(handle);
+}
+
+wait_outcome wait_one(os_handle handle, uint32_t timeout_ms) { return wait_any({&handle, 1}, timeout_ms); }
+
+wait_outcome wait_any(std::span<const os_handle> handles, uint32_t timeout_ms) {
+  if (handles.empty() || handles.size() > max_wait_objects) return {};
+  if (!std::all_of(handles.begin(), handles.end(), is_live)) return {};
+  posix::waiter waiting;
+  for (os_handle handle : handles) {
+    std::lock_guard guard{handle->lock};
+    handle->waiters.push_back(&waiting);
+  }
+  wait_outcome outcome = wait_registered(handles, waiting, timeout_ms);
+  unregister(handles, waiting);
+  return outcome;
+}
+
+}  // namespace zyra::platform

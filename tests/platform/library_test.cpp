@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/handle.h"
+#include "platform/library.h"
+#include "platform/time.h"
+
+namespace zyra::platform {
+namespace {
+
+// The peer library holds a copy of the platform layer of its own, as the module and bridges do.
+class PeerLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The file is "Peer_Lib" with the system's suffix: the name differs in case, and says ".DLL".
+    std::string path = join_path(path_folder(own_module_path()), "PEER_LIB.DLL");
+    m_library = load_library(path.c_str());
+    ASSERT_NE(m_library, nullptr) << path;
+  }
+  void TearDown() override {
+    if (m_library != nullptr) {
+      EXPECT_TRUE(free_library(m_library));
+    }
+  }
+
+  template <typename Function>
+  Function* entry(const char* name) {
+    return reinterpret_cast<Function*>(find_entry(m_library, name));
+  }
+
+  os_library m_library = nullptr;
+};
+
+TEST_F(PeerLibrary, FindsEntriesByName) {
+  EXPECT_NE(entry<int(os_handle)>("peer_set_event"), nullptr);
+  EXPECT_EQ(find_entry(m_library, "no_such_entry"), nullptr);
+  EXPECT_EQ(find_entry(m_library, nullptr), nullptr);
+  // An ordinal finds nothing, or the entry that the system numbered so.
+  void* by_ordinal = find_entry_by_ordinal(m_library, 60000);
+  EXPECT_EQ(by_ordinal, nullptr);
+}
+
+TEST_F(PeerLibrary, EventsWorkAcrossCopiesOfTheLayer) {
+  auto* peer_set = entry<int(os_handle)>("peer_set_event");
+  auto* peer_wait = entry<int(os_handle, unsigned)>("peer_wait");
+  auto* peer_create = entry<os_handle()>("peer_create_event");
+  auto* peer_close = entry<void(os_handle)>("peer_close");
+  ASSERT_TRUE(peer_set && peer_wait && peer_create && peer_close);
+
+  unique_handle ours{create_event(false)};
+  ASSERT_EQ(peer_set(ours.get()), 1);
+  EXPECT_EQ(wait_one(ours.get(), 0).status, wait_status::signalled);
+
+  os_handle theirs = peer_create();
+  ASSERT_NE(theirs, nullptr);
+  set_event(theirs);
+  EXPECT_EQ(peer_wait(theirs, 0), static_cast<int>(wait_status::signalled));
+  EXPECT_EQ(peer_wait(theirs, 0), static_cast<int>(wait_status::timeout));
+  peer_close(theirs);
+}
+
+TEST_F(PeerLibrary, TimeScaleIsTheSameInEveryCopy) {
+  auto* peer_scale = entry<double()>("peer_time_scale");
+  ASSERT_NE(peer_scale, nullptr);
+  EXPECT_EQ(peer_scale(), time_scale());
+}
+
+TEST(Library, MissingFileLoadsNothing) {
+  EXPECT_EQ(load_library("no_such_library.dll"), nullptr);
+  EXPECT_EQ(load_library(nullptr), nullptr);
+  EXPECT_FALSE(own_module_path().empty());
+}
+
+}  // namespace
+}  // namespace zyra::platform

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace zyra::platform {
+namespace {
+
+TEST(Environment, SetsReadsExpandsAndRemoves) {
+  ASSERT_TRUE(set_environment("ZYRA_TEST_VALUE", "abc"));
+  EXPECT_EQ(get_environment("ZYRA_TEST_VALUE"), "abc");
+  EXPECT_EQ(expand_environment("x%ZYRA_TEST_VALUE%y"), "xabcy");
+  EXPECT_EQ(expand_environment("%ZYRA_TEST_UNSET%%ZYRA_TEST_VALUE%%"), "%ZYRA_TEST_UNSET%abc%");
+  EXPECT_EQ(expand_environment("100%"), "100%");
+  ASSERT_TRUE(set_environment("ZYRA_TEST_VALUE", nullptr));
+  EXPECT_FALSE(get_environment("ZYRA_TEST_VALUE"));
+}
+
+TEST(Environment, PathIsThePathVariable) {
+  std::optional<std::string> saved = get_environment("PATH");
+  ASSERT_TRUE(set_environment("Path", "one;two"));
+  EXPECT_EQ(get_environment("PATH"), "one;two");
+  EXPECT_EQ(get_environment("Path"), "one;two");
+  set_environment("PATH", saved ? saved->c_str() : nullptr);
+}
+
+TEST(Process, CurrentDirectoryChangesAndComesBack) {
+  std::optional<std::string> start = current_directory();
+  ASSERT_TRUE(start);
+  std::string folder = system_directory();
+  ASSERT_TRUE(set_current_directory(std::string(path_folder(folder)).c_str()));
+  EXPECT_NE(current_directory(), start);
+  ASSERT_TRUE(set_current_directory(start->c_str()));
+  EXPECT_EQ(current_directory(), start);
+  EXPECT_FALSE(set_current_directory("no such folder of the tests"));
+}
+
+TEST(Process, PriorityClassRequestsSucceed) {
+  priority_class saved = get_priority_class();
+  EXPECT_TRUE(set_priority_class(priority_class::high));
+  EXPECT_TRUE(set_priority_class(saved));
+  EXPECT_NE(current_process_id(), 0u);
+}
+
+}  // namespace
+}  // namespace zyra::platform

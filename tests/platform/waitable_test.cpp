@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+#include "platform/handle.h"
+#include "platform/thread.h"
+#include "platform/time.h"
+
+namespace zyra::platform {
+namespace {
+
+wait_status poll(os_handle handle) { return wait_one(handle, 0).status; }
+
+TEST(Waitable, AutoResetEventWakesOnceAndManualEventStays) {
+  unique_handle automatic{create_event(false)};
+  unique_handle manual{create_event(true)};
+  ASSERT_TRUE(automatic && manual);
+  EXPECT_EQ(poll(automatic.get()), wait_status::timeout);
+
+  // Two sets before a wait are seen once.
+  set_event(automatic.get());
+  set_event(automatic.get());
+  set_event(manual.get());
+  EXPECT_EQ(poll(automatic.get()), wait_status::signalled);
+  EXPECT_EQ(poll(automatic.get()), wait_status::timeout);
+  EXPECT_EQ(poll(manual.get()), wait_status::signalled);
+  EXPECT_EQ(poll(manual.get()), wait_status::signalled);
+  reset_event(manual.get());
+  EXPECT_EQ(poll(manual.get()), wait_status::timeout);
+}
+
+TEST(Waitable, WaitForAnyTakesTheLowestIndexAndConsumesOnlyThat) {
+  std::array<unique_handle, 22> owned;
+  std::array<os_handle, 22> handles{};
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    owned[i].reset(create_event(false));
+    handles[i] = owned[i].get();
+  }
+  set_event(handles[21]);
+  set_event(handles[7]);
+  set_event(handles[3]);
+
+  std::array<std::size_t, 3> order{};
+  for (std::size_t& index : order) {
+    wait_outcome woken = wait_any(handles, 0);
+    ASSERT_EQ(woken.status, wait_status::signalled);
+    index = woken.index;
+  }
+  EXPECT_EQ(order, (std::array<std::size_t, 3>{3, 7, 21}));
+  EXPECT_EQ(wait_any(handles, 0).status, wait_status::timeout);
+}
+
+TEST(Waitable, AnotherThreadWakesABlockedWaitForAny) {
+  unique_handle quiet{create_event(false)};
+  unique_handle woken{create_event(false)};
+  std::array<os_handle, 2> handles{quiet.get(), woken.get()};
+  std::thread setter([&] {
+    sleep_ms(5);
+    set_event(woken.get());
+  });
+  wait_outcome outcome = wait_any(handles, wait_infinite);
+  setter.join();
+  EXPECT_EQ(outcome.status, wait_status::signalled);
+  EXPECT_EQ(outcome.index, 1u);
+}
+
+TEST(Waitable, BadHandlesFailTheWait) {
+  EXPECT_EQ(poll(nullptr), wait_status::failed);
+  EXPECT_EQ(wait_any({}, 0).status, wait_status::failed);
+  std::array<os_handle, max_wait_objects + 1> too_many{};
+  unique_handle event{create_event(true, true)};
+  too_many.fill(event.get());
+  EXPECT_EQ(wait_any(too_many, 0).status, wait_status::failed);
+}
+
+TEST(Waitable, TimerIsADeadline) {
+  unique_handle timer{create_timer(false)};
+  ASSERT_TRUE(timer);
+  EXPECT_EQ(poll(timer.get()), wait_status::timeout) << "a timer never armed is not signalled";
+
+  set_timer(timer.get(), 0);
+  EXPECT_EQ(poll(timer.get()), wait_status::signalled);
+  EXPECT_EQ(poll(timer.get()), wait_status::timeout) << "an auto-reset timer is consumed";
+
+  // 10 ms from now: a blocked wait ends by itself when the deadline passes.
+  set_timer(timer.get(), 100'000);
+  EXPECT_EQ(wait_one(timer.get(), wait_infinite).status, wait_status::signalled);
+
+  // Cancelling stops a pending expiry, but a timer that has fired stays signalled.
+  set_timer(timer.get(), 10'000'000'000);
+  cancel_timer(timer.get());
+  EXPECT_EQ(poll(timer.get()), wait_status::timeout);
+  set_timer(timer.get(), 0);
+  cancel_timer(timer.get());
+  EXPECT_EQ(poll(timer.get()), wait_status::signalled);
+}
+
+TEST(Waitable, ManualResetTimerStaysSignalledUntilArmedAgain) {
+  unique_handle timer{create_timer(true)};
+  set_timer(timer.get(), 0);
+  EXPECT_EQ(poll(timer.get()), wait_status::signalled);
+  EXPECT_EQ(poll(timer.get()), wait_status::signalled);
+  set_timer(timer.get(), 10'000'000'000);
+  EXPECT_EQ(poll(timer.get()), wait_status::timeout);
+}
+
+TEST(Waitable, MutexIsRecursiveForItsOwnerOnly) {
+  unique_handle mutex{create_mutex()};
+  ASSERT_EQ(poll(mutex.get()), wait_status::signalled);
+  ASSERT_EQ(poll(mutex.get()), wait_status::signalled);
+  wait_status other = wait_status::failed;
+  std::thread([&] { other = poll(mutex.get()); }).join();
+  EXPECT_EQ(other, wait_status::timeout);
+
+  EXPECT_TRUE(release_mutex(mutex.get()));
+  EXPECT_TRUE(release_mutex(mutex.get()));
+  EXPECT_FALSE(release_mutex(mutex.get())) << "released more often than taken";
+  std::thread([&] {
+    other = poll(mutex.get());
+    release_mutex(mutex.get());
+  }).join();
+  EXPECT_EQ(other, wait_status::signalled);
+}
+
+TEST(Waitable, MutexOfAThreadThatEndedIsAbandoned) {
+  unique_handle mutex{create_mutex()};
+  std::thread([&] { ASSERT_EQ(poll(mutex.get()), wait_status::signalled); }).join();
+  EXPECT_EQ(poll(mutex.get()), wait_status::abandoned) << "the next waiter owns it and learns why";
+  EXPECT_TRUE(release_mutex(mutex.get()));
+  EXPECT_EQ(poll(mutex.get()), wait_status::signalled);
+  release_mutex(mutex.get());
+}
+
+TEST(Waitable, WaiterBlockedOnAMutexTakesItWhenReleased) {
+  unique_handle mutex{create_mutex(true)};
+  std::atomic<bool> taken{false};
+  std::thread waiter([&] {
+    taken = wait_one(mutex.get(), wait_infinite).status == wait_status::signalled;
+    release_mutex(mutex.get());
+  });
+  sleep_ms(5);
+  EXPECT_FALSE(taken);
+  release_mutex(mutex.get());
+  waiter.join();
+  EXPECT_TRUE(taken);
+}
+
+TEST(Waitable, NamedMutexTellsWhetherTheNameExisted) {
+  const char* name = "zyra:test:named-mutex";
+  EXPECT_EQ(open_named_mutex(name), nullptr) << "nobody holds the name yet";
+  bool existed = true;
+  unique_handle first{create_named_mutex(name, &existed)};
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(existed);
+  unique_handle second{create_named_mutex(name, &existed)};
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(existed);
+  unique_handle opened{open_named_mutex(name)};
+  EXPECT_TRUE(opened);
+
+  ASSERT_EQ(poll(first.get()), wait_status::signalled);
+  wait_status other = wait_status::failed;
+  std::thread([&] { other = poll(second.get()); }).join();
+  EXPECT_EQ(other, wait_status::timeout);
+  release_mutex(first.get());
+  std::thread([&] {
+    other = wait_one(second.get(), 1000).status;
+    release_mutex(second.get());
+  }).join();
+  EXPECT_EQ(other, wait_status::signalled);
+
+  first.reset();
+  second.reset();
+  opened.reset();
+  EXPECT_EQ(open_named_mutex(name), nullptr) << "the name goes with its last handle";
+}
+
+}  // namespace
+}  // namespace zyra::platform
