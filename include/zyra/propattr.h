@@ -1,9 +1,13 @@
 /* The attribute record of a property, as the host receives it: range, step, default, attribute
- * words and array information of one property id. Little-endian, 88 bytes. */
+ * words and array information of one property id. Little-endian, 88 bytes, naturally aligned.
+ * Valid C and C++. */
 #ifndef ZYRA_PROPATTR_H
 #define ZYRA_PROPATTR_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include "zyra/host.h"
 
 typedef struct zyra_propattr {
   int32_t size;        /* 88 */
@@ -26,13 +30,13 @@ typedef struct zyra_propattr {
   int32_t elementIdStep; /* id distance between the elements of an array */
 } zyra_propattr;
 
-#ifdef __cplusplus
-static_assert(sizeof(zyra_propattr) == 88, "the host reads 88 bytes");
-static_assert(__builtin_offsetof(zyra_propattr, min) == 32, "min at 32");
-static_assert(__builtin_offsetof(zyra_propattr, elementCount) == 64, "element count at 64");
-static_assert(__builtin_offsetof(zyra_propattr, elementIdStep) == 84, "id step at 84");
-#endif
-
 #define ZYRA_PROPATTR_SIZE 88
+
+ZYRA_CONTRACT_ASSERT(sizeof(zyra_propattr) == ZYRA_PROPATTR_SIZE, "zyra_propattr is 88 bytes");
+ZYRA_CONTRACT_ASSERT(offsetof(zyra_propattr, attribute) == 16, "zyra_propattr.attribute at 16");
+ZYRA_CONTRACT_ASSERT(offsetof(zyra_propattr, min) == 32, "zyra_propattr.min at 32");
+ZYRA_CONTRACT_ASSERT(offsetof(zyra_propattr, elementCount) == 64, "zyra_propattr.elementCount at 64");
+ZYRA_CONTRACT_ASSERT(offsetof(zyra_propattr, viewCount) == 72, "zyra_propattr.viewCount at 72");
+ZYRA_CONTRACT_ASSERT(offsetof(zyra_propattr, elementIdStep) == 84, "zyra_propattr.elementIdStep at 84");
 
 #endif

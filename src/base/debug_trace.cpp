@@ -1,15 +1,15 @@
 #include "base/debug_trace.h"
 
+#include "platform/desktop.h"
+#include "platform/thread.h"
+#include "platform/time.h"
+
 #include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <cstdio>
 
 namespace zyra {
 namespace {
-
-std::atomic<uint32_t (*)()> g_milliseconds{nullptr};
-std::atomic<uint32_t (*)()> g_threadId{nullptr};
-std::atomic<void (*)(const char*)> g_emit{nullptr};
 
 // Appends one formatted part, cut to the space left.
 void append(trace_line& line, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -28,10 +28,11 @@ void append(trace_line& line, const char* format, ...) {
 
 }  // namespace
 
-void set_trace_services(trace_services services) {
-  g_milliseconds = services.milliseconds;
-  g_threadId = services.thread_id;
-  g_emit = services.emit;
+uint32_t trace_milliseconds() {
+  static const double frequency = static_cast<double>(platform::performance_frequency());
+  const double t = static_cast<double>(platform::performance_counter()) / frequency;
+  const double whole = std::floor(t);
+  return static_cast<uint32_t>(static_cast<uint64_t>((t - whole) * 1000 + whole * 1000));
 }
 
 void trace_format_line(trace_line& line, const char* format, va_list args) {
@@ -51,13 +52,13 @@ void trace_printf(const vanqTracex& trace, const char* format, ...) {
   trace_line line;
   line.prefixes = trace.prefixes();
   line.name = trace.name().empty() ? nullptr : trace.name().c_str();
-  if (auto clock = g_milliseconds.load()) line.milliseconds = clock();
-  if (auto id = g_threadId.load()) line.thread_id = id();
+  if (line.prefixes.has(trace_prefix::time)) line.milliseconds = trace_milliseconds();
+  if (line.prefixes.has(trace_prefix::thread)) line.thread_id = platform::current_thread_id();
   va_list args;
   va_start(args, format);
   trace_format_line(line, format, args);
   va_end(args);
-  if (auto emit = g_emit.load()) emit(line.text);
+  platform::debug_output(line.text);
 }
 
 vanqTracex& calibration_trace() {

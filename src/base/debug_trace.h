@@ -37,14 +37,6 @@ class vanqTracex {
   flags<trace_prefix> m_flags;
 };
 
-// What a trace line needs of the system; the module connects it to the platform layer at load.
-struct trace_services {
-  uint32_t (*milliseconds)() = nullptr;  // of the performance counter
-  uint32_t (*thread_id)() = nullptr;
-  void (*emit)(const char* line) = nullptr;  // to the debugger's output
-};
-void set_trace_services(trace_services services);
-
 // One line being built: 512 bytes, always terminated; a part that does not fit is cut.
 struct trace_line {
   static constexpr size_t capacity = 512;
@@ -59,7 +51,10 @@ struct trace_line {
 
 // Appends the prefixes and the caller's text; the caller supplies any line end.
 void trace_format_line(trace_line& line, const char* format, va_list args);
+// Formats one line for the debugger's output, when the trace object's level lets it through.
 void trace_printf(const vanqTracex& trace, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Milliseconds of the performance counter, as the time prefix shows them.
+uint32_t trace_milliseconds();
 
 // The trace object of the calibration data.
 vanqTracex& calibration_trace();

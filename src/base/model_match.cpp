@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace zyra {
 namespace {
 
@@ -15,8 +17,6 @@ char model_at(std::string_view model, size_t i) { return i < model.size() ? mode
 bool ends_model(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -49,14 +49,7 @@ bool match_any_model_pattern(std::string_view model, std::initializer_list<std::
 }
 
 int compare_version_text(std::string_view version, std::string_view reference) {
-  const size_t common = std::min(version.size(), reference.size());
-  for (size_t i = 0; i < common; ++i) {
-    const int a = static_cast<unsigned char>(lower(version[i]));
-    const int b = static_cast<unsigned char>(lower(reference[i]));
-    if (a != b) return a - b;
-  }
-  if (version.size() == reference.size()) return 0;
-  return version.size() < reference.size() ? -1 : 1;
+  return platform::compare_nocase(version, reference);
 }
 
 bool version_condition_holds(const version_condition& condition, const char* version) {

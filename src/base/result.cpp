@@ -7,6 +7,8 @@
 #include <array>
 #include <iterator>
 
+#include "platform/files.h"
+
 namespace zyra {
 namespace {
 
@@ -161,6 +163,8 @@ int32_t error_from_win32(uint32_t win32_error) {
                                  [win32_error](const win32_error_row& r) { return r.win32 == win32_error; });
   return row == std::end(k_win32Errors) ? ZYRAERR_WIN32 : row->code;
 }
+
+int32_t error_from_last_win32_error() { return error_from_win32(platform::last_error()); }
 
 int32_t map_legacy_error(int32_t code) {
   if (std::find(std::begin(k_coarseInvalidParam), std::end(k_coarseInvalidParam), code) !=

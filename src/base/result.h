@@ -45,6 +45,9 @@ const char* error_text(int32_t code);
 // above ZYRAERR_WIN32_BASE, every other one is ZYRAERR_WIN32.
 int32_t error_from_win32(uint32_t win32_error);
 
+// The calling thread's last system error, mapped as above.
+int32_t error_from_last_win32_error();
+
 // The older fixed-function requests report property errors coarsely: a bad value of any kind is an
 // invalid parameter, and an unknown property is an unsupported feature.
 int32_t map_legacy_error(int32_t code);

@@ -22,6 +22,14 @@ inline constexpr int32_t prepare_close_extended = 0x1;
 // Region limits and region settings travel as 76-byte records.
 inline constexpr int32_t region_record_bytes = 76;
 
+// A request block of the contract with its header filled in and every other byte 0.
+template <typename Block>
+Block grab_request(int32_t code) {
+  Block block{};
+  block.head = {.size = static_cast<int32_t>(sizeof(Block)), .code = code};
+  return block;
+}
+
 // The caller's window of a frame copy, in the order the copy requests carry it.
 struct frame_copy_window {
   int32_t row_bytes = 0;
@@ -70,6 +78,7 @@ class grabbase3 {
   int32_t get_item1000042();
   int32_t get_camera_present();
   int32_t get_cable_status();
+  // Probes with 1, then with 2; a refused probe counts as an answer.
   bool probe_frameeventmode_twice();
   void reserved_op();
   result probe_frameeventmode(int32_t mode);
@@ -78,6 +87,7 @@ class grabbase3 {
   result get_connection_state(int32_t* value);
   result query_connection_state(int32_t* value);
   int32_t get_item1001222();
+  // The pointer the library answers for the index (a sub-channel object, say); null on failure.
   void* request_1c40(int32_t index);
   result prepare_close(int32_t options);
   bool getblock_item2002042(void* data);
@@ -102,9 +112,11 @@ class grabbase3 {
   result stop_capture();
   result wait_capturestop();
   int32_t get_capture_busy();
+  // The request's result is the capture status; a positive one passes unchanged.
   result check_ready();
   int32_t has_missingframe_trouble();
   int32_t query_grabberstate();
+  // The next ready frame, -1 when there is none.
   int32_t get_nextframe();
   result release_frame(int32_t value);
   result copy_frame(void* destination, const frame_copy_window& window, const imageformat& format, int32_t argument60,
@@ -132,6 +144,7 @@ class grabbase3 {
   result control_1c60();
   result get_triggerinfo(void* data);
   int32_t can_capture_direct();
+  // A table of `count` buffers of `entry_bytes` each.
   result set_transferbuffer(void* const* table, int32_t count, int32_t mode, int32_t entry_bytes);
   result clear_transferbuffer();
   int32_t get_bufferblock_bytes();
@@ -148,6 +161,8 @@ class grabbase3 {
 
   // Serial line: text commands and raw bytes on the channel's control line.
   result set_serial_settings(const char* settings);
+  // The previous time-out, or `milliseconds` itself when the request fails, so that restoring the
+  // answer sets the same time-out again.
   int32_t exchange_serial_timeout(int32_t milliseconds);
   int32_t set_item10011f1(int32_t value);
   result serial_command(const char* command, char* reply, int32_t reply_size);
@@ -169,7 +184,8 @@ class grabbase3 {
   result set_item1001161(int32_t value);
   result set_item1001171(int32_t value);
   result setreal_item1801411(double value);
-  result setblock_item1001441(int32_t first, int32_t second);
+  // The full readout size of the frames the sensor sends.
+  result setblock_item1001441(int32_t width, int32_t height);
   result setblock_item1001451(const void* data);
   int32_t get_item10010c2();
   result op4_item10010d3(int32_t value);
@@ -185,6 +201,7 @@ class grabbase3 {
   result set_item10012f3(int32_t value);
   result get_item1001331(int32_t* value);
   result set_item1001343(int32_t value);
+  // Hands the format to the grabber and reads back how many targets one attach buffer holds.
   result exchange_item1001355(int32_t* answer, const imageformat& format);
   result set_item1001373(int32_t value);
   result get_item1001373(int32_t* value);
@@ -439,9 +456,7 @@ class grabbase3 {
 
   template <typename Block>
   static Block request_block(int32_t code) {
-    Block block{};
-    block.head = {.size = static_cast<int32_t>(sizeof(Block)), .code = code};
-    return block;
+    return grab_request<Block>(code);
   }
   template <typename Record>
   result get_record(int32_t item, Record* record) {

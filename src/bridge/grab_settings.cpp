@@ -19,8 +19,8 @@ result grabbase3::set_item1001171(int32_t value) { return set_value(GRABITEM_010
 
 result grabbase3::setreal_item1801411(double value) { return set_real(GRABITEM_01801411, value); }
 
-result grabbase3::setblock_item1001441(int32_t first, int32_t second) {
-  int32_t record[2] = {first, second};
+result grabbase3::setblock_item1001441(int32_t width, int32_t height) {
+  int32_t record[2] = {width, height};
   return set_block(GRABITEM_01001441, record, sizeof record);
 }
 

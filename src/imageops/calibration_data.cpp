@@ -3,7 +3,11 @@
 #include <new>
 
 #include "base/debug_trace.h"
+#include "imageops/calibration_path.h"
 #include "imageops/image_statistics.h"
+#include "imageops/tiff_format.h"
+#include "platform/data_files.h"
+#include "platform/files.h"
 
 namespace zyra {
 
@@ -72,6 +76,74 @@ void calibration_data::install(std::shared_ptr<calibimage> image) {
   clear();
   m_image = std::move(image);
   m_valid = m_image != nullptr;
+}
+
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The calibration classes answer file errors in two groups.
+constexpr int32_t path_errors_first = static_cast<int32_t>(0x80000B01u);
+constexpr int32_t path_errors_last = static_cast<int32_t>(0x80000BFFu);
+
+result file_error(result code) {
+  return code.code() >= path_errors_first && code.code() <= path_errors_last ? CALIBERR_FILEPATH : CALIBERR_FILE;
+}
+
+constexpr std::string_view partial_suffix = ".part";
+
+bool write_all(platform::file& file, std::span<const uint8_t> bytes) {
+  const std::optional<size_t> written = file.write(std::as_bytes(bytes));
+  return written && *written == bytes.size() && file.flush();
+}
+
+}  // namespace
+
+result read_calibration_file(const std::string& path, std::shared_ptr<calibimage>& image) {
+  const std::optional<std::vector<char>> bytes = platform::read_whole_file(path.c_str());
+  if (!bytes) return file_error(error_from_win32(platform::last_error()));
+  calibimage stored;
+  const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+  if (result read = read_tiff_image(file, stored); read.failed()) {
+    return file_error(read);
+  }
+  auto converted = std::make_shared<calibimage>();
+  ZYRA_TRY(converted->alloc_f64(stored.width, stored.height));
+  ZYRA_TRY(converted->convert(&stored));
+  image = std::move(converted);
+  return IMGERR_OK;
+}
+
+result write_calibration_file(const std::string& path, const imagebuf& image) {
+  if (create_directory_path(path).failed()) return CALIBERR_FILE;
+  std::vector<uint8_t> bytes;
+  if (write_tiff_image(image, bytes).failed()) return CALIBERR_FILE;
+  const std::string partial = path + std::string(partial_suffix);
+  platform::file file;
+  if (!file.open(partial.c_str(),
+                 {.access = platform::file_access::write, .creation = platform::file_creation::create_always})) {
+    return file_error(error_from_win32(platform::last_error()));
+  }
+  const bool written = write_all(file, bytes);
+  file.close();
+  if (!written || !platform::replace_file(partial.c_str(), path.c_str())) {
+    platform::delete_file(partial.c_str());
+    return CALIBERR_FILE;
+  }
+  return IMGERR_OK;
+}
+
+result calibration_data::load(const std::string& path) {
+  std::shared_ptr<calibimage> image;
+  ZYRA_TRY(read_calibration_file(path, image));
+  install(std::move(image));
+  return IMGERR_OK;
+}
+
+result calibration_data::save(const std::string& path) const {
+  if (!m_valid || !m_image) return CALIBERR_NOIMAGE;
+  return write_calibration_file(path, *m_image);
 }
 
 }  // namespace zyra

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "imageops/image.h"
 
@@ -13,9 +14,11 @@ namespace zyra {
 enum class calibration_kind { dark, shading };
 
 // Result codes of a calibration.
-inline constexpr int32_t CALIBERR_NOIMAGE = -79;   // no finished or loaded calibration image
-inline constexpr int32_t CALIBERR_NOFRAMES = -80;  // no frames yet, or the calibration is finished
-inline constexpr int32_t CALIBERR_BADLEVEL = -1;   // the shading level is not positive
+inline constexpr int32_t CALIBERR_NOIMAGE = -79;    // no finished or loaded calibration image
+inline constexpr int32_t CALIBERR_NOFRAMES = -80;   // no frames yet, or the calibration is finished
+inline constexpr int32_t CALIBERR_BADLEVEL = -1;    // the shading level is not positive
+inline constexpr int32_t CALIBERR_FILEPATH = -128;  // a file error of the path range
+inline constexpr int32_t CALIBERR_FILE = -256;      // any other file error
 
 class calibration_data {
  public:
@@ -32,6 +35,10 @@ class calibration_data {
   result apply(imagebuf& dst, const imagebuf& src) const;
   // A calibration image that came from a file.
   void install(std::shared_ptr<calibimage> image);
+  // Reads the calibration image from a file; a failure leaves the calibration as it was.
+  result load(const std::string& path);
+  // Writes the calibration image; a failure leaves the old file.
+  result save(const std::string& path) const;
 
   // The finished or loaded image, or nothing.
   std::shared_ptr<const calibimage> image() const { return m_valid ? m_image : nullptr; }
@@ -54,5 +61,10 @@ class calibration_data {
 // The level of a shading calibration from the statistics of its sum: mean plus 2.5 deviations, or,
 // when that exceeds the brightest pixel, a point between the brightest and the darkest.
 double shading_level(const struct imagestats& sum);
+
+// A calibration file as an image of double pixels.
+result read_calibration_file(const std::string& path, std::shared_ptr<calibimage>& image);
+// Writes an image beside the file and then puts it in the file's place.
+result write_calibration_file(const std::string& path, const imagebuf& image);
 
 }  // namespace zyra

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/files.h"
+
 namespace zyra {
 namespace {
 
@@ -169,6 +171,12 @@ std::optional<defectmap> parse_defect_list(std::string_view text) {
   });
   if (!header_ok) return std::nullopt;
   return defectmap::from_points(points, size.x, size.y);
+}
+
+std::optional<defectmap> read_defect_list(const std::string& path) {
+  const std::optional<std::vector<char>> text = platform::read_whole_file(path.c_str());
+  if (!text) return std::nullopt;
+  return parse_defect_list(std::string_view(text->data(), text->size()));
 }
 
 }  // namespace zyra

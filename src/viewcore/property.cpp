@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/text_parse.h"
 #include "viewcore/property_stepping.h"
 
 namespace zyra {
@@ -146,12 +147,15 @@ bool zyra_property::is_changed() const {
   const prop_attributes& was = m_committed;
   if (m_min != was.m_min || m_max != was.m_max || m_step != was.m_step || m_default != was.m_default) return true;
   if (m_elementCount != was.m_elementCount) return true;
-  // A per-view copy differs in its has-views bit alone.
+  // A per-view copy that differs from its original only in the has-views bit, among the bits that
+  // describe what the host may do with it, counts as changed.
   constexpr uint32_t viewcopy_mask = 0x3AB0CC0F;
   const uint32_t attrDiff = (m_attr.value() ^ was.m_attr.value());
   if (is_viewcopy() && (attrDiff & viewcopy_mask) == static_cast<uint32_t>(prop_attr::has_views)) return true;
-  constexpr uint32_t watched_bits = 0xC04B3000;  // range, step, access, volatile and the grid kind
-  if ((attrDiff & watched_bits) != 0) return true;
+  constexpr flags<prop_attr> watched = prop_attr::has_range | prop_attr::has_step | prop_attr::irregular |
+                                       prop_attr::is_volatile | prop_attr::readable | prop_attr::writable |
+                                       access_flags;
+  if ((attrDiff & watched.value()) != 0) return true;
   const bool wasEffective = was.m_attr.has(prop_attr::effective) && !was.m_attr2.has(prop_attr2::suspended);
   if (is_effective() != wasEffective) return true;
   if (!std::ranges::equal(m_valueList.values(), was.m_valueList.values())) return true;
@@ -352,10 +356,7 @@ result zyra_property::get_valuetext(double x, std::span<char> buffer) const {
 std::optional<double> zyra_property::value_from_text(std::string_view text) const {
   if (m_valueTexts == nullptr) return std::nullopt;
   if (!m_valueTexts->numbersOnly) return m_valueTexts->value_of(text);
-  int32_t number = 0;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
-  return number;
+  return parse_leading_int(text);
 }
 
 void zyra_property::resize_elements(int32_t n, bool withRatios) {

@@ -112,6 +112,8 @@ class zyra_property : protected prop_attributes {
   void describe(std::string_view name, prop_group group, uint32_t id, int32_t level, flags<prop_attr> attr,
                 prop_unit unit, const valuetext_table* texts);
   uint32_t get_id() const { return m_id; }
+  // The name is not always terminated where it ends: an array name cut at "[" is shorter than the
+  // text it points into.
   std::string_view get_name() const { return m_name; }
   prop_group get_group() const { return m_group; }
   prop_unit get_unit() const { return m_unit; }
@@ -184,6 +186,8 @@ class zyra_property : protected prop_attributes {
   virtual bool step_value(double& x, int32_t n) const;
   // The value's text into `buffer` (an empty text when it does not fit).
   virtual result get_valuetext(double x, std::span<char> buffer) const;
+  // The value of a value text, letter case aside; for a numbers-only property the whole number at
+  // the start of the text. None without texts or for a text not in the table.
   std::optional<double> value_from_text(std::string_view text) const;
 
   // Elements.
@@ -264,7 +268,7 @@ class zyra_property : protected prop_attributes {
   std::vector<int32_t> m_relatedIds;
   std::span<const std::unique_ptr<zyra_property>> m_elements;
   bool m_busyAccessSuspended = false;
-  int32_t m_level = 9999;  // no catalogue row yet
+  int32_t m_level = prop_level_undescribed;
 };
 
 // The object every view creates by default for a catalogue row.

@@ -21,11 +21,6 @@ inline constexpr size_t view_copy_start = 2 * property_slot_count;
 inline constexpr size_t view_copy_count = 48;
 inline constexpr size_t property_table_entries = view_copy_start + view_copy_count;
 
-// API levels at which the host sees a property; module_only properties are never listed.
-inline constexpr uint32_t prop_level_module_only = 999;
-// The level of a property object that no catalogue row has described yet.
-inline constexpr int32_t prop_level_undescribed = 9999;
-
 // Lookups by id ignore the low four bits: they select an element or a view of the same property.
 inline constexpr uint32_t prop_id_base_mask = 0xFFFFFFF0;
 

@@ -48,6 +48,11 @@ ZYRA_FLAG_ENUM(prop_group);
 // Every group: the state of the masks at construction, so that the first update refreshes all.
 inline constexpr flags<prop_group> every_prop_group = flags<prop_group>::from_word(0x7FFFFFFF);
 
+// API levels at which the host sees a property; module_only properties are never listed.
+inline constexpr uint32_t prop_level_module_only = 999;
+// The level of a property object that no catalogue row has described yet: above every view's.
+inline constexpr int32_t prop_level_undescribed = 9999;
+
 // Property ids as the host sends them. An array family's name is the id of its element 0.
 namespace prop_id {
 #define ZYRA_PROPERTY(name, index, id, text, group, level, kind) inline constexpr uint32_t name = id;

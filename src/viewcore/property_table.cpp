@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #include "viewcore/value_texts.h"
@@ -115,15 +117,15 @@ void property_table::strip_array_names(std::span<zyra_property* const> listed) {
   }
 }
 
-arraytable_slot property_table::slot_of(const zyra_property& property) {
+element_table property_table::slot_of(const zyra_property& property) {
   const auto at = std::ranges::find(arraytable_ids, property.get_id());
-  if (at == std::end(arraytable_ids)) return arraytable_slot::none;
-  return static_cast<arraytable_slot>(at - std::begin(arraytable_ids));
+  if (at == std::end(arraytable_ids)) return element_table::none;
+  return static_cast<element_table>(at - std::begin(arraytable_ids));
 }
 
 bool property_table::create_array_elements(zyra_property& parent, int32_t count) {
-  const arraytable_slot slot = slot_of(parent);
-  if (slot == arraytable_slot::none) return false;
+  const element_table slot = slot_of(parent);
+  if (slot == element_table::none) return false;
   std::vector<std::unique_ptr<zyra_property>>& elements = m_arrayTables[static_cast<size_t>(slot)];
   elements.clear();
   for (int32_t i = 0; i < count; ++i) elements.push_back(std::make_unique<zyra_propcmd>(parent));
@@ -136,8 +138,8 @@ zyra_property* property_table::get_arrayelement(zyra_property* property, int32_t
   if (property == nullptr || viewIndex < 1 || !property->get_attribute2().has(prop_attr2::view_elements)) {
     return property;
   }
-  const arraytable_slot slot = slot_of(*property);
-  if (slot == arraytable_slot::none) return property;
+  const element_table slot = slot_of(*property);
+  if (slot == element_table::none) return property;
   const std::vector<std::unique_ptr<zyra_property>>& elements = m_arrayTables[static_cast<size_t>(slot)];
   const size_t at = static_cast<size_t>(viewIndex) - 1;
   // A view beyond the elements the driver created has no object of its own.
@@ -165,6 +167,44 @@ const valuetext_table* backfocus_banks::load(const name_reader& read_name) {
   m_rows[backfocus_bank_count] = {.value = 0, .text = nullptr};
   m_table.rows = std::span(m_rows).first(backfocus_bank_count);
   return &m_table;
+}
+
+namespace {
+
+// Every bank table the module has shown; the newest is current.
+struct backfocus_bank_history {
+  std::mutex lock;
+  std::deque<backfocus_banks> tables;
+};
+
+backfocus_bank_history& bank_history() {
+  static backfocus_bank_history history;
+  return history;
+}
+
+const valuetext_table* read_backfocus_banks(backfocus_bank_history& history,
+                                            const backfocus_banks::name_reader& read_name) {
+  backfocus_banks& fresh = history.tables.emplace_back();
+  fresh.load(read_name);
+  if (history.tables.size() > 1 && history.tables[history.tables.size() - 2].same_names(fresh)) {
+    history.tables.pop_back();
+  }
+  return history.tables.back().table();
+}
+
+}  // namespace
+
+const valuetext_table* load_backfocus_banks(const backfocus_banks::name_reader& read_name) {
+  backfocus_bank_history& history = bank_history();
+  std::scoped_lock guard(history.lock);
+  if (!history.tables.empty()) return history.tables.back().table();
+  return read_backfocus_banks(history, read_name);
+}
+
+const valuetext_table* reload_backfocus_banks(const backfocus_banks::name_reader& read_name) {
+  backfocus_bank_history& history = bank_history();
+  std::scoped_lock guard(history.lock);
+  return read_backfocus_banks(history, read_name);
 }
 
 void apply_backfocus_texts(const property_table& table, const valuetext_table* banks) {

@@ -25,7 +25,7 @@ namespace zyra {
 
 // The properties whose value may differ per view have element objects of their own, one table
 // per property.
-enum class arraytable_slot : int32_t {
+enum class element_table : int32_t {
   none = -1,
   subarray_hpos = 0,
   subarray_hsize,
@@ -75,7 +75,7 @@ class property_table {
   static void strip_array_names(std::span<zyra_property* const> listed);
 
   // Element objects of the four properties whose value differs per view.
-  static arraytable_slot slot_of(const zyra_property& property);
+  static element_table slot_of(const zyra_property& property);
   // Creates `count` copies of `parent` as its element objects; false for any other property.
   bool create_array_elements(zyra_property& parent, int32_t count);
   // The element object for view `viewIndex` (from 1) of a property with per-view element objects;
@@ -102,16 +102,27 @@ class property_table {
 inline constexpr int32_t backfocus_bank_count = 10;
 class backfocus_banks {
  public:
+  backfocus_banks() = default;
+  // The rows point into the texts: a table stays where it was made.
+  backfocus_banks(const backfocus_banks&) = delete;
+  backfocus_banks& operator=(const backfocus_banks&) = delete;
+
   using name_reader = std::function<std::optional<std::string>(int32_t bank)>;
   // Reads the ten names afresh.
   const valuetext_table* load(const name_reader& read_name);
   const valuetext_table* table() const { return &m_table; }
+  bool same_names(const backfocus_banks& other) const { return m_texts == other.m_texts; }
 
  private:
   std::array<std::string, backfocus_bank_count> m_texts;
   std::array<zyra_valuetext, backfocus_bank_count + 1> m_rows{};
   valuetext_table m_table;
 };
+// The module-wide bank texts that every view shows. The first load reads them; later loads answer
+// the same table. A reload reads them afresh, and a table that views still show stays valid: a
+// changed name makes a new table beside it.
+const valuetext_table* load_backfocus_banks(const backfocus_banks::name_reader& read_name);
+const valuetext_table* reload_backfocus_banks(const backfocus_banks::name_reader& read_name);
 // Installs the bank texts on the two back-focus memory properties of the device region that are
 // writable.
 void apply_backfocus_texts(const property_table& table, const valuetext_table* banks);

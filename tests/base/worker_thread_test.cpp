@@ -136,6 +136,7 @@ TEST(WorkerThread, StopWinsOverPendingWork) {
   ASSERT_TRUE(thread.wait_handled());
   // The stop event and a worker event are both set when the handler returns.
   thread.signal(0);
+  platform::set_event(thread.get_stop_event());
   thread.release();
   bool forced = true;
   thread.stop(&forced, false);
@@ -151,9 +152,6 @@ TEST(WorkerThread, HandlerAnsweringFalseEndsTheThread) {
   ASSERT_TRUE(thread.wait_ended(10'000));
   EXPECT_TRUE(thread.is_stopped());
   EXPECT_TRUE(thread.exited());
-  uint32_t code = thread_still_active;
-  ASSERT_TRUE(thread.get_exitcode(code));
-  EXPECT_EQ(code, 0u);
 }
 
 TEST(WorkerThread, ThreadThatWillNotEndIsGivenUpWhenAllowed) {

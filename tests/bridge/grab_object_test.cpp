@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace zyra {
@@ -30,6 +31,9 @@ int32_t recording_entry(uint64_t handle, void* block) {
   g_wire.handles.push_back(handle);
   return g_wire.answer ? g_wire.answer(block) : ZYRA_OK;
 }
+
+// An entry that answers everything and records nothing, for threads.
+int32_t recording_entry_quiet(uint64_t, void*) { return ZYRA_OK; }
 
 template <typename T>
 T at(const std::vector<uint8_t>& block, size_t offset) {
@@ -249,6 +253,29 @@ TEST_F(grab_object, matching_a_dead_pointer_sends_nothing) {
   EXPECT_FALSE(m_bridge.matches_channel(reinterpret_cast<const grabbase3*>(not_a_bridge), 0));
   EXPECT_FALSE(m_bridge.matches_channel(nullptr, 0));
   EXPECT_TRUE(g_wire.blocks.empty());
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// Query threads create and delete sub-channel bridges while others check pointers.
+TEST(grab_object_threads, the_bridge_list_takes_parallel_changes) {
+  grabbridge keeper(recording_entry_quiet, 0, 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&keeper] {
+      for (int i = 0; i < 200; ++i) {
+        grabbridge sub(recording_entry_quiet, i, static_cast<uint64_t>(i));
+        EXPECT_TRUE(grabbridge::is_live(&sub));
+        EXPECT_TRUE(grabbridge::is_live(&keeper));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(grabbridge::is_live(&keeper));
 }
 
 }  // namespace

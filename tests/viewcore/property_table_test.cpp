@@ -83,7 +83,7 @@ TEST_F(property_table_test, per_view_elements_exist_for_four_properties) {
   EXPECT_FALSE(m_table.create_array_elements(host(prop_index::subarray_vpos), 2));
   ASSERT_TRUE(m_table.create_array_elements(hpos, 2));
   EXPECT_EQ(hpos.elements().size(), 2u);
-  EXPECT_EQ(property_table::slot_of(host(prop_index::image_top_offset_bytes)), arraytable_slot::image_top_offset_bytes);
+  EXPECT_EQ(property_table::slot_of(host(prop_index::image_top_offset_bytes)), element_table::image_top_offset_bytes);
 
   int32_t view = 2;
   EXPECT_EQ(m_table.get_arrayelement(&hpos, view), &hpos) << "without per-view elements";
@@ -153,6 +153,21 @@ TEST_F(property_table_test, backfocus_banks_name_missing_banks_by_number) {
   EXPECT_NE(host(prop_index::back_focus_position_store_to_memory).get_valuetexts(), texts);
   banks.load([](int32_t) { return std::optional<std::string>("renamed"); });
   EXPECT_EQ(texts->text_of(3), "renamed");
+}
+
+TEST(backfocus_banks, the_module_keeps_one_table_until_a_name_changes) {
+  std::string name = "near";
+  const auto reader = [&name](int32_t bank) -> std::optional<std::string> {
+    return bank == 0 ? std::optional(name) : std::nullopt;
+  };
+  const valuetext_table* first = load_backfocus_banks(reader);
+  name = "far";
+  EXPECT_EQ(load_backfocus_banks(reader), first) << "a load answers the table already read";
+  const valuetext_table* renamed = reload_backfocus_banks(reader);
+  EXPECT_NE(renamed, first);
+  EXPECT_EQ(renamed->text_of(0), "far");
+  EXPECT_EQ(first->text_of(0), "near") << "a view that still shows the old table reads it safely";
+  EXPECT_EQ(reload_backfocus_banks(reader), renamed);
 }
 
 TEST(trigger_predicates, follow_the_trigger_combinations) {

@@ -190,7 +190,7 @@ TEST(property, mode_texts_answer_valid_values_only) {
   bare.set_valuetexts(&numbers_only_texts);
   EXPECT_EQ(text_of(bare, 7.9), "7");
   EXPECT_EQ(bare.value_from_text("12"), 12);
-  EXPECT_EQ(bare.value_from_text("12a"), std::nullopt);
+  EXPECT_EQ(bare.value_from_text("12a"), 12);
   EXPECT_FALSE(bare.get_attribute().has(prop_attr::has_texts));
 }
 
@@ -286,6 +286,47 @@ TEST(property, the_attribute_record_marks_elements) {
   p.strip_arrayname();
   p.get_attr(record).ignore();
   EXPECT_EQ(record.arrayBaseId, 0);
+}
+
+TEST(property, the_combined_view_merges_and_intersects_its_halves) {
+  zyra_propcmd first = long_property(0, 100, 2);
+  first.set_value(10);
+  first.set_default(4);
+  zyra_propcmd second = long_property(10, 50, 5);
+  second.set_value(20);
+  second.set_default(2);
+  second.set_elementcount(3);
+  second.set_value(30, 2);
+  first.intersect_range(second);
+  EXPECT_EQ(first.get_min(), 10);
+  EXPECT_EQ(first.get_max(), 50);
+  EXPECT_EQ(first.get_step(), 5);
+  EXPECT_EQ(first.get_value(), 30);
+  EXPECT_EQ(first.get_default(), 4);
+  EXPECT_EQ(first.get_elementcount(), 3);
+  EXPECT_EQ(first.get_elementvalue(2), 30);
+
+  zyra_propcmd empty;
+  empty.merge_from(second, true);
+  EXPECT_EQ(empty.get_max(), 50) << "a property without a range becomes a copy";
+  zyra_propcmd ranged = long_property(0, 8, 1);
+  ranged.merge_from(second, true);
+  EXPECT_EQ(ranged.get_max(), 8);
+  EXPECT_EQ(ranged.get_value(), 30);
+  EXPECT_TRUE(ranged.get_attribute().has(prop_attr::has_views));
+  EXPECT_EQ(ranged.get_elementcount(), 3);
+}
+
+TEST(property, busy_access_is_withdrawn_and_given_back) {
+  zyra_propcmd p = long_property(0, 10, 1);
+  p.restore_busyaccess();
+  p.suspend_busyaccess();
+  EXPECT_FALSE(p.get_attribute().has(prop_attr::busy_access));
+  p.restore_busyaccess();
+  EXPECT_TRUE(p.get_attribute().has(prop_attr::busy_access));
+  p.remove_attribute(prop_attr::writable);
+  p.suspend_busyaccess();
+  EXPECT_TRUE(p.get_attribute().has(prop_attr::busy_access)) << "only a writable property gives it up";
 }
 
 TEST(property, value_tables_step_through_their_reals) {

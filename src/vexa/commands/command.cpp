@@ -8,14 +8,13 @@ namespace zyra {
 namespace {
 
 // A command of the readout-speed group also belongs to the exposure and line-timing groups.
-flags<feature_group> widen_groups(flags<feature_group> groups) {
-  if (groups.has(feature_group::readout_speed)) groups |= feature_group::exposure | feature_group::line_timing;
+flags<prop_group> widen_groups(flags<prop_group> groups) {
+  if (groups.has(prop_group::readout_speed)) groups |= prop_group::exposure | prop_group::timing;
   return groups;
 }
 
-flags<cmd_state> initial_state(flags<feature_group> groups) {
-  constexpr flags<feature_group> short_mark =
-      feature_group::readout_format | feature_group::area_position | feature_group::readout_speed;
+flags<cmd_state> initial_state(flags<prop_group> groups) {
+  constexpr flags<prop_group> short_mark = prop_group::sensor_mode | prop_group::subarray | prop_group::readout_speed;
   if (groups.has_any(short_mark)) return cmd_state::initial_mark_a;
   return cmd_state::initial_mark_b | cmd_state::initial_mark_c;
 }
@@ -24,9 +23,9 @@ constexpr size_t k_three_letters = 3;
 
 }  // namespace
 
-command::command(std::string_view name, std::string_view suffix, command_kind kind, flags<feature_group> groups)
+command::command(std::string_view name, std::string_view suffix, command_kind kind, flags<prop_group> groups)
     : m_suffix(suffix), m_name(name), m_kind(kind) {
-  flags<feature_group> widened = widen_groups(groups);
+  flags<prop_group> widened = widen_groups(groups);
   m_state = initial_state(widened);
   m_changeMask = widened;
   m_changeMask2 = widened;

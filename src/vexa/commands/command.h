@@ -12,6 +12,7 @@
 #include "base/flags.h"
 #include "base/result.h"
 #include "vexa/commands/reply_cursor.h"
+#include "viewcore/property_ids.h"
 
 namespace zyra {
 
@@ -81,32 +82,8 @@ enum class command_kind : int32_t {
   hex_bytes = 17,
 };
 
-// The view's feature groups that a change of a command dirties (its two change-mask words).
-enum class feature_group : uint32_t {
-  none = 0,
-  readout_format = 0x1,
-  trigger = 0x2,
-  exposure = 0x4,
-  output_trigger = 0x8,
-  gain = 0x10,
-  shutter = 0x20,
-  light_mode = 0x40,
-  cooling = 0x80,
-  contrast = 0x100,
-  colour = 0x200,
-  area_position = 0x400,
-  readout_speed = 0x800,
-  corrections = 0x1000,
-  pixel_type = 0x2000,
-  output_mode = 0x4000,
-  emission = 0x8000,
-  line_timing = 0x10000,
-  area_size = 0x20000,
-  external_control = 0x40000,
-  pulse_generator = 0x800000,
-  pixel_depth = 0x2000000,
-};
-ZYRA_FLAG_ENUM(feature_group);
+// A command that dirties no feature group of the view.
+inline constexpr flags<prop_group> no_groups{};
 
 class command {
  public:
@@ -161,13 +138,13 @@ class command {
   flags<cmd_option> m_options;
   int32_t m_replyWaitMs = 0;  // extra ms the camera needs before it answers
   int32_t m_retryCount = k_default_retries;
-  double m_busyTime = 0;  // seconds the camera stays busy after a successful send
-  flags<feature_group> m_changeMask;
-  flags<feature_group> m_changeMask2;
+  double m_busyTime = 0;           // seconds the camera stays busy after a successful send
+  flags<prop_group> m_changeMask;  // feature groups dirtied in the view's first change-mask word
+  flags<prop_group> m_changeMask2;
   int64_t m_lastAnswerMs = 0;  // clock time of the last successful value query
 
  protected:
-  command(std::string_view name, std::string_view suffix, command_kind kind, flags<feature_group> groups);
+  command(std::string_view name, std::string_view suffix, command_kind kind, flags<prop_group> groups);
 
   // True when a set must go out whatever the value: write-only, volatile, pending, dirty or an action.
   bool must_send() const;

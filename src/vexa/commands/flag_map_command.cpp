@@ -49,7 +49,7 @@ void encode_base62_digit(std::string& text, bool set, int64_t n, bool long_runs)
   if (n == 1) text += set ? 'F' : '0';
 }
 
-cmd_DXS::cmd_DXS() : command("DXS", {}, command_kind::flag_map, feature_group::corrections) {}
+cmd_DXS::cmd_DXS() : command("DXS", {}, command_kind::flag_map, prop_group::corrections) {}
 
 void cmd_DXS::set_mapsize(int32_t bytes) {
   m_mapBytes = std::max(bytes, 0);

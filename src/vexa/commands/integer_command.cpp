@@ -36,19 +36,17 @@ bool int_slot::is_value_allowed(int32_t value) const {
     if (value == min || value == max) return true;
     return value > min && value < max && (int64_t{value} - min) % step == 0;
   }
-  if (!values.empty()) return std::binary_search(values.begin(), values.end(), value);
+  if (!values.empty()) {
+    std::span<const int32_t> listed = values.values();
+    return std::binary_search(listed.begin(), listed.end(), value);
+  }
   return value == min;
 }
 
-void int_slot::insert_value(int32_t value) {
-  auto at = std::lower_bound(values.begin(), values.end(), value);
-  if (at == values.end() || *at != value) values.insert(at, value);
-}
-
-cmd_long::cmd_long(std::string_view name, flags<feature_group> groups, std::string_view suffix)
+cmd_long::cmd_long(std::string_view name, flags<prop_group> groups, std::string_view suffix)
     : cmd_long(name, groups, suffix, int_format::blank) {}
 
-cmd_long::cmd_long(std::string_view name, flags<feature_group> groups, std::string_view suffix, int_format format)
+cmd_long::cmd_long(std::string_view name, flags<prop_group> groups, std::string_view suffix, int_format format)
     : command(name, suffix, command_kind::integer, groups), m_format(format) {}
 
 std::string cmd_long::format_one(int32_t value) const {
@@ -72,11 +70,12 @@ std::string cmd_long::format_one(int32_t value) const {
 
 std::string cmd_long::format_set() const {
   if (!m_state.has(cmd_state::value_list)) return format_one(m_slot.current) + m_suffix;
-  if (m_slot.values.empty()) return format_one(-1) + m_suffix;
-  std::string text = format_one(m_slot.values.front());
-  for (size_t i = 1; i < m_slot.values.size(); ++i) {
+  std::span<const int32_t> listed = m_slot.values.values();
+  if (listed.empty()) return format_one(-1) + m_suffix;
+  std::string text = format_one(listed.front());
+  for (int32_t value : listed.subspan(1)) {
     text += ',';
-    append_int(text, m_slot.values[i]);
+    append_int(text, value);
   }
   return text + m_suffix;
 }
@@ -92,7 +91,7 @@ result cmd_long::read_value(std::string_view reply, std::optional<int32_t>& valu
     reply_cursor cursor = value_cursor(reply);
     m_slot.values.clear();
     while (std::optional<int32_t> number = cursor.read_int()) {
-      m_slot.insert_value(*number);
+      m_slot.values.insert(*number);
       if (cursor.peek() == ',') cursor.advance(1);
     }
     return ZYRA_OK;
@@ -119,10 +118,31 @@ void cmd_long::become_fixed(int32_t value) {
   m_state.set(cmd_state::readable).clear(cmd_state::writable);
 }
 
+namespace {
+
+// "FBL 1-255" and "FBL 1,255" are a range, whatever a plain number reader makes of the "-".
+std::optional<cmd_long::range> read_minmax(reply_cursor cursor) {
+  std::optional<int32_t> min = cursor.read_int();
+  cursor.skip_blanks();
+  if (!min || (cursor.peek() != ',' && cursor.peek() != '-')) return std::nullopt;
+  cursor.advance(1);
+  std::optional<int32_t> max = cursor.read_int();
+  if (!max) return std::nullopt;
+  return cmd_long::range{*min, *max, 0};
+}
+
+}  // namespace
+
 result cmd_long::parse_rangereply(reply_cursor& cursor) {
   ZYRA_TRY(command::parse_rangereply(cursor));
-  reply_cursor start = cursor;
-  int32_t numbers[4] = {m_slot.min, m_slot.max, m_slot.step, m_slot.initial};
+  bool four_numbers = m_dialect == range_dialect::percent_four;
+  if (!four_numbers) {
+    if (std::optional<range> minmax = read_minmax(cursor)) {
+      set_minmax(minmax->min, minmax->max);
+      return ZYRA_OK;
+    }
+  }
+  int32_t numbers[4] = {};
   int count = 0;
   while (count < 4) {
     while (is_list_separator(cursor.peek())) cursor.advance(1);
@@ -130,25 +150,15 @@ result cmd_long::parse_rangereply(reply_cursor& cursor) {
     if (!number) break;
     numbers[count++] = *number;
   }
-  if (count == 0) return ZYRAERR_WRONGHANDSHAKE;
   if (count == 1) {
     become_fixed(numbers[0]);
     return ZYRA_OK;
   }
-  if (m_dialect == range_dialect::percent_four) {
-    if (count != 4) return ZYRAERR_WRONGHANDSHAKE;
+  if (four_numbers && count == 4) {
     set_range(numbers[0], numbers[1], numbers[2], numbers[3]);
     return ZYRA_OK;
   }
-  // Minimum and maximum, joined by "," or "-" ("FBL 1-255").
-  std::optional<int32_t> min = start.read_int();
-  start.skip_blanks();
-  if (!min || (start.peek() != ',' && start.peek() != '-')) return ZYRAERR_WRONGHANDSHAKE;
-  start.advance(1);
-  std::optional<int32_t> max = start.read_int();
-  if (!max) return ZYRAERR_WRONGHANDSHAKE;
-  set_minmax(*min, *max);
-  return ZYRA_OK;
+  return ZYRAERR_WRONGHANDSHAKE;
 }
 
 bool cmd_long::needs_send(int32_t value) const { return must_send() || value != get_adjustedvalue(); }
@@ -211,7 +221,7 @@ void cmd_long::add_values(std::span<const int32_t> values) {
   m_slot.initial = values.front();
   m_slot.hasRange = true;
   for (int32_t value : values) {
-    m_slot.insert_value(value);
+    m_slot.values.insert(value);
     m_slot.min = std::min(m_slot.min, value);
     m_slot.max = std::max(m_slot.max, value);
   }
@@ -236,7 +246,7 @@ void cmd_long::set_alignment(int32_t modulus, int32_t remainder) {
   m_slot.remainder = remainder;
 }
 
-cmd_long_ch::cmd_long_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base)
+cmd_long_ch::cmd_long_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base)
     : cmd_long(name, groups), m_channels(suffix_base) {}
 
 result cmd_long_ch::parse_value(std::string_view reply) {
@@ -281,7 +291,7 @@ bool cmd_long_ch::defaults_agree() const {
   return m_channels.defaults_agree([](const entry& e) { return e.initial; });
 }
 
-cmd_hexlong::cmd_hexlong(std::string_view suffix) : cmd_long("SSW", feature_group::none, suffix, int_format::hex4) {}
+cmd_hexlong::cmd_hexlong(std::string_view suffix) : cmd_long("SSW", no_groups, suffix, int_format::hex4) {}
 
 result cmd_hexlong::parse_value(std::string_view reply) {
   ZYRA_TRY(check_replyhead(reply));
@@ -294,8 +304,7 @@ result cmd_hexlong::parse_value(std::string_view reply) {
 
 result cmd_hexlong::parse_rangereply(reply_cursor&) { return ZYRAERR_UNREACH; }
 
-cmd_ADS::cmd_ADS()
-    : cmd_long("ADS", feature_group::pixel_type | feature_group::area_size | feature_group::pixel_depth) {}
+cmd_ADS::cmd_ADS() : cmd_long("ADS", prop_group::output_data | prop_group::image_format | prop_group::data_reduction) {}
 
 std::string cmd_ADS::format_pair(int32_t value) const {
   std::string text(name());

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/int_set.h"
 #include "vexa/commands/channel_set.h"
 #include "vexa/commands/command.h"
 
@@ -21,15 +22,14 @@ struct int_slot {
   bool hasRange = false;
   int32_t min = 0;
   int32_t max = 0;
-  int32_t step = 0;             // grid from the minimum; 0 = none
-  int32_t modulus = 0;          // alignment; 0 or less = none
-  int32_t remainder = 0;        // wanted remainder modulo the modulus
-  std::vector<int32_t> values;  // sorted, without duplicates
+  int32_t step = 0;       // grid from the minimum; 0 = none
+  int32_t modulus = 0;    // alignment; 0 or less = none
+  int32_t remainder = 0;  // wanted remainder modulo the modulus
+  intset values;
 
   // The given value clamped and raised onto the grid (with rounding on), then aligned.
   int32_t adjust(int32_t value, bool step_rounding) const;
   bool is_value_allowed(int32_t value) const;
-  void insert_value(int32_t value);
 };
 
 // How an integer set text is written.
@@ -41,7 +41,7 @@ enum class int_format {
 
 class cmd_long : public command {
  public:
-  cmd_long(std::string_view name, flags<feature_group> groups, std::string_view suffix = {});
+  cmd_long(std::string_view name, flags<prop_group> groups, std::string_view suffix = {});
 
   std::string format_set() const override;
   std::optional<std::string> format_setdefault() const override;
@@ -65,7 +65,7 @@ class cmd_long : public command {
   void set_values(std::initializer_list<int32_t> values);
   void add_values(std::span<const int32_t> values);
   void clear_values();
-  std::span<const int32_t> get_valuelist() const { return m_slot.values; }
+  std::span<const int32_t> get_valuelist() const { return m_slot.values.values(); }
   struct range {
     int32_t min, max, step;
   };
@@ -80,7 +80,7 @@ class cmd_long : public command {
   int32_t effective_value() const { return m_slot.hasRange ? m_slot.max : m_slot.current; }
 
  protected:
-  cmd_long(std::string_view name, flags<feature_group> groups, std::string_view suffix, int_format format);
+  cmd_long(std::string_view name, flags<prop_group> groups, std::string_view suffix, int_format format);
   std::string format_one(int32_t value) const;
   // Reads the value after the head: the whole list with the list bit, nothing with the keep bit,
   // else the number to store.
@@ -94,7 +94,7 @@ class cmd_long : public command {
 // An integer per channel ("CEG/1", "CEG/2"), channel 0 meaning all of them.
 class cmd_long_ch : public cmd_long {
  public:
-  cmd_long_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base = "/");
+  cmd_long_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base = "/");
 
   result parse_value(std::string_view reply) override;
   int32_t get_channelcount() const override { return m_channels.count(); }

@@ -1,5 +1,7 @@
 #include "vexa/commands/letter_command.h"
 
+#include "viewcore/property.h"
+
 namespace zyra {
 
 namespace {
@@ -10,7 +12,7 @@ uint32_t letter_bit(int32_t letter) { return uint32_t{1} << (static_cast<uint32_
 
 }  // namespace
 
-cmd_char::cmd_char(std::string_view name, flags<feature_group> groups, std::string_view suffix)
+cmd_char::cmd_char(std::string_view name, flags<prop_group> groups, std::string_view suffix)
     : command(name, suffix, command_kind::letter, groups) {}
 
 std::string cmd_char::format_letter(int32_t letter, bool underscore) const {
@@ -87,7 +89,17 @@ std::optional<int32_t> cmd_char::get_altletter() const {
   return m_altLetter;
 }
 
-cmd_char_ch::cmd_char_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base)
+result cmd_char::store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const {
+  for (const cmdcharvalue& row : table) {
+    if (row.letter == m_current) {
+      property.set_value(row.value);
+      return ZYRA_OK;
+    }
+  }
+  return ZYRAERR_UNREACH;
+}
+
+cmd_char_ch::cmd_char_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base)
     : cmd_char(name, groups), m_channels(suffix_base) {}
 
 result cmd_char_ch::parse_value(std::string_view reply) {
@@ -107,6 +119,11 @@ void cmd_char_ch::store_value(int32_t letter) {
   m_channels.write_selected([letter](entry& e) { e.current = letter; });
   m_current = letter;
   m_state.clear(cmd_state::pending);
+}
+
+void cmd_char_ch::set_pending(int32_t letter) {
+  m_channels.write_selected([letter](entry& e) { e.pending = letter; });
+  cmd_char::set_pending(letter);
 }
 
 void cmd_char_ch::set_default(int32_t letter) {

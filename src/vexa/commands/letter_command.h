@@ -3,15 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "vexa/commands/channel_set.h"
 #include "vexa/commands/command.h"
 
 namespace zyra {
 
+class zyra_property;
+
+// One row of a letter-to-property-value table.
+struct cmdcharvalue {
+  char letter;
+  int32_t value;
+};
+
 class cmd_char : public command {
  public:
-  cmd_char(std::string_view name, flags<feature_group> groups, std::string_view suffix = {});
+  cmd_char(std::string_view name, flags<prop_group> groups, std::string_view suffix = {});
 
   std::string format_set() const override;
   std::optional<std::string> format_setdefault() const override;
@@ -23,7 +32,7 @@ class cmd_char : public command {
   virtual int32_t get_effectivevalue() const;
   int32_t get_pending() const { return m_pending; }
   virtual void store_value(int32_t letter);
-  void set_pending(int32_t letter);
+  virtual void set_pending(int32_t letter);
   // Compares with the effective letter.
   virtual bool is_value(int32_t letter) const;
 
@@ -42,6 +51,9 @@ class cmd_char : public command {
   void set_ignorepending(bool ignore) { m_ignorePending = ignore; }
   void set_underscoreformat() { m_underscore = true; }
   uint32_t allowed_mask() const { return m_allowed; }
+  // Sets the value of the row that holds the current letter into the property; unreachable when
+  // no row holds it.
+  result store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const;
 
  protected:
   std::string format_letter(int32_t letter, bool underscore) const;
@@ -60,12 +72,14 @@ class cmd_char : public command {
 // A letter per channel ("OTP/1", "OTS/P2").
 class cmd_char_ch : public cmd_char {
  public:
-  cmd_char_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base);
+  cmd_char_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base);
 
   result parse_value(std::string_view reply) override;
   int32_t get_channelcount() const override { return m_channels.count(); }
   int32_t get_effectivevalue() const override;
   void store_value(int32_t letter) override;
+  // The pending letter goes to the selected channel too, which the effective letter reads.
+  void set_pending(int32_t letter) override;
   void set_default(int32_t letter) override;
 
   // Selects the channel and loads its letters into the command's own fields.
@@ -87,7 +101,7 @@ class cmd_char_ch : public cmd_char {
 // A letter command of another camera family, carrying a short letter text of its own.
 class cmd_char_map : public cmd_char {
  public:
-  cmd_char_map(std::string_view name, flags<feature_group> groups, std::string_view letters)
+  cmd_char_map(std::string_view name, flags<prop_group> groups, std::string_view letters)
       : cmd_char(name, groups), m_letters(letters) {}
   std::string_view letters() const { return m_letters; }
 

@@ -28,8 +28,7 @@ size_t whole_runs(std::string_view text, size_t limit) {
 
 cmd_MBS::cmd_MBS()
     : command("MBS", {}, command_kind::run_length,
-              feature_group::exposure | feature_group::area_position | feature_group::line_timing |
-                  feature_group::area_size) {}
+              prop_group::exposure | prop_group::subarray | prop_group::timing | prop_group::image_format) {}
 
 std::optional<std::string> cmd_MBS::format_setdefault() const {
   std::string text(name());

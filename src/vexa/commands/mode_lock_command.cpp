@@ -9,7 +9,7 @@ bool is_lock_group(int32_t letter) { return letter == 'E' || letter == 'N' || le
 
 }  // namespace
 
-cmd_AMD::cmd_AMD() : cmd_char("AMD", feature_group::trigger | feature_group::exposure | feature_group::line_timing) {}
+cmd_AMD::cmd_AMD() : cmd_char("AMD", prop_group::trigger | prop_group::exposure | prop_group::timing) {}
 
 void cmd_AMD::lock_z() {
   m_savedLetter = m_default;

@@ -59,11 +59,20 @@ std::optional<std::array<int32_t, N>> read_all_joined(reply_cursor cursor) {
   return v;
 }
 
+// Stores all N values of a reply as the slots' current values, or nothing.
+template <typename Slot, size_t N>
+result read_currents(reply_cursor cursor, std::array<Slot, N>& slots) {
+  std::optional<std::array<int32_t, N>> v = read_all_joined<N>(cursor);
+  if (!v) return ZYRAERR_WRONGHANDSHAKE;
+  for (size_t i = 0; i < N; ++i) slots[i].current = (*v)[i];
+  return ZYRA_OK;
+}
+
 }  // namespace
 
 // --- cmd_long2 ---
 
-cmd_long2::cmd_long2(std::string_view name, flags<feature_group> groups)
+cmd_long2::cmd_long2(std::string_view name, flags<prop_group> groups)
     : command(name, {}, command_kind::two_integers, groups) {}
 
 std::string cmd_long2::format_setvalue(int32_t a, int32_t b) const {
@@ -127,7 +136,7 @@ void cmd_long2::store_values(int32_t a, int32_t b) {
 
 // --- cmd_long4 ---
 
-cmd_long4::cmd_long4() : command("UNQ 50", {}, command_kind::four_integers, feature_group::area_position) {}
+cmd_long4::cmd_long4() : command("UNQ 50", {}, command_kind::four_integers, prop_group::subarray) {}
 
 std::string cmd_long4::format_setvalue(const values& v) const {
   std::string head(name());
@@ -141,10 +150,7 @@ std::optional<std::string> cmd_long4::format_setdefault() const { return format_
 
 result cmd_long4::parse_value(std::string_view reply) {
   ZYRA_TRY(check_replyhead(reply));
-  std::optional<values> v = read_all_joined<k_values>(value_cursor(reply));
-  if (!v) return ZYRAERR_WRONGHANDSHAKE;
-  for (int i = 0; i < k_values; ++i) m_slots[i].current = (*v)[i];
-  return ZYRA_OK;
+  return read_currents(value_cursor(reply), m_slots);
 }
 
 bool cmd_long4::needs_send(const values& v) const { return must_send() || v != currents_of(m_slots); }
@@ -193,7 +199,7 @@ int32_t cmd_long4::get_default(int slot) const { return exists(slot) ? m_slots[s
 
 // --- cmd_long5 ---
 
-cmd_long5::cmd_long5() : command("ECP2", {}, command_kind::five_integers, feature_group::external_control) {}
+cmd_long5::cmd_long5() : command("ECP2", {}, command_kind::five_integers, prop_group::system) {}
 
 std::string cmd_long5::format_setvalue(const values& v) const { return joined(blank_head(name()), v, m_suffix); }
 
@@ -203,10 +209,7 @@ std::optional<std::string> cmd_long5::format_setdefault() const { return format_
 
 result cmd_long5::parse_value(std::string_view reply) {
   ZYRA_TRY(check_replyhead(reply));
-  std::optional<values> v = read_all_joined<k_values>(value_cursor(reply));
-  if (!v) return ZYRAERR_WRONGHANDSHAKE;
-  for (int i = 0; i < k_values; ++i) m_slots[i].current = (*v)[i];
-  return ZYRA_OK;
+  return read_currents(value_cursor(reply), m_slots);
 }
 
 bool cmd_long5::needs_send(const values& v) const { return must_send() || v != currents_of(m_slots); }
@@ -219,7 +222,7 @@ void cmd_long5::set_default(int slot, int32_t value) {
 
 // --- cmd_long_real ---
 
-cmd_long_real::cmd_long_real() : command("ECP", {}, command_kind::integer_real, feature_group::external_control) {}
+cmd_long_real::cmd_long_real() : command("ECP", {}, command_kind::integer_real, prop_group::system) {}
 
 std::string cmd_long_real::format_setvalue(int32_t i, double r) const {
   std::string text = blank_head(name());
@@ -258,7 +261,7 @@ bool cmd_long_real::needs_send(int32_t i, double r) const {
 
 // --- cmd_rgblong ---
 
-cmd_rgblong::cmd_rgblong(std::string_view name, flags<feature_group> groups)
+cmd_rgblong::cmd_rgblong(std::string_view name, flags<prop_group> groups)
     : command(name, {}, command_kind::colour_planes, groups) {}
 
 std::string cmd_rgblong::format_setvalue(const values& v) const { return joined(blank_head(name()), v, m_suffix); }
@@ -292,7 +295,8 @@ bool cmd_rgblong::needs_send(const values& v) const { return must_send() || v !=
 
 bool cmd_rgblong::is_value_allowed(int32_t value) const {
   if (m_step != 0) return value >= m_min && value <= m_max && (int64_t{value} - m_min) % m_step == 0;
-  return std::find(m_valueList.begin(), m_valueList.end(), value) != m_valueList.end();
+  std::span<const int32_t> listed = m_valueList.values();
+  return std::binary_search(listed.begin(), listed.end(), value);
 }
 
 void cmd_rgblong::set_range(int32_t min, int32_t max) {
@@ -311,8 +315,7 @@ void cmd_rgblong::set_default_1052() {
 
 cmd_SDHV::cmd_SDHV(std::string_view name)
     : command(name, {}, command_kind::region_table,
-              feature_group::exposure | feature_group::area_position | feature_group::line_timing |
-                  feature_group::area_size) {}
+              prop_group::exposure | prop_group::subarray | prop_group::timing | prop_group::image_format) {}
 
 std::string cmd_SDHV::format_setvalue(const values& v) const {
   std::span<const int32_t> shown(v);
@@ -375,8 +378,7 @@ cmd_SDHV::values cmd_SDHV::get_values() const { return currents_of(m_entries); }
 
 cmd_SAR::cmd_SAR()
     : command("SAR", {}, command_kind::subarray_rect,
-              feature_group::exposure | feature_group::area_position | feature_group::line_timing |
-                  feature_group::area_size) {
+              prop_group::exposure | prop_group::subarray | prop_group::timing | prop_group::image_format) {
   m_area = m_pendingArea = sar_area{.hpos = 0, .vpos = 0, .hsize = k_initial_width, .vsize = k_initial_height};
   m_replyWaitMs = k_reply_wait_ms;
 }
@@ -445,7 +447,7 @@ void cmd_SAR::set_units(int32_t horizontal, int32_t vertical) {
 
 // --- cmd_LTD ---
 
-cmd_LTD::cmd_LTD() : command("LTD", {}, command_kind::integer_pairs, feature_group::corrections) {}
+cmd_LTD::cmd_LTD() : command("LTD", {}, command_kind::integer_pairs, prop_group::corrections) {}
 
 std::string cmd_LTD::format_pairs(int32_t table, std::span<const ltd_point> points) const {
   std::string text = blank_head(name());
@@ -502,7 +504,7 @@ void cmd_LTD::set_onetable() {
 
 // --- cmd_DMX ---
 
-cmd_DMX::cmd_DMX() : command("DMX", {}, command_kind::hex_bytes, feature_group::corrections) {}
+cmd_DMX::cmd_DMX() : command("DMX", {}, command_kind::hex_bytes, prop_group::corrections) {}
 
 std::string cmd_DMX::format_hexbytes(std::span<const uint8_t> bytes) const {
   bytes = bytes.first(std::min(bytes.size(), k_max_bytes));

@@ -13,7 +13,7 @@ namespace zyra {
 // Two integers, "NAME a,b".
 class cmd_long2 : public command {
  public:
-  cmd_long2(std::string_view name, flags<feature_group> groups);
+  cmd_long2(std::string_view name, flags<prop_group> groups);
 
   std::string format_set() const override;
   std::optional<std::string> format_setdefault() const override;
@@ -89,7 +89,7 @@ class cmd_long5 : public command {
   struct short_slot {
     int32_t current = 0;
     int32_t initial = 0;
-    std::vector<int32_t> values;
+    intset values;
   };
   std::array<short_slot, k_values> m_slots;
 };
@@ -123,7 +123,7 @@ class cmd_rgblong : public command {
   using values = std::array<int32_t, 3>;
   static constexpr int32_t k_neutral_gain = 1052;
 
-  cmd_rgblong(std::string_view name, flags<feature_group> groups);
+  cmd_rgblong(std::string_view name, flags<prop_group> groups);
 
   std::string format_set() const override;
   std::optional<std::string> format_setdefault() const override;
@@ -145,7 +145,7 @@ class cmd_rgblong : public command {
   int32_t m_min = 0;
   int32_t m_max = 0;
   int32_t m_step = 0;
-  std::vector<int32_t> m_valueList;
+  intset m_valueList;
 };
 
 // "SDH", "SDV": offsets and sizes of two views.

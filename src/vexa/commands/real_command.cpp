@@ -27,10 +27,10 @@ std::string time_text(double seconds, int32_t digits) {
   return digits < 0 ? format_fixed(seconds, -digits) : format_time(seconds);
 }
 
-cmd_real::cmd_real(std::string_view name, flags<feature_group> groups, std::string_view suffix)
+cmd_real::cmd_real(std::string_view name, flags<prop_group> groups, std::string_view suffix)
     : cmd_real(name, groups, suffix, command_kind::real) {}
 
-cmd_real::cmd_real(std::string_view name, flags<feature_group> groups, std::string_view suffix, command_kind kind)
+cmd_real::cmd_real(std::string_view name, flags<prop_group> groups, std::string_view suffix, command_kind kind)
     : command(name, suffix, kind, groups) {}
 
 std::string cmd_real::format_set() const { return real_text(name(), m_current, m_suffix); }
@@ -113,7 +113,7 @@ bool cmd_real::is_in_range(double value) const {
   return m_min <= value + k_range_tolerance && m_max >= value - k_range_tolerance;
 }
 
-cmd_real_ch::cmd_real_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base)
+cmd_real_ch::cmd_real_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base)
     : cmd_real(name, groups), m_channels(suffix_base) {}
 
 void cmd_real_ch::store_value(double value) {
@@ -147,7 +147,7 @@ bool cmd_real_ch::defaults_agree() const {
   return m_channels.defaults_agree([](const entry& e) { return e.initial; });
 }
 
-cmd_time::cmd_time(std::string_view name, flags<feature_group> groups, std::string_view suffix)
+cmd_time::cmd_time(std::string_view name, flags<prop_group> groups, std::string_view suffix)
     : cmd_real(name, groups, suffix) {}
 
 std::string cmd_time::format_with(double seconds) const {
@@ -219,7 +219,7 @@ int32_t cmd_time::take_modeword() {
   return old;
 }
 
-cmd_time_ch::cmd_time_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base)
+cmd_time_ch::cmd_time_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base)
     : cmd_real_ch(name, groups, suffix_base) {}
 
 std::string cmd_time_ch::format_setvalue(double value) const {

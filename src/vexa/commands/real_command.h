@@ -9,7 +9,7 @@ namespace zyra {
 
 class cmd_real : public command {
  public:
-  cmd_real(std::string_view name, flags<feature_group> groups, std::string_view suffix = {});
+  cmd_real(std::string_view name, flags<prop_group> groups, std::string_view suffix = {});
 
   std::string format_set() const override;
   std::optional<std::string> format_setdefault() const override;
@@ -34,7 +34,7 @@ class cmd_real : public command {
   double get_maximum() const { return m_max; }
 
  protected:
-  cmd_real(std::string_view name, flags<feature_group> groups, std::string_view suffix, command_kind kind);
+  cmd_real(std::string_view name, flags<prop_group> groups, std::string_view suffix, command_kind kind);
   // The number after the name and one separator.
   result read_number(std::string_view reply, double& value) const;
   double round_to_step(double value) const;
@@ -50,7 +50,7 @@ class cmd_real : public command {
 // A real per channel.
 class cmd_real_ch : public cmd_real {
  public:
-  cmd_real_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base);
+  cmd_real_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base);
 
   int32_t get_channelcount() const override { return m_channels.count(); }
   double get_value() const override { return m_channels.current().current; }
@@ -76,7 +76,7 @@ class cmd_time : public cmd_real {
  public:
   static constexpr double k_no_saved_value = -1.0;
 
-  cmd_time(std::string_view name, flags<feature_group> groups, std::string_view suffix = {});
+  cmd_time(std::string_view name, flags<prop_group> groups, std::string_view suffix = {});
 
   std::string format_set() const override;
   result parse_value(std::string_view reply) override;
@@ -110,7 +110,7 @@ class cmd_time : public cmd_real {
 // A time per channel.
 class cmd_time_ch : public cmd_real_ch {
  public:
-  cmd_time_ch(std::string_view name, flags<feature_group> groups, std::string_view suffix_base);
+  cmd_time_ch(std::string_view name, flags<prop_group> groups, std::string_view suffix_base);
 
   std::string format_set() const override;
   result parse_value(std::string_view reply) override;

@@ -47,7 +47,7 @@ ZYRA_FLAG_ENUM(capability);
 
 // Options that the setups give the model (`m_setupOptionBits`).
 enum class setup_option : uint32_t {
-  view_option_1 = 0x1,        // tested by the view
+  view_mark = 0x1,            // tested by the view
   smd_a_internal_only = 0x2,  // "SMD" 'A' only in internal modes
   base_setup = 0x4,           // set by the base setups; tested by the view
   no_subarray_variant = 0x8,  // set by the view at identification: the model variant has no subarray
@@ -76,35 +76,33 @@ ZYRA_FLAG_ENUM(view_option);
 
 // Options of the readout area and frame path (`m_areaOptionBits`).
 enum class area_option : uint32_t {
-  direct_capture_on_demand = 0x1,  // direct capture only while recording or when asked
-  software_trigger_level = 0x2,
-  tdi_patterns = 0x4,
-  tdi_external = 0x8,
-  restart_after_stop = 0x10,
-  binning_resends_area = 0x20,
-  binning_marks_fbl = 0x40,
-  bottom_exposure_first = 0x100,  // the "/B" exposure comes first
-  amd_d_geometry = 0x400,         // AMD 'D' geometry of readout class 33
-  slit_patterns = 0x800,
-  lvw_in_sensor_mode = 0x1000,
-  frame_flag_0x2000 = 0x2000,
-  exposure_per_view = 0x4000,
-  pixel_type_marks_depth =
-      0x8000,  // "ADS" reads 16 while "DXO" or "DCO" is 'O'; pixel-type changes mark the depth group
-  binning_group_0x10000 = 0x10000,
+  direct_capture_on_demand = 0x1,        // direct capture only while recording or when asked
+  tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger
+  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source
+  single_capture_mode = 0x10,            // CAPTURE MODE has the one value 1
+  line_binning = 0x20,                   // binning by lines (type 88)
+  vertical_binning_by_svb = 0x40,        // vertical binning goes to "SVB"; it has no effect in the area mode
+  bottom_exposure_first = 0x100,         // the "/B" exposure comes first
+  amd_d_geometry = 0x400,                // AMD 'D' geometry of readout class 33
+  tdi_stage_by_lvw = 0x800,              // with lvw_in_sensor_mode: "LVW" takes the TDI stage
+  lvw_in_sensor_mode = 0x1000,           // "LVW" follows the sensor mode
+  split_view_trigger_handling = 0x2000,  // INTERNAL TRIGGER HANDLING in its split-view form
+  exposure_per_view = 0x4000,            // INDIVIDUAL EXPOSURE TIME selected
+  extraction_needs_16bit = 0x8000,       // "ADS" reads 16 while "DXO" or "DCO" is 'O'; extraction needs 16 bits
+  no_extraction_with_subarray = 0x10000,
   smd_n_collapses_ranges = 0x20000,  // "SMD" 'N' collapses the subarray ranges
   kind12_restriction = 0x40000,
-  subarray_position_rule = 0x80000,
-  area_option_0x100000 = 0x100000,
+  subarray_only_when_off = 0x80000,  // subarray position and size writable only while SUBARRAY MODE is OFF
+  exposure_busy_by_ipr = 0x100000,   // the exposure copies are busy unless "IPR" is 'I'
 };
 ZYRA_FLAG_ENUM(area_option);
 
 // Capture options (`m_captureOptionBits`).
 enum class capture_option : uint32_t {
-  frame_bundle_option = 0x1,
-  sensor_mode_0x2 = 0x2,
-  trigger_group_0x4 = 0x4,
-  sensor_mode_0x8 = 0x8,
+  bundle_by_binning = 0x1,       // digital binning runs as a frame bundle (type 102)
+  cmos_mode_via_smd = 0x2,       // CMOS MODE goes through "AMD" and "SMD"
+  sensor_switch_option = 0x4,    // tested by the sensor-mode and trigger groups
+  fast_readout_on_switch = 0x8,  // "FRD" is 'F' while the sensor mode switches
   calib_repeat_counting = 0x10,  // calibration captures are counted in repeats
   calib_continuous = 0x20,       // calibration captures run continuously
 };
@@ -112,10 +110,10 @@ ZYRA_FLAG_ENUM(capture_option);
 
 // Calibration options (`m_calibOptionBits`).
 enum class calib_option : uint32_t {
-  kind3_internal_only = 0x1,  // calibration kind 3 only with the internal trigger
-  sensor_mode_0x2 = 0x2,
-  one_frame_normal = 0x4,  // a trigger in TRIGGER MODE NORMAL takes one frame
-  correction_0x8 = 0x8,
+  kind3_internal_only = 0x1,       // calibration kind 3 only with the internal trigger
+  hln_minimum_during_calib = 0x2,  // calibration runs at the "HLN" minimum outside sequence modes
+  one_frame_normal = 0x4,          // a trigger in TRIGGER MODE NORMAL takes one frame
+  correction_0x8 = 0x8,            // set by the setups; tested by the view
 };
 ZYRA_FLAG_ENUM(calib_option);
 
@@ -127,32 +125,27 @@ ZYRA_FLAG_ENUM(hln_option);
 
 // Readout options (`m_readoutOptions`).
 enum class readout_option : uint32_t {
-  writable_frame_rate = 0x1,  // the internal frame rate is writable
-  trigger_group_0x2 = 0x2,
-  readout_0x100 = 0x100,
+  writable_frame_rate = 0x1,      // the internal frame rate is writable
+  fixed_mode_letter_order = 0x2,  // the mode letters go out in one fixed order
 };
 ZYRA_FLAG_ENUM(readout_option);
 
 // What the view restores around the AMD lock (`m_amdRestoreBits`).
 enum class amd_restore : uint32_t {
-  resend_pending_amd = 0x1,
-  resend_pending_amd_2 = 0x2,
+  restore_e_after_s = 0x1,  // stopping "AMD" 'E' with "EMD" 'S' parks at 'N' and keeps 'E' pending
+  restore_e_after_u = 0x2,  // the same with "EMD" 'U'
 };
 ZYRA_FLAG_ENUM(amd_restore);
 
 // Output options (`m_optionBits`).
 enum class output_option : uint32_t {
-  stop_option = 0x1,
   split_view_possible = 0x2,  // a split view may be switched on
   split_view_on = 0x4,
   normal_as_split_view = 0x8,  // the normal frame is served as a split view
-  stop_check = 0x10,
-  sensor_mode_0x20 = 0x20,
-  binning_0x40 = 0x40,
+  stop_in_window_mode = 0x10,  // stopping in "AMD" 'W' sends "ACT" 'S'
+  readout_direction_choice = 0x20,
+  binning_tap_limit = 0x40,  // the tap count limits BINNING
   high_contrast_emulation = 0x80,
-  output_0x100 = 0x100,
-  output_0x400 = 0x400,
-  output_0x800 = 0x800,
 };
 ZYRA_FLAG_ENUM(output_option);
 
@@ -160,31 +153,31 @@ ZYRA_FLAG_ENUM(output_option);
 enum class trigger_option : uint32_t {
   tdi_forces_smd_n = 0x1,  // TDI modes force "SMD" 'N', other modes take "SMD" from the binning
   output_mirror = 0x2,
-  resend_pending_amd = 0x4,  // a pending AMD letter is re-sent
-  trigger_0x8 = 0x8,
-  binning_0x10 = 0x10,
+  resend_pending_amd = 0x4,     // a pending AMD letter is re-sent
+  resend_nmd_internal = 0x8,    // "NMD" is sent again in internal modes
+  smd_s_with_binning = 0x10,    // binning sends "SMD" 'S'
   timer_armed_at_setup = 0x20,  // the frame timer is armed at set-up
   direction_by_mode = 0x40,     // the readout direction follows the mode code
   integration_output = 0x100,   // integration output modes
   force_software_trigger = 0x200,
   pattern_mode_switch = 0x400,  // the pattern-driven mode switch of type 102; the normal pattern is mode 13's
-  model_0x800 = 0x800,
+  model_0x800 = 0x800,          // set by the Z6101 setups; tested by the view
 };
 ZYRA_FLAG_ENUM(trigger_option);
 
 // Feature options (`m_featureOptions`).
 enum class feature_option : uint32_t {
-  feature_0x1 = 0x1,
-  feature_0x2 = 0x2,
-  hsync_every_mode = 0x4,    // output-trigger HSYNC in every mode
-  esc_p_master_pulse = 0x8,  // "ESC" 'P' gives trigger state 3; the master pulse is a trigger source
-  host_processing16 = 0x10,  // host frame processing 16 is supported
+  exposure_time_control = 0x1,  // EXPOSURE TIME CONTROL through "NMD", effective with the internal trigger
+  mono_format_mark = 0x2,       // the format answer marks monochrome codes in type106_format
+  hsync_every_mode = 0x4,       // output-trigger HSYNC in every mode
+  esc_p_master_pulse = 0x8,     // "ESC" 'P' gives trigger state 3; the master pulse is a trigger source
+  host_processing16 = 0x10,     // host frame processing 16 is supported
 };
 ZYRA_FLAG_ENUM(feature_option);
 
 // Start control (`m_startControlBits`).
 enum class start_control : uint32_t {
-  start_0x1 = 0x1,
+  track_software_start = 0x1,  // software_start follows the trigger source and mode
   software_start = 0x2,        // software START selected
   keep_output_defaults = 0x4,  // `apply_output_flags` sets no "OMD" and "ADS" defaults; fixed format codes
   type106_format = 0x8,        // the type-106 pixel format
@@ -193,7 +186,7 @@ ZYRA_FLAG_ENUM(start_control);
 
 // Read-back options of the output bits (`m_readbackFlags`).
 enum class readback_option : uint32_t {
-  readback_0x1 = 0x1,
+  subarray_readback = 0x1,     // the subarray values are read back from "SHO", "SHW", "SVO", "SVW"
   host_keeps_bit_depth = 0x2,  // the output bit depth is kept by the host
 };
 ZYRA_FLAG_ENUM(readback_option);

@@ -8,7 +8,7 @@ constexpr std::string_view k_tolerated_error = "E5";
 
 }  // namespace
 
-cmd_text::cmd_text(std::string_view name, flags<feature_group> groups, int32_t capacity, std::string_view suffix)
+cmd_text::cmd_text(std::string_view name, flags<prop_group> groups, int32_t capacity, std::string_view suffix)
     : command(name, suffix, command_kind::text, groups), m_capacity(capacity) {}
 
 std::string cmd_text::cut(std::string_view text, size_t limit) const {
@@ -78,7 +78,7 @@ void cmd_textlist::add_texts(std::initializer_list<std::string_view> texts) {
   }
 }
 
-cmd_textlist_ch::cmd_textlist_ch(std::string_view name, flags<feature_group> groups, int32_t capacity,
+cmd_textlist_ch::cmd_textlist_ch(std::string_view name, flags<prop_group> groups, int32_t capacity,
                                  std::string_view suffix_base)
     : cmd_textlist(name, groups, capacity), m_channels(suffix_base) {}
 

@@ -12,7 +12,7 @@ namespace zyra {
 
 class cmd_text : public command {
  public:
-  cmd_text(std::string_view name, flags<feature_group> groups, int32_t capacity, std::string_view suffix = {});
+  cmd_text(std::string_view name, flags<prop_group> groups, int32_t capacity, std::string_view suffix = {});
 
   std::string format_set() const override;
   std::optional<std::string> format_setdefault() const override;
@@ -60,8 +60,7 @@ class textlist {
 
 class cmd_textlist : public cmd_text {
  public:
-  cmd_textlist(std::string_view name, flags<feature_group> groups, int32_t capacity)
-      : cmd_text(name, groups, capacity) {}
+  cmd_textlist(std::string_view name, flags<prop_group> groups, int32_t capacity) : cmd_text(name, groups, capacity) {}
 
   // The first text becomes the default when there is none.
   void add_texts(std::initializer_list<std::string_view> texts);
@@ -77,7 +76,7 @@ class cmd_textlist : public cmd_text {
 // A listed text per channel ("OSS/1", "OTS/P2").
 class cmd_textlist_ch : public cmd_textlist {
  public:
-  cmd_textlist_ch(std::string_view name, flags<feature_group> groups, int32_t capacity, std::string_view suffix_base);
+  cmd_textlist_ch(std::string_view name, flags<prop_group> groups, int32_t capacity, std::string_view suffix_base);
 
   result parse_value(std::string_view reply) override;
   int32_t get_channelcount() const override { return m_channels.count(); }
@@ -101,7 +100,7 @@ class cmd_textlist_ch : public cmd_textlist {
 
 class cmd_noparam : public command {
  public:
-  cmd_noparam(std::string_view name, flags<feature_group> groups) : command(name, {}, command_kind::no_param, groups) {}
+  cmd_noparam(std::string_view name, flags<prop_group> groups) : command(name, {}, command_kind::no_param, groups) {}
 
   std::string format_set() const override { return std::string(name()) + m_suffix; }
   // A parameterless command has no default to send.

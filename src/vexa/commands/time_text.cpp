@@ -74,6 +74,22 @@ std::string format_fixed(double t, int decimals) {
   return text;
 }
 
+double read_real_skip(reply_cursor& cursor) {
+  std::string_view rest = cursor.rest();
+  size_t length = 0;
+  auto digits = [&] {
+    while (length < rest.size() && rest[length] >= '0' && rest[length] <= '9') ++length;
+  };
+  digits();
+  if (length < rest.size() && rest[length] == '.') {
+    ++length;
+    digits();
+  }
+  reply_cursor number(rest.substr(0, length));
+  cursor.advance(length);
+  return number.read_real().value_or(0);
+}
+
 double parse_time(reply_cursor& cursor) {
   while (cursor.peek() == ' ') cursor.advance(1);
   // The time is the text up to the end of the line, at most 127 characters.

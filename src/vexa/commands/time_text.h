@@ -11,6 +11,8 @@ namespace zyra {
 std::string format_time(double seconds);
 // Plain seconds with up to `decimals` digits, trailing zeros removed ("0.5", "2.0").
 std::string format_fixed(double seconds, int decimals);
+// A plain decimal number: digits, a "." and further digits; 0 when there are none.
+double read_real_skip(reply_cursor& cursor);
 // A time as the camera writes it; the unit letters must follow the number directly.
 double parse_time(reply_cursor& cursor);
 
