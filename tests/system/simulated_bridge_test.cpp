@@ -23,9 +23,10 @@ class simulated_bridge : public testing::Test {
     ASSERT_NE(m_library, nullptr);
     m_grabproc = reinterpret_cast<grabproc_fn>(platform::find_entry(m_library, GRABPROC_DEFAULT_ENTRY));
     m_step = reinterpret_cast<brgsim_step_frames_fn>(platform::find_entry(m_library, BRGSIM_STEP_FRAMES_ENTRY));
+    m_script = reinterpret_cast<brgsim_script_request_fn>(platform::find_entry(m_library, BRGSIM_SCRIPT_REQUEST_ENTRY));
     auto manual =
         reinterpret_cast<brgsim_manual_frames_fn>(platform::find_entry(m_library, BRGSIM_MANUAL_FRAMES_ENTRY));
-    ASSERT_TRUE(m_grabproc && m_step && manual);
+    ASSERT_TRUE(m_grabproc && m_step && m_script && manual);
     grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
     ASSERT_EQ(m_grabproc(0, &init), ZYRA_OK);
     manual(1);
@@ -62,6 +63,7 @@ class simulated_bridge : public testing::Test {
   platform::os_library m_library = nullptr;
   grabproc_fn m_grabproc = nullptr;
   brgsim_step_frames_fn m_step = nullptr;
+  brgsim_script_request_fn m_script = nullptr;
 };
 
 struct event_record {
@@ -149,6 +151,20 @@ TEST_F(simulated_bridge, frames_arrive_are_copied_and_consumed) {
   EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
   EXPECT_EQ(get(channel, GRABITEM_CAPTURE_BUSY, value), ZYRA_OK);
   EXPECT_EQ(value, 0);
+}
+
+TEST_F(simulated_bridge, a_test_makes_a_chosen_request_fail_lie_or_stay_silent) {
+  const uint64_t channel = open_channel(0);
+  int32_t value = 0;
+  m_script(2, BRGSIM_LIE, 77);
+  m_script(1, BRGSIM_FAIL, ZYRAERR_NOCONNECTION);
+  m_script(3, BRGSIM_SILENT, 0);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+  EXPECT_EQ(value, 77);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRAERR_TIMEOUT);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+  EXPECT_EQ(value, GRABKIND_ANALOG) << "each scripted request acts once";
 }
 
 }  // namespace
