@@ -129,6 +129,38 @@ TEST(module_host, enumeration_loads_the_bridge_that_uninitialisation_unloads) {
   });
 }
 
+// Module values and opening before any camera was found.
+TEST(module_host, module_values_and_open_before_enumeration) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
+    failure += expect_answer("the camera count", host.camera_count(), 0);
+    int32_t count = 0;
+    failure +=
+        expect_answer("a 3-byte count", host.call(nullptr, ZYRAFN_PROP_GETVALUE, ZYRA_MODVALUE_CAMERACOUNT, &count, 3),
+                      ZYRAERR_INVALIDPARAM);
+    double value = 0;
+    failure += expect_answer("another module value", host.call(nullptr, ZYRAFN_PROP_GETVALUE, 0x000F0011, &value, 8),
+                             ZYRAERR_UNKNOWNPARAMID);
+    failure += expect_answer("a module setting", host.call(nullptr, ZYRAFN_PROP_SETVALUE, 0, &value, 8),
+                             ZYRAERR_UNKNOWNPARAMID);
+    void* camera = nullptr;
+    failure += expect_answer("open", host.open_camera(0, camera), ZYRAERR_NOCAMERA);
+    if (host.get_proxy() != nullptr) failure += "a record object before enumeration; ";
+    return failure;
+  });
+}
+
+// The standard module key, in any letter case, names its parent as the key of the interfaces.
+TEST(module_host, the_standard_key_in_any_case_finds_the_interfaces_beside_it) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure =
+        expect_answer("init", host.initialize("regpath=hklm\\SOFTWARE\\vantrel\\zyra\\modules\\digital"), ZYRA_OK);
+    failure += expect_answer("enumeration", host.enumerate(), ZYRAERR_NOCAMERA);
+    if (!contains(read_log(log), "init flags=0x14")) failure += "the bridge was not found: " + read_log(log);
+    return failure;
+  });
+}
+
 // The "1394OHCI" library comes at initialisation and is held apart until enumeration takes it.
 TEST(module_host, the_early_bridge_outlives_uninitialisation_until_enumeration_takes_it) {
   in_fresh_module(k_registryWithEarlyBridge, [](const sim::zyra_host& host, const std::string& log) {
