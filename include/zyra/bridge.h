@@ -433,7 +433,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 
 /* Masks of the first word of grab_channel_info. */
 #define GRABCHANNEL_GENICAM        0x01000000 /* GenICam-capable channel */
-#define GRABCHANNEL_GRABBERDATA    0x02000000 /* with GENICAM: grabber-data capabilities */
+#define GRABCHANNEL_GRABBERDATA    0x02000000 /* this or GENICAM: the view has grabber data */
 #define GRABCHANNEL_COAXIAL_IIDC2  0x10000000 /* coaxial link with IIDC2 register access */
 
 /* clang-format on */

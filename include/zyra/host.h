@@ -196,6 +196,32 @@ typedef struct zyraobject_functions {
   zyraobject_dispatch dispatch; /* slot 0 */
 } zyraobject_functions;
 
+/* The name block of ZYRAFN_PROP_GETNAME. */
+typedef struct zyraprop_name {
+  int32_t id;
+  int32_t zero; /* must be 0 */
+  char* text;   /* receives the property's name */
+  int32_t textBytes;
+  int32_t reserved;
+} zyraprop_name;
+
+/* The value-text block of ZYRAFN_PROP_GETVALUETEXT: the text of one value of a property. */
+typedef struct zyraprop_valuetext {
+  int32_t id;
+  int32_t unused;
+  const double* value;
+  int32_t option; /* passed to the property's validity check */
+  int32_t reserved;
+  char* text; /* receives the text */
+  int32_t textBytes;
+  int32_t reserved2;
+} zyraprop_valuetext;
+
+ZYRA_CONTRACT_ASSERT(sizeof(zyraprop_name) == 24 && offsetof(zyraprop_name, textBytes) == 16, "name block");
+ZYRA_CONTRACT_ASSERT(sizeof(zyraprop_valuetext) == 40 && offsetof(zyraprop_valuetext, text) == 24 &&
+                         offsetof(zyraprop_valuetext, textBytes) == 32,
+                     "value-text block");
+
 /* ---- Initialisation ----------------------------------------------------------------------------- */
 
 /* A host identifier: a GUID as Windows lays it out in memory. Its text form is 8-4-4-4-12 hex

@@ -53,8 +53,8 @@ class correction_chain {
  private:
   template <class F>
   result run_rows(const imagebuf& output, const imagebuf& input);
-  template <class F, class Value>
-  void run_with_defects(const imagebuf& output, int32_t width, int32_t height, Value&& value);
+  template <class F, class KeepRow>
+  void run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row);
   bool has_operands() const;
 
   flags<chain_step> m_steps;

@@ -45,6 +45,8 @@ enum class feature_attr : uint32_t {
 };
 ZYRA_FLAG_ENUM(feature_attr)
 
+bool set_holds(const intset& set, int32_t v);
+
 // A property of the corrections: attributes, the value and the values it may take.
 struct correction_property {
   flags<feature_attr> attributes;
@@ -67,7 +69,7 @@ struct correction_memory {
   correction_memory(calibration_kind kind, calibfile_kind file_kind) : file(file_kind), data(kind) {}
   bool is_on() const;
   // The image that a capture applies, or nothing.
-  std::shared_ptr<const calibimage> applied_image() const { return is_on() ? data.image() : nullptr; }
+  std::shared_ptr<const calibimage> applied_image() const { return is_on() ? data.get_image() : nullptr; }
 };
 
 // The translation of attribute bits into the host's attribute word.

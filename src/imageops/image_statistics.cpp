@@ -22,6 +22,7 @@ result imagebuf::get_statistics(imagestats& stats) const {
   stats = imagestats{};
   return visit_arith_type(pixeltype, {}, [&](auto tag) {
     using S = typename decltype(tag)::type;
+    if (data == nullptr) return result(IMGERR_BADSRC1);
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* s = row(y);
       for (int32_t x = 0; x < width; ++x) imagestats_add(stats, to_double(load_pixel<S>(s + x * sizeof(S))));

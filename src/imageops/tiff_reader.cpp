@@ -18,7 +18,7 @@ struct field {
   uint16_t type = TIFFTYPE_SHORT;
   uint32_t count = 1;
   uint32_t value = 0;
-  uint32_t value_offset = 0;  // where the value field lies in the file
+  uint32_t value_offset = 0;  // where the entry's value field lies in the file
 };
 
 // Reads the bytes of a file in its own byte order; every read is checked against the file's end.
@@ -106,7 +106,8 @@ std::optional<std::map<uint16_t, field>> read_directory(const tiff_bytes& file) 
     const std::optional<uint32_t> tag = file.u16(at), type = file.u16(at + 2), count = file.u32(at + 4);
     if (!tag || !type || !count) return std::nullopt;
     const bool outside = static_cast<uint64_t>(type_size(*type)) * *count > 4;
-    uint64_t value_at = at + 8;
+    const uint64_t field_at = at + 8;
+    uint64_t value_at = field_at;
     if (outside) {
       const std::optional<uint32_t> offset = file.u32(at + 8);
       if (!offset) return std::nullopt;
@@ -121,7 +122,7 @@ std::optional<std::map<uint16_t, field>> read_directory(const tiff_bytes& file) 
                         *tag == TIFFTAG_PLANARCONFIG || *tag == TIFFTAG_RESOLUTIONUNIT;
     if (listed) {
       fields[static_cast<uint16_t>(*tag)] = {static_cast<uint16_t>(*type), *count, *value,
-                                             static_cast<uint32_t>(value_at)};
+                                             static_cast<uint32_t>(field_at)};
     }
   }
   return fields;
@@ -166,12 +167,15 @@ bool take_strip(const tiff_bytes& file, uint64_t offset, uint64_t bytes, bool pa
   return true;
 }
 
-// Reads entry i of a strip array, by its stated type.
+// Reads entry i of a strip array, by its stated type; an array of up to four bytes lies in the
+// entry's value field itself.
 std::optional<uint32_t> strip_value(const tiff_bytes& file, const field& f, uint32_t i) {
   if (f.count == 1) return f.value;
-  const std::optional<uint32_t> at = file.u32(f.value_offset);
+  const uint32_t size = f.type == TIFFTYPE_SHORT ? 2 : 4;
+  std::optional<uint32_t> at = f.value_offset;
+  if (static_cast<uint64_t>(size) * f.count > 4) at = file.u32(f.value_offset);
   if (!at) return std::nullopt;
-  return f.type == TIFFTYPE_SHORT ? file.u16(*at + 2ull * i) : file.u32(*at + 4ull * i);
+  return size == 2 ? file.u16(*at + 2ull * i) : file.u32(*at + 4ull * i);
 }
 
 // The strips' bytes, decoded, exactly `expected` of them.
@@ -203,7 +207,7 @@ void swap_samples(std::vector<uint8_t>& data, uint32_t sample) {
 
 }  // namespace
 
-result read_tiff_image(std::span<const uint8_t> bytes, calibimage& image) {
+result calibfile_read_tiff(std::span<const uint8_t> bytes, calibimage& image) {
   if (bytes.size() < 8) return CALIBFILE_SHORT;
   const bool little = bytes[0] == 'I' && bytes[1] == 'I';
   const bool big = bytes[0] == 'M' && bytes[1] == 'M';

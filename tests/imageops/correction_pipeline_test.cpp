@@ -179,6 +179,9 @@ TEST_F(CorrectionPipeline, ASubarrayMoveMovesTheDefectsAtOnce) {
   char path[260];
   ASSERT_TRUE(p->make_defect_path(path, sizeof path, 0, 0));
   EXPECT_EQ(std::string(path), calib_file("defect_1.dat").string());
+  ASSERT_TRUE(p->make_defect_path(path, 6, 0, 2));
+  EXPECT_EQ(std::string(path), calib_file("").string().substr(0, 5));
+  EXPECT_FALSE(p->make_defect_path(path, sizeof path, 0, -1));
 }
 
 TEST_F(CorrectionPipeline, MemoriesAndCalibrationsChangeCleanlyWhileFramesRun) {

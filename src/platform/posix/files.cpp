@@ -127,6 +127,21 @@ bool delete_file(const char* path) {
   return path != nullptr && (::unlink(native_path(path).c_str()) == 0 || fail_with_errno());
 }
 
+bool set_read_only(const char* path, bool read_only) {
+  struct stat status {};
+  if (path == nullptr || ::stat(native_path(path).c_str(), &status) != 0) return fail_with_errno();
+  mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
+  mode_t mode = read_only ? (status.st_mode & ~writable) : (status.st_mode | S_IWUSR);
+  return ::chmod(native_path(path).c_str(), mode & 07777) == 0 || fail_with_errno();
+}
+
+// By the file's own mode, as the system's attribute is: a privileged user may write anyway.
+bool is_read_only(const char* path) {
+  struct stat status {};
+  return path != nullptr && ::stat(native_path(path).c_str(), &status) == 0 &&
+         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::string system_directory() { return join_path(system_root(), "system32"); }
 std::string system32_directory() { return join_path(system_root(), "syswow64"); }
 
