@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/registry.h"
 #include "base/result.h"
 #include "bridge/bridge_library.h"
-#include "platform/registry.h"
 
 namespace zyra {
 
@@ -27,11 +27,11 @@ struct bridge_interface {
   int32_t propertyLevel = 0;
 };
 
-// Reads one interface subkey; none when the module key has no such subkey.
-std::optional<bridge_interface> read_bridge_interface(const platform::registry_key& moduleKey, std::string_view name,
-                                                      int32_t apiLevel);
+// Reads one interface subkey of the module key that `modules` is bound to; none when there is no
+// such subkey.
+std::optional<bridge_interface> read_bridge_interface(qRegistry& modules, const char* name, int32_t apiLevel);
 // Every interface subkey of the module key, in registry order.
-std::vector<bridge_interface> read_bridge_interfaces(const platform::registry_key& moduleKey, int32_t apiLevel);
+std::vector<bridge_interface> read_bridge_interfaces(qRegistry& modules, int32_t apiLevel);
 
 // What the loader needs to know of the module, besides the options of one load.
 struct bridge_site {

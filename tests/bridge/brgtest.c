@@ -1,5 +1,6 @@
 /* A small bridge library for the loader's tests: it keeps the codes of the requests it receives,
- * answers the init request as the option text of the test asks ("firmware", "refuse", "join"), and
+ * answers the init request as the option text of the test asks ("firmware", "refuse", "join") and
+ * notes the folder that was current then, and
  * offers two channels, three once two were joined. */
 #include <string.h>
 
@@ -7,9 +8,13 @@
 #include "zyra/errors.h"
 
 #if defined(_WIN32)
+#include <direct.h>
 #define BRGTEST_EXPORT __declspec(dllexport)
+#define brgtest_getcwd _getcwd
 #else
+#include <unistd.h>
 #define BRGTEST_EXPORT __attribute__((visibility("default")))
+#define brgtest_getcwd getcwd
 #endif
 
 enum { log_capacity = 256, channels_offered = 2, handle_base = 0x100 };
@@ -18,11 +23,13 @@ static int32_t g_codes[log_capacity];
 static int32_t g_count;
 static grab_dll_init g_lastInit;
 static char g_lastKey[256];
+static char g_initDirectory[1024];
 static int32_t g_joined;
 static int32_t g_pairKind = -1;
 
 static int32_t answer_init(grab_dll_init* init) {
   memcpy(&g_lastInit, init, sizeof g_lastInit);
+  if (brgtest_getcwd(g_initDirectory, sizeof g_initDirectory) == NULL) g_initDirectory[0] = '\0';
   g_lastKey[0] = '\0';
   if (init->key != NULL) {
     strncpy(g_lastKey, init->key, sizeof g_lastKey - 1);
@@ -78,3 +85,4 @@ BRGTEST_EXPORT int32_t brgtest_init_flags(void) { return g_lastInit.flags; }
 BRGTEST_EXPORT int32_t brgtest_init_host_value(void) { return g_lastInit.host_value; }
 BRGTEST_EXPORT const char* brgtest_init_key(void) { return g_lastKey; }
 BRGTEST_EXPORT int32_t brgtest_pair_kind(void) { return g_pairKind; }
+BRGTEST_EXPORT const char* brgtest_init_directory(void) { return g_initDirectory; }

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/process.h"
 
 namespace zyra {
 namespace {
@@ -31,8 +32,8 @@ class test_library {
   int32_t call(const char* entry) const {
     return reinterpret_cast<int32_t (*)()>(platform::find_entry(m_library, entry))();
   }
-  std::string init_key() const {
-    return reinterpret_cast<const char* (*)()>(platform::find_entry(m_library, "brgtest_init_key"))();
+  std::string text(const char* entry) const {
+    return reinterpret_cast<const char* (*)()>(platform::find_entry(m_library, entry))();
   }
 
  private:
@@ -58,12 +59,24 @@ TEST_F(bridge_chain_test, a_library_comes_from_the_module_folder_under_the_prefi
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(platform::path_file_name(library->get_file_name()), "brgtesta.dll");
   EXPECT_EQ(m_chain.libraries().size(), 1u);
-  EXPECT_EQ(copy.init_key(), "HKLM\\Software\\Vantrel\\ZYRA\\Modules\\alpha");
-  EXPECT_EQ(library->get_option_text(), copy.init_key());
+  EXPECT_EQ(copy.text("brgtest_init_key"), "HKLM\\Software\\Vantrel\\ZYRA\\Modules\\alpha");
+  EXPECT_EQ(library->get_option_text(), copy.text("brgtest_init_key"));
   EXPECT_EQ(copy.call("brgtest_init_flags"),
             GRABINIT_AT_MODULE_INIT | GRABINIT_PROPERTY_LEVEL | GRABINIT_PROPERTY_305 | GRABINIT_NO_THREADLOCK);
   EXPECT_EQ(copy.call("brgtest_init_host_value"), 3);
   EXPECT_TRUE(library->is_level305());
+}
+
+TEST_F(bridge_chain_test, the_load_folder_is_current_only_while_the_library_loads) {
+  test_library copy("brgtesta.dll");
+  const std::optional<std::string> before = platform::current_directory();
+  const std::string folder = platform::join_path(::testing::TempDir(), "bridge_load_folder");
+  platform::create_directory(folder.c_str());
+  bridge_interface elsewhere = interface("alpha", "brgtesta.dll");
+  elsewhere.loadAt = folder;
+  ASSERT_NE(m_chain.load_interface(elsewhere, {}, m_site), nullptr);
+  EXPECT_EQ(platform::path_file_name(copy.text("brgtest_init_directory")), "bridge_load_folder");
+  EXPECT_EQ(platform::current_directory(), before);
 }
 
 TEST_F(bridge_chain_test, two_interfaces_naming_one_file_share_one_library) {
