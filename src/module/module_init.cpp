@@ -11,7 +11,6 @@
 #include "module/module_object.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace zyra {
@@ -22,8 +21,8 @@ namespace {
 constexpr std::string_view k_standardModuleKey = ZYRA_REGISTRY_STANDARD_PATH;
 constexpr std::string_view k_standardInterfacesKey = "HKLM\\Software\\Vantrel\\ZYRA\\Modules";
 // The early interface is always looked for in the standard place.
-constexpr std::string_view k_earlyInterfacesKey = "HKLM\\SOFTWARE\\Vantrel\\ZYRA\\Modules";
-constexpr std::string_view k_earlyInterface = "1394OHCI";
+constexpr const char* k_earlyInterfacesKey = "HKLM\\SOFTWARE\\Vantrel\\ZYRA\\Modules";
+constexpr const char* k_earlyInterface = "1394OHCI";
 constexpr const char* k_overrideXmlValue = "override_xml";
 constexpr const char* k_defaultOverrideXml = "Vantrel_ZYRA.xml";
 constexpr const char* k_enableMultiview = "enable.multiview";
@@ -48,33 +47,6 @@ constexpr key_level k_userKeyLevels[] = {
     {"HKCU\\SOFTWARE\\Vantrel\\ZYRA", "Modules"},
     {"HKCU\\SOFTWARE\\Vantrel\\ZYRA\\Modules", "DIGITAL"},
 };
-
-// The registry roots as path texts name them, short and long.
-struct registry_root_name {
-  std::string_view prefix;
-  platform::registry_root root;
-};
-constexpr registry_root_name k_registryRoots[] = {
-    {"HKLM", platform::registry_root::local_machine},  {"HKEY_LOCAL_MACHINE", platform::registry_root::local_machine},
-    {"HKCU", platform::registry_root::current_user},   {"HKEY_CURRENT_USER", platform::registry_root::current_user},
-    {"HKCR", platform::registry_root::classes_root},   {"HKEY_CLASSES_ROOT", platform::registry_root::classes_root},
-    {"HKU", platform::registry_root::users},           {"HKEY_USERS", platform::registry_root::users},
-    {"HKCC", platform::registry_root::current_config}, {"HKEY_CURRENT_CONFIG", platform::registry_root::current_config},
-};
-
-// Opens "ROOT\A\B" in the 64-bit view; a path without a known root opens nothing.
-platform::registry_key open_registry_path(std::string_view path,
-                                          platform::registry_access access = platform::registry_access::read) {
-  const std::size_t separator = path.find('\\');
-  const std::string_view rootName = path.substr(0, separator);
-  const std::string_view rest = separator == std::string_view::npos ? std::string_view() : path.substr(separator + 1);
-  for (const registry_root_name& row : k_registryRoots) {
-    if (platform::equal_nocase(row.prefix, rootName)) {
-      return platform::registry_key::open(row.root, rest, access, platform::registry_view::view64);
-    }
-  }
-  return {};
-}
 
 // Where the module's bridge libraries come from, and at which property level.
 bridge_site bridge_site_of(std::string_view moduleKeyText) {
@@ -167,8 +139,7 @@ void module_zyradig::keep_search_path() {
 
 result module_zyradig::load_early_bridge(const char* optionText) {
   if (m_bridges.held_library() != nullptr) return ZYRA_OK;
-  const platform::registry_key interfaces = open_registry_path(k_earlyInterfacesKey);
-  if (!interfaces.is_open()) return ZYRA_OK;
+  qRegistry interfaces(k_earlyInterfacesKey);
   const std::optional<bridge_interface> early =
       read_bridge_interface(interfaces, k_earlyInterface, module_context::get().api_level());
   // A missing or failing early library is no failure of initialisation.
@@ -180,7 +151,7 @@ result module_zyradig::load_early_bridge(const char* optionText) {
 }
 
 result module_zyradig::load_bridge_libraries(const char* enumerationText) {
-  const platform::registry_key moduleKey = open_registry_path(m_moduleKeyPath);
+  qRegistry moduleKey(m_moduleKeyPath.c_str());
   const initparams& params = module_context::get().init();
   const bridge_load_options options{.atModuleInit = false,
                                     .allowFileBridge = true,
@@ -189,10 +160,8 @@ result module_zyradig::load_bridge_libraries(const char* enumerationText) {
                                     .optionList = enumerationText,
                                     .initOptionCodes = &params.optionCodes,
                                     .lastOptionWord = 0};
-  if (moduleKey.is_open()) {
-    m_bridges.load_interfaces(read_bridge_interfaces(moduleKey, module_context::get().api_level()), options,
-                              bridge_site_of(m_moduleKeyPath));
-  }
+  m_bridges.load_interfaces(read_bridge_interfaces(moduleKey, module_context::get().api_level()), options,
+                            bridge_site_of(m_moduleKeyPath));
   if (m_bridges.load_result().failed()) return m_bridges.load_result();
   if (m_bridges.libraries().empty()) return ZYRAERR_NOMODULE;
   return ZYRA_OK;
