@@ -66,6 +66,13 @@ class simulated_bridge : public testing::Test {
   brgsim_script_request_fn m_script = nullptr;
 };
 
+// The pixel format record as the bridge keeps it: 20 bytes, the format code second.
+struct imageformat16 {
+  uint32_t flags;
+  uint32_t code;
+  int32_t values[3];
+};
+
 struct event_record {
   std::mutex lock;
   std::vector<std::pair<int32_t, int32_t>> events;
@@ -151,6 +158,36 @@ TEST_F(simulated_bridge, frames_arrive_are_copied_and_consumed) {
   EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
   EXPECT_EQ(get(channel, GRABITEM_CAPTURE_BUSY, value), ZYRA_OK);
   EXPECT_EQ(value, 0);
+}
+
+// Direct capture: frame n lands in buffer n mod count, in the format the module asked for.
+TEST_F(simulated_bridge, direct_capture_writes_the_hosts_buffers_in_turn) {
+  const uint64_t channel = open_channel(0);
+  imageformat16 format{};
+  format.code = 16;  // 16 bits a sample
+  ASSERT_EQ(block(channel, GRABREQ_SETBLOCK, GRABITEM_PIXEL_FORMAT, &format, sizeof format), ZYRA_OK);
+  imageformat16 served{};
+  ASSERT_EQ(block(channel, GRABREQ_GETBLOCK, GRABITEM_OUTPUT_PIXEL_FORMAT, &served, sizeof served), ZYRA_OK);
+  EXPECT_EQ(served.code, 16u);
+
+  constexpr std::size_t k_frameSamples = 768 * 576;
+  std::vector<uint16_t> first(k_frameSamples), second(k_frameSamples);
+  void* buffers[2] = {first.data(), second.data()};
+  grab_attach_userbuffers attach{};
+  attach.head = {sizeof attach, GRABREQ_ATTACH_USERBUFFERS};
+  attach.buffers = buffers;
+  attach.buffer_count = 2;
+  ASSERT_EQ(m_grabproc(channel, &attach), ZYRA_OK);
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 0), ZYRA_OK);
+  EXPECT_EQ(m_step(channel, 3), 3) << "a count below 1 runs until stopped";
+  EXPECT_EQ(first[768 * 2 + 5], 2 * 16 + 5 + 3 * 2) << "frame 2 went to the first buffer";
+  EXPECT_EQ(second[768 * 2 + 5], 1 * 16 + 5 + 3 * 2);
+  EXPECT_EQ(set(channel, GRABITEM_RELEASE_FRAME, 2), ZYRA_OK);
+  int32_t value = 0;
+  EXPECT_EQ(get(channel, GRABITEM_NEXT_FRAME, value), ZYRA_OK);
+  EXPECT_EQ(value, -1) << "giving frame 2 back consumed it and those before";
+  EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
+  EXPECT_EQ(m_step(channel, 1), 0) << "no frame after the stop";
 }
 
 TEST_F(simulated_bridge, a_test_makes_a_chosen_request_fail_lie_or_stay_silent) {
