@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "base/registry.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "sim/host/zyra_host.h"
 
 namespace zyra {
@@ -18,22 +22,43 @@ namespace {
 
 const std::string k_binDir = ZYRA_BIN_DIR;
 
+// An interface subkey of the module key and the library its "path" names.
+struct interface_key {
+  const char* name;
+  const char* path;
+};
+
+constexpr const char* k_interfacesKey = "SOFTWARE\\Vantrel\\ZYRA\\Modules";
+
+// A registry of the process's own, with the keys a standard installation has.
+void write_registry(std::initializer_list<interface_key> interfaces) {
+  using platform::registry_key;
+  using platform::registry_root;
+  registry_key::create(registry_root::current_user, "SOFTWARE");
+  registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\DIGITAL");
+  for (const interface_key& each : interfaces) {
+    registry_key key =
+        registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\" + each.name);
+    key.set("path", platform::registry_type::string,
+            std::span(reinterpret_cast<const uint8_t*>(each.path), std::strlen(each.path) + 1));
+  }
+}
+
 // One module run in a process of its own: the module keeps its API level and init parameters for
 // its whole life. The body returns what went wrong, or an empty text.
 template <typename Body>
-void in_fresh_module(const char* registryText, Body body) {
+void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body) {
   EXPECT_EXIT(
       {
         const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
         platform::create_directory(folder.c_str());
-        const std::string registry = folder + "/zyra.reg";
         const std::string log = folder + "/brgsim.log";
-        std::ofstream(registry) << registryText;
         std::remove(log.c_str());
-        platform::set_environment("ZYRA_REGISTRY", registry.c_str());
+        platform::use_private_registry(folder.c_str());
+        write_registry(interfaces);
         platform::set_environment("ZYRA_SIM_LOG", log.c_str());
         platform::set_environment("ZYRA_SIM_CAMERAS", "analog");
-        std::optional<sim::zyra_host> host = sim::zyra_host::load((k_binDir + "/zyradig.so").c_str());
+        std::optional<sim::zyra_host> host = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
         if (!host) {
           std::fprintf(stderr, "the module does not load\n");
           std::_Exit(2);
@@ -60,18 +85,8 @@ std::string expect_answer(const char* what, int32_t answer, int32_t expected) {
   return text;
 }
 
-constexpr const char* k_registryWithBridge =
-    "REGEDIT4\n\n"
-    "[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\ZYRA\\Modules\\DIGITAL]\n\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\ZYRA\\Modules\\brgsim]\n"
-    "\"path\"=\"brgsim.dll\"\n";
-
-constexpr const char* k_registryWithEarlyBridge =
-    "REGEDIT4\n\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\ZYRA\\Modules\\1394OHCI]\n"
-    "\"path\"=\"brgsim.dll\"\n\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\ZYRA\\Modules\\DIGITAL]\n";
+constexpr std::initializer_list<interface_key> k_registryWithBridge = {{"brgsim", "brgsim.dll"}};
+constexpr std::initializer_list<interface_key> k_registryWithEarlyBridge = {{"1394OHCI", "brgsim.dll"}};
 
 constexpr const char* k_standardInit = "regpath=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\DIGITAL";
 

@@ -19,7 +19,7 @@ class simulated_bridge : public testing::Test {
  protected:
   void SetUp() override {
     platform::set_environment("ZYRA_SIM_CAMERAS", "analog,nosuchcamera");
-    m_library = platform::load_library((std::string(ZYRA_BIN_DIR) + "/brgsim.so").c_str());
+    m_library = platform::load_library((std::string(ZYRA_BIN_DIR) + "/brgsim.dll").c_str());
     ASSERT_NE(m_library, nullptr);
     m_grabproc = reinterpret_cast<grabproc_fn>(platform::find_entry(m_library, GRABPROC_DEFAULT_ENTRY));
     m_step = reinterpret_cast<brgsim_step_frames_fn>(platform::find_entry(m_library, BRGSIM_STEP_FRAMES_ENTRY));
