@@ -197,7 +197,7 @@ void read_shortest_exposure(const option_level& level, camera_options& record) {
   if (enable != disable) record.m_flags3.set(camera_flags3::disable_shortest_exposure_int, disable);
 }
 
-void read_extended_pixelcorrect(const option_level& level, camera_options& record) {
+void read_option_extended_pixelcorrect(const option_level& level, camera_options& record) {
   const bool current = record.m_flags5.has(camera_flags5::enable_extended_pixelcorrect);
   const uint32_t value = level.get_dword(k_keyExtendedPixelcorrect, current ? 1u : 0u) |
                          level.get_xml_init_value(k_keyExtendedPixelcorrect);
@@ -339,7 +339,7 @@ void read_option_keys(const option_level& level, camera_options& record, const o
   read_bits(level, record, k_flags8Keys);
   read_lostframe_timer(level, record);
   read_shortest_exposure(level, record);
-  read_extended_pixelcorrect(level, record);
+  read_option_extended_pixelcorrect(level, record);
   read_tavix_v2(level, record, context);
   read_property2(level, record, context);
 }
