@@ -30,10 +30,11 @@ class serial_camera final : public grabbase3 {
   std::map<std::string, std::string> fixed;
   std::map<int32_t, std::string> texts;  // GRABSTR_* the bridge knows
   int32_t featureMask = 0;
-  int32_t routes = 1;           // routes the channel accepts
-  int32_t cameraRoute = 0;      // the route the camera is on
-  bool refuseSettings = false;  // the bridge refuses every line setting
-  int32_t bridgeModels = -1;    // GRABITEM_01001192; negative: refused
+  int32_t routes = 1;                 // routes the channel accepts
+  int32_t cameraRoute = 0;            // the route the camera is on
+  bool refuseSettings = false;        // the bridge refuses every line setting
+  int32_t bridgeModels = -1;          // GRABITEM_01001192; negative: refused
+  std::map<int32_t, int32_t> values;  // other GRABITEM_* values the bridge answers
 
   std::vector<sent_command> log;
   std::string settings;
@@ -60,7 +61,7 @@ class serial_camera final : public grabbase3 {
       case GRABREQ_SERIAL_COMMAND:
         return command(*static_cast<grab_serial_command*>(block));
       default:
-        return ZYRAERR_UNKNOWNMSGID;
+        return ZYRA_OK;  // channel begin and end, and whatever else a probe does not look at
     }
   }
   void lock_bridge() override { ++lockDepth; }
@@ -90,6 +91,10 @@ class serial_camera final : public grabbase3 {
   result get_value(grab_value& block) {
     if (block.item == GRABITEM_01001192 && bridgeModels >= 0) {
       block.value = bridgeModels;
+      return ZYRA_OK;
+    }
+    if (auto known = values.find(block.item); known != values.end()) {
+      block.value = known->second;
       return ZYRA_OK;
     }
     return ZYRAERR_UNKNOWNPARAMID;
