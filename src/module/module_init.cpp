@@ -167,6 +167,23 @@ result module_zyradig::load_bridge_libraries(const char* enumerationText) {
   return ZYRA_OK;
 }
 
+enumeration_request module_zyradig::discovery_request(const char* enumerationText, const void* enumerationBlock,
+                                                      enumeration_form form) {
+  const initparams& params = module_context::get().init();
+  return {.chain = &m_bridges,
+          .site = bridge_site_of(m_moduleKeyPath),
+          .moduleKeyPath = m_moduleKeyPath,
+          .enumerationText = enumerationText,
+          .enumerationBlock = enumerationBlock,
+          .extended = form == enumeration_form::extended,
+          .overrideXml = m_overrideXml.get(),
+          .allLineSensors = false,
+          .selectorMode = module_context::get().get_grabber_mode() == grabber_mode::selector,
+          .multiviewMask = params.multiviewMask,
+          .moduleOptions = params.hostFlags.value(),
+          .drivers = &product_drivers()};
+}
+
 result module_zyradig::initialize(const char* optionText, const zyrainit_record* record) {
   ZYRA_TRY(read_init_options(optionText, record));
   module_context& context = module_context::get();

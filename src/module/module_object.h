@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "base/xml_document.h"
 #include "bridge/bridge_chain.h"
+#include "discovery/enumerator.h"
 #include "module/camera_object.h"
 #include "module/thread_errors.h"
 #include "zyra/host.h"
@@ -117,8 +118,12 @@ class module_zyradig final : public module_zyra {
   result load_early_bridge(const char* optionText);
   // Every bridge interface of the module key joins the chain; fails without any library.
   result load_bridge_libraries(const char* enumerationText);
+  // What enumeration needs to know of the module for one request.
+  enumeration_request discovery_request(const char* enumerationText, const void* enumerationBlock,
+                                        enumeration_form form);
 
   bridge_chain m_bridges;
+  camera_enumerator m_discovery;        // its channels use the libraries of the chain
   std::unique_ptr<qXml> m_overrideXml;  // may be absent
   std::vector<std::unique_ptr<zyrabase>> m_cameras;
   std::unique_ptr<zyrabase> m_proxy;

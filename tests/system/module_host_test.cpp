@@ -128,18 +128,18 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The bridge found through the registry is loaded at enumeration with the init flags of a library
 // loaded then (property level 305 and above), and unloaded when the module is uninitialised.
-TEST(module_host, enumeration_loads_the_bridge_that_uninitialisation_unloads) {
+// No driver takes the simulated camera yet, so the enumeration finds none and lets its bridge go.
+TEST(module_host, enumeration_without_cameras_unloads_the_bridge_it_loaded) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
     if (contains(read_log(log), "loaded")) failure += "the bridge was loaded before enumeration; ";
-    host.enumerate();
+    failure += expect_answer("enumerate", host.enumerate(), ZYRAERR_NOCAMERA);
     const std::string enumerated = read_log(log);
     if (!contains(enumerated, "loaded\ninit flags=0x14 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\brgsim")) {
       failure += "enumeration log: " + enumerated;
     }
-    if (contains(enumerated, "unloaded")) failure += "the bridge went at enumeration; ";
+    if (!contains(enumerated, "unloaded")) failure += "the bridge stayed after an enumeration without cameras; ";
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-    if (!contains(read_log(log), "unloaded")) failure += "the bridge stayed after uninitialisation; ";
     return failure;
   });
 }
