@@ -122,7 +122,74 @@ void adjust_for_channel(grabbase3& grabber, flags<probe_flag>& probe) {
     probe.clear(probe_flag::baud_38400);
 }
 
+constexpr std::string_view k_portInquiry = "?CAI T\r";
+constexpr int32_t k_portFastTimeoutMs = 100;
+constexpr int32_t k_portSlowTimeoutMs = 700;
+constexpr uint32_t k_portRetryMs = 100;
+constexpr int32_t k_portReplyBytes = 64;
+
+// Waits for the first byte, once more after a short pause when the port says it cannot tell yet.
+result wait_for_reply(portbase3& port) {
+  result waited = port.wait_input();
+  if (waited.code() == ZYRAERR_INVALIDPARAM) {
+    platform::sleep_ms(k_portRetryMs);
+    waited = port.wait_input();
+  }
+  return waited;
+}
+
+std::optional<std::string> port_model(portbase3& port, int32_t timeoutMs) {
+  char reply[k_portReplyBytes] = {};
+  if (probe_port_cai_t(port, timeoutMs, reply).code() <= 0 || !is_model_reply(reply)) return std::nullopt;
+  return std::string(std::string_view(reply).substr(k_modelReply.size()));
+}
+
 }  // namespace
+
+result probe_port_cai_t(portbase3& port, int32_t timeoutMs, std::span<char> reply) {
+  if (reply.empty()) return ZYRAERR_INVALIDPARAM;
+  reply[0] = '\0';
+  port.write(k_portInquiry).ignore();  // a lost command shows as a missing reply
+  port.set_timeout(timeoutMs);
+  const size_t room = std::min<size_t>(reply.size(), k_portReplyBytes);
+  size_t received = 0;
+  while (received < room) {
+    if (wait_for_reply(port).failed()) break;
+    const result got = port.read(reply.subspan(received, room - received));
+    if (got.code() <= 0) break;
+    received += static_cast<size_t>(got.code());
+    if (std::memchr(reply.data(), '\r', received) != nullptr) break;
+  }
+  if (received == 0) return 0;
+  // The line ends after its carriage return; a longer reply keeps 63 characters.
+  const void* end = std::memchr(reply.data(), '\r', received);
+  size_t length = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - reply.data()) + 1 : received;
+  length = std::min(length, room - 1);
+  reply[length] = '\0';
+  return static_cast<int32_t>(length);
+}
+
+std::optional<std::string> probe_serial_model(portbase3& port, flags<probe_flag> probe, int32_t flag) {
+  port.mark_open(nullptr).ignore();  // always 1
+  if (probe.has(probe_flag::baud_38400)) {
+    port.arm_delay(k_settings38400).ignore();
+    std::optional<std::string> model = port_model(port, k_portFastTimeoutMs);
+    if (!model.has_value()) model = port_model(port, k_portFastTimeoutMs);
+    if (model.has_value() && vexa_model_accepted(*model, 0, probe)) return model;
+  }
+  port.arm_delay(k_settings9600).ignore();
+  char reply[k_portReplyBytes] = {};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (probe_port_cai_t(port, k_portSlowTimeoutMs, reply).code() > 0 && is_model_reply(reply)) {
+      const std::string model(std::string_view(reply).substr(k_modelReply.size()));
+      return vexa_model_accepted(model, flag, probe) ? std::optional(model) : std::nullopt;
+    }
+    // A third inquiry only after a busy reply to the second.
+    const bool busy = std::string_view(reply).starts_with("E3") || std::string_view(reply).starts_with(k_nak);
+    if (attempt == 1 && !busy) break;
+  }
+  return std::nullopt;
+}
 
 bool is_model_reply(std::string_view reply) { return platform::starts_with_nocase(reply, k_modelReply); }
 

@@ -13,6 +13,7 @@
 #include "base/registry.h"
 #include "base/result.h"
 #include "bridge/grab_object.h"
+#include "bridge/serial_port.h"
 
 namespace zyra {
 
@@ -55,5 +56,11 @@ std::optional<std::string> probe_channel_model(grabbase3& grabber, qRegistry& in
 // keeps only the text after them, up to the carriage return.
 result query_serial_value(grabbase3& grabber, int32_t timeoutMs, std::span<char> reply, const char* command,
                           bool stripEcho);
+
+// The model inquiry on a port of its own: the reply line, at most 63 characters, cut after its
+// carriage return; 0 when nothing came.
+result probe_port_cai_t(portbase3& port, int32_t timeoutMs, std::span<char> reply);
+// The model of the camera on a Phoenix port at initialisation, when the VEXA driver takes it.
+std::optional<std::string> probe_serial_model(portbase3& port, flags<probe_flag> probe, int32_t flag);
 
 }  // namespace zyra

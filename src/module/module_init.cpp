@@ -177,7 +177,7 @@ enumeration_request module_zyradig::discovery_request(const char* enumerationTex
           .enumerationBlock = enumerationBlock,
           .extended = form == enumeration_form::extended,
           .overrideXml = m_overrideXml.get(),
-          .allLineSensors = false,
+          .allLineSensors = m_phoenix.allLineSensors,
           .selectorMode = module_context::get().get_grabber_mode() == grabber_mode::selector,
           .multiviewMask = params.multiviewMask,
           .moduleOptions = params.hostFlags.value(),
@@ -196,6 +196,7 @@ result module_zyradig::initialize(const char* optionText, const zyrainit_record*
   m_moduleKeyPath = interfaces_key_of(params.registryPath);
   apply_registry_multiview();
   keep_search_path();
+  ZYRA_TRY(probe_phoenix_boards(m_phoenix, context.get_grabber_mode()));
   ZYRA_TRY(load_early_bridge(optionText));
   m_initialised = true;
   return ZYRA_OK;

@@ -256,6 +256,7 @@ result module_zyradig::uninitialize(bool) {
   for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
   m_cameras.clear();
   m_discovery.release_channels();
+  release_phoenix_ports(m_phoenix);
   m_bridges.unload_all();
   m_overrideXml.reset();
   return ZYRA_OK;
@@ -265,8 +266,11 @@ result module_zyradig::uninitialize(bool) {
 result module_zyradig::enumerate_cameras(const char* enumerationText, const void* enumerationBlock,
                                          enumeration_form form) {
   m_apiValue = form == enumeration_form::extended ? k_apiValueEnumerateEx : k_apiValueEnumerate;
+  // The request keeps what the Phoenix probe found; its ports are no longer needed.
+  const enumeration_request request = discovery_request(enumerationText, enumerationBlock, form);
+  release_phoenix_ports(m_phoenix);
   if (const result loaded = load_bridge_libraries(enumerationText); loaded.code() == ZYRAERR_NOMODULE) return loaded;
-  const enumeration_outcome found = m_discovery.enumerate(discovery_request(enumerationText, enumerationBlock, form));
+  const enumeration_outcome found = m_discovery.enumerate(request);
   if (found.answer.failed()) return found.answer;
   return m_cameras.empty() ? ZYRAERR_NOCAMERA : ZYRA_OK;
 }

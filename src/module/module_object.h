@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "base/xml_document.h"
 #include "bridge/bridge_chain.h"
+#include "bridge/phoenix_probe.h"
 #include "discovery/enumerator.h"
 #include "module/camera_object.h"
 #include "module/thread_errors.h"
@@ -124,6 +125,7 @@ class module_zyradig final : public module_zyra {
 
   bridge_chain m_bridges;
   camera_enumerator m_discovery;        // its channels use the libraries of the chain
+  phoenix_ports m_phoenix;              // from initialisation until enumeration or uninitialisation
   std::unique_ptr<qXml> m_overrideXml;  // may be absent
   std::vector<std::unique_ptr<zyrabase>> m_cameras;
   std::unique_ptr<zyrabase> m_proxy;
