@@ -236,7 +236,59 @@ bool read_type(qRegistry& interfaceKey, grabbase3& grabber, const char* suffix, 
   return true;
 }
 
+constexpr int32_t k_comReplyWaitMs = 300;
+constexpr std::string_view k_comPrefix = "COM";
+constexpr int32_t k_subchannelOption = 1;
+constexpr int32_t k_subchannelMode = 3;  // GRABITEM_010011D1 of a configured sub-channel
+constexpr int32_t k_subchannelOn = 1;    // GRABITEM_010011E1
+
+constexpr const char* k_simulatedModel = "FakeCamera";
+constexpr const char* k_simulatedVersion = "0.00";
+constexpr std::string_view k_versionSeparator = " ver ";
+constexpr int32_t k_deviceModelBytes = 256;
+
 }  // namespace
+
+grabbase3* vexa_identification_channel(grabbase3& grabber, grabbase3* second) {
+  grab_channel_info info{};
+  grabber.get_channel_info(&info).ignore();  // no information: a plain channel
+  char cameraId[GRABSTR_TEXT_BYTES] = {};
+  grabber.get_string(GRABSTR_CAMERAID, cameraId, sizeof cameraId).ignore();
+  const bool serialLine = (info.feature_mask & k_lineFeatures) != 0;
+  if (serialLine && std::string_view(cameraId).starts_with(k_comPrefix))
+    grabber.set_serial_replywait(k_comReplyWaitMs).ignore();  // the identification runs without it
+  if (second != nullptr) return second;
+  return serialLine && grabber.get_serial_blocked() != 0 ? nullptr : &grabber;
+}
+
+std::unique_ptr<grabbase3> open_vexa_subchannel(grabbase3& grabber) {
+  std::unique_ptr<grabbase3> sub = grabber.open_subchannel(k_subchannelOption, 0);
+  if (sub == nullptr || sub->control_1b30().failed()) return nullptr;
+  sub->set_item10011d1(k_subchannelMode).ignore();  // the bridge keeps its own default when it refuses
+  sub->set_item10011e1(k_subchannelOn).ignore();
+  return sub;
+}
+
+camera_identity simulated_camera_identity(qRegistry& interfaceKey) {
+  camera_identity identity{};
+  copy_text(identity.model, k_modelChars, k_simulatedModel);
+  copy_text(identity.version, k_versionChars, k_simulatedVersion);
+  identity.type = k_simulatedCameraType;
+  char value[k_deviceModelBytes] = {};
+  interfaceKey.get_string_default(nullptr, "device.model", value, "");
+  const std::string_view text(value);
+  const size_t separator = text.find(k_versionSeparator);
+  if (separator == std::string_view::npos) return identity;
+  const std::string_view model = text.substr(0, separator);
+  // A model too long for its field is dropped rather than cut.
+  if (model.size() > static_cast<size_t>(k_modelChars)) {
+    identity.model[0] = '\0';
+  } else {
+    copy_text(identity.model, k_modelChars, model);
+  }
+  copy_text(identity.version, k_versionChars, text.substr(separator + k_versionSeparator.size()));
+  return identity;
+}
 
 bool probe_cai_t(result& answer, flags<probe_flag> probe, grabbase3& grabber, const char* suffix,
                  std::span<char> reply) {

@@ -40,5 +40,17 @@ void apply_identity_overrides(qRegistry& interfaceKey, const char* subkey, camer
 // The first channel of a two-channel camera answers this in its camera type.
 inline constexpr int32_t k_twoHeadCameraType = 78;
 inline constexpr int32_t k_subchannelCameraType = 86;
+inline constexpr int32_t k_simulatedCameraType = 145;
+
+// Prepares the channel for the identification and answers the grab object to ask: the second one
+// when there is one. Null when the channel's serial line is blocked.
+grabbase3* vexa_identification_channel(grabbase3& grabber, grabbase3* second);
+// Opens the sub-channel that a two-channel camera's second head or data path uses, and sets it up
+// for it; null when it cannot be opened or refuses.
+std::unique_ptr<grabbase3> open_vexa_subchannel(grabbase3& grabber);
+
+// The identity of the simulated camera: "FakeCamera" with version "0.00", unless the interface
+// key's "device.model" reads "<model> ver <version>".
+camera_identity simulated_camera_identity(qRegistry& interfaceKey);
 
 }  // namespace zyra

@@ -92,3 +92,36 @@ TEST_F(VexaIdentify, SuffixGoesWithEveryCommandAndLeavesTheModel) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+TEST_F(VexaIdentify, SimulatedCameraTakesItsModelFromTheRegistry) {
+  camera_identity plain = simulated_camera_identity(key());
+  EXPECT_STREQ(plain.model, "FakeCamera");
+  EXPECT_STREQ(plain.version, "0.00");
+  EXPECT_EQ(plain.type, 145);
+  key().set_string(nullptr, "device.model", "Z6115-12 ver 2.10");
+  camera_identity named = simulated_camera_identity(key());
+  EXPECT_STREQ(named.model, "Z6115-12");
+  EXPECT_STREQ(named.version, "2.10");
+  key().set_string(nullptr, "device.model", "Z6115-12");
+  EXPECT_STREQ(simulated_camera_identity(key()).model, "FakeCamera");
+  key().set_string(nullptr, "device.model", (std::string(130, 'Z') + " ver 1").c_str());
+  camera_identity overlong = simulated_camera_identity(key());
+  EXPECT_STREQ(overlong.model, "");
+  EXPECT_STREQ(overlong.version, "1");
+}
+
+TEST_F(VexaIdentify, BlockedSerialLineIsNotIdentifiedUnlessASecondChannelCarriesIt) {
+  m_camera.featureMask = 1;
+  m_camera.texts[GRABSTR_CAMERAID] = "COM4";
+  EXPECT_EQ(vexa_identification_channel(m_camera, nullptr), &m_camera);
+  m_camera.values[GRABITEM_SERIAL_BLOCKED] = 1;
+  EXPECT_EQ(vexa_identification_channel(m_camera, nullptr), nullptr);
+  test::serial_camera second;
+  EXPECT_EQ(vexa_identification_channel(m_camera, &second), &second);
+}
+
+}  // namespace
+}  // namespace zyra
