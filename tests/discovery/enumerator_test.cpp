@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/library.h"
 #include "platform/process.h"
 #include "tests/bridge/registry_fixture.h"
@@ -64,6 +66,28 @@ TEST_F(Enumerator, ProductTableBuildsNoViewYet) {
   enumeration_request asked = request();
   asked.drivers = &product_drivers();
   EXPECT_EQ(m_enumerator.enumerate(asked).answer.code(), ZYRAERR_NOCAMERA);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// Cameras on serial lines of the simulated bridge: one answers at 38400 baud, one only at 9600.
+TEST_F(Enumerator, SerialCamerasAreProbedAtBothRatesThroughTheBridge) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", "serial38400,serial9600");
+  ASSERT_TRUE(load_simulated_bridge());
+  EXPECT_EQ(m_enumerator.enumerate(request()).answer.code(), ZYRAERR_NOCAMERA);
+  std::lock_guard guard(test::g_callLock);
+  ASSERT_EQ(test::g_calls.size(), 2u);
+  std::sort(test::g_calls.begin(), test::g_calls.end(),
+            [](const test::creator_call& a, const test::creator_call& b) { return a.model < b.model; });
+  EXPECT_EQ(test::g_calls[0].key, driver_key::serial_vexa);
+  EXPECT_EQ(test::g_calls[0].model, "Z6115-12");
+  // At 9600 baud the model keeps its carriage return, and this one is a first-generation line sensor.
+  EXPECT_EQ(test::g_calls[1].key, driver_key::line_sensor);
+  EXPECT_EQ(test::g_calls[1].model, "Z6129-01\r");
 }
 
 }  // namespace
