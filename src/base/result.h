@@ -34,3 +34,22 @@ class [[nodiscard]] result {
   } while (false)
 
 }  // namespace zyra
+
+// Texts and conversions of result codes.
+namespace zyra {
+
+// The English text of a code, as hosts show it; "Undescribable!" for a code without one. Never null.
+const char* error_text(int32_t code);
+
+// A system error number as a result code: the file errors that callers tell apart keep their number
+// above ZYRAERR_WIN32_BASE, every other one is ZYRAERR_WIN32.
+int32_t error_from_win32(uint32_t win32_error);
+
+// The calling thread's last system error, mapped as above.
+int32_t error_from_last_win32_error();
+
+// The older fixed-function requests report property errors coarsely: a bad value of any kind is an
+// invalid parameter, and an unknown property is an unsupported feature.
+int32_t map_legacy_error(int32_t code);
+
+}  // namespace zyra

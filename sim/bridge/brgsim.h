@@ -1,0 +1,41 @@
+/* What a test or the example host may ask of the simulated bridge library beside its `grabproc`.
+ * ZYRA_SIM_CAMERAS chooses its cameras ("MODEL[@FIRMWARE],...", one a channel; unset: one of each
+ * model); ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the
+ * lines "loaded" and "unloaded". */
+#ifndef ZYRA_SIM_BRGSIM_H
+#define ZYRA_SIM_BRGSIM_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The models it can simulate, one a line: the name for ZYRA_SIM_CAMERAS, a blank and a description.
+ * Answers the bytes the whole text needs with its terminator; writes at most `size` of them. */
+typedef int32_t (*brgsim_models_fn)(char* text, int32_t size);
+#define BRGSIM_MODELS_ENTRY "brgsim_models"
+
+/* Frames of every channel come by themselves (0) or only when stepped (1). */
+typedef void (*brgsim_manual_frames_fn)(int32_t manual);
+#define BRGSIM_MANUAL_FRAMES_ENTRY "brgsim_manual_frames"
+
+/* Delivers up to `count` frames on the channel now; answers how many. */
+typedef int32_t (*brgsim_step_frames_fn)(uint64_t channel, int32_t count);
+#define BRGSIM_STEP_FRAMES_ENTRY "brgsim_step_frames"
+
+/* What the n-th request from now (1 is the next, counting every request to grabproc) does instead
+ * of its ordinary answer: fail with `value` as its result, lie (answer as usual, but with `value`
+ * in place of a value item's answer), or stay silent (answer ZYRAERR_TIMEOUT, as a camera that
+ * says nothing). Each scripted request acts once. */
+#define BRGSIM_FAIL 1
+#define BRGSIM_LIE 2
+#define BRGSIM_SILENT 3
+typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t value);
+#define BRGSIM_SCRIPT_REQUEST_ENTRY "brgsim_script_request"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,360 @@
+#include "sim/bridge/sim_channel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/time.h"
+#include "zyra/errors.h"
+
+namespace zyra::sim {
+namespace {
+
+// About 30 frames a second, on the clock that tests may speed up.
+constexpr uint32_t k_framePeriodMs = 33;
+constexpr uint32_t k_frameThreadJoinMs = 5000;
+constexpr int32_t k_connectionPresent = 2;  // GRABCONNECTION_NONE would say: no camera
+constexpr uint32_t k_formatBitsMask = 0x7F;
+constexpr int32_t k_bitsInOneByte = 8;
+
+template <typename Block>
+Block& block_of(void* request) {
+  return *static_cast<Block*>(request);
+}
+
+}  // namespace
+
+sim_channel::sim_channel(sim_camera camera, uint64_t handle)
+    : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {}
+
+sim_channel::~sim_channel() {
+  {
+    std::lock_guard guard(m_lock);
+    m_producing = false;
+  }
+  join_frame_thread();
+}
+
+uint32_t sim_channel::pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits) {
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  return static_cast<uint32_t>(
+      (static_cast<uint64_t>(frame) * 16 + static_cast<uint64_t>(x) + 3 * static_cast<uint64_t>(y)) & mask);
+}
+
+int32_t sim_channel::handle_request(void* block) {
+  const grab_header& head = block_of<grab_header>(block);
+  switch (head.code) {
+    case GRABREQ_GETVALUE:
+      return get_value(block_of<grab_value>(block));
+    case GRABREQ_SETVALUE:
+      return set_value(block_of<grab_value>(block));
+    case GRABREQ_GETBLOCK:
+      return get_block(block_of<grab_block>(block));
+    case GRABREQ_SETBLOCK:
+      return set_block(block_of<grab_block>(block));
+    case GRABREQ_CHANNEL_BEGIN: {
+      std::lock_guard guard(m_lock);
+      m_begun = true;
+      return ZYRA_OK;
+    }
+    case GRABREQ_ALLOC_BUFFERS:
+      return allocate_buffers(block_of<grab_alloc_buffers>(block));
+    case GRABREQ_ATTACH_USERBUFFERS:
+      return attach_userbuffers(block_of<grab_attach_userbuffers>(block));
+    case GRABREQ_RELEASE_BUFFERS: {
+      std::lock_guard guard(m_lock);
+      m_buffersReady = false;
+      m_directBuffers.clear();
+      return ZYRA_OK;
+    }
+    case GRABREQ_START_CAPTURE:
+      return start_capture(block_of<grab_control_arg>(block).argument);
+    case GRABREQ_STOP_CAPTURE:
+      return stop_capture();
+    case GRABREQ_COPY_FRAME:
+      return copy_frame(block_of<grab_copy_frame>(block));
+    case GRABREQ_1B50:
+      consume_frame(block_of<grab_control_arg>(block).argument);
+      return ZYRA_OK;
+    case GRABREQ_1CA0:
+      return block_of<grab_control_arg>(block).argument;
+    case GRABREQ_CHANNEL_END:
+    case GRABREQ_CHANNEL_END_FORCED:
+      stop_capture();
+      join_frame_thread();
+      return ZYRA_OK;
+    default:
+      return ZYRA_OK;  // a control request without a stated meaning: the library has logged it
+  }
+}
+
+int32_t sim_channel::get_value(grab_value& request) {
+  std::lock_guard guard(m_lock);
+  switch (request.item) {
+    case GRABITEM_01000042:
+    case GRABITEM_CAMERA_PRESENT:
+      request.value = 1;
+      return ZYRA_OK;
+    case GRABITEM_CAMERA_KIND:
+      request.value = m_camera.model->kind;
+      return ZYRA_OK;
+    case GRABITEM_CABLE_STATUS:
+    case GRABITEM_CHANNEL_FLAGS:
+    case GRABITEM_NEEDS_RELEASE:
+      request.value = 0;
+      return ZYRA_OK;
+    case GRABITEM_CONNECTION_STATE:
+      request.value = k_connectionPresent;
+      return ZYRA_OK;
+    case GRABITEM_CAPTURE_STATUS:
+      // The answer is the result itself.
+      return m_buffersReady ? ZYRA_OK : ZYRAERR_NOTREADY;
+    case GRABITEM_CAPTURE_BUSY:
+      request.value = m_busy ? 1 : 0;
+      return ZYRA_OK;
+    case GRABITEM_NEXT_FRAME:
+      request.value = static_cast<int32_t>(oldest_unconsumed());
+      return ZYRA_OK;
+    default:
+      return ZYRAERR_NOTSUPPORT;
+  }
+}
+
+int32_t sim_channel::set_value(grab_value& request) {
+  if (request.item == GRABITEM_RELEASE_FRAME) {
+    std::lock_guard guard(m_lock);
+    consume_frame(request.value);
+  }
+  return ZYRA_OK;  // every other setting is taken as it comes
+}
+
+int32_t sim_channel::get_block(grab_block& request) {
+  if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+  const auto length = static_cast<std::size_t>(request.length);
+  std::lock_guard guard(m_lock);
+  switch (request.item) {
+    case GRABITEM_CHANNEL_INFO:
+      std::memset(request.data, 0, std::min(length, sizeof(grab_channel_info)));
+      return ZYRA_OK;
+    case GRABITEM_USED_BY_OTHER: {
+      if (length < sizeof(grab_used_by_other)) return ZYRAERR_INVALIDPARAM;
+      static_cast<grab_used_by_other*>(request.data)->answer = 0;
+      return ZYRA_OK;
+    }
+    case GRABITEM_OUTPUT_PIXEL_FORMAT:
+      if (length < sizeof m_format) return ZYRAERR_INVALIDPARAM;
+      std::memcpy(request.data, &m_format, sizeof m_format);
+      return ZYRA_OK;
+    default:
+      return copy_text(request.item, request);
+  }
+}
+
+int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
+  std::string_view text;
+  switch (id) {
+    case GRABSTR_CHANNEL_NAME:
+      text = "brgsim";
+      break;
+    case GRABSTR_CHANNEL_ID:
+      text = "";
+      break;
+    case GRABSTR_BUS:
+      text = "Simulated grabber";
+      break;
+    case GRABSTR_CAMERAID:
+      text = "S/N 000001";
+      break;
+    case GRABSTR_VENDOR:
+      text = m_camera.model->vendor;
+      break;
+    case GRABSTR_MODEL:
+      text = m_camera.model->modelText;
+      break;
+    case GRABSTR_CAMERAVERSION:
+      text = m_camera.firmware;
+      break;
+    case GRABSTR_DRIVERVERSION:
+      text = "brgsim 1.0";
+      break;
+    default:
+      return ZYRAERR_NOTSUPPORT;
+  }
+  if (request.length < 1) return ZYRAERR_INVALIDPARAM;
+  const std::size_t kept = std::min(text.size(), static_cast<std::size_t>(request.length) - 1);
+  auto* out = static_cast<char*>(request.data);
+  std::memcpy(out, text.data(), kept);
+  out[kept] = '\0';
+  return ZYRA_OK;
+}
+
+int32_t sim_channel::set_block(grab_block& request) {
+  std::lock_guard guard(m_lock);
+  if (request.item == GRABITEM_PIXEL_FORMAT) {
+    if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof m_format)) {
+      return ZYRAERR_INVALIDPARAM;
+    }
+    std::memcpy(&m_format, request.data, sizeof m_format);
+  } else if (request.item == GRABITEM_EVENT_CALLBACK) {
+    if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof m_callback)) {
+      return ZYRAERR_INVALIDPARAM;
+    }
+    std::memcpy(&m_callback, request.data, sizeof m_callback);
+  }
+  return ZYRA_OK;
+}
+
+int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
+  std::lock_guard guard(m_lock);
+  m_ringCount = request.frame_count;
+  m_directBuffers.clear();
+  m_buffersReady = true;
+  return ZYRA_OK;
+}
+
+int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) {
+  if (request.buffers == nullptr || request.buffer_count < 1) return ZYRAERR_INVALIDPARAM;
+  std::lock_guard guard(m_lock);
+  m_directBuffers.assign(request.buffers, request.buffers + request.buffer_count);
+  m_ringCount = request.buffer_count;
+  m_buffersReady = true;
+  return ZYRA_OK;
+}
+
+int32_t sim_channel::start_capture(int32_t frameCount) {
+  join_frame_thread();  // a previous capture that ended by itself
+  {
+    std::lock_guard guard(m_lock);
+    if (!m_buffersReady) return ZYRAERR_NOTREADY;
+    m_produced = 0;
+    m_consumed = 0;
+    m_frameTarget = frameCount;
+    m_busy = true;
+    m_producing = true;
+  }
+  m_stopThread = false;
+  if (!m_frameThread.start(run_frames, this)) {
+    std::lock_guard guard(m_lock);
+    m_busy = m_producing = false;
+    return ZYRAERR_NORESOURCE;
+  }
+  return ZYRA_OK;
+}
+
+// May come from the module's copy thread or from inside our own callback: it never waits for the
+// frame thread, it only tells it to end.
+int32_t sim_channel::stop_capture() {
+  {
+    std::lock_guard guard(m_lock);
+    m_producing = false;
+    m_busy = false;
+  }
+  m_stopThread = true;
+  platform::set_event(m_wake.get());
+  return ZYRA_OK;
+}
+
+void sim_channel::join_frame_thread() {
+  if (!m_frameThread.started()) return;
+  m_stopThread = true;
+  platform::set_event(m_wake.get());
+  m_frameThread.join(k_frameThreadJoinMs);
+  m_frameThread.close();
+}
+
+uint32_t sim_channel::run_frames(void* context) {
+  auto* channel = static_cast<sim_channel*>(context);
+  while (!channel->m_stopThread) {
+    platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
+    if (channel->m_stopThread) break;
+    if (!channel->m_manualFrames) channel->deliver_frame();
+  }
+  return 0;
+}
+
+int32_t sim_channel::step_frames(int32_t count) {
+  int32_t delivered = 0;
+  for (; delivered < count; ++delivered) {
+    {
+      std::lock_guard guard(m_lock);
+      if (!m_producing) break;
+    }
+    deliver_frame();
+  }
+  return delivered;
+}
+
+void sim_channel::deliver_frame() {
+  grab_event_callback callback{};
+  int64_t frame = 0;
+  {
+    std::lock_guard guard(m_lock);
+    if (!m_producing) return;
+    frame = m_produced++;
+    if (!m_directBuffers.empty()) {
+      const int32_t rowBytes = m_camera.model->width * bytes_per_pixel();
+      auto* destination =
+          static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
+      if (destination != nullptr) {
+        write_frame(frame, destination, rowBytes, 0, 0, m_camera.model->width, m_camera.model->height);
+      }
+    }
+    if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
+    callback = m_callback;
+  }
+  if (callback.function == nullptr) return;
+  const auto number = static_cast<int32_t>(frame);
+  callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
+  callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+}
+
+void sim_channel::consume_frame(int64_t frame) { m_consumed = std::max(m_consumed, frame + 1); }
+
+int64_t sim_channel::oldest_unconsumed() const {
+  if (m_consumed >= m_produced) return -1;
+  // Frames beyond the grabber's ring were overwritten and cannot be copied any more.
+  const int64_t oldestKept = m_ringCount > 0 ? m_produced - m_ringCount : 0;
+  return std::max(m_consumed, oldestKept);
+}
+
+int32_t sim_channel::bytes_per_pixel() const {
+  const auto bits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
+  const int32_t sampleBits = bits != 0 ? bits : m_camera.model->bitsPerSample;
+  return sampleBits <= k_bitsInOneByte ? 1 : 2;
+}
+
+void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
+                              int32_t width, int32_t height) const {
+  const int32_t bits = m_camera.model->bitsPerSample;
+  const int32_t pixelBytes = bytes_per_pixel();
+  for (int32_t row = 0; row < height; ++row) {
+    uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
+    for (int32_t column = 0; column < width; ++column) {
+      const uint32_t value = pixel_value(frame, x + column, y + row, bits);
+      if (pixelBytes == 1) {
+        line[column] = static_cast<uint8_t>(value);
+      } else {
+        const auto sample = static_cast<uint16_t>(value);
+        std::memcpy(line + static_cast<std::ptrdiff_t>(column) * 2, &sample, sizeof sample);
+      }
+    }
+  }
+}
+
+int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
+  enum geometry_field { row_bytes, frame_number, left, top, width, height };
+  const int32_t* g = request.geometry;
+  std::lock_guard guard(m_lock);
+  const int64_t frame = g[frame_number];
+  const int64_t oldest = oldest_unconsumed();
+  if (oldest < 0 || frame < oldest || frame >= m_produced) return ZYRAERR_NOTREADY;
+  const bool inside = g[left] >= 0 && g[top] >= 0 && g[width] > 0 && g[height] > 0 &&
+                      g[left] + g[width] <= m_camera.model->width && g[top] + g[height] <= m_camera.model->height;
+  if (request.destination == nullptr || !inside || g[row_bytes] < g[width] * bytes_per_pixel()) {
+    return ZYRAERR_INVALIDPARAM;
+  }
+  write_frame(frame, static_cast<uint8_t*>(request.destination), g[row_bytes], g[left], g[top], g[width], g[height]);
+  consume_frame(frame);
+  return ZYRA_OK;
+}
+
+}  // namespace zyra::sim

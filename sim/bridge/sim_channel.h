@@ -1,0 +1,85 @@
+// One channel of the simulated bridge with the camera behind it: it keeps its own state, answers
+// the requests a grabber answers for a plain camera, and delivers frames from a thread of its own.
+// Pixels are a function of the frame number and the sensor position, so a wrong window shows.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "frames/image_format.h"
+#include "platform/handle.h"
+#include "platform/thread.h"
+#include "sim/bridge/sim_models.h"
+#include "zyra/bridge.h"
+
+namespace zyra::sim {
+
+class sim_channel {
+ public:
+  sim_channel(sim_camera camera, uint64_t handle);
+  sim_channel(const sim_channel&) = delete;
+  sim_channel& operator=(const sim_channel&) = delete;
+  ~sim_channel();
+
+  uint64_t handle() const { return m_handle; }
+  const sim_camera& camera() const { return m_camera; }
+
+  // One request block for this channel; its answer.
+  int32_t handle_request(void* block);
+
+  // Frames come by themselves every frame period, unless they are stepped by hand.
+  void set_manual_frames(bool manual) { m_manualFrames = manual; }
+  // Delivers up to `count` frames now; how many were delivered.
+  int32_t step_frames(int32_t count);
+
+  // The value of a pixel of frame `frame` at sensor position (x, y).
+  static uint32_t pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits);
+
+ private:
+  int32_t get_value(grab_value& request);
+  int32_t set_value(grab_value& request);
+  int32_t get_block(grab_block& request);
+  int32_t set_block(grab_block& request);
+  int32_t allocate_buffers(const grab_alloc_buffers& request);
+  int32_t attach_userbuffers(const grab_attach_userbuffers& request);
+  int32_t start_capture(int32_t frameCount);
+  int32_t stop_capture();
+  int32_t copy_frame(const grab_copy_frame& request);
+  int32_t copy_text(int32_t id, grab_block& request) const;
+
+  void deliver_frame();
+  void consume_frame(int64_t frame);
+  int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
+  void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
+                   int32_t height) const;
+  int32_t bytes_per_pixel() const;
+  void join_frame_thread();
+  static uint32_t run_frames(void* context);
+
+  const sim_camera m_camera;
+  const uint64_t m_handle;
+
+  // Guards everything below; never held while the host's callback runs.
+  mutable std::mutex m_lock;
+  bool m_begun = false;
+  bool m_buffersReady = false;
+  imageformat m_format{};
+  int32_t m_ringCount = 0;
+  grab_event_callback m_callback{};
+  std::vector<void*> m_directBuffers;  // frame n goes to n mod count
+  int64_t m_produced = 0;              // frames delivered since the start
+  int64_t m_consumed = 0;              // frames below this are given back
+  int32_t m_frameTarget = 0;           // below 1: until stopped
+  bool m_busy = false;                 // from start until stop, also after the last frame of a snap
+  bool m_producing = false;            // frames still come
+
+  std::atomic<bool> m_manualFrames{false};
+  std::atomic<bool> m_stopThread{false};
+  platform::unique_handle m_wake;  // wakes the frame thread early
+  platform::thread m_frameThread;
+};
+
+}  // namespace zyra::sim

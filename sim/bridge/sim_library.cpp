@@ -1,0 +1,245 @@
+// The simulated bridge library: its `grabproc` entry, its channels, and the request log.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/process.h"
+#include "sim/bridge/brgsim.h"
+#include "sim/bridge/sim_channel.h"
+#include "sim/bridge/sim_models.h"
+#include "zyra/bridge.h"
+#include "zyra/errors.h"
+
+#if defined(_WIN32)
+#define BRGSIM_EXPORT extern "C" __declspec(dllexport)
+#else
+#define BRGSIM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace zyra::sim {
+namespace {
+
+// Channel handles are never 0, which names the library as a whole.
+constexpr uint64_t k_firstChannelHandle = 0x5A000001;
+
+// The ordered log of requests, for tests that look from outside the process's libraries.
+class request_log {
+ public:
+  request_log() : m_path(platform::get_environment("ZYRA_SIM_LOG").value_or("")) { write("loaded"); }
+  ~request_log() { write("unloaded"); }
+
+  void write(const std::string& line) {
+    if (m_path.empty()) return;
+    std::lock_guard guard(m_lock);
+    if (std::FILE* file = std::fopen(m_path.c_str(), "a")) {
+      std::fprintf(file, "%s\n", line.c_str());
+      std::fclose(file);
+    }
+  }
+
+ private:
+  std::mutex m_lock;
+  const std::string m_path;
+};
+
+std::string describe(uint64_t handle, const void* request) {
+  const auto& head = *static_cast<const grab_header*>(request);
+  char line[160];
+  int32_t item = 0;
+  if (head.code == GRABREQ_GETVALUE || head.code == GRABREQ_SETVALUE || head.code == GRABREQ_GETBLOCK ||
+      head.code == GRABREQ_SETBLOCK) {
+    std::memcpy(&item, static_cast<const char*>(request) + sizeof head, sizeof item);
+  }
+  if (head.code == GRABREQ_DLL_INIT) {
+    const auto& init = *static_cast<const grab_dll_init*>(request);
+    std::snprintf(line, sizeof line, "init flags=0x%X host=%d key=%s", static_cast<unsigned>(init.flags),
+                  init.host_value, init.key != nullptr ? init.key : "");
+  } else {
+    std::snprintf(line, sizeof line, "%" PRIX64 " %04X %08X", handle, static_cast<unsigned>(head.code),
+                  static_cast<unsigned>(item));
+  }
+  return line;
+}
+
+// Requests that a test asked to go wrong, by their number.
+class request_script {
+ public:
+  struct step {
+    int32_t behaviour;
+    int32_t value;
+  };
+
+  void add(int32_t nth, int32_t behaviour, int32_t value) {
+    std::lock_guard guard(m_lock);
+    if (nth >= 1) m_steps.push_back({m_count + nth, {behaviour, value}});
+  }
+  // Counts one request; what it must do, if a test said so.
+  std::optional<step> next() {
+    std::lock_guard guard(m_lock);
+    ++m_count;
+    for (auto each = m_steps.begin(); each != m_steps.end(); ++each) {
+      if (each->first == m_count) {
+        const step found = each->second;
+        m_steps.erase(each);
+        return found;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::mutex m_lock;
+  int64_t m_count = 0;
+  std::vector<std::pair<int64_t, step>> m_steps;
+};
+
+// The item requests whose answer lies in their value field.
+bool answers_a_value(const void* request) {
+  const int32_t code = static_cast<const grab_header*>(request)->code;
+  return code == GRABREQ_GETVALUE || code == GRABREQ_SETVALUE;
+}
+
+class sim_library {
+ public:
+  request_log& log() { return m_log; }
+  request_script& script() { return m_script; }
+
+  int32_t handle_library_request(void* request) {
+    auto& head = *static_cast<grab_header*>(request);
+    switch (head.code) {
+      case GRABREQ_DLL_INIT:
+        return open_cameras();
+      case GRABREQ_GETVALUE: {
+        auto& value = *static_cast<grab_value*>(request);
+        if (value.item != GRABITEM_CHANNEL_COUNT) return ZYRAERR_NOTSUPPORT;
+        std::lock_guard guard(m_lock);
+        value.value = static_cast<int32_t>(m_channels.size());
+        return ZYRA_OK;
+      }
+      case GRABREQ_OPEN_CHANNEL:
+        return open_channel(*static_cast<grab_open_channel*>(request));
+      case GRABREQ_DLL_UNINIT:
+      case GRABREQ_DLL_UNINIT_FORCED: {
+        std::lock_guard guard(m_lock);
+        m_channels.clear();
+        return ZYRA_OK;
+      }
+      default:
+        return ZYRA_OK;
+    }
+  }
+
+  sim_channel* find_channel(uint64_t handle) {
+    std::lock_guard guard(m_lock);
+    for (auto& channel : m_channels) {
+      if (channel->handle() == handle) return channel.get();
+    }
+    return nullptr;
+  }
+
+  void set_manual_frames(bool manual) {
+    std::lock_guard guard(m_lock);
+    m_manualFrames = manual;
+    for (auto& channel : m_channels) channel->set_manual_frames(manual);
+  }
+
+ private:
+  int32_t open_cameras() {
+    const std::optional<std::string> chosen = platform::get_environment("ZYRA_SIM_CAMERAS");
+    std::lock_guard guard(m_lock);
+    m_channels.clear();
+    uint64_t handle = k_firstChannelHandle;
+    for (sim_camera& camera : parse_sim_cameras(chosen ? chosen->c_str() : nullptr)) {
+      m_channels.push_back(std::make_unique<sim_channel>(std::move(camera), handle++));
+      m_channels.back()->set_manual_frames(m_manualFrames);
+    }
+    return ZYRA_OK;
+  }
+
+  int32_t open_channel(grab_open_channel& request) {
+    std::lock_guard guard(m_lock);
+    if (request.channel < 0 || static_cast<std::size_t>(request.channel) >= m_channels.size()) {
+      return ZYRAERR_INVALIDCHANNEL;
+    }
+    request.handle = m_channels[static_cast<std::size_t>(request.channel)]->handle();
+    return ZYRA_OK;
+  }
+
+  request_log m_log;
+  request_script m_script;
+  std::mutex m_lock;
+  std::vector<std::unique_ptr<sim_channel>> m_channels;
+  bool m_manualFrames = false;
+};
+
+sim_library& library() {
+  static sim_library instance;
+  return instance;
+}
+
+// Built when the library is loaded, so that the log says so.
+[[maybe_unused]] sim_library& g_loaded = library();
+
+}  // namespace
+}  // namespace zyra::sim
+
+namespace zyra::sim {
+namespace {
+
+int32_t answer_request(uint64_t handle, void* request) {
+  if (handle == 0) return library().handle_library_request(request);
+  sim_channel* channel = library().find_channel(handle);
+  return channel != nullptr ? channel->handle_request(request) : ZYRAERR_INVALIDHANDLE;
+}
+
+}  // namespace
+}  // namespace zyra::sim
+
+BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
+  using namespace zyra::sim;
+  if (request == nullptr) return ZYRAERR_INVALIDPARAM;
+  library().log().write(describe(handle, request));
+  const std::optional<request_script::step> scripted = library().script().next();
+  if (!scripted) return answer_request(handle, request);
+  switch (scripted->behaviour) {
+    case BRGSIM_FAIL:
+      return scripted->value;
+    case BRGSIM_SILENT:
+      return ZYRAERR_TIMEOUT;
+    default: {
+      const int32_t answer = answer_request(handle, request);
+      if (answers_a_value(request)) static_cast<grab_value*>(request)->value = scripted->value;
+      return answer;
+    }
+  }
+}
+
+BRGSIM_EXPORT void brgsim_script_request(int32_t nth, int32_t behaviour, int32_t value) {
+  zyra::sim::library().script().add(nth, behaviour, value);
+}
+
+BRGSIM_EXPORT int32_t brgsim_models(char* text, int32_t size) {
+  std::string all;
+  for (const zyra::sim::sim_model& model : zyra::sim::sim_models()) {
+    all.append(model.name).append(" ").append(model.description).append("\n");
+  }
+  if (text != nullptr && size > 0) {
+    const std::size_t kept = std::min(all.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(text, all.data(), kept);
+    text[kept] = '\0';
+  }
+  return static_cast<int32_t>(all.size() + 1);
+}
+
+BRGSIM_EXPORT void brgsim_manual_frames(int32_t manual) { zyra::sim::library().set_manual_frames(manual != 0); }
+
+BRGSIM_EXPORT int32_t brgsim_step_frames(uint64_t channel, int32_t count) {
+  zyra::sim::sim_channel* found = zyra::sim::library().find_channel(channel);
+  return found != nullptr ? found->step_frames(count) : 0;
+}

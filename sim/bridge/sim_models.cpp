@@ -1,0 +1,52 @@
+#include "sim/bridge/sim_models.h"
+
+#include <algorithm>
+
+#include "zyra/bridge.h"
+
+namespace zyra::sim {
+namespace {
+
+constexpr sim_model k_models[] = {
+    {.name = "analog",
+     .description = "analog camera on a frame grabber, 768 x 576, 8 bits",
+     .kind = GRABKIND_ANALOG,
+     .vendor = "Simulated",
+     .modelText = "ANALOG CAMERA",
+     .firmware = "1.00",
+     .width = 768,
+     .height = 576,
+     .bitsPerSample = 8},
+};
+
+}  // namespace
+
+std::span<const sim_model> sim_models() { return k_models; }
+
+const sim_model* find_sim_model(std::string_view name) {
+  auto found = std::find_if(std::begin(k_models), std::end(k_models),
+                            [name](const sim_model& model) { return model.name == name; });
+  return found == std::end(k_models) ? nullptr : found;
+}
+
+std::vector<sim_camera> parse_sim_cameras(const char* text) {
+  std::vector<sim_camera> cameras;
+  std::string_view rest = text != nullptr ? text : "";
+  if (rest.empty()) {
+    for (const sim_model& model : k_models) cameras.push_back({&model, std::string(model.firmware)});
+    return cameras;
+  }
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const std::size_t at = item.find('@');
+    const sim_model* model = find_sim_model(item.substr(0, at));
+    if (model == nullptr) continue;
+    const std::string_view firmware = at == std::string_view::npos ? model->firmware : item.substr(at + 1);
+    cameras.push_back({model, std::string(firmware)});
+  }
+  return cameras;
+}
+
+}  // namespace zyra::sim

@@ -1,0 +1,39 @@
+// The cameras that the simulated bridge can offer, one row a model. A row says what the camera
+// answers and how its sensor looks; it shares nothing with the module's own tables, so that a
+// wrong row in the module shows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zyra::sim {
+
+struct sim_model {
+  std::string_view name;         // as written in ZYRA_SIM_CAMERAS
+  std::string_view description;  // one line for people
+  int32_t kind;                  // the camera kind the channel reports
+  std::string_view vendor;
+  std::string_view modelText;
+  std::string_view firmware;  // unless the camera names its own
+  int32_t width;
+  int32_t height;
+  int32_t bitsPerSample;
+};
+
+std::span<const sim_model> sim_models();
+const sim_model* find_sim_model(std::string_view name);
+
+// One camera of ZYRA_SIM_CAMERAS: its model and the firmware it reports.
+struct sim_camera {
+  const sim_model* model;
+  std::string firmware;
+};
+
+// "MODEL[@FIRMWARE],..." in order; unknown names are skipped. Unset or empty: one of each model.
+std::vector<sim_camera> parse_sim_cameras(const char* text);
+
+}  // namespace zyra::sim

@@ -1,0 +1,119 @@
+#include "base/value_grid.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace zyra {
+namespace {
+
+// A point counts as "at or above" a value that lies up to a millionth of a step beyond it, so
+// that a value read back from a camera rounds to its own point. The step is divided, not
+// multiplied by 1e-6, which is not exact in binary.
+constexpr double k_stepToleranceDivisor = 1000000.0;
+constexpr int32_t k_countUnit = 0x1000000;  // the top byte of an option counts grid points
+constexpr double k_decimal7 = 10000000.0;
+
+struct grid {
+  double min;
+  double step;
+  int64_t last;  // index of the highest point
+
+  double point(int64_t i) const { return min + static_cast<double>(i) * step; }
+};
+
+// The index of the first point at or above the value, allowing the tolerance.
+int64_t index_at_or_above(const grid& g, double value, double max) {
+  if (!(g.min < value)) return 0;
+  if (!(value < max)) return g.last;
+  const double tolerance = g.step / k_stepToleranceDivisor;
+  const double estimate = std::ceil((value - g.min - tolerance) / g.step);
+  int64_t i = estimate < 0 ? 0 : static_cast<int64_t>(std::fmin(estimate, static_cast<double>(g.last)));
+  // The estimate may be one off after rounding; settle on the exact first index.
+  while (i > 0 && !(g.point(i - 1) + tolerance < value)) --i;
+  while (i < g.last && g.point(i) + tolerance < value) ++i;
+  return i;
+}
+
+// The same, with every quantity in single precision and no tolerance.
+int64_t index_at_or_above_single(const grid& g, double value, double max) {
+  const auto fmin = static_cast<float>(g.min);
+  const auto fvalue = static_cast<float>(value);
+  const auto fstep = static_cast<float>(g.step);
+  if (!(fmin < fvalue)) return 0;
+  if (!(fvalue < static_cast<float>(max))) return g.last;
+  const auto fpoint = [&](int64_t i) { return fmin + static_cast<float>(i) * fstep; };
+  const double estimate = std::ceil((value - g.min) / g.step);
+  int64_t i = estimate < 0 ? 0 : static_cast<int64_t>(std::fmin(estimate, static_cast<double>(g.last)));
+  while (i > 0 && !(fpoint(i - 1) < fvalue)) --i;
+  while (i < g.last && fpoint(i) < fvalue) ++i;
+  return i;
+}
+
+int64_t nearest_index(const grid& g, int64_t above, double value) {
+  if (above == 0) return 0;
+  const double below_distance = std::fabs(value - g.point(above - 1));
+  const double above_distance = std::fabs(g.point(above) - value);
+  return above_distance < below_distance ? above : above - 1;
+}
+
+// The index `count` points away, or none when the move leaves the grid. A count of 0 is one down.
+std::optional<int64_t> counted_index(const grid& g, int64_t from, int32_t count) {
+  if (count > 0) {
+    if (from >= g.last || from + count > g.last) return std::nullopt;
+    return from + count;
+  }
+  const int64_t down = count == 0 ? 1 : -int64_t{count};
+  if (from == 0 || from - down < 0) return std::nullopt;
+  return from - down;
+}
+
+// The grid of the limits, or none when they make no grid.
+std::optional<grid> make_grid(double min, double max, double step) {
+  if (!(step > 0) || !std::isfinite(min) || !std::isfinite(max) || !std::isfinite(step)) return std::nullopt;
+  const double last = std::floor((max - min) / step + 0.5);
+  if (!(last >= 0) || last > static_cast<double>(std::numeric_limits<int32_t>::max())) return std::nullopt;
+  return grid{.min = min, .step = step, .last = static_cast<int64_t>(last)};
+}
+
+}  // namespace
+
+int32_t clamp_ceil(double x, int32_t min, int32_t max) {
+  if (std::isnan(x) || x < min) return min;
+  if (x > max) return max;
+  return static_cast<int32_t>(std::ceil(x));
+}
+
+result stepgrid_query_value(double& value, double min, double max, double step, int32_t option) {
+  const std::optional<grid> g = make_grid(min, max, step);
+  if (!g || std::isnan(value)) return ZYRAERR_OUTOFRANGE;
+  const auto mode = static_cast<grid_query>(option);
+  if (mode == grid_query::single_precision) {
+    value = g->point(index_at_or_above_single(*g, value, max));
+    return ZYRA_OK;
+  }
+  const int64_t above = index_at_or_above(*g, value, max);
+  if (mode == grid_query::at_or_above) {
+    value = g->point(above);
+    return ZYRA_OK;
+  }
+  if (mode == grid_query::nearest) {
+    value = g->point(nearest_index(*g, above, value));
+    return ZYRA_OK;
+  }
+  const std::optional<int64_t> moved = counted_index(*g, above, option / k_countUnit);
+  if (!moved) return ZYRAERR_OUTOFRANGE;
+  value = g->point(*moved);
+  return ZYRA_OK;
+}
+
+double round_decimal7(double& value) {
+  const double scaled = value * k_decimal7;
+  double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
+  value = whole / k_decimal7;
+  return value;
+}
+
+}  // namespace zyra

@@ -1,0 +1,31 @@
+// Value helpers with exact rounding rules: clamping a computed value to a camera's integer range,
+// stepping a value over an even grid of allowed values, and rounding to seven decimals.
+#pragma once
+
+#include <cstdint>
+
+#include "base/result.h"
+
+namespace zyra {
+
+// x within [min, max], raised to the next integer.
+int32_t clamp_ceil(double x, int32_t min, int32_t max);
+
+// How the host's query-value request moves over a grid. Any other option counts grid points by
+// its top byte, as a signed number: +1 the next point up, -1 the next down; a top byte of 0 is
+// one point down.
+enum class grid_query : int32_t {
+  at_or_above = 0,                                       // the point at or above the value
+  nearest = static_cast<int32_t>(0x80000000u),           // the nearer neighbour, the lower one on a tie
+  single_precision = static_cast<int32_t>(0x81000000u),  // at or above, compared in float
+};
+
+// The grid is min, min + step, ... up to max, rounded to whole steps. The value becomes the grid
+// point that the option asks for; ZYRAERR_OUTOFRANGE, the value unchanged, when that point is off
+// the grid or the grid is not one.
+result stepgrid_query_value(double& value, double min, double max, double step, int32_t option);
+
+// The value rounded to 7 decimal places, exact halves to the even neighbour; stored back and returned.
+double round_decimal7(double& value);
+
+}  // namespace zyra

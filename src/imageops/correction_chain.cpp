@@ -1,0 +1,250 @@
+#include "imageops/correction_chain.h"
+
+#include <new>
+
+#include "imageops/defect_correction.h"
+#include "imageops/image_loops.h"
+
+namespace zyra {
+namespace {
+
+constexpr flags<chain_step> dark_steps = chain_step::subtract_dark | chain_step::add_offset;
+
+template <class F>
+constexpr bool is_camera_pixel = std::is_same_v<F, uint8_t> || std::is_same_v<F, uint16_t>;
+
+// The offset added to a dark-subtracted value that a later step still works on: the intermediate
+// image is of double pixels, clamped to the output's range as a whole number.
+template <class F>
+double offset_value(double difference, double offset) {
+  if constexpr (std::is_same_v<F, uint8_t>) {
+    return clamped_whole<255>(offset + difference);
+  } else if constexpr (std::is_same_v<F, uint16_t>) {
+    return clamped_whole<65535>(offset + difference);
+  } else {
+    return offset + difference;
+  }
+}
+
+// The offset added when the dark subtraction is the last step: the difference is truncated first,
+// then the integer sum is clamped (or wraps, for 32-bit output).
+template <class F>
+F dark_output(double difference, double offset) {
+  if constexpr (is_float_pixel<F>) {
+    return offset + difference;
+  } else {
+    const int32_t sum = wrap_add(trunc32(offset), trunc32(difference));
+    if constexpr (std::is_same_v<F, uint8_t>) return store_clamp8<F>(sum);
+    if constexpr (std::is_same_v<F, uint16_t>) return store_clamp16<F>(sum);
+    return sum;
+  }
+}
+
+// A gain product stored into the output: camera pixels are limited to their range.
+template <class F>
+F product_output(double product) {
+  if constexpr (is_camera_pixel<F>) {
+    return saturate_pixel<F>(product);
+  } else {
+    return narrow_double<F>(product);
+  }
+}
+
+}  // namespace
+
+void correction_chain::set_dark(std::shared_ptr<const calibimage> dark, double offset) {
+  m_dark = std::move(dark);
+  m_offset = offset;
+}
+
+void correction_chain::set_gain(std::shared_ptr<const calibimage> gain) { m_gain = std::move(gain); }
+
+void correction_chain::clear_inputs() {
+  m_dark.reset();
+  m_offset = 0;
+  m_gain.reset();
+  m_defects.reset();
+}
+
+bool correction_chain::set_defectmap_region(const defectmap* list, int32_t x_offset, int32_t y_offset) {
+  m_defects.reset();
+  if (list != nullptr) {
+    m_defects =
+        defectmap_extract_region(*list, list->width() - x_offset, list->height() - y_offset, x_offset, y_offset);
+  }
+  return m_defects.has_value();
+}
+
+result correction_chain::build() {
+  m_built = false;
+  m_steps = {};
+  if ((m_dark && m_dark->pixeltype != IMGTYPE_F64) || (m_gain && m_gain->pixeltype != IMGTYPE_F64)) {
+    return IMGERR_UNSUPPORTED;
+  }
+  if (m_dark) m_steps |= dark_steps;
+  if (m_gain) m_steps |= chain_step::multiply_gain;
+  if (m_defects) m_steps |= chain_step::correct_defects;
+  if (m_steps.none()) m_steps = chain_step::pass_through;
+  if (m_defects && (m_dark || m_gain)) {
+    const int32_t width = m_dark ? m_dark->width : m_gain->width;
+    try {
+      m_rows.assign(3 * static_cast<size_t>(width), 0.0);
+    } catch (const std::bad_alloc&) {
+      return IMGERR_NOMEMORY;
+    }
+  }
+  m_built = true;
+  return IMGERR_OK;
+}
+
+bool correction_chain::has_operands() const {
+  return (!m_steps.has(chain_step::subtract_dark) || m_dark) && (!m_steps.has(chain_step::multiply_gain) || m_gain) &&
+         (!m_steps.has(chain_step::correct_defects) || m_defects);
+}
+
+result correction_chain::run(const imagebuf& output, const imagebuf& input) {
+  if (!output.is_valid()) return IMGERR_BADSRC1;
+  if (!input.is_valid()) return IMGERR_BADSRC2;
+  imagebuf out = output;
+  if (!m_built || m_steps.has(chain_step::pass_through)) return out.convert(&input);
+  if (!has_operands()) return CHAINERR_NOTBUILT;
+  if (m_steps == chain_step::correct_defects) return out.correct_defects(&*m_defects, &input);
+  if (output.pixeltype != input.pixeltype) return IMGERR_UNSUPPORTED;
+  return visit_arith_type(output.pixeltype, {}, [&](auto tag) {
+    using F = typename decltype(tag)::type;
+    return run_rows<F>(output, input);
+  });
+}
+
+namespace {
+
+// The rows of one line of the frame and of the calibration images.
+struct chain_row {
+  uint8_t* out;
+  const uint8_t* in;
+  const uint8_t* dark;
+  const uint8_t* gain;
+};
+
+// The value of a pixel before the defect step, or before it is stored: what the intermediate images
+// of the plain sequence would hold.
+template <class F, bool Dark, bool Gain>
+inline double corrected_value(const chain_row& row, int32_t x, double offset) {
+  double v = to_double(load_pixel<F>(row.in + x * sizeof(F)));
+  if constexpr (Dark) v = offset_value<F>(v - load_pixel<double>(row.dark + x * sizeof(double)), offset);
+  if constexpr (Gain) v *= load_pixel<double>(row.gain + x * sizeof(double));
+  return v;
+}
+
+// One line without defects. Every pointer is a local, so that the stores, which may alias anything,
+// do not make the compiler read the images' descriptors again for each pixel.
+template <class F, bool Dark, bool Gain>
+void correct_row(const chain_row& row, int32_t width, double offset, int32_t whole_offset) {
+  for (int32_t x = 0; x < width; ++x) {
+    F value;
+    if constexpr (Dark && !Gain) {
+      // The dark subtraction as the last step truncates the difference before it adds the offset.
+      const double difference =
+          to_double(load_pixel<F>(row.in + x * sizeof(F))) - load_pixel<double>(row.dark + x * sizeof(double));
+      if constexpr (is_float_pixel<F>) {
+        value = offset + difference;
+      } else {
+        const int32_t sum = wrap_add(whole_offset, trunc32(difference));
+        if constexpr (std::is_same_v<F, uint8_t>) {
+          value = store_clamp8<F>(sum);
+        } else if constexpr (std::is_same_v<F, uint16_t>) {
+          value = store_clamp16<F>(sum);
+        } else {
+          value = sum;
+        }
+      }
+    } else {
+      value = product_output<F>(corrected_value<F, Dark, Gain>(row, x, offset));
+    }
+    store_pixel<F>(row.out + x * sizeof(F), value);
+  }
+}
+
+// One line whose values the defect step reads: they are kept as well as stored.
+template <class F, bool Dark, bool Gain>
+void keep_row(const chain_row& row, double* kept, int32_t width, double offset) {
+  for (int32_t x = 0; x < width; ++x) {
+    kept[x] = corrected_value<F, Dark, Gain>(row, x, offset);
+    store_pixel<F>(row.out + x * sizeof(F), product_output<F>(kept[x]));
+  }
+}
+
+}  // namespace
+
+template <class F>
+result correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
+  region r = common_region(output, input);
+  if (m_dark) r = {std::min(r.width, m_dark->width), std::min(r.height, m_dark->height)};
+  if (m_gain) r = {std::min(r.width, m_gain->width), std::min(r.height, m_gain->height)};
+  const bool dark = m_steps.has(chain_step::subtract_dark);
+  const bool gain = m_steps.has(chain_step::multiply_gain);
+  const imagebuf dark_image = dark ? static_cast<const imagebuf&>(*m_dark) : imagebuf{};
+  const imagebuf gain_image = gain ? static_cast<const imagebuf&>(*m_gain) : imagebuf{};
+  const double offset = m_offset;
+  const int32_t whole_offset = trunc32(offset);
+  const auto row_at = [&](int32_t y) {
+    return chain_row{output.row(y), input.row(y), dark ? dark_image.row(y) : nullptr,
+                     gain ? gain_image.row(y) : nullptr};
+  };
+
+  if (!m_steps.has(chain_step::correct_defects)) {
+    const auto each_row = [&](auto correct) {
+      for (int32_t y = 0; y < r.height; ++y) correct(row_at(y), r.width, offset, whole_offset);
+    };
+    if (dark && gain) {
+      each_row(correct_row<F, true, true>);
+    } else if (dark) {
+      each_row(correct_row<F, true, false>);
+    } else {
+      each_row(correct_row<F, false, true>);
+    }
+    return IMGERR_OK;
+  }
+  // The defect step reads double intermediate values, which only camera pixels can take.
+  if constexpr (!is_camera_pixel<F>) {
+    return result(IMGERR_UNSUPPORTED);
+  } else {
+    const auto keep = [&](auto keep_one) {
+      run_with_defects<F>(output, r.width, r.height,
+                          [&](int32_t y, double* kept) { keep_one(row_at(y), kept, r.width, offset); });
+    };
+    if (dark && gain) {
+      keep(keep_row<F, true, true>);
+    } else if (dark) {
+      keep(keep_row<F, true, false>);
+    } else {
+      keep(keep_row<F, false, true>);
+    }
+    return result(IMGERR_OK);
+  }
+}
+
+// Each row is stored as it is computed and its values are kept; once the row below is known, the
+// defects of the row above are replaced by the mean of their neighbours' values, before those were
+// truncated into the frame.
+template <class F, class KeepRow>
+void correction_chain::run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row) {
+  double* const rows = m_rows.data();
+  const auto kept_row = [&](int32_t y) { return rows + static_cast<size_t>((y + 3) % 3) * width; };
+  const auto replace_defects = [&](int32_t y, bool has_row_below) {
+    uint8_t* out = output.row(y);
+    for (const defect_entry& e : m_defects->row(y)) {
+      if (e.neighbours.none() || e.column >= width) continue;
+      const std::optional<double> mean = neighbour_mean(
+          e, width, has_row_below, [&](int32_t dx, int32_t dy) { return kept_row(y + dy)[e.column + dx]; });
+      if (mean) store_pixel<F>(out + e.column * sizeof(F), product_output<F>(*mean));
+    }
+  };
+  for (int32_t y = 0; y < height; ++y) {
+    keep_row(y, kept_row(y));
+    if (y > 0) replace_defects(y - 1, true);
+  }
+  if (height > 0) replace_defects(height - 1, false);
+}
+
+}  // namespace zyra

@@ -1,0 +1,70 @@
+// The corrections that are switched on (dark subtraction with an offset, shading gain, defect pixels)
+// as one pass over a frame. The values are those of the plain sequence of image operations with its
+// intermediate images, but the pass works row by row and keeps at most three rows of its own, so that
+// a frame is corrected in place at close to the speed of a copy.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/flags.h"
+#include "imageops/defect_map.h"
+#include "imageops/image.h"
+
+namespace zyra {
+
+enum class chain_step : uint32_t {
+  pass_through = 0x01,
+  subtract_dark = 0x02,
+  add_offset = 0x04,
+  multiply_gain = 0x08,
+  correct_defects = 0x10,
+};
+ZYRA_FLAG_ENUM(chain_step)
+
+// Result of a chain that a build could not wire.
+inline constexpr int32_t CHAINERR_NOTBUILT = -1;
+
+class correction_chain {
+ public:
+  // The chain shares the calibration images with their owner until the next build, so that a memory
+  // that is loaded or cleared meanwhile cannot pull an image from under a running frame.
+  void set_dark(std::shared_ptr<const calibimage> dark, double offset);
+  void set_offset(double offset) { m_offset = offset; }
+  void set_gain(std::shared_ptr<const calibimage> gain);
+  // Forgets dark, offset, gain and defect map; run them again through a build.
+  void clear_inputs();
+  // The defect map of the readout region from the offsets to the list's full width and height;
+  // false when no defect falls inside it.
+  bool set_defectmap_region(const defectmap* list, int32_t x_offset, int32_t y_offset);
+
+  // Decides the steps and sizes the row buffers. IMGERR_NOMEMORY when they cannot be had;
+  // IMGERR_UNSUPPORTED for a dark or gain image that is not of double pixels.
+  result build();
+  // Corrects input into output (the same image, for a frame corrected in place) over the region common
+  // to them and to the calibration images. Allocates nothing.
+  result run(const imagebuf& output, const imagebuf& input);
+
+  flags<chain_step> steps() const { return m_steps; }
+  bool is_built() const { return m_built; }
+
+ private:
+  template <class F>
+  result run_rows(const imagebuf& output, const imagebuf& input);
+  template <class F, class KeepRow>
+  void run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row);
+  bool has_operands() const;
+
+  flags<chain_step> m_steps;
+  bool m_built = false;
+  std::shared_ptr<const calibimage> m_dark;
+  double m_offset = 0;
+  std::shared_ptr<const calibimage> m_gain;
+  std::optional<defectmap> m_defects;
+  // Three rows of the values that the defect step reads: the row above, the row and the row below.
+  std::vector<double> m_rows;
+};
+
+}  // namespace zyra

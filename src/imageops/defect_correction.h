@@ -1,0 +1,51 @@
+// Replacing listed defect pixels by the mean of their usable neighbours. The replacement reads only
+// neighbours that are no defects, so a correction in place gives the same image as one into a copy.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "imageops/defect_map.h"
+
+namespace zyra {
+
+struct neighbour_step {
+  defect_neighbour bit;
+  int32_t dx;
+  int32_t dy;
+};
+
+inline constexpr std::array<neighbour_step, 4> direct_neighbours{{
+    {defect_neighbour::above, 0, -1},
+    {defect_neighbour::left, -1, 0},
+    {defect_neighbour::right, 1, 0},
+    {defect_neighbour::below, 0, 1},
+}};
+inline constexpr std::array<neighbour_step, 4> diagonal_neighbours{{
+    {defect_neighbour::upper_left, -1, -1},
+    {defect_neighbour::upper_right, 1, -1},
+    {defect_neighbour::lower_left, -1, 1},
+    {defect_neighbour::lower_right, 1, 1},
+}};
+
+// The mean of the neighbours that the entry names and the image holds: a column at or beyond the
+// width, or a row below the last one, is not used. Nothing when no neighbour is left.
+// value(dx, dy) gives the neighbour's value as a double.
+template <class Value>
+std::optional<double> neighbour_mean(const defect_entry& entry, int32_t width, bool has_row_below, Value&& value) {
+  constexpr flags<defect_neighbour> direct =
+      defect_neighbour::above | defect_neighbour::left | defect_neighbour::right | defect_neighbour::below;
+  const auto& steps = entry.neighbours.has_any(direct) ? direct_neighbours : diagonal_neighbours;
+  double sum = 0;
+  int32_t used = 0;
+  for (const neighbour_step& n : steps) {
+    if (!entry.neighbours.has(n.bit)) continue;
+    if (entry.column + n.dx >= width || (n.dy > 0 && !has_row_below)) continue;
+    sum += value(n.dx, n.dy);
+    ++used;
+  }
+  if (used == 0) return std::nullopt;
+  return sum / used;
+}
+
+}  // namespace zyra

@@ -1,0 +1,388 @@
+// The per-camera API object. Its address is the camera handle the host passes with every request;
+// `dispatch` turns one parameter block into one call of the operations below. `zyraview` wraps a
+// camera view and keeps what the host API needs and the driver does not: the frame buffers, capture
+// control, the wait set, the view's callbacks and the host's frame access.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/result.h"
+#include "base/sync_objects.h"
+#include "frames/frame_buffer_set.h"
+#include "frames/frame_layout.h"
+#include "frames/frame_time_ring.h"
+#include "zyra/host.h"
+
+namespace zyra {
+
+class apiblock_handle;
+class callback_fromrec_zyrarec;
+class callback_fromview_zyraview;
+class conversion_pool;
+class qThreadInternalEmulation;
+class qXml;
+class recfile;
+class viewbase;
+class waitset;
+
+// Legacy feature mode ids the camera object starts with.
+inline constexpr int32_t default_feature15_mode_id = 0x00200320;  // SENSOR COOLER
+
+// The common root of the module's API objects; it has no virtual operation, so that the first slot
+// of every API object is `dispatch`, which the host calls on the object it takes from 0x2403.
+class implobj {};
+
+class zyrabase : public implobj {
+ public:
+  // Checks the caller's buffer and size and calls one operation; a failure is also kept as the
+  // object's last error. Lets no exception out.
+  virtual int32_t dispatch(zyraparam* request) noexcept;
+  virtual ~zyrabase();
+
+  // ---- Open and close ----
+  // `option`: the older open call's buffer; `host`: false when a companion opens this camera.
+  virtual result open(zyrabase*& handle, void* option);
+  virtual result close(bool final);
+  virtual result open_view(void* option, bool host) = 0;
+  virtual result close_view(bool final, bool host) = 0;
+  virtual bool is_open(bool strict, const void* option) = 0;
+  virtual void set_overridexml(const qXml* document) = 0;
+  virtual viewbase* get_view();
+  virtual void set_companion(zyrabase* companion) = 0;
+  virtual result apply_settingsnapshot(const void* snapshot) = 0;
+
+  // ---- Buffers ----
+  virtual result alloc_frames(int32_t count) = 0;
+  // `bytes`: the size of the pointer array (8 a pointer); `kind` 0 attaches frames, 1 to 4 stamp arrays.
+  virtual result attach_buffers(uint8_t* const* pointers, int32_t bytes, int32_t kind) = 0;
+  virtual result free_frames() = 0;
+  virtual result release_buffers(int32_t kind) = 0;
+  virtual result release_userbuffers() = 0;
+  virtual result lock_framerange(bool lock, int32_t first, int32_t last) = 0;
+  virtual result get_framecount(int32_t& count) = 0;
+  virtual result get_framebytes(int32_t& bytes) = 0;
+
+  // ---- Capture ----
+  virtual result precapture(int32_t mode) = 0;
+  virtual result capture() = 0;
+  // `frames` −1 or below 1: a sequence.
+  virtual result start_capture(int32_t frames) = 0;
+  virtual result start_capture_checked(int32_t frames) = 0;
+  virtual result start_capture_mode(bool sequence) = 0;
+  virtual result resume_capture() = 0;
+  virtual result stop_capture() = 0;
+  // `internal`: from the emulation thread rather than the host.
+  virtual result fire_trigger(bool internal, int32_t argument) = 0;
+  virtual result wait_event(uint32_t& mask, uint32_t timeout_ms, void* abort_handle) = 0;
+  virtual bool is_capturing() = 0;
+  // Status 1 busy, 2 ready, others not ready.
+  virtual result get_status(int32_t& status, int32_t option) = 0;
+  virtual result attach_record(recfile* record);
+  virtual result detach_record();
+
+  // ---- Host frame access ----
+  virtual result lock_data(uint8_t** frame, int32_t* row_bytes, int32_t index) = 0;
+  virtual result lock_bits(uint8_t** frame, int32_t* row_bytes, int32_t index) = 0;
+  virtual result unlock_data() = 0;
+  virtual result unlock_bits() = 0;
+  virtual result lock_frame(std::span<uint8_t> record);
+  virtual result copy_frame(std::span<uint8_t> record);
+  virtual result copy_frameinfo(std::span<uint8_t> block);
+  virtual result get_transferinfo(std::span<uint8_t> block) = 0;
+  virtual result get_transfercount(int32_t& newest, int32_t& count) = 0;
+  virtual bool get_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer);
+  virtual bool peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer);
+  virtual result get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp);
+  virtual result get_frameimage(int32_t frame, uint8_t*& pointer);
+  virtual result get_framestamp(int32_t frame, int32_t& stamp);
+
+  // ---- Properties (`internal`: the module calls, and the host-side commit is skipped) ----
+  virtual result query_propertyvalue(bool internal, int32_t id, double& value, int32_t option) = 0;
+  virtual result set_propertyvalue(bool internal, int32_t id, double value, int32_t option) = 0;
+  virtual result get_propertyvalue(bool internal, int32_t id, double& value, int32_t option) = 0;
+  virtual result setget_propertyvalue(bool internal, int32_t id, double& value, int32_t option) = 0;
+  virtual result get_propertyattr(bool internal, std::span<uint8_t> block) = 0;
+  virtual result get_propertyvaluetext(bool internal, std::span<uint8_t> block) = 0;
+  virtual result get_propertyname(bool internal, std::span<uint8_t> block) = 0;
+  virtual result get_nextpropertyid(bool internal, int32_t id, int32_t& next, int32_t option) = 0;
+  virtual result get_propertyvalue_int(int32_t id, int32_t& value, int32_t extra);
+  virtual result get_propertyarray(int32_t id, int32_t& kind, void*& pointer, int32_t& count) = 0;
+  virtual result reload_backfocuspos() = 0;
+  virtual result update_properties() = 0;
+
+  // ---- Extended parameters ----
+  // `request`: 1 set, 2 get, 3 set then get.
+  virtual result access_extparam(std::span<uint8_t> block, int32_t request) = 0;
+  virtual result get_extparam_count(int32_t& count) = 0;
+  virtual result get_extparam_ids(std::span<int32_t> ids) = 0;
+  virtual result extparam_channelexposuregain(std::span<uint8_t> block, int32_t request);
+  virtual result extparam_feature(std::span<uint8_t> block, int32_t request);
+  virtual result extparam_featureinquiry(std::span<uint8_t> block, int32_t request);
+  virtual result extparam_subarray(std::span<uint8_t> block, int32_t request);
+  virtual result extparam_subarrayinquiry(std::span<uint8_t> block, int32_t request);
+  virtual result extparam_triggeroptions(std::span<uint8_t> block, int32_t request);
+  virtual result extparam_triggerinfo(std::span<uint8_t> block, int32_t request);
+  virtual result extparam_grabberparams(std::span<uint8_t> block, int32_t request);
+
+  // ---- Older calls ----
+  virtual result get_string(int32_t id, char* buffer, int32_t size) = 0;
+  virtual result get_functioncaps(uint32_t& caps) = 0;
+  virtual result get_datatypecaps(uint32_t& caps) = 0;
+  virtual result get_bitstypecaps(uint32_t& caps) = 0;
+  virtual result get_eventcaps(uint32_t& caps) = 0;
+  virtual result set_bitstype(uint32_t type) = 0;
+  virtual result set_datatype(uint32_t type) = 0;
+  virtual result get_bitstype(uint32_t& type) = 0;
+  virtual result get_datatype(uint32_t& type) = 0;
+  virtual result get_datarange(int32_t& range);
+  virtual result get_framesize(int32_t& width, int32_t& height);
+  virtual result get_imagesize(int32_t& width, int32_t& height);
+  virtual result take_changeflags(uint32_t& flags, uint32_t option) = 0;
+  virtual result set_binning(int32_t binning);
+  virtual result get_binning(int32_t& binning);
+  virtual result set_triggermode(int32_t code) = 0;
+  virtual result get_triggermode(int32_t& code) = 0;
+  virtual result set_triggerpolarity(int32_t polarity);
+  virtual result get_triggerpolarity(int32_t& polarity);
+  virtual result get_rowbytes(int32_t& bytes);
+  virtual result set_bitsinputrange(int32_t maximum, int32_t minimum) = 0;
+  virtual result set_bitsoutputrange(uint8_t maximum, uint8_t minimum) = 0;
+  virtual result get_readouttime(double& seconds) = 0;
+  virtual result get_readoutspeed(int32_t& speed) = 0;
+  virtual result set_readoutspeed(int32_t speed) = 0;
+  virtual result get_readoutspeed_max(int32_t& speed) = 0;
+  virtual result get_featurevalueid(int32_t feature, int32_t& id);
+  virtual result get_featuremodeid(int32_t feature, int32_t& id);
+  virtual result get_areageometry(int32_t horizontal, int32_t vertical, std::span<int32_t, 6> geometry) = 0;
+  virtual result get_triggerinfo_modes(uint32_t& modes);
+  virtual result get_triggerinfo(int32_t mode, std::span<uint8_t> detail) = 0;
+  virtual result set_triggeroptions(std::span<uint8_t> block) = 0;
+  virtual result get_triggeroptions(std::span<uint8_t> block) = 0;
+  virtual result set_grabberparams(std::span<uint8_t> block) = 0;
+  virtual result get_grabberparams(std::span<uint8_t> block) = 0;
+  virtual result get_devicecapability(std::span<uint8_t> block);
+
+  // ---- Host data (the block's size is the smaller of the request's and its size word) ----
+  virtual result set_data(std::span<uint8_t> block) = 0;
+  virtual result get_data(std::span<uint8_t> block) = 0;
+  virtual result set_regiondata(std::span<uint8_t> block) = 0;
+  virtual result set_lutdata(std::span<uint8_t> block) = 0;
+  virtual result send_serialdata(std::span<uint8_t> block) = 0;
+  virtual result write_devicememory(std::span<uint8_t> block) = 0;
+  virtual result read_devicememory(std::span<uint8_t> block) = 0;
+  virtual result read_usermemory(std::span<uint8_t> block) = 0;
+  virtual result get_grabberdata(std::span<uint8_t> block) = 0;
+  virtual result set_grabberdata(std::span<uint8_t> block) = 0;
+  virtual result get_geometryblock(std::span<uint8_t> block) = 0;
+  virtual result set_geometryblock(std::span<uint8_t> block) = 0;
+  virtual result get_serialsettings(std::span<uint8_t> block) = 0;
+  virtual result set_serialsettings(std::span<uint8_t> block) = 0;
+  virtual result get_devicefeature(std::span<uint8_t> block) = 0;
+  virtual result set_devicefeature(std::span<uint8_t> block) = 0;
+
+  result last_error() const { return m_lastError.load(std::memory_order_relaxed); }
+
+ protected:
+  // The extended parameters the base expresses through properties; 0x80000803 for others.
+  result access_extparam_base(std::span<uint8_t> block, int32_t request);
+
+  std::atomic<int32_t> m_lastError{0};  // the last failure of a camera request
+  int32_t m_feature15ModeId = default_feature15_mode_id;
+  int32_t m_feature14ModeId = 0;
+  bool m_partialBin = false;                // legacy subarrays count a partly binned size up
+  bool m_sizeFromDefault = false;           // the legacy subarray read with SUBARRAY MODE off reports the default
+  bool m_legacyInquiryUnsupported = false;  // legacy inquiry blocks answer ZYRAERR_NOTSUPPORT
+};
+
+// The display bitmap a frame is converted into for `lock_bits`.
+struct display_buffer {
+  std::vector<uint8_t> bytes;  // sized for the current bits type at each lock
+  int32_t row_bytes = 0;
+  int64_t used = 0;
+  syncMutex mutex;
+};
+
+// How frames reach the host.
+enum class buffer_mode : int32_t {
+  none = 0,
+  in_device = 2,      // frames stay in the device
+  host_copy = 3,      // host buffers, the view copies into them
+  host_direct = 4,    // host buffers used by the device
+  module_copy = 5,    // module frames, the view copies into them
+  module_direct = 6,  // module frames used by the device
+  direct = 7,         // direct capture into module frames
+  direct_lines = 8,   // direct capture as one continuous line sequence
+};
+
+class zyraview final : public zyrabase {
+ public:
+  explicit zyraview(std::unique_ptr<viewbase> view);
+  ~zyraview() override;
+  zyraview(const zyraview&) = delete;
+  zyraview& operator=(const zyraview&) = delete;
+
+  int32_t dispatch(zyraparam* request) noexcept override;
+
+  result open_view(void* option, bool host) override;
+  result close_view(bool final, bool host) override;
+  bool is_open(bool strict, const void* option) override;
+  void set_overridexml(const qXml* document) override;
+  viewbase* get_view() override;
+  void set_companion(zyrabase* companion) override;
+  result apply_settingsnapshot(const void* snapshot) override;
+
+  result alloc_frames(int32_t count) override;
+  result attach_buffers(uint8_t* const* pointers, int32_t bytes, int32_t kind) override;
+  result free_frames() override;
+  result release_buffers(int32_t kind) override;
+  result release_userbuffers() override;
+  result lock_framerange(bool lock, int32_t first, int32_t last) override;
+  result get_framecount(int32_t& count) override;
+  result get_framebytes(int32_t& bytes) override;
+
+  result precapture(int32_t mode) override;
+  result capture() override;
+  result start_capture(int32_t frames) override;
+  result start_capture_checked(int32_t frames) override;
+  result start_capture_mode(bool sequence) override;
+  result resume_capture() override;
+  result stop_capture() override;
+  result fire_trigger(bool internal, int32_t argument) override;
+  result wait_event(uint32_t& mask, uint32_t timeout_ms, void* abort_handle) override;
+  bool is_capturing() override;
+  result get_status(int32_t& status, int32_t option) override;
+  result attach_record(recfile* record) override;
+  result detach_record() override;
+
+  result lock_data(uint8_t** frame, int32_t* row_bytes, int32_t index) override;
+  result lock_bits(uint8_t** frame, int32_t* row_bytes, int32_t index) override;
+  result unlock_data() override;
+  result unlock_bits() override;
+  result lock_frame(std::span<uint8_t> record) override;
+  result copy_frame(std::span<uint8_t> record) override;
+  result copy_frameinfo(std::span<uint8_t> block) override;
+  result get_transferinfo(std::span<uint8_t> block) override;
+  result get_transfercount(int32_t& newest, int32_t& count) override;
+  bool get_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
+  bool peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
+  result get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp) override;
+  result get_frameimage(int32_t frame, uint8_t*& pointer) override;
+  result get_framestamp(int32_t frame, int32_t& stamp) override;
+
+  result query_propertyvalue(bool internal, int32_t id, double& value, int32_t option) override;
+  result set_propertyvalue(bool internal, int32_t id, double value, int32_t option) override;
+  result get_propertyvalue(bool internal, int32_t id, double& value, int32_t option) override;
+  result setget_propertyvalue(bool internal, int32_t id, double& value, int32_t option) override;
+  result get_propertyattr(bool internal, std::span<uint8_t> block) override;
+  result get_propertyvaluetext(bool internal, std::span<uint8_t> block) override;
+  result get_propertyname(bool internal, std::span<uint8_t> block) override;
+  result get_nextpropertyid(bool internal, int32_t id, int32_t& next, int32_t option) override;
+  result get_propertyarray(int32_t id, int32_t& kind, void*& pointer, int32_t& count) override;
+  result reload_backfocuspos() override;
+  result update_properties() override;
+
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
+  result get_extparam_count(int32_t& count) override;
+  result get_extparam_ids(std::span<int32_t> ids) override;
+
+  result get_string(int32_t id, char* buffer, int32_t size) override;
+  result get_functioncaps(uint32_t& caps) override;
+  result get_datatypecaps(uint32_t& caps) override;
+  result get_bitstypecaps(uint32_t& caps) override;
+  result get_eventcaps(uint32_t& caps) override;
+  result set_bitstype(uint32_t type) override;
+  result set_datatype(uint32_t type) override;
+  result get_bitstype(uint32_t& type) override;
+  result get_datatype(uint32_t& type) override;
+  result take_changeflags(uint32_t& flags, uint32_t option) override;
+  result set_binning(int32_t binning) override;
+  result set_triggermode(int32_t code) override;
+  result get_triggermode(int32_t& code) override;
+  result set_bitsinputrange(int32_t maximum, int32_t minimum) override;
+  result set_bitsoutputrange(uint8_t maximum, uint8_t minimum) override;
+  result get_readouttime(double& seconds) override;
+  result get_readoutspeed(int32_t& speed) override;
+  result set_readoutspeed(int32_t speed) override;
+  result get_readoutspeed_max(int32_t& speed) override;
+  result get_areageometry(int32_t horizontal, int32_t vertical, std::span<int32_t, 6> geometry) override;
+  result get_triggerinfo_modes(uint32_t& modes) override;
+  result get_triggerinfo(int32_t mode, std::span<uint8_t> detail) override;
+  result set_triggeroptions(std::span<uint8_t> block) override;
+  result get_triggeroptions(std::span<uint8_t> block) override;
+  result set_grabberparams(std::span<uint8_t> block) override;
+  result get_grabberparams(std::span<uint8_t> block) override;
+  result get_devicecapability(std::span<uint8_t> block) override;
+
+  result set_data(std::span<uint8_t> block) override;
+  result get_data(std::span<uint8_t> block) override;
+  result set_regiondata(std::span<uint8_t> block) override;
+  result set_lutdata(std::span<uint8_t> block) override;
+  result send_serialdata(std::span<uint8_t> block) override;
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  result read_usermemory(std::span<uint8_t> block) override;
+  result get_grabberdata(std::span<uint8_t> block) override;
+  result set_grabberdata(std::span<uint8_t> block) override;
+  result get_geometryblock(std::span<uint8_t> block) override;
+  result set_geometryblock(std::span<uint8_t> block) override;
+  result get_serialsettings(std::span<uint8_t> block) override;
+  result set_serialsettings(std::span<uint8_t> block) override;
+  result get_devicefeature(std::span<uint8_t> block) override;
+  result set_devicefeature(std::span<uint8_t> block) override;
+
+  // ---- Reached from the view's callbacks and the emulation thread ----
+  void handle_view_event(viewbase* source, uint32_t event_word, double value);
+  // `internal`: a stop the view or the frame path asked for; `capture` tags the capture it stops.
+  result stop_capture_internal(bool internal, uint32_t capture = 0);
+  result prepare_capture();
+  result create_waitset(bool trigger_emulation);
+  void destroy_waitset();
+  void restore_sidedata(uint8_t* copy, int32_t slot);
+
+ private:
+  std::unique_ptr<waitset> m_waitSet;
+  std::unique_ptr<qThreadInternalEmulation> m_threadInternalEmulation;
+  framebuf m_destFrames;  // the frames of the host's allocated buffers
+  display_buffer m_display;
+  std::unique_ptr<conversion_pool> m_conversionPool;  // per-thread work buffers of one frame
+  framebuf m_recordFrames;                            // the frames of the view's auxiliary data buffer
+  // Lock order: capture, then buffer, then frame access. They live as long as the object.
+  syncMutex m_bufferMutex;       // while buffers are attached, and release
+  syncMutex m_triggerMutex;      // taken without waiting: a second trigger is refused
+  syncMutex m_captureMutex;      // allocation, release and stop
+  syncMutex m_frameAccessMutex;  // every host frame access, and release
+  syncEvent m_idleGate;          // manual reset; set while no capture transition is in progress
+  std::unique_ptr<viewbase> m_view;
+  zyrabase* m_companion = nullptr;  // opened, allocated and closed together with this one
+  bool m_preOpened = false;         // the view is open only on behalf of the companion
+  bool m_precapture = false;
+  int32_t m_precaptureMode = 1;
+  bool m_sequence = false;   // the running or last capture is a sequence
+  int32_t m_frameCount = 0;  // destination frames allocated or attached
+  int32_t m_ringTotal = 0;   // the modulus of frame indices in the destination set
+  int32_t m_recordFrameCount = 0;
+  int32_t m_timerPeriods = 0;           // what capture start raised and stop gives back
+  bool m_tookPriority = false;          // this camera holds one count of the process priority guard
+  std::vector<uint8_t*> m_userBuffers;  // copy of the host's pointers
+  buffer_mode m_bufferMode = buffer_mode::none;
+  int32_t m_conversionCount = 8;
+  bool m_bufferRecording = false;
+  bool m_reconfigured = false;  // a capture needed another buffer layout; restore these after it
+  buffer_mode m_savedBufferMode = buffer_mode::none;
+  bool m_savedSequence = false;
+  int32_t m_savedFrameCount = 0;
+  std::vector<uint8_t*> m_savedUserBuffers;
+  std::atomic<uint32_t> m_captureNumber{0};    // tags an internal stop with the capture it belongs to
+  std::atomic<bool> m_stopDeferred{false};     // an internal stop waits for the capture mutex's holder
+  std::atomic<int32_t> m_requestsInFlight{0};  // close waits for them after waking the waiters
+  std::atomic<bool> m_closing{false};
+  std::unique_ptr<callback_fromview_zyraview> m_viewCallback;
+  std::unique_ptr<callback_fromrec_zyrarec> m_recordCallback;
+  std::unique_ptr<apiblock_handle> m_apiBlock;  // capture start, stop and buffer recording exclude each other
+};
+
+}  // namespace zyra

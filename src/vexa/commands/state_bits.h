@@ -1,0 +1,251 @@
+// The option words of the VEXA camera state and the kinds that select how the driver treats a
+// model. The model setups store them; the timing models, the camera-state services and the view's
+// feature groups test them by these names.
+#pragma once
+
+#include <cstdint>
+
+#include "base/flags.h"
+
+namespace zyra {
+
+// What the camera model can do and how its timing behaves (`m_capFlags`).
+enum class capability : uint32_t {
+  offset_reversed = 0x2,                  // "CEO" runs the other way: a value c is shown as min + max - c
+  command_floor_internal = 0x4,           // in internal or start modes the exposure range keeps the command's minimum
+  command_floor_external = 0x8,           // the same in the other modes
+  overlap_uncounted_internal = 0x10,      // the overlapped exposure part is not counted in internal or start modes
+  overlap_uncounted_no_usw = 0x20,        // nor outside sync modes while USW is not in use
+  fbl_while_capturing = 0x40,             // "FBL" is sent only while capture runs, else only stored
+  smd_before_subarray = 0x80,             // the subarray commands are preceded by "SMD"
+  smd_n_for_subarray = 0x100,             // a subarray change while "SMD" is 'A' switches it to 'N' first
+  section3_time = 0x200,                  // the timing model adds the section-3 time
+  model_block_0x400 = 0x400,              // set with the model block of the base setups; tested by the view
+  subarray_mode_on = 0x800,               // "SUBARRAY MODE" starts at "ON"
+  width_from_cai_h = 0x1000,              // sensor width and horizontal ranges come from "CAI H"
+  height_from_cai_v = 0x2000,             // sensor height and vertical ranges come from "CAI V"
+  amd_lock_while_capturing = 0x4000,      // set commands other than "ACT" and "AMD" need the AMD lock while capturing
+  high_dynamic_range = 0x8000,            // the model has HIGH DYNAMIC RANGE MODE
+  hdr_needs_ssp_u = 0x10000,              // high dynamic range only with the first "SSP" away from 'U'
+  grabber_named_size = 0x20000,           // the grabber's "Width" and "Height" parameters follow the area
+  emulation_thread = 0x40000,             // the mode signature looks at ESC, PMD and PSC; the trigger is emulated
+  no_frame_wait = 0x80000,                // waiting for the next frame returns at once
+  line_rate_camera = 0x100000,            // as emulation_thread for AMD 'T': a line-rate camera
+  fixed_frame_interval = 0x200000,        // the exposure time is the fixed frame interval
+  grabber_timed_exposure = 0x400000,      // the same, and every exposure kind is the fixed-interval kind
+  emp_in_frame_timing = 0x800000,         // "EMP" counts in the frame timing and stops capture
+  full_frame_is_no_subarray = 0x1000000,  // a subarray equal to the full frame counts as none
+  fbl_on_vertical_change = 0x2000000,     // vertical changes mark "FBL" to be re-sent
+  tracks_binning16 = 0x4000000,           // binning 16 is tracked in binning16_active
+  binning16_active = 0x8000000,           // state: the current binning is 16
+  ini_handshake = 0x10000000,             // the camera answers "INI" before feature access
+  not_ready = 0x20000000,                 // the camera is not ready for feature access
+  model_block_0x40000000 = 0x40000000,    // set with the model block of the base setups; tested by the view
+  command_delay_in_e = 0x80000000,        // while AMD is 'E', a sent command starts the command delay
+};
+ZYRA_FLAG_ENUM(capability);
+
+// Options that the setups give the model (`m_setupOptionBits`).
+enum class setup_option : uint32_t {
+  view_mark = 0x1,            // tested by the view
+  smd_a_internal_only = 0x2,  // "SMD" 'A' only in internal modes
+  base_setup = 0x4,           // set by the base setups; tested by the view
+  no_subarray_variant = 0x8,  // set by the view at identification: the model variant has no subarray
+  inf_percent_part = 0x10,    // the second "INF" part begins with '%'
+};
+ZYRA_FLAG_ENUM(setup_option);
+
+// Model options that the view's groups test (`m_viewFlags`).
+enum class view_option : uint32_t {
+  internal_trigger_handling = 0x1,  // the model serves INTERNAL TRIGGER HANDLING
+  line_rate_mode = 0x2,             // the camera is timed by lines; sets capability line_rate_camera
+  atp_positive = 0x8,               // "ATP" offers 'P'
+  atp_negative = 0x10,              // "ATP" offers 'N'
+  esc_internal = 0x20,              // "ESC" offers 'I'
+  esc_bnc = 0x40,                   // "ESC" offers 'B'
+  esc_multi = 0x80,                 // "ESC" offers 'M', 'C' or 'D'
+  capture_mode_choice = 0x100,      // the model has the capture-mode choice
+  format_table_a = 0x200,           // the grabber's format answers of the first kind
+  format_table_b = 0x400,           // and of the second
+  direct_em_gain_table = 0x800,     // the EM gain goes through the 256-entry table
+  no_acn_stop = 0x1000,             // the camera does not stop by itself after "ACN" frames
+  view_capability_0x2000 = 0x2000,  // capability words of the identification
+  view_capability_0x4000 = 0x4000,
+};
+ZYRA_FLAG_ENUM(view_option);
+
+// Options of the readout area and frame path (`m_areaOptionBits`).
+enum class area_option : uint32_t {
+  direct_capture_on_demand = 0x1,        // direct capture only while recording or when asked
+  tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger
+  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source
+  single_capture_mode = 0x10,            // CAPTURE MODE has the one value 1
+  line_binning = 0x20,                   // binning by lines (type 88)
+  vertical_binning_by_svb = 0x40,        // vertical binning goes to "SVB"; it has no effect in the area mode
+  bottom_exposure_first = 0x100,         // the "/B" exposure comes first
+  amd_d_geometry = 0x400,                // AMD 'D' geometry of readout class 33
+  tdi_stage_by_lvw = 0x800,              // with lvw_in_sensor_mode: "LVW" takes the TDI stage
+  lvw_in_sensor_mode = 0x1000,           // "LVW" follows the sensor mode
+  split_view_trigger_handling = 0x2000,  // INTERNAL TRIGGER HANDLING in its split-view form
+  exposure_per_view = 0x4000,            // INDIVIDUAL EXPOSURE TIME selected
+  extraction_needs_16bit = 0x8000,       // "ADS" reads 16 while "DXO" or "DCO" is 'O'; extraction needs 16 bits
+  no_extraction_with_subarray = 0x10000,
+  smd_n_collapses_ranges = 0x20000,  // "SMD" 'N' collapses the subarray ranges
+  kind12_restriction = 0x40000,
+  subarray_only_when_off = 0x80000,  // subarray position and size writable only while SUBARRAY MODE is OFF
+  exposure_busy_by_ipr = 0x100000,   // the exposure copies are busy unless "IPR" is 'I'
+};
+ZYRA_FLAG_ENUM(area_option);
+
+// Capture options (`m_captureOptionBits`).
+enum class capture_option : uint32_t {
+  bundle_by_binning = 0x1,       // digital binning runs as a frame bundle (type 102)
+  cmos_mode_via_smd = 0x2,       // CMOS MODE goes through "AMD" and "SMD"
+  sensor_switch_option = 0x4,    // tested by the sensor-mode and trigger groups
+  fast_readout_on_switch = 0x8,  // "FRD" is 'F' while the sensor mode switches
+  calib_repeat_counting = 0x10,  // calibration captures are counted in repeats
+  calib_continuous = 0x20,       // calibration captures run continuously
+};
+ZYRA_FLAG_ENUM(capture_option);
+
+// Calibration options (`m_calibOptionBits`).
+enum class calib_option : uint32_t {
+  kind3_internal_only = 0x1,       // calibration kind 3 only with the internal trigger
+  hln_minimum_during_calib = 0x2,  // calibration runs at the "HLN" minimum outside sequence modes
+  one_frame_normal = 0x4,          // a trigger in TRIGGER MODE NORMAL takes one frame
+  correction_0x8 = 0x8,            // set by the setups; tested by the view
+};
+ZYRA_FLAG_ENUM(calib_option);
+
+// "HLN" options (`m_hlnOptionBits`).
+enum class hln_option : uint32_t {
+  store_while_idle = 0x1,  // while not capturing, a new HLN count is only stored
+};
+ZYRA_FLAG_ENUM(hln_option);
+
+// Readout options (`m_readoutOptions`).
+enum class readout_option : uint32_t {
+  writable_frame_rate = 0x1,      // the internal frame rate is writable
+  fixed_mode_letter_order = 0x2,  // the mode letters go out in one fixed order
+};
+ZYRA_FLAG_ENUM(readout_option);
+
+// What the view restores around the AMD lock (`m_amdRestoreBits`).
+enum class amd_restore : uint32_t {
+  restore_e_after_s = 0x1,  // stopping "AMD" 'E' with "EMD" 'S' parks at 'N' and keeps 'E' pending
+  restore_e_after_u = 0x2,  // the same with "EMD" 'U'
+};
+ZYRA_FLAG_ENUM(amd_restore);
+
+// Output options (`m_optionBits`).
+enum class output_option : uint32_t {
+  split_view_possible = 0x2,  // a split view may be switched on
+  split_view_on = 0x4,
+  normal_as_split_view = 0x8,  // the normal frame is served as a split view
+  stop_in_window_mode = 0x10,  // stopping in "AMD" 'W' sends "ACT" 'S'
+  readout_direction_choice = 0x20,
+  binning_tap_limit = 0x40,  // the tap count limits BINNING
+  high_contrast_emulation = 0x80,
+};
+ZYRA_FLAG_ENUM(output_option);
+
+// Trigger options (`m_triggerOptionBits`).
+enum class trigger_option : uint32_t {
+  tdi_forces_smd_n = 0x1,  // TDI modes force "SMD" 'N', other modes take "SMD" from the binning
+  output_mirror = 0x2,
+  resend_pending_amd = 0x4,     // a pending AMD letter is re-sent
+  resend_nmd_internal = 0x8,    // "NMD" is sent again in internal modes
+  smd_s_with_binning = 0x10,    // binning sends "SMD" 'S'
+  timer_armed_at_setup = 0x20,  // the frame timer is armed at set-up
+  direction_by_mode = 0x40,     // the readout direction follows the mode code
+  integration_output = 0x100,   // integration output modes
+  force_software_trigger = 0x200,
+  pattern_mode_switch = 0x400,  // the pattern-driven mode switch of type 102; the normal pattern is mode 13's
+  model_0x800 = 0x800,          // set by the Z6101 setups; tested by the view
+};
+ZYRA_FLAG_ENUM(trigger_option);
+
+// Feature options (`m_featureOptions`).
+enum class feature_option : uint32_t {
+  exposure_time_control = 0x1,  // EXPOSURE TIME CONTROL through "NMD", effective with the internal trigger
+  mono_format_mark = 0x2,       // the format answer marks monochrome codes in type106_format
+  hsync_every_mode = 0x4,       // output-trigger HSYNC in every mode
+  esc_p_master_pulse = 0x8,     // "ESC" 'P' gives trigger state 3; the master pulse is a trigger source
+  host_processing16 = 0x10,     // host frame processing 16 is supported
+};
+ZYRA_FLAG_ENUM(feature_option);
+
+// Start control (`m_startControlBits`).
+enum class start_control : uint32_t {
+  track_software_start = 0x1,  // software_start follows the trigger source and mode
+  software_start = 0x2,        // software START selected
+  keep_output_defaults = 0x4,  // `apply_output_flags` sets no "OMD" and "ADS" defaults; fixed format codes
+  type106_format = 0x8,        // the type-106 pixel format
+};
+ZYRA_FLAG_ENUM(start_control);
+
+// Read-back options of the output bits (`m_readbackFlags`).
+enum class readback_option : uint32_t {
+  subarray_readback = 0x1,     // the subarray values are read back from "SHO", "SHW", "SVO", "SVW"
+  host_keeps_bit_depth = 0x2,  // the output bit depth is kept by the host
+};
+ZYRA_FLAG_ENUM(readback_option);
+
+// Corrections of the host side (`m_hostCorrectionBits`).
+enum class host_correction : uint32_t {
+  timing_rounding = 0x1,    // read by the timing models
+  driver_correction = 0x2,  // the driver applies its calibration-file correction to every frame
+};
+ZYRA_FLAG_ENUM(host_correction);
+
+// Subarray size options (`m_sizeOptionBits`).
+enum class size_option : uint32_t {
+  fixed_origin = 0x1,  // the region keeps a fixed origin
+};
+ZYRA_FLAG_ENUM(size_option);
+
+// Exposure planes through "MST" (`m_mstFlags`).
+enum class mst_option : uint32_t {
+  last_written_by_mst = 0x1,  // also: the triple-exposure kinds take their counts from "MST"
+  always_mst = 0x2,           // the model always writes the three exposures through "MST"
+};
+ZYRA_FLAG_ENUM(mst_option);
+
+// Timing options (`m_timingFlags`).
+enum class timing_option : uint32_t {
+  svb_line_interval = 0x1,  // the line interval comes from "SVB"
+  grabber_line_rate = 0x2,  // the grabber gets the internal line-rate item
+  grabber_row_block = 0x4,  // the grabber gets the row-bytes and line-interval block item
+};
+ZYRA_FLAG_ENUM(timing_option);
+
+// Count ranges (`m_countRangeFlags`).
+enum class count_range : uint32_t {
+  aet_from_timing = 0x1,  // the "AET" count range comes from the timing model
+};
+ZYRA_FLAG_ENUM(count_range);
+
+// How the readout-speed property maps onto "SSP" and its companions.
+enum class readout_speed_kind : int32_t { none = 0 };
+// Cooling and fan handling.
+enum class cooler_kind : int32_t { none = 0 };
+// Calibration data kind of the model.
+enum class calib_kind : int32_t { none = 0, driver_files = 10 };
+// Capture control, sensor and transfer kind.
+enum class capture_kind : int32_t { none = 0 };
+// Trigger handling and re-arming.
+enum class start_rearm_kind : int32_t { none = 0 };
+// Frame bundles: 1 or 2, anything else none.
+enum class frame_bundle_kind : int32_t { none = 0, one = 1, two = 2 };
+// Time stamps.
+enum class timestamp_kind : int32_t { none = 0 };
+// How exposure values convert between the host and the camera, and the TIMING EXPOSURE values.
+enum class exposure_timing_kind : int32_t { none = 0 };
+// Pixel containers: 1 pixels always in 16 bits, 3 output of 8 or 12 bits.
+enum class container_mode : int32_t { none = 0, always_16bit = 1, second_table = 2, packed_8_12 = 3 };
+// The handling modes of the sensitivity properties.
+enum class sensitivity_kind : int32_t { none = 0 };
+// The exposure-stepping kind of a mode.
+enum class exposure_kind : int32_t { none = 0, fixed_interval = 10 };
+
+}  // namespace zyra

@@ -1,0 +1,19 @@
+// The time texts of the VEXA cameras: "20MS", "5US", "12.35", "1:30", and the fixed decimal form.
+#pragma once
+
+#include <string>
+
+#include "vexa/commands/reply_cursor.h"
+
+namespace zyra {
+
+// Microseconds below 10 ms, milliseconds below 10 s, then seconds with two and with one decimal.
+std::string format_time(double seconds);
+// Plain seconds with up to `decimals` digits, trailing zeros removed ("0.5", "2.0").
+std::string format_fixed(double seconds, int decimals);
+// A plain decimal number: digits, a "." and further digits; 0 when there are none.
+double read_real_skip(reply_cursor& cursor);
+// A time as the camera writes it; the unit letters must follow the number directly.
+double parse_time(reply_cursor& cursor);
+
+}  // namespace zyra

@@ -1,0 +1,191 @@
+#include "viewcore/change_groups.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "viewcore/property.h"
+#include "viewcore/property_table.h"
+
+namespace zyra {
+namespace {
+
+flags<prop_group> group_bits(uint32_t word) { return flags<prop_group>::from_word(word); }
+
+// Which legacy change a set property reports, and on what condition.
+enum class legacy_condition { always, effective, binning_independent, subarray_mode };
+
+struct legacy_change_row {
+  uint32_t first;
+  uint32_t last;  // ids first to last, element and view bits included
+  uint32_t fixed;
+  uint32_t legacy_change_words::*driverWord = nullptr;
+  uint32_t legacy_change_words::*secondWord = nullptr;
+  legacy_condition when = legacy_condition::always;
+};
+
+constexpr uint32_t bits(std::initializer_list<legacy_change> changes) {
+  uint32_t word = 0;
+  for (legacy_change change : changes) word |= static_cast<uint32_t>(change);
+  return word;
+}
+
+using lc = legacy_change;
+using words = legacy_change_words;
+constexpr uint32_t trigger_source_change = bits({lc::exposure, lc::trigger});
+constexpr uint32_t binning_change = bits({lc::binning, lc::image_region, lc::image_size});
+constexpr uint32_t region_change = bits({lc::image_region, lc::image_size});
+
+// Ranges cover a family of neighbouring ids; a single id is a range of one. Only element 0 of
+// the region arrays counts, exactly as the older calls have always reported it.
+constexpr legacy_change_row legacy_rows[] = {
+    {prop_id::trigger_source, prop_id::trigger_source, trigger_source_change},
+    {prop_id::trigger_active, prop_id::trigger_active, trigger_source_change},
+    {prop_id::internal_trigger_handling, prop_id::internal_trigger_handling, trigger_source_change},
+    {prop_id::trigger_mode, prop_id::trigger_mode, bits({lc::trigger})},
+    {prop_id::trigger_polarity, prop_id::trigger_polarity, bits({lc::trigger})},
+    {prop_id::sync_readout_system_blank, prop_id::trigger_impedance, bits({lc::trigger})},
+    {prop_id::trigger_enable_active, prop_id::trigger_enable_burst_times, bits({lc::trigger})},
+    {prop_id::timestamptrigger_polarity, prop_id::timestamptrigger_impedance, bits({lc::trigger})},
+    {prop_id::exposure_time, prop_id::exposure_time, bits({lc::exposure})},
+    {prop_id::exposure_time_control, prop_id::exposure_time_control, bits({lc::exposure})},
+    {prop_id::readout_speed, prop_id::readout_speed, 0, &words::readoutSpeed},
+    {prop_id::sensor_mode, prop_id::sensor_mode, 0, &words::sensorMode},
+    {prop_id::sensor_mode_slit_height, prop_id::sensor_mode_slit_height, bits({lc::image_size}), nullptr, nullptr,
+     legacy_condition::effective},
+    {prop_id::sensor_mode_line_bundle_height, prop_id::sensor_mode_line_bundle_height, bits({lc::image_size}), nullptr,
+     nullptr, legacy_condition::effective},
+    {prop_id::sensor_mode_framing_height, prop_id::sensor_mode_framing_height, bits({lc::image_size}), nullptr, nullptr,
+     legacy_condition::effective},
+    {prop_id::sensor_mode_panoramic_start_v, prop_id::sensor_mode_panoramic_start_v, bits({lc::image_size}), nullptr,
+     nullptr, legacy_condition::effective},
+    {prop_id::output_data_orientation, prop_id::output_data_operation, bits({lc::image_region})},
+    {prop_id::output_data_component, prop_id::output_data_component, bits({lc::image_region})},
+    {prop_id::binning, prop_id::binning_independent, binning_change, &words::binning},
+    {prop_id::specific_binning, prop_id::specific_binning, binning_change, &words::binning},
+    {prop_id::binning_horz, prop_id::binning_vert, binning_change, &words::binning, nullptr,
+     legacy_condition::binning_independent},
+    {prop_id::subarray_hpos, prop_id::subarray_hsize, region_change, &words::horizontalSubarray, nullptr,
+     legacy_condition::subarray_mode},
+    {prop_id::subarray_vpos, prop_id::subarray_vsize, region_change, &words::verticalSubarray, nullptr,
+     legacy_condition::subarray_mode},
+    {prop_id::subarray_mode, prop_id::digitalbinning_vert, region_change, &words::horizontalSubarray,
+     &words::verticalSubarray},
+    {prop_id::region_mode, prop_id::number_of_region, region_change, &words::horizontalSubarray,
+     &words::verticalSubarray},
+    {prop_id::calibrate_region_mode, prop_id::number_of_calibrate_region, region_change, &words::horizontalSubarray,
+     &words::verticalSubarray},
+    {prop_id::mask_region_mode, prop_id::number_of_mask_region, region_change, &words::horizontalSubarray,
+     &words::verticalSubarray},
+    {prop_id::defect_correct_mode, prop_id::number_of_defect_correct, region_change, &words::horizontalSubarray,
+     &words::verticalSubarray},
+    {prop_id::colortype, prop_id::colortype, bits({lc::pixel_format, lc::image_size})},
+    {prop_id::bit_per_channel, prop_id::bit_per_channel, bits({lc::pixel_format, lc::bit_depth, lc::image_size})},
+    {prop_id::image_pixel_type, prop_id::image_pixel_type, bits({lc::pixel_format, lc::bit_depth, lc::image_size})},
+    {prop_id::image_bit_depth_alignment, prop_id::image_bit_depth_alignment, bits({lc::bit_depth})},
+    {prop_id::framebundle_mode, prop_id::framebundle_number, bits({lc::image_size})},
+};
+
+// Element 0 of the defect and region arrays, which report like their mode.
+constexpr uint32_t region_element_zero[] = {
+    prop_id::defect_correct_hpos,   prop_id::defect_correct_method,
+    prop_id::region_hpos,           prop_id::region_hsize,
+    prop_id::region_vpos,           prop_id::region_vsize,
+    prop_id::calibrate_region_hpos, prop_id::calibrate_region_hsize,
+    prop_id::mask_region_hpos,      prop_id::mask_region_hsize,
+};
+
+bool is_on(const property_table& table, uint32_t index) {
+  const zyra_property* property = table.device(index);
+  return property != nullptr && property->get_int() == propvalue::off_on::on;
+}
+
+bool condition_holds(legacy_condition when, const zyra_property& property, const property_table& table) {
+  switch (when) {
+    case legacy_condition::always:
+      return true;
+    case legacy_condition::effective:
+      return property.get_attribute().has(prop_attr::effective);
+    case legacy_condition::binning_independent:
+      return is_on(table, prop_index::binning_independent);
+    case legacy_condition::subarray_mode:
+      return is_on(table, prop_index::subarray_mode);
+  }
+  return false;
+}
+
+uint32_t flags_of(const legacy_change_row& row, const legacy_change_words& driver) {
+  uint32_t word = row.fixed;
+  if (row.driverWord) word |= driver.*row.driverWord;
+  if (row.secondWord) word |= driver.*row.secondWord;
+  return word;
+}
+
+}  // namespace
+
+void change_groups::raise(flags<prop_group> values, flags<prop_group> attributes) {
+  m_changedMask1.fetch_or(values.value());
+  m_changedMask2.fetch_or(attributes.value());
+}
+
+group_changes change_groups::take(bool opening) {
+  const uint32_t values = m_changedMask1.exchange(0);
+  const uint32_t attributes = m_changedMask2.exchange(0);
+  if (opening) return {every_prop_group, every_prop_group};
+  return {group_bits(values), group_bits(attributes)};
+}
+
+group_changes change_groups::peek() const { return {group_bits(m_changedMask1), group_bits(m_changedMask2)}; }
+
+void change_groups::collect_pending() {
+  m_pendingMask1.fetch_or(m_changedMask1.load());
+  m_pendingMask2.fetch_or(m_changedMask2.load());
+}
+
+group_changes change_groups::take_pending(bool keepHostImage) {
+  flags<prop_group> values = group_bits(m_pendingMask1.exchange(0));
+  const flags<prop_group> attributes = group_bits(m_pendingMask2.exchange(0));
+  if (!keepHostImage) values |= prop_group::image_format;
+  return {values, attributes};
+}
+
+uint32_t legacy_change_flags(const zyra_property& property, const property_table& table,
+                             const legacy_change_words& words) {
+  const uint32_t id = property.get_id();
+  if (std::ranges::find(region_element_zero, id) != std::end(region_element_zero)) {
+    return region_change | words.horizontalSubarray | words.verticalSubarray;
+  }
+  for (const legacy_change_row& row : legacy_rows) {
+    if (id < row.first || id > row.last) continue;
+    return condition_holds(row.when, property, table) ? flags_of(row, words) : 0;
+  }
+  return 0;
+}
+
+void carry_pending_geometry(change_groups& changes, bool keepHostImage, change_applier& applier) {
+  const group_changes carry = changes.take_pending(keepHostImage);
+  applier.sync_host_subarray(carry.attributes.has(prop_group::subarray), carry.values.has(prop_group::subarray));
+  applier.sync_host_imageformat(carry.attributes.has(prop_group::image_format),
+                                carry.values.has(prop_group::image_format));
+}
+
+result apply_property_changes(change_groups& changes, update_state& state, property_table& table,
+                              change_applier& applier) {
+  if (state.m_updateEnable) {
+    applier.build_viewproperties();
+    state.m_updateEnable = false;
+  }
+  const bool split = applier.is_table_split();
+  // The driver clears the change masks; what it brings up to date must still reach the host.
+  if (split) changes.collect_pending();
+  const result updated = applier.update_changedgroups();
+  if (updated.failed() || !split) return updated;
+  if (state.m_updateMark) {
+    table.sync_host_table();
+    state.m_updateMark = false;
+  }
+  carry_pending_geometry(changes, state.m_keepHostImage, applier);
+  state.m_keepHostImage = false;
+  return updated;
+}
+
+}  // namespace zyra

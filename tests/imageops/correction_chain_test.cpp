@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "image_fixture.h"
+#include "imageops/correction_chain.h"
+
+namespace zyra {
+namespace {
+
+using test::test_image;
+
+std::shared_ptr<calibimage> f64_image(int32_t w, int32_t h, double (*value)(int32_t x, int32_t y)) {
+  auto image = std::make_shared<calibimage>();
+  EXPECT_EQ(image->alloc_f64(w, h).code(), IMGERR_OK);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) store_pixel<double>(image->row(y) + 8 * x, value(x, y));
+  return image;
+}
+
+// A sensor of 20 x 15 pixels whose defects sit at the corners and edges of a readout region that starts
+// at (3, 2), beside each other, and around one pixel whose direct neighbours are all defects.
+defectmap sensor_defects() {
+  const defect_point points[] = {{3, 2}, {13, 5}, {8, 10}, {6, 6}, {7, 6}, {10, 8}, {10, 7},
+                                 {9, 8}, {11, 8}, {10, 9}, {4, 4}, {0, 0}, {19, 14}};
+  return *defectmap_from_points(points, 20, 15);
+}
+
+struct corrections {
+  bool dark, gain, defects;
+};
+
+// The plain sequence of image operations, with whole intermediate images, for the same corrections.
+template <class F>
+void correct_plainly(imagebuf& frame, const calibimage* dark, double offset, const calibimage* gain,
+                     const defectmap* defects) {
+  calibimage t1, t2;
+  const imagebuf* value = &frame;
+  if (dark) {
+    ASSERT_EQ(t1.alloc_f64(dark->width, dark->height).code(), IMGERR_OK);
+    ASSERT_EQ(t1.subtract(&frame, dark).code(), IMGERR_OK);
+    if (!gain && !defects) {
+      result r = sizeof(F) == 1 ? frame.add_constant_clamp8(&t1, offset) : frame.add_constant_clamp16(&t1, offset);
+      ASSERT_EQ(r.code(), IMGERR_OK);
+      return;
+    }
+    ASSERT_EQ(t2.alloc_f64(dark->width, dark->height).code(), IMGERR_OK);
+    result r = sizeof(F) == 1 ? t2.add_constant_clamp8(&t1, offset) : t2.add_constant_clamp16(&t1, offset);
+    ASSERT_EQ(r.code(), IMGERR_OK);
+    value = &t2;
+  }
+  if (gain) {
+    calibimage product;
+    ASSERT_EQ(product.alloc_f64(std::min(value->width, gain->width), std::min(value->height, gain->height)).code(),
+              IMGERR_OK);
+    ASSERT_EQ(product.multiply(value, gain).code(), IMGERR_OK);
+    t1 = std::move(product);
+    value = &t1;
+  }
+  if (defects) {
+    ASSERT_EQ(frame.correct_defects(defects, value).code(), IMGERR_OK);
+  } else if (value != &frame) {
+    ASSERT_EQ(frame.convert(value).code(), IMGERR_OK);
+  }
+}
+
+template <class F>
+void expect_chain_matches_plain_rule(corrections on) {
+  // Frame 14 x 11; dark and gain a little larger and smaller, so the common region is 13 x 10.
+  const double scale = sizeof(F) == 1 ? 1 : 200;
+  test_image<F> frame(14, 11);
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 14; ++x) frame.set(x, y, static_cast<F>(((x * 37 + y * 91) % 250) * scale));
+  test_image<F> expected = frame;
+  expected.image.data = expected.storage.data() + 1;
+
+  auto dark = f64_image(13, 12, [](int32_t x, int32_t y) { return ((x * 7 + y * 3) % 40) * 0.37; });
+  auto gain = f64_image(15, 10, [](int32_t x, int32_t y) { return 0.55 + ((x + 2 * y) % 9) * 0.05; });
+  const defectmap sensor = sensor_defects();
+
+  correction_chain chain;
+  if (on.dark) chain.set_dark(dark, 7.6);
+  if (on.gain) chain.set_gain(gain);
+  if (on.defects) {
+    ASSERT_TRUE(chain.set_defectmap_region(&sensor, 3, 2));
+  }
+  ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
+
+  const std::optional<defectmap> region = defectmap_extract_region(sensor, 17, 13, 3, 2);
+  correct_plainly<F>(expected.image, on.dark ? dark.get() : nullptr, 7.6, on.gain ? gain.get() : nullptr,
+                     on.defects ? &*region : nullptr);
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 14; ++x) ASSERT_EQ(frame.at(x, y), expected.at(x, y)) << x << "," << y;
+}
+
+TEST(CorrectionChain, EveryCombinationGivesThePlainSequenceToTheBit) {
+  for (int bits = 0; bits < 8; ++bits) {
+    const corrections on{.dark = (bits & 1) != 0, .gain = (bits & 2) != 0, .defects = (bits & 4) != 0};
+    SCOPED_TRACE(testing::Message() << "dark " << on.dark << " gain " << on.gain << " defects " << on.defects);
+    expect_chain_matches_plain_rule<uint8_t>(on);
+    expect_chain_matches_plain_rule<uint16_t>(on);
+  }
+}
+
+TEST(CorrectionChain, StepsFollowWhatIsSwitchedOn) {
+  correction_chain chain;
+  ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  EXPECT_EQ(chain.steps(), flags<chain_step>(chain_step::pass_through));
+  chain.set_dark(f64_image(2, 2, [](int32_t, int32_t) { return 1.0; }), 0);
+  chain.set_gain(f64_image(2, 2, [](int32_t, int32_t) { return 1.0; }));
+  ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  EXPECT_EQ(chain.steps(), chain_step::subtract_dark | chain_step::add_offset | chain_step::multiply_gain);
+  chain.clear_inputs();
+  test_image<uint16_t> frame(2, 2, {1, 2, 3, 4});
+  EXPECT_EQ(chain.run(frame.image, frame.image).code(), CHAINERR_NOTBUILT);
+  EXPECT_EQ(frame.at(1, 1), 4);
+}
+
+TEST(CorrectionChain, AllCorrectionsOnAPixelGiveTheStatedValue) {
+  correction_chain chain;
+  chain.set_dark(f64_image(1, 1, [](int32_t, int32_t) { return 100.7; }), 10);
+  chain.set_gain(f64_image(1, 1, [](int32_t, int32_t) { return 1.5; }));
+  ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  test_image<uint16_t> frame(1, 1, {1000});
+  ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
+  EXPECT_EQ(frame.at(0, 0), 1363);  // (trunc(899.3 + 10) = 909) x 1.5, truncated
+}
+
+TEST(CorrectionChain, ABrightPixelStaysBrightAfterTheGain) {
+  correction_chain chain;
+  chain.set_gain(f64_image(3, 1, [](int32_t x, int32_t) { return x == 2 ? std::nan("") : 1.2; }));
+  ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  test_image<uint16_t> frame(3, 1, {60000, 1000, 5});
+  ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
+  EXPECT_EQ(frame.at(0, 0), 65535);
+  EXPECT_EQ(frame.at(1, 0), 1200);
+  EXPECT_EQ(frame.at(2, 0), 0);
+}
+
+TEST(CorrectionChain, AnEightBitFrameKeepsItsCorrectionsWithDefects) {
+  const defect_point points[] = {{1, 0}};
+  const defectmap map = *defectmap_from_points(points, 3, 1);
+  correction_chain chain;
+  chain.set_dark(f64_image(3, 1, [](int32_t, int32_t) { return 10.0; }), 0);
+  ASSERT_TRUE(chain.set_defectmap_region(&map, 0, 0));
+  ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  test_image<uint8_t> frame(3, 1, {50, 255, 70});
+  ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
+  EXPECT_EQ(frame.at(0, 0), 40);
+  EXPECT_EQ(frame.at(1, 0), 50);
+  EXPECT_EQ(frame.at(2, 0), 60);
+}
+
+}  // namespace
+}  // namespace zyra
