@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/flags.h"
 #include "frames/orientation.h"
 
 // The AVX2 set is built wherever the compiler can target it; it runs only where the processor has it.
@@ -110,6 +111,7 @@ int32_t sink_bytes(sample_sink sink);
 // A 3x3 neighbourhood filter. Edge flags tell which window edges have real neighbours in the
 // source; at the others the edge pixel repeats.
 enum class window_edge : uint32_t { top = 0x1, right = 0x10, bottom = 0x100, left = 0x1000 };
+ZYRA_FLAG_ENUM(window_edge)
 
 struct filter_plan {
   sample_source source = sample_source::u16;  // u8, u16 or packed12 (output 16-bit)
