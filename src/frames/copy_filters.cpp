@@ -13,36 +13,42 @@ using sample_readers::u16_reader;
 using sample_readers::u8_reader;
 
 // 8-bit samples: the sum of the nine is formed in 16 bits and compared with the offset's low 16
-// bits; the gain's low 16 bits multiply, and the product saturates at 255.
+// bits; the gain's low 16 bits multiply, and the product saturates at 255. The sum is at most
+// 9 x 255 and the product fits 32 bits.
 struct narrow_sum_rule {
-  uint16_t offset;
-  uint16_t gain;
+  static constexpr bool box = true;
+  uint32_t offset;
+  uint32_t gain;
   narrow_sum_rule(int32_t offset_value, int64_t gain_value)
       : offset(static_cast<uint16_t>(offset_value)), gain(static_cast<uint16_t>(gain_value)) {}
-  void store(uint8_t* out, int64_t c, const std::array<uint16_t, 9>& p) const {
-    uint16_t sum = 0;
-    for (uint16_t v : p) sum = static_cast<uint16_t>(sum + v);
-    const uint32_t above = sum > offset ? uint32_t{sum} - offset : 0;
+  void put(uint8_t* out, int64_t c, uint32_t sum) const {
+    const uint32_t above = sum > offset ? sum - offset : 0;
     out[c] = static_cast<uint8_t>(std::min<uint32_t>(above * gain, 255));
   }
 };
 
-// 16-bit and 12-bit samples: the sum in 32 bits, the product kept wide enough not to wrap, and the
-// result saturated to 0 to 65535.
+// 16-bit and 12-bit samples: the sum in 32 bits, the result (sum - offset) x gain saturated to 0 to
+// 65535 and never wrapped. Sums stay below 2^20, so an offset beyond +-2^21 and a gain beyond 65535
+// change no result; held there, the arithmetic fits 32 bits.
 struct wide_sum_rule {
-  int64_t offset;
-  int64_t gain;
-  void store(uint8_t* out, int64_t c, const std::array<uint16_t, 9>& p) const {
-    uint32_t sum = 0;
-    for (uint16_t v : p) sum += v;
-    const int64_t above = sum > offset ? int64_t{sum} - offset : 0;
-    store_u16(out + 2 * c, static_cast<uint16_t>(std::clamp<int64_t>(above * gain, 0, 65535)));
+  static constexpr bool box = true;
+  static constexpr int64_t offset_reach = 1 << 21;
+  int32_t offset;
+  uint32_t gain;
+  wide_sum_rule(int32_t offset_value, int64_t gain_value)
+      : offset(static_cast<int32_t>(std::clamp<int64_t>(offset_value, -offset_reach, offset_reach))),
+        gain(static_cast<uint32_t>(std::clamp<int64_t>(gain_value, 0, 65535))) {}
+  void put(uint8_t* out, int64_t c, uint32_t sum) const {
+    const int32_t signed_sum = static_cast<int32_t>(sum);
+    const uint32_t above = signed_sum > offset ? static_cast<uint32_t>(signed_sum - offset) : 0;
+    store_u16(out + 2 * c, static_cast<uint16_t>(std::min<uint32_t>(std::min<uint32_t>(above, 65535) * gain, 65535)));
   }
 };
 
 // Weighted by the kernel in double precision, in the kernel's order; the result truncated toward
 // zero and saturated.
 struct weighted_rule {
+  static constexpr bool box = false;
   std::array<double, 9> kernel;
   double offset;
   double gain;

@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frames/copy_filters.h"
 
 namespace zyra {
@@ -112,14 +116,14 @@ struct u16_sink {
 };
 struct display8_sink {
   static constexpr int64_t bytes = 1;
-  const uint16_t* table;
-  void operator()(uint8_t* out, uint16_t value) const { *out = static_cast<uint8_t>(table[value]); }
+  const uint8_t* table;
+  void operator()(uint8_t* out, uint16_t value) const { *out = table[value]; }
 };
 struct display24_sink {
   static constexpr int64_t bytes = 3;
-  const uint16_t* table;
+  const uint8_t* table;
   void operator()(uint8_t* out, uint16_t value) const {
-    const auto grey = static_cast<uint8_t>(table[value]);
+    const uint8_t grey = table[value];
     out[0] = grey;
     out[1] = grey;
     out[2] = grey;

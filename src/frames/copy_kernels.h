@@ -92,7 +92,7 @@ struct copy_plan {
   int32_t half_width = 0;  // two_half12: pixels in the left half
   const uint16_t* even_table = nullptr;
   const uint16_t* odd_table = nullptr;
-  const uint16_t* display_table = nullptr;
+  const uint8_t* display_bytes = nullptr;  // the low bytes of the display table
   // The tables are a plain bit extraction of this packing, so the kernels may skip them.
   packing direct_packing = packing::none;
   uint8_t* destination = nullptr;

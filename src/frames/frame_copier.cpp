@@ -201,14 +201,19 @@ result framecopier::build_display_lut(const lut_setting& setting) {
   const bool first = !m_displayTable;
   if (first) {
     try {
+      auto bytes = std::make_unique<std::array<uint8_t, table_entries>>();
       m_displayTable = std::make_unique<table>();
+      m_displayBytes = std::move(bytes);
     } catch (const std::bad_alloc&) {
+      m_displayTable.reset();
       return ZYRAERR_NOMEMORY;
     }
   }
   if (first || lut_values_change(setting, m_displayCache)) {
     cache_lut_values(setting, m_displayCache);
     fill_ramp(*m_displayTable, setting);
+    std::transform(m_displayTable->begin(), m_displayTable->end(), m_displayBytes->begin(),
+                   [](uint16_t entry) { return static_cast<uint8_t>(entry); });
   }
   m_displayLutOn = true;
   return ZYRA_OK;
@@ -311,7 +316,7 @@ bool framecopier::plan_conversion(uint32_t form, uint8_t* destination, int32_t d
   }
   if (display != display_mode::none) {
     if (!m_displayLutOn) return false;
-    plan.display_table = m_displayTable->data();
+    plan.display_bytes = m_displayBytes->data();
   } else if (plan.source == sample_source::u8) {
     plan.sink = sample_sink::u8;
   }
@@ -538,10 +543,10 @@ result framecopier::copy_chunk(uint8_t* destination, int32_t destination_row_byt
             store_u16(out, value);
             break;
           case sample_sink::display8:
-            *out = static_cast<uint8_t>(plan.display_table[value]);
+            *out = plan.display_bytes[value];
             break;
           case sample_sink::display24:
-            std::memset(out, static_cast<uint8_t>(plan.display_table[value]), 3);
+            std::memset(out, plan.display_bytes[value], 3);
             break;
         }
       }

@@ -180,6 +180,7 @@ class framecopier {
   // Sizes and zeroes the resampling tables and hands them to the caller to fill. The three
   // parameters are the driver's, kept with the tables.
   result alloc_remap(int32_t columns, int32_t rows, std::array<int32_t, 3> parameters, remap_tables& tables);
+  std::array<int32_t, 3> remap_parameters() const { return m_remapParameters; }
   // Alignment of the row table in run-length coded frames; 0 for none.
   void set_row_table_alignment(int32_t alignment) { m_rowTableAlignment = alignment; }
 
@@ -237,6 +238,7 @@ class framecopier {
   lut_setting m_lutCache;
   packing m_directPacking = packing::none;  // the tables are the identity of this packing
   std::unique_ptr<table> m_displayTable;
+  std::unique_ptr<std::array<uint8_t, 65536>> m_displayBytes;  // its low bytes, half the cache
   bool m_displayLutOn = false;
   lut_setting m_displayCache;
 

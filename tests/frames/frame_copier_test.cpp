@@ -60,29 +60,32 @@ TEST_F(copier_test, GeometryRecordShorterThanItsFieldsIsRefused) {
   EXPECT_EQ(copier.geometry().frame_height, 8);
 }
 
-// Each orientation places each window pixel as the orientation rule says, for 8 and 16-bit samples.
+// Each orientation places each window pixel as the orientation rule says, for 8 and 16-bit samples,
+// in a small window and in one of several 8 x 8 blocks with ragged ends.
 TEST_F(copier_test, WindowsLandByOrientation) {
-  for (int32_t bytes : {1, 2}) {
-    geometry(bytes == 1 ? 1 : 2, 9, 7);
-    const test_frame frame(9, 7, bytes);
-    const copy_window window{.x = 2, .y = 1, .width = 5, .height = 3};
-    for (uint32_t code = 0; code < 8; ++code) {
-      const bool turned = code >= 4;
-      const int32_t dest_width = turned ? 3 : 5;
-      std::vector<uint8_t> out(64 * 8, 0xEE);
-      copier.copy_region(plain_form | code << 16, out.data(), 64, frame.bytes.data(), frame.row_bytes(), window);
-      for (int32_t r = 0; r < 3; ++r)
-        for (int32_t c = 0; c < 5; ++c) {
-          const int32_t rows[] = {r, r, 2 - r, 2 - r, c, 4 - c, 4 - c, c};
-          const int32_t cols[] = {c, 4 - c, c, 4 - c, 2 - r, 2 - r, r, r};
-          const uint8_t* p = out.data() + rows[code] * 64 + cols[code] * bytes;
-          const uint16_t got = bytes == 1 ? *p : load_u16(p);
-          EXPECT_EQ(got, static_cast<uint16_t>((r + 1) * 100 + c + 2) & (bytes == 1 ? 0xFF : 0xFFFF))
-              << "code " << code << " bytes " << bytes;
-        }
-      EXPECT_EQ(out[dest_width * bytes], 0xEE) << "nothing beyond the window's row, code " << code;
+  for (int32_t bytes : {1, 2})
+    for (const copy_window window : {copy_window{.x = 2, .y = 1, .width = 5, .height = 3},
+                                     copy_window{.x = 1, .y = 2, .width = 19, .height = 13}}) {
+      geometry(bytes == 1 ? 1 : 2, 24, 16);
+      const test_frame frame(24, 16, bytes);
+      const int32_t w = window.width, h = window.height, pitch = 64;
+      for (uint32_t code = 0; code < 8; ++code) {
+        const int32_t dest_width = code >= 4 ? h : w;
+        std::vector<uint8_t> out(pitch * 20, 0xEE);
+        copier.copy_region(plain_form | code << 16, out.data(), pitch, frame.bytes.data(), frame.row_bytes(), window);
+        for (int32_t r = 0; r < h; ++r)
+          for (int32_t c = 0; c < w; ++c) {
+            const int32_t rows[] = {r, r, h - 1 - r, h - 1 - r, c, w - 1 - c, w - 1 - c, c};
+            const int32_t cols[] = {c, w - 1 - c, c, w - 1 - c, h - 1 - r, h - 1 - r, r, r};
+            const uint8_t* p = out.data() + rows[code] * pitch + cols[code] * bytes;
+            const uint16_t got = bytes == 1 ? *p : load_u16(p);
+            const int32_t value = (r + window.y) * 100 + c + window.x;
+            ASSERT_EQ(got, static_cast<uint16_t>(value & (bytes == 1 ? 0xFF : 0xFFFF)))
+                << "code " << code << " bytes " << bytes << " width " << w << " at " << r << "," << c;
+          }
+        EXPECT_EQ(out[dest_width * bytes], 0xEE) << "nothing beyond the window's row, code " << code;
+      }
     }
-  }
 }
 
 // Two-half sensors: output rows below H/2 come from the first part, the rest from the second, and a
