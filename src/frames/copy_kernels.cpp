@@ -155,7 +155,10 @@ const copy_engine* avx2_copy_engine() {
 #if ZYRA_HAS_AVX2_KERNELS
   static const copy_engine engine{
       .name = "avx2", .convert_rows = copy_avx2::convert_rows, .filter = filter_avx2, .remap = remap_avx2};
-  static const bool supported = __builtin_cpu_supports("avx2");
+  static const bool supported = [] {
+    __builtin_cpu_init();  // may run before the runtime's own constructors
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return supported ? &engine : nullptr;
 #else
   return nullptr;

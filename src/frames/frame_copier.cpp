@@ -293,14 +293,12 @@ bool framecopier::plan_source(uint32_t form, copy_plan& plan) const {
   return true;
 }
 
-bool framecopier::plan_conversion(uint32_t form, uint8_t* destination, int32_t destination_row_bytes,
-                                  const uint8_t* source, int32_t source_row_bytes, const copy_window& window,
-                                  copy_plan& plan) const {
-  if (!plan_source(form, plan)) return false;
-  plan.rows = arrange_rows(source, source_row_bytes, form_split(form), m_geometry.frame_height);
-  plan.window = window;
-  plan.destination = destination;
-  const display_mode display = form_display(form);
+bool framecopier::plan_conversion(const region_copy& copy, copy_plan& plan) const {
+  if (!plan_source(copy.form, plan)) return false;
+  plan.rows = arrange_rows(copy.source, copy.source_row_bytes, form_split(copy.form), m_geometry.frame_height);
+  plan.window = copy.window;
+  plan.destination = copy.destination;
+  const display_mode display = form_display(copy.form);
   switch (display) {
     case display_mode::none:
       plan.sink = sample_sink::u16;
@@ -320,8 +318,13 @@ bool framecopier::plan_conversion(uint32_t form, uint8_t* destination, int32_t d
   } else if (plan.source == sample_source::u8) {
     plan.sink = sample_sink::u8;
   }
-  map_destination(plan, form_orientation(form), destination_row_bytes, display != display_mode::none);
+  map_destination(plan, form_orientation(copy.form), copy.destination_row_bytes, display != display_mode::none);
   return true;
+}
+
+void framecopier::convert_window(const region_copy& copy, bool may_share) {
+  copy_plan plan;
+  if (plan_conversion(copy, plan)) convert(plan, may_share);
 }
 
 void framecopier::convert(const copy_plan& plan, bool may_share) {
@@ -342,28 +345,28 @@ void framecopier::convert(const copy_plan& plan, bool may_share) {
     if (running[i]) m_workers[i]->wait_done();
 }
 
-void framecopier::copy_packed_bytes(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
-                                    int32_t source_row_bytes, const copy_window& window) {
-  const row_arrangement rows = arrange_rows(source, source_row_bytes, 0, m_geometry.frame_height);
+void framecopier::copy_packed_bytes(const region_copy& copy) {
+  const copy_window& window = copy.window;
+  const row_arrangement rows =
+      arrange_rows(copy.source, copy.source_row_bytes, form_split(copy.form), m_geometry.frame_height);
   const int64_t start = int64_t{window.x} / 2 * 3;
   const size_t bytes = static_cast<size_t>(window.width / 2) * 3;
   for (int32_t r = 0; r < window.height; ++r)
-    std::memcpy(destination + int64_t{r} * destination_row_bytes, rows.row(window.y + r) + start, bytes);
+    std::memcpy(copy.destination + int64_t{r} * copy.destination_row_bytes, rows.row(window.y + r) + start, bytes);
 }
 
-void framecopier::filter_window(uint32_t form, uint8_t* destination, int32_t destination_row_bytes,
-                                const uint8_t* source, int32_t source_row_bytes, const copy_window& window,
-                                flags<window_edge> edges) {
-  filter_plan plan{.rows = arrange_rows(source, source_row_bytes, form_split(form), m_geometry.frame_height),
-                   .window = window,
-                   .edges = edges.value(),
-                   .weighted = m_hasKernel,
-                   .offset = m_offset,
-                   .gain = static_cast<int64_t>(std::clamp(std::trunc(m_gain), -9.2e18, 9.2e18)),
-                   .destination = destination,
-                   .dest_row_bytes = destination_row_bytes};
+void framecopier::filter_window(const region_copy& copy) {
+  filter_plan plan{
+      .rows = arrange_rows(copy.source, copy.source_row_bytes, form_split(copy.form), m_geometry.frame_height),
+      .window = copy.window,
+      .edges = copy.options.edges.value(),
+      .weighted = m_hasKernel,
+      .offset = m_offset,
+      .gain = static_cast<int64_t>(std::clamp(std::trunc(m_gain), -9.2e18, 9.2e18)),
+      .destination = copy.destination,
+      .dest_row_bytes = copy.destination_row_bytes};
   std::copy_n(m_kernel.begin(), plan.kernel.size(), plan.kernel.begin());
-  if (form_path(form) == static_cast<uint32_t>(frame_path::packed12)) {
+  if (form_path(copy.form) == static_cast<uint32_t>(frame_path::packed12)) {
     if (!m_lutOn || !m_oddTable) return;
     plan.source = sample_source::packed12;
     plan.even_table = m_evenTable->data();
@@ -376,8 +379,9 @@ void framecopier::filter_window(uint32_t form, uint8_t* destination, int32_t des
   m_engine->filter(plan);
 }
 
-void framecopier::remap_window(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
-                               int32_t source_row_bytes, const copy_window& window) {
+void framecopier::remap_window(const region_copy& copy) {
+  const copy_window& window = copy.window;
+  const int64_t destination_row_bytes = copy.destination_row_bytes;
   int32_t bytes = 0;
   if (!m_remapOn || !sample_bytes(bytes)) return;
   if (window.width > m_remapWidth || window.height > m_remapHeight) return;
@@ -386,9 +390,9 @@ void framecopier::remap_window(uint8_t* destination, int32_t destination_row_byt
   const int64_t pitch = destination_row_bytes / bytes;
   const int64_t origin = int64_t{window.y} * destination_row_bytes + int64_t{window.x} * bytes;
   const int64_t end =
-      (int64_t{window.y} + window.height - 1) * source_row_bytes + (int64_t{window.x} + window.width) * bytes;
+      (int64_t{window.y} + window.height - 1) * copy.source_row_bytes + (int64_t{window.x} + window.width) * bytes;
   const remap_plan plan{.wide = bytes == 2,
-                        .source = source + origin,
+                        .source = copy.source + origin,
                         .source_samples = std::max<int64_t>(0, (end - origin) / bytes),
                         .pitch = pitch,
                         .width = window.width,
@@ -396,53 +400,54 @@ void framecopier::remap_window(uint8_t* destination, int32_t destination_row_byt
                         .weights = m_remapWeights.data(),
                         .coordinates = m_remapColumns.data(),
                         .table_width = m_remapWidth,
-                        .destination = destination,
+                        .destination = copy.destination,
                         .dest_row_bytes = destination_row_bytes};
   m_engine->remap(plan);
+}
+
+// Plain samples, in this order of precedence: a bitmap; an orientation (a filter copy with one
+// copies nothing); the filter; resampling; a plain row copy.
+void framecopier::copy_plain_samples(const region_copy& copy) {
+  const bool filter = copy.options.processing == copy_processing::filter;
+  if (form_display(copy.form) != display_mode::none) return convert_window(copy, false);
+  if (form_orientation(copy.form) != orientation::normal) {
+    if (!filter) convert_window(copy, false);
+    return;
+  }
+  if (filter) {
+    if (m_kernelSize == filter_size && !is_packed_kind()) filter_window(copy);
+    return;
+  }
+  if (copy.options.processing == copy_processing::remap) return remap_window(copy);
+  if (is_packed_kind()) return copy_packed_bytes(copy);
+  convert_window(copy, false);
+}
+
+// Packed 12-bit samples are unpacked, by the pool where it is on; MONO12 samples may be filtered
+// instead, without an orientation.
+void framecopier::copy_packed_samples(const region_copy& copy) {
+  const unpack_mode mode = form_unpack(copy.form);
+  if (mode == unpack_mode::none) return;
+  if (mode == unpack_mode::mono12 && copy.options.processing == copy_processing::filter) {
+    if (is_packed_kind() && form_orientation(copy.form) == orientation::normal && m_kernelSize == filter_size)
+      filter_window(copy);
+    return;
+  }
+  convert_window(copy, true);
 }
 
 void framecopier::copy_region(uint32_t form, uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
                               int32_t source_row_bytes, const copy_window& window, copy_options options) {
   if (!destination || !source || window.width <= 0 || window.height <= 0) return;
   std::shared_lock lock(m_settingsMutex);
-  const bool display = form_display(form) != display_mode::none;
-  const bool oriented = form_orientation(form) != orientation::normal;
-  const bool filter = options.processing == copy_processing::filter;
-  copy_plan plan;
+  const region_copy copy{form, destination, destination_row_bytes, source, source_row_bytes, window, options};
   switch (static_cast<frame_path>(form_path(form))) {
     case frame_path::plain:
-      if (display || oriented) {
-        if (display || !filter)
-          if (plan_conversion(form, destination, destination_row_bytes, source, source_row_bytes, window, plan))
-            convert(plan, false);
-        return;
-      }
-      if (filter) {
-        if (m_kernelSize == filter_size && !is_packed_kind())
-          filter_window(form, destination, destination_row_bytes, source, source_row_bytes, window, options.edges);
-        return;
-      }
-      if (options.processing == copy_processing::remap && form_split(form) == 0)
-        return remap_window(destination, destination_row_bytes, source, source_row_bytes, window);
-      if (is_packed_kind())
-        return copy_packed_bytes(destination, destination_row_bytes, source, source_row_bytes, window);
-      if (plan_conversion(form, destination, destination_row_bytes, source, source_row_bytes, window, plan))
-        convert(plan, false);
-      return;
-    case frame_path::packed12: {
-      const unpack_mode mode = form_unpack(form);
-      if (mode == unpack_mode::none) return;
-      if (mode == unpack_mode::mono12 && filter) {
-        if (is_packed_kind() && !oriented && m_kernelSize == filter_size)
-          filter_window(form, destination, destination_row_bytes, source, source_row_bytes, window, options.edges);
-        return;
-      }
-      if (plan_conversion(form, destination, destination_row_bytes, source, source_row_bytes, window, plan))
-        convert(plan, true);
-      return;
-    }
+      return copy_plain_samples(copy);
+    case frame_path::packed12:
+      return copy_packed_samples(copy);
     default:
-      return;
+      return;  // other paths copy nothing here
   }
 }
 
@@ -526,8 +531,8 @@ result framecopier::copy_chunk(uint8_t* destination, int32_t destination_row_byt
     copy_plan plan;
     plan.window = window;
     plan.source = sample == 1 ? sample_source::u8 : sample_source::u16;
-    if (!plan_conversion((form & ~form_path_mask) | static_cast<uint32_t>(frame_path::plain), destination,
-                         destination_row_bytes, frame, source_row_bytes, window, plan))
+    const uint32_t plain = (form & ~form_path_mask) | static_cast<uint32_t>(frame_path::plain);
+    if (!plan_conversion({plain, destination, destination_row_bytes, frame, source_row_bytes, window, {}}, plan))
       return ZYRA_OK;
     visit_rows([&](int64_t row_start, int64_t r, int64_t first_byte, int64_t end_byte) {
       const int64_t c0 = std::max(first_byte / sample, x0);

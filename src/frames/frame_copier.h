@@ -209,16 +209,25 @@ class framecopier {
  private:
   using table = std::array<uint16_t, 65536>;
 
-  bool plan_conversion(uint32_t form, uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
-                       int32_t source_row_bytes, const copy_window& window, copy_plan& plan) const;
+  // One call of `copy_region`, as its steps pass it on.
+  struct region_copy {
+    uint32_t form;
+    uint8_t* destination;
+    int32_t destination_row_bytes;
+    const uint8_t* source;
+    int32_t source_row_bytes;
+    copy_window window;
+    copy_options options;
+  };
+  void copy_plain_samples(const region_copy& copy);
+  void copy_packed_samples(const region_copy& copy);
+  bool plan_conversion(const region_copy& copy, copy_plan& plan) const;
   bool plan_source(uint32_t form, copy_plan& plan) const;
+  void convert_window(const region_copy& copy, bool may_share);
   void convert(const copy_plan& plan, bool may_share);
-  void filter_window(uint32_t form, uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
-                     int32_t source_row_bytes, const copy_window& window, flags<window_edge> edges);
-  void remap_window(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
-                    int32_t source_row_bytes, const copy_window& window);
-  void copy_packed_bytes(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
-                         int32_t source_row_bytes, const copy_window& window);
+  void filter_window(const region_copy& copy);
+  void remap_window(const region_copy& copy);
+  void copy_packed_bytes(const region_copy& copy);
   bool sample_bytes(int32_t& bytes) const;
   bool is_packed_kind() const;
   void rebuild_sample_tables(const lut_setting& setting);
