@@ -156,7 +156,6 @@ void framecopier::start_workers() {
 result framecopier::build_lut(const lut_setting& setting) {
   std::unique_lock lock(m_settingsMutex);
   const uint32_t packing_bits = setting.flags & lut_packing_mask;
-  const bool packing_changed = packing_bits != m_packing;
   m_packing = packing_bits;
   if (!lut_setting_on(setting)) {
     m_lutOn = false;
@@ -169,9 +168,11 @@ result framecopier::build_lut(const lut_setting& setting) {
     m_lutOn = false;
     return ZYRAERR_NOMEMORY;
   }
-  if (!m_lutBuilt || packing_changed || lut_values_change(setting, m_lutCache)) {
+  // A new packing alone changes every entry, so it counts as a change of the setting.
+  if (!m_lutBuilt || packing_bits != m_tablePacking || lut_values_change(setting, m_lutCache)) {
     cache_lut_values(setting, m_lutCache);
     rebuild_sample_tables(setting);
+    m_tablePacking = packing_bits;
     m_lutBuilt = true;
   }
   m_lutOn = true;
@@ -182,7 +183,9 @@ void framecopier::rebuild_sample_tables(const lut_setting& setting) {
   fill_ramp(*m_evenTable, setting);
   m_directPacking = packing::none;
   if (m_packing == 0) return;
-  const table ramp = *m_evenTable;
+  // Every packed index is a 12-bit value, so the ramp's first 4,096 entries are all it reads.
+  std::array<uint16_t, twelve_bit_values> ramp;
+  std::copy_n(m_evenTable->begin(), ramp.size(), ramp.begin());
   for (uint32_t w = 0; w < table_entries; ++w) {
     (*m_evenTable)[w] = ramp[even_index(m_packing, w)];
     (*m_oddTable)[w] = ramp[odd_index(m_packing, w)];

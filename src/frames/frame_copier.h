@@ -243,7 +243,8 @@ class framecopier {
   std::unique_ptr<table> m_oddTable;
   bool m_lutOn = false;
   bool m_lutBuilt = false;
-  uint32_t m_packing = 0;
+  uint32_t m_packing = 0;       // of the last setting
+  uint32_t m_tablePacking = 0;  // that the tables were built for
   lut_setting m_lutCache;
   packing m_directPacking = packing::none;  // the tables are the identity of this packing
   std::unique_ptr<table> m_displayTable;

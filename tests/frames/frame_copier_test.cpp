@@ -180,6 +180,11 @@ TEST_F(copier_test, ChangeOfPackingAloneRebuildsTheTables) {
   ASSERT_EQ(copier.build_lut({.flags = split_odd, .input_high = 4095, .output_high = 4095}), ZYRA_OK);
   copier.copy_region(unpack_form, out.data(), 4, group.data(), 3, {.width = 2, .height = 1});
   EXPECT_EQ(word(out, 1), 0x356);
+  // Switched off under another packing and on again with it: the tables follow.
+  ASSERT_EQ(copier.build_lut({.flags = 0x0F | static_cast<uint32_t>(packing::low_first)}), ZYRA_OK);
+  ASSERT_EQ(copier.build_lut({.flags = identity_low_first, .input_high = 4095, .output_high = 4095}), ZYRA_OK);
+  copier.copy_region(unpack_form, out.data(), 4, group.data(), 3, {.width = 2, .height = 1});
+  EXPECT_EQ(word(out, 1), 0x563);
 }
 
 TEST_F(copier_test, UnpackingWithoutTablesCopiesNothing) {
@@ -214,6 +219,8 @@ TEST_F(copier_test, DisplayConversionWritesBottomUp) {
   std::vector<uint8_t> grey(8, 0xEE);
   copier.copy_region(plain_form | 0x100000, grey.data(), 4, frame.bytes.data(), 6, {.width = 3, .height = 2});
   EXPECT_EQ(grey, (std::vector<uint8_t>{100, 101, 102, 0xEE, 0, 1, 2, 0xEE}));
+  copier.copy_region(plain_form | 0x110000, grey.data(), 4, frame.bytes.data(), 6, {.width = 3, .height = 2});
+  EXPECT_EQ(grey, (std::vector<uint8_t>{102, 101, 100, 0xEE, 2, 1, 0, 0xEE})) << "mirrored, then bottom-up";
   std::vector<uint8_t> rgb(18);
   copier.copy_region(plain_form | 0x200000, rgb.data(), 9, frame.bytes.data(), 6, {.width = 3, .height = 2});
   EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 9),
