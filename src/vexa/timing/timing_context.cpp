@@ -35,6 +35,12 @@ bool start_of(const State& camera) {
 }
 
 template <typename State>
+bool external_edge_of(const State& camera) {
+  if constexpr (requires { camera.is_external_mode(); }) return camera.is_external_mode();
+  return false;
+}
+
+template <typename State>
 bool external_level_of(const State& camera) {
   if constexpr (requires { camera.is_external_level(); }) return camera.is_external_level();
   return false;
@@ -94,6 +100,7 @@ timing_context read_timing_context(const vexa_camstate& camera) {
   context.shtFromZero = camera.m_shtFromZero != 0;
   context.internalMode = internal_of(camera);
   context.startMode = start_of(camera);
+  context.externalEdgeMode = external_edge_of(camera);
   context.externalLevel = external_level_of(camera);
   context.exposurePartCounts = overlap_counts_of(camera, context.internalMode, context.startMode);
   context.keepsCommandMinimum = keeps_minimum_of(camera, context.internalMode, context.startMode);

@@ -18,6 +18,7 @@ struct timing_context {
   bool shtFromZero = false;
   bool internalMode = true;
   bool startMode = false;
+  bool externalEdgeMode = false;
   bool externalLevel = false;  // the models whose level trigger has its own floor
   bool exposurePartCounts = true;
   bool keepsCommandMinimum = false;
