@@ -178,7 +178,10 @@ std::optional<double> svb_line_time(const base_terms& terms) {
   const vexa_camstate& camera = terms.camera();
   bool internal_letter = is_letter(camera.m_cmdAMD, 'N') || is_letter(camera.m_cmdAMD, 'I');
   if (!internal_letter) return (camera.m_cmdEST.get_adjustedvalue() - 1) * k_est_unit;
-  if (is_letter(camera.m_cmdSMD, 'N')) return sht_lines(terms);
+  if (is_letter(camera.m_cmdSMD, 'N')) {
+    if (terms.frame().empty()) return std::nullopt;
+    return sht_lines(terms);
+  }
   int32_t svb = camera.m_cmdSVB.get_adjustedvalue();
   double floor = 0;
   double interval = 0;
@@ -220,23 +223,12 @@ std::optional<double> hln_sensor_lines(const base_terms& terms, double fallback_
   return aet_on_lines(terms, fallback_aet);
 }
 
-// The kinds that read a table: without one they give no value.
+// The kinds that always read the frame table: without one they give no value. Kind 2 falls back
+// to the quantum.
+constexpr int32_t k_table_kinds[] = {4, 6, 7, 13, 23, 29, 41};
+
 bool kind_needs_table(int32_t kind) {
-  switch (kind) {
-    case 2:
-    case 4:
-    case 6:
-    case 7:
-    case 13:
-    case 18:
-    case 19:
-    case 23:
-    case 29:
-    case 41:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(k_table_kinds), std::end(k_table_kinds), kind) != std::end(k_table_kinds);
 }
 
 }  // namespace
@@ -245,7 +237,7 @@ std::optional<double> timinginfo::get_exposuretime(const vexa_camstate& camera) 
   base_terms terms(*this, camera);
   const timing_context& context = terms.context();
   int32_t kind = is_external_exposure_mode(context.modeCode, true) ? context.externalKind : context.internalKind;
-  if (kind_needs_table(kind) && terms.frame().empty() && kind != 2) return std::nullopt;
+  if (kind_needs_table(kind) && terms.frame().empty()) return std::nullopt;
   double aet = camera.m_cmdAETTime.get_value();
   std::optional<double> time;
   switch (kind) {

@@ -5,22 +5,15 @@
 #include <array>
 #include <cmath>
 
+#include "timing_fixture.h"
+
 namespace zyra {
 namespace {
 
 constexpr double k_clock = 1e6;
 constexpr double clocks(double n) { return n / k_clock; }
 
-// One leading line (81100), 1050 counted lines of 104500 and one counted line of 127900 clocks:
-// N = 1052 lines, E = 109934000 clocks; further lines of 104500 beyond it.
-constexpr std::array<timingstep, 5> k_counted_frame = {{
-    {0x4000000, 0, 0, 0, 0, 81100},
-    {0x5000000, 1050, 0, 0, 0, 104500},
-    {0x5000000, 1, 0, 0, 0, 127900},
-    {0x5200000, 0, 0, 0, 0, 104500},
-    {},
-}};
-constexpr double k_exposure_clocks = 81100 + 1050 * 104500.0 + 127900;
+constexpr double k_exposure_clocks = k_counted_frame_clocks;
 
 conversion_inputs inputs(bool from_zero = false) { return {.clock = k_clock, .shtFromZero = from_zero}; }
 

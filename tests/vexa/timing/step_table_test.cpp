@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "timing_fixture.h"
+
 namespace zyra {
 namespace {
 
@@ -22,16 +24,6 @@ constexpr std::array<timingstep, 9> k_external_frame = {{
     {0x4000000, 10, 0, 0, 0, 1478},
     {0x4000000, 480, -1, -1, 0, 48},
     {0x5200000, 0, 0, 0, 0, 1478},
-    {},
-}};
-
-// A frame whose exposure part counts shutter lines: one leading line, 1050 counted lines and one
-// longer counted line.
-constexpr std::array<timingstep, 5> k_counted_frame = {{
-    {0x4000000, 0, 0, 0, 0, 81100},
-    {0x5000000, 1050, 0, 0, 0, 104500},
-    {0x5000000, 1, 0, 0, 0, 127900},
-    {0x5200000, 0, 0, 0, 0, 104500},
     {},
 }};
 
