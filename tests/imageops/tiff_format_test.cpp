@@ -97,6 +97,7 @@ TEST(TiffFormat, DamagedFilesFailWithoutAHugeAllocation) {
       {10 + 4 * 12 + 8, 5, CALIBFILE_UNSUPPORTED},   // compression 5
       {10 + 9 * 12 + 8, 3, CALIBFILE_UNSUPPORTED},   // three samples a pixel
       {10 + 3 * 12 + 8, 48, CALIBFILE_UNSUPPORTED},  // 48-bit integers
+      {10 + 9 * 12 + 8, 0, CALIBFILE_UNSUPPORTED},   // no samples stated: one a byte of 16 bits
   };
   for (const row& c : cases) {
     std::vector<uint8_t> damaged = file;
