@@ -200,14 +200,15 @@ std::optional<int32_t> grabbase3::named_param_request(int32_t operation) {
   }
 }
 
-result grabbase3::get_three_doubles(int32_t item, double* a, double* b, double* c, bool zeroed) {
+// The record goes out zeroed and comes back with three doubles; the result is the library's.
+result grabbase3::get_three_doubles(int32_t item, double* a, double* b, double* c) {
   std::array<double, 3> record{};
   const result sent = get_record(item, &record);
   if (sent.failed()) return sent;
   store(a, record[0]);
   store(b, record[1]);
   store(c, record[2]);
-  return zeroed ? one_or_failure(sent) : sent;
+  return sent;
 }
 
 result grabbase3::get_indexed_double(int32_t item, int32_t index, double* value) {
