@@ -699,10 +699,10 @@ typedef struct grab_indexed_pointer {
 /* GRABREQ_SET_TRANSFERBUFFER: 32 bytes. */
 typedef struct grab_set_transferbuffer {
   grab_header head;
-  void* table;   /* table of buffer pointers */
-  int32_t count; /* entries of the table */
-  int32_t mode;
-  int32_t entry_bytes;
+  void* table;         /* table of buffer pointers */
+  int32_t count;       /* entries of the table */
+  int32_t mode;        /* 1 to 5, as the driver's transfer form asks */
+  int32_t entry_bytes; /* bytes of each buffer */
   int32_t zero28;
 } grab_set_transferbuffer;
 
