@@ -131,7 +131,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 /* Capture event types, one a call of grab_event_fn. */
 #define GRABEVENT_FRAME            0x1      /* argument: the frame number */
 #define GRABEVENT_EXPOSUREEND      0x2      /* argument: the frame number */
-#define GRABEVENT_0004             0x4
+#define GRABEVENT_FIFO_OVERFLOW    0x4      /* a capture error where the view says so */
 #define GRABEVENT_0008             0x8
 #define GRABEVENT_CAPTUREERROR     0x20
 #define GRABEVENT_FRAMETRANSFERRED 0x100
@@ -144,7 +144,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABEVENT_ERROR_8000       0x8000
 #define GRABEVENT_10000            0x10000
 #define GRABEVENT_20000            0x20000
-#define GRABEVENT_100000           0x100000
+#define GRABEVENT_CONNECTIONLOST   0x100000 /* the camera no longer answers */
 
 /* ---- Item ids ----------------------------------------------------------------------------------- */
 /* Value items (v) go with GRABREQ_SETVALUE/GETVALUE, real items (d) with SETREAL/GETREAL, block

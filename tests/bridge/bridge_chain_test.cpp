@@ -181,6 +181,11 @@ TEST_F(bridge_chain_test, two_channels_join_through_the_joining_library) {
   EXPECT_EQ(joined->handle(), 0x102u);
   EXPECT_EQ(joined->subchannel(), 0);
   EXPECT_EQ(copy.call("brgtest_pair_kind"), 7);
+  EXPECT_EQ(copy.call("brgtest_pair_handles"), 0x1000101);
+  // Kind 0 joins with the plain request.
+  EXPECT_NE(m_chain.open_multi_bridge(second.get(), first.get(), 0, m_site), nullptr);
+  EXPECT_EQ(copy.call("brgtest_pair_kind"), 0);
+  EXPECT_EQ(copy.call("brgtest_pair_handles"), 0x1010100);
 
   const grabbase3* gone = second.get();
   second.reset();
