@@ -252,11 +252,14 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_SERIAL_READ                0x20000112 /* b: bytes received on the serial line */
 #define GRABITEM_SERIAL_WRITE               0x20000121 /* b: bytes sent on the serial line */
 
-/* Items whose meaning lies with the bridge, named for what the views use them for. */
+/* Items whose meaning lies with the bridge, named for what the views use them for. q = 64-bit items
+ * (GRABREQ_SETINT64/GETINT64). */
 #define GRABITEM_CC2_LINE                   0x010010D3 /* v: the grabber's CC2 line; op4 asks if a level is taken */
 #define GRABITEM_SERIAL_PORT                0x010010E1 /* v: serial port index, chosen before identification */
 #define GRABITEM_DEEP_PIXELS                0x01001201 /* v: 1 when more than 8 bits a pixel arrive */
 #define GRABITEM_SUBCHANNEL_COUNT           0x01001222 /* v: sub-channels of a channel in "SELECTOR" mode */
+#define GRABITEM_GRABBER_ORIENTATION        0x01001240 /* v: 0x2 the grabber mirrors columns, 0x4 it reverses lines */
+#define GRABITEM_GRABBER_SAMPLE_BITS        0x010012C2 /* v: bits a sample the grabber carries */
 #define GRABITEM_GRABBER_OPTION             0x010012F3 /* v: the grabber option of the host's settings */
 #define GRABITEM_TAP_LAYOUT                 0x01001301 /* b, 76: tap layout of a line sensor */
 #define GRABITEM_ATTACHBUFFER_TARGETS       0x01001331 /* v: targets an attach buffer can hold */
@@ -265,8 +268,10 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_PIXEL_MAXIMUM              0x01001371 /* v: largest pixel value the grabber delivers */
 #define GRABITEM_LINERATE_DIVISOR           0x010013A1 /* v: D of the line-rate conversion t = D / (B x r) */
 #define GRABITEM_BIT_ALIGNMENT              0x010013C2 /* v: 16-bit containers: 1 low-aligned, 2 high-aligned */
+#define GRABITEM_PRIMARYBUFFER_BYTES        0x01001433 /* v: the grabber's primary buffer size in bytes */
 #define GRABITEM_READOUT_SIZE               0x01001441 /* b, 8: {width; height} of the full readout of the sensor */
 #define GRABITEM_DEVICE_FORMAT              0x01001451 /* b, 20: imageformat of the frames the device sends */
+#define GRABITEM_PRIMARYBUFFER_BYTES64      0x01001463 /* q: the same size in 64 bits */
 #define GRABITEM_FPS_TRIGGER_CODE           0x01004063 /* v: trigger code of the described sensor */
 #define GRABITEM_FPS_MULTILINE              0x01005002 /* v: 1 while several line regions are read */
 #define GRABITEM_FPS_COOLING_CAPS           0x01006002 /* v: cooling capability word */
@@ -290,7 +295,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_FPS_REGION                 0x02004033 /* b, 24: {binning h; binning v or 0; x; y; width; height} */
 #define GRABITEM_FPS_EXPOSURE_LIMIT         0x02004083 /* b, 16: {index: 0 least, 1 largest, 2 step; double at 8} */
 #define GRABITEM_FPS_ROUND_EXPOSURE         0x02004093 /* b, 16: {double rounded in place; direction 0 up, -1 down} */
-#define GRABITEM_FPS_MULTILINE_REGION       0x02005052 /* b, 8: a line region of a multi-line readout */
+#define GRABITEM_FPS_MULTILINE_REGIONS      0x02005052 /* b: {count; line-bundle limit or 0; top, height...} */
 #define GRABITEM_FPS_TEMPERATURE_RANGE      0x02006012 /* b, 24: {least; largest; step} of the temperature target */
 #define GRABITEM_BINNING_IMAGE_SIZE         0x02007032 /* b, 28: {binning key -> image size and steps} */
 #define GRABITEM_SUBARRAY                   0x02007043 /* b, 16: {x; y; width; height}; four -1 re-apply it */
@@ -317,8 +322,8 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_CCD_MODE                   0x200071F3 /* b, 16: CCD mode block */
 
 /* Items that the module sends for the library's own use, with no meaning that a view gives them:
- * they are named by their number. q = 64-bit items (GRABREQ_SETINT64/GETINT64). GRABITEM_01000042
- * is read by enumeration: a channel with a non-zero value is queried first and may lead a pair. */
+ * they are named by their number. GRABITEM_01000042 is read by enumeration: a channel with a
+ * non-zero value is queried first and may lead a pair. */
 #define GRABITEM_01000042                   0x01000042 /* v */
 #define GRABITEM_010000D1                   0x010000D1 /* v */
 #define GRABITEM_010010C2                   0x010010C2 /* v */
@@ -333,17 +338,13 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_010011E1                   0x010011E1 /* v */
 #define GRABITEM_010011F1                   0x010011F1 /* v */
 #define GRABITEM_01001211                   0x01001211 /* v */
-#define GRABITEM_01001240                   0x01001240 /* v */
 #define GRABITEM_01001261                   0x01001261 /* v */
 #define GRABITEM_01001283                   0x01001283 /* v */
 #define GRABITEM_01001293                   0x01001293 /* v */
-#define GRABITEM_010012C2                   0x010012C2 /* v */
 #define GRABITEM_01001373                   0x01001373 /* v */
 #define GRABITEM_010013F1                   0x010013F1 /* v */
 #define GRABITEM_01001402                   0x01001402 /* v */
 #define GRABITEM_01001421                   0x01001421 /* b */
-#define GRABITEM_01001433                   0x01001433 /* v */
-#define GRABITEM_01001463                   0x01001463 /* q */
 #define GRABITEM_01006091                   0x01006091 /* v */
 #define GRABITEM_01008063                   0x01008063 /* v */
 #define GRABITEM_01008312                   0x01008312 /* v */

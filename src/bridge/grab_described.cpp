@@ -3,7 +3,7 @@
 
 namespace zyra {
 
-result grabbase3::setblock_item2005052(const void* data) { return set_block(GRABITEM_FPS_MULTILINE_REGION, data, 8); }
+result grabbase3::setblock_item2005052(const void* data) { return set_block(GRABITEM_FPS_MULTILINE_REGIONS, data, 8); }
 
 result grabbase3::get_fps_camera_info(void* data, int32_t length) {
   return get_block(GRABITEM_FPS_CAMERA_INFO, data, length);

@@ -91,15 +91,15 @@ result grabbase3::set_item10011c1(int32_t value) { return set_value(GRABITEM_010
 
 result grabbase3::set_item1001283(int32_t value) { return set_value(GRABITEM_01001283, value); }
 
-result grabbase3::set_item1001433(int32_t value) { return set_value(GRABITEM_01001433, value); }
+result grabbase3::set_item1001433(int32_t value) { return set_value(GRABITEM_PRIMARYBUFFER_BYTES, value); }
 
-result grabbase3::get_item1001433(int32_t* value) { return get_value(GRABITEM_01001433, value); }
+result grabbase3::get_item1001433(int32_t* value) { return get_value(GRABITEM_PRIMARYBUFFER_BYTES, value); }
 
-result grabbase3::setint64_item1001463(int64_t value) { return set_int64(GRABITEM_01001463, value); }
+result grabbase3::setint64_item1001463(int64_t value) { return set_int64(GRABITEM_PRIMARYBUFFER_BYTES64, value); }
 
-result grabbase3::getint64_item1001463(int64_t* value) { return get_int64(GRABITEM_01001463, value); }
+result grabbase3::getint64_item1001463(int64_t* value) { return get_int64(GRABITEM_PRIMARYBUFFER_BYTES64, value); }
 
-result grabbase3::get_item1001240(int32_t* value) { return get_value(GRABITEM_01001240, value); }
+result grabbase3::get_item1001240(int32_t* value) { return get_value(GRABITEM_GRABBER_ORIENTATION, value); }
 
 result grabbase3::getblock_item1801250(double* a, double* b, double* c) {
   return get_three_doubles(GRABITEM_01801250, a, b, c);
@@ -111,7 +111,7 @@ result grabbase3::getreal_item1801253(double* value) { return get_real(GRABITEM_
 
 result grabbase3::set_item10000d1(int32_t value) { return set_value(GRABITEM_010000D1, value); }
 
-result grabbase3::get_item10012c2(int32_t* value) { return get_value(GRABITEM_010012C2, value); }
+result grabbase3::get_item10012c2(int32_t* value) { return get_value(GRABITEM_GRABBER_SAMPLE_BITS, value); }
 
 result grabbase3::set_bits_range(const void* data) { return set_block(GRABITEM_BITS_RANGE, data, 20); }
 
