@@ -117,7 +117,7 @@ result grabbase3::set_bits_range(const void* data) { return set_block(GRABITEM_B
 
 result grabbase3::setblock_item1001301(const void* data) { return set_block(GRABITEM_TAP_LAYOUT, data, 76); }
 
-result grabbase3::setblock_item1001421(const void* data) { return set_block(GRABITEM_01001421, data, 40); }
+result grabbase3::setblock_item1001421(const void* data) { return set_block(GRABITEM_DEFECT_COLUMNS, data, 40); }
 
 result grabbase3::get_item10013a1(int32_t* value) { return get_value(GRABITEM_LINERATE_DIVISOR, value); }
 
