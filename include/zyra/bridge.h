@@ -268,7 +268,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_PIXEL_MAXIMUM              0x01001371 /* v: largest pixel value the grabber delivers */
 #define GRABITEM_LINERATE_DIVISOR           0x010013A1 /* v: D of the line-rate conversion t = D / (B x r) */
 #define GRABITEM_BIT_ALIGNMENT              0x010013C2 /* v: 16-bit containers: 1 low-aligned, 2 high-aligned */
-#define GRABITEM_DEFECT_COLUMNS             0x01001421 /* b, 40: {40; 1; 0; 0; count; 0; columns; values} of defect columns */
+#define GRABITEM_DEFECT_COLUMNS             0x01001421 /* b, 40: the defect columns of the camera */
 #define GRABITEM_PRIMARYBUFFER_BYTES        0x01001433 /* v: the grabber's primary buffer size in bytes */
 #define GRABITEM_READOUT_SIZE               0x01001441 /* b, 8: {width; height} of the full readout of the sensor */
 #define GRABITEM_DEVICE_FORMAT              0x01001451 /* b, 20: imageformat of the frames the device sends */
