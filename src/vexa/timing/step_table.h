@@ -11,6 +11,15 @@
 
 namespace zyra {
 
+// The flag words of the usual kinds of step, for the tables that are built from parameters.
+inline constexpr uint32_t k_readout_step = 0x8000000;
+inline constexpr uint32_t k_trigger_wait_step = 0x18000000;  // a readout line that counts no line
+inline constexpr uint32_t k_exposure_step = 0x4000000;
+inline constexpr uint32_t k_marked_exposure_step = 0x4400000;
+inline constexpr uint32_t k_counted_step = 0x5000000;
+inline constexpr uint32_t k_end_step = 0x5200000;
+inline constexpr uint32_t k_long_end_step = 0x5300000;
+
 // One step with the area applied.
 struct resolved_step {
   uint32_t flags = 0;
