@@ -52,7 +52,8 @@ double timingseq_aftermarker_time(double clock, timing_table table, const readou
 // Seconds from the last counted line to the end of the exposure part, plus one counted line unless
 // the camera counts from zero.
 double timingseq_minexposure_time(double clock, timing_table table, const readoutarea& area, bool sht_from_zero);
-// Seconds of the uncounted single lines before the end mark plus one line of the step it stops at.
+// Seconds of one line of each uncounted-line step before the end mark, plus one line of the step
+// it stops at.
 double timingseq_levelfloor_time(double clock, timing_table table, const readoutarea& area);
 // Seconds of one line of the first marked step; 0 without one.
 double timingseq_markedline_time(double clock, timing_table table, const readoutarea& area);
