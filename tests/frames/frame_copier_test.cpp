@@ -61,17 +61,18 @@ TEST_F(copier_test, GeometryRecordShorterThanItsFieldsIsRefused) {
 }
 
 // Each orientation places each window pixel as the orientation rule says, for 8 and 16-bit samples,
-// in a small window and in one of several 8 x 8 blocks with ragged ends.
+// in a small window and in windows of several 8 x 8 blocks with ragged ends.
 TEST_F(copier_test, WindowsLandByOrientation) {
   for (int32_t bytes : {1, 2})
-    for (const copy_window window : {copy_window{.x = 2, .y = 1, .width = 5, .height = 3},
-                                     copy_window{.x = 1, .y = 2, .width = 19, .height = 13}}) {
-      geometry(bytes == 1 ? 1 : 2, 24, 16);
-      const test_frame frame(24, 16, bytes);
-      const int32_t w = window.width, h = window.height, pitch = 64;
+    for (const copy_window window :
+         {copy_window{.x = 2, .y = 1, .width = 5, .height = 3}, copy_window{.x = 1, .y = 2, .width = 19, .height = 13},
+          copy_window{.x = 1, .y = 1, .width = 21, .height = 45}}) {
+      geometry(bytes == 1 ? 1 : 2, 24, 48);
+      const test_frame frame(24, 48, bytes);
+      const int32_t w = window.width, h = window.height, pitch = 128;
       for (uint32_t code = 0; code < 8; ++code) {
         const int32_t dest_width = code >= 4 ? h : w;
-        std::vector<uint8_t> out(pitch * 20, 0xEE);
+        std::vector<uint8_t> out(pitch * 48, 0xEE);
         copier.copy_region(plain_form | code << 16, out.data(), pitch, frame.bytes.data(), frame.row_bytes(), window);
         for (int32_t r = 0; r < h; ++r)
           for (int32_t c = 0; c < w; ++c) {
