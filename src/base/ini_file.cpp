@@ -173,15 +173,14 @@ int32_t count_calibdata_files(const char* folder, int32_t entry) {
   return count;
 }
 
-std::optional<int32_t> find_calibdata_entry(const char* folder, std::string_view first, const char* second) {
+std::optional<int32_t> find_calibdata_entry(const char* folder, std::string_view first, std::string_view second) {
   qIniPref ini;
   open_calibdatas(ini, folder);
   ini.set_section(k_calibListSection);
   for (int32_t entry = 1; entry < std::numeric_limits<int32_t>::max(); ++entry) {
     const std::string text = read_text(ini, numbered("calibdata", entry), "", k_calibValueChars);
     if (text.empty()) return std::nullopt;
-    if (text.find(first) != std::string::npos && (second == nullptr || text.find(second) != std::string::npos))
-      return entry;
+    if (text.find(first) != std::string::npos && text.find(second) != std::string::npos) return entry;
   }
   return std::nullopt;
 }

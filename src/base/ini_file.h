@@ -84,8 +84,8 @@ std::array<std::string, k_backfocusBanks> read_backfocus_bank_names();
 std::string read_calibdatas_value(const char* folder, const char* section, const char* key);
 // The number of leading non-empty "calibfile1" to "calibfile10" of entry n.
 int32_t count_calibdata_files(const char* folder, int32_t entry);
-// The first entry n, from 1, whose "calibdata<n>" text holds `first` and, when given, `second`;
-// none at the first empty entry.
-std::optional<int32_t> find_calibdata_entry(const char* folder, std::string_view first, const char* second);
+// The first entry n, from 1, whose "calibdata<n>" text holds both search texts (an empty `second`
+// asks for nothing more); none at the first empty entry.
+std::optional<int32_t> find_calibdata_entry(const char* folder, std::string_view first, std::string_view second = {});
 
 }  // namespace zyra

@@ -25,12 +25,12 @@ constexpr uint32_t k_withReadoutDirection[] = {
     k_binning,      k_conversionFactorCoeff, k_conversionFactorOffset, k_readoutDirection,
 };
 
-constexpr model_feature k_liveDataVariant1[] = {
+constexpr model_feature k_liveDataProcessing1[] = {
     {.key = model_feature_key::live_host_data, .value = 1},
-    {.key = model_feature_key::driver_variant, .value = 1},
+    {.key = model_feature_key::frame_processing, .value = 1},
 };
-constexpr model_feature k_variant2[] = {{.key = model_feature_key::driver_variant, .value = 2}};
-constexpr model_feature k_variant4[] = {{.key = model_feature_key::driver_variant, .value = 4}};
+constexpr model_feature k_processing2[] = {{.key = model_feature_key::frame_processing, .value = 2}};
+constexpr model_feature k_processing4[] = {{.key = model_feature_key::frame_processing, .value = 4}};
 
 constexpr const char* k_bolt4V3 = "VEXA-Bolt4.0 V3";
 constexpr const char* k_pelor = "PELOR";
@@ -38,37 +38,37 @@ constexpr const char* k_pelor = "PELOR";
 constexpr model_feature_entry k_modelFeatures[] = {
     {.pattern = "Z50145-20C",
      .display_name = k_bolt4V3,
-     .features = k_liveDataVariant1,
+     .features = k_liveDataProcessing1,
      .property_ids = k_subarrayAndConversion},
     {.pattern = "Z50145-20CU",
      .display_name = k_bolt4V3,
-     .features = k_liveDataVariant1,
+     .features = k_liveDataProcessing1,
      .property_ids = k_subarrayAndConversion},
-    {.pattern = "Z50169-20UP", .features = k_liveDataVariant1, .property_ids = k_subarrayAndConversion},
-    {.pattern = "Z50183-20UP", .features = k_liveDataVariant1, .property_ids = k_subarrayAndConversion},
+    {.pattern = "Z50169-20UP", .features = k_liveDataProcessing1, .property_ids = k_subarrayAndConversion},
+    {.pattern = "Z50183-20UP", .features = k_liveDataProcessing1, .property_ids = k_subarrayAndConversion},
     {.pattern = "Z50184-20UP",
      .version = {.text = "1.05", .rule = version_rule::at_least},
-     .features = k_liveDataVariant1,
+     .features = k_liveDataProcessing1,
      .property_ids = k_withReadoutDirection},
-    {.pattern = "Z50184-20UP", .features = k_liveDataVariant1, .property_ids = k_subarrayAndConversion},
-    {.pattern = "Z50184-29P", .features = k_liveDataVariant1, .property_ids = k_subarrayAndConversion},
-    {.pattern = "Z50197-20UP", .features = k_liveDataVariant1, .property_ids = k_withReadoutDirection},
-    {.pattern = "Z50197-30UP", .features = k_liveDataVariant1, .property_ids = k_withReadoutDirection},
-    {.pattern = "Z50200-40U", .features = k_liveDataVariant1, .property_ids = k_subarrayAndConversion},
-    {.pattern = "Z50210-*", .features = k_liveDataVariant1, .property_ids = k_withReadoutDirection},
-    {.pattern = "Z50117-34C-01", .features = k_variant2},
-    {.pattern = "Z50117-42U40", .features = k_liveDataVariant1, .property_ids = k_subarrayAndConversion},
-    {.pattern = "Z50117-42U40-*", .features = k_liveDataVariant1, .property_ids = k_subarrayAndConversion},
+    {.pattern = "Z50184-20UP", .features = k_liveDataProcessing1, .property_ids = k_subarrayAndConversion},
+    {.pattern = "Z50184-29P", .features = k_liveDataProcessing1, .property_ids = k_subarrayAndConversion},
+    {.pattern = "Z50197-20UP", .features = k_liveDataProcessing1, .property_ids = k_withReadoutDirection},
+    {.pattern = "Z50197-30UP", .features = k_liveDataProcessing1, .property_ids = k_withReadoutDirection},
+    {.pattern = "Z50200-40U", .features = k_liveDataProcessing1, .property_ids = k_subarrayAndConversion},
+    {.pattern = "Z50210-*", .features = k_liveDataProcessing1, .property_ids = k_withReadoutDirection},
+    {.pattern = "Z50117-34C-01", .features = k_processing2},
+    {.pattern = "Z50117-42U40", .features = k_liveDataProcessing1, .property_ids = k_subarrayAndConversion},
+    {.pattern = "Z50117-42U40-*", .features = k_liveDataProcessing1, .property_ids = k_subarrayAndConversion},
     {.pattern = "Z50144-03",
      .display_name = k_bolt4V3,
-     .features = k_liveDataVariant1,
+     .features = k_liveDataProcessing1,
      .property_ids = k_subarrayAndConversion},
     {.pattern = "Z50144-04",
      .display_name = k_bolt4V3,
-     .features = k_liveDataVariant1,
+     .features = k_liveDataProcessing1,
      .property_ids = k_subarrayAndConversion},
-    {.pattern = "Z50188-*", .display_name = k_pelor, .features = k_variant4},
-    {.pattern = "Z50207-*", .display_name = k_pelor, .features = k_variant4},
+    {.pattern = "Z50188-*", .display_name = k_pelor, .features = k_processing4},
+    {.pattern = "Z50207-*", .display_name = k_pelor, .features = k_processing4},
 };
 
 // The identification flag word with the given bits set, bit 0 the lowest.

@@ -14,8 +14,8 @@ namespace zyra {
 
 // The keys of a model's feature values; the views read them when they load the model features.
 enum class model_feature_key : uint32_t {
-  live_host_data = 0x10000,  // non-zero: host data may be set during capture
-  driver_variant = 0x20000,  // 1, 2 or 4: a variant that the drivers tell apart
+  live_host_data = 0x10000,    // non-zero: host data may be set during capture
+  frame_processing = 0x20000,  // 1, 2 or 4: which of the views' frame filters the model takes
 };
 
 struct model_feature {

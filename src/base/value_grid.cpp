@@ -8,8 +8,9 @@ namespace zyra {
 namespace {
 
 // A point counts as "at or above" a value that lies up to a millionth of a step beyond it, so
-// that a value read back from a camera rounds to its own point.
-constexpr double k_stepTolerance = 1.0 / 1000000.0;
+// that a value read back from a camera rounds to its own point. The step is divided, not
+// multiplied by 1e-6, which is not exact in binary.
+constexpr double k_stepToleranceDivisor = 1000000.0;
 constexpr int32_t k_countUnit = 0x1000000;  // the top byte of an option counts grid points
 constexpr double k_decimal7 = 10000000.0;
 
@@ -25,7 +26,7 @@ struct grid {
 int64_t index_at_or_above(const grid& g, double value, double max) {
   if (!(g.min < value)) return 0;
   if (!(value < max)) return g.last;
-  const double tolerance = g.step * k_stepTolerance;
+  const double tolerance = g.step / k_stepToleranceDivisor;
   const double estimate = std::ceil((value - g.min - tolerance) / g.step);
   int64_t i = estimate < 0 ? 0 : static_cast<int64_t>(std::fmin(estimate, static_cast<double>(g.last)));
   // The estimate may be one off after rounding; settle on the exact first index.

@@ -24,20 +24,28 @@ vanqText::vanqText(std::span<char> outside, int32_t length)
 bool vanqText::reserve(int32_t n) {
   if (!can_grow() || n < 0) return false;
   // Sizes in 64 bits; a text beyond int32 is refused rather than wrapped.
-  const int64_t needed = int64_t{m_length} + n;
-  const int64_t rounded = (needed + m_growth - 1) / m_growth * m_growth;
-  if (rounded > std::numeric_limits<int32_t>::max()) return false;
-  if (needed > m_capacity) {
-    m_owned.resize(static_cast<std::size_t>(std::max<int64_t>(rounded, m_growth)));
-    m_capacity = static_cast<int32_t>(m_owned.size());
+  if (m_owned.empty()) {
+    // The first buffer is whole units with room to spare: n rounded down, plus one unit.
+    if (!resize_owned(int64_t{n} - n % m_growth + m_growth)) return false;
   }
+  const int64_t needed = int64_t{m_length} + n;
+  if (needed <= m_capacity) return true;
+  return resize_owned((needed + m_growth - 1) / m_growth * m_growth);
+}
+
+bool vanqText::resize_owned(int64_t bytes) {
+  if (bytes > std::numeric_limits<int32_t>::max()) return false;
+  m_owned.resize(static_cast<std::size_t>(bytes));
+  m_capacity = static_cast<int32_t>(bytes);
   return true;
 }
 
 bool vanqText::append(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - m_length)) return false;
   const auto n = static_cast<int32_t>(bytes.size());
-  // Room for all of it, and at least one growth unit, so that a run of small appends grows rarely.
+  // Room for all n bytes past the text: reserving only what lies beyond the capacity would come
+  // up short when an earlier reserve left spare room. At least one growth unit, so that a run of
+  // small appends grows rarely.
   if (m_length + n > m_capacity && !reserve(std::max(m_growth, n))) return false;
   std::copy(bytes.begin(), bytes.end(), data() + m_length);
   m_length += n;

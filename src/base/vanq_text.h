@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/printf_format.h"
+
 namespace zyra {
 
 class vanqText {
@@ -24,7 +26,7 @@ class vanqText {
   bool append(std::string_view bytes);
   // printf-style; the count of characters appended, 0 for a null format, -1 when formatting fails
   // or the text would not fit a buffer that cannot grow.
-  int32_t appendf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int32_t appendf(const char* format, ...) ZYRA_PRINTF_FORMAT(2, 3);
 
   // The text from the read position to the next CR or LF, at most the buffer's size, ended by a
   // zero when there is room; the position moves past it and one CR and one LF. True for a line that
@@ -43,6 +45,7 @@ class vanqText {
   char* data() { return m_outside.empty() ? m_owned.data() : m_outside.data(); }
   const char* data() const { return m_outside.empty() ? m_owned.data() : m_outside.data(); }
   bool can_grow() const { return m_growth > 0; }
+  bool resize_owned(int64_t bytes);
 
   std::vector<char> m_owned;
   std::span<char> m_outside;

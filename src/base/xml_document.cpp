@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "base/text_parse.h"
 #include "platform/files.h"
@@ -252,10 +253,19 @@ void xml_arena::release() {
 
 bool qXml::load_file(const char* path) {
   reset();
-  std::optional<std::vector<char>> contents = platform::read_whole_file(path);
-  if (!contents || contents->empty() || contents->size() >= k_maxFileBytes) return false;
-  m_text = std::move(*contents);
-  m_text.push_back('\0');
+  platform::file source;
+  if (path == nullptr || !source.open(path, {})) return false;
+  const std::optional<int64_t> size = source.size();
+  if (!size || *size <= 0 || static_cast<uint64_t>(*size) >= k_maxFileBytes) return false;
+  const auto bytes = static_cast<std::size_t>(*size);
+  m_text.resize(bytes + 1);
+  // A file that changed while it was read is no document to trust.
+  const std::optional<std::size_t> read = source.read(std::as_writable_bytes(std::span(m_text.data(), bytes)));
+  if (!read || *read != bytes) {
+    m_text.clear();
+    return false;
+  }
+  m_text.back() = '\0';
   return parse();
 }
 

@@ -86,7 +86,8 @@ class qXml {
   const xmlnode* m_first = nullptr;
 };
 
-// The path of a search, kept for `xml_find_next`.
+// The path of a search, kept for `xml_find_next`. It views the caller's text, which must outlive
+// the search.
 struct xml_path {
   std::string_view text;
 };

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-namespace zyra {
+#include "base/sync_objects.h"
 
-class syncMutex;
+namespace zyra {
 
 // The kind in the top 4 bits of a frame's status word; the low bits hold the camera's frame number
 // (or, for frames still in the device, the grab buffer index in the low 20 bits).
@@ -67,6 +67,8 @@ class framebuf {
   // Frees everything. The caller holds the mutex (or no thread can reach the set).
   void free();
   void free_locked();
+  // Frees everything and leaves the mutex closed; the owner deletes the set afterwards.
+  void destroy();
 
   // Lends ring frame `index` to the host; a frame still lent is put back first. Null for an index
   // outside the ring.
@@ -91,16 +93,18 @@ class framebuf {
   // True when any frame is still pending in the device.
   bool has_delayed() const;
 
-  // Side bytes: one 8-byte region at `offset`, or a list of regions.
+  // Side bytes: one 8-byte region at `offset`, or a list of regions; each must lie inside a frame.
   bool set_marker_offset(int32_t offset);
   bool set_marker_regions(std::span<const side_region> regions);
   // Saves the side bytes of frame `index` and overwrites them with the marker; answers the saved
   // copy, or null when there is no such frame.
   const uint8_t* put_marker(int32_t index);
   const uint8_t* markerdata_of(int32_t index) const;
-  // Bytes of the side regions of one frame (their sum), and the single side offset or region count.
+  // Side bytes of one frame (the sum of its regions), and the single side offset or the region count.
   int32_t marker_size() const;
   int32_t marker_offset() const;
+  // The side regions in saved order (the single 8-byte region too).
+  std::span<const side_region> marker_regions() const { return m_sideRegions; }
 
   // Shared mode: two sub-cameras fill the frames of the pool and the owner publishes complete ones.
   void set_shared(bool on, int32_t extra_bytes);
@@ -119,7 +123,7 @@ class framebuf {
   void set_block_limit(int32_t bytes) { m_blockLimit = bytes; }
   int64_t frame_bytes() const { return m_frameBytes; }
   int32_t frame_count() const { return m_frameCount; }
-  syncMutex& mutex() { return *m_mutex; }
+  syncMutex& mutex() { return m_mutex; }
 
  private:
   int64_t m_frameBytes = 0;
@@ -142,12 +146,17 @@ class framebuf {
   int32_t m_blockLimit = default_block_limit;  // 0 or less: no limit
   uint8_t* m_spareFrame = nullptr;
   int32_t m_granularity = 1;
-  std::vector<uint8_t> m_sideStore;
-  int32_t m_sideBytes = 0;  // single side region: bytes a frame and offset
-  int32_t m_sideOffset = 0;
+  std::vector<uint8_t> m_sideStore;  // side bytes of every frame, `m_sideBytes` each
+  int32_t m_sideBytes = 0;           // the sum of the regions
+  int32_t m_sideOffset = 0;          // of the single region
+  bool m_singleSide = false;         // one 8-byte region rather than a list
   std::vector<side_region> m_sideRegions;
   std::vector<uint32_t> m_statusWords;  // one a slot
-  std::unique_ptr<syncMutex> m_mutex;
+  mutable syncMutex m_mutex;
+
+  uint8_t* take_first_spare();
+  void store_in_spare_area(uint8_t* frame);
+  shared_entry* entry_of(const uint8_t* frame);
 };
 
 }  // namespace zyra

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace zyra {
+#include "frames/image_format.h"
 
-// The row arithmetic reads the format code of an `imageformat` and, for images, its packed-12-bit flag.
+namespace zyra {
 
 // The family of a format code: bit 7 with bits 10–15.
 constexpr uint32_t format_family_mask = 0xFC80;
@@ -28,6 +28,16 @@ int64_t imageformat_transfer_rowbytes(uint32_t code, int64_t pixels);
 // Bytes a row of `pixels` takes in an image delivered to the host; `packed12` is bit 0 of the
 // format's flag word.
 int64_t imageformat_rowbytes(uint32_t code, bool packed12, int64_t pixels);
+
+// The same of a whole descriptor.
+inline int32_t imageformat_bits(const imageformat& format) { return imageformat_bits(format.code); }
+inline int32_t imageformat_tap_count(const imageformat& format) { return imageformat_tap_count(format.code); }
+inline int64_t imageformat_transfer_rowbytes(const imageformat& format, int64_t pixels) {
+  return imageformat_transfer_rowbytes(format.code, pixels);
+}
+inline int64_t imageformat_rowbytes(const imageformat& format, int64_t pixels) {
+  return imageformat_rowbytes(format.code, (format.flags & imageformat_packed12) != 0, pixels);
+}
 
 // Rounds `size` up to a multiple of `alignment`; an alignment of 0 leaves it unchanged.
 constexpr int64_t round_up_to(int64_t size, int64_t alignment) {

@@ -1,10 +1,11 @@
 #include "frames/frame_time_ring.h"
 
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include "platform/time.h"
 
 namespace zyra {
 
@@ -40,26 +41,18 @@ constexpr stamp_time unpack_pair(uint64_t word) {
           .microseconds = static_cast<int32_t>(static_cast<uint32_t>(word >> 32))};
 }
 
-// The host's clocks through the standard library: a steady nanosecond counter and the system time.
-class standard_stamp_clock final : public stamp_clock {
+// The host's performance counter and system time, from the platform layer.
+class platform_stamp_clock final : public stamp_clock {
  public:
-  int64_t counter_now() const override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  int64_t counter_frequency() const override { return nanos_per_second; }
-  int64_t filetime_now() const override {
-    const auto since_unix = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, filetime_per_second>>>(since_unix)
-               .count() +
-           filetime_unix_offset;
-  }
+  int64_t counter_now() const override { return platform::performance_counter(); }
+  int64_t counter_frequency() const override { return platform::performance_frequency(); }
+  int64_t filetime_now() const override { return platform::system_time_as_file_time(); }
 };
 
 }  // namespace
 
 const stamp_clock& host_stamp_clock() {
-  static const standard_stamp_clock clock;
+  static const platform_stamp_clock clock;
   return clock;
 }
 

@@ -41,7 +41,7 @@ class calibration_data {
   result save(const std::string& path) const;
 
   // The finished or loaded image, or nothing.
-  std::shared_ptr<const calibimage> image() const { return m_valid ? m_image : nullptr; }
+  std::shared_ptr<const calibimage> get_image() const { return m_valid ? m_image : nullptr; }
   int32_t sum_count() const { return m_sumCount; }
   bool is_valid() const { return m_valid; }
 

@@ -50,26 +50,26 @@ std::string_view file_stem(calibfile_kind kind) {
 
 }  // namespace
 
-void calibration_names::set(std::string_view folder, std::string_view serial) {
-  m_folder = up_to_line_end(folder);
+void calibpath_set_names(calibration_names& names, std::string_view folder, std::string_view serial) {
+  names.folder = up_to_line_end(folder);
   serial = up_to_line_end(serial);
   if (starts_with_serial_mark(serial)) serial.remove_prefix(serial_mark.size());
   serial.remove_prefix(std::min(serial.find_first_not_of(" :"), serial.size()));
-  m_serial = serial;
+  names.serial = serial;
 }
 
 std::optional<std::string> make_calib_file_path(std::string_view root, const calibration_names& names,
                                                 calibfile_kind kind, int32_t number) {
   const std::string_view stem = file_stem(kind);
-  if (names.folder().empty() || stem.empty() || root.empty()) return std::nullopt;
-  if (climbs_out(names.folder()) || climbs_out(names.serial())) return std::nullopt;
+  if (names.folder.empty() || stem.empty() || root.empty()) return std::nullopt;
+  if (climbs_out(names.folder) || climbs_out(names.serial)) return std::nullopt;
   // Joined as text: a name that begins with a separator stays below the folder before it.
   std::string path(root);
   path += calib_folder;
-  path += names.folder();
+  path += names.folder;
   path += '\\';
-  if (!names.serial().empty()) {
-    path += names.serial();
+  if (!names.serial.empty()) {
+    path += names.serial;
     path += '\\';
   }
   path += stem;
@@ -101,7 +101,7 @@ result create_directory_path(std::string_view file_path) {
   if (platform::directory_exists(folder.c_str())) return ZYRAERR_NONE;
   if (platform::file_exists(folder.c_str())) return error_from_win32(platform::error_already_exists);
   ZYRA_TRY(create_directory_path(folder));
-  if (!platform::create_directory(folder.c_str())) return error_from_win32(platform::last_error());
+  if (!platform::create_directory(folder.c_str())) return error_from_last_win32_error();
   return ZYRAERR_NONE;
 }
 

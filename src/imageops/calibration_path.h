@@ -20,18 +20,15 @@ inline constexpr size_t max_calib_path = 259;
 // Result of a folder path that is null or empty.
 inline constexpr int32_t CALIBFILE_NOPATH = static_cast<int32_t>(0x80000A01u);
 
-class calibration_names {
- public:
-  // The folder name as given; the serial text without a leading "S/N" and the blanks and colons after
-  // it. Each ends at its first line end.
-  void set(std::string_view folder, std::string_view serial);
-  const std::string& folder() const { return m_folder; }
-  const std::string& serial() const { return m_serial; }
-
- private:
-  std::string m_folder;
-  std::string m_serial;
+// The two names of a camera's calibration folder; empty when not given.
+struct calibration_names {
+  std::string folder;
+  std::string serial;
 };
+
+// The folder name as given; the serial text without a leading "S/N" and the blanks and colons after
+// it. Each ends at its first line end.
+void calibpath_set_names(calibration_names& names, std::string_view folder, std::string_view serial);
 
 // The file of a kind and number below `root`, the machine-wide data folder.
 std::optional<std::string> make_calib_file_path(std::string_view root, const calibration_names& names,

@@ -18,22 +18,22 @@ constexpr bool is_camera_pixel = std::is_same_v<F, uint8_t> || std::is_same_v<F,
 template <class F>
 double offset_value(double difference, double offset) {
   if constexpr (std::is_same_v<F, uint8_t>) {
-    return store_clamp8<double>(trunc32(offset + difference));
+    return clamped_whole<255>(offset + difference);
   } else if constexpr (std::is_same_v<F, uint16_t>) {
-    return store_clamp16<double>(trunc32(offset + difference));
+    return clamped_whole<65535>(offset + difference);
   } else {
     return offset + difference;
   }
 }
 
 // The offset added when the dark subtraction is the last step: the difference is truncated first,
-// then the integer sum is clamped (or wraps, for 32-bit output).
+// then the integer sum is clamped (or wraps, for 32-bit output). `whole_offset` is the offset truncated.
 template <class F>
-F dark_output(double difference, double offset) {
+F dark_output(double difference, double offset, int32_t whole_offset) {
   if constexpr (is_float_pixel<F>) {
     return offset + difference;
   } else {
-    const int32_t sum = wrap_add(trunc32(offset), trunc32(difference));
+    const int32_t sum = wrap_add(whole_offset, trunc32(difference));
     if constexpr (std::is_same_v<F, uint8_t>) return store_clamp8<F>(sum);
     if constexpr (std::is_same_v<F, uint16_t>) return store_clamp16<F>(sum);
     return sum;
@@ -69,7 +69,8 @@ void correction_chain::clear_inputs() {
 bool correction_chain::set_defectmap_region(const defectmap* list, int32_t x_offset, int32_t y_offset) {
   m_defects.reset();
   if (list != nullptr) {
-    m_defects = list->extract_region(list->width() - x_offset, list->height() - y_offset, x_offset, y_offset);
+    m_defects =
+        defectmap_extract_region(*list, list->width() - x_offset, list->height() - y_offset, x_offset, y_offset);
   }
   return m_defects.has_value();
 }
@@ -108,68 +109,125 @@ result correction_chain::run(const imagebuf& output, const imagebuf& input) {
   if (!m_built || m_steps.has(chain_step::pass_through)) return out.convert(&input);
   if (!has_operands()) return CHAINERR_NOTBUILT;
   if (m_steps == chain_step::correct_defects) return out.correct_defects(&*m_defects, &input);
-  if (output.pixeltype != input.pixeltype) return IMGERR_UNSUPPORTED;
-  return visit_arith_type(output.pixeltype, {}, [&](auto tag) {
-    using F = typename decltype(tag)::type;
-    return run_rows<F>(output, input);
+  // The input is refused by the first step that reads it: the dark subtraction into a double image
+  // names it by a code of its own.
+  const type_refusal input_refusal =
+      m_steps.has(chain_step::subtract_dark)
+          ? type_refusal{.unsupported = IMGERR_SUBTRACT_SRC1_UNSUPPORTED, .untyped = IMGERR_SUBTRACT_SRC1_NOTYPE}
+          : type_refusal{};
+  return visit_arith_type(input.pixeltype, input_refusal, [&](auto input_tag) {
+    using In = typename decltype(input_tag)::type;
+    return visit_arith_type(output.pixeltype, {}, [&](auto output_tag) {
+      using F = typename decltype(output_tag)::type;
+      return run_rows<F, In>(output, input);
+    });
   });
 }
 
-template <class F>
+namespace {
+
+// The rows of one line of the frame and of the calibration images.
+struct chain_row {
+  uint8_t* out;
+  const uint8_t* in;
+  const uint8_t* dark;
+  const uint8_t* gain;
+};
+
+// The value of a pixel before the defect step, or before it is stored: what the intermediate images
+// of the plain sequence would hold. F is the output's pixel, In the input's.
+template <class F, class In, bool Dark, bool Gain>
+inline double corrected_value(const chain_row& row, int32_t x, double offset) {
+  double v = to_double(load_pixel<In>(row.in + x * sizeof(In)));
+  if constexpr (Dark) v = offset_value<F>(v - load_pixel<double>(row.dark + x * sizeof(double)), offset);
+  if constexpr (Gain) v *= load_pixel<double>(row.gain + x * sizeof(double));
+  return v;
+}
+
+// One line without defects. Every pointer is a local, so that the stores, which may alias anything,
+// do not make the compiler read the images' descriptors again for each pixel.
+template <class F, class In, bool Dark, bool Gain>
+void correct_row(const chain_row& row, int32_t width, double offset, int32_t whole_offset) {
+  for (int32_t x = 0; x < width; ++x) {
+    F value;
+    if constexpr (Dark && !Gain) {
+      // The dark subtraction as the last step truncates the difference before it adds the offset.
+      const double difference =
+          to_double(load_pixel<In>(row.in + x * sizeof(In))) - load_pixel<double>(row.dark + x * sizeof(double));
+      value = dark_output<F>(difference, offset, whole_offset);
+    } else {
+      value = product_output<F>(corrected_value<F, In, Dark, Gain>(row, x, offset));
+    }
+    store_pixel<F>(row.out + x * sizeof(F), value);
+  }
+}
+
+// One line whose values the defect step reads: they are kept as well as stored.
+template <class F, class In, bool Dark, bool Gain>
+void keep_row(const chain_row& row, double* kept, int32_t width, double offset) {
+  for (int32_t x = 0; x < width; ++x) {
+    kept[x] = corrected_value<F, In, Dark, Gain>(row, x, offset);
+    store_pixel<F>(row.out + x * sizeof(F), product_output<F>(kept[x]));
+  }
+}
+
+}  // namespace
+
+template <class F, class In>
 result correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
   region r = common_region(output, input);
   if (m_dark) r = {std::min(r.width, m_dark->width), std::min(r.height, m_dark->height)};
   if (m_gain) r = {std::min(r.width, m_gain->width), std::min(r.height, m_gain->height)};
   const bool dark = m_steps.has(chain_step::subtract_dark);
   const bool gain = m_steps.has(chain_step::multiply_gain);
+  const imagebuf dark_image = dark ? static_cast<const imagebuf&>(*m_dark) : imagebuf{};
+  const imagebuf gain_image = gain ? static_cast<const imagebuf&>(*m_gain) : imagebuf{};
   const double offset = m_offset;
-  const auto frame = [&](int32_t y, int32_t x) { return to_double(load_pixel<F>(input.row(y) + x * sizeof(F))); };
-  const auto dark_at = [&](int32_t y, int32_t x) { return load_pixel<double>(m_dark->row(y) + x * sizeof(double)); };
-  const auto gain_at = [&](int32_t y, int32_t x) { return load_pixel<double>(m_gain->row(y) + x * sizeof(double)); };
+  const int32_t whole_offset = trunc32(offset);
+  const auto row_at = [&](int32_t y) {
+    return chain_row{output.row(y), input.row(y), dark ? dark_image.row(y) : nullptr,
+                     gain ? gain_image.row(y) : nullptr};
+  };
 
-  if (m_steps.has(chain_step::correct_defects)) {
-    // The defect step reads double intermediate values, which only camera pixels can take.
-    if constexpr (!is_camera_pixel<F>) {
-      return result(IMGERR_UNSUPPORTED);
+  if (!m_steps.has(chain_step::correct_defects)) {
+    const auto each_row = [&](auto correct) {
+      for (int32_t y = 0; y < r.height; ++y) correct(row_at(y), r.width, offset, whole_offset);
+    };
+    if (dark && gain) {
+      each_row(correct_row<F, In, true, true>);
+    } else if (dark) {
+      each_row(correct_row<F, In, true, false>);
     } else {
-      if (dark && gain) {
-        run_with_defects<F>(output, r.width, r.height, [&](int32_t y, int32_t x) {
-          return offset_value<F>(frame(y, x) - dark_at(y, x), offset) * gain_at(y, x);
-        });
-      } else if (dark) {
-        run_with_defects<F>(output, r.width, r.height,
-                            [&](int32_t y, int32_t x) { return offset_value<F>(frame(y, x) - dark_at(y, x), offset); });
-      } else {
-        run_with_defects<F>(output, r.width, r.height,
-                            [&](int32_t y, int32_t x) { return frame(y, x) * gain_at(y, x); });
-      }
-      return result(IMGERR_OK);
+      each_row(correct_row<F, In, false, true>);
     }
+    return IMGERR_OK;
   }
-
-  for (int32_t y = 0; y < r.height; ++y) {
-    uint8_t* out = output.row(y);
-    for (int32_t x = 0; x < r.width; ++x) {
-      F value;
-      if (dark && gain) {
-        value = product_output<F>(offset_value<F>(frame(y, x) - dark_at(y, x), offset) * gain_at(y, x));
-      } else if (dark) {
-        value = dark_output<F>(frame(y, x) - dark_at(y, x), offset);
-      } else {
-        value = product_output<F>(frame(y, x) * gain_at(y, x));
-      }
-      store_pixel<F>(out + x * sizeof(F), value);
+  // The defect step reads double intermediate values, which only camera pixels can take.
+  if constexpr (!is_camera_pixel<F>) {
+    return result(IMGERR_UNSUPPORTED);
+  } else {
+    const auto keep = [&](auto keep_one) {
+      run_with_defects<F>(output, r.width, r.height,
+                          [&](int32_t y, double* kept) { keep_one(row_at(y), kept, r.width, offset); });
+    };
+    if (dark && gain) {
+      keep(keep_row<F, In, true, true>);
+    } else if (dark) {
+      keep(keep_row<F, In, true, false>);
+    } else {
+      keep(keep_row<F, In, false, true>);
     }
+    return result(IMGERR_OK);
   }
-  return IMGERR_OK;
 }
 
 // Each row is stored as it is computed and its values are kept; once the row below is known, the
 // defects of the row above are replaced by the mean of their neighbours' values, before those were
 // truncated into the frame.
-template <class F, class Value>
-void correction_chain::run_with_defects(const imagebuf& output, int32_t width, int32_t height, Value&& value) {
-  const auto kept_row = [&](int32_t y) { return m_rows.data() + static_cast<size_t>((y + 3) % 3) * width; };
+template <class F, class KeepRow>
+void correction_chain::run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row) {
+  double* const rows = m_rows.data();
+  const auto kept_row = [&](int32_t y) { return rows + static_cast<size_t>((y + 3) % 3) * width; };
   const auto replace_defects = [&](int32_t y, bool has_row_below) {
     uint8_t* out = output.row(y);
     for (const defect_entry& e : m_defects->row(y)) {
@@ -180,12 +238,7 @@ void correction_chain::run_with_defects(const imagebuf& output, int32_t width, i
     }
   };
   for (int32_t y = 0; y < height; ++y) {
-    double* kept = kept_row(y);
-    uint8_t* out = output.row(y);
-    for (int32_t x = 0; x < width; ++x) {
-      kept[x] = value(y, x);
-      store_pixel<F>(out + x * sizeof(F), product_output<F>(kept[x]));
-    }
+    keep_row(y, kept_row(y));
     if (y > 0) replace_defects(y - 1, true);
   }
   if (height > 0) replace_defects(height - 1, false);

@@ -51,10 +51,10 @@ class correction_chain {
   bool is_built() const { return m_built; }
 
  private:
-  template <class F>
+  template <class F, class In>
   result run_rows(const imagebuf& output, const imagebuf& input);
-  template <class F, class Value>
-  void run_with_defects(const imagebuf& output, int32_t width, int32_t height, Value&& value);
+  template <class F, class KeepRow>
+  void run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row);
   bool has_operands() const;
 
   flags<chain_step> m_steps;

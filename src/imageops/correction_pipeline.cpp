@@ -51,10 +51,12 @@ void offer_memories(correction_property& p, flags<feature_attr> attributes) {
 
 }  // namespace
 
-bool correction_property::allows(int32_t v) const {
-  const std::span<const int32_t> all = values.values();
-  return std::find(all.begin(), all.end(), v) != all.end();
+bool set_holds(const intset& set, int32_t v) {
+  const std::span<const int32_t> all = set.values();
+  return std::binary_search(all.begin(), all.end(), v);
 }
+
+bool correction_property::allows(int32_t v) const { return set_holds(values, v); }
 
 bool correction_memory::is_on() const { return enabled.value == switch_on; }
 
@@ -102,7 +104,7 @@ void _vexa_imageop::withdraw_features(uint32_t features) {
 
 bool _vexa_imageop::set_calib_names(const char* folder, const char* serial) {
   std::lock_guard lock(m_lock);
-  m_names.set(folder ? folder : "", serial ? serial : "");
+  calibpath_set_names(m_names, folder ? folder : "", serial ? serial : "");
   return true;
 }
 
@@ -129,7 +131,7 @@ int32_t _vexa_imageop::frame_pixeltype() const {
 bool _vexa_imageop::is_calibrating() const { return m_calibrating; }
 
 bool _vexa_imageop::defect_correction_active() const {
-  return m_defectSupported && m_defectMode == switch_on && m_defectModes.values().size() > 1;
+  return m_defectSupported && m_defectMode == switch_on && set_holds(m_defectModes, switch_on);
 }
 
 correction_memory* _vexa_imageop::active_calibration() {
@@ -160,15 +162,15 @@ bool _vexa_imageop::prepare_capture() {
   return m_prepared;
 }
 
-// A new defect list or readout region reaches a prepared capture at once.
+// A new defect list or readout region reaches a prepared capture at once; the calibration images
+// stay those of the preparation.
 void _vexa_imageop::rebuild_defect_step() {
   if (!m_prepared) return;
-  wire_chain();
+  m_chain.set_defectmap_region(defect_correction_active() ? &*m_defects : nullptr, m_regionX, m_regionY);
   m_prepared = m_chain.build().succeeded();
 }
 
-void _vexa_imageop::install_defect_list(std::optional<defectmap> list) {
-  m_defects = std::move(list);
+void _vexa_imageop::offer_defect_modes() {
   m_defectModes.clear();
   m_defectModes.insert(switch_off);
   if (m_defects) m_defectModes.insert(switch_on);
@@ -200,8 +202,10 @@ void _vexa_imageop::set_sensorinfo(const imageop_sensorinfo& info) {
       lock.lock();
       m_defectFile = info.defect_file;
     }
-    install_defect_list(std::move(list));
+    m_defects = std::move(list);
   }
+  // A list that DEFECT CORRECT MODE read since the last sensor information is offered from now on.
+  offer_defect_modes();
   if (path_known || !new_file) {
     m_regionX = info.x_offset / std::max(info.x_binning, 1);
     m_regionY = info.y_offset / std::max(info.y_binning, 1);
@@ -256,7 +260,7 @@ int32_t _vexa_imageop::finish_calibration() {
 
 bool _vexa_imageop::set_capturemode(int32_t mode) {
   std::lock_guard lock(m_lock);
-  if (!correction_property{.values = m_captureModes}.allows(mode)) return false;
+  if (!set_holds(m_captureModes, mode)) return false;
   m_captureMode = mode;
   m_calibrating = mode == IMAGEOP_CAPTURE_DARKCALIB || mode == IMAGEOP_CAPTURE_SHADINGCALIB;
   return true;
@@ -343,7 +347,7 @@ bool _vexa_imageop::store_memory(correction_memory& memory, int32_t number) {
     std::lock_guard lock(m_lock);
     if (!memory.store.allows(number)) return false;
     path = calib_path(memory.file, number);
-    image = memory.data.image();
+    image = memory.data.get_image();
   }
   if (!path || !image || write_calibration_file(*path, *image).failed()) return false;
   std::lock_guard lock(m_lock);
@@ -448,7 +452,7 @@ bool _vexa_imageop::get_defectcorrect_values(uint32_t& attributes, intset& value
 bool _vexa_imageop::get_defectcorrect(int32_t& mode) {
   std::lock_guard lock(m_lock);
   if (!m_defectSupported) return false;
-  mode = m_defectMode == switch_on && m_defectModes.count() > 1 ? switch_on : switch_off;
+  mode = m_defectMode == switch_on && set_holds(m_defectModes, switch_on) ? switch_on : switch_off;
   return true;
 }
 

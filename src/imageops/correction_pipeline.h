@@ -45,6 +45,8 @@ enum class feature_attr : uint32_t {
 };
 ZYRA_FLAG_ENUM(feature_attr)
 
+bool set_holds(const intset& set, int32_t v);
+
 // A property of the corrections: attributes, the value and the values it may take.
 struct correction_property {
   flags<feature_attr> attributes;
@@ -67,7 +69,7 @@ struct correction_memory {
   correction_memory(calibration_kind kind, calibfile_kind file_kind) : file(file_kind), data(kind) {}
   bool is_on() const;
   // The image that a capture applies, or nothing.
-  std::shared_ptr<const calibimage> applied_image() const { return is_on() ? data.image() : nullptr; }
+  std::shared_ptr<const calibimage> applied_image() const { return is_on() ? data.get_image() : nullptr; }
 };
 
 // The translation of attribute bits into the host's attribute word.
@@ -142,7 +144,7 @@ class _vexa_imageop : public VEXA_IMAGEOP {
   correction_memory* active_calibration();
   void wire_chain();
   void rebuild_defect_step();
-  void install_defect_list(std::optional<defectmap> list);
+  void offer_defect_modes();
   std::optional<std::string> calib_path(calibfile_kind kind, int32_t number) const;
   bool choose(correction_property& property, int32_t value);
   bool bit_values(const correction_property& property, int32_t& bits) const;

@@ -86,8 +86,8 @@ bool defectmap::is_defect(int32_t x, int32_t y) const {
                             [](const defect_entry& a, const defect_entry& b) { return a.column < b.column; });
 }
 
-std::optional<defectmap> defectmap::from_points(std::span<const defect_point> points, int32_t w, int32_t h) {
-  if (w > max_size || h > max_size) return std::nullopt;
+std::optional<defectmap> defectmap_from_points(std::span<const defect_point> points, int32_t w, int32_t h) {
+  if (w > defectmap::max_size || h > defectmap::max_size) return std::nullopt;
   std::vector<defect_point> kept;
   for (const defect_point& p : points) {
     if (!is_listed_coordinate(p)) continue;
@@ -112,11 +112,11 @@ std::optional<defectmap> defectmap::from_points(std::span<const defect_point> po
     ++map.m_rowStart[p.y + 1];
   }
   for (size_t y = 1; y < map.m_rowStart.size(); ++y) map.m_rowStart[y] += map.m_rowStart[y - 1];
-  map.compute_neighbours();
+  map.compute_masks();
   return map;
 }
 
-void defectmap::compute_neighbours() {
+void defectmap::compute_masks() {
   const auto usable = [&](int32_t x, int32_t y) {
     return x >= 0 && x < m_width && y >= 0 && y < m_height && !is_defect(x, y);
   };
@@ -139,16 +139,17 @@ void defectmap::compute_neighbours() {
   }
 }
 
-std::optional<defectmap> defectmap::extract_region(int32_t w, int32_t h, int32_t x_offset, int32_t y_offset) const {
-  if (rows() <= 0 || w <= 0 || h <= 0 || y_offset >= rows()) return std::nullopt;
+std::optional<defectmap> defectmap_extract_region(const defectmap& map, int32_t w, int32_t h, int32_t x_offset,
+                                                  int32_t y_offset) {
+  if (map.rows() <= 0 || w <= 0 || h <= 0 || y_offset >= map.rows()) return std::nullopt;
   std::vector<defect_point> inside;
-  const int32_t last_row = std::min(rows(), y_offset + h);
+  const int32_t last_row = std::min(map.rows(), y_offset + h);
   for (int32_t y = std::max(y_offset, 0); y < last_row; ++y) {
-    for (const defect_entry& e : row(y)) {
+    for (const defect_entry& e : map.row(y)) {
       if (e.column >= x_offset && e.column - x_offset < w) inside.push_back({e.column - x_offset, y - y_offset});
     }
   }
-  return from_points(inside, w, h);
+  return defectmap_from_points(inside, w, h);
 }
 
 std::optional<defectmap> parse_defect_list(std::string_view text) {
@@ -170,7 +171,7 @@ std::optional<defectmap> parse_defect_list(std::string_view text) {
     if (const std::optional<defect_point> p = take_pair(line)) points.push_back(*p);
   });
   if (!header_ok) return std::nullopt;
-  return defectmap::from_points(points, size.x, size.y);
+  return defectmap_from_points(points, size.x, size.y);
 }
 
 std::optional<defectmap> read_defect_list(const std::string& path) {

@@ -51,20 +51,23 @@ class defectmap {
   bool is_defect(int32_t x, int32_t y) const;
   size_t count() const { return m_entries.size(); }
 
-  // Points outside width x height are dropped; none left gives nothing.
-  static std::optional<defectmap> from_points(std::span<const defect_point> points, int32_t w, int32_t h);
-  // The map of a readout region: defects inside it, moved to its origin, with neighbours judged
-  // at its edges.
-  std::optional<defectmap> extract_region(int32_t w, int32_t h, int32_t x_offset, int32_t y_offset) const;
+  friend std::optional<defectmap> defectmap_from_points(std::span<const defect_point> points, int32_t w, int32_t h);
 
  private:
-  void compute_neighbours();
+  void compute_masks();
 
   int32_t m_width = 0;
   int32_t m_height = 0;
   std::vector<defect_entry> m_entries;  // by row, then column
   std::vector<uint32_t> m_rowStart;     // first entry of each row; one more than the rows
 };
+
+// Points outside width x height are dropped; none left gives nothing.
+std::optional<defectmap> defectmap_from_points(std::span<const defect_point> points, int32_t w, int32_t h);
+// The map of a readout region: defects inside it, moved to its origin, with neighbours judged at
+// its edges.
+std::optional<defectmap> defectmap_extract_region(const defectmap& map, int32_t w, int32_t h, int32_t x_offset,
+                                                  int32_t y_offset);
 
 // Parses the text of a defect list: "defect,W,H", then one "x,y" a line.
 std::optional<defectmap> parse_defect_list(std::string_view text);

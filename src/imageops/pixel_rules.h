@@ -30,8 +30,9 @@ inline void store_pixel(uint8_t* p, T value) {
 // Rounds toward zero; NaN, the infinities and anything whose truncation lies outside 32 bits give
 // INT32_MIN. The range is tested before the cast, which would be undefined otherwise.
 inline int32_t trunc32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(d);
+  const bool in_range = d > -2147483649.0 && d < 2147483648.0;
+  const int32_t truncated = static_cast<int32_t>(in_range ? d : 0.0);  // selects, so that rows vectorise
+  return in_range ? truncated : std::numeric_limits<int32_t>::min();
 }
 
 // The exact value of an integer pixel, or the double itself.
@@ -79,9 +80,8 @@ inline D narrow_double(double d) {
 // for the bound itself.
 template <int32_t Bound, class D>
 inline D store_clamp(int32_t v) {
-  if (v < 0) return D(0);
-  if (v >= Bound) return static_cast<D>(Bound);
-  return static_cast<D>(v);
+  const int32_t clamped = v < 0 ? 0 : (v >= Bound ? Bound : v);
+  return static_cast<D>(clamped);
 }
 template <class D>
 inline D store_clamp16(int32_t v) {
@@ -92,19 +92,31 @@ inline D store_clamp8(int32_t v) {
   return store_clamp<255, D>(v);
 }
 
+// store_clamp<Bound, double>(trunc32(x)) computed in double precision, without branches, so that a row
+// of them vectorises: values beyond 32 bits (and NaN) truncate to INT32_MIN and so clamp to 0.
+template <int32_t Bound>
+inline double clamped_whole(double x) {
+  const double low = x > 0 ? x : 0.0;  // NaN too
+  const double limited = low < Bound ? low : static_cast<double>(Bound);
+  const double whole = static_cast<double>(static_cast<int32_t>(limited));
+  return x < 2147483648.0 ? whole : 0.0;
+}
+
 // A computed brightness stored into a camera frame: truncated and limited to the pixel's range, so that
-// a bright pixel never turns dark. NaN and the infinities give 0.
+// a bright pixel never turns dark. NaN and the infinities give 0. Written without branches, so that
+// a row of them vectorises.
 template <class D>
 inline D saturate_pixel(double d) {
   if constexpr (is_float_pixel<D>) {
     return static_cast<D>(d);
   } else {
-    if (!std::isfinite(d)) return D(0);
+    static_assert(sizeof(D) < sizeof(int32_t), "camera pixels are 8 or 16 bits");
     constexpr double top = static_cast<double>(std::numeric_limits<D>::max());
-    constexpr double bottom = static_cast<double>(std::numeric_limits<D>::min());
-    if (d >= top) return std::numeric_limits<D>::max();
-    if (d <= bottom) return std::numeric_limits<D>::min();
-    return static_cast<D>(d);
+    const double low = d > 0 ? d : 0.0;  // NaN too
+    const double limited = low < top ? low : top;
+    const D value = static_cast<D>(static_cast<int32_t>(limited));
+    const bool finite = d - d == 0;
+    return finite ? value : D(0);
   }
 }
 

@@ -60,8 +60,8 @@ inline constexpr uint16_t TIFF_SAMPLEFORMAT_FLOAT = 3;
 inline constexpr uint32_t TIFF_HEADER_BYTES = 194;  // the header, the 15 entries and the end of the directory
 
 // The file of an image of any pixel type; rows are written without their padding.
-result write_tiff_image(const imagebuf& image, std::vector<uint8_t>& file);
+result calibfile_write_tiff(const imagebuf& image, std::vector<uint8_t>& file);
 // An image of 8-bit, 16-bit, 32-bit integer or double pixels from the bytes of a file.
-result read_tiff_image(std::span<const uint8_t> file, calibimage& image);
+result calibfile_read_tiff(std::span<const uint8_t> file, calibimage& image);
 
 }  // namespace zyra

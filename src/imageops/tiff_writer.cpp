@@ -44,7 +44,7 @@ struct entry {
 
 }  // namespace
 
-result write_tiff_image(const imagebuf& image, std::vector<uint8_t>& file) {
+result calibfile_write_tiff(const imagebuf& image, std::vector<uint8_t>& file) {
   constexpr int32_t largest_side = std::numeric_limits<uint16_t>::max();
   if (!image.is_valid()) return IMGERR_BADSRC1;
   if (image.width > largest_side || image.height > largest_side) return CALIBFILE_TOOLARGE;

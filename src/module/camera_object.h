@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/sync_objects.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
@@ -25,8 +26,6 @@ class conversion_pool;
 class qThreadInternalEmulation;
 class qXml;
 class recfile;
-class syncEvent;
-class syncMutex;
 class viewbase;
 class waitset;
 
@@ -204,7 +203,7 @@ struct display_buffer {
   std::vector<uint8_t> bytes;  // sized for the current bits type at each lock
   int32_t row_bytes = 0;
   int64_t used = 0;
-  std::unique_ptr<syncMutex> mutex;
+  syncMutex mutex;
 };
 
 // How frames reach the host.
@@ -352,11 +351,11 @@ class zyraview final : public zyrabase {
   std::unique_ptr<conversion_pool> m_conversionPool;  // per-thread work buffers of one frame
   framebuf m_recordFrames;                            // the frames of the view's auxiliary data buffer
   // Lock order: capture, then buffer, then frame access. They live as long as the object.
-  std::unique_ptr<syncMutex> m_bufferMutex;       // while buffers are attached, and release
-  std::unique_ptr<syncMutex> m_triggerMutex;      // taken without waiting: a second trigger is refused
-  std::unique_ptr<syncMutex> m_captureMutex;      // allocation, release and stop
-  std::unique_ptr<syncMutex> m_frameAccessMutex;  // every host frame access, and release
-  std::unique_ptr<syncEvent> m_idleGate;          // set while no capture transition is in progress
+  syncMutex m_bufferMutex;       // while buffers are attached, and release
+  syncMutex m_triggerMutex;      // taken without waiting: a second trigger is refused
+  syncMutex m_captureMutex;      // allocation, release and stop
+  syncMutex m_frameAccessMutex;  // every host frame access, and release
+  syncEvent m_idleGate;          // manual reset; set while no capture transition is in progress
   std::unique_ptr<viewbase> m_view;
   zyrabase* m_companion = nullptr;  // opened, allocated and closed together with this one
   bool m_preOpened = false;         // the view is open only on behalf of the companion

@@ -19,6 +19,9 @@ bool file_exists(const char* path);
 bool directory_exists(const char* path);
 bool create_directory(const char* path);
 bool delete_file(const char* path);
+// A read-only file refuses writes and replacement.
+bool set_read_only(const char* path, bool read_only);
+bool is_read_only(const char* path);
 
 // The system folder, and the one of 32-bit programs on a 64-bit system; without a separator at the end.
 std::string system_directory();

@@ -30,7 +30,6 @@ class qThreadCopyData;
 class qThreadCopyFrame;
 class qThreadMakeDelay;
 class qThreadSend;
-class syncMutex;
 struct frameregion;
 struct imageformat;
 struct subarraylimits;
@@ -488,7 +487,7 @@ class viewgrab : public viewbase {
   // ---- Serial send thread and listeners ----
   std::unique_ptr<qThreadSend> m_sendthread;     // runs from open to close
   std::vector<reply_listener> m_replyListeners;  // newest last; guarded by `m_listenerMutex`
-  std::unique_ptr<syncMutex> m_listenerMutex;
+  syncMutex m_listenerMutex;
 
   // ---- Capture (host threads write these before the frame path reads them) ----
   bool m_captureSetUp = false;         // from capture setup until the next open, commit or not-ready write

@@ -18,6 +18,7 @@
 
 #include "base/flags.h"
 #include "base/result.h"
+#include "base/sync_objects.h"
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
 #include "recording/record_layout.h"
@@ -34,7 +35,6 @@ class grabbase3;
 class pipe_server;
 class qXml;
 class recfile;
-class syncMutex;
 struct frameregion;
 struct imageformat;
 struct subarraylimits;
@@ -60,12 +60,12 @@ enum class capture_flag : uint32_t {
 };
 ZYRA_FLAG_ENUM(capture_flag)
 
-enum class view_option : uint32_t {
+enum class view_option_bit : uint32_t {
   no_connection_check = 0x1,    // the grabber base does not ask the connection state while capturing
   device_exposure_event = 0x2,  // the device reports exposure end itself
   keep_priority = 0x4,          // keep the raised process priority after capture
 };
-ZYRA_FLAG_ENUM(view_option)
+ZYRA_FLAG_ENUM(view_option_bit)
 
 // Model option bits, from the model feature table and the drivers.
 enum class module_option : uint32_t {
@@ -759,7 +759,7 @@ class viewbase : public change_applier {
   int32_t m_seqFramesMin = 0;
   int32_t m_seqFramesExtra = 0;
   int32_t m_snapFramesExtra = 0;
-  flags<view_option> m_optionBits;
+  flags<view_option_bit> m_optionBits;
   int32_t m_nativePixelType = 3;  // packed type besides the listed ones: 3 MONO12 or 5 MONO12P
   flags<module_option> m_moduleOptions;
   callback_fromview* m_owner = nullptr;
@@ -813,9 +813,9 @@ class viewbase : public change_applier {
   std::vector<uint8_t> m_regionMask;                     // the last mask written to the device; empty when none
 
   // ---- Locks and links ----
-  std::unique_ptr<syncMutex> m_viewMutex;         // recursive; serialises property changes
-  std::unique_ptr<syncMutex> m_latestFrameMutex;  // for readers asking for the locked form
-  std::unique_ptr<pipe_server> m_pipeLink;        // made once, deleted with the view
+  syncMutex m_viewMutex;                    // recursive; serialises property changes
+  syncMutex m_latestFrameMutex;             // for readers asking for the locked form
+  std::unique_ptr<pipe_server> m_pipeLink;  // made once, deleted with the view
 };
 
 // Free helper of the drivers: the text's dotted version is at least major.minor.patch.

@@ -137,10 +137,10 @@ TEST_F(settings_files, calibration_data_list) {
   EXPECT_EQ(read_calibdatas_value("Z6116-01", "mode", "last"), "2x2");
   EXPECT_EQ(count_calibdata_files("Z6116-01", 2), 2);
   EXPECT_EQ(count_calibdata_files("Z6116-01", 3), 10);
-  EXPECT_EQ(find_calibdata_entry("Z6116-01", "2x2", nullptr), 2);
+  EXPECT_EQ(find_calibdata_entry("Z6116-01", "2x2"), 2);
   EXPECT_EQ(find_calibdata_entry("Z6116-01", "shade", "1x1"), std::nullopt);
   EXPECT_EQ(find_calibdata_entry("Z6116-01", "dark", "1x1"), 1);
-  EXPECT_EQ(find_calibdata_entry(nullptr, "dark", nullptr), std::nullopt);
+  EXPECT_EQ(find_calibdata_entry(nullptr, "dark"), std::nullopt);
 }
 
 }  // namespace

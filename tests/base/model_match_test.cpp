@@ -68,7 +68,7 @@ TEST(model_features, version_condition_and_values) {
 
   const model_feature_entry* pelor = find_model_features("Z50207-11", nullptr);
   ASSERT_TRUE(pelor);
-  EXPECT_EQ(model_feature_value(*pelor, model_feature_key::driver_variant), 4);
+  EXPECT_EQ(model_feature_value(*pelor, model_feature_key::frame_processing), 4);
   EXPECT_EQ(model_feature_value(*pelor, model_feature_key::live_host_data), 0);
   EXPECT_TRUE(pelor->property_ids.empty());
   EXPECT_EQ(find_model_features("Z6116-54", nullptr), nullptr);

@@ -59,14 +59,30 @@ TEST(parse_guid_text, reads_every_group_in_text_order) {
 
 TEST(vanqText, grows_by_its_unit) {
   vanqText text(16);
+  EXPECT_TRUE(text.reserve(10));
+  EXPECT_EQ(text.capacity(), 16);  // the first buffer: 10 rounded down to units, plus one unit
   EXPECT_TRUE(text.append("0123456789"));
-  EXPECT_EQ(text.capacity(), 16);
-  EXPECT_TRUE(text.append("abcdefghij"));  // more than one unit at once past the end
+  EXPECT_TRUE(text.append("abcdefghij"));  // past the end: the text and the new bytes in whole units
+  EXPECT_EQ(text.capacity(), 32);
   EXPECT_EQ(text.text(), "0123456789abcdefghij");
-  EXPECT_EQ(text.capacity() % 16, 0);
   EXPECT_EQ(text.appendf("%s\\dark_%d.dat", "C:", 3), 13);
   EXPECT_EQ(text.text(), "0123456789abcdefghijC:\\dark_3.dat");
   EXPECT_EQ(text.appendf(nullptr), 0);
+
+  vanqText whole(16);
+  EXPECT_TRUE(whole.reserve(16));
+  EXPECT_EQ(whole.capacity(), 32);
+}
+
+TEST(vanqText, a_long_append_into_spare_room_still_fits) {
+  vanqText text(16);
+  ASSERT_TRUE(text.reserve(100));
+  EXPECT_EQ(text.capacity(), 112);
+  ASSERT_TRUE(text.append(std::string(10, 'a')));
+  const std::string tail(110, 'b');
+  ASSERT_TRUE(text.append(tail));  // more than fits, though less than a unit beyond the capacity
+  EXPECT_GE(text.capacity(), 120);
+  EXPECT_EQ(text.text(), std::string(10, 'a') + tail);
 }
 
 TEST(vanqText, outside_buffer_never_grows) {

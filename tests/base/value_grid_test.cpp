@@ -42,6 +42,14 @@ TEST(stepgrid_query_value, moves_over_the_grid) {
   }
 }
 
+TEST(stepgrid_query_value, tolerance_is_the_step_divided_by_a_million) {
+  // 18.7 / 1e6 is 1.87e-05 exactly as the camera reports it; 18.7 * 1e-6 lies just below it and
+  // would push the value up to the next point.
+  double value = 18.7 / 1000000.0;
+  EXPECT_TRUE(stepgrid_query_value(value, 0, 187, 18.7, 0).succeeded());
+  EXPECT_EQ(value, 0);
+}
+
 TEST(stepgrid_query_value, refuses_what_is_no_grid) {
   double value = 3;
   EXPECT_EQ(stepgrid_query_value(value, 0, 10, 0, 0).code(), ZYRAERR_OUTOFRANGE);

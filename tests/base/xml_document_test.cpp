@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "platform/process.h"
 
 namespace zyra {
 namespace {
@@ -155,10 +159,23 @@ TEST(qXml, texts_compare_and_copy_within_bounds) {
   EXPECT_EQ(xml_child_text(list, "missing", buffer), 0);
 }
 
-TEST(qXml, load_file_refuses_what_it_cannot_read) {
+TEST(qXml, load_file_reads_the_whole_file_or_nothing) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zyra_xml_" + std::to_string(platform::current_process_id()));
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+    return (folder / name).string();
+  };
   qXml xml;
+  ASSERT_TRUE(xml.load_file(write("good.xml", std::string(k_declaration) + "<VTRXML><a>1</a></VTRXML>").c_str()));
+  EXPECT_EQ(text_of(xml_find_child(xml.first_element(), "a")), "1");
+
+  EXPECT_FALSE(xml.load_file(write("empty.xml", "").c_str()));
+  EXPECT_EQ(xml.first_element(), nullptr);  // the earlier document is gone
   EXPECT_FALSE(xml.load_file("no/such/file.xml"));
-  EXPECT_EQ(xml.first_element(), nullptr);
+  EXPECT_FALSE(xml.load_file(nullptr));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(xml_arena, large_requests_get_blocks_of_their_own) {

@@ -38,6 +38,13 @@ TEST(frame_layout, image_rows_follow_sample_width_family_and_packing) {
   EXPECT_EQ(imageformat_rowbytes(0x300 | 12, false, 10), 20) << "the image keeps the sample bits, not the container";
 }
 
+TEST(frame_layout, a_descriptor_reads_its_code_and_packing) {
+  const imageformat packed{.flags = imageformat_packed12, .code = 0x3000 | 12};
+  EXPECT_EQ(imageformat_transfer_rowbytes(packed, 100), 150);
+  EXPECT_EQ(imageformat_rowbytes(packed, 101), 150);
+  EXPECT_EQ(imageformat_bits(packed), 12);
+}
+
 TEST(frame_layout, codes_name_their_bits_taps_and_families) {
   EXPECT_EQ(imageformat_bits(0x100 | 10), 8);
   EXPECT_EQ(imageformat_bits(0x200), 12);

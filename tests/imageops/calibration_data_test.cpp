@@ -18,8 +18,8 @@ TEST(CalibrationData, ADarkCalibrationIsTheMeanOfItsFrames) {
     ASSERT_EQ(dark.add_frame(frame.image).code(), IMGERR_OK);
   }
   ASSERT_EQ(dark.finish().code(), IMGERR_OK);
-  ASSERT_TRUE(dark.image());
-  EXPECT_EQ(load_pixel<double>(dark.image()->row(0)), 20.0);
+  ASSERT_TRUE(dark.get_image());
+  EXPECT_EQ(load_pixel<double>(dark.get_image()->row(0)), 20.0);
   test_image<uint16_t> frame(2, 1, {1, 1});
   EXPECT_EQ(dark.add_frame(frame.image).code(), CALIBERR_NOFRAMES);
   EXPECT_EQ(dark.finish().code(), CALIBERR_NOFRAMES);
@@ -42,7 +42,7 @@ TEST(CalibrationData, AFlatShadingSumGivesUnitGainsAndAZeroPixelAnInfiniteOne) {
   test_image<uint16_t> frame(3, 1, {1000, 1000, 0});
   ASSERT_EQ(shading.add_frame(frame.image).code(), IMGERR_OK);
   ASSERT_EQ(shading.finish().code(), IMGERR_OK);
-  const double* gain = reinterpret_cast<const double*>(shading.image()->data);
+  const double* gain = reinterpret_cast<const double*>(shading.get_image()->data);
   // mean 666.7, deviation 471.4: the level lies above the brightest pixel, so 0.8 x 1000 + 0.2 x 0.
   EXPECT_DOUBLE_EQ(gain[0], 0.8);
   EXPECT_TRUE(std::isinf(gain[2]));
@@ -60,9 +60,9 @@ TEST(CalibrationData, AnInstalledImageReplacesTheCalibrationButNotAUsersCopy) {
   auto first = std::make_shared<calibimage>();
   ASSERT_EQ(first->alloc_f64(1, 1).code(), IMGERR_OK);
   dark.install(first);
-  std::shared_ptr<const calibimage> held = dark.image();
+  std::shared_ptr<const calibimage> held = dark.get_image();
   dark.clear();
-  EXPECT_FALSE(dark.image());
+  EXPECT_FALSE(dark.get_image());
   EXPECT_EQ(held->width, 1);
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 std::optional<std::string> path_of(const char* folder, const char* serial, calibfile_kind kind, int32_t number) {
   calibration_names names;
-  names.set(folder, serial);
+  calibpath_set_names(names, folder, serial);
   return make_calib_file_path("C:\\Data", names, kind, number);
 }
 

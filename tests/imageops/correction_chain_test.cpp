@@ -23,7 +23,7 @@ std::shared_ptr<calibimage> f64_image(int32_t w, int32_t h, double (*value)(int3
 defectmap sensor_defects() {
   const defect_point points[] = {{3, 2}, {13, 5}, {8, 10}, {6, 6}, {7, 6}, {10, 8}, {10, 7},
                                  {9, 8}, {11, 8}, {10, 9}, {4, 4}, {0, 0}, {19, 14}};
-  return *defectmap::from_points(points, 20, 15);
+  return *defectmap_from_points(points, 20, 15);
 }
 
 struct corrections {
@@ -87,7 +87,7 @@ void expect_chain_matches_plain_rule(corrections on) {
   ASSERT_EQ(chain.build().code(), IMGERR_OK);
   ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
 
-  const std::optional<defectmap> region = sensor.extract_region(17, 13, 3, 2);
+  const std::optional<defectmap> region = defectmap_extract_region(sensor, 17, 13, 3, 2);
   correct_plainly<F>(expected.image, on.dark ? dark.get() : nullptr, 7.6, on.gain ? gain.get() : nullptr,
                      on.defects ? &*region : nullptr);
   for (int32_t y = 0; y < 11; ++y)
@@ -117,6 +117,30 @@ TEST(CorrectionChain, StepsFollowWhatIsSwitchedOn) {
   EXPECT_EQ(frame.at(1, 1), 4);
 }
 
+TEST(CorrectionChain, InputAndOutputMayDifferInPixelType) {
+  correction_chain dark;
+  dark.set_dark(f64_image(2, 1, [](int32_t x, int32_t) { return x == 0 ? 100.7 : 0.0; }), 10);
+  ASSERT_EQ(dark.build().code(), IMGERR_OK);
+  test_image<uint16_t> input(2, 1, {1000, 50});
+  test_image<uint8_t> output(2, 1);
+  ASSERT_EQ(dark.run(output.image, input.image).code(), IMGERR_OK);
+  EXPECT_EQ(output.at(0, 0), 255);  // 10 + trunc(899.3), clamped to 8 bits
+  EXPECT_EQ(output.at(1, 0), 60);
+  test_image<float> single(2, 1, {1.0f, 2.0f});
+  EXPECT_EQ(dark.run(output.image, single.image).code(), IMGERR_SUBTRACT_SRC1_UNSUPPORTED);
+  EXPECT_EQ(output.at(1, 0), 60);
+
+  correction_chain gain;
+  gain.set_gain(f64_image(2, 1, [](int32_t, int32_t) { return 2.0; }));
+  ASSERT_EQ(gain.build().code(), IMGERR_OK);
+  test_image<int32_t> negative(2, 1, {-5, 7});
+  test_image<double> product(2, 1);
+  ASSERT_EQ(gain.run(product.image, negative.image).code(), IMGERR_OK);
+  EXPECT_EQ(product.at(0, 0), -10.0);
+  EXPECT_EQ(gain.run(product.image, single.image).code(), IMGERR_UNSUPPORTED);
+  EXPECT_EQ(gain.run(single.image, negative.image).code(), IMGERR_UNSUPPORTED);
+}
+
 TEST(CorrectionChain, AllCorrectionsOnAPixelGiveTheStatedValue) {
   correction_chain chain;
   chain.set_dark(f64_image(1, 1, [](int32_t, int32_t) { return 100.7; }), 10);
@@ -140,7 +164,7 @@ TEST(CorrectionChain, ABrightPixelStaysBrightAfterTheGain) {
 
 TEST(CorrectionChain, AnEightBitFrameKeepsItsCorrectionsWithDefects) {
   const defect_point points[] = {{1, 0}};
-  const defectmap map = *defectmap::from_points(points, 3, 1);
+  const defectmap map = *defectmap_from_points(points, 3, 1);
   correction_chain chain;
   chain.set_dark(f64_image(3, 1, [](int32_t, int32_t) { return 10.0; }), 0);
   ASSERT_TRUE(chain.set_defectmap_region(&map, 0, 0));

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "imageops/correction_pipeline.h"
 #include "imageops/pixel_rules.h"
 
@@ -132,6 +133,32 @@ TEST_F(CorrectionPipeline, DarkAndShadingCalibrationsFlattenAFrameOfANewPipeline
   EXPECT_GT(*low, 1000);
 }
 
+TEST_F(CorrectionPipeline, AFrameAllocatesNothingButTheSumOfACalibration) {
+  std::filesystem::create_directories(calib_file(""));
+  std::ofstream(calib_file("defect_1.dat")) << "defect,16,8\n3,3\n15,7\n";
+  auto p = pipeline();
+  ASSERT_EQ(calibrate(*p, IMAGEOP_CAPTURE_SHADINGCALIB, light_pixel), 0);
+  ASSERT_EQ(calibrate(*p, IMAGEOP_CAPTURE_DARKCALIB, dark_pixel), 0);
+  ASSERT_TRUE(p->set_capturemode(IMAGEOP_CAPTURE_NORMAL));
+  ASSERT_TRUE(p->set_subtract(2));
+  ASSERT_TRUE(p->set_shading(2));
+  p->set_sensorinfo({.defect_file = 1});
+  prepare(*p);
+  std::vector<uint16_t> frame(width * height, 700);
+  {
+    test::allocation_count count;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(p->process_frame(frame.data()), IMAGEOP_FRAME_DONE);
+    EXPECT_EQ(count.made(), 0);
+  }
+  ASSERT_TRUE(p->set_capturemode(IMAGEOP_CAPTURE_DARKCALIB));
+  ASSERT_TRUE(p->start_darkcalib());
+  prepare(*p);
+  ASSERT_EQ(p->process_frame(frame.data()), IMAGEOP_CALIB_MOREFRAMES);
+  test::allocation_count count;
+  ASSERT_EQ(p->process_frame(frame.data()), IMAGEOP_CALIB_MOREFRAMES);
+  EXPECT_EQ(count.made(), 0);
+}
+
 TEST_F(CorrectionPipeline, MemoriesThatAreMissingAreEmptyAndDamagedOnesChangeNothing) {
   auto p = pipeline();
   ASSERT_EQ(calibrate(*p, IMAGEOP_CAPTURE_DARKCALIB, dark_pixel), 0);
@@ -179,6 +206,27 @@ TEST_F(CorrectionPipeline, ASubarrayMoveMovesTheDefectsAtOnce) {
   char path[260];
   ASSERT_TRUE(p->make_defect_path(path, sizeof path, 0, 0));
   EXPECT_EQ(std::string(path), calib_file("defect_1.dat").string());
+  ASSERT_TRUE(p->make_defect_path(path, 6, 0, 2));
+  EXPECT_EQ(std::string(path), calib_file("").string().substr(0, 5));
+  EXPECT_FALSE(p->make_defect_path(path, sizeof path, 0, -1));
+}
+
+TEST_F(CorrectionPipeline, AListThatTheDefectModeReadIsOfferedAtTheNextSensorInformation) {
+  auto p = pipeline();
+  p->set_sensorinfo({.defect_file = 1});  // the camera has no list yet
+  uint32_t attributes = 0;
+  intset values;
+  ASSERT_TRUE(p->get_defectcorrect_values(attributes, values));
+  EXPECT_EQ(attributes, 0x10000u);
+  std::filesystem::create_directories(calib_file(""));
+  std::ofstream(calib_file("defect_1.dat")) << "defect,16,8\n4,4\n";
+  ASSERT_TRUE(p->set_defectcorrect(2));
+  p->set_sensorinfo({.defect_file = 1});
+  ASSERT_TRUE(p->get_defectcorrect_values(attributes, values));
+  EXPECT_EQ(attributes, 0x30000u);
+  int32_t mode = 0;
+  ASSERT_TRUE(p->get_defectcorrect(mode));
+  EXPECT_EQ(mode, 2);
 }
 
 TEST_F(CorrectionPipeline, MemoriesAndCalibrationsChangeCleanlyWhileFramesRun) {

@@ -39,7 +39,7 @@ TEST(DefectList, ARowBelowTheStatedHeightRaisesItButHugeOnesAreSkipped) {
 
 TEST(DefectMap, NeighboursAreJudgedAtTheEdgesAndBesideOtherDefects) {
   const defect_point points[] = {{0, 0}, {5, 5}, {6, 5}, {2, 2}, {2, 1}, {1, 2}, {3, 2}, {2, 3}};
-  const defectmap map = *defectmap::from_points(points, 10, 10);
+  const defectmap map = *defectmap_from_points(points, 10, 10);
   EXPECT_EQ(neighbours_of(map, 0, 0), defect_neighbour::right | defect_neighbour::below);
   EXPECT_EQ(neighbours_of(map, 5, 5), defect_neighbour::above | defect_neighbour::left | defect_neighbour::below);
   EXPECT_EQ(neighbours_of(map, 2, 2), defect_neighbour::upper_left | defect_neighbour::upper_right |
@@ -48,18 +48,18 @@ TEST(DefectMap, NeighboursAreJudgedAtTheEdgesAndBesideOtherDefects) {
 
 TEST(DefectMap, ARegionMovesItsDefectsToItsOrigin) {
   const defect_point points[] = {{8, 3}, {2, 3}};
-  const defectmap map = *defectmap::from_points(points, 16, 10);
-  const std::optional<defectmap> region = map.extract_region(8, 10, 8, 0);
+  const defectmap map = *defectmap_from_points(points, 16, 10);
+  const std::optional<defectmap> region = defectmap_extract_region(map, 8, 10, 8, 0);
   ASSERT_TRUE(region);
   EXPECT_EQ(region->width(), 8);
   EXPECT_EQ(region->count(), 1u);
   EXPECT_FALSE(neighbours_of(*region, 0, 3).has(defect_neighbour::left));
-  EXPECT_FALSE(map.extract_region(8, 10, 0, 4).has_value());
+  EXPECT_FALSE(defectmap_extract_region(map, 8, 10, 0, 4).has_value());
 }
 
 TEST(DefectCorrection, ADefectTakesTheMeanOfItsNeighboursAlsoInTheLastRow) {
   const defect_point points[] = {{1, 1}, {1, 2}};
-  const defectmap map = *defectmap::from_points(points, 3, 3);
+  const defectmap map = *defectmap_from_points(points, 3, 3);
   test_image<uint16_t> image(3, 3, {0, 100, 0, 101, 9000, 102, 50, 9000, 70});
   ASSERT_EQ(image->correct_defects(&map, &image).code(), IMGERR_OK);
   EXPECT_EQ(image.at(1, 1), 101);  // (100 + 101 + 102) / 3

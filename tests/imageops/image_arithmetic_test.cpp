@@ -24,6 +24,11 @@ TEST(PixelRules, TruncationAndStoresFollowTheirRules) {
                                                     {65534, 254}, {65535, 255}, {70000, 255}};
   for (auto [v, want] : clamp16_u8) EXPECT_EQ(store_clamp16<uint8_t>(v), want) << v;
   EXPECT_EQ(store_clamp8<uint16_t>(300), 255);
+  for (double x : {-2147483649.0, -1.0, -0.5, 0.0, 0.7, 254.9, 255.0, 300.5, 65534.99, 65535.0, 70000.0, 2147483647.5,
+                   2147483648.0, 1e300, inf, -inf, nan}) {
+    EXPECT_EQ(clamped_whole<65535>(x), store_clamp16<double>(trunc32(x))) << x;
+    EXPECT_EQ(clamped_whole<255>(x), store_clamp8<double>(trunc32(x))) << x;
+  }
   EXPECT_EQ(store_clamp16<double>(70000), 65535.0);
 }
 
@@ -181,6 +186,10 @@ TEST(ImageStatistics, RoundingBelowZeroCountsAsAFlatImage) {
   EXPECT_EQ(stats.stddev, 0.0);
   imagestats empty;
   EXPECT_FALSE(imagestats_finish(empty));
+  test_image<double> with_nan(2, 1, {4, nan});
+  ASSERT_EQ(with_nan->get_statistics(stats).code(), IMGERR_OK);
+  EXPECT_TRUE(std::isnan(stats.stddev));
+  EXPECT_EQ(stats.max, 4);  // a NaN after the first value replaces no extreme
 }
 
 TEST(CalibImage, AllocationRefusesSizesBeyond31Bits) {

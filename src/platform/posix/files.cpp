@@ -96,19 +96,6 @@ int open_flags(file_options options) {
 
 }  // namespace
 
-std::optional<std::vector<char>> read_whole_file(const char* path) {
-  if (path == nullptr) return std::nullopt;
-  file source;
-  if (!source.open(path, {})) return std::nullopt;
-  std::optional<int64_t> size = source.size();
-  if (!size) return std::nullopt;
-  std::vector<char> bytes(static_cast<std::size_t>(*size));
-  std::optional<std::size_t> read = source.read(std::as_writable_bytes(std::span(bytes)));
-  if (!read) return std::nullopt;
-  bytes.resize(*read);
-  return bytes;
-}
-
 bool file_exists(const char* path) {
   struct stat status {};
   return path != nullptr && ::stat(native_path(path).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
@@ -125,6 +112,21 @@ bool create_directory(const char* path) {
 
 bool delete_file(const char* path) {
   return path != nullptr && (::unlink(native_path(path).c_str()) == 0 || fail_with_errno());
+}
+
+bool set_read_only(const char* path, bool read_only) {
+  struct stat status {};
+  if (path == nullptr || ::stat(native_path(path).c_str(), &status) != 0) return fail_with_errno();
+  mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
+  mode_t mode = read_only ? (status.st_mode & ~writable) : (status.st_mode | S_IWUSR);
+  return ::chmod(native_path(path).c_str(), mode & 07777) == 0 || fail_with_errno();
+}
+
+// By the file's own mode, as the system's attribute is: a privileged user may write anyway.
+bool is_read_only(const char* path) {
+  struct stat status {};
+  return path != nullptr && ::stat(native_path(path).c_str(), &status) == 0 &&
+         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string system_directory() { return join_path(system_root(), "system32"); }

@@ -1,0 +1,169 @@
+// The grab object and the loader against the simulated bridge: load, query, open, one frame, copy,
+// stop and end, as a camera view drives them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge_chain.h"
+#include "platform/files.h"
+#include "platform/library.h"
+#include "platform/process.h"
+#include "sim/bridge/brgsim.h"
+
+namespace zyra {
+namespace {
+
+// The simulated bridge reads where to log when it is first loaded, and the system may keep it loaded
+// for the rest of the process; so the log is chosen before any test runs.
+const std::string& sim_log_path() {
+  static const std::string path = [] {
+    std::string chosen = ::testing::TempDir() + "brgsim_requests.log";
+    platform::delete_file(chosen.c_str());
+    platform::set_environment("ZYRA_SIM_LOG", chosen.c_str());
+    return chosen;
+  }();
+  return path;
+}
+[[maybe_unused]] const std::string& g_simLog = sim_log_path();
+
+struct frame_events {
+  std::atomic<int32_t> frames{0};
+  std::atomic<int32_t> last{-1};
+};
+
+int32_t on_event(void* context, int32_t event, int32_t argument, double) {
+  auto* events = static_cast<frame_events*>(context);
+  if (event == GRABEVENT_FRAME) {
+    events->last = argument;
+    ++events->frames;
+  }
+  return 0;
+}
+
+class grab_object_sim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_CAMERAS", nullptr);
+    ASSERT_FALSE(sim_log_path().empty());
+    m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310},
+                                       {}, m_site);
+    ASSERT_NE(m_library, nullptr);
+    m_sim = platform::load_library(m_library->get_file_name().c_str());
+  }
+  void TearDown() override {
+    m_chain.unload_all();
+    platform::free_library(m_sim);
+  }
+
+  template <typename Fn>
+  Fn sim_entry(const char* name) const {
+    return reinterpret_cast<Fn>(platform::find_entry(m_sim, name));
+  }
+
+  bridge_site m_site{.modulePath = platform::own_module_path(),
+                     .moduleKeyText = "HKLM\\Software\\Vantrel\\ZYRA\\Modules"};
+  bridge_chain m_chain;
+  bridge_library* m_library = nullptr;
+  platform::os_library m_sim = nullptr;
+};
+
+TEST_F(grab_object_sim, a_channel_answers_its_queries) {
+  ASSERT_GE(m_library->get_channel_count(), 1);
+  std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_NE(channel->get_item1000042(), 0);
+  EXPECT_NE(channel->get_camera_present(), 0);
+  EXPECT_EQ(channel->get_cable_status(), 0);
+  grab_channel_info info{};
+  EXPECT_TRUE(channel->get_channel_info(&info).succeeded());
+  int32_t connection = 0;
+  ASSERT_TRUE(channel->get_connection_state(&connection).succeeded());
+  EXPECT_NE(connection, GRABCONNECTION_NONE);
+  EXPECT_EQ(channel->check_ready().code(), ZYRAERR_NOTREADY);
+  EXPECT_EQ(m_library->open_channel(m_library->get_channel_count()), nullptr);
+}
+
+TEST_F(grab_object_sim, a_snapped_frame_reaches_the_callback_and_copies_out) {
+  std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
+  ASSERT_NE(channel, nullptr);
+  sim_entry<brgsim_manual_frames_fn>(BRGSIM_MANUAL_FRAMES_ENTRY)(1);
+  ASSERT_TRUE(channel->begin_channel().succeeded());
+
+  // 16-bit samples in 16-bit containers.
+  const imageformat sixteen{.code = 0x310};
+  ASSERT_TRUE(channel->set_pixel_format(&sixteen).succeeded());
+  imageformat delivered{};
+  ASSERT_TRUE(channel->get_output_pixel_format(&delivered).succeeded());
+  EXPECT_EQ(delivered.code, sixteen.code);
+  frameregion full{.width = 64, .height = 32};
+  frame_events events;
+  ASSERT_TRUE(channel->set_capture_framecount(1).succeeded());
+  ASSERT_TRUE(channel->alloc_buffers(full, 4, &events).succeeded());
+  EXPECT_EQ(channel->check_ready().code(), ZYRA_OK);
+  ASSERT_TRUE(channel->set_event_callback(on_event, &events).succeeded());
+  ASSERT_TRUE(channel->start_capture(1).succeeded());
+  EXPECT_EQ(channel->get_nextframe(), -1);
+  EXPECT_EQ(sim_entry<brgsim_step_frames_fn>(BRGSIM_STEP_FRAMES_ENTRY)(channel->handle(), 1), 1);
+  EXPECT_EQ(events.frames, 1);
+  EXPECT_EQ(events.last, 0);
+  EXPECT_NE(channel->get_capture_busy(), 0);
+
+  ASSERT_EQ(channel->get_nextframe(), 0);
+  std::vector<uint16_t> pixels(64 * 32, 0xFFFF);
+  const frame_copy_window window{.row_bytes = 64 * 2, .frame = 0, .x = 0, .y = 0, .width = 64, .height = 32};
+  EXPECT_TRUE(channel->copy_frame(pixels.data(), window, sixteen, 0, 0, nullptr).succeeded());
+  EXPECT_LT(std::count(pixels.begin(), pixels.end(), 0xFFFF), 64 * 32) << "the window holds the frame";
+  EXPECT_EQ(channel->get_nextframe(), -1);
+
+  EXPECT_TRUE(channel->stop_capture().succeeded());
+  EXPECT_EQ(channel->needs_release(), 0);
+  EXPECT_TRUE(channel->wait_capturestop().succeeded());
+  EXPECT_EQ(channel->get_capture_busy(), 0);
+  EXPECT_TRUE(channel->release_buffers().succeeded());
+  EXPECT_TRUE(channel->end_channel(false).succeeded());
+}
+
+// Each line of the simulated bridge's request log, in order.
+std::vector<std::string> log_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::optional<std::vector<char>> text = platform::read_whole_file(path.c_str());
+  if (!text) return lines;
+  std::string line;
+  for (char c : *text) {
+    if (c != '\n') {
+      line += c;
+    } else {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_last) {
+  const bridge_site site{.modulePath = platform::own_module_path(),
+                         .moduleKeyText = "HKLM\\Software\\Vantrel\\ZYRA\\Modules"};
+  bridge_chain chain;
+  ASSERT_NE(
+      chain.load_interface({.name = "sim", .path = "brgsim.dll", .propertyLevel = 310}, {.atModuleInit = true}, site),
+      nullptr);
+  chain.unload_all();
+
+  const std::vector<std::string> lines = log_lines(sim_log_path());
+  const auto init =
+      std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.starts_with("init "); });
+  ASSERT_NE(init, lines.rend());
+  EXPECT_EQ(*init, "init flags=0x16 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\sim");
+  // The forced uninit is the last request of this load; "unloaded" may follow when the system frees
+  // the file.
+  const auto loaded = init.base();
+  const std::vector<std::string> requests(loaded, std::find(loaded, lines.end(), "unloaded"));
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(), "0 1811 00000000");
+}
+
+}  // namespace
+}  // namespace zyra

@@ -1,0 +1,178 @@
+#include "frames/frame_buffer_set.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+namespace zyra {
+namespace {
+
+constexpr int64_t frame_bytes = 64;
+
+TEST(framebuf, frames_fill_blocks_up_to_the_block_limit) {
+  framebuf set;
+  set.set_block_limit(3 * frame_bytes);
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  const auto ring = set.get_frames();
+  ASSERT_EQ(ring.size(), 4u);
+  EXPECT_EQ(ring[1], ring[0] + frame_bytes);
+  EXPECT_EQ(ring[2], ring[1] + frame_bytes);
+  EXPECT_FALSE(set.is_empty());
+
+  framebuf too_large;
+  too_large.set_block_limit(frame_bytes - 1);
+  EXPECT_EQ(too_large.alloc(frame_bytes, 4, 0, false), 0) << "one frame above the block limit";
+  EXPECT_TRUE(too_large.is_empty());
+  EXPECT_EQ(too_large.alloc(0, 4, 0, false), 0);
+}
+
+// The view fills a spare frame and puts it into the ring; the ring frame it replaces becomes spare.
+TEST(framebuf, filled_frames_rotate_through_the_spare_area) {
+  framebuf set;
+  ASSERT_EQ(set.alloc(frame_bytes, 2, 1, false), 2);
+  const std::array<uint8_t*, 2> ring = {set.get_frames()[0], set.get_frames()[1]};
+  uint8_t* filling = set.lock_any();
+  ASSERT_NE(filling, nullptr);
+  EXPECT_EQ(set.lock_any(), filling) << "the frame being filled stays the current one";
+  const std::array<uint8_t, 3> pixels = {7, 8, 9};
+  EXPECT_TRUE(set.write(1, 10, pixels));
+  EXPECT_EQ(filling[11], 8) << "writes go to the frame being filled";
+  set.put_back(filling, 1);
+  EXPECT_EQ(set.get_frames()[1], filling);
+  EXPECT_EQ(set.lock_any(), ring[1]) << "the replaced ring frame is the next spare";
+  EXPECT_FALSE(set.write(1, frame_bytes - 2, pixels)) << "a write past the frame";
+  EXPECT_FALSE(set.write(2, 0, pixels));
+}
+
+TEST(framebuf, a_lent_frame_whose_slot_was_refilled_returns_to_the_spare_area) {
+  framebuf set;
+  ASSERT_EQ(set.alloc(frame_bytes, 2, 1, false), 2);
+  uint8_t* lent = set.lock_frame(0);
+  ASSERT_NE(lent, nullptr);
+  EXPECT_EQ(set.lock_frame(5), nullptr);
+  lent = set.lock_frame(0);  // the earlier loan came back first
+  uint8_t* filled = set.lock_any();
+  set.put_back(filled, 0);
+  set.unlock_frame_locked();
+  EXPECT_EQ(set.get_frames()[0], filled);
+  EXPECT_EQ(set.lock_any(), lent) << "no frame is lost";
+}
+
+TEST(framebuf, the_spare_copy_holds_the_lent_frame) {
+  framebuf set;
+  ASSERT_EQ(set.alloc(frame_bytes, 2, 1, true), 2);
+  EXPECT_EQ(set.copy_locked(), nullptr) << "nothing lent";
+  uint8_t* lent = set.lock_frame(1);
+  lent[5] = 42;
+  uint8_t* copy = set.copy_locked();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, lent);
+  EXPECT_EQ(copy[5], 42);
+}
+
+TEST(framebuf, status_words_mark_delayed_frames) {
+  framebuf set;
+  ASSERT_EQ(set.alloc(frame_bytes, 3, 0, false), 3);
+  EXPECT_FALSE(set.has_delayed());
+  EXPECT_TRUE(set.set_status(2, static_cast<uint32_t>(frame_status::pending) | 17));
+  EXPECT_TRUE(set.has_delayed());
+  uint32_t word = 0;
+  EXPECT_TRUE(set.get_status(2, word));
+  EXPECT_EQ(word & frame_status_buffer_mask, 17u);
+  EXPECT_FALSE(set.set_status(3, 1));
+  EXPECT_FALSE(set.get_status(-1, word));
+}
+
+TEST(framebuf, side_regions_are_saved_and_marked) {
+  framebuf set;
+  ASSERT_EQ(set.alloc(frame_bytes, 2, 0, false), 2);
+  const std::array<side_region, 2> regions = {{{.bytes = 4, .offset = 0}, {.bytes = 12, .offset = 40}}};
+  ASSERT_TRUE(set.set_marker_regions(regions));
+  EXPECT_EQ(set.marker_size(), 16) << "the store holds every region";
+  EXPECT_EQ(set.marker_offset(), 2);
+  uint8_t* frame = set.get_frames()[1];
+  for (int64_t i = 0; i < frame_bytes; ++i) frame[i] = static_cast<uint8_t>(i);
+  const uint8_t* saved = set.put_marker(1);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved, set.markerdata_of(1));
+  EXPECT_EQ(saved[3], 3);
+  EXPECT_EQ(saved[4], 40) << "the second region follows the first";
+  EXPECT_EQ(saved[15], 51);
+  EXPECT_TRUE(std::equal(side_marker, side_marker + 4, frame));
+  EXPECT_TRUE(std::equal(side_marker, side_marker + 8, frame + 40));
+  EXPECT_EQ(frame[48], side_marker[0]) << "the marker repeats over a longer region";
+  EXPECT_EQ(frame[52], 52) << "bytes outside the regions stay";
+  EXPECT_EQ(set.put_marker(2), nullptr);
+}
+
+TEST(framebuf, side_regions_must_lie_inside_a_frame) {
+  framebuf set;
+  ASSERT_EQ(set.alloc(frame_bytes, 2, 0, false), 2);
+  const std::array<side_region, 1> past_end = {{{.bytes = 8, .offset = frame_bytes - 4}}};
+  EXPECT_FALSE(set.set_marker_regions(past_end));
+  EXPECT_FALSE(set.set_marker_offset(frame_bytes - 4)) << "the single region has 8 bytes";
+  EXPECT_FALSE(set.set_marker_offset(-1));
+  ASSERT_TRUE(set.set_marker_offset(frame_bytes - 8));
+  EXPECT_EQ(set.marker_size(), 8);
+  EXPECT_EQ(set.marker_offset(), frame_bytes - 8);
+}
+
+TEST(framebuf, host_frames_form_the_ring) {
+  std::array<uint8_t, 16> a{}, b{};
+  const std::array<uint8_t*, 2> host = {a.data(), b.data()};
+  framebuf set;
+  EXPECT_EQ(set.attach_frames(host), 2);
+  EXPECT_TRUE(set.is_empty()) << "no module frames";
+  EXPECT_TRUE(set.get_frames().empty());
+  EXPECT_EQ(set.lock_frame(1), b.data());
+  EXPECT_EQ(set.lock_any(), nullptr) << "host frames have no spare area";
+}
+
+class shared_framebuf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set.set_shared(true, 8);
+    ASSERT_EQ(set.alloc(frame_bytes, 2, 2, false), 2);
+    set.register_user(&first);
+    set.register_user(&second);
+  }
+  framebuf set;
+  int first = 0;
+  int second = 0;
+};
+
+TEST_F(shared_framebuf, both_users_fill_one_frame_of_a_tag) {
+  uint8_t* extra = nullptr;
+  uint8_t* frame = set.acquire_shared(&first, 5, &extra);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(set.acquire_shared(&second, 5, nullptr), frame);
+  EXPECT_EQ(set.acquire_shared(nullptr, 5, nullptr), nullptr);
+  EXPECT_EQ(set.lock_any(), nullptr) << "shared frames are not filled one by one";
+  EXPECT_FALSE(set.mark_consumed(&first, frame));
+  int32_t tag = -1;
+  EXPECT_EQ(set.oldest_complete(tag), nullptr);
+  EXPECT_TRUE(set.mark_consumed(&second, frame));
+  EXPECT_EQ(set.oldest_complete(tag), frame);
+  EXPECT_EQ(tag, 5);
+  set.put_back(frame, 1);
+  EXPECT_EQ(set.get_frames()[1], frame);
+}
+
+TEST_F(shared_framebuf, with_every_entry_taken_the_oldest_starts_over_with_its_own_frame) {
+  uint8_t* oldest = set.acquire_shared(&first, 1, nullptr);
+  uint8_t* newer = set.acquire_shared(&first, 2, nullptr);
+  ASSERT_NE(oldest, nullptr);
+  ASSERT_NE(newer, nullptr);
+  uint8_t* reused = set.acquire_shared(&first, 3, nullptr);
+  EXPECT_TRUE(reused == oldest || reused == newer) << "no frame comes from outside the entries";
+  // Both spare frames are with the entries, and a put back returns the ring frame to the spare area.
+  set.put_back(reused, 0);
+  set.put_back(reused == oldest ? newer : oldest, 1);
+  EXPECT_NE(set.acquire_shared(&second, 4, nullptr), nullptr);
+  EXPECT_NE(set.acquire_shared(&second, 6, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace zyra

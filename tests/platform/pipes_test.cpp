@@ -1,0 +1,75 @@
+#include "platform/pipes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <thread>
+
+#include "platform/time.h"
+
+namespace zyra::platform {
+namespace {
+
+constexpr const char* pipe_name = "\\\\.\\pipe\\zyra_platform_test";
+
+std::span<const std::byte> bytes_of(const char* text) { return std::as_bytes(std::span(text, std::strlen(text))); }
+
+std::string read_text(message_pipe& pipe, std::size_t room = 64) {
+  std::vector<std::byte> buffer(room);
+  std::optional<std::size_t> got = pipe.read(buffer);
+  if (!got) return "<nothing>";
+  return {reinterpret_cast<const char*>(buffer.data()), *got};
+}
+
+TEST(MessagePipe, ServerAndClientExchangeWholeMessages) {
+  message_pipe server;
+  ASSERT_TRUE(server.create_server(pipe_name, 2, 1024));
+  std::thread client_side([] {
+    message_pipe client;
+    ASSERT_TRUE(client.connect(pipe_name, 5000));
+    ASSERT_TRUE(client.write(bytes_of("zyra.get exposure")));
+    ASSERT_TRUE(client.write(bytes_of("second")));
+    EXPECT_EQ(read_text(client), "OK 0.01");
+  });
+  ASSERT_TRUE(server.accept());
+  EXPECT_EQ(read_text(server), "zyra.get exposure") << "one message a read, not a stream";
+  EXPECT_EQ(read_text(server, 3), "sec") << "a longer message is cut to the buffer";
+  ASSERT_TRUE(server.write(bytes_of("OK 0.01")));
+  client_side.join();
+  EXPECT_EQ(read_text(server), "<nothing>") << "the client has gone";
+  server.disconnect();
+}
+
+TEST(MessagePipe, InstancesOfOneNameAreLimited) {
+  message_pipe first;
+  message_pipe second;
+  message_pipe third;
+  ASSERT_TRUE(first.create_server(pipe_name, 2, 1024));
+  ASSERT_TRUE(second.create_server(pipe_name, 2, 1024));
+  EXPECT_FALSE(third.create_server(pipe_name, 2, 1024));
+  first.close();
+  EXPECT_TRUE(third.create_server(pipe_name, 2, 1024));
+}
+
+TEST(MessagePipe, CancelEndsABlockedAcceptAndTheCallsAfterIt) {
+  message_pipe server;
+  ASSERT_TRUE(server.create_server(pipe_name, 1, 1024));
+  std::thread canceller([&] {
+    sleep_ms(5);
+    server.cancel();
+  });
+  EXPECT_FALSE(server.accept());
+  canceller.join();
+  EXPECT_FALSE(server.accept());
+}
+
+TEST(MessagePipe, ConnectWithoutAServerGivesUp) {
+  message_pipe client;
+  EXPECT_FALSE(client.connect("\\\\.\\pipe\\zyra_nobody_listens", 10));
+  EXPECT_FALSE(client.is_open());
+  EXPECT_FALSE(client.write(bytes_of("x")));
+}
+
+}  // namespace
+}  // namespace zyra::platform
