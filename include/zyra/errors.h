@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+/* The codes are a table, aligned by hand. */
+/* clang-format off */
 #define ZYRA_OK 1
 
 #define ZYRAERR_NONE                       ((int32_t)0x00000000u) /* "No error!" */
@@ -111,5 +113,7 @@
 #define ZYRAERR_BLOCKERROR                 ((int32_t)0x84003003u) /* the block's error word is set */
 #define ZYRAERR_BLOCKSIZE                  ((int32_t)0x84004004u) /* the size word is 0 or does not fit the buffer */
 #define ZYRAERR_BLOCKOVERRUN               ((int32_t)0x84004005u) /* a row entry, a row or a run leaves the block */
+
+/* clang-format on */
 
 #endif
