@@ -252,12 +252,19 @@ void module_zyradig::on_attach() {
 
 void module_zyradig::on_detach() { platform::end_timer_resolution(k_attachedTimerResolution); }
 
-result module_zyradig::uninitialize(bool) {
+result module_zyradig::uninitialize(bool forced) {
   for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
   m_cameras.clear();
-  m_bridges.unload_all();
+  release_bridge_libraries(forced);
   m_overrideXml.reset();
   return ZYRA_OK;
+}
+
+// A library hears whether the host asked for the end or the module is being torn down; the chain
+// then frees them all, and a library that has been told already hears nothing more.
+void module_zyradig::release_bridge_libraries(bool forced) {
+  for (const std::unique_ptr<bridge_library>& library : m_bridges.libraries()) library->shutdown_bridge(forced);
+  m_bridges.unload_all();
 }
 
 // The cameras themselves come with the query of every channel; until then an enumeration only

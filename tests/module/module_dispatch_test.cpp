@@ -151,6 +151,22 @@ TEST(module_dispatch, each_thread_keeps_its_own_last_error) {
   EXPECT_EQ(mine, ZYRAERR_UNKNOWNMSGID);
 }
 
+TEST(module_object, open_by_name_needs_the_prefix_before_anything_else) {
+  module_zyradig module;
+  struct row {
+    const char* name;
+    int32_t error;
+  };
+  constexpr int32_t k_untouched = 12345;
+  const row rows[] = {
+      {"ZYRB:0", k_untouched}, {"ZYR", k_untouched}, {"zyra:2", ZYRAERR_NOCAMERA}, {"ZYRA:0", ZYRAERR_NOCAMERA}};
+  for (const row& each : rows) {
+    int32_t error = k_untouched;
+    EXPECT_EQ(module.open_camera_byname(each.name, error), nullptr) << each.name;
+    EXPECT_EQ(error, each.error) << each.name;
+  }
+}
+
 TEST(thread_errors, successes_change_nothing_and_a_thread_keeps_one_entry) {
   threaderrortable table;
   table.set(ZYRA_OK);
