@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,10 @@ class recording_module : public module_zyra {
  public:
   std::vector<std::string> calls;
   int32_t cameraCount = 0;
+  bool outOfMemory = false;
 
   result initialize(const char* text, const zyrainit_record* record) override {
+    if (outOfMemory) throw std::bad_alloc();
     calls.push_back(text != nullptr ? "init text" : record != nullptr ? "init record" : "init none");
     return ZYRA_OK;
   }
@@ -106,6 +109,13 @@ TEST(module_dispatch, refusals_are_kept_as_the_threads_last_error) {
         }());
     EXPECT_EQ(code, each.answer);
   }
+}
+
+TEST(module_dispatch, a_request_without_memory_fails_and_says_so) {
+  recording_module module;
+  module.outOfMemory = true;
+  EXPECT_EQ(request(module, ZYRAFN_MOD_INIT, 0, const_cast<char*>("regpath=x")), ZYRAERR_NOMEMORY);
+  EXPECT_EQ(last_error_text(module, 256), "0x80000203: zyradig.dll: Out of memory!");
 }
 
 TEST(module_dispatch, a_camera_handle_outside_the_list_is_invalid) {
