@@ -506,7 +506,7 @@ class grabbase3 {
   static void clear_buffer(void* data, int32_t length);
   static int32_t own_size(const void* record);
   static std::optional<int32_t> named_param_request(int32_t operation);
-  result get_three_doubles(int32_t item, double* a, double* b, double* c, bool zeroed);
+  result get_three_doubles(int32_t item, double* a, double* b, double* c);
   result get_indexed_double(int32_t item, int32_t index, double* value);
   result set_indexed_double(int32_t item, int32_t index, double value);
   result get_feature_attr(int32_t item, int32_t index, int32_t* flags, double* a, double* b, double* c, double* d);

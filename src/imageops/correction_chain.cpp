@@ -27,13 +27,13 @@ double offset_value(double difference, double offset) {
 }
 
 // The offset added when the dark subtraction is the last step: the difference is truncated first,
-// then the integer sum is clamped (or wraps, for 32-bit output).
+// then the integer sum is clamped (or wraps, for 32-bit output). `whole_offset` is the offset truncated.
 template <class F>
-F dark_output(double difference, double offset) {
+F dark_output(double difference, double offset, int32_t whole_offset) {
   if constexpr (is_float_pixel<F>) {
     return offset + difference;
   } else {
-    const int32_t sum = wrap_add(trunc32(offset), trunc32(difference));
+    const int32_t sum = wrap_add(whole_offset, trunc32(difference));
     if constexpr (std::is_same_v<F, uint8_t>) return store_clamp8<F>(sum);
     if constexpr (std::is_same_v<F, uint16_t>) return store_clamp16<F>(sum);
     return sum;
@@ -109,10 +109,18 @@ result correction_chain::run(const imagebuf& output, const imagebuf& input) {
   if (!m_built || m_steps.has(chain_step::pass_through)) return out.convert(&input);
   if (!has_operands()) return CHAINERR_NOTBUILT;
   if (m_steps == chain_step::correct_defects) return out.correct_defects(&*m_defects, &input);
-  if (output.pixeltype != input.pixeltype) return IMGERR_UNSUPPORTED;
-  return visit_arith_type(output.pixeltype, {}, [&](auto tag) {
-    using F = typename decltype(tag)::type;
-    return run_rows<F>(output, input);
+  // The input is refused by the first step that reads it: the dark subtraction into a double image
+  // names it by a code of its own.
+  const type_refusal input_refusal =
+      m_steps.has(chain_step::subtract_dark)
+          ? type_refusal{.unsupported = IMGERR_SUBTRACT_SRC1_UNSUPPORTED, .untyped = IMGERR_SUBTRACT_SRC1_NOTYPE}
+          : type_refusal{};
+  return visit_arith_type(input.pixeltype, input_refusal, [&](auto input_tag) {
+    using In = typename decltype(input_tag)::type;
+    return visit_arith_type(output.pixeltype, {}, [&](auto output_tag) {
+      using F = typename decltype(output_tag)::type;
+      return run_rows<F, In>(output, input);
+    });
   });
 }
 
@@ -127,10 +135,10 @@ struct chain_row {
 };
 
 // The value of a pixel before the defect step, or before it is stored: what the intermediate images
-// of the plain sequence would hold.
-template <class F, bool Dark, bool Gain>
+// of the plain sequence would hold. F is the output's pixel, In the input's.
+template <class F, class In, bool Dark, bool Gain>
 inline double corrected_value(const chain_row& row, int32_t x, double offset) {
-  double v = to_double(load_pixel<F>(row.in + x * sizeof(F)));
+  double v = to_double(load_pixel<In>(row.in + x * sizeof(In)));
   if constexpr (Dark) v = offset_value<F>(v - load_pixel<double>(row.dark + x * sizeof(double)), offset);
   if constexpr (Gain) v *= load_pixel<double>(row.gain + x * sizeof(double));
   return v;
@@ -138,45 +146,34 @@ inline double corrected_value(const chain_row& row, int32_t x, double offset) {
 
 // One line without defects. Every pointer is a local, so that the stores, which may alias anything,
 // do not make the compiler read the images' descriptors again for each pixel.
-template <class F, bool Dark, bool Gain>
+template <class F, class In, bool Dark, bool Gain>
 void correct_row(const chain_row& row, int32_t width, double offset, int32_t whole_offset) {
   for (int32_t x = 0; x < width; ++x) {
     F value;
     if constexpr (Dark && !Gain) {
       // The dark subtraction as the last step truncates the difference before it adds the offset.
       const double difference =
-          to_double(load_pixel<F>(row.in + x * sizeof(F))) - load_pixel<double>(row.dark + x * sizeof(double));
-      if constexpr (is_float_pixel<F>) {
-        value = offset + difference;
-      } else {
-        const int32_t sum = wrap_add(whole_offset, trunc32(difference));
-        if constexpr (std::is_same_v<F, uint8_t>) {
-          value = store_clamp8<F>(sum);
-        } else if constexpr (std::is_same_v<F, uint16_t>) {
-          value = store_clamp16<F>(sum);
-        } else {
-          value = sum;
-        }
-      }
+          to_double(load_pixel<In>(row.in + x * sizeof(In))) - load_pixel<double>(row.dark + x * sizeof(double));
+      value = dark_output<F>(difference, offset, whole_offset);
     } else {
-      value = product_output<F>(corrected_value<F, Dark, Gain>(row, x, offset));
+      value = product_output<F>(corrected_value<F, In, Dark, Gain>(row, x, offset));
     }
     store_pixel<F>(row.out + x * sizeof(F), value);
   }
 }
 
 // One line whose values the defect step reads: they are kept as well as stored.
-template <class F, bool Dark, bool Gain>
+template <class F, class In, bool Dark, bool Gain>
 void keep_row(const chain_row& row, double* kept, int32_t width, double offset) {
   for (int32_t x = 0; x < width; ++x) {
-    kept[x] = corrected_value<F, Dark, Gain>(row, x, offset);
+    kept[x] = corrected_value<F, In, Dark, Gain>(row, x, offset);
     store_pixel<F>(row.out + x * sizeof(F), product_output<F>(kept[x]));
   }
 }
 
 }  // namespace
 
-template <class F>
+template <class F, class In>
 result correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
   region r = common_region(output, input);
   if (m_dark) r = {std::min(r.width, m_dark->width), std::min(r.height, m_dark->height)};
@@ -197,11 +194,11 @@ result correction_chain::run_rows(const imagebuf& output, const imagebuf& input)
       for (int32_t y = 0; y < r.height; ++y) correct(row_at(y), r.width, offset, whole_offset);
     };
     if (dark && gain) {
-      each_row(correct_row<F, true, true>);
+      each_row(correct_row<F, In, true, true>);
     } else if (dark) {
-      each_row(correct_row<F, true, false>);
+      each_row(correct_row<F, In, true, false>);
     } else {
-      each_row(correct_row<F, false, true>);
+      each_row(correct_row<F, In, false, true>);
     }
     return IMGERR_OK;
   }
@@ -214,11 +211,11 @@ result correction_chain::run_rows(const imagebuf& output, const imagebuf& input)
                           [&](int32_t y, double* kept) { keep_one(row_at(y), kept, r.width, offset); });
     };
     if (dark && gain) {
-      keep(keep_row<F, true, true>);
+      keep(keep_row<F, In, true, true>);
     } else if (dark) {
-      keep(keep_row<F, true, false>);
+      keep(keep_row<F, In, true, false>);
     } else {
-      keep(keep_row<F, false, true>);
+      keep(keep_row<F, In, false, true>);
     }
     return result(IMGERR_OK);
   }

@@ -51,7 +51,7 @@ class correction_chain {
   bool is_built() const { return m_built; }
 
  private:
-  template <class F>
+  template <class F, class In>
   result run_rows(const imagebuf& output, const imagebuf& input);
   template <class F, class KeepRow>
   void run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row);

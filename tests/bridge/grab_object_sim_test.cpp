@@ -157,8 +157,11 @@ TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_
       std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.starts_with("init "); });
   ASSERT_NE(init, lines.rend());
   EXPECT_EQ(*init, "init flags=0x16 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\sim");
-  // The forced uninit is the last request; "unloaded" may follow when the system frees the file.
-  const std::vector<std::string> requests(lines.begin(), std::find(lines.begin(), lines.end(), "unloaded"));
+  // The forced uninit is the last request of this load; "unloaded" may follow when the system frees
+  // the file.
+  const auto loaded = init.base();
+  const std::vector<std::string> requests(loaded, std::find(loaded, lines.end(), "unloaded"));
+  ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back(), "0 1811 00000000");
 }
 

@@ -117,6 +117,30 @@ TEST(CorrectionChain, StepsFollowWhatIsSwitchedOn) {
   EXPECT_EQ(frame.at(1, 1), 4);
 }
 
+TEST(CorrectionChain, InputAndOutputMayDifferInPixelType) {
+  correction_chain dark;
+  dark.set_dark(f64_image(2, 1, [](int32_t x, int32_t) { return x == 0 ? 100.7 : 0.0; }), 10);
+  ASSERT_EQ(dark.build().code(), IMGERR_OK);
+  test_image<uint16_t> input(2, 1, {1000, 50});
+  test_image<uint8_t> output(2, 1);
+  ASSERT_EQ(dark.run(output.image, input.image).code(), IMGERR_OK);
+  EXPECT_EQ(output.at(0, 0), 255);  // 10 + trunc(899.3), clamped to 8 bits
+  EXPECT_EQ(output.at(1, 0), 60);
+  test_image<float> single(2, 1, {1.0f, 2.0f});
+  EXPECT_EQ(dark.run(output.image, single.image).code(), IMGERR_SUBTRACT_SRC1_UNSUPPORTED);
+  EXPECT_EQ(output.at(1, 0), 60);
+
+  correction_chain gain;
+  gain.set_gain(f64_image(2, 1, [](int32_t, int32_t) { return 2.0; }));
+  ASSERT_EQ(gain.build().code(), IMGERR_OK);
+  test_image<int32_t> negative(2, 1, {-5, 7});
+  test_image<double> product(2, 1);
+  ASSERT_EQ(gain.run(product.image, negative.image).code(), IMGERR_OK);
+  EXPECT_EQ(product.at(0, 0), -10.0);
+  EXPECT_EQ(gain.run(product.image, single.image).code(), IMGERR_UNSUPPORTED);
+  EXPECT_EQ(gain.run(single.image, negative.image).code(), IMGERR_UNSUPPORTED);
+}
+
 TEST(CorrectionChain, AllCorrectionsOnAPixelGiveTheStatedValue) {
   correction_chain chain;
   chain.set_dark(f64_image(1, 1, [](int32_t, int32_t) { return 100.7; }), 10);

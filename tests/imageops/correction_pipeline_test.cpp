@@ -211,6 +211,24 @@ TEST_F(CorrectionPipeline, ASubarrayMoveMovesTheDefectsAtOnce) {
   EXPECT_FALSE(p->make_defect_path(path, sizeof path, 0, -1));
 }
 
+TEST_F(CorrectionPipeline, AListThatTheDefectModeReadIsOfferedAtTheNextSensorInformation) {
+  auto p = pipeline();
+  p->set_sensorinfo({.defect_file = 1});  // the camera has no list yet
+  uint32_t attributes = 0;
+  intset values;
+  ASSERT_TRUE(p->get_defectcorrect_values(attributes, values));
+  EXPECT_EQ(attributes, 0x10000u);
+  std::filesystem::create_directories(calib_file(""));
+  std::ofstream(calib_file("defect_1.dat")) << "defect,16,8\n4,4\n";
+  ASSERT_TRUE(p->set_defectcorrect(2));
+  p->set_sensorinfo({.defect_file = 1});
+  ASSERT_TRUE(p->get_defectcorrect_values(attributes, values));
+  EXPECT_EQ(attributes, 0x30000u);
+  int32_t mode = 0;
+  ASSERT_TRUE(p->get_defectcorrect(mode));
+  EXPECT_EQ(mode, 2);
+}
+
 TEST_F(CorrectionPipeline, MemoriesAndCalibrationsChangeCleanlyWhileFramesRun) {
   auto p = pipeline();
   ASSERT_EQ(calibrate(*p, IMAGEOP_CAPTURE_DARKCALIB, dark_pixel), 0);
