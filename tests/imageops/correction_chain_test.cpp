@@ -30,6 +30,14 @@ struct corrections {
   bool dark, gain, defects;
 };
 
+// The offset step clamps to the range of a camera pixel and adds plainly to other outputs.
+template <class F>
+result add_offset(imagebuf& dst, const imagebuf& src, double offset) {
+  if constexpr (std::is_same_v<F, uint8_t>) return dst.add_constant_clamp8(&src, offset);
+  if constexpr (std::is_same_v<F, uint16_t>) return dst.add_constant_clamp16(&src, offset);
+  return dst.add_constant(&src, offset);
+}
+
 // The plain sequence of image operations, with whole intermediate images, for the same corrections.
 template <class F>
 void correct_plainly(imagebuf& frame, const calibimage* dark, double offset, const calibimage* gain,
@@ -40,13 +48,11 @@ void correct_plainly(imagebuf& frame, const calibimage* dark, double offset, con
     ASSERT_EQ(t1.alloc_f64(dark->width, dark->height).code(), IMGERR_OK);
     ASSERT_EQ(t1.subtract(&frame, dark).code(), IMGERR_OK);
     if (!gain && !defects) {
-      result r = sizeof(F) == 1 ? frame.add_constant_clamp8(&t1, offset) : frame.add_constant_clamp16(&t1, offset);
-      ASSERT_EQ(r.code(), IMGERR_OK);
+      ASSERT_EQ(add_offset<F>(frame, t1, offset).code(), IMGERR_OK);
       return;
     }
     ASSERT_EQ(t2.alloc_f64(dark->width, dark->height).code(), IMGERR_OK);
-    result r = sizeof(F) == 1 ? t2.add_constant_clamp8(&t1, offset) : t2.add_constant_clamp16(&t1, offset);
-    ASSERT_EQ(r.code(), IMGERR_OK);
+    ASSERT_EQ(add_offset<F>(t2, t1, offset).code(), IMGERR_OK);
     value = &t2;
   }
   if (gain) {
@@ -85,6 +91,16 @@ void expect_chain_matches_plain_rule(corrections on) {
     ASSERT_TRUE(chain.set_defectmap_region(&sensor, 3, 2));
   }
   ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  // Defects are corrected into 8- and 16-bit pixels from the double values before them, and into
+  // 32-bit pixels only from a frame of their own.
+  const bool refused =
+      on.defects && (std::is_same_v<F, double> || (std::is_same_v<F, int32_t> && (on.dark || on.gain)));
+  if (refused) {
+    ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_UNSUPPORTED);
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < 14; ++x) ASSERT_EQ(frame.at(x, y), expected.at(x, y)) << x << "," << y;
+    return;
+  }
   ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
 
   const std::optional<defectmap> region = defectmap_extract_region(sensor, 17, 13, 3, 2);
@@ -100,6 +116,8 @@ TEST(CorrectionChain, EveryCombinationGivesThePlainSequenceToTheBit) {
     SCOPED_TRACE(testing::Message() << "dark " << on.dark << " gain " << on.gain << " defects " << on.defects);
     expect_chain_matches_plain_rule<uint8_t>(on);
     expect_chain_matches_plain_rule<uint16_t>(on);
+    expect_chain_matches_plain_rule<int32_t>(on);
+    expect_chain_matches_plain_rule<double>(on);
   }
 }
 
