@@ -159,6 +159,54 @@ TEST(CorrectionChain, InputAndOutputMayDifferInPixelType) {
   EXPECT_EQ(gain.run(single.image, negative.image).code(), IMGERR_UNSUPPORTED);
 }
 
+template <class T>
+std::shared_ptr<calibimage> typed_image(std::initializer_list<T> values) {
+  auto image = std::make_shared<calibimage>();
+  EXPECT_EQ(image->alloc(static_cast<int32_t>(values.size()), 1, test::type_of<T>()).code(), IMGERR_OK);
+  int32_t x = 0;
+  for (T v : values) store_pixel<T>(image->row(0) + sizeof(T) * x++, v);
+  return image;
+}
+
+// Without double pixels the intermediate images take the calibration image's type, and its rules.
+TEST(CorrectionChain, CalibrationImagesOfOtherPixelTypesFollowThePlainSequence) {
+  test_image<uint16_t> frame(2, 1, {100, 1000});
+  correction_chain dark;
+  dark.set_dark(typed_image<uint16_t>({150, 50}), 10);
+  ASSERT_EQ(dark.build().code(), IMGERR_OK);
+  ASSERT_EQ(dark.run(frame.image, frame.image).code(), IMGERR_OK);
+  EXPECT_EQ(frame.at(0, 0), 0);  // alone, the difference is a double: 10 - 50, clamped
+  EXPECT_EQ(frame.at(1, 0), 960);
+
+  frame.set(0, 0, 100);
+  frame.set(1, 0, 1000);
+  correction_chain dark_gain;
+  dark_gain.set_dark(typed_image<uint16_t>({150, 50}), 10);
+  dark_gain.set_gain(f64_image(2, 1, [](int32_t x, int32_t) { return x == 0 ? 1.0 : 80.0; }));
+  ASSERT_EQ(dark_gain.build().code(), IMGERR_OK);
+  ASSERT_EQ(dark_gain.run(frame.image, frame.image).code(), IMGERR_OK);
+  EXPECT_EQ(frame.at(0, 0), 65496);  // 100 - 150 wraps in 16 bits before the offset
+  EXPECT_EQ(frame.at(1, 0), 65535);  // 960 x 80, limited to the frame's range
+
+  correction_chain gain;
+  gain.set_gain(typed_image<int32_t>({3, -1}));
+  ASSERT_EQ(gain.build().code(), IMGERR_OK);
+  test_image<uint8_t> small(2, 1, {100, 5});
+  ASSERT_EQ(gain.run(small.image, small.image).code(), IMGERR_OK);
+  EXPECT_EQ(small.at(0, 0), 255);
+  EXPECT_EQ(small.at(1, 0), 0);
+
+  const defect_point points[] = {{1, 0}};
+  const defectmap map = *defectmap_from_points(points, 3, 1);
+  correction_chain dark_defects;
+  dark_defects.set_dark(typed_image<uint16_t>({0, 0, 0}), 10);
+  ASSERT_TRUE(dark_defects.set_defectmap_region(&map, 0, 0));
+  ASSERT_EQ(dark_defects.build().code(), IMGERR_OK);
+  test_image<int32_t> wide(3, 1, {100, 7, 90});
+  ASSERT_EQ(dark_defects.run(wide.image, wide.image).code(), IMGERR_OK);
+  EXPECT_EQ(wide.at(1, 0), 105);  // (110 + 100) / 2: 32-bit pixels take defects from 16-bit ones
+}
+
 TEST(CorrectionChain, AllCorrectionsOnAPixelGiveTheStatedValue) {
   correction_chain chain;
   chain.set_dark(f64_image(1, 1, [](int32_t, int32_t) { return 100.7; }), 10);
