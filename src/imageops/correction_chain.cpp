@@ -101,6 +101,15 @@ result correction_chain::allocate_intermediates() {
   return IMGERR_OK;
 }
 
+// The frame, the dark image and the gain image may differ in size: what they have in common is
+// corrected, the rest of the output stays as it was.
+region correction_chain::corrected_region(const imagebuf& output, const imagebuf& input) const {
+  region r = common_region(output, input);
+  if (m_dark) r = {std::min(r.width, m_dark->width), std::min(r.height, m_dark->height)};
+  if (m_gain) r = {std::min(r.width, m_gain->width), std::min(r.height, m_gain->height)};
+  return r;
+}
+
 bool correction_chain::has_operands() const {
   return (!m_steps.has(chain_step::subtract_dark) || m_dark) && (!m_steps.has(chain_step::multiply_gain) || m_gain) &&
          (!m_steps.has(chain_step::correct_defects) || m_defects);
@@ -148,10 +157,14 @@ result add_offset(imagebuf& dst, const imagebuf& src, double offset, int32_t out
 // The steps one after the other, each over a whole image; a failing step ends the run, and the output
 // keeps what was written before it.
 result correction_chain::run_plainly(const imagebuf& output, const imagebuf& input) {
+  const region r = corrected_region(output, input);
   imagebuf out = output;
-  const imagebuf* value = &input;
+  imagebuf in = input;
+  out.width = in.width = r.width;
+  out.height = in.height = r.height;
+  const imagebuf* value = &in;
   if (m_steps.has(chain_step::subtract_dark)) {
-    ZYRA_TRY(m_temp1.subtract(&input, m_dark.get()));
+    ZYRA_TRY(m_temp1.subtract(&in, m_dark.get()));
     const bool last = !m_gain && !m_defects;
     ZYRA_TRY(add_offset(last ? out : m_temp2, m_temp1, m_offset, output.pixeltype));
     if (last) return IMGERR_OK;
@@ -216,9 +229,7 @@ void keep_row(const chain_row& row, double* kept, int32_t width, double offset) 
 
 template <class F, class In>
 result correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
-  region r = common_region(output, input);
-  if (m_dark) r = {std::min(r.width, m_dark->width), std::min(r.height, m_dark->height)};
-  if (m_gain) r = {std::min(r.width, m_gain->width), std::min(r.height, m_gain->height)};
+  const region r = corrected_region(output, input);
   const bool dark = m_steps.has(chain_step::subtract_dark);
   const bool gain = m_steps.has(chain_step::multiply_gain);
   const imagebuf dark_image = dark ? static_cast<const imagebuf&>(*m_dark) : imagebuf{};

@@ -13,6 +13,7 @@
 #include "base/flags.h"
 #include "imageops/defect_map.h"
 #include "imageops/image.h"
+#include "imageops/image_loops.h"
 
 namespace zyra {
 
@@ -57,6 +58,7 @@ class correction_chain {
   template <class F, class KeepRow>
   void run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row);
   bool has_operands() const;
+  region corrected_region(const imagebuf& output, const imagebuf& input) const;
   result allocate_intermediates();
   result run_plainly(const imagebuf& output, const imagebuf& input);
 

@@ -170,13 +170,14 @@ std::shared_ptr<calibimage> typed_image(std::initializer_list<T> values) {
 
 // Without double pixels the intermediate images take the calibration image's type, and its rules.
 TEST(CorrectionChain, CalibrationImagesOfOtherPixelTypesFollowThePlainSequence) {
-  test_image<uint16_t> frame(2, 1, {100, 1000});
+  test_image<uint16_t> frame(3, 1, {100, 1000, 77});
   correction_chain dark;
   dark.set_dark(typed_image<uint16_t>({150, 50}), 10);
   ASSERT_EQ(dark.build().code(), IMGERR_OK);
   ASSERT_EQ(dark.run(frame.image, frame.image).code(), IMGERR_OK);
   EXPECT_EQ(frame.at(0, 0), 0);  // alone, the difference is a double: 10 - 50, clamped
   EXPECT_EQ(frame.at(1, 0), 960);
+  EXPECT_EQ(frame.at(2, 0), 77);  // beyond the dark image
 
   frame.set(0, 0, 100);
   frame.set(1, 0, 1000);
