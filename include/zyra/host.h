@@ -222,6 +222,73 @@ ZYRA_CONTRACT_ASSERT(sizeof(zyraprop_valuetext) == 40 && offsetof(zyraprop_value
                          offsetof(zyraprop_valuetext, textBytes) == 32,
                      "value-text block");
 
+/* The host frame record of ZYRAFN_BUF_LOCKFRAME and ZYRAFN_BUF_COPYFRAME, 64 bytes. */
+typedef struct zyraframe {
+  int32_t size;
+  int32_t passed; /* passed through unchanged */
+  uint32_t option;
+  int32_t frame; /* -1: the newest */
+  void* data;    /* lock: out; copy: the destination */
+  int32_t rowBytes;
+  int32_t pixelType; /* out */
+  int32_t width;
+  int32_t height;
+  int32_t left;
+  int32_t top;
+  int32_t stampSeconds; /* out: the frame's time stamp */
+  int32_t stampMicroseconds;
+  int32_t frameStamp;  /* out */
+  int32_t cameraStamp; /* out */
+} zyraframe;
+ZYRA_CONTRACT_ASSERT(sizeof(zyraframe) == 64 && offsetof(zyraframe, data) == 16 &&
+                         offsetof(zyraframe, stampSeconds) == 48,
+                     "host frame record");
+
+/* ZYRAFN_WAIT_OPEN, sent to a camera: a wait handle of its own. */
+typedef struct zyrawait_open {
+  int32_t size;      /* at least 24 */
+  int32_t eventCaps; /* out: the ZYRAEVENT_* bits the camera reports */
+  void* handle;      /* out: the wait handle, for ZYRAFN_WAIT_* at the record and wait object */
+  int32_t reserved[2];
+} zyrawait_open;
+ZYRA_CONTRACT_ASSERT(sizeof(zyrawait_open) == 24 && offsetof(zyrawait_open, handle) == 8, "wait open block");
+
+/* ZYRAFN_WAIT_START, with the wait handle in buf2. */
+typedef struct zyrawait_start {
+  int32_t size;      /* at least 16 */
+  int32_t event;     /* out: the event that ended the wait */
+  int32_t mask;      /* ZYRAEVENT_* */
+  int32_t timeoutMs; /* ZYRAWAIT_FOREVER: no time-out */
+} zyrawait_start;
+ZYRA_CONTRACT_ASSERT(sizeof(zyrawait_start) == 16, "wait start block");
+#define ZYRAWAIT_FOREVER ((int32_t)0x80000000u)
+
+/* Host event bits of the waits. */
+#define ZYRAEVENT_FRAMETRANSFERRED 0x1
+#define ZYRAEVENT_FRAMEREADY 0x2
+#define ZYRAEVENT_CYCLEEND 0x4
+#define ZYRAEVENT_EXPOSUREEND 0x8
+#define ZYRAEVENT_CAPTURESTOPPED 0x10
+#define ZYRAEVENT_FRAMESPUBLISHED 0x20
+
+/* ZYRAFN_REC_CREATE and ZYRAFN_REC_CREATEW, sent to the record and wait object. */
+typedef struct zyrarec_create {
+  int32_t size; /* at least 48; bytes beyond 64 are not read */
+  int32_t reserved;
+  void* handle;          /* out: the record handle, for ZYRAFN_CAP_RECORD and ZYRAFN_REC_* */
+  const void* path;      /* 8-bit text, or wide text for ZYRAFN_REC_CREATEW */
+  const void* extension; /* appended unless the path ends with it; null for none */
+  int32_t maxFrames;     /* frames one session may hold, at least 1 */
+  int32_t frameTextCapacity;
+  int32_t sessionTextCapacity;
+  int32_t fileTextCapacity;
+  int32_t frameBinaryCapacity;
+  int32_t sessionBinaryCapacity;
+  int32_t fileBinaryCapacity;
+  int32_t reserved2;
+} zyrarec_create;
+ZYRA_CONTRACT_ASSERT(sizeof(zyrarec_create) == 64 && offsetof(zyrarec_create, maxFrames) == 32, "record create block");
+
 /* ---- Initialisation ----------------------------------------------------------------------------- */
 
 /* A host identifier: a GUID as Windows lays it out in memory. Its text form is 8-4-4-4-12 hex

@@ -24,6 +24,16 @@ typedef void (*brgsim_manual_frames_fn)(int32_t manual);
 typedef int32_t (*brgsim_step_frames_fn)(uint64_t channel, int32_t count);
 #define BRGSIM_STEP_FRAMES_ENTRY "brgsim_step_frames"
 
+/* What the n-th request from now (1 is the next, counting every request to grabproc) does instead
+ * of its ordinary answer: fail with `value` as its result, lie (answer as usual, but with `value`
+ * in place of a value item's answer), or stay silent (answer ZYRAERR_TIMEOUT, as a camera that
+ * says nothing). Each scripted request acts once. */
+#define BRGSIM_FAIL 1
+#define BRGSIM_LIE 2
+#define BRGSIM_SILENT 3
+typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t value);
+#define BRGSIM_SCRIPT_REQUEST_ENTRY "brgsim_script_request"
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
@@ -65,9 +67,48 @@ std::string describe(uint64_t handle, const void* request) {
   return line;
 }
 
+// Requests that a test asked to go wrong, by their number.
+class request_script {
+ public:
+  struct step {
+    int32_t behaviour;
+    int32_t value;
+  };
+
+  void add(int32_t nth, int32_t behaviour, int32_t value) {
+    std::lock_guard guard(m_lock);
+    if (nth >= 1) m_steps.push_back({m_count + nth, {behaviour, value}});
+  }
+  // Counts one request; what it must do, if a test said so.
+  std::optional<step> next() {
+    std::lock_guard guard(m_lock);
+    ++m_count;
+    for (auto each = m_steps.begin(); each != m_steps.end(); ++each) {
+      if (each->first == m_count) {
+        const step found = each->second;
+        m_steps.erase(each);
+        return found;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::mutex m_lock;
+  int64_t m_count = 0;
+  std::vector<std::pair<int64_t, step>> m_steps;
+};
+
+// The item requests whose answer lies in their value field.
+bool answers_a_value(const void* request) {
+  const int32_t code = static_cast<const grab_header*>(request)->code;
+  return code == GRABREQ_GETVALUE || code == GRABREQ_SETVALUE;
+}
+
 class sim_library {
  public:
   request_log& log() { return m_log; }
+  request_script& script() { return m_script; }
 
   int32_t handle_library_request(void* request) {
     auto& head = *static_cast<grab_header*>(request);
@@ -131,6 +172,7 @@ class sim_library {
   }
 
   request_log m_log;
+  request_script m_script;
   std::mutex m_lock;
   std::vector<std::unique_ptr<sim_channel>> m_channels;
   bool m_manualFrames = false;
@@ -147,13 +189,39 @@ sim_library& library() {
 }  // namespace
 }  // namespace zyra::sim
 
+namespace zyra::sim {
+namespace {
+
+int32_t answer_request(uint64_t handle, void* request) {
+  if (handle == 0) return library().handle_library_request(request);
+  sim_channel* channel = library().find_channel(handle);
+  return channel != nullptr ? channel->handle_request(request) : ZYRAERR_INVALIDHANDLE;
+}
+
+}  // namespace
+}  // namespace zyra::sim
+
 BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
   using namespace zyra::sim;
   if (request == nullptr) return ZYRAERR_INVALIDPARAM;
   library().log().write(describe(handle, request));
-  if (handle == 0) return library().handle_library_request(request);
-  sim_channel* channel = library().find_channel(handle);
-  return channel != nullptr ? channel->handle_request(request) : ZYRAERR_INVALIDHANDLE;
+  const std::optional<request_script::step> scripted = library().script().next();
+  if (!scripted) return answer_request(handle, request);
+  switch (scripted->behaviour) {
+    case BRGSIM_FAIL:
+      return scripted->value;
+    case BRGSIM_SILENT:
+      return ZYRAERR_TIMEOUT;
+    default: {
+      const int32_t answer = answer_request(handle, request);
+      if (answers_a_value(request)) static_cast<grab_value*>(request)->value = scripted->value;
+      return answer;
+    }
+  }
+}
+
+BRGSIM_EXPORT void brgsim_script_request(int32_t nth, int32_t behaviour, int32_t value) {
+  zyra::sim::library().script().add(nth, behaviour, value);
 }
 
 BRGSIM_EXPORT int32_t brgsim_models(char* text, int32_t size) {

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "base/registry.h"
+#include "base/xml_document.h"
+#include "platform/text.h"
+#include "platform/time.h"
 #include "zyra/host.h"
 
 namespace zyra {
@@ -191,7 +197,7 @@ void read_shortest_exposure(const option_level& level, camera_options& record) {
   if (enable != disable) record.m_flags3.set(camera_flags3::disable_shortest_exposure_int, disable);
 }
 
-void read_extended_pixelcorrect(const option_level& level, camera_options& record) {
+void read_option_extended_pixelcorrect(const option_level& level, camera_options& record) {
   const bool current = record.m_flags5.has(camera_flags5::enable_extended_pixelcorrect);
   const uint32_t value = level.get_dword(k_keyExtendedPixelcorrect, current ? 1u : 0u) |
                          level.get_xml_init_value(k_keyExtendedPixelcorrect);
@@ -212,7 +218,108 @@ void read_property2(const option_level& level, camera_options& record, const opt
   record.m_property2Level = property2_level(enable, disable, context.apiLevel);
 }
 
+// The XML override file adds to an option only in the actions run at initialisation.
+constexpr std::string_view k_initTimings = "zyra_init()|zyraapi_init()";
+constexpr std::string_view k_levelMarker = "\\Modules\\";
+constexpr std::size_t k_pathMax = 260;
+constexpr std::size_t k_xmlKeyBytes = 256;
+
+// An XML element path of a registry subkey: "A\\B" is "A/B".
+std::string xml_path_of(const char* subkey) {
+  std::string path = subkey != nullptr ? subkey : "";
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The "regparam" elements of the initialisation actions (or, with a subkey, the elements below
+// them at its path) whose key is `key`: their values OR-ed.
+uint32_t xml_init_value(const qXml& document, const std::string& subkeyPath, std::string_view key) {
+  uint32_t bits = 0;
+  xml_path holder;
+  for (const xmlnode* action = xml_find_action(holder, document); action != nullptr;
+       action = xml_find_next(holder, action)) {
+    if (!xml_timing_matches(xml_find_child(action, "condition"), k_initTimings)) continue;
+    const xmlnode* addition = xml_find_child(action, "addition");
+    for (const xmlnode* child = addition != nullptr ? addition->first_child : nullptr; child != nullptr;
+         child = child->next) {
+      if (!platform::equal_nocase(child->name, "regparam")) continue;
+      const xmlnode* param = subkeyPath.empty() ? child : xml_find_child(child, subkeyPath);
+      char text[k_xmlKeyBytes] = {};
+      int32_t value = 0;
+      if (param == nullptr || xml_child_text(param, "key", text) <= 0 || std::string_view(text) != key) continue;
+      if (xml_child_int(param, value)) bits |= static_cast<uint32_t>(value);
+    }
+  }
+  return bits;
+}
+
+// One registry level, and its camera subkey when it has one.
+class registry_level : public option_level {
+ public:
+  registry_level(const char* key, const char* subkey, const qXml* document)
+      : m_registry(key), m_subkey(subkey), m_document(document), m_subkeyPath(xml_path_of(subkey)) {}
+
+  uint32_t get_dword(std::string_view key, uint32_t fallback) const override {
+    return static_cast<uint32_t>(
+        m_registry.get_dword(m_subkey, std::string(key).c_str(), static_cast<int32_t>(fallback)));
+  }
+  void get_text(std::string_view key, std::span<char> text) const override {
+    std::vector<char> read(text.size(), '\0');
+    m_registry.get_string_default(m_subkey, std::string(key).c_str(), read, text.data());
+    std::copy(read.begin(), read.end(), text.begin());
+    text.back() = '\0';
+  }
+  uint32_t get_level_dword(std::string_view key, uint32_t fallback) const override {
+    return static_cast<uint32_t>(
+        m_registry.get_dword(nullptr, std::string(key).c_str(), static_cast<int32_t>(fallback)));
+  }
+  uint32_t get_xml_init_value(std::string_view key) const override {
+    return m_document != nullptr ? xml_init_value(*m_document, m_subkeyPath, key) : 0;
+  }
+
+ private:
+  mutable qRegistry m_registry;
+  const char* m_subkey;
+  const qXml* m_document;
+  std::string m_subkeyPath;
+};
+
+option_read_context read_context_now() {
+  return {.apiLevel = module_context::get().api_level(), .calendarYear = platform::local_now().year};
+}
+
+// The keys above the camera's own, from the one ending in "\Modules" down.
+void read_upper_levels(std::string path, camera_options& record, const qXml* document,
+                       const option_read_context& context) {
+  for (std::size_t doubled = path.find("\\\\"); doubled != std::string::npos; doubled = path.find("\\\\", doubled)) {
+    path.erase(doubled, 1);
+  }
+  const std::size_t marker = path.find(k_levelMarker);
+  if (marker == std::string::npos) return;
+  for (std::size_t cut = marker + k_levelMarker.size() - 1; cut != std::string::npos && cut + 1 < path.size();
+       cut = path.find('\\', cut + 1)) {
+    const std::string level = path.substr(0, cut);
+    read_option_keys(registry_level(level.c_str(), nullptr, document), record, context);
+  }
+}
+
 }  // namespace
+
+void load_module_options(const char* path, const char* subkey, camera_options& record, const qXml* document,
+                         bool walk) {
+  if (path == nullptr) return;
+  const option_read_context context = read_context_now();
+  const std::string_view key(path);
+  if (walk && key.size() < k_pathMax) read_upper_levels(std::string(key), record, document, context);
+  if (subkey == nullptr) {
+    read_option_keys(registry_level(path, nullptr, document), record, context);
+  } else if (qRegistry(path).has_key(subkey)) {
+    read_option_keys(registry_level(path, subkey, document), record, context);
+  }
+  const initparams& params = module_context::get().init();
+  apply_host_optionflags(record, params.hostFlags);
+  apply_init_optioncodes(record, params.optionCodes);
+}
 
 camera_options default_camera_options() {
   camera_options record{};
@@ -232,7 +339,7 @@ void read_option_keys(const option_level& level, camera_options& record, const o
   read_bits(level, record, k_flags8Keys);
   read_lostframe_timer(level, record);
   read_shortest_exposure(level, record);
-  read_extended_pixelcorrect(level, record);
+  read_option_extended_pixelcorrect(level, record);
   read_tavix_v2(level, record, context);
   read_property2(level, record, context);
 }

@@ -177,6 +177,13 @@ void read_option_keys(const option_level& level, camera_options& record, const o
 // The property interface level a camera gets from "enable.property2" and "disable.property2".
 int32_t property2_level(int32_t enableValue, int32_t disableValue, int32_t apiLevel);
 
+class qXml;
+
+// Fills the record for one camera: with `walk`, every level of the registry path from the key
+// ending in "\Modules" down, deeper levels overriding higher ones; then the path's own key, or
+// its `subkey` when that exists; then what the host's identifier and init option codes add.
+void load_module_options(const char* path, const char* subkey, camera_options& record, const qXml* document, bool walk);
+
 // What the host's identifier and init option codes add to every record.
 void apply_host_optionflags(camera_options& record, flags<host_flag> hostFlags);
 void apply_init_optioncodes(camera_options& record, std::span<const int32_t> codes);

@@ -1,0 +1,54 @@
+// The library's one export, and the objects that live as long as the library is loaded.
+#include <exception>
+#include <new>
+
+#include "module/module_object.h"
+#include "platform/handle.h"
+#include "platform/library.h"
+
+// ZYRA_EXPORT comes from the build: how the system marks the one exported entry.
+
+namespace zyra {
+namespace {
+
+// Other processes see this while a module of this kind is loaded.
+constexpr const char* k_loadMutexName = "Vantrel:ZYRA:Digital:Load";
+
+// Built in this order when the library is loaded, destroyed in reverse order when it is unloaded.
+// The cameras are closed first of all, since they may still use every other object here.
+struct process_objects {
+  platform::unique_handle loadMutex{platform::create_named_mutex(k_loadMutexName)};
+  module_zyradig module;
+
+  process_objects() { platform::set_library_notifications({.attach = attach, .detach = detach}); }
+  ~process_objects() {
+    auto guard = module.lock();
+    module.uninitialize(true).ignore();  // the library is going; nobody hears the answer
+  }
+
+  static void attach();
+  static void detach();
+};
+
+process_objects g_process;
+
+void process_objects::attach() { g_process.module.on_attach(); }
+void process_objects::detach() { g_process.module.on_detach(); }
+
+}  // namespace
+}  // namespace zyra
+
+// Every host request enters here. Exceptions stop at this boundary: a failed allocation becomes
+// ZYRAERR_NOMEMORY for the host.
+ZYRA_EXPORT int32_t zyraproc(void* handle, zyraparam* param) {
+  if (param == nullptr) return ZYRA_INTERFACE_VERSION;
+  zyra::module_zyra* module = zyra::module_zyra::current();
+  if (module == nullptr) return ZYRAERR_INVALIDHANDLE;
+  try {
+    return module->dispatch(handle, *param);
+  } catch (const std::bad_alloc&) {
+    return ZYRAERR_NOMEMORY;
+  } catch (...) {
+    return ZYRAERR_UNREACH;
+  }
+}

@@ -1,0 +1,308 @@
+#include "module/module_object.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "base/api_trace.h"
+#include "base/module_context.h"
+#include "base/text_parse.h"
+#include "platform/library.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/time.h"
+
+namespace zyra {
+namespace {
+
+std::atomic<module_zyra*> g_module{nullptr};
+
+// The module's own file name, as it appears in every error text.
+constexpr const char* k_moduleFileName = "zyradig.dll";
+constexpr std::size_t k_lastErrorTextBytes = 256;
+constexpr int32_t k_handleBytes = sizeof(void*);
+
+int32_t low_word(void* buf2) {
+  uint64_t word = 0;
+  std::memcpy(&word, &buf2, sizeof buf2);
+  return static_cast<int32_t>(static_cast<uint32_t>(word));
+}
+
+void write_pointer(void* buf, const void* pointer) { std::memcpy(buf, &pointer, sizeof pointer); }
+
+result set_trace_sinks(module_zyra&, zyraparam& param) {
+  return register_trace_sinks(static_cast<zyratrace_object*>(param.buf), param.arg);
+}
+
+result enumerate(module_zyra& module, zyraparam& param) {
+  return module.enumerate_cameras(static_cast<const char*>(param.buf), nullptr, enumeration_form::plain);
+}
+
+result enumerate_ex(module_zyra& module, zyraparam& param) {
+  return module.enumerate_cameras(nullptr, param.buf, enumeration_form::extended);
+}
+
+result uninitialize(module_zyra& module, zyraparam&) { return module.uninitialize(false); }
+
+result open_camera(module_zyra& module, zyraparam& param) {
+  if (param.buf == nullptr || static_cast<uint32_t>(param.bufsize) < k_handleBytes) return ZYRAERR_INVALIDPARAM;
+  int32_t error = ZYRAERR_NONE;
+  zyrabase* camera = module.open_camera(param.arg, error);
+  if (camera == nullptr) return error;
+  write_pointer(param.buf, camera);
+  return ZYRA_OK;
+}
+
+result initialize_from_text(module_zyra& module, zyraparam& param) {
+  return module.initialize(static_cast<const char*>(param.buf), nullptr);
+}
+
+result initialize_from_record(module_zyra& module, zyraparam& param) {
+  return module.initialize(nullptr, static_cast<const zyrainit_record*>(param.buf));
+}
+
+result get_value(module_zyra& module, zyraparam& param) {
+  return module.get_value(param.arg, param.buf, param.bufsize, low_word(param.buf2));
+}
+
+result set_value(module_zyra& module, zyraparam& param) {
+  return module.set_value(param.arg, param.buf, param.bufsize, low_word(param.buf2));
+}
+
+// The host supplies room for one pointer; without a buffer there is nowhere to write it.
+result get_proxy(module_zyra& module, zyraparam& param) {
+  if (param.buf == nullptr) return ZYRAERR_INVALIDPARAM;
+  write_pointer(param.buf, module.get_proxy());
+  return ZYRA_OK;
+}
+
+// One module request: whether it runs under the module mutex, whether it needs a buffer before
+// anything else, and what it does.
+struct module_request {
+  int32_t code;
+  bool locked;
+  bool needsBuffer;
+  result (*run)(module_zyra& module, zyraparam& param);
+};
+
+// Open, the module value read and the record object only read the camera list and take no lock.
+constexpr module_request k_moduleRequests[] = {
+    {.code = ZYRAFN_MOD_SETTRACESINKS, .locked = true, .needsBuffer = false, .run = set_trace_sinks},
+    {.code = ZYRAFN_MOD_ENUMERATE, .locked = true, .needsBuffer = false, .run = enumerate},
+    {.code = ZYRAFN_MOD_ENUMERATEEX, .locked = true, .needsBuffer = false, .run = enumerate_ex},
+    {.code = ZYRAFN_MOD_UNINIT, .locked = true, .needsBuffer = false, .run = uninitialize},
+    {.code = ZYRAFN_MOD_UNINIT_ALT, .locked = true, .needsBuffer = false, .run = uninitialize},
+    {.code = ZYRAFN_MOD_OPENCAMERA, .locked = false, .needsBuffer = false, .run = open_camera},
+    {.code = ZYRAFN_MOD_INIT, .locked = true, .needsBuffer = false, .run = initialize_from_text},
+    {.code = ZYRAFN_MOD_INITEX, .locked = true, .needsBuffer = false, .run = initialize_from_record},
+    {.code = ZYRAFN_PROP_GETVALUE, .locked = false, .needsBuffer = true, .run = get_value},
+    {.code = ZYRAFN_PROP_SETVALUE, .locked = true, .needsBuffer = true, .run = set_value},
+    {.code = ZYRAFN_MOD_GETPROXY, .locked = false, .needsBuffer = false, .run = get_proxy},
+};
+
+const module_request* find_request(int32_t code) {
+  auto found = std::find_if(std::begin(k_moduleRequests), std::end(k_moduleRequests),
+                            [code](const module_request& row) { return row.code == code; });
+  return found == std::end(k_moduleRequests) ? nullptr : found;
+}
+
+// Camera string ids, and the runtime-version text, that a closed camera still answers.
+bool is_closed_camera_text(int32_t id) {
+  constexpr int32_t k_firstCameraText = 0x04000101;
+  constexpr int32_t k_lastCameraText = 0x0400011F;
+  constexpr int32_t k_firstExtraText = 0x0400012C;
+  constexpr int32_t k_lastExtraText = 0x0400012D;
+  return (id >= k_firstCameraText && id <= k_lastCameraText) || (id >= k_firstExtraText && id <= k_lastExtraText) ||
+         id == ZYRAERR_RUNTIMEVERSION;
+}
+
+// What a camera that is not open still accepts: open and close in both forms, and its texts.
+bool passes_closed_camera(const zyraparam& param) {
+  switch (param.code) {
+    case ZYRAFN_LEGACY_CLOSE:
+    case ZYRAFN_LEGACY_OPEN:
+    case ZYRAFN_DEV_OPEN:
+    case ZYRAFN_DEV_CLOSE:
+      return true;
+    case ZYRAFN_PROP_GETVALUE:
+      return is_closed_camera_text(param.arg);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+module_zyra::module_zyra() { g_module.store(this, std::memory_order_release); }
+
+module_zyra::~module_zyra() {
+  module_zyra* self = this;
+  g_module.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+module_zyra* module_zyra::current() { return g_module.load(std::memory_order_acquire); }
+
+void module_zyra::retire() {
+  module_zyra* self = this;
+  g_module.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+result module_zyra::dispatch(void* handle, zyraparam& param) {
+  return handle != nullptr ? dispatch_to_camera(handle, param) : dispatch_to_module(param);
+}
+
+result module_zyra::dispatch_to_camera(void* handle, zyraparam& param) {
+  zyrabase* camera = find_camera(handle);
+  if (camera == nullptr || (!camera->is_open(false, nullptr) && !passes_closed_camera(param))) {
+    m_threadErrors.set(ZYRAERR_INVALIDHANDLE);
+    return ZYRAERR_INVALIDHANDLE;
+  }
+  return camera->dispatch(&param);
+}
+
+result module_zyra::dispatch_to_module(zyraparam& param) {
+  if (param.code == ZYRAFN_GETLASTERROR) {
+    std::lock_guard guard(m_mutex);
+    return format_last_error(m_threadErrors.get(), param.buf, param.bufsize);
+  }
+  const module_request* request = find_request(param.code);
+  result answer = ZYRAERR_UNKNOWNMSGID;
+  if (request == nullptr) {
+    // Nothing to run.
+  } else if (request->needsBuffer && param.buf == nullptr) {
+    answer = ZYRAERR_INVALIDPARAM;
+  } else if (request->locked) {
+    std::lock_guard guard(m_mutex);
+    answer = request->run(*this, param);
+  } else {
+    answer = request->run(*this, param);
+  }
+  m_threadErrors.set(answer);
+  return answer;
+}
+
+int32_t format_last_error(int32_t storedError, void* buf, int32_t bufsize) {
+  const bool haveRoom = buf != nullptr && bufsize >= 1;
+  const int32_t reported = haveRoom ? storedError : ZYRAERR_INVALIDPARAM;
+  char text[k_lastErrorTextBytes];
+  // snprintf cuts a longer text to 255 characters and its terminator.
+  std::snprintf(text, sizeof text, "0x%08X: %s: %s", static_cast<uint32_t>(reported), k_moduleFileName,
+                error_text(reported));
+  if (!haveRoom) return reported;
+  const std::size_t length = std::strlen(text) + 1;
+  const std::size_t room = static_cast<std::size_t>(bufsize);
+  auto* out = static_cast<char*>(buf);
+  if (length <= room) {
+    std::memcpy(out, text, length);
+  } else {
+    std::memcpy(out, text, room);
+    out[room - 1] = '\0';
+  }
+  return reported;
+}
+
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// Set once the user interrupted the process, which then ends from the interrupt's own thread.
+std::atomic<bool> g_interrupted{false};
+
+// The user interrupted the process: close every camera before the process ends.
+void uninitialize_on_interrupt(int) {
+  g_interrupted = true;
+  module_zyra* module = module_zyra::current();
+  if (module == nullptr) return;
+  auto guard = module->lock();
+  module->uninitialize(true).ignore();  // the process ends next, whatever the cameras answered
+}
+
+constexpr std::string_view k_cameraNamePrefix = "ZYRA:";
+// The timer resolution the library keeps while it is attached, in milliseconds.
+constexpr uint32_t k_attachedTimerResolution = 1;
+
+std::string version_text(const std::optional<platform::file_version>& version) {
+  if (!version.has_value()) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", (*version)[0], (*version)[1], (*version)[2], (*version)[3]);
+  return text;
+}
+
+}  // namespace
+
+module_zyradig::module_zyradig() { platform::watch_interrupt(uninitialize_on_interrupt); }
+
+module_zyradig::~module_zyradig() {
+  // After an interrupt the process is ending on the watching thread itself, which cannot wait for
+  // its own end; the handler goes with the process.
+  if (!g_interrupted) platform::unwatch_interrupt();
+  retire();
+  auto guard = lock();
+  uninitialize(true).ignore();  // nobody is left to hear the answer
+}
+
+void module_zyradig::on_attach() {
+  module_context& context = module_context::get();
+  context.set_module_path(platform::own_module_path());
+  context.set_version_text(version_text(platform::read_file_version(context.module_path().c_str())));
+  platform::begin_timer_resolution(k_attachedTimerResolution);
+}
+
+void module_zyradig::on_detach() { platform::end_timer_resolution(k_attachedTimerResolution); }
+
+result module_zyradig::uninitialize(bool) {
+  for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
+  m_cameras.clear();
+  m_bridges.unload_all();
+  m_overrideXml.reset();
+  return ZYRA_OK;
+}
+
+// The cameras themselves come with the query of every channel; until then an enumeration only
+// brings the bridge libraries in.
+result module_zyradig::enumerate_cameras(const char* enumerationText, const void*, enumeration_form form) {
+  m_apiValue = form == enumeration_form::extended ? k_apiValueEnumerateEx : k_apiValueEnumerate;
+  ZYRA_TRY(load_bridge_libraries(enumerationText));
+  return m_cameras.empty() ? ZYRAERR_NOCAMERA : ZYRA_OK;
+}
+
+result module_zyradig::set_value(int32_t, void*, int32_t, int32_t) { return ZYRAERR_UNKNOWNPARAMID; }
+
+result module_zyradig::get_value(int32_t id, void* buf, int32_t bufsize, int32_t) {
+  if (id != ZYRA_MODVALUE_CAMERACOUNT) return ZYRAERR_UNKNOWNPARAMID;
+  if (buf == nullptr || bufsize < static_cast<int32_t>(sizeof(int32_t))) return ZYRAERR_INVALIDPARAM;
+  const auto count = static_cast<int32_t>(m_cameras.size());
+  std::memcpy(buf, &count, sizeof count);
+  return ZYRA_OK;
+}
+
+zyrabase* module_zyradig::open_camera(int32_t index, int32_t& error) {
+  if (m_cameras.empty()) {
+    error = ZYRAERR_NOCAMERA;
+    return nullptr;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) >= m_cameras.size()) {
+    error = ZYRAERR_INVALIDPARAM;
+    return nullptr;
+  }
+  return m_cameras[static_cast<std::size_t>(index)].get();
+}
+
+zyrabase* module_zyradig::open_camera_byname(const char* name, int32_t& error) {
+  if (name == nullptr || !platform::starts_with_nocase(name, k_cameraNamePrefix)) return nullptr;
+  if (m_cameras.empty()) {
+    error = ZYRAERR_NOCAMERA;
+    return nullptr;
+  }
+  return open_camera(parse_leading_int(name + k_cameraNamePrefix.size()), error);
+}
+
+zyrabase* module_zyradig::find_camera(const void* handle) {
+  auto found = std::find_if(m_cameras.begin(), m_cameras.end(),
+                            [handle](const std::unique_ptr<zyrabase>& camera) { return camera.get() == handle; });
+  return found == m_cameras.end() ? nullptr : found->get();
+}
+
+}  // namespace zyra

@@ -1,0 +1,211 @@
+// The module as a host sees it: the built library, found and loaded from its folder, with the
+// simulated bridge behind it and a registry of the test's own making.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <span>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "base/registry.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "sim/host/zyra_host.h"
+
+namespace zyra {
+namespace {
+
+const std::string k_binDir = ZYRA_BIN_DIR;
+
+// An interface subkey of the module key and the library its "path" names.
+struct interface_key {
+  const char* name;
+  const char* path;
+};
+
+constexpr const char* k_interfacesKey = "SOFTWARE\\Vantrel\\ZYRA\\Modules";
+
+// A registry of the process's own, with the keys a standard installation has.
+void write_registry(std::initializer_list<interface_key> interfaces) {
+  using platform::registry_key;
+  using platform::registry_root;
+  registry_key::create(registry_root::current_user, "SOFTWARE");
+  registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\DIGITAL");
+  for (const interface_key& each : interfaces) {
+    registry_key key =
+        registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\" + each.name);
+    key.set("path", platform::registry_type::string,
+            std::span(reinterpret_cast<const uint8_t*>(each.path), std::strlen(each.path) + 1));
+  }
+}
+
+// One module run in a process of its own: the module keeps its API level and init parameters for
+// its whole life. The body returns what went wrong, or an empty text.
+template <typename Body>
+void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body) {
+  EXPECT_EXIT(
+      {
+        const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
+        platform::create_directory(folder.c_str());
+        const std::string log = folder + "/brgsim.log";
+        std::remove(log.c_str());
+        platform::use_private_registry(folder.c_str());
+        write_registry(interfaces);
+        platform::set_environment("ZYRA_SIM_LOG", log.c_str());
+        platform::set_environment("ZYRA_SIM_CAMERAS", "analog");
+        std::optional<sim::zyra_host> host = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
+        if (!host) {
+          std::fprintf(stderr, "the module does not load\n");
+          std::_Exit(2);
+        }
+        const std::string failure = body(*host, log);
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+std::string read_log(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string expect_answer(const char* what, int32_t answer, int32_t expected) {
+  if (answer == expected) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "%s answered 0x%08X, not 0x%08X", what, static_cast<uint32_t>(answer),
+                static_cast<uint32_t>(expected));
+  return text;
+}
+
+constexpr std::initializer_list<interface_key> k_registryWithBridge = {{"brgsim", "brgsim.dll"}};
+constexpr std::initializer_list<interface_key> k_registryWithEarlyBridge = {{"1394OHCI", "brgsim.dll"}};
+
+constexpr const char* k_standardInit = "regpath=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\DIGITAL";
+
+TEST(module_host, a_null_block_answers_the_interface_version) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    return expect_answer("a null block", host.interface_version(), ZYRA_INTERFACE_VERSION);
+  });
+}
+
+TEST(module_host, initialises_from_text_and_from_the_record) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = expect_answer("the init text", host.initialize(k_standardInit), ZYRA_OK);
+    const zyrainit_record record{sizeof(zyrainit_record), 0, nullptr, ZYRA_REGISTRY_STANDARD_PATH};
+    failure += expect_answer("the init record", host.initialize(record), ZYRA_OK);
+    const int32_t codes[] = {INITOPT_MULTIVIEW, INITOPT_MULTIVIEW_TAVIX};
+    const zyrainit_hostblock twoMultiview{0, {0, 0}, sizeof codes, codes, nullptr};
+    const zyrainit_record refused{sizeof(zyrainit_record), 0, &twoMultiview, ZYRA_REGISTRY_STANDARD_PATH};
+    failure += expect_answer("two multiview codes", host.initialize(refused), ZYRAERR_INITOPTION_BASE + 1);
+    return failure;
+  });
+}
+
+TEST(module_host, each_thread_reads_its_own_last_error_and_text) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = expect_answer("init without a registry path", host.initialize(""), ZYRAERR_UNREACH);
+    sim::zyra_host::last_error other{};
+    std::thread([&] {
+      failure += expect_answer("an unknown code", host.call(nullptr, 0x7777), ZYRAERR_UNKNOWNMSGID);
+      other = host.get_last_error();
+    }).join();
+    const sim::zyra_host::last_error mine = host.get_last_error();
+    if (mine.text != "0x80000F01: zyradig.dll: Unreach error!") failure += "this thread reads " + mine.text;
+    if (other.text != "0x80000801: zyradig.dll: Unknown Message ID!") failure += "the other reads " + other.text;
+    return failure;
+  });
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The bridge found through the registry is loaded at enumeration with the init flags of a library
+// loaded then (property level 305 and above), and unloaded when the module is uninitialised.
+TEST(module_host, enumeration_loads_the_bridge_that_uninitialisation_unloads) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
+    if (contains(read_log(log), "loaded")) failure += "the bridge was loaded before enumeration; ";
+    host.enumerate();
+    const std::string enumerated = read_log(log);
+    if (!contains(enumerated, "loaded\ninit flags=0x14 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\brgsim")) {
+      failure += "enumeration log: " + enumerated;
+    }
+    if (contains(enumerated, "unloaded")) failure += "the bridge went at enumeration; ";
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    if (!contains(read_log(log), "unloaded")) failure += "the bridge stayed after uninitialisation; ";
+    return failure;
+  });
+}
+
+// Module values and opening before any camera was found.
+TEST(module_host, module_values_and_open_before_enumeration) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
+    failure += expect_answer("the camera count", host.camera_count(), 0);
+    int32_t count = 0;
+    failure +=
+        expect_answer("a 3-byte count", host.call(nullptr, ZYRAFN_PROP_GETVALUE, ZYRA_MODVALUE_CAMERACOUNT, &count, 3),
+                      ZYRAERR_INVALIDPARAM);
+    double value = 0;
+    failure += expect_answer("another module value", host.call(nullptr, ZYRAFN_PROP_GETVALUE, 0x000F0011, &value, 8),
+                             ZYRAERR_UNKNOWNPARAMID);
+    failure += expect_answer("a module setting", host.call(nullptr, ZYRAFN_PROP_SETVALUE, 0, &value, 8),
+                             ZYRAERR_UNKNOWNPARAMID);
+    void* camera = nullptr;
+    failure += expect_answer("open", host.open_camera(0, camera), ZYRAERR_NOCAMERA);
+    if (host.get_proxy() != nullptr) failure += "a record object before enumeration; ";
+    return failure;
+  });
+}
+
+// The standard module key, in any letter case, names its parent as the key of the interfaces.
+TEST(module_host, the_standard_key_in_any_case_finds_the_interfaces_beside_it) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure =
+        expect_answer("init", host.initialize("regpath=hklm\\SOFTWARE\\vantrel\\zyra\\modules\\digital"), ZYRA_OK);
+    failure += expect_answer("enumeration", host.enumerate(), ZYRAERR_NOCAMERA);
+    if (!contains(read_log(log), "init flags=0x14")) failure += "the bridge was not found: " + read_log(log);
+    return failure;
+  });
+}
+
+// The "1394OHCI" library comes at initialisation and is held apart until enumeration takes it.
+TEST(module_host, the_early_bridge_outlives_uninitialisation_until_enumeration_takes_it) {
+  in_fresh_module(k_registryWithEarlyBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
+    if (!contains(read_log(log), "init flags=0x16")) failure += "init log: " + read_log(log);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    if (contains(read_log(log), "unloaded")) failure += "the held library went at uninitialisation; ";
+    failure += expect_answer("init again", host.initialize(k_standardInit), ZYRA_OK);
+    host.enumerate();
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    const std::string after = read_log(log);
+    if (!contains(after, "unloaded")) failure += "the library stayed after enumeration and uninit: " + after;
+    return failure;
+  });
+}
+
+// A process that starts without a search path gets the last good one back.
+TEST(module_host, the_search_path_is_kept_for_a_process_without_one) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("PATH", "/kept/bin");
+    std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
+    char kept[64] = {};
+    qRegistry("HKCU\\SOFTWARE\\Vantrel\\ZYRA\\Modules\\digital").get_string_default(nullptr, "lastgoodpath", kept, "");
+    if (std::string(kept) != "/kept/bin") failure += std::string("lastgoodpath is ") + kept + "; ";
+    platform::set_environment("PATH", nullptr);
+    failure += expect_answer("init again", host.initialize(k_standardInit), ZYRA_OK);
+    if (platform::get_environment("PATH").value_or("") != "/kept/bin") failure += "the search path did not come back";
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
