@@ -131,7 +131,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 /* Capture event types, one a call of grab_event_fn. */
 #define GRABEVENT_FRAME            0x1      /* argument: the frame number */
 #define GRABEVENT_EXPOSUREEND      0x2      /* argument: the frame number */
-#define GRABEVENT_0004             0x4
+#define GRABEVENT_FIFO_OVERFLOW    0x4      /* a capture error where the view says so */
 #define GRABEVENT_0008             0x8
 #define GRABEVENT_CAPTUREERROR     0x20
 #define GRABEVENT_FRAMETRANSFERRED 0x100
@@ -144,7 +144,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABEVENT_ERROR_8000       0x8000
 #define GRABEVENT_10000            0x10000
 #define GRABEVENT_20000            0x20000
-#define GRABEVENT_100000           0x100000
+#define GRABEVENT_CONNECTIONLOST   0x100000 /* the camera no longer answers */
 
 /* ---- Item ids ----------------------------------------------------------------------------------- */
 /* Value items (v) go with GRABREQ_SETVALUE/GETVALUE, real items (d) with SETREAL/GETREAL, block
@@ -252,14 +252,82 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_SERIAL_READ                0x20000112 /* b: bytes received on the serial line */
 #define GRABITEM_SERIAL_WRITE               0x20000121 /* b: bytes sent on the serial line */
 
-/* Items that the module sends for the library's own use: their meaning lies with the bridge, so
- * they are named by their number. q = 64-bit items (GRABREQ_SETINT64/GETINT64). GRABITEM_01000042
- * is read by enumeration: a channel with a non-zero value is queried first and may lead a pair. */
+/* Items whose meaning lies with the bridge, named for what the views use them for. q = 64-bit items
+ * (GRABREQ_SETINT64/GETINT64). */
+#define GRABITEM_CC2_LINE                   0x010010D3 /* v: the grabber's CC2 line; op4 asks if a level is taken */
+#define GRABITEM_SERIAL_ROUTE               0x010010E1 /* v: serial route (port) of the channel, chosen to identify */
+#define GRABITEM_DEEP_PIXELS                0x01001201 /* v: 1 when more than 8 bits a pixel arrive */
+#define GRABITEM_SUBCHANNEL_COUNT           0x01001222 /* v: sub-channels of a channel in "SELECTOR" mode */
+#define GRABITEM_GRABBER_ORIENTATION        0x01001240 /* v: 0x2 the grabber mirrors columns, 0x4 it reverses lines */
+#define GRABITEM_GRABBER_SAMPLE_BITS        0x010012C2 /* v: bits a sample the grabber carries */
+#define GRABITEM_GRABBER_OPTION             0x010012F3 /* v: the grabber option of the host's settings */
+#define GRABITEM_TAP_LAYOUT                 0x01001301 /* b, 76: tap layout of a line sensor */
+#define GRABITEM_ATTACHBUFFER_TARGETS       0x01001331 /* v: targets an attach buffer can hold */
+#define GRABITEM_FULLWIDTH_READOUT          0x01001343 /* v: 1 while the full sensor width is read */
+#define GRABITEM_TARGETS_PER_ATTACHBUFFER   0x01001355 /* b, 24: imageformat in; targets per attach buffer at 20 */
+#define GRABITEM_PIXEL_MAXIMUM              0x01001371 /* v: largest pixel value the grabber delivers */
+#define GRABITEM_LINERATE_DIVISOR           0x010013A1 /* v: D of the line-rate conversion t = D / (B x r) */
+#define GRABITEM_BIT_ALIGNMENT              0x010013C2 /* v: 16-bit containers: 1 low-aligned, 2 high-aligned */
+#define GRABITEM_DEFECT_COLUMNS             0x01001421 /* b, 40: the defect columns of the camera */
+#define GRABITEM_PRIMARYBUFFER_BYTES        0x01001433 /* v: the grabber's primary buffer size in bytes */
+#define GRABITEM_READOUT_SIZE               0x01001441 /* b, 8: {width; height} of the full readout of the sensor */
+#define GRABITEM_DEVICE_FORMAT              0x01001451 /* b, 20: imageformat of the frames the device sends */
+#define GRABITEM_PRIMARYBUFFER_BYTES64      0x01001463 /* q: the same size in 64 bits */
+#define GRABITEM_FPS_TRIGGER_CODE           0x01004063 /* v: trigger code of the described sensor */
+#define GRABITEM_FPS_MULTILINE              0x01005002 /* v: 1 while several line regions are read */
+#define GRABITEM_FPS_COOLING_CAPS           0x01006002 /* v: cooling capability word */
+#define GRABITEM_FPS_COOLER                 0x01006021 /* v: 1 when the cooler runs */
+#define GRABITEM_FPS_INTENSITYLUT_MODE      0x01006053 /* v: intensity lookup table off (0) or on (1) */
+#define GRABITEM_FPS_INTENSITYLUT_PAGE      0x01006061 /* v: intensity lookup table page */
+#define GRABITEM_FPS_FRAME_SELECT           0x01006081 /* v: frame of a multi-frame trigger whose exposure is set */
+#define GRABITEM_CAPTURE_OPTIONS            0x01007051 /* v: capture option word of an IIDC2 capture */
+#define GRABITEM_FRAMEEVENT_FORWARDING      0x01007061 /* v: 1 forwards frame events during a calibration sweep */
+#define GRABITEM_EXPOSURE_MINIMUM           0x01801411 /* d: least exposure time in seconds */
+#define GRABITEM_FPS_TEMPERATURE_TARGET     0x01806031 /* d: sensor temperature target */
+#define GRABITEM_LINE_TIMING                0x01808151 /* b, 16: {row bytes; 0; line interval in seconds or 0} */
+#define GRABITEM_DEVICEBUFFER_LAYOUT        0x02002042 /* b, 16: {count; size; step; line bytes} of the device buffer */
+#define GRABITEM_FRAME_MEMORY               0x02002091 /* b, 32: {most frames; base bytes; frame bytes; granule} */
+#define GRABITEM_DEVICEBUFFER_FRAMES        0x02002093 /* v: frames the device buffers */
+#define GRABITEM_GRABBER_PIXEL_BITS         0x02002102 /* v: bits a pixel the grabber takes */
+#define GRABITEM_FIRMWARE_OUTDATED          0x02002112 /* v: non-zero when the grabber needs a firmware update */
+#define GRABITEM_SYNC_INTERVAL              0x02002122 /* v: time-stamp synchronisation interval; 0 stops it */
+#define GRABITEM_KEEP_PRIORITY              0x02002132 /* v: 1 when the view keeps the process priority */
+#define GRABITEM_EMBEDDED_LINEFOOTER        0x02002153 /* v: 1 when each line carries a footer */
+#define GRABITEM_FPS_REGION                 0x02004033 /* b, 24: {binning h; binning v or 0; x; y; width; height} */
+#define GRABITEM_FPS_EXPOSURE_LIMIT         0x02004083 /* b, 16: {index: 0 least, 1 largest, 2 step; double at 8} */
+#define GRABITEM_FPS_ROUND_EXPOSURE         0x02004093 /* b, 16: {double rounded in place; direction 0 up, -1 down} */
+#define GRABITEM_FPS_MULTILINE_REGIONS      0x02005052 /* b: {count; line-bundle limit or 0; top, height...} */
+#define GRABITEM_FPS_TEMPERATURE_RANGE      0x02006012 /* b, 24: {least; largest; step} of the temperature target */
+#define GRABITEM_BINNING_IMAGE_SIZE         0x02007032 /* b, 28: {binning key -> image size and steps} */
+#define GRABITEM_SUBARRAY                   0x02007043 /* b, 16: {x; y; width; height}; four -1 re-apply it */
+#define GRABITEM_READOUT_SPEED_COUNT        0x020070A2 /* v: readout speeds the camera offers */
+#define GRABITEM_MECHANICAL_SHUTTER         0x020070D3 /* v: mechanical shutter code */
+#define GRABITEM_BINNING_INQ                0x020070E2 /* v: binning capability word */
+#define GRABITEM_BINNING                    0x020070F2 /* v: binning of the IIDC video mode */
+#define GRABITEM_FORWARD_PROPERTY           0x02007173 /* b, 24: a property item handed on to the bridge unchanged */
+#define GRABITEM_SENSOR_MODE_INQ            0x020071A0 /* v: sensor-mode capability bits */
+#define GRABITEM_SENSOR_MODE                0x020071A3 /* v: sensor-mode word */
+#define GRABITEM_EXPOSURE_CONTROL           0x020071B3 /* v: exposure by readout or by shutter */
+#define GRABITEM_COLORCODING_INQ            0x02007250 /* v: colour codings the camera offers */
+#define GRABITEM_COLORCODING                0x02007253 /* v: IIDC colour coding of the current format */
+#define GRABITEM_BINNED_SUBARRAY            0x020072D3 /* b, 32: subarray with unequal binning */
+#define GRABITEM_COOLER_FANLOCK             0x02007392 /* v: fan lock of the cooler */
+#define GRABITEM_EMGAIN_WARNING_INQ         0x020073A2 /* v: EM gain warning status capability */
+#define GRABITEM_EMGAIN_WARNING_STATUS      0x020073B2 /* v: EM gain warning status */
+#define GRABITEM_EMGAIN_WARNING_ALARM       0x02007453 /* v: EM gain warning alarm on or off */
+#define GRABITEM_READOUT_DIRECTION_INQ      0x02007460 /* v: readout directions the camera offers */
+#define GRABITEM_READOUT_DIRECTION          0x02007473 /* v: readout direction code of the two views */
+#define GRABITEM_TRIGGER_DONE               0x02007482 /* v: non-zero when a fired trigger has done its work */
+#define GRABITEM_USB_IMAGE_GEOMETRY         0x02008022 /* b, 12: {width; height; bits a pixel} */
+#define GRABITEM_BINNING_GEOMETRY           0x020080A2 /* b, 28: {binning -> width; height; four steps} */
+#define GRABITEM_CCD_MODE                   0x200071F3 /* b, 16: CCD mode block */
+
+/* Items that the module sends for the library's own use, with no meaning that a view gives them:
+ * they are named by their number. GRABITEM_01000042 is read by enumeration: a channel with a
+ * non-zero value is queried first and may lead a pair. */
 #define GRABITEM_01000042                   0x01000042 /* v */
 #define GRABITEM_010000D1                   0x010000D1 /* v */
 #define GRABITEM_010010C2                   0x010010C2 /* v */
-#define GRABITEM_010010D3                   0x010010D3 /* v */
-#define GRABITEM_010010E1                   0x010010E1 /* v */
 #define GRABITEM_01001161                   0x01001161 /* v */
 #define GRABITEM_01001171                   0x01001171 /* v */
 #define GRABITEM_01001181                   0x01001181 /* v */
@@ -270,40 +338,14 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_010011D1                   0x010011D1 /* v */
 #define GRABITEM_010011E1                   0x010011E1 /* v */
 #define GRABITEM_010011F1                   0x010011F1 /* v */
-#define GRABITEM_01001201                   0x01001201 /* v */
 #define GRABITEM_01001211                   0x01001211 /* v */
-#define GRABITEM_01001222                   0x01001222 /* v */
-#define GRABITEM_01001240                   0x01001240 /* v */
 #define GRABITEM_01001261                   0x01001261 /* v */
 #define GRABITEM_01001283                   0x01001283 /* v */
 #define GRABITEM_01001293                   0x01001293 /* v */
-#define GRABITEM_010012C2                   0x010012C2 /* v */
-#define GRABITEM_010012F3                   0x010012F3 /* v */
-#define GRABITEM_01001301                   0x01001301 /* b */
-#define GRABITEM_01001331                   0x01001331 /* v */
-#define GRABITEM_01001343                   0x01001343 /* v */
-#define GRABITEM_01001355                   0x01001355 /* b */
-#define GRABITEM_01001371                   0x01001371 /* v */
 #define GRABITEM_01001373                   0x01001373 /* v */
-#define GRABITEM_010013A1                   0x010013A1 /* v */
-#define GRABITEM_010013C2                   0x010013C2 /* v */
 #define GRABITEM_010013F1                   0x010013F1 /* v */
 #define GRABITEM_01001402                   0x01001402 /* v */
-#define GRABITEM_01001421                   0x01001421 /* b */
-#define GRABITEM_01001433                   0x01001433 /* v */
-#define GRABITEM_01001441                   0x01001441 /* b */
-#define GRABITEM_01001451                   0x01001451 /* b */
-#define GRABITEM_01001463                   0x01001463 /* q */
-#define GRABITEM_01004063                   0x01004063 /* v */
-#define GRABITEM_01005002                   0x01005002 /* v */
-#define GRABITEM_01006002                   0x01006002 /* v */
-#define GRABITEM_01006021                   0x01006021 /* v */
-#define GRABITEM_01006053                   0x01006053 /* v */
-#define GRABITEM_01006061                   0x01006061 /* v */
-#define GRABITEM_01006081                   0x01006081 /* v */
 #define GRABITEM_01006091                   0x01006091 /* v */
-#define GRABITEM_01007051                   0x01007051 /* v */
-#define GRABITEM_01007061                   0x01007061 /* v */
 #define GRABITEM_01008063                   0x01008063 /* v */
 #define GRABITEM_01008312                   0x01008312 /* v */
 #define GRABITEM_01008322                   0x01008322 /* v */
@@ -312,76 +354,37 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_01800161                   0x01800161 /* v */
 #define GRABITEM_01801250                   0x01801250 /* b */
 #define GRABITEM_01801253                   0x01801253 /* d */
-#define GRABITEM_01801411                   0x01801411 /* d */
 #define GRABITEM_01803033                   0x01803033 /* d */
 #define GRABITEM_01803043                   0x01803043 /* d */
-#define GRABITEM_01806031                   0x01806031 /* d */
-#define GRABITEM_01808151                   0x01808151 /* b */
-#define GRABITEM_02002042                   0x02002042 /* b */
 #define GRABITEM_02002082                   0x02002082 /* b */
-#define GRABITEM_02002091                   0x02002091 /* b */
-#define GRABITEM_02002093                   0x02002093 /* v */
 #define GRABITEM_020020B2                   0x020020B2 /* v */
-#define GRABITEM_02002102                   0x02002102 /* v */
-#define GRABITEM_02002112                   0x02002112 /* v */
-#define GRABITEM_02002122                   0x02002122 /* v */
-#define GRABITEM_02002132                   0x02002132 /* v */
-#define GRABITEM_02002153                   0x02002153 /* v */
 #define GRABITEM_02002172                   0x02002172 /* v */
-#define GRABITEM_02004033                   0x02004033 /* b */
 #define GRABITEM_02004072                   0x02004072 /* b */
-#define GRABITEM_02004083                   0x02004083 /* b */
-#define GRABITEM_02004093                   0x02004093 /* b */
-#define GRABITEM_02005052                   0x02005052 /* b */
-#define GRABITEM_02006012                   0x02006012 /* b */
-#define GRABITEM_02007032                   0x02007032 /* b */
-#define GRABITEM_02007043                   0x02007043 /* b */
-#define GRABITEM_020070A2                   0x020070A2 /* v */
 #define GRABITEM_020070C2                   0x020070C2 /* v */
-#define GRABITEM_020070D3                   0x020070D3 /* v */
-#define GRABITEM_020070E2                   0x020070E2 /* v */
-#define GRABITEM_020070F2                   0x020070F2 /* v */
-#define GRABITEM_02007173                   0x02007173 /* b */
-#define GRABITEM_020071A0                   0x020071A0 /* v */
-#define GRABITEM_020071A3                   0x020071A3 /* v */
-#define GRABITEM_020071B3                   0x020071B3 /* v */
 #define GRABITEM_020071C1                   0x020071C1 /* v */
 #define GRABITEM_02007240                   0x02007240 /* v */
 #define GRABITEM_02007243                   0x02007243 /* v */
 #define GRABITEM_02007244                   0x02007244 /* v */
-#define GRABITEM_02007250                   0x02007250 /* v */
-#define GRABITEM_02007253                   0x02007253 /* v */
 #define GRABITEM_02007260                   0x02007260 /* v */
 #define GRABITEM_02007263                   0x02007263 /* v */
 #define GRABITEM_02007290                   0x02007290 /* v */
 #define GRABITEM_02007293                   0x02007293 /* v */
-#define GRABITEM_020072D3                   0x020072D3 /* b */
 #define GRABITEM_020072E3                   0x020072E3 /* v */
 #define GRABITEM_02007311                   0x02007311 /* v */
 #define GRABITEM_02007321                   0x02007321 /* v */
 #define GRABITEM_02007331                   0x02007331 /* v */
 #define GRABITEM_02007360                   0x02007360 /* v */
-#define GRABITEM_02007392                   0x02007392 /* v */
-#define GRABITEM_020073A2                   0x020073A2 /* v */
-#define GRABITEM_020073B2                   0x020073B2 /* v */
 #define GRABITEM_02007410                   0x02007410 /* v */
 #define GRABITEM_02007421                   0x02007421 /* v */
 #define GRABITEM_02007431                   0x02007431 /* v */
 #define GRABITEM_02007441                   0x02007441 /* b */
-#define GRABITEM_02007453                   0x02007453 /* v */
-#define GRABITEM_02007460                   0x02007460 /* v */
-#define GRABITEM_02007473                   0x02007473 /* v */
-#define GRABITEM_02007482                   0x02007482 /* v */
 #define GRABITEM_02007490                   0x02007490 /* b */
 #define GRABITEM_020074A3                   0x020074A3 /* v */
 #define GRABITEM_020074B1                   0x020074B1 /* v */
-#define GRABITEM_02008022                   0x02008022 /* b */
-#define GRABITEM_020080A2                   0x020080A2 /* b */
 #define GRABITEM_020080B3                   0x020080B3 /* b */
 #define GRABITEM_02008301                   0x02008301 /* v */
 #define GRABITEM_04007001                   0x04007001 /* x */
 #define GRABITEM_04007011                   0x04007011 /* x */
-#define GRABITEM_200071F3                   0x200071F3 /* b */
 #define GRABITEM_4200A013                   0x4200A013 /* v */
 
 /* Values of the items above. */
@@ -697,10 +700,10 @@ typedef struct grab_indexed_pointer {
 /* GRABREQ_SET_TRANSFERBUFFER: 32 bytes. */
 typedef struct grab_set_transferbuffer {
   grab_header head;
-  void* table;   /* table of buffer pointers */
-  int32_t count; /* entries of the table */
-  int32_t mode;
-  int32_t entry_bytes;
+  void* table;         /* table of buffer pointers */
+  int32_t count;       /* entries of the table */
+  int32_t mode;        /* 1 to 5, as the driver's transfer form asks */
+  int32_t entry_bytes; /* bytes of each buffer */
   int32_t zero28;
 } grab_set_transferbuffer;
 

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+/* The codes are a table, aligned by hand. */
+/* clang-format off */
 #define ZYRA_OK 1
 
 #define ZYRAERR_NONE                       ((int32_t)0x00000000u) /* "No error!" */
@@ -104,5 +106,14 @@
 #define ZYRAERR_WIN32                      ((int32_t)0x80000000u) /* a system error without a code of its own */
 #define ZYRAERR_WIN32_BASE                 ((int32_t)0x8E000000u) /* plus the system error number, for the mapped system errors */
 #define ZYRAERR_INITOPTION_BASE            ((int32_t)0xA401C000u) /* plus the index of an invalid or repeated init option */
+
+/* Data-reduced "VTRI" blocks that fail their checks; no texts of their own */
+#define ZYRAERR_BLOCKTAG                   ((int32_t)0x84003001u) /* the block or its section lacks its tag */
+#define ZYRAERR_BLOCKVERSION               ((int32_t)0x84003002u) /* the block or its section has another version */
+#define ZYRAERR_BLOCKERROR                 ((int32_t)0x84003003u) /* the block's error word is set */
+#define ZYRAERR_BLOCKSIZE                  ((int32_t)0x84004004u) /* the size word is 0 or does not fit the buffer */
+#define ZYRAERR_BLOCKOVERRUN               ((int32_t)0x84004005u) /* a row entry, a row or a run leaves the block */
+
+/* clang-format on */
 
 #endif

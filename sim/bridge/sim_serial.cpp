@@ -26,7 +26,7 @@ std::optional<int32_t> sim_serial_line::handle(void* block) {
         std::swap(request.value, m_timeoutMs);
         return ZYRA_OK;
       }
-      if (request.item == GRABITEM_010010E1) return request.value == k_route ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+      if (request.item == GRABITEM_SERIAL_ROUTE) return request.value == k_route ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
       return std::nullopt;
     }
     case GRABREQ_SETBLOCK: {

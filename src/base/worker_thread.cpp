@@ -98,7 +98,7 @@ bool qThread::start() {
   return true;
 }
 
-void qThread::wait_for_end(state& shared) {
+bool qThread::wait_for_end(state& shared) {
   set_priority(qthread_priority::highest);
   platform::sleep_ms(0);
   bool ended = is_set(shared.ended.get(), 0);
@@ -107,8 +107,10 @@ void qThread::wait_for_end(state& shared) {
     ended = is_set(shared.ended.get(), thread_stop_wait_ms);
   }
   // Once the ended event is set the thread has only its return left: a wait for its handle is
-  // not needed then, and under the system's loader lock it would never end.
-  shared.thread.join(ended ? 0 : thread_stop_wait_ms);
+  // not needed then, under the system's loader lock it would never end, and terminating a thread
+  // that is leaving would leave that lock held.
+  if (ended) return true;
+  return shared.thread.join(thread_stop_wait_ms) == platform::wait_status::signalled;
 }
 
 bool qThread::stop(bool* forced, bool allow_termination) {
@@ -117,8 +119,8 @@ bool qThread::stop(bool* forced, bool allow_termination) {
   shared.stopped = true;
   platform::set_event(shared.events[0].get());
   if (!shared.thread.started()) return true;
-  wait_for_end(shared);
-  if (!shared.thread.has_ended() && allow_termination) {
+  bool ended = wait_for_end(shared);
+  if (!ended && allow_termination) {
     // Where the system cannot end the thread, it runs on detached; either way it is given up.
     shared.thread.terminate(0);
     if (forced != nullptr) *forced = true;

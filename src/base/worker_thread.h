@@ -71,7 +71,8 @@ class qThread {
   struct state;
   static uint32_t thread_procedure(void* context);
   static void event_loop(state& shared);
-  void wait_for_end(state& shared);
+  // True when the thread has ended or has only its return left.
+  bool wait_for_end(state& shared);
 
   // Shared with the running thread, so that a thread left running never touches freed memory.
   std::shared_ptr<state> m_state;

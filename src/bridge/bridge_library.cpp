@@ -13,6 +13,16 @@ constexpr int32_t k_hostValueLevel305 = 3;
 bool is_property305(int32_t level) { return level >= k_levelProperty305; }
 bool has_property_level(int32_t level) { return level == k_levelPlain || is_property305(level); }
 
+// Both pairing requests name the two channels by their library entries and handles.
+template <typename Block>
+void name_channel_pair(Block& block, const grabbridge& first, const grabbridge& second) {
+  block.count = GRAB_PAIR_CHANNEL_COUNT;
+  block.first_entry = first.entry();
+  block.first_handle = first.handle();
+  block.second_entry = second.entry();
+  block.second_handle = second.handle();
+}
+
 }  // namespace
 
 int32_t bridge_init_flags(const bridge_load_options& options) {
@@ -99,23 +109,15 @@ std::unique_ptr<grabbridge> bridge_library::open_channel(int32_t channel) const 
 
 result bridge_library::pair_channels(const grabbridge& first, const grabbridge& second) const {
   auto block = grab_request<grab_pair_channels>(GRABREQ_PAIR_CHANNELS);
-  block.count = GRAB_PAIR_CHANNEL_COUNT;
-  block.first_entry = first.entry();
-  block.first_handle = first.handle();
-  block.second_entry = second.entry();
-  block.second_handle = second.handle();
+  name_channel_pair(block, first, second);
   return send_request(&block);
 }
 
 result bridge_library::pair_channels_ex(const grabbridge& first, const grabbridge& second, int32_t kind) const {
   auto block = grab_request<grab_pair_channels_ex>(GRABREQ_PAIR_CHANNELS_EX);
   block.constant = GRAB_PAIR_EX_CONSTANT;
-  block.count = GRAB_PAIR_CHANNEL_COUNT;
   block.kind = kind;
-  block.first_entry = first.entry();
-  block.first_handle = first.handle();
-  block.second_entry = second.entry();
-  block.second_handle = second.handle();
+  name_channel_pair(block, first, second);
   return send_request(&block);
 }
 

@@ -14,7 +14,7 @@ constexpr std::size_t k_pathTextBytes = 261;
 // Subkey names are at most 255 characters.
 constexpr std::size_t k_keyNameBytes = 256;
 
-// The text of a value, "" when it is missing or too long for a path.
+// The text of a value; none when it is missing or too long for a path.
 std::optional<std::string> read_text(qRegistry& modules, const char* subkey, const char* name) {
   std::array<char, k_pathTextBytes> text{};
   int32_t length = 0;

@@ -64,7 +64,7 @@ result grabbase3::get_connection_state(int32_t* value) { return get_value(GRABIT
 
 result grabbase3::query_connection_state(int32_t* value) { return get_value(GRABITEM_CONNECTION_STATE, value); }
 
-int32_t grabbase3::get_item1001222() { return value_or(GRABITEM_01001222, 0); }
+int32_t grabbase3::get_item1001222() { return value_or(GRABITEM_SUBCHANNEL_COUNT, 0); }
 
 void* grabbase3::request_1c40(int32_t index) {
   auto block = request_block<grab_indexed_pointer>(GRABREQ_1C40);
@@ -77,6 +77,8 @@ result grabbase3::prepare_close(int32_t options) {
                       (options & prepare_close_extended) ? GRAB_CLOSE_EXTENDED : GRAB_CLOSE_PLAIN);
 }
 
-bool grabbase3::getblock_item2002042(void* data) { return get_block(GRABITEM_02002042, data, 16).succeeded(); }
+bool grabbase3::getblock_item2002042(void* data) {
+  return get_block(GRABITEM_DEVICEBUFFER_LAYOUT, data, 16).succeeded();
+}
 
 }  // namespace zyra

@@ -3,7 +3,7 @@
 
 namespace zyra {
 
-result grabbase3::setblock_item2005052(const void* data) { return set_block(GRABITEM_02005052, data, 8); }
+result grabbase3::setblock_item2005052(const void* data) { return set_block(GRABITEM_FPS_MULTILINE_REGIONS, data, 8); }
 
 result grabbase3::get_fps_camera_info(void* data, int32_t length) {
   return get_block(GRABITEM_FPS_CAMERA_INFO, data, length);
@@ -23,7 +23,7 @@ result grabbase3::get_fps_exposure_time(double* value) { return get_real(GRABITE
 result grabbase3::set_fps_exposure_time(double value) { return set_real(GRABITEM_FPS_EXPOSURE_TIME, value); }
 
 result grabbase3::getblock_item2004083(int32_t argument, double* value) {
-  return get_indexed_double(GRABITEM_02004083, argument, value);
+  return get_indexed_double(GRABITEM_FPS_EXPOSURE_LIMIT, argument, value);
 }
 
 result grabbase3::getblock_item2004093(double* value, int32_t argument) {
@@ -32,19 +32,19 @@ result grabbase3::getblock_item2004093(double* value, int32_t argument) {
     int32_t argument;
     int32_t zero;
   } record{.value = value != nullptr ? *value : 0.0, .argument = argument, .zero = 0};
-  ZYRA_TRY(get_record(GRABITEM_02004093, &record));
+  ZYRA_TRY(get_record(GRABITEM_FPS_ROUND_EXPOSURE, &record));
   store(value, record.value);
   return ZYRA_OK;
 }
 
 result grabbase3::setblock_item2004033(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
   std::array<int32_t, 6> record{a, b, c, d, e, f};
-  return set_record(GRABITEM_02004033, &record);
+  return set_record(GRABITEM_FPS_REGION, &record);
 }
 
-result grabbase3::set_item1005002(int32_t value) { return set_value(GRABITEM_01005002, value); }
+result grabbase3::set_item1005002(int32_t value) { return set_value(GRABITEM_FPS_MULTILINE, value); }
 
-result grabbase3::get_item1005002(int32_t* value) { return get_value(GRABITEM_01005002, value); }
+result grabbase3::get_item1005002(int32_t* value) { return get_value(GRABITEM_FPS_MULTILINE, value); }
 
 result grabbase3::get_fps_value_by_index(int32_t index, int32_t* value) {
   std::array<int32_t, 2> record{index, 0};
@@ -58,35 +58,37 @@ result grabbase3::set_fps_value_by_index(int32_t index, int32_t value) {
   return one_or_failure(set_record(GRABITEM_FPS_VALUE_BY_INDEX, &record));
 }
 
-result grabbase3::set_item1006053(int32_t value) { return set_value(GRABITEM_01006053, value); }
+result grabbase3::set_item1006053(int32_t value) { return set_value(GRABITEM_FPS_INTENSITYLUT_MODE, value); }
 
-result grabbase3::get_item1006053(int32_t* value) { return get_value(GRABITEM_01006053, value); }
+result grabbase3::get_item1006053(int32_t* value) { return get_value(GRABITEM_FPS_INTENSITYLUT_MODE, value); }
 
-result grabbase3::set_item1006061(int32_t value) { return set_value(GRABITEM_01006061, value); }
+result grabbase3::set_item1006061(int32_t value) { return set_value(GRABITEM_FPS_INTENSITYLUT_PAGE, value); }
 
 result grabbase3::set_fps_trigger_framecount(int32_t value) {
   return set_value(GRABITEM_FPS_TRIGGER_FRAMECOUNT, value);
 }
 
-result grabbase3::set_item1006081(int32_t value) { return set_value(GRABITEM_01006081, value); }
+result grabbase3::set_item1006081(int32_t value) { return set_value(GRABITEM_FPS_FRAME_SELECT, value); }
 
-result grabbase3::get_item1006002(int32_t* value) { return one_or_failure(get_value(GRABITEM_01006002, value)); }
-
-result grabbase3::getblock_item2006012(double* a, double* b, double* c) {
-  return get_three_doubles(GRABITEM_02006012, a, b, c, true);
+result grabbase3::get_item1006002(int32_t* value) {
+  return one_or_failure(get_value(GRABITEM_FPS_COOLING_CAPS, value));
 }
 
-result grabbase3::set_item1006021(int32_t value) { return set_value(GRABITEM_01006021, value); }
+result grabbase3::getblock_item2006012(double* a, double* b, double* c) {
+  return one_or_failure(get_three_doubles(GRABITEM_FPS_TEMPERATURE_RANGE, a, b, c));
+}
 
-result grabbase3::get_item1006021(int32_t* value) { return get_value(GRABITEM_01006021, value); }
+result grabbase3::set_item1006021(int32_t value) { return set_value(GRABITEM_FPS_COOLER, value); }
 
-result grabbase3::setreal_item1806031(double value) { return set_real(GRABITEM_01806031, value); }
+result grabbase3::get_item1006021(int32_t* value) { return get_value(GRABITEM_FPS_COOLER, value); }
 
-result grabbase3::getreal_item1806031(double* value) { return get_real(GRABITEM_01806031, value); }
+result grabbase3::setreal_item1806031(double value) { return set_real(GRABITEM_FPS_TEMPERATURE_TARGET, value); }
+
+result grabbase3::getreal_item1806031(double* value) { return get_real(GRABITEM_FPS_TEMPERATURE_TARGET, value); }
 
 result grabbase3::get_fps_sensor_temperature(double* value) { return get_real(GRABITEM_FPS_SENSOR_TEMPERATURE, value); }
 
-result grabbase3::set_item1004063(int32_t value) { return set_value(GRABITEM_01004063, value); }
+result grabbase3::set_item1004063(int32_t value) { return set_value(GRABITEM_FPS_TRIGGER_CODE, value); }
 
 result grabbase3::set_item1006091(int32_t value) { return set_value(GRABITEM_01006091, value); }
 

@@ -50,7 +50,7 @@ result grabbase3::get_grabberdata_mode2(int32_t* value) { return get_value(GRABI
 result grabbase3::set_internal_line_rate(double value) { return set_real(GRABITEM_INTERNAL_LINE_RATE, value); }
 
 result grabbase3::setblock_item1808151(int32_t argument, double value) {
-  return set_indexed_double(GRABITEM_01808151, argument, value);
+  return set_indexed_double(GRABITEM_LINE_TIMING, argument, value);
 }
 
 result grabbase3::query_named_feature(grab_named_feature_query* query) {

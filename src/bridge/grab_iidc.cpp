@@ -12,7 +12,7 @@ result grabbase3::set_grabber_trigger_polarity(int32_t value) {
 }
 
 result grabbase3::getblock_item2008022(void* data, int32_t length) {
-  return get_block(GRABITEM_02008022, data, length);
+  return get_block(GRABITEM_USB_IMAGE_GEOMETRY, data, length);
 }
 
 result grabbase3::get_iusb_feature_attr(int32_t index, double* a, double* b, double* c, double* d) {
@@ -28,7 +28,7 @@ result grabbase3::set_iusb_feature_value(int32_t index, double value) {
 }
 
 result grabbase3::getblock_item20080a2(int32_t argument, std::array<int32_t, 6>* values) {
-  return get_six_values(GRABITEM_020080A2, argument, values);
+  return get_six_values(GRABITEM_BINNING_GEOMETRY, argument, values);
 }
 
 result grabbase3::getblock_item20080b3(std::array<int32_t, 4>* values) {
@@ -58,7 +58,7 @@ result grabbase3::setblock_item2007173(int32_t first, int64_t second) {
     int64_t second;
     int64_t zero16;
   } record{.first = first, .zero4 = 0, .second = second, .zero16 = 0};
-  return set_record(GRABITEM_02007173, &record);
+  return set_record(GRABITEM_FORWARD_PROPERTY, &record);
 }
 
 result grabbase3::write_register(uint64_t offset, int32_t value) {
@@ -95,17 +95,17 @@ result grabbase3::setblock_item2007441(int64_t value, int32_t argument) {
   return set_record(GRABITEM_02007441, &record);
 }
 
-result grabbase3::set_item1007051(int32_t value) { return set_value(GRABITEM_01007051, value); }
+result grabbase3::set_item1007051(int32_t value) { return set_value(GRABITEM_CAPTURE_OPTIONS, value); }
 
-result grabbase3::set_item1007061(int32_t value) { return set_value(GRABITEM_01007061, value); }
+result grabbase3::set_item1007061(int32_t value) { return set_value(GRABITEM_FRAMEEVENT_FORWARDING, value); }
 
-result grabbase3::get_item20071a0(int32_t* value) { return get_value(GRABITEM_020071A0, value); }
+result grabbase3::get_item20071a0(int32_t* value) { return get_value(GRABITEM_SENSOR_MODE_INQ, value); }
 
-result grabbase3::get_item20071a3(int32_t* value) { return get_value(GRABITEM_020071A3, value); }
+result grabbase3::get_item20071a3(int32_t* value) { return get_value(GRABITEM_SENSOR_MODE, value); }
 
-result grabbase3::set_item20071a3(int32_t value) { return set_value(GRABITEM_020071A3, value); }
+result grabbase3::set_item20071a3(int32_t value) { return set_value(GRABITEM_SENSOR_MODE, value); }
 
-result grabbase3::get_item20070a2(int32_t* value) { return get_value(GRABITEM_020070A2, value); }
+result grabbase3::get_item20070a2(int32_t* value) { return get_value(GRABITEM_READOUT_SPEED_COUNT, value); }
 
 result grabbase3::get_readout_speed(int32_t* value) { return get_value(GRABITEM_READOUT_SPEED, value); }
 
@@ -113,17 +113,17 @@ result grabbase3::set_readout_speed(int32_t value) { return set_value(GRABITEM_R
 
 result grabbase3::get_readout_speed_max(int32_t* value) { return get_value(GRABITEM_READOUT_SPEED_MAX, value); }
 
-result grabbase3::get_item2007250(int32_t* value) { return get_value(GRABITEM_02007250, value); }
+result grabbase3::get_item2007250(int32_t* value) { return get_value(GRABITEM_COLORCODING_INQ, value); }
 
-result grabbase3::get_item2007253(int32_t* value) { return get_value(GRABITEM_02007253, value); }
+result grabbase3::get_item2007253(int32_t* value) { return get_value(GRABITEM_COLORCODING, value); }
 
-result grabbase3::set_item2007253(int32_t value) { return set_value(GRABITEM_02007253, value); }
+result grabbase3::set_item2007253(int32_t value) { return set_value(GRABITEM_COLORCODING, value); }
 
-result grabbase3::get_item20070e2(int32_t* value) { return get_value(GRABITEM_020070E2, value); }
+result grabbase3::get_item20070e2(int32_t* value) { return get_value(GRABITEM_BINNING_INQ, value); }
 
-result grabbase3::get_item20070f2(int32_t* value) { return get_value(GRABITEM_020070F2, value); }
+result grabbase3::get_item20070f2(int32_t* value) { return get_value(GRABITEM_BINNING, value); }
 
-result grabbase3::set_item20070f2(int32_t value) { return set_value(GRABITEM_020070F2, value); }
+result grabbase3::set_item20070f2(int32_t value) { return set_value(GRABITEM_BINNING, value); }
 
 result grabbase3::get_colortype_inq(int32_t* value) { return get_value(GRABITEM_COLORTYPE_INQ, value); }
 
@@ -158,20 +158,20 @@ result grabbase3::get_item2007360(int32_t* value) { return get_value(GRABITEM_02
 result grabbase3::get_extfeature_inq(int32_t* value) { return get_value(GRABITEM_EXTFEATURE_INQ, value); }
 
 result grabbase3::getblock_item2007032(int32_t argument, std::array<int32_t, 6>* values) {
-  return get_six_values(GRABITEM_02007032, argument, values);
+  return get_six_values(GRABITEM_BINNING_IMAGE_SIZE, argument, values);
 }
 
 result grabbase3::getblock_item2007043(std::array<int32_t, 4>* values) {
-  return get_four_values(GRABITEM_02007043, values);
+  return get_four_values(GRABITEM_SUBARRAY, values);
 }
 
 result grabbase3::setblock_item2007043(int32_t a, int32_t b, int32_t c, int32_t d) {
-  return set_four_values(GRABITEM_02007043, a, b, c, d);
+  return set_four_values(GRABITEM_SUBARRAY, a, b, c, d);
 }
 
 result grabbase3::setblock_item20072d3(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
   std::array<int32_t, 8> record{a, b, c, 1, d, e, f, 0};
-  return one_or_failure(set_record(GRABITEM_020072D3, &record));
+  return one_or_failure(set_record(GRABITEM_BINNED_SUBARRAY, &record));
 }
 
 result grabbase3::clear_item20072e3() { return set_value(GRABITEM_020072E3, 0); }
@@ -214,9 +214,9 @@ result grabbase3::set_feature_int_by_index(int32_t index, int32_t value) {
 
 result grabbase3::get_item20070c2(int32_t* value) { return get_value(GRABITEM_020070C2, value); }
 
-result grabbase3::get_item20070d3(int32_t* value) { return get_value(GRABITEM_020070D3, value); }
+result grabbase3::get_item20070d3(int32_t* value) { return get_value(GRABITEM_MECHANICAL_SHUTTER, value); }
 
-result grabbase3::set_item20070d3(int32_t value) { return set_value(GRABITEM_020070D3, value); }
+result grabbase3::set_item20070d3(int32_t value) { return set_value(GRABITEM_MECHANICAL_SHUTTER, value); }
 
 result grabbase3::get_cooler_inq(int32_t* value) { return get_value(GRABITEM_COOLER_INQ, value); }
 
@@ -230,7 +230,7 @@ result grabbase3::set_cooler_fan(int32_t value) { return set_value(GRABITEM_COOL
 
 result grabbase3::get_cooler_status(int32_t* value) { return get_value(GRABITEM_COOLER_STATUS, value); }
 
-result grabbase3::get_item2007392(int32_t* value) { return get_value(GRABITEM_02007392, value); }
+result grabbase3::get_item2007392(int32_t* value) { return get_value(GRABITEM_COOLER_FANLOCK, value); }
 
 result grabbase3::get_hdr_mode_inq(int32_t* value) { return get_value(GRABITEM_HDR_MODE_INQ, value); }
 
@@ -250,9 +250,9 @@ result grabbase3::get_item2007260(int32_t* value) { return get_value(GRABITEM_02
 
 result grabbase3::get_item2007263(int32_t* value) { return get_value(GRABITEM_02007263, value); }
 
-result grabbase3::get_item20071b3(int32_t* value) { return get_value(GRABITEM_020071B3, value); }
+result grabbase3::get_item20071b3(int32_t* value) { return get_value(GRABITEM_EXPOSURE_CONTROL, value); }
 
-result grabbase3::set_item20071b3(int32_t value) { return set_value(GRABITEM_020071B3, value); }
+result grabbase3::set_item20071b3(int32_t value) { return set_value(GRABITEM_EXPOSURE_CONTROL, value); }
 
 result grabbase3::set_item20071c1(int32_t value) { return set_value(GRABITEM_020071C1, value); }
 
@@ -268,9 +268,9 @@ result grabbase3::set_item2007321(int32_t value) { return set_value(GRABITEM_020
 
 result grabbase3::set_item2007331(int32_t value) { return set_value(GRABITEM_02007331, value); }
 
-result grabbase3::get_item20073a2(int32_t* value) { return get_value(GRABITEM_020073A2, value); }
+result grabbase3::get_item20073a2(int32_t* value) { return get_value(GRABITEM_EMGAIN_WARNING_INQ, value); }
 
-result grabbase3::get_item20073b2(int32_t* value) { return get_value(GRABITEM_020073B2, value); }
+result grabbase3::get_item20073b2(int32_t* value) { return get_value(GRABITEM_EMGAIN_WARNING_STATUS, value); }
 
 result grabbase3::get_emgain_warning_max(int32_t* value) { return get_value(GRABITEM_EMGAIN_WARNING_MAX, value); }
 
@@ -278,9 +278,9 @@ result grabbase3::set_emgain_warning_level(int32_t value) { return set_value(GRA
 
 result grabbase3::get_emgain_warning_level(int32_t* value) { return get_value(GRABITEM_EMGAIN_WARNING_LEVEL, value); }
 
-result grabbase3::set_item2007453(int32_t value) { return set_value(GRABITEM_02007453, value); }
+result grabbase3::set_item2007453(int32_t value) { return set_value(GRABITEM_EMGAIN_WARNING_ALARM, value); }
 
-result grabbase3::get_item2007453(int32_t* value) { return get_value(GRABITEM_02007453, value); }
+result grabbase3::get_item2007453(int32_t* value) { return get_value(GRABITEM_EMGAIN_WARNING_ALARM, value); }
 
 result grabbase3::set_emgain_protect_mode(int32_t value) { return set_value(GRABITEM_EMGAIN_PROTECT_MODE, value); }
 
@@ -296,16 +296,16 @@ result grabbase3::set_item2007421(int32_t value) { return set_value(GRABITEM_020
 
 result grabbase3::set_item2007431(int32_t value) { return set_value(GRABITEM_02007431, value); }
 
-result grabbase3::get_item2007460(int32_t* value) { return get_value(GRABITEM_02007460, value); }
+result grabbase3::get_item2007460(int32_t* value) { return get_value(GRABITEM_READOUT_DIRECTION_INQ, value); }
 
-result grabbase3::get_item2007473(int32_t* value) { return get_value(GRABITEM_02007473, value); }
+result grabbase3::get_item2007473(int32_t* value) { return get_value(GRABITEM_READOUT_DIRECTION, value); }
 
-result grabbase3::set_item2007473(int32_t value) { return set_value(GRABITEM_02007473, value); }
+result grabbase3::set_item2007473(int32_t value) { return set_value(GRABITEM_READOUT_DIRECTION, value); }
 
-int32_t grabbase3::get_item2007482() { return value_or(GRABITEM_02007482, 0); }
+int32_t grabbase3::get_item2007482() { return value_or(GRABITEM_TRIGGER_DONE, 0); }
 
 result grabbase3::getblock_item2007490(double* a, double* b, double* c) {
-  return get_three_doubles(GRABITEM_02007490, a, b, c, false);
+  return get_three_doubles(GRABITEM_02007490, a, b, c);
 }
 
 result grabbase3::get_item20074a3(int32_t* value) { return get_value(GRABITEM_020074A3, value); }

@@ -200,14 +200,15 @@ std::optional<int32_t> grabbase3::named_param_request(int32_t operation) {
   }
 }
 
-result grabbase3::get_three_doubles(int32_t item, double* a, double* b, double* c, bool zeroed) {
+// The record goes out zeroed and comes back with three doubles; the result is the library's.
+result grabbase3::get_three_doubles(int32_t item, double* a, double* b, double* c) {
   std::array<double, 3> record{};
   const result sent = get_record(item, &record);
   if (sent.failed()) return sent;
   store(a, record[0]);
   store(b, record[1]);
   store(c, record[2]);
-  return zeroed ? one_or_failure(sent) : sent;
+  return sent;
 }
 
 result grabbase3::get_indexed_double(int32_t item, int32_t index, double* value) {
@@ -276,10 +277,19 @@ bool grabbridge::is_live(const grabbase3* bridge) {
 
 result grabbridge::call_grabproc(void* block) { return m_entry(m_handle, block); }
 
-std::unique_ptr<grabbase3> grabbridge::open_subchannel(int32_t option, int32_t index) {
-  auto block = request_block<grab_open_subchannel>(GRABREQ_OPEN_SUBCHANNEL);
+namespace {
+
+grab_open_subchannel subchannel_request(int32_t option, int32_t index) {
+  auto block = grab_request<grab_open_subchannel>(GRABREQ_OPEN_SUBCHANNEL);
   block.index = index;
   block.option = option;
+  return block;
+}
+
+}  // namespace
+
+std::unique_ptr<grabbase3> grabbridge::open_subchannel(int32_t option, int32_t index) {
+  grab_open_subchannel block = subchannel_request(option, index);
   if (send(&block).failed()) return nullptr;
   return std::make_unique<grabbridge>(m_entry, index, block.handle);
 }
@@ -288,9 +298,7 @@ bool grabbridge::matches_channel(const grabbase3* other, int32_t option) {
   if (!is_live(other)) return false;
   // The other bridge is live and, being in the list, is a grabbridge.
   const auto* partner = static_cast<const grabbridge*>(other);
-  auto block = request_block<grab_open_subchannel>(GRABREQ_OPEN_SUBCHANNEL);
-  block.index = m_subchannel;
-  block.option = option;
+  grab_open_subchannel block = subchannel_request(option, m_subchannel);
   if (result{partner->m_entry(partner->m_handle, &block)}.failed()) return false;
   return block.handle == m_handle;
 }

@@ -86,8 +86,10 @@ class grabbase3 {
   result get_frameeventmode(int32_t* value);
   result get_connection_state(int32_t* value);
   result query_connection_state(int32_t* value);
+  // The channel's sub-channels, 0 when the library does not say.
   int32_t get_item1001222();
-  // The pointer the library answers for the index (a sub-channel object, say); null on failure.
+  // The value the library answers for the index, as it stands (enumeration takes sub-channel objects
+  // this way); null on failure.
   void* request_1c40(int32_t index);
   result prepare_close(int32_t options);
   bool getblock_item2002042(void* data);
@@ -506,7 +508,7 @@ class grabbase3 {
   static void clear_buffer(void* data, int32_t length);
   static int32_t own_size(const void* record);
   static std::optional<int32_t> named_param_request(int32_t operation);
-  result get_three_doubles(int32_t item, double* a, double* b, double* c, bool zeroed);
+  result get_three_doubles(int32_t item, double* a, double* b, double* c);
   result get_indexed_double(int32_t item, int32_t index, double* value);
   result set_indexed_double(int32_t item, int32_t index, double value);
   result get_feature_attr(int32_t item, int32_t index, int32_t* flags, double* a, double* b, double* c, double* d);

@@ -102,7 +102,7 @@ bool write_all(platform::file& file, std::span<const uint8_t> bytes) {
 
 result read_calibration_file(const std::string& path, std::shared_ptr<calibimage>& image) {
   const std::optional<std::vector<char>> bytes = platform::read_whole_file(path.c_str());
-  if (!bytes) return file_error(error_from_win32(platform::last_error()));
+  if (!bytes) return file_error(error_from_last_win32_error());
   calibimage stored;
   const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   if (result read = calibfile_read_tiff(file, stored); read.failed()) {
@@ -123,7 +123,7 @@ result write_calibration_file(const std::string& path, const imagebuf& image) {
   platform::file file;
   if (!file.open(partial.c_str(),
                  {.access = platform::file_access::write, .creation = platform::file_creation::create_always})) {
-    return file_error(error_from_win32(platform::last_error()));
+    return file_error(error_from_last_win32_error());
   }
   const bool written = write_all(file, bytes);
   file.close();

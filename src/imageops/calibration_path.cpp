@@ -101,7 +101,7 @@ result create_directory_path(std::string_view file_path) {
   if (platform::directory_exists(folder.c_str())) return ZYRAERR_NONE;
   if (platform::file_exists(folder.c_str())) return error_from_win32(platform::error_already_exists);
   ZYRA_TRY(create_directory_path(folder));
-  if (!platform::create_directory(folder.c_str())) return error_from_win32(platform::last_error());
+  if (!platform::create_directory(folder.c_str())) return error_from_last_win32_error();
   return ZYRAERR_NONE;
 }
 

@@ -170,8 +170,7 @@ void _vexa_imageop::rebuild_defect_step() {
   m_prepared = m_chain.build().succeeded();
 }
 
-void _vexa_imageop::install_defect_list(std::optional<defectmap> list) {
-  m_defects = std::move(list);
+void _vexa_imageop::offer_defect_modes() {
   m_defectModes.clear();
   m_defectModes.insert(switch_off);
   if (m_defects) m_defectModes.insert(switch_on);
@@ -203,8 +202,10 @@ void _vexa_imageop::set_sensorinfo(const imageop_sensorinfo& info) {
       lock.lock();
       m_defectFile = info.defect_file;
     }
-    install_defect_list(std::move(list));
+    m_defects = std::move(list);
   }
+  // A list that DEFECT CORRECT MODE read since the last sensor information is offered from now on.
+  offer_defect_modes();
   if (path_known || !new_file) {
     m_regionX = info.x_offset / std::max(info.x_binning, 1);
     m_regionY = info.y_offset / std::max(info.y_binning, 1);

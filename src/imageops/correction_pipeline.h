@@ -144,7 +144,7 @@ class _vexa_imageop : public VEXA_IMAGEOP {
   correction_memory* active_calibration();
   void wire_chain();
   void rebuild_defect_step();
-  void install_defect_list(std::optional<defectmap> list);
+  void offer_defect_modes();
   std::optional<std::string> calib_path(calibfile_kind kind, int32_t number) const;
   bool choose(correction_property& property, int32_t value);
   bool bit_values(const correction_property& property, int32_t& bits) const;

@@ -11,8 +11,9 @@ bool imagestats_finish(imagestats& stats) {
   if (stats.dirty) {
     stats.mean = stats.sum / stats.count;
     // Rounding can drive the variance of a large flat image a little below zero; that is a flat image.
+    // A NaN pixel keeps the deviation NaN.
     const double variance = stats.sumsq / stats.count - stats.mean * stats.mean;
-    stats.stddev = variance > 0 ? std::sqrt(variance) : 0.0;
+    stats.stddev = variance < 0 ? 0.0 : std::sqrt(variance);
     stats.dirty = false;
   }
   return true;

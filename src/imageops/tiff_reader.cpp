@@ -86,6 +86,32 @@ std::optional<uint32_t> first_value(const tiff_bytes& file, uint16_t type, uint6
 
 bool is_strip_array(uint16_t tag) { return tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS; }
 
+// The tags of the directory that the writer fills; the reader ignores every other one.
+constexpr tiff_tag directory_tags[] = {
+    TIFFTAG_SUBFILETYPE,  TIFFTAG_IMAGEWIDTH,      TIFFTAG_IMAGELENGTH,  TIFFTAG_BITSPERSAMPLE,
+    TIFFTAG_COMPRESSION,  TIFFTAG_PHOTOMETRIC,     TIFFTAG_FILLORDER,    TIFFTAG_STRIPOFFSETS,
+    TIFFTAG_ORIENTATION,  TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_ROWSPERSTRIP, TIFFTAG_STRIPBYTECOUNTS,
+    TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT,  TIFFTAG_SAMPLEFORMAT,
+};
+
+bool is_directory_tag(uint32_t tag) {
+  return std::find(std::begin(directory_tags), std::end(directory_tags), tag) != std::end(directory_tags);
+}
+
+// Photometric interpretations of colour images: RGB, palette and transparency mask.
+constexpr uint32_t TIFF_PHOTOMETRIC_RGB = 2;
+constexpr uint32_t TIFF_PHOTOMETRIC_MASK = 4;
+// Grey images, white or black as zero: only these have their samples put into this machine's order.
+constexpr uint32_t TIFF_PHOTOMETRIC_LAST_GREY = 1;
+
+// A file that leaves SamplesPerPixel at 0 has three samples when it is a colour image, else as many as
+// the bytes of its bits.
+uint32_t samples_per_pixel(uint32_t stated, uint32_t photometric, uint32_t bits) {
+  if (stated != 0) return stated;
+  if (photometric >= TIFF_PHOTOMETRIC_RGB && photometric <= TIFF_PHOTOMETRIC_MASK) return 3;
+  return (bits + 7) / 8;
+}
+
 // The directory's fields that the reader knows, with their defaults for what the file leaves out.
 std::optional<std::map<uint16_t, field>> read_directory(const tiff_bytes& file) {
   std::map<uint16_t, field> fields{
@@ -116,11 +142,7 @@ std::optional<std::map<uint16_t, field>> read_directory(const tiff_bytes& file) 
     std::optional<uint32_t> value =
         (outside && is_strip_array(*tag)) ? std::optional<uint32_t>(0) : first_value(file, *type, value_at);
     if (!value) return std::nullopt;
-    const auto known = fields.find(static_cast<uint16_t>(*tag));
-    const bool listed = known != fields.end() || *tag == TIFFTAG_STRIPBYTECOUNTS || *tag == TIFFTAG_SUBFILETYPE ||
-                        *tag == TIFFTAG_FILLORDER || *tag == TIFFTAG_ORIENTATION || *tag == TIFFTAG_ROWSPERSTRIP ||
-                        *tag == TIFFTAG_PLANARCONFIG || *tag == TIFFTAG_RESOLUTIONUNIT;
-    if (listed) {
+    if (is_directory_tag(*tag)) {
       fields[static_cast<uint16_t>(*tag)] = {static_cast<uint16_t>(*type), *count, *value,
                                              static_cast<uint32_t>(field_at)};
     }
@@ -221,9 +243,8 @@ result calibfile_read_tiff(std::span<const uint8_t> bytes, calibimage& image) {
   const uint32_t photometric = fields->at(TIFFTAG_PHOTOMETRIC).value;
   const uint32_t bits = fields->at(TIFFTAG_BITSPERSAMPLE).value;
   const bool packbits = compression == TIFF_COMPRESSION_PACKBITS;
-  if ((compression > TIFF_COMPRESSION_NONE && !packbits) || fields->at(TIFFTAG_SAMPLESPERPIXEL).value > 1) {
-    return CALIBFILE_UNSUPPORTED;
-  }
+  const uint32_t samples = samples_per_pixel(fields->at(TIFFTAG_SAMPLESPERPIXEL).value, photometric, bits);
+  if ((compression > TIFF_COMPRESSION_NONE && !packbits) || samples > 1) return CALIBFILE_UNSUPPORTED;
   const std::optional<pixel_layout> layout = layout_of(bits, fields->at(TIFFTAG_SAMPLEFORMAT).value);
   if (!layout) return CALIBFILE_UNSUPPORTED;
   if (big && layout->file_sample == 8) return CALIBFILE_UNSUPPORTED;
@@ -232,18 +253,18 @@ result calibfile_read_tiff(std::span<const uint8_t> bytes, calibimage& image) {
   if (expected > bytes.size() * (packbits ? packbits_expansion : 1)) return CALIBFILE_SHORT;
   std::vector<uint8_t> data;
   ZYRA_TRY(read_strips(file, *fields, packbits, expected, data));
-  if (big && bits > 8 && photometric <= 1) swap_samples(data, layout->file_sample);
+  if (big && bits > 8 && photometric <= TIFF_PHOTOMETRIC_LAST_GREY) swap_samples(data, layout->file_sample);
 
   calibimage loaded;
   ZYRA_TRY(loaded.alloc(static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX)),
                         static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX)), layout->pixeltype));
-  const size_t samples = static_cast<size_t>(width) * height;
+  const size_t pixels = static_cast<size_t>(width) * height;
   if (layout->pixeltype == IMGTYPE_F64 && layout->file_sample == 4) {
-    for (size_t i = 0; i < samples; ++i) {
+    for (size_t i = 0; i < pixels; ++i) {
       store_pixel<double>(loaded.data + 8 * i, load_pixel<float>(data.data() + 4 * i));
     }
   } else {
-    std::memcpy(loaded.data, data.data(), samples * layout->file_sample);
+    std::memcpy(loaded.data, data.data(), pixels * layout->file_sample);
   }
   image = std::move(loaded);
   return IMGERR_OK;

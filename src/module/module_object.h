@@ -90,8 +90,9 @@ class module_zyradig final : public module_zyra {
   ~module_zyradig() override;
 
   void on_attach() override;
-  // The library is detached from the process: what attaching raised goes back.
-  void on_detach();
+  // The library is detached from the process: what attaching raised goes back. It needs no module
+  // object, since on some systems the notification comes after the object is gone.
+  static void on_detach();
   result initialize(const char* optionText, const zyrainit_record* record) override;
   result enumerate_cameras(const char* enumerationText, const void* enumerationBlock, enumeration_form form) override;
   result uninitialize(bool forced) override;
@@ -122,6 +123,8 @@ class module_zyradig final : public module_zyra {
   // What enumeration needs to know of the module for one request.
   enumeration_request discovery_request(const char* enumerationText, const void* enumerationBlock,
                                         enumeration_form form);
+  // Uninitialisation: every library of the chain gets the uninit request, forced or not, and goes.
+  void release_bridge_libraries(bool forced);
 
   bridge_chain m_bridges;
   camera_enumerator m_discovery;        // its channels use the libraries of the chain

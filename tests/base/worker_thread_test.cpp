@@ -18,6 +18,7 @@ class recording_thread : public qThread {
     m_release.set_manualreset(true);
     m_release.create();
     m_handled.create();
+    m_idle.create();
     m_lock.create();
   }
   ~recording_thread() override {
@@ -37,6 +38,7 @@ class recording_thread : public qThread {
   void end_after_event(bool end) { m_endAfterEvent = end; }
   void release() { m_release.set(); }
   bool wait_handled() { return m_handled.wait(10'000) == sync_wait::done; }
+  bool wait_idle() { return m_idle.wait(10'000) == sync_wait::done; }
 
  protected:
   void on_exit() override { m_exited = true; }
@@ -56,6 +58,7 @@ class recording_thread : public qThread {
   bool on_timeout(uint32_t wait_result) override {
     EXPECT_EQ(wait_result, 258u);
     ++m_timeouts;
+    m_idle.set();
     return true;
   }
 
@@ -69,6 +72,7 @@ class recording_thread : public qThread {
   std::atomic<bool> m_endAfterEvent{false};
   syncEvent m_release;
   syncEvent m_handled;
+  syncEvent m_idle;
 };
 
 TEST(WorkerThread, NeverStartedThreadIsStoppedAndEnded) {
@@ -106,7 +110,7 @@ TEST(WorkerThread, WithoutWorkerEventsRunIsTheBodyUntilStopped) {
 TEST(WorkerThread, EventsReachTheirHandlerOnceAndTimeoutsMarkAnEmptyQueue) {
   recording_thread thread{3};
   ASSERT_TRUE(thread.start());
-  ASSERT_TRUE(thread.wait_started(10'000));
+  ASSERT_TRUE(thread.wait_idle()) << "the loop looks for work before it blocks";
   EXPECT_FALSE(thread.signal(3)) << "only three worker events";
   EXPECT_FALSE(thread.signal(-1));
 
@@ -121,11 +125,12 @@ TEST(WorkerThread, EventsReachTheirHandlerOnceAndTimeoutsMarkAnEmptyQueue) {
   ASSERT_TRUE(thread.wait_handled());
   thread.signal(1);
   ASSERT_TRUE(thread.wait_handled());
+  ASSERT_TRUE(thread.wait_idle());
 
   bool forced = true;
   thread.stop(&forced, false);
   EXPECT_EQ(thread.events(), (std::vector<int32_t>{0, 2, 1}));
-  EXPECT_GE(thread.timeouts(), 2) << "before the first event and after each emptied queue";
+  EXPECT_GE(thread.timeouts(), 2) << "before the first event and after the queue ran dry";
 }
 
 TEST(WorkerThread, StopWinsOverPendingWork) {

@@ -1,7 +1,6 @@
-/* A small bridge library for the loader's tests: it keeps the codes of the requests it receives,
- * answers the init request as the option text of the test asks ("firmware", "refuse", "join") and
- * notes the folder that was current then, and
- * offers two channels, three once two were joined. */
+/* A small bridge library for the loader's tests. It keeps the codes of the requests it receives,
+ * answers the init request as the test's option text asks ("firmware", "refuse", "join"), notes the
+ * folder that was current then, and offers two channels, three once two were joined. */
 #include <string.h>
 
 #include "zyra/bridge.h"
@@ -26,6 +25,7 @@ static char g_lastKey[256];
 static char g_initDirectory[1024];
 static int32_t g_joined;
 static int32_t g_pairKind = -1;
+static uint64_t g_pairHandles[2];
 
 static int32_t answer_init(grab_dll_init* init) {
   memcpy(&g_lastInit, init, sizeof g_lastInit);
@@ -61,14 +61,23 @@ BRGTEST_EXPORT int32_t grabproc(uint64_t handle, void* request) {
       open->handle = (uint64_t)(handle_base + open->channel);
       return ZYRA_OK;
     }
-    case GRABREQ_PAIR_CHANNELS:
+    case GRABREQ_PAIR_CHANNELS: {
+      const grab_pair_channels* pair = (const grab_pair_channels*)request;
       g_pairKind = 0;
+      g_pairHandles[0] = pair->first_handle;
+      g_pairHandles[1] = pair->second_handle;
       g_joined = 1;
       return ZYRA_OK;
-    case GRABREQ_PAIR_CHANNELS_EX:
-      g_pairKind = ((grab_pair_channels_ex*)request)->kind;
+    }
+    case GRABREQ_PAIR_CHANNELS_EX: {
+      const grab_pair_channels_ex* pair = (const grab_pair_channels_ex*)request;
+      if (pair->constant != GRAB_PAIR_EX_CONSTANT || pair->count != GRAB_PAIR_CHANNEL_COUNT) return ZYRAERR_NOTSUPPORT;
+      g_pairKind = pair->kind;
+      g_pairHandles[0] = pair->first_handle;
+      g_pairHandles[1] = pair->second_handle;
       g_joined = 1;
       return ZYRA_OK;
+    }
     default:
       return ZYRA_OK;
   }
@@ -85,4 +94,5 @@ BRGTEST_EXPORT int32_t brgtest_init_flags(void) { return g_lastInit.flags; }
 BRGTEST_EXPORT int32_t brgtest_init_host_value(void) { return g_lastInit.host_value; }
 BRGTEST_EXPORT const char* brgtest_init_key(void) { return g_lastKey; }
 BRGTEST_EXPORT int32_t brgtest_pair_kind(void) { return g_pairKind; }
+BRGTEST_EXPORT int32_t brgtest_pair_handles(void) { return (int32_t)(g_pairHandles[0] << 16 | g_pairHandles[1]); }
 BRGTEST_EXPORT const char* brgtest_init_directory(void) { return g_initDirectory; }

@@ -105,6 +105,23 @@ TEST_F(bridge_chain_test, skipped_interfaces_load_nothing) {
   EXPECT_EQ(m_chain.load_result().code(), ZYRA_OK);
 }
 
+TEST_F(bridge_chain_test, the_file_bridge_permission_looks_at_the_name_the_registry_writes) {
+  // Only the prefix makes this the file-playback bridge, so it needs no permission.
+  bridge_library* library = m_chain.load_interface(interface("files", "C:\\any\\xyzfiles.dll"), {}, m_site);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(platform::path_file_name(library->get_file_name()), "brgfiles.dll");
+  m_chain.unload_all();
+  EXPECT_NE(m_chain.load_interface(interface("files", "BRGFILES.DLL"), {.allowFileBridge = true}, m_site), nullptr);
+  m_chain.unload_all();
+}
+
+TEST_F(bridge_chain_test, the_joining_library_is_known_by_the_file_it_loads) {
+  bridge_library* library = m_chain.load_interface(interface("multi", "xyzmulti.dll"), {}, m_site);
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(library->can_join_channels());
+  m_chain.unload_all();
+}
+
 TEST_F(bridge_chain_test, a_refused_init_drops_the_library_and_a_firmware_answer_stops_all_loading) {
   test_library copy("brgtestc.dll");
   const bridge_interface gamma = interface("gamma", "brgtestc.dll");
@@ -171,6 +188,11 @@ TEST_F(bridge_chain_test, two_channels_join_through_the_joining_library) {
   EXPECT_EQ(joined->handle(), 0x102u);
   EXPECT_EQ(joined->subchannel(), 0);
   EXPECT_EQ(copy.call("brgtest_pair_kind"), 7);
+  EXPECT_EQ(copy.call("brgtest_pair_handles"), 0x1000101);
+  // Kind 0 joins with the plain request.
+  EXPECT_NE(m_chain.open_multi_bridge(second.get(), first.get(), 0, m_site), nullptr);
+  EXPECT_EQ(copy.call("brgtest_pair_kind"), 0);
+  EXPECT_EQ(copy.call("brgtest_pair_handles"), 0x1010100);
 
   const grabbase3* gone = second.get();
   second.reset();

@@ -69,7 +69,7 @@ TEST_F(grab_object, named_operations_send_their_blocks) {
       {"set item", [](grabbase3& g) { g.set_item10011d1(9).ignore(); }, 16, GRABREQ_SETVALUE, 8, GRABITEM_010011D1},
       {"set value", [](grabbase3& g) { g.set_camera_kind(18).ignore(); }, 16, GRABREQ_SETVALUE, 12, 18},
       {"get value", [](grabbase3& g) { g.get_camera_kind(); }, 16, GRABREQ_GETVALUE, 8, GRABITEM_CAMERA_KIND},
-      {"op4", [](grabbase3& g) { g.op4_item10010d3(3).ignore(); }, 16, GRABREQ_VALUE_OP4, 8, GRABITEM_010010D3},
+      {"op4", [](grabbase3& g) { g.op4_item10010d3(3).ignore(); }, 16, GRABREQ_VALUE_OP4, 8, GRABITEM_CC2_LINE},
       {"control", [](grabbase3& g) { g.begin_channel().ignore(); }, 8, GRABREQ_CHANNEL_BEGIN, 4, GRABREQ_CHANNEL_BEGIN},
       {"forced end", [](grabbase3& g) { g.end_channel(true).ignore(); }, 8, GRABREQ_CHANNEL_END_FORCED, 0, 8},
       {"start", [](grabbase3& g) { g.start_capture(-1).ignore(); }, 12, GRABREQ_START_CAPTURE, 8, -1},
@@ -222,6 +222,92 @@ TEST_F(grab_object, buffer_setup_carries_the_region_words) {
   EXPECT_EQ(at<int64_t>(last(), 112), -1);
   EXPECT_EQ(at<int32_t>(last(), 120), 2);
   EXPECT_EQ(at<const void*>(last(), 128), list);
+}
+
+TEST_F(grab_object, the_other_buffer_forms_carry_their_own_fields) {
+  const frameregion region{
+      .x = 1, .y = 2, .width = 640, .height = 480, .lines = 8, .gap_bytes = 9, .frames_per_grabber_frame = 18};
+  const frameregion second{.x = 21, .y = 22, .width = 23, .height = 24, .footer_size = 37};
+  ASSERT_EQ(m_bridge.alloc_buffers_with_layout(region, second, 3, nullptr).code(), ZYRA_OK);
+  EXPECT_EQ(at<int32_t>(last(), 104), 21);
+  EXPECT_EQ(at<int32_t>(last(), 116), 24);
+  EXPECT_EQ(at<int64_t>(last(), 120), 0);
+  EXPECT_EQ(at<int32_t>(last(), 136), 37);
+  EXPECT_EQ(at<int32_t>(last(), 140), 18);
+
+  // A list of one region is no multi-region capture.
+  ASSERT_EQ(m_bridge.alloc_buffers_with_pointers(region, &second, 1, 3, nullptr).code(), ZYRA_OK);
+  EXPECT_EQ(at<int64_t>(last(), 112), 0);
+
+  void* buffers[2] = {};
+  int marker = 0;
+  ASSERT_EQ(m_bridge.attach_userbuffers(region, buffers, 2, &marker).code(), ZYRA_OK);
+  const std::vector<uint8_t> block = last();
+  ASSERT_EQ(block.size(), 112u);
+  EXPECT_EQ(at<int32_t>(block, 4), GRABREQ_ATTACH_USERBUFFERS);
+  EXPECT_EQ(at<int32_t>(block, 40), 480);
+  EXPECT_EQ(at<void* const*>(block, 64), buffers);
+  EXPECT_EQ(at<int32_t>(block, 72), 2);
+  EXPECT_EQ(at<void*>(block, 88), &marker);
+  EXPECT_EQ(at<int32_t>(block, 96), 8);
+  EXPECT_EQ(at<int32_t>(block, 100), 9);
+  EXPECT_EQ(at<int32_t>(block, 104), 18);
+}
+
+TEST_F(grab_object, copy_requests_carry_the_window_and_the_format_with_its_flags_cut_to_three_bits) {
+  const imageformat format{
+      .flags = 0xF5, .code = 0x310, .grabber_value = 3, .short_value_a = 4, .short_value_b = 5, .kept_value = 6};
+  const frame_copy_window window{.row_bytes = 128, .frame = 7, .x = 8, .y = 9, .width = 64, .height = 32};
+  int destination = 0;
+  int pointer = 0;
+  ASSERT_EQ(m_bridge.copy_frame(&destination, window, format, 60, 64, &pointer).code(), ZYRA_OK);
+  std::vector<uint8_t> block = last();
+  ASSERT_EQ(block.size(), 80u);
+  EXPECT_EQ(at<void*>(block, 8), &destination);
+  const int32_t expected_window[] = {128, 7, 8, 9, 64, 32};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(at<int32_t>(block, 16 + 4 * i), expected_window[i]) << i;
+  EXPECT_EQ(at<int32_t>(block, 40), 0x5);
+  EXPECT_EQ(at<int32_t>(block, 44), 0x310);
+  EXPECT_EQ(at<int32_t>(block, 48), 3);
+  EXPECT_EQ(at<int16_t>(block, 52), 4);
+  EXPECT_EQ(at<int16_t>(block, 54), 5);
+  EXPECT_EQ(at<int32_t>(block, 56), 6);
+  EXPECT_EQ(at<int32_t>(block, 60), 60);
+  EXPECT_EQ(at<int32_t>(block, 64), 64);
+  EXPECT_EQ(at<void*>(block, 72), &pointer);
+
+  ASSERT_EQ(m_bridge.copy_pendingframe(&destination, window, format).code(), ZYRA_OK);
+  block = last();
+  EXPECT_EQ(at<int32_t>(block, 4), GRABREQ_COPY_PENDINGFRAME);
+  EXPECT_EQ(at<int32_t>(block, 40), 0x5);
+  EXPECT_EQ(at<int32_t>(block, 64), 0);
+  EXPECT_EQ(at<void*>(block, 72), nullptr);
+
+  const int source = 0;
+  ASSERT_EQ(m_bridge.copy_calibframe(&destination, 128, &source, 1, 2, 3, 4).code(), ZYRA_OK);
+  block = last();
+  ASSERT_EQ(block.size(), 48u);
+  EXPECT_EQ(at<const void*>(block, 8), &source);
+  EXPECT_EQ(at<void*>(block, 16), &destination);
+  EXPECT_EQ(at<int32_t>(block, 24), 128);
+  EXPECT_EQ(at<int32_t>(block, 28), 1);
+  EXPECT_EQ(at<int32_t>(block, 40), 4);
+
+  // The exchange carries the format the same way and hands back the count at 20.
+  int32_t sentFlags = -1;
+  g_wire.answer = [&sentFlags](void* request) {
+    uint8_t* record = nullptr;
+    std::memcpy(&record, static_cast<uint8_t*>(request) + 16, sizeof record);
+    std::memcpy(&sentFlags, record, sizeof sentFlags);
+    put<int32_t>(record, 20, 2);
+    return ZYRA_OK;
+  };
+  int32_t targets = 0;
+  ASSERT_EQ(m_bridge.exchange_item1001355(&targets, format).code(), ZYRA_OK);
+  EXPECT_EQ(at<int32_t>(last(), 4), GRABREQ_EXCHANGEBLOCK);
+  EXPECT_EQ(at<int32_t>(last(), 24), 24);
+  EXPECT_EQ(sentFlags, 0x5);
+  EXPECT_EQ(targets, 2);
 }
 
 TEST_F(grab_object, a_sub_channel_is_a_new_bridge_with_the_answered_handle) {

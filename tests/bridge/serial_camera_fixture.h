@@ -82,7 +82,7 @@ class serial_camera final : public grabbase3 {
       std::swap(block.value, timeoutMs);
       return ZYRA_OK;
     }
-    if (block.item == GRABITEM_010010E1) {
+    if (block.item == GRABITEM_SERIAL_ROUTE) {
       if (block.value >= routes) return ZYRAERR_INVALIDPARAM;
       route = block.value;
     }

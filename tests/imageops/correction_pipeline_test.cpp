@@ -10,6 +10,8 @@
 #include "allocation_counter.h"
 #include "imageops/correction_pipeline.h"
 #include "imageops/pixel_rules.h"
+#include "platform/data_files.h"
+#include "platform/process.h"
 
 namespace zyra {
 namespace {
@@ -22,14 +24,15 @@ constexpr int32_t rowbytes = width * 2;
 class CorrectionPipeline : public testing::Test {
  protected:
   void SetUp() override {
-    m_root = std::filesystem::temp_directory_path() / ("zyra-calib-" + std::to_string(::getpid()) + "-" +
-                                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_root =
+        std::filesystem::temp_directory_path() / ("zyra-calib-" + std::to_string(platform::current_process_id()) + "-" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(m_root);
     std::filesystem::create_directories(m_root);
-    setenv("ZYRA_COMMON_DATA", m_root.c_str(), 1);
+    platform::set_environment(platform::common_data_variable, m_root.string().c_str());
   }
   void TearDown() override {
-    unsetenv("ZYRA_COMMON_DATA");
+    platform::set_environment(platform::common_data_variable, nullptr);
     std::filesystem::remove_all(m_root);
   }
   std::filesystem::path calib_file(const char* name) const {
@@ -209,6 +212,24 @@ TEST_F(CorrectionPipeline, ASubarrayMoveMovesTheDefectsAtOnce) {
   ASSERT_TRUE(p->make_defect_path(path, 6, 0, 2));
   EXPECT_EQ(std::string(path), calib_file("").string().substr(0, 5));
   EXPECT_FALSE(p->make_defect_path(path, sizeof path, 0, -1));
+}
+
+TEST_F(CorrectionPipeline, AListThatTheDefectModeReadIsOfferedAtTheNextSensorInformation) {
+  auto p = pipeline();
+  p->set_sensorinfo({.defect_file = 1});  // the camera has no list yet
+  uint32_t attributes = 0;
+  intset values;
+  ASSERT_TRUE(p->get_defectcorrect_values(attributes, values));
+  EXPECT_EQ(attributes, 0x10000u);
+  std::filesystem::create_directories(calib_file(""));
+  std::ofstream(calib_file("defect_1.dat")) << "defect,16,8\n4,4\n";
+  ASSERT_TRUE(p->set_defectcorrect(2));
+  p->set_sensorinfo({.defect_file = 1});
+  ASSERT_TRUE(p->get_defectcorrect_values(attributes, values));
+  EXPECT_EQ(attributes, 0x30000u);
+  int32_t mode = 0;
+  ASSERT_TRUE(p->get_defectcorrect(mode));
+  EXPECT_EQ(mode, 2);
 }
 
 TEST_F(CorrectionPipeline, MemoriesAndCalibrationsChangeCleanlyWhileFramesRun) {

@@ -186,6 +186,10 @@ TEST(ImageStatistics, RoundingBelowZeroCountsAsAFlatImage) {
   EXPECT_EQ(stats.stddev, 0.0);
   imagestats empty;
   EXPECT_FALSE(imagestats_finish(empty));
+  test_image<double> with_nan(2, 1, {4, nan});
+  ASSERT_EQ(with_nan->get_statistics(stats).code(), IMGERR_OK);
+  EXPECT_TRUE(std::isnan(stats.stddev));
+  EXPECT_EQ(stats.max, 4);  // a NaN after the first value replaces no extreme
 }
 
 TEST(CalibImage, AllocationRefusesSizesBeyond31Bits) {

@@ -16,31 +16,58 @@ uint32_t le(const std::vector<uint8_t>& f, size_t at, int bytes) {
   return v;
 }
 
-// A hand-made big-endian file of 16-bit samples in two PackBits strips: the offsets are two LONGs
-// beyond the directory, the byte counts two SHORTs inside their entry.
+// A big-endian directory written by hand, entry by entry.
+struct big_endian_file {
+  std::vector<uint8_t> bytes;
+
+  explicit big_endian_file(uint16_t entries)
+      : bytes{'M', 'M', 0, 42, 0, 0, 0, 8, uint8_t(entries >> 8), uint8_t(entries)} {}
+  void entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    const uint8_t e[12] = {uint8_t(tag >> 8),    uint8_t(tag),         uint8_t(type >> 8),  uint8_t(type),
+                           uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count),
+                           uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    bytes.insert(bytes.end(), e, e + 12);
+  }
+  // A SHORT lies in the first two bytes of the value field.
+  void short_entry(uint16_t tag, uint16_t value) { entry(tag, TIFFTYPE_SHORT, 1, uint32_t(value) << 16); }
+  // Ends the directory and pads the file up to `data_at`, where the caller's data follows.
+  void end_directory(size_t data_at) {
+    bytes.insert(bytes.end(), 4, 0);
+    bytes.resize(data_at, 0);
+  }
+  void append(std::initializer_list<uint8_t> data) { bytes.insert(bytes.end(), data); }
+};
+
+// 16-bit samples in two PackBits strips: the offsets are two LONGs beyond the directory, the byte
+// counts two SHORTs inside their entry.
 std::vector<uint8_t> big_endian_packbits_file() {
-  std::vector<uint8_t> f = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 6};
-  const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    const uint8_t bytes[12] = {uint8_t(tag >> 8),    uint8_t(tag),         uint8_t(type >> 8),  uint8_t(type),
-                               uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count),
-                               uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-    f.insert(f.end(), bytes, bytes + 12);
-  };
-  const auto short_entry = [&](uint16_t tag, uint16_t value) { entry(tag, TIFFTYPE_SHORT, 1, uint32_t(value) << 16); };
-  short_entry(TIFFTAG_IMAGEWIDTH, 2);
-  short_entry(TIFFTAG_IMAGELENGTH, 2);
-  short_entry(TIFFTAG_BITSPERSAMPLE, 16);
-  short_entry(TIFFTAG_COMPRESSION, TIFF_COMPRESSION_PACKBITS);
-  entry(TIFFTAG_STRIPOFFSETS, TIFFTYPE_LONG, 2, 90);
-  entry(TIFFTAG_STRIPBYTECOUNTS, TIFFTYPE_SHORT, 2, (5u << 16) | 4u);
-  f.insert(f.end(), 4, 0);  // no further directory
-  f.resize(90, 0);
-  f.insert(f.end(), {0, 0, 0, 98, 0, 0, 0, 103});
+  big_endian_file f(6);
+  f.short_entry(TIFFTAG_IMAGEWIDTH, 2);
+  f.short_entry(TIFFTAG_IMAGELENGTH, 2);
+  f.short_entry(TIFFTAG_BITSPERSAMPLE, 16);
+  f.short_entry(TIFFTAG_COMPRESSION, TIFF_COMPRESSION_PACKBITS);
+  f.entry(TIFFTAG_STRIPOFFSETS, TIFFTYPE_LONG, 2, 90);
+  f.entry(TIFFTAG_STRIPBYTECOUNTS, TIFFTYPE_SHORT, 2, (5u << 16) | 4u);
+  f.end_directory(90);
+  f.append({0, 0, 0, 98, 0, 0, 0, 103});
   // Row 0: the literal bytes 01 02 03 04; row 1: a run of three zeros, then the literal 05.
-  f.insert(f.end(), {3, 1, 2, 3, 4});
-  f.insert(f.end(), {static_cast<uint8_t>(-2), 0});
-  f.insert(f.end(), {0, 5});
-  return f;
+  f.append({3, 1, 2, 3, 4});
+  f.append({static_cast<uint8_t>(-2), 0});
+  f.append({0, 5});
+  return f.bytes;
+}
+
+// Two floating-point samples of `bits` bits in one uncompressed strip: 1.5 and -2 when they are single.
+std::vector<uint8_t> big_endian_float_file(uint16_t bits) {
+  big_endian_file f(5);
+  f.short_entry(TIFFTAG_IMAGEWIDTH, 2);
+  f.short_entry(TIFFTAG_IMAGELENGTH, 1);
+  f.short_entry(TIFFTAG_BITSPERSAMPLE, bits);
+  f.short_entry(TIFFTAG_SAMPLEFORMAT, TIFF_SAMPLEFORMAT_FLOAT);
+  f.entry(TIFFTAG_STRIPOFFSETS, TIFFTYPE_LONG, 1, 80);
+  f.end_directory(80);
+  f.append({0x3F, 0xC0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  return f.bytes;
 }
 
 TEST(TiffFormat, ADoubleImageIsWrittenWithTheStatedHeaderAndReadBackBitForBit) {
@@ -81,6 +108,16 @@ TEST(TiffFormat, BigEndianPackBitsStripsLoad) {
   EXPECT_EQ(load_pixel<uint16_t>(read.row(1) + 2), 0x0005);
 }
 
+TEST(TiffFormat, BigEndianSinglePrecisionLoadsAndDoublePrecisionIsRefused) {
+  calibimage read;
+  ASSERT_EQ(calibfile_read_tiff(big_endian_float_file(32), read).code(), IMGERR_OK);
+  ASSERT_EQ(read.pixeltype, IMGTYPE_F64);
+  EXPECT_EQ(load_pixel<double>(read.row(0)), 1.5);
+  EXPECT_EQ(load_pixel<double>(read.row(0) + 8), -2.0);
+  EXPECT_EQ(calibfile_read_tiff(big_endian_float_file(64), read).code(), CALIBFILE_UNSUPPORTED);
+  EXPECT_EQ(calibfile_read_tiff(big_endian_float_file(16), read).code(), CALIBFILE_UNSUPPORTED);
+}
+
 TEST(TiffFormat, DamagedFilesFailWithoutAHugeAllocation) {
   std::vector<uint8_t> file;
   test_image<uint16_t> image(4, 4);
@@ -97,6 +134,7 @@ TEST(TiffFormat, DamagedFilesFailWithoutAHugeAllocation) {
       {10 + 4 * 12 + 8, 5, CALIBFILE_UNSUPPORTED},   // compression 5
       {10 + 9 * 12 + 8, 3, CALIBFILE_UNSUPPORTED},   // three samples a pixel
       {10 + 3 * 12 + 8, 48, CALIBFILE_UNSUPPORTED},  // 48-bit integers
+      {10 + 9 * 12 + 8, 0, CALIBFILE_UNSUPPORTED},   // no samples stated: one a byte of 16 bits
   };
   for (const row& c : cases) {
     std::vector<uint8_t> damaged = file;

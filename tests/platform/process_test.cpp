@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+
 #include "platform/files.h"
+#include "platform/handle.h"
 #include "platform/process.h"
 
 namespace zyra::platform {
@@ -40,6 +44,35 @@ TEST(Process, PriorityClassRequestsSucceed) {
   EXPECT_TRUE(set_priority_class(priority_class::high));
   EXPECT_TRUE(set_priority_class(saved));
   EXPECT_NE(current_process_id(), 0u);
+}
+
+}  // namespace
+}  // namespace zyra::platform
+
+namespace zyra::platform {
+namespace {
+
+void report_interrupt(int signal) { std::fprintf(stderr, "interrupted by %d\n", signal); }
+
+TEST(InterruptDeathTest, HandlerRunsAndTheProcessEndsWithTheSignalNumber) {
+  EXPECT_EXIT(
+      {
+        watch_interrupt(report_interrupt);
+        std::raise(SIGINT);
+        // The watching thread ends the process; nothing sets this event.
+        unique_handle never{create_event(true)};
+        wait_one(never.get(), wait_infinite);
+      },
+      ::testing::ExitedWithCode(SIGINT), "interrupted by 2");
+}
+
+TEST(Interrupt, WatchingIsOneAtATimeAndEnds) {
+  ASSERT_TRUE(watch_interrupt(report_interrupt));
+  EXPECT_FALSE(watch_interrupt(report_interrupt));
+  unwatch_interrupt();
+  ASSERT_TRUE(watch_interrupt(report_interrupt));
+  unwatch_interrupt();
+  unwatch_interrupt();
 }
 
 }  // namespace

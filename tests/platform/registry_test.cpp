@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/library.h"
@@ -56,9 +57,10 @@ TEST_F(Registry, KeysAndTypedValuesSurviveAsTheyWereWritten) {
   expect_value("", registry_type::string, bytes_of("default"));
   EXPECT_FALSE(again.query("Missing"));
 
-  EXPECT_EQ(again.value_name(0), "Plain");
-  EXPECT_EQ(again.value_name(4), "Expand");
-  EXPECT_FALSE(again.value_name(6));
+  // The system keeps no promised order of values.
+  std::set<std::string> names;
+  for (uint32_t i = 0; auto name = again.value_name(i); ++i) names.insert(*name);
+  EXPECT_EQ(names, (std::set<std::string>{"", "Bare", "Blob", "Expand", "Number", "Plain"}));
 }
 
 TEST_F(Registry, SubkeysListSortedWithoutCase) {

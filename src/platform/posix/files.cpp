@@ -96,19 +96,6 @@ int open_flags(file_options options) {
 
 }  // namespace
 
-std::optional<std::vector<char>> read_whole_file(const char* path) {
-  if (path == nullptr) return std::nullopt;
-  file source;
-  if (!source.open(path, {})) return std::nullopt;
-  std::optional<int64_t> size = source.size();
-  if (!size) return std::nullopt;
-  std::vector<char> bytes(static_cast<std::size_t>(*size));
-  std::optional<std::size_t> read = source.read(std::as_writable_bytes(std::span(bytes)));
-  if (!read) return std::nullopt;
-  bytes.resize(*read);
-  return bytes;
-}
-
 bool file_exists(const char* path) {
   struct stat status {};
   return path != nullptr && ::stat(native_path(path).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);

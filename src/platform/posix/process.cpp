@@ -11,10 +11,10 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 
 namespace zyra::platform {
 namespace {
@@ -30,7 +30,8 @@ struct interrupt_watch {
   interrupt_handler handler = nullptr;
   struct sigaction previous {};
   int pipe_fds[2] = {-1, -1};
-  std::thread watcher;
+  // Our own thread kind: one still running when the process ends is simply left behind.
+  thread watcher;
 };
 
 interrupt_watch& watch() {
@@ -52,12 +53,13 @@ void on_signal(int signal) {
   errno = saved;
 }
 
-void watch_loop(int read_fd, interrupt_handler handler) {
+uint32_t watch_loop(void*) {
+  interrupt_watch& state = watch();
   unsigned char byte = stop_watching;
-  while (::read(read_fd, &byte, 1) < 0 && errno == EINTR) {
+  while (::read(state.pipe_fds[0], &byte, 1) < 0 && errno == EINTR) {
   }
-  if (byte == stop_watching) return;
-  handler(byte);
+  if (byte == stop_watching) return 0;
+  state.handler(byte);
   std::exit(byte);
 }
 
@@ -113,8 +115,13 @@ bool watch_interrupt(interrupt_handler on_interrupt) {
   if (state.handler != nullptr || on_interrupt == nullptr) return false;
   if (::pipe2(state.pipe_fds, O_CLOEXEC) != 0) return false;
   state.handler = on_interrupt;
+  if (!state.watcher.start(watch_loop, nullptr)) {
+    ::close(state.pipe_fds[0]);
+    ::close(state.pipe_fds[1]);
+    state.handler = nullptr;
+    return false;
+  }
   g_interrupt_write_fd.store(state.pipe_fds[1]);
-  state.watcher = std::thread(watch_loop, state.pipe_fds[0], on_interrupt);
   struct sigaction ours {};
   ours.sa_handler = on_signal;
   sigemptyset(&ours.sa_mask);
@@ -133,7 +140,8 @@ void unwatch_interrupt() {
   g_interrupt_write_fd.store(-1);
   unsigned char byte = stop_watching;
   [[maybe_unused]] ssize_t written = ::write(state.pipe_fds[1], &byte, 1);
-  state.watcher.join();
+  state.watcher.join(wait_infinite);
+  state.watcher.close();
   ::close(state.pipe_fds[0]);
   ::close(state.pipe_fds[1]);
   state.pipe_fds[0] = state.pipe_fds[1] = -1;

@@ -61,6 +61,8 @@ class cmd_real_ch : public cmd_real {
   bool select_channel(int32_t n);
   void set_channelcount(int32_t n) { m_channels.resize(n); }
   double get_entrydefault() const { return m_channels.current().initial; }
+  // The value of channel n without selecting it, for readers on other threads; 0 outside them.
+  double get_channelvalue(int32_t n) const { return n >= 0 && n <= m_channels.count() ? m_channels.at(n).current : 0; }
   bool defaults_agree() const;
 
  protected:

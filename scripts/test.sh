@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the module and runs its tests: scripts/test.sh [release|asan|tsan|windows]...
+# The default is release; asan also checks for undefined behaviour; windows cross-compiles the
+# DLL and runs the tests under wine. Products land in build/<preset>/bin/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(release)
+needs_windows=false
+for preset in "${presets[@]}"; do
+  case "$preset" in
+    release | asan | tsan) ;;
+    windows) needs_windows=true ;;
+    *) echo "usage: scripts/test.sh [release|asan|tsan|windows]..." >&2; exit 2 ;;
+  esac
+done
+
+packages=(cmake ninja-build g++ ccache googletest libgtest-dev libgmock-dev)
+$needs_windows && packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+scripts/ensure-packages.sh "${packages[@]}"
+
+jobs="${ZYRA_JOBS:-$(nproc)}"
+
+# One wine server for all test processes, so that each starts in a tenth of a second; its own
+# output must not hold the test runner's pipes open.
+start_wine() {
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+}
+
+for preset in "${presets[@]}"; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  [ "$preset" = windows ] && start_wine
+  ctest --preset "$preset" -j "$jobs"
+done

@@ -1,0 +1,173 @@
+#include "frames/copy_kernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "frames/copy_filters.h"
+
+namespace zyra {
+
+int64_t row_arrangement::output_row(int64_t row, int64_t height) const {
+  const auto in_part = [row](int64_t start, int64_t step, int64_t first, int64_t count) -> int64_t {
+    const int64_t distance = row - start;
+    if (distance % step != 0) return -1;
+    const int64_t index = distance / step;
+    return index >= 0 && index < count ? first + index : -1;
+  };
+  const int64_t first_rows = std::min<int64_t>(half, height);
+  if (const int64_t o = in_part(first_start, first_step, 0, first_rows); o >= 0) return o;
+  if (height <= half) return -1;
+  return in_part(second_start, second_step, half, height - half);
+}
+
+row_arrangement arrange_rows(const uint8_t* source, int64_t row_bytes, uint32_t split_code, int32_t frame_height) {
+  row_arrangement rows{.source = source, .row_bytes = row_bytes};
+  const int64_t h = frame_height;
+  const int32_t half = frame_height / 2;
+  switch (split_code) {
+    case 0:
+      return rows;
+    case 1:
+      rows.first_start = h - 2, rows.first_step = -2, rows.second_start = 1, rows.second_step = 2;
+      break;
+    case 2:
+      rows.first_start = 0, rows.first_step = 2, rows.second_start = h - 1, rows.second_step = -2;
+      break;
+    case 3:
+      rows.first_start = 0, rows.first_step = 2, rows.second_start = 1, rows.second_step = 2;
+      break;
+    case 4:
+      rows.first_start = h - 2, rows.first_step = -2, rows.second_start = h - 1, rows.second_step = -2;
+      break;
+    default:
+      rows.second_start = half;
+      break;  // both halves in order
+  }
+  rows.half = half;
+  return rows;
+}
+
+int32_t sink_bytes(sample_sink sink) {
+  switch (sink) {
+    case sample_sink::u8:
+    case sample_sink::display8:
+      return 1;
+    case sample_sink::u16:
+      return 2;
+    case sample_sink::display24:
+      return 3;
+  }
+  return 1;
+}
+
+void map_destination(copy_plan& plan, orientation code, int64_t dest_row_bytes, bool bottom_up) {
+  const int32_t w = plan.window.width;
+  const int32_t h = plan.window.height;
+  const orientation_map map = bottom_up ? map_orientation_bottom_up(code, w, h) : map_orientation(code, w, h);
+  const int64_t pixel = sink_bytes(plan.sink);
+  plan.dest_base = map.row0 * dest_row_bytes + map.col0 * pixel;
+  plan.dest_row_step = map.row_per_r * dest_row_bytes + map.col_per_r * pixel;
+  plan.dest_col_step = map.row_per_c * dest_row_bytes + map.col_per_c * pixel;
+}
+
+namespace {
+
+using sample_readers::packed_reader;
+using sample_readers::table_pair;
+using sample_readers::u16_reader;
+using sample_readers::u8_reader;
+
+// The same where the tables are the identity on 12 bits, by packing.
+struct low_first_pair {
+  uint16_t even(const uint8_t* g) const { return static_cast<uint16_t>(g[0] | (g[1] & 0xF) << 8); }
+  uint16_t odd(const uint8_t* g) const { return static_cast<uint16_t>(g[1] >> 4 | g[2] << 4); }
+};
+struct high_first_pair {
+  uint16_t even(const uint8_t* g) const { return static_cast<uint16_t>(g[0] << 4 | (g[1] & 0xF)); }
+  uint16_t odd(const uint8_t* g) const { return static_cast<uint16_t>(g[1] >> 4 | g[2] << 4); }
+};
+struct split_odd_pair {
+  uint16_t even(const uint8_t* g) const { return static_cast<uint16_t>(g[0] | (g[1] & 0xF) << 8); }
+  uint16_t odd(const uint8_t* g) const { return static_cast<uint16_t>((g[1] >> 4) << 8 | g[2]); }
+};
+
+struct two_half_reader {
+  int64_t half;
+  const uint16_t* even_table;
+  const uint16_t* odd_table;
+  uint16_t operator()(const uint8_t* row, int64_t column) const {
+    if (column < half) return even_table[load_u16(row + 3 * column)];
+    return odd_table[load_u16(row + 3 * (column - half) + 1)];
+  }
+};
+
+struct u8_sink {
+  static constexpr int64_t bytes = 1;
+  void operator()(uint8_t* out, uint16_t value) const { *out = static_cast<uint8_t>(value); }
+};
+struct u16_sink {
+  static constexpr int64_t bytes = 2;
+  void operator()(uint8_t* out, uint16_t value) const { store_u16(out, value); }
+};
+struct display8_sink {
+  static constexpr int64_t bytes = 1;
+  const uint8_t* table;
+  void operator()(uint8_t* out, uint16_t value) const { *out = table[value]; }
+};
+struct display24_sink {
+  static constexpr int64_t bytes = 3;
+  const uint8_t* table;
+  void operator()(uint8_t* out, uint16_t value) const {
+    const uint8_t grey = table[value];
+    out[0] = grey;
+    out[1] = grey;
+    out[2] = grey;
+  }
+};
+
+}  // namespace
+
+namespace copy_plain {
+#include "frames/copy_kernels.inc"
+}  // namespace copy_plain
+
+#if ZYRA_HAS_AVX2_KERNELS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace copy_avx2 {
+#include "frames/copy_kernels.inc"
+}  // namespace copy_avx2
+#pragma GCC pop_options
+#endif
+
+const copy_engine& plain_copy_engine() {
+  static const copy_engine engine{
+      .name = "plain", .convert_rows = copy_plain::convert_rows, .filter = filter_plain, .remap = remap_plain};
+  return engine;
+}
+
+const copy_engine* avx2_copy_engine() {
+#if ZYRA_HAS_AVX2_KERNELS
+  static const copy_engine engine{
+      .name = "avx2", .convert_rows = copy_avx2::convert_rows, .filter = filter_avx2, .remap = remap_avx2};
+  static const bool supported = [] {
+    __builtin_cpu_init();  // may run before the runtime's own constructors
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported ? &engine : nullptr;
+#else
+  return nullptr;
+#endif
+}
+
+const copy_engine& best_copy_engine() {
+  const copy_engine* fast = avx2_copy_engine();
+  return fast ? *fast : plain_copy_engine();
+}
+
+}  // namespace zyra

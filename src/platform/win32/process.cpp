@@ -1,0 +1,87 @@
+// The process on Windows. The runtime calls an interrupt handler on a thread of its own, so the
+// handler may make the call itself.
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/win32/native.h"
+
+namespace zyra::platform {
+namespace {
+
+interrupt_handler g_handler = nullptr;
+using signal_function = void (*)(int);
+signal_function g_previous = nullptr;
+
+void on_signal(int signal) {
+  if (g_handler != nullptr) g_handler(signal);
+  std::exit(signal);
+}
+
+}  // namespace
+
+std::optional<std::string> get_environment(const char* name) {
+  if (name == nullptr) return std::nullopt;
+  DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::string value(size, '\0');
+  DWORD length = GetEnvironmentVariableA(name, value.data(), size);
+  if (length >= size) return std::nullopt;
+  value.resize(length);
+  return value;
+}
+
+bool set_environment(const char* name, const char* value) {
+  return name != nullptr && *name != '\0' && SetEnvironmentVariableA(name, value);
+}
+
+std::string expand_environment(std::string_view text) {
+  std::string source(text);
+  DWORD size = ExpandEnvironmentStringsA(source.c_str(), nullptr, 0);
+  if (size == 0) return source;
+  std::string expanded(size, '\0');
+  DWORD written = ExpandEnvironmentStringsA(source.c_str(), expanded.data(), size);
+  if (written == 0 || written > size) return source;
+  expanded.resize(written - 1);
+  return expanded;
+}
+
+std::optional<std::string> current_directory() {
+  DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return std::nullopt;
+  std::string folder(size, '\0');
+  DWORD length = GetCurrentDirectoryA(size, folder.data());
+  if (length == 0 || length >= size) return std::nullopt;
+  folder.resize(length);
+  return folder;
+}
+
+bool set_current_directory(const char* path) { return path != nullptr && SetCurrentDirectoryA(path); }
+
+priority_class get_priority_class() { return static_cast<priority_class>(GetPriorityClass(GetCurrentProcess())); }
+
+bool set_priority_class(priority_class value) {
+  return SetPriorityClass(GetCurrentProcess(), static_cast<DWORD>(value));
+}
+
+bool watch_interrupt(interrupt_handler on_interrupt) {
+  if (g_handler != nullptr || on_interrupt == nullptr) return false;
+  g_handler = on_interrupt;
+  g_previous = std::signal(SIGINT, on_signal);
+  return true;
+}
+
+void unwatch_interrupt() {
+  if (g_handler == nullptr) return;
+  signal_function current = std::signal(SIGINT, g_previous);
+  // Someone installed a handler after ours: theirs stays.
+  if (current != on_signal) std::signal(SIGINT, current);
+  g_handler = nullptr;
+}
+
+void exit_process(uint32_t code) { std::exit(static_cast<int>(code)); }
+
+uint32_t current_process_id() { return GetCurrentProcessId(); }
+
+}  // namespace zyra::platform

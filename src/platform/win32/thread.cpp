@@ -1,0 +1,120 @@
+// Threads on Windows. The debugger learns a thread's name from the description the system keeps
+// and, when one is attached, from the naming exception it listens for.
+#include <memory>
+
+#include "platform/thread.h"
+#include "platform/win32/native.h"
+
+namespace zyra::platform {
+
+struct thread_state {
+  HANDLE handle = nullptr;
+  uint32_t id = 0;
+  ~thread_state() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+};
+
+namespace {
+
+constexpr DWORD thread_naming_exception = 0x406D1388;
+constexpr DWORD thread_naming_type = 0x1000;
+
+struct start_block {
+  thread::body run;
+  void* context;
+};
+
+DWORD WINAPI thread_main(void* argument) {
+  std::unique_ptr<start_block> start(static_cast<start_block*>(argument));
+  return start->run(start->context);
+}
+
+// The record an attached debugger reads from the naming exception.
+struct naming_record {
+  DWORD type;
+  const char* name;
+  DWORD thread_id;
+  DWORD flags;
+};
+
+using set_description_function = HRESULT(WINAPI*)(HANDLE, const wchar_t*);
+
+}  // namespace
+
+thread::thread() = default;
+thread::thread(thread&&) noexcept = default;
+thread& thread::operator=(thread&& other) noexcept {
+  if (this != &other) m_state = std::move(other.m_state);
+  return *this;
+}
+thread::~thread() = default;
+
+bool thread::start(body run, void* context) {
+  close();
+  auto start = std::make_unique<start_block>(start_block{run, context});
+  auto state = std::make_shared<thread_state>();
+  DWORD id = 0;
+  state->handle = CreateThread(nullptr, 0, thread_main, start.get(), 0, &id);
+  if (state->handle == nullptr) return false;
+  start.release();  // the thread owns it now
+  state->id = id;
+  m_state = std::move(state);
+  return true;
+}
+
+wait_status thread::join(uint32_t timeout_ms) {
+  if (!m_state) return wait_status::failed;
+  DWORD result = WaitForSingleObject(m_state->handle, timeout_ms);
+  if (result == WAIT_OBJECT_0) return wait_status::signalled;
+  return result == WAIT_TIMEOUT ? wait_status::timeout : wait_status::failed;
+}
+
+bool thread::has_ended() const { return !m_state || WaitForSingleObject(m_state->handle, 0) == WAIT_OBJECT_0; }
+
+std::optional<uint32_t> thread::exit_code() const {
+  DWORD code = 0;
+  if (!m_state || !has_ended() || !GetExitCodeThread(m_state->handle, &code)) return std::nullopt;
+  return code;
+}
+
+bool thread::terminate(uint32_t exit_code) { return m_state && TerminateThread(m_state->handle, exit_code); }
+
+void thread::close() { m_state.reset(); }
+
+bool thread::set_priority(thread_priority priority) {
+  return m_state && SetThreadPriority(m_state->handle, static_cast<int>(priority));
+}
+
+bool thread::set_affinity(uint64_t mask) {
+  return m_state && SetThreadAffinityMask(m_state->handle, static_cast<DWORD_PTR>(mask)) != 0;
+}
+
+uint32_t thread::id() const { return m_state ? m_state->id : 0; }
+
+uint32_t current_thread_id() { return GetCurrentThreadId(); }
+
+void set_current_thread_name(const char* name) {
+  if (name == nullptr) return;
+  auto set_description = reinterpret_cast<set_description_function>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetThreadDescription")));
+  if (set_description != nullptr) {
+    wchar_t wide[64] = {};
+    MultiByteToWideChar(CP_ACP, 0, name, -1, wide, 63);
+    set_description(GetCurrentThread(), wide);
+  }
+  // Without a debugger nobody would catch the exception.
+  if (!IsDebuggerPresent()) return;
+  naming_record record{.type = thread_naming_type, .name = name, .thread_id = GetCurrentThreadId(), .flags = 0};
+  RaiseException(thread_naming_exception, 0, sizeof(record) / sizeof(ULONG_PTR),
+                 reinterpret_cast<const ULONG_PTR*>(&record));
+}
+
+uint64_t process_affinity_mask() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  return process;
+}
+
+}  // namespace zyra::platform

@@ -1,0 +1,85 @@
+// The line-grid timing of the Z50145 cameras: every exposure, frame and delay is a whole number of
+// line periods of a fixed clock count, and the line, window and per-wave modes ('L', 'D', 'W')
+// replace the exposure by their own times. The numbers of a camera family are one record.
+#pragma once
+
+#include <memory>
+
+#include "vexa/commands/timinginfo.h"
+
+namespace zyra {
+
+struct line_grid_params {
+  // Timing clocks of one line period, fast and slow scan, normal and external edge or level.
+  int32_t lineClocksFast = 0;
+  int32_t lineClocksFastExternal = 0;
+  int32_t lineClocksSlow = 0;
+  int32_t lineClocksSlowExternal = 0;
+  int32_t extraLines = 0;  // line periods added to the half height in the line time
+  // The short-exposure caps of the exposure floor.
+  double capFast = 0;
+  double capFastExternal = 0;
+  double capSlow = 0;
+  double capSlowExternal = 0;
+  double extraTimeLimit = 0;  // s; 0 switches the extra frame time off
+  double floorNormal = 0;
+  double floorExternal = 0;
+  // The exposure range of the per-wave mode.
+  double windowMinFast = 0;
+  double windowMaxFast = 0;
+  double windowMinSlow = 0;
+  double windowMaxSlow = 0;
+  timing_table tableFast;
+  timing_table tableFastExternal;
+  timing_table tableSlow;
+  timing_table tableSlowExternal;
+  int32_t frameExtraLines = 0;
+  int32_t triggerExtraLines = 0;
+  int32_t frameExtraLinesWindow = 0;  // with "SMD" 'W'
+  int32_t readoutDelayLines = 0;
+  int32_t frameExtraLinesAtg = 0;  // with "ATG" 'O'
+  int32_t areaExtraLines = 0;
+};
+
+class timinginfo_Z50145 : public timinginfo {
+ public:
+  explicit timinginfo_Z50145(const line_grid_params& params) : m_params(params) {}
+
+  std::optional<dual_exposure> get_dualexposure(const vexa_camstate& camera) const override;
+  std::optional<double> get_exposuretime(const vexa_camstate& camera) const override;
+  std::optional<double> get_readouttime(const vexa_camstate& camera) const override;
+  bool get_exposurerange(const vexa_camstate& camera, timing_range& range) const override;
+  std::optional<double> get_linetime(const vexa_camstate& camera) const override;
+  std::optional<double> get_lineinterval(const vexa_camstate& camera) const override;
+  std::optional<double> get_minexposure(const vexa_camstate& camera) const override;
+  std::optional<double> get_readoutdelay(const vexa_camstate& camera) const override;
+  std::optional<double> get_extraframetime(const vexa_camstate& camera) const override;
+  std::optional<timing_range> get_extratimerange(const vexa_camstate& camera) const override;
+  timing_status round_exposure(const vexa_camstate& camera, double time, double& out) const override;
+  timing_status step_exposure(const vexa_camstate& camera, double& time, int32_t a) const override;
+  rounding_limits get_roundinglimits(const vexa_camstate& camera) const override;
+  timing_table get_sequence(sequence_kind kind, const vexa_camstate& camera) const override;
+
+  // Timing clocks of one line period in the present mode.
+  int32_t get_lineclocks(const vexa_camstate& camera) const;
+  // Line periods around a triggered frame.
+  int32_t get_triggerlines(const vexa_camstate& camera) const;
+  // Puts a time onto whole line periods within the mode's limits.
+  void fit_to_lines(const vexa_camstate& camera, double& time) const;
+
+  const line_grid_params& params() const { return m_params; }
+
+ private:
+  struct floor_terms;
+  std::optional<floor_terms> exposure_floor(const vexa_camstate& camera) const;
+  double extra_lines_time(const vexa_camstate& camera, int32_t lines) const;
+
+  line_grid_params m_params;
+};
+
+// The floor flag sets the exposure floor of the normal modes.
+std::unique_ptr<timinginfo> new_timinginfo_Z50145(int32_t flag);
+// Firmware below "0.22": more line periods around a trigger.
+std::unique_ptr<timinginfo> new_timinginfo_Z50145early(int32_t flag);
+
+}  // namespace zyra

@@ -1,0 +1,35 @@
+#include "module/conversion_pool.h"
+
+#include <gtest/gtest.h>
+
+namespace zyra {
+namespace {
+
+TEST(conversion_pool, each_thread_keeps_its_buffer_and_the_least_recent_one_changes_hands) {
+  conversion_pool pool;
+  ASSERT_TRUE(pool.allocate(2, 64));
+  const auto first = pool.acquire_for(11, 100);
+  const auto second = pool.acquire_for(22, 200);
+  ASSERT_NE(first.first, nullptr);
+  EXPECT_NE(first.first, second.first);
+  EXPECT_EQ(first.second, nullptr);
+  EXPECT_EQ(pool.acquire_for(11, 300).first, first.first);
+  // Thread 22 used its buffer least recently, so a third thread takes that one.
+  EXPECT_EQ(pool.acquire_for(33, 400).first, second.first);
+
+  pool.clear();
+  EXPECT_EQ(pool.acquire_for(44, 500).first != nullptr, true);
+}
+
+TEST(conversion_pool, a_single_buffer_or_none_is_never_handed_out) {
+  conversion_pool pool;
+  EXPECT_EQ(pool.acquire_for(1, 1).first, nullptr);
+  EXPECT_FALSE(pool.allocate(0, 64));
+  ASSERT_TRUE(pool.allocate(1, 64));
+  EXPECT_EQ(pool.acquire_for(1, 1).first, nullptr);
+  pool.free();
+  EXPECT_EQ(pool.entry_count(), 0);
+}
+
+}  // namespace
+}  // namespace zyra
