@@ -21,7 +21,7 @@ enum class driver_key : int32_t {
   direct,
   flat_panel,
   described_sensor,
-  line_sensor,  // first generation, also for every serial line sensor
+  line_sensor,  // first generation, of the channel's kind
   iidc_1394,
   usb_features,
   file_playback,
@@ -37,6 +37,7 @@ enum class driver_key : int32_t {
   confocal_unit,
   genicam,
   serial_vexa,
+  serial_line_sensor,  // first generation, probed on the serial line
   serial_line_sensor_gen2,
   serial_special_registers,
   serial_special_dictionary,
@@ -53,7 +54,7 @@ struct driver_request {
   const camera_options* options = nullptr;  // null for drivers that read their own
   std::string_view model;                   // what the probe or the bridge named; may be empty
   const char* commandReply = nullptr;       // the command-set camera's answer to "CHP"
-  bool lineSensorFromKind = false;          // the line-sensor driver: the channel's kind said so
+  bool lineSensorFromKind = false;          // a serial line sensor that the channel's kind announced
   int32_t apiLevel = 0;                     // the module's API level
 };
 

@@ -59,7 +59,7 @@ struct class_row {
 };
 constexpr class_row k_serialClasses[] = {
     {.modelClass = model_class::vexa, .key = driver_key::serial_vexa},
-    {.modelClass = model_class::line_sensor_gen1, .key = driver_key::line_sensor},
+    {.modelClass = model_class::line_sensor_gen1, .key = driver_key::serial_line_sensor},
     {.modelClass = model_class::flat_panel, .key = driver_key::flat_panel},
     {.modelClass = model_class::line_sensor_gen2_cmd, .key = driver_key::serial_line_sensor_gen2},
     {.modelClass = model_class::special_line_registers, .key = driver_key::serial_special_registers},
@@ -182,10 +182,8 @@ std::unique_ptr<viewbase> view_factory::build_for_kind(qThread_querycamera& slot
   }
   const camera_options options =
       channel_options(slot.m_keyText, grabber, slot.m_channelIndex, route->options, slot.m_settings.overrideXml);
-  std::unique_ptr<viewbase> view = build(slot, route->key,
-                                         {.options = route->options == options_form::none ? nullptr : &options,
-                                          .model = model,
-                                          .lineSensorFromKind = true});
+  std::unique_ptr<viewbase> view =
+      build(slot, route->key, {.options = route->options == options_form::none ? nullptr : &options, .model = model});
   const bool iidc2Open = route->key == driver_key::iidc2 || route->key == driver_key::confocal_unit ||
                          route->key == driver_key::iidc2_usb3;
   if (view != nullptr && iidc2Open) keep_copy_threadcount(*view, options);
@@ -224,7 +222,7 @@ void view_factory::create_view_for_channel(qThread_querycamera& slot, const char
 void view_factory::create_view_for_serial_camera(qThread_querycamera& slot, const camera_options& options) {
   grabbase3& grabber = *slot.m_grabber;
   if (slot.m_cameraKind == k_serialLineSensorKind || slot.m_settings.allLineSensors) {
-    slot.m_view = build(slot, driver_key::line_sensor,
+    slot.m_view = build(slot, driver_key::serial_line_sensor,
                         {.options = &options, .lineSensorFromKind = slot.m_cameraKind == k_serialLineSensorKind});
   } else {
     qRegistry interfaceKey(slot.m_keyText != nullptr ? slot.m_keyText : "");

@@ -46,9 +46,9 @@ inline constexpr auto k_allRows =
                    driver_key::iidc_usb, driver_key::own_commands, driver_key::analog, driver_key::coaxial_iidc2,
                    driver_key::coaxial_line_sensor, driver_key::iidc2, driver_key::iidc2_usb3,
                    driver_key::iidc2_line_sensor, driver_key::confocal_unit, driver_key::genicam,
-                   driver_key::serial_vexa, driver_key::serial_line_sensor_gen2, driver_key::serial_special_registers,
-                   driver_key::serial_special_dictionary, driver_key::serial_special_text,
-                   driver_key::serial_command_set>();
+                   driver_key::serial_vexa, driver_key::serial_line_sensor, driver_key::serial_line_sensor_gen2,
+                   driver_key::serial_special_registers, driver_key::serial_special_dictionary,
+                   driver_key::serial_special_text, driver_key::serial_command_set>();
 inline constexpr driver_table k_recordingDrivers{k_allRows};
 
 // The one call a query made, or none.

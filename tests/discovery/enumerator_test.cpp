@@ -86,7 +86,7 @@ TEST_F(Enumerator, SerialCamerasAreProbedAtBothRatesThroughTheBridge) {
   EXPECT_EQ(test::g_calls[0].key, driver_key::serial_vexa);
   EXPECT_EQ(test::g_calls[0].model, "Z6115-12");
   // At 9600 baud the model keeps its carriage return, and this one is a first-generation line sensor.
-  EXPECT_EQ(test::g_calls[1].key, driver_key::line_sensor);
+  EXPECT_EQ(test::g_calls[1].key, driver_key::serial_line_sensor);
   EXPECT_EQ(test::g_calls[1].model, "Z6129-01\r");
 }
 

@@ -159,7 +159,7 @@ TEST_F(ViewFactory, CommandSetCameraIsAskedForItsChip) {
 TEST_F(ViewFactory, SerialLineSensorKindAndAllLineSensorsSkipTheProbe) {
   const auto call = query(2);
   ASSERT_TRUE(call.has_value());
-  EXPECT_EQ(call->key, driver_key::line_sensor);
+  EXPECT_EQ(call->key, driver_key::serial_line_sensor);
   EXPECT_TRUE(call->lineSensorFromKind);
   EXPECT_TRUE(m_channel.log.empty());
   test::g_calls.clear();
