@@ -98,10 +98,7 @@ bool probe_ct(result& answer, int32_t probeWord, grabbase3& grabber, std::span<c
 bool identify_line_sensor_camera(qRegistry& interfaceKey, grabbase3& grabber, camera_identity& identity,
                                  bool sevenDataBits, line_model_lookup lookup) {
   identity = {};
-  const bool fromBridge =
-      grabber.get_string(GRABSTR_MODEL, identity.model, sizeof identity.model).succeeded() &&
-      grabber.get_string(GRABSTR_CAMERAVERSION, identity.version, sizeof identity.version).succeeded();
-  if (!fromBridge) {
+  if (!read_bridge_identity(grabber, identity)) {
     identity = {};
     const int32_t probeWord = static_cast<int32_t>((probe_flag::baud_9600 | probe_flag::baud_38400).value()) |
                               (sevenDataBits ? k_ctSevenDataBits : 0);

@@ -30,7 +30,6 @@ constexpr int32_t k_fastRateTimeoutMs = 100;
 constexpr int32_t k_comReplyWaitMs = 300;
 constexpr std::string_view k_comPrefix = "COM";
 
-constexpr int32_t k_serialLineFeatures = 0x3;  // either serial line of the channel
 // Channels on which the 38400-baud probe is never tried.
 constexpr int32_t k_slowOnlyMasks[] = {1, 2, 3, 0x2000000};
 
@@ -112,12 +111,7 @@ std::optional<std::string> probe_at_9600(grabbase3& grabber, int32_t timeoutMs) 
 }
 
 void adjust_for_channel(grabbase3& grabber, flags<probe_flag>& probe) {
-  grab_channel_info info{};
-  grabber.get_channel_info(&info).ignore();  // a channel without information is a plain one
-  char cameraId[GRABSTR_TEXT_BYTES] = {};
-  grabber.get_string(GRABSTR_CAMERAID, cameraId, sizeof cameraId).ignore();
-  if ((info.feature_mask & k_serialLineFeatures) != 0 && std::string_view(cameraId).starts_with(k_comPrefix))
-    grabber.set_serial_replywait(k_comReplyWaitMs).ignore();  // without it the probe still runs
+  const grab_channel_info info = prepare_serial_line(grabber);
   if (std::find(std::begin(k_slowOnlyMasks), std::end(k_slowOnlyMasks), info.feature_mask) != std::end(k_slowOnlyMasks))
     probe.clear(probe_flag::baud_38400);
 }
@@ -189,6 +183,27 @@ std::optional<std::string> probe_serial_model(portbase3& port, flags<probe_flag>
     if (attempt == 1 && !busy) break;
   }
   return std::nullopt;
+}
+
+std::string channel_text(grabbase3& grabber, int32_t id, int32_t bytes) {
+  std::string text(static_cast<size_t>(std::max(bytes, 1)), '\0');
+  if (grabber.get_string(id, text.data(), static_cast<int32_t>(text.size())).failed()) return {};
+  text.resize(strnlen(text.c_str(), text.size()));
+  return text;
+}
+
+bool read_bridge_identity(grabbase3& grabber, camera_identity& identity) {
+  return grabber.get_string(GRABSTR_MODEL, identity.model, sizeof identity.model).succeeded() &&
+         grabber.get_string(GRABSTR_CAMERAVERSION, identity.version, sizeof identity.version).succeeded();
+}
+
+grab_channel_info prepare_serial_line(grabbase3& grabber) {
+  grab_channel_info info{};
+  grabber.get_channel_info(&info).ignore();  // a channel without information is a plain one
+  if ((info.feature_mask & k_serialLineFeatures) != 0 &&
+      channel_text(grabber, GRABSTR_CAMERAID, GRABSTR_TEXT_BYTES).starts_with(k_comPrefix))
+    grabber.set_serial_replywait(k_comReplyWaitMs).ignore();  // without it the probe still runs
+  return info;
 }
 
 bool is_model_reply(std::string_view reply) { return platform::starts_with_nocase(reply, k_modelReply); }

@@ -45,6 +45,16 @@ flags<probe_flag> read_serial_probe_flags(qRegistry& key, const char* subkey);
 // The VEXA driver takes the model.
 bool vexa_model_accepted(std::string_view model, int32_t flag, flags<probe_flag> probe);
 
+// A text of the channel, or an empty one when the bridge cannot give it.
+std::string channel_text(grabbase3& grabber, int32_t id, int32_t bytes);
+// The model and version that the bridge itself can tell, both or none.
+bool read_bridge_identity(grabbase3& grabber, camera_identity& identity);
+// A camera on a COM-port line needs a pause before a missing reply counts as missing; answers the
+// channel's information.
+grab_channel_info prepare_serial_line(grabbase3& grabber);
+// Either serial line of the channel.
+inline constexpr int32_t k_serialLineFeatures = 0x3;
+
 // True when the reply begins "CAI T " in any letter case.
 bool is_model_reply(std::string_view reply);
 

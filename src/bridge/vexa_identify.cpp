@@ -30,7 +30,6 @@ constexpr const char* k_earlyCameraModel = "Z6102-00";
 // The second half of a two-channel camera has no version of its own.
 constexpr const char* k_pairVersion = "0000";
 
-constexpr int32_t k_lineFeatures = 0x3;
 constexpr int32_t k_genicamFirst = 0x1000000;
 constexpr int32_t k_genicamLast = 0x1FFFFFF;
 
@@ -127,13 +126,8 @@ flags<probe_flag> identification_flags(qRegistry& interfaceKey, grabbase3& grabb
   grab_channel_info info{};
   grabber.get_channel_info(&info).ignore();  // no information: a plain channel
   const bool genicam = info.feature_mask >= k_genicamFirst && info.feature_mask <= k_genicamLast;
-  if (!genicam && (info.feature_mask & k_lineFeatures) != 0) probe.clear(probe_flag::baud_38400);
+  if (!genicam && (info.feature_mask & k_serialLineFeatures) != 0) probe.clear(probe_flag::baud_38400);
   return probe;
-}
-
-bool read_bridge_identity(grabbase3& grabber, camera_identity& identity) {
-  return grabber.get_string(GRABSTR_MODEL, identity.model, sizeof identity.model).succeeded() &&
-         grabber.get_string(GRABSTR_CAMERAVERSION, identity.version, sizeof identity.version).succeeded();
 }
 
 // Older cameras start in another command set; "CAN" and "RSE N" bring them to this one.
@@ -236,8 +230,6 @@ bool read_type(qRegistry& interfaceKey, grabbase3& grabber, const char* suffix, 
   return true;
 }
 
-constexpr int32_t k_comReplyWaitMs = 300;
-constexpr std::string_view k_comPrefix = "COM";
 constexpr int32_t k_subchannelOption = 1;
 constexpr int32_t k_subchannelMode = 3;  // GRABITEM_010011D1 of a configured sub-channel
 constexpr int32_t k_subchannelOn = 1;    // GRABITEM_010011E1
@@ -250,14 +242,9 @@ constexpr int32_t k_deviceModelBytes = 256;
 }  // namespace
 
 grabbase3* vexa_identification_channel(grabbase3& grabber, grabbase3* second) {
-  grab_channel_info info{};
-  grabber.get_channel_info(&info).ignore();  // no information: a plain channel
-  char cameraId[GRABSTR_TEXT_BYTES] = {};
-  grabber.get_string(GRABSTR_CAMERAID, cameraId, sizeof cameraId).ignore();
-  const bool serialLine = (info.feature_mask & k_lineFeatures) != 0;
-  if (serialLine && std::string_view(cameraId).starts_with(k_comPrefix))
-    grabber.set_serial_replywait(k_comReplyWaitMs).ignore();  // the identification runs without it
+  const grab_channel_info info = prepare_serial_line(grabber);
   if (second != nullptr) return second;
+  const bool serialLine = (info.feature_mask & k_serialLineFeatures) != 0;
   return serialLine && grabber.get_serial_blocked() != 0 ? nullptr : &grabber;
 }
 

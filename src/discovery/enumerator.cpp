@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/registry.h"
+#include "bridge/model_probe.h"
 #include "discovery/camera_pairing.h"
 #include "discovery/view_factory.h"
 #include "zyra/bridge.h"
@@ -21,20 +22,12 @@ constexpr int32_t k_joinByModel = 0;
 // A sub-channel whose camera id names a port of its own is a camera of another channel.
 constexpr char k_portSeparator = ':';
 constexpr const char* k_nullCameraName = "NUL";
-constexpr int32_t k_serialLineFeatures = 0x3;
 constexpr size_t k_blockOptionRecordOffset = 8;
 constexpr size_t k_recordOptionPointerOffset = 16;
 
 constexpr const char* k_settingsSubkey = "Settings";
 constexpr const char* k_inhibitNobuffering = "inhibit.nobuffering";
 constexpr const char* k_recordAlignment = "zyrarec.alignment";
-
-std::string read_text(grabbase3& grabber, int32_t id, int32_t bytes) {
-  std::string text(static_cast<size_t>(bytes), '\0');
-  if (grabber.get_string(id, text.data(), bytes).failed()) return {};
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
 
 bool names_a_port(std::string_view cameraId) { return cameraId.find(k_portSeparator) != std::string_view::npos; }
 
@@ -124,7 +117,7 @@ struct camera_enumerator::run {
       const std::vector<size_t> subs = subchannel_slots(slot);
       if (request.selectorMode && !subs.empty()) {
         for (size_t sub : subs)
-          if (!names_a_port(read_text(*bridge_of(sub), GRABSTR_CAMERAID, GRABSTR_SHORT_BYTES))) start_query(sub);
+          if (!names_a_port(channel_text(*bridge_of(sub), GRABSTR_CAMERAID, GRABSTR_SHORT_BYTES))) start_query(sub);
       } else {
         start_query(slot);
       }
@@ -260,7 +253,7 @@ struct camera_enumerator::run {
     grabbridge* bridge = bridge_of(slot);
     std::string name;
     if (bridge != nullptr) {
-      name = read_text(*bridge, GRABSTR_CAMERAID, GRABSTR_CHANNEL_ID_BYTES);
+      name = channel_text(*bridge, GRABSTR_CAMERAID, GRABSTR_CHANNEL_ID_BYTES);
     } else {
       grabbridge* channel = channel_of(slot).bridge.get();
       if (channel == nullptr) return;
@@ -268,7 +261,7 @@ struct camera_enumerator::run {
       channel->get_channel_info(&info).ignore();  // no information: no serial lines
       name = (info.feature_mask & k_serialLineFeatures) != 0
                  ? k_nullCameraName
-                 : read_text(*channel, GRABSTR_CAMERAID, GRABSTR_TEXT_BYTES);
+                 : channel_text(*channel, GRABSTR_CAMERAID, GRABSTR_TEXT_BYTES);
       if (name != k_nullCameraName && !names_a_port(name)) return;
       bridge = channel;
     }

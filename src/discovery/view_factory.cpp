@@ -72,13 +72,6 @@ bool is_direct_kind(int32_t kind) {
   return kind == GRABKIND_DIRECT || (kind >= GRABKIND_DIRECT_FIRST && kind <= GRABKIND_DIRECT_LAST);
 }
 
-std::string read_text(grabbase3& grabber, int32_t id, int32_t bytes) {
-  std::string text(static_cast<size_t>(bytes), '\0');
-  if (grabber.get_string(id, text.data(), bytes).failed()) return {};
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 // The value of the first item that is `key`, alone or followed by "=", when it says "DIRECT".
 std::optional<bool> item_says_direct(const keyvaluelist& items, std::string_view key) {
   for (int32_t index = 0; index < items.count(); ++index) {
@@ -119,7 +112,7 @@ int32_t view_factory::effective_kind(const slot_settings& settings, grabbase3& g
   keyvaluelist items;
   items.parse(settings.enumerationText);
   if (item_says_direct(items, k_grabberKey).value_or(false)) return GRABKIND_DIRECT;
-  const std::string channelName = read_text(grabber, GRABSTR_CHANNEL_NAME, GRABSTR_CHANNEL_NAME_BYTES);
+  const std::string channelName = channel_text(grabber, GRABSTR_CHANNEL_NAME, GRABSTR_CHANNEL_NAME_BYTES);
   if (item_says_direct(items, channelName).value_or(false)) return GRABKIND_DIRECT;
   return bridgeKind;
 }
@@ -131,7 +124,7 @@ camera_options view_factory::channel_options(const char* keyText, grabbase3& gra
   load_module_options(keyText, nullptr, options, form == options_form::full ? document : nullptr, true);
   if (form == options_form::first_only) return options;
   if (form == options_form::full) platform::sleep_ms(k_optionsPauseMs);
-  const std::string identification = read_text(grabber, GRABSTR_CHANNEL_ID, GRABSTR_CHANNEL_ID_BYTES);
+  const std::string identification = channel_text(grabber, GRABSTR_CHANNEL_ID, GRABSTR_CHANNEL_ID_BYTES);
   if (!identification.empty()) load_module_options(keyText, identification.c_str(), options, nullptr, false);
   if (form != options_form::full) return options;
   char number[16];
@@ -159,13 +152,13 @@ std::unique_ptr<viewbase> view_factory::build_for_kind(qThread_querycamera& slot
   grabbase3& grabber = *slot.m_grabber;
   std::string model;
   if (route->key == driver_key::coaxial_iidc2) {
-    model = read_text(grabber, GRABSTR_MODEL, GRABSTR_TEXT_BYTES);
+    model = channel_text(grabber, GRABSTR_MODEL, GRABSTR_TEXT_BYTES);
     if ((channel_info(grabber).feature_mask & k_coaxialIidc2Bit) == 0) return nullptr;
     if (is_coaxial_line_sensor_model(model)) route->key = driver_key::coaxial_line_sensor;
   } else if (route->key == driver_key::genicam) {
     if ((channel_info(grabber).feature_mask & k_genicamBit) == 0) return nullptr;
   } else if (route->key == driver_key::iidc2_usb3) {
-    model = read_text(grabber, GRABSTR_MODEL, GRABSTR_TEXT_BYTES);
+    model = channel_text(grabber, GRABSTR_MODEL, GRABSTR_TEXT_BYTES);
     switch (classify_iidc2_model(model).value_or(model_class::vexa)) {
       case model_class::iidc2:
         route->key = driver_key::iidc2;
