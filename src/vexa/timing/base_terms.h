@@ -2,6 +2,7 @@
 // the camera's present state, their measures, and the command values the formulas read.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,13 @@ inline bool is_readable_letter(const cmd_char& command, char letter) {
 // A command's range, or an empty one when the camera gave none.
 inline cmd_long::range range_or_empty(const cmd_long& command) {
   return command.get_range().value_or(cmd_long::range{0, 0, 0});
+}
+
+// A count within a command's range; a command without a range leaves it.
+inline int32_t clamp_to_range(const cmd_long& command, int32_t count) {
+  std::optional<cmd_long::range> range = command.get_range();
+  if (!range) return count;
+  return std::max(range->min, std::min(count, range->max));
 }
 
 class base_terms {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/step_table.h"
 
 namespace zyra {
 
@@ -38,13 +39,13 @@ constexpr int32_t k_temccd_bin_clocks = 804;  // each further binned line adds a
 constexpr step_list<8> temccd_table(temccd_speed speed, int32_t binning, bool external) {
   int32_t binned = speed.lineClocks + (binning - 1) * k_temccd_bin_clocks;
   step_list<8> list;
-  if (external) list.add({0x18000000, 0, 0, 0, 0, 551008});  // the trigger wait
-  list.add({0x4000000, 7, 0, 0, 0, 804});
-  list.add({0x4000000, 1, 0, 0, 0, 80});
-  list.add({0x4000000, 1, 0, 0, 0, speed.lineClocks});
-  list.add({0x4000000, 1, 0, 0, 0, binned});
-  list.add({0x4400000, -1, 0, 2 * binning, 0, binned});
-  list.add({0x4000000, 1, 0, 0, 0, binned});
+  if (external) list.add({k_trigger_wait_step, 0, 0, 0, 0, 551008});  // the trigger wait
+  list.add({k_exposure_step, 7, 0, 0, 0, 804});
+  list.add({k_exposure_step, 1, 0, 0, 0, 80});
+  list.add({k_exposure_step, 1, 0, 0, 0, speed.lineClocks});
+  list.add({k_exposure_step, 1, 0, 0, 0, binned});
+  list.add({k_marked_exposure_step, -1, 0, 2 * binning, 0, binned});
+  list.add({k_exposure_step, 1, 0, 0, 0, binned});
   return list;
 }
 
@@ -75,16 +76,16 @@ constexpr int32_t k_z50143_bin_clocks = 410;
 
 constexpr step_list<10> z50143_table(z50143_speed speed, int32_t binning, bool external) {
   step_list<10> list;
-  if (external) list.add({0x18000000, 1, 0, 0, 0, 50045});
-  list.add({0x8000000, 1, 0, 0, 0, 50045});
-  list.add({0x4000000, 0, 1, 0, 0, 48});
-  list.add({0x4000000, 4, 0, 0, 0, 410});
-  list.add({0x4000000, 2, 0, 0, 0, 1491});
+  if (external) list.add({k_trigger_wait_step, 1, 0, 0, 0, 50045});
+  list.add({k_readout_step, 1, 0, 0, 0, 50045});
+  list.add({k_exposure_step, 0, 1, 0, 0, 48});
+  list.add({k_exposure_step, 4, 0, 0, 0, 410});
+  list.add({k_exposure_step, 2, 0, 0, 0, 1491});
   list.add({speed.binnedFlags, 0, 0, binning, speed.binnedColumnClocks,
             speed.binnedLineClocks + (binning - 1) * k_z50143_bin_clocks});
-  list.add({0x4000000, 1024, -1, -1, 0, 48});
-  list.add({0x4000000, 1, 0, 0, 0, 1491});
-  if (external) list.add({0x5300000, 0, 0, 0, 0, speed.endClocks});
+  list.add({k_exposure_step, 1024, -1, -1, 0, 48});
+  list.add({k_exposure_step, 1, 0, 0, 0, 1491});
+  if (external) list.add({k_long_end_step, 0, 0, 0, 0, speed.endClocks});
   return list;
 }
 

@@ -73,8 +73,7 @@ timing_status timinginfo::time_to_framecount(const vexa_camstate& camera, double
 timing_status timinginfo::time_to_fblcount(const vexa_camstate& camera, double time, int32_t& count) const {
   std::optional<double> line = get_linetime(camera);
   if (!line) return timing_status::no_area;
-  cmd_long::range fbl = range_or_empty(camera.m_cmdFBL);
-  count = std::clamp(count_up(time, *line), fbl.min, std::max(fbl.min, fbl.max));
+  count = clamp_to_range(camera.m_cmdFBL, count_up(time, *line));
   return timing_status::done;
 }
 

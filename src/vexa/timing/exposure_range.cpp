@@ -32,8 +32,9 @@ bool is_external_exposure_mode(int32_t code, bool with_19_and_20) {
   return (code >= 4 && code <= last_edge) || (code >= 29 && code <= 31) || (code >= 38 && code <= 41);
 }
 
+// "SVB" line intervals in place of the floor.
 bool timing_flag_line_interval(const vexa_camstate& camera) {
-  return camera.m_timingFlags.value() & 0x1;  // "SVB" line intervals in place of the floor
+  return camera.m_timingFlags.has(timing_option::svb_line_interval);
 }
 
 }  // namespace
@@ -202,7 +203,7 @@ std::optional<double> triple_time(const base_terms& terms, int32_t kind) {
   }
   if (terms.internal_n()) return terms.exposure_part();
   int32_t longest;
-  if (camera.m_mstFlags.value() & 0x1) {
+  if (camera.m_mstFlags.has(mst_option::last_written_by_mst)) {
     const cmd_rgblong::values& mst = camera.m_cmdMST.get_values();
     longest = std::max({mst[0], mst[1], mst[2]});
   } else {
@@ -231,6 +232,97 @@ bool kind_needs_table(int32_t kind) {
   return std::find(std::begin(k_table_kinds), std::end(k_table_kinds), kind) != std::end(k_table_kinds);
 }
 
+// What a kind's rule gives: known says the kind has a rule here; a known kind may give no time.
+struct kind_answer {
+  bool known = false;
+  std::optional<double> time;
+};
+
+kind_answer known(std::optional<double> time) { return {true, time}; }
+
+// The kinds that count lines, frames or shutter counts.
+kind_answer count_kind_time(const timinginfo& model, const base_terms& terms, int32_t kind) {
+  const vexa_camstate& camera = terms.camera();
+  switch (kind) {
+    case 4:
+      return known(frames_and_lines_time(terms));
+    case 5:
+    case 11: {
+      std::optional<double> line = model.get_linetime(camera);
+      if (!line) return known(std::nullopt);
+      const cmd_long& count = kind == 5 ? camera.m_cmdFBL : camera.m_cmdAET;
+      return known(count.get_adjustedvalue() * *line);
+    }
+    case 6:
+      return known(sht_lines(terms));
+    case 7: {
+      int32_t limit = terms.sht_limit();
+      int32_t n = camera.m_cmdEST.get_adjustedvalue();
+      double time = terms.lines(limit > 0 ? std::min(n, limit) : n);
+      return known(limit == 0 ? std::min(time, terms.max_exposure()) : time);
+    }
+    case 13: {
+      int32_t limit = terms.sht_limit();
+      if (limit == 0) limit = terms.strict_lines(terms.max_exposure()).value_or(0);
+      return known(terms.lines(std::min(limit, camera.m_storedExposureLines)));
+    }
+    case 18:
+    case 19:
+      return known(svb_line_time(terms));
+    case 23:
+    case 29:
+      return known(triple_time(terms, kind));
+    case 41:
+      return known(terms.internal_n()
+                       ? terms.exposure_part()
+                       : terms.lines_marked(lowered_to_limit(camera.m_cmdSHT.get_adjustedvalue(), terms.sht_limit())));
+    default:
+      return kind_answer{};
+  }
+}
+
+// The kinds that read a time or a clock count.
+kind_answer time_kind_time(const timinginfo& model, const base_terms& terms, int32_t kind) {
+  const vexa_camstate& camera = terms.camera();
+  double aet = camera.m_cmdAETTime.get_value();
+  switch (kind) {
+    case 2:
+      return known(aet_on_lines(terms, aet));
+    case 3:
+      return known(aet_with_floor(model, terms, aet));
+    case 8: {
+      int64_t clocks = int64_t{camera.m_cmdHLN.get_adjustedvalue()} * terms.height() / terms.spx_divisor();
+      return known(clocks_to_seconds(static_cast<double>(clocks), terms.clock()));
+    }
+    case 9:
+      return known(clocks_to_seconds(camera.m_cmdHLN.get_adjustedvalue(), terms.clock()));
+    case 10:
+    case 26:
+      return known(std::nullopt);
+    case 14:
+      return known(camera.m_frameTimeUs * 1e-6);
+    case 28:
+    case 32:
+      return known(hln_sensor_lines(terms, aet));
+    case 30:
+      return known(terms.usw_time());
+    case 31:
+      return known(camera.m_capFlags.has(capability::command_floor_internal) &&
+                           camera.m_capFlags.has(capability::command_floor_external)
+                       ? aet_with_floor(model, terms, aet)
+                       : aet_on_lines(terms, aet));
+    case 37:
+    case 39:
+      return known(aet);
+    case 40:
+      return known(k_video_frame);
+    case 42:
+      return known(camera.m_fakeTimes.back());
+    default:
+      return kind_answer{};
+  }
+}
+
 }  // namespace
 
 std::optional<double> timinginfo::get_exposuretime(const vexa_camstate& camera) const {
@@ -238,98 +330,15 @@ std::optional<double> timinginfo::get_exposuretime(const vexa_camstate& camera) 
   const timing_context& context = terms.context();
   int32_t kind = is_external_exposure_mode(context.modeCode, true) ? context.externalKind : context.internalKind;
   if (kind_needs_table(kind) && terms.frame().empty()) return std::nullopt;
-  double aet = camera.m_cmdAETTime.get_value();
-  std::optional<double> time;
-  switch (kind) {
-    case 2:
-      time = aet_on_lines(terms, aet);
-      break;
-    case 3:
-      time = aet_with_floor(*this, terms, aet);
-      break;
-    case 4:
-      time = frames_and_lines_time(terms);
-      break;
-    case 5:
-    case 11: {
-      std::optional<double> line = get_linetime(camera);
-      if (!line) return std::nullopt;
-      const cmd_long& count = kind == 5 ? camera.m_cmdFBL : camera.m_cmdAET;
-      time = count.get_adjustedvalue() * *line;
-      break;
-    }
-    case 6:
-      time = sht_lines(terms);
-      break;
-    case 7: {
-      int32_t limit = terms.sht_limit();
-      int32_t n = camera.m_cmdEST.get_adjustedvalue();
-      time = terms.lines(limit > 0 ? std::min(n, limit) : n);
-      if (limit == 0) time = std::min(*time, terms.max_exposure());
-      break;
-    }
-    case 8: {
-      int64_t clocks = int64_t{camera.m_cmdHLN.get_adjustedvalue()} * terms.height() / terms.spx_divisor();
-      time = clocks_to_seconds(static_cast<double>(clocks), terms.clock());
-      break;
-    }
-    case 9:
-      time = clocks_to_seconds(camera.m_cmdHLN.get_adjustedvalue(), terms.clock());
-      break;
-    case 10:
-    case 26:
-      return std::nullopt;
-    case 13: {
-      int32_t limit = terms.sht_limit();
-      if (limit == 0) limit = terms.strict_lines(terms.max_exposure()).value_or(0);
-      time = terms.lines(std::min(limit, camera.m_storedExposureLines));
-      break;
-    }
-    case 14:
-      time = camera.m_frameTimeUs * 1e-6;
-      break;
-    case 18:
-    case 19:
-      time = svb_line_time(terms);
-      break;
-    case 23:
-    case 29:
-      time = triple_time(terms, kind);
-      break;
-    case 28:
-    case 32:
-      time = hln_sensor_lines(terms, aet);
-      break;
-    case 30:
-      time = terms.usw_time();
-      break;
-    case 31:
-      time = camera.m_capFlags.has(capability::command_floor_internal) &&
-                     camera.m_capFlags.has(capability::command_floor_external)
-                 ? aet_with_floor(*this, terms, aet)
-                 : aet_on_lines(terms, aet);
-      break;
-    case 37:
-    case 39:
-      time = aet;
-      break;
-    case 40:
-      time = k_video_frame;
-      break;
-    case 41:
-      time = terms.internal_n()
-                 ? terms.exposure_part()
-                 : terms.lines_marked(lowered_to_limit(camera.m_cmdSHT.get_adjustedvalue(), terms.sht_limit()));
-      break;
-    case 42:
-      time = camera.m_fakeTimes.back();
-      break;
-    default:
-      if (!context.internalMode) return std::nullopt;
-      return get_linetime(camera);
+  kind_answer answer = count_kind_time(*this, terms, kind);
+  if (!answer.known) answer = time_kind_time(*this, terms, kind);
+  if (!answer.known) {
+    // Any other kind: the line time while the camera runs on its own timing.
+    if (!context.internalMode) return std::nullopt;
+    return get_linetime(camera);
   }
-  if (!time) return std::nullopt;
-  return round_up_to(*time, get_exposurequantum());
+  if (!answer.time) return std::nullopt;
+  return round_up_to(*answer.time, get_exposurequantum());
 }
 
 // --- exposure range ---
@@ -414,78 +423,86 @@ timing_range marked_range(const base_terms& terms) {
   return {minimum, limit != 0 ? terms.lines_marked(limit) : terms.max_exposure(), unit};
 }
 
-}  // namespace
-
-bool timinginfo::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
-  base_terms terms(*this, camera);
-  const timing_context& context = terms.context();
-  int32_t kind = context.exposureKind;
-  double clock = terms.clock();
+// The ranges of the kinds that count lines, frames or shutter counts.
+bool count_kind_range(const timinginfo& model, const base_terms& terms, int32_t kind, timing_range& range) {
+  const vexa_camstate& camera = terms.camera();
   double line = terms.line_time();
-  bool quantum_applies = true;
   switch (kind) {
-    case 2:
-    case 3:
-      range = aet_floor_range(terms, true);
-      break;
     case 4: {
       double maximum = terms.counts().maxFrames * terms.exposure_part();
       if (camera.m_maxFramesExposure > 0) maximum = std::min(maximum, camera.m_maxFramesExposure);
       range = {terms.min_exposure(), maximum, terms.counted_line()};
-      break;
+      return true;
     }
     case 5: {
       cmd_long::range fbl = range_or_empty(camera.m_cmdFBL);
       range = {fbl.min * line, fbl.max * line, fbl.step * line};
-      break;
+      return true;
     }
     case 6:
     case 23:
     case 29: {
       double minimum = terms.min_exposure();
-      int32_t least = get_minshtcount(camera);
+      int32_t least = model.get_minshtcount(camera);
       if (least > 1) minimum *= least;
       if (kind == 29 && is_letter(camera.m_cmdAMD, 'T') && camera.m_lineRate != 0) {
         minimum = (1 / camera.m_lineRate - (terms.uso_time() + terms.usw_time())) * terms.height();
       }
       range = {minimum, sht_maximum(terms), terms.counted_line()};
-      break;
+      return true;
     }
     case 7:
       range = {terms.min_exposure(), sht_maximum(terms), terms.counted_line()};
-      break;
+      return true;
+    case 11: {
+      cmd_long::range aet = range_or_empty(camera.m_cmdAET);
+      range = {aet.min * line, aet.max * line, aet.step * line};
+      return true;
+    }
+    case 13:
+      range = {k_stored_lines_min, k_stored_lines_min + k_stored_lines_step + k_stored_lines_span, k_stored_lines_step};
+      return true;
+    case 14:
+      range = {k_frame_time_min, k_frame_time_max, k_frame_time_step};
+      return true;
+    case 18:
+    case 19:
+      range = svb_range(terms, kind);
+      return true;
+    case 41:
+      range = marked_range(terms);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The ranges of the kinds that take a time or a clock count.
+bool time_kind_range(const timinginfo& model, const base_terms& terms, int32_t kind, timing_range& range) {
+  const vexa_camstate& camera = terms.camera();
+  double clock = terms.clock();
+  switch (kind) {
+    case 2:
+    case 3:
+      range = aet_floor_range(terms, true);
+      return true;
     case 8: {
       int32_t k = is_letter(camera.m_cmdSMD, 'B')   ? camera.m_cmdSVB.get_value()
                   : is_letter(camera.m_cmdSMD, 'S') ? camera.m_cmdSPX.get_value()
                                                     : 1;
       double lines = k != 0 ? double(terms.height()) / k : double(terms.height());
       range = hln_range(camera.m_cmdHLN, clock, lines);
-      break;
+      return true;
     }
     case 9:
       range = hln_range(camera.m_cmdHLN, clock, 1);
-      break;
+      return true;
     case 10:
-      range = {clocks_to_seconds(1, clock), get_maxexposure(), clocks_to_seconds(1, clock)};
-      spare(range);
-      break;
-    case 11: {
-      cmd_long::range aet = range_or_empty(camera.m_cmdAET);
-      range = {aet.min * line, aet.max * line, aet.step * line};
-      break;
-    }
-    case 13:
-      range = {k_stored_lines_min, k_stored_lines_min + k_stored_lines_step + k_stored_lines_span, k_stored_lines_step};
-      break;
-    case 14:
-      range = {k_frame_time_min, k_frame_time_max, k_frame_time_step};
-      break;
-    case 18:
-    case 19:
-      range = svb_range(terms, kind);
-      break;
+      range = {clocks_to_seconds(1, clock), model.get_maxexposure(), clocks_to_seconds(1, clock)};
+      model.spare(range);
+      return true;
     case 26:
-      break;
+      return true;
     case 28:
       if (is_letter(camera.m_cmdAMD, 'T') || is_letter(camera.m_cmdAMD, 'X')) {
         const cmd_long& count = is_letter(camera.m_cmdAMD, 'T') ? camera.m_cmdHLN : camera.m_cmdHLX;
@@ -493,10 +510,10 @@ bool timinginfo::get_exposurerange(const vexa_camstate& camera, timing_range& ra
       } else {
         range = aet_floor_range(terms, false);
       }
-      break;
+      return true;
     case 30:
       range = terms.usw_range();
-      break;
+      return true;
     case 31: {
       range = aet_command_range(camera);
       if (is_letter(camera.m_cmdAMD, 'S')) {
@@ -507,36 +524,43 @@ bool timinginfo::get_exposurerange(const vexa_camstate& camera, timing_range& ra
       } else {
         range.min = terms.min_exposure();
       }
-      break;
+      return true;
     }
     case 32: {
       const cmd_long& count = is_letter(camera.m_cmdAMD, 'T') ? camera.m_cmdHLN : camera.m_cmdHLX;
       range = hln_range(count, clock, terms.height());
-      quantum_applies = false;
-      break;
+      return true;
     }
     case 37:
       range = aet_command_range(camera);
       if (is_letter(camera.m_cmdEMD, 'E') || is_letter(camera.m_cmdEMD, 'L')) {
         range.min = is_letter(camera.m_cmdSSP, 'H') ? k_mst_time_floor_fast : k_mst_time_floor;
       }
-      break;
+      return true;
     case 39:
       range = aet_command_range(camera);
       range.min = camera.m_lineRate != 0 ? 1 / camera.m_lineRate : 0;
-      break;
+      return true;
     case 40:
       range.min = 0;
       range.max = k_video_frame;
-      break;
-    case 41:
-      range = marked_range(terms);
-      break;
+      return true;
     default:
-      range = {line, line, 0};
-      break;
+      return false;
   }
-  if (quantum_applies) {
+}
+
+}  // namespace
+
+bool timinginfo::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
+  base_terms terms(*this, camera);
+  int32_t kind = terms.context().exposureKind;
+  if (!count_kind_range(*this, terms, kind, range) && !time_kind_range(*this, terms, kind, range)) {
+    double line = terms.line_time();
+    range = {line, line, 0};
+  }
+  // The sensor-line kind keeps the camera's own grid.
+  if (kind != 32) {
     range.min = round_up_to(range.min, get_exposurequantum());
     range.max = round_up_to(range.max, get_exposurequantum());
   }

@@ -86,8 +86,7 @@ timing_status timinginfo_Z50172_01::time_to_fblcount(const vexa_camstate& camera
   double above = time - m_offset;
   double n = std::trunc(above / m_fblUnit);
   if (above > n * m_fblUnit) n += 1;
-  cmd_long::range fbl = range_or_empty(camera.m_cmdFBL);
-  count = std::clamp(saturate_count(n), fbl.min, std::max(fbl.min, fbl.max));
+  count = clamp_to_range(camera.m_cmdFBL, saturate_count(n));
   return timing_status::done;
 }
 timing_status timinginfo_Z50172_01::step_fblcount(const vexa_camstate& camera, double& time, int32_t a) const {
@@ -134,8 +133,7 @@ std::optional<double> timinginfo_Z50155_01::get_minexposure(const vexa_camstate&
   return range_or_empty(camera.m_cmdSHT).min * m_shtUnit;
 }
 timing_status timinginfo_Z50155_01::time_to_shtcount(const vexa_camstate& camera, double time, int32_t& count) const {
-  cmd_long::range sht = range_or_empty(camera.m_cmdSHT);
-  count = std::clamp(saturate_count(std::ceil(time / m_shtUnit)), sht.min, std::max(sht.min, sht.max));
+  count = clamp_to_range(camera.m_cmdSHT, saturate_count(std::ceil(time / m_shtUnit)));
   return timing_status::done;
 }
 timing_status timinginfo_Z50155_01::step_exposure(const vexa_camstate& camera, double& time, int32_t a) const {

@@ -277,7 +277,7 @@ timing_status timinginfo_Z50145::step_exposure(const vexa_camstate& camera, doub
   if (h <= 0) return timing_status::not_supported;
   double clock = camera.m_timingClock;
   double n = whole_lines(clock, time, h);
-  if (a < 0 && -double(a) > n) return timing_status::out_of_range;
+  if (!std::isfinite(n) || (a < 0 && -double(a) > n)) return timing_status::out_of_range;
   n += a;
   double clocks = n * h;
   if (clock * range.min - h >= clocks || clocks >= h + clock * range.max) return timing_status::out_of_range;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/step_table.h"
 
 namespace zyra {
 
@@ -43,14 +44,14 @@ constexpr int32_t k_vga_end_clocks = 1478;
 
 constexpr step_list<9> vga_table(vga_frame f, bool external) {
   step_list<9> list;
-  list.add({external ? 0x18000000u : 0x8000000u, 0, 0, 0, 0, k_vga_readout_clocks});
-  if (external) list.add({0x8000000, 0, 0, 0, 0, k_vga_readout_clocks});
-  list.add({0x4000000, 0, f.binning, 0, 0, k_vga_skip_clocks * f.binning});
-  list.add({0x4000000, f.linesBefore, 0, 0, 0, f.lineClocks});
-  list.add({0x4400000, 0, 0, f.binning, 0, f.lineClocks});
-  list.add({0x4000000, f.linesAfter, 0, 0, 0, f.lineClocks});
-  list.add({0x4000000, f.sensorLines, -f.binning, -f.binning, 0, k_vga_skip_clocks * f.binning});
-  if (external) list.add({0x5200000, 0, 0, 0, 0, k_vga_end_clocks});
+  list.add({external ? k_trigger_wait_step : k_readout_step, 0, 0, 0, 0, k_vga_readout_clocks});
+  if (external) list.add({k_readout_step, 0, 0, 0, 0, k_vga_readout_clocks});
+  list.add({k_exposure_step, 0, f.binning, 0, 0, k_vga_skip_clocks * f.binning});
+  list.add({k_exposure_step, f.linesBefore, 0, 0, 0, f.lineClocks});
+  list.add({k_marked_exposure_step, 0, 0, f.binning, 0, f.lineClocks});
+  list.add({k_exposure_step, f.linesAfter, 0, 0, 0, f.lineClocks});
+  list.add({k_exposure_step, f.sensorLines, -f.binning, -f.binning, 0, k_vga_skip_clocks * f.binning});
+  if (external) list.add({k_end_step, 0, 0, 0, 0, k_vga_end_clocks});
   return list;
 }
 
@@ -195,8 +196,9 @@ constexpr z6110_tables make_z6110_tables() {
   for (size_t s = 0; s < 3; ++s) {
     for (size_t b = 0; b < 4; ++b) {
       const z6110_frame& f = k_z6110_frames[s][b];
-      tables.full[s][b] = {{{0x4000000, 1, 0, 0, 0, f.fullFrame}, {}}};
-      tables.subarray[s][b] = {{{0x4000000, 1, 0, 0, 0, f.subarrayLead}, {0x4000000, 0, 0, 1, 0, f.subarrayLine}, {}}};
+      tables.full[s][b] = {{{k_exposure_step, 1, 0, 0, 0, f.fullFrame}, {}}};
+      tables.subarray[s][b] = {
+          {{k_exposure_step, 1, 0, 0, 0, f.subarrayLead}, {k_exposure_step, 0, 0, 1, 0, f.subarrayLine}, {}}};
     }
   }
   return tables;
@@ -321,24 +323,24 @@ constexpr int32_t k_z6106_sht_limit = 95694;
 
 // A full frame: a leading line, `lines` counted lines of `lineClocks`, a last longer line.
 constexpr std::array<timingstep, 5> z6106_frame(int32_t lines, int32_t line_clocks) {
-  return {{{0x4000000, 0, 0, 0, 0, 81100},
-           {0x5000000, lines, 0, 0, 0, line_clocks},
-           {0x5000000, 1, 0, 0, 0, 127900},
-           {0x5200000, 0, 0, 0, 0, 104500},
+  return {{{k_exposure_step, 0, 0, 0, 0, 81100},
+           {k_counted_step, lines, 0, 0, 0, line_clocks},
+           {k_counted_step, 1, 0, 0, 0, 127900},
+           {k_end_step, 0, 0, 0, 0, 104500},
            {}}};
 }
 
 // The binned frames of the sensor mode 'S' lose lines in odd steps.
 constexpr std::array<timingstep, 10> z6106_output_binned(int32_t skipped, int32_t longer_clocks) {
-  return {{{0x4000000, 0, 0, 0, 0, 81100},
-           {0x5000000, 2, 0, 0, 0, 104500},
+  return {{{k_exposure_step, 0, 0, 0, 0, 81100},
+           {k_counted_step, 2, 0, 0, 0, 104500},
            {0x80000000, skipped, 0, 0, 0, 3},
-           {0x5000000, 1, 0, 0, 0, 104500},
-           {0x5000000, 1, 0, 0, 0, 104500},
-           {0x5000000, 1, 0, 0, 0, longer_clocks},
-           {0x5000000, 2, 0, 0, 0, 104500},
-           {0x5000000, 1, 0, 0, 0, 127900},
-           {0x5200000, 0, 0, 0, 0, 104500},
+           {k_counted_step, 1, 0, 0, 0, 104500},
+           {k_counted_step, 1, 0, 0, 0, 104500},
+           {k_counted_step, 1, 0, 0, 0, longer_clocks},
+           {k_counted_step, 2, 0, 0, 0, 104500},
+           {k_counted_step, 1, 0, 0, 0, 127900},
+           {k_end_step, 0, 0, 0, 0, 104500},
            {}}};
 }
 

@@ -21,7 +21,9 @@ constexpr int32_t k_svb_floor_base = 570;
 constexpr double k_emd_floor_fast = 0.02;  // s, "AET" minimum of kind 37 with "SSP" 'H'
 constexpr double k_emd_floor = 0.4;
 constexpr double k_1200_clocks = 1200;
-constexpr uint32_t k_plain_counted_block = 0x5000000;  // exposure part and counted, nothing else
+// Exposure part and counted, nothing else.
+constexpr uint32_t k_plain_counted_block =
+    static_cast<uint32_t>(step_flag::exposure_part) | static_cast<uint32_t>(step_flag::counted);
 
 // Count stepping over a command's range; none without a range or outside it.
 std::optional<int64_t> step_in_range(const cmd_long& command, int64_t n, int32_t a, int64_t unit) {

@@ -108,8 +108,7 @@ double timingseq_levelfloor_time(double clock, timing_table table, const readout
   size_t end = end_index(table);
   double sum = 0;
   for (const timingstep& step : table.first(end)) {
-    resolved_step resolved = resolve_step(step, area);
-    if (resolved.singleLine && resolved.has(step_flag::uncounted_line)) sum += static_cast<double>(resolved.lineClocks);
+    if (step.has(step_flag::uncounted_line)) sum += static_cast<double>(resolve_step(step, area).lineClocks);
   }
   if (end < table.size()) sum += static_cast<double>(resolve_step(table[end], area).lineClocks);
   return clocks_to_seconds(sum, clock);

@@ -11,6 +11,15 @@
 
 namespace zyra {
 
+// The flag words of the usual kinds of step, for the tables that are built from parameters.
+inline constexpr uint32_t k_readout_step = 0x8000000;
+inline constexpr uint32_t k_trigger_wait_step = 0x18000000;  // a readout line that counts no line
+inline constexpr uint32_t k_exposure_step = 0x4000000;
+inline constexpr uint32_t k_marked_exposure_step = 0x4400000;
+inline constexpr uint32_t k_counted_step = 0x5000000;
+inline constexpr uint32_t k_end_step = 0x5200000;
+inline constexpr uint32_t k_long_end_step = 0x5300000;
+
 // One step with the area applied.
 struct resolved_step {
   uint32_t flags = 0;
@@ -43,7 +52,8 @@ double timingseq_aftermarker_time(double clock, timing_table table, const readou
 // Seconds from the last counted line to the end of the exposure part, plus one counted line unless
 // the camera counts from zero.
 double timingseq_minexposure_time(double clock, timing_table table, const readoutarea& area, bool sht_from_zero);
-// Seconds of the uncounted single lines before the end mark plus one line of the step it stops at.
+// Seconds of one line of each uncounted-line step before the end mark, plus one line of the step
+// it stops at.
 double timingseq_levelfloor_time(double clock, timing_table table, const readoutarea& area);
 // Seconds of one line of the first marked step; 0 without one.
 double timingseq_markedline_time(double clock, timing_table table, const readoutarea& area);

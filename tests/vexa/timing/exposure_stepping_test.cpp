@@ -134,6 +134,20 @@ TEST_F(stepping_camera, fixed_and_unsupported_kinds_leave_the_time) {
   EXPECT_EQ(t, 0.5);
 }
 
+TEST_F(stepping_camera, aet_counts_step_whole_line_times_on_their_grid) {
+  use_kind(camera, 11);
+  camera.m_timingClock = 1e9;
+  double line = k_counted_frame_clocks / 1e9;  // the counted frame is its own line sequence
+  give(camera.m_cmdAET, 1, 100, 2, 1);
+  t = 0.5;  // 4.5 lines: 5, raised onto the step of 2
+  EXPECT_EQ(framed.step_exposure(camera, t, 0), timing_status::done);
+  EXPECT_DOUBLE_EQ(t, 6 * line);
+  t = 1000;  // beyond the range: stepping down starts from its end
+  EXPECT_EQ(framed.step_exposure(camera, t, -1), timing_status::done);
+  EXPECT_DOUBLE_EQ(t, 99 * line);
+  EXPECT_EQ(framed.step_exposure(camera, t, 5), timing_status::out_of_range);
+}
+
 TEST_F(stepping_camera, the_1200_clock_rule_steps_above_the_sensor_time) {
   use_kind(camera, 39);
   camera.m_sensorHeight = 1000;

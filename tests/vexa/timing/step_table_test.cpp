@@ -54,6 +54,9 @@ TEST(step_table, measures_sum_their_sections) {
   EXPECT_DOUBLE_EQ(timingseq_exposurepart_time(k_clock, k_external_frame, k_area), clocks(338600));
   EXPECT_DOUBLE_EQ(timingseq_aftermarker_time(k_clock, k_external_frame, k_area), clocks(14780 + 8640));
   EXPECT_DOUBLE_EQ(timingseq_levelfloor_time(k_clock, k_external_frame, k_area), clocks(24000 + 1478));
+  // A trigger wait of one whole line counts in the level floor too.
+  std::array<timingstep, 3> level{{{0x18000000, 1, 0, 0, 0, 50045}, {0x5300000, 0, 0, 0, 0, 2}, {}}};
+  EXPECT_DOUBLE_EQ(timingseq_levelfloor_time(k_clock, level, k_area), clocks(50047));
   EXPECT_DOUBLE_EQ(timingseq_markedline_time(k_clock, k_external_frame, k_area), clocks(1478));
   EXPECT_DOUBLE_EQ(timingseq_endstep_line_time(k_clock, k_external_frame, k_area), clocks(1478));
   EXPECT_DOUBLE_EQ(timingseq_section3_time(k_clock, k_external_frame, k_area), 0);

@@ -1,4 +1,4 @@
-// Small helpers of the timing tests: a camera state with the commands a test needs switched on,
+// What the timing tests share: a camera state with the commands a test needs switched on,
 // and a model that has one frame table.
 #pragma once
 
