@@ -24,6 +24,12 @@ inline void give(cmd_real& command, double min, double max, double step, double 
   command.store_value(value);
 }
 
+// A subarray that reaches past the sensor: the camera state then gives no readout area.
+inline void leave_the_sensor(vexa_camstate& camera) {
+  camera.m_cmdSAR.m_state.set(cmd_state::writable);
+  camera.m_cmdSAR.store_values({.hpos = camera.m_sensorWidth, .vpos = 0, .hsize = 8, .vsize = 8});
+}
+
 inline void use_kind(vexa_camstate& camera, int32_t kind) {
   camera.m_exposureKindInternal = static_cast<exposure_kind>(kind);
 }
