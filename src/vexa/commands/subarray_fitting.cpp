@@ -76,8 +76,12 @@ bool vexa_camstate::fit_subarray_v(int32_t& pos, int32_t& size) const {
   int64_t new_size = largest;
   if (step != 0) new_size = raise_to_grid(int64_t{pos} + size - new_pos, smallest, step);
   if (new_pos + new_size > largest) {
-    if (m_typeCode == k_type_fit_from_origin) {
-      new_size = new_pos == 0 ? largest : (step > 0 ? (largest - new_pos) / step * step : largest - new_pos);
+    if (largest - new_pos < smallest) {
+      // No size fits behind this position: the area keeps its size and moves up instead.
+      new_size = std::min(new_size, largest);
+      new_pos = std::max<int64_t>(largest - new_size, 0);
+    } else if (m_typeCode == k_type_fit_from_origin) {
+      new_size = new_pos == 0 ? largest : (largest - new_pos) / step * step;
     } else {
       new_size = largest - new_pos;
     }

@@ -4,31 +4,11 @@
 
 #include <array>
 
+#include "../state_fixture.h"
 #include "vexa/commands/camera_state.h"
 #include "vexa/commands/timinginfo.h"
 
 namespace zyra {
-
-inline void give(cmd_long& command, int32_t min, int32_t max, int32_t step, int32_t value) {
-  command.set_range(min, max, step, value);
-  command.store_value(value);
-}
-
-inline void give(cmd_char& command, std::string_view letters, char value) {
-  command.allow_letters(letters);
-  command.store_value(value);
-}
-
-inline void give(cmd_real& command, double min, double max, double step, double value) {
-  command.set_range(min, max, step);
-  command.store_value(value);
-}
-
-// A subarray that reaches past the sensor: the camera state then gives no readout area.
-inline void leave_the_sensor(vexa_camstate& camera) {
-  camera.m_cmdSAR.m_state.set(cmd_state::writable);
-  camera.m_cmdSAR.store_values({.hpos = camera.m_sensorWidth, .vpos = 0, .hsize = 8, .vsize = 8});
-}
 
 inline void use_kind(vexa_camstate& camera, int32_t kind) {
   camera.m_exposureKindInternal = static_cast<exposure_kind>(kind);
