@@ -41,10 +41,6 @@ constexpr int32_t k_trigger_state_4 = 4;
 constexpr int32_t k_trigger_state_3 = 3;
 constexpr int32_t k_trigger_state_master = 5;
 
-// Exposure kinds that the mode rules produce or test.
-constexpr int32_t k_kind_fixed_interval = static_cast<int32_t>(exposure_kind::fixed_interval);
-constexpr int32_t k_kind_usw = 30;
-
 // Type codes whose level trigger has a floor of its own.
 constexpr int32_t k_level_floor_types[] = {57, 58, 59, 63, 117};
 
@@ -349,60 +345,86 @@ bool vexa_camstate::keeps_command_minimum() const {
 }
 
 int32_t vexa_camstate::get_exposurekind() const {
-  if (m_capFlags.has(capability::grabber_timed_exposure)) return k_kind_fixed_interval;
+  if (m_capFlags.has(capability::grabber_timed_exposure)) return static_cast<int32_t>(exposure_kind::fixed_interval);
   if (is_internal_mode() || is_start_mode() || static_cast<int32_t>(m_exposureKindExternal) <= 1)
     return get_internal_exposurekind();
   return get_external_exposurekind();
 }
 
 int32_t vexa_camstate::get_internal_exposurekind() const {
-  int32_t kind = static_cast<int32_t>(m_exposureKindInternal);
+  using enum exposure_kind;
   bool amd_t = letter_is(m_cmdAMD, 'T');
-  constexpr int32_t line_kind = 8;
+  exposure_kind kind = m_exposureKindInternal;
   switch (kind) {
-    case 15:
-    case 21:
-      return amd_t ? line_kind : 5;
-    case 16:
-      if (amd_t) return line_kind;
-      if (letter_is(m_cmdSMD, 'A')) return 3;
-      return m_cmdFBL.is_supported() ? 26 : 3;
-    case 17:
-    case 44:
-      return amd_t ? line_kind : 6;
-    case 19:
-      return letter_is(m_cmdSMD, 'B') ? 19 : 6;
-    case 20:
-      return amd_t ? line_kind : 27;
-    case 22:
-      return amd_t ? line_kind : 3;
-    case 24:
-      return letter_is(m_cmdSMD, 'N') ? 6 : 1;
-    case 28:
-      return letter_is(m_cmdAMD, 'N') ? 2 : 28;
-    case 32:
-      return letter_is(m_cmdAMD, 'N') ? 3 : 32;
-    case 37:
-      return 3;
-    case 39:
-      return amd_t ? 39 : 2;
+    case hln_or_fbl:
+    case hln_or_fbl_b:
+      kind = amd_t ? hln_lines : fbl_frames;
+      break;
+    case hln_aet_or_frames:
+      if (amd_t) {
+        kind = hln_lines;
+      } else if (letter_is(m_cmdSMD, 'A')) {
+        kind = aet_time;
+      } else {
+        kind = m_cmdFBL.is_supported() ? uncounted_frames : aet_time;
+      }
+      break;
+    case hln_or_sht:
+    case hln_or_sht_b:
+      kind = amd_t ? hln_lines : sht_lines;
+      break;
+    case hln_by_amd_i:
+      kind = letter_is(m_cmdSMD, 'B') ? hln_by_amd_i : sht_lines;
+      break;
+    case hln_or_line_time:
+      kind = amd_t ? hln_lines : line_time;
+      break;
+    case hln_or_aet:
+      kind = amd_t ? hln_lines : aet_time;
+      break;
+    case sht_or_fixed:
+      kind = letter_is(m_cmdSMD, 'N') ? sht_lines : fixed;
+      break;
+    case hln_hlx_frames:
+      kind = letter_is(m_cmdAMD, 'N') ? aet_lines : hln_hlx_frames;
+      break;
+    case hln_hlx_lines:
+      kind = letter_is(m_cmdAMD, 'N') ? aet_time : hln_hlx_lines;
+      break;
+    case aet_emd_min:
+      kind = aet_time;
+      break;
+    case clocks_1200:
+      kind = amd_t ? clocks_1200 : aet_lines;
+      break;
     default:
-      return kind;
+      break;
   }
+  return static_cast<int32_t>(kind);
 }
 
 int32_t vexa_camstate::get_external_exposurekind() const {
-  int32_t external = static_cast<int32_t>(m_exposureKindExternal);
-  int32_t internal = static_cast<int32_t>(m_exposureKindInternal);
+  using enum exposure_kind;
+  exposure_kind external = m_exposureKindExternal;
+  exposure_kind internal = m_exposureKindInternal;
   bool amd_line = letter_is_any(m_cmdAMD, "TX");
-  if (m_capFlags.has(capability::grabber_timed_exposure)) return k_kind_fixed_interval;
-  if (external == 19) return 19;
-  if (external == 28) return amd_line ? 28 : 2;
-  if (internal == 39) return letter_is(m_cmdAMD, 'T') ? 39 : 2;
-  if (internal == 32) return amd_line ? 32 : 31;
-  if (external == 37) return letter_is(m_cmdAMD, 'S') || letter_is(m_cmdEMD, 'S') ? 3 : 37;
-  if (is_usw_mode()) return k_kind_usw;
-  return external;
+  exposure_kind kind = external;
+  if (m_capFlags.has(capability::grabber_timed_exposure)) {
+    kind = fixed_interval;
+  } else if (external == hln_by_amd_i) {
+    kind = hln_by_amd_i;
+  } else if (external == hln_hlx_frames) {
+    kind = amd_line ? hln_hlx_frames : aet_lines;
+  } else if (internal == clocks_1200) {
+    kind = letter_is(m_cmdAMD, 'T') ? clocks_1200 : aet_lines;
+  } else if (internal == hln_hlx_lines) {
+    kind = amd_line ? hln_hlx_lines : above_line_time;
+  } else if (external == aet_emd_min) {
+    kind = letter_is(m_cmdAMD, 'S') || letter_is(m_cmdEMD, 'S') ? aet_time : aet_emd_min;
+  } else if (is_usw_mode()) {
+    kind = usw_units;
+  }
+  return static_cast<int32_t>(kind);
 }
 
 bool vexa_camstate::has_mode14_pattern() const {

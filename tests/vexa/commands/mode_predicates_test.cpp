@@ -186,6 +186,30 @@ TEST_F(mode_camera, exposure_kinds_follow_the_mode) {
   EXPECT_EQ(camera.get_exposurekind(), 10);
 }
 
+TEST_F(mode_camera, internal_kinds_resolve_by_the_letters) {
+  give(camera.m_cmdSMD, "NSB", 'N');
+  struct row {
+    exposure_kind kind;
+    char amd;
+    char smd;
+    int32_t expected;
+  };
+  using enum exposure_kind;
+  const row rows[] = {
+      {hln_or_fbl, 'T', 'N', 8},   {hln_or_fbl_b, 'N', 'N', 5},      {sht_or_fixed, 'N', 'S', 1},
+      {sht_or_fixed, 'N', 'N', 6}, {hln_hlx_frames, 'N', 'N', 2},    {hln_hlx_frames, 'E', 'N', 28},
+      {clocks_1200, 'N', 'N', 2},  {clocks_1200, 'T', 'N', 39},      {hln_by_amd_i, 'N', 'B', 19},
+      {hln_by_amd_i, 'N', 'N', 6}, {hln_or_line_time, 'E', 'N', 27}, {aet_emd_min, 'T', 'N', 3},
+      {sht_count, 'N', 'N', 36},
+  };
+  for (const row& r : rows) {
+    camera.m_exposureKindInternal = r.kind;
+    camera.m_cmdAMD.store_value(r.amd);
+    camera.m_cmdSMD.store_value(r.smd);
+    EXPECT_EQ(camera.get_internal_exposurekind(), r.expected) << static_cast<int32_t>(r.kind) << r.amd << r.smd;
+  }
+}
+
 TEST_F(mode_camera, small_tests_of_the_mode_commands) {
   EXPECT_EQ(vexa_camstate::letter_pair_code('H', 'O'), 3);
   EXPECT_EQ(vexa_camstate::letter_pair_code('L', 'O'), 1);
