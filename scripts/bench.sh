@@ -3,6 +3,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYRA_BUILD_BENCH=ON -DZYRA_BUILD_TESTS=OFF >/dev/null
+launcher=""
+if command -v ccache >/dev/null 2>&1; then launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYRA_BUILD_BENCH=ON -DZYRA_BUILD_TESTS=OFF $launcher >/dev/null
 cmake --build "$build" --target zyra_bench -j"${ZYRA_JOBS:-3}" >/dev/null
 "$build/bin/zyra_bench" "$@" 2>/dev/null | awk 'NF == 3 && $2 ~ /^[0-9.]+$/ && $3 ~ /^[0-9.]+$/'

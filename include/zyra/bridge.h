@@ -255,7 +255,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 /* Items whose meaning lies with the bridge, named for what the views use them for. q = 64-bit items
  * (GRABREQ_SETINT64/GETINT64). */
 #define GRABITEM_CC2_LINE                   0x010010D3 /* v: the grabber's CC2 line; op4 asks if a level is taken */
-#define GRABITEM_SERIAL_PORT                0x010010E1 /* v: serial port index, chosen before identification */
+#define GRABITEM_SERIAL_ROUTE               0x010010E1 /* v: serial route (port) of the channel, chosen to identify */
 #define GRABITEM_DEEP_PIXELS                0x01001201 /* v: 1 when more than 8 bits a pixel arrive */
 #define GRABITEM_SUBCHANNEL_COUNT           0x01001222 /* v: sub-channels of a channel in "SELECTOR" mode */
 #define GRABITEM_GRABBER_ORIENTATION        0x01001240 /* v: 0x2 the grabber mirrors columns, 0x4 it reverses lines */

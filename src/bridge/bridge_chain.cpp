@@ -113,7 +113,8 @@ bridge_library* bridge_chain::open_bridge_library(std::string_view fileName, con
     if (answer.code() == ZYRAERR_GRABBERFIRMWARE) m_loadResult = answer;
     return nullptr;
   }
-  if (platform::equal_nocase(platform::path_file_name(fileName), k_joiningBridge)) library->mark_joins_channels();
+  // The file that was loaded decides, whatever name the registry wrote for it.
+  if (platform::equal_nocase(platform::path_file_name(*path), k_joiningBridge)) library->mark_joins_channels();
   loaded = std::move(library);
   return loaded.get();
 }

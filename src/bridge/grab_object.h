@@ -86,8 +86,10 @@ class grabbase3 {
   result get_frameeventmode(int32_t* value);
   result get_connection_state(int32_t* value);
   result query_connection_state(int32_t* value);
+  // The channel's sub-channels, 0 when the library does not say.
   int32_t get_item1001222();
-  // The pointer the library answers for the index (a sub-channel object, say); null on failure.
+  // The value the library answers for the index, as it stands (enumeration takes sub-channel objects
+  // this way); null on failure.
   void* request_1c40(int32_t index);
   result prepare_close(int32_t options);
   bool getblock_item2002042(void* data);

@@ -38,7 +38,7 @@ result grabbase3::serial_read_binary(void* buffer, int32_t size, void* argument)
 
 result grabbase3::serial_reset() { return send_control(GRABREQ_SERIAL_RESET); }
 
-bool grabbase3::set_item10010e1(int32_t value) { return set_value(GRABITEM_SERIAL_PORT, value).succeeded(); }
+bool grabbase3::set_item10010e1(int32_t value) { return set_value(GRABITEM_SERIAL_ROUTE, value).succeeded(); }
 
 result grabbase3::set_serial_replywait(int32_t value) { return set_value(GRABITEM_SERIAL_REPLYWAIT, value); }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -266,9 +267,9 @@ class framecopier {
   std::array<int32_t, 3> m_remapParameters{};
   bool m_remapOn = false;
 
-  int32_t m_rowTableAlignment = 0;
+  std::atomic<int32_t> m_rowTableAlignment = 0;
 
-  bool m_workersOn = false;
+  std::atomic<bool> m_workersOn = false;
   std::mutex m_poolMutex;  // one copy at a time hands rows to the workers
   std::array<std::unique_ptr<qthreadcopyimage>, worker_count> m_workers;
 };

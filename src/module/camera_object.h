@@ -21,6 +21,7 @@ namespace zyra {
 
 class apiblock_handle;
 class callback_fromrec_zyrarec;
+class callback_fromview;
 class callback_fromview_zyraview;
 class conversion_pool;
 class qThreadInternalEmulation;
@@ -206,6 +207,9 @@ struct display_buffer {
   syncMutex mutex;
 };
 
+// Capture status as the host sees it.
+enum class capture_status : int32_t { busy = 1, ready = 2, not_ready = 3, not_set_up = 4 };
+
 // How frames reach the host.
 enum class buffer_mode : int32_t {
   none = 0,
@@ -339,11 +343,32 @@ class zyraview final : public zyrabase {
   // `internal`: a stop the view or the frame path asked for; `capture` tags the capture it stops.
   result stop_capture_internal(bool internal, uint32_t capture = 0);
   result prepare_capture();
+  // The wait objects of an open camera; the watchdog follows the view's own exposure events.
   result create_waitset(bool trigger_emulation);
   void destroy_waitset();
+  // Wakes every waiter with `reason`; later waits answer it until the wait set is made again.
+  void abort_waits(result reason);
   void restore_sidedata(uint8_t* copy, int32_t slot);
+  // The object through which the view reports to this camera.
+  callback_fromview* view_callback();
+  // True when the thread had to be terminated.
+  bool stop_emulation_thread(bool force);
 
  private:
+  void create_sync_objects();
+  void take_view_words();
+  // Closing proper: wakes the waiters, lets the running requests end, then stops and closes.
+  void close_open_view(bool final);
+  void wait_for_requests();
+  void stop_and_release();
+  // False before the first open and after a close: there is no capture state to wait for.
+  bool wait_until_idle();
+  void commit_if_kept(int32_t id, double requested, int32_t option);
+  void finish_propertyset(int32_t id);
+  result updated(result answer);
+  // Set-data and get-data by the block's kind.
+  result route_data(std::span<uint8_t> block, bool set);
+
   std::unique_ptr<waitset> m_waitSet;
   std::unique_ptr<qThreadInternalEmulation> m_threadInternalEmulation;
   framebuf m_destFrames;  // the frames of the host's allocated buffers
@@ -380,6 +405,7 @@ class zyraview final : public zyrabase {
   std::atomic<bool> m_stopDeferred{false};     // an internal stop waits for the capture mutex's holder
   std::atomic<int32_t> m_requestsInFlight{0};  // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
+  std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;
   std::unique_ptr<callback_fromrec_zyrarec> m_recordCallback;
   std::unique_ptr<apiblock_handle> m_apiBlock;  // capture start, stop and buffer recording exclude each other

@@ -1,6 +1,7 @@
 #include "module/conversion_pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -13,7 +14,7 @@ conversion_pool::conversion_pool() { m_mutex.create(); }
 
 bool conversion_pool::allocate(int32_t count, int64_t first_bytes) {
   sync_lock guard(m_mutex);
-  if (count < 1 || first_bytes < 0) return false;
+  if (count < 1 || first_bytes < 0 || first_bytes > INT64_MAX / count) return false;
   const int64_t total = static_cast<int64_t>(count) * first_bytes;
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(total)]());
   if (!block) return false;

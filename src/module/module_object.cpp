@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/api_trace.h"
 #include "base/module_context.h"
@@ -101,6 +102,15 @@ constexpr module_request k_moduleRequests[] = {
     {.code = ZYRAFN_MOD_GETPROXY, .locked = false, .needsBuffer = false, .run = get_proxy},
 };
 
+// A request that runs out of memory fails like any other, so that its thread's last error says so.
+result run_request(const module_request& request, module_zyra& module, zyraparam& param) {
+  try {
+    return request.run(module, param);
+  } catch (const std::bad_alloc&) {
+    return ZYRAERR_NOMEMORY;
+  }
+}
+
 const module_request* find_request(int32_t code) {
   auto found = std::find_if(std::begin(k_moduleRequests), std::end(k_moduleRequests),
                             [code](const module_request& row) { return row.code == code; });
@@ -174,9 +184,9 @@ result module_zyra::dispatch_to_module(zyraparam& param) {
     answer = ZYRAERR_INVALIDPARAM;
   } else if (request->locked) {
     std::lock_guard guard(m_mutex);
-    answer = request->run(*this, param);
+    answer = run_request(*request, *this, param);
   } else {
-    answer = request->run(*this, param);
+    answer = run_request(*request, *this, param);
   }
   m_threadErrors.set(answer);
   return answer;
@@ -252,12 +262,19 @@ void module_zyradig::on_attach() {
 
 void module_zyradig::on_detach() { platform::end_timer_resolution(k_attachedTimerResolution); }
 
-result module_zyradig::uninitialize(bool) {
+result module_zyradig::uninitialize(bool forced) {
   for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
   m_cameras.clear();
-  m_bridges.unload_all();
+  release_bridge_libraries(forced);
   m_overrideXml.reset();
   return ZYRA_OK;
+}
+
+// A library hears whether the host asked for the end or the module is being torn down; the chain
+// then frees them all, and a library that has been told already hears nothing more.
+void module_zyradig::release_bridge_libraries(bool forced) {
+  for (const std::unique_ptr<bridge_library>& library : m_bridges.libraries()) library->shutdown_bridge(forced);
+  m_bridges.unload_all();
 }
 
 // The cameras themselves come with the query of every channel; until then an enumeration only

@@ -88,8 +88,9 @@ class module_zyradig final : public module_zyra {
   ~module_zyradig() override;
 
   void on_attach() override;
-  // The library is detached from the process: what attaching raised goes back.
-  void on_detach();
+  // The library is detached from the process: what attaching raised goes back. It needs no module
+  // object, since on some systems the notification comes after the object is gone.
+  static void on_detach();
   result initialize(const char* optionText, const zyrainit_record* record) override;
   result enumerate_cameras(const char* enumerationText, const void* enumerationBlock, enumeration_form form) override;
   result uninitialize(bool forced) override;
@@ -117,6 +118,8 @@ class module_zyradig final : public module_zyra {
   result load_early_bridge(const char* optionText);
   // Every bridge interface of the module key joins the chain; fails without any library.
   result load_bridge_libraries(const char* enumerationText);
+  // Uninitialisation: every library of the chain gets the uninit request, forced or not, and goes.
+  void release_bridge_libraries(bool forced);
 
   bridge_chain m_bridges;
   std::unique_ptr<qXml> m_overrideXml;  // may be absent

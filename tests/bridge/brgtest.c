@@ -1,7 +1,6 @@
-/* A small bridge library for the loader's tests: it keeps the codes of the requests it receives,
- * answers the init request as the option text of the test asks ("firmware", "refuse", "join") and
- * notes the folder that was current then, and
- * offers two channels, three once two were joined. */
+/* A small bridge library for the loader's tests. It keeps the codes of the requests it receives,
+ * answers the init request as the test's option text asks ("firmware", "refuse", "join"), notes the
+ * folder that was current then, and offers two channels, three once two were joined. */
 #include <string.h>
 
 #include "zyra/bridge.h"

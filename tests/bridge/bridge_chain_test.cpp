@@ -115,6 +115,13 @@ TEST_F(bridge_chain_test, the_file_bridge_permission_looks_at_the_name_the_regis
   m_chain.unload_all();
 }
 
+TEST_F(bridge_chain_test, the_joining_library_is_known_by_the_file_it_loads) {
+  bridge_library* library = m_chain.load_interface(interface("multi", "xyzmulti.dll"), {}, m_site);
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(library->can_join_channels());
+  m_chain.unload_all();
+}
+
 TEST_F(bridge_chain_test, a_refused_init_drops_the_library_and_a_firmware_answer_stops_all_loading) {
   test_library copy("brgtestc.dll");
   const bridge_interface gamma = interface("gamma", "brgtestc.dll");

@@ -16,8 +16,8 @@
 namespace zyra {
 namespace {
 
-// The simulated bridge reads where to log when it is first loaded, and the system may keep it loaded
-// for the rest of the process; so the log is chosen before any test runs.
+// The simulated bridge reads where to log each time it is loaded; the log is chosen before any test
+// runs, so that every load of the process writes to it.
 const std::string& sim_log_path() {
   static const std::string path = [] {
     std::string chosen = ::testing::TempDir() + "brgsim_requests.log";
@@ -157,10 +157,11 @@ TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_
       std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.starts_with("init "); });
   ASSERT_NE(init, lines.rend());
   EXPECT_EQ(*init, "init flags=0x16 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\sim");
-  // The forced uninit is the last request of this load; "unloaded" may follow when the system frees
-  // the file.
+  // The forced uninit is the last request of this load, and the file is unloaded with it.
   const auto loaded = init.base();
-  const std::vector<std::string> requests(loaded, std::find(loaded, lines.end(), "unloaded"));
+  const auto unloaded = std::find(loaded, lines.end(), "unloaded");
+  EXPECT_NE(unloaded, lines.end());
+  const std::vector<std::string> requests(loaded, unloaded);
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back(), "0 1811 00000000");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace zyra {
@@ -61,17 +62,18 @@ TEST_F(copier_test, GeometryRecordShorterThanItsFieldsIsRefused) {
 }
 
 // Each orientation places each window pixel as the orientation rule says, for 8 and 16-bit samples,
-// in a small window and in one of several 8 x 8 blocks with ragged ends.
+// in a small window and in windows of several 8 x 8 blocks with ragged ends.
 TEST_F(copier_test, WindowsLandByOrientation) {
   for (int32_t bytes : {1, 2})
-    for (const copy_window window : {copy_window{.x = 2, .y = 1, .width = 5, .height = 3},
-                                     copy_window{.x = 1, .y = 2, .width = 19, .height = 13}}) {
-      geometry(bytes == 1 ? 1 : 2, 24, 16);
-      const test_frame frame(24, 16, bytes);
-      const int32_t w = window.width, h = window.height, pitch = 64;
+    for (const copy_window window :
+         {copy_window{.x = 2, .y = 1, .width = 5, .height = 3}, copy_window{.x = 1, .y = 2, .width = 19, .height = 13},
+          copy_window{.x = 1, .y = 1, .width = 21, .height = 45}}) {
+      geometry(bytes == 1 ? 1 : 2, 24, 48);
+      const test_frame frame(24, 48, bytes);
+      const int32_t w = window.width, h = window.height, pitch = 128;
       for (uint32_t code = 0; code < 8; ++code) {
         const int32_t dest_width = code >= 4 ? h : w;
-        std::vector<uint8_t> out(pitch * 20, 0xEE);
+        std::vector<uint8_t> out(pitch * 48, 0xEE);
         copier.copy_region(plain_form | code << 16, out.data(), pitch, frame.bytes.data(), frame.row_bytes(), window);
         for (int32_t r = 0; r < h; ++r)
           for (int32_t c = 0; c < w; ++c) {
@@ -320,6 +322,33 @@ TEST_F(copier_test, WorkersShareTallWindows) {
   copier.copy_region(unpack_form, shared.data(), width * 2, packed.data(), width * 3 / 2, window);
   EXPECT_EQ(shared, alone);
   for (size_t i = 0; i < values.size(); i += 97) EXPECT_EQ(word(shared, i), values[i]);
+}
+
+// The copy worker and a host thread copy through one copier while the host hands in new display
+// settings: each copy sees whole tables, and only one of them uses the pool.
+TEST_F(copier_test, CopiesFromTwoThreadsShareOneCopier) {
+  const int32_t width = 32, height = 40;
+  geometry(5, width, height);
+  std::vector<uint16_t> values(static_cast<size_t>(width) * height, 0x123);
+  const std::vector<uint8_t> packed = pack_low_first(values);
+  ASSERT_EQ(copier.build_lut({.flags = identity_low_first, .input_high = 4095, .output_high = 4095}), ZYRA_OK);
+  copier.start_workers();
+  const copy_window window{.width = width, .height = height};
+  const auto copies = [&](uint32_t form, int32_t row_bytes, int32_t rounds) {
+    std::vector<uint8_t> out(static_cast<size_t>(row_bytes) * height);
+    for (int32_t i = 0; i < rounds; ++i) {
+      if (form & 0x100000)
+        copier.build_display_lut({.flags = 0x8000000F, .input_high = 4095 - i % 2, .output_high = 255}).ignore();
+      copier.copy_region(form, out.data(), row_bytes, packed.data(), width * 3 / 2, window);
+    }
+    return out;
+  };
+  std::vector<uint8_t> from_worker;
+  std::thread worker([&] { from_worker = copies(unpack_form, width * 2, 50); });
+  const std::vector<uint8_t> bitmap = copies(unpack_form | 0x100000, width, 50);
+  worker.join();
+  EXPECT_EQ(word(from_worker, 5), 0x123);
+  EXPECT_EQ(bitmap[5], 0x123 * 256 / 4096);
 }
 
 TEST(converted_buffer, RowsRoundUpAndTheBlockGrowsOnly) {

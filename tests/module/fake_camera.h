@@ -2,6 +2,7 @@
 // requests reach is logged, so tests see what the dispatcher and the legacy blocks ask for.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
