@@ -110,6 +110,13 @@ class scripted_source final : public record_source {
     target.bytes.assign(m_frameBytes + static_cast<std::size_t>(m_imageTop), std::byte{0xEE});
     std::fill(target.bytes.begin() + m_imageTop, target.bytes.end(), static_cast<std::byte>(frame_number & 0xFF));
   }
+  // Puts the header-entry marker at `offset` of the buffer of that frame, as a camera that has not
+  // yet filled the entry.
+  void mark_entry(int32_t frame_number, std::size_t offset) {
+    std::lock_guard guard(m_mutex);
+    slot& target = m_slots[static_cast<std::size_t>(frame_number) % m_slots.size()];
+    std::copy(header_entry_marker.begin(), header_entry_marker.end(), target.bytes.begin() + offset);
+  }
   // The next look-up of the slot's number after a write tells of another frame.
   void overwrite_during_write(int32_t frame_number) {
     std::lock_guard guard(m_mutex);

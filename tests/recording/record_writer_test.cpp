@@ -96,6 +96,20 @@ TEST_F(record_writer_fixture, a_frame_that_changes_while_written_is_lost_and_its
   EXPECT_EQ(record_byte(1), frame_byte(2)) << "frame 2 goes over the lost frame";
 }
 
+TEST_F(record_writer_fixture, header_entries_must_still_hold_their_marker) {
+  record_writer_start entries = session(10);
+  entries.viewStarts[0].entrySize = header_entry_bytes;
+  entries.viewStarts[0].checkOffset = image_top + 8;
+  start(entries);
+  m_source.deliver(0);
+  m_source.mark_entry(0, image_top + 8);
+  EXPECT_EQ(m_writer.queue_frame(0, {}).code(), ZYRA_OK);
+  EXPECT_EQ(queue(1).code(), ZYRA_OK) << "its entry holds frame bytes";
+  EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
+  EXPECT_EQ(m_events.count(record_event::frames_written), 1);
+  EXPECT_EQ(m_events.count(record_event::frame_lost), 1);
+}
+
 TEST_F(record_writer_fixture, failed_writes_report_and_the_next_frame_takes_their_place) {
   start(session(10));
   m_file.failWrite = 2;
