@@ -89,10 +89,13 @@ std::optional<int32_t> cmd_char::get_altletter() const {
   return m_altLetter;
 }
 
-result cmd_char::store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const {
+result cmd_char::store_in_property(zyra_property& property, std::span<const cmdcharvalue> table,
+                                   int32_t element) const {
+  int32_t letter = get_effectivevalue();
   for (const cmdcharvalue& row : table) {
-    if (row.letter == m_current) {
-      property.set_value(row.value);
+    if (row.letter == 0) break;  // the end row of a table that carries one
+    if (row.letter == letter) {
+      property.set_value(row.value, element);
       return ZYRA_OK;
     }
   }

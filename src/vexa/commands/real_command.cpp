@@ -55,6 +55,15 @@ result cmd_real::read_number(std::string_view reply, double& value) const {
   return ZYRA_OK;
 }
 
+result cmd_real::read_time(std::string_view reply, double& seconds) const {
+  ZYRA_TRY(check_replyhead(reply));
+  std::optional<reply_cursor> cursor = value_start(reply);
+  std::optional<double> time = cursor ? parse_time(*cursor) : std::nullopt;
+  if (!time) return ZYRAERR_WRONGHANDSHAKE;
+  seconds = *time;
+  return ZYRA_OK;
+}
+
 result cmd_real::parse_value(std::string_view reply) {
   double value = 0;
   ZYRA_TRY(read_number(reply, value));
@@ -129,13 +138,6 @@ void cmd_real_ch::set_default(double value) {
   m_default = raised;
 }
 
-result cmd_real_ch::parse_value(std::string_view reply) {
-  double value = 0;
-  ZYRA_TRY(read_number(reply, value));
-  store_value(value);
-  return ZYRA_OK;
-}
-
 bool cmd_real_ch::select_channel(int32_t n) {
   if (!m_channels.select(n, m_suffix)) return false;
   m_current = m_channels.current().current;
@@ -165,14 +167,13 @@ std::string cmd_time::format_setvalue(double value) const {
 }
 
 result cmd_time::parse_value(std::string_view reply) {
-  ZYRA_TRY(check_replyhead(reply));
-  reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one()) return ZYRAERR_WRONGHANDSHAKE;
+  double seconds = 0;
+  ZYRA_TRY(read_time(reply, seconds));
   if (m_restoreFlag) {
     m_savedValue = m_savedValue < 0 ? m_default : m_current;
     m_restoreFlag = false;
   }
-  m_current = parse_time(cursor);
+  m_current = seconds;
   return ZYRA_OK;
 }
 
@@ -232,10 +233,9 @@ std::string cmd_time_ch::format_setvalue(double value) const {
 std::string cmd_time_ch::format_set() const { return format_setvalue(m_current); }
 
 result cmd_time_ch::parse_value(std::string_view reply) {
-  ZYRA_TRY(check_replyhead(reply));
-  reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one()) return ZYRAERR_WRONGHANDSHAKE;
-  store_value(parse_time(cursor));
+  double seconds = 0;
+  ZYRA_TRY(read_time(reply, seconds));
+  store_value(seconds);
   return ZYRA_OK;
 }
 

@@ -85,7 +85,7 @@ class cmd_textlist_ch : public cmd_textlist {
   void set_default(std::string_view text) override;
 
   bool select_channel(int32_t n);
-  void set_threechannels() { m_channels.resize(3); }
+  void set_threechannels() { m_channels.resize(3, m_suffix); }
   const std::string& get_entryvalue() const { return m_channels.current().value; }
   const std::string& get_entrydefault() const { return m_channels.current().initial; }
   bool defaults_agree() const;
