@@ -108,9 +108,10 @@ std::optional<std::string> cmd_DXS::format_map(std::span<const uint8_t> image) c
   return std::string(name()) + ' ' + *code;
 }
 
-void cmd_DXS::decode_map(std::string_view reply) {
+result cmd_DXS::decode_map(std::string_view reply) {
+  ZYRA_TRY(check_replyhead(reply));
   reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one()) return;
+  if (!cursor.skip_one()) return ZYRA_OK;
   std::string_view code = cursor.rest();
   size_t p = 0;
   const size_t size = m_flags.size();
@@ -145,6 +146,7 @@ void cmd_DXS::decode_map(std::string_view reply) {
       break;
     }
   }
+  return ZYRA_OK;
 }
 
 bool cmd_DXS::text_matches(std::string_view text) const {

@@ -32,7 +32,8 @@ std::optional<std::string> cmd_char::format_setdefault() const { return format_s
 result cmd_char::read_letter(std::string_view reply, int32_t& letter) const {
   ZYRA_TRY(check_replyhead(reply));
   reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one() || cursor.at_end()) return ZYRAERR_WRONGHANDSHAKE;
+  // A blank or a control character where the letter belongs is no letter.
+  if (!cursor.skip_one() || cursor.peek() <= ' ') return ZYRAERR_WRONGHANDSHAKE;
   letter = static_cast<signed char>(cursor.peek());
   return ZYRA_OK;
 }

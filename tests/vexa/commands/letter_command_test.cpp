@@ -38,6 +38,8 @@ TEST(cmd_char, replies) {
               {"emd S", ZYRA_OK, 'S'},
               {"EMD", ZYRAERR_WRONGHANDSHAKE, 'E'},
               {"EMD ", ZYRAERR_WRONGHANDSHAKE, 'E'},
+              {"EMD  L", ZYRAERR_WRONGHANDSHAKE, 'E'},
+              {"EMD \r", ZYRAERR_WRONGHANDSHAKE, 'E'},
               {"AMD N", ZYRAERR_WRONGHANDSHAKE, 'E'},
               {"", ZYRAERR_WRONGHANDSHAKE, 'E'}};
   for (const row& r : rows) {
