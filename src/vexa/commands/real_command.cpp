@@ -13,6 +13,14 @@ constexpr double k_micro = 1e-6;
 
 bool is_list_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
+std::string time_set_text(std::string_view name, double seconds, int32_t digits, std::string_view suffix) {
+  std::string text(name);
+  text += ' ';
+  text += time_text(seconds, digits);
+  text += suffix;
+  return text;
+}
+
 std::string real_text(std::string_view name, double value, std::string_view suffix) {
   std::string text(name);
   text += ' ';
@@ -152,12 +160,7 @@ bool cmd_real_ch::defaults_agree() const {
 cmd_time::cmd_time(std::string_view name, flags<prop_group> groups, std::string_view suffix)
     : cmd_real(name, groups, suffix) {}
 
-std::string cmd_time::format_with(double seconds) const {
-  std::string text(name());
-  text += ' ';
-  text += time_text(seconds, m_digits);
-  return text + m_suffix;
-}
+std::string cmd_time::format_with(double seconds) const { return time_set_text(name(), seconds, m_digits, m_suffix); }
 
 std::string cmd_time::format_set() const { return format_with(m_current); }
 
@@ -224,10 +227,7 @@ cmd_time_ch::cmd_time_ch(std::string_view name, flags<prop_group> groups, std::s
     : cmd_real_ch(name, groups, suffix_base) {}
 
 std::string cmd_time_ch::format_setvalue(double value) const {
-  std::string text(name());
-  text += ' ';
-  text += time_text(value, m_digits);
-  return text + m_suffix;
+  return time_set_text(name(), value, m_digits, m_suffix);
 }
 
 std::string cmd_time_ch::format_set() const { return format_setvalue(m_current); }
