@@ -101,8 +101,10 @@ int32_t zyraview::ring_count(bool sequence) {
 
 result zyraview::prepare_capture() {
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
+  // The capture mutex is held here: the view's own status, never a wait at the idle gate, which
+  // only a stop that waits for this mutex would open.
   int32_t status = 0;
-  ZYRA_TRY(get_status(status, 0));
+  ZYRA_TRY(m_view->get_capturestatus(status, false));
   if (status == static_cast<int32_t>(capture_status::busy)) return ZYRAERR_BUSY;
   if (status == static_cast<int32_t>(capture_status::not_set_up) && m_view->m_moduleValue < relaxed_module_value &&
       !m_precapture)
@@ -152,7 +154,7 @@ result zyraview::allocate_destination(bool sequence) {
   m_ringTotal = ring;
   const int32_t work_bytes = read_int(id_of(prop_id::image_framebytes), -1);
   if (work_bytes < 0) return ZYRAERR_UNREACH;
-  if (!m_conversionPool->allocate(m_conversionCount, work_bytes)) return ZYRAERR_NOMEMORY;
+  if (!m_conversionPool.allocate(m_conversionCount, work_bytes)) return ZYRAERR_NOMEMORY;
   if (m_view->has_subviewbuffers()) {
     m_destFrames.register_user(first != nullptr ? first : m_view.get());
     if (second != nullptr) m_destFrames.register_user(second);
@@ -226,7 +228,7 @@ void zyraview::free_buffer_memory() {
   }
   if (m_view->m_frameBuffers == &m_destFrames) m_view->m_frameBuffers = nullptr;
   m_destFrames.free_locked();
-  m_conversionPool->free();
+  m_conversionPool.free();
   m_recordFrames.free_locked();
   m_recordFrameCount = 0;
   m_ringTotal = 0;

@@ -16,16 +16,15 @@
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
 #include "module/capture_guards.h"
+#include "module/conversion_pool.h"
 #include "module/frame_resolution.h"
 #include "zyra/host.h"
 
 namespace zyra {
 
-class apiblock_handle;
 class callback_fromrec_zyrarec;
 class callback_fromview;
 class callback_fromview_zyraview;
-class conversion_pool;
 class qThreadInternalEmulation;
 class qXml;
 class recfile;
@@ -461,8 +460,8 @@ class zyraview final : public zyrabase {
   std::unique_ptr<qThreadInternalEmulation> m_threadInternalEmulation;
   framebuf m_destFrames;  // the frames of the host's allocated buffers
   display_buffer m_display;
-  std::unique_ptr<conversion_pool> m_conversionPool;  // per-thread work buffers of one frame
-  framebuf m_recordFrames;                            // the frames of the view's auxiliary data buffer
+  conversion_pool m_conversionPool;  // per-thread work buffers of one frame
+  framebuf m_recordFrames;           // the frames of the view's auxiliary data buffer
   // Lock order: capture, then buffer, then frame access. They live as long as the object.
   syncMutex m_bufferMutex;       // while buffers are attached, and release
   syncMutex m_triggerMutex;      // taken without waiting: a second trigger is refused
@@ -479,9 +478,9 @@ class zyraview final : public zyrabase {
   int32_t m_frameCount = 0;  // destination frames allocated or attached
   int32_t m_ringTotal = 0;   // the modulus of frame indices in the destination set
   int32_t m_recordFrameCount = 0;
-  int32_t m_timerPeriods = 0;           // what capture start raised and stop gives back
-  bool m_tookPriority = false;          // this camera holds one count of the process priority guard
-  std::vector<uint8_t*> m_userBuffers;  // copy of the host's pointers
+  std::atomic<int32_t> m_timerPeriods{0};   // what capture start raised and stop gives back
+  std::atomic<bool> m_tookPriority{false};  // this camera holds one count of the process priority guard
+  std::vector<uint8_t*> m_userBuffers;      // copy of the host's pointers
   buffer_mode m_bufferMode = buffer_mode::none;
   int32_t m_conversionCount = 8;
   bool m_bufferRecording = false;
@@ -496,7 +495,7 @@ class zyraview final : public zyrabase {
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;
   std::unique_ptr<callback_fromrec_zyrarec> m_recordCallback;
-  std::unique_ptr<apiblock_handle> m_apiBlock;  // capture start, stop and buffer recording exclude each other
+  apiblock_handle m_apiBlock;  // capture start, stop and buffer recording exclude each other
 };
 
 }  // namespace zyra

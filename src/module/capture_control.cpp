@@ -182,25 +182,26 @@ result zyraview::check_ready_to_start() {
 }
 
 void zyraview::raise_capture_state() {
-  if (platform::begin_timer_resolution(timer_resolution_ms)) ++m_timerPeriods;
-  if (!m_view->is_keeppriority() && !m_tookPriority) m_tookPriority = capture_priority::raise();
+  if (platform::begin_timer_resolution(timer_resolution_ms)) m_timerPeriods.fetch_add(1, std::memory_order_acq_rel);
+  if (!m_view->is_keeppriority() && !m_tookPriority.load(std::memory_order_acquire))
+    m_tookPriority.store(capture_priority::raise(), std::memory_order_release);
 }
 
+// A host stop that finds another stop running restores as well; each raise goes back once.
 void zyraview::restore_capture_state() {
-  if (m_tookPriority) {
-    capture_priority::give_back();
-    m_tookPriority = false;
-  }
-  if (m_timerPeriods > 0) {
-    --m_timerPeriods;
-    platform::end_timer_resolution(timer_resolution_ms);
+  if (m_tookPriority.exchange(false, std::memory_order_acq_rel)) capture_priority::give_back();
+  for (int32_t periods = m_timerPeriods.load(std::memory_order_acquire); periods > 0;) {
+    if (m_timerPeriods.compare_exchange_weak(periods, periods - 1, std::memory_order_acq_rel)) {
+      platform::end_timer_resolution(timer_resolution_ms);
+      break;
+    }
   }
 }
 
 result zyraview::start_capture(int32_t frames) {
   ZYRA_TRY(check_ready_to_start());
 
-  apiblock_scope guard(*m_apiBlock);
+  apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   ZYRA_TRY(reconfigure_for_capture());
 
@@ -257,7 +258,7 @@ result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
 }
 
 result zyraview::stop_under_guard(bool internal, bool held) {
-  apiblock_scope guard(*m_apiBlock);
+  apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) {
     m_idleGate.set();
     return ZYRAERR_ALREADYUSED;
@@ -347,7 +348,7 @@ result zyraview::resume_capture() {
   if (m_view->is_record_alive()) ZYRA_TRY(m_view->start_recording(is_copy_mode()));
   ZYRA_TRY(check_ready_to_start());
 
-  apiblock_scope guard(*m_apiBlock);
+  apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   reset_waits(0);
   ZYRA_TRY(m_view->start_bufferrecord());

@@ -69,7 +69,7 @@ frame_request zyraview::frame_request_for(int32_t index) {
 }
 
 result zyraview::thread_buffer(uint8_t*& buffer) {
-  buffer = m_conversionPool->acquire().first;
+  buffer = m_conversionPool.acquire().first;
   return buffer != nullptr ? result{ZYRA_OK} : result{ZYRAERR_NOMEMORY};
 }
 
@@ -337,8 +337,7 @@ result zyraview::record_pointer(const resolved_frame& frame, uint32_t options, u
   ZYRA_TRY(thread_buffer(work));
   if (reduced_block) {
     ZYRA_TRY(check_header(whole_frame(source), options));
-    ZYRA_TRY(
-        m_view->copy_frameblock({work, static_cast<size_t>(m_conversionPool->first_bytes())}, whole_frame(source)));
+    ZYRA_TRY(m_view->copy_frameblock({work, static_cast<size_t>(m_conversionPool.first_bytes())}, whole_frame(source)));
   } else if (processing != 0) {
     ZYRA_TRY(m_view->copyout_frame_withinfo(work, source, frame.frame, processing));
   } else {
