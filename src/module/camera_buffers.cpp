@@ -38,11 +38,13 @@ int32_t zyraview::read_int(int32_t id, int32_t fallback) {
   return static_cast<int32_t>(value);
 }
 
-int32_t zyraview::bundle_factor() {
+bool zyraview::is_bundle_mode() {
   double mode = 0;
-  if (m_view->prop_getvalue(id_of(prop_id::framebundle_mode), mode, 0, true).failed() || mode != framebundle_on)
-    return 1;
-  return std::max(read_int(id_of(prop_id::framebundle_number), 1), 1);
+  return m_view->prop_getvalue(id_of(prop_id::framebundle_mode), mode, 0, true).succeeded() && mode == framebundle_on;
+}
+
+int32_t zyraview::bundle_factor() {
+  return is_bundle_mode() ? std::max(read_int(id_of(prop_id::framebundle_number), 1), 1) : 1;
 }
 
 // Status checks shared by allocation and attach: busy, or buffers that exist already.
@@ -120,7 +122,10 @@ result zyraview::prepare_capture() {
     return ZYRA_OK;
   }
   const result allocated = allocate_destination(mode != 0);
-  if (allocated.failed()) free_buffer_memory();
+  if (allocated.failed()) {
+    free_buffer_memory();
+    m_bufferMode = buffer_mode::none;
+  }
   return allocated;
 }
 
@@ -152,16 +157,21 @@ result zyraview::allocate_destination(bool sequence) {
   m_destFrames.set_shared(shared, entry_bytes);
   if (m_destFrames.alloc(frame_bytes, ring, extra + spare_frames, true) == 0) return ZYRAERR_NOMEMORY;
   m_ringTotal = ring;
-  const int32_t work_bytes = read_int(id_of(prop_id::image_framebytes), -1);
-  if (work_bytes < 0) return ZYRAERR_UNREACH;
-  if (!m_conversionPool.allocate(m_conversionCount, work_bytes)) return ZYRAERR_NOMEMORY;
+  double work_bytes = 0;
+  ZYRA_TRY(m_view->prop_getvalue(id_of(prop_id::image_framebytes), work_bytes, 0, true));
+  if (!m_conversionPool.allocate(m_conversionCount, static_cast<int64_t>(work_bytes))) return ZYRAERR_NOMEMORY;
   if (m_view->has_subviewbuffers()) {
     m_destFrames.register_user(first != nullptr ? first : m_view.get());
     if (second != nullptr) m_destFrames.register_user(second);
   }
   ZYRA_TRY(size_display_buffer(width, height));
   ZYRA_TRY(hand_frames_to_view());
-  return attach_record_frames();
+  if (const result record = attach_record_frames(); record.failed()) {
+    // The view must not keep pointers into frames that go with this failure.
+    m_view->release_buffers().ignore();
+    return record;
+  }
+  return ZYRA_OK;
 }
 
 // The display bitmap follows the bits type in force; `lock_bits` sizes it again for a later change.
@@ -248,6 +258,9 @@ result zyraview::attach_buffers(uint8_t* const* pointers, int32_t bytes, int32_t
 
   const result attached = attach_host_frames(std::span(pointers, static_cast<size_t>(count)));
   if (attached.failed()) {
+    // The host's request releases what it attached; the view keeps none of its pointers.
+    m_view->release_buffers().ignore();
+    m_userBuffers.clear();
     free_buffer_memory();
     m_bufferMode = buffer_mode::none;
     m_view->set_bufferlayout(0, 1);

@@ -387,6 +387,7 @@ class zyraview final : public zyrabase {
 
   // ---- Buffers ----
   int32_t read_int(int32_t id, int32_t fallback);
+  bool is_bundle_mode();
   int32_t bundle_factor();
   result check_no_buffers();
   result check_precapture_and_companion();

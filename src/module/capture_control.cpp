@@ -135,7 +135,6 @@ result zyraview::save_buffer_setup(int32_t mode) {
   remember_buffer_setup();
   ZYRA_TRY(release_buffers(0));
   ZYRA_TRY(precapture(mode));
-  m_sequence = mode != 0;
   ZYRA_TRY(bring_back_buffers());
   if (m_view->is_record_alive()) ZYRA_TRY(m_view->start_recording(is_copy_mode()));
   return ZYRA_OK;
