@@ -79,17 +79,7 @@ side_bytes zyraview::side_of(int32_t slot) {
           .size = m_destFrames.marker_size()};
 }
 
-void zyraview::restore_sidedata(uint8_t* copy, int32_t slot) {
-  const uint8_t* saved = m_destFrames.markerdata_of(slot);
-  for (const side_region& region : m_destFrames.marker_regions()) {
-    if (saved != nullptr) {
-      std::memcpy(copy + region.offset, saved, static_cast<size_t>(region.bytes));
-      saved += region.bytes;
-    } else {
-      std::memset(copy + region.offset, 0, static_cast<size_t>(region.bytes));
-    }
-  }
-}
+void zyraview::restore_sidedata(uint8_t* copy, int32_t slot) { restore_side_bytes(m_destFrames, copy, slot); }
 
 // A copy of the frame with its side bytes back, for views whose frames carry header entries.
 uint8_t* zyraview::spare_copy(const resolved_frame& frame) {
@@ -306,7 +296,13 @@ result zyraview::record_pointer(const resolved_frame& frame, uint32_t options, u
         pointer = frame.data;
         return ZYRA_OK;
       }
-      break;
+      [[fallthrough]];
+    case copy_path::unpacked:
+      // Decoded or unpacked as they are; host-side processing does not apply to these frames.
+      ZYRA_TRY(thread_buffer(work));
+      ZYRA_TRY(m_view->copyout_frame(work, frame.data, frame.frame));
+      pointer = work;
+      return ZYRA_OK;
     case copy_path::with_side:
       ZYRA_TRY(thread_buffer(work));
       ZYRA_TRY(copy_with_side(work, frame));
@@ -330,7 +326,6 @@ result zyraview::record_pointer(const resolved_frame& frame, uint32_t options, u
         return ZYRA_OK;
       }
       break;
-    case copy_path::unpacked:
     case copy_path::processed:
       break;
   }

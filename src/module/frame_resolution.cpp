@@ -1,6 +1,7 @@
 #include "module/frame_resolution.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zyra {
 
@@ -56,6 +57,18 @@ result resolve_frame(const frame_request& request, framebuf& frames, result miss
   found.data = frames.lock_frame(found.slot);
   if (found.data == nullptr) return missing;
   return ZYRA_OK;
+}
+
+void restore_side_bytes(const framebuf& frames, uint8_t* copy, int32_t slot) {
+  const uint8_t* saved = frames.markerdata_of(slot);
+  for (const side_region& region : frames.marker_regions()) {
+    if (saved != nullptr) {
+      std::memcpy(copy + region.offset, saved, static_cast<size_t>(region.bytes));
+      saved += region.bytes;
+    } else {
+      std::memset(copy + region.offset, 0, static_cast<size_t>(region.bytes));
+    }
+  }
 }
 
 bool region_fits_image(const copy_region& region, int32_t image_width, int32_t image_height) {

@@ -86,6 +86,27 @@ TEST(frame_resolution, a_slot_without_a_frame_answers_the_request_s_own_code) {
       ZYRAERR_INVALIDPARAM);
 }
 
+TEST(frame_resolution, a_copy_gets_its_saved_side_bytes_back) {
+  ring_fixture ring(2);
+  ASSERT_EQ(
+      ring.frames.set_marker_regions(std::vector<side_region>{{.bytes = 2, .offset = 4}, {.bytes = 3, .offset = 10}}),
+      true);
+  uint8_t* frame = ring.frames.get_frames()[1];
+  for (int i = 0; i < 16; ++i) frame[i] = static_cast<uint8_t>(0x40 + i);
+  ASSERT_NE(ring.frames.put_marker(1), nullptr);
+  EXPECT_EQ(frame[4], side_marker[0]);
+
+  std::vector<uint8_t> copy(frame, frame + 16);
+  restore_side_bytes(ring.frames, copy.data(), 1);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(copy[i], 0x40 + i) << i;
+
+  framebuf unmarked;
+  ASSERT_EQ(unmarked.alloc(16, 1, 0, false), 1);
+  std::vector<uint8_t> untouched(16, 0xAA);
+  restore_side_bytes(unmarked, untouched.data(), 0);  // no side regions: nothing to restore
+  EXPECT_EQ(untouched, std::vector<uint8_t>(16, 0xAA));
+}
+
 TEST(frame_resolution, copy_windows_are_summed_without_overflow) {
   EXPECT_TRUE(region_fits_image({.left = 0, .top = 0, .width = 640, .height = 480}, 640, 480));
   EXPECT_FALSE(region_fits_image({.left = 10, .top = 0, .width = 640, .height = 480}, 640, 480));
