@@ -35,6 +35,10 @@ constexpr uint32_t trigger_source_change = bits({lc::exposure, lc::trigger});
 constexpr uint32_t binning_change = bits({lc::binning, lc::image_region, lc::image_size});
 constexpr uint32_t region_change = bits({lc::image_region, lc::image_size});
 
+// The defect array between the positions and the methods: no catalogue row has it, but a driver's
+// own property of that id reports like the others.
+constexpr uint32_t defect_correct_family_between = 0x00472000;
+
 // Ranges cover a family of neighbouring ids; a single id is a range of one. Only element 0 of
 // the region arrays counts, exactly as the older calls have always reported it.
 constexpr legacy_change_row legacy_rows[] = {
@@ -87,11 +91,10 @@ constexpr legacy_change_row legacy_rows[] = {
 
 // Element 0 of the defect and region arrays, which report like their mode.
 constexpr uint32_t region_element_zero[] = {
-    prop_id::defect_correct_hpos,   prop_id::defect_correct_method,
-    prop_id::region_hpos,           prop_id::region_hsize,
-    prop_id::region_vpos,           prop_id::region_vsize,
-    prop_id::calibrate_region_hpos, prop_id::calibrate_region_hsize,
-    prop_id::mask_region_hpos,      prop_id::mask_region_hsize,
+    prop_id::defect_correct_hpos, defect_correct_family_between,  prop_id::defect_correct_method,
+    prop_id::region_hpos,         prop_id::region_hsize,          prop_id::region_vpos,
+    prop_id::region_vsize,        prop_id::calibrate_region_hpos, prop_id::calibrate_region_hsize,
+    prop_id::mask_region_hpos,    prop_id::mask_region_hsize,
 };
 
 bool is_on(const property_table& table, uint32_t index) {
@@ -141,11 +144,8 @@ void change_groups::collect_pending() {
   m_pendingMask2.fetch_or(m_changedMask2.load());
 }
 
-group_changes change_groups::take_pending(bool keepHostImage) {
-  flags<prop_group> values = group_bits(m_pendingMask1.exchange(0));
-  const flags<prop_group> attributes = group_bits(m_pendingMask2.exchange(0));
-  if (!keepHostImage) values |= prop_group::image_format;
-  return {values, attributes};
+group_changes change_groups::take_pending() {
+  return {group_bits(m_pendingMask1.exchange(0)), group_bits(m_pendingMask2.exchange(0))};
 }
 
 uint32_t legacy_change_flags(const zyra_property& property, const property_table& table,
@@ -161,11 +161,18 @@ uint32_t legacy_change_flags(const zyra_property& property, const property_table
   return 0;
 }
 
-void carry_pending_geometry(change_groups& changes, bool keepHostImage, change_applier& applier) {
-  const group_changes carry = changes.take_pending(keepHostImage);
+namespace {
+
+void carry_to_host(const group_changes& carry, change_applier& applier) {
   applier.sync_host_subarray(carry.attributes.has(prop_group::subarray), carry.values.has(prop_group::subarray));
   applier.sync_host_imageformat(carry.attributes.has(prop_group::image_format),
                                 carry.values.has(prop_group::image_format));
+}
+
+}  // namespace
+
+void carry_pending_geometry(change_groups& changes, change_applier& applier) {
+  carry_to_host(changes.take_pending(), applier);
 }
 
 result apply_property_changes(change_groups& changes, update_state& state, property_table& table,
@@ -183,7 +190,9 @@ result apply_property_changes(change_groups& changes, update_state& state, prope
     table.sync_host_table();
     state.m_updateMark = false;
   }
-  carry_pending_geometry(changes, state.m_keepHostImage, applier);
+  group_changes carry = changes.take_pending();
+  if (!state.m_keepHostImage) carry.values |= prop_group::image_format;
+  carry_to_host(carry, applier);
   state.m_keepHostImage = false;
   return updated;
 }
