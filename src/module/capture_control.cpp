@@ -247,17 +247,15 @@ result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
   } else {
     m_view->prepare_stopcapture().ignore();  // a stop goes on whatever the view prepares
   }
+  apiblock_scope guard(m_apiBlock);
   const bool held = internal || m_captureExclusion.try_enter();
-  result answer = stop_under_guard(internal, held);
-  if (held) {
-    // This is a stop: whatever stop was left for the holder has just been done.
-    m_captureExclusion.leave(true).reset();
-  }
+  const result answer = stop_under_guard(internal, held);
+  // This is a stop: whatever stop was left for the holder has just been done.
+  if (held) m_captureExclusion.leave(true).reset();
   return answer;
 }
 
 result zyraview::stop_under_guard(bool internal, bool held) {
-  apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) {
     m_idleGate.set();
     return ZYRAERR_ALREADYUSED;
