@@ -346,9 +346,11 @@ result zyraview::free_frames() {
 }
 
 result zyraview::release_userbuffers() {
+  if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   ZYRA_TRY(restore_buffer_setup());
   capture_hold hold(*this, false);
   sync_lock access(m_frameAccessMutex);
+  if (m_view->is_capturing()) return ZYRAERR_BUSY;
   if (m_bufferMode == buffer_mode::none) return ZYRA_OK;
   if (!is_host_mode(m_bufferMode)) return ZYRAERR_NOTSUPPORT;
   m_view->release_buffers().ignore();  // the host's buffers are the host's again either way
