@@ -114,6 +114,9 @@
 #define ZYRAERR_BLOCKSIZE                  ((int32_t)0x84004004u) /* the size word is 0 or does not fit the buffer */
 #define ZYRAERR_BLOCKOVERRUN               ((int32_t)0x84004005u) /* a row entry, a row or a run leaves the block */
 
+/* A frame that the view reports lost on its way to the host; no text of its own */
+#define ZYRAERR_VIEWLOSTFRAME              ((int32_t)0x80000F0Au) /* the view lost a frame it had received */
+
 /* clang-format on */
 
 #endif

@@ -353,8 +353,23 @@ class zyraview final : public zyrabase {
   callback_fromview* view_callback();
   // True when the thread had to be terminated.
   bool stop_emulation_thread(bool force);
+  // The emulation thread fires one internal software trigger.
+  void signal_emulation_thread();
 
  private:
+  // The view's reports reach the frame sets, the capture state and the wait set directly.
+  friend class callback_fromview_zyraview;
+  friend class callback_fromrec_zyrarec;
+
+  // View events by kind; `source` is the view that raised them.
+  void on_frames_captured(viewbase& source, uint32_t event_word, double value);
+  void on_frames_copied(viewbase& source, uint32_t event_word);
+  void on_exposure_report(viewbase& source, uint32_t event_word, double value);
+  void on_transfer_report(viewbase& source, uint32_t event_word, double value);
+  void on_capture_error_report(viewbase& source);
+  // The capture has all its frames: the stop that opens the idle gate again.
+  void stop_when_complete();
+
   void create_sync_objects();
   void take_view_words();
   // Closing proper: wakes the waiters, lets the running requests end, then stops and closes.
@@ -395,7 +410,7 @@ class zyraview final : public zyrabase {
   std::vector<uint8_t*> m_userBuffers;  // copy of the host's pointers
   buffer_mode m_bufferMode = buffer_mode::none;
   int32_t m_conversionCount = 8;
-  bool m_bufferRecording = false;
+  std::atomic<bool> m_bufferRecording{false};  // read by the record writer's thread
   bool m_reconfigured = false;  // a capture needed another buffer layout; restore these after it
   buffer_mode m_savedBufferMode = buffer_mode::none;
   bool m_savedSequence = false;
