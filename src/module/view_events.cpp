@@ -248,7 +248,8 @@ bool callback_fromview_zyraview::lock_dest_frame(viewbase* view, uint8_t* frame)
 void callback_fromview_zyraview::release_dest_frame(uint8_t* frame, int32_t frame_index) {
   // The host's own frames stay where the view wrote them.
   if (has_host_frames()) return;
-  m_owner.m_destFrames.put_back(frame, ring_slot(frame_index, m_owner.m_ringTotal));
+  framebuf& destination = m_owner.m_destFrames;
+  destination.put_back(frame, ring_slot(frame_index, destination.frame_count()));
 }
 
 uint8_t* callback_fromview_zyraview::stamp_frames(int32_t& frame_index) {
@@ -263,7 +264,8 @@ uint8_t* callback_fromview_zyraview::get_record_frame(int32_t index) {
 void callback_fromview_zyraview::discard_record_frame(uint8_t*) {}
 
 void callback_fromview_zyraview::release_record_frame(uint8_t* frame, int32_t index) {
-  m_owner.m_recordFrames.put_back(frame, ring_slot(index, m_owner.m_recordFrameCount));
+  framebuf& record = m_owner.m_recordFrames;
+  record.put_back(frame, ring_slot(index, record.frame_count()));
 }
 
 // The camera object keeps its frame bookkeeping in the frame sets, which lock themselves.
