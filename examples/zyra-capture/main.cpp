@@ -75,9 +75,12 @@ std::optional<zyra_host> load_module() {
 bool start_module(const zyra_host& host) {
   const std::string path = zyra::platform::get_environment("ZYRA_REGPATH").value_or(k_standardRegistryPath);
   const std::string options = "regpath=" + path;
-  if (host.initialize(options.c_str()) < 0) return fail_with_module_error(host, "initialisation") == 0;
-  if (host.enumerate() < 0) return fail_with_module_error(host, "enumeration") == 0;
-  return true;
+  const char* failedStep = host.initialize(options.c_str()) < 0 ? "initialisation"
+                           : host.enumerate() < 0               ? "enumeration"
+                                                                : nullptr;
+  if (failedStep == nullptr) return true;
+  fail_with_module_error(host, failedStep);
+  return false;
 }
 
 int list_cameras(const zyra_host& host) {
@@ -86,9 +89,9 @@ int list_cameras(const zyra_host& host) {
   for (int32_t index = 0; index < count; ++index) {
     void* camera = nullptr;
     if (host.open_camera(index, camera) < 0) return fail_with_module_error(host, "open");
-    std::printf("%d: %s %s (%s) %s\n", index, host.camera_text(camera, 0x04000103).c_str(),
-                host.camera_text(camera, 0x04000104).c_str(), host.camera_text(camera, 0x04000102).c_str(),
-                host.camera_text(camera, 0x04000105).c_str());
+    std::printf("%d: %s %s (%s) %s\n", index, host.camera_text(camera, ZYRASTR_VENDOR).c_str(),
+                host.camera_text(camera, ZYRASTR_MODEL).c_str(), host.camera_text(camera, ZYRASTR_CAMERAID).c_str(),
+                host.camera_text(camera, ZYRASTR_CAMERAVERSION).c_str());
   }
   host.uninitialize();
   return 0;

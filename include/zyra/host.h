@@ -58,6 +58,15 @@ typedef int32_t (*zyraproc_function)(void* handle, zyraparam* param);
 #define ZYRAFN_MOD_UNINIT_ALT 0x2402
 #define ZYRAFN_MOD_GETPROXY 0x2403 /* buf receives the record and wait object (8 bytes) */
 
+/* Camera texts, read with ZYRAFN_PROP_GETVALUE into a character buffer; a camera answers them
+ * also while it is not open. */
+#define ZYRASTR_BUS 0x04000101
+#define ZYRASTR_CAMERAID 0x04000102
+#define ZYRASTR_VENDOR 0x04000103
+#define ZYRASTR_MODEL 0x04000104
+#define ZYRASTR_CAMERAVERSION 0x04000105
+#define ZYRASTR_DRIVERVERSION 0x04000106
+
 /* Module values read with ZYRAFN_PROP_GETVALUE and a null handle. */
 #define ZYRA_MODVALUE_CAMERACOUNT 0x000F0010 /* int32: the number of cameras found */
 

@@ -37,7 +37,7 @@ class request_log {
   void write(const std::string& line) {
     if (m_path.empty()) return;
     std::lock_guard guard(m_lock);
-    if (std::FILE* file = std::fopen(m_path.c_str(), "a")) {
+    if (std::FILE* file = std::fopen(m_path.c_str(), "ab")) {
       std::fprintf(file, "%s\n", line.c_str());
       std::fclose(file);
     }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/printf_format.h"
 #include "base/result.h"
 #include "zyra/host.h"
 
@@ -40,11 +41,6 @@ void apitrace_event(const void* object, int32_t code);
 void apitrace_event_value(const void* object, int32_t code, double value);
 
 // Recorder messages are always sent when a recorder sink is set.
-#if defined(__GNUC__)
-#define ZYRA_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define ZYRA_PRINTF_FORMAT(fmt, args)
-#endif
 void apitrace_rec_printf(int32_t messageId, const char* format, ...) ZYRA_PRINTF_FORMAT(2, 3);
 // Answers the sink's own answer, or `itemId` when there is no recorder sink.
 int32_t apitrace_rec_value(int32_t itemId, int32_t value);

@@ -33,7 +33,7 @@ struct process_objects {
 process_objects g_process;
 
 void process_objects::attach() { g_process.module.on_attach(); }
-void process_objects::detach() { g_process.module.on_detach(); }
+void process_objects::detach() { module_zyradig::on_detach(); }
 
 }  // namespace
 }  // namespace zyra

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/api_trace.h"
 #include "base/module_context.h"
@@ -101,6 +102,15 @@ constexpr module_request k_moduleRequests[] = {
     {.code = ZYRAFN_MOD_GETPROXY, .locked = false, .needsBuffer = false, .run = get_proxy},
 };
 
+// A request that runs out of memory fails like any other, so that its thread's last error says so.
+result run_request(const module_request& request, module_zyra& module, zyraparam& param) {
+  try {
+    return request.run(module, param);
+  } catch (const std::bad_alloc&) {
+    return ZYRAERR_NOMEMORY;
+  }
+}
+
 const module_request* find_request(int32_t code) {
   auto found = std::find_if(std::begin(k_moduleRequests), std::end(k_moduleRequests),
                             [code](const module_request& row) { return row.code == code; });
@@ -174,9 +184,9 @@ result module_zyra::dispatch_to_module(zyraparam& param) {
     answer = ZYRAERR_INVALIDPARAM;
   } else if (request->locked) {
     std::lock_guard guard(m_mutex);
-    answer = request->run(*this, param);
+    answer = run_request(*request, *this, param);
   } else {
-    answer = request->run(*this, param);
+    answer = run_request(*request, *this, param);
   }
   m_threadErrors.set(answer);
   return answer;
@@ -252,19 +262,33 @@ void module_zyradig::on_attach() {
 
 void module_zyradig::on_detach() { platform::end_timer_resolution(k_attachedTimerResolution); }
 
-result module_zyradig::uninitialize(bool) {
+result module_zyradig::uninitialize(bool forced) {
   for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
   m_cameras.clear();
-  m_bridges.unload_all();
+  m_discovery.release_channels();
+  release_phoenix_ports(m_phoenix);
+  release_bridge_libraries(forced);
   m_overrideXml.reset();
   return ZYRA_OK;
 }
 
-// The cameras themselves come with the query of every channel; until then an enumeration only
-// brings the bridge libraries in.
-result module_zyradig::enumerate_cameras(const char* enumerationText, const void*, enumeration_form form) {
+// A library hears whether the host asked for the end or the module is being torn down; the chain
+// then frees them all, and a library that has been told already hears nothing more.
+void module_zyradig::release_bridge_libraries(bool forced) {
+  for (const std::unique_ptr<bridge_library>& library : m_bridges.libraries()) library->shutdown_bridge(forced);
+  m_bridges.unload_all();
+}
+
+// A library that asked for a firmware update still goes to enumeration, which unloads the chain.
+result module_zyradig::enumerate_cameras(const char* enumerationText, const void* enumerationBlock,
+                                         enumeration_form form) {
   m_apiValue = form == enumeration_form::extended ? k_apiValueEnumerateEx : k_apiValueEnumerate;
-  ZYRA_TRY(load_bridge_libraries(enumerationText));
+  // The request keeps what the Phoenix probe found; its ports are no longer needed.
+  const enumeration_request request = discovery_request(enumerationText, enumerationBlock, form);
+  release_phoenix_ports(m_phoenix);
+  if (const result loaded = load_bridge_libraries(enumerationText); loaded.code() == ZYRAERR_NOMODULE) return loaded;
+  const enumeration_outcome found = m_discovery.enumerate(request);
+  if (found.answer.failed()) return found.answer;
   return m_cameras.empty() ? ZYRAERR_NOCAMERA : ZYRA_OK;
 }
 

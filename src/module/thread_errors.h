@@ -13,6 +13,8 @@ namespace zyra {
 
 class threaderrortable {
  public:
+  threaderrortable() { m_entries.reserve(k_initialEntries); }
+
   // The error stored for the calling thread, 0 when it never failed.
   int32_t get() const;
   // Stores a failure for the calling thread; a success changes nothing.
@@ -25,6 +27,7 @@ class threaderrortable {
     uint32_t threadId;
     int32_t error;
   };
+  static constexpr std::size_t k_initialEntries = 128;
   // Module requests that need no module mutex store errors too, so the table has a lock of its own.
   mutable std::mutex m_lock;
   std::vector<entry> m_entries;  // in order of first failure

@@ -27,5 +27,7 @@ void pump_thread_messages();
 
 // Text for an attached debugger; on POSIX it goes to the standard error when ZYRA_DEBUG_OUTPUT is set.
 void debug_output(const char* text);
+// Whether `debug_output` writes to the standard error just now, where a test can read it back.
+bool debug_output_reaches_stderr();
 
 }  // namespace zyra::platform

@@ -1,8 +1,8 @@
 #include "base/debug_trace.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace zyra {
@@ -32,12 +32,15 @@ TEST(DebugTrace, ALineCarriesItsPrefixesAndIsCutToItsBuffer) {
 }
 
 TEST(DebugTrace, OnlyALevelOfZeroOrLessReachesTheDebugger) {
-  setenv("ZYRA_DEBUG_OUTPUT", "1", 1);
+#ifdef _WIN32
+  GTEST_SKIP() << "the debugger's output of Windows cannot be read back";
+#endif
+  platform::set_environment("ZYRA_DEBUG_OUTPUT", "1");
   testing::internal::CaptureStderr();
   trace_printf(vanqTracex("quiet", 1, 0), "nothing");
   trace_printf(vanqTracex("rzbCalibData", 0, 0), "sum_count = %d\n", 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[rzbCalibData]:sum_count = 3\n");
-  unsetenv("ZYRA_DEBUG_OUTPUT");
+  platform::set_environment("ZYRA_DEBUG_OUTPUT", nullptr);
 }
 
 }  // namespace

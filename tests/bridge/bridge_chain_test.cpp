@@ -79,7 +79,11 @@ TEST_F(bridge_chain_test, the_load_folder_is_current_only_while_the_library_load
   EXPECT_EQ(platform::current_directory(), before);
 }
 
+// The chain knows a library by its short path name, so the module's folder is given in its short form
+// here: a folder of long names would make the composed path differ from it, and the file load twice.
 TEST_F(bridge_chain_test, two_interfaces_naming_one_file_share_one_library) {
+  const std::string modulePath = platform::own_module_path();
+  m_site.modulePath = platform::short_path(modulePath.c_str()).value_or(modulePath);
   bridge_library* first = m_chain.load_interface(interface("one", "brgtestb.dll"), {}, m_site);
   bridge_library* second = m_chain.load_interface(interface("two", "BRGTESTB.DLL"), {}, m_site);
   ASSERT_NE(first, nullptr);

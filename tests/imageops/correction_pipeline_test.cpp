@@ -10,6 +10,8 @@
 #include "allocation_counter.h"
 #include "imageops/correction_pipeline.h"
 #include "imageops/pixel_rules.h"
+#include "platform/data_files.h"
+#include "platform/process.h"
 
 namespace zyra {
 namespace {
@@ -22,14 +24,15 @@ constexpr int32_t rowbytes = width * 2;
 class CorrectionPipeline : public testing::Test {
  protected:
   void SetUp() override {
-    m_root = std::filesystem::temp_directory_path() / ("zyra-calib-" + std::to_string(::getpid()) + "-" +
-                                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_root =
+        std::filesystem::temp_directory_path() / ("zyra-calib-" + std::to_string(platform::current_process_id()) + "-" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(m_root);
     std::filesystem::create_directories(m_root);
-    setenv("ZYRA_COMMON_DATA", m_root.c_str(), 1);
+    platform::set_environment(platform::common_data_variable, m_root.string().c_str());
   }
   void TearDown() override {
-    unsetenv("ZYRA_COMMON_DATA");
+    platform::set_environment(platform::common_data_variable, nullptr);
     std::filesystem::remove_all(m_root);
   }
   std::filesystem::path calib_file(const char* name) const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,10 @@ class recording_module : public module_zyra {
  public:
   std::vector<std::string> calls;
   int32_t cameraCount = 0;
+  bool outOfMemory = false;
 
   result initialize(const char* text, const zyrainit_record* record) override {
+    if (outOfMemory) throw std::bad_alloc();
     calls.push_back(text != nullptr ? "init text" : record != nullptr ? "init record" : "init none");
     return ZYRA_OK;
   }
@@ -108,6 +111,13 @@ TEST(module_dispatch, refusals_are_kept_as_the_threads_last_error) {
   }
 }
 
+TEST(module_dispatch, a_request_without_memory_fails_and_says_so) {
+  recording_module module;
+  module.outOfMemory = true;
+  EXPECT_EQ(request(module, ZYRAFN_MOD_INIT, 0, const_cast<char*>("regpath=x")), ZYRAERR_NOMEMORY);
+  EXPECT_EQ(last_error_text(module, 256), "0x80000203: zyradig.dll: Out of memory!");
+}
+
 TEST(module_dispatch, a_camera_handle_outside_the_list_is_invalid) {
   recording_module module;
   int dummy = 0;
@@ -149,6 +159,22 @@ TEST(module_dispatch, each_thread_keeps_its_own_last_error) {
   int32_t mine = 0;
   last_error_text(module, 256, &mine);
   EXPECT_EQ(mine, ZYRAERR_UNKNOWNMSGID);
+}
+
+TEST(module_object, open_by_name_needs_the_prefix_before_anything_else) {
+  module_zyradig module;
+  struct row {
+    const char* name;
+    int32_t error;
+  };
+  constexpr int32_t k_untouched = 12345;
+  const row rows[] = {
+      {"ZYRB:0", k_untouched}, {"ZYR", k_untouched}, {"zyra:2", ZYRAERR_NOCAMERA}, {"ZYRA:0", ZYRAERR_NOCAMERA}};
+  for (const row& each : rows) {
+    int32_t error = k_untouched;
+    EXPECT_EQ(module.open_camera_byname(each.name, error), nullptr) << each.name;
+    EXPECT_EQ(error, each.error) << each.name;
+  }
 }
 
 TEST(thread_errors, successes_change_nothing_and_a_thread_keeps_one_entry) {

@@ -54,16 +54,41 @@ namespace {
 
 void report_interrupt(int signal) { std::fprintf(stderr, "interrupted by %d\n", signal); }
 
+// A handler that unloads what it serves, as the module's does, stops watching from the watching
+// thread itself.
+void unwatch_and_report(int signal) {
+  unwatch_interrupt();
+  report_interrupt(signal);
+}
+
+// Either way the handler runs and the process ends with the signal number.
 TEST(InterruptDeathTest, HandlerRunsAndTheProcessEndsWithTheSignalNumber) {
-  EXPECT_EXIT(
-      {
-        watch_interrupt(report_interrupt);
-        std::raise(SIGINT);
-        // The watching thread ends the process; nothing sets this event.
-        unique_handle never{create_event(true)};
-        wait_one(never.get(), wait_infinite);
-      },
-      ::testing::ExitedWithCode(SIGINT), "interrupted by 2");
+  for (interrupt_handler handler : {report_interrupt, unwatch_and_report}) {
+    EXPECT_EXIT(
+        {
+          watch_interrupt(handler);
+          std::raise(SIGINT);
+          // The watching thread ends the process; nothing sets this event.
+          unique_handle never{create_event(true)};
+          wait_one(never.get(), wait_infinite);
+        },
+        ::testing::ExitedWithCode(SIGINT), "interrupted by 2");
+  }
+}
+
+void earlier_handler(int) {}
+void later_handler(int) {}
+
+TEST(Interrupt, TheEarlierHandlerComesBackOnlyWhileOursIsInstalled) {
+  std::signal(SIGINT, earlier_handler);
+  ASSERT_TRUE(watch_interrupt(report_interrupt));
+  unwatch_interrupt();
+  EXPECT_EQ(std::signal(SIGINT, SIG_DFL), &earlier_handler);
+
+  ASSERT_TRUE(watch_interrupt(report_interrupt));
+  std::signal(SIGINT, later_handler);
+  unwatch_interrupt();
+  EXPECT_EQ(std::signal(SIGINT, SIG_DFL), &later_handler);
 }
 
 TEST(Interrupt, WatchingIsOneAtATimeAndEnds) {

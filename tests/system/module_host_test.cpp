@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "base/registry.h"
 #include "platform/files.h"
@@ -45,9 +46,10 @@ void write_registry(std::initializer_list<interface_key> interfaces) {
 }
 
 // One module run in a process of its own: the module keeps its API level and init parameters for
-// its whole life. The body returns what went wrong, or an empty text.
-template <typename Body>
-void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body) {
+// its whole life. The body returns what went wrong, or an empty text; so does `afterUnload`, given,
+// which looks at the bridge's log once the host has let the module go.
+template <typename Body, typename AfterUnload = std::nullptr_t>
+void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body, AfterUnload afterUnload = nullptr) {
   EXPECT_EXIT(
       {
         const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
@@ -63,7 +65,11 @@ void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body)
           std::fprintf(stderr, "the module does not load\n");
           std::_Exit(2);
         }
-        const std::string failure = body(*host, log);
+        std::string failure = body(*host, log);
+        if constexpr (!std::is_null_pointer_v<AfterUnload>) {
+          host.reset();
+          failure += afterUnload(log);
+        }
         if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
         std::_Exit(failure.empty() ? 0 : 1);
       },
@@ -128,20 +134,47 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The bridge found through the registry is loaded at enumeration with the init flags of a library
 // loaded then (property level 305 and above), and unloaded when the module is uninitialised.
-TEST(module_host, enumeration_loads_the_bridge_that_uninitialisation_unloads) {
+// No driver takes the simulated camera yet, so the enumeration finds none and lets its bridge go.
+TEST(module_host, enumeration_without_cameras_unloads_the_bridge_it_loaded) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
     if (contains(read_log(log), "loaded")) failure += "the bridge was loaded before enumeration; ";
-    host.enumerate();
+    failure += expect_answer("enumerate", host.enumerate(), ZYRAERR_NOCAMERA);
     const std::string enumerated = read_log(log);
     if (!contains(enumerated, "loaded\ninit flags=0x14 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\brgsim")) {
       failure += "enumeration log: " + enumerated;
     }
-    if (contains(enumerated, "unloaded")) failure += "the bridge went at enumeration; ";
+    if (!contains(enumerated, "unloaded")) failure += "the bridge stayed after an enumeration without cameras; ";
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-    if (!contains(read_log(log), "unloaded")) failure += "the bridge stayed after uninitialisation; ";
+    const std::string uninitialised = read_log(log);
+    if (!contains(uninitialised, "\n0 1810 ") || contains(uninitialised, "\n0 1811 ")) {
+      failure += "the host's uninit is no plain uninit request: " + uninitialised;
+    }
+    if (!contains(uninitialised, "unloaded")) failure += "the bridge stayed after uninitialisation; ";
     return failure;
   });
+}
+
+// A module that the host lets go while its bridges are loaded tells them that it is forced down,
+// and nothing of either library stays in the process.
+// An enumeration without cameras lets its bridges go at once; the library that initialisation holds
+// apart stays until the module goes.
+TEST(module_host, unloading_the_module_forces_its_bridges_down) {
+  in_fresh_module(
+      k_registryWithEarlyBridge,
+      [](const sim::zyra_host& host, const std::string& log) {
+        std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
+        if (!contains(read_log(log), "loaded\n")) failure += "initialisation loaded no bridge; ";
+        return failure;
+      },
+      [](const std::string& log) -> std::string {
+        const std::string unloaded = read_log(log);
+        if (!contains(unloaded, "\n0 1811 ") || contains(unloaded, "\n0 1810 ")) {
+          return "the unload is no forced uninit request: " + unloaded;
+        }
+        if (!contains(unloaded, "unloaded")) return "the bridge stayed after the module went: " + unloaded;
+        return {};
+      });
 }
 
 // Module values and opening before any camera was found.

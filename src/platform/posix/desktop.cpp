@@ -42,8 +42,10 @@ bool start_program(const program_launch& launch) {
 void pump_thread_messages() {}
 
 void debug_output(const char* text) {
-  if (text == nullptr || !get_environment("ZYRA_DEBUG_OUTPUT")) return;
+  if (text == nullptr || !debug_output_reaches_stderr()) return;
   std::fputs(text, stderr);
 }
+
+bool debug_output_reaches_stderr() { return get_environment("ZYRA_DEBUG_OUTPUT").has_value(); }
 
 }  // namespace zyra::platform

@@ -138,6 +138,9 @@ void unwatch_interrupt() {
   ::sigaction(SIGINT, nullptr, &current);
   if (current.sa_handler == on_signal) ::sigaction(SIGINT, &state.previous, nullptr);
   g_interrupt_write_fd.store(-1);
+  // Called from the handler, on the way out of the process: the watching thread cannot wait for
+  // its own end, and the process takes it and the pipe along.
+  if (state.watcher.id() == current_thread_id()) return;
   unsigned char byte = stop_watching;
   [[maybe_unused]] ssize_t written = ::write(state.pipe_fds[1], &byte, 1);
   state.watcher.join(wait_infinite);

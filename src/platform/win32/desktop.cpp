@@ -42,4 +42,7 @@ void debug_output(const char* text) {
   if (text != nullptr) OutputDebugStringA(text);
 }
 
+// A debugger, not the standard error, takes the text.
+bool debug_output_reaches_stderr() { return false; }
+
 }  // namespace zyra::platform
