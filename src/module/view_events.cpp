@@ -68,12 +68,12 @@ struct record_wait_row {
   int32_t trace;
 };
 constexpr std::array k_recordWaits{
-    record_wait_row{record_event::finished, wait_bit::writer_finished, 0x1002B},
-    record_wait_row{record_event::queue_filling, wait_bit::writer_queue_filling, 0x1002C},
-    record_wait_row{record_event::frame_missed, wait_bit::writer_frame_missed, 0x1002D},
-    record_wait_row{record_event::out_of_memory, wait_bit::writer_out_of_memory, 0x1002F},
+    record_wait_row{record_event::ended, wait_bit::writer_ended, 0x1002B},
+    record_wait_row{record_event::nearly_full, wait_bit::writer_nearly_full, 0x1002C},
+    record_wait_row{record_event::frame_lost, wait_bit::writer_frame_lost, 0x1002D},
+    record_wait_row{record_event::out_of_resources, wait_bit::writer_out_of_resources, 0x1002F},
     record_wait_row{record_event::write_failed, wait_bit::writer_failed, 0x10030},
-    record_wait_row{record_event::frame_lost, wait_bit::writer_frame_lost, 0x10033},
+    record_wait_row{record_event::lost_marker, wait_bit::writer_lost_marker, 0x10033},
 };
 
 // `index` in a ring of `count`; −1 without a ring.
@@ -342,7 +342,7 @@ void callback_fromview_zyraview::raise(int32_t code, wait_bit bit) {
 
 void callback_fromrec_zyrarec::on_record_event(record_event event) {
   waitset& waits = *m_owner.m_waitSet;
-  if (event == record_event::frame_written) {
+  if (event == record_event::frames_written) {
     // Only buffered recording waits for the file; its worker goes on with the next frame.
     if (!m_owner.m_bufferRecording) return;
     apitrace_event(&m_owner, trace_code::buffer_recorded);

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "module/wait_set.h"
-#include "recording/record_events.h"
+#include "recording/record_thread.h"
 #include "viewcore/view_callback.h"
 
 namespace zyra {
@@ -68,12 +68,13 @@ class callback_fromview_zyraview final : public callback_fromview {
   viewbase& m_view;
 };
 
-// A record file's reports to the camera it is bound to.
-class callback_fromrec_zyrarec final : public callback_fromrecctrl {
+// A record file's reports to the camera it is bound to, passed on by the camera's record source.
+class callback_fromrec_zyrarec {
  public:
   explicit callback_fromrec_zyrarec(zyraview& owner) : m_owner(owner) {}
 
-  void on_record_event(record_event event) override;
+  // On the writer's thread or a capture thread.
+  void on_record_event(record_event event);
 
  private:
   zyraview& m_owner;

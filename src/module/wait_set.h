@@ -31,13 +31,13 @@ enum class wait_bit : uint32_t {
   capture_stopped = host_event_bit(host_event::capture_stopped),
   frames_published = host_event_bit(host_event::frames_published),
   record_frame = host_event_bit(host_event::record_frame),  // data frames copied to the record buffer
-  writer_finished = 0x100,
-  writer_queue_filling = 0x200,  // the record queue is above 80 percent
-  writer_frame_missed = 0x400,   // a frame was refused or overwritten before it was written
-  writer_out_of_memory = 0x1000,
+  writer_ended = 0x100,
+  writer_nearly_full = 0x200,  // the record queue is above 80 percent
+  writer_frame_lost = 0x400,   // a frame was refused, overwritten or changed before it was written
+  writer_out_of_resources = 0x1000,
   writer_failed = 0x2000,
-  writer_frame_lost = 0x4000,  // the view never delivered a frame to the record
-  frame_recorded = 0x8000,     // a buffered-recording frame reached the file
+  writer_lost_marker = 0x4000,  // a frame the view never delivered reached the writer
+  frame_recorded = 0x8000,      // a buffered-recording frame reached the file
   // Manual reset: stays raised until view events 24 or 27.
   event_10000 = host_event_bit(host_event::event_10000),
   event_20000 = host_event_bit(host_event::event_20000),
@@ -162,12 +162,12 @@ class waitset {
     capture_end,
     capture_stopped,
     record_frame,
-    writer_finished,
-    writer_queue_filling,
-    writer_frame_missed,
-    writer_out_of_memory,
-    writer_failed,
+    writer_ended,
+    writer_nearly_full,
     writer_frame_lost,
+    writer_out_of_resources,
+    writer_failed,
+    writer_lost_marker,
     frame_recorded,
     event_10000,
     event_20000,

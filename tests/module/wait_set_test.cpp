@@ -33,11 +33,21 @@ class wait_set_test : public ::testing::Test {
 
 TEST_F(wait_set_test, each_event_wakes_a_wait_for_its_bit_alone_and_once) {
   constexpr wait_bit k_events[] = {
-      wait_bit::frame_transferred,   wait_bit::frame_ready,          wait_bit::capture_end,
-      wait_bit::exposure_end,        wait_bit::capture_stopped,      wait_bit::frames_published,
-      wait_bit::record_frame,        wait_bit::writer_finished,      wait_bit::writer_queue_filling,
-      wait_bit::writer_frame_missed, wait_bit::writer_out_of_memory, wait_bit::writer_failed,
-      wait_bit::writer_frame_lost,   wait_bit::frame_recorded,       wait_bit::event_20000,
+      wait_bit::frame_transferred,
+      wait_bit::frame_ready,
+      wait_bit::capture_end,
+      wait_bit::exposure_end,
+      wait_bit::capture_stopped,
+      wait_bit::frames_published,
+      wait_bit::record_frame,
+      wait_bit::writer_ended,
+      wait_bit::writer_nearly_full,
+      wait_bit::writer_frame_lost,
+      wait_bit::writer_out_of_resources,
+      wait_bit::writer_failed,
+      wait_bit::writer_lost_marker,
+      wait_bit::frame_recorded,
+      wait_bit::event_20000,
   };
   constexpr uint32_t k_everything = 0x3FFFF;
   for (wait_bit event : k_events) {
