@@ -1,3 +1,4 @@
+// The wait set's objects, the host's wait on them, and the lost-frame watchdog's two timers.
 #include "module/wait_set.h"
 
 #include <algorithm>

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/time.h"
+
 namespace zyra {
 namespace {
 
@@ -103,6 +105,19 @@ TEST_F(wait_set_test, event_10000_stays_raised_until_lowered) {
 TEST_F(wait_set_test, a_time_out_of_the_top_half_is_no_time_at_all) {
   EXPECT_EQ(wait_for(bit(wait_bit::frame_ready), 0x80000000u), ZYRAERR_TIMEOUT);
   EXPECT_EQ(wait_for(bit(wait_bit::frame_ready), 0xFFFFFFFEu), ZYRAERR_TIMEOUT);
+}
+
+TEST_F(wait_set_test, a_wait_goes_on_past_its_first_slice_until_the_event_comes) {
+  constexpr uint32_t k_pastOneSlice = 300;  // the waits are cut into slices of 200 ms
+  for (uint32_t timeout : {k_bounded, platform::wait_infinite}) {
+    SCOPED_TRACE(timeout);
+    std::thread raiser([&] {
+      platform::sleep_ms(k_pastOneSlice);
+      waits.raise(wait_bit::capture_end);
+    });
+    EXPECT_EQ(wait_for(bit(wait_bit::capture_end), timeout), ZYRA_OK);
+    raiser.join();
+  }
 }
 
 TEST_F(wait_set_test, reset_lowers_every_event_and_disarms_the_watchdog) {
