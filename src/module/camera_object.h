@@ -443,6 +443,19 @@ class zyraview final : public zyrabase {
   result copy_frame_record(host_framerecord& record);
   result copy_to_caller(const resolved_frame& frame, host_framerecord& record);
 
+  // The view's reports reach the frame sets, the capture state and the wait set directly.
+  friend class callback_fromview_zyraview;
+  friend class callback_fromrec_zyrarec;
+
+  // View events by kind; `source` is the view that raised them.
+  void on_frames_captured(viewbase& source, uint32_t event_word, double value);
+  void on_frames_copied(viewbase& source, uint32_t event_word);
+  void on_exposure_report(viewbase& source, uint32_t event_word, double value);
+  void on_transfer_report(viewbase& source, uint32_t event_word, double value);
+  void on_capture_error_report(viewbase& source);
+  // The capture has all its frames: the stop that opens the idle gate again.
+  void stop_when_complete();
+
   void create_sync_objects();
   void take_view_words();
   // Closing proper: wakes the waiters, lets the running requests end, then stops and closes.
@@ -484,7 +497,7 @@ class zyraview final : public zyrabase {
   std::vector<uint8_t*> m_userBuffers;      // copy of the host's pointers
   buffer_mode m_bufferMode = buffer_mode::none;
   int32_t m_conversionCount = 8;
-  bool m_bufferRecording = false;
+  std::atomic<bool> m_bufferRecording{false};  // read by the record writer's thread
   bool m_reconfigured = false;  // a capture needed another buffer layout; restore these after it
   buffer_mode m_savedBufferMode = buffer_mode::none;
   bool m_savedSequence = false;
