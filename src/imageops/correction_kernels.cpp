@@ -6,13 +6,6 @@
 #include "imageops/pixel_rules.h"
 #include "platform/processor.h"
 
-// The AVX2 set is built wherever the compiler can target it; it runs only where the processor has it.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZYRA_HAS_AVX2_CHAIN 1
-#else
-#define ZYRA_HAS_AVX2_CHAIN 0
-#endif
-
 namespace zyra {
 namespace {
 
@@ -39,7 +32,7 @@ namespace chain_plain {
 #include "imageops/correction_kernels.inc"
 }  // namespace chain_plain
 
-#if ZYRA_HAS_AVX2_CHAIN
+#if ZYRA_BUILDS_AVX2
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace chain_avx2 {
@@ -54,7 +47,7 @@ const chain_kernel_engine& plain_chain_engine() {
 }
 
 const chain_kernel_engine* avx2_chain_engine() {
-#if ZYRA_HAS_AVX2_CHAIN
+#if ZYRA_BUILDS_AVX2
   static const chain_kernel_engine engine{.name = "avx2", .kernels = chain_avx2::kernels};
   return processor_has_avx2() ? &engine : nullptr;
 #else
