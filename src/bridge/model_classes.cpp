@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "bridge/reply_text.h"
+
 namespace zyra {
 namespace {
 
@@ -99,16 +101,20 @@ constexpr cameratype_entry k_lineCameraTypes[] = {
     {.pattern = "Z50190-2510SY04", .version = {}, .type = 310, .flags = 2},
 };
 
-// "3.0.0 beta" becomes "3.00.00": versions compare as texts, so every part needs its width.
+// "3.0.0 beta" becomes "3.00.00": versions compare as texts, so every part needs its width. A part
+// that is missing reads as 0.
 std::string normalised_version(const char* version) {
   if (version == nullptr) return {};
-  int major = 0;
-  int minor = 0;
-  int patch = 0;
-  char word[64] = {};
-  std::sscanf(version, "%d.%d.%d %63s", &major, &minor, &patch, word);
+  std::string_view cursor(version);
+  int32_t parts[3] = {};
+  for (int32_t& part : parts) {
+    skip_spaces(cursor);
+    part = textcursor_read_int(cursor);
+    if (cursor.empty() || cursor.front() != '.') break;
+    cursor.remove_prefix(1);
+  }
   char text[48];
-  std::snprintf(text, sizeof text, "%d.%02d.%02d", major, minor, patch);
+  std::snprintf(text, sizeof text, "%d.%02d.%02d", parts[0], parts[1], parts[2]);
   return text;
 }
 

@@ -13,6 +13,9 @@
 
 namespace zyra::platform {
 
+// Transfers go to the system in pieces of at most this many bytes, so that a large frame does not
+// hold the disk for one long call.
+inline constexpr std::size_t max_storage_transfer = 0xA00000;
 // A multiple of every disk's sector size.
 inline constexpr std::size_t direct_transfer_alignment = 4096;
 

@@ -1,17 +1,15 @@
 #include "recording/record_queue.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zyra {
 
+// Notifies under the lock: the waiter destroys the ticket as soon as it sees the answer.
 void read_ticket::answer(result outcome, std::size_t bytes) {
-  {
-    std::lock_guard guard(m_mutex);
-    m_outcome = outcome;
-    m_bytes = bytes;
-    m_done = true;
-  }
+  std::lock_guard guard(m_mutex);
+  m_outcome = outcome;
+  m_bytes = bytes;
+  m_done = true;
   m_answered.notify_all();
 }
 
@@ -49,11 +47,11 @@ void record_queue::fill_entry(std::size_t slot, const record_request& request) {
   std::fill(trailer.begin(), trailer.end(), std::byte{0});
   target.metadataBytes = 0;
   if (!request.metadata.empty() && request.metadata.size() <= metadata.size()) {
-    std::memcpy(metadata.data(), request.metadata.data(), request.metadata.size());
+    std::copy(request.metadata.begin(), request.metadata.end(), metadata.begin());
     target.metadataBytes = request.metadata.size();
   }
-  if (request.trailer.size() <= trailer.size() && !request.trailer.empty())
-    std::memcpy(trailer.data(), request.trailer.data(), request.trailer.size());
+  if (request.trailer.size() <= trailer.size())
+    std::copy(request.trailer.begin(), request.trailer.end(), trailer.begin());
 }
 
 queue_answer record_queue::put(const record_request& request) {
@@ -73,8 +71,8 @@ bool record_queue::take(record_taken& out) {
   const entry& source = m_entries[slot];
   std::span<std::byte> metadata(m_takenBytes.data(), source.metadataBytes);
   std::span<std::byte> trailer(m_takenBytes.data() + m_metadataBytes, m_trailerBytes);
-  std::memcpy(metadata.data(), metadata_of(slot).data(), metadata.size());
-  std::memcpy(trailer.data(), trailer_of(slot).data(), trailer.size());
+  std::copy_n(metadata_of(slot).begin(), metadata.size(), metadata.begin());
+  std::copy_n(trailer_of(slot).begin(), trailer.size(), trailer.begin());
   out = {.kind = source.request.kind,
          .position = source.request.position,
          .data = source.request.data,

@@ -167,48 +167,58 @@ bool qThreadRecord_v100::has_room() const {
 }
 
 void qThreadRecord_v100::handle_write(const record_taken& request) {
-  if (request.kind == record_request_kind::lost) {
-    report(record_event::lost_marker);
-    return;
-  }
+  if (request.kind == record_request_kind::lost) return report(record_event::lost_marker);
   if (request.kind != record_request_kind::write) return;
   if ((request.data == nullptr && request.frameIndex < 0) || !has_room()) return;
 
-  const bool from_camera = request.data == nullptr;
-  std::span<const std::byte> buffer;
-  std::size_t record_bytes = 0;
+  std::optional<located_record> frame = locate(request);
+  if (!frame) return report(record_event::frame_lost);
+  if (m_checkEntries ? !frame_is_intact(frame->buffer) : !save_rows(frame->buffer))
+    return report(record_event::frame_lost);
+  if (!write_record(frame->record, request.trailer)) return report_write_failure();
+  // The camera may have reused the slot, or filled the frame, while it was written; the next
+  // frame then goes to the same place.
+  if (changed_while_written(request, *frame)) return report(record_event::frame_lost);
+  count_write(request, static_cast<int64_t>(frame->record.size()) + m_trailerBytes);
+}
+
+// The frame buffer, from the camera's ring or the caller, and the record inside it.
+std::optional<qThreadRecord_v100::located_record> qThreadRecord_v100::locate(const record_taken& request) {
   const int32_t image_top = m_viewRecords.empty() ? 0 : m_viewRecords.front().start.imageTop;
-  if (from_camera) {
+  located_record located{.fromCamera = request.data == nullptr};
+  std::size_t record_bytes = 0;
+  if (located.fromCamera) {
     std::optional<record_frame> frame = m_source != nullptr ? m_source->frame(request.frameIndex) : std::nullopt;
-    if (!frame || frame->frameNumber != request.frameIndex) return report(record_event::frame_lost);
-    buffer = frame->buffer;
+    if (!frame || frame->frameNumber != request.frameIndex) return std::nullopt;
+    located.buffer = frame->buffer;
     record_bytes = frame->recordBytes;
   } else {
     // The caller's buffer is a whole frame buffer: the record is what follows its image top.
-    buffer = {request.data, request.size};
+    located.buffer = {request.data, request.size};
     record_bytes = request.size - std::min<std::size_t>(request.size, static_cast<std::size_t>(image_top));
   }
-  std::optional<std::span<const std::byte>> record = bytes_at(buffer, image_top, static_cast<int64_t>(record_bytes));
-  if (!record) return report(record_event::frame_lost);
+  std::optional<std::span<const std::byte>> record =
+      bytes_at(located.buffer, image_top, static_cast<int64_t>(record_bytes));
+  if (!record) return std::nullopt;
+  located.record = *record;
+  return located;
+}
 
-  if (m_checkEntries ? !frame_is_intact(buffer) : !save_rows(buffer)) return report(record_event::frame_lost);
-  if (!write_record(*record, request.trailer)) return report_write_failure();
-  // The camera may have reused the slot, or filled the frame, while it was written; the next
-  // frame then goes to the same place.
-  if (from_camera && m_source->slot_frame_number(request.frameIndex) != request.frameIndex)
-    return report(record_event::frame_lost);
-  if (!frame_is_intact(buffer)) return report(record_event::frame_lost);
+bool qThreadRecord_v100::changed_while_written(const record_taken& request, const located_record& frame) {
+  if (frame.fromCamera && m_source->slot_frame_number(request.frameIndex) != request.frameIndex) return true;
+  return !frame_is_intact(frame.buffer);
+}
 
-  const int64_t written = static_cast<int64_t>(record->size()) + m_trailerBytes;
+void qThreadRecord_v100::count_write(const record_taken& request, int64_t bytes) {
   record_written notice{.views = m_views,
                         .frames = m_framesPerWrite,
                         .writeIndex = m_writesDone,
-                        .bytes = written,
+                        .bytes = bytes,
                         .metadataSize = m_metadataBytes,
                         .metadata = request.metadata};
   report(record_event::frames_written, &notice);
   ++m_writesDone;
-  m_bytesWritten += written;
+  m_bytesWritten += bytes;
   if (!has_room()) m_endRequested = true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -106,11 +107,20 @@ class qThreadRecord_v100 : public qThread {
     std::vector<std::byte> saved;  // the marker, or one row kept for the check after the write
   };
 
+  struct located_record {
+    std::span<const std::byte> buffer;  // the whole frame buffer
+    std::span<const std::byte> record;  // what goes to the file
+    bool fromCamera = false;
+  };
+
   bool work_loop();
   void serve_reads();
   void serve_read(const record_taken& request);
   void drain_and_end();
   void handle_write(const record_taken& request);
+  std::optional<located_record> locate(const record_taken& request);
+  bool changed_while_written(const record_taken& request, const located_record& frame);
+  void count_write(const record_taken& request, int64_t bytes);
   bool has_room() const;
   bool frame_is_intact(std::span<const std::byte> buffer);
   // False when a view's row lies outside the buffer.

@@ -155,12 +155,19 @@ bool record_writer::is_writing() const {
   return m_thread != nullptr && m_thread->is_running();
 }
 
+// The queue's warnings go out after the thread guard is released, so that a callback that waits
+// for a stop under way cannot hold that stop up.
 result record_writer::put(const record_request& request) {
-  std::shared_lock guard(m_threadGuard);
-  if (!m_thread) return ZYRAERR_RECFAILWRITE;
-  queue_answer answer = m_thread->put_write(request);
-  if (answer == queue_answer::full) m_events->on_writer_event(record_event::frame_lost, nullptr);
-  if (answer == queue_answer::nearly_full) m_events->on_writer_event(record_event::nearly_full, nullptr);
+  queue_answer answer = queue_answer::stopped;
+  record_writer_events* events = nullptr;
+  {
+    std::shared_lock guard(m_threadGuard);
+    if (!m_thread) return ZYRAERR_RECFAILWRITE;
+    answer = m_thread->put_write(request);
+    events = m_events;
+  }
+  if (answer == queue_answer::full) events->on_writer_event(record_event::frame_lost, nullptr);
+  if (answer == queue_answer::nearly_full) events->on_writer_event(record_event::nearly_full, nullptr);
   return answer == queue_answer::queued || answer == queue_answer::nearly_full ? result(ZYRA_OK)
                                                                                : result(ZYRAERR_RECFAILWRITE);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace zyra {
 
@@ -17,13 +16,15 @@ void zyimg_writer::put_f64(std::size_t offset, double value) { put(offset, std::
 void zyimg_writer::put_text(std::size_t offset, std::size_t width, std::string_view text) {
   if (offset > m_block.size()) return;
   std::size_t length = std::min({text.size(), width, m_block.size() - offset});
-  std::memcpy(m_block.data() + offset, text.data(), length);
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length),
+                 m_block.begin() + static_cast<std::ptrdiff_t>(offset),
+                 [](char c) { return static_cast<std::byte>(c); });
 }
 
 void zyimg_writer::put_bytes(std::size_t offset, std::span<const std::byte> bytes) {
   if (offset > m_block.size()) return;
   std::size_t length = std::min(bytes.size(), m_block.size() - offset);
-  std::memcpy(m_block.data() + offset, bytes.data(), length);
+  std::copy_n(bytes.begin(), length, m_block.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 void encode_file_header(std::span<std::byte> block, const zyimg_file_header& header) {

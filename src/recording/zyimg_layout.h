@@ -27,26 +27,6 @@ constexpr int32_t zyimg_version_for(bool bidirectional, int64_t alignment) {
   return alignment == zyimg_sector_alignment ? zyimg_version_aligned : zyimg_version_plain;
 }
 
-// Which length of the block-length record a fixed block takes.
-enum class record_block_length : int32_t {
-  file_header,
-  end_marker,
-  session_index,
-  directory,
-  metadata_index_record,
-  camera_info_reference,
-  frame_stamp_info,
-  time_stamp_info,
-  header_entry_info,
-  direction_info,
-  camera_info_part_a,
-  camera_info_part_b,
-};
-
-inline int64_t block_length(const record_layout& layout, record_block_length which) {
-  return layout.sizes[static_cast<std::size_t>(which)];
-}
-
 enum class zyimg_block : uint32_t {
   session_header = 1,
   session_index = 2,

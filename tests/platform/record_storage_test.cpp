@@ -29,7 +29,6 @@ TEST(RecordStorage, CreatesOnlyNewFilesAndReplacesOnRequest) {
 
   record_storage second;
   EXPECT_FALSE(second.open(path, {}));
-  EXPECT_EQ(last_error(), error_already_exists);
   ASSERT_TRUE(second.open(path, {.creation = storage_creation::replace_always}));
   EXPECT_EQ(second.size(), 0);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -25,7 +26,8 @@ struct memory_file {
   int32_t reads = 0;
   int32_t failRead = 0;
   bool failAllocate = false;
-  bool stalled = false;  // writes wait until released
+  bool stalled = false;               // writes wait until released
+  std::function<void()> duringWrite;  // runs inside every write, as a camera filling its ring
   int32_t waitingWrites = 0;
 
   // A copy of the file's bytes: what a crash now would leave.
@@ -59,6 +61,7 @@ class memory_disk final : public record_disk {
     m_file.changed.notify_all();
     m_file.changed.wait(guard, [this] { return !m_file.stalled; });
     --m_file.waitingWrites;
+    if (m_file.duringWrite) m_file.duringWrite();
     if (++m_file.writes == m_file.failWrite) {
       platform::set_last_error(platform::error_disk_full);
       return false;
@@ -109,6 +112,19 @@ class scripted_source final : public record_source {
     target.number = frame_number;
     target.bytes.assign(m_frameBytes + static_cast<std::size_t>(m_imageTop), std::byte{0xEE});
     std::fill(target.bytes.begin() + m_imageTop, target.bytes.end(), static_cast<std::byte>(frame_number & 0xFF));
+  }
+  // Puts the header-entry marker at `offset` of the buffer of that frame, as a camera that has not
+  // yet filled the entry.
+  void mark_entry(int32_t frame_number, std::size_t offset) {
+    std::lock_guard guard(m_mutex);
+    slot& target = m_slots[static_cast<std::size_t>(frame_number) % m_slots.size()];
+    std::copy(header_entry_marker.begin(), header_entry_marker.end(), target.bytes.begin() + offset);
+  }
+  // Changes one byte of the frame's buffer, as a camera that writes into a slot being recorded.
+  void scribble(int32_t frame_number, std::size_t offset) {
+    std::lock_guard guard(m_mutex);
+    std::byte& target = m_slots[static_cast<std::size_t>(frame_number) % m_slots.size()].bytes.at(offset);
+    target = ~target;
   }
   // The next look-up of the slot's number after a write tells of another frame.
   void overwrite_during_write(int32_t frame_number) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include "record_fakes.h"
 
@@ -94,6 +95,46 @@ TEST_F(record_writer_fixture, a_frame_that_changes_while_written_is_lost_and_its
   EXPECT_EQ(m_events.count(record_event::frames_written), 2);
   EXPECT_EQ(record_byte(0), frame_byte(0));
   EXPECT_EQ(record_byte(1), frame_byte(2)) << "frame 2 goes over the lost frame";
+}
+
+TEST_F(record_writer_fixture, header_entries_must_still_hold_their_marker) {
+  record_writer_start entries = session(10);
+  entries.viewStarts[0].entrySize = header_entry_bytes;
+  entries.viewStarts[0].checkOffset = image_top + 8;
+  start(entries);
+  m_source.deliver(0);
+  m_source.mark_entry(0, image_top + 8);
+  EXPECT_EQ(m_writer.queue_frame(0, {}).code(), ZYRA_OK);
+  EXPECT_EQ(queue(1).code(), ZYRA_OK) << "its entry holds frame bytes";
+  EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
+  EXPECT_EQ(m_events.count(record_event::frames_written), 1);
+  EXPECT_EQ(m_events.count(record_event::frame_lost), 1);
+}
+
+TEST_F(record_writer_fixture, every_views_first_row_must_not_change_while_written) {
+  record_writer_start two_views = session(10);
+  two_views.views = 2;
+  two_views.viewStarts.push_back(
+      {.filePosition = frame_data_position + 32, .rowBytes = 8, .checkOffset = image_top + 32, .imageTop = image_top});
+  start(two_views);
+  bool scribbled = false;
+  m_file.duringWrite = [&] {
+    if (!std::exchange(scribbled, true)) m_source.scribble(0, image_top + 32 + 3);
+  };
+  for (int32_t frame = 0; frame < 2; ++frame) EXPECT_EQ(queue(frame).code(), ZYRA_OK);
+  EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
+  EXPECT_EQ(m_events.count(record_event::frame_lost), 1) << "view 1's row changed under frame 0";
+  EXPECT_EQ(record_byte(0), frame_byte(1));
+}
+
+TEST_F(record_writer_fixture, a_check_place_outside_the_frame_buffer_loses_the_frame) {
+  record_writer_start beyond = session(10);
+  beyond.viewStarts[0].checkOffset = image_top + static_cast<int32_t>(frame_bytes);
+  start(beyond);
+  EXPECT_EQ(queue(0).code(), ZYRA_OK);
+  EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
+  EXPECT_EQ(m_events.count(record_event::frame_lost), 1);
+  EXPECT_EQ(m_events.count(record_event::frames_written), 0);
 }
 
 TEST_F(record_writer_fixture, failed_writes_report_and_the_next_frame_takes_their_place) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -77,6 +78,35 @@ auto with_transfer_mode(storage_state& state, bool aligned, Transfer transfer) {
   return moved;
 }
 
+bool write_all(int fd, int64_t position, std::span<const std::byte> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    std::size_t piece = std::min(data.size() - done, max_storage_transfer);
+    ssize_t moved = ::pwrite(fd, data.data() + done, piece, static_cast<off_t>(position + static_cast<int64_t>(done)));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return fail_with_errno();
+    done += static_cast<std::size_t>(moved);
+  }
+  return true;
+}
+
+// Short only at the end of the file.
+std::optional<std::size_t> read_all(int fd, int64_t position, std::span<std::byte> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    std::size_t piece = std::min(data.size() - done, max_storage_transfer);
+    ssize_t moved = ::pread(fd, data.data() + done, piece, static_cast<off_t>(position + static_cast<int64_t>(done)));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) {
+      fail_with_errno();
+      return std::nullopt;
+    }
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
 }  // namespace
 
 record_storage::record_storage() = default;
@@ -115,37 +145,14 @@ bool record_storage::close() {
 
 bool record_storage::write_at(int64_t position, std::span<const std::byte> data) {
   if (!m_state) return false;
-  return with_transfer_mode(*m_state, is_direct_transfer(position, data.size(), data.data()), [&] {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      ssize_t moved = ::pwrite(m_state->fd, data.data() + done, data.size() - done,
-                               static_cast<off_t>(position + static_cast<int64_t>(done)));
-      if (moved < 0 && errno == EINTR) continue;
-      if (moved <= 0) return fail_with_errno();
-      done += static_cast<std::size_t>(moved);
-    }
-    return true;
-  });
+  return with_transfer_mode(*m_state, is_direct_transfer(position, data.size(), data.data()),
+                            [&] { return write_all(m_state->fd, position, data); });
 }
 
 std::optional<std::size_t> record_storage::read_at(int64_t position, std::span<std::byte> data) {
   if (!m_state) return std::nullopt;
   return with_transfer_mode(*m_state, is_direct_transfer(position, data.size(), data.data()),
-                            [&]() -> std::optional<std::size_t> {
-                              std::size_t done = 0;
-                              while (done < data.size()) {
-                                ssize_t moved = ::pread(m_state->fd, data.data() + done, data.size() - done,
-                                                        static_cast<off_t>(position + static_cast<int64_t>(done)));
-                                if (moved < 0 && errno == EINTR) continue;
-                                if (moved < 0) {
-                                  fail_with_errno();
-                                  return std::nullopt;
-                                }
-                                if (moved == 0) break;
-                                done += static_cast<std::size_t>(moved);
-                              }
-                              return done;
-                            });
+                            [&] { return read_all(m_state->fd, position, data); });
 }
 
 bool record_storage::allocate(int64_t length) {

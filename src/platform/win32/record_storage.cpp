@@ -24,9 +24,6 @@ struct storage_state {
 
 namespace {
 
-// The system's calls take 32-bit counts: larger transfers go in pieces.
-constexpr std::size_t max_transfer = 0x40000000;
-
 bool fail_with_last_error() {
   set_last_error(GetLastError());
   return false;
@@ -97,7 +94,7 @@ bool record_storage::write_at(int64_t position, std::span<const std::byte> data)
   HANDLE handle = handle_for(*m_state, position, data.size(), data.data());
   std::size_t done = 0;
   while (done < data.size()) {
-    DWORD piece = static_cast<DWORD>(std::min(data.size() - done, max_transfer));
+    DWORD piece = static_cast<DWORD>(std::min(data.size() - done, max_storage_transfer));
     DWORD moved = 0;
     OVERLAPPED where = at_position(position + static_cast<int64_t>(done));
     if (WriteFile(handle, data.data() + done, piece, &moved, &where) == 0 || moved == 0) return fail_with_last_error();
@@ -111,7 +108,7 @@ std::optional<std::size_t> record_storage::read_at(int64_t position, std::span<s
   HANDLE handle = handle_for(*m_state, position, data.size(), data.data());
   std::size_t done = 0;
   while (done < data.size()) {
-    DWORD piece = static_cast<DWORD>(std::min(data.size() - done, max_transfer));
+    DWORD piece = static_cast<DWORD>(std::min(data.size() - done, max_storage_transfer));
     DWORD moved = 0;
     OVERLAPPED where = at_position(position + static_cast<int64_t>(done));
     if (ReadFile(handle, data.data() + done, piece, &moved, &where) == 0) {
