@@ -498,7 +498,7 @@ class zyraview final : public zyrabase {
   buffer_mode m_bufferMode = buffer_mode::none;
   int32_t m_conversionCount = 8;
   std::atomic<bool> m_bufferRecording{false};  // read by the record writer's thread
-  bool m_reconfigured = false;  // a capture needed another buffer layout; restore these after it
+  bool m_reconfigured = false;                 // a capture needed another buffer layout; restore these after it
   buffer_mode m_savedBufferMode = buffer_mode::none;
   bool m_savedSequence = false;
   int32_t m_savedFrameCount = 0;
