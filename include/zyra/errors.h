@@ -114,6 +114,12 @@
 #define ZYRAERR_BLOCKSIZE                  ((int32_t)0x84004004u) /* the size word is 0 or does not fit the buffer */
 #define ZYRAERR_BLOCKOVERRUN               ((int32_t)0x84004005u) /* a row entry, a row or a run leaves the block */
 
+/* Frames the host asks for that the view flagged or never captured; no texts of their own */
+#define ZYRAERR_VIEWLOSTFRAME              ((int32_t)0x80000F0Au) /* the view lost a frame it had received */
+#define ZYRAERR_VIEWDROPPEDFRAME           ((int32_t)0x80000F0Bu) /* the view dropped the frame */
+#define ZYRAERR_INVALIDPARAM3              ((int32_t)0x84000103u) /* the frame options ask for what the view cannot do */
+#define ZYRAERR_NOFRAMETORECORD            ((int32_t)0x84001804u) /* buffer recording before any frame was captured */
+
 /* clang-format on */
 
 #endif

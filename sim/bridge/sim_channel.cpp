@@ -24,7 +24,9 @@ Block& block_of(void* request) {
 }  // namespace
 
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
-    : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {}
+    : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {
+  if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
+}
 
 sim_channel::~sim_channel() {
   {
@@ -41,6 +43,8 @@ uint32_t sim_channel::pixel_value(int64_t frame, int32_t x, int32_t y, int32_t b
 }
 
 int32_t sim_channel::handle_request(void* block) {
+  if (m_serial.has_value())
+    if (std::optional<int32_t> answer = m_serial->handle(block)) return *answer;
   const grab_header& head = block_of<grab_header>(block);
   switch (head.code) {
     case GRABREQ_GETVALUE:

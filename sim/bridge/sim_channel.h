@@ -13,6 +13,7 @@
 #include "platform/handle.h"
 #include "platform/thread.h"
 #include "sim/bridge/sim_models.h"
+#include "sim/bridge/sim_serial.h"
 #include "zyra/bridge.h"
 
 namespace zyra::sim {
@@ -61,6 +62,7 @@ class sim_channel {
 
   const sim_camera m_camera;
   const uint64_t m_handle;
+  std::optional<sim_serial_line> m_serial;  // for a camera that takes text commands
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;

@@ -12,6 +12,9 @@
 
 namespace zyra::sim {
 
+// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", or to "CT" and "RR".
+enum class serial_protocol { none, model_inquiry, line_commands };
+
 struct sim_model {
   std::string_view name;         // as written in ZYRA_SIM_CAMERAS
   std::string_view description;  // one line for people
@@ -22,6 +25,8 @@ struct sim_model {
   int32_t width;
   int32_t height;
   int32_t bitsPerSample;
+  serial_protocol serialProtocol = serial_protocol::none;
+  std::string_view serialSettings;  // the line settings its serial line runs at
 };
 
 std::span<const sim_model> sim_models();

@@ -3,15 +3,13 @@
 #include <new>
 
 #include "imageops/defect_correction.h"
+#include "imageops/image_combine.h"
 #include "imageops/image_loops.h"
 
 namespace zyra {
 namespace {
 
 constexpr flags<chain_step> dark_steps = chain_step::subtract_dark | chain_step::add_offset;
-
-template <class F>
-constexpr bool is_camera_pixel = std::is_same_v<F, uint8_t> || std::is_same_v<F, uint16_t>;
 
 // The offset added to a dark-subtracted value that a later step still works on: the intermediate
 // image is of double pixels, clamped to the output's range as a whole number.
@@ -37,16 +35,6 @@ F dark_output(double difference, double offset, int32_t whole_offset) {
     if constexpr (std::is_same_v<F, uint8_t>) return store_clamp8<F>(sum);
     if constexpr (std::is_same_v<F, uint16_t>) return store_clamp16<F>(sum);
     return sum;
-  }
-}
-
-// A gain product stored into the output: camera pixels are limited to their range.
-template <class F>
-F product_output(double product) {
-  if constexpr (is_camera_pixel<F>) {
-    return saturate_pixel<F>(product);
-  } else {
-    return narrow_double<F>(product);
   }
 }
 
@@ -78,14 +66,14 @@ bool correction_chain::set_defectmap_region(const defectmap* list, int32_t x_off
 result correction_chain::build() {
   m_built = false;
   m_steps = {};
-  if ((m_dark && m_dark->pixeltype != IMGTYPE_F64) || (m_gain && m_gain->pixeltype != IMGTYPE_F64)) {
-    return IMGERR_UNSUPPORTED;
-  }
   if (m_dark) m_steps |= dark_steps;
   if (m_gain) m_steps |= chain_step::multiply_gain;
   if (m_defects) m_steps |= chain_step::correct_defects;
   if (m_steps.none()) m_steps = chain_step::pass_through;
-  if (m_defects && (m_dark || m_gain)) {
+  m_plain = (m_dark && m_dark->pixeltype != IMGTYPE_F64) || (m_gain && m_gain->pixeltype != IMGTYPE_F64);
+  if (m_plain) {
+    ZYRA_TRY(allocate_intermediates());
+  } else if (m_defects && (m_dark || m_gain)) {
     const int32_t width = m_dark ? m_dark->width : m_gain->width;
     try {
       m_rows.assign(3 * static_cast<size_t>(width), 0.0);
@@ -95,6 +83,31 @@ result correction_chain::build() {
   }
   m_built = true;
   return IMGERR_OK;
+}
+
+// The intermediate images of the plain sequence. The difference of a dark image alone is taken in
+// double pixels; two or more steps work in the pixels of the dark image (of the gain image without
+// one). They cover the region common to the calibration images, so that no step reads a value that
+// an earlier one did not write.
+result correction_chain::allocate_intermediates() {
+  const calibimage& first = m_dark ? *m_dark : *m_gain;
+  const int32_t width = m_gain ? std::min(first.width, m_gain->width) : first.width;
+  const int32_t height = m_gain ? std::min(first.height, m_gain->height) : first.height;
+  const bool dark_alone = m_dark && !m_gain && !m_defects;
+  if (dark_alone) return m_temp1.alloc_f64(width, height);
+  if (m_steps == chain_step::multiply_gain) return IMGERR_OK;
+  ZYRA_TRY(m_temp1.alloc(width, height, first.pixeltype));
+  if (m_dark) return m_temp2.alloc(width, height, first.pixeltype);
+  return IMGERR_OK;
+}
+
+// The frame, the dark image and the gain image may differ in size: what they have in common is
+// corrected, the rest of the output stays as it was.
+region correction_chain::corrected_region(const imagebuf& output, const imagebuf& input) const {
+  region r = common_region(output, input);
+  if (m_dark) r = {std::min(r.width, m_dark->width), std::min(r.height, m_dark->height)};
+  if (m_gain) r = {std::min(r.width, m_gain->width), std::min(r.height, m_gain->height)};
+  return r;
 }
 
 bool correction_chain::has_operands() const {
@@ -109,6 +122,7 @@ result correction_chain::run(const imagebuf& output, const imagebuf& input) {
   if (!m_built || m_steps.has(chain_step::pass_through)) return out.convert(&input);
   if (!has_operands()) return CHAINERR_NOTBUILT;
   if (m_steps == chain_step::correct_defects) return out.correct_defects(&*m_defects, &input);
+  if (m_plain) return run_plainly(output, input);
   // The input is refused by the first step that reads it: the dark subtraction into a double image
   // names it by a code of its own.
   const type_refusal input_refusal =
@@ -122,6 +136,46 @@ result correction_chain::run(const imagebuf& output, const imagebuf& input) {
       return run_rows<F, In>(output, input);
     });
   });
+}
+
+namespace {
+
+// The offset step clamps to the range of the output's pixels when they are those of a camera.
+result add_offset(imagebuf& dst, const imagebuf& src, double offset, int32_t output_type) {
+  switch (output_type) {
+    case IMGTYPE_U8:
+      return dst.add_constant_clamp8(&src, offset);
+    case IMGTYPE_U16:
+      return dst.add_constant_clamp16(&src, offset);
+    default:
+      return dst.add_constant(&src, offset);
+  }
+}
+
+}  // namespace
+
+// The steps one after the other, each over a whole image; a failing step ends the run, and the output
+// keeps what was written before it.
+result correction_chain::run_plainly(const imagebuf& output, const imagebuf& input) {
+  const region r = corrected_region(output, input);
+  imagebuf out = output;
+  imagebuf in = input;
+  out.width = in.width = r.width;
+  out.height = in.height = r.height;
+  const imagebuf* value = &in;
+  if (m_steps.has(chain_step::subtract_dark)) {
+    ZYRA_TRY(m_temp1.subtract(&in, m_dark.get()));
+    const bool last = !m_gain && !m_defects;
+    ZYRA_TRY(add_offset(last ? out : m_temp2, m_temp1, m_offset, output.pixeltype));
+    if (last) return IMGERR_OK;
+    value = &m_temp2;
+  }
+  if (m_steps.has(chain_step::multiply_gain)) {
+    if (!m_defects) return multiply_limited(out, value, m_gain.get());
+    ZYRA_TRY(m_temp1.multiply(value, m_gain.get()));
+    value = &m_temp1;
+  }
+  return correct_defects_limited(out, *m_defects, *value);
 }
 
 namespace {
@@ -156,7 +210,7 @@ void correct_row(const chain_row& row, int32_t width, double offset, int32_t who
           to_double(load_pixel<In>(row.in + x * sizeof(In))) - load_pixel<double>(row.dark + x * sizeof(double));
       value = dark_output<F>(difference, offset, whole_offset);
     } else {
-      value = product_output<F>(corrected_value<F, In, Dark, Gain>(row, x, offset));
+      value = limit_to_pixel<F>(corrected_value<F, In, Dark, Gain>(row, x, offset));
     }
     store_pixel<F>(row.out + x * sizeof(F), value);
   }
@@ -167,7 +221,7 @@ template <class F, class In, bool Dark, bool Gain>
 void keep_row(const chain_row& row, double* kept, int32_t width, double offset) {
   for (int32_t x = 0; x < width; ++x) {
     kept[x] = corrected_value<F, In, Dark, Gain>(row, x, offset);
-    store_pixel<F>(row.out + x * sizeof(F), product_output<F>(kept[x]));
+    store_pixel<F>(row.out + x * sizeof(F), limit_to_pixel<F>(kept[x]));
   }
 }
 
@@ -175,9 +229,7 @@ void keep_row(const chain_row& row, double* kept, int32_t width, double offset) 
 
 template <class F, class In>
 result correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
-  region r = common_region(output, input);
-  if (m_dark) r = {std::min(r.width, m_dark->width), std::min(r.height, m_dark->height)};
-  if (m_gain) r = {std::min(r.width, m_gain->width), std::min(r.height, m_gain->height)};
+  const region r = corrected_region(output, input);
   const bool dark = m_steps.has(chain_step::subtract_dark);
   const bool gain = m_steps.has(chain_step::multiply_gain);
   const imagebuf dark_image = dark ? static_cast<const imagebuf&>(*m_dark) : imagebuf{};
@@ -234,7 +286,7 @@ void correction_chain::run_with_defects(const imagebuf& output, int32_t width, i
       if (e.neighbours.none() || e.column >= width) continue;
       const std::optional<double> mean = neighbour_mean(
           e, width, has_row_below, [&](int32_t dx, int32_t dy) { return kept_row(y + dy)[e.column + dx]; });
-      if (mean) store_pixel<F>(out + e.column * sizeof(F), product_output<F>(*mean));
+      if (mean) store_pixel<F>(out + e.column * sizeof(F), limit_to_pixel<F>(*mean));
     }
   };
   for (int32_t y = 0; y < height; ++y) {

@@ -1,7 +1,8 @@
 // The corrections that are switched on (dark subtraction with an offset, shading gain, defect pixels)
 // as one pass over a frame. The values are those of the plain sequence of image operations with its
-// intermediate images, but the pass works row by row and keeps at most three rows of its own, so that
-// a frame is corrected in place at close to the speed of a copy.
+// intermediate images, but with the double calibration images that cameras make the pass works row by
+// row and keeps at most three rows of its own, so that a frame is corrected in place without a
+// frame-sized intermediate image.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "base/flags.h"
 #include "imageops/defect_map.h"
 #include "imageops/image.h"
+#include "imageops/image_loops.h"
 
 namespace zyra {
 
@@ -40,8 +42,8 @@ class correction_chain {
   // false when no defect falls inside it.
   bool set_defectmap_region(const defectmap* list, int32_t x_offset, int32_t y_offset);
 
-  // Decides the steps and sizes the row buffers. IMGERR_NOMEMORY when they cannot be had;
-  // IMGERR_UNSUPPORTED for a dark or gain image that is not of double pixels.
+  // Decides the steps and sizes the row buffers, or, for a dark or gain image that is not of double
+  // pixels, the intermediate images of the plain sequence. IMGERR_NOMEMORY when they cannot be had.
   result build();
   // Corrects input into output (the same image, for a frame corrected in place) over the region common
   // to them and to the calibration images. Allocates nothing.
@@ -56,6 +58,9 @@ class correction_chain {
   template <class F, class KeepRow>
   void run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row);
   bool has_operands() const;
+  region corrected_region(const imagebuf& output, const imagebuf& input) const;
+  result allocate_intermediates();
+  result run_plainly(const imagebuf& output, const imagebuf& input);
 
   flags<chain_step> m_steps;
   bool m_built = false;
@@ -65,6 +70,11 @@ class correction_chain {
   std::optional<defectmap> m_defects;
   // Three rows of the values that the defect step reads: the row above, the row and the row below.
   std::vector<double> m_rows;
+  // Calibration images of other than double pixels run the plain sequence of image operations, whose
+  // intermediate images take their pixel type.
+  bool m_plain = false;
+  calibimage m_temp1;
+  calibimage m_temp2;
 };
 
 }  // namespace zyra

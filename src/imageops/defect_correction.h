@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "imageops/defect_map.h"
+#include "imageops/image.h"
 
 namespace zyra {
 
@@ -47,5 +48,9 @@ std::optional<double> neighbour_mean(const defect_entry& entry, int32_t width, b
   if (used == 0) return std::nullopt;
   return sum / used;
 }
+
+// The defect correction of a camera frame: as imagebuf::correct_defects, but a value stored into an
+// 8- or 16-bit pixel is limited to its range instead of keeping its low bits.
+result correct_defects_limited(imagebuf& dst, const defectmap& map, const imagebuf& src);
 
 }  // namespace zyra

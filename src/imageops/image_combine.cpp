@@ -47,5 +47,8 @@ result combine(imagebuf& dst, const imagebuf* a, const imagebuf* b) {
 result imagebuf::multiply(const imagebuf* a, const imagebuf* b) { return combine<multiply_rule>(*this, a, b); }
 result imagebuf::subtract(const imagebuf* a, const imagebuf* b) { return combine<subtract_rule>(*this, a, b); }
 result imagebuf::add(const imagebuf* a, const imagebuf* b) { return combine<add_rule>(*this, a, b); }
+result multiply_limited(imagebuf& dst, const imagebuf* a, const imagebuf* b) {
+  return combine<limited_multiply_rule>(dst, a, b);
+}
 
 }  // namespace zyra

@@ -3,6 +3,7 @@
 // first and wraps.
 #pragma once
 
+#include "imageops/image.h"
 #include "imageops/pixel_rules.h"
 
 namespace zyra {
@@ -31,5 +32,17 @@ struct subtract_rule {
     }
   }
 };
+
+// The gain step of a camera frame: the product in double precision, limited to the range of an 8- or
+// 16-bit pixel instead of keeping its low bits.
+struct limited_multiply_rule {
+  template <class D, class A, class B>
+  D apply(A a, B b) const {
+    return limit_to_pixel<D>(to_double(a) * to_double(b));
+  }
+};
+
+// dst = a x b by the rule above, with the checks and codes of imagebuf::multiply.
+result multiply_limited(imagebuf& dst, const imagebuf* a, const imagebuf* b);
 
 }  // namespace zyra

@@ -120,4 +120,18 @@ inline D saturate_pixel(double d) {
   }
 }
 
+template <class D>
+inline constexpr bool is_camera_pixel = std::is_same_v<D, uint8_t> || std::is_same_v<D, uint16_t>;
+
+// A computed brightness stored into any pixel: a camera pixel is limited to its range, a 32-bit one
+// takes the truncated value's low bits, a double pixel the value itself.
+template <class D>
+inline D limit_to_pixel(double d) {
+  if constexpr (is_camera_pixel<D>) {
+    return saturate_pixel<D>(d);
+  } else {
+    return narrow_double<D>(d);
+  }
+}
+
 }  // namespace zyra

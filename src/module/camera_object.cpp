@@ -144,7 +144,7 @@ void zyraview::close_open_view(bool final) {
   if (!m_view->is_usedbyother(0)) stop_and_release();
 
   {
-    sync_lock capture(m_captureMutex);
+    capture_hold capture(*this, true);  // a stop left for this hold has nothing left to stop
     if (stop_emulation_thread(final))
       apitrace_printf(0, "%s", "m_threadInternalEmulation @ zyraview is forced to terminate.");
     m_view->prepare_close(final).ignore();  // closing goes on whatever the driver answers

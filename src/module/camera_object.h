@@ -15,20 +15,22 @@
 #include "frames/frame_buffer_set.h"
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
+#include "module/capture_guards.h"
+#include "module/conversion_pool.h"
+#include "module/frame_resolution.h"
 #include "zyra/host.h"
 
 namespace zyra {
 
-class apiblock_handle;
 class callback_fromrec_zyrarec;
 class callback_fromview;
 class callback_fromview_zyraview;
-class conversion_pool;
 class qThreadInternalEmulation;
 class qXml;
 class recfile;
 class viewbase;
 class waitset;
+struct side_bytes;
 
 // Legacy feature mode ids the camera object starts with.
 inline constexpr int32_t default_feature15_mode_id = 0x00200320;  // SENSOR COOLER
@@ -222,6 +224,18 @@ enum class buffer_mode : int32_t {
   direct_lines = 8,   // direct capture as one continuous line sequence
 };
 
+// How a host frame request reaches the pixels, by the buffer mode and what the view's frames need.
+enum class copy_path : uint8_t {
+  spare_with_side,  // header entries and processing or data reduction: a spare copy with its side bytes
+  line_buffer,      // one continuous line sequence: the frame at the image-top offset
+  device_ring,      // direct capture into module frames
+  reduced_ring,     // data-reduced frames in module frames
+  unpacked,         // 12-bit frames the view unpacks
+  with_side,        // frames whose header entries were kept aside
+  processed,        // host-side processing
+  in_place,         // the host reads the ring frame itself
+};
+
 class zyraview final : public zyrabase {
  public:
   explicit zyraview(std::unique_ptr<viewbase> view);
@@ -353,8 +367,82 @@ class zyraview final : public zyrabase {
   callback_fromview* view_callback();
   // True when the thread had to be terminated.
   bool stop_emulation_thread(bool force);
+  // One view event that the view marks gives one internal software trigger.
+  void signal_emulation_thread();
 
  private:
+  // Holds the capture mutex; on leaving runs an internal stop that came meanwhile, unless the
+  // holder is a stop itself.
+  class capture_hold {
+   public:
+    capture_hold(zyraview& camera, bool is_stop);
+    capture_hold(const capture_hold&) = delete;
+    capture_hold& operator=(const capture_hold&) = delete;
+    ~capture_hold();
+
+   private:
+    zyraview& m_camera;
+    bool m_isStop;
+  };
+
+  // ---- Buffers ----
+  int32_t read_int(int32_t id, int32_t fallback);
+  bool is_bundle_mode();
+  int32_t bundle_factor();
+  result check_no_buffers();
+  result check_precapture_and_companion();
+  int32_t ring_count(bool sequence);
+  result allocate_destination(bool sequence);
+  result size_display_buffer(int32_t width, int32_t height);
+  result hand_frames_to_view();
+  void prepare_header_entries();
+  result attach_record_frames();
+  void free_buffer_memory();
+  result attach_host_frames(std::span<uint8_t* const> pointers);
+  result attach_stamp_array(uint8_t* const* pointers, int32_t count, int32_t kind);
+  void forget_frames();
+
+  // ---- Capture control ----
+  void start_emulation_thread(bool highest);
+  void remember_buffer_setup();
+  result bring_back_buffers();
+  bool is_copy_mode() const;
+  // Releases the buffers, prepares `mode` and brings the same buffers back.
+  result save_buffer_setup(int32_t mode);
+  result restore_buffer_setup();
+  result reconfigure_for_capture();
+  result check_ready_to_start();
+  void raise_capture_state();
+  void restore_capture_state();
+  result stop_under_guard(bool internal, bool held);
+  void finish_stopped_capture();
+  bool accepts_software_trigger(bool internal);
+  result fire_trigger_locked(bool internal, int32_t argument);
+  // The wait set's part in capture control, built with the wait set.
+  void reset_waits(double emulation_interval);
+  void arm_watchdog(double period);
+  void remember_watchdog();  // before a trigger that may fail
+  void restore_watchdog();   // it failed: back to what was remembered
+
+  // ---- Host frame access ----
+  frame_request frame_request_for(int32_t index);
+  result thread_buffer(uint8_t*& buffer);
+  side_bytes side_of(int32_t slot);
+  uint8_t* spare_copy(const resolved_frame& frame);
+  copy_path choose_copy_path(uint32_t options);
+  result copy_with_side(uint8_t* destination, const resolved_frame& frame);
+  uint8_t* line_frame(const resolved_frame& frame);
+  result check_frame_options(host_framerecord& record);
+  result check_header(std::span<const uint8_t> frame, uint32_t options);
+  std::span<const uint8_t> whole_frame(const uint8_t* frame) const;
+  result data_pointer(const resolved_frame& frame, uint8_t*& pointer);
+  result convert_for_display(const resolved_frame& frame);
+  result on_frame_record(std::span<uint8_t> bytes, result (zyraview::*request)(host_framerecord&));
+  result lock_frame_record(host_framerecord& record);
+  result record_pointer(const resolved_frame& frame, uint32_t options, uint8_t*& pointer);
+  result copy_frame_record(host_framerecord& record);
+  result copy_to_caller(const resolved_frame& frame, host_framerecord& record);
+
   void create_sync_objects();
   void take_view_words();
   // Closing proper: wakes the waiters, lets the running requests end, then stops and closes.
@@ -373,14 +461,15 @@ class zyraview final : public zyrabase {
   std::unique_ptr<qThreadInternalEmulation> m_threadInternalEmulation;
   framebuf m_destFrames;  // the frames of the host's allocated buffers
   display_buffer m_display;
-  std::unique_ptr<conversion_pool> m_conversionPool;  // per-thread work buffers of one frame
-  framebuf m_recordFrames;                            // the frames of the view's auxiliary data buffer
+  conversion_pool m_conversionPool;  // per-thread work buffers of one frame
+  framebuf m_recordFrames;           // the frames of the view's auxiliary data buffer
   // Lock order: capture, then buffer, then frame access. They live as long as the object.
   syncMutex m_bufferMutex;       // while buffers are attached, and release
   syncMutex m_triggerMutex;      // taken without waiting: a second trigger is refused
   syncMutex m_captureMutex;      // allocation, release and stop
   syncMutex m_frameAccessMutex;  // every host frame access, and release
   syncEvent m_idleGate;          // manual reset; set while no capture transition is in progress
+  capture_exclusion m_captureExclusion{m_captureMutex};
   std::unique_ptr<viewbase> m_view;
   zyrabase* m_companion = nullptr;  // opened, allocated and closed together with this one
   bool m_preOpened = false;         // the view is open only on behalf of the companion
@@ -390,9 +479,9 @@ class zyraview final : public zyrabase {
   int32_t m_frameCount = 0;  // destination frames allocated or attached
   int32_t m_ringTotal = 0;   // the modulus of frame indices in the destination set
   int32_t m_recordFrameCount = 0;
-  int32_t m_timerPeriods = 0;           // what capture start raised and stop gives back
-  bool m_tookPriority = false;          // this camera holds one count of the process priority guard
-  std::vector<uint8_t*> m_userBuffers;  // copy of the host's pointers
+  std::atomic<int32_t> m_timerPeriods{0};   // what capture start raised and stop gives back
+  std::atomic<bool> m_tookPriority{false};  // this camera holds one count of the process priority guard
+  std::vector<uint8_t*> m_userBuffers;      // copy of the host's pointers
   buffer_mode m_bufferMode = buffer_mode::none;
   int32_t m_conversionCount = 8;
   bool m_bufferRecording = false;
@@ -402,13 +491,12 @@ class zyraview final : public zyrabase {
   int32_t m_savedFrameCount = 0;
   std::vector<uint8_t*> m_savedUserBuffers;
   std::atomic<uint32_t> m_captureNumber{0};    // tags an internal stop with the capture it belongs to
-  std::atomic<bool> m_stopDeferred{false};     // an internal stop waits for the capture mutex's holder
   std::atomic<int32_t> m_requestsInFlight{0};  // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;
   std::unique_ptr<callback_fromrec_zyrarec> m_recordCallback;
-  std::unique_ptr<apiblock_handle> m_apiBlock;  // capture start, stop and buffer recording exclude each other
+  apiblock_handle m_apiBlock;  // capture start, stop and buffer recording exclude each other
 };
 
 }  // namespace zyra

@@ -167,6 +167,23 @@ result module_zyradig::load_bridge_libraries(const char* enumerationText) {
   return ZYRA_OK;
 }
 
+enumeration_request module_zyradig::discovery_request(const char* enumerationText, const void* enumerationBlock,
+                                                      enumeration_form form) {
+  const initparams& params = module_context::get().init();
+  return {.chain = &m_bridges,
+          .site = bridge_site_of(m_moduleKeyPath),
+          .moduleKeyPath = m_moduleKeyPath,
+          .enumerationText = enumerationText,
+          .enumerationBlock = enumerationBlock,
+          .extended = form == enumeration_form::extended,
+          .overrideXml = m_overrideXml.get(),
+          .allLineSensors = m_phoenix.allLineSensors,
+          .selectorMode = module_context::get().get_grabber_mode() == grabber_mode::selector,
+          .multiviewMask = params.multiviewMask,
+          .moduleOptions = params.hostFlags.value(),
+          .drivers = &product_drivers()};
+}
+
 result module_zyradig::initialize(const char* optionText, const zyrainit_record* record) {
   ZYRA_TRY(read_init_options(optionText, record));
   module_context& context = module_context::get();
@@ -179,6 +196,7 @@ result module_zyradig::initialize(const char* optionText, const zyrainit_record*
   m_moduleKeyPath = interfaces_key_of(params.registryPath);
   apply_registry_multiview();
   keep_search_path();
+  ZYRA_TRY(probe_phoenix_boards(m_phoenix, context.get_grabber_mode()));
   ZYRA_TRY(load_early_bridge(optionText));
   m_initialised = true;
   return ZYRA_OK;

@@ -265,6 +265,8 @@ void module_zyradig::on_detach() { platform::end_timer_resolution(k_attachedTime
 result module_zyradig::uninitialize(bool forced) {
   for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
   m_cameras.clear();
+  m_discovery.release_channels();
+  release_phoenix_ports(m_phoenix);
   release_bridge_libraries(forced);
   m_overrideXml.reset();
   return ZYRA_OK;
@@ -277,11 +279,16 @@ void module_zyradig::release_bridge_libraries(bool forced) {
   m_bridges.unload_all();
 }
 
-// The cameras themselves come with the query of every channel; until then an enumeration only
-// brings the bridge libraries in.
-result module_zyradig::enumerate_cameras(const char* enumerationText, const void*, enumeration_form form) {
+// A library that asked for a firmware update still goes to enumeration, which unloads the chain.
+result module_zyradig::enumerate_cameras(const char* enumerationText, const void* enumerationBlock,
+                                         enumeration_form form) {
   m_apiValue = form == enumeration_form::extended ? k_apiValueEnumerateEx : k_apiValueEnumerate;
-  ZYRA_TRY(load_bridge_libraries(enumerationText));
+  // The request keeps what the Phoenix probe found; its ports are no longer needed.
+  const enumeration_request request = discovery_request(enumerationText, enumerationBlock, form);
+  release_phoenix_ports(m_phoenix);
+  if (const result loaded = load_bridge_libraries(enumerationText); loaded.code() == ZYRAERR_NOMODULE) return loaded;
+  const enumeration_outcome found = m_discovery.enumerate(request);
+  if (found.answer.failed()) return found.answer;
   return m_cameras.empty() ? ZYRAERR_NOCAMERA : ZYRA_OK;
 }
 

@@ -13,6 +13,8 @@
 #include "base/result.h"
 #include "base/xml_document.h"
 #include "bridge/bridge_chain.h"
+#include "bridge/phoenix_probe.h"
+#include "discovery/enumerator.h"
 #include "module/camera_object.h"
 #include "module/thread_errors.h"
 #include "zyra/host.h"
@@ -118,10 +120,15 @@ class module_zyradig final : public module_zyra {
   result load_early_bridge(const char* optionText);
   // Every bridge interface of the module key joins the chain; fails without any library.
   result load_bridge_libraries(const char* enumerationText);
+  // What enumeration needs to know of the module for one request.
+  enumeration_request discovery_request(const char* enumerationText, const void* enumerationBlock,
+                                        enumeration_form form);
   // Uninitialisation: every library of the chain gets the uninit request, forced or not, and goes.
   void release_bridge_libraries(bool forced);
 
   bridge_chain m_bridges;
+  camera_enumerator m_discovery;        // its channels use the libraries of the chain
+  phoenix_ports m_phoenix;              // from initialisation until enumeration or uninitialisation
   std::unique_ptr<qXml> m_overrideXml;  // may be absent
   std::vector<std::unique_ptr<zyrabase>> m_cameras;
   std::unique_ptr<zyrabase> m_proxy;

@@ -7,8 +7,12 @@
 
 namespace zyra::platform {
 
-// The folder of data shared by all users, without a separator at the end. On POSIX it is
-// ZYRA_COMMON_DATA when that is set, else XDG_DATA_HOME, else ~/.local/share.
+// Names a folder that stands in for the machine-wide data folder, on every system.
+inline constexpr const char* common_data_variable = "ZYRA_COMMON_DATA";
+
+// The folder of data shared by all users, without a separator at the end: the folder that
+// ZYRA_COMMON_DATA names when it is set, else the system's common application-data folder (on POSIX
+// XDG_DATA_HOME, else ~/.local/share).
 std::optional<std::string> common_data_directory();
 
 // Moves `from` over `to`, replacing a file that exists there; false leaves both as they were.

@@ -15,6 +15,26 @@ struct record_layout {
   uint32_t alignment = 0;
 };
 
+// Which length of the block-length record a fixed block takes.
+enum class record_block_length : int32_t {
+  file_header,
+  end_marker,
+  session_index,
+  directory,
+  metadata_index_record,
+  camera_info_reference,
+  frame_stamp_info,
+  time_stamp_info,
+  header_entry_info,
+  direction_info,
+  camera_info_part_a,
+  camera_info_part_b,
+};
+
+inline int64_t block_length(const record_layout& layout, record_block_length which) {
+  return layout.sizes[static_cast<std::size_t>(which)];
+}
+
 // Fills `layout` for `alignment` (0: the unrounded sizes).
 void recfile_set_alignment(record_layout& layout, uint32_t alignment);
 

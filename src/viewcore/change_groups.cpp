@@ -17,7 +17,7 @@ enum class legacy_condition { always, effective, binning_independent, subarray_m
 struct legacy_change_row {
   uint32_t first;
   uint32_t last;  // ids first to last, element and view bits included
-  uint32_t fixed;
+  uint32_t fixed = 0;
   uint32_t legacy_change_words::*driverWord = nullptr;
   uint32_t legacy_change_words::*secondWord = nullptr;
   legacy_condition when = legacy_condition::always;
@@ -35,63 +35,120 @@ constexpr uint32_t trigger_source_change = bits({lc::exposure, lc::trigger});
 constexpr uint32_t binning_change = bits({lc::binning, lc::image_region, lc::image_size});
 constexpr uint32_t region_change = bits({lc::image_region, lc::image_size});
 
+// The defect array between the positions and the methods: no catalogue row has it, but a driver's
+// own property of that id reports like the others.
+constexpr uint32_t defect_correct_family_between = 0x00472000;
+
 // Ranges cover a family of neighbouring ids; a single id is a range of one. Only element 0 of
 // the region arrays counts, exactly as the older calls have always reported it.
 constexpr legacy_change_row legacy_rows[] = {
-    {prop_id::trigger_source, prop_id::trigger_source, trigger_source_change},
-    {prop_id::trigger_active, prop_id::trigger_active, trigger_source_change},
-    {prop_id::internal_trigger_handling, prop_id::internal_trigger_handling, trigger_source_change},
-    {prop_id::trigger_mode, prop_id::trigger_mode, bits({lc::trigger})},
-    {prop_id::trigger_polarity, prop_id::trigger_polarity, bits({lc::trigger})},
-    {prop_id::sync_readout_system_blank, prop_id::trigger_impedance, bits({lc::trigger})},
-    {prop_id::trigger_enable_active, prop_id::trigger_enable_burst_times, bits({lc::trigger})},
-    {prop_id::timestamptrigger_polarity, prop_id::timestamptrigger_impedance, bits({lc::trigger})},
-    {prop_id::exposure_time, prop_id::exposure_time, bits({lc::exposure})},
-    {prop_id::exposure_time_control, prop_id::exposure_time_control, bits({lc::exposure})},
-    {prop_id::readout_speed, prop_id::readout_speed, 0, &words::readoutSpeed},
-    {prop_id::sensor_mode, prop_id::sensor_mode, 0, &words::sensorMode},
-    {prop_id::sensor_mode_slit_height, prop_id::sensor_mode_slit_height, bits({lc::image_size}), nullptr, nullptr,
-     legacy_condition::effective},
-    {prop_id::sensor_mode_line_bundle_height, prop_id::sensor_mode_line_bundle_height, bits({lc::image_size}), nullptr,
-     nullptr, legacy_condition::effective},
-    {prop_id::sensor_mode_framing_height, prop_id::sensor_mode_framing_height, bits({lc::image_size}), nullptr, nullptr,
-     legacy_condition::effective},
-    {prop_id::sensor_mode_panoramic_start_v, prop_id::sensor_mode_panoramic_start_v, bits({lc::image_size}), nullptr,
-     nullptr, legacy_condition::effective},
-    {prop_id::output_data_orientation, prop_id::output_data_operation, bits({lc::image_region})},
-    {prop_id::output_data_component, prop_id::output_data_component, bits({lc::image_region})},
-    {prop_id::binning, prop_id::binning_independent, binning_change, &words::binning},
-    {prop_id::specific_binning, prop_id::specific_binning, binning_change, &words::binning},
-    {prop_id::binning_horz, prop_id::binning_vert, binning_change, &words::binning, nullptr,
-     legacy_condition::binning_independent},
-    {prop_id::subarray_hpos, prop_id::subarray_hsize, region_change, &words::horizontalSubarray, nullptr,
-     legacy_condition::subarray_mode},
-    {prop_id::subarray_vpos, prop_id::subarray_vsize, region_change, &words::verticalSubarray, nullptr,
-     legacy_condition::subarray_mode},
-    {prop_id::subarray_mode, prop_id::digitalbinning_vert, region_change, &words::horizontalSubarray,
-     &words::verticalSubarray},
-    {prop_id::region_mode, prop_id::number_of_region, region_change, &words::horizontalSubarray,
-     &words::verticalSubarray},
-    {prop_id::calibrate_region_mode, prop_id::number_of_calibrate_region, region_change, &words::horizontalSubarray,
-     &words::verticalSubarray},
-    {prop_id::mask_region_mode, prop_id::number_of_mask_region, region_change, &words::horizontalSubarray,
-     &words::verticalSubarray},
-    {prop_id::defect_correct_mode, prop_id::number_of_defect_correct, region_change, &words::horizontalSubarray,
-     &words::verticalSubarray},
-    {prop_id::colortype, prop_id::colortype, bits({lc::pixel_format, lc::image_size})},
-    {prop_id::bit_per_channel, prop_id::bit_per_channel, bits({lc::pixel_format, lc::bit_depth, lc::image_size})},
-    {prop_id::image_pixel_type, prop_id::image_pixel_type, bits({lc::pixel_format, lc::bit_depth, lc::image_size})},
-    {prop_id::image_bit_depth_alignment, prop_id::image_bit_depth_alignment, bits({lc::bit_depth})},
-    {prop_id::framebundle_mode, prop_id::framebundle_number, bits({lc::image_size})},
+    {.first = prop_id::trigger_source, .last = prop_id::trigger_source, .fixed = trigger_source_change},
+    {.first = prop_id::trigger_active, .last = prop_id::trigger_active, .fixed = trigger_source_change},
+    {.first = prop_id::internal_trigger_handling,
+     .last = prop_id::internal_trigger_handling,
+     .fixed = trigger_source_change},
+    {.first = prop_id::trigger_mode, .last = prop_id::trigger_mode, .fixed = bits({lc::trigger})},
+    {.first = prop_id::trigger_polarity, .last = prop_id::trigger_polarity, .fixed = bits({lc::trigger})},
+    {.first = prop_id::sync_readout_system_blank, .last = prop_id::trigger_impedance, .fixed = bits({lc::trigger})},
+    {.first = prop_id::trigger_enable_active,
+     .last = prop_id::trigger_enable_burst_times,
+     .fixed = bits({lc::trigger})},
+    {.first = prop_id::timestamptrigger_polarity,
+     .last = prop_id::timestamptrigger_impedance,
+     .fixed = bits({lc::trigger})},
+    {.first = prop_id::exposure_time, .last = prop_id::exposure_time, .fixed = bits({lc::exposure})},
+    {.first = prop_id::exposure_time_control, .last = prop_id::exposure_time_control, .fixed = bits({lc::exposure})},
+    {.first = prop_id::readout_speed, .last = prop_id::readout_speed, .driverWord = &words::readoutSpeed},
+    {.first = prop_id::sensor_mode, .last = prop_id::sensor_mode, .driverWord = &words::sensorMode},
+    {.first = prop_id::sensor_mode_slit_height,
+     .last = prop_id::sensor_mode_slit_height,
+     .fixed = bits({lc::image_size}),
+     .when = legacy_condition::effective},
+    {.first = prop_id::sensor_mode_line_bundle_height,
+     .last = prop_id::sensor_mode_line_bundle_height,
+     .fixed = bits({lc::image_size}),
+     .when = legacy_condition::effective},
+    {.first = prop_id::sensor_mode_framing_height,
+     .last = prop_id::sensor_mode_framing_height,
+     .fixed = bits({lc::image_size}),
+     .when = legacy_condition::effective},
+    {.first = prop_id::sensor_mode_panoramic_start_v,
+     .last = prop_id::sensor_mode_panoramic_start_v,
+     .fixed = bits({lc::image_size}),
+     .when = legacy_condition::effective},
+    {.first = prop_id::output_data_orientation,
+     .last = prop_id::output_data_operation,
+     .fixed = bits({lc::image_region})},
+    {.first = prop_id::output_data_component,
+     .last = prop_id::output_data_component,
+     .fixed = bits({lc::image_region})},
+    {.first = prop_id::binning,
+     .last = prop_id::binning_independent,
+     .fixed = binning_change,
+     .driverWord = &words::binning},
+    {.first = prop_id::specific_binning,
+     .last = prop_id::specific_binning,
+     .fixed = binning_change,
+     .driverWord = &words::binning},
+    {.first = prop_id::binning_horz,
+     .last = prop_id::binning_vert,
+     .fixed = binning_change,
+     .driverWord = &words::binning,
+     .when = legacy_condition::binning_independent},
+    {.first = prop_id::subarray_hpos,
+     .last = prop_id::subarray_hsize,
+     .fixed = region_change,
+     .driverWord = &words::horizontalSubarray,
+     .when = legacy_condition::subarray_mode},
+    {.first = prop_id::subarray_vpos,
+     .last = prop_id::subarray_vsize,
+     .fixed = region_change,
+     .driverWord = &words::verticalSubarray,
+     .when = legacy_condition::subarray_mode},
+    {.first = prop_id::subarray_mode,
+     .last = prop_id::digitalbinning_vert,
+     .fixed = region_change,
+     .driverWord = &words::horizontalSubarray,
+     .secondWord = &words::verticalSubarray},
+    {.first = prop_id::region_mode,
+     .last = prop_id::number_of_region,
+     .fixed = region_change,
+     .driverWord = &words::horizontalSubarray,
+     .secondWord = &words::verticalSubarray},
+    {.first = prop_id::calibrate_region_mode,
+     .last = prop_id::number_of_calibrate_region,
+     .fixed = region_change,
+     .driverWord = &words::horizontalSubarray,
+     .secondWord = &words::verticalSubarray},
+    {.first = prop_id::mask_region_mode,
+     .last = prop_id::number_of_mask_region,
+     .fixed = region_change,
+     .driverWord = &words::horizontalSubarray,
+     .secondWord = &words::verticalSubarray},
+    {.first = prop_id::defect_correct_mode,
+     .last = prop_id::number_of_defect_correct,
+     .fixed = region_change,
+     .driverWord = &words::horizontalSubarray,
+     .secondWord = &words::verticalSubarray},
+    {.first = prop_id::colortype, .last = prop_id::colortype, .fixed = bits({lc::pixel_format, lc::image_size})},
+    {.first = prop_id::bit_per_channel,
+     .last = prop_id::bit_per_channel,
+     .fixed = bits({lc::pixel_format, lc::bit_depth, lc::image_size})},
+    {.first = prop_id::image_pixel_type,
+     .last = prop_id::image_pixel_type,
+     .fixed = bits({lc::pixel_format, lc::bit_depth, lc::image_size})},
+    {.first = prop_id::image_bit_depth_alignment,
+     .last = prop_id::image_bit_depth_alignment,
+     .fixed = bits({lc::bit_depth})},
+    {.first = prop_id::framebundle_mode, .last = prop_id::framebundle_number, .fixed = bits({lc::image_size})},
 };
 
 // Element 0 of the defect and region arrays, which report like their mode.
 constexpr uint32_t region_element_zero[] = {
-    prop_id::defect_correct_hpos,   prop_id::defect_correct_method,
-    prop_id::region_hpos,           prop_id::region_hsize,
-    prop_id::region_vpos,           prop_id::region_vsize,
-    prop_id::calibrate_region_hpos, prop_id::calibrate_region_hsize,
-    prop_id::mask_region_hpos,      prop_id::mask_region_hsize,
+    prop_id::defect_correct_hpos, defect_correct_family_between,  prop_id::defect_correct_method,
+    prop_id::region_hpos,         prop_id::region_hsize,          prop_id::region_vpos,
+    prop_id::region_vsize,        prop_id::calibrate_region_hpos, prop_id::calibrate_region_hsize,
+    prop_id::mask_region_hpos,    prop_id::mask_region_hsize,
 };
 
 bool is_on(const property_table& table, uint32_t index) {
@@ -141,11 +198,8 @@ void change_groups::collect_pending() {
   m_pendingMask2.fetch_or(m_changedMask2.load());
 }
 
-group_changes change_groups::take_pending(bool keepHostImage) {
-  flags<prop_group> values = group_bits(m_pendingMask1.exchange(0));
-  const flags<prop_group> attributes = group_bits(m_pendingMask2.exchange(0));
-  if (!keepHostImage) values |= prop_group::image_format;
-  return {values, attributes};
+group_changes change_groups::take_pending() {
+  return {group_bits(m_pendingMask1.exchange(0)), group_bits(m_pendingMask2.exchange(0))};
 }
 
 uint32_t legacy_change_flags(const zyra_property& property, const property_table& table,
@@ -161,11 +215,18 @@ uint32_t legacy_change_flags(const zyra_property& property, const property_table
   return 0;
 }
 
-void carry_pending_geometry(change_groups& changes, bool keepHostImage, change_applier& applier) {
-  const group_changes carry = changes.take_pending(keepHostImage);
+namespace {
+
+void carry_to_host(const group_changes& carry, change_applier& applier) {
   applier.sync_host_subarray(carry.attributes.has(prop_group::subarray), carry.values.has(prop_group::subarray));
   applier.sync_host_imageformat(carry.attributes.has(prop_group::image_format),
                                 carry.values.has(prop_group::image_format));
+}
+
+}  // namespace
+
+void carry_pending_geometry(change_groups& changes, change_applier& applier) {
+  carry_to_host(changes.take_pending(), applier);
 }
 
 result apply_property_changes(change_groups& changes, update_state& state, property_table& table,
@@ -183,7 +244,9 @@ result apply_property_changes(change_groups& changes, update_state& state, prope
     table.sync_host_table();
     state.m_updateMark = false;
   }
-  carry_pending_geometry(changes, state.m_keepHostImage, applier);
+  group_changes carry = changes.take_pending();
+  if (!state.m_keepHostImage) carry.values |= prop_group::image_format;
+  carry_to_host(carry, applier);
   state.m_keepHostImage = false;
   return updated;
 }

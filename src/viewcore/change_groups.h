@@ -36,9 +36,8 @@ class change_groups {
   // While the device table is split for orientation, what the driver's updaters brought up to
   // date is still to be carried to the host table.
   void collect_pending();
-  // The pending groups, cleared; the image-format values are always carried unless the driver
-  // has just written the host's image values itself.
-  group_changes take_pending(bool keepHostImage);
+  // The pending groups, cleared.
+  group_changes take_pending();
 
   // Every group starts out of date, so the first update brings all of them up to date.
   std::atomic<uint32_t> m_changedMask1{every_prop_group.value()};
@@ -93,11 +92,12 @@ struct update_state {
 };
 
 // One update of a view: runs the driver's group updaters and, while the device table is split,
-// carries subarray and image format to the host table. A failure of the updaters is answered
+// carries subarray and image format to the host table; the image-format values every time, unless
+// the driver has just written the host's image values itself. A failure of the updaters is answered
 // unchanged and leaves the pending groups for the next update. The caller holds the view mutex.
 result apply_property_changes(change_groups& changes, update_state& state, property_table& table,
                               change_applier& applier);
-// The carry step alone.
-void carry_pending_geometry(change_groups& changes, bool keepHostImage, change_applier& applier);
+// The carry step alone: only the pending groups, with no forced image-format refresh.
+void carry_pending_geometry(change_groups& changes, change_applier& applier);
 
 }  // namespace zyra

@@ -329,7 +329,11 @@ bool zyra_property::step_value(double& x, int32_t n) const {
     return true;
   }
   if (m_attr.has(prop_attr::irregular)) return false;
-  const step_grid grid{.min = m_min, .max = m_max, .step = m_step, .roundUp = m_attr.has(prop_attr::round_up)};
+  const step_grid grid{.min = m_min,
+                       .max = m_max,
+                       .step = m_step,
+                       .roundUp = m_attr.has(prop_attr::round_up),
+                       .onGridFromZero = m_attr2.has(prop_attr2::grid_from_zero)};
   return m_attr2.has(prop_attr2::single_precision) ? step_on_grid_single(grid, x, n) : step_on_grid(grid, x, n);
 }
 

@@ -48,9 +48,9 @@ std::span<const zyra_propdef> property_catalogue() { return catalogue_rows; }
 std::span<const zyra_proparray> property_array_families() { return array_families; }
 
 const zyra_propdef* find_catalogue_row(uint32_t id) {
-  const uint32_t base = id & prop_id_base_mask;
+  const uint32_t base = id & prop_id_bits::catalogue;
   for (const zyra_propdef& row : catalogue_rows) {
-    if (row.id != prop_id::placeholder && (row.id & prop_id_base_mask) == base) return &row;
+    if (row.id != prop_id::placeholder && (row.id & prop_id_bits::catalogue) == base) return &row;
   }
   return nullptr;
 }

@@ -21,9 +21,6 @@ inline constexpr size_t view_copy_start = 2 * property_slot_count;
 inline constexpr size_t view_copy_count = 48;
 inline constexpr size_t property_table_entries = view_copy_start + view_copy_count;
 
-// Lookups by id ignore the low four bits: they select an element or a view of the same property.
-inline constexpr uint32_t prop_id_base_mask = 0xFFFFFFF0;
-
 struct zyra_propdef {
   uint32_t id;     // prop_id::placeholder for a slot that is no property of its own
   uint32_t index;  // slot in a view's property table
@@ -51,7 +48,8 @@ struct zyra_proparray {
 std::span<const zyra_propdef> property_catalogue();
 std::span<const zyra_proparray> property_array_families();
 
-// The catalogue row of an id (low four bits ignored), or null.
+// The catalogue row of an id, read by its catalogue part alone: element and view bits select a
+// part of the same property, so 0x00410B11 finds the row of 0x00410B10.
 const zyra_propdef* find_catalogue_row(uint32_t id);
 
 // True when `text` names `name` exactly: letter case is ignored and a "." stands for a blank.

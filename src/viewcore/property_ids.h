@@ -64,6 +64,19 @@ namespace prop_id {
 inline constexpr uint32_t placeholder = 0x7FFFFFFF;
 }  // namespace prop_id
 
+// The parts of a property id as the host sends it: an element (channel) index in the low four bits,
+// the catalogue id proper, a view index for per-view properties, and a flag that asks for an
+// element's ratio to the value instead of its value.
+namespace prop_id_bits {
+inline constexpr uint32_t element = 0x0000000F;
+inline constexpr uint32_t catalogue = 0x00FFFFF0;
+inline constexpr uint32_t view = 0x0F000000;
+inline constexpr uint32_t view_shift = 24;
+inline constexpr uint32_t ratio_access = 0x80000000;
+// What a setter receives as its option: which element or view, and ratio access.
+inline constexpr uint32_t setter_option = ratio_access | view | element;
+}  // namespace prop_id_bits
+
 // Slots of the view's property table. An array family's name is the slot of its element 0.
 namespace prop_index {
 #define ZYRA_PROPERTY(name, index, ...) inline constexpr uint32_t name = index;

@@ -57,8 +57,15 @@ bool snap_onto_grid(Real& x, int32_t& n, Real below, Real above, Real min, Real 
   return true;
 }
 
+// What the on-grid test of whole steps measures from: the minimum, or 0 for a double grid whose
+// validity is anchored there. Single-precision cameras always count from the minimum.
 template <typename Real>
-bool step_inside(Real& x, int32_t n, Real min, Real max, Real step, bool roundUp) {
+Real grid_offset(Real x, Real min, bool onGridFromZero) {
+  return !is_single<Real> && onGridFromZero ? x : x - min;
+}
+
+template <typename Real>
+bool step_inside(Real& x, int32_t n, Real min, Real max, Real step, bool roundUp, bool onGridFromZero) {
   if (step <= 0) return n == 0;
   const Real q = (x - min) / step;
   if (!is_single<Real> && step < 1) {
@@ -67,7 +74,7 @@ bool step_inside(Real& x, int32_t n, Real min, Real max, Real step, bool roundUp
     const Real above = std::ceil(q - tolerance);
     const Real below = std::floor(q + tolerance);
     if (above != below && !snap_onto_grid(x, n, below, above, min, step, roundUp)) return false;
-  } else if (std::fmod(x - min, step) != 0) {
+  } else if (std::fmod(grid_offset(x, min, onGridFromZero), step) != 0) {
     if (!snap_onto_grid(x, n, std::floor(q), std::ceil(q), min, step, roundUp)) return false;
   }
   const Real y = x + Real(n) * step;
@@ -103,7 +110,7 @@ bool step_grid_in(const step_grid& grid, double& value, int32_t n) {
   } else if (x >= max) {
     stepped = step_from_above(x, n, min, max, step, grid.roundUp);
   } else {
-    stepped = step_inside(x, n, min, max, step, grid.roundUp);
+    stepped = step_inside(x, n, min, max, step, grid.roundUp, grid.onGridFromZero);
   }
   if (stepped) value = double(x);
   return stepped;

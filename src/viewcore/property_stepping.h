@@ -30,6 +30,9 @@ struct step_grid {
   double step = 0;
   // Snap upwards onto the grid instead of counting the snap as a step.
   bool roundUp = false;
+  // Whole steps are on the grid when they are multiples of the step, as validity tests them for
+  // such properties; the walk from there still counts from the minimum.
+  bool onGridFromZero = false;
 };
 
 // Moves `x` by n grid values (n = 0 only snaps it); false when the walk leaves the grid, and

@@ -108,10 +108,12 @@ void property_table::apply_requested_defaults() {
 }
 
 void property_table::strip_array_names(std::span<zyra_property* const> listed) {
-  constexpr uint32_t id_part = 0xFFFFF0;
   constexpr flags<prop_attr2> family_marks = prop_attr2::array_first | prop_attr2::array_further;
   for (zyra_property* property : listed) {
-    if (property == nullptr || (property->get_id() & id_part) == 0 || property->get_arraybaseid() == 0) continue;
+    if (property == nullptr || (property->get_id() & prop_id_bits::catalogue) == 0 ||
+        property->get_arraybaseid() == 0) {
+      continue;
+    }
     if (property->get_attribute2().has_any(family_marks)) continue;
     property->strip_arrayname();
   }
@@ -157,15 +159,13 @@ void property_table::commit_elements(zyra_property& property) const {
 
 // Back-focus banks.
 
-const valuetext_table* backfocus_banks::load(const name_reader& read_name) {
-  for (int32_t bank = 0; bank < backfocus_bank_count; ++bank) {
-    std::optional<std::string> name = read_name ? read_name(bank) : std::nullopt;
-    std::string& text = m_texts[static_cast<size_t>(bank)];
-    text = name ? std::move(*name) : std::to_string(bank);
-    m_rows[static_cast<size_t>(bank)] = {.value = double(bank), .text = text.c_str()};
+const valuetext_table* backfocus_banks::load(backfocus_bank_names names) {
+  m_texts = std::move(names);
+  for (size_t bank = 0; bank < m_texts.size(); ++bank) {
+    m_rows[bank] = {.value = double(bank), .text = m_texts[bank].c_str()};
   }
-  m_rows[backfocus_bank_count] = {.value = 0, .text = nullptr};
-  m_table.rows = std::span(m_rows).first(backfocus_bank_count);
+  m_rows[k_backfocusBanks] = {.value = 0, .text = nullptr};
+  m_table.rows = std::span(m_rows).first(k_backfocusBanks);
   return &m_table;
 }
 
@@ -182,10 +182,9 @@ backfocus_bank_history& bank_history() {
   return history;
 }
 
-const valuetext_table* read_backfocus_banks(backfocus_bank_history& history,
-                                            const backfocus_banks::name_reader& read_name) {
+const valuetext_table* read_backfocus_banks(backfocus_bank_history& history, const backfocus_reader& read) {
   backfocus_banks& fresh = history.tables.emplace_back();
-  fresh.load(read_name);
+  fresh.load(read());
   if (history.tables.size() > 1 && history.tables[history.tables.size() - 2].same_names(fresh)) {
     history.tables.pop_back();
   }
@@ -194,17 +193,17 @@ const valuetext_table* read_backfocus_banks(backfocus_bank_history& history,
 
 }  // namespace
 
-const valuetext_table* load_backfocus_banks(const backfocus_banks::name_reader& read_name) {
+const valuetext_table* load_backfocus_banks(const backfocus_reader& read) {
   backfocus_bank_history& history = bank_history();
   std::scoped_lock guard(history.lock);
   if (!history.tables.empty()) return history.tables.back().table();
-  return read_backfocus_banks(history, read_name);
+  return read_backfocus_banks(history, read);
 }
 
-const valuetext_table* reload_backfocus_banks(const backfocus_banks::name_reader& read_name) {
+const valuetext_table* reload_backfocus_banks(const backfocus_reader& read) {
   backfocus_bank_history& history = bank_history();
   std::scoped_lock guard(history.lock);
-  return read_backfocus_banks(history, read_name);
+  return read_backfocus_banks(history, read);
 }
 
 void apply_backfocus_texts(const property_table& table, const valuetext_table* banks) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ini_file.h"
 #include "viewcore/property.h"
 #include "viewcore/property_catalogue.h"
 
@@ -98,8 +99,9 @@ class property_table {
 };
 
 // The bank names of the back-focus memories, shown as the value texts of "BACK FOCUS POSITION LOAD
-// FROM MEMORY" and "... STORE TO MEMORY". A missing name shows the bank number.
-inline constexpr int32_t backfocus_bank_count = 10;
+// FROM MEMORY" and "... STORE TO MEMORY". The settings file names a bank without a name by its
+// number.
+using backfocus_bank_names = std::array<std::string, k_backfocusBanks>;
 class backfocus_banks {
  public:
   backfocus_banks() = default;
@@ -107,22 +109,21 @@ class backfocus_banks {
   backfocus_banks(const backfocus_banks&) = delete;
   backfocus_banks& operator=(const backfocus_banks&) = delete;
 
-  using name_reader = std::function<std::optional<std::string>(int32_t bank)>;
-  // Reads the ten names afresh.
-  const valuetext_table* load(const name_reader& read_name);
+  const valuetext_table* load(backfocus_bank_names names);
   const valuetext_table* table() const { return &m_table; }
   bool same_names(const backfocus_banks& other) const { return m_texts == other.m_texts; }
 
  private:
-  std::array<std::string, backfocus_bank_count> m_texts;
-  std::array<zyra_valuetext, backfocus_bank_count + 1> m_rows{};
+  backfocus_bank_names m_texts;
+  std::array<zyra_valuetext, k_backfocusBanks + 1> m_rows{};
   valuetext_table m_table;
 };
 // The module-wide bank texts that every view shows. The first load reads them; later loads answer
 // the same table. A reload reads them afresh, and a table that views still show stays valid: a
 // changed name makes a new table beside it.
-const valuetext_table* load_backfocus_banks(const backfocus_banks::name_reader& read_name);
-const valuetext_table* reload_backfocus_banks(const backfocus_banks::name_reader& read_name);
+using backfocus_reader = std::function<backfocus_bank_names()>;
+const valuetext_table* load_backfocus_banks(const backfocus_reader& read = read_backfocus_bank_names);
+const valuetext_table* reload_backfocus_banks(const backfocus_reader& read = read_backfocus_bank_names);
 // Installs the bank texts on the two back-focus memory properties of the device region that are
 // writable.
 void apply_backfocus_texts(const property_table& table, const valuetext_table* banks);

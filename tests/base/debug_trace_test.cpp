@@ -1,11 +1,9 @@
 #include "base/debug_trace.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/desktop.h"
-#include "platform/process.h"
 
 namespace zyra {
 namespace {
@@ -33,13 +31,11 @@ TEST(DebugTrace, ALineCarriesItsPrefixesAndIsCutToItsBuffer) {
   EXPECT_EQ(format_line(trace_line{}, "%s", std::string(600, 'a').c_str()).size(), trace_line::capacity - 1);
 }
 
-// The debugger's output can be read back only where the platform sends it to the standard error.
 TEST(DebugTrace, OnlyALevelOfZeroOrLessReachesTheDebugger) {
-  ASSERT_TRUE(platform::set_environment("ZYRA_DEBUG_OUTPUT", "1"));
-  if (!platform::debug_output_reaches_stderr()) {
-    platform::set_environment("ZYRA_DEBUG_OUTPUT", nullptr);
-    GTEST_SKIP() << "the debugger's output does not go to the standard error here";
-  }
+#ifdef _WIN32
+  GTEST_SKIP() << "the debugger's output of Windows cannot be read back";
+#endif
+  platform::set_environment("ZYRA_DEBUG_OUTPUT", "1");
   testing::internal::CaptureStderr();
   trace_printf(vanqTracex("quiet", 1, 0), "nothing");
   trace_printf(vanqTracex("rzbCalibData", 0, 0), "sum_count = %d\n", 3);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "base/debug_trace.h"
 #include "image_fixture.h"
 #include "imageops/calibration_data.h"
 #include "imageops/image_statistics.h"
+#include "platform/process.h"
 
 namespace zyra {
 namespace {
@@ -26,6 +29,24 @@ TEST(CalibrationData, ADarkCalibrationIsTheMeanOfItsFrames) {
   test_image<int32_t> corrected(2, 1);
   ASSERT_EQ(dark.apply(corrected.image, frame.image).code(), IMGERR_OK);
   EXPECT_EQ(corrected.at(0, 0), -19);
+}
+
+TEST(CalibrationData, TheDarkImageTracesHowManyFramesItAverages) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the debugger's output of Windows cannot be read back";
+#endif
+  calibration_data dark(calibration_kind::dark);
+  test_image<uint16_t> frame(1, 1, {5});
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(dark.add_frame(frame.image).code(), IMGERR_OK);
+  platform::set_environment("ZYRA_DEBUG_OUTPUT", "1");
+  calibration_trace().set_level(0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(dark.finish().code(), IMGERR_OK);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  calibration_trace().set_level(vanqTracex::initial_level);
+  platform::set_environment("ZYRA_DEBUG_OUTPUT", nullptr);
+  EXPECT_EQ(trace.rfind("[rzbCalibData]:RZB::DarkCalibData::calc_calibdata(", 0), 0u) << trace;
+  EXPECT_NE(trace.find("), sum_count = 3\n"), std::string::npos) << trace;
 }
 
 TEST(CalibrationData, AnInvalidFrameIsNotCounted) {

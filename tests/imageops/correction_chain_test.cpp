@@ -30,6 +30,14 @@ struct corrections {
   bool dark, gain, defects;
 };
 
+// The offset step clamps to the range of a camera pixel and adds plainly to other outputs.
+template <class F>
+result add_offset(imagebuf& dst, const imagebuf& src, double offset) {
+  if constexpr (std::is_same_v<F, uint8_t>) return dst.add_constant_clamp8(&src, offset);
+  if constexpr (std::is_same_v<F, uint16_t>) return dst.add_constant_clamp16(&src, offset);
+  return dst.add_constant(&src, offset);
+}
+
 // The plain sequence of image operations, with whole intermediate images, for the same corrections.
 template <class F>
 void correct_plainly(imagebuf& frame, const calibimage* dark, double offset, const calibimage* gain,
@@ -40,13 +48,11 @@ void correct_plainly(imagebuf& frame, const calibimage* dark, double offset, con
     ASSERT_EQ(t1.alloc_f64(dark->width, dark->height).code(), IMGERR_OK);
     ASSERT_EQ(t1.subtract(&frame, dark).code(), IMGERR_OK);
     if (!gain && !defects) {
-      result r = sizeof(F) == 1 ? frame.add_constant_clamp8(&t1, offset) : frame.add_constant_clamp16(&t1, offset);
-      ASSERT_EQ(r.code(), IMGERR_OK);
+      ASSERT_EQ(add_offset<F>(frame, t1, offset).code(), IMGERR_OK);
       return;
     }
     ASSERT_EQ(t2.alloc_f64(dark->width, dark->height).code(), IMGERR_OK);
-    result r = sizeof(F) == 1 ? t2.add_constant_clamp8(&t1, offset) : t2.add_constant_clamp16(&t1, offset);
-    ASSERT_EQ(r.code(), IMGERR_OK);
+    ASSERT_EQ(add_offset<F>(t2, t1, offset).code(), IMGERR_OK);
     value = &t2;
   }
   if (gain) {
@@ -85,6 +91,16 @@ void expect_chain_matches_plain_rule(corrections on) {
     ASSERT_TRUE(chain.set_defectmap_region(&sensor, 3, 2));
   }
   ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  // Defects are corrected into 8- and 16-bit pixels from the double values before them, and into
+  // 32-bit pixels only from a frame of their own.
+  const bool refused =
+      on.defects && (std::is_same_v<F, double> || (std::is_same_v<F, int32_t> && (on.dark || on.gain)));
+  if (refused) {
+    ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_UNSUPPORTED);
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < 14; ++x) ASSERT_EQ(frame.at(x, y), expected.at(x, y)) << x << "," << y;
+    return;
+  }
   ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
 
   const std::optional<defectmap> region = defectmap_extract_region(sensor, 17, 13, 3, 2);
@@ -100,6 +116,8 @@ TEST(CorrectionChain, EveryCombinationGivesThePlainSequenceToTheBit) {
     SCOPED_TRACE(testing::Message() << "dark " << on.dark << " gain " << on.gain << " defects " << on.defects);
     expect_chain_matches_plain_rule<uint8_t>(on);
     expect_chain_matches_plain_rule<uint16_t>(on);
+    expect_chain_matches_plain_rule<int32_t>(on);
+    expect_chain_matches_plain_rule<double>(on);
   }
 }
 
@@ -139,6 +157,55 @@ TEST(CorrectionChain, InputAndOutputMayDifferInPixelType) {
   EXPECT_EQ(product.at(0, 0), -10.0);
   EXPECT_EQ(gain.run(product.image, single.image).code(), IMGERR_UNSUPPORTED);
   EXPECT_EQ(gain.run(single.image, negative.image).code(), IMGERR_UNSUPPORTED);
+}
+
+template <class T>
+std::shared_ptr<calibimage> typed_image(std::initializer_list<T> values) {
+  auto image = std::make_shared<calibimage>();
+  EXPECT_EQ(image->alloc(static_cast<int32_t>(values.size()), 1, test::type_of<T>()).code(), IMGERR_OK);
+  int32_t x = 0;
+  for (T v : values) store_pixel<T>(image->row(0) + sizeof(T) * x++, v);
+  return image;
+}
+
+// Without double pixels the intermediate images take the calibration image's type, and its rules.
+TEST(CorrectionChain, CalibrationImagesOfOtherPixelTypesFollowThePlainSequence) {
+  test_image<uint16_t> frame(3, 1, {100, 1000, 77});
+  correction_chain dark;
+  dark.set_dark(typed_image<uint16_t>({150, 50}), 10);
+  ASSERT_EQ(dark.build().code(), IMGERR_OK);
+  ASSERT_EQ(dark.run(frame.image, frame.image).code(), IMGERR_OK);
+  EXPECT_EQ(frame.at(0, 0), 0);  // alone, the difference is a double: 10 - 50, clamped
+  EXPECT_EQ(frame.at(1, 0), 960);
+  EXPECT_EQ(frame.at(2, 0), 77);  // beyond the dark image
+
+  frame.set(0, 0, 100);
+  frame.set(1, 0, 1000);
+  correction_chain dark_gain;
+  dark_gain.set_dark(typed_image<uint16_t>({150, 50}), 10);
+  dark_gain.set_gain(f64_image(2, 1, [](int32_t x, int32_t) { return x == 0 ? 1.0 : 80.0; }));
+  ASSERT_EQ(dark_gain.build().code(), IMGERR_OK);
+  ASSERT_EQ(dark_gain.run(frame.image, frame.image).code(), IMGERR_OK);
+  EXPECT_EQ(frame.at(0, 0), 65496);  // 100 - 150 wraps in 16 bits before the offset
+  EXPECT_EQ(frame.at(1, 0), 65535);  // 960 x 80, limited to the frame's range
+
+  correction_chain gain;
+  gain.set_gain(typed_image<int32_t>({3, -1}));
+  ASSERT_EQ(gain.build().code(), IMGERR_OK);
+  test_image<uint8_t> small(2, 1, {100, 5});
+  ASSERT_EQ(gain.run(small.image, small.image).code(), IMGERR_OK);
+  EXPECT_EQ(small.at(0, 0), 255);
+  EXPECT_EQ(small.at(1, 0), 0);
+
+  const defect_point points[] = {{1, 0}};
+  const defectmap map = *defectmap_from_points(points, 3, 1);
+  correction_chain dark_defects;
+  dark_defects.set_dark(typed_image<uint16_t>({0, 0, 0}), 10);
+  ASSERT_TRUE(dark_defects.set_defectmap_region(&map, 0, 0));
+  ASSERT_EQ(dark_defects.build().code(), IMGERR_OK);
+  test_image<int32_t> wide(3, 1, {100, 7, 90});
+  ASSERT_EQ(dark_defects.run(wide.image, wide.image).code(), IMGERR_OK);
+  EXPECT_EQ(wide.at(1, 0), 105);  // (110 + 100) / 2: 32-bit pixels take defects from 16-bit ones
 }
 
 TEST(CorrectionChain, AllCorrectionsOnAPixelGiveTheStatedValue) {

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,9 +20,7 @@ constexpr int32_t width = 16;
 constexpr int32_t height = 8;
 constexpr int32_t rowbytes = width * 2;
 
-// Every test gets a calibration folder of its own. POSIX lets the test choose the machine-wide data
-// folder; on Windows it is the system's, shared with other test runs, so the serial number is the
-// process's own.
+// Every test gets its own machine-wide data folder.
 class CorrectionPipeline : public testing::Test {
  protected:
   void SetUp() override {
@@ -33,22 +29,18 @@ class CorrectionPipeline : public testing::Test {
                                                   testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(m_root);
     std::filesystem::create_directories(m_root);
-    platform::set_environment("ZYRA_COMMON_DATA", m_root.string().c_str());
-    const std::optional<std::string> data = platform::common_data_directory();
-    ASSERT_TRUE(data.has_value());
-    m_camera = std::filesystem::path(*data) / "Vantrel" / "ZYRA" / "CalibData" / "CAM1" / serial();
-    std::filesystem::remove_all(m_camera);
+    platform::set_environment(platform::common_data_variable, m_root.string().c_str());
   }
   void TearDown() override {
-    platform::set_environment("ZYRA_COMMON_DATA", nullptr);
-    std::filesystem::remove_all(m_camera);
+    platform::set_environment(platform::common_data_variable, nullptr);
     std::filesystem::remove_all(m_root);
   }
-  static std::string serial() { return "42-" + std::to_string(platform::current_process_id()); }
-  std::filesystem::path calib_file(const char* name) const { return m_camera / name; }
+  std::filesystem::path calib_file(const char* name) const {
+    return m_root / "Vantrel" / "ZYRA" / "CalibData" / "CAM1" / "42" / name;
+  }
   static std::unique_ptr<_vexa_imageop> pipeline(uint32_t features = _vexa_imageop::all_features) {
     auto p = std::make_unique<_vexa_imageop>(features);
-    p->set_calib_names("CAM1", ("S/N: " + serial()).c_str());
+    p->set_calib_names("CAM1", "S/N: 42");
     return p;
   }
   static void prepare(_vexa_imageop& p) { ASSERT_TRUE(p.setup_frameformat(width, height, 2, rowbytes, 0)); }
@@ -67,7 +59,6 @@ class CorrectionPipeline : public testing::Test {
     return p.finish_calibration();
   }
   std::filesystem::path m_root;
-  std::filesystem::path m_camera;
 };
 
 uint16_t dark_pixel(int32_t x, int32_t y) { return static_cast<uint16_t>(100 + x + y); }

@@ -64,6 +64,14 @@ TEST(DefectCorrection, ADefectTakesTheMeanOfItsNeighboursAlsoInTheLastRow) {
   ASSERT_EQ(image->correct_defects(&map, &image).code(), IMGERR_OK);
   EXPECT_EQ(image.at(1, 1), 101);  // (100 + 101 + 102) / 3
   EXPECT_EQ(image.at(1, 2), 60);   // left and right; nothing below the last row
+
+  // The sensor goes on below the image: its row below is still not read.
+  const defect_point low[] = {{1, 2}};
+  const defectmap taller = *defectmap_from_points(low, 3, 4);
+  ASSERT_TRUE(neighbours_of(taller, 1, 2).has(defect_neighbour::below));
+  test_image<uint16_t> short_image(3, 3, {0, 30, 0, 0, 90, 0, 10, 9000, 20});
+  ASSERT_EQ(short_image->correct_defects(&taller, &short_image).code(), IMGERR_OK);
+  EXPECT_EQ(short_image.at(1, 2), 40);  // (90 + 10 + 20) / 3
   test_image<double> f64(3, 3);
   test_image<uint8_t> u8(3, 3);
   EXPECT_EQ(u8->correct_defects(&map, &f64).code(), IMGERR_OK);

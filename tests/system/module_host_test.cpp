@@ -147,16 +147,17 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The bridge found through the registry is loaded at enumeration with the init flags of a library
 // loaded then (property level 305 and above), and unloaded when the module is uninitialised.
-TEST(module_host, enumeration_loads_the_bridge_that_uninitialisation_unloads) {
+// No driver takes the simulated camera yet, so the enumeration finds none and lets its bridge go.
+TEST(module_host, enumeration_without_cameras_unloads_the_bridge_it_loaded) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
     if (contains(read_log(log), "loaded")) failure += "the bridge was loaded before enumeration; ";
-    host.enumerate();
+    failure += expect_answer("enumerate", host.enumerate(), ZYRAERR_NOCAMERA);
     const std::string enumerated = read_log(log);
     if (!contains(enumerated, "loaded\ninit flags=0x14 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\brgsim")) {
       failure += "enumeration log: " + enumerated;
     }
-    if (contains(enumerated, "unloaded")) failure += "the bridge went at enumeration; ";
+    if (!contains(enumerated, "unloaded")) failure += "the bridge stayed after an enumeration without cameras; ";
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     const std::string uninitialised = read_log(log);
     if (!contains(uninitialised, "\n0 1810 ") || contains(uninitialised, "\n0 1811 ")) {
@@ -169,13 +170,14 @@ TEST(module_host, enumeration_loads_the_bridge_that_uninitialisation_unloads) {
 
 // A module that the host lets go while its bridges are loaded tells them that it is forced down,
 // and nothing of either library stays in the process.
+// An enumeration without cameras lets its bridges go at once; the library that initialisation holds
+// apart stays until the module goes.
 TEST(module_host, unloading_the_module_forces_its_bridges_down) {
   in_fresh_module(
-      k_registryWithBridge,
+      k_registryWithEarlyBridge,
       [](const sim::zyra_host& host, const std::string& log) {
         std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
-        host.enumerate();
-        if (!contains(read_log(log), "loaded\n")) failure += "enumeration loaded no bridge; ";
+        if (!contains(read_log(log), "loaded\n")) failure += "initialisation loaded no bridge; ";
         return failure;
       },
       [](const std::string& log) -> std::string {

@@ -83,6 +83,14 @@ TEST_F(change_groups_test, a_split_table_carries_the_image_format_every_time) {
   EXPECT_EQ(m_applier.m_image.back(), (recording_applier::carried{false, true})) << "only one update skips it";
 }
 
+TEST_F(change_groups_test, the_carry_step_alone_carries_only_pending_groups) {
+  carry_pending_geometry(m_changes, m_applier);
+  EXPECT_EQ(m_applier.m_image.back(), (recording_applier::carried{true, true})) << "every group starts pending";
+  carry_pending_geometry(m_changes, m_applier);
+  EXPECT_EQ(m_applier.m_image.back(), (recording_applier::carried{false, false}));
+  EXPECT_EQ(m_applier.m_subarray.back(), (recording_applier::carried{false, false}));
+}
+
 TEST_F(change_groups_test, a_failed_update_keeps_the_pending_groups) {
   m_applier.m_split = true;
   apply().ignore();
@@ -139,6 +147,10 @@ TEST_F(legacy_flags_test, setting_a_property_records_its_older_change_flags) {
       {prop_index::subunit_control, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(flags_of(c.index), c.flags) << m_table.device(c.index)->get_name();
+  // The id between the defect positions and methods has no row, but reports like them.
+  zyra_propcmd between;
+  between.describe("DEFECT CORRECT", prop_group::corrections, 0x00472000, 310, {}, prop_unit::none, nullptr);
+  EXPECT_EQ(legacy_change_flags(between, m_table, m_words), 0x30000u | 0x82);
 }
 
 TEST_F(legacy_flags_test, conditions_read_the_mode_properties) {

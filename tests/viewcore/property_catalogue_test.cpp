@@ -71,6 +71,8 @@ TEST(property_catalogue, lookup_moves_the_cursor_only_on_success) {
 TEST(property_catalogue, id_lookups_ignore_the_element_bits) {
   ASSERT_NE(find_catalogue_row(0x00410B11), nullptr);
   EXPECT_EQ(find_catalogue_row(0x00410B11)->id, prop_id::transfer_info_frame_count);
+  ASSERT_NE(find_catalogue_row(0x01400210), nullptr) << "view 1 of SENSOR MODE";
+  EXPECT_EQ(find_catalogue_row(0x01400210)->id, prop_id::sensor_mode);
   EXPECT_EQ(find_catalogue_row(prop_id::placeholder), nullptr);
   EXPECT_EQ(find_catalogue_row(0x00123450), nullptr);
 }

@@ -39,6 +39,8 @@ TEST(step_on_grid, whole_steps_count_from_the_minimum) {
                 {8, 2, std::nullopt},
                 {2, -1, 1},
                 {2, -2, std::nullopt}});
+  // A grid whose validity is anchored at 0 tests whole steps the same way: 4 is on it.
+  expect_walks({.min = 1, .max = 9, .step = 2, .onGridFromZero = true}, false, {{4, 1, 6}, {4, 0, 4}});
 }
 
 TEST(step_on_grid, ends_and_outside_values) {

@@ -136,30 +136,32 @@ TEST_F(property_table_test, writable_defaults_become_requested_values) {
   EXPECT_EQ(locked.get_aux_value(), 0);
 }
 
-TEST_F(property_table_test, backfocus_banks_name_missing_banks_by_number) {
+backfocus_bank_names bank_names(const std::string& first) {
+  backfocus_bank_names names;
+  for (size_t bank = 0; bank < names.size(); ++bank) names[bank] = std::to_string(bank);
+  names[0] = first;
+  return names;
+}
+
+TEST_F(property_table_test, backfocus_texts_go_to_the_writable_memory_properties) {
   backfocus_banks banks;
-  const valuetext_table* texts = banks.load([](int32_t bank) -> std::optional<std::string> {
-    if (bank == 3) return std::nullopt;
-    return "bank " + std::to_string(bank);
-  });
+  const valuetext_table* texts = banks.load(bank_names("near"));
   EXPECT_EQ(texts->rows.size(), 10u);
-  EXPECT_EQ(texts->text_of(3), "3");
-  EXPECT_EQ(texts->text_of(9), "bank 9");
+  EXPECT_EQ(texts->text_of(0), "near");
+  EXPECT_EQ(texts->text_of(9), "9");
   zyra_property& load = host(prop_index::back_focus_position_load_from_memory);
   load.set_attribute(prop_attr::writable);
   apply_backfocus_texts(m_table, texts);
   EXPECT_EQ(load.get_valuetexts(), texts);
   EXPECT_TRUE(load.get_attribute().has(prop_attr::has_texts));
   EXPECT_NE(host(prop_index::back_focus_position_store_to_memory).get_valuetexts(), texts);
-  banks.load([](int32_t) { return std::optional<std::string>("renamed"); });
-  EXPECT_EQ(texts->text_of(3), "renamed");
+  banks.load(bank_names("far"));
+  EXPECT_EQ(texts->text_of(0), "far");
 }
 
 TEST(backfocus_banks, the_module_keeps_one_table_until_a_name_changes) {
   std::string name = "near";
-  const auto reader = [&name](int32_t bank) -> std::optional<std::string> {
-    return bank == 0 ? std::optional(name) : std::nullopt;
-  };
+  const auto reader = [&name] { return bank_names(name); };
   const valuetext_table* first = load_backfocus_banks(reader);
   name = "far";
   EXPECT_EQ(load_backfocus_banks(reader), first) << "a load answers the table already read";

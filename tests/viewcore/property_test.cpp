@@ -166,6 +166,22 @@ TEST(property, stepping_a_value_list_moves_through_it) {
   }
 }
 
+TEST(property, stepping_agrees_with_validity_on_where_the_grid_lies) {
+  const struct {
+    bool fromZero;
+    bool fourValid;
+    double nextOfFour;
+  } cases[] = {{false, false, 5}, {true, true, 6}};
+  for (const auto& c : cases) {
+    zyra_propcmd p = long_property(1, 9, 2);
+    if (c.fromZero) p.change_attribute2(prop_attr2::grid_from_zero, {});
+    EXPECT_EQ(p.is_validvalue(4), c.fourValid) << c.fromZero;
+    double x = 4;
+    ASSERT_TRUE(p.step_value(x, 1));
+    EXPECT_EQ(x, c.nextOfFour) << c.fromZero;
+  }
+}
+
 TEST(property, mode_texts_answer_valid_values_only) {
   zyra_propcmd p;
   p.describe("TRIGGER SOURCE", prop_group::trigger, prop_id::trigger_source, 310, flags<prop_attr>::from_word(1),

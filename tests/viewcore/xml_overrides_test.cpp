@@ -102,6 +102,34 @@ TEST(xml_overrides, conditions_must_name_the_point) {
   EXPECT_EQ(view["BINNING HORZ"].get_step(), 1);
 }
 
+TEST(xml_overrides, every_matching_action_and_override_applies_in_order) {
+  const std::string binning = "<property><name>BINNING HORZ</name>";
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n<VTRXML><Vantrel_ZYRA>"
+      "<action><condition><timing>zyra_open()</timing></condition>"
+      "<override>" +
+      binning +
+      "<valuemax>3</valuemax></property></override>"
+      "<override>" +
+      binning +
+      "<valuemin>2</valuemin></property></override></action>"
+      "<action><condition><timing>zyra_close()</timing></condition>"
+      "<override>" +
+      binning +
+      "<valuemax>2</valuemax></property></override></action>"
+      "<action><condition><timing>zyradev_open()</timing></condition>"
+      "<override>" +
+      binning +
+      "<valuestep>3</valuestep></property></override></action>"
+      "</Vantrel_ZYRA></VTRXML>\n";
+  fake_view view;
+  apply_document(view, text);
+  zyra_property& property = view["BINNING HORZ"];
+  EXPECT_EQ(property.get_min(), 2);
+  EXPECT_EQ(property.get_max(), 3) << "an action for another point is skipped";
+  EXPECT_EQ(property.get_step(), 3);
+}
+
 TEST(xml_overrides, defaults_that_are_no_valid_value_are_ignored) {
   const struct {
     std::string_view name, element;

@@ -1,16 +1,18 @@
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/data_files.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace zyra::platform {
 
 std::optional<std::string> common_data_directory() {
-  if (const char* chosen = std::getenv("ZYRA_COMMON_DATA"); chosen != nullptr && *chosen != '\0') return chosen;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') return data;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-    return std::string(home) + "/.local/share";
+  for (const char* variable : {common_data_variable, "XDG_DATA_HOME"}) {
+    if (std::optional<std::string> chosen = get_environment(variable); chosen && !chosen->empty()) return chosen;
+  }
+  if (std::optional<std::string> home = get_environment("HOME"); home && !home->empty()) {
+    return *home + "/.local/share";
+  }
   return std::nullopt;
 }
 

@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "frames/image_format.h"
 #include "vexa/commands/command.h"
 #include "vexa/commands/flag_map_command.h"
 #include "vexa/commands/integer_command.h"
@@ -42,6 +44,40 @@ struct areaentry {
   int32_t sizeNumerator = 0;
   int32_t sizeDenominator = 0;
   std::string label;
+};
+
+// Horizontal and vertical binning factors.
+struct binning_factors {
+  int32_t horizontal = 1;
+  int32_t vertical = 1;
+};
+
+// Pixels (or lines) added before and after the readout area.
+struct line_padding {
+  int32_t lead = 0;
+  int32_t trail = 0;
+};
+
+// Minimum, maximum and step of one subarray value.
+struct value_range {
+  int32_t min = 0;
+  int32_t max = 0;
+  int32_t step = 0;
+};
+
+// The limits of the subarray properties; the output width modulus closes the record.
+struct subarray_limits {
+  value_range hpos;
+  value_range vpos;
+  value_range hsize;
+  value_range vsize;
+  int32_t outputWidthModulus = 0;
+};
+
+// What an output format code asks of the camera: the bit depth and the "OMD" letter (0 none).
+struct output_bits {
+  int32_t bits = 0;
+  char omdLetter = 0;
 };
 
 // A flag word that the frame thread rewrites while the host thread reads it.
@@ -93,6 +129,91 @@ class vexa_camstate {
 
   // Every command object, in member order.
   std::array<command*, k_command_count> commands();
+
+  // --- mode classification; every answer reads the effective letters, so a pending letter counts ---
+  vexa_modepattern get_modepattern() const;
+  int32_t get_modecode() const;
+  bool is_modecode_2to25() const;
+  bool is_modecode_28to33() const;
+  bool is_modecode_36to41() const;
+  bool is_internal_mode() const;
+  bool is_external_mode() const;  // externally timed by the edge
+  bool is_external_level_mode() const;
+  bool is_sync_mode() const;
+  bool is_start_mode() const;
+  bool is_usw_mode() const;
+  bool is_external_level() const;  // the level trigger of the models that give it its own floor
+  bool is_lsm_internal_or_start() const;
+  bool counts_overlap_part() const;
+  bool keeps_command_minimum() const;
+  int32_t get_exposurekind() const;
+  int32_t get_internal_exposurekind() const;
+  int32_t get_external_exposurekind() const;
+  void set_triggerstate(int32_t state) { m_triggerState = state; }
+  bool has_mode14_pattern() const;
+  bool has_mode15_pattern() const;
+  void clear_mode14_pattern();
+  bool can_use_smd_a() const;
+  bool is_smd_a() const;
+  bool is_smd_b() const;
+  bool is_smd_m() const;
+  bool is_sar_writable() const { return m_cmdSAR.is_writable(); }
+  bool is_ceg_slowmode() const;
+  bool has_sag_slowscan() const;
+  bool is_not_slowscan() const;
+  bool has_type_125_or_139() const { return m_typeCode == 125 || m_typeCode == 139; }
+  // "FBL" when the setup marked it to be sent again with its range; else none.
+  cmd_long* get_fbl_command();
+  // 2 when the first letter is 'H', plus 1 when the second is 'O'.
+  static int32_t letter_pair_code(int32_t first, int32_t second);
+
+  // --- readout geometry ---
+  int32_t get_readout_class() const;
+  int32_t get_hsubarray_class() const;
+  int32_t get_vsubarray_class() const;
+  bool get_readout_area(readoutarea& area) const;
+  binning_factors get_binning_hv() const;
+  // One binning factor; false where the class has no single factor.
+  bool get_binning(int32_t& factor) const;
+  line_padding get_line_padding() const;
+  int32_t get_hmargin() const;
+  int32_t get_vmargin() const;
+  int32_t get_split_margin(int32_t size) const;
+  line_padding get_extra_lines() const;
+  subarray_limits get_subarray_ranges(int32_t vsize_limit) const;
+  bool fit_subarray_v(int32_t& pos, int32_t& size) const;
+  bool fit_subarray_h(int32_t& pos, int32_t& size) const;
+  bool fits_vertical_ranges(int32_t pos, int32_t size) const;
+  bool can_set_subarray_hsize() const;
+  bool can_set_subarray_hpos() const;
+  // The first label whose region holds [pos, pos + size); its text goes to label when given.
+  bool find_hregion_label(int32_t pos, int32_t size, std::string* label) const;
+  bool find_vregion_label(int32_t pos, int32_t size, std::string* label) const;
+  void update_subarray_limits();
+  // The subarray or mode command that must go out next; none when nothing is due.
+  command* next_subarray_command();
+  void update_binning16_flag();
+  // The "SMD" 'N' text that must precede a subarray change while "SMD" is 'A'; none otherwise.
+  std::optional<std::string> prepare_smd_for_subarray();
+  void set_output_flag(bool on);
+  // Whether the line interval replaces the vertical subarray; the timing services answer it.
+  bool uses_lineinterval() const;
+
+  // --- output format ---
+  int32_t get_bitdepth() const;
+  imageformat get_pixelformat() const;
+  bool supports_outputmode(uint32_t mode) const;
+  void apply_output_flags(uint32_t flags);
+  std::optional<output_bits> get_output_bits(int32_t bits) const;
+  static std::optional<output_bits> decode_output_format(int32_t code);
+  void set_output_format(int32_t code) { m_outputFormat = code; }
+  void set_sensor_size(int32_t width, int32_t height);
+  void set_output_trigger_defaults();
+
+  // --- keyed values ---
+  void set_keyedvalue(int32_t value, int32_t key, int32_t subkey);
+  bool get_keyedvalue_range(double& min, double& max, double& step) const;
+  bool has_keyedvalue_key(int32_t key) const;
 
   // --- commands, in the camera's member order ---
   cmd_char m_cmdACT{"ACT", no_groups};
@@ -548,6 +669,32 @@ class vexa_camstate {
 
   std::vector<areaentry> m_hAreaTable;
   std::vector<areaentry> m_vAreaTable;
+
+ private:
+  // --- steps of the readout geometry ---
+  int32_t refine_subarray_class(int32_t stored) const;
+  bool unbinned_by_ssm() const;
+  bool split_view_by_half() const;
+  void read_split_view_v(readoutarea& area) const;
+  void read_split_view_hv(readoutarea& area) const;
+  void read_subarray_area(readoutarea& area) const;
+  void horizontal_ranges(subarray_limits& limits) const;
+  void vertical_ranges(subarray_limits& limits) const;
+  void adjust_ranges_by_mode(subarray_limits& limits, int32_t vsize_limit) const;
+  int64_t smallest_hsize(const binning_factors& binning, int64_t size) const;
+  void refit_position_range(cmd_long& command, int32_t extent);
+  void refit_size_range(cmd_long& command, int32_t extent);
+  static value_range range_or_zero(const cmd_long& command);
+  static void fix_value(cmd_long& command, int32_t value);
+  void rebuild_binning_list();
+  command* next_mode_command();
+
+  // --- steps of the output format ---
+  uint32_t tdi_pixel_code() const;
+  uint32_t area_pixel_code() const;
+  uint32_t type37_pixel_code() const;
+  uint32_t type100_pixel_code(int32_t depth) const;
+  uint32_t window_pixel_code(int32_t depth) const;
 };
 
 }  // namespace zyra

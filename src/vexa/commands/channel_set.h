@@ -17,12 +17,13 @@ class channel_set {
   int32_t count() const { return m_count; }
   int32_t selected() const { return m_selected; }
 
-  // A new count gives count + 1 cleared entries; an unchanged count keeps them.
-  void resize(int32_t count) {
+  // A new count gives count + 1 cleared entries; an unchanged count keeps them. A selected
+  // channel that no longer exists falls back to channel 0, and so does its suffix.
+  void resize(int32_t count, std::string& suffix) {
     if (count == m_count || count < 0) return;
     m_count = count;
     m_entries.assign(static_cast<size_t>(count) + 1, Entry{});
-    if (m_selected > count) m_selected = 0;
+    if (m_selected > count) select(0, suffix);
   }
 
   // Selects channel n and writes its suffix; false, with nothing changed, outside 0..count.
@@ -49,9 +50,10 @@ class channel_set {
     }
   }
 
-  template <typename Field>
-  bool any_of_channels(Field test) const {
-    for (int32_t n = 0; n <= m_selected; ++n) {
+  // True when one of the entries 0..last passes the test.
+  template <typename Test>
+  bool any_through(int32_t last, Test test) const {
+    for (int32_t n = 0; n <= last && n <= m_count; ++n) {
       if (test(m_entries[static_cast<size_t>(n)])) return true;
     }
     return false;

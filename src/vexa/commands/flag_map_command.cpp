@@ -17,7 +17,8 @@ constexpr int k_short_clear_base = 14;
 constexpr int k_short_set_base = 30;
 constexpr int k_rest_clear = 62;  // '.'
 constexpr int k_rest_set = 63;    // '_'
-constexpr int k_first_long_value = 61;
+// The count letter of a long run stays clear of "." and "_", which end a map.
+constexpr int64_t k_max_long_chunks = 61;
 
 char letter(int value) { return cmd_DXS::k_alphabet[static_cast<size_t>(value)]; }
 
@@ -31,7 +32,7 @@ int value_of(char c) {
 void encode_base62_digit(std::string& text, bool set, int64_t n, bool long_runs) {
   // The long form counts chunks of 16 groups in its second letter; the decoder reads it the same way.
   while (long_runs && n >= k_long_run_threshold) {
-    int64_t chunks = std::min<int64_t>(n / k_chunk_groups - 2, k_first_long_value);
+    int64_t chunks = std::min<int64_t>(n / k_chunk_groups - 2, k_max_long_chunks);
     text += letter(set ? k_long_set : k_long_clear);
     text += letter(static_cast<int>(chunks));
     n -= (chunks + 2) * k_chunk_groups;
@@ -107,9 +108,10 @@ std::optional<std::string> cmd_DXS::format_map(std::span<const uint8_t> image) c
   return std::string(name()) + ' ' + *code;
 }
 
-void cmd_DXS::decode_map(std::string_view reply) {
+result cmd_DXS::decode_map(std::string_view reply) {
+  ZYRA_TRY(check_replyhead(reply));
   reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one()) return;
+  if (!cursor.skip_one()) return ZYRA_OK;
   std::string_view code = cursor.rest();
   size_t p = 0;
   const size_t size = m_flags.size();
@@ -144,6 +146,7 @@ void cmd_DXS::decode_map(std::string_view reply) {
       break;
     }
   }
+  return ZYRA_OK;
 }
 
 bool cmd_DXS::text_matches(std::string_view text) const {

@@ -29,8 +29,9 @@ class cmd_DXS : public command {
   // map's rows.
   std::optional<std::string> encode_map(std::span<const uint8_t> image) const;
   std::optional<std::string> format_map(std::span<const uint8_t> image) const;
-  // Toggles the flags that the camera's reply names as changed.
-  void decode_map(std::string_view reply);
+  // Toggles the flags that the camera's reply names as changed; a reply of another command
+  // changes nothing.
+  result decode_map(std::string_view reply);
   // "DXS .": the camera's word for no change.
   bool text_matches(std::string_view text) const;
 

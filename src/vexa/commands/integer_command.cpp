@@ -68,8 +68,9 @@ std::string cmd_long::format_one(int32_t value) const {
   return text;
 }
 
+// The current value of the selected channel, for the channel variant.
 std::string cmd_long::format_set() const {
-  if (!m_state.has(cmd_state::value_list)) return format_one(m_slot.current) + m_suffix;
+  if (!m_state.has(cmd_state::value_list)) return format_one(get_value()) + m_suffix;
   std::span<const int32_t> listed = m_slot.values.values();
   if (listed.empty()) return format_one(-1) + m_suffix;
   std::string text = format_one(listed.front());
@@ -263,22 +264,17 @@ int32_t cmd_long_ch::get_effectivevalue() const {
   return is_pending() ? m_channels.current().pending : m_channels.current().current;
 }
 
-void cmd_long_ch::refresh_pending() {
-  bool differs = m_channels.any_of_channels([](const entry& e) { return e.pending != e.current; });
-  m_state.set(cmd_state::pending, differs);
-}
-
+// A pending value on one channel keeps the mark until every channel is stored, so a later value
+// that equals its channel's current one never hides another channel's change.
 void cmd_long_ch::set_pending(int32_t value) {
   m_channels.current().pending = value;
-  refresh_pending();
+  if (m_channels.any_through(m_channels.selected(), is_changed)) m_state.set(cmd_state::pending);
 }
 
 void cmd_long_ch::store_value(int32_t value) {
   m_channels.write_selected([value](entry& e) { e.current = e.pending = value; });
   m_slot.current = value;
-  bool differs = false;
-  for (int32_t n = 0; n <= m_channels.count(); ++n) differs |= m_channels.at(n).pending != m_channels.at(n).current;
-  m_state.set(cmd_state::pending, differs);
+  m_state.set(cmd_state::pending, m_channels.any_through(m_channels.count(), is_changed));
 }
 
 void cmd_long_ch::set_default(int32_t value) {
@@ -331,12 +327,12 @@ bool cmd_ADS::needs_send(int32_t value) const {
 result cmd_ADS::parse_value(std::string_view reply) {
   if (!m_twoValueMode) return cmd_long::parse_value(reply);
   ZYRA_TRY(check_replyhead(reply));
-  std::optional<reply_cursor> cursor = value_start(reply);
-  if (!cursor) return ZYRAERR_WRONGHANDSHAKE;
-  std::optional<int32_t> first = cursor->read_int();
-  if (!first || cursor->peek() != ',') return ZYRAERR_WRONGHANDSHAKE;
-  cursor->advance(1);
-  std::optional<int32_t> second = cursor->read_int();
+  // Both numbers follow the name directly: "ADS 12,0".
+  reply_cursor cursor = value_cursor(reply);
+  std::optional<int32_t> first = cursor.read_int();
+  if (!first || cursor.peek() != ',') return ZYRAERR_WRONGHANDSHAKE;
+  cursor.advance(1);
+  std::optional<int32_t> second = cursor.read_int();
   if (!second) return ZYRAERR_WRONGHANDSHAKE;
   m_slot.current = *first;
   m_secondRead = *second;

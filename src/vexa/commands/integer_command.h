@@ -107,7 +107,7 @@ class cmd_long_ch : public cmd_long {
   void set_default(int32_t value) override;
 
   bool select_channel(int32_t n) { return m_channels.select(n, m_suffix); }
-  void set_channelcount(int32_t n) { m_channels.resize(n); }
+  void set_channelcount(int32_t n) { m_channels.resize(n, m_suffix); }
   bool defaults_agree() const;
 
  private:
@@ -116,7 +116,7 @@ class cmd_long_ch : public cmd_long {
     int32_t pending = 0;
     int32_t initial = 0;
   };
-  void refresh_pending();
+  static bool is_changed(const entry& e) { return e.pending != e.current; }
   channel_set<entry> m_channels;
 };
 

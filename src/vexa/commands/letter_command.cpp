@@ -32,7 +32,8 @@ std::optional<std::string> cmd_char::format_setdefault() const { return format_s
 result cmd_char::read_letter(std::string_view reply, int32_t& letter) const {
   ZYRA_TRY(check_replyhead(reply));
   reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one() || cursor.at_end()) return ZYRAERR_WRONGHANDSHAKE;
+  // A blank or a control character where the letter belongs is no letter.
+  if (!cursor.skip_one() || cursor.peek() <= ' ') return ZYRAERR_WRONGHANDSHAKE;
   letter = static_cast<signed char>(cursor.peek());
   return ZYRA_OK;
 }
@@ -89,10 +90,13 @@ std::optional<int32_t> cmd_char::get_altletter() const {
   return m_altLetter;
 }
 
-result cmd_char::store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const {
+result cmd_char::store_in_property(zyra_property& property, std::span<const cmdcharvalue> table,
+                                   int32_t element) const {
+  int32_t letter = get_effectivevalue();
   for (const cmdcharvalue& row : table) {
-    if (row.letter == m_current) {
-      property.set_value(row.value);
+    if (row.letter == 0) break;  // the end row of a table that carries one
+    if (row.letter == letter) {
+      property.set_value(row.value, element);
       return ZYRA_OK;
     }
   }

@@ -12,10 +12,10 @@ namespace zyra {
 
 class zyra_property;
 
-// One row of a letter-to-property-value table.
+// One row of a letter-to-property-value table, as {'F', 1}, {'O', 2} for off and on.
 struct cmdcharvalue {
   char letter;
-  int32_t value;
+  double value;
 };
 
 class cmd_char : public command {
@@ -51,9 +51,9 @@ class cmd_char : public command {
   void set_ignorepending(bool ignore) { m_ignorePending = ignore; }
   void set_underscoreformat() { m_underscore = true; }
   uint32_t allowed_mask() const { return m_allowed; }
-  // Sets the value of the row that holds the current letter into the property; unreachable when
-  // no row holds it.
-  result store_in_property(zyra_property& property, std::span<const cmdcharvalue> table) const;
+  // Sets the value of the row that holds the effective letter into one element of the property;
+  // unreachable, with the property unchanged, when no row holds it.
+  result store_in_property(zyra_property& property, std::span<const cmdcharvalue> table, int32_t element = 0) const;
 
  protected:
   std::string format_letter(int32_t letter, bool underscore) const;
@@ -84,7 +84,7 @@ class cmd_char_ch : public cmd_char {
 
   // Selects the channel and loads its letters into the command's own fields.
   bool select_channel(int32_t n);
-  void set_channelcount(int32_t n) { m_channels.resize(n); }
+  void set_channelcount(int32_t n) { m_channels.resize(n, m_suffix); }
   void set_threechannels() { set_channelcount(3); }
   bool defaults_agree() const;
 

@@ -73,25 +73,26 @@ int32_t cmd_AMD::get_effectivevalue() const {
   return cmd_char::get_effectivevalue();
 }
 
-// While a lock holds, the letter the camera confirms is what the host asked for, unless it is the
-// lock's own letter: that one is where the camera stands.
+// The view parks the camera by sending the lock letter while the lock is open, then locks and
+// stores the host's letter: so a lock letter goes to the current letter, the host's letter to the
+// saved one, and the restore at the next start brings both together again.
 void cmd_AMD::store_value(int32_t letter) {
   switch (m_lockKind) {
     case amd_lock::n_lock:
       (letter == 'E' || letter == 'S' ? m_savedLetter : m_current) = letter;
       break;
     case amd_lock::z_lock:
-      (letter != 'Z' ? m_savedLetter : m_current) = letter;
+      if (letter != 'Z') m_savedLetter = letter;
       break;
     case amd_lock::e_lock:
       m_savedLetter = letter;
       break;
     case amd_lock::none:
     case amd_lock::n_to_s_restore:
-      (m_locked ? m_savedLetter : m_current) = letter;
       break;
   }
   m_state.clear(cmd_state::pending);
+  (m_locked ? m_savedLetter : m_current) = letter;
 }
 
 bool cmd_AMD::is_value(int32_t letter) const { return letter == (m_locked ? m_savedLetter : m_current); }

@@ -1,6 +1,7 @@
 #include "vexa/commands/multi_value_commands.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zyra {
 
@@ -35,6 +36,14 @@ std::string joined(std::string_view head, std::span<const int32_t> values, std::
 }
 
 std::string blank_head(std::string_view name) { return std::string(name) + ' '; }
+
+// The two fields of "NAME a,b": the first up to the "," (at most 31 characters), the second after
+// it; none without the ",".
+std::optional<std::pair<std::string_view, std::string_view>> split_pair(std::string_view text) {
+  size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  return std::pair{text.substr(0, std::min(comma, k_long2_field_limit)), text.substr(comma + 1)};
+}
 
 // The current values or the defaults of a row of slots.
 template <typename Slot, size_t N>
@@ -89,12 +98,10 @@ std::optional<std::string> cmd_long2::format_setdefault() const {
 result cmd_long2::parse_value(std::string_view reply) {
   ZYRA_TRY(check_replyhead(reply));
   std::optional<reply_cursor> cursor = value_start(reply);
-  if (!cursor) return ZYRAERR_WRONGHANDSHAKE;
-  std::string_view rest = cursor->rest();
-  size_t comma = rest.find(',');
-  if (comma == std::string_view::npos) return ZYRAERR_WRONGHANDSHAKE;
-  std::optional<int32_t> a = reply_cursor(rest.substr(0, std::min(comma, k_long2_field_limit))).read_int();
-  std::optional<int32_t> b = reply_cursor(rest.substr(comma + 1)).read_int();
+  auto fields = cursor ? split_pair(cursor->rest()) : std::nullopt;
+  if (!fields) return ZYRAERR_WRONGHANDSHAKE;
+  std::optional<int32_t> a = reply_cursor(fields->first).read_int();
+  std::optional<int32_t> b = reply_cursor(fields->second).read_int();
   if (!a || !b) return ZYRAERR_WRONGHANDSHAKE;
   m_slots[0].current = *a;
   m_slots[1].current = *b;
@@ -241,12 +248,10 @@ std::optional<std::string> cmd_long_real::format_setdefault() const {
 result cmd_long_real::parse_value(std::string_view reply) {
   ZYRA_TRY(check_replyhead(reply));
   std::optional<reply_cursor> cursor = value_start(reply);
-  if (!cursor) return ZYRAERR_WRONGHANDSHAKE;
-  std::string_view rest = cursor->rest();
-  size_t comma = rest.find(',');
-  if (comma == std::string_view::npos) return ZYRAERR_WRONGHANDSHAKE;
-  std::optional<int32_t> i = reply_cursor(rest.substr(0, std::min(comma, k_long2_field_limit))).read_int();
-  std::optional<double> r = reply_cursor(rest.substr(comma + 1)).read_real();
+  auto fields = cursor ? split_pair(cursor->rest()) : std::nullopt;
+  if (!fields) return ZYRAERR_WRONGHANDSHAKE;
+  std::optional<int32_t> i = reply_cursor(fields->first).read_int();
+  std::optional<double> r = reply_cursor(fields->second).read_real();
   if (!i || !r) return ZYRAERR_WRONGHANDSHAKE;
   m_int.current = *i;
   m_realCurrent = *r;

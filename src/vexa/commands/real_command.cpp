@@ -13,6 +13,14 @@ constexpr double k_micro = 1e-6;
 
 bool is_list_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
+std::string time_set_text(std::string_view name, double seconds, int32_t digits, std::string_view suffix) {
+  std::string text(name);
+  text += ' ';
+  text += time_text(seconds, digits);
+  text += suffix;
+  return text;
+}
+
 std::string real_text(std::string_view name, double value, std::string_view suffix) {
   std::string text(name);
   text += ' ';
@@ -52,6 +60,15 @@ result cmd_real::read_number(std::string_view reply, double& value) const {
   std::optional<double> number = cursor.read_real();
   if (!number) return ZYRAERR_WRONGHANDSHAKE;
   value = round_to_step(*number);
+  return ZYRA_OK;
+}
+
+result cmd_real::read_time(std::string_view reply, double& seconds) const {
+  ZYRA_TRY(check_replyhead(reply));
+  std::optional<reply_cursor> cursor = value_start(reply);
+  std::optional<double> time = cursor ? parse_time(*cursor) : std::nullopt;
+  if (!time) return ZYRAERR_WRONGHANDSHAKE;
+  seconds = *time;
   return ZYRA_OK;
 }
 
@@ -129,13 +146,6 @@ void cmd_real_ch::set_default(double value) {
   m_default = raised;
 }
 
-result cmd_real_ch::parse_value(std::string_view reply) {
-  double value = 0;
-  ZYRA_TRY(read_number(reply, value));
-  store_value(value);
-  return ZYRA_OK;
-}
-
 bool cmd_real_ch::select_channel(int32_t n) {
   if (!m_channels.select(n, m_suffix)) return false;
   m_current = m_channels.current().current;
@@ -150,12 +160,7 @@ bool cmd_real_ch::defaults_agree() const {
 cmd_time::cmd_time(std::string_view name, flags<prop_group> groups, std::string_view suffix)
     : cmd_real(name, groups, suffix) {}
 
-std::string cmd_time::format_with(double seconds) const {
-  std::string text(name());
-  text += ' ';
-  text += time_text(seconds, m_digits);
-  return text + m_suffix;
-}
+std::string cmd_time::format_with(double seconds) const { return time_set_text(name(), seconds, m_digits, m_suffix); }
 
 std::string cmd_time::format_set() const { return format_with(m_current); }
 
@@ -165,14 +170,13 @@ std::string cmd_time::format_setvalue(double value) const {
 }
 
 result cmd_time::parse_value(std::string_view reply) {
-  ZYRA_TRY(check_replyhead(reply));
-  reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one()) return ZYRAERR_WRONGHANDSHAKE;
+  double seconds = 0;
+  ZYRA_TRY(read_time(reply, seconds));
   if (m_restoreFlag) {
     m_savedValue = m_savedValue < 0 ? m_default : m_current;
     m_restoreFlag = false;
   }
-  m_current = parse_time(cursor);
+  m_current = seconds;
   return ZYRA_OK;
 }
 
@@ -223,19 +227,15 @@ cmd_time_ch::cmd_time_ch(std::string_view name, flags<prop_group> groups, std::s
     : cmd_real_ch(name, groups, suffix_base) {}
 
 std::string cmd_time_ch::format_setvalue(double value) const {
-  std::string text(name());
-  text += ' ';
-  text += time_text(value, m_digits);
-  return text + m_suffix;
+  return time_set_text(name(), value, m_digits, m_suffix);
 }
 
 std::string cmd_time_ch::format_set() const { return format_setvalue(m_current); }
 
 result cmd_time_ch::parse_value(std::string_view reply) {
-  ZYRA_TRY(check_replyhead(reply));
-  reply_cursor cursor = value_cursor(reply);
-  if (!cursor.skip_one()) return ZYRAERR_WRONGHANDSHAKE;
-  store_value(parse_time(cursor));
+  double seconds = 0;
+  ZYRA_TRY(read_time(reply, seconds));
+  store_value(seconds);
   return ZYRA_OK;
 }
 

@@ -37,6 +37,8 @@ class cmd_real : public command {
   cmd_real(std::string_view name, flags<prop_group> groups, std::string_view suffix, command_kind kind);
   // The number after the name and one separator.
   result read_number(std::string_view reply, double& value) const;
+  // The time text after the name, the suffix when it stands there, and one separator.
+  result read_time(std::string_view reply, double& seconds) const;
   double round_to_step(double value) const;
   double raise_to_grid(double value) const;
 
@@ -56,10 +58,9 @@ class cmd_real_ch : public cmd_real {
   double get_value() const override { return m_channels.current().current; }
   void store_value(double value) override;
   void set_default(double value) override;
-  result parse_value(std::string_view reply) override;
 
   bool select_channel(int32_t n);
-  void set_channelcount(int32_t n) { m_channels.resize(n); }
+  void set_channelcount(int32_t n) { m_channels.resize(n, m_suffix); }
   double get_entrydefault() const { return m_channels.current().initial; }
   // The value of channel n without selecting it, for readers on other threads; 0 outside them.
   double get_channelvalue(int32_t n) const { return n >= 0 && n <= m_channels.count() ? m_channels.at(n).current : 0; }

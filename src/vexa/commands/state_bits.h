@@ -245,7 +245,54 @@ enum class exposure_timing_kind : int32_t { none = 0 };
 enum class container_mode : int32_t { none = 0, always_16bit = 1, second_table = 2, packed_8_12 = 3 };
 // The handling modes of the sensitivity properties.
 enum class sensitivity_kind : int32_t { none = 0 };
-// The exposure-stepping kind of a mode.
-enum class exposure_kind : int32_t { none = 0, fixed_interval = 10 };
+// How a mode expresses its exposure, and so how the timing model computes, converts and steps it.
+// The kinds with two names map to another kind by the present letters.
+enum class exposure_kind : int32_t {
+  none = 0,
+  fixed = 1,                     // the camera's exposure cannot be changed
+  aet_lines = 2,                 // "AET" time on whole counted lines
+  aet_time = 3,                  // "AET" time within its range
+  nmd_frames_or_lines = 4,       // "NMD" picks "SHT" lines or "FBL" frames
+  fbl_frames = 5,                // "FBL" frames of one line time
+  sht_lines = 6,                 // "SHT" counted lines
+  est_lines = 7,                 // "EST" counted lines
+  hln_lines = 8,                 // "HLN" line periods of the line modes
+  hln_clocks = 9,                // "HLN" timing clocks
+  fixed_interval = 10,           // the fixed frame interval; no value of its own
+  aet_count_lines = 11,          // "AET" count of line times
+  aet_digits = 12,               // "AET" time on its significant digits
+  stored_lines = 13,             // the line count the exposure group last set
+  frame_time = 14,               // the frame time in microseconds
+  hln_or_fbl = 15,               // line mode: hln_lines; else fbl_frames
+  hln_aet_or_frames = 16,        // line mode: hln_lines; "SMD" 'A': aet_time; with "FBL": uncounted_frames
+  hln_or_sht = 17,               // line mode: hln_lines; else sht_lines
+  hln_by_amd_n = 18,             // "HLN" with the floor of "SVB" in the normal mode
+  hln_by_amd_i = 19,             // as hln_by_amd_n, stepped by the "AMD" 'I' rule; kept only with "SMD" 'B'
+  hln_or_line_time = 20,         // line mode: hln_lines; else line_time
+  hln_or_fbl_b = 21,             // as hln_or_fbl
+  hln_or_aet = 22,               // line mode: hln_lines; else aet_time
+  triple_counts = 23,            // three exposures by "SHT/R", "SHT/G", "SHT/B" or "MST"
+  sht_or_fixed = 24,             // "SMD" 'N': sht_lines; else fixed
+  counted_lines = 25,            // line-count stepping over the line time
+  uncounted_frames = 26,         // line-count stepping, no exposure value
+  line_time = 27,                // the line time; not steppable
+  hln_hlx_frames = 28,           // line modes: "HLN" or "HLX" frames; "AMD" 'N': aet_lines
+  triple_or_line_interval = 29,  // as triple_counts; in the line mode the line interval less USO and USW
+  usw_units = 30,                // "USW" units
+  above_line_time = 31,          // steps above the line time
+  hln_hlx_lines = 32,            // line modes: "HLN" or "HLX" lines; "AMD" 'N': aet_time
+  range_by_smd = 33,             // the exposure range, stepped by "SMD"
+  range_steps = 34,              // the exposure range's own step
+  range_by_smd_b = 35,           // as range_by_smd
+  sht_count = 36,                // "SHT" counts
+  aet_emd_min = 37,              // "AET" time with the floor of "EMD"; 'S' letters: aet_time
+  sequence_units = 38,           // whole units of the line sequence
+  clocks_1200 = 39,              // steps of 1200 clocks above the sensor time in the line mode; else aet_lines
+  video = 40,                    // one thirtieth of a second
+  marked_sht = 41,               // "SHT" counts of the marked section
+  fake_times = 42,               // the fake camera's fixed frame interval
+  readout_periods = 43,          // whole readout periods and lines of the last
+  hln_or_sht_b = 44,             // as hln_or_sht
+};
 
 }  // namespace zyra

@@ -15,6 +15,10 @@ std::string cmd_text::cut(std::string_view text, size_t limit) const {
   return std::string(text.substr(0, std::min(text.size(), limit)));
 }
 
+std::string cmd_text::cut_to_buffer(std::string_view text) const {
+  return cut(text, m_capacity > 0 ? static_cast<size_t>(m_capacity - 1) : 0);
+}
+
 std::string cmd_text::format_setvalue(std::string_view text) const {
   std::string set(name());
   set += ' ';
@@ -51,18 +55,14 @@ result cmd_text::parse_value(std::string_view reply) {
 
 bool cmd_text::needs_send(std::string_view text) const { return must_send() || text != m_value; }
 
-void cmd_text::store_value(std::string_view text) {
-  m_value = cut(text, m_capacity > 0 ? static_cast<size_t>(m_capacity - 1) : 0);
-}
+void cmd_text::store_value(std::string_view text) { m_value = cut_to_buffer(text); }
 
 int32_t cmd_text::copy_value(std::string_view text) {
-  m_value = cut(text, m_capacity > 0 ? static_cast<size_t>(m_capacity - 1) : 0);
+  m_value = cut_to_buffer(text);
   return static_cast<int32_t>(text.size()) + 1;
 }
 
-void cmd_text::set_default(std::string_view text) {
-  m_default = cut(text, m_capacity > 0 ? static_cast<size_t>(m_capacity - 1) : 0);
-}
+void cmd_text::set_default(std::string_view text) { m_default = cut_to_buffer(text); }
 
 int32_t textlist::find(std::string_view text) const {
   for (size_t i = 0; i < m_texts.size(); ++i) {
@@ -98,7 +98,7 @@ void cmd_textlist_ch::store_value(std::string_view text) {
 }
 
 int32_t cmd_textlist_ch::copy_value(std::string_view text) {
-  m_channels.current().value = cut(text, m_capacity > 0 ? static_cast<size_t>(m_capacity - 1) : 0);
+  m_channels.current().value = cut_to_buffer(text);
   return static_cast<int32_t>(text.size()) + 1;
 }
 

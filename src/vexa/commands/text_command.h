@@ -38,6 +38,8 @@ class cmd_text : public command {
   // The value of a reply: suffix removed, then cut to the capacity; none when the head is wrong.
   result read_text(std::string_view reply, std::optional<std::string>& text) const;
   std::string cut(std::string_view text, size_t limit) const;
+  // What a buffer of the capacity holds beside its terminator: capacity - 1 characters.
+  std::string cut_to_buffer(std::string_view text) const;
 
   int32_t m_capacity;
   std::string m_value;
@@ -85,7 +87,7 @@ class cmd_textlist_ch : public cmd_textlist {
   void set_default(std::string_view text) override;
 
   bool select_channel(int32_t n);
-  void set_threechannels() { m_channels.resize(3); }
+  void set_threechannels() { m_channels.resize(3, m_suffix); }
   const std::string& get_entryvalue() const { return m_channels.current().value; }
   const std::string& get_entrydefault() const { return m_channels.current().initial; }
   bool defaults_agree() const;

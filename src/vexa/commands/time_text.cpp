@@ -74,23 +74,24 @@ std::string format_fixed(double t, int decimals) {
   return text;
 }
 
-double read_real_skip(reply_cursor& cursor) {
+std::optional<double> read_real_skip(reply_cursor& cursor) {
   std::string_view rest = cursor.rest();
-  size_t length = 0;
+  size_t length = (!rest.empty() && rest[0] == '-') ? 1 : 0;
+  size_t digit_count = 0;
   auto digits = [&] {
-    while (length < rest.size() && rest[length] >= '0' && rest[length] <= '9') ++length;
+    for (; length < rest.size() && rest[length] >= '0' && rest[length] <= '9'; ++length) ++digit_count;
   };
   digits();
   if (length < rest.size() && rest[length] == '.') {
     ++length;
     digits();
   }
-  reply_cursor number(rest.substr(0, length));
+  if (digit_count == 0) return std::nullopt;
   cursor.advance(length);
-  return number.read_real().value_or(0);
+  return reply_cursor(rest.substr(0, length)).read_real();
 }
 
-double parse_time(reply_cursor& cursor) {
+std::optional<double> parse_time(reply_cursor& cursor) {
   while (cursor.peek() == ' ') cursor.advance(1);
   // The time is the text up to the end of the line, at most 127 characters.
   std::string_view rest = cursor.rest();
@@ -99,25 +100,26 @@ double parse_time(reply_cursor& cursor) {
   cursor.advance(length);
   reply_cursor text(rest.substr(0, length));
 
-  double number = text.read_real().value_or(0);
+  std::optional<double> number = read_real_skip(text);
+  if (!number) return std::nullopt;
   if (text.peek() == ':') {
     text.advance(1);
-    double second = text.read_real().value_or(0);
-    if (text.peek() != ':') return number * 60 + second;
+    double second = read_real_skip(text).value_or(0);
+    if (text.peek() != ':') return *number * 60 + second;
     text.advance(1);
-    double third = text.read_real().value_or(0);
-    return number * 3600 + second * 60 + third;
+    double third = read_real_skip(text).value_or(0);
+    return *number * 3600 + second * 60 + third;
   }
   auto unit_is = [&text](std::string_view unit) {
     std::string_view after = text.rest();
     if (!starts_with_nocase(after, unit)) return false;
     return after.size() == unit.size() || after[unit.size()] == '/';
   };
-  if (unit_is("H")) return number * 3600;
-  if (unit_is("M")) return number * 60;
-  if (unit_is("MS")) return number * 0.001;
-  if (unit_is("US")) return number * 0.000001;
-  if (unit_is("NS")) return number * 0.000000001;
+  if (unit_is("H")) return *number * 3600;
+  if (unit_is("M")) return *number * 60;
+  if (unit_is("MS")) return *number * 0.001;
+  if (unit_is("US")) return *number * 0.000001;
+  if (unit_is("NS")) return *number * 0.000000001;
   return number;
 }
 

@@ -1,6 +1,7 @@
 // The time texts of the VEXA cameras: "20MS", "5US", "12.35", "1:30", and the fixed decimal form.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "vexa/commands/reply_cursor.h"
@@ -11,9 +12,10 @@ namespace zyra {
 std::string format_time(double seconds);
 // Plain seconds with up to `decimals` digits, trailing zeros removed ("0.5", "2.0").
 std::string format_fixed(double seconds, int decimals);
-// A plain decimal number: digits, a "." and further digits; 0 when there are none.
-double read_real_skip(reply_cursor& cursor);
-// A time as the camera writes it; the unit letters must follow the number directly.
-double parse_time(reply_cursor& cursor);
+// A plain decimal number: an optional "-", digits, a "." and further digits; none without a digit.
+std::optional<double> read_real_skip(reply_cursor& cursor);
+// A time as the camera writes it, in seconds; the unit letters must follow the number directly.
+// None when the text holds no number.
+std::optional<double> parse_time(reply_cursor& cursor);
 
 }  // namespace zyra

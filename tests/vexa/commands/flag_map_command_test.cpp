@@ -54,14 +54,16 @@ TEST(cmd_DXS, decoding_round_trips_and_stops_at_the_map_end) {
     cmd.m_longRunMode = long_runs;
     std::optional<std::string> code = cmd.format_map(image);
     ASSERT_TRUE(code);
-    cmd.decode_map(*code);
+    ASSERT_TRUE(cmd.decode_map(*code).succeeded());
     EXPECT_EQ(cmd.encode_map(image), ".") << *code;  // nothing left to change
   }
   cmd.clear_map();
-  cmd.decode_map("DXS " + std::string(600, 'F') + "_");  // longer than the map
+  ASSERT_TRUE(cmd.decode_map("DXS " + std::string(600, 'F') + "_").succeeded());  // longer than the map
   EXPECT_EQ(cmd.flag_map().size(), k_elements);
   cmd.clear_map();
-  cmd.decode_map("DXS 8*8");
+  EXPECT_EQ(cmd.decode_map("DXW 8").code(), ZYRAERR_WRONGHANDSHAKE);  // another command's reply
+  EXPECT_EQ(cmd.flag_map()[0], 0);
+  ASSERT_TRUE(cmd.decode_map("DXS 8*8").succeeded());
   EXPECT_EQ(cmd.flag_map()[0], 1);
   EXPECT_EQ(cmd.flag_map()[4], 0);  // stopped at the foreign character
   EXPECT_TRUE(cmd.text_matches("DXS ."));

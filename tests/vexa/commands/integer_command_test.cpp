@@ -179,6 +179,27 @@ TEST(cmd_long_ch, channels_select_their_suffix_and_values) {
   EXPECT_FALSE(none.defaults_agree());
 }
 
+TEST(cmd_long_ch, a_pending_channel_stays_pending_until_stored) {
+  cmd_long_ch gain("CEG", prop_group::contrast_gain);
+  gain.set_channelcount(3);
+  gain.select_channel(3);
+  gain.set_pending(20);
+  gain.select_channel(1);
+  gain.set_pending(0);  // channel 1 unchanged: channel 3 still waits
+  EXPECT_TRUE(gain.is_pending());
+  gain.select_channel(3);
+  EXPECT_EQ(gain.get_effectivevalue(), 20);
+  gain.store_value(20);
+  EXPECT_FALSE(gain.is_pending());
+  gain.select_channel(2);
+  gain.store_value(7);
+  gain.select_channel(3);
+  EXPECT_EQ(gain.format_set(), "CEG 20/3");  // the selected channel's value
+  gain.set_channelcount(2);                  // channel 3 is gone: back to all channels
+  EXPECT_EQ(gain.suffix(), "");
+  EXPECT_EQ(gain.format_set(), "CEG 0");
+}
+
 TEST(cmd_hexlong, hexadecimal_texts_and_no_range) {
   cmd_hexlong cmd("/1");
   cmd.store_value(0x1f);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace zyra {
 namespace {
 
@@ -36,6 +38,8 @@ TEST(cmd_char, replies) {
               {"emd S", ZYRA_OK, 'S'},
               {"EMD", ZYRAERR_WRONGHANDSHAKE, 'E'},
               {"EMD ", ZYRAERR_WRONGHANDSHAKE, 'E'},
+              {"EMD  L", ZYRAERR_WRONGHANDSHAKE, 'E'},
+              {"EMD \r", ZYRAERR_WRONGHANDSHAKE, 'E'},
               {"AMD N", ZYRAERR_WRONGHANDSHAKE, 'E'},
               {"", ZYRAERR_WRONGHANDSHAKE, 'E'}};
   for (const row& r : rows) {
@@ -64,16 +68,24 @@ TEST(cmd_char, pending_and_needs_send) {
   EXPECT_FALSE(cmd.is_pending());
 }
 
-TEST(cmd_char, stores_its_letter_into_a_property) {
-  constexpr cmdcharvalue k_modes[] = {{'N', 1}, {'E', 2}, {'S', 3}};
+TEST(cmd_char, stores_its_effective_letter_into_a_property) {
+  constexpr cmdcharvalue k_modes[] = {{'N', 1}, {'E', 2}, {'S', 3}, {0, 9}};
   cmd_char cmd("AMD", prop_group::trigger);
   zyra_property property;
+  property.set_elementcount(2);
   cmd.store_value('E');
   ASSERT_TRUE(cmd.store_in_property(property, k_modes).succeeded());
   EXPECT_DOUBLE_EQ(property.get_value(), 2);
+  cmd.set_pending('S');  // the letter about to be sent counts
+  ASSERT_TRUE(cmd.store_in_property(property, k_modes, 2).succeeded());
+  EXPECT_DOUBLE_EQ(property.get_elementvalue(2), 3);
+  EXPECT_DOUBLE_EQ(property.get_elementvalue(1), 2);
   cmd.store_value('Z');
-  EXPECT_EQ(cmd.store_in_property(property, k_modes).code(), ZYRAERR_UNREACH);
-  EXPECT_DOUBLE_EQ(property.get_value(), 2);
+  EXPECT_EQ(cmd.store_in_property(property, k_modes, 1).code(), ZYRAERR_UNREACH);
+  EXPECT_DOUBLE_EQ(property.get_elementvalue(1), 2);
+  cmd.store_value(0);  // no letter yet: the end row is no match
+  EXPECT_EQ(cmd.store_in_property(property, k_modes, 1).code(), ZYRAERR_UNREACH);
+  EXPECT_DOUBLE_EQ(property.get_elementvalue(1), 2);
 }
 
 TEST(cmd_char_ch, channels_keep_their_letters) {
@@ -128,9 +140,9 @@ TEST(cmd_AMD, z_and_e_locks_park_the_camera) {
   EXPECT_FALSE(amd.needs_send('Z'));
   EXPECT_FALSE(amd.needs_send('E'));
   EXPECT_EQ(amd.get_saved(), 'E');
-  amd.store_value('Z');
-  EXPECT_EQ(amd.get_saved(), 'E');
-  EXPECT_EQ(amd.end_lock(), 'E');
+  amd.store_value('L');  // a forced send while locked: the camera got 'Z', the host keeps 'L'
+  EXPECT_EQ(amd.get_saved(), 'L');
+  EXPECT_EQ(amd.end_lock(), 'L');
   EXPECT_FALSE(amd.m_restorePending);
 
   cmd_AMD held;
@@ -140,6 +152,50 @@ TEST(cmd_AMD, z_and_e_locks_park_the_camera) {
   EXPECT_EQ(held.format_setvalue('N'), "AMD E");
   EXPECT_FALSE(held.needs_send('N'));
   EXPECT_TRUE(held.is_value('N'));
+}
+
+// The stop sends the lock letter while the lock is open, then locks and stores the host's letter;
+// the start unlocks and sends the saved letter, under a pending restore for the E and N locks.
+// Each lock must park the camera and bring the host's mode back, also after the host changed it.
+TEST(cmd_AMD, stop_and_start_park_the_mode_and_bring_it_back) {
+  struct row {
+    void (cmd_AMD::*lock)();
+    std::array<int32_t, 2> hosts;  // the host's letter before each capture
+    int32_t parked;
+  } rows[] = {
+      {&cmd_AMD::lock_z, {'N', 'E'}, 'Z'},
+      {&cmd_AMD::lock_e, {'N', 'S'}, 'E'},
+      {&cmd_AMD::lock_n, {'S', 'N'}, 'N'},
+      {&cmd_AMD::lock_n, {'E', 'S'}, 'N'},
+  };
+  for (const row& r : rows) {
+    cmd_AMD amd;
+    amd.allow_letters("NESZ");
+    (amd.*r.lock)();
+    const bool restores = !amd.is_lock_z();
+    amd.m_locked = false;  // as after a first start
+    for (int32_t host : r.hosts) {
+      amd.store_value(host);
+      SCOPED_TRACE(testing::Message() << "lock " << static_cast<int>(amd.m_lockKind) << ", host " << char(host));
+      // Stop.
+      EXPECT_EQ(amd.get_effectivevalue(), host);
+      EXPECT_EQ(amd.get_lock_letter(), r.parked);
+      EXPECT_EQ(amd.needs_send(r.parked), host != r.parked);
+      amd.store_value(r.parked);
+      EXPECT_EQ(amd.get_value(), r.parked);
+      amd.set_locked();
+      if (restores) amd.store_value(host);
+      EXPECT_EQ(amd.get_saved(), host);
+      // Start.
+      amd.m_locked = false;
+      amd.m_restorePending = restores;
+      EXPECT_EQ(amd.needs_send(amd.get_saved()), host != r.parked);
+      amd.store_value(amd.get_saved());
+      amd.m_restorePending = false;
+      EXPECT_EQ(amd.get_value(), host);
+      EXPECT_EQ(amd.get_effectivevalue(), host);
+    }
+  }
 }
 
 TEST(cmd_AMD, restore_mode_brings_n_back_as_s) {

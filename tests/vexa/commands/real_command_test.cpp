@@ -27,22 +27,33 @@ TEST(time_text, fixed_format) {
 TEST(time_text, camera_times) {
   struct row {
     std::string_view text;
-    double seconds;
-  } rows[] = {{"1:30", 90}, {"1:00:05", 3605}, {"20MS", 0.02}, {"5us", 0.000005}, {"3 H", 3},          {"7", 7},
-              {"2H", 7200}, {"2M/", 120},      {"4NS", 4e-9},  {"", 0},           {"1.5MS\r", 0.0015}, {"9X", 9}};
+    std::optional<double> seconds;
+  } rows[] = {{"1:30", 90},          {"1:00:05", 3605},  {"20MS", 0.02},
+              {"5us", 0.000005},     {"3 H", 3},         {"7", 7},
+              {"2H", 7200},          {"2M/", 120},       {"4NS", 4e-9},
+              {"1.5MS\r", 0.0015},   {"9X", 9},          {"20MS/R", 0.02},
+              {"-5MS", -0.005},      {"", std::nullopt}, {"MS", std::nullopt},
+              {":30", std::nullopt}, {".", std::nullopt}};
   for (const row& r : rows) {
     reply_cursor cursor(r.text);
-    EXPECT_DOUBLE_EQ(parse_time(cursor), r.seconds) << r.text;
+    std::optional<double> seconds = parse_time(cursor);
+    ASSERT_EQ(seconds.has_value(), r.seconds.has_value()) << r.text;
+    if (seconds) {
+      EXPECT_DOUBLE_EQ(*seconds, *r.seconds) << r.text;
+    }
   }
 }
 
 TEST(time_text, plain_numbers_stop_before_an_exponent) {
   reply_cursor cursor("12.5e3 rest");
-  EXPECT_DOUBLE_EQ(read_real_skip(cursor), 12.5);
+  EXPECT_EQ(read_real_skip(cursor), 12.5);
   EXPECT_EQ(cursor.rest(), "e3 rest");
   reply_cursor none("x");
-  EXPECT_DOUBLE_EQ(read_real_skip(none), 0);
+  EXPECT_FALSE(read_real_skip(none));
   EXPECT_EQ(none.rest(), "x");
+  reply_cursor sign("-x");
+  EXPECT_FALSE(read_real_skip(sign));
+  EXPECT_EQ(sign.rest(), "-x");
 }
 
 TEST(cmd_real, rounding_defaults_and_ranges) {
@@ -97,10 +108,22 @@ TEST(cmd_time, set_texts_and_replies) {
   EXPECT_DOUBLE_EQ(aet.get_value(), 90);
   ASSERT_TRUE(aet.parse_value("AET 5us").succeeded());
   EXPECT_DOUBLE_EQ(aet.get_value(), 0.000005);
-  EXPECT_EQ(aet.parse_value("AET").code(), ZYRAERR_WRONGHANDSHAKE);
-  EXPECT_EQ(aet.parse_value("SHT 5").code(), ZYRAERR_WRONGHANDSHAKE);
+  for (std::string_view bad : {"AET", "AET ", "AET MS", "AET :5", "SHT 5"}) {
+    EXPECT_EQ(aet.parse_value(bad).code(), ZYRAERR_WRONGHANDSHAKE) << bad;
+    EXPECT_DOUBLE_EQ(aet.get_value(), 0.000005) << bad;
+  }
   EXPECT_EQ(aet.take_modeword(), 0);
   EXPECT_EQ(aet.get_modeword(), 4);
+}
+
+TEST(cmd_time, colour_plane_replies_carry_the_suffix_either_side) {
+  cmd_time red("AET", prop_group::exposure, "/R");
+  ASSERT_TRUE(red.parse_value("AET/R 20MS").succeeded());
+  EXPECT_DOUBLE_EQ(red.get_value(), 0.02);
+  ASSERT_TRUE(red.parse_value("AET 30MS/R").succeeded());
+  EXPECT_DOUBLE_EQ(red.get_value(), 0.03);
+  EXPECT_EQ(red.parse_value("AET/R").code(), ZYRAERR_WRONGHANDSHAKE);
+  EXPECT_DOUBLE_EQ(red.get_value(), 0.03);
 }
 
 TEST(cmd_time, default_mode_holds_the_default) {
@@ -117,6 +140,20 @@ TEST(cmd_time, default_mode_holds_the_default) {
   EXPECT_DOUBLE_EQ(aet.set_defaultmode(false), 0.5);
 }
 
+TEST(cmd_time, a_refused_reply_keeps_the_restore_pending) {
+  cmd_time aet("AET", prop_group::exposure);
+  aet.set_default(0.01);
+  aet.store_value(0.5);
+  aet.set_defaultmode(true);
+  EXPECT_FALSE(aet.needs_send(0.2));  // saves the current 0.5
+  EXPECT_EQ(aet.parse_value("AET x").code(), ZYRAERR_WRONGHANDSHAKE);
+  EXPECT_FALSE(aet.needs_send(0.3));  // still restoring: the saved value stays
+  EXPECT_DOUBLE_EQ(aet.get_value(), 0.5);
+  ASSERT_TRUE(aet.parse_value("AET 10MS").succeeded());  // ends the restore
+  EXPECT_FALSE(aet.needs_send(0.3));
+  EXPECT_DOUBLE_EQ(aet.set_defaultmode(false), 0.3);
+}
+
 TEST(cmd_time_ch, channels_with_digits) {
   cmd_time_ch delay("OTD", prop_group::output_trigger, "/P");
   delay.set_channelcount(2);
@@ -127,6 +164,10 @@ TEST(cmd_time_ch, channels_with_digits) {
   ASSERT_TRUE(delay.parse_value("OTD 20MS/P1").succeeded());
   EXPECT_DOUBLE_EQ(delay.get_value(), 0.02);
   EXPECT_EQ(delay.parse_value("OTD 20MS").code(), ZYRAERR_WRONGHANDSHAKE);
+  ASSERT_TRUE(delay.parse_value("OTD/P1 5MS").succeeded());
+  EXPECT_DOUBLE_EQ(delay.get_value(), 0.005);
+  EXPECT_EQ(delay.parse_value("OTD -/P1").code(), ZYRAERR_WRONGHANDSHAKE);
+  EXPECT_DOUBLE_EQ(delay.get_value(), 0.005);
   ASSERT_TRUE(delay.select_channel(2));
   EXPECT_DOUBLE_EQ(delay.get_value(), 0);
   delay.set_default(-0.0);

@@ -104,6 +104,7 @@ TEST_F(exposure_camera, kinds_without_value_leave_the_caller_alone) {
 
 TEST_F(exposure_camera, conversions_without_a_readout_area_or_table_refuse_but_counts_stay_valid) {
   give(camera.m_cmdSHT, 3, 500, 1, 100);
+  leave_the_sensor(camera);
   int32_t count = -7;
   double time = 0.25;
   EXPECT_EQ(model.time_to_linecount(camera, 0.1, count), timing_status::no_area);
@@ -135,6 +136,7 @@ TEST_F(exposure_camera, rounding_without_a_table_takes_the_quantum_and_the_limit
     }
   } model_with_limits;
   // Without a readout area the camera state gives nothing to round on.
+  leave_the_sensor(camera);
   double out = 0;
   EXPECT_EQ(model_with_limits.round_exposure(camera, 0.0123, out), timing_status::no_area);
   EXPECT_EQ(model.get_roundinglimits(camera).maxTime, std::numeric_limits<double>::infinity());

@@ -150,6 +150,7 @@ TEST_F(stepping_camera, aet_counts_step_whole_line_times_on_their_grid) {
 
 TEST_F(stepping_camera, the_1200_clock_rule_steps_above_the_sensor_time) {
   use_kind(camera, 39);
+  give(camera.m_cmdAMD, "NT", 'T');  // kind 39 steps this way in the line mode only
   camera.m_sensorHeight = 1000;
   camera.m_lineRate = 1e4;       // base 0.1 s
   camera.m_timingClock = 1.2e6;  // unit 1 ms

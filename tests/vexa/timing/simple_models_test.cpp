@@ -53,6 +53,7 @@ TEST_F(vga_camera, the_shutter_model_counts_the_frame_and_limits_by_binning) {
   EXPECT_EQ(model.get_maxexposure(), 1.0);
   // Without a readout area no count comes from a time, but the count is one the camera takes.
   give(camera.m_cmdSHT, 2, 16695, 1, 40);
+  leave_the_sensor(camera);
   int32_t count = 0;
   EXPECT_EQ(model.time_to_shtcount(camera, 0.01, count), timing_status::no_area);
   EXPECT_EQ(count, 2);

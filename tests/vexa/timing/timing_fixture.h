@@ -4,25 +4,11 @@
 
 #include <array>
 
+#include "../state_fixture.h"
 #include "vexa/commands/camera_state.h"
 #include "vexa/commands/timinginfo.h"
 
 namespace zyra {
-
-inline void give(cmd_long& command, int32_t min, int32_t max, int32_t step, int32_t value) {
-  command.set_range(min, max, step, value);
-  command.store_value(value);
-}
-
-inline void give(cmd_char& command, std::string_view letters, char value) {
-  command.allow_letters(letters);
-  command.store_value(value);
-}
-
-inline void give(cmd_real& command, double min, double max, double step, double value) {
-  command.set_range(min, max, step);
-  command.store_value(value);
-}
 
 inline void use_kind(vexa_camstate& camera, int32_t kind) {
   camera.m_exposureKindInternal = static_cast<exposure_kind>(kind);

@@ -1,0 +1,73 @@
+#include "sim/bridge/sim_serial.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zyra::sim {
+namespace {
+
+// The channel's only serial route.
+constexpr int32_t k_route = 0;
+
+}  // namespace
+
+std::optional<int32_t> sim_serial_line::handle(void* block) {
+  grab_header head{};
+  std::memcpy(&head, block, sizeof head);
+  std::lock_guard guard(m_lock);
+  switch (head.code) {
+    case GRABREQ_SERIAL_COMMAND:
+      return command(*static_cast<grab_serial_command*>(block));
+    case GRABREQ_SERIAL_RESET:
+      return ZYRA_OK;
+    case GRABREQ_SETVALUE: {
+      auto& request = *static_cast<grab_value*>(block);
+      if (request.item == GRABITEM_SERIAL_TIMEOUT) {
+        std::swap(request.value, m_timeoutMs);
+        return ZYRA_OK;
+      }
+      if (request.item == GRABITEM_SERIAL_ROUTE) return request.value == k_route ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+      return std::nullopt;
+    }
+    case GRABREQ_SETBLOCK: {
+      const auto& request = *static_cast<const grab_block*>(block);
+      if (request.item != GRABITEM_SERIAL_SETTINGS || request.data == nullptr) return std::nullopt;
+      m_settings = static_cast<const char*>(request.data);
+      return ZYRA_OK;
+    }
+    case GRABREQ_GETBLOCK: {
+      const auto& request = *static_cast<const grab_block*>(block);
+      if (request.item == GRABSTR_MODEL) return ZYRAERR_NOTSUPPORT;
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> sim_serial_line::reply_to(std::string_view command) const {
+  const sim_model& model = *m_camera.model;
+  if (model.serialProtocol == serial_protocol::model_inquiry) {
+    if (command == "?CAI T") return "CAI T " + std::string(model.modelText) + "\r";
+    if (command == "?VER") return "VER " + m_camera.firmware + "\r";
+  } else if (model.serialProtocol == serial_protocol::line_commands) {
+    if (command == "CT") return std::string(model.modelText) + "\r";
+    if (command == "RR") return m_camera.firmware + "\r";
+  }
+  return std::nullopt;
+}
+
+int32_t sim_serial_line::command(grab_serial_command& request) {
+  if (request.command == nullptr || request.reply == nullptr || request.reply_size < 0) return ZYRAERR_INVALIDPARAM;
+  std::string_view text(request.command);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  // A camera at another rate hears noise and keeps silent.
+  if (m_settings != m_camera.model->serialSettings) return ZYRAERR_TIMEOUT;
+  const std::optional<std::string> reply = reply_to(text);
+  if (!reply.has_value()) return ZYRAERR_TIMEOUT;
+  const auto count = static_cast<int32_t>(std::min<size_t>(reply->size(), static_cast<size_t>(request.reply_size)));
+  std::memcpy(request.reply, reply->data(), static_cast<size_t>(count));
+  return count;
+}
+
+}  // namespace zyra::sim

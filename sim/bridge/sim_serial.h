@@ -1,0 +1,35 @@
+// The serial line of a simulated channel whose camera takes text commands: it answers only at the
+// line settings it runs at, keeps the channel's reply time-out and route, and replies as the
+// camera's protocol does. Its model text is not one the bridge can read: the module must ask the
+// camera.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "sim/bridge/sim_models.h"
+#include "zyra/bridge.h"
+#include "zyra/errors.h"
+
+namespace zyra::sim {
+
+class sim_serial_line {
+ public:
+  explicit sim_serial_line(const sim_camera& camera) : m_camera(camera) {}
+
+  // The answer to a request that concerns the serial line, or none for any other.
+  std::optional<int32_t> handle(void* block);
+
+ private:
+  int32_t command(grab_serial_command& request);
+  std::optional<std::string> reply_to(std::string_view command) const;
+
+  const sim_camera& m_camera;
+  std::mutex m_lock;
+  std::string m_settings;  // the line settings last set
+  int32_t m_timeoutMs = 1000;
+};
+
+}  // namespace zyra::sim

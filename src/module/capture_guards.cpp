@@ -1,0 +1,105 @@
+#include "module/capture_guards.h"
+
+#include <utility>
+
+#include "platform/process.h"
+
+namespace zyra {
+
+apiblock_handle::apiblock_handle() {
+  set_manualreset(true);
+  create();
+  set();
+  m_mutex.create();
+}
+
+apiblock_handle::~apiblock_handle() {
+  m_mutex.close();
+  close();
+}
+
+// The mutex lets one waiter at a time claim the event; a waiter that gives up after the time-out
+// goes ahead all the same.
+void apiblock_handle::take() {
+  sync_lock lock(m_mutex);
+  wait(apiblock_wait_ms);
+  reset();
+}
+
+void apiblock_handle::release() { set(); }
+
+namespace {
+
+struct priority_state {
+  std::mutex lock;
+  int32_t raises = 0;
+  platform::priority_class saved = platform::priority_class::normal;
+};
+
+priority_state& process_priority() {
+  static priority_state state;
+  return state;
+}
+
+}  // namespace
+
+bool capture_priority::raise() {
+  priority_state& state = process_priority();
+  std::lock_guard lock(state.lock);
+  if (state.raises == 0) {
+    state.saved = platform::get_priority_class();
+    platform::set_priority_class(platform::priority_class::high);  // best effort: capture goes on
+  }
+  ++state.raises;
+  return true;
+}
+
+void capture_priority::give_back() {
+  priority_state& state = process_priority();
+  std::lock_guard lock(state.lock);
+  if (state.raises == 0) return;
+  if (--state.raises == 0) platform::set_priority_class(state.saved);
+}
+
+int32_t capture_priority::outstanding() {
+  priority_state& state = process_priority();
+  std::lock_guard lock(state.lock);
+  return state.raises;
+}
+
+void capture_exclusion::enter() {
+  m_mutex.lock();
+  std::lock_guard handoff(m_handoff);
+  ++m_depth;
+}
+
+bool capture_exclusion::try_enter() {
+  std::lock_guard handoff(m_handoff);
+  if (!m_mutex.try_lock()) return false;
+  ++m_depth;
+  return true;
+}
+
+bool capture_exclusion::try_enter_internal_stop(uint32_t capture) {
+  std::lock_guard handoff(m_handoff);
+  if (m_mutex.try_lock()) {
+    ++m_depth;
+    return true;
+  }
+  m_deferred = capture;
+  return false;
+}
+
+std::optional<uint32_t> capture_exclusion::leave(bool holder_is_stop) {
+  std::optional<uint32_t> left;
+  {
+    std::lock_guard handoff(m_handoff);
+    if (--m_depth == 0) left = std::exchange(m_deferred, std::nullopt);
+    m_mutex.unlock();
+  }
+  // A stop has just done what the deferred one would do.
+  if (holder_is_stop) return std::nullopt;
+  return left;
+}
+
+}  // namespace zyra

@@ -1,0 +1,102 @@
+#include "vexa/setups/dispatch.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace zyra {
+
+namespace {
+
+// Identification flags that preset the synchronisation output "SYO".
+constexpr uint32_t k_ident_syo_on = 0x8;
+constexpr uint32_t k_ident_syo_off = 0x4;
+
+// The types a setup has been written for; the rest are answered as unknown. Type 68 has no code
+// of its own: its marks are all it needs.
+constexpr model_setup_row k_model_setups[] = {
+    {.type = 68, .setup = nullptr, .marks = k_mode_and_exposure},
+};
+
+void store_identification(vexa_camstate& camera, const camera_identification& camera_id) {
+  auto store_read_only = [](cmd_text& command, const char* text) {
+    command.m_state.set(cmd_state::readable);
+    command.m_state.clear(cmd_state::writable);
+    command.store_value(text);
+  };
+  if (camera_id.model) store_read_only(camera.m_cmdCAI_T, camera_id.model);
+  if (camera_id.version) store_read_only(camera.m_cmdVER, camera_id.version);
+}
+
+void preset_sync_output(vexa_camstate& camera, uint32_t ident_flags) {
+  char initial = 0;
+  if ((ident_flags & k_ident_syo_on) != 0) {
+    initial = 'O';
+  } else if ((ident_flags & k_ident_syo_off) != 0) {
+    initial = 'F';
+  } else {
+    return;
+  }
+  bool had_default = camera.m_cmdSYO.get_default() != 0;
+  camera.m_cmdSYO.allow_letters("OF");
+  if (!had_default) camera.m_cmdSYO.set_default(initial);
+}
+
+// Models that emulate their trigger have no start-trigger modes of their own; a model whose
+// normal pattern is not mode 13's cannot switch modes by pattern.
+void finish_patterns(vexa_camstate& camera) {
+  constexpr int32_t start_mode = 8;
+  constexpr int32_t start_mode_state4 = 16;
+  constexpr int32_t switch_pattern_mode = 13;
+  if (camera.m_capFlags.has(capability::emulation_thread)) {
+    camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(start_mode))].reset();
+    camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(start_mode_state4))].reset();
+  }
+  if (camera.m_triggerOptionBits.has(trigger_option::pattern_mode_switch) &&
+      camera.m_modePatterns[slot_normal] !=
+          camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(switch_pattern_mode))]) {
+    camera.m_triggerOptionBits.clear(trigger_option::pattern_mode_switch);
+  }
+}
+
+void mark(std::initializer_list<command*> commands) {
+  for (command* cmd : commands) cmd->m_state.set(cmd_state::acquisition);
+}
+
+void mark_acquisition_commands(vexa_camstate& c, flags<setup_mark> marks) {
+  if (marks.has(setup_mark::mode_commands)) {
+    mark({&c.m_cmdAMD, &c.m_cmdEMD, &c.m_cmdTRD, &c.m_cmdTRDList, &c.m_cmdTMD, &c.m_cmdATP, &c.m_cmdACT, &c.m_cmdSSP,
+          &c.m_cmdSSP2, &c.m_cmdESC, &c.m_cmdASL});
+  }
+  if (marks.has(setup_mark::exposure_commands))
+    mark({&c.m_cmdNMD, &c.m_cmdSHT, &c.m_cmdFBL, &c.m_cmdEST, &c.m_cmdAETTime, &c.m_cmdAET});
+  if (marks.has(setup_mark::correction_commands)) {
+    mark({&c.m_cmdREC, &c.m_cmdIPR, &c.m_cmdBGD, &c.m_cmdBGDLong, &c.m_cmdBGP, &c.m_cmdBGPLong, &c.m_cmdSHP,
+          &c.m_cmdSHPLong, &c.m_cmdSHD, &c.m_cmdSHDLong, &c.m_cmdSHM, &c.m_cmdLLS});
+  }
+}
+
+}  // namespace
+
+std::span<const model_setup_row> model_setup_rows() { return k_model_setups; }
+
+bool setup_model(vexa_camstate& camera, const camera_identification& camera_id) {
+  return setup_model(camera, camera_id, model_setup_rows());
+}
+
+bool setup_model(vexa_camstate& camera, const camera_identification& camera_id, std::span<const model_setup_row> rows) {
+  store_identification(camera, camera_id);
+  camera.m_typeCode = camera_id.typeCode;
+  preset_sync_output(camera, camera_id.identFlags);
+  auto row =
+      std::find_if(rows.begin(), rows.end(), [&](const model_setup_row& r) { return r.type == camera_id.typeCode; });
+  if (camera_id.typeCode == 0 || row == rows.end()) {
+    camera.m_typeCode = 0;
+    return false;
+  }
+  if (row->setup) row->setup(camera);
+  finish_patterns(camera);
+  mark_acquisition_commands(camera, row->marks);
+  return true;
+}
+
+}  // namespace zyra
