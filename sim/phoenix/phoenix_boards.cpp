@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/phoenix_port.h"
+#include "platform/process.h"
 
 #if defined(_WIN32)
 #define PHX_ENTRY extern "C" __declspec(dllexport)
@@ -35,8 +36,8 @@ std::map<uint64_t, board> g_open;
 
 std::vector<std::string> board_models() {
   std::vector<std::string> models;
-  const char* text = std::getenv("ZYRA_PHX_CAMERAS");
-  std::string list = text != nullptr ? text : "";
+  // The system's environment, which a test sets; the C runtime's copy of it may be older.
+  const std::string list = zyra::platform::get_environment("ZYRA_PHX_CAMERAS").value_or("");
   for (size_t start = 0; start <= list.size() && !list.empty();) {
     const size_t end = list.find(',', start);
     models.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
@@ -76,8 +77,8 @@ PHX_ENTRY int32_t PHX_ParameterGet(uint64_t camera, uint32_t parameter, void* va
   if (parameter == zyra::k_phxParamCommsIncoming) {
     answer = static_cast<uint32_t>(found->second.pending.size());
   } else if (parameter == zyra::k_phxParamBoardFlags) {
-    const char* flags = std::getenv("ZYRA_PHX_FLAGS");
-    answer = flags != nullptr ? static_cast<uint32_t>(std::strtoul(flags, nullptr, 10)) : 0;
+    const std::string flags = zyra::platform::get_environment("ZYRA_PHX_FLAGS").value_or("0");
+    answer = static_cast<uint32_t>(std::strtoul(flags.c_str(), nullptr, 10));
   } else {
     return k_failed;
   }

@@ -14,6 +14,7 @@
 
 #include "base/registry.h"
 #include "platform/files.h"
+#include "platform/library.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "sim/host/zyra_host.h"
@@ -95,6 +96,18 @@ constexpr std::initializer_list<interface_key> k_registryWithBridge = {{"brgsim"
 constexpr std::initializer_list<interface_key> k_registryWithEarlyBridge = {{"1394OHCI", "brgsim.dll"}};
 
 constexpr const char* k_standardInit = "regpath=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\DIGITAL";
+
+// Only Windows keeps a version in the file; the module reads it back from there for its hosts.
+TEST(module_host, the_library_file_carries_the_project_version) {
+  const std::string library = platform::join_path(k_binDir, "zyradig.dll");
+  const std::optional<platform::file_version> version = platform::read_file_version(library.c_str());
+#ifdef _WIN32
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(*version, (platform::file_version{ZYRA_PROJECT_VERSION, 0}));
+#else
+  EXPECT_FALSE(version.has_value());
+#endif
+}
 
 TEST(module_host, a_null_block_answers_the_interface_version) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
