@@ -7,19 +7,16 @@ namespace zyra {
 
 namespace {
 
-constexpr uint32_t sample_bits_mask = 0x7F;
-constexpr uint32_t container_mask = 0x300;
-constexpr uint32_t tap_code_shift = 16;
-constexpr uint32_t tap_code_mask = 0xFF;
+using pixelcode::sample_bits_mask;
 
 struct container_row {
   uint32_t container;
   int32_t bits;
 };
 constexpr std::array<container_row, 3> containers = {{
-    {.container = 0x100, .bits = 8},
-    {.container = 0x200, .bits = 12},
-    {.container = 0x300, .bits = 16},
+    {.container = pixelcode::container_8bit, .bits = 8},
+    {.container = pixelcode::container_12bit, .bits = 12},
+    {.container = pixelcode::container_16bit, .bits = 16},
 }};
 
 struct tap_row {
@@ -39,7 +36,12 @@ constexpr std::array<tap_row, 9> tap_codes = {{
 }};
 
 // Codes whose 8-bit samples travel one byte each, whatever their container says.
-constexpr std::array<uint32_t, 4> byte_sample_codes = {0x8208, 0x8A08, 0x40008008, 0x40008808};
+constexpr std::array<uint32_t, 4> byte_sample_codes = {
+    pixelcode::family_rgb | pixelcode::container_12bit | pixelcode::mono8,
+    pixelcode::family_bgr | pixelcode::container_12bit | pixelcode::mono8,
+    pixelcode::line_mode | pixelcode::family_rgb | pixelcode::mono8,
+    pixelcode::line_mode | pixelcode::family_bgr | pixelcode::mono8,
+};
 
 // Families of three samples a pixel; the first four are laid out as three samples in the transfer too.
 constexpr std::array<uint32_t, 4> rgb_transfer_families = {0x8000, 0x8800, 0x9000, 0x9800};
@@ -48,13 +50,12 @@ constexpr std::array<uint32_t, 8> further_colour_families = {0xE000, 0xE400, 0xE
 constexpr std::array<uint32_t, 4> halfwidth_families = {0x4000, 0x4400, 0x7000, 0x7400};
 // Families whose odd sample widths pack two samples into three bytes of the transfer.
 constexpr std::array<uint32_t, 3> packed_transfer_families = {0x3000, 0x7000, 0x7400};
-constexpr uint32_t two_tap_packed_family = 0x3000;
 // Ten-bit samples, four pixels in five bytes, as rows of whole groups of five pixels in eight bytes.
 constexpr uint32_t ten_bit_group_family = 0xD000;
 constexpr int64_t ten_bit_group_pixels = 5;
 constexpr int64_t ten_bit_group_bytes = 8;
 
-constexpr uint32_t family_of(uint32_t code) { return code & format_family_mask; }
+constexpr uint32_t family_of(uint32_t code) { return code & pixelcode::family_mask; }
 
 template <size_t n>
 constexpr bool is_one_of(uint32_t value, const std::array<uint32_t, n>& values) {
@@ -67,7 +68,7 @@ constexpr int64_t whole_bytes(int32_t bits) { return bits / 8 + (bits % 8 != 0 ?
 
 int32_t imageformat_bits(uint32_t code) {
   for (const container_row& row : containers)
-    if ((code & container_mask) == row.container) return row.bits;
+    if ((code & pixelcode::container_mask) == row.container) return row.bits;
   return static_cast<int32_t>(code & sample_bits_mask);
 }
 
@@ -76,7 +77,7 @@ int32_t imageformat_transfer_bits(uint32_t code) {
 }
 
 int32_t imageformat_tap_count(uint32_t code) {
-  const uint32_t tap_code = (code >> tap_code_shift) & tap_code_mask;
+  const uint32_t tap_code = (code >> pixelcode::tap_code_shift) & pixelcode::tap_code_mask;
   for (const tap_row& row : tap_codes)
     if (row.tap_code == tap_code) return row.taps;
   return 1;
@@ -102,7 +103,7 @@ int64_t imageformat_transfer_rowbytes(uint32_t code, int64_t pixels) {
   }
   if (is_one_of(family, rgb_transfer_families)) sample_bytes *= 3;
   const int32_t taps = imageformat_tap_count(code);
-  if ((taps == 8 || taps == 10) && family == two_tap_packed_family) {
+  if ((taps == 8 || taps == 10) && family == pixelcode::family_packed) {
     // Eight and ten taps carry 12-bit samples two pixels in three sample widths.
     return (code & sample_bits_mask) == 12 ? pixels / 2 * sample_bytes * 3 : 2 * sample_bytes * pixels;
   }

@@ -9,9 +9,6 @@
 
 namespace zyra {
 
-// The family of a format code: bit 7 with bits 10–15.
-constexpr uint32_t format_family_mask = 0xFC80;
-
 // Bits per sample: 8, 12 or 16 from the container bits, else bits 0–6 of the code.
 int32_t imageformat_bits(uint32_t code);
 // Bits a sample takes in the grabber's transfer: as `imageformat_bits`, except the four codes

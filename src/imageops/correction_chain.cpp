@@ -5,38 +5,12 @@
 #include "imageops/defect_correction.h"
 #include "imageops/image_combine.h"
 #include "imageops/image_loops.h"
+#include "imageops/pixel_rules.h"
 
 namespace zyra {
 namespace {
 
 constexpr flags<chain_step> dark_steps = chain_step::subtract_dark | chain_step::add_offset;
-
-// The offset added to a dark-subtracted value that a later step still works on: the intermediate
-// image is of double pixels, clamped to the output's range as a whole number.
-template <class F>
-double offset_value(double difference, double offset) {
-  if constexpr (std::is_same_v<F, uint8_t>) {
-    return clamped_whole<255>(offset + difference);
-  } else if constexpr (std::is_same_v<F, uint16_t>) {
-    return clamped_whole<65535>(offset + difference);
-  } else {
-    return offset + difference;
-  }
-}
-
-// The offset added when the dark subtraction is the last step: the difference is truncated first,
-// then the integer sum is clamped (or wraps, for 32-bit output). `whole_offset` is the offset truncated.
-template <class F>
-F dark_output(double difference, double offset, int32_t whole_offset) {
-  if constexpr (is_float_pixel<F>) {
-    return offset + difference;
-  } else {
-    const int32_t sum = wrap_add(whole_offset, trunc32(difference));
-    if constexpr (std::is_same_v<F, uint8_t>) return store_clamp8<F>(sum);
-    if constexpr (std::is_same_v<F, uint16_t>) return store_clamp16<F>(sum);
-    return sum;
-  }
-}
 
 }  // namespace
 
@@ -129,11 +103,17 @@ result correction_chain::run(const imagebuf& output, const imagebuf& input) {
       m_steps.has(chain_step::subtract_dark)
           ? type_refusal{.unsupported = IMGERR_SUBTRACT_SRC1_UNSUPPORTED, .untyped = IMGERR_SUBTRACT_SRC1_NOTYPE}
           : type_refusal{};
-  return visit_arith_type(input.pixeltype, input_refusal, [&](auto input_tag) {
-    using In = typename decltype(input_tag)::type;
+  return visit_arith_type(input.pixeltype, input_refusal, [&](auto) {
     return visit_arith_type(output.pixeltype, {}, [&](auto output_tag) {
       using F = typename decltype(output_tag)::type;
-      return run_rows<F, In>(output, input);
+      // The defect step reads double intermediate values, which only camera pixels can take.
+      if (m_steps.has(chain_step::correct_defects) && !is_camera_pixel<F>) return result(IMGERR_UNSUPPORTED);
+      if constexpr (is_camera_pixel<F>) {
+        run_rows<F>(output, input);
+      } else {
+        run_rows<void>(output, input);
+      }
+      return result(IMGERR_OK);
     });
   });
 }
@@ -178,106 +158,37 @@ result correction_chain::run_plainly(const imagebuf& output, const imagebuf& inp
   return correct_defects_limited(out, *m_defects, *value);
 }
 
-namespace {
-
-// The rows of one line of the frame and of the calibration images.
-struct chain_row {
-  uint8_t* out;
-  const uint8_t* in;
-  const uint8_t* dark;
-  const uint8_t* gain;
-};
-
-// The value of a pixel before the defect step, or before it is stored: what the intermediate images
-// of the plain sequence would hold. F is the output's pixel, In the input's.
-template <class F, class In, bool Dark, bool Gain>
-inline double corrected_value(const chain_row& row, int32_t x, double offset) {
-  double v = to_double(load_pixel<In>(row.in + x * sizeof(In)));
-  if constexpr (Dark) v = offset_value<F>(v - load_pixel<double>(row.dark + x * sizeof(double)), offset);
-  if constexpr (Gain) v *= load_pixel<double>(row.gain + x * sizeof(double));
-  return v;
-}
-
-// One line without defects. Every pointer is a local, so that the stores, which may alias anything,
-// do not make the compiler read the images' descriptors again for each pixel.
-template <class F, class In, bool Dark, bool Gain>
-void correct_row(const chain_row& row, int32_t width, double offset, int32_t whole_offset) {
-  for (int32_t x = 0; x < width; ++x) {
-    F value;
-    if constexpr (Dark && !Gain) {
-      // The dark subtraction as the last step truncates the difference before it adds the offset.
-      const double difference =
-          to_double(load_pixel<In>(row.in + x * sizeof(In))) - load_pixel<double>(row.dark + x * sizeof(double));
-      value = dark_output<F>(difference, offset, whole_offset);
-    } else {
-      value = limit_to_pixel<F>(corrected_value<F, In, Dark, Gain>(row, x, offset));
-    }
-    store_pixel<F>(row.out + x * sizeof(F), value);
-  }
-}
-
-// One line whose values the defect step reads: they are kept as well as stored.
-template <class F, class In, bool Dark, bool Gain>
-void keep_row(const chain_row& row, double* kept, int32_t width, double offset) {
-  for (int32_t x = 0; x < width; ++x) {
-    kept[x] = corrected_value<F, In, Dark, Gain>(row, x, offset);
-    store_pixel<F>(row.out + x * sizeof(F), limit_to_pixel<F>(kept[x]));
-  }
-}
-
-}  // namespace
-
-template <class F, class In>
-result correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
+// F is the output's pixel where the defect step stores into it, void otherwise.
+template <class F>
+void correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
   const region r = corrected_region(output, input);
   const bool dark = m_steps.has(chain_step::subtract_dark);
   const bool gain = m_steps.has(chain_step::multiply_gain);
   const imagebuf dark_image = dark ? static_cast<const imagebuf&>(*m_dark) : imagebuf{};
   const imagebuf gain_image = gain ? static_cast<const imagebuf&>(*m_gain) : imagebuf{};
-  const double offset = m_offset;
-  const int32_t whole_offset = trunc32(offset);
+  const chain_constants constants{.offset = m_offset, .whole_offset = trunc32(m_offset)};
+  const chain_row_kernels kernels = m_engine->kernels(output.pixeltype, input.pixeltype, dark, gain);
   const auto row_at = [&](int32_t y) {
     return chain_row{output.row(y), input.row(y), dark ? dark_image.row(y) : nullptr,
                      gain ? gain_image.row(y) : nullptr};
   };
-
-  if (!m_steps.has(chain_step::correct_defects)) {
-    const auto each_row = [&](auto correct) {
-      for (int32_t y = 0; y < r.height; ++y) correct(row_at(y), r.width, offset, whole_offset);
-    };
-    if (dark && gain) {
-      each_row(correct_row<F, In, true, true>);
-    } else if (dark) {
-      each_row(correct_row<F, In, true, false>);
-    } else {
-      each_row(correct_row<F, In, false, true>);
+  if constexpr (!std::is_void_v<F>) {
+    if (m_steps.has(chain_step::correct_defects)) {
+      run_with_defects<F>(output, r,
+                          [&](int32_t y, double* kept) { kernels.keep(row_at(y), kept, r.width, constants); });
+      return;
     }
-    return IMGERR_OK;
   }
-  // The defect step reads double intermediate values, which only camera pixels can take.
-  if constexpr (!is_camera_pixel<F>) {
-    return result(IMGERR_UNSUPPORTED);
-  } else {
-    const auto keep = [&](auto keep_one) {
-      run_with_defects<F>(output, r.width, r.height,
-                          [&](int32_t y, double* kept) { keep_one(row_at(y), kept, r.width, offset); });
-    };
-    if (dark && gain) {
-      keep(keep_row<F, In, true, true>);
-    } else if (dark) {
-      keep(keep_row<F, In, true, false>);
-    } else {
-      keep(keep_row<F, In, false, true>);
-    }
-    return result(IMGERR_OK);
-  }
+  for (int32_t y = 0; y < r.height; ++y) kernels.correct(row_at(y), r.width, constants);
 }
 
 // Each row is stored as it is computed and its values are kept; once the row below is known, the
 // defects of the row above are replaced by the mean of their neighbours' values, before those were
 // truncated into the frame.
 template <class F, class KeepRow>
-void correction_chain::run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row) {
+void correction_chain::run_with_defects(const imagebuf& output, region r, KeepRow&& keep_row) {
+  const int32_t width = r.width;
+  const int32_t height = r.height;
   double* const rows = m_rows.data();
   const auto kept_row = [&](int32_t y) { return rows + static_cast<size_t>((y + 3) % 3) * width; };
   const auto replace_defects = [&](int32_t y, bool has_row_below) {

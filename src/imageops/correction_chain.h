@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/flags.h"
+#include "imageops/correction_kernels.h"
 #include "imageops/defect_map.h"
 #include "imageops/image.h"
 #include "imageops/image_loops.h"
@@ -53,16 +54,18 @@ class correction_chain {
   bool is_built() const { return m_built; }
 
  private:
-  template <class F, class In>
-  result run_rows(const imagebuf& output, const imagebuf& input);
+  template <class F>
+  void run_rows(const imagebuf& output, const imagebuf& input);
   template <class F, class KeepRow>
-  void run_with_defects(const imagebuf& output, int32_t width, int32_t height, KeepRow&& keep_row);
+  void run_with_defects(const imagebuf& output, region r, KeepRow&& keep_row);
   bool has_operands() const;
   region corrected_region(const imagebuf& output, const imagebuf& input) const;
   result allocate_intermediates();
   result run_plainly(const imagebuf& output, const imagebuf& input);
 
   flags<chain_step> m_steps;
+  // The AVX2 loops where the processor has them; they give the plain loops' bits.
+  const chain_kernel_engine* m_engine = &best_chain_engine();
   bool m_built = false;
   std::shared_ptr<const calibimage> m_dark;
   double m_offset = 0;

@@ -93,13 +93,14 @@ inline D store_clamp8(int32_t v) {
 }
 
 // store_clamp<Bound, double>(trunc32(x)) computed in double precision, without branches, so that a row
-// of them vectorises: values beyond 32 bits (and NaN) truncate to INT32_MIN and so clamp to 0.
+// of them vectorises: values beyond 32 bits (and NaN) truncate to INT32_MIN and so clamp to 0. The range
+// is tested on x before it is clamped, which lets the compiler make every step a vector select.
 template <int32_t Bound>
 inline double clamped_whole(double x) {
-  const double low = x > 0 ? x : 0.0;  // NaN too
+  const double in_range = x < 2147483648.0 ? x : 0.0;  // NaN too
+  const double low = in_range > 0 ? in_range : 0.0;
   const double limited = low < Bound ? low : static_cast<double>(Bound);
-  const double whole = static_cast<double>(static_cast<int32_t>(limited));
-  return x < 2147483648.0 ? whole : 0.0;
+  return static_cast<double>(static_cast<int32_t>(limited));
 }
 
 // A computed brightness stored into a camera frame: truncated and limited to the pixel's range, so that

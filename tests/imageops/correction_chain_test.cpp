@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 #include "image_fixture.h"
 #include "imageops/correction_chain.h"
+#include "imageops/defect_correction.h"
+#include "imageops/image_combine.h"
 
 namespace zyra {
 namespace {
@@ -55,6 +60,12 @@ void correct_plainly(imagebuf& frame, const calibimage* dark, double offset, con
     ASSERT_EQ(add_offset<F>(t2, t1, offset).code(), IMGERR_OK);
     value = &t2;
   }
+  // A product stored into a camera frame, directly or through the defect step, is limited to the
+  // pixel's range.
+  if (gain && !defects) {
+    ASSERT_EQ(multiply_limited(frame, value, gain).code(), IMGERR_OK);
+    return;
+  }
   if (gain) {
     calibimage product;
     ASSERT_EQ(product.alloc_f64(std::min(value->width, gain->width), std::min(value->height, gain->height)).code(),
@@ -64,14 +75,50 @@ void correct_plainly(imagebuf& frame, const calibimage* dark, double offset, con
     value = &t1;
   }
   if (defects) {
-    ASSERT_EQ(frame.correct_defects(defects, value).code(), IMGERR_OK);
+    ASSERT_EQ(correct_defects_limited(frame, *defects, *value).code(), IMGERR_OK);
   } else if (value != &frame) {
     ASSERT_EQ(frame.convert(value).code(), IMGERR_OK);
   }
 }
 
+// Pixels compared by their bits, so that NaN meets NaN.
+template <class T>
+::testing::AssertionResult same_bits(T a, T b) {
+  if (std::memcmp(&a, &b, sizeof a) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << +a << " against " << +b;
+}
+
+using pixel_value = double (*)(int32_t x, int32_t y);
+
+double tame_dark(int32_t x, int32_t y) { return ((x * 7 + y * 3) % 40) * 0.37; }
+double tame_gain(int32_t x, int32_t y) { return 0.55 + ((x + 2 * y) % 9) * 0.05; }
+
+// Values at the edges of the truncation and saturation rules: NaN, the infinities, negative, huge and
+// fractional ones, and either side of the bounds of 8, 16 and 32 bits.
+constexpr double edge_values[] = {std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  -0.0,
+                                  -7.5,
+                                  0.49,
+                                  254.6,
+                                  300.25,
+                                  65535.5,
+                                  -65536.0,
+                                  2147483648.0,
+                                  -2147483649.0,
+                                  1e300,
+                                  3.7,
+                                  1.0,
+                                  0.02,
+                                  -1e-300};
+constexpr int32_t edge_count = static_cast<int32_t>(std::size(edge_values));
+double edge_dark(int32_t x, int32_t y) { return edge_values[(x + 3 * y) % edge_count]; }
+double edge_gain(int32_t x, int32_t y) { return edge_values[(2 * x + 5 * y + 1) % edge_count]; }
+
 template <class F>
-void expect_chain_matches_plain_rule(corrections on) {
+void expect_chain_matches_plain_rule(corrections on, pixel_value dark_value = tame_dark,
+                                     pixel_value gain_value = tame_gain) {
   // Frame 14 x 11; dark and gain a little larger and smaller, so the common region is 13 x 10.
   const double scale = sizeof(F) == 1 ? 1 : 200;
   test_image<F> frame(14, 11);
@@ -80,8 +127,8 @@ void expect_chain_matches_plain_rule(corrections on) {
   test_image<F> expected = frame;
   expected.image.data = expected.storage.data() + 1;
 
-  auto dark = f64_image(13, 12, [](int32_t x, int32_t y) { return ((x * 7 + y * 3) % 40) * 0.37; });
-  auto gain = f64_image(15, 10, [](int32_t x, int32_t y) { return 0.55 + ((x + 2 * y) % 9) * 0.05; });
+  auto dark = f64_image(13, 12, dark_value);
+  auto gain = f64_image(15, 10, gain_value);
   const defectmap sensor = sensor_defects();
 
   correction_chain chain;
@@ -107,7 +154,7 @@ void expect_chain_matches_plain_rule(corrections on) {
   correct_plainly<F>(expected.image, on.dark ? dark.get() : nullptr, 7.6, on.gain ? gain.get() : nullptr,
                      on.defects ? &*region : nullptr);
   for (int32_t y = 0; y < 11; ++y)
-    for (int32_t x = 0; x < 14; ++x) ASSERT_EQ(frame.at(x, y), expected.at(x, y)) << x << "," << y;
+    for (int32_t x = 0; x < 14; ++x) ASSERT_TRUE(same_bits(frame.at(x, y), expected.at(x, y))) << x << "," << y;
 }
 
 TEST(CorrectionChain, EveryCombinationGivesThePlainSequenceToTheBit) {
@@ -118,6 +165,19 @@ TEST(CorrectionChain, EveryCombinationGivesThePlainSequenceToTheBit) {
     expect_chain_matches_plain_rule<uint16_t>(on);
     expect_chain_matches_plain_rule<int32_t>(on);
     expect_chain_matches_plain_rule<double>(on);
+  }
+}
+
+// The vector loops must keep the rules' treatment of NaN, infinities, negative, huge and fractional
+// calibration values, in every pixel of a camera.
+TEST(CorrectionChain, EdgeCalibrationValuesGiveThePlainSequenceToTheBit) {
+  for (int bits = 1; bits < 8; ++bits) {
+    const corrections on{.dark = (bits & 1) != 0, .gain = (bits & 2) != 0, .defects = (bits & 4) != 0};
+    SCOPED_TRACE(testing::Message() << "dark " << on.dark << " gain " << on.gain << " defects " << on.defects);
+    expect_chain_matches_plain_rule<uint8_t>(on, edge_dark, edge_gain);
+    expect_chain_matches_plain_rule<uint16_t>(on, edge_dark, edge_gain);
+    expect_chain_matches_plain_rule<int32_t>(on, edge_dark, edge_gain);
+    expect_chain_matches_plain_rule<double>(on, edge_dark, edge_gain);
   }
 }
 

@@ -12,14 +12,22 @@ namespace zyra {
 
 namespace {
 
-// Bits 0x40000000 of a pixel-format code: the frame is built from lines of a line mode.
-constexpr uint32_t k_line_mode_bit = 0x40000000;
 constexpr int32_t k_family_tdi = 10;
 
-// The low byte of a pixel-format code is the bit depth.
+// The bit depth goes into the sample bits of a pixel-format code.
 constexpr std::initializer_list<int32_t> k_depths_to_16 = {8, 10, 12, 14, 16};
 constexpr std::initializer_list<int32_t> k_depths_to_12 = {8, 10, 12};
 constexpr int32_t k_default_depth = 8;
+
+// Ten taps: 8-bit samples as they are, deeper ones over 8-bit lanes, mostly packed.
+constexpr uint32_t k_deca_mono8 = pixelcode::taps_10 | pixelcode::mono8;
+constexpr uint32_t k_deca_lanes = pixelcode::taps_10 | pixelcode::container_8bit;
+constexpr uint32_t k_deca_packed = k_deca_lanes | pixelcode::family_packed;
+constexpr uint32_t k_deca_packed16 = k_deca_packed | pixelcode::mono16;
+// Eight taps of 8-bit lanes, in the same way.
+constexpr uint32_t k_octa_mono8 = pixelcode::taps_8 | pixelcode::mono8;
+constexpr uint32_t k_octa_packed12 =
+    pixelcode::taps_8 | pixelcode::container_8bit | pixelcode::family_packed | pixelcode::mono12;
 
 // Identification flags and the output format codes they select.
 enum ident_flag : uint32_t {
@@ -50,7 +58,7 @@ bool one_of(int32_t value, std::initializer_list<int32_t> values) {
   return false;
 }
 
-// base with the bit depth in the low byte; 8 for a depth the list does not hold.
+// base with the bit depth in the sample bits; 8 for a depth the list does not hold.
 uint32_t by_depth(uint32_t base, int32_t depth, std::initializer_list<int32_t> depths = k_depths_to_16) {
   return base | static_cast<uint32_t>(one_of(depth, depths) ? depth : k_default_depth);
 }
@@ -62,32 +70,22 @@ uint32_t by_8_12_16(int32_t depth, uint32_t c8, uint32_t c12, uint32_t c16) {
   return c8;
 }
 
-// The codes for 8, 10 and 12 bits, the 8-bit one for any other depth.
-uint32_t by_8_10_12(int32_t depth, uint32_t c8, uint32_t c10, uint32_t c12) {
-  if (depth == 10) return c10;
-  if (depth == 12) return c12;
-  return c8;
-}
-
-// The plain rule of the area cameras; a depth it does not list has no code.
+// The plain rule of the area cameras, on ten taps; a depth it does not list has no code.
 uint32_t plain_code(int32_t depth) {
-  switch (depth) {
-    case 8:
-      return 0xA00008;
-    case 10:
-      return 0xA0310A;
-    case 12:
-      return 0xA0310C;
-    case 14:
-      return 0xA0310E;
-    case 16:
-      return 0xA03110;
-    default:
-      return 0;
-  }
+  if (!one_of(depth, k_depths_to_16)) return 0;
+  return depth == 8 ? k_deca_mono8 : k_deca_packed | static_cast<uint32_t>(depth);
 }
 
-uint32_t with_line_bit(uint32_t code, bool line_mode) { return line_mode ? code | k_line_mode_bit : code; }
+// The window cameras: eight taps up to 12 bits, the ten taps of the plain rule for 16.
+uint32_t window_code(int32_t depth) { return by_8_12_16(depth, k_octa_mono8, k_octa_packed12, k_deca_packed16); }
+
+// The colour mosaic on ten taps.
+uint32_t mosaic_code(int32_t depth) {
+  if (depth == 8) return pixelcode::taps_10 | pixelcode::family_mosaic | pixelcode::mono8;
+  return one_of(depth, k_depths_to_16) ? by_depth(k_deca_lanes | pixelcode::family_mosaic, depth) : 0;
+}
+
+uint32_t with_line_mode(uint32_t code, bool line_mode) { return line_mode ? code | pixelcode::line_mode : code; }
 
 }  // namespace
 
@@ -121,35 +119,35 @@ uint32_t vexa_camstate::tdi_pixel_code() const {
   bool line_mode = m_cmdAMD.is_readable() && letter_is(m_cmdAMD, 'T');
   switch (m_typeCode) {
     case 82:
-      return with_line_bit(0x10, line_mode);
+      return with_line_mode(pixelcode::mono16, line_mode);
     case 84:
     case 85:
     case 87:
-      return with_line_bit(0x28000C, line_mode);
+      return with_line_mode(pixelcode::taps_2_halves | pixelcode::mono12, line_mode);
     case 86:
     case 121:
     case 122:
-      return with_line_bit(0x20000C, line_mode);
+      return with_line_mode(pixelcode::taps_2 | pixelcode::mono12, line_mode);
     case 91:
     case 92:
-      return letter_is(m_cmdSMD, 'B') ? 0x4028000C : 0x28000C;
+      return with_line_mode(pixelcode::taps_2_halves | pixelcode::mono12, letter_is(m_cmdSMD, 'B'));
     case 88:
     case 90:
     case 94:
     case 95:
     case 99:
-      return with_line_bit(by_depth(0x280000, depth, k_depths_to_12), line_mode);
+      return with_line_mode(by_depth(pixelcode::taps_2_halves, depth, k_depths_to_12), line_mode);
     case 93:
-      return with_line_bit(by_depth(0x880000, depth, k_depths_to_12), line_mode);
+      return with_line_mode(by_depth(pixelcode::taps_8_halves, depth, k_depths_to_12), line_mode);
     case 96:
     case 97:
-      return with_line_bit(depth == 12 ? 0xA03110 : 0xA00008, line_mode);
+      return with_line_mode(depth == 12 ? k_deca_packed16 : k_deca_mono8, line_mode);
     case 98:
-      return letter_is(m_cmdAMD, 'N') ? 0x48000A : 0x4048000A;
+      return with_line_mode(pixelcode::taps_4_halves | pixelcode::mono10, !letter_is(m_cmdAMD, 'N'));
     case 123:
-      return with_line_bit(0x800008, line_mode);
+      return with_line_mode(k_octa_mono8, line_mode);
     default:
-      return with_line_bit(by_depth(0x480000, depth, k_depths_to_12), line_mode);
+      return with_line_mode(by_depth(pixelcode::taps_4_halves, depth, k_depths_to_12), line_mode);
   }
 }
 
@@ -157,16 +155,17 @@ uint32_t vexa_camstate::area_pixel_code() const {
   int32_t depth = get_bitdepth();
   switch (m_typeCode) {
     case 120:
-      return m_cmdAMD.is_readable() && letter_is(m_cmdAMD, 'N') ? 0x40000C : 0x4040000C;
+      return with_line_mode(pixelcode::taps_4 | pixelcode::mono12,
+                            !(m_cmdAMD.is_readable() && letter_is(m_cmdAMD, 'N')));
     case 37:
       return type37_pixel_code();
     case 20:
-      return by_depth(letter_is(m_cmdSMD, 'I') ? 0x1000 : 0, depth);
+      return by_depth(letter_is(m_cmdSMD, 'I') ? pixelcode::family_i_readout : 0, depth);
     case 54:
     case 60:
     case 62:
     case 65:
-      return with_line_bit(by_depth(0, depth), letter_is_any(m_cmdAMD, "TX"));
+      return with_line_mode(by_depth(0, depth), letter_is_any(m_cmdAMD, "TX"));
     case 100:
       return type100_pixel_code(depth);
     case 102:
@@ -175,92 +174,96 @@ uint32_t vexa_camstate::area_pixel_code() const {
     case 118:
       return window_pixel_code(depth);
     case 107:
-      return depth == 8 || depth == 10 || depth == 12 ? by_depth(0x880000, depth) : 0;
+      return depth == 8 || depth == 10 || depth == 12 ? by_depth(pixelcode::taps_8_halves, depth) : 0;
     case 106:
     case 108:
       if (m_typeCode == 106 && m_identFlags != 0 && !m_startControlBits.has(start_control::type106_format)) {
         binning_factors binning = get_binning_hv();
-        if (binning.horizontal == 1 && binning.vertical == 1) {
-          if (depth == 8) return 0xA0E408;
-          return one_of(depth, k_depths_to_16) ? by_depth(0xA0E500, depth) : 0;
-        }
+        if (binning.horizontal == 1 && binning.vertical == 1) return mosaic_code(depth);
       }
       return plain_code(depth);
     case 111:
-      if (letter_is(m_cmdSSP, 'H')) return m_containerMode == container_mode::always_16bit ? 0xA00110 : 0xA00008;
-      return 0x20000C;
+      if (letter_is(m_cmdSSP, 'H'))
+        return m_containerMode == container_mode::always_16bit ? k_deca_lanes | pixelcode::mono16 : k_deca_mono8;
+      return pixelcode::taps_2 | pixelcode::mono12;
     case 109:
-      if (m_cmdRGB.is_readable() && letter_is(m_cmdRGB, 'O')) return 0xA08008;
+      if (m_cmdRGB.is_readable() && letter_is(m_cmdRGB, 'O'))
+        return pixelcode::taps_10 | pixelcode::family_rgb | pixelcode::mono8;
       return plain_code(depth);
     default:
       break;
   }
   bool tns_dual = m_cmdTNS.is_readable() && m_cmdTNS.get_adjustedvalue() == 2;
-  if (m_cmdOMD.is_readable() && letter_is(m_cmdOMD, 'L'))
-    return tns_dual ? by_8_10_12(depth, 0x50240008, 0x5024000A, 0x5024000C) : by_depth(0x50000000, depth);
+  if (m_cmdOMD.is_readable() && letter_is(m_cmdOMD, 'L')) {
+    if (tns_dual) return by_depth(pixelcode::layout_bundle_rows | pixelcode::taps_2_selected, depth, k_depths_to_12);
+    return by_depth(pixelcode::layout_bundle_rows, depth);
+  }
   switch (m_typeCode) {
     case 49:
-      return with_line_bit(by_depth(0, depth), offers(m_cmdAMD, 'T') && letter_is(m_cmdAMD, 'T'));
+      return with_line_mode(by_depth(0, depth), offers(m_cmdAMD, 'T') && letter_is(m_cmdAMD, 'T'));
     case 110:
-      return 0x20000010;
+      return pixelcode::layout_split_second_reversed | pixelcode::mono16;
     case 112:
     case 113:
     case 114:
-      return by_depth(0x1000000, depth);
+      return by_depth(pixelcode::mirrored, depth);
     case 61:
-      return 0x1000010;
+      return pixelcode::mirrored | pixelcode::mono16;
     case 125:
-      return 0x40000010;
+      return pixelcode::line_mode | pixelcode::mono16;
     case 126:
-      return depth == 12 ? 0x20000C : 0x10;
+      return depth == 12 ? pixelcode::taps_2 | pixelcode::mono12 : pixelcode::mono16;
     case 79:
-      return 0x10;
+      return pixelcode::mono16;
     case 139:
-      return 0x4000000E;
+      return pixelcode::line_mode | pixelcode::mono14;
     default:
-      return tns_dual ? by_8_10_12(depth, 0x240008, 0x24000A, 0x24000C) : by_depth(0, depth);
+      return tns_dual ? by_depth(pixelcode::taps_2_selected, depth, k_depths_to_12) : by_depth(0, depth);
   }
 }
 
 uint32_t vexa_camstate::type37_pixel_code() const {
+  constexpr uint32_t rgb8 = pixelcode::family_rgb | pixelcode::mono8;
   bool line_mode = offers(m_cmdAMD, 'T') && letter_is(m_cmdAMD, 'T');
   switch (m_outputFormat) {
     case ident_serial_12:
-      return line_mode ? 0x4000900C : 0x900C;
+      return with_line_mode(pixelcode::family_rgb_serial | pixelcode::mono12, line_mode);
     case ident_parallel_8:
-      return line_mode ? 0x40008008 : 0x8008;
+      return with_line_mode(rgb8, line_mode);
     case ident_parallel_12b:
-      return line_mode ? 0x40008008 : 0x8208;
+      // The line modes carry these 8-bit samples without their 12-bit container.
+      return line_mode ? pixelcode::line_mode | rgb8 : rgb8 | pixelcode::container_12bit;
     default:
-      return line_mode ? 0x4000800C : 0x800C;
+      return with_line_mode(pixelcode::family_rgb | pixelcode::mono12, line_mode);
   }
 }
 
 uint32_t vexa_camstate::type100_pixel_code(int32_t depth) const {
   bool binned = !letter_is(m_cmdSMD, 'N') && m_cmdSPX.get_effectivevalue() > 1;
   bool integrating = letter_is(m_cmdSMD, 'N') && m_cmdIPR.is_readable() && letter_is(m_cmdIPR, 'I');
-  bool bottom_up = m_cmdOMD.is_readable() && letter_is(m_cmdOMD, 'B');
-  if (binned || integrating) return by_depth(bottom_up ? 0x70000000 : 0, depth);
-  if (bottom_up) return by_8_10_12(depth, 0x70280008, 0x7028000A, 0x7028000C);
-  return by_8_10_12(depth, 0x280008, 0x28000A, 0x28000C);
+  // "OMD" 'B' delivers a frame bundle in one buffer frame, frame below frame.
+  uint32_t layout = m_cmdOMD.is_readable() && letter_is(m_cmdOMD, 'B') ? pixelcode::layout_bundle_stacked : 0;
+  if (binned || integrating) return by_depth(layout, depth);
+  return by_depth(layout | pixelcode::taps_2_halves, depth, k_depths_to_12);
 }
 
 uint32_t vexa_camstate::window_pixel_code(int32_t depth) const {
-  constexpr uint32_t frd_clear = 0x1000000 | 0x4000000;
-  constexpr uint32_t frd_set = 0x2000000;
-  if (letter_is(m_cmdDXO, 'O')) return 0xA0A03110;
+  if (letter_is(m_cmdDXO, 'O')) return pixelcode::layout_extracted | k_deca_packed16;
   if (letter_is(m_cmdAMD, 'L')) {
-    uint32_t code = by_8_12_16(depth, 0x800008, 0x80310C, 0xA03110);
-    if (m_cmdFRD.is_readable() && letter_is(m_cmdFRD, 'B')) code = (code & ~frd_clear) | frd_set;
+    uint32_t code = window_code(depth);
+    // A frame read backward is the image flipped, neither mirrored nor transposed.
+    if (m_cmdFRD.is_readable() && letter_is(m_cmdFRD, 'B'))
+      code = (code & ~pixelcode::orientation_mask) | pixelcode::flipped;
     return code;
   }
-  uint32_t direction = 0x30000000;
+  // The order in which the two halves of the sensor reach the grabber.
+  uint32_t split = pixelcode::layout_split_first_reversed;
   if (letter_is_any(m_cmdAMD, "WD") && m_cmdWRD.is_supported()) {
-    if (letter_is(m_cmdWRD, 'F')) direction = 0x80000000;
-    if (letter_is(m_cmdWRD, 'B')) direction = 0x90000000;
-    if (letter_is(m_cmdWRD, 'C')) direction = 0x20000000;
+    if (letter_is(m_cmdWRD, 'F')) split = pixelcode::layout_split_forward;
+    if (letter_is(m_cmdWRD, 'B')) split = pixelcode::layout_split_reversed;
+    if (letter_is(m_cmdWRD, 'C')) split = pixelcode::layout_split_second_reversed;
   }
-  return direction | by_8_12_16(depth, 0x800008, 0x80310C, 0xA03110);
+  return split | window_code(depth);
 }
 
 bool vexa_camstate::supports_outputmode(uint32_t mode) const {

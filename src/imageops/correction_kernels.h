@@ -1,0 +1,47 @@
+// The row loops of the correction chain: dark subtraction with its offset, the gain, and the values
+// that the defect step reads, for every pair of input and output pixels. The loops exist twice,
+// plainly compiled and compiled for AVX2, and give the same bits; the chain runs the AVX2 set where
+// the processor has it.
+#pragma once
+
+#include <cstdint>
+
+namespace zyra {
+
+// The rows of one line of the frame and of the calibration images (of double pixels).
+struct chain_row {
+  uint8_t* out;
+  const uint8_t* in;
+  const uint8_t* dark;
+  const uint8_t* gain;
+};
+
+// The offset and, for the dark subtraction as the last step, the offset truncated.
+struct chain_constants {
+  double offset = 0;
+  int32_t whole_offset = 0;
+};
+
+// Corrects one line into the output.
+using correct_row_kernel = void (*)(const chain_row& row, int32_t width, const chain_constants& constants);
+// The same for a line whose values the defect step reads: they are kept as well as stored.
+using keep_row_kernel = void (*)(const chain_row& row, double* kept, int32_t width, const chain_constants& constants);
+
+struct chain_row_kernels {
+  correct_row_kernel correct = nullptr;
+  keep_row_kernel keep = nullptr;  // only into the 8- and 16-bit pixels of a camera
+};
+
+struct chain_kernel_engine {
+  const char* name;
+  // The loops for the pixel types of output and input and the steps before the defect step; both
+  // null for a pixel type outside the arithmetic ones, or with neither dark nor gain.
+  chain_row_kernels (*kernels)(int32_t output_type, int32_t input_type, bool dark, bool gain);
+};
+
+const chain_kernel_engine& plain_chain_engine();
+// Null where the processor or the compiler has no AVX2.
+const chain_kernel_engine* avx2_chain_engine();
+const chain_kernel_engine& best_chain_engine();
+
+}  // namespace zyra

@@ -1,0 +1,26 @@
+// What the processor offers beyond the baseline that every build targets, asked once.
+#pragma once
+
+// AVX2 code is built wherever the compiler can target it; it runs only where the processor has it.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ZYRA_BUILDS_AVX2 1
+#else
+#define ZYRA_BUILDS_AVX2 0
+#endif
+
+namespace zyra {
+
+// True where the processor runs AVX2 code; false where the compiler cannot ask.
+inline bool processor_has_avx2() {
+#if ZYRA_BUILDS_AVX2
+  static const bool supported = [] {
+    __builtin_cpu_init();  // may run before the runtime's own constructors
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported;
+#else
+  return false;
+#endif
+}
+
+}  // namespace zyra

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "imageops/correction_kernels.h"
+#include "imageops/image.h"
+#include "imageops/pixel_rules.h"
+
+namespace zyra {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Dark and gain values at the edges of every rule: NaN, the infinities, negative, huge, fractional,
+// and just either side of the bounds of 8, 16 and 32 bits. The rows are longer than a vector, with a
+// tail, so that both the vector loop and its remainder run.
+const std::vector<double> edge_values = {
+    0.0,     -0.0,    0.5,     -0.5,    0.9999999, 1.5,  -1.5, 254.5,        255.0,        255.5,         300.7,
+    65534.6, 65535.0, 65535.9, 65536.0, -65535.0,  1e9,  -1e9, 2147483647.5, 2147483648.0, -2147483648.5, -2147483649.0,
+    1e300,   -1e300,  inf,     -inf,    nan,       3.25, 0.03, 7.6,          1e-300};
+
+struct pixel_type_case {
+  int32_t type;
+  int32_t bytes;
+};
+constexpr pixel_type_case pixel_types[] = {{IMGTYPE_U8, 1}, {IMGTYPE_U16, 2}, {IMGTYPE_S32, 4}, {IMGTYPE_F64, 8}};
+
+// Input pixels of every type, from the same edge values where the type can hold them.
+std::vector<uint8_t> input_row(pixel_type_case t, size_t width) {
+  std::vector<uint8_t> row(width * t.bytes);
+  for (size_t x = 0; x < width; ++x) {
+    const double v = edge_values[(x * 7) % edge_values.size()];
+    const int32_t whole = static_cast<int32_t>(x * 2654435761u >> 9);
+    uint8_t* p = row.data() + x * t.bytes;
+    if (t.type == IMGTYPE_F64) {
+      store_pixel<double>(p, v);
+    } else if (t.type == IMGTYPE_S32) {
+      store_pixel<int32_t>(p, whole);
+    } else if (t.type == IMGTYPE_U16) {
+      store_pixel<uint16_t>(p, static_cast<uint16_t>(whole));
+    } else {
+      *p = static_cast<uint8_t>(whole);
+    }
+  }
+  return row;
+}
+
+std::vector<uint8_t> f64_row(size_t width, size_t shift, double scale) {
+  std::vector<uint8_t> row(width * 8);
+  for (size_t x = 0; x < width; ++x)
+    store_pixel<double>(row.data() + 8 * x, scale * edge_values[(x + shift) % edge_values.size()]);
+  return row;
+}
+
+TEST(CorrectionKernels, TheAvx2LoopsGiveThePlainLoopsBitsOnEveryRule) {
+  const chain_kernel_engine* avx2 = avx2_chain_engine();
+  if (!avx2) GTEST_SKIP() << "this processor has no AVX2";
+  const chain_kernel_engine& plain = plain_chain_engine();
+  const size_t width = edge_values.size() * edge_values.size() + 3;
+  const std::vector<uint8_t> dark = f64_row(width, 0, 1.0);
+  // The gain walks the edge values at another pace, so that every pair of dark and gain meets.
+  std::vector<uint8_t> gain(width * 8);
+  for (size_t x = 0; x < width; ++x)
+    store_pixel<double>(gain.data() + 8 * x, edge_values[(x / edge_values.size()) % edge_values.size()]);
+  const double offsets[] = {100.0, -3.7, 0.0, 70000.5, 3e9, nan};
+
+  for (const pixel_type_case out : pixel_types) {
+    for (const pixel_type_case in : pixel_types) {
+      const std::vector<uint8_t> input = input_row(in, width);
+      for (int steps = 1; steps < 4; ++steps) {
+        const bool with_dark = (steps & 1) != 0;
+        const bool with_gain = (steps & 2) != 0;
+        const chain_row_kernels fast = avx2->kernels(out.type, in.type, with_dark, with_gain);
+        const chain_row_kernels slow = plain.kernels(out.type, in.type, with_dark, with_gain);
+        ASSERT_NE(fast.correct, nullptr);
+        ASSERT_EQ(fast.keep == nullptr, slow.keep == nullptr);
+        for (const double offset : offsets) {
+          SCOPED_TRACE(testing::Message() << "output " << out.type << " input " << in.type << " dark " << with_dark
+                                          << " gain " << with_gain << " offset " << offset);
+          const chain_constants constants{.offset = offset, .whole_offset = trunc32(offset)};
+          std::vector<uint8_t> fast_out(width * out.bytes, 0xA5), slow_out(width * out.bytes, 0xA5);
+          const auto row_into = [&](std::vector<uint8_t>& o) {
+            return chain_row{o.data(), input.data(), dark.data(), gain.data()};
+          };
+          fast.correct(row_into(fast_out), static_cast<int32_t>(width), constants);
+          slow.correct(row_into(slow_out), static_cast<int32_t>(width), constants);
+          ASSERT_EQ(fast_out, slow_out);
+          if (!fast.keep) continue;
+          std::vector<double> fast_kept(width), slow_kept(width);
+          fast.keep(row_into(fast_out), fast_kept.data(), static_cast<int32_t>(width), constants);
+          slow.keep(row_into(slow_out), slow_kept.data(), static_cast<int32_t>(width), constants);
+          ASSERT_EQ(fast_out, slow_out);
+          ASSERT_EQ(std::memcmp(fast_kept.data(), slow_kept.data(), width * sizeof(double)), 0);
+        }
+      }
+    }
+  }
+}
+
+// A frame corrected in place, the way a camera's pipeline runs the chain, takes the same bits.
+TEST(CorrectionKernels, InPlaceRowsGiveTheBitsOfSeparateOnes) {
+  const size_t width = 203;
+  const std::vector<uint8_t> input = input_row({IMGTYPE_U16, 2}, width);
+  const std::vector<uint8_t> dark = f64_row(width, 3, 1.0);
+  const std::vector<uint8_t> gain = f64_row(width, 11, 0.01);
+  const chain_constants constants{.offset = 100.0, .whole_offset = 100};
+  const chain_row_kernels kernels = best_chain_engine().kernels(IMGTYPE_U16, IMGTYPE_U16, true, true);
+  std::vector<uint8_t> separate(width * 2);
+  kernels.correct({separate.data(), input.data(), dark.data(), gain.data()}, static_cast<int32_t>(width), constants);
+  std::vector<uint8_t> in_place = input;
+  kernels.correct({in_place.data(), in_place.data(), dark.data(), gain.data()}, static_cast<int32_t>(width), constants);
+  EXPECT_EQ(in_place, separate);
+}
+
+TEST(CorrectionKernels, OtherPixelTypesHaveNoLoops) {
+  const chain_row_kernels none = best_chain_engine().kernels(IMGTYPE_F32, IMGTYPE_U16, true, true);
+  EXPECT_EQ(none.correct, nullptr);
+  EXPECT_EQ(best_chain_engine().kernels(IMGTYPE_S32, IMGTYPE_U16, true, false).keep, nullptr);
+  EXPECT_EQ(best_chain_engine().kernels(IMGTYPE_U16, IMGTYPE_U16, false, false).correct, nullptr);
+}
+
+}  // namespace
+}  // namespace zyra
