@@ -155,6 +155,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_CHANNEL_FEATURES           0x01000011 /* v: enabled features, within the info mask */
 #define GRABITEM_CHANNEL_FLAGS              0x01000022 /* v: GRABCHANNEL_FLAG_OPENSTATE marks state at open */
 #define GRABITEM_CAMERA_KIND                0x01000032 /* v: GRABKIND_*; also writable */
+#define GRABITEM_LEADING_CHANNEL            0x01000042 /* v: non-zero: queried first, may lead a pair */
 #define GRABITEM_CAMERA_PRESENT             0x01000052 /* v: non-zero when a camera answers */
 #define GRABITEM_CAPTURE_BUSY               0x01000062 /* v: non-zero while a capture runs */
 #define GRABITEM_CAPTURE_STATUS             0x01000072 /* v: the request's result is the status */
@@ -323,9 +324,7 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_CCD_MODE                   0x200071F3 /* b, 16: CCD mode block */
 
 /* Items that the module sends for the library's own use, with no meaning that a view gives them:
- * they are named by their number. GRABITEM_01000042 is read by enumeration: a channel with a
- * non-zero value is queried first and may lead a pair. */
-#define GRABITEM_01000042                   0x01000042 /* v */
+ * they are named by their number. */
 #define GRABITEM_010000D1                   0x010000D1 /* v */
 #define GRABITEM_010010C2                   0x010010C2 /* v */
 #define GRABITEM_01001161                   0x01001161 /* v */

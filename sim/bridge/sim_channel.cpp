@@ -94,7 +94,7 @@ int32_t sim_channel::handle_request(void* block) {
 int32_t sim_channel::get_value(grab_value& request) {
   std::lock_guard guard(m_lock);
   switch (request.item) {
-    case GRABITEM_01000042:
+    case GRABITEM_LEADING_CHANNEL:
     case GRABITEM_CAMERA_PRESENT:
       request.value = 1;
       return ZYRA_OK;

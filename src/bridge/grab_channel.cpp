@@ -39,7 +39,7 @@ result grabbase3::set_camera_kind(int32_t value) { return set_value(GRABITEM_CAM
 
 int32_t grabbase3::get_camera_kind() { return value_or(GRABITEM_CAMERA_KIND, 0); }
 
-int32_t grabbase3::get_item1000042() { return value_or(GRABITEM_01000042, 0); }
+int32_t grabbase3::get_item1000042() { return value_or(GRABITEM_LEADING_CHANNEL, 0); }
 
 int32_t grabbase3::get_camera_present() { return value_or(GRABITEM_CAMERA_PRESENT, 0); }
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "bridge/reply_text.h"
+#include "base/text_parse.h"
 
 namespace zyra {
 namespace {
@@ -101,24 +101,41 @@ constexpr cameratype_entry k_lineCameraTypes[] = {
     {.pattern = "Z50190-2510SY04", .version = {}, .type = 310, .flags = 2},
 };
 
-// "3.0.0 beta" becomes "3.00.00": versions compare as texts, so every part needs its width. A part
-// that is missing reads as 0.
-std::string normalised_version(const char* version) {
-  if (version == nullptr) return {};
-  std::string_view cursor(version);
-  int32_t parts[3] = {};
-  for (int32_t& part : parts) {
-    skip_spaces(cursor);
-    part = textcursor_read_int(cursor);
-    if (cursor.empty() || cursor.front() != '.') break;
-    cursor.remove_prefix(1);
-  }
-  char text[48];
-  std::snprintf(text, sizeof text, "%d.%02d.%02d", parts[0], parts[1], parts[2]);
-  return text;
+constexpr bool is_version_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+constexpr bool is_version_digit(char c) { return c >= '0' && c <= '9'; }
+
+// How many characters the number at the start of the text takes: blanks, a sign and digits. 0 when
+// there are no digits, and the version ends there.
+size_t leading_number_length(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && is_version_blank(text[end])) ++end;
+  if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+  const size_t digits = end;
+  while (end < text.size() && is_version_digit(text[end])) ++end;
+  return end == digits ? 0 : end;
 }
 
 }  // namespace
+
+std::string normalised_version(const char* version) {
+  if (version == nullptr) return {};
+  constexpr size_t k_versionParts = 3;
+  std::string_view cursor(version);
+  std::array<int32_t, k_versionParts> parts{};
+  for (int32_t& part : parts) {
+    const size_t length = leading_number_length(cursor);
+    if (length == 0) break;
+    part = parse_leading_int(cursor.substr(0, length));
+    cursor.remove_prefix(length);
+    if (!cursor.starts_with('.')) break;
+    cursor.remove_prefix(1);
+  }
+  char text[48];  // three int32 and two dots
+  std::snprintf(text, sizeof text, "%d.%02d.%02d", parts[0], parts[1], parts[2]);
+  return text;
+}
 
 bool is_line_sensor_gen2_cmd_model(std::string_view model) {
   return match_any_model_pattern(model, std::span(k_lineSensorGen2CmdPatterns));

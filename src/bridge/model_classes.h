@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/model_tables.h"
@@ -45,8 +46,13 @@ bool matchmodel(std::string_view model, int32_t flag);
 // camera that spans two channels.
 bool ends_with_pair_suffix(std::string_view model);
 
+// A firmware version as three numbers "%d.%02d.%02d" ("3.0.0 beta" is "3.00.00"), so that
+// versions compare as texts. Reading stops at the first part that is not a number, and a part
+// that is missing reads as 0. Empty for no text.
+std::string normalised_version(const char* version);
+
 // The type code and identification flags of a second-generation line sensor; the version is
-// compared in the form "%d.%02d.%02d".
+// compared in the form of `normalised_version`.
 std::optional<camera_type> find_line_camera_type(std::string_view model, const char* version);
 
 // The first characters of a model that the query ignores unless the host asks for it.

@@ -28,21 +28,20 @@ thread_local const zyraview* t_dispatching = nullptr;
 // Counts a request of the camera object for as long as it runs; close waits for the count.
 class request_scope {
  public:
-  explicit request_scope(const zyraview& camera, std::atomic<int32_t>& in_flight)
+  explicit request_scope(const zyraview& camera, request_count& in_flight)
       : m_inFlight(in_flight), m_previous(t_dispatching) {
-    m_inFlight.fetch_add(1, std::memory_order_acq_rel);
+    m_inFlight.enter();
     t_dispatching = &camera;
   }
   request_scope(const request_scope&) = delete;
   request_scope& operator=(const request_scope&) = delete;
   ~request_scope() {
     t_dispatching = m_previous;
-    m_inFlight.fetch_sub(1, std::memory_order_acq_rel);
-    m_inFlight.notify_all();
+    m_inFlight.leave();  // the last thing done with the camera: it may be deleted right after
   }
 
  private:
-  std::atomic<int32_t>& m_inFlight;
+  request_count& m_inFlight;
   const zyraview* m_previous;
 };
 
@@ -158,10 +157,7 @@ void zyraview::close_open_view(bool final) {
 
 void zyraview::wait_for_requests() {
   // A close that runs inside a request of this camera counts itself.
-  const int32_t own = t_dispatching == this ? 1 : 0;
-  for (int32_t running = m_requestsInFlight.load(std::memory_order_acquire); running > own;
-       running = m_requestsInFlight.load(std::memory_order_acquire))
-    m_requestsInFlight.wait(running, std::memory_order_acquire);
+  m_requestsInFlight.wait_until_at_most(t_dispatching == this ? 1 : 0);
 }
 
 void zyraview::stop_and_release() {

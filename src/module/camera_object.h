@@ -18,6 +18,7 @@
 #include "module/capture_guards.h"
 #include "module/conversion_pool.h"
 #include "module/frame_resolution.h"
+#include "module/request_count.h"
 #include "zyra/host.h"
 
 namespace zyra {
@@ -503,8 +504,8 @@ class zyraview final : public zyrabase {
   bool m_savedSequence = false;
   int32_t m_savedFrameCount = 0;
   std::vector<uint8_t*> m_savedUserBuffers;
-  std::atomic<uint32_t> m_captureNumber{0};    // tags an internal stop with the capture it belongs to
-  std::atomic<int32_t> m_requestsInFlight{0};  // close waits for them after waking the waiters
+  std::atomic<uint32_t> m_captureNumber{0};  // tags an internal stop with the capture it belongs to
+  request_count m_requestsInFlight;          // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;

@@ -57,6 +57,33 @@ TEST(ModelClasses, PairSuffixNeedsAModelBeforeIt) {
   EXPECT_FALSE(ends_with_pair_suffix("ABC#3"));
 }
 
+TEST(ModelClasses, FirmwareVersionsNormaliseAsTheCRuntimeReadsThem) {
+  struct row {
+    const char* version;
+    const char* normalised;
+  };
+  for (row r : {
+           row{"3.0.0 beta", "3.00.00"},
+           row{"3.1", "3.01.00"},  // short: missing parts read as 0
+           row{"12", "12.00.00"},
+           row{"", "0.00.00"},
+           row{"1.2.3.4.5", "1.02.03"},  // long: only three parts count
+           row{"2.9.123456", "2.09.123456"},
+           row{" 1. 2.\t3", "1.02.03"},  // blanks before a number
+           row{"+3.-1.+2", "3.-1.02"},   // signed parts
+           row{"-", "0.00.00"},
+           row{"3..1", "3.00.00"},  // malformed: reading stops at the first part that is no number
+           row{"3.x.1", "3.00.00"},
+           row{"3 .1", "3.00.00"},
+           row{"v3.1.0", "0.00.00"},
+           row{"99999999999.1.1", "2147483647.01.01"},  // beyond int32: its limit
+           row{"-99999999999", "-2147483648.00.00"},
+       }) {
+    EXPECT_EQ(normalised_version(r.version), r.normalised) << '"' << r.version << '"';
+  }
+  EXPECT_EQ(normalised_version(nullptr), "");
+}
+
 TEST(ModelClasses, LineCameraTypesCompareTheNormalisedVersion) {
   struct row {
     const char* model;

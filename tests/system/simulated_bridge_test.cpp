@@ -96,8 +96,9 @@ TEST_F(simulated_bridge, a_plain_channel_answers_the_query) {
     int32_t item;
     int32_t value;
   };
-  const row rows[] = {{GRABITEM_01000042, 1},     {GRABITEM_CAMERA_PRESENT, 1}, {GRABITEM_CAMERA_KIND, GRABKIND_ANALOG},
-                      {GRABITEM_CABLE_STATUS, 0}, {GRABITEM_CHANNEL_FLAGS, 0},  {GRABITEM_CONNECTION_STATE, 2}};
+  const row rows[] = {
+      {GRABITEM_LEADING_CHANNEL, 1}, {GRABITEM_CAMERA_PRESENT, 1}, {GRABITEM_CAMERA_KIND, GRABKIND_ANALOG},
+      {GRABITEM_CABLE_STATUS, 0},    {GRABITEM_CHANNEL_FLAGS, 0},  {GRABITEM_CONNECTION_STATE, 2}};
   for (const row& each : rows) {
     EXPECT_EQ(get(channel, each.item, value), ZYRA_OK) << std::hex << each.item;
     EXPECT_EQ(value, each.value) << std::hex << each.item;
