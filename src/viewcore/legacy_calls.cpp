@@ -3,11 +3,12 @@
 // the drivers fill; the checks every lookup-table and memory block passes before a driver touches
 // the camera; and the mode questions about the current sensor and trigger settings.
 
+#include "viewcore/legacy_tables.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "base/int_set.h"
 #include "base/wire_block.h"
 #include "viewcore/device_values.h"
 #include "viewcore/view_base.h"
@@ -16,89 +17,12 @@ namespace zyra {
 
 namespace {
 
-// Data types of the older calls, one bit each.
-namespace datatype {
-inline constexpr uint32_t mono8 = 0x1;
-inline constexpr uint32_t mono16 = 0x2;
-inline constexpr uint32_t packed12 = 0x4;  // described only by IMAGE PIXEL TYPE
-inline constexpr uint32_t rgb24 = 0x40000;
-inline constexpr uint32_t rgb48 = 0x100000;
-// Capability bits that list a pixel type in IMAGE PIXEL TYPE.
-inline constexpr uint32_t mono8_family = 0x6001;
-inline constexpr uint32_t mono16_family = 0xF0000002;
-}  // namespace datatype
-
-// What the value column of a data type's row stands for.
-enum class pixel_value_rule {
-  fixed,          // the row's property value
-  mono8_or_kvx,   // YUV422 in the KVX MACRO sensor mode, else MONO8
-  native_packed,  // the view's packed type
-};
-
-struct datatype_row {
-  uint32_t datatype;
-  int32_t pixel_type;      // answered by `datatype_to_pixeltype`
-  int32_t property_value;  // stored by `update_pixeltype_values`
-  pixel_value_rule rule = pixel_value_rule::fixed;
-};
-
 namespace px = propvalue::image_pixel_type;
-
-constexpr datatype_row datatype_rows[] = {
-    {.datatype = 0x1, .pixel_type = px::mono8, .property_value = px::mono8, .rule = pixel_value_rule::mono8_or_kvx},
-    {.datatype = 0x2, .pixel_type = px::mono16, .property_value = px::mono16},
-    {.datatype = 0x4, .pixel_type = px::mono16, .property_value = 0, .rule = pixel_value_rule::native_packed},
-    {.datatype = 0x10, .pixel_type = px::mono8, .property_value = 0},
-    {.datatype = 0x20, .pixel_type = px::mono16, .property_value = 0},
-    {.datatype = 0x400, .pixel_type = px::bgr24, .property_value = px::bgr24},
-    {.datatype = 0x1000, .pixel_type = px::bgr48, .property_value = px::bgr48},
-    {.datatype = 0x2000, .pixel_type = px::mono8, .property_value = px::mono8, .rule = pixel_value_rule::mono8_or_kvx},
-    {.datatype = 0x4000, .pixel_type = px::mono8, .property_value = px::mono8, .rule = pixel_value_rule::mono8_or_kvx},
-    {.datatype = 0x10000, .pixel_type = px::bggr8, .property_value = 0},
-    {.datatype = 0x20000, .pixel_type = px::bggr16, .property_value = 0},
-    {.datatype = 0x40000, .pixel_type = px::rgb24, .property_value = px::rgb24},
-    {.datatype = 0x100000, .pixel_type = px::rgb48, .property_value = px::rgb48},
-    {.datatype = 0x1000000, .pixel_type = px::yuv411, .property_value = 0},
-    {.datatype = 0x2000000, .pixel_type = px::yuv422, .property_value = px::yuv422},
-    {.datatype = 0x4000000, .pixel_type = px::yuv444, .property_value = 0},
-    {.datatype = 0x10000000, .pixel_type = px::mono16, .property_value = px::mono16},
-    {.datatype = 0x20000000, .pixel_type = px::mono16, .property_value = px::mono16},
-    {.datatype = 0x40000000, .pixel_type = px::mono16, .property_value = px::mono16},
-    {.datatype = 0x80000000, .pixel_type = px::mono16, .property_value = px::mono16},
-};
-
-const datatype_row* find_datatype(uint32_t type) {
-  for (const datatype_row& row : datatype_rows)
-    if (row.datatype == type) return &row;
-  return nullptr;
-}
-
-// Which capability bits list which pixel type, in the order they are tested.
-struct pixeltype_offer {
-  uint32_t caps;
-  int32_t pixel_type;
-};
-constexpr pixeltype_offer pixeltype_offers[] = {
-    {.caps = datatype::mono8_family, .pixel_type = px::mono8},
-    {.caps = datatype::mono16_family, .pixel_type = px::mono16},
-    {.caps = 0x40000, .pixel_type = px::rgb24},
-    {.caps = 0x100000, .pixel_type = px::rgb48},
-    {.caps = 0x400, .pixel_type = px::bgr24},
-    {.caps = 0x1000, .pixel_type = px::bgr48},
-    {.caps = 0x2000000, .pixel_type = px::yuv422},
-};
-
-// The default of IMAGE PIXEL TYPE: the first of these that the list offers.
-constexpr int32_t pixeltype_preference[] = {px::rgb48,  px::bgr48,   px::rgb24, px::bgr24, px::mono16,
-                                            px::mono12, px::mono12p, px::mono8, px::yuv422};
+namespace datatype = legacy_datatype;
 
 // The attribute words of IMAGE PIXEL TYPE: readable, and writable when there is a choice.
 inline constexpr flags<prop_attr> pixeltype_single = prop_attr::readable | prop_attr::not_fixed;
 inline constexpr flags<prop_attr> pixeltype_choice = pixeltype_single | prop_attr::writable;
-
-// Display-bits types and the data types that allow them.
-inline constexpr uint32_t bitstypes_for_mono = 0x5;  // one byte a pixel, or three
-inline constexpr uint32_t bitstypes_for_rgb = 0x4;   // three bytes a pixel only
 
 }  // namespace
 
@@ -148,14 +72,8 @@ result viewbase::get_datatype(uint32_t& type, bool internal) {
 }
 
 result viewbase::set_bitstype(uint32_t type) {
-  uint32_t allowed = 0;
-  if (m_datatype == datatype::mono8 || m_datatype == datatype::mono16) {
-    allowed = bitstypes_for_mono;
-  } else if (m_datatype == datatype::rgb24 || m_datatype == datatype::rgb48) {
-    allowed = bitstypes_for_rgb;
-  } else {
-    return ZYRAERR_UNREACH;
-  }
+  const uint32_t allowed = allowed_bitstypes(m_datatype);
+  if (allowed == 0) return ZYRAERR_UNREACH;
   if ((type & allowed) == 0) return ZYRAERR_NOTSUPPORT;
   m_bitstype = type;
   return ZYRA_OK;
@@ -180,14 +98,7 @@ result viewbase::datatype_to_pixeltype(int32_t& pixel_type, bool check_12bit) {
   }
   uint32_t type = 0;
   get_datatype(type, true).ignore();  // the internal read always answers
-  const datatype_row* row = find_datatype(type);
-  if (row == nullptr) {
-    pixel_type = 0;
-  } else if (row->rule == pixel_value_rule::native_packed) {
-    pixel_type = has_extrapixeltype() ? m_nativePixelType : px::mono16;
-  } else {
-    pixel_type = row->pixel_type;
-  }
+  pixel_type = pixeltype_of_datatype(type, has_extrapixeltype() ? m_nativePixelType : px::mono16);
   return ZYRA_OK;
 }
 
@@ -217,35 +128,17 @@ result viewbase::update_pixeltype_values(bool set_value, bool rebuild_list) {
   zyra_property* property = m_properties.device(prop_index::image_pixel_type);
   if (property == nullptr) return ZYRA_OK;
   if (rebuild_list) {
-    intset offered;
-    for (const pixeltype_offer& offer : pixeltype_offers)
-      if ((m_datatypeCaps & offer.caps) != 0) offered.insert(offer.pixel_type);
-    if (has_extrapixeltype()) offered.insert(m_nativePixelType);
+    const intset offered = offered_pixeltypes(m_datatypeCaps, has_extrapixeltype() ? m_nativePixelType : 0);
     if (!offered.empty()) {
       property->set_attribute(offered.count() == 1 ? pixeltype_single : pixeltype_choice);
       property->clear_accessflags();
       property->set_valuelist(offered.values());
-      const std::span<const int32_t> values = offered.values();
-      for (int32_t preferred : pixeltype_preference) {
-        if (std::find(values.begin(), values.end(), preferred) != values.end()) {
-          property->set_default(preferred);
-          break;
-        }
-      }
+      property->set_default(preferred_pixeltype(offered.values()));
     }
   }
   if (set_value && !(m_opening && m_datatype == 0)) {
-    const datatype_row* row = find_datatype(m_datatype);
-    int32_t value = 0;
-    if (row != nullptr && row->rule == pixel_value_rule::native_packed) {
-      value = m_nativePixelType;
-    } else if (row != nullptr && row->rule == pixel_value_rule::mono8_or_kvx) {
-      value = current_int(m_properties, prop_index::sensor_mode) == propvalue::sensor_mode::kvx_macro ? px::yuv422
-                                                                                                      : px::mono8;
-    } else if (row != nullptr) {
-      value = row->property_value;
-    }
-    property->set_value(value, 0);
+    const bool kvx_macro = current_int(m_properties, prop_index::sensor_mode) == propvalue::sensor_mode::kvx_macro;
+    property->set_value(pixeltype_value_of_datatype(m_datatype, m_nativePixelType, kvx_macro), 0);
   }
   return ZYRA_OK;
 }

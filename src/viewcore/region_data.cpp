@@ -62,7 +62,9 @@ struct region_request {
 
 bool viewbase::has_regiondata() { return !m_regionMask.empty(); }
 
+// Runs under the view mutex, so that two requests never make or replace the region lists at once.
 result viewbase::set_regiondata(std::span<uint8_t> bytes) {
+  sync_lock serialised(m_viewMutex);
   const wire_block block(bytes);
   const uint32_t caps = get_regiondatacaps();
   const region_request request{
