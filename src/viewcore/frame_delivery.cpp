@@ -142,8 +142,6 @@ bool viewbase::is_framebundle_on() {
   return readable_equals(m_properties, prop_index::framebundle_mode, propvalue::off_on::on);
 }
 
-bool viewbase::is_bundle_inonebuffer() { return false; }
-
 bool viewbase::is_compression_on() {
   return readable_equals(m_properties, prop_index::compression_mode, propvalue::off_on::on);
 }
