@@ -112,13 +112,13 @@ uint32_t viewbase::pixeltype_to_datatypebit(double pixel_type) {
     case px::mono12p:
       return datatype::packed12;
     case px::rgb24:
-      return 0x40000;
+      return datatype::rgb24;
     case px::rgb48:
-      return 0x100000;
+      return datatype::rgb48;
     case px::bgr24:
-      return 0x400;
+      return datatype::bgr24;
     case px::bgr48:
-      return 0x1000;
+      return datatype::bgr48;
     default:
       return 0;
   }
@@ -252,7 +252,6 @@ inline constexpr uint32_t data_caps_while_ready = 0x1000000;
 // Fields of the blocks, as offsets into them.
 inline constexpr size_t block_type_at = 16;
 inline constexpr size_t lut_points_at = 24;
-inline constexpr size_t device_address_high_at = 24;
 inline constexpr size_t device_address_low_at = 28;
 inline constexpr size_t device_data_at = 32;
 inline constexpr size_t device_bytes_at = 40;

@@ -66,11 +66,11 @@ struct pixeltype_offer {
 constexpr pixeltype_offer pixeltype_offers[] = {
     {.caps = datatype::mono8_family, .pixel_type = px::mono8},
     {.caps = datatype::mono16_family, .pixel_type = px::mono16},
-    {.caps = 0x40000, .pixel_type = px::rgb24},
-    {.caps = 0x100000, .pixel_type = px::rgb48},
-    {.caps = 0x400, .pixel_type = px::bgr24},
-    {.caps = 0x1000, .pixel_type = px::bgr48},
-    {.caps = 0x2000000, .pixel_type = px::yuv422},
+    {.caps = datatype::rgb24, .pixel_type = px::rgb24},
+    {.caps = datatype::rgb48, .pixel_type = px::rgb48},
+    {.caps = datatype::bgr24, .pixel_type = px::bgr24},
+    {.caps = datatype::bgr48, .pixel_type = px::bgr48},
+    {.caps = datatype::yuv422, .pixel_type = px::yuv422},
 };
 
 // The default of IMAGE PIXEL TYPE: the first of these that the list offers.

@@ -16,6 +16,9 @@ inline constexpr uint32_t mono16 = 0x2;
 inline constexpr uint32_t packed12 = 0x4;  // described only by IMAGE PIXEL TYPE
 inline constexpr uint32_t rgb24 = 0x40000;
 inline constexpr uint32_t rgb48 = 0x100000;
+inline constexpr uint32_t bgr24 = 0x400;
+inline constexpr uint32_t bgr48 = 0x1000;
+inline constexpr uint32_t yuv422 = 0x2000000;
 // Capability bits that list a pixel type in IMAGE PIXEL TYPE.
 inline constexpr uint32_t mono8_family = 0x6001;
 inline constexpr uint32_t mono16_family = 0xF0000002;
