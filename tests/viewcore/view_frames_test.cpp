@@ -367,6 +367,45 @@ TEST(frame_records, the_frame_index_ring_fills_only_when_the_module_stamps_frame
   EXPECT_EQ(view.m_frameIndexRing, (std::vector<int32_t>{14, 15, 12, 13}));  // two entries a bundle, wrapping
 }
 
+TEST(frame_records, a_buffer_entry_holds_its_images_and_a_header_for_each_bundled_frame) {
+  frames_view view;
+  view.m_imageFormatCache.image_frame_bytes = 1000;
+  view.m_imageFormatCache.frames_per_entry = 2;
+  view.m_bufferLayoutB = 3;
+  int32_t bytes = 0;
+  ASSERT_EQ(view.get_bufferframebytes(bytes, true).code(), ZYRA_OK);
+  EXPECT_EQ(bytes, 2000 + 3 * 16);
+  view.m_imageFormatCache.image_frame_bytes = 0x7FFFFFF0;  // beyond what one entry can take
+  EXPECT_EQ(view.get_bufferframebytes(bytes, true).code(), ZYRAERR_NOMEMORY);
+}
+
+TEST(frame_records, one_view_records_the_image_as_the_host_receives_it) {
+  frames_view view;
+  imageformat_cache& cache = view.m_imageFormatCache;
+  cache.region = {.x = 8, .y = 4, .width = 64, .height = 32};
+  cache.image_width = 64;
+  cache.image_height = 32;
+  cache.image_row_bytes = 128;
+  std::vector<viewimageinfo> records;
+  ASSERT_EQ(view.build_viewimageinfo(records).code(), ZYRA_OK);
+  ASSERT_EQ(records.size(), 1u);
+  const viewimageinfo& record = records.front();
+  EXPECT_EQ(record.size, 44);
+  EXPECT_EQ(record.pixel_type, 2);  // no data type yet: MONO16
+  EXPECT_EQ(record.x, 0);
+  EXPECT_EQ(record.width, 64);
+  EXPECT_EQ(record.row_bytes, 128);
+  EXPECT_EQ(record.frame_bytes, 128 * 32);
+  EXPECT_EQ(record.header_bytes, 16);
+
+  view.m_captureFlags.set(capture_flag::direct_to_host);
+  cache.transfer_row_bytes = 200;
+  ASSERT_EQ(view.build_viewimageinfo(records).code(), ZYRA_OK);
+  EXPECT_EQ(records.front().x, 8);  // straight from the transfer: the region's column, row 0
+  EXPECT_EQ(records.front().y, 0);
+  EXPECT_EQ(records.front().frame_bytes, 200 * 32);
+}
+
 TEST(frame_records, the_image_format_cache_takes_the_transfer_and_the_oriented_image) {
   frames_view view;
   imageformat format{.code = pixelcode::mono12 | pixelcode::family_packed | pixelcode::transposed};
