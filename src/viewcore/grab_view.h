@@ -18,6 +18,9 @@
 
 #include "base/flags.h"
 #include "base/result.h"
+#include "imageops/imageop_interface.h"
+#include "viewcore/capture_workers.h"
+#include "viewcore/send_thread.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -90,23 +93,6 @@ struct embedded_stamp {
   uint16_t value_b = 0;
 };
 
-// A registered serial-reply listener of the host.
-struct reply_listener {
-  int32_t tag;
-  void* gate;  // a waitable handle of the host; replies go out while it is signalled
-  void (*callback)(int32_t kind, const char* reply, int32_t length, void* user);
-  void* user;
-};
-
-// Sensor record handed to the image-processing object: two offset/binning pairs and a defect-data index.
-struct imageop_sensorinfo {
-  int32_t horizontal_offset;
-  int32_t horizontal_binning;
-  int32_t vertical_offset;
-  int32_t vertical_binning;
-  int32_t defect_index;
-};
-
 enum class grab_view_flag : uint32_t {
   check_serial_blocked = 0x10,    // serial private requests first ask the grabber whether serial is blocked
   callback_at_open = 0x20,        // the grabber event callback is registered at open, not at capture start
@@ -176,7 +162,7 @@ inline constexpr int32_t id_text_count = 7;
 inline constexpr int32_t id_text_bytes = 32;
 inline constexpr int32_t long_text_bytes = 2048;
 
-class viewgrab : public viewbase {
+class viewgrab : public viewbase, public capture_work {
  public:
   viewgrab();
   ~viewgrab() override;
@@ -198,7 +184,8 @@ class viewgrab : public viewbase {
   bool is_softtriggersync_on() override;
   result set_captureflag(bool on) override;
   result send_acquisitioncommand(int32_t code) override;
-  // Drivers call it at identification; codes outside the extended families end the list.
+  // Drivers call it at identification: `first` always goes in; of the further codes, a 0 or a
+  // code outside the extended families ends the list.
   void register_supported_codes(int32_t first, std::span<const int32_t> further);
 
   // ---- Serial and register traffic ----
@@ -214,8 +201,8 @@ class viewgrab : public viewbase {
   result set_devicefeature(std::span<uint8_t> block) override;
   result get_devicefeature(std::span<uint8_t> block) override;
   // Reply listeners of the send thread.
-  void add_listeners(std::span<const reply_listener> listeners);
-  void remove_listeners(std::span<const reply_listener> listeners);
+  result add_listeners(std::span<const reply_listener> listeners);
+  result remove_listeners(std::span<const reply_listener> listeners);
   void deliver_reply(const char* reply, int32_t length);
 
   // ---- Capture ----
@@ -287,6 +274,7 @@ class viewgrab : public viewbase {
   void store_frameinfo(int32_t frame, int32_t buffer) override;
   void release_grabberframe(int32_t buffer) override;
   bool get_nextgrabberframe(int32_t& frame, int32_t& buffer) override;
+  callback_fromview* work_owner() override { return m_owner; }
 
   // ---- Frame format and conversion ----
   // The image format of the device output; every driver supplies it.
@@ -485,9 +473,8 @@ class viewgrab : public viewbase {
   int32_t m_sensorHeight = 0;
 
   // ---- Serial send thread and listeners ----
-  std::unique_ptr<qThreadSend> m_sendthread;     // runs from open to close
-  std::vector<reply_listener> m_replyListeners;  // newest last; guarded by `m_listenerMutex`
-  syncMutex m_listenerMutex;
+  std::unique_ptr<qThreadSend> m_sendthread;  // runs from open to close
+  reply_listener_list m_replyListeners;
 
   // ---- Capture (host threads write these before the frame path reads them) ----
   bool m_captureSetUp = false;         // from capture setup until the next open, commit or not-ready write
@@ -548,6 +535,17 @@ class viewgrab : public viewbase {
  protected:
   // Stops the send thread and the four workers; the most derived destructor calls it.
   void stop_workers(bool force);
+
+ private:
+  // Begins the grabber channel and, unless it carries the port, the port's; the grabber's
+  // failure wins.
+  result begin_channels();
+  // Undoes a failed open on the grabber channel.
+  void abandon_channel();
+  void collect_event_caps();
+  result queue_serial_text(std::span<const uint8_t> block);
+  bool is_serial_blocked();
+  void create_workers();
 };
 
 }  // namespace zyra
