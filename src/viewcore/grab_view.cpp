@@ -39,6 +39,30 @@ constexpr int32_t k_counterFrameEvents = 13;
 // A view sleeps this long at close when no other view uses its channel, so that the bridge lets go.
 constexpr uint32_t k_closeSettleMs = 100;
 
+// Readable, writable and written to a ready device: the array properties of line sensors.
+constexpr flags<prop_attr> k_lineArrayAccess = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
+// What each family of line arrays offers.
+struct line_array_family {
+  size_t count_index;
+  size_t position_index;
+  size_t size_index;
+  int32_t elements;  // elements in the table
+};
+constexpr line_array_family k_multiLines{.count_index = prop_index::number_of_multiline,
+                                         .position_index = prop_index::multiline_vpos,
+                                         .size_index = prop_index::multiline_vsize,
+                                         .elements = 512};
+constexpr line_array_family k_selectedLines{.count_index = prop_index::number_of_selected_lines,
+                                            .position_index = prop_index::selected_lines_vpos,
+                                            .size_index = prop_index::selected_lines_vsize,
+                                            .elements = 256};
+constexpr int32_t k_selectedLinesCount = 16;
+constexpr int32_t k_selectedLinesHeight = 256;
+
+// The groups an output orientation changes: the image format, the output data and the subarray.
+constexpr flags<prop_group> k_orientationGroups =
+    prop_group::image_format | prop_group::output_data | prop_group::subarray;
+
 // The text of the image-processing object's defect data, and how the object is asked for it.
 constexpr int32_t k_defectPathText = 0x0400012D;
 constexpr int32_t k_defectPathKind = 3;
@@ -98,6 +122,38 @@ std::optional<double> readable_value(const property_table& table, size_t index) 
   const zyra_property* property = table.device(index);
   if (property == nullptr || !property->is_readable()) return std::nullopt;
   return property->get_elementvalue(0);
+}
+
+void offer_line_array(property_table& table, const line_array_family& family, int32_t lines, int32_t height) {
+  lines = std::clamp(lines, 0, family.elements);
+  if (zyra_property* count = table.device(family.count_index)) {
+    count->add_attribute(k_lineArrayAccess);
+    count->change_attribute2(prop_attr2::array_count, {});
+    count->set_range(1, lines, 1);
+    count->set_value(1);
+    count->set_default(1);
+  }
+  for (int32_t i = 0; i < lines; ++i) {
+    const flags<prop_attr2> place = i == 0 ? prop_attr2::array_first : prop_attr2::array_further;
+    const auto element = static_cast<size_t>(i);
+    if (zyra_property* position = table.device(family.position_index + element)) {
+      position->add_attribute(k_lineArrayAccess);
+      position->change_attribute2(place, {});
+      position->set_range(0, height - 1, 1);
+    }
+    if (zyra_property* size = table.device(family.size_index + element)) {
+      size->add_attribute(k_lineArrayAccess);
+      size->change_attribute2(place, {});
+      size->set_range(1, height, 1);
+      const int32_t initial = i == 0 ? height : 1;
+      size->set_value(initial);
+      size->set_default(initial);
+    }
+  }
+}
+
+int32_t whole_value(const zyra_property* property) {
+  return property != nullptr ? static_cast<int32_t>(property->get_elementvalue(0)) : 0;
 }
 
 }  // namespace
@@ -171,13 +227,6 @@ result viewgrab::open(callback_fromview* owner) {
   m_captureSetUp = false;
   send_acquisitioncommand(1).ignore();  // drivers without acquisition commands answer nothing useful
   return opened;
-}
-
-result viewgrab::prepare_close(bool final) {
-  if (m_grabber != nullptr) {
-    m_grabber->prepare_close(final ? prepare_close_extended : 0).ignore();  // closing goes on regardless
-  }
-  return ZYRA_OK;
 }
 
 result viewgrab::close(bool force) {
@@ -399,6 +448,76 @@ void viewgrab::register_supported_codes(int32_t first, std::span<const int32_t> 
     if (code == 0 || !is_extended_code(code)) return;
     insert_sorted(m_extCodes, code);
   }
+}
+
+result viewgrab::set_outputdata_orientation(zyra_property* property, double value) {
+  if (property == nullptr || !property->is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property->is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  const uint32_t id = property->get_id();
+  if (id != prop_id::output_data_orientation && id != prop_id::output_data_rotation) return ZYRAERR_NOTSUPPORT;
+  const result checked = apply_subarray();
+  if (checked.failed()) return checked;
+  property->set_value(value);
+  m_changes.raise(k_orientationGroups);
+  m_update.m_keepHostImage = true;
+  return checked;
+}
+
+// ---- Array properties of multi-line and selected-lines sensors ----
+
+void viewgrab::setup_multiline_properties(int32_t lines, int32_t height) {
+  offer_line_array(m_properties, k_multiLines, lines, height);
+}
+
+void viewgrab::setup_selectedlines_properties() {
+  offer_line_array(m_properties, k_selectedLines, k_selectedLinesCount, k_selectedLinesHeight);
+}
+
+void viewgrab::update_multiline_effective() {
+  const std::optional<double> mode = m_opening ? std::nullopt : readable_value(m_properties, prop_index::sensor_mode);
+  const bool multiLine = static_cast<int32_t>(mode.value_or(m_driverWord)) == propvalue::sensor_mode::multi_line;
+  zyra_property* count = m_properties.device(k_multiLines.count_index);
+  if (count == nullptr) return;
+  count->set_effective(multiLine);
+  const int32_t used = multiLine ? whole_value(count) : 0;
+  const int32_t lines = std::clamp(static_cast<int32_t>(count->get_max()), 0, k_multiLines.elements);
+  for (int32_t i = 0; i < lines; ++i) {
+    const auto element = static_cast<size_t>(i);
+    for (size_t first : {k_multiLines.position_index, k_multiLines.size_index}) {
+      if (zyra_property* line = m_properties.device(first + element)) line->set_effective(i < used);
+    }
+  }
+}
+
+result viewgrab::subarray_to_device(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+  const int32_t hp = whole_value(m_properties.host(prop_index::subarray_hpos));
+  const int32_t hs = whole_value(m_properties.host(prop_index::subarray_hsize));
+  const int32_t vp = whole_value(m_properties.host(prop_index::subarray_vpos));
+  const int32_t vs = whole_value(m_properties.host(prop_index::subarray_vsize));
+  const zyra_property* hsize = m_properties.host(prop_index::subarray_hsize);
+  const zyra_property* vsize = m_properties.host(prop_index::subarray_vsize);
+  const int32_t hm = hsize != nullptr ? static_cast<int32_t>(hsize->get_max()) : 0;
+  const int32_t vm = vsize != nullptr ? static_cast<int32_t>(vsize->get_max()) : 0;
+  // The window from the right and from the bottom of the host image.
+  const int32_t fromRight = hm - hs - hp;
+  const int32_t fromBottom = vm - vs - vp;
+  struct window {
+    int32_t x, y, width, height;
+  };
+  const window windows[] = {
+      {hp, vp, hs, vs},         {fromRight, vp, hs, vs},
+      {hp, fromBottom, hs, vs}, {fromRight, fromBottom, hs, vs},
+      {vp, fromRight, vs, hs},  {fromBottom, fromRight, vs, hs},
+      {fromBottom, hp, vs, hs}, {vp, hp, vs, hs},
+  };
+  const int32_t code = orientation_code();
+  if (code < 0 || code >= static_cast<int32_t>(std::size(windows))) return ZYRA_OK;
+  const window& device = windows[code];
+  x = device.x;
+  y = device.y;
+  width = device.width;
+  height = device.height;
+  return ZYRA_OK;
 }
 
 // Device data reduction: the base has none.

@@ -179,19 +179,25 @@ result serial_sendrecv_binary(grabbase3& port, std::span<const uint8_t> data, st
   return answer;
 }
 
-result serial_binary_request(grabbase3& port, std::span<uint8_t> block) {
-  if (block.size() < static_cast<size_t>(serial_binary_block_bytes)) return ZYRAERR_INVALIDPARAM;
-  const auto* data = read_at<const uint8_t*>(block, k_binaryData);
-  const auto length = read_at<int32_t>(block, k_binaryLength);
-  auto* reply = read_at<uint8_t*>(block, k_binaryReply);
-  const auto replySize = read_at<int32_t>(block, k_binaryReplySize);
-  const auto timeout = read_at<int32_t>(block, k_binaryTimeout);
+result serial_sendrecv_binary(grabbase3& port, const uint8_t* data, int32_t length, uint8_t* reply, int32_t reply_size,
+                              int32_t* received, const uint8_t* terminator, int32_t timeout_ms) {
   std::span<const uint8_t> sent;
   if (data != nullptr && length > 0) sent = {data, static_cast<size_t>(length)};
-  std::span<uint8_t> received;
-  if (reply != nullptr && replySize > 0) received = {reply, static_cast<size_t>(replySize)};
+  std::span<uint8_t> room;
+  if (reply != nullptr && reply_size > 0) room = {reply, static_cast<size_t>(reply_size)};
   int32_t count = 0;
-  const result answer = serial_sendrecv_binary(port, sent, received, count, block.data() + k_binaryTerminator, timeout);
+  const result answer = serial_sendrecv_binary(port, sent, room, count, terminator, timeout_ms);
+  if (answer.succeeded() && received != nullptr) *received = count;
+  return answer;
+}
+
+result serial_binary_request(grabbase3& port, std::span<uint8_t> block) {
+  if (block.size() < static_cast<size_t>(serial_binary_block_bytes)) return ZYRAERR_INVALIDPARAM;
+  int32_t count = 0;
+  const result answer = serial_sendrecv_binary(
+      port, read_at<const uint8_t*>(block, k_binaryData), read_at<int32_t>(block, k_binaryLength),
+      read_at<uint8_t*>(block, k_binaryReply), read_at<int32_t>(block, k_binaryReplySize), &count,
+      block.data() + k_binaryTerminator, read_at<int32_t>(block, k_binaryTimeout));
   if (answer.succeeded()) write_at(block, k_binaryCount, count);
   return answer;
 }

@@ -68,6 +68,11 @@ std::vector<reply_listener> parse_listener_entries(std::span<const uint8_t> bloc
 result serial_sendrecv_binary(grabbase3& port, std::span<const uint8_t> data, std::span<uint8_t> reply, int32_t& count,
                               const uint8_t* terminator, int32_t timeoutMs);
 
+// The same for the host's raw pointers: null or a size below 1 sends or reads nothing, and
+// `received` (may be null) gets a non-negative answer.
+result serial_sendrecv_binary(grabbase3& port, const uint8_t* data, int32_t length, uint8_t* reply, int32_t reply_size,
+                              int32_t* received, const uint8_t* terminator, int32_t timeout_ms);
+
 // The host's binary exchange block (at least 48 bytes): the count goes back at +36.
 result serial_binary_request(grabbase3& port, std::span<uint8_t> block);
 // The host's text exchange: `buffer` holds a terminated command and receives the reply line; an
