@@ -115,6 +115,8 @@ struct calib_request {
 // two; nothing to change otherwise.
 std::optional<uint64_t> copy_thread_affinity(uint64_t process_mask);
 
+// Each worker's priority is set by the thread that starts it, once the thread exists.
+
 // Copies frames, calibration frames and frames for the combined view, in that order of worker
 // events, at time-critical priority.
 class qThreadCopyFrame : public qThread {
@@ -139,7 +141,6 @@ class qThreadCopyFrame : public qThread {
   bool is_running() const { return m_running; }
 
  protected:
-  void on_start() override;
   bool on_event(int32_t index) override;
 
  private:
@@ -176,9 +177,9 @@ class qThreadBufRecord : public qThread {
   void request_stop();
   bool is_recording() const { return m_recording; }
   bool wait_finished(uint32_t timeout_ms);
+  bool start() override;
 
  protected:
-  void on_start() override;
   void run() override;
 
  private:
@@ -199,8 +200,9 @@ class qThreadCopyData : public qThread {
   explicit qThreadCopyData(capture_work& owner);
   ~qThreadCopyData() override;
 
+  bool start() override;
+
  protected:
-  void on_start() override;
   bool on_event(int32_t index) override;
 
  private:

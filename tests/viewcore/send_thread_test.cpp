@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -15,13 +16,17 @@
 namespace zyra {
 namespace {
 
+// What a listener heard; `count` tells another thread that a reply came.
 struct heard {
   std::vector<std::string> replies;
+  std::atomic<int32_t> count{0};
 };
 
 void hear(int32_t kind, const char* reply, int32_t length, void* user) {
   EXPECT_EQ(kind, listener_reply_kind);
-  static_cast<heard*>(user)->replies.emplace_back(reply, static_cast<size_t>(length));
+  auto& listener = *static_cast<heard*>(user);
+  listener.replies.emplace_back(reply, static_cast<size_t>(length));
+  ++listener.count;
 }
 void other(int32_t, const char*, int32_t, void*) {}
 
@@ -133,7 +138,7 @@ TEST(serial_sendrecv_binary, reads_on_until_terminator_full_buffer_or_silence) {
     } else {
       EXPECT_EQ(count, -5);
     }
-    EXPECT_EQ(port.serialSent, std::vector<std::string>{"XY"});
+    EXPECT_EQ(port.serial_sent(), std::vector<std::string>{"XY"});
     EXPECT_EQ(port.timeoutMs, 1000) << "the previous time-out comes back";
     EXPECT_EQ(port.lockDepth(), 0);
   }
@@ -159,13 +164,13 @@ TEST(serial_text_request, sends_the_text_reads_an_empty_one_and_refuses_an_unter
   char buffer[256] = "?VER\r";
   EXPECT_EQ(serial_text_request(port, 10000, buffer).code(), 2);
   EXPECT_STREQ(buffer, "OK");
-  EXPECT_EQ(port.serialSent, std::vector<std::string>{"?VER\r"});
+  EXPECT_EQ(port.serial_sent(), std::vector<std::string>{"?VER\r"});
 
   port.serialChunks = {"LATE\r"};
   char empty[16] = "";
   EXPECT_EQ(serial_text_request(port, 10000, empty).code(), 4);
   EXPECT_STREQ(empty, "LATE");
-  EXPECT_EQ(port.serialSent.size(), 1u) << "an empty text only reads";
+  EXPECT_EQ(port.serial_sent().size(), 1u) << "an empty text only reads";
 
   char unterminated[4] = {'A', 'B', 'C', 'D'};
   EXPECT_EQ(serial_text_request(port, 10000, unterminated).code(), ZYRAERR_INVALIDPARAM);
@@ -183,11 +188,11 @@ TEST(qThreadSend, sends_the_first_255_bytes_of_a_long_text_and_hands_the_reply_t
   const std::string text(300, 'A');
   sender.queue_text(text.c_str(), static_cast<uint32_t>(text.size()));
   ASSERT_TRUE(sender.start());
-  for (int i = 0; i < 500 && user.replies.empty(); ++i) platform::sleep_ms(2);
+  for (int i = 0; i < 500 && user.count == 0; ++i) platform::sleep_ms(2);
   sender.stop(nullptr, false);
   EXPECT_EQ(user.replies, std::vector<std::string>{"DONE"});
-  ASSERT_EQ(port.serialSent.size(), 1u);
-  EXPECT_EQ(port.serialSent[0], std::string(255, 'A'));
+  ASSERT_EQ(port.serial_sent().size(), 1u);
+  EXPECT_EQ(port.serial_sent()[0], std::string(255, 'A'));
 }
 
 TEST(qThreadSend, a_wakeup_without_a_text_sends_nothing) {
@@ -199,7 +204,7 @@ TEST(qThreadSend, a_wakeup_without_a_text_sends_nothing) {
   sender.signal(0);
   platform::sleep_ms(20);
   sender.stop(nullptr, false);
-  EXPECT_TRUE(port.serialSent.empty());
+  EXPECT_TRUE(port.serial_sent().empty());
 }
 
 }  // namespace

@@ -36,8 +36,6 @@ class scripted_grabber : public grabbase3 {
   // Bytes the serial line hands back: each command, read or binary read takes the next chunk (cut
   // to the room given); without one it gets 0 bytes.
   std::deque<std::string> serialChunks;
-  // Each command text and each block of written bytes, in order.
-  std::vector<std::string> serialSent;
   int32_t timeoutMs = 1000;
   int32_t replyWaitMs = -1;  // negative: the reply-wait item is refused
 
@@ -60,6 +58,11 @@ class scripted_grabber : public grabbase3 {
     }));
   }
   int32_t lockDepth() const { return m_lockDepth; }
+  // Each command text and each block of written bytes, in order.
+  std::vector<std::string> serial_sent() const {
+    std::lock_guard<std::mutex> held(m_logMutex);
+    return m_serialSent;
+  }
 
   result call_grabproc(void* block) override {
     grab_header head{};
@@ -85,7 +88,7 @@ class scripted_grabber : public grabbase3 {
         return get_block(*static_cast<grab_block*>(block));
       case GRABREQ_SERIAL_COMMAND: {
         auto& command = *static_cast<grab_serial_command*>(block);
-        serialSent.emplace_back(command.command);
+        record_sent(std::string(command.command));
         return next_chunk(command.reply, command.reply_size);
       }
       case GRABREQ_SERIAL_READ_BINARY: {
@@ -107,6 +110,10 @@ class scripted_grabber : public grabbase3 {
   }
 
  private:
+  void record_sent(std::string text) {
+    std::lock_guard<std::mutex> held(m_logMutex);
+    m_serialSent.push_back(std::move(text));
+  }
   result scripted_item(int32_t item, result fallback) const {
     auto scripted = itemResults.find(item);
     return scripted != itemResults.end() ? result{scripted->second} : fallback;
@@ -138,7 +145,7 @@ class scripted_grabber : public grabbase3 {
       eventContext = record.context;
     }
     if (block.item == GRABITEM_SERIAL_WRITE && block.data != nullptr && block.length > 0) {
-      serialSent.emplace_back(static_cast<const char*>(block.data), static_cast<size_t>(block.length));
+      record_sent(std::string(static_cast<const char*>(block.data), static_cast<size_t>(block.length)));
       return scripted_item(block.item, block.length);
     }
     return scripted_item(block.item, ZYRA_OK);
@@ -158,6 +165,7 @@ class scripted_grabber : public grabbase3 {
 
   mutable std::mutex m_logMutex;
   std::vector<grab_request_entry> m_requests;
+  std::vector<std::string> m_serialSent;
   std::recursive_mutex m_bridgeMutex;
   int32_t m_lockDepth = 0;
 };
