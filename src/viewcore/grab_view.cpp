@@ -171,10 +171,15 @@ void viewgrab::stop_workers(bool force) {
   bool forced = false;
   if (m_sendthread) m_sendthread->stop(&forced, force);
   if (forced) apitrace_printf(0, "%s", "m_sendthread @ viewgrab is forced to terminate.");
+  stop_capture_workers(force);
+}
+
+void viewgrab::stop_capture_workers(bool force) {
   stop_worker(thread.CopyFrame, force, "thread.CopyFrame");
   stop_worker(thread.BufRecord, force, "thread.BufRecord");
-  stop_worker(thread.MakeDelay, false, "thread.MakeDelay");
   stop_worker(thread.CopyData, force, "thread.CopyData");
+  // A delayed calibration step is never cut short.
+  stop_worker(thread.MakeDelay, false, "thread.MakeDelay");
 }
 
 // ---- Open and close ----
@@ -237,10 +242,7 @@ result viewgrab::close(bool force) {
     m_grabber->end_channel(force).ignore();  // the view closes whatever the bridge answers
     if (!is_usedbyother(0)) platform::sleep_ms(k_closeSettleMs);
   }
-  stop_worker(thread.CopyFrame, force, "thread.CopyFrame");
-  stop_worker(thread.BufRecord, force, "thread.BufRecord");
-  stop_worker(thread.CopyData, force, "thread.CopyData");
-  stop_worker(thread.MakeDelay, false, "thread.MakeDelay");
+  stop_capture_workers(force);
   m_effective.clear();
   m_state.clear(view_state::open);
   return ZYRA_OK;

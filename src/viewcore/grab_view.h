@@ -546,6 +546,8 @@ class viewgrab : public viewbase, public capture_work {
   result queue_serial_text(std::span<const uint8_t> block);
   bool is_serial_blocked();
   void create_workers();
+  // Stops and deletes the four capture workers; a closed view makes them anew at capture setup.
+  void stop_capture_workers(bool force);
 };
 
 }  // namespace zyra
