@@ -30,6 +30,7 @@ class qThreadCopyData;
 class qThreadCopyFrame;
 class qThreadMakeDelay;
 class qThreadSend;
+struct decoded_stamp;
 struct frameregion;
 struct imageformat;
 struct subarraylimits;
@@ -240,6 +241,10 @@ class viewgrab : public viewbase {
   result setup_captureformat(int32_t& frames) override;
   // Fills `m_captureSnapshot`; part of preparing the capture format.
   result take_capture_snapshot();
+  // True while the buffered-recording worker records.
+  bool is_bufferrecord_running() const;
+  // The image-processing object and the minimum-hold ring take the frame geometry just read.
+  result prepare_imageproc_format();
   result start_capture_hook(int32_t frames) override;
   result stop_capture_hook(int32_t reason) override;
   result cleanup_capture() override;
@@ -266,6 +271,10 @@ class viewgrab : public viewbase {
   virtual bool is_grabber_frameinfo_extended();
   // The kind of `m_frameTimes` this driver delivers stamps for.
   virtual stamp_kind get_frameinfo_kind();
+  // Frame events of kind 13: the counter of the next ready frame into its entry; the value reported.
+  int32_t track_frame_counter(int32_t argument);
+  void report_frame_event(int32_t argument, double value);
+  void store_frame_index(int32_t buffer, int32_t value);
   bool delay_frameevent(uint32_t event_word, double value, int32_t argument) override;
   void post_delayedevent(uint32_t code, int32_t delay_ms, int32_t argument) override;
   void on_delayedevent(uint32_t code, double value, int32_t argument) override;
@@ -346,6 +355,8 @@ class viewgrab : public viewbase {
   void record_frame(int32_t frame);
   void record_frame_by_index(int32_t index);
   void record_frameinfo(int32_t record_frame, int32_t frame);
+  // For a grabber that holds frames for a later transfer: it fills the frame's entry first.
+  void take_pending_frameinfo(int32_t frame);
 
   // ---- Image-processing properties ----
   virtual result set_imageproc_property(zyra_property* property, double value);
@@ -511,7 +522,35 @@ class viewgrab : public viewbase {
   int32_t m_softTriggerArmed = 0;   // the deferred start is pending
   int32_t m_softTriggerDone = 0;    // the trigger has started the grabber
   uint32_t m_driverFlags = 0;
+  capture_snapshot m_captureSnapshot;  // taken when the capture format is prepared
+  int32_t m_bufferFrameBytes = 0;      // bytes of one attached frame, with the extra bytes the module allocates
 
+ private:
+  // ---- Capture, inside: what attaching buffers works out before it asks the grab object ----
+  struct buffer_plan {
+    imageformat format{};
+    subarraylimits limits{};
+    frameregion full{};    // the full frame
+    frameregion region{};  // the acquisition region after binning
+    int32_t bundle = 1;    // FRAMEBUNDLE NUMBER while frame bundles are on
+    bool two_views = false;
+    int32_t count = 0;  // frames to attach or allocate
+  };
+  void read_channel_info();
+  result plan_buffers(buffer_plan& plan);
+  result hand_host_frames(const buffer_plan& plan, uint8_t* const* frames);
+  int32_t choose_grabber_count(const buffer_plan& plan);
+  int64_t primary_buffer_total();
+  result allocate_grabber_frames(const buffer_plan& plan);
+  void adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, int32_t given);
+  void prepare_copier(const buffer_plan& plan, int32_t pixel_type);
+  void fix_capture_format(const buffer_plan& plan);
+  void size_frame_tables();
+  void send_datareduction_block(const buffer_plan& plan);
+  void request_auxdata_buffer();
+  void prepare_frame_stamps(const buffer_plan& plan, int32_t given);
+
+ public:
   // ---- Per-frame information of the grabber ----
   std::vector<uint8_t*> m_frameInfoPointers;
   std::vector<uint8_t> m_frameInfoBuffer;
@@ -519,6 +558,19 @@ class viewgrab : public viewbase {
   int32_t m_frameInfoBytes = 0;  // 8 or 16
   int32_t m_frameInfoCount = 0;
 
+ private:
+  // ---- Per-frame information and embedded stamps, inside ----
+  result read_image_values();
+  void restart_frame_times();
+  void clear_transfer_counters();
+  std::span<const uint8_t> host_buffer_frame(int32_t buffer) const;
+  int32_t decode_buffer_counter(int32_t buffer) const;
+  void keep_little_word_stamp(int32_t frame, const decoded_stamp& block);
+  result hand_frameinfo_buffers(int32_t count);
+  void take_short_frameinfo(const uint8_t* entry);
+  void take_extended_frameinfo(int32_t number, const uint8_t* entry, bool snapshot);
+
+ public:
   // ---- Image processing and calibration ----
   std::unique_ptr<_vexa_imageop> m_imageProc;
   std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
