@@ -30,6 +30,10 @@ class qThreadCopyData;
 class qThreadCopyFrame;
 class qThreadMakeDelay;
 class qThreadSend;
+struct caller_copy;
+struct copy_options;
+struct copy_window;
+struct copy_job;
 struct decoded_stamp;
 struct frameregion;
 struct imageformat;
@@ -327,6 +331,32 @@ class viewgrab : public viewbase {
   bool is_frameproc_active(int32_t code) override;
   result get_frameproc_params(int32_t code, frameproc_params& params) override;
 
+ private:
+  // ---- Frame format and conversion, inside ----
+  bool is_converted_frame();
+  uint32_t converted_form(uint32_t code, bool unpacked);
+  result copy_to_caller(const uint8_t* source, const side_bytes* side, host_framerecord& record);
+  result choose_caller_views(uint32_t options, caller_copy& copy);
+  int32_t bundle_parts();
+  void describe_caller_copy(const host_framerecord& record, uint32_t form, bool with_side, caller_copy& copy);
+  std::vector<bool> reversed_parts(int32_t frame, int32_t parts);
+  int32_t resolve_frame_index(int32_t index);
+  copy_options caller_processing(uint32_t options);
+  bool apply_host_filter();
+  std::span<const uint8_t> frame_bytes_from(const uint8_t* source, int64_t offset) const;
+  void run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options);
+  void restore_side_bytes(const copy_job& job, const uint8_t* source, uint8_t* destination, const side_bytes& side);
+  result complete_record(host_framerecord& record, int32_t views, int32_t pixel_type);
+  int32_t second_view_value(uint32_t index);
+  struct copyout_plan;
+  copyout_plan plan_copyout(bool with_side);
+  result copy_out(uint8_t* destination, const uint8_t* source, const side_bytes* side, int32_t frame,
+                  copy_options processing);
+  void copy_framedata_area(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source);
+  result copy_direct_parts(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
+                           const uint8_t* source, int32_t source_row_bytes, uint32_t form, const copy_window& region);
+
+ public:
   // ---- Frame access, stamps and buffered recording ----
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
@@ -524,6 +554,7 @@ class viewgrab : public viewbase {
   uint32_t m_driverFlags = 0;
   capture_snapshot m_captureSnapshot;  // taken when the capture format is prepared
   int32_t m_bufferFrameBytes = 0;      // bytes of one attached frame, with the extra bytes the module allocates
+  int32_t m_filterLevel = 0;           // strength of the host-side filter of some models, set by drivers
 
  private:
   // ---- Capture, inside: what attaching buffers works out before it asks the grab object ----
