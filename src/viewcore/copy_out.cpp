@@ -167,7 +167,7 @@ result viewgrab::copy_to_caller(const uint8_t* source, const side_bytes* side, h
     run_job(job, source, local.frame, options);
     if (side != nullptr) restore_side_bytes(job, source, local.frame, *side);
   }
-  ZYRA_TRY(complete_record(local, copy.views, pixel_type));
+  ZYRA_TRY(complete_record(local, pixel_type));
   write_record(record, local);
   return ZYRA_OK;
 }
@@ -314,8 +314,10 @@ void viewgrab::restore_side_bytes(const copy_job& job, const uint8_t* source, ui
                              {side.saved, static_cast<size_t>(side.size)}, side.offset - job.source_offset);
 }
 
-// The stamps of the frame's entry into the record.
-result viewgrab::complete_record(host_framerecord& r, int32_t views, int32_t pixel_type) {
+// The stamps of the frame's entry into the record. The tables keep an entry for each frame of a
+// bundle, so the bundle factor (not the views the host sees) steps through them.
+result viewgrab::complete_record(host_framerecord& r, int32_t pixel_type) {
+  const int32_t views = std::max(m_bufferLayoutB, 1);
   const int32_t index = resolve_frame_index(r.frame_index);
   const device_frame_tables& tables = m_deviceFrameTables;
   if (tables.time_stamps.empty() || index < 0 || m_bufferLayoutA < 1) return ZYRAERR_UNREACH;
@@ -525,9 +527,7 @@ result viewgrab::fill_framerecord(const uint8_t* frame, host_framerecord& record
   local.frame = const_cast<uint8_t*>(frame);
   if ((local.options & any_view_bits) != 0 && !is_framebundle_on() && frame != nullptr)
     local.frame += second_view_value(prop_index::image_top_offset_bytes);
-  int32_t views = 1;
-  if (readable_value(m_properties, prop_index::number_of_view)) views = view_count(m_properties);
-  ZYRA_TRY(complete_record(local, views, pixel_type));
+  ZYRA_TRY(complete_record(local, pixel_type));
   write_record(record, local);
   return ZYRA_OK;
 }

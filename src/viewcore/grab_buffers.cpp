@@ -98,7 +98,8 @@ result viewgrab::attach_buffers(uint8_t* const* frames, int32_t count, int32_t k
     plan.count = count;
   } else {
     m_captureFlags.clear(capture_flag::direct_to_host);
-    plan.count = count != 0 ? count : choose_grabber_count(plan);
+    plan.count = count;
+    if (count == 0) ZYRA_TRY(choose_grabber_count(plan));
   }
   const result allocated = host_frames ? hand_host_frames(plan, frames) : allocate_grabber_frames(plan);
   if (allocated.failed()) return allocated;
@@ -138,12 +139,15 @@ result viewgrab::hand_host_frames(const buffer_plan& plan, uint8_t* const* frame
   return m_grabber->attach_userbuffers(plan.full, expanded.data(), static_cast<int32_t>(expanded.size()), this);
 }
 
-int32_t viewgrab::choose_grabber_count(const buffer_plan& plan) {
+// A frame of no bytes would divide the budget by zero: the region is refused.
+result viewgrab::choose_grabber_count(buffer_plan& plan) {
   const zyra_property* mode = m_properties.device(prop_index::primary_buffer_mode);
   constexpr int32_t primary_buffers_fixed = 3;
   if (mode != nullptr && mode->is_readable() && mode->get_attribute().has(prop_attr::effective) &&
-      truncated_int(mode->get_elementvalue(0)) == primary_buffers_fixed)
-    return readable_int(m_properties, prop_index::primary_buffer_count).value_or(0);
+      truncated_int(mode->get_elementvalue(0)) == primary_buffers_fixed) {
+    plan.count = readable_int(m_properties, prop_index::primary_buffer_count).value_or(0);
+    return ZYRA_OK;
+  }
   frame_count_inputs inputs{
       .frame_bytes = imageformat_rowbytes(plan.format, plan.full.width) * plan.full.height,
       .budget_bytes = m_transferBlockBytes,
@@ -153,8 +157,10 @@ int32_t viewgrab::choose_grabber_count(const buffer_plan& plan) {
       .frames_in_tables = m_bufferLayoutA,
       .bundle_number = is_bundle_layout(plan.format.code) ? 1 : plan.bundle,
   };
+  if (inputs.frame_bytes < 1) return ZYRAERR_INVALIDPARAM;
   if (inputs.direct_restricted && uses_primarybuffer()) inputs.primary_total_bytes = primary_buffer_total();
-  return choose_frame_count(inputs);
+  plan.count = choose_frame_count(inputs);
+  return ZYRA_OK;
 }
 
 int64_t viewgrab::primary_buffer_total() {
@@ -366,6 +372,7 @@ result viewgrab::release_buffers() {
   m_deviceFrameTables = {};
   m_bufferCount = 0;
   m_bufferList.clear();
+  m_frameEntries.clear();
   m_bufferFrameBytes = 0;
   (void)free_grabber_frameinfo();
   return ZYRA_OK;

@@ -346,7 +346,7 @@ class viewgrab : public viewbase {
   std::span<const uint8_t> frame_bytes_from(const uint8_t* source, int64_t offset) const;
   void run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options);
   void restore_side_bytes(const copy_job& job, const uint8_t* source, uint8_t* destination, const side_bytes& side);
-  result complete_record(host_framerecord& record, int32_t views, int32_t pixel_type);
+  result complete_record(host_framerecord& record, int32_t pixel_type);
   int32_t second_view_value(uint32_t index);
   struct copyout_plan;
   copyout_plan plan_copyout(bool with_side);
@@ -570,7 +570,7 @@ class viewgrab : public viewbase {
   void read_channel_info();
   result plan_buffers(buffer_plan& plan);
   result hand_host_frames(const buffer_plan& plan, uint8_t* const* frames);
-  int32_t choose_grabber_count(const buffer_plan& plan);
+  result choose_grabber_count(buffer_plan& plan);
   int64_t primary_buffer_total();
   result allocate_grabber_frames(const buffer_plan& plan);
   void adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, int32_t given);
