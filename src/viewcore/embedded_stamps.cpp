@@ -218,6 +218,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
   restart_frame_times();
   m_frameIndexRingPos = -1;
   reset_retain_margin();
+  m_retainLastAge = 0;
   m_framesToGo = frames;
   clear_transfer_counters();
   m_transferAbort.store(false);
