@@ -40,10 +40,13 @@ bool is_12bit_packed_family(uint32_t code) {
   return family_of(code) == pixelcode::family_packed && imageformat_bits(code) == 12;
 }
 
+// The two-tap codes 0x20 to 0x2C: plain, selected, halves, and halves selected.
+constexpr uint32_t taps_2_halves_selected = pixelcode::taps_2_halves | (pixelcode::taps_2_selected ^ pixelcode::taps_2);
+
 bool is_two_tap_code(uint32_t code) {
   const uint32_t taps = tap_code_of(code);
   return taps == pixelcode::taps_2 || taps == pixelcode::taps_2_selected || taps == pixelcode::taps_2_halves ||
-         taps == (pixelcode::taps_2_halves | 0x04'0000);
+         taps == taps_2_halves_selected;
 }
 
 }  // namespace

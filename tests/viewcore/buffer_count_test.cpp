@@ -45,6 +45,11 @@ TEST(region_allocation, a_12bit_packed_format_needs_it_only_with_a_packed_output
   const imageformat packed12{.code = pixelcode::family_packed | pixelcode::container_12bit | 12};
   EXPECT_TRUE(needs_region_allocation(packed12, {.code = pixelcode::family_packed | 12}));
   EXPECT_FALSE(needs_region_allocation(packed12, {.code = pixelcode::mono16}));
+  // Two taps of 12-bit samples need it whatever the output.
+  EXPECT_TRUE(
+      needs_region_allocation({.code = pixelcode::family_packed | 0x2C'0000 | 12}, {.code = pixelcode::mono16}));
+  EXPECT_FALSE(needs_region_allocation({.code = pixelcode::family_packed | pixelcode::taps_4 | 12},
+                                       {.code = pixelcode::mono16}));
 }
 
 TEST(region_allocation, split_layouts_region_flag_and_turned_bundles_need_it) {
