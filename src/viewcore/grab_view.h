@@ -33,6 +33,11 @@ class qThreadCopyData;
 class qThreadCopyFrame;
 class qThreadMakeDelay;
 class qThreadSend;
+struct caller_copy;
+struct copy_options;
+struct copy_window;
+struct copy_job;
+struct decoded_stamp;
 struct frameregion;
 struct imageformat;
 struct subarraylimits;
@@ -227,6 +232,10 @@ class viewgrab : public viewbase, public capture_work {
   result setup_captureformat(int32_t& frames) override;
   // Fills `m_captureSnapshot`; part of preparing the capture format.
   result take_capture_snapshot();
+  // True while the buffered-recording worker records.
+  bool is_bufferrecord_running() const;
+  // The image-processing object and the minimum-hold ring take the frame geometry just read.
+  result prepare_imageproc_format();
   result start_capture_hook(int32_t frames) override;
   result stop_capture_hook(int32_t reason) override;
   result cleanup_capture() override;
@@ -253,6 +262,10 @@ class viewgrab : public viewbase, public capture_work {
   virtual bool is_grabber_frameinfo_extended();
   // The kind of `m_frameTimes` this driver delivers stamps for.
   virtual stamp_kind get_frameinfo_kind();
+  // Frame events of kind 13: the counter of the next ready frame into its entry; the value reported.
+  int32_t track_frame_counter(int32_t argument);
+  void report_frame_event(int32_t argument, double value);
+  void store_frame_index(int32_t buffer, int32_t value);
   bool delay_frameevent(uint32_t event_word, double value, int32_t argument) override;
   void post_delayedevent(uint32_t code, int32_t delay_ms, int32_t argument) override;
   void on_delayedevent(uint32_t code, double value, int32_t argument) override;
@@ -306,6 +319,32 @@ class viewgrab : public viewbase, public capture_work {
   bool is_frameproc_active(int32_t code) override;
   result get_frameproc_params(int32_t code, frameproc_params& params) override;
 
+ private:
+  // ---- Frame format and conversion, inside ----
+  bool is_converted_frame();
+  uint32_t converted_form(uint32_t code, bool unpacked);
+  result copy_to_caller(const uint8_t* source, const side_bytes* side, host_framerecord& record);
+  result choose_caller_views(uint32_t options, caller_copy& copy);
+  int32_t bundle_parts();
+  void describe_caller_copy(const host_framerecord& record, uint32_t form, bool with_side, caller_copy& copy);
+  std::vector<bool> reversed_parts(int32_t frame, int32_t parts);
+  int32_t resolve_frame_index(int32_t index);
+  copy_options caller_processing(uint32_t options);
+  bool apply_host_filter();
+  std::span<const uint8_t> frame_bytes_from(const uint8_t* source, int64_t offset) const;
+  void run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options);
+  void restore_side_bytes(const copy_job& job, const uint8_t* source, uint8_t* destination, const side_bytes& side);
+  result complete_record(host_framerecord& record, int32_t pixel_type);
+  int32_t second_view_value(uint32_t index);
+  struct copyout_plan;
+  copyout_plan plan_copyout(bool with_side);
+  result copy_out(uint8_t* destination, const uint8_t* source, const side_bytes* side, int32_t frame,
+                  copy_options processing);
+  void copy_framedata_area(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source);
+  result copy_direct_parts(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
+                           const uint8_t* source, int32_t source_row_bytes, uint32_t form, const copy_window& region);
+
+ public:
   // ---- Frame access, stamps and buffered recording ----
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
@@ -334,6 +373,8 @@ class viewgrab : public viewbase, public capture_work {
   void record_frame(int32_t frame);
   void record_frame_by_index(int32_t index);
   void record_frameinfo(int32_t record_frame, int32_t frame);
+  // For a grabber that holds frames for a later transfer: it fills the frame's entry first.
+  void take_pending_frameinfo(int32_t frame);
 
   // ---- Image-processing properties ----
   virtual result set_imageproc_property(zyra_property* property, double value);
@@ -498,7 +539,36 @@ class viewgrab : public viewbase, public capture_work {
   int32_t m_softTriggerArmed = 0;   // the deferred start is pending
   int32_t m_softTriggerDone = 0;    // the trigger has started the grabber
   uint32_t m_driverFlags = 0;
+  capture_snapshot m_captureSnapshot;  // taken when the capture format is prepared
+  int32_t m_bufferFrameBytes = 0;      // bytes of one attached frame, with the extra bytes the module allocates
+  int32_t m_filterLevel = 0;           // strength of the host-side filter of some models, set by drivers
 
+ private:
+  // ---- Capture, inside: what attaching buffers works out before it asks the grab object ----
+  struct buffer_plan {
+    imageformat format{};
+    subarraylimits limits{};
+    frameregion full{};    // the full frame
+    frameregion region{};  // the acquisition region after binning
+    int32_t bundle = 1;    // FRAMEBUNDLE NUMBER while frame bundles are on
+    bool two_views = false;
+    int32_t count = 0;  // frames to attach or allocate
+  };
+  void read_channel_info();
+  result plan_buffers(buffer_plan& plan);
+  result hand_host_frames(const buffer_plan& plan, uint8_t* const* frames);
+  result choose_grabber_count(buffer_plan& plan);
+  int64_t primary_buffer_total();
+  result allocate_grabber_frames(const buffer_plan& plan);
+  void adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, int32_t given);
+  void prepare_copier(const buffer_plan& plan, int32_t pixel_type);
+  void fix_capture_format(const buffer_plan& plan);
+  void size_frame_tables();
+  void send_datareduction_block(const buffer_plan& plan);
+  void request_auxdata_buffer();
+  void prepare_frame_stamps(const buffer_plan& plan, int32_t given);
+
+ public:
   // ---- Per-frame information of the grabber ----
   std::vector<uint8_t*> m_frameInfoPointers;
   std::vector<uint8_t> m_frameInfoBuffer;
@@ -506,6 +576,19 @@ class viewgrab : public viewbase, public capture_work {
   int32_t m_frameInfoBytes = 0;  // 8 or 16
   int32_t m_frameInfoCount = 0;
 
+ private:
+  // ---- Per-frame information and embedded stamps, inside ----
+  result read_image_values();
+  void restart_frame_times();
+  void clear_transfer_counters();
+  std::span<const uint8_t> host_buffer_frame(int32_t buffer) const;
+  int32_t decode_buffer_counter(int32_t buffer) const;
+  void keep_little_word_stamp(int32_t frame, const decoded_stamp& block);
+  result hand_frameinfo_buffers(int32_t count);
+  void take_short_frameinfo(const uint8_t* entry);
+  void take_extended_frameinfo(int32_t number, const uint8_t* entry, bool snapshot);
+
+ public:
   // ---- Image processing and calibration ----
   std::unique_ptr<_vexa_imageop> m_imageProc;
   std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
