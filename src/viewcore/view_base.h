@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/flags.h"
@@ -32,7 +33,7 @@ namespace zyra {
 class framebuf;
 class framecopier;
 class grabbase3;
-class pipe_server;
+class viewbase;
 class qXml;
 class recfile;
 struct frameregion;
@@ -103,6 +104,23 @@ struct effective_entry {
   int32_t id;
   int32_t index;
 };
+
+// Orders effective-list entries by table index (a combined view sorts its merged list with it).
+constexpr bool compare_effective_by_index(const effective_entry& a, const effective_entry& b) {
+  return a.index < b.index;
+}
+
+// The remote-control pipe of a view, as the view holds it: made once, stopped by the most derived
+// destructor and deleted with the view.
+class pipe_link {
+ public:
+  virtual ~pipe_link() = default;
+  virtual void stop() = 0;
+};
+// The kinds of `open_pipelink`.
+enum class pipelink_kind : int32_t { master = 1, terminal = 2 };
+// Made by the remote-control pipes for a view; null when the pipe cannot be made.
+std::unique_ptr<pipe_link> make_pipelink(viewbase& view, pipelink_kind kind);
 
 // A region rectangle kept for a view: its position in the caller's list and inclusive corners.
 struct region_entry {
@@ -325,25 +343,25 @@ class viewbase : public change_applier {
   // ---- Property requests (all hold the view mutex) ----
   // `all`: an internal caller, who reaches properties above the view's API level and skips the
   // group filter.
-  virtual result prop_queryvalue(int32_t id, double& value, int32_t option, bool all);
-  virtual result prop_setvalue(int32_t id, double value, int32_t option, bool all);
-  virtual result prop_getvalue(int32_t id, double& value, int32_t option, bool all);
-  virtual result prop_setgetvalue(int32_t id, double& value, int32_t option, bool all);
-  virtual result prop_commit(int32_t id, bool all);
-  virtual result refresh_linerategroup(int32_t id);
+  virtual result prop_queryvalue(uint32_t id, double& value, int32_t option, bool all);
+  virtual result prop_setvalue(uint32_t id, double value, int32_t option, bool all);
+  virtual result prop_getvalue(uint32_t id, double& value, int32_t option, bool all);
+  virtual result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all);
+  virtual result prop_commit(uint32_t id, bool all);
+  virtual result refresh_linerategroup(uint32_t id);
   // Answers the bytes written (at most 88), which counts as success.
   virtual result prop_getattr(std::span<uint8_t> block, bool all);
   virtual result prop_getvaluetext(std::span<uint8_t> block, bool all);
   virtual result prop_getname(std::span<uint8_t> block, bool all);
-  virtual result prop_getnextid(int32_t id, int32_t& next, int32_t option, bool all);
-  virtual result forward_propertyitem(int32_t id, void* item);
+  virtual result prop_getnextid(uint32_t id, uint32_t& next, int32_t option, bool all);
+  virtual result forward_propertyitem(uint32_t id, void* item);
   // `request`: 1 set, 2 get, 3 set then get.
   virtual result access_extparam(std::span<uint8_t> block, int32_t request);
-  virtual result get_propertyarray(int32_t id, int32_t& kind, void*& pointer, int32_t& count);
+  virtual result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count);
   virtual double current_propertyvalue(zyra_property* property, double fallback);
 
   // ---- Property lookup ----
-  virtual zyra_property* find_property(result& error, int32_t id, int32_t option, bool all, int32_t group);
+  virtual zyra_property* find_property(result& error, uint32_t id, int32_t option, bool all, uint32_t group);
   virtual zyra_property* find_propertybyname(const char* name);
   virtual zyra_property* get_viewproperty(result& error, zyra_property* property, int32_t view);
 
@@ -363,11 +381,11 @@ class viewbase : public change_applier {
   // Query, rounding and storing of values; the base `set_propertyvalue` stores nothing and records
   // the older calls' change flags. Each driver setter stores its own value and raises its groups.
   virtual result query_propertyvalue(zyra_property* property, double& value, int32_t option);
-  virtual result set_propertyvalue(zyra_property* property, int32_t element, double value);
-  virtual result store_propertyvalue_checked(zyra_property* property, int32_t element, double value);
-  virtual result store_propertyvalue(zyra_property* property, int32_t element, double value);
+  virtual result set_propertyvalue(zyra_property* property, uint32_t element, double value);
+  virtual result store_propertyvalue_checked(zyra_property* property, uint32_t element, double value);
+  virtual result store_propertyvalue(zyra_property* property, uint32_t element, double value);
   // Re-reads a volatile value from the camera into the property object.
-  virtual result read_propertyvalue(zyra_property* property, int32_t id) = 0;
+  virtual result read_propertyvalue(zyra_property* property, uint32_t id) = 0;
   virtual result round_sensitivity_direct(double& value, int32_t option);
   virtual result round_contrastgain_direct(double& value, int32_t option);
   virtual result round_to_valuelist(std::span<const double> values, double& value, int32_t option);
@@ -686,6 +704,11 @@ class viewbase : public change_applier {
   result set_driver_setting(int32_t value);
   int32_t get_driver_setting() const { return m_driverSetting; }
 
+  // The effective property of this name, letter case aside and "." standing for a blank.
+  zyra_property* find_effective_byname(std::string_view name);
+  // Writable properties with a default take it as their requested value, unless locked.
+  void take_requested_defaults();
+
   // Stops the remote-control pipe, whose requests reach the view's operations; the most derived
   // destructor calls it, since the view is half gone by the time ~viewbase runs.
   void stop_pipelink();
@@ -813,9 +836,9 @@ class viewbase : public change_applier {
   std::vector<uint8_t> m_regionMask;                     // the last mask written to the device; empty when none
 
   // ---- Locks and links ----
-  syncMutex m_viewMutex;                    // recursive; serialises property changes
-  syncMutex m_latestFrameMutex;             // for readers asking for the locked form
-  std::unique_ptr<pipe_server> m_pipeLink;  // made once, deleted with the view
+  syncMutex m_viewMutex;                  // recursive; serialises property changes
+  syncMutex m_latestFrameMutex;           // for readers asking for the locked form
+  std::unique_ptr<pipe_link> m_pipeLink;  // made once, deleted with the view
 };
 
 // Free helper of the drivers: the text's dotted version is at least major.minor.patch.
