@@ -453,7 +453,6 @@ void viewbase::reset_syncexposure() {}
 void viewbase::set_syncexposure(bool) {}
 bool viewbase::query_subview_flag() { return false; }
 bool viewbase::is_grabbertrigger() { return false; }
-result viewbase::forward_propertyitem(uint32_t, void*) { return ZYRAERR_NOTSUPPORT; }
 result viewbase::apply_subarray() { return ZYRA_OK; }
 result viewbase::validate_capturesettings() { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_binned_subarraylimits(subarraylimits&, int32_t, int32_t) { return ZYRAERR_UNREACH; }

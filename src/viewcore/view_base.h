@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "base/sync_objects.h"
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
+#include "frames/orientation.h"
 #include "recording/record_layout.h"
 #include "viewcore/change_groups.h"
 #include "viewcore/property_table.h"
@@ -176,6 +178,20 @@ struct frameproc_params {
   double gain;
 };
 
+// Capture status as the host sees it (`get_capturestatus`).
+enum class capture_status : int32_t { busy = 1, ready = 2, not_ready = 3, not_set_up = 4 };
+
+// Rounding options of the value queries and sets: the nearest valid value, in double or single
+// precision. Any other top byte of the option is a signed count of valid values to step.
+namespace value_rounding {
+inline constexpr uint32_t nearest = 0x80000000;
+inline constexpr uint32_t nearest_single = 0x81000000;
+}  // namespace value_rounding
+
+// READOUT SPEED values that stand for its ends.
+inline constexpr double readout_speed_fastest = 2147483647;
+inline constexpr double readout_speed_slowest = 1;
+
 // Answers of the older trigger-mode codes, as properties.
 struct triggermode_properties {
   int32_t sensor_mode;
@@ -315,8 +331,9 @@ class viewbase : public change_applier {
   virtual int32_t get_bidirection_layout();
 
   // ---- Triggers, timing and emulation ----
-  virtual result prepare_firetrigger();
-  virtual result fire_trigger(int32_t mode, int32_t argument);
+  // A non-negative answer lets the camera object record the trigger time.
+  virtual result prepare_firetrigger() = 0;
+  virtual result fire_trigger(int32_t mode, int32_t argument) = 0;
   virtual bool is_firetrigger_busy();
   virtual void update_frametiming();
   // Expected seconds between frames, read after `update_frametiming`.
@@ -839,6 +856,32 @@ class viewbase : public change_applier {
   syncMutex m_viewMutex;                  // recursive; serialises property changes
   syncMutex m_latestFrameMutex;           // for readers asking for the locked form
   std::unique_ptr<pipe_link> m_pipeLink;  // made once, deleted with the view
+
+ private:
+  // Property requests: lookup, checks and bookkeeping shared by the requests.
+  zyra_property* listed_property(size_t position) const;
+  bool is_listed_eligible(const zyra_property& property, bool all, uint32_t group) const;
+  std::optional<ptrdiff_t> start_position(uint32_t id, bool all) const;
+  zyra_property* addressed_object(result& error, zyra_property* property, uint32_t id, int32_t& element);
+  result check_settable(zyra_property& property, uint32_t id, double& value, bool writable_first);
+  std::optional<double> comparable_value(result& error, zyra_property& property, uint32_t id);
+  void record_requested(zyra_property& property, uint32_t id, double value);
+  result write_checked_value(zyra_property& property, uint32_t id, double value);
+  size_t catalogue_index_of(const zyra_property& property) const;
+  int32_t device_whole(uint32_t index) const;
+  void strip_listed_array_names();
+  std::vector<zyra_property*> view_objects(zyra_property& property);
+  static void set_volatile(zyra_property& property, bool on);
+  result round_on_grid(const zyra_property& property, double& value, uint32_t option);
+  result round_nearest(const zyra_property& property, double& value);
+  result round_nearest_single(const zyra_property& property, double& value);
+  // Older trigger codes.
+  int32_t trigger_value(uint32_t id, int32_t fallback);
+  result set_trigger_property(uint32_t id, int32_t value);
+  // Host geometry under orientation.
+  orientation device_orientation();
+  int32_t bytes_per_pixel();
+  zyra_property* oriented_device(uint32_t index, orientation code);
 };
 
 // Free helper of the drivers: the text's dotted version is at least major.minor.patch.
