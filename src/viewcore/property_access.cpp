@@ -339,6 +339,8 @@ result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool a
     if (rounding != value_rounding::nearest && rounding != value_rounding::nearest_single) return ZYRAERR_INVALIDPARAM;
     ZYRA_TRY(prop_queryvalue(id, value, static_cast<int32_t>(rounding), all));
   }
+  // A change group that a capture worker marked (the end of a calibration) is applied first.
+  ZYRA_TRY(update_properties());
   result found;
   zyra_property* property = find_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
@@ -357,6 +359,7 @@ result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool a
 result viewbase::prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) {
   if (option != 0) return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
+  ZYRA_TRY(update_properties());
   result found;
   zyra_property* property = find_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
@@ -572,6 +575,7 @@ result viewbase::init_propertylist() {
   strip_listed_array_names();
   const zyra_property* bits = m_properties.device(prop_index::bit_per_channel);
   const double most_bits = bits != nullptr ? bits->get_max() : 0;
+  m_displayTableValid = false;
   m_bitsInputLow = 0;
   m_bitsInputHigh = most_bits >= 1 && most_bits <= 30 ? (1 << static_cast<int32_t>(most_bits)) - 1 : 0;
   return ZYRA_OK;

@@ -242,7 +242,9 @@ result viewbase::get_errortext(int32_t code, char* buffer, int32_t size) {
 result viewbase::exec_textcommand(const char* command, char* reply, int32_t reply_size) {
   if (command == nullptr) return ZYRAERR_NONE;
   const std::string_view asked(command);
-  if (asked.size() != 3 || !match_property_name(asked, "VER")) return ZYRAERR_NONE;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (asked.size() != 3 || upper(asked[0]) != 'V' || upper(asked[1]) != 'E' || upper(asked[2]) != 'R')
+    return ZYRAERR_NONE;
   const std::string_view version = m_textModuleVersion != nullptr ? m_textModuleVersion : "";
   if (reply != nullptr && reply_size > 0) {
     if (version.size() < static_cast<size_t>(reply_size))
@@ -251,18 +253,6 @@ result viewbase::exec_textcommand(const char* command, char* reply, int32_t repl
       reply[0] = '\0';  // a reply buffer too small for the version gets an empty text
   }
   return ZYRA_OK;
-}
-
-result viewbase::open_pipelink(int32_t kind) {
-  if (kind != static_cast<int32_t>(pipelink_kind::master) && kind != static_cast<int32_t>(pipelink_kind::terminal))
-    return ZYRA_OK;
-  if (m_pipeLink != nullptr) return ZYRA_OK;  // made once for the view's life
-  m_pipeLink = make_pipelink(*this, static_cast<pipelink_kind>(kind));
-  return m_pipeLink != nullptr ? result{ZYRA_OK} : result{ZYRAERR_NORESOURCE};
-}
-
-void viewbase::stop_pipelink() {
-  if (m_pipeLink != nullptr) m_pipeLink->stop();
 }
 
 bool viewbase::is_moduleversion_atleast(const module_version& required) {
@@ -419,7 +409,6 @@ bool viewbase::has_directcapture_header(bool) { return false; }
 bool viewbase::has_directheader_entries() { return false; }
 int32_t viewbase::get_directheader_entrysize(bool) { return 0; }
 bool viewbase::prepare_directheader_entries(framebuf&) { return false; }
-bool viewbase::is_bundle_inonebuffer() { return false; }
 bool viewbase::is_devicebuffer_snapshot(int32_t) { return false; }
 bool viewbase::uses_devicebuffer_snapshot() { return false; }
 bool viewbase::uses_auxdatabuffer() { return false; }

@@ -113,16 +113,12 @@ constexpr bool compare_effective_by_index(const effective_entry& a, const effect
 }
 
 // The remote-control pipe of a view, as the view holds it: made once, stopped by the most derived
-// destructor and deleted with the view.
+// destructor and deleted with the view. The pipe server implements it.
 class pipe_link {
  public:
   virtual ~pipe_link() = default;
   virtual void stop() = 0;
 };
-// The kinds of `open_pipelink`.
-enum class pipelink_kind : int32_t { master = 1, terminal = 2 };
-// Made by the remote-control pipes for a view; null when the pipe cannot be made.
-std::unique_ptr<pipe_link> make_pipelink(viewbase& view, pipelink_kind kind);
 
 // A region rectangle kept for a view: its position in the caller's list and inclusive corners.
 struct region_entry {
