@@ -608,7 +608,6 @@ zyra_property* viewbase::new_viewproperty(int32_t entry, const zyra_property& so
 // Views 1 to n of a per-view property; none for any other.
 std::vector<zyra_property*> viewbase::view_objects(zyra_property& property) {
   std::vector<zyra_property*> views;
-  if (!is_per_view(property)) return views;
   for (int32_t v = 1; v <= property.get_view_count(); ++v) {
     result error;
     if (zyra_property* copy = get_viewproperty(error, &property, v); copy != nullptr) views.push_back(copy);
@@ -619,7 +618,7 @@ std::vector<zyra_property*> viewbase::view_objects(zyra_property& property) {
 void viewbase::set_attribute_allviews(zyra_property* property, uint32_t bits, bool clear_access, bool clear_busy) {
   if (property == nullptr) return;
   flags<prop_attr> added = flags<prop_attr>::from_word(bits);
-  if (is_per_view(*property)) added |= prop_attr::has_views;
+  if (property->get_view_count() > 0) added |= prop_attr::has_views;
   auto add_to = [&](zyra_property& object) {
     object.add_attribute(added);
     if (clear_access) object.clear_accessflags();
