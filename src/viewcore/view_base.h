@@ -26,6 +26,7 @@
 #include "frames/orientation.h"
 #include "recording/record_layout.h"
 #include "viewcore/change_groups.h"
+#include "viewcore/pipe_link.h"
 #include "viewcore/property_table.h"
 #include "viewcore/view_callback.h"
 #include "zyra/host.h"
@@ -111,14 +112,6 @@ struct effective_entry {
 constexpr bool compare_effective_by_index(const effective_entry& a, const effective_entry& b) {
   return a.index < b.index;
 }
-
-// The remote-control pipe of a view, as the view holds it: made once, stopped by the most derived
-// destructor and deleted with the view. The pipe server implements it.
-class pipe_link {
- public:
-  virtual ~pipe_link() = default;
-  virtual void stop() = 0;
-};
 
 // A region rectangle kept for a view: its position in the caller's list and inclusive corners.
 struct region_entry {
