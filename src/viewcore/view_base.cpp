@@ -410,6 +410,7 @@ bool viewbase::has_directcapture_header(bool) { return false; }
 bool viewbase::has_directheader_entries() { return false; }
 int32_t viewbase::get_directheader_entrysize(bool) { return 0; }
 bool viewbase::prepare_directheader_entries(framebuf&) { return false; }
+bool viewbase::is_bundle_inonebuffer() { return false; }
 bool viewbase::is_devicebuffer_snapshot(int32_t) { return false; }
 bool viewbase::uses_devicebuffer_snapshot() { return false; }
 bool viewbase::uses_auxdatabuffer() { return false; }

@@ -219,7 +219,8 @@ class viewbase : public change_applier {
   virtual result handle_privatemessage(const zyraparam& request);
   virtual result commit_properties();
   virtual bool is_open(bool strict, const void* option);
-  virtual result verify_device();
+  // The last check after the view is made, before its camera object: 1 when the device can be used.
+  virtual result verify_device() = 0;
   virtual result check_camerastate();
   virtual result check_requiredversion();
   virtual const char* get_requiredversion();

@@ -85,6 +85,7 @@ class test_view : public viewbase {
   result stop_capture_hook(int32_t) override { return ZYRA_OK; }
   double get_frameperiod() override { return 0.1; }
   result prepare_firetrigger() override { return ZYRA_OK; }
+  result verify_device() override { return ZYRA_OK; }
   result fire_trigger(int32_t, int32_t) override { return ZYRA_OK; }
   result get_subarray_limits(subarraylimits&, int32_t&, int32_t&) override { return ZYRAERR_NOTSUPPORT; }
   bool is_frameproc_active(int32_t) override { return false; }
