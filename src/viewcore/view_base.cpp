@@ -11,6 +11,7 @@
 #include "base/module_context.h"
 #include "frames/frame_copier.h"
 #include "frames/image_format.h"
+#include "viewcore/value_texts.h"
 #include "viewcore/xml_overrides.h"
 
 namespace zyra {
@@ -118,8 +119,9 @@ viewbase::~viewbase() { m_pipeLink.reset(); }
 
 std::unique_ptr<zyra_property> viewbase::new_propcmd(const zyra_propdef& description) {
   auto property = std::make_unique<zyra_propcmd>();
-  property->describe(description.name, description.group, description.id, static_cast<int32_t>(description.level),
-                     flags<prop_attr>{}, prop_unit::none, nullptr);
+  const auto type = flags<prop_attr>::from_word(static_cast<uint32_t>(propkind_type(description.kind)));
+  property->describe(description.name, description.group, description.id, static_cast<int32_t>(description.level), type,
+                     propkind_unit(description.kind), propkind_valuetexts(description.kind));
   return property;
 }
 
