@@ -184,7 +184,7 @@ class viewgrab : public viewbase, public capture_work {
   bool needs_recordalignment() override;
   bool needs_releaseonstop() override;
   result get_devicestring(int32_t id, char* buffer, int32_t size) override;
-  result set_propertyvalue(zyra_property* property, int32_t element, double value) override;
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result apply_subarray() override;
   bool is_softtriggersync_on() override;
   result set_captureflag(bool on) override;
