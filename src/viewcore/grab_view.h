@@ -18,11 +18,11 @@
 
 #include "base/flags.h"
 #include "base/result.h"
+#include "imageops/imageop_interface.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
 
-class _vexa_imageop;
 class framebuf;
 class grabbase3;
 class qThreadBufRecord;
@@ -96,15 +96,6 @@ struct reply_listener {
   void* gate;  // a waitable handle of the host; replies go out while it is signalled
   void (*callback)(int32_t kind, const char* reply, int32_t length, void* user);
   void* user;
-};
-
-// Sensor record handed to the image-processing object: two offset/binning pairs and a defect-data index.
-struct imageop_sensorinfo {
-  int32_t horizontal_offset;
-  int32_t horizontal_binning;
-  int32_t vertical_offset;
-  int32_t vertical_binning;
-  int32_t defect_index;
 };
 
 enum class grab_view_flag : uint32_t {
@@ -511,6 +502,8 @@ class viewgrab : public viewbase {
   int32_t m_softTriggerArmed = 0;   // the deferred start is pending
   int32_t m_softTriggerDone = 0;    // the trigger has started the grabber
   uint32_t m_driverFlags = 0;
+  capture_snapshot m_captureSnapshot;  // taken when the capture format is prepared
+  int32_t m_bufferFrameBytes = 0;      // bytes of one attached frame, with the extra bytes the module allocates
 
   // ---- Per-frame information of the grabber ----
   std::vector<uint8_t*> m_frameInfoPointers;
@@ -520,7 +513,7 @@ class viewgrab : public viewbase {
   int32_t m_frameInfoCount = 0;
 
   // ---- Image processing and calibration ----
-  std::unique_ptr<_vexa_imageop> m_imageProc;
+  std::unique_ptr<VEXA_IMAGEOP> m_imageProc;  // the software corrections; null when the camera corrects itself
   std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
   int32_t m_holdFrameSlots = 0;
   int32_t m_holdFrameIndex = -1;

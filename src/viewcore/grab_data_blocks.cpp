@@ -1,0 +1,446 @@
+// The grabber view's answers to the host's data blocks: grabber parameters and grabber data items,
+// raw serial exchanges and named device features.
+#include "viewcore/grab_data_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bridge/grab_object.h"
+#include "bridge/serial_transaction.h"
+#include "viewcore/grab_view.h"
+
+namespace zyra {
+
+namespace {
+
+// Values A, B and C travel as the grab object's 8-byte items: the 32-bit value in the first four
+// bytes, the other four zero.
+using item_getter = result (grabbase3::*)(void*);
+using item_setter = result (grabbase3::*)(const void*);
+constexpr int32_t item_bytes = 8;
+
+result read_item(grabbase3& grabber, item_getter get, int32_t& value) {
+  uint8_t item[item_bytes] = {};
+  ZYRA_TRY((grabber.*get)(item));
+  std::memcpy(&value, item, sizeof value);
+  return ZYRA_OK;
+}
+
+result write_item(grabbase3& grabber, item_setter set, int32_t value) {
+  uint8_t item[item_bytes] = {};
+  std::memcpy(item, &value, sizeof value);
+  return (grabber.*set)(item);
+}
+
+struct value_part {
+  uint32_t part;
+  int32_t grabber_param_record::*field;
+  item_getter get;
+  item_setter set;
+};
+
+constexpr value_part param_values[] = {
+    {grabber_part::value_a, &grabber_param_record::value_a, &grabbase3::get_grabberdata_a,
+     &grabbase3::set_grabberdata_a},
+    {grabber_part::value_b, &grabber_param_record::value_b, &grabbase3::get_grabberdata_b,
+     &grabbase3::set_grabberdata_b},
+    {grabber_part::value_c, &grabber_param_record::value_c, &grabbase3::get_grabberdata_c,
+     &grabbase3::set_grabberdata_c},
+};
+
+struct data_value {
+  uint32_t grabber_data_block::*field;
+  item_getter get;
+  item_setter set;
+};
+
+constexpr data_value data_values[] = {
+    {&grabber_data_block::value_a, &grabbase3::get_grabberdata_a, &grabbase3::set_grabberdata_a},
+    {&grabber_data_block::value_b, &grabbase3::get_grabberdata_b, &grabbase3::set_grabberdata_b},
+    {&grabber_data_block::value_c, &grabbase3::get_grabberdata_c, &grabbase3::set_grabberdata_c},
+};
+
+bool exactly_one_of(uint32_t bits, uint32_t first, uint32_t second) {
+  return ((bits & first) != 0) != ((bits & second) != 0);
+}
+
+template <typename T>
+T load_at(std::span<const uint8_t> bytes, std::size_t at) {
+  T value{};
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+// ---- Grabber parameter record ----
+
+namespace {
+result check_grabberparams(viewgrab& view, const grabber_param_record& record) {
+  if (view.m_grabber == nullptr) return ZYRAERR_UNREACH;
+  if (record.selector != grabber_param_selector) return ZYRAERR_INVALIDVALUE;
+  if ((view.get_grabberdatacaps() & grabber_data_cap::values_and_mode) == 0) return ZYRAERR_NOTSUPPORT;
+  return ZYRA_OK;
+}
+}  // namespace
+
+result viewgrab::get_grabberblock(std::span<uint8_t> block) {
+  if (block.size() < sizeof(grabber_param_record)) return ZYRAERR_INVALIDPARAM;
+  auto record = read_block<grabber_param_record>(block);
+  ZYRA_TRY(check_grabberparams(*this, record));
+  uint32_t answered = 0;
+  // A failing read keeps the caller's parts word; the fields read so far are handed back.
+  auto hand_back = [&](result answer) {
+    write_block(block, record);
+    return answer;
+  };
+  for (const value_part& value : param_values) {
+    if ((record.parts & value.part) == 0) continue;
+    if (result read = read_item(*m_grabber, value.get, record.*value.field); read.failed()) return hand_back(read);
+    answered |= value.part;
+  }
+  if ((record.parts & grabber_part::mode) != 0) {
+    int32_t mode = 0;
+    if (result read = m_grabber->get_grabberdata_mode(&mode); read.failed()) return hand_back(read);
+    record.mode = mode != 0 ? grabber_param_mode_on : grabber_param_mode_off;
+    answered |= grabber_part::mode;
+  }
+  record.parts = answered;
+  return hand_back(ZYRA_OK);
+}
+
+result viewgrab::set_grabberblock(std::span<uint8_t> block) {
+  if (block.size() < sizeof(grabber_param_record)) return ZYRAERR_INVALIDPARAM;
+  auto record = read_block<grabber_param_record>(block);
+  ZYRA_TRY(check_grabberparams(*this, record));
+  uint32_t written = 0;
+  for (const value_part& value : param_values) {
+    if ((record.parts & value.part) == 0) continue;
+    ZYRA_TRY(write_item(*m_grabber, value.set, record.*value.field));
+    written |= value.part;
+  }
+  if ((record.parts & grabber_part::mode) != 0) {
+    // Only the low two bits choose; anything else leaves the mode as it is.
+    constexpr int32_t mode_choice = 0x3;
+    const int32_t choice = record.mode & mode_choice;
+    if (choice == grabber_param_mode_off || choice == grabber_param_mode_on) {
+      ZYRA_TRY(m_grabber->set_grabberdata_mode(choice == grabber_param_mode_on ? 1 : 0));
+      written |= grabber_part::mode;
+    }
+  }
+  record.parts = written;
+  write_block(block, record);
+  return ZYRA_OK;
+}
+
+// ---- Serial data ----
+
+result viewgrab::send_serialdata(std::span<uint8_t> block) {
+  if (block.data() == nullptr || block.size() < sizeof(serial_data_block)) return ZYRAERR_INVALIDPARAM;
+  auto request = read_block<serial_data_block>(block);
+  const auto form = static_cast<serial_form>(request.form);
+  if (form != serial_form::text && form != serial_form::binary) return ZYRAERR_NOTSUPPORT;
+  if (request.send_data == nullptr || request.send_length < 1 || request.reply == nullptr || request.reply_size < 1)
+    return ZYRAERR_INVALIDPARAM;
+  if (m_port == nullptr) return ZYRAERR_UNREACH;
+  if (m_viewFlags.has(grab_view_flag::check_serial_blocked) && m_grabber != nullptr &&
+      m_grabber->get_serial_blocked() != 0)
+    return ZYRAERR_NOTSUPPORT;
+  const int32_t wait = request.timeout_ms >= 1 ? request.timeout_ms : std::max(m_serialTimeout, 1);
+
+  if (form == serial_form::binary) {
+    // The exchange writes the received count into the caller's block itself when it succeeds.
+    auto* received = reinterpret_cast<int32_t*>(block.data() + offsetof(serial_data_block, received));
+    const uint8_t* terminator = block.data() + offsetof(serial_data_block, terminator);
+    return serial_sendrecv_binary(*m_port, request.send_data, request.send_length, request.reply, request.reply_size,
+                                  received, terminator, wait);
+  }
+  // The host supplies its own carriage return; the text goes out as it stands.
+  const result count = serial_sendrecv(
+      *m_port, wait, {reinterpret_cast<char*>(request.reply), static_cast<std::size_t>(request.reply_size)},
+      reinterpret_cast<const char*>(request.send_data));
+  if (count.failed()) return count;
+  request.received = count.code();
+  write_block(block, request);
+  return ZYRA_OK;
+}
+
+// ---- Grabber data ----
+
+namespace {
+result check_grabberdata(viewgrab& view, std::span<const uint8_t> block, grabber_data_block& data) {
+  if (view.m_grabber == nullptr) return ZYRAERR_UNREACH;
+  const uint32_t caps = view.get_grabberdatacaps();
+  if (caps == 0) return ZYRAERR_NOTSUPPORT;
+  if (block.data() == nullptr || block.size() < sizeof(grabber_data_block)) return ZYRAERR_INVALIDPARAM;
+  data = read_block<grabber_data_block>(block);
+  if ((data.parts & grabber_data_part::second_mode) != 0 && (caps & grabber_data_cap::second_mode) == 0)
+    return ZYRAERR_NOTSUPPORT;
+  if ((data.parts & grabber_data_part::values_and_mode) != 0 && (caps & grabber_data_cap::values_and_mode) == 0)
+    return ZYRAERR_NOTSUPPORT;
+  return ZYRA_OK;
+}
+}  // namespace
+
+result viewgrab::set_grabberdata(std::span<uint8_t> block) {
+  grabber_data_block data{};
+  ZYRA_TRY(check_grabberdata(*this, block, data));
+  if ((data.parts & grabber_data_part::second_mode) != 0) {
+    if (!exactly_one_of(data.mode_bits, grabber_data_mode::second_off, grabber_data_mode::second_on))
+      return ZYRAERR_INVALIDVALUE;
+    ZYRA_TRY(m_grabber->set_grabberdata_mode2(static_cast<int32_t>(data.mode_bits & grabber_data_mode::second_on)));
+  }
+  if ((data.parts & grabber_data_part::values_and_mode) == 0) return ZYRA_OK;
+  for (const data_value& value : data_values)
+    ZYRA_TRY(write_item(*m_grabber, value.set, static_cast<int32_t>(data.*value.field)));
+  // The values stay written when the mode bits are wrong: each request stands on its own.
+  if (!exactly_one_of(data.mode_bits, grabber_data_mode::off, grabber_data_mode::on)) return ZYRAERR_INVALIDVALUE;
+  ZYRA_TRY(m_grabber->set_grabberdata_mode(static_cast<int32_t>(data.mode_bits & grabber_data_mode::on)));
+  return ZYRA_OK;
+}
+
+result viewgrab::get_grabberdata(std::span<uint8_t> block) {
+  grabber_data_block data{};
+  ZYRA_TRY(check_grabberdata(*this, block, data));
+  data.mode_bits = 0;
+  auto hand_back = [&](result answer) {
+    write_block(block, data);
+    return answer;
+  };
+  if ((data.parts & grabber_data_part::second_mode) != 0) {
+    int32_t mode = 1;
+    if (result read = m_grabber->get_grabberdata_mode2(&mode); read.failed()) return hand_back(read);
+    data.mode_bits |= mode != 0 ? grabber_data_mode::second_on : grabber_data_mode::second_off;
+  }
+  if ((data.parts & grabber_data_part::values_and_mode) != 0) {
+    int32_t mode = 0;
+    if (result read = m_grabber->get_grabberdata_mode(&mode); read.failed()) return hand_back(read);
+    data.mode_bits |= mode != 0 ? grabber_data_mode::on : grabber_data_mode::off;
+    for (const data_value& value : data_values) {
+      int32_t item = 0;
+      if (result read = read_item(*m_grabber, value.get, item); read.failed()) return hand_back(read);
+      data.*value.field = static_cast<uint32_t>(item);
+    }
+  }
+  return hand_back(ZYRA_OK);
+}
+
+// ---- Named device features ----
+
+int32_t feature_value_record_size(feature_type type) {
+  switch (type) {
+    case feature_type::integer:
+    case feature_type::floating:
+      return 148;
+    case feature_type::boolean:
+      return 144;
+    case feature_type::command:
+      return 140;
+    case feature_type::string:
+      return 268;
+    case feature_type::enumeration:
+      return 280;
+    default:
+      return 0;
+  }
+}
+
+int32_t feature_description_record_size(feature_type type) {
+  switch (type) {
+    case feature_type::unknown:
+    case feature_type::boolean:
+    case feature_type::command:
+      return 276;
+    case feature_type::integer:
+    case feature_type::floating:
+      return 376;
+    case feature_type::string:
+    case feature_type::enumeration:
+      return 284;
+    default:
+      return 0;
+  }
+}
+
+std::span<uint8_t> feature_record_span(uint8_t* record) {
+  if (record == nullptr) return {};
+  uint32_t size = 0;
+  std::memcpy(&size, record, sizeof size);
+  return {record, size};
+}
+
+bool has_feature_name(std::span<const uint8_t> record) {
+  return record.size() > feature_record::name_at && record[feature_record::name_at] != 0;
+}
+
+void feature_request::start(std::span<const uint8_t> caller, int32_t size, std::size_t type_at) {
+  std::fill(std::begin(m_bytes), std::end(m_bytes), uint8_t{0});
+  m_size = size;
+  std::memcpy(m_bytes + feature_record::size_at, &size, sizeof size);
+  // A bounded copy: a name without its terminator is cut and terminated here.
+  std::memcpy(m_bytes + feature_record::name_at, caller.data() + feature_record::name_at,
+              feature_record::text_bytes - 1);
+  const auto type = static_cast<int32_t>(m_type);
+  std::memcpy(m_bytes + type_at, &type, sizeof type);
+}
+
+bool feature_request::build_value(std::span<const uint8_t> caller, bool with_value) {
+  using namespace feature_record;
+  if (caller.size() < value_at) return false;
+  m_type = static_cast<feature_type>(load_at<int32_t>(caller, type_at));
+  const int32_t size = feature_value_record_size(m_type);
+  if (size == 0 || caller.size() < static_cast<std::size_t>(size)) return false;
+  start(caller, size, type_at);
+  auto copy_in = [&](std::size_t at, std::size_t bytes) { std::memcpy(m_bytes + at, caller.data() + at, bytes); };
+  auto copy_text_in = [&](std::size_t at) { copy_in(at, text_bytes - 1); };
+  if (m_type == feature_type::enumeration) {
+    copy_in(enum_form_at, sizeof(int32_t));
+    if (!with_value) return true;
+    const auto form = static_cast<enum_form>(load_at<int32_t>(caller, enum_form_at));
+    if (form == enum_form::value_and_text || form == enum_form::value_only) copy_in(enum_value_at, sizeof(int64_t));
+    if (form == enum_form::value_and_text || form == enum_form::text_only) copy_text_in(enum_text_at);
+    return true;
+  }
+  if (!with_value) return true;
+  switch (m_type) {
+    case feature_type::integer:
+    case feature_type::floating:
+      copy_in(value_at, sizeof(int64_t));
+      break;
+    case feature_type::boolean:
+      copy_in(value_at, 1);
+      break;
+    case feature_type::string:
+      copy_text_in(value_at);
+      break;
+    default:
+      break;  // a command carries no value
+  }
+  return true;
+}
+
+bool feature_request::build_description(std::span<const uint8_t> caller) {
+  using namespace feature_record;
+  if (caller.size() < description_type_at + sizeof(int32_t)) return false;
+  m_type = static_cast<feature_type>(load_at<int32_t>(caller, description_type_at));
+  const int32_t size = feature_description_record_size(m_type);
+  if (size == 0 || caller.size() < static_cast<std::size_t>(size)) return false;
+  start(caller, size, description_type_at);
+  return true;
+}
+
+void feature_request::copy_back(std::span<uint8_t> caller, std::size_t at, std::size_t bytes) const {
+  std::memcpy(caller.data() + at, m_bytes + at, bytes);
+}
+
+// The grab object's text, terminated within its field; an empty text clears the caller's field.
+void feature_request::copy_text_back(std::span<uint8_t> caller, std::size_t at, std::size_t bytes) const {
+  std::memcpy(caller.data() + at, m_bytes + at, bytes - 1);
+  caller[at + bytes - 1] = 0;
+}
+
+void feature_request::return_value(std::span<uint8_t> caller) const {
+  using namespace feature_record;
+  switch (m_type) {
+    case feature_type::integer:
+    case feature_type::floating:
+      copy_back(caller, value_at, sizeof(int64_t));
+      break;
+    case feature_type::boolean:
+      copy_back(caller, value_at, 1);
+      break;
+    case feature_type::string:
+      copy_text_back(caller, value_at, text_bytes);
+      break;
+    case feature_type::enumeration: {
+      // The caller's form word chooses what comes back.
+      const auto form = static_cast<enum_form>(load_at<int32_t>(caller, enum_form_at));
+      if (form == enum_form::value_and_text || form == enum_form::value_only)
+        copy_back(caller, enum_value_at, sizeof(int64_t));
+      if (form == enum_form::value_and_text || form == enum_form::text_only)
+        copy_text_back(caller, enum_text_at, text_bytes);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void feature_request::return_description(std::span<uint8_t> caller) const {
+  using namespace feature_record;
+  if (m_type == feature_type::unknown) copy_back(caller, description_type_at, sizeof(int32_t));
+  copy_back(caller, answer_word1_at, sizeof(int32_t));
+  copy_back(caller, answer_word2_at, sizeof(int32_t));
+  copy_text_back(caller, description_at, text_bytes);
+  switch (m_type) {
+    case feature_type::string:
+    case feature_type::enumeration:
+      copy_back(caller, limit1_at, sizeof(int64_t));
+      break;
+    case feature_type::integer:
+    case feature_type::floating:
+      copy_back(caller, limit1_at, sizeof(int64_t));
+      copy_back(caller, limit2_at, sizeof(int64_t));
+      copy_back(caller, word292_at, sizeof(int32_t));
+      copy_back(caller, limit3_at, sizeof(int64_t));
+      copy_back(caller, limit4_at, sizeof(int64_t));
+      copy_text_back(caller, unit_text_at, short_text_bytes);
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+// The feature block and its record; the checks every feature request makes.
+result open_feature_block(std::span<uint8_t> block, device_feature_block& feature, std::span<uint8_t>& record) {
+  if (block.data() == nullptr || block.size() < sizeof(device_feature_block)) return ZYRAERR_INVALIDPARAM;
+  feature = read_block<device_feature_block>(block);
+  record = feature_record_span(feature.record);
+  if (!has_feature_name(record)) return ZYRAERR_INVALIDPARAM;
+  return ZYRA_OK;
+}
+}  // namespace
+
+result viewgrab::set_devicefeature(std::span<uint8_t> block) {
+  device_feature_block feature{};
+  std::span<uint8_t> record;
+  if (block.data() == nullptr || block.size() < sizeof(device_feature_block)) return ZYRAERR_INVALIDPARAM;
+  if (read_block<device_feature_block>(block).access != static_cast<int32_t>(feature_access::value))
+    return ZYRAERR_INVALIDPARAM;
+  ZYRA_TRY(open_feature_block(block, feature, record));
+  feature_request request;
+  if (!request.build_value(record, true)) return ZYRAERR_INVALIDPARAM;
+  if (m_grabber == nullptr) return ZYRAERR_UNREACH;
+  return m_grabber->set_genicam_feature_value(request.data());
+}
+
+result viewgrab::get_devicefeature(std::span<uint8_t> block) {
+  device_feature_block feature{};
+  std::span<uint8_t> record;
+  ZYRA_TRY(open_feature_block(block, feature, record));
+  feature_request request;
+  switch (static_cast<feature_access>(feature.access)) {
+    case feature_access::value: {
+      if (!request.build_value(record, false)) return ZYRAERR_INVALIDPARAM;
+      if (request.type() == feature_type::command) return ZYRAERR_NOTREADABLE;
+      if (m_grabber == nullptr) return ZYRAERR_UNREACH;
+      const result answer = m_grabber->get_genicam_feature_value(request.data());
+      if (answer.failed()) return answer;
+      request.return_value(record);
+      return answer;
+    }
+    case feature_access::description: {
+      if (!request.build_description(record)) return ZYRAERR_INVALIDPARAM;
+      if (m_grabber == nullptr) return ZYRAERR_UNREACH;
+      const result answer = m_grabber->get_genicam_feature_info(request.data());
+      if (answer.failed()) return answer;
+      request.return_description(record);
+      return answer;
+    }
+    default:
+      return ZYRAERR_INVALIDPARAM;
+  }
+}
+
+}  // namespace zyra
