@@ -404,3 +404,216 @@ bool viewgrab::copy_capturedframe() {
 }
 
 }  // namespace zyra
+
+// ---- Ready frames of a direct capture, within the frame event ----
+
+namespace zyra {
+
+namespace {
+
+// Where one view's information block goes behind the image data of a directly captured frame.
+int64_t direct_info_offset(viewgrab& view, int64_t bytes) {
+  if (bytes > 0) return bytes;
+  const imageformat_cache& cache = view.m_imageFormatCache;
+  int32_t top = 0;
+  if (view.get_imagetop_offset(top).failed()) top = 0;
+  int64_t image = int64_t{cache.region.height} * cache.transfer_row_bytes;
+  if (view.is_multiview()) image = 2 * image + cache.transfer_header_bytes;
+  return top + image;
+}
+
+void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t bytes,
+                       const frame_header_fields& header) {
+  const capture_snapshot& snapshot = view.m_captureSnapshot;
+  const imageformat_cache& cache = view.m_imageFormatCache;
+  const int32_t views = std::max(view.m_bufferLayoutB, 1);
+  const int32_t entry = snapshot.bundle_in_one_buffer ? buffer : buffer * views;
+  if (views > 1 && snapshot.bundle_in_one_buffer) {
+    int32_t h = 0;
+    if (view.get_frameheader_bytes(h, false).failed()) h = 0;
+    const int64_t image = bytes > 0 ? bytes : int64_t{cache.transfer_row_bytes} * cache.full.height;
+    for (int32_t v = 0; v < views; ++v) write_frame_info(view, frame, v * (image + h) + image, entry + v, 1);
+    return;
+  }
+  if (views > 1) {
+    write_frame_info(view, frame, bytes + cache.transfer_header_bytes, entry, views);
+    return;
+  }
+  if (snapshot.data_reduction && header.status.succeeded() && view.m_frameIndexRingSize > 0 &&
+      !view.m_frameIndexRing.empty())
+    view.m_frameIndexRing[static_cast<std::size_t>(modulo(buffer, view.m_frameIndexRingSize)) %
+                          view.m_frameIndexRing.size()] = header.counter;
+  write_frame_info(view, frame, direct_info_offset(view, bytes), entry, 1);
+}
+
+uint8_t* attached_buffer(viewgrab& view, int32_t buffer) {
+  if (view.m_bufferList.empty() || view.m_bufferCount < 1) return nullptr;
+  return view.m_bufferList[static_cast<std::size_t>(modulo(buffer, view.m_bufferCount)) % view.m_bufferList.size()];
+}
+
+}  // namespace
+
+result viewgrab::process_readyframes(bool& done) {
+  done = false;
+  if (m_owner == nullptr || m_grabber == nullptr) return ZYRA_OK;
+  const int32_t top = m_directReady ? m_captureSnapshot.image_top_offset : 0;
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  while (!done && get_nextgrabberframe(frame, buffer)) {
+    if (m_moduleOptions.has(module_option::draining)) {
+      m_grabber->control_1b50(buffer).ignore();  // a draining capture only gives frames back
+      continue;
+    }
+    if (m_frameTracking.has(frame_tracking::embedded_stamp)) read_embedded_stamp(frame, buffer);
+    store_frameinfo(frame, buffer);
+    if (m_directReady) {
+      uint8_t* held = attached_buffer(*this, buffer);
+      if (held != nullptr && process_calibframe(held + top).code() == IMAGEOP_CALIB_COMPLETE) {
+        m_owner->on_capture_complete();
+        done = true;
+      }
+      continue;
+    }
+    if (m_captureSnapshot.bundle_in_one_buffer && process_calibframe(nullptr).code() == IMAGEOP_CALIB_MOREFRAMES)
+      continue;
+
+    mark_side_regions(*this, frame);
+    frame_header_fields header;
+    int64_t bytes = 0;
+    if (m_captureSnapshot.data_reduction) {
+      header = read_frame_header(frame_bytes_of(*this, attached_buffer(*this, buffer)));
+      if (header.status.failed())
+        report_header_error(*this, header.status);
+      else
+        bytes = header.size;
+    }
+    const bool header_error = header.status.failed();
+    write_direct_info(*this, frame, buffer, bytes, header);
+    if (is_record_alive()) {
+      if (header_error)
+        record_frame(frame);
+      else
+        record_frameinfo(frame, buffer);
+    }
+
+    const bool published =
+        (m_sequence != 0 || frame < m_frameCount) && set_latestframe(this, frame, nullptr).code() > 0;
+    const int32_t position = modulo(frame, m_frameCount);
+    done = position + 1 == m_frameCount && m_sequence == 0;
+    if (m_framesToGo > 0 && --m_framesToGo == 0) done = true;
+    if (done) m_owner->on_capture_complete();
+    if (published && !header_error) m_owner->on_frame_ready();
+    if (position + 1 == m_frameCount) {
+      m_owner->on_capture_end();
+      on_frameprocessed(m_sequence != 0);
+    }
+    if (done && m_grabber->needs_release() != 0) {
+      // The grabber still wants its buffers back: stop it, and give back whatever comes later.
+      m_moduleOptions.set(module_option::draining);
+      m_grabber->stop_capture().ignore();  // the capture is over either way
+      done = false;
+      m_captureFlags.set(capture_flag::viewevent10_pending);
+    }
+  }
+  return ZYRA_OK;
+}
+
+// ---- Frames of a sub-camera for its combined parent ----
+
+namespace {
+
+// A driver that delivers camera data with each frame: the frame number comes from that data.
+void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
+  callback_fromview& owner = *view.m_owner;
+  const int32_t top = view.m_captureSnapshot.image_top_offset;
+  std::vector<uint8_t> scratch(static_cast<std::size_t>(data_bytes));
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  for (int32_t budget = owner.get_dest_frame_count(); budget > 0 && view.get_nextgrabberframe(frame, buffer);
+       --budget) {
+    std::fill(scratch.begin(), scratch.end(), uint8_t{0});
+    view.extract_framedata(buffer, scratch).ignore();  // an empty record gives frame number 0
+    const result number = view.get_framedata_number(scratch);
+    uint8_t* side = nullptr;
+    uint8_t* destination = owner.get_dest_frame_for(&view, number.code(), &side);
+    if (destination == nullptr) {
+      view.m_grabber->control_1b50(buffer).ignore();  // no destination: the buffer goes back
+      continue;
+    }
+    if (side != nullptr) std::copy(scratch.begin(), scratch.end(), side);
+    if (view.copy_grabberframe(destination + top, frame, buffer, false).failed()) continue;
+    view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself
+    owner.lock_frames();
+    view.lock_latestframe();
+    const bool complete = owner.lock_dest_frame(&view, destination);
+    view.unlock_latestframe();
+    owner.unlock_frames();
+    if (complete) owner.on_view_event(make_view_event(view_event::parent_frame_complete), 0);
+  }
+}
+
+void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
+  callback_fromview& owner = *view.m_owner;
+  const capture_snapshot& snapshot = view.m_captureSnapshot;
+  uint8_t* destination = owner.get_dest_frame_for(&view, frame, nullptr);
+  if (destination == nullptr) {
+    view.m_grabber->control_1b50(buffer).ignore();  // no destination: the buffer goes back
+    return;
+  }
+  const int32_t top = snapshot.image_top_offset;
+  if (result copied = view.copy_grabberframe(destination + top, frame, buffer, false); copied.failed()) {
+    owner.lock_dest_frame(&view, destination);  // the parent gets its part back unfilled
+    view.m_owner->set_wait_error(copied);
+    return;
+  }
+  view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself
+  const int32_t views = std::max(view.m_bufferLayoutB, 1);
+  const int64_t base = snapshot.bundle_in_one_buffer ? int64_t{buffer} - views + 1 : int64_t{views} * buffer;
+  const int64_t first_entry = int64_t{frame} * views;
+  bool header_error = false;
+  int64_t bytes = snapshot.image_frame_bytes;
+  if (snapshot.data_reduction) {
+    const frame_header_fields header = read_frame_header(frame_bytes_of(view, destination));
+    header_error = header.status.failed();
+    if (header_error)
+      report_header_error(view, header.status);
+    else
+      bytes = header.size;
+    store_header_stamps(view, header, base, static_cast<int32_t>(first_entry), static_cast<int32_t>(first_entry))
+        .ignore();  // a failed header leaves −1 stamps
+  } else {
+    store_ring_stamps(view, base, first_entry, views);
+  }
+  if (!header_error) write_frame_info(view, frame, bytes, frame, 1);
+
+  std::vector<int32_t>& slots = view.m_deviceFrameTables.slots;
+  const auto slot = static_cast<std::size_t>(modulo(frame, view.m_frameCount));
+  owner.lock_frames();
+  view.lock_latestframe();
+  const int32_t previous = slot < slots.size() ? slots[slot] : 0;
+  if (slot < slots.size()) slots[slot] = frame;
+  const bool complete = owner.lock_dest_frame(&view, destination);
+  const bool published = view.set_latestframe(&view, frame, destination).code() > 0;
+  if (!published && slot < slots.size()) slots[slot] = previous;
+  view.unlock_latestframe();
+  owner.unlock_frames();
+  if (published && complete)
+    owner.on_view_event(make_view_event(view_event::parent_frame_complete), static_cast<double>(frame));
+}
+
+}  // namespace
+
+void viewgrab::copy_frames_toparent() {
+  if (m_owner == nullptr || m_grabber == nullptr || !is_sub_camera(*this)) return;
+  int32_t data_bytes = 0;
+  if (get_framedata_size(data_bytes).succeeded() && data_bytes > 0) {
+    copy_frames_with_data(*this, data_bytes);
+    return;
+  }
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  for (int32_t budget = m_owner->get_dest_frame_count(); budget > 0 && get_nextgrabberframe(frame, buffer); --budget)
+    copy_frame_to_parent(*this, frame, buffer);
+}
+
+}  // namespace zyra

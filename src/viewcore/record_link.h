@@ -30,6 +30,8 @@ result record_queue_copy(recfile& file, int32_t frame_index, std::span<const std
                          std::span<const std::byte> stamps);
 // Bytes that stay in the caller's memory until the writer has written them.
 result record_queue_buffer(recfile& file, std::span<const std::byte> buffer);
+// Wakes the file's writer: frames are available.
+void record_wake_writer(recfile& file);
 // The session header blocks, brought up to date from the camera.
 result record_sync_from_camera(recfile& file);
 
