@@ -106,7 +106,7 @@ result viewgrab::transfer_pendingframes() {
 
 // ---- Data items of the auxiliary-data worker ----
 
-result viewgrab::copy_pendingdata(int32_t argument) {
+result viewgrab::copy_pendingdata(int32_t /*argument*/) {
   if (m_owner == nullptr || m_grabber == nullptr) return ZYRA_OK;
   for (int32_t item = m_grabber->get_nextdata(); item >= 0; item = m_grabber->get_nextdata()) {
     const int32_t newest = m_latestDataFrame.load(std::memory_order_acquire);
@@ -118,7 +118,8 @@ result viewgrab::copy_pendingdata(int32_t argument) {
       if (destination != nullptr) m_owner->discard_record_frame(destination);
       continue;
     }
-    m_grabber->copy_data(argument, destination, bytes, item, 0).ignore();  // a failed copy shows as stale data
+    // The worker has no argument of its own to pass: the item's index goes in both places.
+    m_grabber->copy_data(item, destination, bytes, item, 0).ignore();  // a failed copy shows as stale data
     if (set_latestdataframe(this, newest + 1, destination).code() > 0) {
       m_owner->release_record_frame(destination, newest + 1);
       m_owner->on_record_frame();
