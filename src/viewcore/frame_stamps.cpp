@@ -11,6 +11,7 @@
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "viewcore/device_values.h"
+#include "viewcore/frame_publish.h"
 #include "viewcore/frame_window.h"
 #include "viewcore/grab_data_blocks.h"
 #include "viewcore/grab_view.h"
@@ -162,8 +163,11 @@ int64_t viewgrab::get_frame_databytes(const uint8_t* frame) {
   if (is_compression_on()) {
     image = 0;
   } else if (is_extraction_on()) {
+    // The size word comes from the camera: one that does not fit the frame's buffer counts as 0.
+    const std::span<const uint8_t> bytes = frame_bytes_of(*this, frame);
     uint32_t size = 0;
-    if (frame != nullptr) std::memcpy(&size, frame + reduced_size_at, sizeof size);
+    if (bytes.size() >= reduced_size_at + sizeof size) std::memcpy(&size, bytes.data() + reduced_size_at, sizeof size);
+    if (size > bytes.size()) size = 0;
     image = round_up_to(size, m_recordLayout.alignment);
   } else if (views >= 2) {
     if (can_capturedirect(false)) {

@@ -10,43 +10,50 @@
 #include <cstring>
 #include <span>
 
+#include "base/flags.h"
 #include "base/result.h"
 
 namespace zyra {
 
 class grabbase3;
 
-// Parts of the grabber parameter record and of the grabber data block, and their capability bits.
-namespace grabber_part {
-inline constexpr uint32_t mode = 0x2;
-inline constexpr uint32_t value_a = 0x4;
-inline constexpr uint32_t value_b = 0x8;
-inline constexpr uint32_t value_c = 0x10;
-}  // namespace grabber_part
+// Parts of the grabber parameter record.
+enum class grabber_part : uint32_t {
+  mode = 0x2,
+  value_a = 0x4,
+  value_b = 0x8,
+  value_c = 0x10,
+};
+ZYRA_FLAG_ENUM(grabber_part)
 
-namespace grabber_data_part {
-inline constexpr uint32_t values_and_mode = 0x1;  // values A, B, C and the mode
-inline constexpr uint32_t second_mode = 0x2;
-}  // namespace grabber_data_part
+// Parts of the grabber data block.
+enum class grabber_data_part : uint32_t {
+  values_and_mode = 0x1,  // values A, B, C and the mode
+  second_mode = 0x2,
+};
+ZYRA_FLAG_ENUM(grabber_data_part)
 
-namespace grabber_data_mode {
-inline constexpr uint32_t off = 0x1;
-inline constexpr uint32_t on = 0x2;
-inline constexpr uint32_t second_off = 0x10;
-inline constexpr uint32_t second_on = 0x20;
-}  // namespace grabber_data_mode
+// Mode bits of the grabber data block: exactly one of each pair is set.
+enum class grabber_data_mode : uint32_t {
+  off = 0x1,
+  on = 0x2,
+  second_off = 0x10,
+  second_on = 0x20,
+};
+ZYRA_FLAG_ENUM(grabber_data_mode)
 
-namespace grabber_data_cap {
-inline constexpr uint32_t values_and_mode = 0x1;
-inline constexpr uint32_t second_mode = 0x10;
-inline constexpr uint32_t all = 31;  // what a GenICam-capable or grabber-data channel offers
-}  // namespace grabber_data_cap
+// What a channel's grabber data offers (`get_grabberdatacaps`).
+enum class grabber_data_cap : uint32_t {
+  values_and_mode = 0x1,
+  second_mode = 0x10,
+};
+ZYRA_FLAG_ENUM(grabber_data_cap)
 
 // The camera object's grabber parameter record, 24 bytes.
 struct grabber_param_record {
-  uint32_t parts;     // in: parts asked for; out: parts answered
-  uint32_t selector;  // must be 1
-  int32_t mode;       // 1 off, 2 on
+  flags<grabber_part> parts;  // in: parts asked for; out: parts answered
+  uint32_t selector;          // must be 1
+  int32_t mode;               // 1 off, 2 on
   int32_t value_a;
   int32_t value_b;
   int32_t value_c;
@@ -83,8 +90,8 @@ struct grabber_data_block {
   uint32_t size;
   uint32_t kind;
   uint8_t unread[8];
-  uint32_t parts;      // grabber_data_part
-  uint32_t mode_bits;  // grabber_data_mode; on a read the bits answered
+  flags<grabber_data_part> parts;
+  flags<grabber_data_mode> mode_bits;  // on a read the bits answered
   uint32_t value_a;
   uint32_t value_b;
   uint32_t value_c;
