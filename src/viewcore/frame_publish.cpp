@@ -162,7 +162,7 @@ void hand_to_record(viewgrab& view, int32_t frame, bool header_error, int32_t fi
   const device_frame_tables& tables = view.m_deviceFrameTables;
   for (int32_t v = 0; v < std::max(views, 1); ++v) {
     const auto at = static_cast<std::size_t>(modulo(int64_t{first_entry} + v, held));
-    record_set_stamps(file, v, at < tables.frame_stamps.size() ? tables.frame_stamps[at] : -1,
+    record_set_stamps(file, v, 0, at < tables.frame_stamps.size() ? tables.frame_stamps[at] : -1,
                       at < tables.time_stamps.size() ? tables.time_stamps[at] : 0);
   }
   const std::span<const std::byte> stamps = record_stamp_bytes(file);

@@ -146,11 +146,15 @@ result viewgrab::send_serialdata(std::span<uint8_t> block) {
   const int32_t wait = request.timeout_ms >= 1 ? request.timeout_ms : std::max(m_serialTimeout, 1);
 
   if (form == serial_form::binary) {
-    // The exchange writes the received count into the caller's block itself when it succeeds.
-    auto* received = reinterpret_cast<int32_t*>(block.data() + offsetof(serial_data_block, received));
-    const uint8_t* terminator = block.data() + offsetof(serial_data_block, terminator);
-    return serial_sendrecv_binary(*m_port, request.send_data, request.send_length, request.reply, request.reply_size,
-                                  received, terminator, wait);
+    int32_t received = request.received;
+    const result answer = serial_sendrecv_binary(
+        *m_port, {request.send_data, static_cast<std::size_t>(request.send_length)},
+        {request.reply, static_cast<std::size_t>(request.reply_size)}, received, request.terminator, wait);
+    if (answer.succeeded()) {
+      request.received = received;
+      write_block(block, request);
+    }
+    return answer;
   }
   // The host supplies its own carriage return; the text goes out as it stands.
   const result count = serial_sendrecv(

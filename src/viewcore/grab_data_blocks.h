@@ -187,10 +187,11 @@ class feature_request {
 std::span<uint8_t> feature_record_span(uint8_t* record);
 bool has_feature_name(std::span<const uint8_t> record);
 
-// The binary exchange on the serial line, with the bridge lock held throughout; `received` gets
-// the reply's length on success and `terminator` (may be null) ends the reply at its first byte.
-result serial_sendrecv_binary(grabbase3& port, const uint8_t* data, int32_t length, uint8_t* reply, int32_t reply_size,
-                              int32_t* received, const uint8_t* terminator, int32_t timeout_ms);
+// Raw bytes out and a reply in, with the bridge lock held throughout: `terminator` (its first byte,
+// 0 for none) ends the reply. The answer is the reply length or the failure; `count` receives a
+// non-negative answer. The send thread's transaction supplies it.
+result serial_sendrecv_binary(grabbase3& port, std::span<const uint8_t> data, std::span<uint8_t> reply, int32_t& count,
+                              const uint8_t* terminator, int32_t timeoutMs);
 
 // A host block as a typed record: the caller's bytes are copied in, and back out, up to the smaller
 // of the record's size and the bytes the caller has.

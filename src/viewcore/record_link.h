@@ -18,8 +18,8 @@ bool record_is_writing(const recfile& file);
 int32_t record_frame_count(const recfile& file);
 // Frames one session of the file may hold.
 int32_t record_frame_limit(const recfile& file);
-// The stamps of image `image` of the next write, for view 0.
-void record_set_stamps(recfile& file, int32_t image, int32_t frame_stamp, int64_t time_stamp);
+// The stamps of view `view`, image `image` of the next write.
+void record_set_stamps(recfile& file, int32_t view, int32_t image, int32_t frame_stamp, int64_t time_stamp);
 // The stamps block as the next write hands it to the writer.
 std::span<const std::byte> record_stamp_bytes(recfile& file);
 
