@@ -111,6 +111,14 @@ static_assert(sizeof(device_feature_block) == 32);
 
 enum class feature_access : int32_t { value = 0, description = 1 };
 
+// The grabber parameter record and the grabber data block on a grab object whose channel offers
+// `caps`. ZYRAERR_INVALIDVALUE for a wrong selector and for mode bits that choose nothing or both;
+// ZYRAERR_NOTSUPPORT for a part the channel does not offer; the grab object's failures unchanged.
+result read_grabber_params(grabbase3& grabber, flags<grabber_data_cap> caps, std::span<uint8_t> block);
+result write_grabber_params(grabbase3& grabber, flags<grabber_data_cap> caps, std::span<uint8_t> block);
+result read_grabber_data(grabbase3& grabber, flags<grabber_data_cap> caps, std::span<uint8_t> block);
+result write_grabber_data(grabbase3& grabber, flags<grabber_data_cap> caps, std::span<uint8_t> block);
+
 // Types of a named device feature; 0 asks a description request for the type.
 enum class feature_type : int32_t {
   unknown = 0,
