@@ -89,7 +89,7 @@ TEST(feature_request, an_empty_string_answer_clears_the_callers_text_and_keeps_i
 }
 
 TEST(feature_request, a_description_of_type_zero_hands_back_the_answered_type) {
-  host_record record(276, "Gain", feature_type::unknown, fr::description_type_at);
+  host_record record(300, "Gain", feature_type::unknown, fr::description_type_at);
   feature_request request;
   ASSERT_TRUE(request.build_description(record.span()));
   EXPECT_EQ(request_at<int32_t>(request, fr::size_at), 276);
