@@ -39,9 +39,6 @@ constexpr std::size_t time_stamp_block_bytes = 48;
 constexpr std::size_t frame_stamp_block_bytes = 40;
 constexpr uint32_t time_stamp_bytes = 8;
 
-// Bit of the channel's feature mask: the link wants frames recorded at the record alignment.
-constexpr uint32_t channel_wants_record_alignment = 0x10000000;
-
 }  // namespace
 
 // ---- Stamp ranges ----
@@ -277,7 +274,8 @@ bool viewgrab::needs_recordalignment() {
   if (m_grabber == nullptr) return false;
   grab_channel_info info{};
   if (m_grabber->get_channel_info(&info).failed()) return false;
-  return (static_cast<uint32_t>(info.feature_mask) & channel_wants_record_alignment) != 0;
+  // A coaxial IIDC2 link records its frames at the record alignment.
+  return (static_cast<uint32_t>(info.feature_mask) & GRABCHANNEL_COAXIAL_IIDC2) != 0;
 }
 
 }  // namespace zyra
