@@ -25,7 +25,6 @@
 
 namespace zyra {
 
-class _vexa_imageop;
 class framebuf;
 class grabbase3;
 class qThreadBufRecord;
@@ -590,7 +589,7 @@ class viewgrab : public viewbase, public capture_work {
 
  public:
   // ---- Image processing and calibration ----
-  std::unique_ptr<_vexa_imageop> m_imageProc;
+  std::unique_ptr<VEXA_IMAGEOP> m_imageProc;  // the software corrections; null when the camera corrects itself
   std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
   int32_t m_holdFrameSlots = 0;
   int32_t m_holdFrameIndex = -1;
