@@ -590,7 +590,7 @@ class viewgrab : public viewbase, public capture_work {
  public:
   // ---- Image processing and calibration ----
   std::unique_ptr<VEXA_IMAGEOP> m_imageProc;  // the software corrections; null when the camera corrects itself
-  std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
+  std::unique_ptr<framebuf> m_holdFrames;     // ring of the minimum hold
   int32_t m_holdFrameSlots = 0;
   int32_t m_holdFrameIndex = -1;
   int32_t m_holdFrameCount = 0;  // ring size the driver wants; 0 none
