@@ -1,6 +1,4 @@
-// The view's side of frames and the older host calls, through the minimal test driver. The
-// driver comes with the view base's own bodies; until both are in the tree this file is empty.
-#if __has_include("test_view.h")
+// The view's side of frames and the older host calls, through the minimal test driver.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -425,5 +423,3 @@ TEST(frame_records, the_image_format_cache_takes_the_transfer_and_the_oriented_i
 
 }  // namespace
 }  // namespace zyra
-
-#endif
