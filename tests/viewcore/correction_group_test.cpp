@@ -5,62 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "scripted_imageop.h"
 #include "viewcore/property_table.h"
 
 namespace zyra {
 namespace {
 
-constexpr uint32_t offered_rw = 0x00030000;  // readable and writable, as an object offers a memory
-
-// An image-processing object that only says what a test sets, and records what it was handed.
-class scripted_imageop : public VEXA_IMAGEOP {
- public:
-  bool hasDefectList = false;
-  int32_t sensorInfoCalls = 0;
-  int32_t offsetGiven = -1;
-
-  void set_sensorinfo(const imageop_sensorinfo&) override { ++sensorInfoCalls; }
-  bool make_defect_path(char*, int32_t, int32_t, int32_t) override { return false; }
-  int32_t process_frame(void*) override { return IMAGEOP_FRAME_DONE; }
-  bool set_capturemode(int32_t) override { return true; }
-  int32_t get_capturemode() override { return IMAGEOP_CAPTURE_NORMAL; }
-  int32_t has_imageproc() override { return 1; }
-  bool get_correction_support(int32_t&) override { return false; }
-  bool get_subtract_values(int32_t&) override { return false; }
-  bool get_subtract(int32_t&) override { return false; }
-  bool set_subtract(int32_t) override { return false; }
-  bool get_subtractmemory_values(uint32_t&, intset&) override { return false; }
-  bool get_subtractmemory(int32_t&) override { return false; }
-  bool set_subtractmemory(int32_t) override { return false; }
-  bool get_subtractoffset_range(uint32_t&, imageop_range&) override { return false; }
-  bool get_subtractoffset(int32_t&) override { return false; }
-  bool set_subtractoffset(int32_t offset) override {
-    offsetGiven = offset;
-    return true;
-  }
-  bool is_darkcalib_available() override { return false; }
-  bool start_darkcalib() override { return false; }
-  bool get_subtractstore_values(uint32_t&, intset&) override { return false; }
-  bool set_subtractstore(int32_t) override { return false; }
-  bool get_shadingmemory_values(uint32_t&, intset&) override { return false; }
-  bool get_shadingmemory(int32_t&) override { return false; }
-  bool set_shadingmemory(int32_t) override { return false; }
-  bool is_shadingcalib_available() override { return false; }
-  bool start_shadingcalib() override { return false; }
-  bool has_subtractmemory() override { return false; }
-  bool has_shadingmemory() override { return false; }
-  bool get_shadingstore_values(uint32_t&, intset&) override { return false; }
-  bool set_shadingstore(int32_t) override { return false; }
-  bool get_defectcorrect_values(uint32_t& attributes, intset& values) override {
-    if (!hasDefectList) return false;
-    attributes = offered_rw;
-    values.insert(1);
-    values.insert(2);
-    return true;
-  }
-  bool get_defectcorrect(int32_t&) override { return false; }
-  bool set_defectcorrect(int32_t) override { return false; }
-};
+using test::offered_rw;
+using test::scripted_imageop;
 
 intset list_of(std::initializer_list<int32_t> values) {
   intset set;
