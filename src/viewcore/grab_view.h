@@ -514,7 +514,8 @@ class viewgrab : public viewbase {
   int32_t m_frameInfoCount = 0;
 
   // ---- Image processing and calibration ----
-  std::unique_ptr<VEXA_IMAGEOP> m_imageProc;  // the software corrections; null when the camera corrects itself
+  // The software corrections; null when the camera corrects its images itself.
+  std::unique_ptr<VEXA_IMAGEOP> m_imageProc;
   std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
   int32_t m_holdFrameSlots = 0;
   int32_t m_holdFrameIndex = -1;
