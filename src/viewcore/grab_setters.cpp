@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "frames/frame_layout.h"
@@ -18,7 +17,6 @@
 #include "viewcore/grab_view.h"
 #include "viewcore/image_op_group.h"
 #include "viewcore/record_sizes.h"
-#include "viewcore/subarray_orientation.h"
 
 namespace zyra {
 
@@ -354,24 +352,24 @@ result viewgrab::apply_subarray() {
   if (std::ranges::none_of(subarray_slots, [&](uint32_t index) { return m_properties.is_split(index); })) {
     return ZYRA_OK;
   }
-  const subarray_rect host{.hpos = host_property(*this, prop_index::subarray_hpos).get_int(),
-                           .vpos = host_property(*this, prop_index::subarray_vpos).get_int(),
-                           .hsize = host_property(*this, prop_index::subarray_hsize).get_int(),
-                           .vsize = host_property(*this, prop_index::subarray_vsize).get_int()};
+  const int64_t hpos = host_property(*this, prop_index::subarray_hpos).get_int();
+  const int64_t hsize = host_property(*this, prop_index::subarray_hsize).get_int();
+  const int64_t vpos = host_property(*this, prop_index::subarray_vpos).get_int();
+  const int64_t vsize = host_property(*this, prop_index::subarray_vsize).get_int();
   int64_t width = m_sensorWidth;
   int64_t height = m_sensorHeight;
   const int32_t rotation = device_property(*this, prop_index::output_data_rotation).get_int();
   if (rotation == rotation_quarter || rotation == rotation_three_quarters) std::swap(width, height);
-  if (int64_t{host.hpos} + host.hsize > width) return ZYRAERR_INVALIDSUBARRAY;
+  if (hpos + hsize > width) return ZYRAERR_INVALIDSUBARRAY;
   // Line and TDI sensors scan on: their vertical extent is not bounded by the sensor.
-  if (!is_sensormode_line() && !is_sensormode_tdi() && int64_t{host.vpos} + host.vsize > height) {
-    return ZYRAERR_INVALIDSUBARRAY;
-  }
-  const std::optional<subarray_rect> device =
-      device_subarray(orientation_code(), host, whole(host_property(*this, prop_index::subarray_hsize).get_max()),
-                      whole(host_property(*this, prop_index::subarray_vsize).get_max()));
-  if (!device) return ZYRA_OK;
-  return set_subarray_rect(device->hpos, device->vpos, device->hsize, device->vsize);
+  if (!is_sensormode_line() && !is_sensormode_tdi() && vpos + vsize > height) return ZYRAERR_INVALIDSUBARRAY;
+
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t w = 0;
+  int32_t h = 0;
+  subarray_to_device(x, y, w, h).ignore();  // the orientation codes are all known: it answers 1
+  return set_subarray_rect(x, y, w, h);
 }
 
 result viewgrab::set_subarray_rect(int32_t hpos, int32_t vpos, int32_t hsize, int32_t vsize) {

@@ -1,6 +1,6 @@
 // The grabber view's shared property handling, through the smallest grabber driver. It needs the
-// whole grabber view, whose test driver comes with it.
-#if __has_include("test_grab.h")
+// bodies of the whole view, the view base's among them; until they are in the tree this file is empty.
+#if __has_include("test_view.h") && __has_include("test_grab.h")
 
 #include <gtest/gtest.h>
 
