@@ -6,9 +6,9 @@
 // the timer resolution; every way out of a stop or a failed start gives back exactly what this
 // camera took.
 #include "base/api_trace.h"
-#include "base/worker_thread.h"
 #include "module/camera_object.h"
 #include "module/capture_guards.h"
+#include "module/emulation_thread.h"
 #include "platform/time.h"
 #include "viewcore/view_base.h"
 
@@ -28,24 +28,6 @@ constexpr int32_t emulated_host_trigger = 5;
 constexpr int32_t trigger_unwatched = 3;
 
 }  // namespace
-
-// Fires the software trigger that a view emulates, once for each view event it marks.
-class qThreadInternalEmulation final : public qThread {
- public:
-  explicit qThreadInternalEmulation(zyraview& camera) : qThread(1), m_camera(camera) {
-    set_name("qThreadInternalEmulation");
-  }
-  ~qThreadInternalEmulation() override { stop(nullptr, false); }
-
- protected:
-  bool on_event(int32_t) override {
-    m_camera.fire_trigger(true, 0).ignore();  // a refused trigger waits for the next event
-    return true;
-  }
-
- private:
-  zyraview& m_camera;
-};
 
 // ---- The capture mutex ----
 
