@@ -49,6 +49,8 @@ TEST_F(receiver_pipe, AClientReadsAndSetsAProperty) {
   EXPECT_EQ(ask(name, "GET zyra.prop.EXPOSURE.TIME\r"), "OK 0.01\r");
   EXPECT_EQ(ask(name, "SET zyra.prop.EXPOSURE.TIME 0.5\r"), "OK\r");
   EXPECT_EQ(ask(name, {"GET zyra.prop.EXPO", "SURE.TIME\r"}), "OK 0.5\r") << "a request in two writes is one request";
+  const std::string too_long = "GET zyra.prop.EXPOSURE.TIME" + std::string(300, ' ') + "\r";
+  EXPECT_EQ(ask(name, {too_long}), "OK 0.5\r") << "only the first 255 bytes are read";
   m_view->m_open = false;
   EXPECT_EQ(ask(name, "GET zyra.prop.EXPOSURE.TIME\r"), "NG pipezyra.error.0x80100006\r")
       << "a closed camera still answers";
