@@ -1,5 +1,6 @@
 #include "viewcore/pipe_requests.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>

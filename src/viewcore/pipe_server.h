@@ -63,7 +63,6 @@ class pipe_server {
   virtual std::optional<std::string> handle_request(std::string_view request);
 
   pipe_target* view() const { return m_view.get(); }
-  const std::shared_ptr<pipe_target>& shared_view() const { return m_view; }
 
   pipe_reply_style m_style;
 
