@@ -7,7 +7,6 @@
 
 #include "base/registry.h"
 #include "platform/text.h"
-#include "viewcore/view_base.h"
 
 namespace zyra {
 namespace {
@@ -17,8 +16,6 @@ constexpr uint32_t max_pipe_instances = 255;
 constexpr uint32_t pipe_buffer_bytes = 1024;
 // How long a start waits until its server listens.
 constexpr uint32_t listen_wait_ms = 500;
-// The file-playback view takes the file that a master pipe's client names through this item.
-constexpr int32_t playback_file_item = 0x00EF1010;
 // The longest file path a client may name, in wide characters.
 constexpr size_t max_path_chars = 259;
 
@@ -47,31 +44,6 @@ bool take_verb(std::string_view& cursor, std::string_view verb) {
   cursor.remove_prefix(verb.size());
   return true;
 }
-
-class view_pipe_target final : public pipe_target {
- public:
-  explicit view_pipe_target(viewbase& view) : m_view(view) {}
-
-  bool is_open() override { return m_view.is_open(false, nullptr); }
-  result get_value(int32_t id, double& value) override { return m_view.prop_getvalue(id, value, 0, true); }
-  result get_attributes(zyra_propattr& record) override {
-    return m_view.prop_getattr(std::span(reinterpret_cast<uint8_t*>(&record), sizeof record), true);
-  }
-  result set_value(int32_t id, double value) override { return m_view.prop_setvalue(id, value, 0, true); }
-  result get_devicestring(int32_t id, std::span<char> text) override {
-    return m_view.get_devicestring(id, text.data(), static_cast<int32_t>(text.size()));
-  }
-  result exec_textcommand(const char* command, std::span<char> answer) override {
-    return m_view.exec_textcommand(command, answer.data(), static_cast<int32_t>(answer.size()));
-  }
-  result open_file(std::u16string& path) override {
-    return m_view.forward_propertyitem(playback_file_item, path.data());
-  }
-  uint64_t identity() const override { return reinterpret_cast<uintptr_t>(&m_view); }
-
- private:
-  viewbase& m_view;
-};
 
 }  // namespace
 
@@ -277,8 +249,6 @@ std::optional<std::string> pipezyra_tokuterm::handle_request(std::string_view re
 
 // ---- Making a view's pipe ----
 
-std::shared_ptr<pipe_target> make_view_pipe_target(viewbase& view) { return std::make_shared<view_pipe_target>(view); }
-
 bool pipezyra_find_registry_pipe() {
   std::string found;
   qRegistry service(service_key);
@@ -319,15 +289,5 @@ std::unique_ptr<pipe_server> make_pipelink(std::shared_ptr<pipe_target> view, pi
   }
   return nullptr;
 }
-
-// The view's side of its pipe: made once, at the first request for one, and kept while the
-// camera is closed, so that a client is told the camera is not open.
-result viewbase::open_pipelink(int32_t kind) {
-  if (m_pipeLink) return ZYRA_OK;
-  m_pipeLink = make_pipelink(make_view_pipe_target(*this), static_cast<pipelink_kind>(kind));
-  return ZYRA_OK;
-}
-
-void viewbase::stop_pipelink() { m_pipeLink.reset(); }
 
 }  // namespace zyra
