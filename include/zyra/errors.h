@@ -120,6 +120,9 @@
 #define ZYRAERR_INVALIDPARAM3              ((int32_t)0x84000103u) /* the frame options ask for what the view cannot do */
 #define ZYRAERR_NOFRAMETORECORD            ((int32_t)0x84001804u) /* buffer recording before any frame was captured */
 
+/* Connection faults that the grabber's status checks pass through as they are */
+#define ZYRAERR_CONNECTIONFAULT            ((int32_t)0x80000F04u) /* the grabber reports a fault of the camera link */
+
 /* clang-format on */
 
 #endif
