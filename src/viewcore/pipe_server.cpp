@@ -57,6 +57,8 @@ pipe_server::~pipe_server() {
   pipezyra_stop();
 }
 
+void pipe_server::stop() { pipezyra_stop(); }
+
 bool pipe_server::pipezyra_start() {
   if (m_thread.started()) return true;
   platform::reset_event(m_listening.get());
@@ -197,6 +199,12 @@ pipezyra_master::~pipezyra_master() {
   // The server thread hands requests to the receiver, so it ends first.
   pipezyra_stop();
   m_receiver.reset();
+}
+
+void pipezyra_master::stop() {
+  // The master's thread restarts the receiver, so it ends first.
+  pipezyra_stop();
+  m_receiver->pipezyra_stop();
 }
 
 std::optional<std::string> pipezyra_master::handle_request(std::string_view request) {

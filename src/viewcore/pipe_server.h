@@ -19,6 +19,7 @@
 #include "platform/handle.h"
 #include "platform/pipes.h"
 #include "platform/thread.h"
+#include "viewcore/pipe_link.h"
 #include "viewcore/pipe_requests.h"
 
 namespace zyra {
@@ -35,13 +36,16 @@ enum class pipelink_kind : int32_t {
 // The pipe that every camera's master pipe serves under.
 inline constexpr const char* master_pipe_name = "\\\\.\\pipe\\vantrel_zyra";
 
-class pipe_server {
+class pipe_server : public pipe_link {
  public:
   explicit pipe_server(std::shared_ptr<pipe_target> view);
   pipe_server(const pipe_server&) = delete;
   pipe_server& operator=(const pipe_server&) = delete;
   // Stops the server thread and waits for it, since it uses this object and the view.
-  virtual ~pipe_server();
+  ~pipe_server() override;
+
+  // The view is going: no request reaches it any more.
+  void stop() override;
 
   // Starts the server thread and waits briefly until it listens; false when no thread was made.
   bool pipezyra_start();
@@ -103,6 +107,8 @@ class pipezyra_master : public pipe_server {
   ~pipezyra_master() override;
 
   pipezyra_recv& receiver() { return *m_receiver; }
+  // The receiver serves the same view, so it ends too.
+  void stop() override;
 
  protected:
   std::optional<std::string> handle_request(std::string_view request) override;

@@ -46,6 +46,8 @@ result viewbase::open_pipelink(int32_t kind) {
   return ZYRA_OK;
 }
 
-void viewbase::stop_pipelink() { m_pipeLink.reset(); }
+void viewbase::stop_pipelink() {
+  if (m_pipeLink) m_pipeLink->stop();
+}
 
 }  // namespace zyra
