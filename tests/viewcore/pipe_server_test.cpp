@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/registry.h"
+#include "pipe_client.h"
 #include "pipe_fake_view.h"
 #include "platform/files.h"
 #include "platform/library.h"
@@ -13,27 +14,12 @@
 namespace zyra {
 namespace {
 
-constexpr uint32_t connect_wait_ms = 5000;
-
 struct request_case {
   const char* request;
   const char* reply;
 };
 
-// One connection: the request in one or more writes, then the reply.
-std::string ask(const std::string& name, std::initializer_list<std::string_view> parts) {
-  platform::message_pipe client;
-  if (!client.connect(name.c_str(), connect_wait_ms)) return "<no server>";
-  for (std::string_view part : parts) {
-    if (!client.write(std::as_bytes(std::span(part.data(), part.size())))) return "<write failed>";
-  }
-  std::array<std::byte, 512> buffer{};
-  const std::optional<size_t> got = client.read(buffer);
-  if (!got) return "<no reply>";
-  return {reinterpret_cast<const char*>(buffer.data()), *got};
-}
-
-std::string ask(const std::string& name, std::string_view request) { return ask(name, {request}); }
+using test::ask;
 
 class receiver_pipe : public ::testing::Test {
  protected:
@@ -61,7 +47,7 @@ TEST_F(receiver_pipe, AClientThatLeavesBeforeItsReplyCostsNoOtherClient) {
   ASSERT_TRUE(receiver.pipezyra_rename(3));
   {
     platform::message_pipe leaving;
-    ASSERT_TRUE(leaving.connect(receiver.pipe_name().c_str(), connect_wait_ms));
+    ASSERT_TRUE(leaving.connect(receiver.pipe_name().c_str(), test::pipe_connect_wait_ms));
     ASSERT_TRUE(leaving.write(std::as_bytes(std::span("GET zyra.str.model\r", 19))));
   }
   EXPECT_EQ(ask(receiver.pipe_name(), "GET zyra.str.model\r"), "OK \"Z1-SIM\"\r");
