@@ -120,6 +120,9 @@
 #define ZYRAERR_INVALIDPARAM3              ((int32_t)0x84000103u) /* the frame options ask for what the view cannot do */
 #define ZYRAERR_NOFRAMETORECORD            ((int32_t)0x84001804u) /* buffer recording before any frame was captured */
 
+/* A record file that cannot take the camera's record alignment; no text of its own */
+#define ZYRAERR_RECALIGNMENT               ((int32_t)0x84001009u) /* a realignment would discard what the file holds */
+
 /* clang-format on */
 
 #endif
