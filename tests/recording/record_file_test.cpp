@@ -1,0 +1,328 @@
+#include "recording/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include "record_fakes.h"
+#include "zyimg_reader.h"
+
+namespace zyra {
+namespace {
+
+using testing::memory_file;
+using testing::scripted_source;
+using testing::zyimg_reader;
+
+constexpr int32_t image_top = 16;
+
+struct session_plan {
+  int32_t views = 1;
+  int32_t frameBytes = 64;  // each view's image
+  int32_t recordBytes = 0;  // what the camera delivers per frame; 0: every view's image
+  int32_t bundle = 1;
+  int32_t trailer = 0;
+  int32_t alignment = 8;
+  int32_t dataForm = 0;
+};
+
+record_source_description describe(const session_plan& plan) {
+  record_source_description description;
+  for (int32_t view = 0; view < plan.views; ++view)
+    description.views.push_back({.pixelType = 1,
+                                 .width = 8,
+                                 .height = plan.frameBytes / 8,
+                                 .rowBytes = 8,
+                                 .frameBytes = plan.frameBytes,
+                                 .timeStampProducer = 2});
+  description.imageTop = image_top;
+  description.bundle = plan.bundle;
+  description.trailerBytes = plan.trailer;
+  description.alignment = plan.alignment;
+  description.dataForm = plan.dataForm;
+  description.model = "Z9000";
+  description.items.timeStamp = 8;
+  return description;
+}
+
+class record_file_fixture : public ::testing::Test {
+ protected:
+  void create(int32_t max_frames = 100, int32_t alignment_requested = 0) {
+    m_record = std::make_unique<recfile>(testing::memory_opener(m_file));
+    m_record->request_alignment(alignment_requested);
+    ASSERT_EQ(m_record
+                  ->recfile_create({.path = record_path{std::string("run")},
+                                    .extension = record_path{std::string("img")},
+                                    .maxFrames = max_frames,
+                                    .frameTextCapacity = 16,
+                                    .sessionTextCapacity = 16,
+                                    .fileTextCapacity = 16,
+                                    .frameBinaryCapacity = 8,
+                                    .sessionBinaryCapacity = 8,
+                                    .fileBinaryCapacity = 8})
+                  .code(),
+              ZYRA_OK);
+  }
+  void start(const session_plan& plan) {
+    const int32_t record = plan.recordBytes > 0 ? plan.recordBytes : plan.frameBytes * plan.views * plan.bundle;
+    m_source = std::make_unique<scripted_source>(256, static_cast<std::size_t>(record), image_top);
+    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_start_session(describe(plan)).code(), ZYRA_OK);
+  }
+  void record_frames(int32_t first, int32_t count, int32_t trailer = 0) {
+    for (int32_t frame = first; frame < first + count; ++frame) {
+      m_source->deliver(frame);
+      ASSERT_TRUE(m_record->stamps().set_frame_stamp(0, 1000 + frame));
+      if (trailer > 0) {
+        std::vector<std::byte> info(static_cast<std::size_t>(trailer), std::byte{0xA5});
+        ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
+      } else {
+        ASSERT_EQ(m_record->recfile_queue_frame(frame, m_record->stamps().bytes()).code(), ZYRA_OK);
+      }
+    }
+  }
+  zyimg_reader read() { return zyimg_reader(m_file.image()); }
+
+  memory_file m_file;
+  std::unique_ptr<scripted_source> m_source;
+  std::unique_ptr<recfile> m_record;
+};
+
+std::byte frame_byte(int32_t frame) { return static_cast<std::byte>(frame & 0xFF); }
+
+void expect_frames(const zyimg_reader::session& session, int32_t first, int32_t count) {
+  ASSERT_EQ(session.views[0].frameCount, count);
+  ASSERT_EQ(session.frames.size(), session.views.size() * static_cast<std::size_t>(count));
+  for (std::size_t image = 0; image < session.frames.size(); ++image) {
+    const int32_t frame = first + static_cast<int32_t>(image % static_cast<std::size_t>(count));
+    for (std::byte pixel : session.frames[image]) ASSERT_EQ(pixel, frame_byte(frame)) << "image " << image;
+  }
+}
+
+struct layout_case {
+  const char* name;
+  session_plan plan;
+  int32_t alignmentRequested;
+  int64_t headerSize;
+};
+
+class record_file_layouts : public record_file_fixture, public ::testing::WithParamInterface<layout_case> {};
+
+// Two sessions (a pause and a resume between them) of every layout that a reader must walk.
+TEST_P(record_file_layouts, a_closed_file_holds_every_frame_of_every_session) {
+  const layout_case& layout = GetParam();
+  create(100, layout.alignmentRequested);
+  start(layout.plan);
+  const int32_t per_write = layout.plan.bundle;
+  record_frames(0, 3, layout.plan.trailer);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  record_frames(3, 2, layout.plan.trailer);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+
+  zyimg_reader file = read();
+  EXPECT_EQ(file.headerSize, layout.headerSize);
+  ASSERT_EQ(file.sessions.size(), 2u);
+  EXPECT_EQ(file.sessionCount, 2);
+  EXPECT_EQ(file.totalFrames, 5 * per_write);
+  EXPECT_EQ(file.sessions[0].model, "Z9000");
+  EXPECT_EQ(file.sessions[0].timeStampItem, 8);
+  if (per_write == 1) {
+    expect_frames(file.sessions[0], 0, 3);
+    expect_frames(file.sessions[1], 3, 2);
+  } else {
+    // Every image of a bundle carries the number of the frame that brought it.
+    EXPECT_EQ(file.sessions[0].views[0].frameCount, 3 * per_write);
+    EXPECT_EQ(file.sessions[1].frames.back()[0], frame_byte(4));
+  }
+  if (layout.plan.trailer > 0) {
+    const auto& first = file.sessions[0].views[0];
+    EXPECT_EQ(first.recordStride, first.frameBytes + layout.plan.trailer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    layouts, record_file_layouts,
+    ::testing::Values(layout_case{"one_view", {}, 0, 112},
+                      layout_case{"two_views", {.views = 2, .frameBytes = 32}, 0, 112},
+                      layout_case{"sector_aligned", {.alignment = 512}, 512, 512},
+                      layout_case{"bundles", {.bundle = 2}, 0, 112}, layout_case{"trailers", {.trailer = 24}, 0, 112},
+                      layout_case{"reduced_frames", {.recordBytes = 40, .dataForm = data_form_varying_size}, 0, 112}),
+    [](const ::testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
+
+TEST_F(record_file_fixture, reduced_frames_are_found_through_their_position_tables) {
+  create();
+  start({.recordBytes = 40, .dataForm = data_form_varying_size});
+  record_frames(0, 3);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 1u);
+  EXPECT_EQ(file.sessions[0].positions, (std::vector<int64_t>{0, 40, 80}));
+}
+
+// What a crash would leave at each moment of a session's life.
+TEST_F(record_file_fixture, a_running_session_is_invisible_and_a_paused_one_readable) {
+  create();
+  EXPECT_TRUE(read().sessions.empty()) << "the file header alone";
+  start({});
+  record_frames(0, 2);
+  EXPECT_TRUE(read().sessions.empty()) << "the running session reads as the end marker";
+
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  zyimg_reader paused = read();
+  ASSERT_EQ(paused.sessions.size(), 1u);
+  EXPECT_EQ(paused.sessionCount, 0) << "not counted before it completes";
+  expect_frames(paused.sessions[0], 0, 2);
+
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  zyimg_reader resumed = read();
+  EXPECT_EQ(resumed.sessionCount, 1) << "resume completes the paused session";
+  EXPECT_EQ(resumed.totalFrames, 2);
+}
+
+TEST_F(record_file_fixture, a_session_without_frames_is_dropped) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.sessionCount, 1);
+  ASSERT_EQ(file.sessions.size(), 1u);
+}
+
+TEST_F(record_file_fixture, starting_a_session_while_one_records_ends_the_first_after_it) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  record_frames(2, 3);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 2u);
+  expect_frames(file.sessions[0], 0, 2);
+  expect_frames(file.sessions[1], 2, 3);
+}
+
+TEST_F(record_file_fixture, a_full_disk_at_session_start_keeps_earlier_sessions) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  m_file.failAllocate = true;
+  EXPECT_EQ(m_record->recfile_resume().code(), ZYRAERR_RECFAILWRITE);
+  EXPECT_FALSE(m_record->recfile_is_writing());
+  m_file.failAllocate = false;
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 1u);
+  expect_frames(file.sessions[0], 0, 2);
+}
+
+TEST_F(record_file_fixture, a_close_that_fails_can_be_repeated_into_a_correct_file) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  m_file.failWrite = m_file.writes + 5;
+  EXPECT_EQ(m_record->recfile_close().code(), ZYRAERR_RECFAILWRITE);
+  EXPECT_TRUE(m_record->has_file());
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.sessionCount, 1) << "counted once";
+  EXPECT_EQ(file.totalFrames, 2);
+  ASSERT_EQ(file.sessions.size(), 1u);
+  expect_frames(file.sessions[0], 0, 2);
+}
+
+struct create_case {
+  const char* name;
+  record_create_request request;
+  int32_t code;
+};
+
+TEST(record_file_create, refuses_what_it_cannot_hold) {
+  const std::string long_path(258, 'a');
+  const create_case cases[] = {
+      {"no path", {.maxFrames = 1}, ZYRAERR_INVALIDPARAM},
+      {"no frames", {.path = record_path{std::string("a")}, .maxFrames = 0}, ZYRAERR_INVALIDVALUE},
+      {"negative capacity",
+       {.path = record_path{std::string("a")}, .maxFrames = 1, .frameTextCapacity = -1},
+       ZYRAERR_INVALIDVALUE},
+      {"too much metadata",
+       {.path = record_path{std::string("a")},
+        .maxFrames = 0x10000,
+        .frameTextCapacity = 0x8000,
+        .frameBinaryCapacity = 1},
+       ZYRAERR_USERDATATOOLARGE},
+      {"too much file metadata",
+       {.path = record_path{std::string("a")}, .maxFrames = 1, .fileTextCapacity = 0x7FFFFFFF, .fileBinaryCapacity = 2},
+       ZYRAERR_USERDATATOOLARGE},
+      {"path too long once extended",
+       {.path = record_path{long_path}, .extension = record_path{std::string("img")}, .maxFrames = 1},
+       ZYRAERR_RECFAILOPEN},
+  };
+  for (const create_case& one : cases) {
+    memory_file file;
+    recfile record(testing::memory_opener(file));
+    EXPECT_EQ(record.recfile_create(one.request).code(), one.code) << one.name;
+    EXPECT_FALSE(record.has_file()) << one.name;
+  }
+}
+
+TEST(record_file_create, appends_the_extension_unless_the_path_ends_with_it) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"run", "run.img"}, {"run.img", "run.img"}, {"run.IMG", "run.IMG.img"}};
+  for (const auto& [given, expected] : cases) {
+    std::string opened;
+    recfile record([&](const record_path& path, platform::storage_options) -> std::unique_ptr<record_disk> {
+      opened = std::get<std::string>(path);
+      return nullptr;
+    });
+    EXPECT_EQ(
+        record
+            .recfile_create({.path = record_path{given}, .extension = record_path{std::string("img")}, .maxFrames = 1})
+            .code(),
+        ZYRAERR_RECFAILOPEN);
+    EXPECT_EQ(opened, expected);
+  }
+}
+
+TEST_F(record_file_fixture, queueing_answers_a_full_session_and_a_stopped_writer) {
+  create(2);
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_frame_count(), 2);
+  EXPECT_EQ(m_record->recfile_queue_frame(2, {}).code(), ZYRAERR_RECSESSIONFULL);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_queue_frame(3, {}).code(), ZYRAERR_RECFAILWRITE) << "no writer runs";
+}
+
+TEST_F(record_file_fixture, pause_twice_changes_nothing_and_resume_needs_a_pause) {
+  create();
+  EXPECT_EQ(m_record->recfile_resume().code(), ZYRAERR_NOTBUSY);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_resume().code(), ZYRAERR_UNREACH) << "no session to take the formats from";
+  start({});
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  const std::vector<std::byte> before = m_file.image();
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_file.image(), before);
+}
+
+TEST_F(record_file_fixture, a_second_camera_or_a_realignment_over_frames_is_refused) {
+  create(100, 512);
+  start({.alignment = 512});
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  scripted_source other(4, 64, image_top);
+  EXPECT_EQ(m_record->recfile_attach_camera(&other).code(), ZYRAERR_ALREADYOCCUPIED);
+  EXPECT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRAERR_RECALIGNMENT);
+  ASSERT_EQ(m_record->recfile_attach_camera(nullptr).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_attach_camera(&other).code(), ZYRAERR_RECALIGNMENT);
+}
+
+}  // namespace
+}  // namespace zyra
