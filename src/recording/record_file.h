@@ -53,6 +53,7 @@ enum class block_state : uint32_t {
 inline constexpr uint32_t block_due_or_complete = 0x10000000;
 
 class record_session;
+struct record_view_tables;
 
 class recfile final : private record_writer_events {
  public:
@@ -105,7 +106,34 @@ class recfile final : private record_writer_events {
   };
   result recfile_status(status& out) const;
 
+  // Metadata (record_metadata.cpp).
+  result recfile_write_meta(meta_request& request);
+  result recfile_read_meta(meta_request& request);
+  result recfile_read_meta_item(meta_item_request& request);
+  result recfile_write_meta_item(meta_item_request& request);
+  result recfile_locate_meta_item(meta_item_request& request);
+  result recfile_copy_frameinfo(frameinfo_request& request);
+  result recfile_lock_frameinfo(frameinfo_request& request);
+
  private:
+  // One item that a selector names: the file's or the session's slot, or a frame of a view.
+  struct meta_target {
+    record_meta_slot* slot = nullptr;
+    record_view_tables* frames = nullptr;
+    int32_t frame = 0;
+    std::span<const std::byte> stored(bool binary) const;
+    std::byte* slot_start(bool binary) const;
+    int32_t capacity(bool binary) const;
+    int32_t kind() const;
+    int32_t store(bool binary, std::span<const std::byte> bytes, int32_t binary_kind) const;
+  };
+  result resolve_item(int32_t selector, int32_t frame_index, meta_target& target);
+  result frameinfo(frameinfo_request& request, bool lock);
+  result frameinfo_range(frameinfo_request& request, bool lock, int32_t& first, int32_t& count);
+  result stamp_info(frameinfo_request& request, bool lock);
+  result copy_meta_info(frameinfo_request& request);
+  result lock_meta_info(frameinfo_request& request);
+
   void on_writer_event(record_event event, const record_written* written) override;
   void enter_written_frames(const record_written& written);
   result check_can_queue() const;

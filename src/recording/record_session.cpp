@@ -73,8 +73,8 @@ zyimg_session_shape recfile::session_shape(bool full_capacity) const {
   }
   for (const record_view_tables& tables : session.m_tables) {
     for (int32_t frame = 0; frame < shape.frames; ++frame) {
-      const record_meta_slot& slot = tables.frameMeta[static_cast<std::size_t>(frame)];
-      shape.frame_meta_bytes += int64_t{slot.textSize} + slot.binarySize;
+      const auto index = static_cast<std::size_t>(frame);
+      shape.frame_meta_bytes += int64_t{tables.frameMeta.textSizes[index]} + tables.frameMeta.binarySizes[index];
     }
   }
   shape.session_meta_bytes = int64_t{session.m_sessionMeta.textSize} + session.m_sessionMeta.binarySize;
@@ -252,14 +252,16 @@ bool recfile::encode_frame_meta_index(std::span<std::byte> block, const zyimg_se
   std::size_t at = 0;
   for (const record_view_tables& tables : m_session->m_tables) {
     for (int32_t frame = 0; frame < shape.frames; ++frame) {
-      const record_meta_slot& slot = tables.frameMeta[static_cast<std::size_t>(frame)];
+      const auto index = static_cast<std::size_t>(frame);
+      const int32_t text = tables.frameMeta.textSizes[index];
+      const int32_t binary = tables.frameMeta.binarySizes[index];
       encode_metadata_record(block.subspan(at, static_cast<std::size_t>(record_bytes)),
                              {.textOffset = offset,
-                              .textBytes = slot.textSize,
-                              .binaryOffset = offset + slot.textSize,
-                              .binaryBytes = slot.binarySize,
-                              .binaryKind = slot.binaryKind});
-      offset += int64_t{slot.textSize} + slot.binarySize;
+                              .textBytes = text,
+                              .binaryOffset = offset + text,
+                              .binaryBytes = binary,
+                              .binaryKind = tables.frameMeta.binaryKinds[index]});
+      offset += int64_t{text} + binary;
       at += static_cast<std::size_t>(record_bytes);
     }
   }
@@ -272,11 +274,11 @@ void recfile::encode_frame_meta(std::span<std::byte> block) const {
   const int32_t frames = m_session->m_frameCount.load();
   for (const record_view_tables& tables : m_session->m_tables) {
     for (int32_t frame = 0; frame < frames; ++frame) {
-      const record_meta_slot& slot = tables.frameMeta[static_cast<std::size_t>(frame)];
-      out.put_bytes(at, slot.stored_text());
-      at += static_cast<std::size_t>(slot.textSize);
-      out.put_bytes(at, slot.stored_binary());
-      at += static_cast<std::size_t>(slot.binarySize);
+      std::span<const std::byte> text = tables.frameMeta.stored_text(frame);
+      std::span<const std::byte> binary = tables.frameMeta.stored_binary(frame);
+      out.put_bytes(at, text);
+      out.put_bytes(at + text.size(), binary);
+      at += text.size() + binary.size();
     }
   }
 }
@@ -375,8 +377,7 @@ result recfile::begin_session(const record_source_description& description) {
       tables.frameStamps.assign(frames, 0);
       tables.timeStamps.assign(frames, 0);
       if (session->blocks().has(zyimg_block::position_tables)) tables.positions.assign(frames, 0);
-      tables.frameMeta.resize(frames);
-      for (record_meta_slot& slot : tables.frameMeta) slot.reserve(m_capacities.frameText, m_capacities.frameBinary);
+      tables.frameMeta.reserve(m_capacity, m_capacities.frameText, m_capacities.frameBinary);
       tables.timeStamp = {.producer = image.timeStampProducer, .event = image.timeStampEvent};
       if (description.headerEntries)
         tables.headerEntry = {.entrySize = header_entry_bytes,

@@ -21,7 +21,7 @@ struct record_view_tables {
   std::vector<int32_t> frameStamps;
   std::vector<int64_t> timeStamps;
   std::vector<int64_t> positions;  // from the frame data block; only for frames of varying size
-  std::vector<record_meta_slot> frameMeta;
+  frame_meta_table frameMeta;
   zyimg_header_entry_view headerEntry;
   zyimg_time_stamp_view timeStamp;
 };

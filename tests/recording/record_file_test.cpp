@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <string_view>
+
 #include "record_fakes.h"
 #include "zyimg_reader.h"
 
@@ -322,6 +326,123 @@ TEST_F(record_file_fixture, a_second_camera_or_a_realignment_over_frames_is_refu
   EXPECT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRAERR_RECALIGNMENT);
   ASSERT_EQ(m_record->recfile_attach_camera(nullptr).code(), ZYRA_OK);
   ASSERT_EQ(m_record->recfile_attach_camera(&other).code(), ZYRAERR_RECALIGNMENT);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+std::vector<std::byte> bytes_of(std::string_view text) {
+  std::vector<std::byte> bytes(text.size());
+  std::memcpy(bytes.data(), text.data(), text.size());
+  return bytes;
+}
+
+TEST_F(record_file_fixture, file_session_and_frame_metadata_reach_the_closed_file) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  const std::vector<std::byte> file_text = bytes_of("file text that is too long");
+  const std::vector<std::byte> session_text = bytes_of("session");
+  const std::vector<std::byte> frame_binary = bytes_of("bin");
+  meta_request file{.blockSize = 48, .kind = selector_file, .text = file_text.data(), .textSize = 10};
+  EXPECT_EQ(m_record->recfile_write_meta(file).code(), ZYRA_OK);
+  meta_item_request too_long{.blockSize = 32,
+                             .itemKind = 2,
+                             .selector = selector_file,
+                             .data = const_cast<std::byte*>(file_text.data()),
+                             .dataSize = static_cast<int32_t>(file_text.size())};
+  ASSERT_EQ(m_record->recfile_write_meta_item(too_long).code(), ZYRA_OK);
+  EXPECT_EQ(too_long.dataSize, 16) << "stored up to the capacity";
+  meta_request session{.blockSize = 48, .kind = selector_session, .text = session_text.data(), .textSize = 7};
+  EXPECT_EQ(m_record->recfile_write_meta(session).code(), ZYRA_OK);
+  meta_item_request frame{.blockSize = 32,
+                          .itemKind = 1,
+                          .selector = 0,
+                          .frameIndex = -1,
+                          .data = const_cast<std::byte*>(frame_binary.data()),
+                          .dataSize = 3,
+                          .binaryKind = 77};
+  ASSERT_EQ(m_record->recfile_write_meta_item(frame).code(), ZYRA_OK);
+
+  std::array<std::byte, 8> copied{};
+  std::array<int32_t, 2> sizes{};
+  std::array<int32_t, 2> kinds{};
+  frameinfo_request info{.blockSize = 56,
+                         .infoKind = 1,
+                         .count = 2,
+                         .target = copied.data(),
+                         .sizes = sizes.data(),
+                         .stride = 4,
+                         .kinds = kinds.data()};
+  ASSERT_EQ(m_record->recfile_copy_frameinfo(info).code(), ZYRA_OK);
+  EXPECT_EQ(info.countDone, 2);
+  EXPECT_EQ(sizes, (std::array<int32_t, 2>{0, 3}));
+  EXPECT_EQ(kinds[1], 77);
+
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader read_back = read();
+  EXPECT_EQ(read_back.fileMeta.text, std::vector<std::byte>(file_text.begin(), file_text.begin() + 16));
+  ASSERT_EQ(read_back.sessions.size(), 1u);
+  EXPECT_EQ(read_back.sessions[0].sessionMeta.text, session_text);
+  ASSERT_EQ(read_back.sessions[0].frameMeta.size(), 2u);
+  EXPECT_EQ(read_back.sessions[0].frameMeta[1].binary, frame_binary);
+  EXPECT_EQ(read_back.sessions[0].frameMeta[1].kind, 77);
+}
+
+TEST_F(record_file_fixture, metadata_requests_refuse_what_does_not_fit) {
+  create(4);
+  const std::byte byte{1};
+  meta_request no_session{.blockSize = 48, .kind = selector_session, .text = &byte, .textSize = 1};
+  EXPECT_EQ(m_record->recfile_write_meta(no_session).code(), ZYRAERR_INVALIDVALUE);
+  start({});
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  struct meta_case {
+    const char* name;
+    meta_request request;
+    int32_t code;
+  };
+  const meta_case cases[] = {
+      {"short block", {.blockSize = 47, .kind = selector_file}, ZYRAERR_INVALIDVALUE},
+      {"null text", {.blockSize = 48, .kind = selector_file, .textSize = 1}, ZYRAERR_INVALIDVALUE},
+      {"above capacity", {.blockSize = 48, .kind = selector_file, .text = &byte, .textSize = 17}, ZYRAERR_INVALIDVALUE},
+      {"frame at the capacity", {.blockSize = 48, .frameIndex = 4, .text = &byte, .textSize = 1}, ZYRAERR_INVALIDVALUE},
+      {"unknown kind", {.blockSize = 48, .kind = 5}, ZYRAERR_NOTIMPLEMENT},
+  };
+  for (meta_case one : cases) EXPECT_EQ(m_record->recfile_write_meta(one.request).code(), one.code) << one.name;
+  meta_item_request beyond{.blockSize = 32, .itemKind = 2, .selector = 0x3000000};
+  EXPECT_EQ(m_record->recfile_write_meta_item(beyond).code(), ZYRAERR_INVALIDPARAM);
+  meta_item_request view{.blockSize = 32, .itemKind = 2, .selector = 0x200000};
+  EXPECT_EQ(m_record->recfile_locate_meta_item(view).code(), ZYRAERR_INVALIDVIEW);
+  meta_item_request frame{.blockSize = 32, .itemKind = 2, .frameIndex = 1};
+  EXPECT_EQ(m_record->recfile_read_meta_item(frame).code(), ZYRAERR_INVALIDFRAMEINDEX);
+}
+
+TEST_F(record_file_fixture, stamps_of_the_written_frames_are_copied_and_locked) {
+  create();
+  start({});
+  record_frames(0, 3);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  std::array<int32_t, 3> stamps{};
+  frameinfo_request copy{.blockSize = 40,
+                         .infoKind = 0x20000,
+                         .firstFrame = 1,
+                         .count = 5,
+                         .target = reinterpret_cast<std::byte*>(stamps.data())};
+  ASSERT_EQ(m_record->recfile_copy_frameinfo(copy).code(), ZYRA_OK);
+  EXPECT_EQ(copy.countDone, 2);
+  EXPECT_EQ(stamps[0], 1001);
+  EXPECT_EQ(stamps[1], 1002);
+  frameinfo_request lock{.blockSize = 48, .infoKind = 0x10000, .count = 0};
+  ASSERT_EQ(m_record->recfile_lock_frameinfo(lock).code(), ZYRA_OK);
+  EXPECT_EQ(lock.countDone, 3) << "count 0 locks every frame from the first";
+  EXPECT_EQ(lock.producer, 2);
+  frameinfo_request small{.blockSize = 40, .infoKind = 0x10000, .count = 1};
+  EXPECT_EQ(m_record->recfile_copy_frameinfo(small).code(), ZYRAERR_INVALIDPARAM);
 }
 
 }  // namespace
