@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "frames/frame_copier.h"
 #include "recording/record_session.h"
 
 namespace zyra {
@@ -53,7 +54,7 @@ result check_capacities(const record_create_request& request) {
 
 }  // namespace
 
-recfile::recfile(record_disk_opener opener) : m_opener(std::move(opener)) {
+recfile::recfile(record_disk_opener opener) : m_opener(std::move(opener)), m_copier(std::make_unique<framecopier>()) {
   recfile_set_alignment(m_blockSizes, default_record_alignment);
   m_stamps.set_rounding(m_stampAlignment);
 }

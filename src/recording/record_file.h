@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base/result.h"
+#include "frames/copy_kernels.h"
 #include "recording/record_disk.h"
+#include "recording/record_frame_access.h"
 #include "recording/record_layout.h"
 #include "recording/record_metadata.h"
 #include "recording/record_source.h"
@@ -52,6 +54,7 @@ enum class block_state : uint32_t {
 };
 inline constexpr uint32_t block_due_or_complete = 0x10000000;
 
+class framecopier;
 class record_session;
 struct record_view_tables;
 
@@ -106,6 +109,10 @@ class recfile final : private record_writer_events {
   };
   result recfile_status(status& out) const;
 
+  // Read-back (record_frame_access.cpp).
+  result recfile_lock_frame(frame_access& access);
+  result recfile_copy_frame(frame_access& access);
+
   // Metadata (record_metadata.cpp).
   result recfile_write_meta(meta_request& request);
   result recfile_read_meta(meta_request& request);
@@ -116,6 +123,28 @@ class recfile final : private record_writer_events {
   result recfile_lock_frameinfo(frameinfo_request& request);
 
  private:
+  struct readback_shape {
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t rowLength = 0;
+  };
+  struct record_place {
+    int64_t position = 0;
+    int64_t length = 0;
+    int64_t slotOffset = 0;  // of the image slot in the record
+    int32_t startLine = 0;   // of the view's image in the slot
+    bool reduced = false;
+    std::size_t bytesRead = 0;
+  };
+  readback_shape shape_of_view(int32_t view) const;
+  result check_frame(frame_access& access, bool copy, int32_t& frame, int32_t& view);
+  result check_region(const frame_access& access, int32_t view) const;
+  record_place place_of(int32_t frame, int32_t view) const;
+  result read_record(int32_t frame, int32_t view, record_place& place);
+  result convert(int32_t view, const record_place& place, const copy_window& window, std::byte* destination,
+                 int32_t destination_row_bytes, bool processed);
+  void answer_stamps(frame_access& access, int32_t frame, int32_t view) const;
+
   // One item that a selector names: the file's or the session's slot, or a frame of a view.
   struct meta_target {
     record_meta_slot* slot = nullptr;
@@ -180,8 +209,12 @@ class recfile final : private record_writer_events {
   stamp_block m_stamps;
   std::atomic<int32_t> m_missedFrames{0};
   bool m_paused = false;
-  bool m_procActive = false;                               // host-side processing in effect for the session
-  mutable std::vector<zyimg_region_list> m_regionScratch;  // while the camera information is encoded
+  bool m_procActive = false;  // host-side processing in effect for the session
+  mutable std::vector<zyimg_region_list> m_regionScratch;
+  std::unique_ptr<framecopier> m_copier;
+  std::mutex m_copierMutex;             // the copier's geometry belongs to one copy at a time
+  std::mutex m_readMutex;               // frame access shares one read buffer
+  std::vector<std::byte> m_readBuffer;  // while the camera information is encoded
   std::atomic<bool> m_suppressEnd{false};
 
   // Guards the camera link: capture workers and the writer thread read it, attach changes it.

@@ -24,6 +24,7 @@ struct record_view_tables {
   frame_meta_table frameMeta;
   zyimg_header_entry_view headerEntry;
   zyimg_time_stamp_view timeStamp;
+  std::vector<std::byte> image;  // the frame a lock answered last
 };
 
 class record_session {

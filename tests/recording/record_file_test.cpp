@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "record_fakes.h"
 #include "zyimg_reader.h"
@@ -443,6 +444,83 @@ TEST_F(record_file_fixture, stamps_of_the_written_frames_are_copied_and_locked) 
   EXPECT_EQ(lock.producer, 2);
   frameinfo_request small{.blockSize = 40, .infoKind = 0x10000, .count = 1};
   EXPECT_EQ(m_record->recfile_copy_frameinfo(small).code(), ZYRAERR_INVALIDPARAM);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+TEST_F(record_file_fixture, recorded_frames_are_locked_and_copied_during_and_after_recording) {
+  create();
+  start({.views = 2, .frameBytes = 32});
+  record_frames(0, 5);
+  // Frames are read through the writer while it runs.
+  frame_access newest{.frameIndex = -1};
+  while (m_record->recfile_frame_count() < 5) std::this_thread::yield();
+  ASSERT_EQ(m_record->recfile_lock_frame(newest).code(), ZYRA_OK);
+  EXPECT_EQ(newest.frameStamp, 1004);
+  EXPECT_EQ(newest.width, 8);
+  EXPECT_EQ(newest.height, 4);
+  EXPECT_EQ(newest.buffer[0], frame_byte(4));
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+
+  std::array<std::byte, 16> region{};
+  frame_access copy{.option = 0x200000,
+                    .frameIndex = 2,
+                    .buffer = region.data(),
+                    .rowBytes = 4,
+                    .width = 4,
+                    .height = 2,
+                    .left = 4,
+                    .top = 2};
+  ASSERT_EQ(m_record->recfile_copy_frame(copy).code(), ZYRA_OK);
+  for (std::size_t at = 0; at < 8; ++at) EXPECT_EQ(region[at], frame_byte(2)) << at;
+  EXPECT_EQ(copy.pixelType, 1);
+
+  struct refusal {
+    const char* name;
+    frame_access access;
+    int32_t code;
+  };
+  const refusal cases[] = {
+      {"one pixel beyond",
+       {.buffer = region.data(), .rowBytes = 8, .width = 8, .height = 1, .left = 1},
+       ZYRAERR_INVALIDVALUE},
+      {"negative left",
+       {.buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1, .left = -1},
+       ZYRAERR_INVALIDVALUE},
+      {"rows too short", {.buffer = region.data(), .rowBytes = 3, .width = 4, .height = 1}, ZYRAERR_INVALIDVALUE},
+      {"no buffer", {.rowBytes = 8, .width = 1, .height = 1}, ZYRAERR_INVALIDPARAM},
+      {"frame too high",
+       {.frameIndex = 5, .buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1},
+       ZYRAERR_INVALIDPARAM},
+      {"no such view",
+       {.option = 0x300000, .buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1},
+       ZYRAERR_INVALIDVALUE},
+      {"processing not in effect",
+       {.option = 0x10, .buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1},
+       ZYRAERR_INVALIDPARAM3},
+  };
+  for (refusal one : cases) EXPECT_EQ(m_record->recfile_copy_frame(one.access).code(), one.code) << one.name;
+  frame_access too_high{.frameIndex = 5};
+  EXPECT_EQ(m_record->recfile_lock_frame(too_high).code(), ZYRAERR_INVALIDFRAMEINDEX);
+}
+
+TEST_F(record_file_fixture, colour_frames_come_back_with_whole_rows) {
+  create();
+  record_source_description colour = describe({.frameBytes = 48});
+  colour.views[0] = {.pixelType = 33, .width = 4, .height = 4, .rowBytes = 12, .frameBytes = 48};
+  m_source = std::make_unique<scripted_source>(16, 48, image_top);
+  ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_start_session(colour).code(), ZYRA_OK);
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  frame_access lock{};
+  ASSERT_EQ(m_record->recfile_lock_frame(lock).code(), ZYRA_OK);
+  EXPECT_EQ(lock.rowBytes, 12);
+  EXPECT_EQ(lock.buffer[47], frame_byte(0));
 }
 
 }  // namespace
