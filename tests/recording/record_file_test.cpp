@@ -525,3 +525,29 @@ TEST_F(record_file_fixture, colour_frames_come_back_with_whole_rows) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// Capture never waits for the disk: while the file stalls, queueing answers at once; a pause
+// then writes every queued frame that fits, and a close after it is clean.
+TEST_F(record_file_fixture, a_stalled_file_holds_up_no_capture_and_pause_drains_what_fits) {
+  create(6);
+  start({});
+  m_file.stall();
+  record_frames(0, 4);
+  m_file.wait_for_stalled_write();
+  std::thread release([this] { m_file.release(); });
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  release.join();
+  EXPECT_EQ(m_record->recfile_frame_count(), 4);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  record_frames(4, 2);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK) << "close stops a writer with frames still queued";
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 2u);
+  EXPECT_EQ(file.totalFrames, 4 + file.sessions[1].views[0].frameCount);
+}
+
+}  // namespace
+}  // namespace zyra
