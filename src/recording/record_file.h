@@ -174,6 +174,7 @@ class recfile final : private record_writer_events {
   result realign_for(int32_t alignment);
   result begin_session(const record_source_description& description);
   void fill_view_entries();
+  void prepare_copier(const record_source_description& description);
   result write_leading_blocks(const record_source_description& description);
   result write_session_header();
   result write_session_block(zyimg_block id);

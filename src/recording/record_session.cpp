@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "base/model_families.h"
+#include "frames/frame_copier.h"
 #include "recording/zyimg_camera_info.h"
 
 namespace zyra {
@@ -394,6 +396,7 @@ result recfile::begin_session(const record_source_description& description) {
   }
   m_missedFrames = 0;
   m_procActive = description.processingOffered && description.processingActive;
+  prepare_copier(description);
   // Frame data begins after the leading blocks, whose lengths do not depend on the frames.
   std::optional<int64_t> data = zyimg_block_offset(m_session->blocks(), zyimg_block::frame_data, session_shape(false));
   m_session->m_frameDataStart = m_session->start() + *data;
@@ -405,6 +408,23 @@ result recfile::begin_session(const record_source_description& description) {
   std::lock_guard guard(m_blockMutex);
   m_session->mark(zyimg_block::session_header, block_state::written_incomplete);
   return ZYRA_OK;
+}
+
+// The read-back copier follows the session: packed 12-bit forms pass their 12 bits, and reduced
+// frames and the first IIDC2 family align their row tables.
+void recfile::prepare_copier(const record_source_description& description) {
+  constexpr int32_t reduced_row_alignment = 16;
+  constexpr int32_t twelve_bits = 4095;
+  constexpr uint32_t pass_all_values = 0xF;
+  constexpr uint32_t packing_of_form[] = {0, 0x40000000, 0x10000000, 0x20000000};
+  std::lock_guard guard(m_copierMutex);
+  const bool aligned_rows = description.dataReduction || is_iidc2_family1_model(description.model);
+  m_copier->set_row_table_alignment(aligned_rows ? reduced_row_alignment : 0);
+  const uint32_t packed = (static_cast<uint32_t>(description.dataForm) & form_unpack_mask) >> 8;
+  if (packed == 0) return;
+  const uint32_t flags = static_cast<uint32_t>(lut_flag::on) | packing_of_form[packed] | pass_all_values;
+  m_copier->build_lut({.flags = flags, .input_high = twelve_bits, .output_high = twelve_bits})
+      .ignore();  // a plain copy remains
 }
 
 result recfile::write_leading_blocks(const record_source_description& description) {
