@@ -147,6 +147,28 @@ result recfile::read_record(int32_t frame, int32_t view, record_place& place) {
                              bytes_read, place.reduced ? read_rule::up_to : read_rule::whole));
   place.bytesRead = bytes_read;
   if (place.slotOffset > static_cast<int64_t>(bytes_read)) return ZYRAERR_BLOCKSIZE;
+  return restore_header_entry(frame, view, place);
+}
+
+// The camera's frame header entry was kept in the record's frame information while the image took
+// its place; the first image of each entry bundle gets it back.
+result recfile::restore_header_entry(int32_t frame, int32_t view, const record_place& place) {
+  const record_source_description& description = m_session->description();
+  const record_view_tables& tables = m_session->m_tables[static_cast<std::size_t>(view)];
+  const bool own_entries = view == 0 || is_varying_size_form(description.dataForm);
+  const int32_t bundle = tables.headerEntry.bundle;
+  if (!description.headerEntries || !own_entries || !description.items.headerEntry || bundle < 1 ||
+      frame % bundle != 0 || place.reduced)
+    return ZYRA_OK;
+  int64_t images = 0;
+  for (const zyimg_view_entry& entry : m_session->m_entries)
+    images += int64_t{entry.frameBytes} * std::max(entry.framesPerRecord, 1);
+  const int64_t from = images + *description.items.headerEntry;
+  const int64_t to = tables.headerEntry.entryOffset;
+  const auto read = static_cast<int64_t>(place.bytesRead);
+  if (from < 0 || to < 0 || from + header_entry_bytes > read || to + header_entry_bytes > read)
+    return ZYRAERR_BLOCKSIZE;
+  std::memmove(m_readBuffer.data() + to, m_readBuffer.data() + from, header_entry_bytes);
   return ZYRA_OK;
 }
 
