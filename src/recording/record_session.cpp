@@ -309,7 +309,8 @@ result recfile::write_session_block(zyimg_block id) {
     return ZYRAERR_NOMEMORY;
   }
   const bool known = encode_block(id, block);
-  ZYRA_TRY(m_writer->write_block(*position, block));
+  // An empty metadata block takes no bytes, and there is nothing to write.
+  if (!block.empty()) ZYRA_TRY(m_writer->write_block(*position, block));
   if (*position + length > m_fileEnd) m_fileEnd = *position + length;
   std::lock_guard guard(m_blockMutex);
   m_session->mark(id, known ? block_state::complete : block_state::written_incomplete);
