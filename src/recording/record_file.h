@@ -190,6 +190,8 @@ class recfile final : private record_writer_events {
   zyimg_camera_info camera_info_of(const record_source_description& description) const;
   // False when a position the block refers to is not yet known.
   bool encode_block(zyimg_block id, std::span<std::byte> block) const;
+  bool encode_reference_block(zyimg_block id, std::span<std::byte> block) const;
+  void encode_item_block(zyimg_block id, std::span<std::byte> block) const;
   void encode_position_tables(std::span<std::byte> block, const zyimg_session_shape& shape) const;
   bool encode_frame_meta_index(std::span<std::byte> block, const zyimg_session_shape& shape) const;
   void encode_frame_meta(std::span<std::byte> block) const;

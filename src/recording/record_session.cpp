@@ -119,10 +119,10 @@ zyimg_item_head recfile::item_head(record_item item) const {
           .itemLayout = static_cast<uint16_t>(several ? (bundles ? 2 : 1) : 0)};
 }
 
-// Every position a block refers to, or false when one is not yet known.
-bool recfile::encode_block(zyimg_block id, std::span<std::byte> block) const {
-  record_session& session = *m_session;
-  const record_source_description& description = session.description();
+// The blocks that point at others, by their offsets from the session index; false while one of
+// those is not yet known.
+bool recfile::encode_reference_block(zyimg_block id, std::span<std::byte> block) const {
+  const record_session& session = *m_session;
   const zyimg_session_shape shape = session_shape(false);
   bool known = true;
   auto reference = [&](zyimg_block target, int64_t size) {
@@ -163,6 +163,22 @@ bool recfile::encode_block(zyimg_block id, std::span<std::byte> block) const {
           info ? info->offset : 0);
       break;
     }
+    case zyimg_block::processing_reference: {
+      std::optional<zyimg_reference> parameters = reference(zyimg_block::processing_parameters, 0);
+      encode_processing_reference(block, m_procActive, parameters ? parameters->offset : 0);
+      break;
+    }
+    default:
+      break;
+  }
+  return known;
+}
+
+// Where the frames carry their stamps, header entries and readout directions.
+void recfile::encode_item_block(zyimg_block id, std::span<std::byte> block) const {
+  const record_session& session = *m_session;
+  const record_source_description& description = session.description();
+  switch (id) {
     case zyimg_block::frame_stamp_info:
       encode_frame_stamp_info(block, item_head(description.items.frameStamp));
       break;
@@ -181,11 +197,28 @@ bool recfile::encode_block(zyimg_block id, std::span<std::byte> block) const {
     case zyimg_block::direction_info:
       encode_direction_info(block, item_head(description.items.direction), description.sessionFlag);
       break;
-    case zyimg_block::processing_reference: {
-      std::optional<zyimg_reference> parameters = reference(zyimg_block::processing_parameters, 0);
-      encode_processing_reference(block, m_procActive, parameters ? parameters->offset : 0);
+    default:
       break;
-    }
+  }
+}
+
+// Every position a block refers to, or false when one is not yet known.
+bool recfile::encode_block(zyimg_block id, std::span<std::byte> block) const {
+  record_session& session = *m_session;
+  const record_source_description& description = session.description();
+  const zyimg_session_shape shape = session_shape(false);
+  switch (id) {
+    case zyimg_block::session_index:
+    case zyimg_block::directory:
+    case zyimg_block::camera_info_reference:
+    case zyimg_block::processing_reference:
+      return encode_reference_block(id, block);
+    case zyimg_block::frame_stamp_info:
+    case zyimg_block::time_stamp_info:
+    case zyimg_block::header_entry_info:
+    case zyimg_block::direction_info:
+      encode_item_block(id, block);
+      return true;
     case zyimg_block::camera_info:
       encode_camera_info(block, camera_info_of(description), m_blockSizes);
       break;
@@ -196,14 +229,12 @@ bool recfile::encode_block(zyimg_block id, std::span<std::byte> block) const {
       encode_position_tables(block, shape);
       break;
     case zyimg_block::frame_meta_index:
-      known = encode_frame_meta_index(block, shape);
-      break;
+      return encode_frame_meta_index(block, shape);
     case zyimg_block::frame_meta:
       encode_frame_meta(block);
       break;
     case zyimg_block::session_meta_index:
-      known = encode_session_meta_index(block);
-      break;
+      return encode_session_meta_index(block);
     case zyimg_block::session_meta: {
       zyimg_writer out(block);
       out.put_bytes(0, session.m_sessionMeta.stored_text());
@@ -213,7 +244,7 @@ bool recfile::encode_block(zyimg_block id, std::span<std::byte> block) const {
     default:
       break;
   }
-  return known;
+  return true;
 }
 
 zyimg_camera_info recfile::camera_info_of(const record_source_description& description) const {
