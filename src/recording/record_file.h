@@ -95,6 +95,8 @@ class recfile final : private record_writer_events {
   result recfile_end_session();
   result recfile_pause();
   result recfile_resume();
+  // Sets a block's state; false when the session has no such block.
+  bool recfile_mark_block(zyimg_block id, block_state state);
   // Where a block of the current session lies, once every block before it has its length.
   std::optional<int64_t> recfile_block_position(zyimg_block id) const;
 

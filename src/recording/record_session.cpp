@@ -54,6 +54,11 @@ bool record_session::mark(zyimg_block id, block_state state) {
 
 void record_session::reset_states() { m_states.fill(block_state::not_written); }
 
+bool recfile::recfile_mark_block(zyimg_block id, block_state state) {
+  std::lock_guard guard(m_blockMutex);
+  return m_session != nullptr && m_session->mark(id, state);
+}
+
 // ---- lengths and positions ----
 
 zyimg_session_shape recfile::session_shape(bool full_capacity) const {

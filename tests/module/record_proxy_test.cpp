@@ -108,6 +108,27 @@ TEST_F(record_proxy_fixture, bad_handles_and_short_blocks_give_their_codes) {
   EXPECT_EQ(not_a_file, 0) << "an unknown handle is never followed";
 }
 
+TEST_F(record_proxy_fixture, a_create_block_of_the_least_size_gets_binary_capacities) {
+  m_path = (m_folder / "short.img").string();
+  zyrarec_create block{.size = 48, .path = m_path.c_str(), .maxFrames = 1};
+  ASSERT_EQ(send(ZYRAFN_REC_CREATE, &block, 48, nullptr), ZYRA_OK);
+  uint8_t binary[100] = {};
+  uint8_t item[32] = {32};
+  const int32_t binary_kind = 1;
+  const int32_t file = 0x1000000;
+  const void* data = binary;
+  const int32_t size = sizeof binary;
+  std::memcpy(item + 4, &binary_kind, 4);
+  std::memcpy(item + 8, &file, 4);
+  std::memcpy(item + 16, &data, sizeof data);
+  std::memcpy(item + 24, &size, 4);
+  ASSERT_EQ(send(ZYRAFN_REC_WRITEMETABLOCK, item, sizeof item, block.handle), ZYRA_OK);
+  int32_t stored = 0;
+  std::memcpy(&stored, item + 24, 4);
+  EXPECT_EQ(stored, 64);
+  ASSERT_EQ(send(ZYRAFN_REC_CLOSE, nullptr, 0, block.handle), ZYRA_OK);
+}
+
 TEST_F(record_proxy_fixture, a_create_that_fails_leaves_nothing_registered) {
   std::ofstream(m_folder / "taken.img") << "x";
   const std::string path = (m_folder / "taken.img").string();
