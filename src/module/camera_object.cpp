@@ -287,7 +287,10 @@ result zyraview::get_propertyname(bool internal, std::span<uint8_t> block) {
   return m_view->prop_getname(block, internal);
 }
 result zyraview::get_nextpropertyid(bool internal, int32_t id, int32_t& next, int32_t option) {
-  return m_view->prop_getnextid(id, next, option, internal);
+  uint32_t found = 0;
+  const result answer = m_view->prop_getnextid(static_cast<uint32_t>(id), found, option, internal);
+  next = static_cast<int32_t>(found);
+  return answer;
 }
 result zyraview::get_propertyarray(int32_t id, int32_t& kind, void*& pointer, int32_t& count) {
   return m_view->get_propertyarray(id, kind, pointer, count);

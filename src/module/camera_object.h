@@ -210,9 +210,6 @@ struct display_buffer {
   syncMutex mutex;
 };
 
-// Capture status as the host sees it.
-enum class capture_status : int32_t { busy = 1, ready = 2, not_ready = 3, not_set_up = 4 };
-
 // How frames reach the host.
 enum class buffer_mode : int32_t {
   none = 0,
