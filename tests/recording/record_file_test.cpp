@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -547,6 +548,64 @@ TEST_F(record_file_fixture, a_stalled_file_holds_up_no_capture_and_pause_drains_
   zyimg_reader file = read();
   ASSERT_EQ(file.sessions.size(), 2u);
   EXPECT_EQ(file.totalFrames, 4 + file.sessions[1].views[0].frameCount);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The camera as the record file sees it, counting the session ends it is told of.
+class counting_source final : public record_source {
+ public:
+  explicit counting_source(scripted_source& frames) : m_frames(frames) {}
+  std::optional<record_frame> frame(int32_t number) override { return m_frames.frame(number); }
+  int32_t slot_frame_number(int32_t number) override { return m_frames.slot_frame_number(number); }
+  bool offers_processing() override { return false; }
+  void detach() override {}
+  void on_record_event(uint32_t event, int64_t) override {
+    if (event == static_cast<uint32_t>(record_event::ended)) ++m_ended;
+  }
+  std::atomic<int32_t> m_ended{0};
+
+ private:
+  scripted_source& m_frames;
+};
+
+TEST_F(record_file_fixture, only_the_end_of_a_session_that_a_new_start_stops_is_kept_from_the_camera) {
+  create(2);
+  m_source = std::make_unique<scripted_source>(16, 64, image_top);
+  counting_source camera(*m_source);
+  ASSERT_EQ(m_record->recfile_attach_camera(&camera).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  EXPECT_EQ(camera.m_ended, 0) << "the start stopped that writer itself";
+
+  record_frames(1, 2);  // fills the session: its writer ends by itself
+  while (m_record->recfile_is_writing()) std::this_thread::yield();
+  while (camera.m_ended.load() < 1) std::this_thread::yield();
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  record_frames(3, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(camera.m_ended, 2) << "the new session's end reaches the camera";
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+}
+
+TEST_F(record_file_fixture, a_realignment_over_a_completed_session_is_refused_and_changes_nothing) {
+  create(100, 512);
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_start_session(describe({.alignment = 512})).code(), ZYRAERR_RECALIGNMENT);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.headerSize, 112);
+  ASSERT_EQ(file.sessions.size(), 1u);
+  expect_frames(file.sessions[0], 0, 2);
 }
 
 }  // namespace
