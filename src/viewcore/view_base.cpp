@@ -143,21 +143,12 @@ result viewbase::open(callback_fromview* owner) {
   }
   m_owner = owner;
   if (m_overrideXml != nullptr) apply_propertyoverrides(open_override_point.data()).ignore();  // nothing reported
-  take_requested_defaults();
+  // Writable properties with a default start with it as their requested value, unless an
+  // override has made them constant.
+  m_properties.apply_requested_defaults();
   commit_properties().ignore();    // always succeeds
   update_capabilities().ignore();  // the older calls' words are a driver's extra; the view is open
   return ZYRA_OK;
-}
-
-// Writable properties with a default start with it as their requested value, unless an override
-// has made them constant.
-void viewbase::take_requested_defaults() {
-  m_properties.apply_requested_defaults();
-  for (size_t slot = 0; slot < view_copy_count; ++slot) {
-    zyra_property* copy = m_properties.view_copy(slot);
-    if (copy == nullptr || copy->is_locked()) continue;
-    if (copy->is_writable() && copy->has_default()) copy->set_aux_value(copy->get_default());
-  }
 }
 
 result viewbase::finish_open() { return ZYRA_OK; }

@@ -722,10 +722,8 @@ class viewbase : public change_applier {
   result set_driver_setting(int32_t value);
   int32_t get_driver_setting() const { return m_driverSetting; }
 
-  // The effective property of this name, letter case aside and "." standing for a blank.
+  // The effective property of this name, letter case aside.
   zyra_property* find_effective_byname(std::string_view name);
-  // Writable properties with a default take it as their requested value, unless locked.
-  void take_requested_defaults();
 
   // Stops the remote-control pipe, whose requests reach the view's operations; the most derived
   // destructor calls it, since the view is half gone by the time ~viewbase runs.
@@ -870,7 +868,6 @@ class viewbase : public change_applier {
   std::optional<double> comparable_value(result& error, zyra_property& property, uint32_t id);
   void record_requested(zyra_property& property, uint32_t id, double value);
   result write_checked_value(zyra_property& property, uint32_t id, double value);
-  size_t catalogue_index_of(const zyra_property& property) const;
   int32_t device_whole(uint32_t index) const;
   void strip_listed_array_names();
   std::vector<zyra_property*> view_objects(zyra_property& property);
