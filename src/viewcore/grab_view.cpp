@@ -173,8 +173,8 @@ void viewgrab::stop_workers(bool force) {
   if (forced) apitrace_printf(0, "%s", "m_sendthread @ viewgrab is forced to terminate.");
   stop_worker(thread.CopyFrame, force, "thread.CopyFrame");
   stop_worker(thread.BufRecord, force, "thread.BufRecord");
-  stop_worker(thread.CopyData, force, "thread.CopyData");
   stop_worker(thread.MakeDelay, false, "thread.MakeDelay");
+  stop_worker(thread.CopyData, force, "thread.CopyData");
 }
 
 // ---- Open and close ----

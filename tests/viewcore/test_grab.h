@@ -217,7 +217,10 @@ class test_grabview : public viewgrab {
   imageformat deviceFormat{};
   double framePeriod = 0.01;
 
-  ~test_grabview() override { stop_workers(false); }
+  ~test_grabview() override {
+    stop_workers(false);
+    stop_pipelink();
+  }
 
   result get_device_pixelformat(imageformat& format) override {
     format = deviceFormat;
