@@ -20,13 +20,6 @@ int32_t channel_of(const grabbase3& port) {
   return bridge != nullptr ? bridge->channel_number() : -1;
 }
 
-// A bridge that got no reply bytes may ask for a pause before the line is read again.
-void pause_for_replywait(grabbase3& port) {
-  int32_t wait = 0;
-  if (port.get_serial_replywait(&wait).failed() || wait <= 0) return;
-  platform::sleep_ms(static_cast<uint32_t>(std::min(wait, serial_replywait_max_ms)));
-}
-
 // Reads on until a carriage return ends the line or the buffer is full. `received` bytes are in.
 result read_reply_line(grabbase3& port, std::span<char> reply, int32_t received, int32_t channel, int32_t sequence) {
   const auto room = static_cast<int32_t>(reply.size()) - 1;
@@ -48,6 +41,12 @@ result read_reply_line(grabbase3& port, std::span<char> reply, int32_t received,
 }
 
 }  // namespace
+
+void pause_for_replywait(grabbase3& port) {
+  int32_t wait = 0;
+  if (port.get_serial_replywait(&wait).failed() || wait <= 0) return;
+  platform::sleep_ms(static_cast<uint32_t>(std::min(wait, serial_replywait_max_ms)));
+}
 
 serial_lock::serial_lock(grabbase3& port, int32_t timeoutMs) : m_port(port) {
   m_port.lock_bridge();

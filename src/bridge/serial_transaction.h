@@ -18,6 +18,9 @@ inline constexpr int32_t serial_command_max = 255;
 // The longest pause a bridge may ask for after a command that got no reply bytes.
 inline constexpr int32_t serial_replywait_max_ms = 10000;
 
+// A bridge that got no reply bytes may ask for a pause, at most 10 s, before the line is read again.
+void pause_for_replywait(grabbase3& port);
+
 // Holds the bridge lock for its lifetime and, for a time-out above 0, the channel's reply time-out;
 // the previous time-out comes back at the end, unless the bridge answered none.
 class serial_lock {

@@ -168,10 +168,14 @@ viewgrab::viewgrab() {
 viewgrab::~viewgrab() { stop_workers(false); }
 
 void viewgrab::stop_workers(bool force) {
+  stop_capture_workers(force);
+  stop_send_thread(force);
+}
+
+void viewgrab::stop_send_thread(bool force) {
   bool forced = false;
   if (m_sendthread) m_sendthread->stop(&forced, force);
   if (forced) apitrace_printf(0, "%s", "m_sendthread @ viewgrab is forced to terminate.");
-  stop_capture_workers(force);
 }
 
 void viewgrab::stop_capture_workers(bool force) {
@@ -235,9 +239,7 @@ result viewgrab::open(callback_fromview* owner) {
 }
 
 result viewgrab::close(bool force) {
-  bool forced = false;
-  m_sendthread->stop(&forced, force);
-  if (forced) apitrace_printf(0, "%s", "m_sendthread @ viewgrab is forced to terminate.");
+  stop_send_thread(force);
   if (m_grabber != nullptr) {
     m_grabber->end_channel(force).ignore();  // the view closes whatever the bridge answers
     if (!is_usedbyother(0)) platform::sleep_ms(k_closeSettleMs);
@@ -361,6 +363,7 @@ result viewgrab::start_capture(int32_t frames) {
   // The copy worker runs before the grabber starts, so that a frame event that comes at once is
   // copied, and a one-frame snap ends.
   const int32_t previousFrames = m_captureFrameCount;
+  const bool wasRunning = thread.CopyFrame && thread.CopyFrame->is_running();
   m_captureFrameCount = frames >= 1 ? frames : m_bufferCount;
   if (thread.CopyFrame) thread.CopyFrame->set_running(true);
   if (m_frameEventKind == k_counterFrameEvents && m_frameTracking.has(frame_tracking::counters_in_frames) &&
@@ -375,7 +378,7 @@ result viewgrab::start_capture(int32_t frames) {
     m_softTriggerCount = frames;
   } else if (result started = m_grabber->start_capture(frames); started.failed()) {
     m_captureFrameCount = previousFrames;
-    if (thread.CopyFrame) thread.CopyFrame->set_running(false);
+    if (thread.CopyFrame) thread.CopyFrame->set_running(wasRunning);
     return started;
   }
   return ZYRA_OK;
@@ -403,7 +406,8 @@ result viewgrab::stop_capture_hook(int32_t) {
 result viewgrab::fire_trigger(int32_t, int32_t argument) {
   if (argument < 0) return ZYRA_OK;
   if (argument > 0) return ZYRAERR_INVALIDPARAM;
-  return m_grabber->fire_trigger(0);
+  ZYRA_TRY(m_grabber->fire_trigger(0));
+  return ZYRA_OK;
 }
 
 result viewgrab::set_frameeventmode(int32_t mode) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
-#include "platform/time.h"
+#include "base/sync_objects.h"
+#include "platform/handle.h"
 #include "test_grab.h"
 #include "zyra/bridge.h"
 #include "zyra/host.h"
@@ -19,15 +21,9 @@ namespace {
 // A driver whose subarray always fits, so that capture setup reaches its
 // workers.
 class capture_view : public test::test_grabview {
-public:
-  result get_binned_subarraylimits(subarraylimits &, int32_t,
-                                   int32_t) override {
-    return ZYRA_OK;
-  }
-  bool calc_binned_regions(const subarraylimits &, frameregion &,
-                           frameregion &) override {
-    return fits;
-  }
+ public:
+  result get_binned_subarraylimits(subarraylimits&, int32_t, int32_t) override { return ZYRA_OK; }
+  bool calc_binned_regions(const subarraylimits&, frameregion&, frameregion&) override { return fits; }
   bool fits = true;
 };
 
@@ -40,7 +36,7 @@ struct grab_view_fixture : ::testing::Test {
     view.m_grabber = &grabber;
     view.m_port = &grabber;
   }
-  result private_request(int32_t code, void *buf, int32_t bufsize) {
+  result private_request(int32_t code, void* buf, int32_t bufsize) {
     zyraparam request{};
     request.code = code;
     request.buf = buf;
@@ -49,8 +45,7 @@ struct grab_view_fixture : ::testing::Test {
   }
 };
 
-TEST_F(grab_view_fixture,
-       an_open_whose_separate_port_fails_ends_the_grabber_channel) {
+TEST_F(grab_view_fixture, an_open_whose_separate_port_fails_ends_the_grabber_channel) {
   test::scripted_grabber port;
   port.codeResults[GRABREQ_CHANNEL_BEGIN] = ZYRAERR_NOCONNECTION;
   view.m_port = &port;
@@ -61,12 +56,9 @@ TEST_F(grab_view_fixture,
   EXPECT_TRUE(view.m_eventCaps.none());
 }
 
-TEST_F(
-    grab_view_fixture,
-    an_open_offers_the_channel_events_and_registers_the_callback_when_asked) {
+TEST_F(grab_view_fixture, an_open_offers_the_channel_events_and_registers_the_callback_when_asked) {
   grabber.values[GRABITEM_CHANNEL_FLAGS] = 0x2 | 0x20000;
-  view.m_viewFlags.set(grab_view_flag::callback_at_open)
-      .set(grab_view_flag::set_item_10011b1);
+  view.m_viewFlags.set(grab_view_flag::callback_at_open).set(grab_view_flag::set_item_10011b1);
   ASSERT_TRUE(view.open(&owner).succeeded());
   EXPECT_TRUE(view.m_eventCaps.has(host_event::exposure_end));
   EXPECT_TRUE(view.m_eventCaps.has(host_event::event_20000));
@@ -85,24 +77,13 @@ TEST_F(grab_view_fixture, the_software_trigger_answers_by_its_argument) {
     int32_t requests;
   };
   const trigger_case cases[] = {
-      {.argument = -1,
-       .grabberAnswer = ZYRA_OK,
-       .answer = ZYRA_OK,
-       .requests = 0},
-      {.argument = 1,
-       .grabberAnswer = ZYRA_OK,
-       .answer = ZYRAERR_INVALIDPARAM,
-       .requests = 0},
-      {.argument = 0,
-       .grabberAnswer = ZYRA_OK,
-       .answer = ZYRA_OK,
-       .requests = 1},
-      {.argument = 0,
-       .grabberAnswer = ZYRAERR_NOTREADY,
-       .answer = ZYRAERR_NOTREADY,
-       .requests = 1},
+      {.argument = -1, .grabberAnswer = ZYRA_OK, .answer = ZYRA_OK, .requests = 0},
+      {.argument = 1, .grabberAnswer = ZYRA_OK, .answer = ZYRAERR_INVALIDPARAM, .requests = 0},
+      {.argument = 0, .grabberAnswer = ZYRA_OK, .answer = ZYRA_OK, .requests = 1},
+      {.argument = 0, .grabberAnswer = 7, .answer = ZYRA_OK, .requests = 1},
+      {.argument = 0, .grabberAnswer = ZYRAERR_NOTREADY, .answer = ZYRAERR_NOTREADY, .requests = 1},
   };
-  for (const trigger_case &c : cases) {
+  for (const trigger_case& c : cases) {
     SCOPED_TRACE(c.argument);
     test::scripted_grabber trigger;
     trigger.codeResults[GRABREQ_FIRE_TRIGGER] = c.grabberAnswer;
@@ -112,27 +93,22 @@ TEST_F(grab_view_fixture, the_software_trigger_answers_by_its_argument) {
   }
 }
 
-TEST_F(
-    grab_view_fixture,
-    capture_setup_makes_the_workers_once_and_refuses_a_subarray_that_does_not_fit) {
+TEST_F(grab_view_fixture, capture_setup_makes_the_workers_once_and_refuses_a_subarray_that_does_not_fit) {
   ASSERT_TRUE(view.setup_capture(1, 4).succeeded());
-  qThreadCopyFrame *copier = view.thread.CopyFrame.get();
+  qThreadCopyFrame* copier = view.thread.CopyFrame.get();
   ASSERT_NE(copier, nullptr);
   EXPECT_NE(view.thread.BufRecord, nullptr);
   EXPECT_NE(view.thread.MakeDelay, nullptr);
   EXPECT_EQ(view.thread.CopyData, nullptr) << "no auxiliary data buffers";
   ASSERT_TRUE(view.setup_capture(1, 4).succeeded());
   EXPECT_EQ(view.thread.CopyFrame.get(), copier);
-  EXPECT_EQ(grabber.count_item(GRABREQ_SETVALUE, GRABITEM_CAPTURE_FRAMECOUNT),
-            2);
+  EXPECT_EQ(grabber.count_item(GRABREQ_SETVALUE, GRABITEM_CAPTURE_FRAMECOUNT), 2);
 
   view.fits = false;
   EXPECT_EQ(view.setup_capture(0, -1).code(), ZYRAERR_INVALIDSUBARRAY);
 }
 
-TEST_F(
-    grab_view_fixture,
-    capture_start_runs_the_copy_worker_first_and_undoes_it_when_the_grabber_refuses) {
+TEST_F(grab_view_fixture, capture_start_runs_the_copy_worker_first_and_undoes_it_when_the_grabber_refuses) {
   ASSERT_TRUE(view.setup_capture(0, -1).succeeded());
   view.m_bufferCount = 6;
   ASSERT_TRUE(view.start_capture(0).succeeded());
@@ -147,8 +123,7 @@ TEST_F(
   EXPECT_FALSE(view.thread.CopyFrame->is_running());
 }
 
-TEST_F(grab_view_fixture,
-       a_deferred_start_waits_for_the_first_software_trigger) {
+TEST_F(grab_view_fixture, a_deferred_start_waits_for_the_first_software_trigger) {
   ASSERT_TRUE(view.setup_capture(1, -1).succeeded());
   view.m_softTrigger = 1;
   view.m_softTriggerTarget = 1;
@@ -160,16 +135,14 @@ TEST_F(grab_view_fixture,
 
 TEST(register_supported_codes, a_code_outside_the_families_ends_the_list) {
   test::test_grabview view;
-  const int32_t further[] = {static_cast<int32_t>(0xC00181E1u), 0x1234,
-                             static_cast<int32_t>(0xC00281E3u), 0};
+  const int32_t further[] = {static_cast<int32_t>(0xC00181E1u), 0x1234, static_cast<int32_t>(0xC00281E3u), 0};
   view.register_supported_codes(0x55, further);
-  EXPECT_EQ(view.m_extCodes,
-            (std::vector<int32_t>{static_cast<int32_t>(0xC00181E1u), 0x55}));
+  EXPECT_EQ(view.m_extCodes, (std::vector<int32_t>{static_cast<int32_t>(0xC00181E1u), 0x55}));
 }
 
 TEST_F(grab_view_fixture, private_serial_requests_check_their_blocks) {
   struct block_case {
-    const char *name;
+    const char* name;
     int32_t code;
     bool withBuffer;
     int32_t bufsize;
@@ -206,54 +179,74 @@ TEST_F(grab_view_fixture, private_serial_requests_check_their_blocks) {
        .withBuffer = false,
        .bufsize = 0,
        .answer = ZYRAERR_UNKNOWNMSGID},
-      {.name = "unknown code",
-       .code = 0x0FFD,
-       .withBuffer = true,
-       .bufsize = 64,
-       .answer = ZYRAERR_UNKNOWNMSGID},
+      {.name = "unknown code", .code = 0x0FFD, .withBuffer = true, .bufsize = 64, .answer = ZYRAERR_UNKNOWNMSGID},
   };
-  for (const block_case &c : cases) {
+  for (const block_case& c : cases) {
     SCOPED_TRACE(c.name);
     uint8_t block[64]{};
-    EXPECT_EQ(private_request(c.code, c.withBuffer ? block : nullptr, c.bufsize)
-                  .code(),
-              c.answer);
+    EXPECT_EQ(private_request(c.code, c.withBuffer ? block : nullptr, c.bufsize).code(), c.answer);
   }
   EXPECT_TRUE(grabber.serial_sent().empty());
 }
 
-TEST_F(grab_view_fixture,
-       a_blocked_serial_line_refuses_the_exchanges_untouched) {
+TEST_F(grab_view_fixture, a_blocked_serial_line_refuses_the_exchanges_untouched) {
   view.m_viewFlags.set(grab_view_flag::check_serial_blocked);
   grabber.values[GRABITEM_SERIAL_BLOCKED] = 1;
   char text[16] = "?ID\r";
-  EXPECT_EQ(private_request(ZYRAFN_VIEW_SERIALTEXT, text, sizeof text).code(),
-            ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(private_request(ZYRAFN_VIEW_SERIALTEXT, text, sizeof text).code(), ZYRAERR_NOTSUPPORT);
   grabber.values[GRABITEM_SERIAL_BLOCKED] = 0;
   grabber.serialChunks = {"ID1\r"};
-  EXPECT_EQ(private_request(ZYRAFN_VIEW_SERIALTEXT, text, sizeof text).code(),
-            3);
+  EXPECT_EQ(private_request(ZYRAFN_VIEW_SERIALTEXT, text, sizeof text).code(), 3);
   EXPECT_STREQ(text, "ID1");
   EXPECT_EQ(grabber.serial_sent(), std::vector<std::string>{"?ID\r"});
 }
 
-TEST_F(grab_view_fixture,
-       a_queued_text_goes_out_on_the_send_thread_after_open) {
+// A host listener: it hears replies while its gate is signalled and tells the test each one.
+struct host_listener {
+  platform::unique_handle gate{platform::create_event(true, true)};
+  syncEvent heard;
+  std::string reply;
+
+  host_listener() { heard.create(); }
+  static void hear(int32_t, const char* text, int32_t length, void* user) {
+    auto& self = *static_cast<host_listener*>(user);
+    self.reply.assign(text, static_cast<size_t>(length));
+    self.heard.set();
+  }
+  // The 32-byte entry of the host's add and remove requests.
+  std::array<uint8_t, listener_entry_bytes> entry() {
+    std::array<uint8_t, listener_entry_bytes> bytes{};
+    void* handle = gate.get();
+    auto* callback = &hear;
+    void* user = this;
+    std::memcpy(bytes.data() + 8, &handle, sizeof handle);
+    std::memcpy(bytes.data() + 16, &callback, sizeof callback);
+    std::memcpy(bytes.data() + 24, &user, sizeof user);
+    return bytes;
+  }
+};
+
+TEST_F(grab_view_fixture, a_queued_text_goes_out_on_the_send_thread_and_its_reply_reaches_the_listeners) {
+  host_listener listener;
+  std::array<uint8_t, listener_entry_bytes> entry = listener.entry();
+  EXPECT_EQ(private_request(ZYRAFN_VIEW_ADDLISTENERS, entry.data(), listener_entry_bytes).code(), listener_entry_bytes);
+  EXPECT_EQ(private_request(ZYRAFN_VIEW_ADDLISTENERS, entry.data(), listener_entry_bytes).code(), ZYRAERR_BUSY);
   ASSERT_TRUE(view.open(&owner).succeeded());
-  const char *text = "RUN\r";
+  const char* text = "RUN\r";
   uint8_t block[16]{};
-  const int32_t length = -1; // taken as unsigned: the text's terminator ends it
+  const int32_t length = -1;  // taken as unsigned: the text's terminator ends it
   std::memcpy(block, &text, sizeof text);
   std::memcpy(block + 8, &length, sizeof length);
   grabber.serialChunks = {"OK\r"};
-  EXPECT_EQ(
-      private_request(ZYRAFN_VIEW_QUEUESERIALTEXT, block, sizeof block).code(),
-      ZYRA_OK);
-  for (int i = 0; i < 500 && grabber.serial_sent().empty(); ++i)
-    platform::sleep_ms(2);
-  view.close(false).ignore();
+  EXPECT_EQ(private_request(ZYRAFN_VIEW_QUEUESERIALTEXT, block, sizeof block).code(), ZYRA_OK);
+  ASSERT_EQ(listener.heard.wait(10000), sync_wait::done);
+  EXPECT_EQ(listener.reply, "OK");
   EXPECT_EQ(grabber.serial_sent(), std::vector<std::string>{"RUN\r"});
+  view.close(false).ignore();
+  EXPECT_EQ(private_request(ZYRAFN_VIEW_REMOVELISTENERS, entry.data(), listener_entry_bytes).code(),
+            listener_entry_bytes);
+  EXPECT_EQ(view.m_replyListeners.size(), 0u);
 }
 
-} // namespace
-} // namespace zyra
+}  // namespace
+}  // namespace zyra
