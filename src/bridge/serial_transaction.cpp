@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "base/api_trace.h"
@@ -87,12 +88,20 @@ result serial_sendrecv(grabbase3& port, int32_t timeoutMs, std::span<char> reply
 
 result serial_sendrecvf(grabbase3& port, int32_t timeoutMs, std::span<char> reply, const char* format, ...) {
   if (format == nullptr) return serial_sendrecv(port, timeoutMs, reply, nullptr);
-  char command[serial_command_max + 1];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(command, sizeof command, format, arguments);
+  va_list measuring;
+  va_copy(measuring, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length < 0) {
+    va_end(arguments);
+    return ZYRAERR_INVALIDPARAM;
+  }
+  std::string command(static_cast<size_t>(length), '\0');
+  std::vsnprintf(command.data(), command.size() + 1, format, arguments);
   va_end(arguments);
-  return serial_sendrecv(port, timeoutMs, reply, command);
+  return serial_sendrecv(port, timeoutMs, reply, command.c_str());
 }
 
 }  // namespace zyra

@@ -245,9 +245,7 @@ result viewgrab::close(bool force) {
     if (!is_usedbyother(0)) platform::sleep_ms(k_closeSettleMs);
   }
   stop_capture_workers(force);
-  m_effective.clear();
-  m_state.clear(view_state::open);
-  return ZYRA_OK;
+  return viewbase::close(force);
 }
 
 // ---- Private requests ----
@@ -286,12 +284,12 @@ result viewgrab::handle_privatemessage(const zyraparam& request) {
       if (is_serial_blocked()) return ZYRAERR_NOTSUPPORT;
       if (m_port == nullptr) return ZYRAERR_NOTREADY;
       return serial_binary_request(*m_port, block);
-    case ZYRAFN_VIEW_COMMITPROPERTIES:
-      commit_properties().ignore();  // the request always passes on to the caller's own handling
+    case ZYRAFN_VIEW_COMMITPROPERTIES: {
+      // Committed values are a new setup: the next capture sets up again.
+      const result passed = viewbase::handle_privatemessage(request);
       m_captureSetUp = false;
-      return ZYRAERR_UNKNOWNMSGID;
-    case ZYRAFN_VIEW_RELOADBACKFOCUS:
-      return apply_backfocus_banks();
+      return passed;
+    }
     case ZYRAFN_VIEW_SERIALTEXT: {
       if (bytes == nullptr || request.bufsize < 1) return ZYRAERR_INVALIDPARAM;
       if (is_serial_blocked()) return ZYRAERR_NOTSUPPORT;
@@ -300,7 +298,7 @@ result viewgrab::handle_privatemessage(const zyraparam& request) {
       return serial_text_request(*m_port, timeout, {reinterpret_cast<char*>(bytes), size});
     }
     default:
-      return ZYRAERR_UNKNOWNMSGID;
+      return viewbase::handle_privatemessage(request);
   }
 }
 
