@@ -9,6 +9,7 @@
 #include "frames/image_format.h"
 #include "imageops/correction_pipeline.h"
 #include "platform/time.h"
+#include "viewcore/device_values.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/bridge.h"
@@ -117,13 +118,6 @@ void stop_worker(std::unique_ptr<Worker>& worker, bool force, const char* label)
   worker.reset();
 }
 
-// The value of a property the device side reads, when it has one.
-std::optional<double> readable_value(const property_table& table, size_t index) {
-  const zyra_property* property = table.device(index);
-  if (property == nullptr || !property->is_readable()) return std::nullopt;
-  return property->get_elementvalue(0);
-}
-
 void offer_line_array(property_table& table, const line_array_family& family, int32_t lines, int32_t height) {
   lines = std::clamp(lines, 0, family.elements);
   if (zyra_property* count = table.device(family.count_index)) {
@@ -153,7 +147,7 @@ void offer_line_array(property_table& table, const line_array_family& family, in
 }
 
 int32_t whole_value(const zyra_property* property) {
-  return property != nullptr ? static_cast<int32_t>(property->get_elementvalue(0)) : 0;
+  return property != nullptr ? truncated_int(property->get_elementvalue(0)) : 0;
 }
 
 }  // namespace
@@ -353,7 +347,7 @@ result viewgrab::setup_capture(int32_t kind, int32_t frames) {
 }
 
 result viewgrab::start_capture(int32_t frames) {
-  m_directReady = readable_value(m_properties, prop_index::capture_mode).value_or(1) ==
+  m_directReady = readable_int(m_properties, prop_index::capture_mode).value_or(1) ==
                   propvalue::capture_mode::back_focus_calibration;
   if (!m_viewFlags.has(grab_view_flag::callback_at_open)) {
     m_grabber->set_event_callback(grabber_event_callback, this).ignore();  // as at open
@@ -426,7 +420,7 @@ result viewgrab::get_devicestring(int32_t id, char* buffer, int32_t size) {
 
 bool viewgrab::is_primarybuffer_mode() {
   if (m_frameTracking.has(frame_tracking::embedded_stamp)) return true;
-  return readable_value(m_properties, prop_index::primary_buffer_mode) == propvalue::primary_buffer_mode::direct;
+  return readable_equals(m_properties, prop_index::primary_buffer_mode, propvalue::primary_buffer_mode::direct);
 }
 
 result viewgrab::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
@@ -478,13 +472,13 @@ void viewgrab::setup_selectedlines_properties() {
 }
 
 void viewgrab::update_multiline_effective() {
-  const std::optional<double> mode = m_opening ? std::nullopt : readable_value(m_properties, prop_index::sensor_mode);
-  const bool multiLine = static_cast<int32_t>(mode.value_or(m_driverWord)) == propvalue::sensor_mode::multi_line;
+  const std::optional<int32_t> mode = m_opening ? std::nullopt : readable_int(m_properties, prop_index::sensor_mode);
+  const bool multiLine = mode.value_or(m_driverWord) == propvalue::sensor_mode::multi_line;
   zyra_property* count = m_properties.device(k_multiLines.count_index);
   if (count == nullptr) return;
   count->set_effective(multiLine);
   const int32_t used = multiLine ? whole_value(count) : 0;
-  const int32_t lines = std::clamp(static_cast<int32_t>(count->get_max()), 0, k_multiLines.elements);
+  const int32_t lines = std::clamp(truncated_int(count->get_max()), 0, k_multiLines.elements);
   for (int32_t i = 0; i < lines; ++i) {
     const auto element = static_cast<size_t>(i);
     for (size_t first : {k_multiLines.position_index, k_multiLines.size_index}) {
@@ -500,23 +494,44 @@ result viewgrab::subarray_to_device(int32_t& x, int32_t& y, int32_t& width, int3
   const int32_t vs = whole_value(m_properties.host(prop_index::subarray_vsize));
   const zyra_property* hsize = m_properties.host(prop_index::subarray_hsize);
   const zyra_property* vsize = m_properties.host(prop_index::subarray_vsize);
-  const int32_t hm = hsize != nullptr ? static_cast<int32_t>(hsize->get_max()) : 0;
-  const int32_t vm = vsize != nullptr ? static_cast<int32_t>(vsize->get_max()) : 0;
+  const int32_t hm = hsize != nullptr ? truncated_int(hsize->get_max()) : 0;
+  const int32_t vm = vsize != nullptr ? truncated_int(vsize->get_max()) : 0;
   // The window from the right and from the bottom of the host image.
   const int32_t fromRight = hm - hs - hp;
   const int32_t fromBottom = vm - vs - vp;
   struct window {
     int32_t x, y, width, height;
   };
-  const window windows[] = {
-      {hp, vp, hs, vs},         {fromRight, vp, hs, vs},
-      {hp, fromBottom, hs, vs}, {fromRight, fromBottom, hs, vs},
-      {vp, fromRight, vs, hs},  {fromBottom, fromRight, vs, hs},
-      {fromBottom, hp, vs, hs}, {vp, hp, vs, hs},
-  };
+  // By the orientation the device delivers: the inverse of `subarray_to_host`.
   const int32_t code = orientation_code();
-  if (code < 0 || code >= static_cast<int32_t>(std::size(windows))) return ZYRA_OK;
-  const window& device = windows[code];
+  if (code < 0 || code >= orientation_count) return ZYRA_OK;
+  window device{};
+  switch (static_cast<orientation>(code)) {
+    case orientation::normal:
+      device = {hp, vp, hs, vs};
+      break;
+    case orientation::mirror:
+      device = {fromRight, vp, hs, vs};
+      break;
+    case orientation::flip:
+      device = {hp, fromBottom, hs, vs};
+      break;
+    case orientation::half_turn:
+      device = {fromRight, fromBottom, hs, vs};
+      break;
+    case orientation::turn_right:
+      device = {vp, fromRight, vs, hs};
+      break;
+    case orientation::turn_right_flip:
+      device = {fromBottom, fromRight, vs, hs};
+      break;
+    case orientation::turn_left:
+      device = {fromBottom, hp, vs, hs};
+      break;
+    case orientation::transpose:
+      device = {vp, hp, vs, hs};
+      break;
+  }
   x = device.x;
   y = device.y;
   width = device.width;

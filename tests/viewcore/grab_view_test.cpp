@@ -201,6 +201,36 @@ TEST_F(grab_view_fixture, a_blocked_serial_line_refuses_the_exchanges_untouched)
   EXPECT_EQ(grabber.serial_sent(), std::vector<std::string>{"?ID\r"});
 }
 
+TEST_F(grab_view_fixture, a_host_subarray_goes_back_to_the_sensor_under_every_orientation) {
+  ASSERT_TRUE(view.build_property_table().succeeded());
+  const struct {
+    uint32_t index;
+    double min, max, step, value;
+  } offered[] = {
+      {prop_index::output_data_orientation, 1, 3, 1, 1}, {prop_index::output_data_rotation, 0, 270, 90, 0},
+      {prop_index::subarray_hpos, 0, 2047, 1, 100},      {prop_index::subarray_hsize, 1, 2048, 1, 500},
+      {prop_index::subarray_vpos, 0, 1023, 1, 200},      {prop_index::subarray_vsize, 1, 1024, 1, 300},
+  };
+  for (const auto& o : offered) {
+    zyra_property& property = *view.m_properties.host(o.index);
+    property.set_attribute(prop_attr::readable | prop_attr::writable);
+    property.set_range(o.min, o.max, o.step);
+    property.set_value(o.value);
+  }
+  view.clone_geometry_properties();
+  for (int32_t choice = 1; choice <= 3; ++choice) {
+    for (int32_t rotation = 0; rotation < 360; rotation += 90) {
+      SCOPED_TRACE(::testing::Message() << "choice " << choice << ", rotation " << rotation);
+      view.m_properties.device(prop_index::output_data_orientation)->set_value(choice);
+      view.m_properties.device(prop_index::output_data_rotation)->set_value(rotation);
+      view.sync_host_subarray(true, true);
+      std::array<int32_t, 4> sensor{};
+      ASSERT_TRUE(view.subarray_to_device(sensor[0], sensor[1], sensor[2], sensor[3]).succeeded());
+      EXPECT_EQ(sensor, (std::array<int32_t, 4>{100, 200, 500, 300}));
+    }
+  }
+}
+
 // A host listener: it hears replies while its gate is signalled and tells the test each one.
 struct host_listener {
   platform::unique_handle gate{platform::create_event(true, true)};
