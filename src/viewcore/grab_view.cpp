@@ -10,6 +10,7 @@
 #include "imageops/correction_pipeline.h"
 #include "platform/time.h"
 #include "viewcore/device_values.h"
+#include "viewcore/grab_events.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/bridge.h"
@@ -101,11 +102,6 @@ void insert_sorted(std::vector<int32_t>& codes, int32_t code) {
   auto at = std::lower_bound(codes.begin(), codes.end(), code);
   if (at != codes.end() && *at == code) return;
   codes.insert(at, code);
-}
-
-int32_t grabber_event_callback(void* context, int32_t event, int32_t argument, double value) {
-  static_cast<viewgrab*>(context)->on_grabber_event(static_cast<uint32_t>(event), argument, value);
-  return 0;
 }
 
 // Stops a worker and says so in the trace when it had to be given up.
@@ -216,7 +212,7 @@ result viewgrab::open(callback_fromview* owner) {
   }
   collect_event_caps();
   if (m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_callback, this).ignore();  // a bridge without events still captures
+    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // a bridge without events still captures
   }
   const result opened = viewbase::open(owner);
   if (opened.failed()) {
@@ -347,10 +343,10 @@ result viewgrab::setup_capture(int32_t kind, int32_t frames) {
 }
 
 result viewgrab::start_capture(int32_t frames) {
-  m_directReady = readable_int(m_properties, prop_index::capture_mode).value_or(1) ==
+  m_directReady = readable_value(m_properties, prop_index::capture_mode).value_or(1) ==
                   propvalue::capture_mode::back_focus_calibration;
   if (!m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_callback, this).ignore();  // as at open
+    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // as at open
   }
   // The copy worker runs before the grabber starts, so that a frame event that comes at once is
   // copied, and a one-frame snap ends.
