@@ -27,11 +27,6 @@ namespace zyra {
 
 class framebuf;
 class grabbase3;
-class qThreadBufRecord;
-class qThreadCopyData;
-class qThreadCopyFrame;
-class qThreadMakeDelay;
-class qThreadSend;
 struct caller_copy;
 struct copy_options;
 struct copy_window;
@@ -616,7 +611,7 @@ class viewgrab : public viewbase, public capture_work {
   } thread;
 
  protected:
-  // Stops the send thread and the four workers; the most derived destructor calls it.
+  // Stops the four workers and the send thread; the most derived destructor calls it.
   void stop_workers(bool force);
 
  private:
@@ -631,6 +626,7 @@ class viewgrab : public viewbase, public capture_work {
   void create_workers();
   // Stops and deletes the four capture workers; a closed view makes them anew at capture setup.
   void stop_capture_workers(bool force);
+  void stop_send_thread(bool force);
 };
 
 }  // namespace zyra
