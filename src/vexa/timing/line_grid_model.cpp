@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/line_grid_terms.h"
 
 namespace zyra {
 
 namespace {
 
-constexpr int32_t k_sheet_extra_lines = 9;   // line periods of the 'L' and 'D' frames
+using namespace line_grid;
+
 constexpr int32_t k_interval_clocks = 2592;  // the line interval outside the line modes
 constexpr int32_t k_level_delay_lines = 5;   // the level trigger's readout delay
 constexpr int32_t k_esn_extra_lines = 2;     // around the "ESN" lines of a frame start
@@ -43,27 +45,10 @@ grid_mode mode_of(const vexa_camstate& camera) {
           .noFloor = (static_cast<uint32_t>(ssw) & k_ssw_no_floor) != 0};
 }
 
-double seconds(double clocks, const vexa_camstate& camera) { return clocks_to_seconds(clocks, camera.m_timingClock); }
-
 // The lines of the 'L' and 'D' frames: the "SVW" or "SDV" height in window mode, else the sensor.
 int32_t sheet_lines(const vexa_camstate& camera, const grid_mode& mode) {
   if (mode.lineMode) return mode.smdWindow ? camera.m_cmdSVW.get_adjustedvalue() : camera.m_sensorHeight;
   return mode.smdWindow ? camera.m_cmdSDV.get_current(cmd_SDHV::first_size) : camera.m_sensorHeight / 2;
-}
-
-// Whole line periods of t, a remainder of one clock or more counting as one more.
-double whole_lines(double clock, double t, int32_t line_clocks) {
-  double n = std::floor(clock * t / line_clocks);
-  if (clock * t - n * line_clocks >= 1) n += 1;
-  return n;
-}
-
-double floor_to(double value, double step) { return step > 0 ? std::floor(value / step) * step : value; }
-double ceil_to(double value, double step) { return step > 0 ? std::ceil(value / step) * step : value; }
-
-int32_t oph_extra_lines(const vexa_camstate& camera) {
-  int32_t minimum = camera.m_cmdOPH.get_range(0).value_or(cmd_long::range{0, 0, 0}).min;
-  return std::max(0, camera.m_cmdOPH.get_adjustedvalue(1) - minimum);
 }
 
 }  // namespace
@@ -149,28 +134,7 @@ std::optional<double> timinginfo_Z50145::get_lineinterval(const vexa_camstate& c
 }
 
 std::optional<double> timinginfo_Z50145::get_linetime(const vexa_camstate& camera) const {
-  grid_mode mode = mode_of(camera);
-  const cmd_char& smd = camera.m_cmdSMD;
-  bool smd_window = smd.is_supported() && smd.is_value('W');
-  int32_t lines;
-  int32_t extra;
-  if (mode.lineMode) {
-    lines = smd_window ? camera.m_cmdSVW.get_adjustedvalue() : camera.m_sensorHeight;
-    extra = k_sheet_extra_lines;
-  } else {
-    lines = smd_window ? camera.m_cmdSDV.get_current(cmd_SDHV::first_size) : camera.m_sensorHeight / 2;
-    const cmd_char& amd = camera.m_cmdAMD;
-    const cmd_char& wmd = camera.m_cmdWMD;
-    bool wave_external = amd.is_value('W') && (wmd.is_value('E') || wmd.is_value('L') || wmd.is_value('R'));
-    if (mode.windowMode) {
-      extra = k_sheet_extra_lines;
-    } else if (smd.is_supported() && smd.is_allowed('W') && (wave_external || amd.is_value('E') || smd.is_value('W'))) {
-      extra = 0;
-    } else {
-      extra = m_params.extraLines;
-    }
-  }
-  return seconds((double(extra) + lines) * get_lineclocks(camera), camera);
+  return frame_line_time(camera, m_params.extraLines, get_lineclocks(camera));
 }
 
 std::optional<double> timinginfo_Z50145::get_readoutdelay(const vexa_camstate& camera) const {
@@ -263,8 +227,7 @@ timing_status timinginfo_Z50145::round_exposure(const vexa_camstate& camera, dou
     lo = floor->cap;
     if (lo > line) lo = floor_to(line, aet.step);
   }
-  double n = h > 0 ? whole_lines(camera.m_timingClock, time, h) : 0;
-  out = std::max(std::min(floor_to(seconds(n * h, camera), aet.step), hi), lo);
+  out = round_to_periods(camera, time, h, aet.step, lo, hi);
   return timing_status::done;
 }
 
@@ -273,16 +236,7 @@ timing_status timinginfo_Z50145::step_exposure(const vexa_camstate& camera, doub
   if (!mode.lineMode && !mode.windowMode) return timinginfo::step_exposure(camera, time, a);
   timing_range range;
   get_exposurerange(camera, range);
-  int32_t h = get_lineclocks(camera);
-  if (h <= 0) return timing_status::not_supported;
-  double clock = camera.m_timingClock;
-  double n = whole_lines(clock, time, h);
-  if (!std::isfinite(n) || (a < 0 && -double(a) > n)) return timing_status::out_of_range;
-  n += a;
-  double clocks = n * h;
-  if (clock * range.min - h >= clocks || clocks >= h + clock * range.max) return timing_status::out_of_range;
-  time = seconds(clocks, camera);
-  return timing_status::done;
+  return step_periods(camera, time, a, range, get_lineclocks(camera));
 }
 
 double timinginfo_Z50145::extra_lines_time(const vexa_camstate& camera, int32_t lines) const {

@@ -1,6 +1,7 @@
-// The line-grid timing of the Z50145 cameras: every exposure, frame and delay is a whole number of
-// line periods of a fixed clock count, and the line, window and per-wave modes ('L', 'D', 'W')
-// replace the exposure by their own times. The numbers of a camera family are one record.
+// The line-grid timing of the Z50145 and Z50117-22 cameras: every exposure, frame and delay is a
+// whole number of line periods of a fixed clock count, and the line, window and per-wave modes
+// ('L', 'D', 'W') replace the exposure by their own times. The numbers of a camera family are one
+// record; the two families read it in their own ways.
 #pragma once
 
 #include <memory>
@@ -77,9 +78,59 @@ class timinginfo_Z50145 : public timinginfo {
   line_grid_params m_params;
 };
 
+class timinginfo_Z50117_22 : public timinginfo {
+ public:
+  explicit timinginfo_Z50117_22(const line_grid_params& params) : m_params(params) {}
+
+  std::optional<dual_exposure> get_dualexposure(const vexa_camstate& camera) const override;
+  std::optional<double> get_exposuretime(const vexa_camstate& camera) const override;
+  std::optional<double> get_readouttime(const vexa_camstate& camera) const override;
+  bool get_exposurerange(const vexa_camstate& camera, timing_range& range) const override;
+  std::optional<double> get_linetime(const vexa_camstate& camera) const override;
+  std::optional<double> get_lineinterval(const vexa_camstate& camera) const override;
+  std::optional<double> get_minexposure(const vexa_camstate& camera) const override;
+  std::optional<double> get_readoutdelay(const vexa_camstate& camera) const override;
+  std::optional<double> get_extraframetime(const vexa_camstate& camera) const override;
+  std::optional<timing_range> get_extratimerange(const vexa_camstate& camera) const override;
+  timing_status round_exposure(const vexa_camstate& camera, double time, double& out) const override;
+  timing_status step_exposure(const vexa_camstate& camera, double& time, int32_t a) const override;
+  rounding_limits get_roundinglimits(const vexa_camstate& camera) const override;
+  timing_table get_sequence(sequence_kind kind, const vexa_camstate& camera) const override;
+
+  // Timing clocks of one line period in the present mode.
+  int32_t get_lineclocks(const vexa_camstate& camera) const;
+  // Rounds a time up to whole line periods, at least one, within the mode's exposure limits.
+  void snap_to_lines(const vexa_camstate& camera, double& time) const;
+  // Line periods of the frame-start and 'R' paths.
+  int32_t get_extralines(const vexa_camstate& camera) const;
+
+  const line_grid_params& params() const { return m_params; }
+
+ private:
+  struct floor_terms;
+  std::optional<floor_terms> exposure_floor(const vexa_camstate& camera) const;
+  double lines_time(const vexa_camstate& camera, double lines) const;
+  double external_lines_time(const vexa_camstate& camera, bool with_atg) const;
+  double after_exposure(const vexa_camstate& camera, double exposure, bool with_start_lines) const;
+
+  line_grid_params m_params;
+};
+
 // The floor flag sets the exposure floor of the normal modes.
 std::unique_ptr<timinginfo> new_timinginfo_Z50145(int32_t flag);
 // Firmware below "0.22": more line periods around a trigger.
 std::unique_ptr<timinginfo> new_timinginfo_Z50145early(int32_t flag);
+
+// The Z50117-22 variants by firmware; the flag sets the exposure floor of the normal modes.
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22(int32_t flag);
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22v250(int32_t flag);
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22v295(int32_t flag);
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22v260(int32_t flag);
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22type104(int32_t flag);
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22v012();
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22v100();
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22v103();
+// The Z50117-33 and -34 cameras.
+std::unique_ptr<timinginfo> new_timinginfo_Z50117_22type106();
 
 }  // namespace zyra
