@@ -16,7 +16,6 @@ using namespace line_grid;
 constexpr int32_t k_interval_clocks = 2592;  // the line interval outside the line modes
 constexpr int32_t k_level_delay_lines = 5;   // the level trigger's readout delay
 constexpr int32_t k_esn_extra_lines = 2;     // around the "ESN" lines of a frame start
-constexpr uint32_t k_ssw_no_floor = 0x400;   // "SSW/1" bit: no short-exposure floor
 
 constexpr std::array<timingstep, 2> k_fast_frame = {{{0x5000000, 1026, 0, 0, 0, 2592}, {}}};
 constexpr std::array<timingstep, 2> k_slow_frame = {{{0x5000000, 1026, 0, 0, 0, 8640}, {}}};
@@ -29,20 +28,17 @@ struct grid_mode {
   bool slow;        // "SSP" readable and 'S'
   bool external;    // "AMD" 'E' with "EMD" 'E' or 'L'
   bool smdWindow;   // "SMD" 'W'
-  bool noFloor;     // "SSW/1" switches the floor off
 };
 
 grid_mode mode_of(const vexa_camstate& camera) {
   const cmd_char& amd = camera.m_cmdAMD;
   bool supported = amd.is_supported();
-  int32_t ssw = camera.m_cmdSSW1.is_readable() ? camera.m_cmdSSW1.get_adjustedvalue() : 0;
   return {.lineMode = supported && amd.is_value('L'),
           .windowMode = supported && amd.is_value('D'),
           .waveMode = supported && amd.is_value('W'),
           .slow = is_readable_letter(camera.m_cmdSSP, 'S'),
           .external = amd.is_value('E') && (is_letter(camera.m_cmdEMD, 'E') || is_letter(camera.m_cmdEMD, 'L')),
-          .smdWindow = is_letter(camera.m_cmdSMD, 'W'),
-          .noFloor = (static_cast<uint32_t>(ssw) & k_ssw_no_floor) != 0};
+          .smdWindow = is_letter(camera.m_cmdSMD, 'W')};
 }
 
 // The lines of the 'L' and 'D' frames: the "SVW" or "SDV" height in window mode, else the sensor.
@@ -53,18 +49,7 @@ int32_t sheet_lines(const vexa_camstate& camera, const grid_mode& mode) {
 
 }  // namespace
 
-struct timinginfo_Z50145::floor_terms {
-  double cap;
-  double floor;
-};
-
-std::optional<timinginfo_Z50145::floor_terms> timinginfo_Z50145::exposure_floor(const vexa_camstate& camera) const {
-  grid_mode mode = mode_of(camera);
-  if (mode.noFloor || m_params.capFast <= 0 || m_params.capFastExternal <= 0) return std::nullopt;
-  double cap = mode.external ? (mode.slow ? m_params.capSlowExternal : m_params.capFastExternal)
-                             : (mode.slow ? m_params.capSlow : m_params.capFast);
-  return floor_terms{cap, mode.external ? m_params.floorExternal : m_params.floorNormal};
-}
+;
 
 int32_t timinginfo_Z50145::get_lineclocks(const vexa_camstate& camera) const {
   grid_mode mode = mode_of(camera);
@@ -116,25 +101,12 @@ timing_table timinginfo_Z50145::get_sequence(sequence_kind, const vexa_camstate&
   return slow ? m_params.tableSlow : m_params.tableFast;
 }
 
-std::optional<double> timinginfo_Z50145::get_readouttime(const vexa_camstate&) const { return 0.0; }
-std::optional<double> timinginfo_Z50145::get_minexposure(const vexa_camstate& camera) const {
-  return camera.m_cmdAETTime.get_default();
-}
-rounding_limits timinginfo_Z50145::get_roundinglimits(const vexa_camstate& camera) const {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  return {.maxTime = aet.max, .quantum = aet.step};
-}
-
 std::optional<double> timinginfo_Z50145::get_lineinterval(const vexa_camstate& camera) const {
   grid_mode mode = mode_of(camera);
   if (camera.m_cmdHLN.is_supported() && (mode.lineMode || mode.windowMode)) {
     return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
   }
   return seconds(k_interval_clocks, camera);
-}
-
-std::optional<double> timinginfo_Z50145::get_linetime(const vexa_camstate& camera) const {
-  return frame_line_time(camera, m_params.extraLines, get_lineclocks(camera));
 }
 
 std::optional<double> timinginfo_Z50145::get_readoutdelay(const vexa_camstate& camera) const {
@@ -211,32 +183,6 @@ bool timinginfo_Z50145::get_exposurerange(const vexa_camstate& camera, timing_ra
     range.min = line;
   }
   return true;
-}
-
-timing_status timinginfo_Z50145::round_exposure(const vexa_camstate& camera, double time, double& out) const {
-  grid_mode mode = mode_of(camera);
-  double line = get_linetime(camera).value_or(0);
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  int32_t h = get_lineclocks(camera);
-  double lo = aet.min;
-  double hi = aet.max;
-  if (mode.lineMode || mode.windowMode) {
-    lo = floor_to(seconds(h, camera), aet.step);
-    hi = std::min(floor_to(line, aet.step), hi);
-  } else if (std::optional<floor_terms> floor = exposure_floor(camera)) {
-    lo = floor->cap;
-    if (lo > line) lo = floor_to(line, aet.step);
-  }
-  out = round_to_periods(camera, time, h, aet.step, lo, hi);
-  return timing_status::done;
-}
-
-timing_status timinginfo_Z50145::step_exposure(const vexa_camstate& camera, double& time, int32_t a) const {
-  grid_mode mode = mode_of(camera);
-  if (!mode.lineMode && !mode.windowMode) return timinginfo::step_exposure(camera, time, a);
-  timing_range range;
-  get_exposurerange(camera, range);
-  return step_periods(camera, time, a, range, get_lineclocks(camera));
 }
 
 double timinginfo_Z50145::extra_lines_time(const vexa_camstate& camera, int32_t lines) const {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "vexa/commands/integer_command.h"
 #include "vexa/commands/timinginfo.h"
 
 namespace zyra {
@@ -42,78 +43,84 @@ struct line_grid_params {
   int32_t areaExtraLines = 0;
 };
 
-class timinginfo_Z50145 : public timinginfo {
+// What both line-grid families share: the record, the frame's readout lines, the rounding and
+// the stepping by whole line periods of the line and window modes.
+class line_grid_timing : public timinginfo {
  public:
-  explicit timinginfo_Z50145(const line_grid_params& params) : m_params(params) {}
+  explicit line_grid_timing(const line_grid_params& params) : m_params(params) {}
 
-  std::optional<dual_exposure> get_dualexposure(const vexa_camstate& camera) const override;
-  std::optional<double> get_exposuretime(const vexa_camstate& camera) const override;
   std::optional<double> get_readouttime(const vexa_camstate& camera) const override;
-  bool get_exposurerange(const vexa_camstate& camera, timing_range& range) const override;
   std::optional<double> get_linetime(const vexa_camstate& camera) const override;
-  std::optional<double> get_lineinterval(const vexa_camstate& camera) const override;
   std::optional<double> get_minexposure(const vexa_camstate& camera) const override;
-  std::optional<double> get_readoutdelay(const vexa_camstate& camera) const override;
-  std::optional<double> get_extraframetime(const vexa_camstate& camera) const override;
-  std::optional<timing_range> get_extratimerange(const vexa_camstate& camera) const override;
   timing_status round_exposure(const vexa_camstate& camera, double time, double& out) const override;
   timing_status step_exposure(const vexa_camstate& camera, double& time, int32_t a) const override;
   rounding_limits get_roundinglimits(const vexa_camstate& camera) const override;
-  timing_table get_sequence(sequence_kind kind, const vexa_camstate& camera) const override;
 
   // Timing clocks of one line period in the present mode.
-  int32_t get_lineclocks(const vexa_camstate& camera) const;
+  virtual int32_t get_lineclocks(const vexa_camstate& camera) const = 0;
+
+  const line_grid_params& params() const { return m_params; }
+
+ protected:
+  struct floor_terms {
+    double cap;    // the upper bound of the short-exposure floor
+    double floor;  // its lower bound
+  };
+  // The floor of the normal modes; none where the family's "SSW" switches it off.
+  std::optional<floor_terms> exposure_floor(const vexa_camstate& camera) const;
+  virtual const cmd_hexlong& floor_switch(const vexa_camstate& camera) const = 0;
+
+  line_grid_params m_params;
+};
+
+class timinginfo_Z50145 : public line_grid_timing {
+ public:
+  explicit timinginfo_Z50145(const line_grid_params& params) : line_grid_timing(params) {}
+
+  std::optional<dual_exposure> get_dualexposure(const vexa_camstate& camera) const override;
+  std::optional<double> get_exposuretime(const vexa_camstate& camera) const override;
+  bool get_exposurerange(const vexa_camstate& camera, timing_range& range) const override;
+  std::optional<double> get_lineinterval(const vexa_camstate& camera) const override;
+  std::optional<double> get_readoutdelay(const vexa_camstate& camera) const override;
+  std::optional<double> get_extraframetime(const vexa_camstate& camera) const override;
+  std::optional<timing_range> get_extratimerange(const vexa_camstate& camera) const override;
+  timing_table get_sequence(sequence_kind kind, const vexa_camstate& camera) const override;
+
+  int32_t get_lineclocks(const vexa_camstate& camera) const override;
   // Line periods around a triggered frame.
   int32_t get_triggerlines(const vexa_camstate& camera) const;
   // Puts a time onto whole line periods within the mode's limits.
   void fit_to_lines(const vexa_camstate& camera, double& time) const;
 
-  const line_grid_params& params() const { return m_params; }
-
  private:
-  struct floor_terms;
-  std::optional<floor_terms> exposure_floor(const vexa_camstate& camera) const;
+  const cmd_hexlong& floor_switch(const vexa_camstate& camera) const override;
   double extra_lines_time(const vexa_camstate& camera, int32_t lines) const;
-
-  line_grid_params m_params;
 };
 
-class timinginfo_Z50117_22 : public timinginfo {
+class timinginfo_Z50117_22 : public line_grid_timing {
  public:
-  explicit timinginfo_Z50117_22(const line_grid_params& params) : m_params(params) {}
+  explicit timinginfo_Z50117_22(const line_grid_params& params) : line_grid_timing(params) {}
 
   std::optional<dual_exposure> get_dualexposure(const vexa_camstate& camera) const override;
   std::optional<double> get_exposuretime(const vexa_camstate& camera) const override;
-  std::optional<double> get_readouttime(const vexa_camstate& camera) const override;
   bool get_exposurerange(const vexa_camstate& camera, timing_range& range) const override;
-  std::optional<double> get_linetime(const vexa_camstate& camera) const override;
   std::optional<double> get_lineinterval(const vexa_camstate& camera) const override;
-  std::optional<double> get_minexposure(const vexa_camstate& camera) const override;
   std::optional<double> get_readoutdelay(const vexa_camstate& camera) const override;
   std::optional<double> get_extraframetime(const vexa_camstate& camera) const override;
   std::optional<timing_range> get_extratimerange(const vexa_camstate& camera) const override;
-  timing_status round_exposure(const vexa_camstate& camera, double time, double& out) const override;
-  timing_status step_exposure(const vexa_camstate& camera, double& time, int32_t a) const override;
-  rounding_limits get_roundinglimits(const vexa_camstate& camera) const override;
   timing_table get_sequence(sequence_kind kind, const vexa_camstate& camera) const override;
 
-  // Timing clocks of one line period in the present mode.
-  int32_t get_lineclocks(const vexa_camstate& camera) const;
+  int32_t get_lineclocks(const vexa_camstate& camera) const override;
   // Rounds a time up to whole line periods, at least one, within the mode's exposure limits.
   void snap_to_lines(const vexa_camstate& camera, double& time) const;
   // Line periods of the frame-start and 'R' paths.
   int32_t get_extralines(const vexa_camstate& camera) const;
 
-  const line_grid_params& params() const { return m_params; }
-
  private:
-  struct floor_terms;
-  std::optional<floor_terms> exposure_floor(const vexa_camstate& camera) const;
+  const cmd_hexlong& floor_switch(const vexa_camstate& camera) const override;
   double lines_time(const vexa_camstate& camera, double lines) const;
   double external_lines_time(const vexa_camstate& camera, bool with_atg) const;
   double after_exposure(const vexa_camstate& camera, double exposure, bool with_start_lines) const;
-
-  line_grid_params m_params;
 };
 
 // The floor flag sets the exposure floor of the normal modes.

@@ -18,7 +18,6 @@ using namespace line_grid;
 constexpr int32_t k_interval_clocks = 2592;  // the line interval outside the line modes
 constexpr int32_t k_level_delay_lines = 5;   // the level trigger's readout delay
 constexpr int32_t k_esn_extra_lines = 2;     // around the "ESN" lines of a frame start
-constexpr uint32_t k_ssw_no_floor = 0x400;   // "SSW" bit: no short-exposure floor
 
 // The letters the model tests, read once.
 struct z50117_mode {
@@ -26,7 +25,6 @@ struct z50117_mode {
   bool windowMode;  // "AMD" supported and 'D'
   bool slow;        // "SSP" readable and 'S'
   bool external;    // "AMD" 'E' with "EMD" 'E' or 'L'
-  bool noFloor;     // "SSW" switches the floor off
 };
 
 bool emd_edge_or_level(const vexa_camstate& camera) {
@@ -35,12 +33,10 @@ bool emd_edge_or_level(const vexa_camstate& camera) {
 
 z50117_mode mode_of(const vexa_camstate& camera) {
   const cmd_char& amd = camera.m_cmdAMD;
-  int32_t ssw = camera.m_cmdSSW.is_readable() ? camera.m_cmdSSW.get_adjustedvalue() : 0;
   return {.lineMode = amd.is_supported() && amd.is_value('L'),
           .windowMode = amd.is_supported() && amd.is_value('D'),
           .slow = is_readable_letter(camera.m_cmdSSP, 'S'),
-          .external = amd.is_value('E') && emd_edge_or_level(camera),
-          .noFloor = (static_cast<uint32_t>(ssw) & k_ssw_no_floor) != 0};
+          .external = amd.is_value('E') && emd_edge_or_level(camera)};
 }
 
 // The lines of the 'L' and 'D' frames: the "SVW" or "SDV" height with "SMD" 'W', else the
@@ -66,19 +62,7 @@ bool wmd_is_any(const vexa_camstate& camera, std::string_view letters) {
 
 }  // namespace
 
-struct timinginfo_Z50117_22::floor_terms {
-  double cap;    // the upper bound of the floor
-  double floor;  // its lower bound
-};
-
-std::optional<timinginfo_Z50117_22::floor_terms> timinginfo_Z50117_22::exposure_floor(
-    const vexa_camstate& camera) const {
-  z50117_mode mode = mode_of(camera);
-  if (mode.noFloor || m_params.capFast <= 0 || m_params.capFastExternal <= 0) return std::nullopt;
-  double cap = mode.external ? (mode.slow ? m_params.capSlowExternal : m_params.capFastExternal)
-                             : (mode.slow ? m_params.capSlow : m_params.capFast);
-  return floor_terms{cap, mode.external ? m_params.floorExternal : m_params.floorNormal};
-}
+;
 
 int32_t timinginfo_Z50117_22::get_lineclocks(const vexa_camstate& camera) const {
   z50117_mode mode = mode_of(camera);
@@ -113,10 +97,6 @@ timing_table timinginfo_Z50117_22::get_sequence(sequence_kind, const vexa_camsta
     return m_params.tableFast;
   }
   return slow ? m_params.tableSlow : m_params.tableFast;
-}
-
-std::optional<double> timinginfo_Z50117_22::get_linetime(const vexa_camstate& camera) const {
-  return frame_line_time(camera, m_params.extraLines, get_lineclocks(camera));
 }
 
 void timinginfo_Z50117_22::snap_to_lines(const vexa_camstate& camera, double& time) const {
@@ -175,32 +155,6 @@ bool timinginfo_Z50117_22::get_exposurerange(const vexa_camstate& camera, timing
     range.min = line;
   }
   return true;
-}
-
-timing_status timinginfo_Z50117_22::round_exposure(const vexa_camstate& camera, double time, double& out) const {
-  z50117_mode mode = mode_of(camera);
-  double line = get_linetime(camera).value_or(0);
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  int32_t c = get_lineclocks(camera);
-  double lower = aet.min;
-  double upper = aet.max;
-  if (mode.lineMode || mode.windowMode) {
-    lower = floor_to(seconds(c, camera), aet.step);
-    upper = std::min(upper, floor_to(line, aet.step));
-  } else if (std::optional<floor_terms> floor = exposure_floor(camera)) {
-    lower = floor->cap;
-    if (lower > line) lower = floor_to(line, aet.step);
-  }
-  out = round_to_periods(camera, time, c, aet.step, lower, upper);
-  return timing_status::done;
-}
-
-timing_status timinginfo_Z50117_22::step_exposure(const vexa_camstate& camera, double& time, int32_t a) const {
-  z50117_mode mode = mode_of(camera);
-  if (!mode.lineMode && !mode.windowMode) return timinginfo::step_exposure(camera, time, a);
-  timing_range range;
-  get_exposurerange(camera, range);
-  return step_periods(camera, time, a, range, get_lineclocks(camera));
 }
 
 std::optional<double> timinginfo_Z50117_22::get_lineinterval(const vexa_camstate& camera) const {
@@ -291,15 +245,6 @@ std::optional<timing_range> timinginfo_Z50117_22::get_extratimerange(const vexa_
     return fixed(external_lines_time(camera, false));
   }
   return fixed(lines_time(camera, get_extralines(camera)));
-}
-
-std::optional<double> timinginfo_Z50117_22::get_readouttime(const vexa_camstate&) const { return 0.0; }
-std::optional<double> timinginfo_Z50117_22::get_minexposure(const vexa_camstate& camera) const {
-  return camera.m_cmdAETTime.get_default();
-}
-rounding_limits timinginfo_Z50117_22::get_roundinglimits(const vexa_camstate& camera) const {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  return {.maxTime = aet.max, .quantum = aet.step};
 }
 
 // --- the variants ---
