@@ -141,6 +141,8 @@ bool qThread::set_priority(qthread_priority code) {
   return true;
 }
 
+bool qThread::set_affinity(uint64_t mask) { return m_state->thread.set_affinity(mask); }
+
 bool qThread::get_exitcode(uint32_t& code) const {
   if (!m_state->thread.started()) return false;
   code = m_state->thread.exit_code().value_or(thread_still_active);

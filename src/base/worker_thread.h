@@ -43,6 +43,8 @@ class qThread {
   // Sets worker event `index` (0 to n-1).
   virtual bool signal(int32_t index);
   virtual bool set_priority(qthread_priority code);
+  // Binds a started thread to the processors of the mask (bit n is processor n).
+  bool set_affinity(uint64_t mask);
   // The thread's exit code, `thread_still_active` while it runs; false without a thread.
   virtual bool get_exitcode(uint32_t& code) const;
   virtual bool wait_started(uint32_t timeout_ms);

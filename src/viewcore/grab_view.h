@@ -18,11 +18,13 @@
 
 #include "base/flags.h"
 #include "base/result.h"
+#include "imageops/imageop_interface.h"
+#include "viewcore/capture_workers.h"
+#include "viewcore/send_thread.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
 
-class _vexa_imageop;
 class framebuf;
 class grabbase3;
 class qThreadBufRecord;
@@ -30,6 +32,11 @@ class qThreadCopyData;
 class qThreadCopyFrame;
 class qThreadMakeDelay;
 class qThreadSend;
+struct caller_copy;
+struct copy_options;
+struct copy_window;
+struct copy_job;
+struct decoded_stamp;
 struct frameregion;
 struct imageformat;
 struct subarraylimits;
@@ -88,23 +95,6 @@ struct embedded_stamp {
   uint32_t counter = 0;
   uint16_t value_a = 0;
   uint16_t value_b = 0;
-};
-
-// A registered serial-reply listener of the host.
-struct reply_listener {
-  int32_t tag;
-  void* gate;  // a waitable handle of the host; replies go out while it is signalled
-  void (*callback)(int32_t kind, const char* reply, int32_t length, void* user);
-  void* user;
-};
-
-// Sensor record handed to the image-processing object: two offset/binning pairs and a defect-data index.
-struct imageop_sensorinfo {
-  int32_t horizontal_offset;
-  int32_t horizontal_binning;
-  int32_t vertical_offset;
-  int32_t vertical_binning;
-  int32_t defect_index;
 };
 
 enum class grab_view_flag : uint32_t {
@@ -176,7 +166,7 @@ inline constexpr int32_t id_text_count = 7;
 inline constexpr int32_t id_text_bytes = 32;
 inline constexpr int32_t long_text_bytes = 2048;
 
-class viewgrab : public viewbase {
+class viewgrab : public viewbase, public capture_work {
  public:
   viewgrab();
   ~viewgrab() override;
@@ -193,12 +183,13 @@ class viewgrab : public viewbase {
   bool needs_recordalignment() override;
   bool needs_releaseonstop() override;
   result get_devicestring(int32_t id, char* buffer, int32_t size) override;
-  result set_propertyvalue(zyra_property* property, int32_t element, double value) override;
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result apply_subarray() override;
   bool is_softtriggersync_on() override;
   result set_captureflag(bool on) override;
   result send_acquisitioncommand(int32_t code) override;
-  // Drivers call it at identification; codes outside the extended families end the list.
+  // Drivers call it at identification: `first` always goes in; of the further codes, a 0 or a
+  // code outside the extended families ends the list.
   void register_supported_codes(int32_t first, std::span<const int32_t> further);
 
   // ---- Serial and register traffic ----
@@ -214,8 +205,8 @@ class viewgrab : public viewbase {
   result set_devicefeature(std::span<uint8_t> block) override;
   result get_devicefeature(std::span<uint8_t> block) override;
   // Reply listeners of the send thread.
-  void add_listeners(std::span<const reply_listener> listeners);
-  void remove_listeners(std::span<const reply_listener> listeners);
+  result add_listeners(std::span<const reply_listener> listeners);
+  result remove_listeners(std::span<const reply_listener> listeners);
   void deliver_reply(const char* reply, int32_t length);
 
   // ---- Capture ----
@@ -240,6 +231,10 @@ class viewgrab : public viewbase {
   result setup_captureformat(int32_t& frames) override;
   // Fills `m_captureSnapshot`; part of preparing the capture format.
   result take_capture_snapshot();
+  // True while the buffered-recording worker records.
+  bool is_bufferrecord_running() const;
+  // The image-processing object and the minimum-hold ring take the frame geometry just read.
+  result prepare_imageproc_format();
   result start_capture_hook(int32_t frames) override;
   result stop_capture_hook(int32_t reason) override;
   result cleanup_capture() override;
@@ -266,6 +261,10 @@ class viewgrab : public viewbase {
   virtual bool is_grabber_frameinfo_extended();
   // The kind of `m_frameTimes` this driver delivers stamps for.
   virtual stamp_kind get_frameinfo_kind();
+  // Frame events of kind 13: the counter of the next ready frame into its entry; the value reported.
+  int32_t track_frame_counter(int32_t argument);
+  void report_frame_event(int32_t argument, double value);
+  void store_frame_index(int32_t buffer, int32_t value);
   bool delay_frameevent(uint32_t event_word, double value, int32_t argument) override;
   void post_delayedevent(uint32_t code, int32_t delay_ms, int32_t argument) override;
   void on_delayedevent(uint32_t code, double value, int32_t argument) override;
@@ -287,6 +286,7 @@ class viewgrab : public viewbase {
   void store_frameinfo(int32_t frame, int32_t buffer) override;
   void release_grabberframe(int32_t buffer) override;
   bool get_nextgrabberframe(int32_t& frame, int32_t& buffer) override;
+  callback_fromview* work_owner() override { return m_owner; }
 
   // ---- Frame format and conversion ----
   // The image format of the device output; every driver supplies it.
@@ -318,6 +318,32 @@ class viewgrab : public viewbase {
   bool is_frameproc_active(int32_t code) override;
   result get_frameproc_params(int32_t code, frameproc_params& params) override;
 
+ private:
+  // ---- Frame format and conversion, inside ----
+  bool is_converted_frame();
+  uint32_t converted_form(uint32_t code, bool unpacked);
+  result copy_to_caller(const uint8_t* source, const side_bytes* side, host_framerecord& record);
+  result choose_caller_views(uint32_t options, caller_copy& copy);
+  int32_t bundle_parts();
+  void describe_caller_copy(const host_framerecord& record, uint32_t form, bool with_side, caller_copy& copy);
+  std::vector<bool> reversed_parts(int32_t frame, int32_t parts);
+  int32_t resolve_frame_index(int32_t index);
+  copy_options caller_processing(uint32_t options);
+  bool apply_host_filter();
+  std::span<const uint8_t> frame_bytes_from(const uint8_t* source, int64_t offset) const;
+  void run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options);
+  void restore_side_bytes(const copy_job& job, const uint8_t* source, uint8_t* destination, const side_bytes& side);
+  result complete_record(host_framerecord& record, int32_t pixel_type);
+  int32_t second_view_value(uint32_t index);
+  struct copyout_plan;
+  copyout_plan plan_copyout(bool with_side);
+  result copy_out(uint8_t* destination, const uint8_t* source, const side_bytes* side, int32_t frame,
+                  copy_options processing);
+  void copy_framedata_area(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source);
+  result copy_direct_parts(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
+                           const uint8_t* source, int32_t source_row_bytes, uint32_t form, const copy_window& region);
+
+ public:
   // ---- Frame access, stamps and buffered recording ----
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
@@ -346,6 +372,8 @@ class viewgrab : public viewbase {
   void record_frame(int32_t frame);
   void record_frame_by_index(int32_t index);
   void record_frameinfo(int32_t record_frame, int32_t frame);
+  // For a grabber that holds frames for a later transfer: it fills the frame's entry first.
+  void take_pending_frameinfo(int32_t frame);
 
   // ---- Image-processing properties ----
   virtual result set_imageproc_property(zyra_property* property, double value);
@@ -374,7 +402,8 @@ class viewgrab : public viewbase {
   virtual result update_systemalive(zyra_property* property);
   // True when the interframe functions are off.
   virtual bool update_interframe_state();
-  // Group updaters for bit 0x1000, called from a driver's group update.
+  // Group updaters of the corrections group, called from a driver's group update. The defect
+  // variant serves the drivers that own an image-processing object.
   void update_imageproc_group(bool refresh_values, bool rebuild_attributes);
   void update_imageproc_group_defect(bool refresh_values, bool rebuild_attributes);
 
@@ -403,52 +432,50 @@ class viewgrab : public viewbase {
   void update_multiline_effective();
 
   // ---- Forwarders to the image-processing object ----
-  // Without the object a getter answers 0 and a setter ZYRAERR_UNREACH; no forwarder changes a
-  // property. Value lists come with the attribute word to give their property.
+  // Each hands its arguments to the object's operation of the same name. Without the object a getter
+  // answers 0 and a setter ZYRAERR_UNREACH; a setter answers 1 when the object accepts the value.
+  // No forwarder changes a property. Drivers whose camera corrects itself override them.
   virtual bool has_imageproc();
   virtual bool has_imageproc_option();
-  virtual uint32_t
-  get_correction_support();  // 2 averaging, 4 recursive, 8 spot noise, 16 subtract, 32 shading, 64 defect
-  virtual bool get_interframe_function(int32_t& function);  // 2 averaging, 4 recursive, 8 spot noise
-  virtual bool get_subtract_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_subtract();
+  // `bits`: correction_support.
+  virtual bool get_correction_support(int32_t& bits);
+  // `function`: interframe_function.
+  virtual bool get_interframe_function(int32_t& function);
+  virtual bool get_subtract_values(int32_t& bits);
+  virtual bool get_subtract(int32_t& value);
   virtual result set_subtract(int32_t value);
-  virtual bool get_subtractmemory_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_subtractmemory();
-  virtual result set_subtractmemory(int32_t value);
-  virtual bool get_subtractoffset_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                        int32_t& initial);
-  virtual bool get_subtractoffset(int32_t& value);
-  virtual result set_subtractoffset(int32_t value);
-  virtual bool get_darkcalibsamples_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                          int32_t& initial);
-  virtual bool get_darkcalibsamples_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_darkcalibsamples();
-  virtual result set_darkcalibsamples(int32_t value);
+  virtual bool get_subtractmemory_values(uint32_t& attribute, intset& values);
+  virtual bool get_subtractmemory(int32_t& memory);
+  virtual result set_subtractmemory(int32_t memory);
+  virtual bool get_subtractoffset_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_subtractoffset(int32_t& offset);
+  virtual result set_subtractoffset(int32_t offset);
+  virtual bool get_darkcalibsamples_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_darkcalibsamples_values(uint32_t& attribute, intset& values);
+  virtual bool get_darkcalibsamples(int32_t& samples);
+  virtual result set_darkcalibsamples(int32_t samples);
   virtual bool is_darkcalib_available();
   virtual result start_darkcalib();
   virtual bool needs_darkcalib_finish();
   virtual result finish_darkcalib();
-  virtual bool get_subtractstore_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual result set_subtractstore(int32_t value);
-  virtual bool get_shading_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shading();
+  virtual bool get_subtractstore_values(uint32_t& attribute, intset& values);
+  virtual result set_subtractstore(int32_t memory);
+  virtual bool get_shading_values(int32_t& bits);
+  virtual bool get_shading(int32_t& value);
   virtual result set_shading(int32_t value);
-  virtual bool get_shadingcalibmethod_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shadingcalibmethod();
-  virtual result set_shadingcalibmethod(int32_t value);
-  virtual bool get_shadingcalibtarget_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                            int32_t& initial);
-  virtual int32_t get_shadingcalibtarget();
-  virtual result set_shadingcalibtarget(int32_t value);
-  virtual bool get_shadingmemory_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shadingmemory();
-  virtual result set_shadingmemory(int32_t value);
-  virtual bool get_shadingcalibsamples_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                             int32_t& initial);
-  virtual bool get_shadingcalibsamples_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shadingcalibsamples();
-  virtual result set_shadingcalibsamples(int32_t value);
+  virtual bool get_shadingcalibmethod_values(uint32_t& attribute, intset& values);
+  virtual bool get_shadingcalibmethod(int32_t& method);
+  virtual result set_shadingcalibmethod(int32_t method);
+  virtual bool get_shadingcalibtarget_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_shadingcalibtarget(int32_t& target);
+  virtual result set_shadingcalibtarget(int32_t target);
+  virtual bool get_shadingmemory_values(uint32_t& attribute, intset& values);
+  virtual bool get_shadingmemory(int32_t& memory);
+  virtual result set_shadingmemory(int32_t memory);
+  virtual bool get_shadingcalibsamples_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_shadingcalibsamples_values(uint32_t& attribute, intset& values);
+  virtual bool get_shadingcalibsamples(int32_t& samples);
+  virtual result set_shadingcalibsamples(int32_t samples);
   virtual bool is_shadingcalib_available();
   virtual result start_shadingcalib();
   virtual bool needs_shadingcalib_finish();
@@ -456,19 +483,20 @@ class viewgrab : public viewbase {
   virtual bool is_calibration_active();
   virtual bool has_subtractmemory();
   virtual bool has_shadingmemory();
-  virtual bool get_shadingstore_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual result set_shadingstore(int32_t value);
+  virtual bool get_shadingstore_values(uint32_t& attribute, intset& values);
+  virtual result set_shadingstore(int32_t memory);
   // `function`: 'A' averaging, 'R' recursive filter, 'S' spot-noise reducer.
   virtual result set_interframe_alu(char function, bool on);
-  virtual bool get_averagingframes_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_averagingframes();
-  virtual result set_averagingframes(int32_t value);
-  virtual bool get_recursiveframes_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_recursiveframes();
-  virtual result set_recursiveframes(int32_t value);
-  virtual bool get_defectcorrect_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_defectcorrect();
-  virtual result set_defectcorrect(int32_t value);
+  virtual bool get_averagingframes_values(uint32_t& attribute, intset& values);
+  virtual bool get_averagingframes(int32_t& frames);
+  virtual result set_averagingframes(int32_t frames);
+  virtual bool get_recursiveframes_values(uint32_t& attribute, intset& values);
+  virtual bool get_recursiveframes(int32_t& frames);
+  virtual result set_recursiveframes(int32_t frames);
+  virtual bool get_defectcorrect_values(uint32_t& attribute, intset& values);
+  virtual bool get_defectcorrect(int32_t& mode);
+  virtual result set_defectcorrect(int32_t mode);
+  // Where the frame lies on the sensor, for the defect list; false in the base.
   virtual bool get_imageop_sensorinfo(imageop_sensorinfo& record);
 
   // ---- Grab object and channel (set at attach) ----
@@ -485,9 +513,8 @@ class viewgrab : public viewbase {
   int32_t m_sensorHeight = 0;
 
   // ---- Serial send thread and listeners ----
-  std::unique_ptr<qThreadSend> m_sendthread;     // runs from open to close
-  std::vector<reply_listener> m_replyListeners;  // newest last; guarded by `m_listenerMutex`
-  syncMutex m_listenerMutex;
+  std::unique_ptr<qThreadSend> m_sendthread;  // runs from open to close
+  reply_listener_list m_replyListeners;
 
   // ---- Capture (host threads write these before the frame path reads them) ----
   bool m_captureSetUp = false;         // from capture setup until the next open, commit or not-ready write
@@ -511,7 +538,36 @@ class viewgrab : public viewbase {
   int32_t m_softTriggerArmed = 0;   // the deferred start is pending
   int32_t m_softTriggerDone = 0;    // the trigger has started the grabber
   uint32_t m_driverFlags = 0;
+  capture_snapshot m_captureSnapshot;  // taken when the capture format is prepared
+  int32_t m_bufferFrameBytes = 0;      // bytes of one attached frame, with the extra bytes the module allocates
+  int32_t m_filterLevel = 0;           // strength of the host-side filter of some models, set by drivers
 
+ private:
+  // ---- Capture, inside: what attaching buffers works out before it asks the grab object ----
+  struct buffer_plan {
+    imageformat format{};
+    subarraylimits limits{};
+    frameregion full{};    // the full frame
+    frameregion region{};  // the acquisition region after binning
+    int32_t bundle = 1;    // FRAMEBUNDLE NUMBER while frame bundles are on
+    bool two_views = false;
+    int32_t count = 0;  // frames to attach or allocate
+  };
+  void read_channel_info();
+  result plan_buffers(buffer_plan& plan);
+  result hand_host_frames(const buffer_plan& plan, uint8_t* const* frames);
+  result choose_grabber_count(buffer_plan& plan);
+  int64_t primary_buffer_total();
+  result allocate_grabber_frames(const buffer_plan& plan);
+  void adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, int32_t given);
+  void prepare_copier(const buffer_plan& plan, int32_t pixel_type);
+  void fix_capture_format(const buffer_plan& plan);
+  void size_frame_tables();
+  void send_datareduction_block(const buffer_plan& plan);
+  void request_auxdata_buffer();
+  void prepare_frame_stamps(const buffer_plan& plan, int32_t given);
+
+ public:
   // ---- Per-frame information of the grabber ----
   std::vector<uint8_t*> m_frameInfoPointers;
   std::vector<uint8_t> m_frameInfoBuffer;
@@ -519,8 +575,22 @@ class viewgrab : public viewbase {
   int32_t m_frameInfoBytes = 0;  // 8 or 16
   int32_t m_frameInfoCount = 0;
 
+ private:
+  // ---- Per-frame information and embedded stamps, inside ----
+  result read_image_values();
+  void restart_frame_times();
+  void clear_transfer_counters();
+  std::span<const uint8_t> host_buffer_frame(int32_t buffer) const;
+  int32_t decode_buffer_counter(int32_t buffer) const;
+  void keep_little_word_stamp(int32_t frame, const decoded_stamp& block);
+  result hand_frameinfo_buffers(int32_t count);
+  void take_short_frameinfo(const uint8_t* entry);
+  void take_extended_frameinfo(int32_t number, const uint8_t* entry, bool snapshot);
+
+ public:
   // ---- Image processing and calibration ----
-  std::unique_ptr<_vexa_imageop> m_imageProc;
+  // The software corrections; null when the camera corrects its images itself.
+  std::unique_ptr<VEXA_IMAGEOP> m_imageProc;
   std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
   int32_t m_holdFrameSlots = 0;
   int32_t m_holdFrameIndex = -1;
@@ -548,6 +618,19 @@ class viewgrab : public viewbase {
  protected:
   // Stops the send thread and the four workers; the most derived destructor calls it.
   void stop_workers(bool force);
+
+ private:
+  // Begins the grabber channel and, unless it carries the port, the port's; the grabber's
+  // failure wins.
+  result begin_channels();
+  // Undoes a failed open on the grabber channel.
+  void abandon_channel();
+  void collect_event_caps();
+  result queue_serial_text(std::span<const uint8_t> block);
+  bool is_serial_blocked();
+  void create_workers();
+  // Stops and deletes the four capture workers; a closed view makes them anew at capture setup.
+  void stop_capture_workers(bool force);
 };
 
 }  // namespace zyra

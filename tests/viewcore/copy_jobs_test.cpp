@@ -1,0 +1,135 @@
+// The copier's jobs for a caller's window: offsets, strides, source windows and edges for one and
+// two views, frame-bundle parts and frames read out in reverse.
+#include "viewcore/copy_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include "frames/frame_copier.h"
+
+namespace zyra {
+namespace {
+
+constexpr uint32_t top = static_cast<uint32_t>(window_edge::top);
+constexpr uint32_t right = static_cast<uint32_t>(window_edge::right);
+constexpr uint32_t bottom = static_cast<uint32_t>(window_edge::bottom);
+constexpr uint32_t left = static_cast<uint32_t>(window_edge::left);
+
+// A 16-bit sensor of 640 x 480, its transfer rows 1280 bytes.
+caller_copy one_view_transfer() {
+  caller_copy c;
+  c.left = 10;
+  c.top = 20;
+  c.width = 100;
+  c.height = 50;
+  c.row_bytes = 200;
+  c.transfer_layout = true;
+  c.image_width = 640;
+  c.image_height = 480;
+  c.full_height = 480;
+  c.transfer_row_bytes = 1280;
+  c.transfer_frame_bytes = 1280 * 480;
+  c.output_row_bytes = 1280;
+  c.output_frame_bytes = 1280 * 480;
+  c.region_x = 4;
+  c.region_y = 8;
+  c.region_height = 480;
+  c.form = 1;
+  return c;
+}
+
+TEST(copy_jobs, one_view_in_transfer_layout_shifts_the_window_by_the_region) {
+  const std::vector<copy_job> jobs = plan_caller_jobs(one_view_transfer());
+  ASSERT_EQ(jobs.size(), 1u);
+  const copy_job& job = jobs[0];
+  EXPECT_EQ(job.window.x, 14);
+  EXPECT_EQ(job.window.y, 28);
+  EXPECT_EQ(job.window.width, 100);
+  EXPECT_EQ(job.window.height, 50);
+  EXPECT_EQ(job.edges.value(), top | left | bottom | right);
+  EXPECT_EQ(job.source_row_bytes, 1280);
+  EXPECT_EQ(job.destination_row_bytes, 200);
+}
+
+TEST(window_edges, a_window_touching_the_image_edges_has_no_neighbours_there) {
+  struct edge_case {
+    copy_window window;
+    bool reversed;
+    uint32_t edges;
+  };
+  const edge_case cases[] = {
+      {{.x = 10, .y = 20, .width = 100, .height = 50}, false, top | left | bottom | right},
+      {{.x = 10, .y = 430, .width = 630, .height = 50}, false, top | left},
+      {{.x = 0, .y = 0, .width = 640, .height = 480}, false, 0},
+      {{.x = 0, .y = 0, .width = 640, .height = 240}, true, top},
+      {{.x = 0, .y = 240, .width = 640, .height = 240}, true, bottom},
+  };
+  for (const edge_case& c : cases) EXPECT_EQ(window_edges(c.window, 640, 480, c.reversed).value(), c.edges);
+}
+
+TEST(copy_jobs, a_reversed_bundle_part_counts_rows_from_the_end_of_its_part) {
+  caller_copy c = one_view_transfer();
+  c.left = 0;
+  c.top = 0;
+  c.width = 640;
+  c.height = 500;
+  c.image_height = 1000;
+  c.region_height = 1000;
+  c.region_y = 0;
+  c.parts = 2;
+  c.bundles_on = true;
+  c.reversed_parts = {true, false};
+  const std::vector<copy_job> jobs = plan_caller_jobs(c);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].window.y, 0);
+  EXPECT_EQ(jobs[0].edges.value() & (top | bottom), top);
+  EXPECT_NE(jobs[0].form & form_reversed, 0u);
+  EXPECT_EQ(jobs[1].window.y, 0);
+  EXPECT_EQ(jobs[1].edges.value() & (top | bottom), bottom);
+  EXPECT_EQ(jobs[1].source_offset, c.transfer_frame_bytes / 2);
+  EXPECT_EQ(jobs[1].destination_offset, 200 * 500);
+}
+
+TEST(copy_jobs, two_views_lie_side_by_side_in_the_destination) {
+  caller_copy c = one_view_transfer();
+  c.views = 2;
+  c.full_height = 960;
+  c.view_positions = {{{.x = 0, .y = 0}, {.x = 0, .y = 0}}};
+  const std::vector<copy_job> both = plan_caller_jobs(c);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].destination_offset, 200 * 50);
+  EXPECT_EQ(both[1].source_offset, 480 * 1280);
+  EXPECT_EQ(both[1].window.y, 20);
+
+  c.split_or_reduced = true;
+  const std::vector<copy_job> split = plan_caller_jobs(c);
+  EXPECT_EQ(split[1].source_offset, 0);
+  EXPECT_EQ(split[1].window.y, 20 + 480);
+
+  c.split_or_reduced = false;
+  c.choice = view_choice::second;
+  const std::vector<copy_job> second = plan_caller_jobs(c);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].destination_offset, 0);
+  EXPECT_EQ(second[0].source_offset, 480 * 1280);
+}
+
+TEST(copy_jobs, image_layout_steps_by_whole_views_and_frames) {
+  caller_copy c = one_view_transfer();
+  c.transfer_layout = false;
+  c.parts = 3;
+  const std::vector<copy_job> parts = plan_caller_jobs(c);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[2].source_offset, 2 * c.output_frame_bytes);
+  EXPECT_EQ(parts[2].window.x, 10);
+  EXPECT_EQ(parts[2].window.y, 20);
+
+  c.parts = 1;
+  c.views = 2;
+  const std::vector<copy_job> views = plan_caller_jobs(c);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[1].source_offset, 480 * 1280);
+  EXPECT_EQ(views[1].source_row_bytes, 1280);
+}
+
+}  // namespace
+}  // namespace zyra
