@@ -123,6 +123,14 @@
 /* Connection faults that the grabber's status checks pass through as they are */
 #define ZYRAERR_CONNECTIONFAULT            ((int32_t)0x80000F04u) /* the grabber reports a fault of the camera link */
 
+/* Frames a grabber view can no longer hand out or pass on; no texts of their own */
+#define ZYRAERR_FRAMEGONE                  ((int32_t)0x80000F08u) /* the frame has left the ring */
+#define ZYRAERR_NOFRAMECOUNT               ((int32_t)0x80000F10u) /* buffered recording found a negative frame count */
+#define ZYRAERR_FRAMESKIPPED               ((int32_t)0x83001010u) /* the camera passed the frame over; capture goes on */
+
+/* A record file that cannot take the camera's record alignment; no text of its own */
+#define ZYRAERR_RECALIGNMENT               ((int32_t)0x84001009u) /* a realignment would discard what the file holds */
+
 /* clang-format on */
 
 #endif

@@ -81,6 +81,12 @@ int32_t sim_channel::handle_request(void* block) {
       return ZYRA_OK;
     case GRABREQ_1CA0:
       return block_of<grab_control_arg>(block).argument;
+    case GRABREQ_OPEN_SUBCHANNEL: {
+      const uint64_t partner = m_partnerHandle;
+      if (partner == 0) return ZYRAERR_NOTSUPPORT;
+      block_of<grab_open_subchannel>(block).handle = partner;
+      return ZYRA_OK;
+    }
     case GRABREQ_CHANNEL_END:
     case GRABREQ_CHANNEL_END_FORCED:
       stop_capture();

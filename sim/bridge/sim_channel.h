@@ -31,6 +31,9 @@ class sim_channel {
   // One request block for this channel; its answer.
   int32_t handle_request(void* block);
 
+  // The other half of a camera that spans two channels; its handle answers the sub-channel request.
+  void set_partner(uint64_t handle) { m_partnerHandle = handle; }
+
   // Frames come by themselves every frame period, unless they are stepped by hand.
   void set_manual_frames(bool manual) { m_manualFrames = manual; }
   // Delivers up to `count` frames now; how many were delivered.
@@ -78,6 +81,7 @@ class sim_channel {
   bool m_busy = false;                 // from start until stop, also after the last frame of a snap
   bool m_producing = false;            // frames still come
 
+  std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};
   std::atomic<bool> m_stopThread{false};
   platform::unique_handle m_wake;  // wakes the frame thread early

@@ -1,4 +1,5 @@
 // The simulated bridge library: its `grabproc` entry, its channels, and the request log.
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
 #include "sim/bridge/sim_channel.h"
@@ -27,6 +30,29 @@ namespace {
 
 // Channel handles are never 0, which names the library as a whole.
 constexpr uint64_t k_firstChannelHandle = 0x5A000001;
+constexpr uint64_t k_firstJoinedHandle = 0x5B000001;
+
+// The option text that makes this library say it joins channels; a copy whose file name has
+// "multi" in it joins channels and offers no camera of its own.
+constexpr std::string_view k_joinOption = "join";
+constexpr std::string_view k_joiningFileMark = "multi";
+
+bool loaded_as_joining_library() {
+  std::string name(platform::path_file_name(platform::own_module_path()));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.find(k_joiningFileMark) != std::string::npos;
+}
+
+// A channel made of two channels, perhaps of other libraries: it serves the camera through the
+// first, which leads the pair.
+struct joined_channel {
+  uint64_t handle;
+  grabproc_fn firstEntry;
+  uint64_t firstHandle;
+  grabproc_fn secondEntry;
+  uint64_t secondHandle;
+  int32_t kind;
+};
 
 // The ordered log of requests, for tests that look from outside the process's libraries.
 class request_log {
@@ -114,13 +140,29 @@ class sim_library {
     auto& head = *static_cast<grab_header*>(request);
     switch (head.code) {
       case GRABREQ_DLL_INIT:
-        return open_cameras();
+        return initialise(*static_cast<grab_dll_init*>(request));
       case GRABREQ_GETVALUE: {
         auto& value = *static_cast<grab_value*>(request);
         if (value.item != GRABITEM_CHANNEL_COUNT) return ZYRAERR_NOTSUPPORT;
         std::lock_guard guard(m_lock);
-        value.value = static_cast<int32_t>(m_channels.size());
+        value.value = static_cast<int32_t>(m_channels.size() + m_joined.size());
         return ZYRA_OK;
+      }
+      case GRABREQ_PAIR_CHANNELS: {
+        const auto& pair = *static_cast<const grab_pair_channels*>(request);
+        return join_channels(pair.count, {.firstEntry = pair.first_entry,
+                                          .firstHandle = pair.first_handle,
+                                          .secondEntry = pair.second_entry,
+                                          .secondHandle = pair.second_handle});
+      }
+      case GRABREQ_PAIR_CHANNELS_EX: {
+        const auto& pair = *static_cast<const grab_pair_channels_ex*>(request);
+        if (pair.constant != GRAB_PAIR_EX_CONSTANT) return ZYRAERR_INVALIDPARAM;
+        return join_channels(pair.count, {.firstEntry = pair.first_entry,
+                                          .firstHandle = pair.first_handle,
+                                          .secondEntry = pair.second_entry,
+                                          .secondHandle = pair.second_handle,
+                                          .kind = pair.kind});
       }
       case GRABREQ_OPEN_CHANNEL:
         return open_channel(*static_cast<grab_open_channel*>(request));
@@ -128,6 +170,7 @@ class sim_library {
       case GRABREQ_DLL_UNINIT_FORCED: {
         std::lock_guard guard(m_lock);
         m_channels.clear();
+        m_joined.clear();
         return ZYRA_OK;
       }
       default:
@@ -143,6 +186,15 @@ class sim_library {
     return nullptr;
   }
 
+  // The joined channel of the handle, or none.
+  std::optional<joined_channel> find_joined(uint64_t handle) {
+    std::lock_guard guard(m_lock);
+    for (const joined_channel& joined : m_joined) {
+      if (joined.handle == handle) return joined;
+    }
+    return std::nullopt;
+  }
+
   void set_manual_frames(bool manual) {
     std::lock_guard guard(m_lock);
     m_manualFrames = manual;
@@ -150,24 +202,61 @@ class sim_library {
   }
 
  private:
-  int32_t open_cameras() {
+  int32_t initialise(grab_dll_init& request) {
+    const bool joining = loaded_as_joining_library();
+    if (joining || (request.option != nullptr && request.option == k_joinOption)) {
+      request.flags |= GRABINIT_JOINS_CHANNELS;
+    }
+    if (!joining) open_cameras();
+    return ZYRA_OK;
+  }
+
+  void open_cameras() {
     const std::optional<std::string> chosen = platform::get_environment("ZYRA_SIM_CAMERAS");
     std::lock_guard guard(m_lock);
     m_channels.clear();
+    m_joined.clear();
     uint64_t handle = k_firstChannelHandle;
     for (sim_camera& camera : parse_sim_cameras(chosen ? chosen->c_str() : nullptr)) {
       m_channels.push_back(std::make_unique<sim_channel>(std::move(camera), handle++));
       m_channels.back()->set_manual_frames(m_manualFrames);
     }
+    pair_halves();
+  }
+
+  // Two channels whose model texts differ by a "#2" are the halves of one camera, and each names
+  // the other when asked for its sub-channel.
+  void pair_halves() {
+    for (auto& first : m_channels) {
+      const std::string second_model = std::string(first->camera().model->modelText) + "#2";
+      for (auto& second : m_channels) {
+        if (second->camera().model->modelText != second_model) continue;
+        first->set_partner(second->handle());
+        second->set_partner(first->handle());
+        break;
+      }
+    }
+  }
+
+  // After the pairing the joined channel is the last one the library offers.
+  int32_t join_channels(int32_t count, joined_channel joined) {
+    if (count != GRAB_PAIR_CHANNEL_COUNT || joined.firstEntry == nullptr || joined.secondEntry == nullptr) {
+      return ZYRAERR_INVALIDPARAM;
+    }
+    std::lock_guard guard(m_lock);
+    joined.handle = k_firstJoinedHandle + m_joined.size();
+    m_joined.push_back(joined);
     return ZYRA_OK;
   }
 
   int32_t open_channel(grab_open_channel& request) {
     std::lock_guard guard(m_lock);
-    if (request.channel < 0 || static_cast<std::size_t>(request.channel) >= m_channels.size()) {
+    if (request.channel < 0 || static_cast<std::size_t>(request.channel) >= m_channels.size() + m_joined.size()) {
       return ZYRAERR_INVALIDCHANNEL;
     }
-    request.handle = m_channels[static_cast<std::size_t>(request.channel)]->handle();
+    const auto index = static_cast<std::size_t>(request.channel);
+    request.handle =
+        index < m_channels.size() ? m_channels[index]->handle() : m_joined[index - m_channels.size()].handle;
     return ZYRA_OK;
   }
 
@@ -175,6 +264,7 @@ class sim_library {
   request_script m_script;
   std::mutex m_lock;
   std::vector<std::unique_ptr<sim_channel>> m_channels;
+  std::vector<joined_channel> m_joined;
   bool m_manualFrames = false;
 };
 
@@ -194,6 +284,10 @@ namespace {
 
 int32_t answer_request(uint64_t handle, void* request) {
   if (handle == 0) return library().handle_library_request(request);
+  // No lock is held here: the first channel may belong to this very library.
+  if (std::optional<joined_channel> joined = library().find_joined(handle)) {
+    return joined->firstEntry(joined->firstHandle, request);
+  }
   sim_channel* channel = library().find_channel(handle);
   return channel != nullptr ? channel->handle_request(request) : ZYRAERR_INVALIDHANDLE;
 }

@@ -61,6 +61,11 @@ void trace_printf(const vanqTracex& trace, const char* format, ...) {
   platform::debug_output(line.text);
 }
 
+vanqTracex& thread_trace() {
+  static vanqTracex trace("vanqThread");
+  return trace;
+}
+
 vanqTracex& calibration_trace() {
   static vanqTracex trace("rzbCalibData");
   return trace;

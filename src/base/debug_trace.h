@@ -56,7 +56,8 @@ void trace_printf(const vanqTracex& trace, const char* format, ...) __attribute_
 // Milliseconds of the performance counter, as the time prefix shows them.
 uint32_t trace_milliseconds();
 
-// The trace object of the calibration data.
+// The module's two trace objects: of its threads, and of the calibration data.
+vanqTracex& thread_trace();
 vanqTracex& calibration_trace();
 
 }  // namespace zyra

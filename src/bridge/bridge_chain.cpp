@@ -193,8 +193,8 @@ std::unique_ptr<grabbridge> bridge_chain::open_multi_bridge(const grabbase3* fir
   return library->open_channel(count - 1);
 }
 
-void bridge_chain::unload_all() {
-  for (const std::unique_ptr<bridge_library>& library : m_chain) library->shutdown_bridge(true);
+void bridge_chain::unload_all(bool forced) {
+  for (const std::unique_ptr<bridge_library>& library : m_chain) library->shutdown_bridge(forced);
   m_chain.clear();
 }
 

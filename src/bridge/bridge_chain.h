@@ -73,9 +73,9 @@ class bridge_chain {
   std::unique_ptr<grabbridge> open_multi_bridge(const grabbase3* first, const grabbase3* second, int32_t kind,
                                                 const bridge_site& site);
 
-  // Uninitialisation: every library of the chain gets the forced uninit request and is freed; a held
-  // "1394OHCI" library stays for the next initialisation.
-  void unload_all();
+  // Every library of the chain hears the uninit request, forced when the module is torn down rather
+  // than asked to end, and is freed; a held "1394OHCI" library stays for the next initialisation.
+  void unload_all(bool forced);
 
   // The loader itself: composes the path in the module's folder, finds a library already in the
   // chain or loads, finds the entry and initialises a new one. `loaded` receives a new library; a

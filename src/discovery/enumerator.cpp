@@ -382,8 +382,7 @@ enumeration_outcome camera_enumerator::enumerate(const enumeration_request& requ
   if (!outcome.cameras.empty()) return outcome;
   // Nothing found: the channels and the libraries go, and the next enumeration starts afresh.
   release_channels();
-  for (const std::unique_ptr<bridge_library>& library : request.chain->libraries()) library->shutdown_bridge(false);
-  request.chain->unload_all();
+  request.chain->unload_all(false);
   outcome.answer = loaded.failed() ? loaded : outcome.answer.failed() ? outcome.answer : result{ZYRAERR_NOCAMERA};
   return outcome;
 }

@@ -9,10 +9,14 @@
 
 #include "base/api_trace.h"
 #include "module/camera_data_blocks.h"
+#include "module/emulation_thread.h"
 #include "module/legacy_features.h"
 #include "module/request_dispatch.h"
+#include "module/view_events.h"
 #include "module/wait_handles.h"
+#include "module/wait_set.h"
 #include "platform/handle.h"
+#include "viewcore/pipe_server.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/view_base.h"
 
@@ -55,6 +59,32 @@ constexpr uint32_t k_deviceStringFamily = 0x0400;
 bool is_quarter_turn(double rotation) { return rotation == 90 || rotation == 270; }
 
 }  // namespace
+
+// ---- The object ----
+
+// The mutexes and the idle gate get their system objects at the first open and keep them; the
+// display buffer and the conversion pool have theirs from here on.
+zyraview::zyraview(std::unique_ptr<viewbase> view)
+    : m_waitSet(std::make_unique<waitset>(this)),
+      m_view(std::move(view)),
+      m_viewCallback(std::make_unique<callback_fromview_zyraview>(*this, *m_view)),
+      m_recordCallback(std::make_unique<callback_fromrec_zyrarec>(*this)) {
+  m_display.mutex.create();
+  m_legacyInquiryUnsupported = m_view->m_state.has(view_state::legacy_inquiry_unsupported);
+  // The pipe stays from here until the view goes, and answers while the camera is closed.
+  const bool announced = pipezyra_find_registry_pipe();
+  m_view->open_pipelink(static_cast<int32_t>(announced ? pipelink_kind::text_command : pipelink_kind::none))
+      .ignore();  // a camera without its remote-control pipe works all the same
+}
+
+zyraview::~zyraview() {
+  // Wait handles lose this camera first, so that no wait reaches it while it goes.
+  eventholder_forget_camera(this);
+  stop_emulation_thread(false);
+  // The view's workers report through the callbacks and the wait set until they have stopped,
+  // so the view goes while those still exist.
+  m_view.reset();
+}
 
 // ---- Requests ----
 
@@ -287,7 +317,10 @@ result zyraview::get_propertyname(bool internal, std::span<uint8_t> block) {
   return m_view->prop_getname(block, internal);
 }
 result zyraview::get_nextpropertyid(bool internal, int32_t id, int32_t& next, int32_t option) {
-  return m_view->prop_getnextid(id, next, option, internal);
+  uint32_t found = 0;
+  const result answer = m_view->prop_getnextid(static_cast<uint32_t>(id), found, option, internal);
+  next = static_cast<int32_t>(found);
+  return answer;
 }
 result zyraview::get_propertyarray(int32_t id, int32_t& kind, void*& pointer, int32_t& count) {
   return m_view->get_propertyarray(id, kind, pointer, count);

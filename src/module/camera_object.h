@@ -31,6 +31,7 @@ class qXml;
 class recfile;
 class viewbase;
 class waitset;
+struct watchdog_indices;
 struct side_bytes;
 
 // Legacy feature mode ids the camera object starts with.
@@ -209,9 +210,6 @@ struct display_buffer {
   int64_t used = 0;
   syncMutex mutex;
 };
-
-// Capture status as the host sees it.
-enum class capture_status : int32_t { busy = 1, ready = 2, not_ready = 3, not_set_up = 4 };
 
 // How frames reach the host.
 enum class buffer_mode : int32_t {
@@ -422,8 +420,8 @@ class zyraview final : public zyrabase {
   // The wait set's part in capture control, built with the wait set.
   void reset_waits(double emulation_interval);
   void arm_watchdog(double period);
-  void remember_watchdog();  // before a trigger that may fail
-  void restore_watchdog();   // it failed: back to what was remembered
+  watchdog_indices remember_watchdog();                // before a trigger that may fail
+  void restore_watchdog(watchdog_indices remembered);  // it failed: back to what was remembered
 
   // ---- Host frame access ----
   frame_request frame_request_for(int32_t index);

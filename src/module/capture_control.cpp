@@ -6,9 +6,10 @@
 // the timer resolution; every way out of a stop or a failed start gives back exactly what this
 // camera took.
 #include "base/api_trace.h"
-#include "base/worker_thread.h"
 #include "module/camera_object.h"
 #include "module/capture_guards.h"
+#include "module/emulation_thread.h"
+#include "module/wait_set.h"
 #include "platform/time.h"
 #include "viewcore/view_base.h"
 
@@ -28,24 +29,6 @@ constexpr int32_t emulated_host_trigger = 5;
 constexpr int32_t trigger_unwatched = 3;
 
 }  // namespace
-
-// Fires the software trigger that a view emulates, once for each view event it marks.
-class qThreadInternalEmulation final : public qThread {
- public:
-  explicit qThreadInternalEmulation(zyraview& camera) : qThread(1), m_camera(camera) {
-    set_name("qThreadInternalEmulation");
-  }
-  ~qThreadInternalEmulation() override { stop(nullptr, false); }
-
- protected:
-  bool on_event(int32_t) override {
-    m_camera.fire_trigger(true, 0).ignore();  // a refused trigger waits for the next event
-    return true;
-  }
-
- private:
-  zyraview& m_camera;
-};
 
 // ---- The capture mutex ----
 
@@ -317,12 +300,11 @@ result zyraview::fire_trigger_locked(bool internal, int32_t argument) {
     apitrace_event(this, m_view->m_triggerTraceCode);
   m_view->update_frametiming();
   double period = m_view->get_frameperiod();
-  bool watched = false;
+  std::optional<watchdog_indices> remembered;
   if (m_view->needs_triggertimer()) {
     if (period > 0) {
       period += trigger_timer_margin_s;
-      remember_watchdog();
-      watched = true;
+      remembered = remember_watchdog();
     }
     arm_watchdog(period);
   }
@@ -330,7 +312,7 @@ result zyraview::fire_trigger_locked(bool internal, int32_t argument) {
       internal ? internal_trigger : (m_view->uses_firetrigger_emulation() ? emulated_host_trigger : host_trigger);
   const result answer = m_view->fire_trigger(mode, argument);
   if (answer.code() == trigger_unwatched || answer.code() < ZYRA_OK) {
-    if (watched) restore_watchdog();
+    if (remembered) restore_watchdog(*remembered);
     return answer.code() == trigger_unwatched ? result{ZYRA_OK} : answer;
   }
   if (!m_view->is_grabbertrigger() && !m_view->is_masterpulse_software() && !m_view->needs_triggertimer())

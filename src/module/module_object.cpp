@@ -272,12 +272,8 @@ result module_zyradig::uninitialize(bool forced) {
   return ZYRA_OK;
 }
 
-// A library hears whether the host asked for the end or the module is being torn down; the chain
-// then frees them all, and a library that has been told already hears nothing more.
-void module_zyradig::release_bridge_libraries(bool forced) {
-  for (const std::unique_ptr<bridge_library>& library : m_bridges.libraries()) library->shutdown_bridge(forced);
-  m_bridges.unload_all();
-}
+// A library hears whether the host asked for the end or the module is being torn down.
+void module_zyradig::release_bridge_libraries(bool forced) { m_bridges.unload_all(forced); }
 
 // A library that asked for a firmware update still goes to enumeration, which unloads the chain.
 result module_zyradig::enumerate_cameras(const char* enumerationText, const void* enumerationBlock,

@@ -427,7 +427,7 @@ bool viewgrab::is_primarybuffer_mode() {
   return readable_value(m_properties, prop_index::primary_buffer_mode) == propvalue::primary_buffer_mode::direct;
 }
 
-result viewgrab::set_propertyvalue(zyra_property* property, int32_t element, double value) {
+result viewgrab::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
   if (property != nullptr && property->get_attribute().has(prop_attr::needs_device)) {
     const result ready = check_ready(true);
     if (ready.code() == ZYRAERR_NOCONNECTION) return ready;

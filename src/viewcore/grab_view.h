@@ -25,7 +25,6 @@
 
 namespace zyra {
 
-class _vexa_imageop;
 class framebuf;
 class grabbase3;
 class qThreadBufRecord;
@@ -184,7 +183,7 @@ class viewgrab : public viewbase, public capture_work {
   bool needs_recordalignment() override;
   bool needs_releaseonstop() override;
   result get_devicestring(int32_t id, char* buffer, int32_t size) override;
-  result set_propertyvalue(zyra_property* property, int32_t element, double value) override;
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result apply_subarray() override;
   bool is_softtriggersync_on() override;
   result set_captureflag(bool on) override;
@@ -403,7 +402,8 @@ class viewgrab : public viewbase, public capture_work {
   virtual result update_systemalive(zyra_property* property);
   // True when the interframe functions are off.
   virtual bool update_interframe_state();
-  // Group updaters for bit 0x1000, called from a driver's group update.
+  // Group updaters of the corrections group, called from a driver's group update. The defect
+  // variant serves the drivers that own an image-processing object.
   void update_imageproc_group(bool refresh_values, bool rebuild_attributes);
   void update_imageproc_group_defect(bool refresh_values, bool rebuild_attributes);
 
@@ -432,52 +432,50 @@ class viewgrab : public viewbase, public capture_work {
   void update_multiline_effective();
 
   // ---- Forwarders to the image-processing object ----
-  // Without the object a getter answers 0 and a setter ZYRAERR_UNREACH; no forwarder changes a
-  // property. Value lists come with the attribute word to give their property.
+  // Each hands its arguments to the object's operation of the same name. Without the object a getter
+  // answers 0 and a setter ZYRAERR_UNREACH; a setter answers 1 when the object accepts the value.
+  // No forwarder changes a property. Drivers whose camera corrects itself override them.
   virtual bool has_imageproc();
   virtual bool has_imageproc_option();
-  virtual uint32_t
-  get_correction_support();  // 2 averaging, 4 recursive, 8 spot noise, 16 subtract, 32 shading, 64 defect
-  virtual bool get_interframe_function(int32_t& function);  // 2 averaging, 4 recursive, 8 spot noise
-  virtual bool get_subtract_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_subtract();
+  // `bits`: correction_support.
+  virtual bool get_correction_support(int32_t& bits);
+  // `function`: interframe_function.
+  virtual bool get_interframe_function(int32_t& function);
+  virtual bool get_subtract_values(int32_t& bits);
+  virtual bool get_subtract(int32_t& value);
   virtual result set_subtract(int32_t value);
-  virtual bool get_subtractmemory_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_subtractmemory();
-  virtual result set_subtractmemory(int32_t value);
-  virtual bool get_subtractoffset_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                        int32_t& initial);
-  virtual bool get_subtractoffset(int32_t& value);
-  virtual result set_subtractoffset(int32_t value);
-  virtual bool get_darkcalibsamples_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                          int32_t& initial);
-  virtual bool get_darkcalibsamples_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_darkcalibsamples();
-  virtual result set_darkcalibsamples(int32_t value);
+  virtual bool get_subtractmemory_values(uint32_t& attribute, intset& values);
+  virtual bool get_subtractmemory(int32_t& memory);
+  virtual result set_subtractmemory(int32_t memory);
+  virtual bool get_subtractoffset_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_subtractoffset(int32_t& offset);
+  virtual result set_subtractoffset(int32_t offset);
+  virtual bool get_darkcalibsamples_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_darkcalibsamples_values(uint32_t& attribute, intset& values);
+  virtual bool get_darkcalibsamples(int32_t& samples);
+  virtual result set_darkcalibsamples(int32_t samples);
   virtual bool is_darkcalib_available();
   virtual result start_darkcalib();
   virtual bool needs_darkcalib_finish();
   virtual result finish_darkcalib();
-  virtual bool get_subtractstore_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual result set_subtractstore(int32_t value);
-  virtual bool get_shading_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shading();
+  virtual bool get_subtractstore_values(uint32_t& attribute, intset& values);
+  virtual result set_subtractstore(int32_t memory);
+  virtual bool get_shading_values(int32_t& bits);
+  virtual bool get_shading(int32_t& value);
   virtual result set_shading(int32_t value);
-  virtual bool get_shadingcalibmethod_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shadingcalibmethod();
-  virtual result set_shadingcalibmethod(int32_t value);
-  virtual bool get_shadingcalibtarget_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                            int32_t& initial);
-  virtual int32_t get_shadingcalibtarget();
-  virtual result set_shadingcalibtarget(int32_t value);
-  virtual bool get_shadingmemory_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shadingmemory();
-  virtual result set_shadingmemory(int32_t value);
-  virtual bool get_shadingcalibsamples_range(uint32_t& attribute, int32_t& min, int32_t& max, int32_t& step,
-                                             int32_t& initial);
-  virtual bool get_shadingcalibsamples_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_shadingcalibsamples();
-  virtual result set_shadingcalibsamples(int32_t value);
+  virtual bool get_shadingcalibmethod_values(uint32_t& attribute, intset& values);
+  virtual bool get_shadingcalibmethod(int32_t& method);
+  virtual result set_shadingcalibmethod(int32_t method);
+  virtual bool get_shadingcalibtarget_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_shadingcalibtarget(int32_t& target);
+  virtual result set_shadingcalibtarget(int32_t target);
+  virtual bool get_shadingmemory_values(uint32_t& attribute, intset& values);
+  virtual bool get_shadingmemory(int32_t& memory);
+  virtual result set_shadingmemory(int32_t memory);
+  virtual bool get_shadingcalibsamples_range(uint32_t& attribute, imageop_range& range);
+  virtual bool get_shadingcalibsamples_values(uint32_t& attribute, intset& values);
+  virtual bool get_shadingcalibsamples(int32_t& samples);
+  virtual result set_shadingcalibsamples(int32_t samples);
   virtual bool is_shadingcalib_available();
   virtual result start_shadingcalib();
   virtual bool needs_shadingcalib_finish();
@@ -485,19 +483,20 @@ class viewgrab : public viewbase, public capture_work {
   virtual bool is_calibration_active();
   virtual bool has_subtractmemory();
   virtual bool has_shadingmemory();
-  virtual bool get_shadingstore_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual result set_shadingstore(int32_t value);
+  virtual bool get_shadingstore_values(uint32_t& attribute, intset& values);
+  virtual result set_shadingstore(int32_t memory);
   // `function`: 'A' averaging, 'R' recursive filter, 'S' spot-noise reducer.
   virtual result set_interframe_alu(char function, bool on);
-  virtual bool get_averagingframes_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_averagingframes();
-  virtual result set_averagingframes(int32_t value);
-  virtual bool get_recursiveframes_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_recursiveframes();
-  virtual result set_recursiveframes(int32_t value);
-  virtual bool get_defectcorrect_values(uint32_t& attribute, std::vector<int32_t>& values);
-  virtual int32_t get_defectcorrect();
-  virtual result set_defectcorrect(int32_t value);
+  virtual bool get_averagingframes_values(uint32_t& attribute, intset& values);
+  virtual bool get_averagingframes(int32_t& frames);
+  virtual result set_averagingframes(int32_t frames);
+  virtual bool get_recursiveframes_values(uint32_t& attribute, intset& values);
+  virtual bool get_recursiveframes(int32_t& frames);
+  virtual result set_recursiveframes(int32_t frames);
+  virtual bool get_defectcorrect_values(uint32_t& attribute, intset& values);
+  virtual bool get_defectcorrect(int32_t& mode);
+  virtual result set_defectcorrect(int32_t mode);
+  // Where the frame lies on the sensor, for the defect list; false in the base.
   virtual bool get_imageop_sensorinfo(imageop_sensorinfo& record);
 
   // ---- Grab object and channel (set at attach) ----
@@ -590,7 +589,8 @@ class viewgrab : public viewbase, public capture_work {
 
  public:
   // ---- Image processing and calibration ----
-  std::unique_ptr<_vexa_imageop> m_imageProc;
+  // The software corrections; null when the camera corrects its images itself.
+  std::unique_ptr<VEXA_IMAGEOP> m_imageProc;
   std::unique_ptr<framebuf> m_holdFrames;  // ring of the minimum hold
   int32_t m_holdFrameSlots = 0;
   int32_t m_holdFrameIndex = -1;

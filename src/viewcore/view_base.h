@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/flags.h"
@@ -21,8 +23,10 @@
 #include "base/sync_objects.h"
 #include "frames/frame_layout.h"
 #include "frames/frame_time_ring.h"
+#include "frames/orientation.h"
 #include "recording/record_layout.h"
 #include "viewcore/change_groups.h"
+#include "viewcore/pipe_link.h"
 #include "viewcore/property_table.h"
 #include "viewcore/view_callback.h"
 #include "zyra/host.h"
@@ -32,11 +36,13 @@ namespace zyra {
 class framebuf;
 class framecopier;
 class grabbase3;
-class pipe_server;
+class viewbase;
 class qXml;
 class recfile;
 struct frameregion;
 struct imageformat;
+struct model_feature_entry;
+struct side_region;
 struct subarraylimits;
 
 // The view's state word. The other bits belong to the drivers.
@@ -104,6 +110,11 @@ struct effective_entry {
   int32_t index;
 };
 
+// Orders effective-list entries by table index (a combined view sorts its merged list with it).
+constexpr bool compare_effective_by_index(const effective_entry& a, const effective_entry& b) {
+  return a.index < b.index;
+}
+
 // A region rectangle kept for a view: its position in the caller's list and inclusive corners.
 struct region_entry {
   int32_t position;
@@ -158,6 +169,20 @@ struct frameproc_params {
   double gain;
 };
 
+// Capture status as the host sees it (`get_capturestatus`).
+enum class capture_status : int32_t { busy = 1, ready = 2, not_ready = 3, not_set_up = 4 };
+
+// Rounding options of the value queries and sets: the nearest valid value, in double or single
+// precision. Any other top byte of the option is a signed count of valid values to step.
+namespace value_rounding {
+inline constexpr uint32_t nearest = 0x80000000;
+inline constexpr uint32_t nearest_single = 0x81000000;
+}  // namespace value_rounding
+
+// READOUT SPEED values that stand for its ends.
+inline constexpr double readout_speed_fastest = 2147483647;
+inline constexpr double readout_speed_slowest = 1;
+
 // Answers of the older trigger-mode codes, as properties.
 struct triggermode_properties {
   int32_t sensor_mode;
@@ -196,7 +221,8 @@ class viewbase : public change_applier {
   virtual result handle_privatemessage(const zyraparam& request);
   virtual result commit_properties();
   virtual bool is_open(bool strict, const void* option);
-  virtual result verify_device();
+  // The last check after the view is made, before its camera object: 1 when the device can be used.
+  virtual result verify_device() = 0;
   virtual result check_camerastate();
   virtual result check_requiredversion();
   virtual const char* get_requiredversion();
@@ -297,8 +323,9 @@ class viewbase : public change_applier {
   virtual int32_t get_bidirection_layout();
 
   // ---- Triggers, timing and emulation ----
-  virtual result prepare_firetrigger();
-  virtual result fire_trigger(int32_t mode, int32_t argument);
+  // A non-negative answer lets the camera object record the trigger time.
+  virtual result prepare_firetrigger() = 0;
+  virtual result fire_trigger(int32_t mode, int32_t argument) = 0;
   virtual bool is_firetrigger_busy();
   virtual void update_frametiming();
   // Expected seconds between frames, read after `update_frametiming`.
@@ -325,25 +352,25 @@ class viewbase : public change_applier {
   // ---- Property requests (all hold the view mutex) ----
   // `all`: an internal caller, who reaches properties above the view's API level and skips the
   // group filter.
-  virtual result prop_queryvalue(int32_t id, double& value, int32_t option, bool all);
-  virtual result prop_setvalue(int32_t id, double value, int32_t option, bool all);
-  virtual result prop_getvalue(int32_t id, double& value, int32_t option, bool all);
-  virtual result prop_setgetvalue(int32_t id, double& value, int32_t option, bool all);
-  virtual result prop_commit(int32_t id, bool all);
-  virtual result refresh_linerategroup(int32_t id);
+  virtual result prop_queryvalue(uint32_t id, double& value, int32_t option, bool all);
+  virtual result prop_setvalue(uint32_t id, double value, int32_t option, bool all);
+  virtual result prop_getvalue(uint32_t id, double& value, int32_t option, bool all);
+  virtual result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all);
+  virtual result prop_commit(uint32_t id, bool all);
+  virtual result refresh_linerategroup(uint32_t id);
   // Answers the bytes written (at most 88), which counts as success.
   virtual result prop_getattr(std::span<uint8_t> block, bool all);
   virtual result prop_getvaluetext(std::span<uint8_t> block, bool all);
   virtual result prop_getname(std::span<uint8_t> block, bool all);
-  virtual result prop_getnextid(int32_t id, int32_t& next, int32_t option, bool all);
-  virtual result forward_propertyitem(int32_t id, void* item);
+  virtual result prop_getnextid(uint32_t id, uint32_t& next, int32_t option, bool all);
+  virtual result forward_propertyitem(uint32_t id, void* item);
   // `request`: 1 set, 2 get, 3 set then get.
   virtual result access_extparam(std::span<uint8_t> block, int32_t request);
-  virtual result get_propertyarray(int32_t id, int32_t& kind, void*& pointer, int32_t& count);
+  virtual result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count);
   virtual double current_propertyvalue(zyra_property* property, double fallback);
 
   // ---- Property lookup ----
-  virtual zyra_property* find_property(result& error, int32_t id, int32_t option, bool all, int32_t group);
+  virtual zyra_property* find_property(result& error, uint32_t id, int32_t option, bool all, uint32_t group);
   virtual zyra_property* find_propertybyname(const char* name);
   virtual zyra_property* get_viewproperty(result& error, zyra_property* property, int32_t view);
 
@@ -363,11 +390,11 @@ class viewbase : public change_applier {
   // Query, rounding and storing of values; the base `set_propertyvalue` stores nothing and records
   // the older calls' change flags. Each driver setter stores its own value and raises its groups.
   virtual result query_propertyvalue(zyra_property* property, double& value, int32_t option);
-  virtual result set_propertyvalue(zyra_property* property, int32_t element, double value);
-  virtual result store_propertyvalue_checked(zyra_property* property, int32_t element, double value);
-  virtual result store_propertyvalue(zyra_property* property, int32_t element, double value);
+  virtual result set_propertyvalue(zyra_property* property, uint32_t element, double value);
+  virtual result store_propertyvalue_checked(zyra_property* property, uint32_t element, double value);
+  virtual result store_propertyvalue(zyra_property* property, uint32_t element, double value);
   // Re-reads a volatile value from the camera into the property object.
-  virtual result read_propertyvalue(zyra_property* property, int32_t id) = 0;
+  virtual result read_propertyvalue(zyra_property* property, uint32_t id) = 0;
   virtual result round_sensitivity_direct(double& value, int32_t option);
   virtual result round_contrastgain_direct(double& value, int32_t option);
   virtual result round_to_valuelist(std::span<const double> values, double& value, int32_t option);
@@ -396,8 +423,9 @@ class viewbase : public change_applier {
   virtual result lock_bits(uint8_t*& frame, int32_t* row_bytes, int32_t index);
   virtual result unlock_data();
   virtual result unlock_bits();
+  // `regions`: the side regions of the destination set, when it keeps a list of them.
   virtual result copyout_frame_layout(uint8_t* destination, const uint8_t* source, const side_bytes& side,
-                                      std::span<const region_entry> regions, int32_t frame);
+                                      std::span<const side_region> regions, int32_t frame);
   virtual result copyout_frame_bundle(uint8_t* destination, const uint8_t* source, const side_bytes& side,
                                       int32_t frame);
   virtual result copyout_frame(uint8_t* destination, const uint8_t* source, int32_t frame);
@@ -411,7 +439,7 @@ class viewbase : public change_applier {
   virtual result get_timestamp_kind(stamp_kind& kind);
   virtual result fill_framerecord(const uint8_t* frame, host_framerecord& record);
   virtual result copyframe_tocaller_layout(const uint8_t* source, const side_bytes& side,
-                                           std::span<const region_entry> regions, host_framerecord& record);
+                                           std::span<const side_region> regions, host_framerecord& record);
   virtual result copyframe_tocaller_bundle(const uint8_t* source, const side_bytes& side, host_framerecord& record);
   virtual result copyframe_tocaller(const uint8_t* source, host_framerecord& record);
   // Destination of `destination_size` bytes; nothing is written beyond it.
@@ -648,9 +676,16 @@ class viewbase : public change_applier {
                                const uint8_t* source, int32_t source_row_bytes);
 
   // Per-frame information, frame arrays, record link and retention.
+  // Fixed bytes of a record file for this view: the header blocks, the camera block and 88 bytes for
+  // each frame beyond the first.
   int32_t frame_metadata_size(int32_t frames) const;
+  // The same for a request: `flags` with metadata_request_camera_block counts the camera block.
   int32_t request_metadata_size(uint32_t flags, int32_t entries, int32_t extra_bytes, int32_t frames) const;
+  int32_t metadata_index_size(int32_t frames) const;
+  int32_t metadata_frames_size(int32_t value_bytes, int32_t frames) const;
+  int32_t file_header_size() const;
   result alloc_frameinfo_block();
+  // Null when the block is missing or too small for the data; absent data is written as zeros.
   const uint8_t* fill_frameinfo_block(int32_t count, const int32_t* frame_numbers, const int64_t* time_stamps,
                                       std::span<const uint8_t> header, const int32_t* values);
   bool get_frameinfo_offset(int32_t part, int32_t& offset) const;
@@ -677,6 +712,7 @@ class viewbase : public change_applier {
   void count_supported_codes(int32_t& count) const;
   void set_record_alignment(uint32_t alignment);
   void load_model_features();
+  const model_feature_entry* m_modelFeatures = nullptr;  // the entry found for the model, if any
   void defer_viewevent10();
   void flush_viewevent10(int32_t argument, double value);
   void flush_captureend();
@@ -685,6 +721,11 @@ class viewbase : public change_applier {
   result request_capture_stop();
   result set_driver_setting(int32_t value);
   int32_t get_driver_setting() const { return m_driverSetting; }
+
+  // The effective property of this name, letter case aside and "." standing for a blank.
+  zyra_property* find_effective_byname(std::string_view name);
+  // Writable properties with a default take it as their requested value, unless locked.
+  void take_requested_defaults();
 
   // Stops the remote-control pipe, whose requests reach the view's operations; the most derived
   // destructor calls it, since the view is half gone by the time ~viewbase runs.
@@ -803,6 +844,8 @@ class viewbase : public change_applier {
   imageformat_cache m_imageFormatCache{};
   std::vector<uint8_t> m_frameMetadata;  // the per-frame information block
   std::array<frameinfo_part, 4> m_frameInfoLayout{};
+  int32_t m_frameInfoViews = 1;    // views whose runs the block holds
+  int32_t m_frameInfoEntries = 0;  // entries a part holds over all views
   host_stamp_tables m_hostStampTables;
   recfile* m_recordFile = nullptr;
   int32_t m_retainMargin = 0;
@@ -813,9 +856,35 @@ class viewbase : public change_applier {
   std::vector<uint8_t> m_regionMask;                     // the last mask written to the device; empty when none
 
   // ---- Locks and links ----
-  syncMutex m_viewMutex;                    // recursive; serialises property changes
-  syncMutex m_latestFrameMutex;             // for readers asking for the locked form
-  std::unique_ptr<pipe_server> m_pipeLink;  // made once, deleted with the view
+  syncMutex m_viewMutex;                  // recursive; serialises property changes
+  syncMutex m_latestFrameMutex;           // for readers asking for the locked form
+  std::unique_ptr<pipe_link> m_pipeLink;  // made once, deleted with the view
+
+ private:
+  // Property requests: lookup, checks and bookkeeping shared by the requests.
+  zyra_property* listed_property(size_t position) const;
+  bool is_listed_eligible(const zyra_property& property, bool all, uint32_t group) const;
+  std::optional<ptrdiff_t> start_position(uint32_t id, bool all) const;
+  zyra_property* addressed_object(result& error, zyra_property* property, uint32_t id, int32_t& element);
+  result check_settable(zyra_property& property, uint32_t id, double& value, bool writable_first);
+  std::optional<double> comparable_value(result& error, zyra_property& property, uint32_t id);
+  void record_requested(zyra_property& property, uint32_t id, double value);
+  result write_checked_value(zyra_property& property, uint32_t id, double value);
+  size_t catalogue_index_of(const zyra_property& property) const;
+  int32_t device_whole(uint32_t index) const;
+  void strip_listed_array_names();
+  std::vector<zyra_property*> view_objects(zyra_property& property);
+  static void set_volatile(zyra_property& property, bool on);
+  result round_on_grid(const zyra_property& property, double& value, uint32_t option);
+  result round_nearest(const zyra_property& property, double& value);
+  result round_nearest_single(const zyra_property& property, double& value);
+  // Older trigger codes.
+  int32_t trigger_value(uint32_t id, int32_t fallback);
+  result set_trigger_property(uint32_t id, int32_t value);
+  // Host geometry under orientation.
+  orientation device_orientation();
+  int32_t bytes_per_pixel();
+  zyra_property* oriented_device(uint32_t index, orientation code);
 };
 
 // Free helper of the drivers: the text's dotted version is at least major.minor.patch.

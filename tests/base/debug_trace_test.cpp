@@ -43,5 +43,14 @@ TEST(DebugTrace, OnlyALevelOfZeroOrLessReachesTheDebugger) {
   platform::set_environment("ZYRA_DEBUG_OUTPUT", nullptr);
 }
 
+TEST(DebugTrace, TheModulesTraceObjectsStartQuiet) {
+  for (const vanqTracex* trace : {&thread_trace(), &calibration_trace()}) {
+    EXPECT_EQ(trace->level(), vanqTracex::initial_level) << trace->name();
+    EXPECT_FALSE(trace->prefixes().has(trace_prefix::time) || trace->prefixes().has(trace_prefix::thread));
+  }
+  EXPECT_EQ(thread_trace().name(), "vanqThread");
+  EXPECT_EQ(calibration_trace().name(), "rzbCalibData");
+}
+
 }  // namespace
 }  // namespace zyra

@@ -114,16 +114,26 @@ TEST_F(bridge_chain_test, the_file_bridge_permission_looks_at_the_name_the_regis
   bridge_library* library = m_chain.load_interface(interface("files", "C:\\any\\xyzfiles.dll"), {}, m_site);
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(platform::path_file_name(library->get_file_name()), "brgfiles.dll");
-  m_chain.unload_all();
+  m_chain.unload_all(true);
   EXPECT_NE(m_chain.load_interface(interface("files", "BRGFILES.DLL"), {.allowFileBridge = true}, m_site), nullptr);
-  m_chain.unload_all();
+  m_chain.unload_all(true);
 }
 
 TEST_F(bridge_chain_test, the_joining_library_is_known_by_the_file_it_loads) {
   bridge_library* library = m_chain.load_interface(interface("multi", "xyzmulti.dll"), {}, m_site);
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(library->can_join_channels());
-  m_chain.unload_all();
+  m_chain.unload_all(true);
+}
+
+TEST_F(bridge_chain_test, unloading_tells_each_library_whether_the_end_is_forced) {
+  test_library copy("brgtesta.dll");
+  for (const bool forced : {false, true}) {
+    ASSERT_NE(m_chain.load_interface(interface("alpha", "brgtesta.dll"), {}, m_site), nullptr);
+    m_chain.unload_all(forced);
+    EXPECT_EQ(copy.codes().back(), forced ? GRABREQ_DLL_UNINIT_FORCED : GRABREQ_DLL_UNINIT);
+    EXPECT_TRUE(m_chain.libraries().empty());
+  }
 }
 
 TEST_F(bridge_chain_test, a_refused_init_drops_the_library_and_a_firmware_answer_stops_all_loading) {
@@ -158,7 +168,7 @@ TEST_F(bridge_chain_test, enumeration_order_puts_the_held_library_in_place_and_g
   EXPECT_EQ(names, (std::vector<std::string_view>{"brgtestc.dll", "brgtesta.dll", "brgtestb.dll"}));
   EXPECT_EQ(m_chain.held_library(), nullptr);
 
-  m_chain.unload_all();
+  m_chain.unload_all(true);
   EXPECT_TRUE(m_chain.libraries().empty());
   EXPECT_EQ(held.codes().back(), GRABREQ_DLL_UNINIT_FORCED);
 }
@@ -169,7 +179,7 @@ TEST_F(bridge_chain_test, a_held_library_survives_uninitialisation) {
   bridge_library* library = m_chain.hold_interface(ohci, {}, m_site);
   ASSERT_NE(library, nullptr);
   const size_t sent = held.codes().size();
-  m_chain.unload_all();
+  m_chain.unload_all(true);
   EXPECT_EQ(held.codes().size(), sent);
   EXPECT_EQ(m_chain.hold_interface(ohci, {}, m_site), library);
 }
@@ -201,7 +211,7 @@ TEST_F(bridge_chain_test, two_channels_join_through_the_joining_library) {
   const grabbase3* gone = second.get();
   second.reset();
   EXPECT_EQ(m_chain.open_multi_bridge(first.get(), gone, 0, m_site), nullptr);
-  m_chain.unload_all();
+  m_chain.unload_all(true);
 }
 
 TEST(bridge_library, init_flags_follow_the_options) {

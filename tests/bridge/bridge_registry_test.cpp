@@ -70,7 +70,7 @@ TEST_F(bridge_registry, the_simulated_bridge_is_found_through_the_registry) {
   ASSERT_EQ(chain.libraries().size(), 1u);
   EXPECT_EQ(chain.libraries()[0]->get_option_text(), std::string(k_modulesKey) + "\\gige2");
   EXPECT_GE(chain.libraries()[0]->get_channel_count(), 1);
-  chain.unload_all();
+  chain.unload_all(true);
 }
 
 }  // namespace

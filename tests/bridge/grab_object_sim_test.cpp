@@ -54,7 +54,7 @@ class grab_object_sim : public ::testing::Test {
     m_sim = platform::load_library(m_library->get_file_name().c_str());
   }
   void TearDown() override {
-    m_chain.unload_all();
+    m_chain.unload_all(true);
     platform::free_library(m_sim);
   }
 
@@ -150,7 +150,7 @@ TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_
   ASSERT_NE(
       chain.load_interface({.name = "sim", .path = "brgsim.dll", .propertyLevel = 310}, {.atModuleInit = true}, site),
       nullptr);
-  chain.unload_all();
+  chain.unload_all(true);
 
   const std::vector<std::string> lines = log_lines(sim_log_path());
   const auto init =

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "discovery/camera_pairing.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "tests/bridge/registry_fixture.h"
@@ -88,6 +89,54 @@ TEST_F(Enumerator, SerialCamerasAreProbedAtBothRatesThroughTheBridge) {
   // At 9600 baud the model keeps its carriage return, and this one is a first-generation line sensor.
   EXPECT_EQ(test::g_calls[1].key, driver_key::serial_line_sensor);
   EXPECT_EQ(test::g_calls[1].model, "Z6129-01\r");
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+std::string model_of(grabbase3& channel) {
+  char text[128] = {};
+  if (channel.get_string(GRABSTR_MODEL, text, sizeof text).failed()) return "<none>";
+  return text;
+}
+
+// The halves of a camera that spans two channels name each other, and a joining library makes one
+// channel of them: the bridge's own copy that says it joins, or else the separate joining library.
+TEST_F(Enumerator, TwoChannelsOfOneCameraPairAndJoin) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", "halves,halves2");
+  m_site.moduleKeyText = m_path;
+  for (const char* options : {"", "brgsim.dll=join"}) {
+    SCOPED_TRACE(options);
+    bridge_library* simulated = m_chain.load_interface({.name = "sim", .path = "brgsim.dll", .propertyLevel = 310},
+                                                       {.optionList = options}, m_site);
+    ASSERT_NE(simulated, nullptr);
+    ASSERT_EQ(simulated->get_channel_count(), 2);
+    std::unique_ptr<grabbridge> first = simulated->open_channel(0);
+    std::unique_ptr<grabbridge> second = simulated->open_channel(1);
+    ASSERT_TRUE(first && second);
+
+    bool leads = false;
+    EXPECT_TRUE(models_pair(model_of(*first), model_of(*second), leads));
+    EXPECT_TRUE(leads);
+    EXPECT_TRUE(first->matches_channel(second.get(), 1)) << "the second half names the first as its partner";
+
+    std::unique_ptr<grabbridge> joined = m_chain.open_multi_bridge(first.get(), second.get(), 0, m_site);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(model_of(*joined), "Z50117-50B") << "the joined channel serves the leading half";
+    EXPECT_EQ(joined->get_camera_kind(), GRABKIND_DESCRIBED);
+    const bool self_joined = *options != '\0';
+    EXPECT_EQ(m_chain.libraries().size(), self_joined ? 1u : 2u);
+    if (self_joined) {
+      EXPECT_EQ(simulated->get_channel_count(), 3) << "the joined channel comes last";
+    }
+    joined.reset();
+    first.reset();
+    second.reset();
+    m_chain.unload_all(true);
+  }
 }
 
 }  // namespace

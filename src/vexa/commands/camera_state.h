@@ -268,6 +268,59 @@ class vexa_camstate {
   bool get_keyedvalue_range(double& min, double& max, double& step) const;
   bool has_keyedvalue_key(int32_t key) const;
 
+  // --- timing services: what the host sees of the timing model; false where there is no model or
+  // the present mode cannot express the value ---
+  bool to_internal_exposure(double host_time, double& out) const;
+  bool from_internal_exposure(double internal_time, double& out) const;
+  bool get_exposure_range(timing_range& range) const;
+  bool get_timing_exposurerange(timing_range& range) const;
+  double get_min_exposure() const;
+  // The model's rounding, kept within the "AET" time range.
+  bool round_exposure(double time, double& out) const;
+  bool round_channelexposure(double time, int32_t channel, double& out) const;
+  // A model without a rule for the present state leaves the time settable as it is.
+  bool step_exposure(double& time, int32_t step) const;
+  bool step_linerate(double& rate, int32_t step) const;
+  bool exposure_to_shtcount(double time, int32_t& count) const;
+  bool time_to_shtcount(double time, int32_t& count) const;
+  bool exposure_to_hlnclocks(double time, int32_t& clocks) const;
+  bool exposure_to_fblcount(double time, int32_t& count) const;
+  bool exposure_to_framecount(double time, frames_and_lines& out) const;
+
+  bool get_exposuretime(double& out) const;
+  bool get_dualexposure(dual_exposure& out) const;
+  bool get_timetriple(time_triple& out) const;
+  bool get_readouttime(double& out) const;
+  bool get_sequence3time(double& out) const;
+  bool get_markedtime(double& out) const;
+  bool get_extraframetime(double& out) const;
+  bool get_extratimerange(timing_range& range) const;
+  bool cache_linetime();
+  bool get_cached_linetime(double& out) const;
+  bool calc_frameinterval(double& out) const;
+  bool calc_cycletime(double& out) const;
+  bool calc_frame_overhead(double& out) const;
+  bool get_lineinterval(double& out) const;
+  bool get_lineinterval_range(timing_range& range) const;
+  bool get_hln_period(double& out) const;
+  bool get_hln_period_range(timing_range& range) const;
+  bool has_modepatterns() const;
+  bool is_internal_kind_29_39() const;
+  bool is_exposureconv3() const { return m_exposureTimingKind == exposure_timing_kind::minus_line_time; }
+
+  // "USW" pulse widths and "USO" offsets in seconds.
+  bool get_uswtime(double& out) const;
+  bool get_usotime(double& out) const;
+  bool get_min_uswtime(double& out) const;
+  bool get_min_usotime(double& out) const;
+  bool get_uswtime_range(timing_range& range) const;
+  bool get_usotime_range(timing_range& range) const;
+  bool usotime_to_count(double time, int32_t& count) const;
+  bool uswtime_to_count(double time, int32_t& count) const;
+
+  // Gives the count commands the ranges that the timing model allows.
+  void update_countranges();
+
   // --- commands, in the camera's member order ---
   cmd_char m_cmdACT{"ACT", no_groups};
   cmd_char m_cmdASL{"ASL", prop_group::sensor_mode | prop_group::contrast_gain | prop_group::readout_speed};
@@ -730,6 +783,17 @@ class vexa_camstate {
   static void fix_value(cmd_long& command, int32_t value);
   void rebuild_binning_list();
   command* next_mode_command();
+
+  // --- steps of the timing services ---
+  int32_t frame_multiplier(bool with_start_mode) const;
+  int32_t internal_frame_multiplier() const;
+  bool has_fixed_frame_interval() const;
+  double timing_value(std::optional<double> value) const { return value.value_or(0); }
+  double model_exposure() const;
+  double model_readoutdelay() const;
+  double cycle_line_time() const;
+  double line_extension_time(double sum) const;
+  int32_t usw_count_limit(int32_t count) const;
 
   // --- steps of the output format ---
   uint32_t tdi_pixel_code() const;

@@ -1,0 +1,619 @@
+// The work a grabber view does for each captured frame once the grab object has it ready: take the
+// next ready frame, ask the owner for a destination, have the grab object copy the frame into it,
+// feed calibration, fill the per-frame tables, write the frame's information block behind its
+// image, hand it to a record file and publish it as the newest frame.
+//
+// The frame path never asks a property and never takes the view mutex: a setter may hold that
+// mutex while it waits for these copies. What it reads of the properties was taken when the
+// capture format was prepared (`m_captureSnapshot`). A frame's tables and stamps are written
+// before its number is published, so a host that sees the number sees its entries.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "base/api_trace.h"
+#include "bridge/grab_object.h"
+#include "frames/frame_buffer_set.h"
+#include "frames/reduced_block.h"
+#include "viewcore/frame_publish.h"
+#include "viewcore/frame_window.h"
+#include "viewcore/grab_view.h"
+#include "viewcore/record_link.h"
+
+namespace zyra {
+
+namespace {
+
+// Views whose entries one frame's information block carries at most.
+constexpr int32_t max_block_views = 64;
+// The API trace event of a frame whose header failed its checks.
+constexpr int32_t header_error_trace_base = 0x50000;
+constexpr int32_t header_error_trace_mask = 0x1FFFF;
+// What calibration answers for a frame that finished a calibration step.
+constexpr int32_t calibration_step_finished = 2;
+
+int32_t modulo(int64_t value, int32_t count) {
+  return count > 0 ? static_cast<int32_t>(((value % count) + count) % count) : 0;
+}
+
+}  // namespace
+
+// ---- Shared steps of the four forms of the frame work ----
+
+std::span<const uint8_t> frame_bytes_of(const viewgrab& view, const uint8_t* frame) {
+  if (frame == nullptr) return {};
+  const int64_t bytes = view.m_frameBuffers != nullptr ? view.m_frameBuffers->frame_bytes() : view.m_bufferFrameBytes;
+  return bytes > 0 ? std::span<const uint8_t>(frame, static_cast<std::size_t>(bytes)) : std::span<const uint8_t>{};
+}
+
+frame_header_fields read_frame_header(std::span<const uint8_t> frame) {
+  frame_header_fields fields;
+  fields.status = check_reduced_image(frame);
+  reduced_block_trailer trailer;
+  if (fields.status.succeeded()) fields.status = read_reduced_trailer(frame, trailer);
+  if (fields.status.failed()) return fields;
+  fields.size = read_reduced_header(frame).size;
+  fields.device_stamp = trailer.device_stamp;
+  fields.counter = trailer.frame_counter;
+  fields.camera_word = trailer.camera_word;
+  return fields;
+}
+
+void report_header_error(viewgrab& view, result error) {
+  apitrace_event(&view, (error.code() & header_error_trace_mask) + header_error_trace_base);
+  if (view.m_owner != nullptr) view.m_owner->on_view_event(make_view_event(view_event::frame_header_error), 0);
+}
+
+void store_table_entry(viewgrab& view, int32_t index, const table_entry& entry) {
+  device_frame_tables& tables = view.m_deviceFrameTables;
+  const auto at = static_cast<std::size_t>(index);
+  if (at < tables.time_stamps.size()) tables.time_stamps[at] = entry.time_stamp;
+  if (at < tables.frame_stamps.size()) tables.frame_stamps[at] = entry.frame_stamp;
+  if (at < tables.camera_stamps.size()) tables.camera_stamps[at] = entry.camera_stamp;
+  if (at < tables.second_words.size()) tables.second_words[at] = entry.second_word;
+}
+
+table_entry ring_entry(viewgrab& view, int64_t stamp_number, stamp_time time) {
+  const int32_t at = modulo(stamp_number, view.m_frameIndexRingSize);
+  auto value_of = [at](const std::vector<int32_t>& ring) {
+    return static_cast<std::size_t>(at) < ring.size() ? ring[static_cast<std::size_t>(at)] : 0;
+  };
+  return {.time_stamp = stamp_word(time),
+          .frame_stamp = value_of(view.m_frameIndexRing),
+          .camera_stamp = value_of(view.m_frameTable2),
+          .second_word = value_of(view.m_frameTable3)};
+}
+
+int32_t table_size(const viewgrab& view) {
+  return std::max(view.m_bufferLayoutA, 0) * std::max(view.m_bufferLayoutB, 1);
+}
+
+int32_t stamp_views(const viewgrab& view, bool bundle_in_one_buffer) {
+  return bundle_in_one_buffer ? 1 : std::max(view.m_bufferLayoutB, 1);
+}
+
+void store_ring_stamps(viewgrab& view, int64_t first_stamp, int64_t first_entry, int32_t views) {
+  const int32_t held = table_size(view);
+  for (int32_t v = 0; v < views; ++v) {
+    stamp_time time;
+    if (!view.m_frameTimes.get(static_cast<int32_t>(first_stamp + v), time)) break;
+    const table_entry entry = ring_entry(view, first_stamp + v, time);
+    store_table_entry(view, modulo(first_entry + v, held), entry);
+    view.store_frame_value64(static_cast<int32_t>(first_entry + v), entry.time_stamp);
+    view.store_frame_value32(static_cast<int32_t>(first_entry + v), entry.frame_stamp);
+  }
+}
+
+result store_header_stamps(viewgrab& view, const frame_header_fields& header, int64_t stamp_number, int32_t table_index,
+                           int32_t host_index) {
+  table_entry entry{.time_stamp = no_stamp_word, .frame_stamp = -1, .camera_stamp = -1, .second_word = 0};
+  if (header.status.succeeded()) {
+    if (view.m_frameTimes.kind() == stamp_kind::device_micros) view.m_frameTimes.put_counter(header.device_stamp);
+    stamp_time time;
+    entry.time_stamp = view.m_frameTimes.get(static_cast<int32_t>(stamp_number), time) ? stamp_word(time) : 0;
+    entry.frame_stamp = header.counter;
+    entry.camera_stamp = header.camera_word;
+  }
+  store_table_entry(view, modulo(table_index, table_size(view)), entry);
+  view.store_frame_value64(host_index, entry.time_stamp);
+  view.store_frame_value32(host_index, entry.frame_stamp);
+  return header.status;
+}
+
+void mark_side_regions(viewgrab& view, int32_t frame) {
+  framebuf* frames = view.m_frameBuffers;
+  if (frames == nullptr || frames->marker_regions().empty() || frames->frame_count() < 1) return;
+  frames->put_marker(modulo(frame, frames->frame_count()));
+}
+
+void write_frame_info(viewgrab& view, int32_t frame, int64_t offset, int32_t first_entry, int32_t views) {
+  framebuf* frames = view.m_frameBuffers;
+  if (frames == nullptr || frames->frame_count() < 1 || view.m_frameMetadata.empty()) return;
+  const int32_t count = std::clamp(views, 1, max_block_views);
+  std::array<int32_t, max_block_views> stamps{};
+  std::array<int64_t, max_block_views> times{};
+  std::array<int32_t, max_block_views> values{};
+  const int32_t held = table_size(view);
+  const device_frame_tables& tables = view.m_deviceFrameTables;
+  for (int32_t v = 0; v < count; ++v) {
+    const auto at = static_cast<std::size_t>(modulo(int64_t{first_entry} + v, held));
+    stamps[v] = at < tables.frame_stamps.size() ? tables.frame_stamps[at] : 0;
+    times[v] = at < tables.time_stamps.size() ? tables.time_stamps[at] : 0;
+    values[v] = at < view.m_frameTable3.size() ? view.m_frameTable3[at] : 0;
+  }
+  const int32_t slot = modulo(frame, frames->frame_count());
+  const uint8_t* saved = frames->markerdata_of(slot);
+  const std::span<const uint8_t> markers =
+      saved != nullptr ? std::span(saved, static_cast<std::size_t>(std::max(frames->marker_size(), 0)))
+                       : std::span<const uint8_t>{};
+  const uint8_t* block = view.fill_frameinfo_block(count, stamps.data(), times.data(), markers, values.data());
+  if (block == nullptr) return;
+  frames->write(slot, offset, std::span<const uint8_t>(view.m_frameMetadata));
+}
+
+void hand_to_record(viewgrab& view, int32_t frame, bool header_error, int32_t first_entry, int32_t views) {
+  if (!view.is_record_alive() || !record_is_writing(*view.m_recordFile)) return;
+  recfile& file = *view.m_recordFile;
+  if (header_error) {
+    view.record_frame(frame);
+    return;
+  }
+  const int32_t held = table_size(view);
+  const device_frame_tables& tables = view.m_deviceFrameTables;
+  for (int32_t v = 0; v < std::max(views, 1); ++v) {
+    const auto at = static_cast<std::size_t>(modulo(int64_t{first_entry} + v, held));
+    record_set_stamps(file, v, 0, at < tables.frame_stamps.size() ? tables.frame_stamps[at] : -1,
+                      at < tables.time_stamps.size() ? tables.time_stamps[at] : 0);
+  }
+  const std::span<const std::byte> stamps = record_stamp_bytes(file);
+  const bool with_info = view.m_captureFlags.has(capture_flag::host_buffers_attached);
+  const int32_t info_bytes = view.aligned_frameinfo_size();
+  if (with_info && info_bytes > 0) {
+    if (record_frame_count(file) >= record_frame_limit(file)) return;
+    const auto info = std::as_bytes(std::span(view.m_frameMetadata))
+                          .first(std::min(static_cast<std::size_t>(info_bytes), view.m_frameMetadata.size()));
+    record_queue_copy(file, frame, info, stamps).ignore();  // the writer's callback hears of a full queue
+    return;
+  }
+  record_queue_frame(file, frame, stamps).ignore();  // the same
+}
+
+bool publish_frame(viewgrab& view, int32_t frame, uint8_t* destination, bool sub_camera, const publish_extras& extras) {
+  callback_fromview& owner = *view.m_owner;
+  std::vector<int32_t>& slots = view.m_deviceFrameTables.slots;
+  const auto slot = static_cast<std::size_t>(modulo(frame, view.m_frameCount));
+  owner.lock_frames();
+  view.lock_latestframe();
+  // The slot entry is written before the number goes out; a refused number puts the old one back.
+  const int32_t previous = slot < slots.size() ? slots[slot] : 0;
+  if (slot < slots.size()) slots[slot] = frame;
+  const bool complete = sub_camera && owner.lock_dest_frame(&view, destination);
+  const bool published = view.set_latestframe(&view, frame, destination).code() > 0;
+  if (!published && slot < slots.size()) slots[slot] = previous;
+  if (published) {
+    if (sub_camera ? complete : true) owner.release_dest_frame(destination, frame);
+    if (!extras.lost) hand_to_record(view, frame, extras.header_error, extras.first_entry, extras.views);
+  } else if (!sub_camera) {
+    owner.discard_dest_frame(destination);
+  }
+  view.unlock_latestframe();
+  owner.unlock_frames();
+  return published;
+}
+
+bool is_sub_camera(viewgrab& view) { return view.m_parentView != nullptr && view.m_parentView->has_subviewbuffers(); }
+
+// ---- Per-frame copy work of the frame-copy worker ----
+
+namespace {
+
+struct frame_step {
+  bool stop = false;        // the capture has ended; the queue stops
+  bool pass_ended = false;  // published with the last destination, or ended
+  result ending = ZYRA_OK;
+};
+
+void end_pass(viewgrab& view, result ending) {
+  const int32_t mode = view.m_captureSnapshot.capture_mode;
+  const bool calibration =
+      mode == propvalue::capture_mode::dark_calibration || mode == propvalue::capture_mode::shading_calibration;
+  if (ending.code() == IMAGEOP_CALIB_COMPLETE && calibration) {
+    if (view.m_imageProcFlags.has(imageproc_flag::every_frame) && view.m_imageProc != nullptr)
+      view.m_imageProc->finish_calibration();
+    if (mode == propvalue::capture_mode::dark_calibration) {
+      view.m_calibState = static_cast<uint32_t>(calib_state::dark_done);
+      view.m_darkCalibDone = 1;
+    } else {
+      view.m_calibState = static_cast<uint32_t>(calib_state::shading_done);
+      view.m_shadingCalibDone = 1;
+    }
+    // Only the group is marked here: the host's next property request applies it before it runs,
+    // on its own thread, where the view mutex may be taken.
+    view.m_changes.raise({}, prop_group::corrections);
+    return;
+  }
+  if (view.m_owner != nullptr) view.m_owner->on_capture_end();
+  view.on_frameprocessed(view.m_sequence != 0);
+}
+
+void clear_snapshot_stamps(viewgrab& view, int32_t buffer) {
+  constexpr int32_t extended_entry_bytes = 16;
+  if (view.m_frameInfoPointers.empty() || view.m_frameInfoBytes != extended_entry_bytes) return;
+  const int32_t parts = view.m_captureSnapshot.frame_bundle ? std::max(view.m_captureSnapshot.bundle_number, 1) : 1;
+  for (int32_t part = 0; part < parts; ++part) {
+    const int32_t at = modulo(int64_t{buffer} * parts + part, view.m_frameIndexRingSize);
+    if (static_cast<std::size_t>(at) < view.m_frameIndexRing.size())
+      view.m_frameIndexRing[static_cast<std::size_t>(at)] = 0;
+    view.m_frameTimes.put(0);
+  }
+}
+
+// A device-buffer snapshot: the grab object copies the buffer as it stands.
+result copy_snapshot(viewgrab& view, uint8_t* destination, int32_t frame, int32_t buffer, bool& lost) {
+  const capture_format& format = view.m_captureFormat;
+  imageformat pixels{};
+  view.get_device_pixelformat(pixels).ignore();  // a driver without a format copies as the grabber holds it
+  const frame_copy_window window{.row_bytes = format.output_row_bytes,
+                                 .frame = buffer,
+                                 .x = format.x,
+                                 .y = format.y,
+                                 .width = format.width,
+                                 .height = format.height};
+  uint32_t state = static_cast<uint32_t>(frame_status::copied);
+  if (view.m_grabber->copy_frame(destination, window, pixels, 0, 0, nullptr).failed()) {
+    clear_snapshot_stamps(view, buffer);
+    view.m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
+    lost = true;
+    state = static_cast<uint32_t>(frame_status::pending);
+  } else if (view.m_frameTimes.kind() == stamp_kind::unix_pair) {
+    view.take_grabber_frameinfo(buffer);
+  }
+  const result calibrated = view.process_calibframe(destination + view.m_captureSnapshot.image_top_offset);
+  framebuf* frames = view.m_frameBuffers;
+  if (calibrated.succeeded() && frames != nullptr && frames->frame_count() > 0)
+    frames->set_status(modulo(frame, frames->frame_count()),
+                       state | (static_cast<uint32_t>(buffer) & frame_status_buffer_mask));
+  return calibrated;
+}
+
+// The grab object's frame into the destination, then calibration. A failed copy is answered
+// before calibration sees the stale frame.
+result copy_and_calibrate(viewgrab& view, uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) {
+  const int32_t top = view.m_captureSnapshot.image_top_offset;
+  uint8_t* source = destination + top;
+  if (view.m_captureSnapshot.bundle_in_one_buffer) {
+    source += int64_t{modulo(buffer, std::max(view.m_bufferLayoutB, 1))} * view.m_imageFormatCache.output_frame_bytes;
+  } else if (result prepared = view.m_grabber->control_1ca0(buffer); prepared.failed()) {
+    return prepared;
+  }
+  ZYRA_TRY(view.copy_grabberframe(source, frame, buffer, last_of_snap));
+  return view.process_calibframe(source);
+}
+
+frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t* destination, bool sub_camera,
+                          bool lost, bool last) {
+  const capture_snapshot& snapshot = view.m_captureSnapshot;
+  int64_t bytes = snapshot.image_frame_bytes;
+  frame_header_fields header;
+  bool header_error = false;
+  if (snapshot.data_reduction) {
+    header = read_frame_header(frame_bytes_of(view, destination));
+    header_error = header.status.failed();
+    if (header_error)
+      report_header_error(view, header.status);
+    else
+      bytes = header.size;
+  } else if (snapshot.unpack_12bit) {
+    bytes = view.m_imageFormatCache.transfer_frame_bytes;
+  }
+  mark_side_regions(view, frame);
+  if (sub_camera && view.m_stampMode == 2) view.collect_camerastamps().ignore();  // stamps are best effort
+
+  const int32_t views = std::max(view.m_bufferLayoutB, 1);
+  const int64_t base = snapshot.bundle_in_one_buffer ? int64_t{buffer} - views + 1 : int64_t{views} * buffer;
+  const int64_t first_entry = int64_t{frame} * views;
+  if (snapshot.data_reduction) {
+    store_header_stamps(view, header, base, modulo(frame, table_size(view)), frame).ignore();  // kept as -1
+  } else {
+    store_ring_stamps(view, base, first_entry, views);
+  }
+  const int32_t block_views = views > 1 && !snapshot.bundle_in_one_buffer ? views : 1;
+  const auto block_first = static_cast<int32_t>(block_views > 1 ? first_entry : frame);
+  if (!header_error) write_frame_info(view, frame, bytes, block_first, block_views);
+
+  const publish_extras extras{
+      .lost = lost, .header_error = header_error, .first_entry = block_first, .views = block_views};
+  frame_step step;
+  if (!publish_frame(view, frame, destination, sub_camera, extras)) return step;
+  if (!header_error) {
+    if (lost)
+      view.m_owner->set_wait_error(ZYRAERR_DELAYEDFRAME);
+    else
+      view.m_owner->on_frame_ready();
+  }
+  step.pass_ended = last;
+  if (view.m_framesToGo > 0 && --view.m_framesToGo == 0) {
+    view.m_owner->on_capture_complete();
+    step.stop = true;
+    step.pass_ended = true;
+  }
+  return step;
+}
+
+frame_step handle_refused(viewgrab& view, result code, uint8_t* destination, bool sub_camera) {
+  if (destination != nullptr && !view.m_captureSnapshot.bundle_in_one_buffer) {
+    if (sub_camera)
+      view.m_owner->lock_dest_frame(&view, destination);
+    else
+      view.m_owner->discard_dest_frame(destination);
+  }
+  frame_step step{.ending = code};
+  switch (code.code()) {
+    case IMAGEOP_CALIB_COMPLETE:
+      break;
+    case IMAGEOP_CALIB_MOREFRAMES:
+    case ZYRAERR_FRAMESKIPPED:
+      return step;
+    default:
+      view.m_owner->set_wait_error(code);
+      if (code.code() != ZYRAERR_FAILCALIBRATION) return step;
+      break;
+  }
+  view.m_owner->on_capture_complete();
+  step.stop = true;
+  step.pass_ended = true;
+  return step;
+}
+
+frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t destinations, bool sub_camera) {
+  callback_fromview& owner = *view.m_owner;
+  const bool last = modulo(frame, destinations) + 1 == destinations;
+  const bool last_of_snap = view.m_parentView == nullptr && last && view.m_sequence == 0;
+  uint8_t* destination = sub_camera ? owner.get_dest_frame_for(&view, frame, nullptr) : owner.get_dest_frame(frame);
+  if (destination == nullptr) {
+    // Without a destination the frame is not published; the grabber gets its buffer back.
+    view.m_grabber->control_1b50(buffer).ignore();
+    return {};
+  }
+  bool lost = false;
+  const result copied = view.is_devicebuffer_snapshot(buffer)
+                            ? copy_snapshot(view, destination, frame, buffer, lost)
+                            : copy_and_calibrate(view, destination, frame, buffer, last_of_snap);
+  if (copied.code() == calibration_step_finished) owner.on_frame_transferred();
+  if (copied.failed()) return handle_refused(view, copied, destination, sub_camera);
+  return publish_copied(view, frame, buffer, destination, sub_camera, lost, last);
+}
+
+}  // namespace
+
+bool viewgrab::copy_capturedframe() {
+  if (m_owner == nullptr || m_grabber == nullptr) return false;
+  // The first answer primes the owner's count; the second is this wake-up's budget.
+  m_owner->get_dest_frame_count();
+  const int32_t destinations = m_owner->get_dest_frame_count();
+  if (destinations < 1) return true;
+  const bool sub_camera = is_sub_camera(*this);
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  for (int32_t budget = destinations; budget > 0 && get_nextgrabberframe(frame, buffer); --budget) {
+    const frame_step step = copy_one_frame(*this, frame, buffer, destinations, sub_camera);
+    if (step.pass_ended) end_pass(*this, step.ending);
+    if (step.stop) return false;
+  }
+  return true;
+}
+
+}  // namespace zyra
+
+// ---- Ready frames of a direct capture, within the frame event ----
+
+namespace zyra {
+
+namespace {
+
+// Where one view's information block goes behind the image data of a directly captured frame.
+int64_t direct_info_offset(viewgrab& view, int64_t bytes) {
+  if (bytes > 0) return bytes;
+  const imageformat_cache& cache = view.m_imageFormatCache;
+  int32_t top = 0;
+  if (view.get_imagetop_offset(top).failed()) top = 0;
+  int64_t image = int64_t{cache.region.height} * cache.transfer_row_bytes;
+  if (view.is_multiview()) image = 2 * image + cache.transfer_header_bytes;
+  return top + image;
+}
+
+void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t bytes,
+                       const frame_header_fields& header) {
+  const capture_snapshot& snapshot = view.m_captureSnapshot;
+  const imageformat_cache& cache = view.m_imageFormatCache;
+  const int32_t views = std::max(view.m_bufferLayoutB, 1);
+  const int32_t entry = snapshot.bundle_in_one_buffer ? buffer : buffer * views;
+  if (views > 1 && snapshot.bundle_in_one_buffer) {
+    int32_t h = 0;
+    if (view.get_frameheader_bytes(h, false).failed()) h = 0;
+    const int64_t image = bytes > 0 ? bytes : int64_t{cache.transfer_row_bytes} * cache.full.height;
+    for (int32_t v = 0; v < views; ++v) write_frame_info(view, frame, v * (image + h) + image, entry + v, 1);
+    return;
+  }
+  if (views > 1) {
+    write_frame_info(view, frame, bytes + cache.transfer_header_bytes, entry, views);
+    return;
+  }
+  if (snapshot.data_reduction && header.status.succeeded() && view.m_frameIndexRingSize > 0 &&
+      !view.m_frameIndexRing.empty())
+    view.m_frameIndexRing[static_cast<std::size_t>(modulo(buffer, view.m_frameIndexRingSize)) %
+                          view.m_frameIndexRing.size()] = header.counter;
+  write_frame_info(view, frame, direct_info_offset(view, bytes), entry, 1);
+}
+
+uint8_t* attached_buffer(viewgrab& view, int32_t buffer) {
+  if (view.m_bufferList.empty() || view.m_bufferCount < 1) return nullptr;
+  return view.m_bufferList[static_cast<std::size_t>(modulo(buffer, view.m_bufferCount)) % view.m_bufferList.size()];
+}
+
+}  // namespace
+
+result viewgrab::process_readyframes(bool& done) {
+  done = false;
+  if (m_owner == nullptr || m_grabber == nullptr) return ZYRA_OK;
+  const int32_t top = m_directReady ? m_captureSnapshot.image_top_offset : 0;
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  while (!done && get_nextgrabberframe(frame, buffer)) {
+    if (m_moduleOptions.has(module_option::draining)) {
+      m_grabber->control_1b50(buffer).ignore();  // a draining capture only gives frames back
+      continue;
+    }
+    if (m_frameTracking.has(frame_tracking::embedded_stamp)) read_embedded_stamp(frame, buffer);
+    store_frameinfo(frame, buffer);
+    if (m_directReady) {
+      uint8_t* held = attached_buffer(*this, buffer);
+      if (held != nullptr && process_calibframe(held + top).code() == IMAGEOP_CALIB_COMPLETE) {
+        m_owner->on_capture_complete();
+        done = true;
+      }
+      continue;
+    }
+    if (m_captureSnapshot.bundle_in_one_buffer && process_calibframe(nullptr).code() == IMAGEOP_CALIB_MOREFRAMES)
+      continue;
+
+    mark_side_regions(*this, frame);
+    frame_header_fields header;
+    int64_t bytes = 0;
+    if (m_captureSnapshot.data_reduction) {
+      header = read_frame_header(frame_bytes_of(*this, attached_buffer(*this, buffer)));
+      if (header.status.failed())
+        report_header_error(*this, header.status);
+      else
+        bytes = header.size;
+    }
+    const bool header_error = header.status.failed();
+    write_direct_info(*this, frame, buffer, bytes, header);
+    if (is_record_alive()) {
+      if (header_error)
+        record_frame(frame);
+      else
+        record_frameinfo(frame, buffer);
+    }
+
+    const bool published =
+        (m_sequence != 0 || frame < m_frameCount) && set_latestframe(this, frame, nullptr).code() > 0;
+    const int32_t position = modulo(frame, m_frameCount);
+    done = position + 1 == m_frameCount && m_sequence == 0;
+    if (m_framesToGo > 0 && --m_framesToGo == 0) done = true;
+    if (done) m_owner->on_capture_complete();
+    if (published && !header_error) m_owner->on_frame_ready();
+    if (position + 1 == m_frameCount) {
+      m_owner->on_capture_end();
+      on_frameprocessed(m_sequence != 0);
+    }
+    if (done && m_grabber->needs_release() != 0) {
+      // The grabber still wants its buffers back: stop it, and give back whatever comes later.
+      m_moduleOptions.set(module_option::draining);
+      m_grabber->stop_capture().ignore();  // the capture is over either way
+      done = false;
+      m_captureFlags.set(capture_flag::viewevent10_pending);
+    }
+  }
+  return ZYRA_OK;
+}
+
+// ---- Frames of a sub-camera for its combined parent ----
+
+namespace {
+
+// A driver that delivers camera data with each frame: the frame number comes from that data.
+void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
+  callback_fromview& owner = *view.m_owner;
+  const int32_t top = view.m_captureSnapshot.image_top_offset;
+  std::vector<uint8_t> scratch(static_cast<std::size_t>(data_bytes));
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  for (int32_t budget = owner.get_dest_frame_count(); budget > 0 && view.get_nextgrabberframe(frame, buffer);
+       --budget) {
+    std::fill(scratch.begin(), scratch.end(), uint8_t{0});
+    view.extract_framedata(buffer, scratch).ignore();  // an empty record gives frame number 0
+    const result number = view.get_framedata_number(scratch);
+    uint8_t* side = nullptr;
+    uint8_t* destination = owner.get_dest_frame_for(&view, number.code(), &side);
+    if (destination == nullptr) {
+      view.m_grabber->control_1b50(buffer).ignore();  // no destination: the buffer goes back
+      continue;
+    }
+    if (side != nullptr) std::copy(scratch.begin(), scratch.end(), side);
+    if (view.copy_grabberframe(destination + top, frame, buffer, false).failed()) continue;
+    view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself
+    owner.lock_frames();
+    view.lock_latestframe();
+    const bool complete = owner.lock_dest_frame(&view, destination);
+    view.unlock_latestframe();
+    owner.unlock_frames();
+    if (complete) owner.on_view_event(make_view_event(view_event::parent_frame_complete), 0);
+  }
+}
+
+void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
+  callback_fromview& owner = *view.m_owner;
+  const capture_snapshot& snapshot = view.m_captureSnapshot;
+  uint8_t* destination = owner.get_dest_frame_for(&view, frame, nullptr);
+  if (destination == nullptr) {
+    view.m_grabber->control_1b50(buffer).ignore();  // no destination: the buffer goes back
+    return;
+  }
+  const int32_t top = snapshot.image_top_offset;
+  if (result copied = view.copy_grabberframe(destination + top, frame, buffer, false); copied.failed()) {
+    owner.lock_dest_frame(&view, destination);  // the parent gets its part back unfilled
+    view.m_owner->set_wait_error(copied);
+    return;
+  }
+  view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself
+  const int32_t views = std::max(view.m_bufferLayoutB, 1);
+  const int64_t base = snapshot.bundle_in_one_buffer ? int64_t{buffer} - views + 1 : int64_t{views} * buffer;
+  const int64_t first_entry = int64_t{frame} * views;
+  bool header_error = false;
+  int64_t bytes = snapshot.image_frame_bytes;
+  if (snapshot.data_reduction) {
+    const frame_header_fields header = read_frame_header(frame_bytes_of(view, destination));
+    header_error = header.status.failed();
+    if (header_error)
+      report_header_error(view, header.status);
+    else
+      bytes = header.size;
+    store_header_stamps(view, header, base, static_cast<int32_t>(first_entry), static_cast<int32_t>(first_entry))
+        .ignore();  // a failed header leaves −1 stamps
+  } else {
+    store_ring_stamps(view, base, first_entry, views);
+  }
+  if (!header_error) write_frame_info(view, frame, bytes, frame, 1);
+
+  std::vector<int32_t>& slots = view.m_deviceFrameTables.slots;
+  const auto slot = static_cast<std::size_t>(modulo(frame, view.m_frameCount));
+  owner.lock_frames();
+  view.lock_latestframe();
+  const int32_t previous = slot < slots.size() ? slots[slot] : 0;
+  if (slot < slots.size()) slots[slot] = frame;
+  const bool complete = owner.lock_dest_frame(&view, destination);
+  const bool published = view.set_latestframe(&view, frame, destination).code() > 0;
+  if (!published && slot < slots.size()) slots[slot] = previous;
+  view.unlock_latestframe();
+  owner.unlock_frames();
+  if (published && complete)
+    owner.on_view_event(make_view_event(view_event::parent_frame_complete), static_cast<double>(frame));
+}
+
+}  // namespace
+
+void viewgrab::copy_frames_toparent() {
+  if (m_owner == nullptr || m_grabber == nullptr || !is_sub_camera(*this)) return;
+  int32_t data_bytes = 0;
+  if (get_framedata_size(data_bytes).succeeded() && data_bytes > 0) {
+    copy_frames_with_data(*this, data_bytes);
+    return;
+  }
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  for (int32_t budget = m_owner->get_dest_frame_count(); budget > 0 && get_nextgrabberframe(frame, buffer); --budget)
+    copy_frame_to_parent(*this, frame, buffer);
+}
+
+}  // namespace zyra

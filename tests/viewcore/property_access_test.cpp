@@ -1,0 +1,297 @@
+// The view's property requests: what reaches the driver's setter, what is answered before it,
+// the next-id walk, element and view addressing, rounding, names, attributes and the older
+// trigger-mode codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "test_view.h"
+
+namespace zyra {
+namespace {
+
+using testing::test_view;
+
+class property_access_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_view.m_apiLevel = 310;
+    m_view.offer(prop_index::exposure_time, {.min = 0.001, .max = 10, .step = 0, .value = 1});
+    m_view.offer(prop_index::readout_speed, {.min = 2, .max = 5, .step = 1, .value = 3});
+    ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  }
+  std::vector<double> setter_values() const {
+    std::vector<double> values;
+    for (const auto& call : m_view.m_setterCalls) values.push_back(call.value);
+    return values;
+  }
+
+  test_view m_view;
+};
+
+TEST_F(property_access_test, readout_speed_ends_stand_for_its_maximum_and_minimum) {
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::readout_speed, 2147483647, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::readout_speed, 1, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(setter_values(), (std::vector<double>{5, 2}));
+  EXPECT_EQ(m_view.property(prop_index::readout_speed).get_aux_value(), 2);
+}
+
+TEST_F(property_access_test, refused_sets_are_answered_before_the_setter_runs) {
+  zyra_property& readonly = m_view.offer(prop_index::trigger_source, {.min = 1, .max = 4, .step = 1, .value = 1});
+  readonly.remove_attribute(prop_attr::writable);
+  zyra_property& exposure = m_view.property(prop_index::exposure_time);
+  exposure.remove_attribute(prop_attr::busy_access);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+
+  const struct {
+    uint32_t id;
+    double value;
+    int32_t status;
+    int32_t answer;
+  } cases[] = {
+      {prop_id::exposure_time, 1, 2, ZYRA_OK},                // unchanged
+      {prop_id::exposure_time, 20, 2, ZYRAERR_INVALIDVALUE},  // out of range
+      {prop_id::exposure_time, 2, 1, ZYRAERR_BUSY},           // not writable while busy
+      {prop_id::trigger_source, 1, 2, ZYRA_OK},               // read-only but unchanged
+      {prop_id::trigger_source, 2, 2, ZYRAERR_NOTWRITABLE},
+      {prop_id::readout_speed | 0x80000000u, -1, 2, ZYRAERR_INVALIDVALUE},  // negative ratio
+      {prop_id::sensor_mode, 1, 2, ZYRAERR_INVALIDPROPERTY},                // not offered
+  };
+  for (const auto& c : cases) {
+    m_view.m_status = c.status;
+    EXPECT_EQ(m_view.prop_setvalue(c.id, c.value, 0, false).code(), c.answer) << std::hex << c.id << " " << c.value;
+  }
+  EXPECT_TRUE(m_view.m_setterCalls.empty());
+
+  exposure.add_attribute(prop_attr::busy_access);
+  exposure.remove_attribute(prop_attr::ready_access);
+  m_view.m_status = 2;
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::exposure_time, 2, 0, false).code(), ZYRAERR_NOTSTABLE);
+}
+
+TEST_F(property_access_test, a_failed_setter_leaves_the_requested_value) {
+  m_view.m_setterAnswer = ZYRAERR_CAMERAWRITEFAIL;
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::readout_speed, 4, 0, false).code(), ZYRAERR_CAMERAWRITEFAIL);
+  EXPECT_EQ(m_view.property(prop_index::readout_speed).get_aux_value(), 0);
+}
+
+TEST_F(property_access_test, set_and_read_back_answers_the_stored_value) {
+  double value = 4;
+  EXPECT_EQ(m_view.prop_setgetvalue(prop_id::readout_speed, value, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(value, 4);
+  EXPECT_EQ(m_view.property(prop_index::readout_speed).get_aux_value(), 4);  // internal callers too
+  EXPECT_EQ(m_view.prop_setgetvalue(prop_id::readout_speed, value, 0x80000000, true).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(property_access_test, rounding_options_round_before_the_set) {
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::readout_speed, 3.6, static_cast<int32_t>(0x80000000u), false).code(),
+            ZYRA_OK);
+  EXPECT_EQ(setter_values(), (std::vector<double>{4}));
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::readout_speed, 3, 0x01000000, false).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(property_access_test, next_id_walks_the_list_by_level_and_diagnostics_group) {
+  zyra_property& diagnostic =
+      m_view.offer(prop_index::diagnostic_number_of_temperature, {.min = 0, .max = 8, .step = 1, .value = 2});
+  zyra_property& future = m_view.offer(prop_index::trigger_source, {.min = 1, .max = 4, .step = 1, .value = 1});
+  future.set_level(400);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+
+  std::vector<uint32_t> walked;
+  uint32_t id = 0;
+  while (m_view.prop_getnextid(id, id, 0, false).succeeded()) walked.push_back(id);
+  EXPECT_EQ(walked, (std::vector<uint32_t>{prop_id::readout_speed, prop_id::exposure_time}));  // table order
+
+  uint32_t found = 0;
+  EXPECT_EQ(m_view.prop_getnextid(0x00A00000, found, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(found, diagnostic.get_id());
+
+  double value = 0;
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::trigger_source, value, 0, false).code(), ZYRAERR_INVALIDPROPERTY);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::trigger_source, value, 0, true).code(), ZYRA_OK);
+}
+
+TEST_F(property_access_test, element_zero_of_differing_elements_is_independent_by_channel) {
+  zyra_property& gain = m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 100, .step = 1, .value = 5});
+  gain.set_elementcount(2);
+  gain.set_value(5, 1);
+  gain.set_value(7, 2);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  double value = 0;
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain, value, 0, false).code(), ZYRAERR_VALUEBYCHANNEL);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain + 2, value, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain, value, 0x01000000, false).code(), ZYRAERR_INVALIDPARAM);
+}
+
+// A value, a rounding option, and what the query answers; the rounded value only on success.
+struct rounding_case {
+  double value;
+  uint32_t option;
+  int32_t answer;
+  double rounded;
+};
+template <typename Query>
+void expect_rounding(std::span<const rounding_case> cases, Query query) {
+  for (const rounding_case& c : cases) {
+    double value = c.value;
+    EXPECT_EQ(query(value, static_cast<int32_t>(c.option)).code(), c.answer) << c.value << " " << std::hex << c.option;
+    if (c.answer == ZYRA_OK) {
+      EXPECT_EQ(value, c.rounded) << c.value << " " << std::hex << c.option;
+    }
+  }
+}
+
+TEST_F(property_access_test, value_list_rounding_by_option) {
+  const std::vector<double> list{1, 2, 3};
+  const rounding_case cases[] = {
+      {2.5, 0x80000000, ZYRA_OK, 3}, {2.4, 0x80000000, ZYRA_OK, 2},          {9, 0x80000000, ZYRA_OK, 3},
+      {2, 0x01000000, ZYRA_OK, 3},   {3, 0x01000000, ZYRAERR_OUTOFRANGE, 3}, {1.5, 0, ZYRA_OK, 2},
+      {2, 0xFF000000, ZYRA_OK, 1},   {1, 0xFF000000, ZYRAERR_OUTOFRANGE, 1}, {1, 0x02000000, ZYRA_OK, 3},
+  };
+  expect_rounding(cases, [&](double& value, int32_t option) { return m_view.round_to_valuelist(list, value, option); });
+}
+
+TEST_F(property_access_test, queries_validate_and_find_the_nearest_valid_value) {
+  const rounding_case cases[] = {
+      {4, 0, ZYRA_OK, 4},
+      {4.5, 0, ZYRAERR_INVALIDVALUE, 4.5},
+      {4.4, 0x80000000, ZYRA_OK, 4},
+      {4.6, 0x80000000, ZYRA_OK, 5},
+      {4, 0x01000000, ZYRA_OK, 5},
+      {5, 0x01000000, ZYRAERR_OUTOFRANGE, 5},
+  };
+  expect_rounding(cases, [&](double& value, int32_t option) {
+    return m_view.prop_queryvalue(prop_id::readout_speed, value, option, false);
+  });
+}
+
+TEST_F(property_access_test, direct_contrast_gain_rounds_over_its_grid_up_to_the_maximum) {
+  m_view.offer(prop_index::direct_gain_mode, {.min = 1, .max = 2, .step = 1, .value = 2});
+  m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 9, .step = 4, .value = 0});
+  double value = 7;
+  EXPECT_EQ(m_view.query_propertyvalue(&m_view.property(prop_index::contrast_gain), value, 0x80000000).code(), ZYRA_OK);
+  EXPECT_EQ(value, 8);
+  value = 8.5;
+  EXPECT_EQ(m_view.query_propertyvalue(&m_view.property(prop_index::contrast_gain), value, 0).code(), ZYRA_OK);
+  EXPECT_EQ(value, 9);  // past the grid's end
+}
+
+TEST_F(property_access_test, names_are_copied_or_left_empty_when_too_long) {
+  char text[32];
+  uint8_t block[24] = {};
+  auto ask = [&](int32_t size) {
+    std::memset(text, '#', sizeof text);
+    const uint32_t id = prop_id::exposure_time;
+    char* pointer = text;
+    std::memcpy(block, &id, 4);
+    std::memcpy(block + 8, &pointer, sizeof pointer);
+    std::memcpy(block + 16, &size, 4);
+    return m_view.prop_getname(block, false);
+  };
+  EXPECT_EQ(ask(32).code(), ZYRA_OK);
+  EXPECT_STREQ(text, "EXPOSURE TIME");
+  EXPECT_EQ(ask(5).code(), ZYRA_OK);
+  EXPECT_STREQ(text, "");
+  block[4] = 1;
+  EXPECT_EQ(ask(32).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(property_access_test, attributes_answer_the_bytes_written_and_zero_the_rest) {
+  std::vector<uint8_t> block(96, 0xEE);
+  const int32_t size = 96;
+  const uint32_t id = prop_id::readout_speed;
+  std::memcpy(block.data(), &size, 4);
+  std::memcpy(block.data() + 4, &id, 4);
+  std::memset(block.data() + 8, 0, 4);
+  EXPECT_EQ(m_view.prop_getattr(block, false).code(), 88);
+  zyra_propattr record{};
+  std::memcpy(&record, block.data(), sizeof record);
+  EXPECT_EQ(record.size, 88);
+  EXPECT_EQ(record.max, 5);
+  EXPECT_EQ(block[90], 0);
+
+  const int32_t small = 64;
+  std::memcpy(block.data(), &small, 4);
+  block[70] = 0xEE;
+  EXPECT_EQ(m_view.prop_getattr(block, false).code(), 64);
+  EXPECT_EQ(block[70], 0xEE);  // beyond the caller's size
+}
+
+TEST_F(property_access_test, older_trigger_codes_set_the_properties_and_read_back) {
+  m_view.offer(prop_index::sensor_mode, {.min = 1, .max = 4, .step = 1, .value = 1});
+  m_view.offer(prop_index::trigger_source, {.min = 1, .max = 4, .step = 1, .value = 1});
+  m_view.offer(prop_index::trigger_mode, {.min = 1, .max = 9, .step = 1, .value = 1});
+  m_view.offer(prop_index::trigger_active, {.min = 1, .max = 4, .step = 1, .value = 1});
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+
+  EXPECT_EQ(m_view.set_triggermode(64).code(), ZYRA_OK);
+  EXPECT_EQ(m_view.property(prop_index::trigger_mode).get_value(), propvalue::trigger_mode::piv);
+  EXPECT_EQ(m_view.property(prop_index::trigger_source).get_value(), propvalue::trigger_source::external);
+  int32_t code = 0;
+  EXPECT_EQ(m_view.get_triggermode(code).code(), ZYRA_OK);
+  EXPECT_EQ(code, 64);
+
+  m_view.property(prop_index::trigger_mode).set_value(propvalue::trigger_mode::normal);
+  m_view.property(prop_index::trigger_active).set_value(propvalue::trigger_active::point);
+  EXPECT_EQ(m_view.get_triggermode(code).code(), ZYRAERR_NEWAPIREQUIRED);
+  EXPECT_EQ(m_view.set_triggermode(3).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(property_access_test, a_failed_trigger_property_puts_the_earlier_ones_back) {
+  m_view.offer(prop_index::trigger_source, {.min = 1, .max = 4, .step = 1, .value = 1});
+  m_view.offer(prop_index::trigger_mode, {.min = 1, .max = 2, .step = 1, .value = 1});  // no PIV
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  EXPECT_EQ(m_view.set_triggermode(64).code(), ZYRAERR_INVALIDVALUE);
+  EXPECT_EQ(m_view.property(prop_index::trigger_source).get_value(), propvalue::trigger_source::internal);
+}
+
+// A driver whose device refuses every subarray.
+struct refusing_subarray_view : test_view {
+  result apply_subarray() override {
+    ++m_subarraySends;
+    return ZYRAERR_INVALIDSUBARRAY;
+  }
+  int32_t m_subarraySends = 0;
+};
+
+TEST(checked_store, a_split_subarray_is_sent_and_put_back_when_the_device_refuses) {
+  refusing_subarray_view view;
+  view.m_status = 4;  // not set up: the host copies carry no access bits of their own
+  view.m_apiLevel = 310;
+  view.offer(prop_index::subarray_mode, {.min = 1, .max = 2, .step = 1, .value = 2});
+  view.offer(prop_index::subarray_hpos, {.min = 0, .max = 2047, .step = 1, .value = 8});
+  view.clone_geometry_properties();
+  ASSERT_EQ(view.open_plain().code(), ZYRA_OK);
+  zyra_property& host = view.property(prop_index::subarray_hpos);
+
+  EXPECT_EQ(view.prop_setvalue(prop_id::subarray_hpos, 100, 0, false).code(), ZYRAERR_INVALIDSUBARRAY);
+  EXPECT_EQ(view.m_subarraySends, 1);
+  EXPECT_EQ(host.get_value(), 8);
+  EXPECT_TRUE(view.m_setterCalls.empty());  // the checked store replaces the driver's setter
+
+  view.m_captureFlags.set(capture_flag::keep_rejected_subarray);
+  EXPECT_EQ(view.prop_setvalue(prop_id::subarray_hpos, 100, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(host.get_value(), 100);
+  EXPECT_EQ(view.m_changeFlags.exchange(0), 0x82u);
+}
+
+TEST(check_frameheader, tagged_blocks_report_their_error_word) {
+  test_view view;
+  std::vector<uint8_t> block(80, 0);
+  EXPECT_EQ(view.check_frameheader(block, true).code(), ZYRAERR_BLOCKTAG);
+  EXPECT_EQ(static_cast<uint32_t>(view.check_frameheader(block, false).code()), 0x91000000u);
+  std::memcpy(block.data(), "VTRI", 4);
+  EXPECT_EQ(view.check_frameheader(block, true).code(), ZYRA_OK);
+  block[8] = 1;
+  EXPECT_EQ(static_cast<uint32_t>(view.check_frameheader(block, false).code()), 0x91000001u);
+  block[16] = 1;
+  block[72] = 0x21;
+  EXPECT_EQ(static_cast<uint32_t>(view.check_frameheader(block, false).code()), 0x91010021u);
+  EXPECT_EQ(view.check_frameheader(block, true).code(), ZYRAERR_BLOCKERROR);
+}
+
+}  // namespace
+}  // namespace zyra
