@@ -389,6 +389,7 @@ result viewgrab::cleanup_capture() {
     if (m_owner != nullptr) m_owner->on_view_event(make_view_event(view_event::capture_stopped), 0);
     m_captureFlags.clear(capture_flag::viewevent10_pending);
   }
+  if (m_imageProc != nullptr) m_imageProc->release_frames();
   if (m_holdFrames != nullptr) {
     sync_lock hold{m_holdFrames->mutex()};
     m_holdFrames->free();

@@ -9,6 +9,8 @@
 #include "frames/image_format.h"
 #include "imageops/correction_pipeline.h"
 #include "platform/time.h"
+#include "viewcore/device_values.h"
+#include "viewcore/grab_events.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/bridge.h"
@@ -102,11 +104,6 @@ void insert_sorted(std::vector<int32_t>& codes, int32_t code) {
   codes.insert(at, code);
 }
 
-int32_t grabber_event_callback(void* context, int32_t event, int32_t argument, double value) {
-  static_cast<viewgrab*>(context)->on_grabber_event(static_cast<uint32_t>(event), argument, value);
-  return 0;
-}
-
 // Stops a worker and says so in the trace when it had to be given up.
 template <typename Worker>
 void stop_worker(std::unique_ptr<Worker>& worker, bool force, const char* label) {
@@ -115,13 +112,6 @@ void stop_worker(std::unique_ptr<Worker>& worker, bool force, const char* label)
   worker->stop(&forced, force);
   if (forced) apitrace_printf(0, "%s @ viewgrab is forced to terminate.", label);
   worker.reset();
-}
-
-// The value of a property the device side reads, when it has one.
-std::optional<double> readable_value(const property_table& table, size_t index) {
-  const zyra_property* property = table.device(index);
-  if (property == nullptr || !property->is_readable()) return std::nullopt;
-  return property->get_elementvalue(0);
 }
 
 void offer_line_array(property_table& table, const line_array_family& family, int32_t lines, int32_t height) {
@@ -218,7 +208,7 @@ result viewgrab::open(callback_fromview* owner) {
   }
   collect_event_caps();
   if (m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_callback, this).ignore();  // a bridge without events still captures
+    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // a bridge without events still captures
   }
   const result opened = viewbase::open(owner);
   if (opened.failed()) {
@@ -356,7 +346,7 @@ result viewgrab::start_capture(int32_t frames) {
   m_directReady = readable_value(m_properties, prop_index::capture_mode).value_or(1) ==
                   propvalue::capture_mode::back_focus_calibration;
   if (!m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_callback, this).ignore();  // as at open
+    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // as at open
   }
   // The copy worker runs before the grabber starts, so that a frame event that comes at once is
   // copied, and a one-frame snap ends.

@@ -369,9 +369,12 @@ class viewgrab : public viewbase, public capture_work {
   void read_embedded_stamp(int32_t frame, int32_t buffer);
   static bool parse_embedded_framestamp(std::span<const uint8_t> frame, int32_t offset, embedded_stamp& stamp);
   static int32_t decode_pixel_framecount(std::span<const uint8_t> frame, int32_t offset, int32_t bits, bool half_width);
-  void record_frame(int32_t frame);
-  void record_frame_by_index(int32_t index);
-  void record_frameinfo(int32_t record_frame, int32_t frame);
+  // Hand-offs to the attached record file: a blank frame in place of record frame `frame`; the
+  // camera object's frame `index` as it lies in its buffers; the stamps of captured frame `frame`
+  // for record frame `record_frame`.
+  result record_frame(int32_t frame);
+  result record_frame_by_index(int32_t index);
+  result record_frameinfo(int32_t record_frame, int32_t frame);
   // For a grabber that holds frames for a later transfer: it fills the frame's entry first.
   void take_pending_frameinfo(int32_t frame);
 
@@ -586,6 +589,9 @@ class viewgrab : public viewbase, public capture_work {
   result hand_frameinfo_buffers(int32_t count);
   void take_short_frameinfo(const uint8_t* entry);
   void take_extended_frameinfo(int32_t number, const uint8_t* entry, bool snapshot);
+  // ZYRAERR_RECFAILOPEN without a live record file, ZYRAERR_RECSESSIONFULL when its session is full.
+  result check_record_room();
+  int64_t frame_time_word(int64_t number);
 
  public:
   // ---- Image processing and calibration ----
