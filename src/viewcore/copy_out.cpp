@@ -667,10 +667,11 @@ result viewgrab::get_frameproc_params(int32_t code, frameproc_params& params) {
   return ZYRAERR_NOTSUPPORT;
 }
 
-void viewgrab::update_capability_bits() {
+bool viewgrab::update_capability_bits() {
   const bool filter = is_frameproc_active(filter_code);
   const bool second = is_frameproc_active(processing2_code);
   m_frameOptionCaps = (filter ? filter_code : 0) | (second ? processing2_code : 0);
+  return second;
 }
 
 // ---- Orientation of the device format ----

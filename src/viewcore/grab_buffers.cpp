@@ -31,8 +31,6 @@ bool is_12bit_packed_family(uint32_t code) {
   return (code & pixelcode::family_mask) == pixelcode::family_packed && imageformat_bits(code) == 12;
 }
 
-constexpr uint32_t second_lut_packing = 0x20000000;
-constexpr uint32_t first_lut_packing = 0x10000000;
 constexpr int32_t max_12bit_sample = 4095;
 constexpr int32_t copy_geometry_bytes = sizeof(copy_geometry);
 constexpr int32_t reduced_row_table_alignment = 16;
@@ -221,9 +219,10 @@ void viewgrab::prepare_copier(const buffer_plan& plan, int32_t pixel_type) {
   const uint32_t code = plan.format.code;
   if (is_12bit_packed_family(code) && has_extrapixeltype()) {
     const lut_setting setting{
-        .flags =
-            (m_nativePixelType == static_cast<int32_t>(pixel_kind::mono12p) ? second_lut_packing : first_lut_packing) |
-            static_cast<uint32_t>(lut_flag::on) | lut_value_mask,
+        .flags = static_cast<uint32_t>(m_nativePixelType == static_cast<int32_t>(pixel_kind::mono12p)
+                                           ? packing::low_first
+                                           : packing::high_first) |
+                 static_cast<uint32_t>(lut_flag::on) | lut_value_mask,
         .input_low = 0,
         .input_high = max_12bit_sample,
         .output_low = 0,

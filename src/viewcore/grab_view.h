@@ -295,7 +295,8 @@ class viewgrab : public viewbase, public capture_work {
   // Splits the frame into one region a view; 1 and the regions unchanged in the base.
   virtual result build_view_regions(const subarraylimits& limits, const frameregion& full,
                                     std::span<frameregion, 2> views);
-  virtual void update_capability_bits();
+  // The host-side processings active now into `m_frameOptionCaps`; true when the second one is.
+  virtual bool update_capability_bits();
   result get_framedataformat(uint32_t& form, bool unpacked) override;
   int64_t get_frame_databytes(const uint8_t* frame) override;
   result lock_data(uint8_t*& frame, int32_t* row_bytes, int32_t index) override;
