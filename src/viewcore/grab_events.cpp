@@ -139,6 +139,18 @@ void viewgrab::store_frame_index(int32_t buffer, int32_t value) {
   if (slot < m_frameIndexRing.size()) m_frameIndexRing[slot] = value;
 }
 
+// ---- Driver hooks of the device frame path: a grabber without a device frame ring has nothing to do ----
+
+void viewgrab::on_device_frame_event(int32_t) {}
+void viewgrab::parse_frame_metadata(int32_t) {}
+void viewgrab::read_frame_devicestamp(int32_t, const uint8_t*) {}
+void viewgrab::parse_device_description(const char*) {}
+void viewgrab::update_exposure_limits() {}
+bool viewgrab::has_device_frame_ring() { return false; }
+uint8_t* viewgrab::get_device_frame(int32_t) { return nullptr; }
+void viewgrab::set_devicebuffer_framecount(int32_t) {}
+result viewgrab::prepare_device_stamps() { return ZYRA_OK; }
+
 // ---- Readiness and status ----
 
 result viewgrab::check_ready(bool quiet) {
