@@ -677,7 +677,9 @@ bool viewgrab::update_capability_bits() {
 // ---- Orientation of the device format ----
 
 result viewgrab::apply_orientation_to_format(imageformat& out, const imageformat& format) {
-  const int32_t choice = readable_int(m_properties, prop_index::output_data_orientation).value_or(0);
+  // Without an orientation choice the image is taken as it comes, and a rotation still applies.
+  const int32_t choice = readable_int(m_properties, prop_index::output_data_orientation)
+                             .value_or(static_cast<int32_t>(orientation_choice::normal));
   const int32_t rotation = readable_int(m_properties, prop_index::output_data_rotation).value_or(0);
   const orientation requested = orientation_from_choice(choice, rotation);
   const auto delivered = static_cast<orientation>((format.code & pixelcode::orientation_mask) >> 24);

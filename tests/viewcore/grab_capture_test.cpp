@@ -20,11 +20,30 @@ namespace {
 
 constexpr uint32_t mono16 = pixelcode::container_16bit | 16;
 
+// A grab object that also answers its output pixel format.
+class format_grabber : public test::scripted_grabber {
+ public:
+  imageformat output{};
+  result call_grabproc(void* block) override {
+    grab_header head{};
+    std::memcpy(&head, block, sizeof head);
+    auto& request = *static_cast<grab_block*>(block);
+    if (head.code == GRABREQ_GETBLOCK && request.item == GRABITEM_OUTPUT_PIXEL_FORMAT && request.data != nullptr) {
+      std::memcpy(request.data, &output, std::min<size_t>(sizeof output, static_cast<size_t>(request.length)));
+      return ZYRA_OK;
+    }
+    return scripted_grabber::call_grabproc(block);
+  }
+};
+
 // A driver whose frame is the region the test sets, with one or two views.
 class capture_view : public test::test_grabview {
  public:
   frameregion frame{};
   bool twoViews = false;
+  bool direct = false;
+  bool reduced = false;
+  bool filterActive = false;
   std::vector<uint8_t> deviceFrame;
 
   capture_view() { build_property_table().ignore(); }
@@ -35,11 +54,14 @@ class capture_view : public test::test_grabview {
     return true;
   }
   bool is_multiview() override { return twoViews; }
+  bool can_capturedirect(bool) override { return direct; }
+  bool is_datareduction_on() override { return reduced; }
+  bool is_frameproc_active(int32_t code) override { return filterActive || viewgrab::is_frameproc_active(code); }
   uint8_t* get_device_frame(int32_t) override { return deviceFrame.empty() ? nullptr : deviceFrame.data(); }
   void offer(uint32_t index, double value) {
     zyra_property& property = *m_properties.device(index);
     property.set_attribute(prop_attr::readable | prop_attr::writable);
-    property.set_range(0, 16, 1);
+    property.set_range(0, 1000, 1);
     property.set_value(value);
   }
 };
@@ -55,7 +77,7 @@ class event_log_owner : public test::counting_owner {
 };
 
 struct grab_capture_fixture : ::testing::Test {
-  test::scripted_grabber grabber;
+  format_grabber grabber;
   event_log_owner owner;
   capture_view view;
 
@@ -285,6 +307,91 @@ TEST_F(grab_capture_fixture, grabber_frame_information_needs_a_driver_build_that
     view.m_textDriverVersion = c.version;
     EXPECT_EQ(view.has_grabber_frameinfo(), c.delivers) << c.version;
     EXPECT_EQ(grabber.count_item(GRABREQ_GETVALUE, GRABITEM_HAS_FRAMEINFO) - before, c.asked) << c.version;
+  }
+}
+
+TEST_F(grab_capture_fixture, the_frame_data_form_tells_the_copier_how_the_grabber_delivers) {
+  constexpr uint32_t packed12 = pixelcode::family_packed | pixelcode::container_12bit | 12;
+  constexpr uint32_t mirrored = 0x1000000;
+  struct form_case {
+    bool reduced;
+    bool direct;
+    uint32_t output;
+    int32_t pixel_type;
+    int32_t native;
+    bool unpacked;
+    uint32_t form;
+  };
+  const form_case cases[] = {
+      {true, true, mono16, 2, 0, false, 0x4},
+      {false, false, mono16, 2, 0, false, 0x1},
+      {false, true, mono16 | mirrored, 2, 0, false, 0x10001},
+      {false, true, mono16 | pixelcode::layout_split_forward, 2, 0, false, 0x30000001},
+      {false, true, packed12 | pixelcode::taps_2_halves, 2, 0, false, 0x102},
+      {false, true, packed12, 3, 0, true, 0x202},
+      {false, true, packed12, 3, 0, false, 0x1},
+      {false, true, packed12, 5, 0, true, 0x302},
+      {false, true, packed12, 2, 5, false, 0x302},
+      {false, true, packed12 | pixelcode::layout_split_second_reversed, 2, 0, false, 0x20000202},
+  };
+  for (const form_case& c : cases) {
+    view.reduced = c.reduced;
+    view.direct = c.direct;
+    grabber.output.code = c.output;
+    view.offer(prop_index::image_pixel_type, c.pixel_type);
+    view.m_nativePixelType = c.native;
+    uint32_t form = 0;
+    ASSERT_TRUE(view.get_framedataformat(form, c.unpacked).succeeded());
+    EXPECT_EQ(form, c.form) << &c - cases;
+  }
+}
+
+TEST_F(grab_capture_fixture, the_host_orientation_composes_with_what_the_device_delivers) {
+  struct orientation_case {
+    int32_t choice;  // 0: the view offers no choice
+    int32_t rotation;
+    uint32_t delivered;
+    uint32_t result;
+  };
+  const orientation_case cases[] = {
+      {2, 90, 0, 5},   // mirror, then a quarter turn
+      {2, 270, 3, 5},  // request 7 on a half turn
+      {0, 90, 0, 4},
+      {3, 180, 5, 5},  // a transposed delivery stays as it is
+  };
+  for (const orientation_case& c : cases) {
+    zyra_property& choice = *view.m_properties.device(prop_index::output_data_orientation);
+    if (c.choice != 0)
+      view.offer(prop_index::output_data_orientation, c.choice);
+    else
+      choice.set_attribute({});
+    view.offer(prop_index::output_data_rotation, c.rotation);
+    imageformat format{.flags = 0, .code = mono16 | (c.delivered << 24)};
+    imageformat out{};
+    ASSERT_TRUE(view.apply_orientation_to_format(out, format).succeeded());
+    EXPECT_EQ(out.code, mono16 | (c.result << 24)) << &c - cases;
+  }
+}
+
+TEST_F(grab_capture_fixture, the_host_filter_offset_follows_the_bits_per_channel) {
+  struct offset_case {
+    int32_t bits;
+    double offset;
+  };
+  const offset_case cases[] = {{8, 9}, {12, 12}, {16, 27}};
+  frameproc_params params;
+  EXPECT_EQ(view.get_frameproc_params(16, params).code(), ZYRAERR_NOTSUPPORT);
+  uint8_t pixels[16] = {};
+  EXPECT_EQ(view.copyout_frame_withinfo(pixels, pixels, 0, 0x10).code(), ZYRAERR_NOTSUPPORT);
+
+  view.filterActive = true;
+  view.m_moduleOptions.set(module_option::model_class1);
+  view.offer(prop_index::conversion_factor_offset, 3);
+  for (const offset_case& c : cases) {
+    view.offer(prop_index::bit_per_channel, c.bits);
+    ASSERT_TRUE(view.get_frameproc_params(16, params).succeeded());
+    EXPECT_EQ(params.offset, c.offset) << c.bits;
+    EXPECT_EQ(params.gain, 4);
   }
 }
 
