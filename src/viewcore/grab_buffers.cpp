@@ -4,6 +4,7 @@
 #include "viewcore/buffer_count.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -25,6 +26,12 @@ constexpr uint32_t layout_bundle_stacked = pixelcode::layout_bundle_stacked >> 2
 
 int32_t clamp_count(int64_t count) {
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// A byte count from a property's value, bounded before it becomes an integer.
+int64_t byte_count(double value) {
+  constexpr double most_bytes = 0x1p53;
+  return value > 0 ? static_cast<int64_t>(std::min(value, most_bytes)) : 0;
 }
 
 bool is_12bit_packed_family(uint32_t code) {
@@ -161,11 +168,12 @@ result viewgrab::choose_grabber_count(buffer_plan& plan) {
   return ZYRA_OK;
 }
 
+// Totals above 2 GiB are common, so they are read as the doubles they are.
 int64_t viewgrab::primary_buffer_total() {
-  constexpr int64_t bytes_per_mb = 1'000'000;
-  const int64_t megabytes = readable_int(m_properties, prop_index::primary_buffer_totalbytes_mb).value_or(0);
-  if (megabytes != 0) return megabytes * bytes_per_mb;
-  return readable_int(m_properties, prop_index::primary_buffer_totalbytes).value_or(0);
+  constexpr double bytes_per_mb = 1e6;
+  const double megabytes = readable_value(m_properties, prop_index::primary_buffer_totalbytes_mb).value_or(0);
+  if (megabytes != 0) return byte_count(std::floor(megabytes) * bytes_per_mb);
+  return byte_count(readable_value(m_properties, prop_index::primary_buffer_totalbytes).value_or(0));
 }
 
 result viewgrab::allocate_grabber_frames(const buffer_plan& plan) {
@@ -257,7 +265,7 @@ void viewgrab::fix_capture_format(const buffer_plan& plan) {
        .format_short1 = format.short_value_a,
        .format_short2 = format.short_value_b,
        .format_word5 = format.kept_value};
-  f.source_row_bytes = clamp_count(imageformat_rowbytes(format.code, false, f.width));
+  f.source_row_bytes = clamp_count(imageformat_rowbytes(format, f.width));
   const bool packed = needs_unpack12bit();
   if ((format.code & pixelcode::transposed) != 0) {
     f.output_width = f.height;

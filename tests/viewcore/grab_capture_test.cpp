@@ -44,6 +44,7 @@ class capture_view : public test::test_grabview {
   bool direct = false;
   bool reduced = false;
   bool filterActive = false;
+  bool restricted = false;  // direct capture restricted, into primary buffers
   std::vector<uint8_t> deviceFrame;
 
   capture_view() { build_property_table().ignore(); }
@@ -55,13 +56,15 @@ class capture_view : public test::test_grabview {
   }
   bool is_multiview() override { return twoViews; }
   bool can_capturedirect(bool) override { return direct; }
+  bool is_directcapture_restricted() override { return restricted; }
+  bool uses_primarybuffer() override { return restricted; }
   bool is_datareduction_on() override { return reduced; }
   bool is_frameproc_active(int32_t code) override { return filterActive || viewgrab::is_frameproc_active(code); }
   uint8_t* get_device_frame(int32_t) override { return deviceFrame.empty() ? nullptr : deviceFrame.data(); }
   void offer(uint32_t index, double value) {
     zyra_property& property = *m_properties.device(index);
     property.set_attribute(prop_attr::readable | prop_attr::writable);
-    property.set_range(0, 1000, 1);
+    property.set_range(0, 1e10, 1);
     property.set_value(value);
   }
 };
@@ -94,17 +97,21 @@ constexpr uint32_t word(uint32_t code, uint32_t high = 0) { return code | (high 
 TEST_F(grab_capture_fixture, the_view_chooses_a_buffer_count_for_its_budget) {
   struct count_case {
     int32_t budget;
+    bool restricted;
+    double primary_total;  // PRIMARY BUFFER TOTALBYTES, 0 for none
     int32_t frames;
   };
   constexpr int32_t frame_bytes = 1000 * 1000 * 2;
   const count_case cases[] = {
-      {default_transfer_block_bytes, 20},  // 33 frames fit
-      {2 * frame_bytes + 1, 3},
-      {15 * frame_bytes, 10},
+      {default_transfer_block_bytes, false, 0, 20},  // 33 frames fit
+      {2 * frame_bytes + 1, false, 0, 3},           {15 * frame_bytes, false, 0, 10}, {40 * frame_bytes, true, 0, 100},
+      {40 * frame_bytes, true, 3e9, 1500},
   };
   view.frame = {.x = 0, .y = 0, .width = 1000, .height = 1000};
   for (const count_case& c : cases) {
     view.m_transferBlockBytes = c.budget;
+    view.restricted = c.restricted;
+    view.offer(prop_index::primary_buffer_totalbytes, c.primary_total);
     ASSERT_TRUE(view.attach_buffers(nullptr, 0, 0).succeeded());
     EXPECT_EQ(view.m_bufferCount, c.frames) << c.budget;
     EXPECT_TRUE(view.release_buffers().succeeded());
