@@ -402,6 +402,72 @@ TEST_F(grab_capture_fixture, the_host_filter_offset_follows_the_bits_per_channel
   }
 }
 
+void put_i32(std::vector<uint8_t>& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+TEST_F(grab_capture_fixture, extended_grabber_information_is_taken_from_the_entry_of_its_frame) {
+  grabber.values[GRABITEM_FRAMEINFO_EXTENDED] = 1;
+  view.m_textDriverVersion = "4.0.0.5106";
+  grabber.values[GRABITEM_HAS_FRAMEINFO] = 1;
+  ASSERT_TRUE(view.setup_grabber_frameinfo(16).succeeded());
+  ASSERT_EQ(view.m_frameInfoBytes, 16);
+  view.m_frameIndexRingSize = 8;
+  view.m_frameIndexRing.assign(8, 0);
+  ASSERT_TRUE(view.m_frameTimes.create(stamp_kind::unix_pair, 8));
+  view.m_frameTimes.start();
+  std::vector<uint8_t>& entries = view.m_frameInfoBuffer;
+  put_i32(entries, 16 + 0, 4242);  // entry 1: frame stamp, seconds, microseconds
+  put_i32(entries, 16 + 8, 77);
+  put_i32(entries, 16 + 12, 123);
+
+  view.take_grabber_frameinfo(17);
+  EXPECT_EQ(view.m_frameIndexRing[17 % 8], 4242);
+  stamp_time time;
+  ASSERT_TRUE(view.m_frameTimes.get(0, time));
+  EXPECT_EQ(time.seconds, 77);
+  EXPECT_EQ(time.microseconds, 123);
+
+  EXPECT_EQ(view.setup_grabber_frameinfo(-1).code(), ZYRAERR_INVALIDVALUE);
+  view.m_textDriverVersion = "4.0.0.5105";
+  EXPECT_EQ(view.setup_grabber_frameinfo(16).code(), ZYRAERR_NOTSUPPORT);
+}
+
+TEST_F(grab_capture_fixture, a_stamp_block_is_read_only_within_the_frame_the_module_allocated) {
+  std::vector<uint8_t> frame(48, 0);
+  const uint8_t block[] = {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0x02, 0, 0x01, 0, 0x05, 0, 0x07, 0};
+  std::memcpy(frame.data() + 32, block, sizeof block);  // little-endian words: counter 0x00020001
+  view.m_stampMode = 1;
+  view.m_frameTracking.set(frame_tracking::embedded_stamp);
+  view.m_bufferCount = 2;
+  view.m_bufferList = {frame.data(), frame.data()};
+  view.m_bufferFrameBytes = 48;
+  view.m_frameEntries.assign(2, frame_entry{});
+  view.m_frameIndexRingSize = 4;
+  view.m_frameIndexRing.assign(4, 0);
+  view.m_frameTable2.assign(4, 0);
+  ASSERT_TRUE(view.m_frameTimes.create(stamp_kind::device_micros, 4));
+  view.m_frameTimes.start();
+
+  view.m_counterOffset = 32;
+  view.read_embedded_stamp(6, 3);
+  const frame_entry& entry = view.m_frameEntries[1];
+  EXPECT_EQ(entry.buffer, 3);
+  EXPECT_EQ(entry.stamp, 0x00020001);
+  EXPECT_EQ(entry.first_value, 5);
+  EXPECT_EQ(entry.value_b, 7);
+  EXPECT_EQ(view.m_frameIndexRing[2], 5);
+  EXPECT_EQ(view.m_frameTable2[2], 7);
+  EXPECT_EQ(view.m_frameTimes.newest(), 0);
+
+  view.m_counterOffset = 40;  // the block would end beyond the frame
+  view.read_embedded_stamp(7, 3);
+  EXPECT_EQ(entry.stamp, 0);
+  EXPECT_EQ(entry.first_value, 0);
+  view.m_bufferList.clear();  // the grabber holds the memory: no marker to find
+  view.m_counterOffset = 32;
+  view.read_embedded_stamp(8, 3);
+  EXPECT_EQ(entry.stamp, 0);
+}
+
 // An image-processing object that counts how often it lets go of its frames.
 class releasing_imageop : public test::scripted_imageop {
  public:
