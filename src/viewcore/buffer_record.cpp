@@ -99,7 +99,7 @@ bool viewgrab::record_bufferedframe(int32_t frame) {
   if (borrowed.data() == nullptr) return false;
   if (is_datareduction_on() && !has_good_header(*this, borrowed)) {
     // A blank frame keeps the recording's count; the worker goes on without waiting.
-    record_frame(slot);
+    record_frame(slot).ignore();  // a refused blank shows as the session's missing frame
     return false;
   }
   const int64_t bytes = std::clamp<int64_t>(get_frame_databytes(borrowed.data()), 0, m_frameBuffers->frame_bytes());

@@ -155,7 +155,7 @@ void hand_to_record(viewgrab& view, int32_t frame, bool header_error, int32_t fi
   if (!view.is_record_alive() || !record_is_writing(*view.m_recordFile)) return;
   recfile& file = *view.m_recordFile;
   if (header_error) {
-    view.record_frame(frame);
+    view.record_frame(frame).ignore();  // the writer's callback hears of a full queue
     return;
   }
   const int32_t held = table_size(view);
@@ -490,10 +490,11 @@ result viewgrab::process_readyframes(bool& done) {
     const bool header_error = header.status.failed();
     write_direct_info(*this, frame, buffer, bytes, header);
     if (is_record_alive()) {
+      // A refused hand-off shows as the session's missing frame.
       if (header_error)
-        record_frame(frame);
+        record_frame(frame).ignore();
       else
-        record_frameinfo(frame, buffer);
+        record_frameinfo(frame, buffer).ignore();
     }
 
     const bool published =
