@@ -51,7 +51,7 @@ bool has_good_header(viewgrab& view, const borrowed_frame& frame) {
 record_range reduced_record_range(viewgrab& view, int32_t newest, int32_t captured, int32_t ring, int32_t limit) {
   int32_t taken = 0;
   for (int32_t checked = 0; checked < ring && taken < limit; ++checked) {
-    borrowed_frame frame(*view.m_frameBuffers, (((newest - checked) % ring) + ring) % ring);
+    borrowed_frame frame(*view.m_frameBuffers, ring_position(int64_t{newest} - checked, ring));
     if (!has_good_header(view, frame)) break;
     ++taken;
   }
@@ -93,8 +93,7 @@ result viewgrab::run_bufferrecord() {
 
 bool viewgrab::record_bufferedframe(int32_t frame) {
   if (m_frameBuffers == nullptr || m_frameBuffers->frame_count() < 1 || m_recordFile == nullptr) return false;
-  const int32_t count = m_frameBuffers->frame_count();
-  const int32_t slot = ((frame % count) + count) % count;
+  const int32_t slot = ring_position(frame, m_frameBuffers->frame_count());
   borrowed_frame borrowed(*m_frameBuffers, slot);
   if (borrowed.data() == nullptr) return false;
   if (is_datareduction_on() && !has_good_header(*this, borrowed)) {
