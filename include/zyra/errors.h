@@ -128,6 +128,9 @@
 #define ZYRAERR_NOFRAMECOUNT               ((int32_t)0x80000F10u) /* buffered recording found a negative frame count */
 #define ZYRAERR_FRAMESKIPPED               ((int32_t)0x83001010u) /* the camera passed the frame over; capture goes on */
 
+/* A record file that cannot take the camera's record alignment; no text of its own */
+#define ZYRAERR_RECALIGNMENT               ((int32_t)0x84001009u) /* a realignment would discard what the file holds */
+
 /* clang-format on */
 
 #endif

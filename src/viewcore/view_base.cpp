@@ -456,7 +456,7 @@ result viewbase::lock_data(uint8_t*&, int32_t*, int32_t) { return ZYRAERR_UNREAC
 result viewbase::lock_bits(uint8_t*&, int32_t*, int32_t) { return ZYRAERR_UNREACH; }
 result viewbase::unlock_data() { return ZYRAERR_UNREACH; }
 result viewbase::unlock_bits() { return ZYRAERR_UNREACH; }
-result viewbase::copyout_frame_layout(uint8_t*, const uint8_t*, const side_bytes&, std::span<const region_entry>,
+result viewbase::copyout_frame_layout(uint8_t*, const uint8_t*, const side_bytes&, std::span<const side_region>,
                                       int32_t) {
   return ZYRAERR_UNREACH;
 }
@@ -467,7 +467,7 @@ result viewbase::copy_frameblock(std::span<uint8_t>, std::span<const uint8_t>) {
 result viewbase::copyout_frameblocks(uint8_t*, const uint8_t*, uint32_t) { return ZYRAERR_UNREACH; }
 result viewbase::get_imagetop_offset(int32_t&) { return ZYRAERR_UNREACH; }
 result viewbase::fill_framerecord(const uint8_t*, host_framerecord&) { return ZYRAERR_NOTIMPLEMENT; }
-result viewbase::copyframe_tocaller_layout(const uint8_t*, const side_bytes&, std::span<const region_entry>,
+result viewbase::copyframe_tocaller_layout(const uint8_t*, const side_bytes&, std::span<const side_region>,
                                            host_framerecord&) {
   return ZYRAERR_NOTIMPLEMENT;
 }

@@ -1,0 +1,612 @@
+#include "recording/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "record_fakes.h"
+#include "zyimg_reader.h"
+
+namespace zyra {
+namespace {
+
+using testing::memory_file;
+using testing::scripted_source;
+using testing::zyimg_reader;
+
+constexpr int32_t image_top = 16;
+
+struct session_plan {
+  int32_t views = 1;
+  int32_t frameBytes = 64;  // each view's image
+  int32_t recordBytes = 0;  // what the camera delivers per frame; 0: every view's image
+  int32_t bundle = 1;
+  int32_t trailer = 0;
+  int32_t alignment = 8;
+  int32_t dataForm = 0;
+};
+
+record_source_description describe(const session_plan& plan) {
+  record_source_description description;
+  for (int32_t view = 0; view < plan.views; ++view)
+    description.views.push_back({.pixelType = 1,
+                                 .width = 8,
+                                 .height = plan.frameBytes / 8,
+                                 .rowBytes = 8,
+                                 .frameBytes = plan.frameBytes,
+                                 .timeStampProducer = 2});
+  description.imageTop = image_top;
+  description.bundle = plan.bundle;
+  description.trailerBytes = plan.trailer;
+  description.alignment = plan.alignment;
+  description.dataForm = plan.dataForm;
+  description.model = "Z9000";
+  description.items.timeStamp = 8;
+  return description;
+}
+
+class record_file_fixture : public ::testing::Test {
+ protected:
+  void create(int32_t max_frames = 100, int32_t alignment_requested = 0) {
+    m_record = std::make_unique<recfile>(testing::memory_opener(m_file));
+    m_record->request_alignment(alignment_requested);
+    ASSERT_EQ(m_record
+                  ->recfile_create({.path = record_path{std::string("run")},
+                                    .extension = record_path{std::string("img")},
+                                    .maxFrames = max_frames,
+                                    .frameTextCapacity = 16,
+                                    .sessionTextCapacity = 16,
+                                    .fileTextCapacity = 16,
+                                    .frameBinaryCapacity = 8,
+                                    .sessionBinaryCapacity = 8,
+                                    .fileBinaryCapacity = 8})
+                  .code(),
+              ZYRA_OK);
+  }
+  void start(const session_plan& plan) {
+    const int32_t record = plan.recordBytes > 0 ? plan.recordBytes : plan.frameBytes * plan.views * plan.bundle;
+    m_source = std::make_unique<scripted_source>(256, static_cast<std::size_t>(record), image_top);
+    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_start_session(describe(plan)).code(), ZYRA_OK);
+  }
+  void record_frames(int32_t first, int32_t count, int32_t trailer = 0) {
+    for (int32_t frame = first; frame < first + count; ++frame) {
+      m_source->deliver(frame);
+      ASSERT_TRUE(m_record->stamps().set_frame_stamp(0, 1000 + frame));
+      if (trailer > 0) {
+        std::vector<std::byte> info(static_cast<std::size_t>(trailer), std::byte{0xA5});
+        ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
+      } else {
+        ASSERT_EQ(m_record->recfile_queue_frame(frame, m_record->stamps().bytes()).code(), ZYRA_OK);
+      }
+    }
+  }
+  zyimg_reader read() { return zyimg_reader(m_file.image()); }
+
+  memory_file m_file;
+  std::unique_ptr<scripted_source> m_source;
+  std::unique_ptr<recfile> m_record;
+};
+
+std::byte frame_byte(int32_t frame) { return static_cast<std::byte>(frame & 0xFF); }
+
+void expect_frames(const zyimg_reader::session& session, int32_t first, int32_t count) {
+  ASSERT_EQ(session.views[0].frameCount, count);
+  ASSERT_EQ(session.frames.size(), session.views.size() * static_cast<std::size_t>(count));
+  for (std::size_t image = 0; image < session.frames.size(); ++image) {
+    const int32_t frame = first + static_cast<int32_t>(image % static_cast<std::size_t>(count));
+    for (std::byte pixel : session.frames[image]) ASSERT_EQ(pixel, frame_byte(frame)) << "image " << image;
+  }
+}
+
+struct layout_case {
+  const char* name;
+  session_plan plan;
+  int32_t alignmentRequested;
+  int64_t headerSize;
+};
+
+class record_file_layouts : public record_file_fixture, public ::testing::WithParamInterface<layout_case> {};
+
+// Two sessions (a pause and a resume between them) of every layout that a reader must walk.
+TEST_P(record_file_layouts, a_closed_file_holds_every_frame_of_every_session) {
+  const layout_case& layout = GetParam();
+  create(100, layout.alignmentRequested);
+  start(layout.plan);
+  const int32_t per_write = layout.plan.bundle;
+  record_frames(0, 3, layout.plan.trailer);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  record_frames(3, 2, layout.plan.trailer);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+
+  zyimg_reader file = read();
+  EXPECT_EQ(file.headerSize, layout.headerSize);
+  ASSERT_EQ(file.sessions.size(), 2u);
+  EXPECT_EQ(file.sessionCount, 2);
+  EXPECT_EQ(file.totalFrames, 5 * per_write);
+  EXPECT_EQ(file.sessions[0].model, "Z9000");
+  EXPECT_EQ(file.sessions[0].timeStampItem, 8);
+  if (per_write == 1) {
+    expect_frames(file.sessions[0], 0, 3);
+    expect_frames(file.sessions[1], 3, 2);
+  } else {
+    // Every image of a bundle carries the number of the frame that brought it.
+    EXPECT_EQ(file.sessions[0].views[0].frameCount, 3 * per_write);
+    EXPECT_EQ(file.sessions[1].frames.back()[0], frame_byte(4));
+  }
+  if (layout.plan.trailer > 0) {
+    const auto& first = file.sessions[0].views[0];
+    EXPECT_EQ(first.recordStride, first.frameBytes + layout.plan.trailer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    layouts, record_file_layouts,
+    ::testing::Values(layout_case{"one_view", {}, 0, 112},
+                      layout_case{"two_views", {.views = 2, .frameBytes = 32}, 0, 112},
+                      layout_case{"sector_aligned", {.alignment = 512}, 512, 512},
+                      layout_case{"bundles", {.bundle = 2}, 0, 112}, layout_case{"trailers", {.trailer = 24}, 0, 112},
+                      layout_case{"reduced_frames", {.recordBytes = 40, .dataForm = data_form_varying_size}, 0, 112}),
+    [](const ::testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
+
+TEST_F(record_file_fixture, reduced_frames_are_found_through_their_position_tables) {
+  create();
+  start({.recordBytes = 40, .dataForm = data_form_varying_size});
+  record_frames(0, 3);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 1u);
+  EXPECT_EQ(file.sessions[0].positions, (std::vector<int64_t>{0, 40, 80}));
+}
+
+// What a crash would leave at each moment of a session's life.
+TEST_F(record_file_fixture, a_running_session_is_invisible_and_a_paused_one_readable) {
+  create();
+  EXPECT_TRUE(read().sessions.empty()) << "the file header alone";
+  start({});
+  record_frames(0, 2);
+  EXPECT_TRUE(read().sessions.empty()) << "the running session reads as the end marker";
+
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  zyimg_reader paused = read();
+  ASSERT_EQ(paused.sessions.size(), 1u);
+  EXPECT_EQ(paused.sessionCount, 0) << "not counted before it completes";
+  expect_frames(paused.sessions[0], 0, 2);
+
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  zyimg_reader resumed = read();
+  EXPECT_EQ(resumed.sessionCount, 1) << "resume completes the paused session";
+  EXPECT_EQ(resumed.totalFrames, 2);
+}
+
+TEST_F(record_file_fixture, a_session_without_frames_is_dropped) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.sessionCount, 1);
+  ASSERT_EQ(file.sessions.size(), 1u);
+}
+
+TEST_F(record_file_fixture, starting_a_session_while_one_records_ends_the_first_after_it) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  record_frames(2, 3);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 2u);
+  expect_frames(file.sessions[0], 0, 2);
+  expect_frames(file.sessions[1], 2, 3);
+}
+
+TEST_F(record_file_fixture, a_full_disk_at_session_start_keeps_earlier_sessions) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  m_file.failAllocate = true;
+  EXPECT_EQ(m_record->recfile_resume().code(), ZYRAERR_RECFAILWRITE);
+  EXPECT_FALSE(m_record->recfile_is_writing());
+  m_file.failAllocate = false;
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 1u);
+  expect_frames(file.sessions[0], 0, 2);
+}
+
+TEST_F(record_file_fixture, a_close_that_fails_can_be_repeated_into_a_correct_file) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  m_file.failWrite = m_file.writes + 5;
+  EXPECT_EQ(m_record->recfile_close().code(), ZYRAERR_RECFAILWRITE);
+  EXPECT_TRUE(m_record->has_file());
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.sessionCount, 1) << "counted once";
+  EXPECT_EQ(file.totalFrames, 2);
+  ASSERT_EQ(file.sessions.size(), 1u);
+  expect_frames(file.sessions[0], 0, 2);
+}
+
+struct create_case {
+  const char* name;
+  record_create_request request;
+  int32_t code;
+};
+
+TEST(record_file_create, refuses_what_it_cannot_hold) {
+  const std::string long_path(258, 'a');
+  const create_case cases[] = {
+      {"no path", {.maxFrames = 1}, ZYRAERR_INVALIDPARAM},
+      {"no frames", {.path = record_path{std::string("a")}, .maxFrames = 0}, ZYRAERR_INVALIDVALUE},
+      {"negative capacity",
+       {.path = record_path{std::string("a")}, .maxFrames = 1, .frameTextCapacity = -1},
+       ZYRAERR_INVALIDVALUE},
+      {"too much metadata",
+       {.path = record_path{std::string("a")},
+        .maxFrames = 0x10000,
+        .frameTextCapacity = 0x8000,
+        .frameBinaryCapacity = 1},
+       ZYRAERR_USERDATATOOLARGE},
+      {"too much file metadata",
+       {.path = record_path{std::string("a")}, .maxFrames = 1, .fileTextCapacity = 0x7FFFFFFF, .fileBinaryCapacity = 2},
+       ZYRAERR_USERDATATOOLARGE},
+      {"path too long once extended",
+       {.path = record_path{long_path}, .extension = record_path{std::string("img")}, .maxFrames = 1},
+       ZYRAERR_RECFAILOPEN},
+  };
+  for (const create_case& one : cases) {
+    memory_file file;
+    recfile record(testing::memory_opener(file));
+    EXPECT_EQ(record.recfile_create(one.request).code(), one.code) << one.name;
+    EXPECT_FALSE(record.has_file()) << one.name;
+  }
+}
+
+TEST(record_file_create, appends_the_extension_unless_the_path_ends_with_it) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"run", "run.img"}, {"run.img", "run.img"}, {"run.IMG", "run.IMG.img"}};
+  for (const auto& [given, expected] : cases) {
+    std::string opened;
+    recfile record([&](const record_path& path, platform::storage_options) -> std::unique_ptr<record_disk> {
+      opened = std::get<std::string>(path);
+      return nullptr;
+    });
+    EXPECT_EQ(
+        record
+            .recfile_create({.path = record_path{given}, .extension = record_path{std::string("img")}, .maxFrames = 1})
+            .code(),
+        ZYRAERR_RECFAILOPEN);
+    EXPECT_EQ(opened, expected);
+  }
+}
+
+TEST_F(record_file_fixture, queueing_answers_a_full_session_and_a_stopped_writer) {
+  create(2);
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_frame_count(), 2);
+  EXPECT_EQ(m_record->recfile_queue_frame(2, {}).code(), ZYRAERR_RECSESSIONFULL);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_queue_frame(3, {}).code(), ZYRAERR_RECFAILWRITE) << "no writer runs";
+}
+
+TEST_F(record_file_fixture, pause_twice_changes_nothing_and_resume_needs_a_pause) {
+  create();
+  EXPECT_EQ(m_record->recfile_resume().code(), ZYRAERR_NOTBUSY);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_resume().code(), ZYRAERR_UNREACH) << "no session to take the formats from";
+  start({});
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  const std::vector<std::byte> before = m_file.image();
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_file.image(), before);
+}
+
+TEST_F(record_file_fixture, a_second_camera_or_a_realignment_over_frames_is_refused) {
+  create(100, 512);
+  start({.alignment = 512});
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  scripted_source other(4, 64, image_top);
+  EXPECT_EQ(m_record->recfile_attach_camera(&other).code(), ZYRAERR_ALREADYOCCUPIED);
+  EXPECT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRAERR_RECALIGNMENT);
+  ASSERT_EQ(m_record->recfile_attach_camera(nullptr).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_attach_camera(&other).code(), ZYRAERR_RECALIGNMENT);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+std::vector<std::byte> bytes_of(std::string_view text) {
+  std::vector<std::byte> bytes(text.size());
+  std::memcpy(bytes.data(), text.data(), text.size());
+  return bytes;
+}
+
+TEST_F(record_file_fixture, file_session_and_frame_metadata_reach_the_closed_file) {
+  create();
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  const std::vector<std::byte> file_text = bytes_of("file text that is too long");
+  const std::vector<std::byte> session_text = bytes_of("session");
+  const std::vector<std::byte> frame_binary = bytes_of("bin");
+  meta_request file{.blockSize = 48, .kind = selector_file, .text = file_text.data(), .textSize = 10};
+  EXPECT_EQ(m_record->recfile_write_meta(file).code(), ZYRA_OK);
+  meta_item_request too_long{.blockSize = 32,
+                             .itemKind = 2,
+                             .selector = selector_file,
+                             .data = const_cast<std::byte*>(file_text.data()),
+                             .dataSize = static_cast<int32_t>(file_text.size())};
+  ASSERT_EQ(m_record->recfile_write_meta_item(too_long).code(), ZYRA_OK);
+  EXPECT_EQ(too_long.dataSize, 16) << "stored up to the capacity";
+  meta_request session{.blockSize = 48, .kind = selector_session, .text = session_text.data(), .textSize = 7};
+  EXPECT_EQ(m_record->recfile_write_meta(session).code(), ZYRA_OK);
+  meta_item_request frame{.blockSize = 32,
+                          .itemKind = 1,
+                          .selector = 0,
+                          .frameIndex = -1,
+                          .data = const_cast<std::byte*>(frame_binary.data()),
+                          .dataSize = 3,
+                          .binaryKind = 77};
+  ASSERT_EQ(m_record->recfile_write_meta_item(frame).code(), ZYRA_OK);
+
+  std::array<std::byte, 8> copied{};
+  std::array<int32_t, 2> sizes{};
+  std::array<int32_t, 2> kinds{};
+  frameinfo_request info{.blockSize = 56,
+                         .infoKind = 1,
+                         .count = 2,
+                         .target = copied.data(),
+                         .sizes = sizes.data(),
+                         .stride = 4,
+                         .kinds = kinds.data()};
+  ASSERT_EQ(m_record->recfile_copy_frameinfo(info).code(), ZYRA_OK);
+  EXPECT_EQ(info.countDone, 2);
+  EXPECT_EQ(sizes, (std::array<int32_t, 2>{0, 3}));
+  EXPECT_EQ(kinds[1], 77);
+
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader read_back = read();
+  EXPECT_EQ(read_back.fileMeta.text, std::vector<std::byte>(file_text.begin(), file_text.begin() + 16));
+  ASSERT_EQ(read_back.sessions.size(), 1u);
+  EXPECT_EQ(read_back.sessions[0].sessionMeta.text, session_text);
+  ASSERT_EQ(read_back.sessions[0].frameMeta.size(), 2u);
+  EXPECT_EQ(read_back.sessions[0].frameMeta[1].binary, frame_binary);
+  EXPECT_EQ(read_back.sessions[0].frameMeta[1].kind, 77);
+}
+
+TEST_F(record_file_fixture, metadata_requests_refuse_what_does_not_fit) {
+  create(4);
+  const std::byte byte{1};
+  meta_request no_session{.blockSize = 48, .kind = selector_session, .text = &byte, .textSize = 1};
+  EXPECT_EQ(m_record->recfile_write_meta(no_session).code(), ZYRAERR_INVALIDVALUE);
+  start({});
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  struct meta_case {
+    const char* name;
+    meta_request request;
+    int32_t code;
+  };
+  const meta_case cases[] = {
+      {"short block", {.blockSize = 47, .kind = selector_file}, ZYRAERR_INVALIDVALUE},
+      {"null text", {.blockSize = 48, .kind = selector_file, .textSize = 1}, ZYRAERR_INVALIDVALUE},
+      {"above capacity", {.blockSize = 48, .kind = selector_file, .text = &byte, .textSize = 17}, ZYRAERR_INVALIDVALUE},
+      {"frame at the capacity", {.blockSize = 48, .frameIndex = 4, .text = &byte, .textSize = 1}, ZYRAERR_INVALIDVALUE},
+      {"unknown kind", {.blockSize = 48, .kind = 5}, ZYRAERR_NOTIMPLEMENT},
+  };
+  for (meta_case one : cases) EXPECT_EQ(m_record->recfile_write_meta(one.request).code(), one.code) << one.name;
+  meta_item_request beyond{.blockSize = 32, .itemKind = 2, .selector = 0x3000000};
+  EXPECT_EQ(m_record->recfile_write_meta_item(beyond).code(), ZYRAERR_INVALIDPARAM);
+  meta_item_request view{.blockSize = 32, .itemKind = 2, .selector = 0x200000};
+  EXPECT_EQ(m_record->recfile_locate_meta_item(view).code(), ZYRAERR_INVALIDVIEW);
+  meta_item_request frame{.blockSize = 32, .itemKind = 2, .frameIndex = 1};
+  EXPECT_EQ(m_record->recfile_read_meta_item(frame).code(), ZYRAERR_INVALIDFRAMEINDEX);
+}
+
+TEST_F(record_file_fixture, stamps_of_the_written_frames_are_copied_and_locked) {
+  create();
+  start({});
+  record_frames(0, 3);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  std::array<int32_t, 3> stamps{};
+  frameinfo_request copy{.blockSize = 40,
+                         .infoKind = 0x20000,
+                         .firstFrame = 1,
+                         .count = 5,
+                         .target = reinterpret_cast<std::byte*>(stamps.data())};
+  ASSERT_EQ(m_record->recfile_copy_frameinfo(copy).code(), ZYRA_OK);
+  EXPECT_EQ(copy.countDone, 2);
+  EXPECT_EQ(stamps[0], 1001);
+  EXPECT_EQ(stamps[1], 1002);
+  frameinfo_request lock{.blockSize = 48, .infoKind = 0x10000, .count = 0};
+  ASSERT_EQ(m_record->recfile_lock_frameinfo(lock).code(), ZYRA_OK);
+  EXPECT_EQ(lock.countDone, 3) << "count 0 locks every frame from the first";
+  EXPECT_EQ(lock.producer, 2);
+  frameinfo_request small{.blockSize = 40, .infoKind = 0x10000, .count = 1};
+  EXPECT_EQ(m_record->recfile_copy_frameinfo(small).code(), ZYRAERR_INVALIDPARAM);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+TEST_F(record_file_fixture, recorded_frames_are_locked_and_copied_during_and_after_recording) {
+  create();
+  start({.views = 2, .frameBytes = 32});
+  record_frames(0, 5);
+  // Frames are read through the writer while it runs.
+  frame_access newest{.frameIndex = -1};
+  while (m_record->recfile_frame_count() < 5) std::this_thread::yield();
+  ASSERT_EQ(m_record->recfile_lock_frame(newest).code(), ZYRA_OK);
+  EXPECT_EQ(newest.frameStamp, 1004);
+  EXPECT_EQ(newest.width, 8);
+  EXPECT_EQ(newest.height, 4);
+  EXPECT_EQ(newest.buffer[0], frame_byte(4));
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+
+  std::array<std::byte, 16> region{};
+  frame_access copy{.option = 0x200000,
+                    .frameIndex = 2,
+                    .buffer = region.data(),
+                    .rowBytes = 4,
+                    .width = 4,
+                    .height = 2,
+                    .left = 4,
+                    .top = 2};
+  ASSERT_EQ(m_record->recfile_copy_frame(copy).code(), ZYRA_OK);
+  for (std::size_t at = 0; at < 8; ++at) EXPECT_EQ(region[at], frame_byte(2)) << at;
+  EXPECT_EQ(copy.pixelType, 1);
+
+  struct refusal {
+    const char* name;
+    frame_access access;
+    int32_t code;
+  };
+  const refusal cases[] = {
+      {"one pixel beyond",
+       {.buffer = region.data(), .rowBytes = 8, .width = 8, .height = 1, .left = 1},
+       ZYRAERR_INVALIDVALUE},
+      {"negative left",
+       {.buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1, .left = -1},
+       ZYRAERR_INVALIDVALUE},
+      {"rows too short", {.buffer = region.data(), .rowBytes = 3, .width = 4, .height = 1}, ZYRAERR_INVALIDVALUE},
+      {"no buffer", {.rowBytes = 8, .width = 1, .height = 1}, ZYRAERR_INVALIDPARAM},
+      {"frame too high",
+       {.frameIndex = 5, .buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1},
+       ZYRAERR_INVALIDPARAM},
+      {"no such view",
+       {.option = 0x300000, .buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1},
+       ZYRAERR_INVALIDVALUE},
+      {"processing not in effect",
+       {.option = 0x10, .buffer = region.data(), .rowBytes = 8, .width = 1, .height = 1},
+       ZYRAERR_INVALIDPARAM3},
+  };
+  for (refusal one : cases) EXPECT_EQ(m_record->recfile_copy_frame(one.access).code(), one.code) << one.name;
+  frame_access too_high{.frameIndex = 5};
+  EXPECT_EQ(m_record->recfile_lock_frame(too_high).code(), ZYRAERR_INVALIDFRAMEINDEX);
+}
+
+TEST_F(record_file_fixture, colour_frames_come_back_with_whole_rows) {
+  create();
+  record_source_description colour = describe({.frameBytes = 48});
+  colour.views[0] = {.pixelType = 33, .width = 4, .height = 4, .rowBytes = 12, .frameBytes = 48};
+  m_source = std::make_unique<scripted_source>(16, 48, image_top);
+  ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_start_session(colour).code(), ZYRA_OK);
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  frame_access lock{};
+  ASSERT_EQ(m_record->recfile_lock_frame(lock).code(), ZYRA_OK);
+  EXPECT_EQ(lock.rowBytes, 12);
+  EXPECT_EQ(lock.buffer[47], frame_byte(0));
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// Capture never waits for the disk: while the file stalls, queueing answers at once; a pause
+// then writes every queued frame that fits, and a close after it is clean.
+TEST_F(record_file_fixture, a_stalled_file_holds_up_no_capture_and_pause_drains_what_fits) {
+  create(6);
+  start({});
+  m_file.stall();
+  record_frames(0, 4);
+  m_file.wait_for_stalled_write();
+  std::thread release([this] { m_file.release(); });
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  release.join();
+  EXPECT_EQ(m_record->recfile_frame_count(), 4);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  record_frames(4, 2);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK) << "close stops a writer with frames still queued";
+  zyimg_reader file = read();
+  ASSERT_EQ(file.sessions.size(), 2u);
+  EXPECT_EQ(file.totalFrames, 4 + file.sessions[1].views[0].frameCount);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The camera as the record file sees it, counting the session ends it is told of.
+class counting_source final : public record_source {
+ public:
+  explicit counting_source(scripted_source& frames) : m_frames(frames) {}
+  std::optional<record_frame> frame(int32_t number) override { return m_frames.frame(number); }
+  int32_t slot_frame_number(int32_t number) override { return m_frames.slot_frame_number(number); }
+  bool offers_processing() override { return false; }
+  void detach() override {}
+  void on_record_event(uint32_t event, int64_t) override {
+    if (event == static_cast<uint32_t>(record_event::ended)) ++m_ended;
+  }
+  std::atomic<int32_t> m_ended{0};
+
+ private:
+  scripted_source& m_frames;
+};
+
+TEST_F(record_file_fixture, only_the_end_of_a_session_that_a_new_start_stops_is_kept_from_the_camera) {
+  create(2);
+  m_source = std::make_unique<scripted_source>(16, 64, image_top);
+  counting_source camera(*m_source);
+  ASSERT_EQ(m_record->recfile_attach_camera(&camera).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  EXPECT_EQ(camera.m_ended, 0) << "the start stopped that writer itself";
+
+  record_frames(1, 2);  // fills the session: its writer ends by itself
+  while (m_record->recfile_is_writing()) std::this_thread::yield();
+  while (camera.m_ended.load() < 1) std::this_thread::yield();
+  ASSERT_EQ(m_record->recfile_start_session(describe({})).code(), ZYRA_OK);
+  record_frames(3, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(camera.m_ended, 2) << "the new session's end reaches the camera";
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+}
+
+TEST_F(record_file_fixture, a_realignment_over_a_completed_session_is_refused_and_changes_nothing) {
+  create(100, 512);
+  start({});
+  record_frames(0, 2);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  EXPECT_EQ(m_record->recfile_start_session(describe({.alignment = 512})).code(), ZYRAERR_RECALIGNMENT);
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.headerSize, 112);
+  ASSERT_EQ(file.sessions.size(), 1u);
+  expect_frames(file.sessions[0], 0, 2);
+}
+
+}  // namespace
+}  // namespace zyra
