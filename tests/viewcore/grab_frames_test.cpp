@@ -19,7 +19,9 @@ namespace {
 class frame_grabber : public test::scripted_grabber {
  public:
   std::deque<int32_t> ready;
+  std::deque<int32_t> readyData;
   std::set<int32_t> failingCopies;
+  bool dataCopyFails = false;
   static constexpr int32_t copy_failure = static_cast<int32_t>(0x80000F01u);
   int32_t frameBytes = 16;
 
@@ -28,14 +30,18 @@ class frame_grabber : public test::scripted_grabber {
     std::memcpy(&head, block, sizeof head);
     if (head.code == GRABREQ_GETVALUE) {
       auto& value = *static_cast<grab_value*>(block);
-      if (value.item == GRABITEM_NEXT_FRAME) {
-        if (ready.empty()) return ZYRAERR_UNKNOWNPARAMID;
-        value.value = ready.front();
-        ready.pop_front();
+      std::deque<int32_t>* queue = value.item == GRABITEM_NEXT_FRAME  ? &ready
+                                   : value.item == GRABITEM_NEXT_DATA ? &readyData
+                                                                      : nullptr;
+      if (queue != nullptr) {
+        if (queue->empty()) return ZYRAERR_UNKNOWNPARAMID;
+        value.value = queue->front();
+        queue->pop_front();
         return ZYRA_OK;
       }
     }
     const result logged = test::scripted_grabber::call_grabproc(block);
+    if (head.code == GRABREQ_COPY_DATA) return dataCopyFails ? result(copy_failure) : logged;
     if (head.code != GRABREQ_COPY_FRAME) return logged;
     auto& copy = *static_cast<grab_copy_frame*>(block);
     const int32_t buffer = copy.geometry[1];
@@ -54,6 +60,10 @@ class frame_owner : public test::counting_owner {
   int32_t framesReady = 0;
   int32_t discarded = 0;
   int32_t released = 0;
+  int32_t partsHandedBack = 0;
+  std::vector<uint8_t> dataFrame = std::vector<uint8_t>(8, 0);
+  int32_t dataDiscarded = 0;
+  int32_t dataReleased = 0;
 
   explicit frame_owner(int32_t count) : frames(static_cast<std::size_t>(count), std::vector<uint8_t>(16, 0xEE)) {}
   int32_t get_dest_frame_count() override { return static_cast<int32_t>(frames.size()); }
@@ -65,6 +75,14 @@ class frame_owner : public test::counting_owner {
   void on_capture_complete() override { ++captureCompletes; }
   void on_capture_end() override { ++captureEnds; }
   void on_frame_ready() override { ++framesReady; }
+  uint8_t* get_dest_frame_for(viewbase*, int32_t frame, uint8_t**) override { return get_dest_frame(frame); }
+  bool lock_dest_frame(viewbase*, uint8_t*) override {
+    ++partsHandedBack;
+    return false;
+  }
+  uint8_t* get_record_frame(int32_t) override { return dataFrame.data(); }
+  void discard_record_frame(uint8_t*) override { ++dataDiscarded; }
+  void release_record_frame(uint8_t*, int32_t) override { ++dataReleased; }
 };
 
 // The driver: calibration answers what the test scripts for each frame it sees.
@@ -72,6 +90,8 @@ class frame_view : public test::test_grabview {
  public:
   std::deque<int32_t> calibrationAnswers;  // 1 when empty
   std::vector<bool> framesProcessed;       // the sequence flag of each ring pass
+  bool holdsParts = false;                 // as a combined view's parent
+  int32_t frameDataBytes = 0;              // camera data delivered with each frame
 
   frame_view() { build_property_table().ignore(); }
   result process_calibframe(uint8_t*) override {
@@ -81,6 +101,18 @@ class frame_view : public test::test_grabview {
     return answer;
   }
   void on_frameprocessed(bool sequence) override { framesProcessed.push_back(sequence); }
+  bool has_subviewbuffers() override { return holdsParts; }
+  result get_framedata_size(int32_t& bytes) override {
+    bytes = frameDataBytes;
+    return ZYRA_OK;
+  }
+  result extract_framedata(int32_t, std::span<uint8_t>) override { return ZYRA_OK; }
+  result get_framedata_number(std::span<uint8_t>) override { return 0; }
+  result get_auxdatabuffer(int32_t& bytes, int32_t& count) override {
+    bytes = 8;
+    count = 1;
+    return ZYRA_OK;
+  }
 };
 
 // A view bound to the grab object and the owner, with tables for a ring of `frames` destinations of
@@ -100,6 +132,7 @@ struct frame_fixture {
     EXPECT_TRUE(view.m_frameTimes.create(stamp_kind::none, frames));
     size_tables(frames);
     view.reset_latestframe();
+    view.reset_latestdataframe();
   }
   void size_tables(int32_t entries) {
     device_frame_tables& tables = view.m_deviceFrameTables;
@@ -168,11 +201,43 @@ TEST(grab_frames, a_failed_copy_publishes_nothing_and_hands_the_buffer_back) {
   EXPECT_TRUE(f.view.copy_capturedframe());
   EXPECT_EQ(f.owner.lastWaitError.load(), frame_grabber::copy_failure);
   EXPECT_EQ(f.owner.discarded, 1);
-  EXPECT_EQ(f.owner.frames[1], std::vector<uint8_t>(16, 0xEE));  // nothing stale went out as frame 1
   EXPECT_EQ(f.grabber.count(GRABREQ_1B50), 1);
-  // The frame that follows takes the number the failed one would have had.
+  // The frame that follows takes the number the failed one would have had, with its own pixels.
   EXPECT_EQ(f.view.get_latestframe(false), 1);
   EXPECT_EQ(f.owner.framesReady, 2);
+  EXPECT_EQ(f.owner.frames[1], std::vector<uint8_t>(16, 2));
+}
+
+TEST(grab_frames, a_part_the_grab_object_could_not_fill_goes_back_to_the_combined_view) {
+  for (int32_t dataBytes : {0, 4}) {  // frame numbers from the capture, or from the camera's data
+    frame_fixture f;
+    frame_view parent;
+    parent.holdsParts = true;
+    f.view.m_parentView = &parent;
+    f.view.frameDataBytes = dataBytes;
+    f.grabber.failingCopies = {0};
+    f.make_ready({0});
+    f.view.copy_frames_toparent();
+    EXPECT_EQ(f.owner.partsHandedBack, 1) << dataBytes;
+    EXPECT_EQ(f.owner.lastWaitError.load(), frame_grabber::copy_failure) << dataBytes;
+    EXPECT_EQ(f.view.get_latestframe(false), -1) << dataBytes;
+  }
+}
+
+TEST(grab_frames, a_data_item_whose_copy_failed_is_not_published) {
+  frame_fixture f;
+  f.grabber.dataCopyFails = true;
+  f.grabber.readyData = {3};
+  EXPECT_EQ(f.view.copy_pendingdata(0).code(), ZYRA_OK);
+  EXPECT_EQ(f.owner.dataDiscarded, 1);
+  EXPECT_EQ(f.owner.dataReleased, 0);
+  EXPECT_EQ(f.view.get_latestdataframe(), -1);
+
+  f.grabber.dataCopyFails = false;
+  f.grabber.readyData = {4};
+  EXPECT_EQ(f.view.copy_pendingdata(0).code(), ZYRA_OK);
+  EXPECT_EQ(f.owner.dataReleased, 1);
+  EXPECT_EQ(f.view.get_latestdataframe(), 0);
 }
 
 TEST(grab_frames, a_published_frame_answers_its_number_as_stamp_and_its_destination_as_pointer) {
