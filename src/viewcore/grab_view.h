@@ -343,9 +343,9 @@ class viewgrab : public viewbase, public capture_work {
   // ---- Frame access, stamps and buffered recording ----
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
-  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
+  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
                                   bool copy_mode) override;
-  result get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode) override;
+  result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode) override;
   result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode) override;
   result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
   result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode) override;

@@ -35,7 +35,7 @@ result record_queue_copy(recfile& file, int32_t frame_index, std::span<const std
 result record_queue_lost(recfile& file, int32_t frame_index);
 // Bytes that stay in the caller's memory until the writer has written them.
 result record_queue_buffer(recfile& file, std::span<const std::byte> buffer);
-// Wakes the file's writer: frames are available.
+// Wakes the file's writer: frames are available. Every queued request wakes it already.
 void record_wake_writer(recfile& file);
 // The session header blocks, brought up to date from the camera.
 result record_sync_from_camera(recfile& file);

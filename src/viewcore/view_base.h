@@ -449,9 +449,10 @@ class viewbase : public change_applier {
   virtual result copy_framestamps(std::span<uint8_t> block, uint32_t flag);
   virtual bool get_recordsessionflag();
   virtual result push_frameindex(int32_t index);
-  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
+  // `stamp`: the frame number last published into the frame's slot.
+  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
                                           bool copy_mode);
-  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode);
+  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode);
   virtual result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode);
   virtual result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode);
   virtual result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode);
