@@ -472,9 +472,7 @@ result viewbase::copy_directframe(uint8_t*, int32_t, int64_t, const uint8_t*, co
 result viewbase::copy_timestamps(std::span<uint8_t>, uint32_t) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::copy_framestamps(std::span<uint8_t>, uint32_t) { return ZYRAERR_NOTIMPLEMENT; }
 bool viewbase::get_recordsessionflag() { return false; }
-result viewbase::get_framebuffer_withtime(int32_t, uint8_t*&, int32_t&, int32_t&, bool) {
-  return ZYRAERR_NOTIMPLEMENT;
-}
+result viewbase::get_framebuffer_withtime(int32_t, uint8_t*&, int32_t&, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_framebuffer(int32_t, uint8_t*&, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_frameimage(int32_t, uint8_t*&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_framestamp(int32_t, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
