@@ -31,9 +31,11 @@ result record_queue_frame(recfile& file, int32_t frame_index, std::span<const st
 // A frame together with a copy of its per-frame information block.
 result record_queue_copy(recfile& file, int32_t frame_index, std::span<const std::byte> frame_info,
                          std::span<const std::byte> stamps);
+// A blank frame in place of record frame `frame_index`, whose data was lost.
+result record_queue_lost(recfile& file, int32_t frame_index);
 // Bytes that stay in the caller's memory until the writer has written them.
 result record_queue_buffer(recfile& file, std::span<const std::byte> buffer);
-// Wakes the file's writer: frames are available.
+// Wakes the file's writer: frames are available. Every queued request wakes it already.
 void record_wake_writer(recfile& file);
 // The session header blocks, brought up to date from the camera.
 result record_sync_from_camera(recfile& file);
