@@ -290,6 +290,53 @@ TEST(grab_frames, an_aborted_transfer_drops_what_is_pending_and_ends_the_devices
   EXPECT_EQ(f.transfer_mode_sets(0), 1);
 }
 
+TEST(grab_frames, a_finished_direct_snap_whose_grabber_wants_its_buffers_back_goes_on_draining) {
+  frame_fixture f(3);
+  std::vector<std::vector<uint8_t>> buffers(3, std::vector<uint8_t>(16));
+  for (auto& buffer : buffers) f.view.m_bufferList.push_back(buffer.data());
+  f.view.m_bufferCount = 3;
+  f.grabber.values[GRABITEM_NEEDS_RELEASE] = 1;
+  f.make_ready({0, 1, 2, 0});
+  bool done = true;
+  EXPECT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(f.view.get_latestframe(false), 2);
+  EXPECT_EQ(f.owner.captureCompletes, 1);
+  EXPECT_EQ(f.owner.captureEnds, 1);
+  EXPECT_EQ(f.owner.framesReady, 3);
+  EXPECT_EQ(f.grabber.count(GRABREQ_STOP_CAPTURE), 1);
+  EXPECT_TRUE(f.view.m_moduleOptions.has(module_option::draining));
+  EXPECT_TRUE(f.view.m_captureFlags.has(capture_flag::viewevent10_pending));
+  // Three frames went back after their stamps were taken, the fourth only went back.
+  EXPECT_EQ(f.grabber.count(GRABREQ_1B50), 4);
+}
+
+TEST(grab_frames, record_properties_list_one_id_a_view_for_properties_with_view_copies) {
+  frame_fixture f;
+  auto offer = [&](uint32_t index, prop_attr extra) -> zyra_property& {
+    zyra_property& property = *f.view.m_properties.device(index);
+    property.set_attribute(prop_attr::readable | extra);
+    property.set_range(0, 10, 1);
+    property.set_value(2);
+    return property;
+  };
+  offer(prop_index::number_of_view, prop_attr{});
+  const uint32_t plain = offer(prop_index::exposure_time, prop_attr{}).get_id();
+  const uint32_t per_view = offer(prop_index::contrast_gain, prop_attr::has_views).get_id();
+  const uint32_t unreadable = f.view.m_properties.device(prop_index::number_of_view)->get_id() + 0x10;
+  const uint32_t ids[] = {plain, unreadable, per_view, 0};
+  f.view.m_modelPropertyIds = ids;
+  ASSERT_EQ(f.view.init_propertylist().code(), ZYRA_OK);  // what is readable now is listed
+
+  ASSERT_EQ(f.view.count_recordproperties(), 3);
+  std::vector<uint32_t> listed(3);
+  EXPECT_TRUE(f.view.list_recordproperties(listed));
+  EXPECT_EQ(listed, (std::vector<uint32_t>{plain, per_view + 0x1000000, per_view + 0x2000000}));
+  std::vector<uint32_t> short_list(2, 0);
+  EXPECT_FALSE(f.view.list_recordproperties(short_list));
+  EXPECT_EQ(short_list, (std::vector<uint32_t>{plain, per_view + 0x1000000}));  // nothing beyond its room
+}
+
 TEST(grab_frames, a_published_frame_answers_its_number_as_stamp_and_its_destination_as_pointer) {
   frame_fixture f(4);
   f.make_ready({0, 1, 2, 3, 0, 1});
