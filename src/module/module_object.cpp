@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "viewcore/view_base.h"
 
 namespace zyra {
 namespace {
@@ -285,7 +286,21 @@ result module_zyradig::enumerate_cameras(const char* enumerationText, const void
   if (const result loaded = load_bridge_libraries(enumerationText); loaded.code() == ZYRAERR_NOMODULE) return loaded;
   const enumeration_outcome found = m_discovery.enumerate(request);
   if (found.answer.failed()) return found.answer;
-  return m_cameras.empty() ? ZYRAERR_NOCAMERA : ZYRA_OK;
+  if (m_cameras.empty()) return ZYRAERR_NOCAMERA;
+  create_record_proxy(found.recordAlignment);
+  return ZYRA_OK;
+}
+
+// The record and wait object for the cameras just found. A host may still hold the object of an
+// earlier enumeration, so that one stays and takes the new alignment. Aligned recording also
+// changes the block lengths of every camera view that records aligned.
+void module_zyradig::create_record_proxy(uint32_t alignment) {
+  if (!m_proxy) m_proxy = std::make_unique<zyraproxy>();
+  const bool aligned = alignment == k_unbufferedRecordAlignment;
+  m_proxy->set_record_alignment(static_cast<int32_t>(aligned ? alignment : k_defaultRecordAlignment));
+  if (!aligned) return;
+  for (const std::unique_ptr<zyrabase>& camera : m_cameras)
+    if (viewbase* view = camera->get_view(); view != nullptr) view->set_record_alignment(alignment);
 }
 
 result module_zyradig::set_value(int32_t, void*, int32_t, int32_t) { return ZYRAERR_UNKNOWNPARAMID; }
