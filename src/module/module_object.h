@@ -127,6 +127,9 @@ class module_zyradig final : public module_zyra {
   void create_record_proxy(uint32_t alignment);
   // Uninitialisation: every library of the chain gets the uninit request, forced or not, and goes.
   void release_bridge_libraries(bool forced);
+  void close_cameras();
+  void adopt_cameras(enumeration_outcome& found);
+  static std::unique_ptr<viewbase> camera_view(slot_camera& found);
 
   bridge_chain m_bridges;
   camera_enumerator m_discovery;        // its channels use the libraries of the chain
