@@ -334,14 +334,14 @@ result viewbase::write_checked_value(zyra_property& property, uint32_t id, doubl
 }
 
 result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
+  const uint32_t rounding = static_cast<uint32_t>(option) & lookup_option::direction_mask;
+  if (rounding != 0 && rounding != value_rounding::nearest && rounding != value_rounding::nearest_single)
+    return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
-  if (direction_of(option) != 0) {
-    const uint32_t rounding = static_cast<uint32_t>(option) & lookup_option::direction_mask;
-    if (rounding != value_rounding::nearest && rounding != value_rounding::nearest_single) return ZYRAERR_INVALIDPARAM;
-    ZYRA_TRY(prop_queryvalue(id, value, static_cast<int32_t>(rounding), all));
-  }
-  // A change group that a capture worker marked (the end of a calibration) is applied first.
+  // A change group that a capture worker marked (the end of a calibration) is applied first, so
+  // that the value is rounded and checked against the ranges that hold now.
   ZYRA_TRY(update_properties());
+  if (rounding != 0) ZYRA_TRY(prop_queryvalue(id, value, static_cast<int32_t>(rounding), all));
   result found;
   zyra_property* property = find_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
