@@ -105,6 +105,8 @@ class framebuf {
   int32_t marker_offset() const;
   // The side regions in saved order (the single 8-byte region too).
   std::span<const side_region> marker_regions() const { return m_sideRegions; }
+  // True when the side bytes are a list of regions rather than the single 8-byte marker region.
+  bool has_region_list() const { return !m_singleSide && !m_sideRegions.empty(); }
 
   // Shared mode: two sub-cameras fill the frames of the pool and the owner publishes complete ones.
   void set_shared(bool on, int32_t extra_bytes);

@@ -103,9 +103,8 @@ copy_path zyraview::choose_copy_path(uint32_t options) {
 
 result zyraview::copy_with_side(uint8_t* destination, const resolved_frame& frame) {
   const side_bytes side = side_of(frame.slot);
-  if (const std::span<const side_region> regions = m_destFrames.marker_regions();
-      regions.size() > 1 && m_view->m_regionLists.empty() == false)
-    return m_view->copyout_frame_layout(destination, frame.data, side, m_view->m_regionLists.front(), frame.frame);
+  if (m_destFrames.has_region_list())
+    return m_view->copyout_frame_layout(destination, frame.data, side, m_destFrames.marker_regions(), frame.frame);
   return m_view->copyout_frame_bundle(destination, frame.data, side, frame.frame);
 }
 
@@ -390,8 +389,8 @@ result zyraview::copy_to_caller(const resolved_frame& frame, host_framerecord& r
     default:
       if (!reduced_block && m_view->has_directheader_entries()) {
         const side_bytes side = side_of(frame.slot);
-        if (m_destFrames.marker_regions().size() > 1 && !m_view->m_regionLists.empty())
-          return m_view->copyframe_tocaller_layout(source, side, m_view->m_regionLists.front(), record);
+        if (m_destFrames.has_region_list())
+          return m_view->copyframe_tocaller_layout(source, side, m_destFrames.marker_regions(), record);
         return m_view->copyframe_tocaller_bundle(source, side, record);
       }
       if (!reduced_block) return m_view->copyframe_tocaller(source, record);
@@ -485,7 +484,7 @@ bool zyraview::peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& poin
   return true;
 }
 
-result zyraview::get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp) {
+result zyraview::get_framepointer(int32_t frame, uint8_t*& pointer, int32_t& stamp) {
   return m_view->get_framebuffer(frame, pointer, stamp, is_copy_mode());
 }
 result zyraview::get_frameimage(int32_t frame, uint8_t*& pointer) {

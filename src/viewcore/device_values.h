@@ -12,6 +12,10 @@
 
 namespace zyra {
 
+// Capture status words of `get_capturestatus`.
+inline constexpr int32_t capture_status_busy = 1;
+inline constexpr int32_t capture_status_ready = 2;
+
 // A value as a whole number, truncated; values outside the 32-bit range saturate.
 inline int32_t truncated_int(double value) {
   if (std::isnan(value)) return 0;

@@ -1,5 +1,6 @@
-// What a grabber view's capture workers ask of the record file they record into. The record file
-// object answers each of these; none of them waits for the disk.
+// What a view asks of the record file it records into: the capture workers queue frames and stamps,
+// and the view base links the file and opens and ends its sessions. The record file object answers
+// each of these; none of them waits for the disk.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +8,12 @@
 #include <span>
 
 #include "base/result.h"
+#include "frames/frame_layout.h"
 
 namespace zyra {
 
 class recfile;
+class viewbase;
 
 // True while the file's writer runs and is not stopping.
 bool record_is_writing(const recfile& file);
@@ -28,11 +31,26 @@ result record_queue_frame(recfile& file, int32_t frame_index, std::span<const st
 // A frame together with a copy of its per-frame information block.
 result record_queue_copy(recfile& file, int32_t frame_index, std::span<const std::byte> frame_info,
                          std::span<const std::byte> stamps);
+// A blank frame in place of record frame `frame_index`, whose data was lost.
+result record_queue_lost(recfile& file, int32_t frame_index);
 // Bytes that stay in the caller's memory until the writer has written them.
 result record_queue_buffer(recfile& file, std::span<const std::byte> buffer);
-// Wakes the file's writer: frames are available.
+// Wakes the file's writer: frames are available. Every queued request wakes it already.
 void record_wake_writer(recfile& file);
 // The session header blocks, brought up to date from the camera.
 result record_sync_from_camera(recfile& file);
+
+// True while `file` is in the module-wide list of open record files.
+bool record_link_is_alive(const recfile* file);
+// Links `view` to `file` and hands it the host's value.
+result record_link_attach(recfile* file, viewbase* view, int32_t value);
+// Opens a session for the views' image records; `image_top` is the bytes before the image in each
+// frame, `resumable` whether the session keeps its description for a resume.
+result record_link_start_session(recfile* file, std::span<const viewimageinfo> views, int32_t image_top,
+                                 bool resumable);
+// Stops the writer when the file has one, clears its writing state and writes its dirty headers.
+void record_link_stop_writer(recfile* file);
+// Clears the file's link to its view.
+void record_link_detach(recfile* file);
 
 }  // namespace zyra

@@ -447,7 +447,7 @@ result viewbase::lock_data(uint8_t*&, int32_t*, int32_t) { return ZYRAERR_UNREAC
 result viewbase::lock_bits(uint8_t*&, int32_t*, int32_t) { return ZYRAERR_UNREACH; }
 result viewbase::unlock_data() { return ZYRAERR_UNREACH; }
 result viewbase::unlock_bits() { return ZYRAERR_UNREACH; }
-result viewbase::copyout_frame_layout(uint8_t*, const uint8_t*, const side_bytes&, std::span<const region_entry>,
+result viewbase::copyout_frame_layout(uint8_t*, const uint8_t*, const side_bytes&, std::span<const side_region>,
                                       int32_t) {
   return ZYRAERR_UNREACH;
 }
@@ -458,7 +458,7 @@ result viewbase::copy_frameblock(std::span<uint8_t>, std::span<const uint8_t>) {
 result viewbase::copyout_frameblocks(uint8_t*, const uint8_t*, uint32_t) { return ZYRAERR_UNREACH; }
 result viewbase::get_imagetop_offset(int32_t&) { return ZYRAERR_UNREACH; }
 result viewbase::fill_framerecord(const uint8_t*, host_framerecord&) { return ZYRAERR_NOTIMPLEMENT; }
-result viewbase::copyframe_tocaller_layout(const uint8_t*, const side_bytes&, std::span<const region_entry>,
+result viewbase::copyframe_tocaller_layout(const uint8_t*, const side_bytes&, std::span<const side_region>,
                                            host_framerecord&) {
   return ZYRAERR_NOTIMPLEMENT;
 }
@@ -472,10 +472,8 @@ result viewbase::copy_directframe(uint8_t*, int32_t, int64_t, const uint8_t*, co
 result viewbase::copy_timestamps(std::span<uint8_t>, uint32_t) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::copy_framestamps(std::span<uint8_t>, uint32_t) { return ZYRAERR_NOTIMPLEMENT; }
 bool viewbase::get_recordsessionflag() { return false; }
-result viewbase::get_framebuffer_withtime(int32_t, uint8_t*&, int32_t&, stamp_time&, bool) {
-  return ZYRAERR_NOTIMPLEMENT;
-}
-result viewbase::get_framebuffer(int32_t, uint8_t*&, stamp_time&, bool) { return ZYRAERR_NOTIMPLEMENT; }
+result viewbase::get_framebuffer_withtime(int32_t, uint8_t*&, int32_t&, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
+result viewbase::get_framebuffer(int32_t, uint8_t*&, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_frameimage(int32_t, uint8_t*&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_framestamp(int32_t, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_framestamp_direct(int32_t, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }

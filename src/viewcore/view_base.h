@@ -41,6 +41,8 @@ class qXml;
 class recfile;
 struct frameregion;
 struct imageformat;
+struct model_feature_entry;
+struct side_region;
 struct subarraylimits;
 
 // The view's state word. The other bits belong to the drivers.
@@ -421,8 +423,9 @@ class viewbase : public change_applier {
   virtual result lock_bits(uint8_t*& frame, int32_t* row_bytes, int32_t index);
   virtual result unlock_data();
   virtual result unlock_bits();
+  // `regions`: the side regions of the destination set, when it keeps a list of them.
   virtual result copyout_frame_layout(uint8_t* destination, const uint8_t* source, const side_bytes& side,
-                                      std::span<const region_entry> regions, int32_t frame);
+                                      std::span<const side_region> regions, int32_t frame);
   virtual result copyout_frame_bundle(uint8_t* destination, const uint8_t* source, const side_bytes& side,
                                       int32_t frame);
   virtual result copyout_frame(uint8_t* destination, const uint8_t* source, int32_t frame);
@@ -436,7 +439,7 @@ class viewbase : public change_applier {
   virtual result get_timestamp_kind(stamp_kind& kind);
   virtual result fill_framerecord(const uint8_t* frame, host_framerecord& record);
   virtual result copyframe_tocaller_layout(const uint8_t* source, const side_bytes& side,
-                                           std::span<const region_entry> regions, host_framerecord& record);
+                                           std::span<const side_region> regions, host_framerecord& record);
   virtual result copyframe_tocaller_bundle(const uint8_t* source, const side_bytes& side, host_framerecord& record);
   virtual result copyframe_tocaller(const uint8_t* source, host_framerecord& record);
   // Destination of `destination_size` bytes; nothing is written beyond it.
@@ -446,9 +449,10 @@ class viewbase : public change_applier {
   virtual result copy_framestamps(std::span<uint8_t> block, uint32_t flag);
   virtual bool get_recordsessionflag();
   virtual result push_frameindex(int32_t index);
-  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
+  // `stamp`: the frame number last published into the frame's slot.
+  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
                                           bool copy_mode);
-  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode);
+  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode);
   virtual result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode);
   virtual result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode);
   virtual result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode);
@@ -673,9 +677,16 @@ class viewbase : public change_applier {
                                const uint8_t* source, int32_t source_row_bytes);
 
   // Per-frame information, frame arrays, record link and retention.
+  // Fixed bytes of a record file for this view: the header blocks, the camera block and 88 bytes for
+  // each frame beyond the first.
   int32_t frame_metadata_size(int32_t frames) const;
+  // The same for a request: `flags` with metadata_request_camera_block counts the camera block.
   int32_t request_metadata_size(uint32_t flags, int32_t entries, int32_t extra_bytes, int32_t frames) const;
+  int32_t metadata_index_size(int32_t frames) const;
+  int32_t metadata_frames_size(int32_t value_bytes, int32_t frames) const;
+  int32_t file_header_size() const;
   result alloc_frameinfo_block();
+  // Null when the block is missing or too small for the data; absent data is written as zeros.
   const uint8_t* fill_frameinfo_block(int32_t count, const int32_t* frame_numbers, const int64_t* time_stamps,
                                       std::span<const uint8_t> header, const int32_t* values);
   bool get_frameinfo_offset(int32_t part, int32_t& offset) const;
@@ -702,6 +713,7 @@ class viewbase : public change_applier {
   void count_supported_codes(int32_t& count) const;
   void set_record_alignment(uint32_t alignment);
   void load_model_features();
+  const model_feature_entry* m_modelFeatures = nullptr;  // the entry found for the model, if any
   void defer_viewevent10();
   void flush_viewevent10(int32_t argument, double value);
   void flush_captureend();
@@ -831,6 +843,8 @@ class viewbase : public change_applier {
   imageformat_cache m_imageFormatCache{};
   std::vector<uint8_t> m_frameMetadata;  // the per-frame information block
   std::array<frameinfo_part, 4> m_frameInfoLayout{};
+  int32_t m_frameInfoViews = 1;    // views whose runs the block holds
+  int32_t m_frameInfoEntries = 0;  // entries a part holds over all views
   host_stamp_tables m_hostStampTables;
   recfile* m_recordFile = nullptr;
   int32_t m_retainMargin = 0;

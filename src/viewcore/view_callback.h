@@ -23,6 +23,7 @@ enum class view_event : uint16_t {
   capture_stopped = 10,
   frame_transferred = 11,
   capture_error_12 = 12,
+  frame_counter = 13,  // a frame event carrying the camera's decoded frame counter
   calib_frame_copied = 14,
   calib_frame_done = 15,
   grabber_event16 = 16,

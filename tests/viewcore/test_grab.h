@@ -227,6 +227,7 @@ class test_grabview : public viewgrab {
     return ZYRA_OK;
   }
   double get_frameperiod() override { return framePeriod; }
+  result prepare_firetrigger() override { return ZYRA_OK; }
   result read_propertyvalue(zyra_property*, uint32_t) override { return ZYRA_OK; }
   result update_capabilities() override { return ZYRA_OK; }
   result get_subarray_limits(subarraylimits&, int32_t&, int32_t&) override { return ZYRA_OK; }

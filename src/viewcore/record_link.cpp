@@ -1,0 +1,66 @@
+// The view's side of recording: a session is opened only while capture is set up and stopped, with
+// one image record for each view of the frames.
+
+#include "viewcore/record_link.h"
+
+#include <vector>
+
+#include "viewcore/device_values.h"
+#include "viewcore/view_base.h"
+
+namespace zyra {
+
+namespace {
+
+// Recording starts only from a prepared, stopped capture.
+result check_ready_to_record(viewbase& view) {
+  int32_t status = 0;
+  ZYRA_TRY(view.get_capturestatus(status, true));
+  if (status == capture_status_busy) return ZYRAERR_BUSY;
+  if (status != capture_status_ready) return ZYRAERR_NOTREADY;
+  return ZYRA_OK;
+}
+
+}  // namespace
+
+bool viewbase::is_record_alive() const { return m_recordFile != nullptr && record_link_is_alive(m_recordFile); }
+
+result viewbase::start_recording(bool no_offset) {
+  ZYRA_TRY(check_ready_to_record(*this));
+  std::vector<viewimageinfo> views;
+  ZYRA_TRY(build_viewimageinfo(views));
+  int32_t top = 0;
+  if (!no_offset && !is_framebundle_on() && !is_extraction_on())
+    get_imagetop_offset(top).ignore();  // without an offset the image starts the frame
+  return record_link_start_session(m_recordFile, views, top, true);
+}
+
+result viewbase::attach_and_start_recording(recfile* record, int32_t value, bool flag) {
+  result answer = check_ready_to_record(*this);
+  if (answer.succeeded()) {
+    m_recordFile = record;
+    answer = record_link_attach(record, this, value);
+  }
+  if (answer.succeeded()) answer = alloc_frameinfo_block();
+  if (answer.succeeded()) {
+    std::vector<viewimageinfo> views;
+    answer = build_viewimageinfo(views);
+    int32_t top = 0;
+    if (answer.succeeded() && !flag && !is_framebundle_on()) get_imagetop_offset(top).ignore();
+    if (answer.succeeded()) answer = record_link_start_session(record, views, top, false);
+  }
+  update_capabilities().ignore();  // the capability words follow the link whatever the session answered
+  return answer;
+}
+
+result viewbase::stop_recording(bool keep) {
+  if (m_recordFile != nullptr && !keep && record_link_is_alive(m_recordFile)) {
+    record_link_stop_writer(m_recordFile);
+    record_link_detach(m_recordFile);
+  }
+  m_recordFile = nullptr;
+  update_capabilities().ignore();  // as after attaching
+  return ZYRA_OK;
+}
+
+}  // namespace zyra
