@@ -204,6 +204,32 @@ TEST(camera_pacing, work_buffers_are_kept_for_the_same_size_and_replaced_for_ano
   EXPECT_FALSE(camera.alloc_work_buffers(65536, 65536, 16));
 }
 
+TEST(camera_pacing, frame_cycles_and_command_delays_of_the_camera_state) {
+  vexa_camstate camera;
+  // Without a timing model every time counts as 0.
+  camera.start_frame_timer();
+  EXPECT_EQ(camera.m_frameTimer.first_frame_delay_ms(), 1);
+  EXPECT_EQ(camera.m_frameTimer.frame_period_ms(), 0);
+  camera.m_capFlags.set(capability::fixed_frame_interval);
+  camera.m_fixedFrameInterval = 0.1;
+  camera.m_lineTime = 0.02;
+  camera.m_darkCalibExtraTime = 0.25;
+  camera.m_captureArmed = 1;
+  camera.m_captureCalibKind = 2;
+  EXPECT_EQ(camera.compute_frame_cycle(), 370);
+  EXPECT_EQ(camera.m_expectedFrameMs, 370);
+
+  camera.m_family = 12;  // internal while "AMD" is 'N', external while it is 'E'
+  give(camera.m_cmdAMD, "NE", 'E');
+  camera.m_capFlags.set(capability::command_delay_in_e);
+  camera.m_externalPaceTime = 0.003;
+  camera.note_command_sent();
+  EXPECT_EQ(camera.m_frameTimer.command_delay_ms(), 4);
+  EXPECT_EQ(camera.m_frameTimer.frame_period_ms(), 21);  // the line time and the millisecond after it
+  camera.m_cmdAMD.store_value('N');
+  EXPECT_EQ(camera.get_command_overhead(), 0);  // inside internal mode the pace does not count
+}
+
 TEST(camera_pacing, tap_counts_and_small_answers) {
   vexa_camstate camera;
   EXPECT_EQ(camera.get_tapcount().horizontal, 1);
