@@ -245,7 +245,11 @@ class vexa_camstate {
   void clear_work_buffers();
 
   // --- small answers of the timing block ---
-  binning_factors get_tapcount() const;
+  struct tap_counts {
+    int32_t horizontal = 1;
+    int32_t vertical = 1;
+  };
+  tap_counts get_tapcount() const;
   std::optional<int32_t> get_vsize_step() const;
   struct fullframe_geometry {
     int32_t width = 0;

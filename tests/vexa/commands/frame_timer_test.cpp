@@ -253,6 +253,17 @@ TEST(camera_pacing, tap_counts_and_small_answers) {
   EXPECT_FALSE(camera.has_dco_dxo_option_o());
   give(camera.m_cmdDCO, "NO", 'N');
   EXPECT_TRUE(camera.has_dco_dxo_option_o());
+
+  // Type 118 loses "ESP" from firmware 0.22 while "ESN" is 3; versions compare as text.
+  camera.m_typeCode = 118;
+  camera.m_cmdESP.set_supported();
+  give(camera.m_cmdESN, 0, 3, 1, 3);
+  for (auto [version, kept] : {std::pair{"0.21", true}, {"0.3", false}, {"0.22", false}}) {
+    camera.m_cmdESP.set_supported();
+    camera.m_cmdVER.store_value(version);
+    camera.disable_esp_by_esn();
+    EXPECT_EQ(camera.m_cmdESP.is_supported(), kept) << version;
+  }
 }
 
 }  // namespace
