@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "../state_fixture.h"
 #include "vexa/commands/camera_state.h"
