@@ -50,6 +50,8 @@ struct qThread::state {
   std::vector<platform::os_handle> wait_list;
   std::atomic<bool> stopped{true};
   uint32_t wait_timeout = platform::wait_infinite;
+  // Set by `start` once it has stored the thread, so that `on_start` may use it.
+  platform::unique_handle launched;
   platform::unique_handle started;
   platform::unique_handle ended;
   std::optional<std::string> name;
@@ -65,6 +67,7 @@ qThread::qThread(int32_t worker_events) : m_state(std::make_shared<state>()) {
   shared.events.emplace_back(platform::create_event(true));
   for (int32_t i = 1; i < count; ++i) shared.events.emplace_back(platform::create_event(false));
   for (const platform::unique_handle& event : shared.events) shared.wait_list.push_back(event.get());
+  shared.launched.reset(platform::create_event(true));
   shared.started.reset(platform::create_event(true));
   shared.ended.reset(platform::create_event(true, true));
 }
@@ -85,6 +88,7 @@ bool qThread::start() {
   state& shared = *m_state;
   shared.stopped = false;
   platform::reset_event(shared.events[0].get());
+  platform::reset_event(shared.launched.get());
   platform::reset_event(shared.started.get());
   platform::reset_event(shared.ended.get());
   auto handed = std::make_unique<std::shared_ptr<state>>(m_state);
@@ -95,6 +99,7 @@ bool qThread::start() {
   }
   handed.release();  // the thread owns it now
   shared.thread_id = shared.thread.id();
+  platform::set_event(shared.launched.get());
   return true;
 }
 
@@ -181,6 +186,9 @@ uint32_t qThread::thread_procedure(void* context) {
   std::unique_ptr<std::shared_ptr<state>> handed(static_cast<std::shared_ptr<state>*>(context));
   std::shared_ptr<state> shared = std::move(*handed);
   handed.reset();
+  // `on_start` may set the thread's priority or affinity, which needs the thread that `start`
+  // stores only after the system has made it.
+  platform::wait_one(shared->launched.get(), platform::wait_infinite);
   if (qThread* self = shared->owner) self->on_start();
   platform::set_event(shared->started.get());
   if (shared->events.size() == 1) {

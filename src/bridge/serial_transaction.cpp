@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "base/api_trace.h"
@@ -18,13 +19,6 @@ constexpr int32_t k_noCommandSequence = -1;
 int32_t channel_of(const grabbase3& port) {
   const auto* bridge = dynamic_cast<const grabbridge*>(&port);
   return bridge != nullptr ? bridge->channel_number() : -1;
-}
-
-// A bridge that got no reply bytes may ask for a pause before the line is read again.
-void pause_for_replywait(grabbase3& port) {
-  int32_t wait = 0;
-  if (port.get_serial_replywait(&wait).failed() || wait <= 0) return;
-  platform::sleep_ms(static_cast<uint32_t>(std::min(wait, serial_replywait_max_ms)));
 }
 
 // Reads on until a carriage return ends the line or the buffer is full. `received` bytes are in.
@@ -48,6 +42,12 @@ result read_reply_line(grabbase3& port, std::span<char> reply, int32_t received,
 }
 
 }  // namespace
+
+void pause_for_replywait(grabbase3& port) {
+  int32_t wait = 0;
+  if (port.get_serial_replywait(&wait).failed() || wait <= 0) return;
+  platform::sleep_ms(static_cast<uint32_t>(std::min(wait, serial_replywait_max_ms)));
+}
 
 serial_lock::serial_lock(grabbase3& port, int32_t timeoutMs) : m_port(port) {
   m_port.lock_bridge();
@@ -88,12 +88,20 @@ result serial_sendrecv(grabbase3& port, int32_t timeoutMs, std::span<char> reply
 
 result serial_sendrecvf(grabbase3& port, int32_t timeoutMs, std::span<char> reply, const char* format, ...) {
   if (format == nullptr) return serial_sendrecv(port, timeoutMs, reply, nullptr);
-  char command[serial_command_max + 1];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(command, sizeof command, format, arguments);
+  va_list measuring;
+  va_copy(measuring, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length < 0) {
+    va_end(arguments);
+    return ZYRAERR_INVALIDPARAM;
+  }
+  std::string command(static_cast<size_t>(length), '\0');
+  std::vsnprintf(command.data(), command.size() + 1, format, arguments);
   va_end(arguments);
-  return serial_sendrecv(port, timeoutMs, reply, command);
+  return serial_sendrecv(port, timeoutMs, reply, command.c_str());
 }
 
 }  // namespace zyra

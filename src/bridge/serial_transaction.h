@@ -13,10 +13,14 @@
 
 namespace zyra {
 
-// The longest command text, without its terminator.
+// The longest text the send thread sends from its slot, and the longest probe query, without its
+// terminator. A transaction's own commands have no limit.
 inline constexpr int32_t serial_command_max = 255;
 // The longest pause a bridge may ask for after a command that got no reply bytes.
 inline constexpr int32_t serial_replywait_max_ms = 10000;
+
+// A bridge that got no reply bytes may ask for a pause, at most 10 s, before the line is read again.
+void pause_for_replywait(grabbase3& port);
 
 // Holds the bridge lock for its lifetime and, for a time-out above 0, the channel's reply time-out;
 // the previous time-out comes back at the end, unless the bridge answered none.
@@ -40,7 +44,7 @@ class serial_lock {
 // terminated, and the answer is its length or the failure. A null command sends nothing and only
 // reads. A time-out of 0 or less keeps the channel's. The command goes out uncut.
 result serial_sendrecv(grabbase3& port, int32_t timeoutMs, std::span<char> reply, const char* command);
-// The same with a command formatted from `format` (at most 255 characters).
+// The same with a command formatted from `format`, of any length.
 result serial_sendrecvf(grabbase3& port, int32_t timeoutMs, std::span<char> reply, const char* format, ...)
     ZYRA_PRINTF_FORMAT(4, 5);
 

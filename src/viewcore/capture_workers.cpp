@@ -41,9 +41,13 @@ qThreadCopyFrame::~qThreadCopyFrame() { stop(nullptr, false); }
 
 bool qThreadCopyFrame::start() {
   if (!qThread::start()) return false;
-  set_priority(qthread_priority::time_critical);
   if (const std::optional<uint64_t> mask = copy_thread_affinity(platform::process_affinity_mask())) set_affinity(*mask);
   return true;
+}
+
+void qThreadCopyFrame::on_start() {
+  set_priority(qthread_priority::time_critical);
+  qThread::on_start();
 }
 
 void qThreadCopyFrame::mark_busy() {
@@ -181,10 +185,9 @@ void qThreadBufRecord::request_stop() {
 
 bool qThreadBufRecord::wait_finished(uint32_t timeout_ms) { return is_signalled(m_finishRecord, timeout_ms); }
 
-bool qThreadBufRecord::start() {
-  if (!qThread::start()) return false;
+void qThreadBufRecord::on_start() {
   set_priority(qthread_priority::time_critical);
-  return true;
+  qThread::on_start();
 }
 
 bool qThreadBufRecord::stop_requested() {
@@ -218,10 +221,9 @@ qThreadCopyData::qThreadCopyData(capture_work& owner) : qThread(1), m_owner(owne
 
 qThreadCopyData::~qThreadCopyData() { stop(nullptr, false); }
 
-bool qThreadCopyData::start() {
-  if (!qThread::start()) return false;
+void qThreadCopyData::on_start() {
   set_priority(qthread_priority::highest);
-  return true;
+  qThread::on_start();
 }
 
 bool qThreadCopyData::on_event(int32_t) {

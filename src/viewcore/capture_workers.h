@@ -115,8 +115,6 @@ struct calib_request {
 // two; nothing to change otherwise.
 std::optional<uint64_t> copy_thread_affinity(uint64_t process_mask);
 
-// Each worker's priority is set by the thread that starts it, once the thread exists.
-
 // Copies frames, calibration frames and frames for the combined view, in that order of worker
 // events, at time-critical priority.
 class qThreadCopyFrame : public qThread {
@@ -126,6 +124,7 @@ class qThreadCopyFrame : public qThread {
   explicit qThreadCopyFrame(capture_work& owner);
   ~qThreadCopyFrame() override;
 
+  // Binds the thread to the upper half of the processors.
   bool start() override;
 
   // Each queues the view (at most once for frame and parent copies) and wakes the thread; a full
@@ -141,6 +140,7 @@ class qThreadCopyFrame : public qThread {
   bool is_running() const { return m_running; }
 
  protected:
+  void on_start() override;
   bool on_event(int32_t index) override;
 
  private:
@@ -162,7 +162,8 @@ class qThreadCopyFrame : public qThread {
   std::atomic<bool> m_running{false};
 };
 
-// Hands buffered frames to the record file, one recording a run of the thread.
+// Hands buffered frames to the record file, one recording a run of the thread, at time-critical
+// priority.
 class qThreadBufRecord : public qThread {
  public:
   explicit qThreadBufRecord(capture_work& owner);
@@ -177,9 +178,9 @@ class qThreadBufRecord : public qThread {
   void request_stop();
   bool is_recording() const { return m_recording; }
   bool wait_finished(uint32_t timeout_ms);
-  bool start() override;
 
  protected:
+  void on_start() override;
   void run() override;
 
  private:
@@ -200,9 +201,8 @@ class qThreadCopyData : public qThread {
   explicit qThreadCopyData(capture_work& owner);
   ~qThreadCopyData() override;
 
-  bool start() override;
-
  protected:
+  void on_start() override;
   bool on_event(int32_t index) override;
 
  private:

@@ -9,6 +9,8 @@
 #include "frames/image_format.h"
 #include "imageops/correction_pipeline.h"
 #include "platform/time.h"
+#include "viewcore/device_values.h"
+#include "viewcore/grab_events.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/bridge.h"
@@ -102,11 +104,6 @@ void insert_sorted(std::vector<int32_t>& codes, int32_t code) {
   codes.insert(at, code);
 }
 
-int32_t grabber_event_callback(void* context, int32_t event, int32_t argument, double value) {
-  static_cast<viewgrab*>(context)->on_grabber_event(static_cast<uint32_t>(event), argument, value);
-  return 0;
-}
-
 // Stops a worker and says so in the trace when it had to be given up.
 template <typename Worker>
 void stop_worker(std::unique_ptr<Worker>& worker, bool force, const char* label) {
@@ -115,13 +112,6 @@ void stop_worker(std::unique_ptr<Worker>& worker, bool force, const char* label)
   worker->stop(&forced, force);
   if (forced) apitrace_printf(0, "%s @ viewgrab is forced to terminate.", label);
   worker.reset();
-}
-
-// The value of a property the device side reads, when it has one.
-std::optional<double> readable_value(const property_table& table, size_t index) {
-  const zyra_property* property = table.device(index);
-  if (property == nullptr || !property->is_readable()) return std::nullopt;
-  return property->get_elementvalue(0);
 }
 
 void offer_line_array(property_table& table, const line_array_family& family, int32_t lines, int32_t height) {
@@ -153,7 +143,7 @@ void offer_line_array(property_table& table, const line_array_family& family, in
 }
 
 int32_t whole_value(const zyra_property* property) {
-  return property != nullptr ? static_cast<int32_t>(property->get_elementvalue(0)) : 0;
+  return property != nullptr ? truncated_int(property->get_elementvalue(0)) : 0;
 }
 
 }  // namespace
@@ -168,10 +158,14 @@ viewgrab::viewgrab() {
 viewgrab::~viewgrab() { stop_workers(false); }
 
 void viewgrab::stop_workers(bool force) {
+  stop_capture_workers(force);
+  stop_send_thread(force);
+}
+
+void viewgrab::stop_send_thread(bool force) {
   bool forced = false;
   if (m_sendthread) m_sendthread->stop(&forced, force);
   if (forced) apitrace_printf(0, "%s", "m_sendthread @ viewgrab is forced to terminate.");
-  stop_capture_workers(force);
 }
 
 void viewgrab::stop_capture_workers(bool force) {
@@ -218,7 +212,7 @@ result viewgrab::open(callback_fromview* owner) {
   }
   collect_event_caps();
   if (m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_callback, this).ignore();  // a bridge without events still captures
+    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // a bridge without events still captures
   }
   const result opened = viewbase::open(owner);
   if (opened.failed()) {
@@ -235,17 +229,13 @@ result viewgrab::open(callback_fromview* owner) {
 }
 
 result viewgrab::close(bool force) {
-  bool forced = false;
-  m_sendthread->stop(&forced, force);
-  if (forced) apitrace_printf(0, "%s", "m_sendthread @ viewgrab is forced to terminate.");
+  stop_send_thread(force);
   if (m_grabber != nullptr) {
     m_grabber->end_channel(force).ignore();  // the view closes whatever the bridge answers
     if (!is_usedbyother(0)) platform::sleep_ms(k_closeSettleMs);
   }
   stop_capture_workers(force);
-  m_effective.clear();
-  m_state.clear(view_state::open);
-  return ZYRA_OK;
+  return viewbase::close(force);
 }
 
 // ---- Private requests ----
@@ -284,12 +274,12 @@ result viewgrab::handle_privatemessage(const zyraparam& request) {
       if (is_serial_blocked()) return ZYRAERR_NOTSUPPORT;
       if (m_port == nullptr) return ZYRAERR_NOTREADY;
       return serial_binary_request(*m_port, block);
-    case ZYRAFN_VIEW_COMMITPROPERTIES:
-      commit_properties().ignore();  // the request always passes on to the caller's own handling
+    case ZYRAFN_VIEW_COMMITPROPERTIES: {
+      // Committed values are a new setup: the next capture sets up again.
+      const result passed = viewbase::handle_privatemessage(request);
       m_captureSetUp = false;
-      return ZYRAERR_UNKNOWNMSGID;
-    case ZYRAFN_VIEW_RELOADBACKFOCUS:
-      return apply_backfocus_banks();
+      return passed;
+    }
     case ZYRAFN_VIEW_SERIALTEXT: {
       if (bytes == nullptr || request.bufsize < 1) return ZYRAERR_INVALIDPARAM;
       if (is_serial_blocked()) return ZYRAERR_NOTSUPPORT;
@@ -298,7 +288,7 @@ result viewgrab::handle_privatemessage(const zyraparam& request) {
       return serial_text_request(*m_port, timeout, {reinterpret_cast<char*>(bytes), size});
     }
     default:
-      return ZYRAERR_UNKNOWNMSGID;
+      return viewbase::handle_privatemessage(request);
   }
 }
 
@@ -356,11 +346,12 @@ result viewgrab::start_capture(int32_t frames) {
   m_directReady = readable_value(m_properties, prop_index::capture_mode).value_or(1) ==
                   propvalue::capture_mode::back_focus_calibration;
   if (!m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_callback, this).ignore();  // as at open
+    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // as at open
   }
   // The copy worker runs before the grabber starts, so that a frame event that comes at once is
   // copied, and a one-frame snap ends.
   const int32_t previousFrames = m_captureFrameCount;
+  const bool wasRunning = thread.CopyFrame && thread.CopyFrame->is_running();
   m_captureFrameCount = frames >= 1 ? frames : m_bufferCount;
   if (thread.CopyFrame) thread.CopyFrame->set_running(true);
   if (m_frameEventKind == k_counterFrameEvents && m_frameTracking.has(frame_tracking::counters_in_frames) &&
@@ -375,7 +366,7 @@ result viewgrab::start_capture(int32_t frames) {
     m_softTriggerCount = frames;
   } else if (result started = m_grabber->start_capture(frames); started.failed()) {
     m_captureFrameCount = previousFrames;
-    if (thread.CopyFrame) thread.CopyFrame->set_running(false);
+    if (thread.CopyFrame) thread.CopyFrame->set_running(wasRunning);
     return started;
   }
   return ZYRA_OK;
@@ -403,7 +394,8 @@ result viewgrab::stop_capture_hook(int32_t) {
 result viewgrab::fire_trigger(int32_t, int32_t argument) {
   if (argument < 0) return ZYRA_OK;
   if (argument > 0) return ZYRAERR_INVALIDPARAM;
-  return m_grabber->fire_trigger(0);
+  ZYRA_TRY(m_grabber->fire_trigger(0));
+  return ZYRA_OK;
 }
 
 result viewgrab::set_frameeventmode(int32_t mode) {
@@ -424,7 +416,7 @@ result viewgrab::get_devicestring(int32_t id, char* buffer, int32_t size) {
 
 bool viewgrab::is_primarybuffer_mode() {
   if (m_frameTracking.has(frame_tracking::embedded_stamp)) return true;
-  return readable_value(m_properties, prop_index::primary_buffer_mode) == propvalue::primary_buffer_mode::direct;
+  return readable_equals(m_properties, prop_index::primary_buffer_mode, propvalue::primary_buffer_mode::direct);
 }
 
 result viewgrab::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
@@ -476,13 +468,13 @@ void viewgrab::setup_selectedlines_properties() {
 }
 
 void viewgrab::update_multiline_effective() {
-  const std::optional<double> mode = m_opening ? std::nullopt : readable_value(m_properties, prop_index::sensor_mode);
-  const bool multiLine = static_cast<int32_t>(mode.value_or(m_driverWord)) == propvalue::sensor_mode::multi_line;
+  const std::optional<int32_t> mode = m_opening ? std::nullopt : readable_int(m_properties, prop_index::sensor_mode);
+  const bool multiLine = mode.value_or(m_driverWord) == propvalue::sensor_mode::multi_line;
   zyra_property* count = m_properties.device(k_multiLines.count_index);
   if (count == nullptr) return;
   count->set_effective(multiLine);
   const int32_t used = multiLine ? whole_value(count) : 0;
-  const int32_t lines = std::clamp(static_cast<int32_t>(count->get_max()), 0, k_multiLines.elements);
+  const int32_t lines = std::clamp(truncated_int(count->get_max()), 0, k_multiLines.elements);
   for (int32_t i = 0; i < lines; ++i) {
     const auto element = static_cast<size_t>(i);
     for (size_t first : {k_multiLines.position_index, k_multiLines.size_index}) {
@@ -498,23 +490,44 @@ result viewgrab::subarray_to_device(int32_t& x, int32_t& y, int32_t& width, int3
   const int32_t vs = whole_value(m_properties.host(prop_index::subarray_vsize));
   const zyra_property* hsize = m_properties.host(prop_index::subarray_hsize);
   const zyra_property* vsize = m_properties.host(prop_index::subarray_vsize);
-  const int32_t hm = hsize != nullptr ? static_cast<int32_t>(hsize->get_max()) : 0;
-  const int32_t vm = vsize != nullptr ? static_cast<int32_t>(vsize->get_max()) : 0;
+  const int32_t hm = hsize != nullptr ? truncated_int(hsize->get_max()) : 0;
+  const int32_t vm = vsize != nullptr ? truncated_int(vsize->get_max()) : 0;
   // The window from the right and from the bottom of the host image.
   const int32_t fromRight = hm - hs - hp;
   const int32_t fromBottom = vm - vs - vp;
   struct window {
     int32_t x, y, width, height;
   };
-  const window windows[] = {
-      {hp, vp, hs, vs},         {fromRight, vp, hs, vs},
-      {hp, fromBottom, hs, vs}, {fromRight, fromBottom, hs, vs},
-      {vp, fromRight, vs, hs},  {fromBottom, fromRight, vs, hs},
-      {fromBottom, hp, vs, hs}, {vp, hp, vs, hs},
-  };
+  // By the orientation the device delivers: the inverse of `subarray_to_host`.
   const int32_t code = orientation_code();
-  if (code < 0 || code >= static_cast<int32_t>(std::size(windows))) return ZYRA_OK;
-  const window& device = windows[code];
+  if (code < 0 || code >= orientation_count) return ZYRA_OK;
+  window device{};
+  switch (static_cast<orientation>(code)) {
+    case orientation::normal:
+      device = {hp, vp, hs, vs};
+      break;
+    case orientation::mirror:
+      device = {fromRight, vp, hs, vs};
+      break;
+    case orientation::flip:
+      device = {hp, fromBottom, hs, vs};
+      break;
+    case orientation::half_turn:
+      device = {fromRight, fromBottom, hs, vs};
+      break;
+    case orientation::turn_right:
+      device = {vp, fromRight, vs, hs};
+      break;
+    case orientation::turn_right_flip:
+      device = {fromBottom, fromRight, vs, hs};
+      break;
+    case orientation::turn_left:
+      device = {fromBottom, hp, vs, hs};
+      break;
+    case orientation::transpose:
+      device = {vp, hp, vs, hs};
+      break;
+  }
   x = device.x;
   y = device.y;
   width = device.width;

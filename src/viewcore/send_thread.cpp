@@ -7,7 +7,6 @@
 #include "base/sync_objects.h"
 #include "bridge/grab_object.h"
 #include "bridge/serial_transaction.h"
-#include "platform/time.h"
 
 namespace zyra {
 namespace {
@@ -40,12 +39,6 @@ void write_at(std::span<uint8_t> block, size_t offset, Value value) {
 }
 
 bool same_callback(const reply_listener& a, const reply_listener& b) { return a.callback == b.callback; }
-
-void pause_for_replywait(grabbase3& port) {
-  int32_t wait = 0;
-  if (port.get_serial_replywait(&wait).failed() || wait <= 0) return;
-  platform::sleep_ms(static_cast<uint32_t>(std::min(wait, serial_replywait_max_ms)));
-}
 
 }  // namespace
 

@@ -185,6 +185,30 @@ TEST(WorkerThread, ThreadStillRunningWhenNotAllowedToTerminateRunsOnDetached) {
   EXPECT_TRUE(thread.wait_ended(10'000));
 }
 
+// A thread that binds itself as it begins, as the capture workers set their priority.
+class self_binding_thread : public qThread {
+ public:
+  self_binding_thread() : qThread(1) {}
+  ~self_binding_thread() override { stop(nullptr, false); }
+  std::atomic<bool> bound{false};
+
+ protected:
+  void on_start() override {
+    set_priority(qthread_priority::time_critical);
+    bound = set_affinity(platform::process_affinity_mask());
+    qThread::on_start();
+  }
+};
+
+TEST(WorkerThread, OnStartFindsItsThreadStoredAlready) {
+  for (int round = 0; round < 20; ++round) {
+    self_binding_thread thread;
+    ASSERT_TRUE(thread.start());
+    ASSERT_TRUE(thread.wait_started(10'000));
+    EXPECT_TRUE(thread.bound) << "round " << round;
+  }
+}
+
 TEST(WorkerThread, PriorityCodesAlwaysSucceed) {
   recording_thread thread{0};
   ASSERT_TRUE(thread.start());

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/bridge/serial_camera_fixture.h"
 
 namespace zyra {
@@ -22,6 +25,16 @@ TEST(SerialTransaction, ChangesTheTimeoutForOneCommandAndPutsItBack) {
   // Without a time-out of its own the channel's stays, and nothing is restored.
   EXPECT_EQ(serial_sendrecvf(camera, 0, reply, "?%s\r", "VER").code(), 7);
   EXPECT_EQ(camera.log[1].timeoutMs, 1000);
+}
+
+TEST(SerialTransaction, AFormattedCommandGoesOutWhateverItsLength) {
+  test::serial_camera camera;
+  camera.settings = camera.answersAt;
+  const std::string text(256, 'T');
+  camera.fixed["MBS" + text + "S"] = "MBS\r";
+  char reply[16];
+  EXPECT_EQ(serial_sendrecvf(camera, 0, reply, "MBS%s%s\r", text.c_str(), "S").code(), 3);
+  EXPECT_EQ(camera.commands(), std::vector<std::string>{"MBS" + text + "S"});
 }
 
 TEST(SerialTransaction, ReplyCountsAreCutToTheRoomGiven) {

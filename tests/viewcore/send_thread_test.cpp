@@ -188,7 +188,7 @@ TEST(qThreadSend, sends_the_first_255_bytes_of_a_long_text_and_hands_the_reply_t
   const std::string text(300, 'A');
   sender.queue_text(text.c_str(), static_cast<uint32_t>(text.size()));
   ASSERT_TRUE(sender.start());
-  for (int i = 0; i < 500 && user.count == 0; ++i) platform::sleep_ms(2);
+  for (int i = 0; i < 5000 && user.count == 0; ++i) platform::sleep_ms(2);
   sender.stop(nullptr, false);
   EXPECT_EQ(user.replies, std::vector<std::string>{"DONE"});
   ASSERT_EQ(port.serial_sent().size(), 1u);

@@ -126,6 +126,7 @@ TEST(model_sweep, stepping_and_rounding_give_finite_times_or_a_clean_failure) {
         for (auto [speed, smd] : {std::pair{'H', 'N'}, {'S', 'N'}, {'H', 'A'}, {'S', 'D'}, {'H', 'B'}, {'H', 'W'}}) {
           camera.m_cmdSSP.store_value(speed);
           camera.m_cmdSMD.store_value(smd);
+          camera.m_cmdTNS.store_value(smd == 'N' ? 1 : 4);  // both tap counts
           for (double start : times) {
             for (int32_t a : {-1000, -1, 0, 1, 1000}) {
               double t = start;
