@@ -94,6 +94,7 @@ result viewgrab::attach_buffers(uint8_t* const* frames, int32_t count, int32_t k
   (void)kind;  // the camera object's buffer kind; the grabber needs no more than the pointers
   if (is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   if (m_grabber == nullptr) return ZYRAERR_UNREACH;
+  if (count < 0) return ZYRAERR_INVALIDPARAM;  // it sizes the pointer arrays below
   attaching_scope attaching{m_attaching};
   buffer_plan plan;
   ZYRA_TRY(plan_buffers(plan));

@@ -118,6 +118,7 @@ TEST_F(grab_capture_fixture, the_view_chooses_a_buffer_count_for_its_budget) {
   }
   view.frame.height = 0;  // a frame of no bytes would divide the budget by zero
   EXPECT_EQ(view.attach_buffers(nullptr, 0, 0).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(view.attach_buffers(nullptr, -1, 0).code(), ZYRAERR_INVALIDPARAM);
 }
 
 TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words) {
