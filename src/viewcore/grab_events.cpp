@@ -114,7 +114,8 @@ int32_t viewgrab::track_frame_counter(int32_t argument) {
     const uint8_t* data = get_device_frame(buffer);
     const std::span<const uint8_t> block =
         data != nullptr ? std::span<const uint8_t>(data, stamp_block_bytes) : std::span<const uint8_t>{};
-    const decoded_stamp stamp = parse_stamp_block(block, 0, stamp_byte_order::big_endian).value_or(decoded_stamp{});
+    const decoded_stamp stamp =
+        parse_embedded_framestamp(block, 0, stamp_byte_order::big_endian).value_or(decoded_stamp{});
     if (entry != nullptr)
       *entry = {.buffer = buffer,
                 .first_value = stamp.value_a,
