@@ -330,7 +330,7 @@ bool viewgrab::delay_frameevent(uint32_t event_word, double value, int32_t argum
   (void)event_word;
   (void)value;
   if (m_frameEventDelay == 0) return false;
-  post_delayedevent(static_cast<uint32_t>(view_event::stop_internal), m_frameEventDelay, argument);
+  post_delayedevent(delayed_frame_event, m_frameEventDelay, argument);
   return true;
 }
 
