@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,9 +103,37 @@ class camera_record_fixture : public ::testing::Test {
     ASSERT_TRUE(file);
     for (int32_t frame = first; frame < first + count; ++frame) {
       view.deliver(frame);
+      record_set_stamps(*file, 0, 0, stamp_of(frame), time_of(frame));
       ASSERT_EQ(record_queue_frame(*file, frame, record_stamp_bytes(*file)).code(), ZYRA_OK);
     }
     while (record_frame_count(*file) < first + count) std::this_thread::yield();
+  }
+  static int32_t stamp_of(int32_t frame) { return 1000 + frame; }
+  static int64_t time_of(int32_t frame) { return (int64_t{frame} << 32) | 7; }
+  // A recorded frame read back through the record object, as a lock or as a copy of the whole
+  // image; its pixels must be the frame's bytes and its stamps the ones recorded with it.
+  void expect_read_back(void* handle, int32_t frame, bool lock) {
+    std::array<uint8_t, 64> block{};
+    std::vector<uint8_t> image(frame_bytes, 0xCC);
+    uint8_t* destination = lock ? nullptr : image.data();
+    const int32_t fields[] = {static_cast<int32_t>(block.size()), 0, 0, frame};
+    std::memcpy(block.data(), fields, sizeof fields);
+    std::memcpy(block.data() + 16, &destination, sizeof destination);
+    const int32_t region[] = {row_bytes, 0, image_width, image_height, 0, 0};
+    std::memcpy(block.data() + 24, region, sizeof region);
+    ASSERT_EQ(send(m_proxy, lock ? ZYRAFN_REC_LOCKFRAME : ZYRAFN_REC_COPYFRAME, block.data(),
+                   static_cast<int32_t>(block.size()), handle),
+              ZYRA_OK)
+        << "frame " << frame;
+    const uint8_t* pixels = image.data();
+    if (lock) std::memcpy(&pixels, block.data() + 16, sizeof pixels);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + frame_bytes), std::vector<uint8_t>(frame_bytes, frame));
+    int64_t time = 0;
+    int32_t stamp = 0;
+    std::memcpy(&time, block.data() + 48, sizeof time);
+    std::memcpy(&stamp, block.data() + 56, sizeof stamp);
+    EXPECT_EQ(stamp, stamp_of(frame));
+    EXPECT_EQ(time, time_of(frame));
   }
   testing::zyimg_reader read_file() const {
     std::ifstream in(m_path, std::ios::binary);
@@ -124,7 +153,11 @@ TEST_F(camera_record_fixture, a_host_records_a_camera_into_a_file_that_a_reader_
   void* handle = create("run");
   ASSERT_EQ(attach(*under.camera, handle), ZYRA_OK);
   record(*under.view, handle, 0, 3);
+  expect_read_back(handle, 1, true);
+  expect_read_back(handle, 2, false);
   ASSERT_EQ(attach(*under.camera, nullptr), ZYRA_OK) << "null lets go";
+  expect_read_back(handle, 0, false);
+  expect_read_back(handle, 2, true);
   ASSERT_EQ(send(m_proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
 
   const testing::zyimg_reader file = read_file();
