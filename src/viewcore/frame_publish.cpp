@@ -36,6 +36,21 @@ constexpr int32_t calibration_step_finished = 2;
 
 // ---- Shared steps of the four forms of the frame work ----
 
+frame_copy_window copy_window_of(const capture_format& format, int32_t buffer) {
+  return {.row_bytes = format.output_row_bytes,
+          .frame = buffer,
+          .x = format.x,
+          .y = format.y,
+          .width = format.width,
+          .height = format.height};
+}
+
+uint8_t* attached_buffer(const viewgrab& view, int32_t buffer) {
+  if (view.m_bufferList.empty() || view.m_bufferCount < 1) return nullptr;
+  return view
+      .m_bufferList[static_cast<std::size_t>(ring_position(buffer, view.m_bufferCount)) % view.m_bufferList.size()];
+}
+
 std::span<const uint8_t> frame_bytes_of(const viewgrab& view, const uint8_t* frame) {
   if (frame == nullptr) return {};
   const int64_t bytes = view.m_frameBuffers != nullptr ? view.m_frameBuffers->frame_bytes() : view.m_bufferFrameBytes;
@@ -271,15 +286,9 @@ void clear_snapshot_stamps(viewgrab& view, int32_t buffer) {
 
 // A device-buffer snapshot: the grab object copies the buffer as it stands.
 result copy_snapshot(viewgrab& view, uint8_t* destination, int32_t frame, int32_t buffer, bool& lost) {
-  const capture_format& format = view.m_captureFormat;
   imageformat pixels{};
   view.get_device_pixelformat(pixels).ignore();  // a driver without a format copies as the grabber holds it
-  const frame_copy_window window{.row_bytes = format.output_row_bytes,
-                                 .frame = buffer,
-                                 .x = format.x,
-                                 .y = format.y,
-                                 .width = format.width,
-                                 .height = format.height};
+  const frame_copy_window window = copy_window_of(view.m_captureFormat, buffer);
   uint32_t state = static_cast<uint32_t>(frame_status::copied);
   if (view.m_grabber->copy_frame(destination, window, pixels, 0, 0, nullptr).failed()) {
     clear_snapshot_stamps(view, buffer);
@@ -466,12 +475,6 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
     view.m_frameIndexRing[static_cast<std::size_t>(ring_position(buffer, view.m_frameIndexRingSize)) %
                           view.m_frameIndexRing.size()] = header.counter;
   write_frame_info(view, frame, direct_info_offset(view, bytes), entry, 1);
-}
-
-uint8_t* attached_buffer(viewgrab& view, int32_t buffer) {
-  if (view.m_bufferList.empty() || view.m_bufferCount < 1) return nullptr;
-  return view
-      .m_bufferList[static_cast<std::size_t>(ring_position(buffer, view.m_bufferCount)) % view.m_bufferList.size()];
 }
 
 }  // namespace

@@ -21,15 +21,6 @@ constexpr int32_t pending_transfer_aborted = static_cast<int32_t>(0x90000005u);
 // TIME STAMP PRODUCER of a camera that writes its stamp into the frame-data area.
 constexpr int32_t stamp_producer_frame_data = 5;
 
-frame_copy_window copy_window_of(const capture_format& format, int32_t buffer) {
-  return {.row_bytes = format.output_row_bytes,
-          .frame = buffer,
-          .x = format.x,
-          .y = format.y,
-          .width = format.width,
-          .height = format.height};
-}
-
 }  // namespace
 
 // ---- Frames the device kept until the capture ended ----
@@ -269,10 +260,8 @@ void push_grabber_stamp(viewgrab& view, int32_t entry) {
 
 // A data-reduced frame of the attached buffers, or of the grab object's own memory.
 frame_header_fields header_of_buffer(viewgrab& view, int32_t entry) {
-  if (!view.m_bufferList.empty() && view.m_bufferCount > 0) {
-    const auto at = static_cast<std::size_t>(ring_position(entry, view.m_bufferCount)) % view.m_bufferList.size();
-    return read_frame_header(frame_bytes_of(view, view.m_bufferList[at]));
-  }
+  if (const uint8_t* held = attached_buffer(view, entry); held != nullptr)
+    return read_frame_header(frame_bytes_of(view, held));
   uint8_t* held = nullptr;
   if (view.lock_data(held, nullptr, entry).failed()) return {.status = ZYRAERR_UNREACH};
   const frame_header_fields header = read_frame_header(frame_bytes_of(view, held));

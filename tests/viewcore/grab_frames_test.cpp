@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "frames/frame_buffer_set.h"
 #include "test_grab.h"
 #include "viewcore/frame_window.h"
 
@@ -42,7 +43,7 @@ class frame_grabber : public test::scripted_grabber {
     }
     const result logged = test::scripted_grabber::call_grabproc(block);
     if (head.code == GRABREQ_COPY_DATA) return dataCopyFails ? result(copy_failure) : logged;
-    if (head.code != GRABREQ_COPY_FRAME) return logged;
+    if (head.code != GRABREQ_COPY_FRAME && head.code != GRABREQ_COPY_PENDINGFRAME) return logged;
     auto& copy = *static_cast<grab_copy_frame*>(block);
     const int32_t buffer = copy.geometry[1];
     if (failingCopies.count(buffer) != 0) return copy_failure;
@@ -64,6 +65,7 @@ class frame_owner : public test::counting_owner {
   std::vector<uint8_t> dataFrame = std::vector<uint8_t>(8, 0);
   int32_t dataDiscarded = 0;
   int32_t dataReleased = 0;
+  int32_t framesLost = 0;
 
   explicit frame_owner(int32_t count) : frames(static_cast<std::size_t>(count), std::vector<uint8_t>(16, 0xEE)) {}
   int32_t get_dest_frame_count() override { return static_cast<int32_t>(frames.size()); }
@@ -83,6 +85,7 @@ class frame_owner : public test::counting_owner {
   uint8_t* get_record_frame(int32_t) override { return dataFrame.data(); }
   void discard_record_frame(uint8_t*) override { ++dataDiscarded; }
   void release_record_frame(uint8_t*, int32_t) override { ++dataReleased; }
+  void on_frame_lost() override { ++framesLost; }
 };
 
 // The driver: calibration answers what the test scripts for each frame it sees.
@@ -91,6 +94,7 @@ class frame_view : public test::test_grabview {
   std::deque<int32_t> calibrationAnswers;  // 1 when empty
   std::vector<bool> framesProcessed;       // the sequence flag of each ring pass
   bool holdsParts = false;                 // as a combined view's parent
+  bool keepsFrames = false;                // the device kept frames for a transfer after capture
   int32_t frameDataBytes = 0;              // camera data delivered with each frame
 
   frame_view() { build_property_table().ignore(); }
@@ -102,6 +106,7 @@ class frame_view : public test::test_grabview {
   }
   void on_frameprocessed(bool sequence) override { framesProcessed.push_back(sequence); }
   bool has_subviewbuffers() override { return holdsParts; }
+  bool has_pendingframes() override { return keepsFrames; }
   result get_framedata_size(int32_t& bytes) override {
     bytes = frameDataBytes;
     return ZYRA_OK;
@@ -238,6 +243,98 @@ TEST(grab_frames, a_data_item_whose_copy_failed_is_not_published) {
   EXPECT_EQ(f.view.copy_pendingdata(0).code(), ZYRA_OK);
   EXPECT_EQ(f.owner.dataReleased, 1);
   EXPECT_EQ(f.view.get_latestdataframe(), 0);
+}
+
+// Three destinations whose frames the device still holds, in device buffers 0, 1 and 2.
+struct pending_fixture : frame_fixture {
+  framebuf frames;
+  pending_fixture() : frame_fixture(3) {
+    EXPECT_GT(frames.alloc(16, 3, 0, false), 0);
+    for (int32_t slot = 0; slot < 3; ++slot)
+      EXPECT_TRUE(frames.set_status(slot, static_cast<uint32_t>(frame_status::pending) | static_cast<uint32_t>(slot)));
+    view.m_frameBuffers = &frames;
+    view.keepsFrames = true;
+  }
+  uint32_t status(int32_t slot) {
+    uint32_t word = 0;
+    EXPECT_TRUE(frames.get_status(slot, word));
+    return word;
+  }
+  int32_t transfer_mode_sets(int32_t mode) {
+    int32_t sets = 0;
+    for (const test::grab_request_entry& entry : grabber.requests())
+      if (entry.code == GRABREQ_SETVALUE && entry.item == GRABITEM_PENDINGTRANSFER_MODE && entry.value == mode) ++sets;
+    return sets;
+  }
+};
+
+TEST(grab_frames, a_pending_frame_is_retried_each_pass_and_lost_only_after_the_last) {
+  pending_fixture f;
+  f.grabber.failingCopies = {1};
+  EXPECT_EQ(f.view.transfer_pendingframes().code(), ZYRA_OK);
+  EXPECT_EQ(f.status(0), static_cast<uint32_t>(frame_status::copied) | 0);
+  EXPECT_EQ(f.status(1), static_cast<uint32_t>(frame_status::failed) | 1);
+  EXPECT_EQ(f.status(2), static_cast<uint32_t>(frame_status::copied) | 2);
+  EXPECT_EQ(f.grabber.count(GRABREQ_COPY_PENDINGFRAME), 2 + 3);
+  EXPECT_EQ(f.owner.framesLost, 1);
+  EXPECT_EQ(f.transfer_mode_sets(0), 1);
+}
+
+TEST(grab_frames, an_aborted_transfer_drops_what_is_pending_and_ends_the_devices_transfer) {
+  pending_fixture f;
+  f.view.m_transferAbort = 1;
+  EXPECT_EQ(f.view.transfer_pendingframes().code(), static_cast<int32_t>(0x90000005u));
+  for (int32_t slot = 0; slot < 3; ++slot)
+    EXPECT_EQ(f.status(slot), static_cast<uint32_t>(frame_status::dropped) | static_cast<uint32_t>(slot));
+  EXPECT_EQ(f.transfer_mode_sets(1), 1);
+  EXPECT_EQ(f.transfer_mode_sets(0), 1);
+}
+
+TEST(grab_frames, a_finished_direct_snap_whose_grabber_wants_its_buffers_back_goes_on_draining) {
+  frame_fixture f(3);
+  std::vector<std::vector<uint8_t>> buffers(3, std::vector<uint8_t>(16));
+  for (auto& buffer : buffers) f.view.m_bufferList.push_back(buffer.data());
+  f.view.m_bufferCount = 3;
+  f.grabber.values[GRABITEM_NEEDS_RELEASE] = 1;
+  f.make_ready({0, 1, 2, 0});
+  bool done = true;
+  EXPECT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(f.view.get_latestframe(false), 2);
+  EXPECT_EQ(f.owner.captureCompletes, 1);
+  EXPECT_EQ(f.owner.captureEnds, 1);
+  EXPECT_EQ(f.owner.framesReady, 3);
+  EXPECT_EQ(f.grabber.count(GRABREQ_STOP_CAPTURE), 1);
+  EXPECT_TRUE(f.view.m_moduleOptions.has(module_option::draining));
+  EXPECT_TRUE(f.view.m_captureFlags.has(capture_flag::viewevent10_pending));
+  // Three frames went back after their stamps were taken, the fourth only went back.
+  EXPECT_EQ(f.grabber.count(GRABREQ_1B50), 4);
+}
+
+TEST(grab_frames, record_properties_list_one_id_a_view_for_properties_with_view_copies) {
+  frame_fixture f;
+  auto offer = [&](uint32_t index, prop_attr extra) -> zyra_property& {
+    zyra_property& property = *f.view.m_properties.device(index);
+    property.set_attribute(prop_attr::readable | extra);
+    property.set_range(0, 10, 1);
+    property.set_value(2);
+    return property;
+  };
+  offer(prop_index::number_of_view, prop_attr{});
+  const uint32_t plain = offer(prop_index::exposure_time, prop_attr{}).get_id();
+  const uint32_t per_view = offer(prop_index::contrast_gain, prop_attr::has_views).get_id();
+  const uint32_t unreadable = f.view.m_properties.device(prop_index::number_of_view)->get_id() + 0x10;
+  const uint32_t ids[] = {plain, unreadable, per_view, 0};
+  f.view.m_modelPropertyIds = ids;
+  ASSERT_EQ(f.view.init_propertylist().code(), ZYRA_OK);  // what is readable now is listed
+
+  ASSERT_EQ(f.view.count_recordproperties(), 3);
+  std::vector<uint32_t> listed(3);
+  EXPECT_TRUE(f.view.list_recordproperties(listed));
+  EXPECT_EQ(listed, (std::vector<uint32_t>{plain, per_view + 0x1000000, per_view + 0x2000000}));
+  std::vector<uint32_t> short_list(2, 0);
+  EXPECT_FALSE(f.view.list_recordproperties(short_list));
+  EXPECT_EQ(short_list, (std::vector<uint32_t>{plain, per_view + 0x1000000}));  // nothing beyond its room
 }
 
 TEST(grab_frames, a_published_frame_answers_its_number_as_stamp_and_its_destination_as_pointer) {
