@@ -195,6 +195,17 @@ TEST_F(camera_record_fixture, attaching_gives_the_codes_of_a_camera_that_cannot_
   EXPECT_EQ(send(m_proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
 }
 
+TEST_F(camera_record_fixture, with_aligned_recording_a_session_with_frames_takes_no_second_attach) {
+  m_proxy.set_record_alignment(512);
+  camera_under_test under = open_camera();
+  void* handle = create("aligned");
+  ASSERT_EQ(attach(*under.camera, handle), ZYRA_OK);
+  record(*under.view, handle, 0, 1);
+  ASSERT_EQ(attach(*under.camera, nullptr), ZYRA_OK);
+  EXPECT_EQ(attach(*under.camera, handle), ZYRAERR_RECALIGNMENT);
+  EXPECT_EQ(send(m_proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
+}
+
 TEST_F(camera_record_fixture, a_camera_lets_go_of_its_file_when_it_closes_or_goes) {
   void* handle = create("gone");
   {
