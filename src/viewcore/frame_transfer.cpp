@@ -295,8 +295,9 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
     parse_frame_metadata(buffer);
     store_ring_stamps(*this, entry, entry, views);
   }
-  if (is_record_alive() && record_is_writing(*m_recordFile) && m_bufferCount > 0 &&
-      !m_deviceFrameTables.slots.empty()) {
+  // The buffer now holds this frame: its slot entry is the stamp the host reads back, and the
+  // frame a recording takes from that buffer, so it is kept with or without a record file.
+  if (m_bufferCount > 0 && !m_deviceFrameTables.slots.empty()) {
     m_deviceFrameTables
         .slots[static_cast<std::size_t>(ring_position(frame, m_bufferCount)) % m_deviceFrameTables.slots.size()] =
         frame;
