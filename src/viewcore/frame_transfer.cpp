@@ -80,8 +80,8 @@ result viewgrab::transfer_pendingframes() {
         m_frameBuffers->set_status(slot, uint32_t(frame_status::copied) + uint32_t(device_frame));
         take_grabber_frameinfo(device_frame);
         store_pending_stamps(*this, slot, device_frame);
+        // The record file's writer takes only frames queued to it, so a running one needs no word.
         m_owner->on_frames_published();
-        if (is_record_alive() && record_is_writing(*m_recordFile)) record_wake_writer(*m_recordFile);
       } else if (last_pass) {
         m_frameBuffers->set_status(slot, uint32_t(frame_status::failed) + uint32_t(device_frame));
         m_owner->on_frame_lost();
