@@ -88,6 +88,8 @@ TEST(qThreadCopyFrame, work_queued_before_capture_start_is_not_done) {
   EXPECT_EQ(work.copies, 0);
 }
 
+constexpr int32_t stop_request_wait_ms = 10'000;
+
 TEST(qThreadCopyFrame, a_refused_copy_stops_the_work_and_asks_for_a_capture_stop) {
   recording_work work;
   work.copyAnswer = false;
@@ -97,6 +99,9 @@ TEST(qThreadCopyFrame, a_refused_copy_stops_the_work_and_asks_for_a_capture_stop
   worker.queue_framecopy(work);
   worker.flush();
   EXPECT_FALSE(worker.is_running());
+  // The worker goes idle before it asks for the stop, so that a flush never waits for the stop.
+  for (int32_t waited = 0; work.owner.stopRequests == 0 && waited < stop_request_wait_ms; ++waited)
+    platform::sleep_ms(1);
   EXPECT_EQ(work.owner.stopRequests, 1);
   worker.queue_framecopy(work);
   worker.flush();
