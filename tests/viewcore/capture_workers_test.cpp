@@ -134,6 +134,9 @@ TEST(qThreadCopyFrame, calibration_frames_report_the_last_result_of_a_wakeup) {
     worker.queue_calibframe(work, frame, frame);
     ASSERT_TRUE(worker.start());
     worker.flush();
+    // A stop request follows idleness: the worker's end makes sure its wakeup is over.
+    bool forced = false;
+    worker.stop(&forced, false);
     EXPECT_EQ(work.calibCopies, 1);
     EXPECT_EQ(work.owner.waitErrors, c.waitErrors);
     EXPECT_EQ(work.owner.stopRequests, c.stops);
