@@ -97,9 +97,12 @@ TEST(qThreadCopyFrame, a_refused_copy_stops_the_work_and_asks_for_a_capture_stop
   worker.queue_framecopy(work);
   worker.flush();
   EXPECT_FALSE(worker.is_running());
-  EXPECT_EQ(work.owner.stopRequests, 1);
   worker.queue_framecopy(work);
   worker.flush();
+  // The stop request follows the idle signal, so that a flush never waits for it: the thread's end
+  // is what shows it was made.
+  worker.stop(nullptr, false);
+  EXPECT_EQ(work.owner.stopRequests, 1);
   EXPECT_EQ(work.copies, 1);
 }
 
@@ -129,6 +132,7 @@ TEST(qThreadCopyFrame, calibration_frames_report_the_last_result_of_a_wakeup) {
     worker.queue_calibframe(work, frame, frame);
     ASSERT_TRUE(worker.start());
     worker.flush();
+    worker.stop(nullptr, false);  // a stop request follows the idle signal
     EXPECT_EQ(work.calibCopies, 1);
     EXPECT_EQ(work.owner.waitErrors, c.waitErrors);
     EXPECT_EQ(work.owner.stopRequests, c.stops);
