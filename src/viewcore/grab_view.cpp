@@ -421,7 +421,8 @@ bool viewgrab::is_primarybuffer_mode() {
 
 result viewgrab::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
   if (property != nullptr && property->get_attribute().has(prop_attr::needs_device)) {
-    const result ready = check_ready(true);
+    // Not quiet: a camera that is gone must show as such, not as a grabber that is merely busy.
+    const result ready = check_ready(false);
     if (ready.code() == ZYRAERR_NOCONNECTION) return ready;
     if (ready.code() == ZYRAERR_NOTREADY) m_captureSetUp = false;
   }
