@@ -43,7 +43,7 @@ bool same_callback(const reply_listener& a, const reply_listener& b) { return a.
 }  // namespace
 
 result reply_listener_list::add(std::span<const reply_listener> entries) {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   int32_t added = 0;
   for (const reply_listener& entry : entries) {
     if (entry.gate == nullptr || entry.callback == nullptr) continue;
@@ -58,7 +58,7 @@ result reply_listener_list::add(std::span<const reply_listener> entries) {
 }
 
 result reply_listener_list::remove(std::span<const reply_listener> entries) {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   int32_t removed = 0;
   for (const reply_listener& entry : entries) {
     if (entry.gate == nullptr || entry.callback == nullptr) continue;
@@ -72,11 +72,9 @@ result reply_listener_list::remove(std::span<const reply_listener> entries) {
 }
 
 void reply_listener_list::deliver(const char* reply, int32_t length) {
-  std::vector<reply_listener> listeners;
-  {
-    std::lock_guard<std::mutex> held(m_mutex);
-    listeners = m_listeners;
-  }
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
+  // A callback may change the list; the walk goes over the listeners of this reply.
+  const std::vector<reply_listener> listeners = m_listeners;
   std::vector<reply_listener> abandoned;
   for (const reply_listener& listener : listeners) {
     switch (test_gate(static_cast<platform::os_handle>(listener.gate))) {
@@ -90,8 +88,6 @@ void reply_listener_list::deliver(const char* reply, int32_t length) {
         break;
     }
   }
-  if (abandoned.empty()) return;
-  std::lock_guard<std::mutex> held(m_mutex);
   for (const reply_listener& gone : abandoned) {
     auto found = std::find_if(m_listeners.begin(), m_listeners.end(), [&](const reply_listener& known) {
       return same_callback(known, gone) && known.gate == gone.gate;
@@ -101,12 +97,12 @@ void reply_listener_list::deliver(const char* reply, int32_t length) {
 }
 
 void reply_listener_list::clear() {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   m_listeners.clear();
 }
 
 std::size_t reply_listener_list::size() const {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   return m_listeners.size();
 }
 

@@ -38,7 +38,9 @@ struct reply_listener {
 };
 
 // The listeners of one view, newest first. Host requests change the list while the send thread
-// delivers; callbacks run without the list's lock, so a callback may itself change the list.
+// delivers. Callbacks run under the list's lock, so that a listener removed is never called
+// afterwards and the host may free what it handed; the lock is recursive, so a callback may itself
+// add or remove listeners.
 class reply_listener_list {
  public:
   // Each entry with a gate and a callback becomes a listener. A callback registered already ends
@@ -54,7 +56,7 @@ class reply_listener_list {
   std::size_t size() const;
 
  private:
-  mutable std::mutex m_mutex;
+  mutable std::recursive_mutex m_mutex;
   std::vector<reply_listener> m_listeners;
 };
 
