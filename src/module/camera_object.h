@@ -101,7 +101,7 @@ class zyrabase : public implobj {
   virtual result get_transfercount(int32_t& newest, int32_t& count) = 0;
   virtual bool get_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer);
   virtual bool peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer);
-  virtual result get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp);
+  virtual result get_framepointer(int32_t frame, uint8_t*& pointer, int32_t& stamp);
   virtual result get_frameimage(int32_t frame, uint8_t*& pointer);
   virtual result get_framestamp(int32_t frame, int32_t& stamp);
 
@@ -286,7 +286,7 @@ class zyraview final : public zyrabase {
   result get_transfercount(int32_t& newest, int32_t& count) override;
   bool get_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
   bool peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& pointer) override;
-  result get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp) override;
+  result get_framepointer(int32_t frame, uint8_t*& pointer, int32_t& stamp) override;
   result get_frameimage(int32_t frame, uint8_t*& pointer) override;
   result get_framestamp(int32_t frame, int32_t& stamp) override;
 

@@ -484,7 +484,7 @@ bool zyraview::peek_transferbuffer(int32_t newest, int32_t frame, uint8_t*& poin
   return true;
 }
 
-result zyraview::get_framepointer(int32_t frame, uint8_t*& pointer, stamp_time& stamp) {
+result zyraview::get_framepointer(int32_t frame, uint8_t*& pointer, int32_t& stamp) {
   return m_view->get_framebuffer(frame, pointer, stamp, is_copy_mode());
 }
 result zyraview::get_frameimage(int32_t frame, uint8_t*& pointer) {

@@ -602,7 +602,7 @@ result zyrabase::copy_frame(std::span<uint8_t>) { return ZYRAERR_NOTIMPLEMENT; }
 result zyrabase::copy_frameinfo(std::span<uint8_t>) { return ZYRAERR_NOTIMPLEMENT; }
 bool zyrabase::get_transferbuffer(int32_t, int32_t, uint8_t*&) { return false; }
 bool zyrabase::peek_transferbuffer(int32_t, int32_t, uint8_t*&) { return false; }
-result zyrabase::get_framepointer(int32_t, uint8_t*&, stamp_time&) { return ZYRAERR_NOTIMPLEMENT; }
+result zyrabase::get_framepointer(int32_t, uint8_t*&, int32_t&) { return ZYRAERR_NOTIMPLEMENT; }
 result zyrabase::get_frameimage(int32_t, uint8_t*&) { return ZYRAERR_NOTIMPLEMENT; }
 result zyrabase::get_framestamp(int32_t, int32_t&) { return ZYRAERR_NOTIMPLEMENT; }
 

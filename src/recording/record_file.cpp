@@ -164,12 +164,21 @@ result recfile::recfile_attach_camera(record_source* camera) {
     return ZYRA_OK;
   }
   if (m_writer) m_writer->stop().ignore();  // a stop always succeeds
+  recfile_release_camera();
+  return m_session ? recfile_flush_headers() : result(ZYRA_OK);
+}
+
+result recfile::recfile_stop_writer() {
+  if (m_writer) m_writer->stop().ignore();  // a stop always succeeds
+  return m_session ? recfile_flush_headers() : result(ZYRA_OK);
+}
+
+void recfile::recfile_release_camera() {
   {
     std::lock_guard guard(m_cameraMutex);
     m_camera = nullptr;
   }
   m_paused = false;
-  return m_session ? recfile_flush_headers() : result(ZYRA_OK);
 }
 
 bool recfile::recfile_is_writing() const { return m_writer != nullptr && m_writer->is_writing(); }

@@ -75,6 +75,10 @@ class recfile final : private record_writer_events {
 
   // A camera links itself (or null to let go). Detaching stops the writer and flushes.
   result recfile_attach_camera(record_source* camera);
+  // The two halves of a detach, for a camera that stops recording: the writer stops and the
+  // headers are flushed, the session staying open; then the camera lets go.
+  result recfile_stop_writer();
+  void recfile_release_camera();
   bool recfile_is_writing() const;
   // View 0's frame count of the current session, -1 without a session.
   int32_t recfile_frame_count() const;

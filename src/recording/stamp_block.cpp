@@ -32,16 +32,16 @@ std::size_t stamp_block::time_stamp_offset(int32_t view, int32_t image) const {
          static_cast<std::size_t>(image) * 8;
 }
 
-bool stamp_block::set_frame_stamp(int32_t image, int32_t stamp) {
-  std::optional<std::size_t> offset = frame_stamp_offset(m_bytes.size(), 0, image);
+bool stamp_block::set_frame_stamp(int32_t image, int32_t stamp, int32_t view) {
+  std::optional<std::size_t> offset = frame_stamp_offset(m_bytes.size(), view, image);
   if (!offset) return false;
   std::memcpy(m_bytes.data() + *offset, &stamp, sizeof stamp);
   return true;
 }
 
-bool stamp_block::set_time_stamp(int32_t image, uint32_t low, uint32_t high) {
-  if (!frame_stamp_offset(m_bytes.size(), 0, image)) return false;
-  const std::size_t offset = time_stamp_offset(0, image);
+bool stamp_block::set_time_stamp(int32_t image, uint32_t low, uint32_t high, int32_t view) {
+  if (!frame_stamp_offset(m_bytes.size(), view, image)) return false;
+  const std::size_t offset = time_stamp_offset(view, image);
   std::memcpy(m_bytes.data() + offset, &low, sizeof low);
   std::memcpy(m_bytes.data() + offset + 4, &high, sizeof high);
   return true;

@@ -24,9 +24,10 @@ class stamp_block {
   int32_t views() const { return m_views; }
   int32_t images() const { return m_images; }
 
-  // View 0's stamps of image `image` of the write; false beyond the images of a write.
-  bool set_frame_stamp(int32_t image, int32_t stamp);
-  bool set_time_stamp(int32_t image, uint32_t low, uint32_t high);
+  // The stamps of image `image` of the write, of view `view`; false beyond the views or the images
+  // of a write.
+  bool set_frame_stamp(int32_t image, int32_t stamp, int32_t view = 0);
+  bool set_time_stamp(int32_t image, uint32_t low, uint32_t high, int32_t view = 0);
 
   // The stamps of (view, image) in a block of that length; nothing when the length differs from
   // this block's or the view or image lies outside it.

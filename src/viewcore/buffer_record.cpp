@@ -1,11 +1,10 @@
 // Buffered recording: frames a capture left in the camera object's frames are recorded into an
 // attached record file afterwards, one at a time, by the buffered-recording worker. The file
 // writes each frame straight from its frame in the set, so a frame is queued without a copy.
-#include "viewcore/buffer_record.h"
-
 #include <algorithm>
 
 #include "frames/frame_buffer_set.h"
+#include "viewcore/capture_workers.h"
 #include "viewcore/device_values.h"
 #include "viewcore/frame_window.h"
 #include "viewcore/grab_view.h"
@@ -51,7 +50,7 @@ bool has_good_header(viewgrab& view, const borrowed_frame& frame) {
 record_range reduced_record_range(viewgrab& view, int32_t newest, int32_t captured, int32_t ring, int32_t limit) {
   int32_t taken = 0;
   for (int32_t checked = 0; checked < ring && taken < limit; ++checked) {
-    borrowed_frame frame(*view.m_frameBuffers, (((newest - checked) % ring) + ring) % ring);
+    borrowed_frame frame(*view.m_frameBuffers, ring_position(int64_t{newest} - checked, ring));
     if (!has_good_header(view, frame)) break;
     ++taken;
   }
@@ -81,25 +80,25 @@ result viewgrab::start_bufferrecord() {
   if (range.count < 1) return ZYRAERR_NOFRAMETORECORD;
   if (thread.BufRecord == nullptr) return ZYRAERR_UNREACH;
   record_sync_from_camera(*m_recordFile).ignore();  // the session records with what it has
-  bufrecord_set_range(*thread.BufRecord, range.first, range.count);
+  thread.BufRecord->set_range(range.first, range.count);
   return ZYRA_OK;
 }
 
 result viewgrab::run_bufferrecord() {
   if (!is_normal_capture(*this)) return ZYRAERR_INVALIDPARAM;
-  if (thread.BufRecord == nullptr || bufrecord_launch(*thread.BufRecord).failed()) return ZYRAERR_UNREACH;
+  // The worker is started for this recording and waited for until it runs.
+  if (thread.BufRecord == nullptr || thread.BufRecord->launch().failed()) return ZYRAERR_UNREACH;
   return ZYRA_OK;
 }
 
 bool viewgrab::record_bufferedframe(int32_t frame) {
   if (m_frameBuffers == nullptr || m_frameBuffers->frame_count() < 1 || m_recordFile == nullptr) return false;
-  const int32_t count = m_frameBuffers->frame_count();
-  const int32_t slot = ((frame % count) + count) % count;
+  const int32_t slot = ring_position(frame, m_frameBuffers->frame_count());
   borrowed_frame borrowed(*m_frameBuffers, slot);
   if (borrowed.data() == nullptr) return false;
   if (is_datareduction_on() && !has_good_header(*this, borrowed)) {
     // A blank frame keeps the recording's count; the worker goes on without waiting.
-    record_frame(slot);
+    record_frame(slot).ignore();  // a refused blank shows as the session's missing frame
     return false;
   }
   const int64_t bytes = std::clamp<int64_t>(get_frame_databytes(borrowed.data()), 0, m_frameBuffers->frame_bytes());
@@ -113,7 +112,7 @@ bool viewgrab::record_bufferedframe(int32_t frame) {
 
 result viewgrab::signal_bufferrecord() {
   if (m_recordFile == nullptr) return ZYRAERR_INVALIDRECHANDLE;
-  if (thread.BufRecord != nullptr) bufrecord_frame_recorded(*thread.BufRecord);
+  if (thread.BufRecord != nullptr) thread.BufRecord->frame_recorded();
   return ZYRA_OK;
 }
 

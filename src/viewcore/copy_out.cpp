@@ -430,9 +430,12 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
       .x = m_captureFormat.x, .y = m_captureFormat.y, .width = m_captureFormat.width, .height = plan.height};
   const std::vector<bool> reversed =
       is_readout_bidirectional() ? reversed_parts(frame, plan.pieces) : std::vector<bool>(plan.pieces, false);
+  const uint32_t first_form = !reversed.empty() && reversed.front() ? form | form_reversed : form;
   if (plan.whole_frame) {
+    // A frame read out in reverse is turned back like a part of a bundle, and its saved side bytes
+    // go back where the turned frame has them.
     ZYRA_TRY(m_copier->copy_frame(destination, destination_row_bytes, frame_bytes_from(source, 0), source_row_bytes,
-                                  form, region, processing));
+                                  first_form, region, processing));
     copy_framedata_area(destination, destination_row_bytes, source);
   } else {
     for (int32_t i = 0; i < plan.pieces; ++i) {
@@ -451,7 +454,6 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
   copy_window chunk_window = region;
   chunk_window.height = m_captureFormat.height;
   if (is_readout_bidirectional() && is_framebundle_on()) chunk_window.height /= std::max(plan.pieces, 1);
-  const uint32_t first_form = !reversed.empty() && reversed.front() ? form | form_reversed : form;
   return m_copier->copy_chunk(destination, destination_row_bytes, source, source_row_bytes, first_form, chunk_window,
                               {side->saved, static_cast<size_t>(side->size)}, side->offset);
 }
@@ -667,16 +669,19 @@ result viewgrab::get_frameproc_params(int32_t code, frameproc_params& params) {
   return ZYRAERR_NOTSUPPORT;
 }
 
-void viewgrab::update_capability_bits() {
+bool viewgrab::update_capability_bits() {
   const bool filter = is_frameproc_active(filter_code);
   const bool second = is_frameproc_active(processing2_code);
   m_frameOptionCaps = (filter ? filter_code : 0) | (second ? processing2_code : 0);
+  return second;
 }
 
 // ---- Orientation of the device format ----
 
 result viewgrab::apply_orientation_to_format(imageformat& out, const imageformat& format) {
-  const int32_t choice = readable_int(m_properties, prop_index::output_data_orientation).value_or(0);
+  // Without an orientation choice the image is taken as it comes, and a rotation still applies.
+  const int32_t choice = readable_int(m_properties, prop_index::output_data_orientation)
+                             .value_or(static_cast<int32_t>(orientation_choice::normal));
   const int32_t rotation = readable_int(m_properties, prop_index::output_data_rotation).value_or(0);
   const orientation requested = orientation_from_choice(choice, rotation);
   const auto delivered = static_cast<orientation>((format.code & pixelcode::orientation_mask) >> 24);

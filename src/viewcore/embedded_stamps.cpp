@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "bridge/grab_object.h"
+#include "frames/frame_buffer_set.h"
 #include "frames/frame_layout.h"
 #include "viewcore/device_values.h"
+#include "viewcore/frame_window.h"
 #include "viewcore/grab_view.h"
+#include "viewcore/record_link.h"
 
 namespace zyra {
 
@@ -219,6 +222,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
   m_frameIndexRingPos = -1;
   reset_retain_margin();
   m_retainLastAge = 0;
+  if (is_record_alive()) record_sync_from_camera(*m_recordFile).ignore();  // the session records with what it has
   m_framesToGo = frames;
   clear_transfer_counters();
   m_transferAbort.store(false);
@@ -264,6 +268,67 @@ void viewgrab::clear_transfer_counters() {
     zyra_property* counter = m_properties.device(index);
     if (counter != nullptr && counter->is_readable()) counter->set_value(0);
   }
+}
+
+// ---- Hand-offs to the record file ----
+
+result viewgrab::check_record_room() {
+  if (!is_record_alive()) return ZYRAERR_RECFAILOPEN;
+  if (record_frame_count(*m_recordFile) >= record_frame_limit(*m_recordFile)) return ZYRAERR_RECSESSIONFULL;
+  return ZYRA_OK;
+}
+
+result viewgrab::record_frame(int32_t frame) {
+  ZYRA_TRY(check_record_room());
+  if (record_queue_lost(*m_recordFile, frame).failed()) return ZYRAERR_RECFAILWRITE;
+  record_wake_writer(*m_recordFile);
+  return ZYRA_OK;
+}
+
+// The frame stays lent from the camera object's set until its next lend, so that the writer finds
+// its bytes unchanged.
+result viewgrab::record_frame_by_index(int32_t index) {
+  if (m_frameBuffers == nullptr) return ZYRAERR_NOTREADY;
+  ZYRA_TRY(check_record_room());
+  const uint8_t* frame = m_frameBuffers->lock_frame(index);
+  if (frame == nullptr) return ZYRAERR_INVALIDPARAM;
+  const int64_t bytes = std::clamp<int64_t>(get_frame_databytes(frame), 0, m_frameBuffers->frame_bytes());
+  const auto data = std::as_bytes(std::span<const uint8_t>(frame, static_cast<size_t>(bytes)));
+  if (record_queue_buffer(*m_recordFile, data).failed()) return ZYRAERR_RECFAILWRITE;
+  record_wake_writer(*m_recordFile);
+  return ZYRA_OK;
+}
+
+// The time of stamp `number` as the record tables keep it; 0 when it has left the ring.
+int64_t viewgrab::frame_time_word(int64_t number) {
+  stamp_time time;
+  if (number < 0 || number > INT32_MAX || !m_frameTimes.get(static_cast<int32_t>(number), time)) return 0;
+  return stamp_word(time);
+}
+
+// One entry a frame of the bundle: frames of a bundle in one buffer, and device-timed frames, have
+// stamps of their own; otherwise the bundle shares the time of its frame and counts on from its stamp.
+result viewgrab::record_frameinfo(int32_t record_frame, int32_t frame) {
+  if (!is_record_alive()) return ZYRAERR_RECFAILOPEN;
+  recfile& file = *m_recordFile;
+  const int32_t views = std::max(m_bufferLayoutB, 1);
+  const auto ring_value = [this](int64_t number) {
+    if (m_frameIndexRingSize < 1) return 0;
+    const auto slot =
+        static_cast<size_t>(((number % m_frameIndexRingSize) + m_frameIndexRingSize) % m_frameIndexRingSize);
+    return slot < m_frameIndexRing.size() ? m_frameIndexRing[slot] : 0;
+  };
+  const bool in_one_buffer = m_captureSnapshot.bundle_in_one_buffer;  // the frame path reads no property
+  const bool own_stamps = in_one_buffer || m_frameTimes.kind() == stamp_kind::device_micros;
+  for (int32_t i = 0; i < views; ++i) {
+    if (own_stamps) {
+      const int64_t d = in_one_buffer ? int64_t{frame} - views + 1 + i : int64_t{frame} * views + i;
+      record_set_stamps(file, 0, i, ring_value(d), frame_time_word(d));
+    } else {
+      record_set_stamps(file, 0, i, views * ring_value(frame) + i, frame_time_word(frame));
+    }
+  }
+  return record_queue_frame(file, record_frame, record_stamp_bytes(file));
 }
 
 }  // namespace zyra

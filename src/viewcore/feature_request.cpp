@@ -124,8 +124,13 @@ void feature_request::copy_back(std::span<uint8_t> caller, std::size_t at, std::
 
 // The grab object's text, terminated within its field; an empty text clears the caller's field.
 void feature_request::copy_text_back(std::span<uint8_t> caller, std::size_t at, std::size_t bytes) const {
-  std::memcpy(caller.data() + at, m_bytes + at, bytes - 1);
-  caller[at + bytes - 1] = 0;
+  uint8_t* field = caller.data() + at;
+  if (m_bytes[at] == 0) {
+    std::fill_n(field, bytes, uint8_t{0});
+    return;
+  }
+  std::memcpy(field, m_bytes + at, bytes - 1);
+  field[bytes - 1] = 0;
 }
 
 void feature_request::return_value(std::span<uint8_t> caller) const {

@@ -32,13 +32,24 @@ constexpr int32_t header_error_trace_mask = 0x1FFFF;
 // What calibration answers for a frame that finished a calibration step.
 constexpr int32_t calibration_step_finished = 2;
 
-int32_t modulo(int64_t value, int32_t count) {
-  return count > 0 ? static_cast<int32_t>(((value % count) + count) % count) : 0;
-}
-
 }  // namespace
 
 // ---- Shared steps of the four forms of the frame work ----
+
+frame_copy_window copy_window_of(const capture_format& format, int32_t buffer) {
+  return {.row_bytes = format.output_row_bytes,
+          .frame = buffer,
+          .x = format.x,
+          .y = format.y,
+          .width = format.width,
+          .height = format.height};
+}
+
+uint8_t* attached_buffer(const viewgrab& view, int32_t buffer) {
+  if (view.m_bufferList.empty() || view.m_bufferCount < 1) return nullptr;
+  return view
+      .m_bufferList[static_cast<std::size_t>(ring_position(buffer, view.m_bufferCount)) % view.m_bufferList.size()];
+}
 
 std::span<const uint8_t> frame_bytes_of(const viewgrab& view, const uint8_t* frame) {
   if (frame == nullptr) return {};
@@ -74,7 +85,7 @@ void store_table_entry(viewgrab& view, int32_t index, const table_entry& entry) 
 }
 
 table_entry ring_entry(viewgrab& view, int64_t stamp_number, stamp_time time) {
-  const int32_t at = modulo(stamp_number, view.m_frameIndexRingSize);
+  const int32_t at = ring_position(stamp_number, view.m_frameIndexRingSize);
   auto value_of = [at](const std::vector<int32_t>& ring) {
     return static_cast<std::size_t>(at) < ring.size() ? ring[static_cast<std::size_t>(at)] : 0;
   };
@@ -98,7 +109,7 @@ void store_ring_stamps(viewgrab& view, int64_t first_stamp, int64_t first_entry,
     stamp_time time;
     if (!view.m_frameTimes.get(static_cast<int32_t>(first_stamp + v), time)) break;
     const table_entry entry = ring_entry(view, first_stamp + v, time);
-    store_table_entry(view, modulo(first_entry + v, held), entry);
+    store_table_entry(view, ring_position(first_entry + v, held), entry);
     view.store_frame_value64(static_cast<int32_t>(first_entry + v), entry.time_stamp);
     view.store_frame_value32(static_cast<int32_t>(first_entry + v), entry.frame_stamp);
   }
@@ -114,7 +125,7 @@ result store_header_stamps(viewgrab& view, const frame_header_fields& header, in
     entry.frame_stamp = header.counter;
     entry.camera_stamp = header.camera_word;
   }
-  store_table_entry(view, modulo(table_index, table_size(view)), entry);
+  store_table_entry(view, ring_position(table_index, table_size(view)), entry);
   view.store_frame_value64(host_index, entry.time_stamp);
   view.store_frame_value32(host_index, entry.frame_stamp);
   return header.status;
@@ -123,7 +134,7 @@ result store_header_stamps(viewgrab& view, const frame_header_fields& header, in
 void mark_side_regions(viewgrab& view, int32_t frame) {
   framebuf* frames = view.m_frameBuffers;
   if (frames == nullptr || frames->marker_regions().empty() || frames->frame_count() < 1) return;
-  frames->put_marker(modulo(frame, frames->frame_count()));
+  frames->put_marker(ring_position(frame, frames->frame_count()));
 }
 
 void write_frame_info(viewgrab& view, int32_t frame, int64_t offset, int32_t first_entry, int32_t views) {
@@ -136,12 +147,12 @@ void write_frame_info(viewgrab& view, int32_t frame, int64_t offset, int32_t fir
   const int32_t held = table_size(view);
   const device_frame_tables& tables = view.m_deviceFrameTables;
   for (int32_t v = 0; v < count; ++v) {
-    const auto at = static_cast<std::size_t>(modulo(int64_t{first_entry} + v, held));
+    const auto at = static_cast<std::size_t>(ring_position(int64_t{first_entry} + v, held));
     stamps[v] = at < tables.frame_stamps.size() ? tables.frame_stamps[at] : 0;
     times[v] = at < tables.time_stamps.size() ? tables.time_stamps[at] : 0;
     values[v] = at < view.m_frameTable3.size() ? view.m_frameTable3[at] : 0;
   }
-  const int32_t slot = modulo(frame, frames->frame_count());
+  const int32_t slot = ring_position(frame, frames->frame_count());
   const uint8_t* saved = frames->markerdata_of(slot);
   const std::span<const uint8_t> markers =
       saved != nullptr ? std::span(saved, static_cast<std::size_t>(std::max(frames->marker_size(), 0)))
@@ -155,13 +166,13 @@ void hand_to_record(viewgrab& view, int32_t frame, bool header_error, int32_t fi
   if (!view.is_record_alive() || !record_is_writing(*view.m_recordFile)) return;
   recfile& file = *view.m_recordFile;
   if (header_error) {
-    view.record_frame(frame);
+    view.record_frame(frame).ignore();  // the writer's callback hears of a full queue
     return;
   }
   const int32_t held = table_size(view);
   const device_frame_tables& tables = view.m_deviceFrameTables;
   for (int32_t v = 0; v < std::max(views, 1); ++v) {
-    const auto at = static_cast<std::size_t>(modulo(int64_t{first_entry} + v, held));
+    const auto at = static_cast<std::size_t>(ring_position(int64_t{first_entry} + v, held));
     record_set_stamps(file, v, 0, at < tables.frame_stamps.size() ? tables.frame_stamps[at] : -1,
                       at < tables.time_stamps.size() ? tables.time_stamps[at] : 0);
   }
@@ -178,27 +189,52 @@ void hand_to_record(viewgrab& view, int32_t frame, bool header_error, int32_t fi
   record_queue_frame(file, frame, stamps).ignore();  // the same
 }
 
-bool publish_frame(viewgrab& view, int32_t frame, uint8_t* destination, bool sub_camera, const publish_extras& extras) {
+namespace {
+
+// What came of putting a frame's number out.
+struct publication {
+  bool published = false;
+  bool part_complete = false;  // a sub-camera's part completed the parent's frame
+};
+
+// Under the owner's frame lock and the latest-frame mutex: a sub-camera hands its part to the
+// parent, then the frame's number goes out; `inside` runs before the locks are let go. The slot
+// entry is written before the number, so a reader that sees the number sees its entry; a refused
+// number puts the old entry back.
+template <typename Inside>
+publication publish_locked(viewgrab& view, int32_t frame, uint8_t* destination, bool sub_camera, Inside&& inside) {
   callback_fromview& owner = *view.m_owner;
   std::vector<int32_t>& slots = view.m_deviceFrameTables.slots;
-  const auto slot = static_cast<std::size_t>(modulo(frame, view.m_frameCount));
+  const auto slot = static_cast<std::size_t>(ring_position(frame, view.m_frameCount));
   owner.lock_frames();
   view.lock_latestframe();
-  // The slot entry is written before the number goes out; a refused number puts the old one back.
   const int32_t previous = slot < slots.size() ? slots[slot] : 0;
   if (slot < slots.size()) slots[slot] = frame;
-  const bool complete = sub_camera && owner.lock_dest_frame(&view, destination);
-  const bool published = view.set_latestframe(&view, frame, destination).code() > 0;
-  if (!published && slot < slots.size()) slots[slot] = previous;
-  if (published) {
-    if (sub_camera ? complete : true) owner.release_dest_frame(destination, frame);
-    if (!extras.lost) hand_to_record(view, frame, extras.header_error, extras.first_entry, extras.views);
-  } else if (!sub_camera) {
-    owner.discard_dest_frame(destination);
-  }
+  publication done;
+  done.part_complete = sub_camera && owner.lock_dest_frame(&view, destination);
+  done.published = view.set_latestframe(&view, frame, destination).code() > 0;
+  if (!done.published && slot < slots.size()) slots[slot] = previous;
+  inside(done);
   view.unlock_latestframe();
   owner.unlock_frames();
-  return published;
+  return done;
+}
+
+}  // namespace
+
+bool publish_frame(viewgrab& view, int32_t frame, uint8_t* destination, bool sub_camera, const publish_extras& extras) {
+  callback_fromview& owner = *view.m_owner;
+  return publish_locked(view, frame, destination, sub_camera,
+                        [&](const publication& done) {
+                          if (done.published) {
+                            if (!sub_camera || done.part_complete) owner.release_dest_frame(destination, frame);
+                            if (!extras.lost)
+                              hand_to_record(view, frame, extras.header_error, extras.first_entry, extras.views);
+                          } else if (!sub_camera) {
+                            owner.discard_dest_frame(destination);
+                          }
+                        })
+      .published;
 }
 
 bool is_sub_camera(viewgrab& view) { return view.m_parentView != nullptr && view.m_parentView->has_subviewbuffers(); }
@@ -241,7 +277,7 @@ void clear_snapshot_stamps(viewgrab& view, int32_t buffer) {
   if (view.m_frameInfoPointers.empty() || view.m_frameInfoBytes != extended_entry_bytes) return;
   const int32_t parts = view.m_captureSnapshot.frame_bundle ? std::max(view.m_captureSnapshot.bundle_number, 1) : 1;
   for (int32_t part = 0; part < parts; ++part) {
-    const int32_t at = modulo(int64_t{buffer} * parts + part, view.m_frameIndexRingSize);
+    const int32_t at = ring_position(int64_t{buffer} * parts + part, view.m_frameIndexRingSize);
     if (static_cast<std::size_t>(at) < view.m_frameIndexRing.size())
       view.m_frameIndexRing[static_cast<std::size_t>(at)] = 0;
     view.m_frameTimes.put(0);
@@ -250,15 +286,9 @@ void clear_snapshot_stamps(viewgrab& view, int32_t buffer) {
 
 // A device-buffer snapshot: the grab object copies the buffer as it stands.
 result copy_snapshot(viewgrab& view, uint8_t* destination, int32_t frame, int32_t buffer, bool& lost) {
-  const capture_format& format = view.m_captureFormat;
   imageformat pixels{};
   view.get_device_pixelformat(pixels).ignore();  // a driver without a format copies as the grabber holds it
-  const frame_copy_window window{.row_bytes = format.output_row_bytes,
-                                 .frame = buffer,
-                                 .x = format.x,
-                                 .y = format.y,
-                                 .width = format.width,
-                                 .height = format.height};
+  const frame_copy_window window = copy_window_of(view.m_captureFormat, buffer);
   uint32_t state = static_cast<uint32_t>(frame_status::copied);
   if (view.m_grabber->copy_frame(destination, window, pixels, 0, 0, nullptr).failed()) {
     clear_snapshot_stamps(view, buffer);
@@ -271,7 +301,7 @@ result copy_snapshot(viewgrab& view, uint8_t* destination, int32_t frame, int32_
   const result calibrated = view.process_calibframe(destination + view.m_captureSnapshot.image_top_offset);
   framebuf* frames = view.m_frameBuffers;
   if (calibrated.succeeded() && frames != nullptr && frames->frame_count() > 0)
-    frames->set_status(modulo(frame, frames->frame_count()),
+    frames->set_status(ring_position(frame, frames->frame_count()),
                        state | (static_cast<uint32_t>(buffer) & frame_status_buffer_mask));
   return calibrated;
 }
@@ -282,7 +312,8 @@ result copy_and_calibrate(viewgrab& view, uint8_t* destination, int32_t frame, i
   const int32_t top = view.m_captureSnapshot.image_top_offset;
   uint8_t* source = destination + top;
   if (view.m_captureSnapshot.bundle_in_one_buffer) {
-    source += int64_t{modulo(buffer, std::max(view.m_bufferLayoutB, 1))} * view.m_imageFormatCache.output_frame_bytes;
+    source +=
+        int64_t{ring_position(buffer, std::max(view.m_bufferLayoutB, 1))} * view.m_imageFormatCache.output_frame_bytes;
   } else if (result prepared = view.m_grabber->control_1ca0(buffer); prepared.failed()) {
     return prepared;
   }
@@ -313,7 +344,7 @@ frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t
   const int64_t base = snapshot.bundle_in_one_buffer ? int64_t{buffer} - views + 1 : int64_t{views} * buffer;
   const int64_t first_entry = int64_t{frame} * views;
   if (snapshot.data_reduction) {
-    store_header_stamps(view, header, base, modulo(frame, table_size(view)), frame).ignore();  // kept as -1
+    store_header_stamps(view, header, base, ring_position(frame, table_size(view)), frame).ignore();  // kept as -1
   } else {
     store_ring_stamps(view, base, first_entry, views);
   }
@@ -367,7 +398,7 @@ frame_step handle_refused(viewgrab& view, result code, uint8_t* destination, boo
 
 frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t destinations, bool sub_camera) {
   callback_fromview& owner = *view.m_owner;
-  const bool last = modulo(frame, destinations) + 1 == destinations;
+  const bool last = ring_position(frame, destinations) + 1 == destinations;
   const bool last_of_snap = view.m_parentView == nullptr && last && view.m_sequence == 0;
   uint8_t* destination = sub_camera ? owner.get_dest_frame_for(&view, frame, nullptr) : owner.get_dest_frame(frame);
   if (destination == nullptr) {
@@ -441,14 +472,9 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
   }
   if (snapshot.data_reduction && header.status.succeeded() && view.m_frameIndexRingSize > 0 &&
       !view.m_frameIndexRing.empty())
-    view.m_frameIndexRing[static_cast<std::size_t>(modulo(buffer, view.m_frameIndexRingSize)) %
+    view.m_frameIndexRing[static_cast<std::size_t>(ring_position(buffer, view.m_frameIndexRingSize)) %
                           view.m_frameIndexRing.size()] = header.counter;
   write_frame_info(view, frame, direct_info_offset(view, bytes), entry, 1);
-}
-
-uint8_t* attached_buffer(viewgrab& view, int32_t buffer) {
-  if (view.m_bufferList.empty() || view.m_bufferCount < 1) return nullptr;
-  return view.m_bufferList[static_cast<std::size_t>(modulo(buffer, view.m_bufferCount)) % view.m_bufferList.size()];
 }
 
 }  // namespace
@@ -490,15 +516,16 @@ result viewgrab::process_readyframes(bool& done) {
     const bool header_error = header.status.failed();
     write_direct_info(*this, frame, buffer, bytes, header);
     if (is_record_alive()) {
+      // A refused hand-off shows as the session's missing frame.
       if (header_error)
-        record_frame(frame);
+        record_frame(frame).ignore();
       else
-        record_frameinfo(frame, buffer);
+        record_frameinfo(frame, buffer).ignore();
     }
 
     const bool published =
         (m_sequence != 0 || frame < m_frameCount) && set_latestframe(this, frame, nullptr).code() > 0;
-    const int32_t position = modulo(frame, m_frameCount);
+    const int32_t position = ring_position(frame, m_frameCount);
     done = position + 1 == m_frameCount && m_sequence == 0;
     if (m_framesToGo > 0 && --m_framesToGo == 0) done = true;
     if (done) m_owner->on_capture_complete();
@@ -522,6 +549,13 @@ result viewgrab::process_readyframes(bool& done) {
 
 namespace {
 
+// A part the grab object could not fill: the parent gets it back unfilled, and the waiting host
+// hears why.
+void give_part_back(viewgrab& view, uint8_t* destination, result failure) {
+  view.m_owner->lock_dest_frame(&view, destination);
+  view.m_owner->set_wait_error(failure);
+}
+
 // A driver that delivers camera data with each frame: the frame number comes from that data.
 void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
   callback_fromview& owner = *view.m_owner;
@@ -541,7 +575,10 @@ void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
       continue;
     }
     if (side != nullptr) std::copy(scratch.begin(), scratch.end(), side);
-    if (view.copy_grabberframe(destination + top, frame, buffer, false).failed()) continue;
+    if (result copied = view.copy_grabberframe(destination + top, frame, buffer, false); copied.failed()) {
+      give_part_back(view, destination, copied);
+      continue;
+    }
     view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself
     owner.lock_frames();
     view.lock_latestframe();
@@ -562,8 +599,7 @@ void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
   }
   const int32_t top = snapshot.image_top_offset;
   if (result copied = view.copy_grabberframe(destination + top, frame, buffer, false); copied.failed()) {
-    owner.lock_dest_frame(&view, destination);  // the parent gets its part back unfilled
-    view.m_owner->set_wait_error(copied);
+    give_part_back(view, destination, copied);
     return;
   }
   view.process_calibframe(destination + top).ignore();  // the parent reports calibration itself
@@ -586,18 +622,8 @@ void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
   }
   if (!header_error) write_frame_info(view, frame, bytes, frame, 1);
 
-  std::vector<int32_t>& slots = view.m_deviceFrameTables.slots;
-  const auto slot = static_cast<std::size_t>(modulo(frame, view.m_frameCount));
-  owner.lock_frames();
-  view.lock_latestframe();
-  const int32_t previous = slot < slots.size() ? slots[slot] : 0;
-  if (slot < slots.size()) slots[slot] = frame;
-  const bool complete = owner.lock_dest_frame(&view, destination);
-  const bool published = view.set_latestframe(&view, frame, destination).code() > 0;
-  if (!published && slot < slots.size()) slots[slot] = previous;
-  view.unlock_latestframe();
-  owner.unlock_frames();
-  if (published && complete)
+  const publication done = publish_locked(view, frame, destination, true, [](const publication&) {});
+  if (done.published && done.part_complete)
     owner.on_view_event(make_view_event(view_event::parent_frame_complete), static_cast<double>(frame));
 }
 

@@ -12,6 +12,8 @@
 namespace zyra {
 
 class viewgrab;
+struct capture_format;
+struct frame_copy_window;
 
 // What a data-reduced frame's header gives: its checks, its size word and the device's stamps.
 struct frame_header_fields {
@@ -39,6 +41,10 @@ struct publish_extras {
   int32_t views = 1;          // entries of the frame
 };
 
+// The grab-object request window of buffer `buffer`: the capture format's region and output rows.
+frame_copy_window copy_window_of(const capture_format& format, int32_t buffer);
+// The attached buffer that grab-object buffer `buffer` fills; null without attached buffers.
+uint8_t* attached_buffer(const viewgrab& view, int32_t buffer);
 // The bytes of a frame the module owns (a destination or an attached buffer); empty when unknown.
 std::span<const uint8_t> frame_bytes_of(const viewgrab& view, const uint8_t* frame);
 // API trace and owner event of a frame whose header failed its checks.

@@ -87,24 +87,21 @@ result viewgrab::copy_framestamps(std::span<uint8_t> block, uint32_t /*flag*/) {
 // ---- Frame pointers and stamps ----
 
 namespace {
-int32_t ring_slot(int32_t frame, int32_t count) { return count > 0 ? ((frame % count) + count) % count : 0; }
-
+// The slot table keeps the frame number last published into each slot: that is a frame's stamp.
 int32_t slot_stamp(const device_frame_tables& tables, int32_t slot) {
   return static_cast<std::size_t>(slot) < tables.slots.size() ? tables.slots[static_cast<std::size_t>(slot)] : 0;
 }
 }  // namespace
 
-result viewgrab::get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode) {
+result viewgrab::get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode) {
   const int32_t newest = get_latestframe(false);
-  // The frame's stamp is the frame number last published into its slot.
-  auto stamp_of = [&](int32_t slot) { stamp = {.seconds = slot_stamp(m_deviceFrameTables, slot), .microseconds = 0}; };
   if (copy_mode) {
     if (m_owner == nullptr || !m_owner->find_frame_pointer(newest, frame, pointer)) return ZYRAERR_FRAMEGONE;
-    stamp_of(ring_slot(frame, m_frameCount));
+    stamp = slot_stamp(m_deviceFrameTables, ring_position(frame, m_frameCount));
     return ZYRA_OK;
   }
   if (m_bufferCount < 1 || !is_frame_retained(m_bufferCount, newest - frame)) return ZYRAERR_FRAMEGONE;
-  const int32_t slot = ring_slot(frame, m_bufferCount);
+  const int32_t slot = ring_position(frame, m_bufferCount);
   if (!m_bufferList.empty()) {
     pointer = m_bufferList[static_cast<std::size_t>(slot) % m_bufferList.size()];
   } else {
@@ -114,11 +111,11 @@ result viewgrab::get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& s
     pointer = held;
     unlock_data().ignore();  // the address stays valid while the buffers are attached
   }
-  stamp_of(slot);
+  stamp = slot_stamp(m_deviceFrameTables, slot);
   return ZYRA_OK;
 }
 
-result viewgrab::get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
+result viewgrab::get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
                                           bool copy_mode) {
   const result found = get_framebuffer(frame, pointer, stamp, copy_mode);
   if (found.succeeded()) bytes = static_cast<int32_t>(std::clamp<int64_t>(get_frame_databytes(pointer), 0, INT32_MAX));
@@ -126,7 +123,7 @@ result viewgrab::get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int3
 }
 
 result viewgrab::get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode) {
-  stamp_time unused;
+  int32_t unused = 0;
   ZYRA_TRY(get_framebuffer(frame, pointer, unused, copy_mode));
   if (copy_mode) return ZYRA_OK;
   int32_t top = 0;
@@ -135,7 +132,7 @@ result viewgrab::get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode
 }
 
 result viewgrab::get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) {
-  stamp = slot_stamp(m_deviceFrameTables, ring_slot(frame, copy_mode ? m_frameCount : m_bufferCount));
+  stamp = slot_stamp(m_deviceFrameTables, ring_position(frame, copy_mode ? m_frameCount : m_bufferCount));
   return ZYRA_OK;
 }
 
@@ -153,8 +150,9 @@ constexpr std::size_t reduced_size_at = 12;
 int64_t viewgrab::get_frame_databytes(const uint8_t* frame) {
   const imageformat_cache& cache = m_imageFormatCache;
   const int64_t views = std::max(m_captureSnapshot.view_count, 1);
-  const int64_t bundle = m_captureSnapshot.frame_bundle ? std::max(m_captureSnapshot.bundle_number, 1) : 1;
-  const bool bundles_on = is_framebundle_on();
+  // The frames were captured with the settings of the capture format, whatever changed since.
+  const bool bundles_on = m_captureSnapshot.frame_bundle;
+  const int64_t bundle = bundles_on ? std::max(m_captureSnapshot.bundle_number, 1) : 1;
   const bool host_frames = m_captureFlags.has(capture_flag::direct_to_host);
   int64_t image = 0;
   if (is_compression_on()) {
@@ -176,7 +174,7 @@ int64_t viewgrab::get_frame_databytes(const uint8_t* frame) {
         image += cache.views[v].frame_bytes;
     }
   } else if (m_parentView == nullptr && (host_frames || keeps_frames_indevice()) && bundles_on) {
-    image = int64_t{cache.transfer_frame_bytes} * (is_bundle_inonebuffer() ? bundle : 1);
+    image = int64_t{cache.transfer_frame_bytes} * (m_captureSnapshot.bundle_in_one_buffer ? bundle : 1);
   } else if (m_parentView == nullptr && host_frames) {
     image = int64_t{cache.image_height} * cache.transfer_row_bytes;
   } else if (bundles_on) {

@@ -21,19 +21,6 @@ constexpr int32_t pending_transfer_aborted = static_cast<int32_t>(0x90000005u);
 // TIME STAMP PRODUCER of a camera that writes its stamp into the frame-data area.
 constexpr int32_t stamp_producer_frame_data = 5;
 
-int32_t modulo(int64_t value, int32_t count) {
-  return count > 0 ? static_cast<int32_t>(((value % count) + count) % count) : 0;
-}
-
-frame_copy_window copy_window_of(const capture_format& format, int32_t buffer) {
-  return {.row_bytes = format.output_row_bytes,
-          .frame = buffer,
-          .x = format.x,
-          .y = format.y,
-          .width = format.width,
-          .height = format.height};
-}
-
 }  // namespace
 
 // ---- Frames the device kept until the capture ended ----
@@ -85,6 +72,7 @@ result viewgrab::transfer_pendingframes() {
         continue;
       if (m_transferAbort) {
         drop_pending(*m_frameBuffers, slots);
+        m_grabber->end_pendingtransfer().ignore();  // the device leaves transfer mode either way
         return pending_transfer_aborted;
       }
       const auto device_frame = static_cast<int32_t>(state & frame_status_buffer_mask);
@@ -118,9 +106,10 @@ result viewgrab::copy_pendingdata(int32_t /*argument*/) {
       if (destination != nullptr) m_owner->discard_record_frame(destination);
       continue;
     }
-    // The worker has no argument of its own to pass: the item's index goes in both places.
-    m_grabber->copy_data(item, destination, bytes, item, 0).ignore();  // a failed copy shows as stale data
-    if (set_latestdataframe(this, newest + 1, destination).code() > 0) {
+    // The worker has no argument of its own to pass: the item's index goes in both places. A
+    // failed copy leaves whatever the frame held before, which is never published as new data.
+    if (m_grabber->copy_data(item, destination, bytes, item, 0).succeeded() &&
+        set_latestdataframe(this, newest + 1, destination).code() > 0) {
       m_owner->release_record_frame(destination, newest + 1);
       m_owner->on_record_frame();
       return ZYRA_OK;
@@ -242,7 +231,7 @@ namespace {
 // The grabber's per-frame information entry of buffer entry `entry`, or null.
 const uint8_t* grabber_info_entry(const viewgrab& view, int32_t entry) {
   if (view.m_frameInfoCount < 1) return nullptr;
-  const auto at = static_cast<std::size_t>(modulo(entry, view.m_frameInfoCount));
+  const auto at = static_cast<std::size_t>(ring_position(entry, view.m_frameInfoCount));
   if (at < view.m_frameInfoPointers.size()) return view.m_frameInfoPointers[at];
   const std::size_t offset = at * static_cast<std::size_t>(std::max(view.m_frameInfoBytes, 0));
   if (offset + static_cast<std::size_t>(view.m_frameInfoBytes) > view.m_frameInfoBuffer.size()) return nullptr;
@@ -260,7 +249,7 @@ void push_grabber_stamp(viewgrab& view, int32_t entry) {
   const uint32_t* pair = words;
   if (view.m_frameInfoWords == extended_entry_words) {
     if (!view.m_frameIndexRing.empty())
-      view.m_frameIndexRing[static_cast<std::size_t>(modulo(entry, view.m_frameIndexRingSize)) %
+      view.m_frameIndexRing[static_cast<std::size_t>(ring_position(entry, view.m_frameIndexRingSize)) %
                             view.m_frameIndexRing.size()] = static_cast<int32_t>(words[0]);
     pair = words + 2;
   } else if (view.m_frameInfoWords != short_entry_words) {
@@ -271,10 +260,8 @@ void push_grabber_stamp(viewgrab& view, int32_t entry) {
 
 // A data-reduced frame of the attached buffers, or of the grab object's own memory.
 frame_header_fields header_of_buffer(viewgrab& view, int32_t entry) {
-  if (!view.m_bufferList.empty() && view.m_bufferCount > 0) {
-    const auto at = static_cast<std::size_t>(modulo(entry, view.m_bufferCount)) % view.m_bufferList.size();
-    return read_frame_header(frame_bytes_of(view, view.m_bufferList[at]));
-  }
+  if (const uint8_t* held = attached_buffer(view, entry); held != nullptr)
+    return read_frame_header(frame_bytes_of(view, held));
   uint8_t* held = nullptr;
   if (view.lock_data(held, nullptr, entry).failed()) return {.status = ZYRAERR_UNREACH};
   const frame_header_fields header = read_frame_header(frame_bytes_of(view, held));
@@ -290,7 +277,7 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
   const int32_t entry = one_buffer ? buffer : buffer * std::max(m_bufferLayoutB, 1);
   const int32_t held = table_size(*this);
   if (m_captureSnapshot.data_reduction) {
-    store_header_stamps(*this, header_of_buffer(*this, entry), entry, modulo(entry, held), buffer)
+    store_header_stamps(*this, header_of_buffer(*this, entry), entry, ring_position(entry, held), buffer)
         .ignore();  // a failed header leaves −1 stamps
   } else if (m_frameTimes.kind() == stamp_kind::unix_pair || m_frameTimes.kind() == stamp_kind::host_counter) {
     if (m_frameTimes.kind() == stamp_kind::unix_pair) {
@@ -300,7 +287,7 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
     stamp_time time;
     if (m_frameTimes.get(entry, time)) {
       const table_entry stamps = ring_entry(*this, entry, time);
-      store_table_entry(*this, modulo(entry, held), stamps);
+      store_table_entry(*this, ring_position(entry, held), stamps);
       store_frame_value64(buffer, stamps.time_stamp);
       if (m_frameTimes.kind() == stamp_kind::host_counter) store_frame_value32(buffer, stamps.frame_stamp);
     }
@@ -311,7 +298,8 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
   if (is_record_alive() && record_is_writing(*m_recordFile) && m_bufferCount > 0 &&
       !m_deviceFrameTables.slots.empty()) {
     m_deviceFrameTables
-        .slots[static_cast<std::size_t>(modulo(frame, m_bufferCount)) % m_deviceFrameTables.slots.size()] = frame;
+        .slots[static_cast<std::size_t>(ring_position(frame, m_bufferCount)) % m_deviceFrameTables.slots.size()] =
+        frame;
   }
   m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
 }

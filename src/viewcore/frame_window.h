@@ -13,6 +13,12 @@ namespace zyra {
 
 struct frame_entry;
 
+// Where number `value` lies in a ring of `count` places, negative numbers included; 0 for an empty
+// ring.
+inline int32_t ring_position(int64_t value, int32_t count) {
+  return count > 0 ? static_cast<int32_t>(((value % count) + count) % count) : 0;
+}
+
 // A time stamp as the per-frame tables keep it: seconds in the low word, microseconds in the high.
 inline int64_t stamp_word(stamp_time time) {
   return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(time.microseconds)) << 32) |
@@ -31,7 +37,7 @@ struct stamp_window {
   // ZYRAERR_NOTREADABLE before anything was produced, ZYRAERR_OUTOFRANGE for a first entry outside
   // the window; otherwise the count to copy, at most `wanted` and at most what the window holds.
   result count_from(int32_t first, int32_t wanted) const;
-  int32_t slot_of(int64_t entry) const { return static_cast<int32_t>(((entry % held) + held) % held); }
+  int32_t slot_of(int64_t entry) const { return ring_position(entry, held); }
 };
 
 // The counter of the newest frame in a ring of buffers whose counters count modulo `ring`: the one

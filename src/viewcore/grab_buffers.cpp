@@ -4,6 +4,7 @@
 #include "viewcore/buffer_count.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -27,12 +28,16 @@ int32_t clamp_count(int64_t count) {
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max()));
 }
 
+// A byte count from a property's value, bounded before it becomes an integer.
+int64_t byte_count(double value) {
+  constexpr double most_bytes = 0x1p53;
+  return value > 0 ? static_cast<int64_t>(std::min(value, most_bytes)) : 0;
+}
+
 bool is_12bit_packed_family(uint32_t code) {
   return (code & pixelcode::family_mask) == pixelcode::family_packed && imageformat_bits(code) == 12;
 }
 
-constexpr uint32_t second_lut_packing = 0x20000000;
-constexpr uint32_t first_lut_packing = 0x10000000;
 constexpr int32_t max_12bit_sample = 4095;
 constexpr int32_t copy_geometry_bytes = sizeof(copy_geometry);
 constexpr int32_t reduced_row_table_alignment = 16;
@@ -163,11 +168,12 @@ result viewgrab::choose_grabber_count(buffer_plan& plan) {
   return ZYRA_OK;
 }
 
+// Totals above 2 GiB are common, so they are read as the doubles they are.
 int64_t viewgrab::primary_buffer_total() {
-  constexpr int64_t bytes_per_mb = 1'000'000;
-  const int64_t megabytes = readable_int(m_properties, prop_index::primary_buffer_totalbytes_mb).value_or(0);
-  if (megabytes != 0) return megabytes * bytes_per_mb;
-  return readable_int(m_properties, prop_index::primary_buffer_totalbytes).value_or(0);
+  constexpr double bytes_per_mb = 1e6;
+  const double megabytes = readable_value(m_properties, prop_index::primary_buffer_totalbytes_mb).value_or(0);
+  if (megabytes != 0) return byte_count(std::floor(megabytes) * bytes_per_mb);
+  return byte_count(readable_value(m_properties, prop_index::primary_buffer_totalbytes).value_or(0));
 }
 
 result viewgrab::allocate_grabber_frames(const buffer_plan& plan) {
@@ -221,9 +227,10 @@ void viewgrab::prepare_copier(const buffer_plan& plan, int32_t pixel_type) {
   const uint32_t code = plan.format.code;
   if (is_12bit_packed_family(code) && has_extrapixeltype()) {
     const lut_setting setting{
-        .flags =
-            (m_nativePixelType == static_cast<int32_t>(pixel_kind::mono12p) ? second_lut_packing : first_lut_packing) |
-            static_cast<uint32_t>(lut_flag::on) | lut_value_mask,
+        .flags = static_cast<uint32_t>(m_nativePixelType == static_cast<int32_t>(pixel_kind::mono12p)
+                                           ? packing::low_first
+                                           : packing::high_first) |
+                 static_cast<uint32_t>(lut_flag::on) | lut_value_mask,
         .input_low = 0,
         .input_high = max_12bit_sample,
         .output_low = 0,
@@ -258,7 +265,7 @@ void viewgrab::fix_capture_format(const buffer_plan& plan) {
        .format_short1 = format.short_value_a,
        .format_short2 = format.short_value_b,
        .format_word5 = format.kept_value};
-  f.source_row_bytes = clamp_count(imageformat_rowbytes(format.code, false, f.width));
+  f.source_row_bytes = clamp_count(imageformat_rowbytes(format, f.width));
   const bool packed = needs_unpack12bit();
   if ((format.code & pixelcode::transposed) != 0) {
     f.output_width = f.height;
@@ -389,6 +396,7 @@ result viewgrab::cleanup_capture() {
     if (m_owner != nullptr) m_owner->on_view_event(make_view_event(view_event::capture_stopped), 0);
     m_captureFlags.clear(capture_flag::viewevent10_pending);
   }
+  if (m_imageProc != nullptr) m_imageProc->release_frames();
   if (m_holdFrames != nullptr) {
     sync_lock hold{m_holdFrames->mutex()};
     m_holdFrames->free();

@@ -91,10 +91,9 @@ result open_feature_block(std::span<uint8_t> block, device_feature_block& featur
 result viewgrab::set_devicefeature(std::span<uint8_t> block) {
   device_feature_block feature{};
   std::span<uint8_t> record;
-  if (block.data() == nullptr || block.size() < sizeof(device_feature_block)) return ZYRAERR_INVALIDPARAM;
-  if (read_block<device_feature_block>(block).access != static_cast<int32_t>(feature_access::value))
-    return ZYRAERR_INVALIDPARAM;
   ZYRA_TRY(open_feature_block(block, feature, record));
+  // Descriptions are only read.
+  if (static_cast<feature_access>(feature.access) != feature_access::value) return ZYRAERR_INVALIDPARAM;
   feature_request request;
   if (!request.build_value(record, true)) return ZYRAERR_INVALIDPARAM;
   if (m_grabber == nullptr) return ZYRAERR_UNREACH;

@@ -8,6 +8,7 @@
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/frame_layout.h"
+#include "viewcore/capture_workers.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/stamp_decoding.h"
 #include "zyra/bridge.h"
@@ -15,8 +16,6 @@
 namespace zyra {
 namespace {
 
-// Frame events whose word carries the camera's decoded frame counter.
-constexpr auto frame_counter_event = static_cast<view_event>(13);
 constexpr int32_t frame_event_kind_plain = 1;
 constexpr int32_t frame_event_kind_counter = 13;
 
@@ -97,7 +96,7 @@ void viewgrab::report_frame_event(int32_t argument, double value) {
   if (m_frameEventKind == frame_event_kind_plain)
     return m_owner->on_view_event(event_word(view_event::frames_captured, argument), value);
   if (m_frameEventKind != frame_event_kind_counter) return;
-  m_owner->on_view_event(event_word(frame_counter_event, track_frame_counter(argument)), value);
+  m_owner->on_view_event(event_word(view_event::frame_counter, track_frame_counter(argument)), value);
 }
 
 // Fills the entry of the next ready frame; answers what the event reports in its high bits.
@@ -140,6 +139,18 @@ void viewgrab::store_frame_index(int32_t buffer, int32_t value) {
   if (slot < m_frameIndexRing.size()) m_frameIndexRing[slot] = value;
 }
 
+// ---- Driver hooks of the device frame path: a grabber without a device frame ring has nothing to do ----
+
+void viewgrab::on_device_frame_event(int32_t) {}
+void viewgrab::parse_frame_metadata(int32_t) {}
+void viewgrab::read_frame_devicestamp(int32_t, const uint8_t*) {}
+void viewgrab::parse_device_description(const char*) {}
+void viewgrab::update_exposure_limits() {}
+bool viewgrab::has_device_frame_ring() { return false; }
+uint8_t* viewgrab::get_device_frame(int32_t) { return nullptr; }
+void viewgrab::set_devicebuffer_framecount(int32_t) {}
+result viewgrab::prepare_device_stamps() { return ZYRA_OK; }
+
 // ---- Readiness and status ----
 
 result viewgrab::check_ready(bool quiet) {
@@ -179,6 +190,10 @@ result viewgrab::wait_capturestop(int32_t timeout_ms) {
   if (m_grabber == nullptr) return ZYRA_OK;
   ZYRA_TRY(m_grabber->wait_capturestop());
   return m_grabber->get_capture_busy() != 0 ? ZYRAERR_BUSY : ZYRA_OK;
+}
+
+bool viewgrab::is_bufferrecord_running() const {
+  return thread.BufRecord != nullptr && thread.BufRecord->is_recording();
 }
 
 bool viewgrab::is_capturing() {

@@ -290,7 +290,8 @@ class viewgrab : public viewbase, public capture_work {
   // Splits the frame into one region a view; 1 and the regions unchanged in the base.
   virtual result build_view_regions(const subarraylimits& limits, const frameregion& full,
                                     std::span<frameregion, 2> views);
-  virtual void update_capability_bits();
+  // The host-side processings active now into `m_frameOptionCaps`; true when the second one is.
+  virtual bool update_capability_bits();
   result get_framedataformat(uint32_t& form, bool unpacked) override;
   int64_t get_frame_databytes(const uint8_t* frame) override;
   result lock_data(uint8_t*& frame, int32_t* row_bytes, int32_t index) override;
@@ -342,9 +343,9 @@ class viewgrab : public viewbase, public capture_work {
   // ---- Frame access, stamps and buffered recording ----
   result copy_timestamps(std::span<uint8_t> block, uint32_t flag) override;
   result copy_framestamps(std::span<uint8_t> block, uint32_t flag) override;
-  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
+  result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
                                   bool copy_mode) override;
-  result get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode) override;
+  result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode) override;
   result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode) override;
   result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode) override;
   result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode) override;
@@ -364,9 +365,12 @@ class viewgrab : public viewbase, public capture_work {
   void read_embedded_stamp(int32_t frame, int32_t buffer);
   static bool parse_embedded_framestamp(std::span<const uint8_t> frame, int32_t offset, embedded_stamp& stamp);
   static int32_t decode_pixel_framecount(std::span<const uint8_t> frame, int32_t offset, int32_t bits, bool half_width);
-  void record_frame(int32_t frame);
-  void record_frame_by_index(int32_t index);
-  void record_frameinfo(int32_t record_frame, int32_t frame);
+  // Hand-offs to the attached record file: a blank frame in place of record frame `frame`; the
+  // camera object's frame `index` as it lies in its buffers; the stamps of captured frame `frame`
+  // for record frame `record_frame`.
+  result record_frame(int32_t frame);
+  result record_frame_by_index(int32_t index);
+  result record_frameinfo(int32_t record_frame, int32_t frame);
   // For a grabber that holds frames for a later transfer: it fills the frame's entry first.
   void take_pending_frameinfo(int32_t frame);
 
@@ -581,6 +585,9 @@ class viewgrab : public viewbase, public capture_work {
   result hand_frameinfo_buffers(int32_t count);
   void take_short_frameinfo(const uint8_t* entry);
   void take_extended_frameinfo(int32_t number, const uint8_t* entry, bool snapshot);
+  // ZYRAERR_RECFAILOPEN without a live record file, ZYRAERR_RECSESSIONFULL when its session is full.
+  result check_record_room();
+  int64_t frame_time_word(int64_t number);
 
  public:
   // ---- Image processing and calibration ----

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "frames/reduced_block.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -71,6 +72,12 @@ bool is_ratio_access(uint32_t id) { return (id & prop_id_bits::ratio_access) != 
 int32_t direction_of(int32_t option) {
   return static_cast<int8_t>((static_cast<uint32_t>(option) & lookup_option::direction_mask) >>
                              lookup_option::direction_shift);
+}
+
+// Property names are compared letter by letter, letter case aside.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool same_name(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return upper(x) == upper(y); });
 }
 
 bool is_per_view(const zyra_property& property) {
@@ -192,7 +199,7 @@ zyra_property* viewbase::find_effective_byname(std::string_view name) {
   sync_lock lock(m_viewMutex);
   for (size_t i = 0; i < m_effective.size(); ++i) {
     zyra_property* property = listed_property(i);
-    if (property != nullptr && match_property_name(name, property->get_name())) return property;
+    if (property != nullptr && same_name(name, property->get_name())) return property;
   }
   return nullptr;
 }
@@ -311,25 +318,19 @@ void viewbase::record_requested(zyra_property& property, uint32_t id, double val
   property.set_aux_value(value);
   if (!is_per_view(property)) return;
   const int32_t view = view_of(id);
-  const int32_t first = view;
-  const int32_t last = view == 0 ? property.get_view_count() : view;
-  for (int32_t v = first; v <= last; ++v) {
+  const int32_t last = view == 0 && property.get_view_count() > 1 ? property.get_view_count() : view;
+  for (int32_t v = view; v <= last; ++v) {
     result error;
     if (zyra_property* copy = get_viewproperty(error, &property, v); copy != nullptr) copy->set_aux_value(value);
   }
 }
 
+// A property whose device entry stands apart (orientation) is stored by the view itself; any
+// other goes to the driver's setter.
 result viewbase::write_checked_value(zyra_property& property, uint32_t id, double value) {
-  const size_t index = catalogue_index_of(property);
-  if (m_properties.is_split(index))
+  if (has_separate_device_property(&property))
     return store_propertyvalue_checked(&property, id & (prop_id_bits::ratio_access | prop_id_bits::element), value);
   return set_propertyvalue(&property, id & prop_id_bits::setter_option, value);
-}
-
-size_t viewbase::catalogue_index_of(const zyra_property& property) const {
-  for (const effective_entry& entry : m_effective)
-    if (m_properties.host(static_cast<size_t>(entry.index)) == &property) return static_cast<size_t>(entry.index);
-  return property_slot_count;  // not listed: never split
 }
 
 result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
@@ -567,8 +568,7 @@ result viewbase::init_propertylist() {
     zyra_property* property = m_properties.device(index);
     if (property == nullptr) continue;
     property->commit();
-    if (property->has_elements() || property->get_attribute2().has(prop_attr2::view_elements))
-      m_properties.commit_elements(*property);
+    m_properties.commit_elements(*property);
     if (property->is_readable() || property->is_writable())
       m_effective.push_back({.id = static_cast<int32_t>(property->get_id()), .index = static_cast<int32_t>(index)});
   }
@@ -585,11 +585,8 @@ result viewbase::init_propertylist() {
 void viewbase::strip_listed_array_names() {
   std::vector<zyra_property*> listed;
   listed.reserve(m_effective.size());
-  for (const effective_entry& entry : m_effective) {
-    if (catalogue_part(static_cast<uint32_t>(entry.id)) == 0) continue;
-    if (zyra_property* property = m_properties.device(static_cast<size_t>(entry.index)); property != nullptr)
-      listed.push_back(property);
-  }
+  for (const effective_entry& entry : m_effective)
+    listed.push_back(m_properties.device(static_cast<size_t>(entry.index)));
   property_table::strip_array_names(listed);
 }
 
@@ -680,21 +677,17 @@ void viewbase::set_volatile(zyra_property& property, bool on) {
 
 // ---- Tagged caller blocks ----
 
-// A caller block tagged "VTRI": its error word, when its flag says it carries one.
+// A caller block tagged "VTRI": its error word, when the block says it carries one.
 result viewbase::check_frameheader(std::span<const uint8_t> block, bool strict) {
-  static constexpr char tag[4] = {'V', 'T', 'R', 'I'};
-  constexpr size_t header_words = 8;
-  constexpr size_t error_flag = 16;
-  constexpr size_t error_word = 72;
   constexpr int32_t untagged = static_cast<int32_t>(0x91000000u);
   constexpr int32_t flagged = static_cast<int32_t>(0x91000001u);
-  constexpr int32_t error_base = static_cast<int32_t>(0x91010000u);
+  constexpr int32_t device_error_base = static_cast<int32_t>(0x91010000u);
   result answer = ZYRA_OK;
-  if (block.size() < sizeof tag || std::memcmp(block.data(), tag, sizeof tag) != 0) {
+  if (!has_reduced_tag(block)) {
     if (strict) return ZYRAERR_BLOCKTAG;
     answer = untagged;
-  } else if (read_at<uint16_t>(block, header_words) != 0) {
-    answer = read_at<uint16_t>(block, error_flag) == 1 ? error_base + read_at<uint16_t>(block, error_word) : flagged;
+  } else if (const reduced_block_header header = read_reduced_header(block); header.error_word != 0) {
+    answer = header.kind == reduced_kind_image ? device_error_base + header.error_detail : flagged;
   }
   if (!strict) return answer;
   return answer.failed() ? result{ZYRAERR_BLOCKERROR} : result{ZYRA_OK};

@@ -85,8 +85,17 @@ result viewbase::round_nearest(const zyra_property& property, double& value) {
     value = prior ? nearer(v, *prior, *s) : *s;
     return ZYRA_OK;
   }
-  const std::optional<double> prior = stepped(property, v, -1);
-  const std::optional<double> next = stepped(property, v, 1);
+  std::optional<double> prior = stepped(property, v, -1);
+  std::optional<double> next = stepped(property, v, 1);
+  // Stepping counts from the end for a value beyond the range, so the prior of a value above the
+  // maximum is the maximum less a step; the end itself is the nearer neighbour when it is valid.
+  if (property.has_range() && v > property.get_max()) {
+    if (const std::optional<double> end = normalised(property, property.get_max()); end && (!prior || *prior < *end))
+      prior = end;
+  } else if (property.has_range() && v < property.get_min()) {
+    if (const std::optional<double> end = normalised(property, property.get_min()); end && (!next || *next > *end))
+      next = end;
+  }
   if (prior && next)
     value = nearer(v, *prior, *next);
   else if (prior || next)
@@ -106,10 +115,11 @@ result viewbase::round_nearest_single(const zyra_property& property, double& val
   const double hi = std::ldexp(mantissa + ulp, exponent);
   const std::optional<double> s = normalised(property, v);
   if (!s) {
-    if (const std::optional<double> up = normalised(property, hi))
-      value = *up;
-    else if (const std::optional<double> down = normalised(property, lo))
-      value = *down;
+    // A neighbour is answered as it is, once it is known to be valid.
+    if (normalised(property, hi))
+      value = hi;
+    else if (normalised(property, lo))
+      value = lo;
     return ZYRA_OK;  // without a valid neighbour the value stays as asked
   }
   if (*s == v) return ZYRA_OK;

@@ -32,7 +32,7 @@ result viewbase::start_recording(bool no_offset) {
   int32_t top = 0;
   if (!no_offset && !is_framebundle_on() && !is_extraction_on())
     get_imagetop_offset(top).ignore();  // without an offset the image starts the frame
-  return record_link_start_session(m_recordFile, views, top, true);
+  return record_link_start_session(m_recordFile, *this, views, top);
 }
 
 result viewbase::attach_and_start_recording(recfile* record, int32_t value, bool flag) {
@@ -47,7 +47,7 @@ result viewbase::attach_and_start_recording(recfile* record, int32_t value, bool
     answer = build_viewimageinfo(views);
     int32_t top = 0;
     if (answer.succeeded() && !flag && !is_framebundle_on()) get_imagetop_offset(top).ignore();
-    if (answer.succeeded()) answer = record_link_start_session(record, views, top, false);
+    if (answer.succeeded()) answer = record_link_start_session(record, *this, views, top);
   }
   update_capabilities().ignore();  // the capability words follow the link whatever the session answered
   return answer;

@@ -31,9 +31,11 @@ result record_queue_frame(recfile& file, int32_t frame_index, std::span<const st
 // A frame together with a copy of its per-frame information block.
 result record_queue_copy(recfile& file, int32_t frame_index, std::span<const std::byte> frame_info,
                          std::span<const std::byte> stamps);
+// A blank frame in place of record frame `frame_index`, whose data was lost.
+result record_queue_lost(recfile& file, int32_t frame_index);
 // Bytes that stay in the caller's memory until the writer has written them.
 result record_queue_buffer(recfile& file, std::span<const std::byte> buffer);
-// Wakes the file's writer: frames are available.
+// Wakes the file's writer: frames are available. Every queued request wakes it already.
 void record_wake_writer(recfile& file);
 // The session header blocks, brought up to date from the camera.
 result record_sync_from_camera(recfile& file);
@@ -42,13 +44,13 @@ result record_sync_from_camera(recfile& file);
 bool record_link_is_alive(const recfile* file);
 // Links `view` to `file` and hands it the host's value.
 result record_link_attach(recfile* file, viewbase* view, int32_t value);
-// Opens a session for the views' image records; `image_top` is the bytes before the image in each
-// frame, `resumable` whether the session keeps its description for a resume.
-result record_link_start_session(recfile* file, std::span<const viewimageinfo> views, int32_t image_top,
-                                 bool resumable);
-// Stops the writer when the file has one, clears its writing state and writes its dirty headers.
+// Opens a session of `view`'s frames for the views' image records; `image_top` is the bytes before
+// the image in each frame.
+result record_link_start_session(recfile* file, viewbase& view, std::span<const viewimageinfo> views,
+                                 int32_t image_top);
+// Stops the writer when the file has one and writes its dirty headers; the session stays open.
 void record_link_stop_writer(recfile* file);
-// Clears the file's link to its view.
+// Clears the file's link to its camera.
 void record_link_detach(recfile* file);
 
 }  // namespace zyra

@@ -52,8 +52,13 @@ bool parse_number(std::string_view token, uint32_t& value) {
   return error == std::errc{} && end == token.data() + token.size();
 }
 
-// A decimal fraction written as the bits of a 32-bit float.
+// A decimal fraction written as the bits of a 32-bit float: digits and one decimal point, so that
+// no sign, exponent or word such as "inf" passes, as no sign passes in an integer.
 bool parse_float_bits(std::string_view token, uint32_t& bits) {
+  const bool plain = std::all_of(token.begin(), token.end(),
+                                 [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)) != 0; }) &&
+                     std::count(token.begin(), token.end(), '.') <= 1;
+  if (!plain) return false;
   float value = 0;
   const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
   if (error != std::errc{} || end != token.data() + token.size()) return false;

@@ -143,21 +143,12 @@ result viewbase::open(callback_fromview* owner) {
   }
   m_owner = owner;
   if (m_overrideXml != nullptr) apply_propertyoverrides(open_override_point.data()).ignore();  // nothing reported
-  take_requested_defaults();
+  // Writable properties with a default start with it as their requested value, unless an
+  // override has made them constant.
+  m_properties.apply_requested_defaults();
   commit_properties().ignore();    // always succeeds
   update_capabilities().ignore();  // the older calls' words are a driver's extra; the view is open
   return ZYRA_OK;
-}
-
-// Writable properties with a default start with it as their requested value, unless an override
-// has made them constant.
-void viewbase::take_requested_defaults() {
-  m_properties.apply_requested_defaults();
-  for (size_t slot = 0; slot < view_copy_count; ++slot) {
-    zyra_property* copy = m_properties.view_copy(slot);
-    if (copy == nullptr || copy->is_locked()) continue;
-    if (copy->is_writable() && copy->has_default()) copy->set_aux_value(copy->get_default());
-  }
 }
 
 result viewbase::finish_open() { return ZYRA_OK; }
@@ -481,10 +472,8 @@ result viewbase::copy_directframe(uint8_t*, int32_t, int64_t, const uint8_t*, co
 result viewbase::copy_timestamps(std::span<uint8_t>, uint32_t) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::copy_framestamps(std::span<uint8_t>, uint32_t) { return ZYRAERR_NOTIMPLEMENT; }
 bool viewbase::get_recordsessionflag() { return false; }
-result viewbase::get_framebuffer_withtime(int32_t, uint8_t*&, int32_t&, stamp_time&, bool) {
-  return ZYRAERR_NOTIMPLEMENT;
-}
-result viewbase::get_framebuffer(int32_t, uint8_t*&, stamp_time&, bool) { return ZYRAERR_NOTIMPLEMENT; }
+result viewbase::get_framebuffer_withtime(int32_t, uint8_t*&, int32_t&, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
+result viewbase::get_framebuffer(int32_t, uint8_t*&, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_frameimage(int32_t, uint8_t*&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_framestamp(int32_t, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::get_framestamp_direct(int32_t, int32_t&, bool) { return ZYRAERR_NOTIMPLEMENT; }

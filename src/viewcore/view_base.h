@@ -449,9 +449,10 @@ class viewbase : public change_applier {
   virtual result copy_framestamps(std::span<uint8_t> block, uint32_t flag);
   virtual bool get_recordsessionflag();
   virtual result push_frameindex(int32_t index);
-  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, stamp_time& stamp,
+  // `stamp`: the frame number last published into the frame's slot.
+  virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
                                           bool copy_mode);
-  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, stamp_time& stamp, bool copy_mode);
+  virtual result get_framebuffer(int32_t frame, uint8_t*& pointer, int32_t& stamp, bool copy_mode);
   virtual result get_frameimage(int32_t frame, uint8_t*& pointer, bool copy_mode);
   virtual result get_framestamp(int32_t frame, int32_t& stamp, bool copy_mode);
   virtual result get_framestamp_direct(int32_t frame, int32_t& stamp, bool copy_mode);
@@ -722,10 +723,8 @@ class viewbase : public change_applier {
   result set_driver_setting(int32_t value);
   int32_t get_driver_setting() const { return m_driverSetting; }
 
-  // The effective property of this name, letter case aside and "." standing for a blank.
+  // The effective property of this name, letter case aside.
   zyra_property* find_effective_byname(std::string_view name);
-  // Writable properties with a default take it as their requested value, unless locked.
-  void take_requested_defaults();
 
   // Stops the remote-control pipe, whose requests reach the view's operations; the most derived
   // destructor calls it, since the view is half gone by the time ~viewbase runs.
@@ -870,7 +869,6 @@ class viewbase : public change_applier {
   std::optional<double> comparable_value(result& error, zyra_property& property, uint32_t id);
   void record_requested(zyra_property& property, uint32_t id, double value);
   result write_checked_value(zyra_property& property, uint32_t id, double value);
-  size_t catalogue_index_of(const zyra_property& property) const;
   int32_t device_whole(uint32_t index) const;
   void strip_listed_array_names();
   std::vector<zyra_property*> view_objects(zyra_property& property);

@@ -9,6 +9,7 @@
 
 namespace zyra {
 
+class record_source;
 class viewbase;
 
 // A view event word: the code in the low 16 bits, an argument in the high 16 bits.
@@ -23,6 +24,7 @@ enum class view_event : uint16_t {
   capture_stopped = 10,
   frame_transferred = 11,
   capture_error_12 = 12,
+  frame_counter = 13,  // a frame event carrying the camera's decoded frame counter
   calib_frame_copied = 14,
   calib_frame_done = 15,
   grabber_event16 = 16,
@@ -93,6 +95,8 @@ class callback_fromview {
   virtual void on_frames_published() = 0;
   virtual void on_frame_lost() = 0;
   virtual void on_record_frame();
+  // The camera as a record file it records into sees it; null for an owner that does not record.
+  virtual record_source* get_record_source();
   virtual void raise_waitevent_10000();
   virtual void raise_waitevent_20000();
   virtual void raise_waitevent_20000_second();
@@ -108,6 +112,7 @@ inline uint8_t* callback_fromview::get_record_frame(int32_t) { return nullptr; }
 inline void callback_fromview::discard_record_frame(uint8_t*) {}
 inline void callback_fromview::release_record_frame(uint8_t*, int32_t) {}
 inline void callback_fromview::on_record_frame() {}
+inline record_source* callback_fromview::get_record_source() { return nullptr; }
 inline void callback_fromview::raise_waitevent_10000() {}
 inline void callback_fromview::raise_waitevent_20000() {}
 inline void callback_fromview::raise_waitevent_20000_second() {}

@@ -82,6 +82,8 @@ TEST(feature_request, an_empty_string_answer_clears_the_callers_text_and_keeps_i
   std::strcpy(reinterpret_cast<char*>(record.bytes.data() + fr::value_at), "old text");
   feature_request request;
   ASSERT_TRUE(request.build_value(record.span(), false));
+  // The grab object answers an empty text and leaves bytes of its own behind the terminator.
+  std::memcpy(static_cast<uint8_t*>(request.data()) + fr::value_at, "\0stale", 7);
   request.return_value(record.span());
   EXPECT_EQ(record.get<uint32_t>(fr::size_at), 300u);
   for (std::size_t i = 0; i < fr::text_bytes; ++i) ASSERT_EQ(record.bytes[fr::value_at + i], 0) << i;

@@ -160,6 +160,8 @@ TEST_F(property_access_test, queries_validate_and_find_the_nearest_valid_value) 
       {4.5, 0, ZYRAERR_INVALIDVALUE, 4.5},
       {4.4, 0x80000000, ZYRA_OK, 4},
       {4.6, 0x80000000, ZYRA_OK, 5},
+      {9, 0x80000000, ZYRA_OK, 5},  // beyond the range: its end, not the value a step inside it
+      {0, 0x80000000, ZYRA_OK, 2},
       {4, 0x01000000, ZYRA_OK, 5},
       {5, 0x01000000, ZYRAERR_OUTOFRANGE, 5},
   };

@@ -22,6 +22,8 @@ TEST(register_command, parses_reads_writes_and_refuses_bad_tokens) {
       {"R 26 %dx", ZYRA_OK, false, 26, 0, "dx"},
       {"W 16 1.5 %f", ZYRA_OK, true, 16, 0x3FC00000, "f"},
       {"W 16 $1.5 %f", ZYRAERR_INVALIDPARAM, true, 16, 0, "f"},  // "$" keeps the value hexadecimal
+      {"W 16 -1.5 %f", ZYRAERR_INVALIDPARAM, true, 16, 0, "f"},  // a fraction has no sign either
+      {"W 16 1e3 %f", ZYRAERR_INVALIDPARAM, true, 16, 0, "f"},
       {"W $10 $ff %x trailing words", ZYRA_OK, true, 16, 0xFF, "x"},
       {"W 16", ZYRAERR_INVALIDPARAM, true, 0, 0, "x"},
       {"R", ZYRAERR_INVALIDPARAM, false, 0, 0, "x"},

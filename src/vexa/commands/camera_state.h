@@ -12,11 +12,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frames/image_format.h"
 #include "vexa/commands/command.h"
 #include "vexa/commands/flag_map_command.h"
+#include "vexa/commands/frame_timer.h"
 #include "vexa/commands/integer_command.h"
 #include "vexa/commands/letter_command.h"
 #include "vexa/commands/line_map_command.h"
@@ -199,6 +201,57 @@ class vexa_camstate {
   // Whether the line interval replaces the vertical subarray; the timing services answer it.
   bool uses_lineinterval() const;
 
+  // --- frame timer, command pacing and work buffers ---
+  void rearm_frame_timer() { m_frameTimer.rearm(); }
+  // Ms until the next expected frame; 0 when it is due.
+  int32_t get_ms_to_next_frame();
+  void wait_next_frame();
+  // The frame thread's notes; both return the area options with the frame mark cleared.
+  flags<area_option> note_first_frame();
+  flags<area_option> note_periodic_frame();
+  void open_timer_gate() { m_frameTimer.open_gate(); }
+  bool close_timer_gate() { return m_frameTimer.close_gate(); }
+  void clear_capturing() { m_frameTimer.set_capturing(false); }
+  bool is_capturing() const { return m_frameTimer.is_capturing(); }
+  // True when a first frame was still awaited; the timer then fires at once.
+  bool stop_timed_frames();
+  bool is_timedframe_pending() const { return m_captureArmed != 0; }
+  // The time a pending timed operation adds to a frame; false without one.
+  bool get_pending_time(double& out) const;
+  void wait_command_delay() { m_frameTimer.wait_command_delay(); }
+  // A command that keeps the camera busy after it was sent.
+  void update_busy_until(const command& sent) { m_frameTimer.note_busy(sent.get_busytime()); }
+  void wait_until_ready() { m_frameTimer.wait_until_ready(); }
+  // Set commands that need "AMD Z" first while the camera captures.
+  bool needs_amd_lock(std::string_view text) const;
+  std::optional<std::string> format_amd_lock() const;
+  std::string format_amd_command() const;
+  // False when the buffers cannot be had; the old ones are then gone.
+  bool alloc_work_buffers(int32_t width, int32_t height, int32_t bits);
+  void clear_work_buffers();
+
+  // --- small answers of the timing block ---
+  binning_factors get_tapcount() const;
+  std::optional<int32_t> get_vsize_step() const;
+  struct fullframe_geometry {
+    int32_t width = 0;
+    int32_t leadPadding = 0;
+    int32_t height = 0;
+  };
+  std::optional<fullframe_geometry> get_fullframe_geometry() const;
+  struct pixel_pitch {
+    double horizontal = 0;  // metres
+    double vertical = 0;
+  };
+  std::optional<pixel_pitch> get_pixel_pitch() const;
+  bool has_dco_dxo_option_o() const;
+  bool has_emp_active() const;
+  void disable_esp_by_esn();
+  void apply_type102_output();
+  int32_t get_firmwarelimit() const { return m_minApiLevel; }
+  int32_t get_sensorheight() const { return m_sensorHeight; }
+  double get_maxframerate() const { return m_pacingTime; }
+
   // --- output format ---
   int32_t get_bitdepth() const;
   imageformat get_pixelformat() const;
@@ -214,6 +267,59 @@ class vexa_camstate {
   void set_keyedvalue(int32_t value, int32_t key, int32_t subkey);
   bool get_keyedvalue_range(double& min, double& max, double& step) const;
   bool has_keyedvalue_key(int32_t key) const;
+
+  // --- timing services: what the host sees of the timing model; false where there is no model or
+  // the present mode cannot express the value ---
+  bool to_internal_exposure(double host_time, double& out) const;
+  bool from_internal_exposure(double internal_time, double& out) const;
+  bool get_exposure_range(timing_range& range) const;
+  bool get_timing_exposurerange(timing_range& range) const;
+  double get_min_exposure() const;
+  // The model's rounding, kept within the "AET" time range.
+  bool round_exposure(double time, double& out) const;
+  bool round_channelexposure(double time, int32_t channel, double& out) const;
+  // A model without a rule for the present state leaves the time settable as it is.
+  bool step_exposure(double& time, int32_t step) const;
+  bool step_linerate(double& rate, int32_t step) const;
+  bool exposure_to_shtcount(double time, int32_t& count) const;
+  bool time_to_shtcount(double time, int32_t& count) const;
+  bool exposure_to_hlnclocks(double time, int32_t& clocks) const;
+  bool exposure_to_fblcount(double time, int32_t& count) const;
+  bool exposure_to_framecount(double time, frames_and_lines& out) const;
+
+  bool get_exposuretime(double& out) const;
+  bool get_dualexposure(dual_exposure& out) const;
+  bool get_timetriple(time_triple& out) const;
+  bool get_readouttime(double& out) const;
+  bool get_sequence3time(double& out) const;
+  bool get_markedtime(double& out) const;
+  bool get_extraframetime(double& out) const;
+  bool get_extratimerange(timing_range& range) const;
+  bool cache_linetime();
+  bool get_cached_linetime(double& out) const;
+  bool calc_frameinterval(double& out) const;
+  bool calc_cycletime(double& out) const;
+  bool calc_frame_overhead(double& out) const;
+  bool get_lineinterval(double& out) const;
+  bool get_lineinterval_range(timing_range& range) const;
+  bool get_hln_period(double& out) const;
+  bool get_hln_period_range(timing_range& range) const;
+  bool has_modepatterns() const;
+  bool is_internal_kind_29_39() const;
+  bool is_exposureconv3() const { return m_exposureTimingKind == exposure_timing_kind::minus_line_time; }
+
+  // "USW" pulse widths and "USO" offsets in seconds.
+  bool get_uswtime(double& out) const;
+  bool get_usotime(double& out) const;
+  bool get_min_uswtime(double& out) const;
+  bool get_min_usotime(double& out) const;
+  bool get_uswtime_range(timing_range& range) const;
+  bool get_usotime_range(timing_range& range) const;
+  bool usotime_to_count(double time, int32_t& count) const;
+  bool uswtime_to_count(double time, int32_t& count) const;
+
+  // Gives the count commands the ranges that the timing model allows.
+  void update_countranges();
 
   // --- commands, in the camera's member order ---
   cmd_char m_cmdACT{"ACT", no_groups};
@@ -623,14 +729,13 @@ class vexa_camstate {
   std::array<char, 5> m_connectorLetters{};  // by connector number 1-4; entry 0 unused
   int32_t m_fixedTriggerPolarity = 0;
 
-  // --- frame timer, pacing and work buffers; clock times are ms of the platform clock ---
-  int32_t m_capturing = 0;
+  // --- frame timer, pacing and work buffers ---
+  // The frame timer's times, its gate and its lock; the period pattern of a model is set on it.
+  frame_timer m_frameTimer;
   double m_fixedFrameInterval = 0;
   double m_grabberLinePeriod = 0;  // s, the line period last given to the grabber's timing item
   int32_t m_triggerState = 1;
   double m_lineRate = 0;  // Hz of line-scan models
-  int32_t m_timerUpdating = 0;
-  int32_t m_frameTimerActive = 0;
   int32_t m_uswMode = 0;
   int32_t m_emdExposureControl = 0;
   double m_usoOffset = 0;
@@ -639,16 +744,7 @@ class vexa_camstate {
   int32_t m_pendingUso = 0;
   int32_t m_pendingUsw = 0;
   int32_t m_usoUswLimit = 0;
-  int64_t m_frameStartMs = 0;
   int64_t m_expectedFrameMs = 0;
-  int64_t m_firstFrameDelayMs = 0;
-  int64_t m_framePeriodMs = 0;
-  int64_t m_periodStartMs = 0;
-  int32_t m_periodLen = 0;
-  int32_t m_periodA = 0;
-  int32_t m_periodB = 0;
-  int64_t m_commandStartMs = 0;
-  int64_t m_commandDelayMs = 0;
   int32_t m_workBufferMode = 0;
   int32_t m_workFrameCount = 0;
   int32_t m_workSkipFrames = 0;
@@ -662,7 +758,6 @@ class vexa_camstate {
   std::array<double, 4> m_fakeTimes{};  // the fake camera's fixed times; the last is its frame interval
   int32_t m_captureArmed = 0;
   int32_t m_captureCalibKind = 0;
-  int64_t m_busyUntilMs = 0;
 
   std::unique_ptr<timinginfo> m_timing;  // replaced only at identification and open
   double m_lineTime = 0;                 // s, the cached one-line time
@@ -688,6 +783,17 @@ class vexa_camstate {
   static void fix_value(cmd_long& command, int32_t value);
   void rebuild_binning_list();
   command* next_mode_command();
+
+  // --- steps of the timing services ---
+  int32_t frame_multiplier(bool with_start_mode) const;
+  int32_t internal_frame_multiplier() const;
+  bool has_fixed_frame_interval() const;
+  double timing_value(std::optional<double> value) const { return value.value_or(0); }
+  double model_exposure() const;
+  double model_readoutdelay() const;
+  double cycle_line_time() const;
+  double line_extension_time(double sum) const;
+  int32_t usw_count_limit(int32_t count) const;
 
   // --- steps of the output format ---
   uint32_t tdi_pixel_code() const;

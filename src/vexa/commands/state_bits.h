@@ -240,7 +240,11 @@ enum class frame_bundle_kind : int32_t { none = 0, one = 1, two = 2 };
 // Time stamps.
 enum class timestamp_kind : int32_t { none = 0 };
 // How exposure values convert between the host and the camera, and the TIMING EXPOSURE values.
-enum class exposure_timing_kind : int32_t { none = 0 };
+enum class exposure_timing_kind : int32_t {
+  none = 0,
+  minus_line_time = 3,  // in mode codes 2-25 the camera's exposure is the host's less one line time
+  line_time_only = 13,  // the frame is the line time; the camera's exposure does not translate
+};
 // Pixel containers: 1 pixels always in 16 bits, 3 output of 8 or 12 bits.
 enum class container_mode : int32_t { none = 0, always_16bit = 1, second_table = 2, packed_8_12 = 3 };
 // The handling modes of the sensitivity properties.

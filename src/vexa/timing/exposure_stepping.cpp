@@ -6,12 +6,11 @@
 #include <cmath>
 
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/model_terms.h"
 
 namespace zyra {
 
 namespace {
-
-constexpr double k_digit_tolerance = 1e-6;
 
 // What a kind steps by.
 enum class stepping : uint8_t {
@@ -144,21 +143,11 @@ timing_status step_on_digits(double& t, int32_t a, const timing_range& range, in
   if (a != 0 && range.step == 0) return timing_status::not_supported;
   if (a >= 0) t = std::max(t, range.min);
   if (a <= 0) t = std::min(t, range.max);
-  // The magnitude is found by tens, which never ends for a time that is not positive and finite.
-  double e = t;
-  if (!(e > 0) || !std::isfinite(e)) return timing_status::out_of_range;
-  int32_t q = 0;
-  while (e >= 10) {
-    e /= 10;
-    ++q;
-  }
-  while (e < 1) {
-    e *= 10;
-    --q;
-  }
-  double step = std::max(range.step, std::pow(10.0, q + 1 - digits));
+  std::optional<double> unit = significant_unit(t, range.step, digits);
+  if (!unit) return timing_status::out_of_range;
+  double step = *unit;
   double f = std::floor(t / step);
-  double up = t - f * step > k_digit_tolerance ? 1 : 0;
+  double up = t - f * step > k_grid_tolerance ? 1 : 0;
   double stepped = (f + up + a) * step;
   if (stepped < range.min || stepped > range.max) return timing_status::out_of_range;
   t = stepped;

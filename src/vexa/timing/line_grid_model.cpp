@@ -5,16 +5,17 @@
 #include <cmath>
 
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/line_grid_terms.h"
 
 namespace zyra {
 
 namespace {
 
-constexpr int32_t k_sheet_extra_lines = 9;   // line periods of the 'L' and 'D' frames
+using namespace line_grid;
+
 constexpr int32_t k_interval_clocks = 2592;  // the line interval outside the line modes
 constexpr int32_t k_level_delay_lines = 5;   // the level trigger's readout delay
 constexpr int32_t k_esn_extra_lines = 2;     // around the "ESN" lines of a frame start
-constexpr uint32_t k_ssw_no_floor = 0x400;   // "SSW/1" bit: no short-exposure floor
 
 constexpr std::array<timingstep, 2> k_fast_frame = {{{0x5000000, 1026, 0, 0, 0, 2592}, {}}};
 constexpr std::array<timingstep, 2> k_slow_frame = {{{0x5000000, 1026, 0, 0, 0, 8640}, {}}};
@@ -27,23 +28,18 @@ struct grid_mode {
   bool slow;        // "SSP" readable and 'S'
   bool external;    // "AMD" 'E' with "EMD" 'E' or 'L'
   bool smdWindow;   // "SMD" 'W'
-  bool noFloor;     // "SSW/1" switches the floor off
 };
 
 grid_mode mode_of(const vexa_camstate& camera) {
   const cmd_char& amd = camera.m_cmdAMD;
   bool supported = amd.is_supported();
-  int32_t ssw = camera.m_cmdSSW1.is_readable() ? camera.m_cmdSSW1.get_adjustedvalue() : 0;
   return {.lineMode = supported && amd.is_value('L'),
           .windowMode = supported && amd.is_value('D'),
           .waveMode = supported && amd.is_value('W'),
           .slow = is_readable_letter(camera.m_cmdSSP, 'S'),
           .external = amd.is_value('E') && (is_letter(camera.m_cmdEMD, 'E') || is_letter(camera.m_cmdEMD, 'L')),
-          .smdWindow = is_letter(camera.m_cmdSMD, 'W'),
-          .noFloor = (static_cast<uint32_t>(ssw) & k_ssw_no_floor) != 0};
+          .smdWindow = is_letter(camera.m_cmdSMD, 'W')};
 }
-
-double seconds(double clocks, const vexa_camstate& camera) { return clocks_to_seconds(clocks, camera.m_timingClock); }
 
 // The lines of the 'L' and 'D' frames: the "SVW" or "SDV" height in window mode, else the sensor.
 int32_t sheet_lines(const vexa_camstate& camera, const grid_mode& mode) {
@@ -51,35 +47,9 @@ int32_t sheet_lines(const vexa_camstate& camera, const grid_mode& mode) {
   return mode.smdWindow ? camera.m_cmdSDV.get_current(cmd_SDHV::first_size) : camera.m_sensorHeight / 2;
 }
 
-// Whole line periods of t, a remainder of one clock or more counting as one more.
-double whole_lines(double clock, double t, int32_t line_clocks) {
-  double n = std::floor(clock * t / line_clocks);
-  if (clock * t - n * line_clocks >= 1) n += 1;
-  return n;
-}
-
-double floor_to(double value, double step) { return step > 0 ? std::floor(value / step) * step : value; }
-double ceil_to(double value, double step) { return step > 0 ? std::ceil(value / step) * step : value; }
-
-int32_t oph_extra_lines(const vexa_camstate& camera) {
-  int32_t minimum = camera.m_cmdOPH.get_range(0).value_or(cmd_long::range{0, 0, 0}).min;
-  return std::max(0, camera.m_cmdOPH.get_adjustedvalue(1) - minimum);
-}
-
 }  // namespace
 
-struct timinginfo_Z50145::floor_terms {
-  double cap;
-  double floor;
-};
-
-std::optional<timinginfo_Z50145::floor_terms> timinginfo_Z50145::exposure_floor(const vexa_camstate& camera) const {
-  grid_mode mode = mode_of(camera);
-  if (mode.noFloor || m_params.capFast <= 0 || m_params.capFastExternal <= 0) return std::nullopt;
-  double cap = mode.external ? (mode.slow ? m_params.capSlowExternal : m_params.capFastExternal)
-                             : (mode.slow ? m_params.capSlow : m_params.capFast);
-  return floor_terms{cap, mode.external ? m_params.floorExternal : m_params.floorNormal};
-}
+;
 
 int32_t timinginfo_Z50145::get_lineclocks(const vexa_camstate& camera) const {
   grid_mode mode = mode_of(camera);
@@ -131,46 +101,12 @@ timing_table timinginfo_Z50145::get_sequence(sequence_kind, const vexa_camstate&
   return slow ? m_params.tableSlow : m_params.tableFast;
 }
 
-std::optional<double> timinginfo_Z50145::get_readouttime(const vexa_camstate&) const { return 0.0; }
-std::optional<double> timinginfo_Z50145::get_minexposure(const vexa_camstate& camera) const {
-  return camera.m_cmdAETTime.get_default();
-}
-rounding_limits timinginfo_Z50145::get_roundinglimits(const vexa_camstate& camera) const {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  return {.maxTime = aet.max, .quantum = aet.step};
-}
-
 std::optional<double> timinginfo_Z50145::get_lineinterval(const vexa_camstate& camera) const {
   grid_mode mode = mode_of(camera);
   if (camera.m_cmdHLN.is_supported() && (mode.lineMode || mode.windowMode)) {
     return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
   }
   return seconds(k_interval_clocks, camera);
-}
-
-std::optional<double> timinginfo_Z50145::get_linetime(const vexa_camstate& camera) const {
-  grid_mode mode = mode_of(camera);
-  const cmd_char& smd = camera.m_cmdSMD;
-  bool smd_window = smd.is_supported() && smd.is_value('W');
-  int32_t lines;
-  int32_t extra;
-  if (mode.lineMode) {
-    lines = smd_window ? camera.m_cmdSVW.get_adjustedvalue() : camera.m_sensorHeight;
-    extra = k_sheet_extra_lines;
-  } else {
-    lines = smd_window ? camera.m_cmdSDV.get_current(cmd_SDHV::first_size) : camera.m_sensorHeight / 2;
-    const cmd_char& amd = camera.m_cmdAMD;
-    const cmd_char& wmd = camera.m_cmdWMD;
-    bool wave_external = amd.is_value('W') && (wmd.is_value('E') || wmd.is_value('L') || wmd.is_value('R'));
-    if (mode.windowMode) {
-      extra = k_sheet_extra_lines;
-    } else if (smd.is_supported() && smd.is_allowed('W') && (wave_external || amd.is_value('E') || smd.is_value('W'))) {
-      extra = 0;
-    } else {
-      extra = m_params.extraLines;
-    }
-  }
-  return seconds((double(extra) + lines) * get_lineclocks(camera), camera);
 }
 
 std::optional<double> timinginfo_Z50145::get_readoutdelay(const vexa_camstate& camera) const {
@@ -247,42 +183,6 @@ bool timinginfo_Z50145::get_exposurerange(const vexa_camstate& camera, timing_ra
     range.min = line;
   }
   return true;
-}
-
-timing_status timinginfo_Z50145::round_exposure(const vexa_camstate& camera, double time, double& out) const {
-  grid_mode mode = mode_of(camera);
-  double line = get_linetime(camera).value_or(0);
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  int32_t h = get_lineclocks(camera);
-  double lo = aet.min;
-  double hi = aet.max;
-  if (mode.lineMode || mode.windowMode) {
-    lo = floor_to(seconds(h, camera), aet.step);
-    hi = std::min(floor_to(line, aet.step), hi);
-  } else if (std::optional<floor_terms> floor = exposure_floor(camera)) {
-    lo = floor->cap;
-    if (lo > line) lo = floor_to(line, aet.step);
-  }
-  double n = h > 0 ? whole_lines(camera.m_timingClock, time, h) : 0;
-  out = std::max(std::min(floor_to(seconds(n * h, camera), aet.step), hi), lo);
-  return timing_status::done;
-}
-
-timing_status timinginfo_Z50145::step_exposure(const vexa_camstate& camera, double& time, int32_t a) const {
-  grid_mode mode = mode_of(camera);
-  if (!mode.lineMode && !mode.windowMode) return timinginfo::step_exposure(camera, time, a);
-  timing_range range;
-  get_exposurerange(camera, range);
-  int32_t h = get_lineclocks(camera);
-  if (h <= 0) return timing_status::not_supported;
-  double clock = camera.m_timingClock;
-  double n = whole_lines(clock, time, h);
-  if (!std::isfinite(n) || (a < 0 && -double(a) > n)) return timing_status::out_of_range;
-  n += a;
-  double clocks = n * h;
-  if (clock * range.min - h >= clocks || clocks >= h + clock * range.max) return timing_status::out_of_range;
-  time = seconds(clocks, camera);
-  return timing_status::done;
 }
 
 double timinginfo_Z50145::extra_lines_time(const vexa_camstate& camera, int32_t lines) const {

@@ -6,13 +6,17 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "timing_fixture.h"
 #include "vexa/timing/ccd_table_models.h"
+#include "vexa/timing/count_grid_models.h"
 #include "vexa/timing/formula_models.h"
 #include "vexa/timing/line_grid_model.h"
+#include "vexa/timing/row_time_models.h"
 #include "vexa/timing/simple_models.h"
+#include "vexa/timing/tdi_models.h"
 
 namespace zyra {
 namespace {
@@ -31,7 +35,15 @@ void offer_commands(vexa_camstate& camera) {
   give(camera.m_cmdAMD, "NELDWTIS", 'N');
   give(camera.m_cmdEMD, "ELS", 'E');
   give(camera.m_cmdSSP, "HS", 'H');
-  give(camera.m_cmdSMD, "NSAW", 'N');
+  give(camera.m_cmdSMD, "NSAWDB", 'N');
+  give(camera.m_cmdTNS, 1, 4, 3, 1);
+  give(camera.m_cmdTSG, 512, 1024, 512, 512);
+  give(camera.m_cmdLVW, 64, 256, 64, 128);
+  give(camera.m_cmdSVB, 1, 200, 1, 100);
+  give(camera.m_cmdSHW, 8, 2048, 8, 640);
+  give(camera.m_cmdSSM, "NA", 'N');
+  camera.m_tdiParams = {546, 300, 1e-6, 6e-7, 1.4};
+  camera.m_cmdAETTime.take_modeword();
   give(camera.m_cmdSPX, 1, 8, 1, 1);
   give(camera.m_cmdHLN, 100, 100000000, 1, 2592);
   give(camera.m_cmdSHT, 1, 100000, 1, 10);
@@ -63,6 +75,30 @@ TEST(model_sweep, stepping_and_rounding_give_finite_times_or_a_clean_failure) {
       {"Z6110", new_timinginfo_Z6110_10, {'N'}, 11},
       {"Z6104", [] { return new_timinginfo_Z6104_20_custom(1); }, {'N'}, 1},
       {"Y50211", new_timinginfo_Y50211demo, {'N'}, 9},
+      {"Z50117-22", [] { return new_timinginfo_Z50117_22(1); }, {'N', 'E', 'L', 'D', 'W', 'S'}, 3},
+      {"Z50117-22v295", [] { return new_timinginfo_Z50117_22v295(0); }, {'N', 'E', 'L', 'D', 'W', 'S'}, 3},
+      {"Z50117-22v012", new_timinginfo_Z50117_22v012, {'N', 'L'}, 3},
+      {"Z50117-22v103", new_timinginfo_Z50117_22v103, {'N', 'E', 'L'}, 3},
+      {"Z50117-22 type 106", new_timinginfo_Z50117_22type106, {'N', 'E', 'L'}, 2},
+      {"Z50107", new_timinginfo_Z50107_34, {'N', 'E'}, 3},
+      {"Z50113", new_timinginfo_Z50113_PROTO, {'N', 'T'}, 36},
+      {"Z50117NZ1", new_timinginfo_Z50117NZ1, {'N'}, 3},
+      {"Z50117-10", new_timinginfo_Z50117_10, {'N', 'E', 'S'}, 2},
+      {"Z50117-34C", new_timinginfo_Z50117_34C_01, {'N'}, 3},
+      {"Z50131-51", new_timinginfo_Z50131_51, {'N'}, 12},
+      {"Z50131-11", new_timinginfo_Z50131_11, {'N', 'E'}, 12},
+      {"Z50131-11v021", new_timinginfo_Z50131_11v021, {'N'}, 3},
+      {"standard TDI", timinginfo_standardtdi::create, {'N', 'T'}, 5},
+      {"Z50101-201", timinginfo_Z50101_201::create, {'N', 'T'}, 2},
+      {"Z50101-401", timinginfo_Z50101_401::create, {'N', 'T'}, 2},
+      {"Z50101-401v090", timinginfo_Z50101_401v090::create, {'N', 'T'}, 2},
+      {"Z50101-506", timinginfo_Z50101_506::create, {'N', 'T'}, 2},
+      {"Z50101 jig", timinginfo_Z50101JIG::create, {'N', 'T'}, 3},
+      {"Z50101-C01", timinginfo_Z50101_C01::create, {'N', 'T'}, 5},
+      {"Z50101-528", timinginfo_Z50101_528::create, {'N', 'T'}, 5},
+      {"Z50101-504", timinginfo_Z50101_504::create, {'N', 'T'}, 3},
+      {"Z6125-49", timinginfo_Z6125_49::create, {'N'}, 36},
+      {"Z6125-69", timinginfo_Z6125_69::create, {'N'}, 3},
   };
   const double times[] = {-1,
                           0,
@@ -87,8 +123,10 @@ TEST(model_sweep, stepping_and_rounding_give_finite_times_or_a_clean_failure) {
       camera.m_cmdAMD.store_value(amd);
       for (int32_t binning : {1, 2, 4, 8}) {
         camera.m_cmdSPX.store_value(binning);
-        for (char speed : {'H', 'S'}) {
+        for (auto [speed, smd] : {std::pair{'H', 'N'}, {'S', 'N'}, {'H', 'A'}, {'S', 'D'}, {'H', 'B'}, {'H', 'W'}}) {
           camera.m_cmdSSP.store_value(speed);
+          camera.m_cmdSMD.store_value(smd);
+          camera.m_cmdTNS.store_value(smd == 'N' ? 1 : 4);  // both tap counts
           for (double start : times) {
             for (int32_t a : {-1000, -1, 0, 1, 1000}) {
               double t = start;

@@ -1,0 +1,44 @@
+// Small pieces of arithmetic that several camera families' timing models share: rounding up onto
+// a grid from a minimum, the significant-digit unit of a time, the plain clock sum of a table, and
+// shutter counts that include a fixed number of readout lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "vexa/commands/camera_state.h"
+#include "vexa/commands/timinginfo.h"
+
+namespace zyra {
+
+// A remainder above this counts as a further grid step, so values already on the grid stay.
+inline constexpr double k_grid_tolerance = 1e-6;
+
+// Raises c onto the grid min + k × step; a zero step leaves it.
+double round_up_onto_grid(double c, double min, double step);
+
+// The rounding unit of a time with `digits` significant digits, at least `step`; none for a time
+// that is not positive and finite, whose magnitude cannot be found.
+std::optional<double> significant_unit(double t, double step, int32_t digits);
+
+// The "AET" time command's range as a timing range.
+timing_range aet_time_range(const vexa_camstate& camera);
+
+// Clocks of the steps up to the terminator or end mark, each lines × its line clocks (a step of no
+// lines adds nothing; the area divisors are not used), with `width` pixels per line.
+int64_t table_line_clocks(timing_table table, int32_t width);
+
+// A shutter count that includes `offset` readout lines: the exposure is (count - offset) lines of
+// `line` seconds each, within the "SHT" range.
+struct offset_shutter {
+  double line = 0;  // s per counted line
+  int32_t offset = 0;
+
+  // The nearest whole line plus the offset, within the "SHT" range.
+  int32_t to_count(const cmd_long& sht, double time) const;
+  double to_time(const cmd_long& sht, int32_t count) const;
+  // Steps the count by a; stepping down below one count is out of range.
+  timing_status step(const cmd_long& sht, double& time, int32_t a) const;
+};
+
+}  // namespace zyra

@@ -1,0 +1,81 @@
+#include "vexa/setups/timing_by_firmware.h"
+
+#include <gtest/gtest.h>
+
+#include "vexa/timing/line_grid_model.h"
+
+namespace zyra {
+namespace {
+
+// The slow-scan clocks and sheet lines tell the variants apart.
+struct variant_marks {
+  int32_t slowClocks;
+  int32_t sheetLines;
+  int32_t extraLines;
+};
+
+std::optional<variant_marks> marks_of(const vexa_camstate& camera) {
+  auto* grid = dynamic_cast<const timinginfo_Z50117_22*>(camera.m_timing.get());
+  if (!grid) return std::nullopt;
+  const line_grid_params& p = grid->params();
+  return variant_marks{p.lineClocksSlow, p.areaExtraLines, p.extraLines};
+}
+
+TEST(timing_by_firmware, the_z50117_22_variant_follows_the_version_text) {
+  struct {
+    const char* version;
+    int32_t slowClocks;
+    int32_t sheetLines;
+  } cases[] = {
+      {"1.04", 0, 0},    {"2.11", 0, 0},      {"2.50", 8640, 3},  {"2.60", 8640, 0},    {"2.71", 8640, 0},
+      {"2.90", 8640, 3}, {"2.90.b", 8640, 3}, {"2.95", 25920, 0}, {"2.95.Z", 25920, 0}, {"2.99", 0, 0},
+      {"2.99.A", 0, 0},  {"3.00", 8640, 0},   {"4.00", 8640, 0},
+  };
+  for (auto c : cases) {
+    vexa_camstate camera;
+    camera.m_typeCode = 102;
+    camera.m_cmdVER.store_value(c.version);
+    select_timing_by_firmware(camera);
+    std::optional<variant_marks> marks = marks_of(camera);
+    ASSERT_TRUE(marks) << c.version;
+    EXPECT_EQ(marks->slowClocks, c.slowClocks) << c.version;
+    EXPECT_EQ(marks->sheetLines, c.sheetLines) << c.version;
+    EXPECT_DOUBLE_EQ(camera.m_cmdAETTime.get_range().max, 10) << c.version;
+  }
+}
+
+TEST(timing_by_firmware, a_version_without_a_variant_keeps_the_model_in_place) {
+  for (const char* version : {"1.03", "0.94", "2.91", "2.99.AB"}) {
+    vexa_camstate camera;
+    camera.m_typeCode = 102;
+    camera.m_cmdVER.store_value(version);
+    camera.m_timing = new_timinginfo_Z50117_22v012();
+    const timinginfo* before = camera.m_timing.get();
+    select_timing_by_firmware(camera);
+    EXPECT_EQ(camera.m_timing.get(), before) << version;
+    EXPECT_FALSE(camera.m_cmdAETTime.is_supported()) << version;
+  }
+}
+
+TEST(timing_by_firmware, types_104_105_and_118_take_their_own_variants) {
+  vexa_camstate camera;
+  camera.m_typeCode = 104;
+  select_timing_by_firmware(camera);
+  EXPECT_EQ(marks_of(camera)->extraLines, 12);
+  camera.m_typeCode = 105;
+  select_timing_by_firmware(camera);
+  EXPECT_EQ(marks_of(camera)->extraLines, 2);
+  camera.m_typeCode = 118;
+  camera.m_cmdVER.store_value("0.21");
+  select_timing_by_firmware(camera);
+  auto* early = dynamic_cast<const timinginfo_Z50145*>(camera.m_timing.get());
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->params().triggerExtraLines, 18);
+  EXPECT_DOUBLE_EQ(camera.m_cmdWETB.get_range().step, 1e-8);
+  camera.m_cmdVER.store_value("0.22");
+  select_timing_by_firmware(camera);
+  EXPECT_EQ(dynamic_cast<const timinginfo_Z50145*>(camera.m_timing.get())->params().triggerExtraLines, 5);
+}
+
+}  // namespace
+}  // namespace zyra

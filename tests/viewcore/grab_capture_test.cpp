@@ -1,0 +1,490 @@
+// The grabber view's capture path through the smallest grabber driver: how many buffers it asks
+// for, the grabber's events as the owner hears them, the camera's frame counters, the capture
+// status, the caller's frame record and the clean-up after a capture.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "frames/frame_layout.h"
+#include "scripted_imageop.h"
+#include "test_grab.h"
+#include "viewcore/grab_events.h"
+#include "viewcore/property_catalogue.h"
+#include "zyra/bridge.h"
+
+namespace zyra {
+namespace {
+
+constexpr uint32_t mono16 = pixelcode::container_16bit | 16;
+
+// A grab object that also answers its output pixel format.
+class format_grabber : public test::scripted_grabber {
+ public:
+  imageformat output{};
+  result call_grabproc(void* block) override {
+    grab_header head{};
+    std::memcpy(&head, block, sizeof head);
+    auto& request = *static_cast<grab_block*>(block);
+    if (head.code == GRABREQ_GETBLOCK && request.item == GRABITEM_OUTPUT_PIXEL_FORMAT && request.data != nullptr) {
+      std::memcpy(request.data, &output, std::min<size_t>(sizeof output, static_cast<size_t>(request.length)));
+      return ZYRA_OK;
+    }
+    return scripted_grabber::call_grabproc(block);
+  }
+};
+
+// A driver whose frame is the region the test sets, with one or two views.
+class capture_view : public test::test_grabview {
+ public:
+  frameregion frame{};
+  bool twoViews = false;
+  bool direct = false;
+  bool reduced = false;
+  bool filterActive = false;
+  bool restricted = false;  // direct capture restricted, into primary buffers
+  std::vector<uint8_t> deviceFrame;
+
+  capture_view() { build_property_table().ignore(); }
+  result get_binned_subarraylimits(subarraylimits&, int32_t, int32_t) override { return ZYRA_OK; }
+  bool calc_binned_regions(const subarraylimits&, frameregion& full, frameregion& region) override {
+    full = frame;
+    region = frame;
+    return true;
+  }
+  bool is_multiview() override { return twoViews; }
+  bool can_capturedirect(bool) override { return direct; }
+  bool is_directcapture_restricted() override { return restricted; }
+  bool uses_primarybuffer() override { return restricted; }
+  bool is_datareduction_on() override { return reduced; }
+  bool is_frameproc_active(int32_t code) override { return filterActive || viewgrab::is_frameproc_active(code); }
+  uint8_t* get_device_frame(int32_t) override { return deviceFrame.empty() ? nullptr : deviceFrame.data(); }
+  void offer(uint32_t index, double value) {
+    zyra_property& property = *m_properties.device(index);
+    property.set_attribute(prop_attr::readable | prop_attr::writable);
+    property.set_range(0, 1e10, 1);
+    property.set_value(value);
+  }
+};
+
+// An owner that keeps every event word in order.
+class event_log_owner : public test::counting_owner {
+ public:
+  std::vector<uint32_t> words;
+  void on_view_event(uint32_t event_word, double value) override {
+    counting_owner::on_view_event(event_word, value);
+    words.push_back(event_word);
+  }
+};
+
+struct grab_capture_fixture : ::testing::Test {
+  format_grabber grabber;
+  event_log_owner owner;
+  capture_view view;
+
+  void SetUp() override {
+    view.m_grabber = &grabber;
+    view.m_port = &grabber;
+    view.m_owner = &owner;
+    view.deviceFormat.code = mono16;
+  }
+};
+
+constexpr uint32_t word(uint32_t code, uint32_t high = 0) { return code | (high << 16); }
+
+TEST_F(grab_capture_fixture, the_view_chooses_a_buffer_count_for_its_budget) {
+  struct count_case {
+    int32_t budget;
+    bool restricted;
+    double primary_total;  // PRIMARY BUFFER TOTALBYTES, 0 for none
+    int32_t frames;
+  };
+  constexpr int32_t frame_bytes = 1000 * 1000 * 2;
+  const count_case cases[] = {
+      {default_transfer_block_bytes, false, 0, 20},  // 33 frames fit
+      {2 * frame_bytes + 1, false, 0, 3},           {15 * frame_bytes, false, 0, 10}, {40 * frame_bytes, true, 0, 100},
+      {40 * frame_bytes, true, 3e9, 1500},
+  };
+  view.frame = {.x = 0, .y = 0, .width = 1000, .height = 1000};
+  for (const count_case& c : cases) {
+    view.m_transferBlockBytes = c.budget;
+    view.restricted = c.restricted;
+    view.offer(prop_index::primary_buffer_totalbytes, c.primary_total);
+    ASSERT_TRUE(view.attach_buffers(nullptr, 0, 0).succeeded());
+    EXPECT_EQ(view.m_bufferCount, c.frames) << c.budget;
+    EXPECT_TRUE(view.release_buffers().succeeded());
+  }
+  view.frame.height = 0;  // a frame of no bytes would divide the budget by zero
+  EXPECT_EQ(view.attach_buffers(nullptr, 0, 0).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words) {
+  struct event_case {
+    int32_t event;
+    int32_t argument;
+    std::vector<uint32_t> words;
+  };
+  const event_case cases[] = {
+      {GRABEVENT_FRAME, 9, {word(1, 9)}},
+      {GRABEVENT_EXPOSUREEND, 3, {word(2, 3)}},
+      {GRABEVENT_FIFO_OVERFLOW, 3, {word(4)}},
+      {GRABEVENT_0008, 3, {word(5)}},
+      {GRABEVENT_CAPTUREERROR, 3, {word(3)}},
+      {0x40, 3, {}},
+      {GRABEVENT_FRAMETRANSFERRED, 3, {word(11)}},
+      {GRABEVENT_TRANSFERERROR, 3, {word(12)}},
+      {GRABEVENT_0400, 3, {word(16)}},
+      {GRABEVENT_RELEASEWAITS, 3, {word(17)}},
+      {GRABEVENT_FRAMEREADY, 7, {word(18, 7)}},
+      {GRABEVENT_DATAREADY, 3, {word(22)}},
+      {GRABEVENT_ERROR_4000, 3, {word(29)}},
+      {GRABEVENT_ERROR_8000, 3, {word(30)}},
+      {GRABEVENT_10000, 3, {word(23)}},
+      {GRABEVENT_20000, 5, {word(24, 5)}},
+      {GRABEVENT_CONNECTIONLOST, 3, {word(27)}},
+  };
+  view.m_frameEventKind = 1;
+  for (const event_case& c : cases) {
+    owner.words.clear();
+    EXPECT_EQ(grabber_event_entry(&view, c.event, c.argument, 0), 0);
+    EXPECT_EQ(owner.words, c.words) << std::hex << c.event;
+  }
+  owner.words.clear();
+  view.m_event4IsError = 1;
+  grabber_event_entry(&view, GRABEVENT_FIFO_OVERFLOW, 0, 0);
+  EXPECT_EQ(owner.words, (std::vector<uint32_t>{word(4), word(3)}));
+}
+
+TEST_F(grab_capture_fixture, counter_frame_events_carry_the_counter_the_camera_wrote_into_the_buffer) {
+  constexpr int32_t at = 16;
+  std::vector<uint8_t> frame(64, 0);
+  frame[at + 2] = 0x05;  // samples 0x0000 and 0x8005: counter 5
+  frame[at + 3] = 0x80;
+  view.m_frameEventKind = 13;
+  view.m_frameTracking.set(frame_tracking::counters_in_frames);
+  view.m_captureFormat.format_code = mono16;
+  view.m_counterOffset = at;
+  view.m_bufferCount = 4;
+  view.m_bufferList = {nullptr, nullptr, frame.data(), nullptr};
+  view.m_bufferFrameBytes = static_cast<int32_t>(frame.size());
+  view.m_frameEntries.assign(4, frame_entry{});
+  grabber.values[GRABITEM_NEXT_FRAME] = 6;
+
+  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  EXPECT_EQ(owner.words.back(), word(13, 5));
+  EXPECT_EQ(view.m_frameEntries[2].buffer, 6);
+  EXPECT_EQ(view.m_frameEntries[2].first_value, 5);
+
+  frame[at + 3] = 0x05;  // fails the counter's check
+  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  EXPECT_EQ(owner.words.back(), word(13, 0xFFFF));
+  EXPECT_EQ(view.m_frameEntries[2].first_value, -1);
+
+  view.m_counterOffset = 62;  // the samples would leave the frame
+  frame[at + 3] = 0x80;
+  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  EXPECT_EQ(view.m_frameEntries[2].first_value, -1);
+
+  // A big-endian stamp block at the start of the device frame.
+  view.m_stampMode = 2;
+  view.deviceFrame = {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
+  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  EXPECT_EQ(owner.words.back(), word(13));
+  const frame_entry& entry = view.m_frameEntries[2];
+  EXPECT_EQ(entry.stamp, 0x01020304);
+  EXPECT_EQ(entry.first_value, 0x0506);
+  EXPECT_EQ(entry.value_b, 0x0708);
+}
+
+TEST_F(grab_capture_fixture, the_capture_status_tells_a_lost_camera_unless_asked_quietly) {
+  struct status_case {
+    int32_t connection;  // result of the connection state request
+    int32_t state;
+    int32_t ready;  // result of the readiness request
+    bool quiet;
+    bool set_up;
+    int32_t answer;
+    int32_t status;
+  };
+  const status_case cases[] = {
+      {ZYRA_OK, 0, ZYRA_OK, false, false, ZYRA_OK, 2},
+      {ZYRA_OK, 1, ZYRA_OK, false, false, ZYRAERR_NOCONNECTION, 0},
+      {ZYRA_OK, 1, ZYRA_OK, true, false, ZYRA_OK, 2},
+      {ZYRAERR_TEMPERATURETROUBLE, 0, ZYRA_OK, false, false, ZYRAERR_TEMPERATURETROUBLE, 0},
+      {ZYRAERR_UNKNOWNPARAMID, 0, ZYRA_OK, false, false, ZYRA_OK, 2},
+      {ZYRA_OK, 0, ZYRAERR_NOTREADY, false, false, ZYRA_OK, 4},
+      {ZYRA_OK, 0, ZYRAERR_NOTREADY, false, true, ZYRA_OK, 3},
+      {ZYRA_OK, 0, ZYRAERR_TIMEOUT, false, true, ZYRAERR_TIMEOUT, 0},
+      {ZYRA_OK, 0, ZYRAERR_TIMEOUT, true, true, ZYRA_OK, 3},
+  };
+  for (const status_case& c : cases) {
+    grabber.values[GRABITEM_CONNECTION_STATE] = c.state;
+    grabber.itemResults[GRABITEM_CONNECTION_STATE] = c.connection;
+    grabber.values[GRABITEM_CAPTURE_STATUS] = 0;
+    grabber.itemResults[GRABITEM_CAPTURE_STATUS] = c.ready;
+    view.m_captureSetUp = c.set_up;
+    int32_t status = 0;
+    EXPECT_EQ(view.get_capturestatus(status, c.quiet).code(), c.answer) << &c - cases;
+    EXPECT_EQ(status, c.status) << &c - cases;
+  }
+
+  grabber.values[GRABITEM_CAPTURE_BUSY] = 1;
+  grabber.itemResults[GRABITEM_CONNECTION_STATE] = ZYRA_OK;
+  grabber.values[GRABITEM_CONNECTION_STATE] = 0;
+  int32_t status = 0;
+  EXPECT_TRUE(view.get_capturestatus(status, false).succeeded());
+  EXPECT_EQ(status, 1);
+  grabber.values[GRABITEM_CONNECTION_STATE] = 1;
+  EXPECT_EQ(view.get_capturestatus(status, false).code(), ZYRAERR_NOCONNECTION);
+}
+
+// The caller's record, in a block larger than the record so that bytes beyond its size show.
+struct record_block {
+  std::array<uint8_t, 80> bytes{};
+  explicit record_block(int32_t size, int32_t index, uint32_t options = 0) {
+    bytes.fill(0xAB);
+    host_framerecord record{};
+    record.size = size;
+    record.frame_index = index;
+    record.options = options;
+    std::memcpy(bytes.data(), &record, std::min<size_t>(sizeof record, static_cast<size_t>(size)));
+  }
+  host_framerecord& record() { return *reinterpret_cast<host_framerecord*>(bytes.data()); }
+};
+
+TEST_F(grab_capture_fixture, a_caller_record_gets_the_stamps_of_its_frame_within_its_size) {
+  view.m_bufferLayoutA = 8;
+  view.m_bufferLayoutB = 1;
+  device_frame_tables& tables = view.m_deviceFrameTables;
+  for (int32_t i = 0; i < 8; ++i) {
+    tables.time_stamps.push_back((int64_t{i + 500} << 32) | (i + 100));  // microseconds high
+    tables.frame_stamps.push_back(i + 200);
+    tables.camera_stamps.push_back(i + 300);
+    tables.second_words.push_back(i + 400);
+  }
+  view.m_latestFrame = 21;
+  const uint8_t source[16] = {};
+
+  record_block newest(80, -1);
+  ASSERT_TRUE(view.copyframe_tocaller(source, newest.record()).succeeded());
+  EXPECT_EQ(newest.record().stamp_seconds, 105);
+  EXPECT_EQ(newest.record().stamp_microseconds, 505);
+  EXPECT_EQ(newest.record().frame_stamp, 205);
+  EXPECT_EQ(newest.record().camera_stamp, 0);
+  for (size_t i = 64; i < 80; ++i) EXPECT_EQ(newest.bytes[i], 0) << i;
+
+  record_block second_word(48, 3, 0x1000);
+  ASSERT_TRUE(view.copyframe_tocaller(source, second_word.record()).succeeded());
+  EXPECT_NE(second_word.record().pixel_type, static_cast<int32_t>(0xABABABAB));
+  for (size_t i = 48; i < 80; ++i) EXPECT_EQ(second_word.bytes[i], 0xAB) << i;
+  record_block whole(64, 3, 0x1000);
+  ASSERT_TRUE(view.copyframe_tocaller(source, whole.record()).succeeded());
+  EXPECT_EQ(whole.record().camera_stamp, 403);
+
+  view.m_deviceFrameTables = {};
+  record_block without_tables(64, 3);
+  const std::array<uint8_t, 80> before = without_tables.bytes;
+  EXPECT_EQ(view.copyframe_tocaller(source, without_tables.record()).code(), ZYRAERR_UNREACH);
+  EXPECT_EQ(without_tables.bytes, before);
+}
+
+TEST_F(grab_capture_fixture, a_caller_asks_only_for_views_the_camera_has) {
+  const uint8_t source[16] = {};
+  record_block second_view(64, 0, 0x200000);
+  EXPECT_EQ(view.copyframe_tocaller(source, second_view.record()).code(), ZYRAERR_INVALIDVALUE);
+
+  view.twoViews = true;
+  view.offer(prop_index::number_of_view, 2);
+  record_block both_bits(64, 0, 0x300000);
+  EXPECT_EQ(view.copyframe_tocaller(source, both_bits.record()).code(), ZYRAERR_INVALIDVALUE);
+}
+
+TEST_F(grab_capture_fixture, grabber_frame_information_needs_a_driver_build_that_delivers_it) {
+  struct version_case {
+    const char* version;
+    bool delivers;
+    int32_t asked;
+  };
+  const version_case cases[] = {{"4.0.0.5105", false, 0}, {"4.0.0.5106", true, 1}, {"4.0", false, 0}};
+  grabber.values[GRABITEM_HAS_FRAMEINFO] = 1;
+  for (const version_case& c : cases) {
+    const int32_t before = grabber.count_item(GRABREQ_GETVALUE, GRABITEM_HAS_FRAMEINFO);
+    view.m_textDriverVersion = c.version;
+    EXPECT_EQ(view.has_grabber_frameinfo(), c.delivers) << c.version;
+    EXPECT_EQ(grabber.count_item(GRABREQ_GETVALUE, GRABITEM_HAS_FRAMEINFO) - before, c.asked) << c.version;
+  }
+}
+
+TEST_F(grab_capture_fixture, the_frame_data_form_tells_the_copier_how_the_grabber_delivers) {
+  constexpr uint32_t packed12 = pixelcode::family_packed | pixelcode::container_12bit | 12;
+  constexpr uint32_t mirrored = 0x1000000;
+  struct form_case {
+    bool reduced;
+    bool direct;
+    uint32_t output;
+    int32_t pixel_type;
+    int32_t native;
+    bool unpacked;
+    uint32_t form;
+  };
+  const form_case cases[] = {
+      {true, true, mono16, 2, 0, false, 0x4},
+      {false, false, mono16, 2, 0, false, 0x1},
+      {false, true, mono16 | mirrored, 2, 0, false, 0x10001},
+      {false, true, mono16 | pixelcode::layout_split_forward, 2, 0, false, 0x30000001},
+      {false, true, packed12 | pixelcode::taps_2_halves, 2, 0, false, 0x102},
+      {false, true, packed12, 3, 0, true, 0x202},
+      {false, true, packed12, 3, 0, false, 0x1},
+      {false, true, packed12, 5, 0, true, 0x302},
+      {false, true, packed12, 2, 5, false, 0x302},
+      {false, true, packed12 | pixelcode::layout_split_second_reversed, 2, 0, false, 0x20000202},
+  };
+  for (const form_case& c : cases) {
+    view.reduced = c.reduced;
+    view.direct = c.direct;
+    grabber.output.code = c.output;
+    view.offer(prop_index::image_pixel_type, c.pixel_type);
+    view.m_nativePixelType = c.native;
+    uint32_t form = 0;
+    ASSERT_TRUE(view.get_framedataformat(form, c.unpacked).succeeded());
+    EXPECT_EQ(form, c.form) << &c - cases;
+  }
+}
+
+TEST_F(grab_capture_fixture, the_host_orientation_composes_with_what_the_device_delivers) {
+  struct orientation_case {
+    int32_t choice;  // 0: the view offers no choice
+    int32_t rotation;
+    uint32_t delivered;
+    uint32_t result;
+  };
+  const orientation_case cases[] = {
+      {2, 90, 0, 5},   // mirror, then a quarter turn
+      {2, 270, 3, 5},  // request 7 on a half turn
+      {0, 90, 0, 4},
+      {3, 180, 5, 5},  // a transposed delivery stays as it is
+  };
+  for (const orientation_case& c : cases) {
+    zyra_property& choice = *view.m_properties.device(prop_index::output_data_orientation);
+    if (c.choice != 0)
+      view.offer(prop_index::output_data_orientation, c.choice);
+    else
+      choice.set_attribute({});
+    view.offer(prop_index::output_data_rotation, c.rotation);
+    imageformat format{.flags = 0, .code = mono16 | (c.delivered << 24)};
+    imageformat out{};
+    ASSERT_TRUE(view.apply_orientation_to_format(out, format).succeeded());
+    EXPECT_EQ(out.code, mono16 | (c.result << 24)) << &c - cases;
+  }
+}
+
+TEST_F(grab_capture_fixture, the_host_filter_offset_follows_the_bits_per_channel) {
+  struct offset_case {
+    int32_t bits;
+    double offset;
+  };
+  const offset_case cases[] = {{8, 9}, {12, 12}, {16, 27}};
+  frameproc_params params;
+  EXPECT_EQ(view.get_frameproc_params(16, params).code(), ZYRAERR_NOTSUPPORT);
+  uint8_t pixels[16] = {};
+  EXPECT_EQ(view.copyout_frame_withinfo(pixels, pixels, 0, 0x10).code(), ZYRAERR_NOTSUPPORT);
+
+  view.filterActive = true;
+  view.m_moduleOptions.set(module_option::model_class1);
+  view.offer(prop_index::conversion_factor_offset, 3);
+  for (const offset_case& c : cases) {
+    view.offer(prop_index::bit_per_channel, c.bits);
+    ASSERT_TRUE(view.get_frameproc_params(16, params).succeeded());
+    EXPECT_EQ(params.offset, c.offset) << c.bits;
+    EXPECT_EQ(params.gain, 4);
+  }
+}
+
+void put_i32(std::vector<uint8_t>& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+TEST_F(grab_capture_fixture, extended_grabber_information_is_taken_from_the_entry_of_its_frame) {
+  grabber.values[GRABITEM_FRAMEINFO_EXTENDED] = 1;
+  view.m_textDriverVersion = "4.0.0.5106";
+  grabber.values[GRABITEM_HAS_FRAMEINFO] = 1;
+  ASSERT_TRUE(view.setup_grabber_frameinfo(16).succeeded());
+  ASSERT_EQ(view.m_frameInfoBytes, 16);
+  view.m_frameIndexRingSize = 8;
+  view.m_frameIndexRing.assign(8, 0);
+  ASSERT_TRUE(view.m_frameTimes.create(stamp_kind::unix_pair, 8));
+  view.m_frameTimes.start();
+  std::vector<uint8_t>& entries = view.m_frameInfoBuffer;
+  put_i32(entries, 16 + 0, 4242);  // entry 1: frame stamp, seconds, microseconds
+  put_i32(entries, 16 + 8, 77);
+  put_i32(entries, 16 + 12, 123);
+
+  view.take_grabber_frameinfo(17);
+  EXPECT_EQ(view.m_frameIndexRing[17 % 8], 4242);
+  stamp_time time;
+  ASSERT_TRUE(view.m_frameTimes.get(0, time));
+  EXPECT_EQ(time.seconds, 77);
+  EXPECT_EQ(time.microseconds, 123);
+
+  EXPECT_EQ(view.setup_grabber_frameinfo(-1).code(), ZYRAERR_INVALIDVALUE);
+  view.m_textDriverVersion = "4.0.0.5105";
+  EXPECT_EQ(view.setup_grabber_frameinfo(16).code(), ZYRAERR_NOTSUPPORT);
+}
+
+TEST_F(grab_capture_fixture, a_stamp_block_is_read_only_within_the_frame_the_module_allocated) {
+  std::vector<uint8_t> frame(48, 0);
+  const uint8_t block[] = {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0x02, 0, 0x01, 0, 0x05, 0, 0x07, 0};
+  std::memcpy(frame.data() + 32, block, sizeof block);  // little-endian words: counter 0x00020001
+  view.m_stampMode = 1;
+  view.m_frameTracking.set(frame_tracking::embedded_stamp);
+  view.m_bufferCount = 2;
+  view.m_bufferList = {frame.data(), frame.data()};
+  view.m_bufferFrameBytes = 48;
+  view.m_frameEntries.assign(2, frame_entry{});
+  view.m_frameIndexRingSize = 4;
+  view.m_frameIndexRing.assign(4, 0);
+  view.m_frameTable2.assign(4, 0);
+  ASSERT_TRUE(view.m_frameTimes.create(stamp_kind::device_micros, 4));
+  view.m_frameTimes.start();
+
+  view.m_counterOffset = 32;
+  view.read_embedded_stamp(6, 3);
+  const frame_entry& entry = view.m_frameEntries[1];
+  EXPECT_EQ(entry.buffer, 3);
+  EXPECT_EQ(entry.stamp, 0x00020001);
+  EXPECT_EQ(entry.first_value, 5);
+  EXPECT_EQ(entry.value_b, 7);
+  EXPECT_EQ(view.m_frameIndexRing[2], 5);
+  EXPECT_EQ(view.m_frameTable2[2], 7);
+  EXPECT_EQ(view.m_frameTimes.newest(), 0);
+
+  view.m_counterOffset = 40;  // the block would end beyond the frame
+  view.read_embedded_stamp(7, 3);
+  EXPECT_EQ(entry.stamp, 0);
+  EXPECT_EQ(entry.first_value, 0);
+  view.m_bufferList.clear();  // the grabber holds the memory: no marker to find
+  view.m_counterOffset = 32;
+  view.read_embedded_stamp(8, 3);
+  EXPECT_EQ(entry.stamp, 0);
+}
+
+// An image-processing object that counts how often it lets go of its frames.
+class releasing_imageop : public test::scripted_imageop {
+ public:
+  int32_t releases = 0;
+  void release_frames() override { ++releases; }
+};
+
+TEST_F(grab_capture_fixture, capture_cleanup_reports_what_is_pending_and_lets_go_of_processing_frames) {
+  auto imageop = std::make_unique<releasing_imageop>();
+  releasing_imageop& processing = *imageop;
+  view.m_imageProc = std::move(imageop);
+  view.m_captureFlags.set(capture_flag::viewevent10_pending);
+  EXPECT_TRUE(view.cleanup_capture().succeeded());
+  EXPECT_EQ(owner.words, (std::vector<uint32_t>{word(10)}));
+  EXPECT_FALSE(view.m_captureFlags.has(capture_flag::viewevent10_pending));
+  EXPECT_EQ(processing.releases, 1);
+}
+
+}  // namespace
+}  // namespace zyra

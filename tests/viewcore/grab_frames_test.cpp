@@ -1,0 +1,434 @@
+// The grabber view's frame work through the smallest grabber driver: frames copied from a scripted
+// grab object into an owner's destinations, published and reported; the stamps and pointers the
+// host reads back; the delayed events that carry a calibration forward.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <set>
+#include <vector>
+
+#include "frames/frame_buffer_set.h"
+#include "test_grab.h"
+#include "viewcore/frame_window.h"
+
+namespace zyra {
+namespace {
+
+// A grab object with a queue of ready buffers; copying a buffer writes its index into every byte
+// of the destination, unless the test makes that buffer's copy fail.
+class frame_grabber : public test::scripted_grabber {
+ public:
+  std::deque<int32_t> ready;
+  std::deque<int32_t> readyData;
+  std::set<int32_t> failingCopies;
+  bool dataCopyFails = false;
+  static constexpr int32_t copy_failure = static_cast<int32_t>(0x80000F01u);
+  int32_t frameBytes = 16;
+
+  result call_grabproc(void* block) override {
+    grab_header head{};
+    std::memcpy(&head, block, sizeof head);
+    if (head.code == GRABREQ_GETVALUE) {
+      auto& value = *static_cast<grab_value*>(block);
+      std::deque<int32_t>* queue = value.item == GRABITEM_NEXT_FRAME  ? &ready
+                                   : value.item == GRABITEM_NEXT_DATA ? &readyData
+                                                                      : nullptr;
+      if (queue != nullptr) {
+        if (queue->empty()) return ZYRAERR_UNKNOWNPARAMID;
+        value.value = queue->front();
+        queue->pop_front();
+        return ZYRA_OK;
+      }
+    }
+    const result logged = test::scripted_grabber::call_grabproc(block);
+    if (head.code == GRABREQ_COPY_DATA) return dataCopyFails ? result(copy_failure) : logged;
+    if (head.code != GRABREQ_COPY_FRAME && head.code != GRABREQ_COPY_PENDINGFRAME) return logged;
+    auto& copy = *static_cast<grab_copy_frame*>(block);
+    const int32_t buffer = copy.geometry[1];
+    if (failingCopies.count(buffer) != 0) return copy_failure;
+    std::memset(copy.destination, buffer, static_cast<std::size_t>(frameBytes));
+    return ZYRA_OK;
+  }
+};
+
+// An owner with a ring of destination frames that logs what the view tells it.
+class frame_owner : public test::counting_owner {
+ public:
+  std::vector<std::vector<uint8_t>> frames;
+  int32_t captureEnds = 0;
+  int32_t captureCompletes = 0;
+  int32_t framesReady = 0;
+  int32_t discarded = 0;
+  int32_t released = 0;
+  int32_t partsHandedBack = 0;
+  std::vector<uint8_t> dataFrame = std::vector<uint8_t>(8, 0);
+  int32_t dataDiscarded = 0;
+  int32_t dataReleased = 0;
+  int32_t framesLost = 0;
+
+  explicit frame_owner(int32_t count) : frames(static_cast<std::size_t>(count), std::vector<uint8_t>(16, 0xEE)) {}
+  int32_t get_dest_frame_count() override { return static_cast<int32_t>(frames.size()); }
+  uint8_t* get_dest_frame(int32_t frame) override {
+    return frames[static_cast<std::size_t>(ring_position(frame, get_dest_frame_count()))].data();
+  }
+  void discard_dest_frame(uint8_t*) override { ++discarded; }
+  void release_dest_frame(uint8_t*, int32_t) override { ++released; }
+  void on_capture_complete() override { ++captureCompletes; }
+  void on_capture_end() override { ++captureEnds; }
+  void on_frame_ready() override { ++framesReady; }
+  uint8_t* get_dest_frame_for(viewbase*, int32_t frame, uint8_t**) override { return get_dest_frame(frame); }
+  bool lock_dest_frame(viewbase*, uint8_t*) override {
+    ++partsHandedBack;
+    return false;
+  }
+  uint8_t* get_record_frame(int32_t) override { return dataFrame.data(); }
+  void discard_record_frame(uint8_t*) override { ++dataDiscarded; }
+  void release_record_frame(uint8_t*, int32_t) override { ++dataReleased; }
+  void on_frame_lost() override { ++framesLost; }
+};
+
+// The driver: calibration answers what the test scripts for each frame it sees.
+class frame_view : public test::test_grabview {
+ public:
+  std::deque<int32_t> calibrationAnswers;  // 1 when empty
+  std::vector<bool> framesProcessed;       // the sequence flag of each ring pass
+  bool holdsParts = false;                 // as a combined view's parent
+  bool keepsFrames = false;                // the device kept frames for a transfer after capture
+  int32_t frameDataBytes = 0;              // camera data delivered with each frame
+
+  frame_view() { build_property_table().ignore(); }
+  result process_calibframe(uint8_t*) override {
+    if (calibrationAnswers.empty()) return ZYRA_OK;
+    const int32_t answer = calibrationAnswers.front();
+    calibrationAnswers.pop_front();
+    return answer;
+  }
+  void on_frameprocessed(bool sequence) override { framesProcessed.push_back(sequence); }
+  bool has_subviewbuffers() override { return holdsParts; }
+  bool has_pendingframes() override { return keepsFrames; }
+  result get_framedata_size(int32_t& bytes) override {
+    bytes = frameDataBytes;
+    return ZYRA_OK;
+  }
+  result extract_framedata(int32_t, std::span<uint8_t>) override { return ZYRA_OK; }
+  result get_framedata_number(std::span<uint8_t>) override { return 0; }
+  result get_auxdatabuffer(int32_t& bytes, int32_t& count) override {
+    bytes = 8;
+    count = 1;
+    return ZYRA_OK;
+  }
+};
+
+// A view bound to the grab object and the owner, with tables for a ring of `frames` destinations of
+// one view each.
+struct frame_fixture {
+  frame_grabber grabber;
+  frame_owner owner;
+  frame_view view;
+
+  explicit frame_fixture(int32_t frames = 5) : owner(frames) {
+    view.m_grabber = &grabber;
+    view.m_port = &grabber;
+    view.m_owner = &owner;
+    view.m_frameCount = frames;
+    view.m_bufferLayoutA = frames;
+    view.m_bufferLayoutB = 1;
+    EXPECT_TRUE(view.m_frameTimes.create(stamp_kind::none, frames));
+    size_tables(frames);
+    view.reset_latestframe();
+    view.reset_latestdataframe();
+  }
+  void size_tables(int32_t entries) {
+    device_frame_tables& tables = view.m_deviceFrameTables;
+    tables.time_stamps.assign(static_cast<std::size_t>(entries), 0);
+    tables.frame_stamps.assign(static_cast<std::size_t>(entries), 0);
+    tables.camera_stamps.assign(static_cast<std::size_t>(entries), 0);
+    tables.second_words.assign(static_cast<std::size_t>(entries), 0);
+    tables.slots.assign(static_cast<std::size_t>(view.m_frameCount), -1);
+  }
+  void make_ready(std::initializer_list<int32_t> buffers) { grabber.ready.insert(grabber.ready.end(), buffers); }
+};
+
+TEST(grab_frames, a_snap_ends_its_ring_pass_at_the_last_destination_and_a_frame_limit_ends_the_capture) {
+  struct limit_case {
+    int32_t framesToGo;
+    bool queueGoesOn;
+    int32_t published;
+    int32_t completes;
+  } cases[] = {
+      {.framesToGo = 0, .queueGoesOn = true, .published = 5, .completes = 0},
+      {.framesToGo = 3, .queueGoesOn = false, .published = 3, .completes = 1},
+  };
+  for (const limit_case& c : cases) {
+    frame_fixture f;
+    f.view.m_framesToGo = c.framesToGo;
+    f.make_ready({0, 1, 2, 3, 4});
+    EXPECT_EQ(f.view.copy_capturedframe(), c.queueGoesOn) << c.framesToGo;
+    EXPECT_EQ(f.view.get_latestframe(false), c.published - 1) << c.framesToGo;
+    EXPECT_EQ(f.owner.framesReady, c.published) << c.framesToGo;
+    EXPECT_EQ(f.owner.captureCompletes, c.completes) << c.framesToGo;
+    // The fifth frame fills the last destination; an ended capture also ends its pass.
+    EXPECT_EQ(f.owner.captureEnds, 1) << c.framesToGo;
+    EXPECT_EQ(f.view.framesProcessed, std::vector<bool>{false}) << c.framesToGo;
+    EXPECT_EQ(f.owner.frames[2], std::vector<uint8_t>(16, 2)) << c.framesToGo;
+  }
+}
+
+TEST(grab_frames, each_refusal_of_a_frame_gives_its_destination_back_and_only_some_end_the_capture) {
+  struct refusal_case {
+    int32_t answer;
+    int32_t waitError;  // 0: none
+    bool endsCapture;
+  } cases[] = {
+      {.answer = IMAGEOP_CALIB_MOREFRAMES, .waitError = 0, .endsCapture = false},
+      {.answer = ZYRAERR_FRAMESKIPPED, .waitError = 0, .endsCapture = false},
+      {.answer = ZYRAERR_FAILCALIBRATION, .waitError = ZYRAERR_FAILCALIBRATION, .endsCapture = true},
+      {.answer = ZYRAERR_NOTREADY, .waitError = ZYRAERR_NOTREADY, .endsCapture = false},
+  };
+  for (const refusal_case& c : cases) {
+    frame_fixture f;
+    f.view.calibrationAnswers = {ZYRA_OK, c.answer, ZYRA_OK};
+    f.make_ready({0, 1, 2});
+    EXPECT_EQ(f.view.copy_capturedframe(), !c.endsCapture) << std::hex << c.answer;
+    EXPECT_EQ(f.owner.discarded, 1) << std::hex << c.answer;
+    EXPECT_EQ(f.owner.lastWaitError.load(), c.waitError) << std::hex << c.answer;
+    EXPECT_EQ(f.owner.framesReady, c.endsCapture ? 1 : 2) << std::hex << c.answer;
+    EXPECT_EQ(f.owner.captureCompletes, c.endsCapture ? 1 : 0) << std::hex << c.answer;
+    EXPECT_EQ(f.owner.captureEnds, c.endsCapture ? 1 : 0) << std::hex << c.answer;
+  }
+}
+
+TEST(grab_frames, a_failed_copy_publishes_nothing_and_hands_the_buffer_back) {
+  frame_fixture f;
+  f.grabber.failingCopies = {1};
+  f.make_ready({0, 1, 2});
+  EXPECT_TRUE(f.view.copy_capturedframe());
+  EXPECT_EQ(f.owner.lastWaitError.load(), frame_grabber::copy_failure);
+  EXPECT_EQ(f.owner.discarded, 1);
+  EXPECT_EQ(f.grabber.count(GRABREQ_1B50), 1);
+  // The frame that follows takes the number the failed one would have had, with its own pixels.
+  EXPECT_EQ(f.view.get_latestframe(false), 1);
+  EXPECT_EQ(f.owner.framesReady, 2);
+  EXPECT_EQ(f.owner.frames[1], std::vector<uint8_t>(16, 2));
+}
+
+TEST(grab_frames, a_part_the_grab_object_could_not_fill_goes_back_to_the_combined_view) {
+  for (int32_t dataBytes : {0, 4}) {  // frame numbers from the capture, or from the camera's data
+    frame_fixture f;
+    frame_view parent;
+    parent.holdsParts = true;
+    f.view.m_parentView = &parent;
+    f.view.frameDataBytes = dataBytes;
+    f.grabber.failingCopies = {0};
+    f.make_ready({0});
+    f.view.copy_frames_toparent();
+    EXPECT_EQ(f.owner.partsHandedBack, 1) << dataBytes;
+    EXPECT_EQ(f.owner.lastWaitError.load(), frame_grabber::copy_failure) << dataBytes;
+    EXPECT_EQ(f.view.get_latestframe(false), -1) << dataBytes;
+  }
+}
+
+TEST(grab_frames, a_data_item_whose_copy_failed_is_not_published) {
+  frame_fixture f;
+  f.grabber.dataCopyFails = true;
+  f.grabber.readyData = {3};
+  EXPECT_EQ(f.view.copy_pendingdata(0).code(), ZYRA_OK);
+  EXPECT_EQ(f.owner.dataDiscarded, 1);
+  EXPECT_EQ(f.owner.dataReleased, 0);
+  EXPECT_EQ(f.view.get_latestdataframe(), -1);
+
+  f.grabber.dataCopyFails = false;
+  f.grabber.readyData = {4};
+  EXPECT_EQ(f.view.copy_pendingdata(0).code(), ZYRA_OK);
+  EXPECT_EQ(f.owner.dataReleased, 1);
+  EXPECT_EQ(f.view.get_latestdataframe(), 0);
+}
+
+// Three destinations whose frames the device still holds, in device buffers 0, 1 and 2.
+struct pending_fixture : frame_fixture {
+  framebuf frames;
+  pending_fixture() : frame_fixture(3) {
+    EXPECT_GT(frames.alloc(16, 3, 0, false), 0);
+    for (int32_t slot = 0; slot < 3; ++slot)
+      EXPECT_TRUE(frames.set_status(slot, static_cast<uint32_t>(frame_status::pending) | static_cast<uint32_t>(slot)));
+    view.m_frameBuffers = &frames;
+    view.keepsFrames = true;
+  }
+  uint32_t status(int32_t slot) {
+    uint32_t word = 0;
+    EXPECT_TRUE(frames.get_status(slot, word));
+    return word;
+  }
+  int32_t transfer_mode_sets(int32_t mode) {
+    int32_t sets = 0;
+    for (const test::grab_request_entry& entry : grabber.requests())
+      if (entry.code == GRABREQ_SETVALUE && entry.item == GRABITEM_PENDINGTRANSFER_MODE && entry.value == mode) ++sets;
+    return sets;
+  }
+};
+
+TEST(grab_frames, a_pending_frame_is_retried_each_pass_and_lost_only_after_the_last) {
+  pending_fixture f;
+  f.grabber.failingCopies = {1};
+  EXPECT_EQ(f.view.transfer_pendingframes().code(), ZYRA_OK);
+  EXPECT_EQ(f.status(0), static_cast<uint32_t>(frame_status::copied) | 0);
+  EXPECT_EQ(f.status(1), static_cast<uint32_t>(frame_status::failed) | 1);
+  EXPECT_EQ(f.status(2), static_cast<uint32_t>(frame_status::copied) | 2);
+  EXPECT_EQ(f.grabber.count(GRABREQ_COPY_PENDINGFRAME), 2 + 3);
+  EXPECT_EQ(f.owner.framesLost, 1);
+  EXPECT_EQ(f.transfer_mode_sets(0), 1);
+}
+
+TEST(grab_frames, an_aborted_transfer_drops_what_is_pending_and_ends_the_devices_transfer) {
+  pending_fixture f;
+  f.view.m_transferAbort = 1;
+  EXPECT_EQ(f.view.transfer_pendingframes().code(), static_cast<int32_t>(0x90000005u));
+  for (int32_t slot = 0; slot < 3; ++slot)
+    EXPECT_EQ(f.status(slot), static_cast<uint32_t>(frame_status::dropped) | static_cast<uint32_t>(slot));
+  EXPECT_EQ(f.transfer_mode_sets(1), 1);
+  EXPECT_EQ(f.transfer_mode_sets(0), 1);
+}
+
+TEST(grab_frames, a_finished_direct_snap_whose_grabber_wants_its_buffers_back_goes_on_draining) {
+  frame_fixture f(3);
+  std::vector<std::vector<uint8_t>> buffers(3, std::vector<uint8_t>(16));
+  for (auto& buffer : buffers) f.view.m_bufferList.push_back(buffer.data());
+  f.view.m_bufferCount = 3;
+  f.grabber.values[GRABITEM_NEEDS_RELEASE] = 1;
+  f.make_ready({0, 1, 2, 0});
+  bool done = true;
+  EXPECT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(f.view.get_latestframe(false), 2);
+  EXPECT_EQ(f.owner.captureCompletes, 1);
+  EXPECT_EQ(f.owner.captureEnds, 1);
+  EXPECT_EQ(f.owner.framesReady, 3);
+  EXPECT_EQ(f.grabber.count(GRABREQ_STOP_CAPTURE), 1);
+  EXPECT_TRUE(f.view.m_moduleOptions.has(module_option::draining));
+  EXPECT_TRUE(f.view.m_captureFlags.has(capture_flag::viewevent10_pending));
+  // Three frames went back after their stamps were taken, the fourth only went back.
+  EXPECT_EQ(f.grabber.count(GRABREQ_1B50), 4);
+}
+
+TEST(grab_frames, record_properties_list_one_id_a_view_for_properties_with_view_copies) {
+  frame_fixture f;
+  auto offer = [&](uint32_t index, prop_attr extra) -> zyra_property& {
+    zyra_property& property = *f.view.m_properties.device(index);
+    property.set_attribute(prop_attr::readable | extra);
+    property.set_range(0, 10, 1);
+    property.set_value(2);
+    return property;
+  };
+  offer(prop_index::number_of_view, prop_attr{});
+  const uint32_t plain = offer(prop_index::exposure_time, prop_attr{}).get_id();
+  const uint32_t per_view = offer(prop_index::contrast_gain, prop_attr::has_views).get_id();
+  const uint32_t unreadable = f.view.m_properties.device(prop_index::number_of_view)->get_id() + 0x10;
+  const uint32_t ids[] = {plain, unreadable, per_view, 0};
+  f.view.m_modelPropertyIds = ids;
+  ASSERT_EQ(f.view.init_propertylist().code(), ZYRA_OK);  // what is readable now is listed
+
+  ASSERT_EQ(f.view.count_recordproperties(), 3);
+  std::vector<uint32_t> listed(3);
+  EXPECT_TRUE(f.view.list_recordproperties(listed));
+  EXPECT_EQ(listed, (std::vector<uint32_t>{plain, per_view + 0x1000000, per_view + 0x2000000}));
+  std::vector<uint32_t> short_list(2, 0);
+  EXPECT_FALSE(f.view.list_recordproperties(short_list));
+  EXPECT_EQ(short_list, (std::vector<uint32_t>{plain, per_view + 0x1000000}));  // nothing beyond its room
+}
+
+TEST(grab_frames, a_published_frame_answers_its_number_as_stamp_and_its_destination_as_pointer) {
+  frame_fixture f(4);
+  f.make_ready({0, 1, 2, 3, 0, 1});
+  ASSERT_TRUE(f.view.copy_capturedframe());
+  ASSERT_TRUE(f.view.copy_capturedframe());
+  ASSERT_EQ(f.view.get_latestframe(false), 5);
+  int32_t stamp = 0;
+  ASSERT_EQ(f.view.get_framestamp(5, stamp, true).code(), ZYRA_OK);
+  EXPECT_EQ(stamp, 5);
+  ASSERT_EQ(f.view.get_framestamp(2, stamp, true).code(), ZYRA_OK);
+  EXPECT_EQ(stamp, 2);
+}
+
+TEST(grab_frames, a_stamp_range_reaches_only_the_entries_the_tables_still_hold) {
+  // Two views, a ring of ten frames: twenty entries; newest frame 14, so entries 10 to 29 are held.
+  frame_fixture f(10);
+  f.view.m_bufferLayoutB = 2;
+  f.size_tables(20);
+  for (int32_t e = 0; e < 20; ++e) f.view.m_deviceFrameTables.time_stamps[static_cast<std::size_t>(e)] = 1000 + e;
+  f.view.set_latestframe(&f.view, 14, nullptr).ignore();
+
+  struct range_case {
+    int32_t first;
+    int32_t wanted;
+    int32_t answer;
+    int32_t copied;
+  } cases[] = {
+      {.first = 10, .wanted = 50, .answer = ZYRA_OK, .copied = 20},
+      {.first = 9, .wanted = 1, .answer = ZYRAERR_OUTOFRANGE, .copied = 0},
+      {.first = 28, .wanted = 5, .answer = ZYRA_OK, .copied = 2},
+      {.first = 12, .wanted = 0, .answer = ZYRA_OK, .copied = 0},
+  };
+  for (const range_case& c : cases) {
+    std::vector<int64_t> stamps(64, -7);
+    std::vector<uint8_t> block(48, 0);
+    auto put = [&](std::size_t at, auto value) { std::memcpy(block.data() + at, &value, sizeof value); };
+    put(0, int32_t{48});
+    put(4, int32_t{0x10000});
+    put(12, c.first);
+    put(16, c.wanted);
+    put(24, stamps.data());
+    put(32, uint32_t{8});
+    EXPECT_EQ(f.view.copy_timestamps(block, 0).code(), c.answer) << c.first;
+    int32_t copied = -1;
+    std::memcpy(&copied, block.data() + 20, sizeof copied);
+    EXPECT_EQ(copied, c.copied) << c.first;
+    if (c.copied > 0) {
+      EXPECT_EQ(stamps[0], 1000 + ring_position(c.first, 20)) << c.first;
+      EXPECT_EQ(stamps[static_cast<std::size_t>(c.copied)], -7) << c.first;
+    }
+  }
+}
+
+TEST(grab_frames, a_frame_that_left_the_ring_is_gone_and_a_held_one_answers_its_buffer_and_number) {
+  frame_fixture f(4);
+  std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(1024));
+  for (auto& buffer : buffers) f.view.m_bufferList.push_back(buffer.data());
+  f.view.m_bufferCount = 4;
+  f.view.set_latestframe(&f.view, 9, nullptr).ignore();
+  f.view.m_deviceFrameTables.slots[1] = 9;
+
+  uint8_t* pointer = nullptr;
+  int32_t stamp = 0;
+  EXPECT_EQ(f.view.get_framebuffer(5, pointer, stamp, false).code(), ZYRAERR_FRAMEGONE);
+  ASSERT_EQ(f.view.get_framebuffer(9, pointer, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(pointer, buffers[1].data());
+  EXPECT_EQ(stamp, 9);
+}
+
+TEST(grab_frames, a_delayed_frame_event_only_reaches_the_owner) {
+  frame_fixture f;
+  f.view.m_captureSnapshot.capture_mode = propvalue::capture_mode::dark_calibration;
+  f.view.m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+  f.view.m_calibPending = 1;
+  f.view.on_delayedevent(static_cast<uint32_t>(view_event::stop_internal), 0, 3);
+  EXPECT_EQ(f.owner.lastViewEvent.load(), static_cast<int32_t>(make_view_event(view_event::stop_internal, 3)));
+  EXPECT_EQ(f.view.m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
+  EXPECT_EQ(f.view.m_darkCalibDone.load(), 0);
+}
+
+TEST(grab_frames, a_dark_calibration_without_a_finishing_step_is_done_at_its_first_delayed_event) {
+  frame_fixture f;
+  f.view.m_captureSnapshot.capture_mode = propvalue::capture_mode::dark_calibration;
+  f.view.m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+  f.view.m_calibPending = 1;
+  f.view.on_delayedevent(0, 0, 0);
+  EXPECT_EQ(f.view.m_calibState.load(), static_cast<uint32_t>(calib_state::dark_done));
+  EXPECT_EQ(f.view.m_darkCalibDone.load(), 1);
+  EXPECT_EQ(f.view.m_calibPending.load(), 0);
+  // With no calibration active any more the owner hears that frames were captured and transferred.
+  EXPECT_EQ(f.owner.lastViewEvent.load(), static_cast<int32_t>(make_view_event(view_event::frame_transferred)));
+}
+
+}  // namespace
+}  // namespace zyra
