@@ -133,6 +133,57 @@ TEST_F(grab_view_fixture, a_deferred_start_waits_for_the_first_software_trigger)
   EXPECT_EQ(view.m_softTriggerCount, 9);
 }
 
+TEST_F(grab_view_fixture, a_capture_stop_disarms_the_deferred_start_only_when_the_grabber_stops) {
+  struct stop_case {
+    const char* name;
+    bool armed;
+    int32_t grabberBusy;
+    int32_t grabberAnswer;
+    int32_t armedAfter;
+    bool eventPending;  // view event 10 still to be reported
+  };
+  const stop_case cases[] = {
+      {.name = "armed",
+       .armed = true,
+       .grabberBusy = 0,
+       .grabberAnswer = ZYRA_OK,
+       .armedAfter = 0,
+       .eventPending = true},
+      {.name = "armed, the grabber refuses",
+       .armed = true,
+       .grabberBusy = 0,
+       .grabberAnswer = ZYRAERR_NOTREADY,
+       .armedAfter = 1,
+       .eventPending = true},
+      {.name = "capturing",
+       .armed = false,
+       .grabberBusy = 1,
+       .grabberAnswer = ZYRA_OK,
+       .armedAfter = 0,
+       .eventPending = true},
+      {.name = "idle",
+       .armed = false,
+       .grabberBusy = 0,
+       .grabberAnswer = ZYRA_OK,
+       .armedAfter = 0,
+       .eventPending = false},
+  };
+  ASSERT_TRUE(view.setup_capture(1, -1).succeeded());
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.m_softTrigger = c.armed ? 1 : 0;
+    view.m_softTriggerTarget = c.armed ? 1 : 0;
+    ASSERT_TRUE(view.start_capture(5).succeeded());
+    grabber.values[GRABITEM_CAPTURE_BUSY] = c.grabberBusy;
+    grabber.codeResults[GRABREQ_STOP_CAPTURE] = c.grabberAnswer;
+    view.m_captureFlags.clear(capture_flag::viewevent10_pending);
+    EXPECT_EQ(view.stop_capture().code(), c.grabberAnswer);
+    EXPECT_EQ(view.m_softTriggerArmed, c.armedAfter);
+    EXPECT_EQ(view.m_captureFlags.has(capture_flag::viewevent10_pending), c.eventPending);
+    view.m_softTriggerArmed = 0;
+  }
+}
+
 TEST(register_supported_codes, a_code_outside_the_families_ends_the_list) {
   test::test_grabview view;
   const int32_t further[] = {static_cast<int32_t>(0xC00181E1u), 0x1234, static_cast<int32_t>(0xC00281E3u), 0};
