@@ -79,7 +79,7 @@ void reply_listener_list::deliver(const char* reply, int32_t length) {
   for (const reply_listener& listener : listeners) {
     switch (test_gate(static_cast<platform::os_handle>(listener.gate))) {
       case gate_state::signalled:
-        listener.callback(listener_reply_kind, reply, length, listener.user);
+        (void)listener.callback(listener_reply_kind, reply, length, listener.user);
         break;
       case gate_state::abandoned:
         abandoned.push_back(listener);

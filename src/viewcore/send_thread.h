@@ -33,7 +33,8 @@ inline constexpr int32_t queued_text_timeout_ms = 30000;
 struct reply_listener {
   int32_t tag = 0;
   void* gate = nullptr;  // a waitable handle of the host; replies go out while it is signalled
-  void (*callback)(int32_t kind, const char* reply, int32_t length, void* user) = nullptr;
+  // The host's function; its answer means nothing to the module.
+  int32_t (*callback)(int32_t kind, const char* reply, int32_t length, void* user) = nullptr;
   void* user = nullptr;
 };
 

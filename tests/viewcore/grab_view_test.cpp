@@ -420,10 +420,11 @@ struct host_listener {
   std::string reply;
 
   host_listener() { heard.create(); }
-  static void hear(int32_t, const char* text, int32_t length, void* user) {
+  static int32_t hear(int32_t, const char* text, int32_t length, void* user) {
     auto& self = *static_cast<host_listener*>(user);
     self.reply.assign(text, static_cast<size_t>(length));
     self.heard.set();
+    return 0;
   }
   // The 32-byte entry of the host's add and remove requests.
   std::array<uint8_t, listener_entry_bytes> entry() {

@@ -23,13 +23,14 @@ struct heard {
   std::atomic<int32_t> count{0};
 };
 
-void hear(int32_t kind, const char* reply, int32_t length, void* user) {
+int32_t hear(int32_t kind, const char* reply, int32_t length, void* user) {
   EXPECT_EQ(kind, listener_reply_kind);
   auto& listener = *static_cast<heard*>(user);
   listener.replies.emplace_back(reply, static_cast<size_t>(length));
   ++listener.count;
+  return 0;
 }
-void other(int32_t, const char*, int32_t, void*) {}
+int32_t other(int32_t, const char*, int32_t, void*) { return 0; }
 
 struct open_gate {
   platform::unique_handle event{platform::create_event(true, true)};
@@ -57,12 +58,12 @@ TEST(reply_listener_list, an_abandoned_gate_loses_its_listener_and_a_closed_one_
   reply_listener_list list;
   ASSERT_TRUE(
       list.add(std::vector<reply_listener>{{.gate = gate.get(), .callback = hear, .user = &open_user}}).succeeded());
-  auto closed_fn = [](int32_t k, const char* r, int32_t n, void* u) { hear(k, r, n, u); };
+  auto closed_fn = [](int32_t k, const char* r, int32_t n, void* u) { return hear(k, r, n, u); };
   ASSERT_TRUE(list.add(std::vector<reply_listener>{{.gate = closed.get(), .callback = closed_fn, .user = &closed_user}})
                   .succeeded());
   // A mutex whose owner thread ended without releasing it is abandoned.
   std::thread([&] { platform::wait_one(owned.get(), 0); }).join();
-  auto gone_fn = [](int32_t k, const char* r, int32_t n, void* u) { hear(k, r, n, u); };
+  auto gone_fn = [](int32_t k, const char* r, int32_t n, void* u) { return hear(k, r, n, u); };
   ASSERT_TRUE(list.add(std::vector<reply_listener>{{.gate = owned.get(), .callback = gone_fn, .user = &gone_user}})
                   .succeeded());
   list.deliver("OK", 2);
@@ -81,14 +82,16 @@ struct holding_listener {
     entered.create();
     release.create();
   }
-  static void hold(int32_t, const char*, int32_t, void* user) {
+  static int32_t hold(int32_t, const char*, int32_t, void* user) {
     auto& self = *static_cast<holding_listener*>(user);
     self.entered.set();
     self.release.wait(platform::wait_infinite);
+    return 0;
   }
-  static void leave(int32_t, const char*, int32_t, void* user) {
+  static int32_t leave(int32_t, const char*, int32_t, void* user) {
     auto& self = *static_cast<holding_listener*>(user);
     EXPECT_TRUE(self.list->remove(std::vector<reply_listener>{{.gate = &self, .callback = leave}}).succeeded());
+    return 0;
   }
 };
 
