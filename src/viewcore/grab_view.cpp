@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/api_trace.h"
+#include "base/wire_block.h"
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/image_format.h"
@@ -240,12 +241,11 @@ result viewgrab::close(bool force) {
 
 // ---- Private requests ----
 
-result viewgrab::queue_serial_text(std::span<const uint8_t> block) {
+result viewgrab::queue_serial_text(std::span<uint8_t> block) {
   if (block.size() < static_cast<size_t>(k_queueBlockBytes)) return ZYRAERR_INVALIDPARAM;
-  const char* text = nullptr;
-  int32_t length = 0;
-  std::memcpy(&text, block.data() + k_queueText, sizeof text);
-  std::memcpy(&length, block.data() + k_queueLength, sizeof length);
+  const wire_block host(block);
+  const auto* text = host.get<const char*>(k_queueText);
+  const auto length = host.get<int32_t>(k_queueLength);
   if (text == nullptr) return ZYRAERR_INVALIDPARAM;
   m_sendthread->queue_text(text, static_cast<uint32_t>(length));
   return ZYRA_OK;

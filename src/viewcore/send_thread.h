@@ -63,7 +63,7 @@ class reply_listener_list {
 
 // The listener entries of a host block, `bufsize` / 32 of them; entries without a gate or a
 // callback are left out.
-std::vector<reply_listener> parse_listener_entries(std::span<const uint8_t> block);
+std::vector<reply_listener> parse_listener_entries(std::span<uint8_t> block);
 
 // Raw bytes out and a reply in: `terminator` (its first byte, 0 for none) ends the reply and is
 // replaced by 0. The answer is the reply length, `reply.size()` when it filled the buffer, the
