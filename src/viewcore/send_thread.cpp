@@ -173,10 +173,10 @@ result serial_binary_request(grabbase3& port, std::span<uint8_t> block) {
   if (block.size() < static_cast<size_t>(serial_binary_block_bytes)) return ZYRAERR_INVALIDPARAM;
   const wire_block host(block);
   int32_t count = 0;
-  const result answer = serial_sendrecv_binary(
-      port, host.get<const uint8_t*>(k_binaryData), host.get<int32_t>(k_binaryLength),
-      host.get<uint8_t*>(k_binaryReply), host.get<int32_t>(k_binaryReplySize), &count,
-      block.data() + k_binaryTerminator, host.get<int32_t>(k_binaryTimeout));
+  const result answer =
+      serial_sendrecv_binary(port, host.get<const uint8_t*>(k_binaryData), host.get<int32_t>(k_binaryLength),
+                             host.get<uint8_t*>(k_binaryReply), host.get<int32_t>(k_binaryReplySize), &count,
+                             block.data() + k_binaryTerminator, host.get<int32_t>(k_binaryTimeout));
   if (answer.succeeded()) host.put(k_binaryCount, count);
   return answer;
 }
