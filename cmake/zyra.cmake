@@ -38,6 +38,15 @@ function(zyra_test name)
   add_executable(test_${name} ${ZT_SOURCES})
   target_link_libraries(test_${name} PRIVATE zyra_options ${ZT_DEPS} zyra_gtest_main)
   add_test(NAME ${name} COMMAND test_${name})
+  if(NOT WIN32)
+    # Pipes and named mutexes are machine-wide: each test program of each build gets a folder of
+    # its own for them, short enough for socket names, so that runs side by side never meet.
+    string(MD5 build_hash "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${build_hash}" 0 8 build_hash)
+    set(runtime_folder "/tmp/zyra-tests-${build_hash}/${name}")
+    file(MAKE_DIRECTORY "${runtime_folder}")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "XDG_RUNTIME_DIR=${runtime_folder}")
+  endif()
 endfunction()
 
 # GoogleTest: the installed package on Linux, else built from the sources Debian ships.

@@ -17,16 +17,8 @@ constexpr int32_t small_ring = 10;
 constexpr int32_t large_ring_from = 20;
 constexpr int32_t frames_per_table_frame = 100;
 
-constexpr uint32_t top_bits(uint32_t code) { return code >> 28; }
 constexpr uint32_t family_of(uint32_t code) { return code & pixelcode::family_mask; }
 constexpr uint32_t tap_code_of(uint32_t code) { return code & (pixelcode::tap_code_mask << pixelcode::tap_code_shift); }
-
-constexpr uint32_t layout_bundle_rows = pixelcode::layout_bundle_rows >> 28;
-constexpr uint32_t layout_bundle_stacked = pixelcode::layout_bundle_stacked >> 28;
-
-int32_t clamp_count(int64_t count) {
-  return static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max()));
-}
 
 // The layouts whose frame is split or rearranged, so that the grab object needs the region.
 bool is_rearranged_layout(uint32_t code) {
@@ -34,10 +26,6 @@ bool is_rearranged_layout(uint32_t code) {
   return layout == pixelcode::layout_split_second_reversed || layout == pixelcode::layout_split_first_reversed ||
          layout == pixelcode::layout_split_forward || layout == pixelcode::layout_split_reversed ||
          layout == pixelcode::layout_extracted;
-}
-
-bool is_12bit_packed_family(uint32_t code) {
-  return family_of(code) == pixelcode::family_packed && imageformat_bits(code) == 12;
 }
 
 // The two-tap codes 0x20 to 0x2C: plain, selected, halves, and halves selected.
@@ -69,11 +57,20 @@ int32_t choose_frame_count(const frame_count_inputs& in) {
   } else if (count >= small_ring) {
     count = small_ring;
   }
-  return clamp_count(count * std::max(in.bundle_number, 1));
+  return saturated_count(count * std::max(in.bundle_number, 1));
 }
 
 bool is_bundle_layout(uint32_t code) {
-  return top_bits(code) == layout_bundle_rows || top_bits(code) == layout_bundle_stacked;
+  const uint32_t layout = code & pixelcode::layout_mask;
+  return layout == pixelcode::layout_bundle_rows || layout == pixelcode::layout_bundle_stacked;
+}
+
+bool is_12bit_packed_family(uint32_t code) {
+  return family_of(code) == pixelcode::family_packed && imageformat_bits(code) == 12;
+}
+
+int32_t saturated_count(int64_t count) {
+  return static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max()));
 }
 
 bool needs_region_allocation(const imageformat& format, const imageformat& output) {

@@ -26,6 +26,12 @@ int32_t choose_frame_count(const frame_count_inputs& inputs);
 // Formats whose frame bundle lies in one buffer frame, one frame a row or frame below frame.
 bool is_bundle_layout(uint32_t code);
 
+// 12-bit samples of the packed family.
+bool is_12bit_packed_family(uint32_t code);
+
+// A count or byte size for a 32-bit field: negatives become 0, and values beyond the field its largest.
+int32_t saturated_count(int64_t count);
+
 // True when the grab object must be told the acquisition region besides the full frame.
 bool needs_region_allocation(const imageformat& format, const imageformat& output);
 

@@ -10,14 +10,13 @@
 #include "frames/frame_layout.h"
 #include "frames/orientation.h"
 #include "frames/reduced_block.h"
+#include "viewcore/buffer_count.h"
 #include "viewcore/copy_jobs.h"
 #include "viewcore/device_values.h"
 #include "viewcore/grab_view.h"
 
 namespace zyra {
 namespace {
-
-constexpr uint32_t top_bits(uint32_t code) { return code >> 28; }
 
 // The split arrangements of two-half sensors, by the layout field of the grabber's output format.
 struct split_row {
@@ -48,10 +47,6 @@ constexpr uint32_t form_mono12p = static_cast<uint32_t>(unpack_mode::mono12p);
 
 // The grabber's orientation bits moved to where the form carries them.
 uint32_t form_orientation_of(uint32_t code) { return (code >> 8) & form_orientation_mask; }
-
-bool is_12bit_packed_family(uint32_t code) {
-  return (code & pixelcode::family_mask) == pixelcode::family_packed && imageformat_bits(code) == 12;
-}
 
 constexpr int32_t view_bits_first = 0x100000;
 constexpr int32_t view_bits_second = 0x200000;
@@ -129,8 +124,7 @@ uint32_t viewgrab::converted_form(uint32_t code, bool unpacked) {
 result viewgrab::get_imagetop_offset(int32_t& offset) {
   imageformat output{};
   if (m_grabber != nullptr) (void)m_grabber->get_output_pixel_format(&output);
-  if (top_bits(output.code) == (pixelcode::layout_bundle_rows >> 28) ||
-      top_bits(output.code) == (pixelcode::layout_bundle_stacked >> 28)) {
+  if (is_bundle_layout(output.code)) {
     offset = 0;
     return ZYRA_OK;
   }

@@ -16,19 +16,7 @@
 
 namespace zyra {
 
-// ---- The grabber view's side ----
-
-bool viewgrab::parse_embedded_framestamp(std::span<const uint8_t> frame, int32_t offset, embedded_stamp& stamp) {
-  const std::optional<decoded_stamp> block = parse_stamp_block(frame, offset, stamp_byte_order::big_endian);
-  if (!block) return false;
-  stamp = {.counter = block->counter, .value_a = block->value_a, .value_b = block->value_b};
-  return true;
-}
-
-int32_t viewgrab::decode_pixel_framecount(std::span<const uint8_t> frame, int32_t offset, int32_t bits,
-                                          bool half_width) {
-  return decode_pixel_counter(frame, offset, bits, half_width);
-}
+// ---- Stamps the camera writes into its frames ----
 
 std::span<const uint8_t> viewgrab::host_buffer_frame(int32_t buffer) const {
   if (m_bufferList.empty() || m_bufferCount < 1) return {};
@@ -41,7 +29,8 @@ int32_t viewgrab::decode_buffer_counter(int32_t buffer) const {
   const std::span<const uint8_t> frame = host_buffer_frame(buffer);
   if (frame.empty()) return -1;
   const uint32_t code = m_captureFormat.format_code;
-  return decode_pixel_counter(frame, m_counterOffset, imageformat_transfer_bits(code), imageformat_is_halfwidth(code));
+  return decode_pixel_framecount(frame, m_counterOffset, imageformat_transfer_bits(code),
+                                 imageformat_is_halfwidth(code));
 }
 
 void viewgrab::read_embedded_stamp(int32_t frame, int32_t buffer) {
@@ -51,7 +40,7 @@ void viewgrab::read_embedded_stamp(int32_t frame, int32_t buffer) {
   if (m_stampMode == static_cast<int32_t>(stamp_byte_order::big_endian) ||
       m_stampMode == static_cast<int32_t>(stamp_byte_order::little_words)) {
     const auto order = static_cast<stamp_byte_order>(m_stampMode);
-    const decoded_stamp block = parse_stamp_block(data, m_counterOffset, order).value_or(decoded_stamp{});
+    const decoded_stamp block = parse_embedded_framestamp(data, m_counterOffset, order).value_or(decoded_stamp{});
     entry = {.buffer = buffer,
              .first_value = block.value_a,
              .stamp = static_cast<int32_t>(block.counter),

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "bridge/grab_object.h"
@@ -20,22 +19,10 @@
 namespace zyra {
 namespace {
 
-constexpr uint32_t top_bits(uint32_t code) { return code >> 28; }
-constexpr uint32_t layout_bundle_rows = pixelcode::layout_bundle_rows >> 28;
-constexpr uint32_t layout_bundle_stacked = pixelcode::layout_bundle_stacked >> 28;
-
-int32_t clamp_count(int64_t count) {
-  return static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max()));
-}
-
 // A byte count from a property's value, bounded before it becomes an integer.
 int64_t byte_count(double value) {
   constexpr double most_bytes = 0x1p53;
   return value > 0 ? static_cast<int64_t>(std::min(value, most_bytes)) : 0;
-}
-
-bool is_12bit_packed_family(uint32_t code) {
-  return (code & pixelcode::family_mask) == pixelcode::family_packed && imageformat_bits(code) == 12;
 }
 
 constexpr int32_t max_12bit_sample = 4095;
@@ -94,6 +81,7 @@ result viewgrab::attach_buffers(uint8_t* const* frames, int32_t count, int32_t k
   (void)kind;  // the camera object's buffer kind; the grabber needs no more than the pointers
   if (is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   if (m_grabber == nullptr) return ZYRAERR_UNREACH;
+  if (count < 0) return ZYRAERR_INVALIDPARAM;  // it sizes the pointer arrays below
   attaching_scope attaching{m_attaching};
   buffer_plan plan;
   ZYRA_TRY(plan_buffers(plan));
@@ -239,13 +227,14 @@ void viewgrab::prepare_copier(const buffer_plan& plan, int32_t pixel_type) {
     (void)m_grabber->set_bits_range(&setting);
   }
   m_copier->set_row_table_alignment(is_datareduction_on() ? reduced_row_table_alignment : 0);
-  copy_geometry geometry{.size = copy_geometry_bytes,
-                         .frame_width = plan.full.width,
-                         .frame_height = plan.full.height,
-                         .transfer_row_bytes = clamp_count(imageformat_transfer_rowbytes(plan.format, plan.full.width)),
-                         .pixel_kind = pixel_type};
+  copy_geometry geometry{
+      .size = copy_geometry_bytes,
+      .frame_width = plan.full.width,
+      .frame_height = plan.full.height,
+      .transfer_row_bytes = saturated_count(imageformat_transfer_rowbytes(plan.format, plan.full.width)),
+      .pixel_kind = pixel_type};
   if (is_directcapture_restricted() && !is_record_alive()) {
-    geometry.transfer_row_bytes = clamp_count(imageformat_rowbytes(plan.format, plan.full.width));
+    geometry.transfer_row_bytes = saturated_count(imageformat_rowbytes(plan.format, plan.full.width));
     if (pixel_type == m_nativePixelType && (plan.format.flags & imageformat_packed12) == 0)
       geometry.pixel_kind = mono16_kind;
   }
@@ -265,22 +254,23 @@ void viewgrab::fix_capture_format(const buffer_plan& plan) {
        .format_short1 = format.short_value_a,
        .format_short2 = format.short_value_b,
        .format_word5 = format.kept_value};
-  f.source_row_bytes = clamp_count(imageformat_rowbytes(format, f.width));
+  f.source_row_bytes = saturated_count(imageformat_rowbytes(format, f.width));
   const bool packed = needs_unpack12bit();
   if ((format.code & pixelcode::transposed) != 0) {
     f.output_width = f.height;
     f.output_height = f.width;
-    f.output_row_bytes = clamp_count(imageformat_rowbytes(format.code, packed, f.output_width));
+    f.output_row_bytes = saturated_count(imageformat_rowbytes(format.code, packed, f.output_width));
   } else {
     f.output_width = f.width;
     f.output_height = f.height;
-    f.output_row_bytes = clamp_count(imageformat_rowbytes(format.code, packed, f.width));
+    f.output_row_bytes = saturated_count(imageformat_rowbytes(format.code, packed, f.width));
   }
-  if (top_bits(format.code) == layout_bundle_rows) {
+  const uint32_t layout = format.code & pixelcode::layout_mask;
+  if (layout == pixelcode::layout_bundle_rows) {
     f.width *= f.height;
     f.source_row_bytes *= f.height;
     f.height = plan.bundle;
-  } else if (top_bits(format.code) == layout_bundle_stacked) {
+  } else if (layout == pixelcode::layout_bundle_stacked) {
     f.height *= plan.bundle;
   }
   if (is_bundle_layout(format.code)) {
@@ -370,7 +360,7 @@ void viewgrab::prepare_frame_stamps(const buffer_plan& plan, int32_t given) {
   if (is_bundle_layout(plan.format.code)) entries *= plan.bundle;
   if (is_devicebuffer_snapshot(0))
     entries = std::max<int64_t>(entries, static_cast<int64_t>(m_bufferLayoutB) * m_bufferLayoutA);
-  (void)hand_frameinfo_buffers(clamp_count(entries));
+  (void)hand_frameinfo_buffers(saturated_count(entries));
 }
 
 // ---- Releasing buffers ----

@@ -114,7 +114,8 @@ int32_t viewgrab::track_frame_counter(int32_t argument) {
     const uint8_t* data = get_device_frame(buffer);
     const std::span<const uint8_t> block =
         data != nullptr ? std::span<const uint8_t>(data, stamp_block_bytes) : std::span<const uint8_t>{};
-    const decoded_stamp stamp = parse_stamp_block(block, 0, stamp_byte_order::big_endian).value_or(decoded_stamp{});
+    const decoded_stamp stamp =
+        parse_embedded_framestamp(block, 0, stamp_byte_order::big_endian).value_or(decoded_stamp{});
     if (entry != nullptr)
       *entry = {.buffer = buffer,
                 .first_value = stamp.value_a,
@@ -329,7 +330,7 @@ bool viewgrab::delay_frameevent(uint32_t event_word, double value, int32_t argum
   (void)event_word;
   (void)value;
   if (m_frameEventDelay == 0) return false;
-  post_delayedevent(static_cast<uint32_t>(view_event::stop_internal), m_frameEventDelay, argument);
+  post_delayedevent(delayed_frame_event, m_frameEventDelay, argument);
   return true;
 }
 

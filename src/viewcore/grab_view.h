@@ -85,13 +85,6 @@ struct frame_entry {
 };
 static_assert(sizeof(frame_entry) == 16);
 
-// A marked stamp block written by the camera into a frame.
-struct embedded_stamp {
-  uint32_t counter = 0;
-  uint16_t value_a = 0;
-  uint16_t value_b = 0;
-};
-
 enum class grab_view_flag : uint32_t {
   check_serial_blocked = 0x10,    // serial private requests first ask the grabber whether serial is blocked
   callback_at_open = 0x20,        // the grabber event callback is registered at open, not at capture start
@@ -363,8 +356,6 @@ class viewgrab : public viewbase, public capture_work {
   result free_grabber_frameinfo();
   void take_grabber_frameinfo(int32_t frame);
   void read_embedded_stamp(int32_t frame, int32_t buffer);
-  static bool parse_embedded_framestamp(std::span<const uint8_t> frame, int32_t offset, embedded_stamp& stamp);
-  static int32_t decode_pixel_framecount(std::span<const uint8_t> frame, int32_t offset, int32_t bits, bool half_width);
   // Hand-offs to the attached record file: a blank frame in place of record frame `frame`; the
   // camera object's frame `index` as it lies in its buffers; the stamps of captured frame `frame`
   // for record frame `record_frame`.

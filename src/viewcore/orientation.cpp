@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frames/image_format.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -251,9 +252,8 @@ bool viewbase::is_subarray_full() {
          hsize->get_elementvalue(0) == hsize->get_default() && vsize->get_elementvalue(0) == vsize->get_default();
 }
 
-// A quarter turn exchanges the horizontal and vertical limits: the record holds {min, max, step}
-// of horizontal position, vertical position, horizontal size and vertical size.
-bool viewbase::rotate_limits_record(std::span<int32_t, 12> limits, int32_t& width, int32_t& height) {
+// A quarter turn exchanges the horizontal and vertical limits, and the sizes they are for.
+bool viewbase::rotate_limits_record(subarraylimits& limits, int32_t& width, int32_t& height) {
   constexpr std::array<uint32_t, 4> subarray{prop_index::subarray_hpos, prop_index::subarray_hsize,
                                              prop_index::subarray_vpos, prop_index::subarray_vsize};
   if (!m_state.has(view_state::table_split)) return true;
@@ -262,8 +262,8 @@ bool viewbase::rotate_limits_record(std::span<int32_t, 12> limits, int32_t& widt
   const int32_t rotation = whole(value_of(m_properties.device(prop_index::output_data_rotation)));
   if (!separate || (rotation != 90 && rotation != 270)) return true;
   std::swap(width, height);
-  std::swap_ranges(limits.begin(), limits.begin() + 3, limits.begin() + 3);
-  std::swap_ranges(limits.begin() + 6, limits.begin() + 9, limits.begin() + 9);
+  std::swap(limits.h_position, limits.v_position);
+  std::swap(limits.h_size, limits.v_size);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/wire_block.h"
 #include "frames/reduced_block.h"
 #include "viewcore/view_base.h"
 
@@ -53,17 +54,6 @@ constexpr size_t text = 8;
 constexpr size_t text_size = 16;
 constexpr size_t least_size = 20;
 }  // namespace name_block
-
-template <typename T>
-T read_at(std::span<const uint8_t> block, size_t offset) {
-  T value{};
-  if (offset + sizeof(T) <= block.size()) std::memcpy(&value, block.data() + offset, sizeof(T));
-  return value;
-}
-template <typename T>
-void write_at(std::span<uint8_t> block, size_t offset, T value) {
-  if (offset + sizeof(T) <= block.size()) std::memcpy(block.data() + offset, &value, sizeof(T));
-}
 
 uint32_t catalogue_part(uint32_t id) { return id & prop_id_bits::catalogue; }
 int32_t element_of(uint32_t id) { return static_cast<int32_t>(id & prop_id_bits::element); }
@@ -334,14 +324,14 @@ result viewbase::write_checked_value(zyra_property& property, uint32_t id, doubl
 }
 
 result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
+  const uint32_t rounding = static_cast<uint32_t>(option) & lookup_option::direction_mask;
+  if (rounding != 0 && rounding != value_rounding::nearest && rounding != value_rounding::nearest_single)
+    return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
-  if (direction_of(option) != 0) {
-    const uint32_t rounding = static_cast<uint32_t>(option) & lookup_option::direction_mask;
-    if (rounding != value_rounding::nearest && rounding != value_rounding::nearest_single) return ZYRAERR_INVALIDPARAM;
-    ZYRA_TRY(prop_queryvalue(id, value, static_cast<int32_t>(rounding), all));
-  }
-  // A change group that a capture worker marked (the end of a calibration) is applied first.
+  // A change group that a capture worker marked (the end of a calibration) is applied first, so
+  // that the value is rounded and checked against the ranges that hold now.
   ZYRA_TRY(update_properties());
+  if (rounding != 0) ZYRA_TRY(prop_queryvalue(id, value, static_cast<int32_t>(rounding), all));
   result found;
   zyra_property* property = find_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
@@ -474,10 +464,11 @@ result viewbase::refresh_linerategroup(uint32_t id) {
 // ---- Attributes, texts and names ----
 
 result viewbase::prop_getattr(std::span<uint8_t> block, bool all) {
-  const int32_t option = read_at<int32_t>(block, attr_block::option);
+  const wire_block request(block);
+  const int32_t option = request.get<int32_t>(attr_block::option);
   if (direction_of(option) != 0) return ZYRAERR_INVALIDPARAM;
-  const uint32_t id = read_at<uint32_t>(block, offsetof(zyra_propattr, id));
-  const uint32_t size = read_at<uint32_t>(block, offsetof(zyra_propattr, size));
+  const uint32_t id = request.get<uint32_t>(offsetof(zyra_propattr, id));
+  const uint32_t size = request.get<uint32_t>(offsetof(zyra_propattr, size));
   sync_lock lock(m_viewMutex);
   ZYRA_TRY(update_properties());
   result found;
@@ -502,10 +493,11 @@ result viewbase::prop_getattr(std::span<uint8_t> block, bool all) {
 
 result viewbase::prop_getvaluetext(std::span<uint8_t> block, bool all) {
   if (block.size() < valuetext_block::least_size) return ZYRAERR_INVALIDPARAM;
-  const uint32_t id = read_at<uint32_t>(block, valuetext_block::id);
-  const auto* value = read_at<const double*>(block, valuetext_block::value_pointer);
-  auto* text = read_at<char*>(block, valuetext_block::text);
-  const int32_t text_size = read_at<int32_t>(block, valuetext_block::text_size);
+  const wire_block request(block);
+  const uint32_t id = request.get<uint32_t>(valuetext_block::id);
+  const auto* value = request.get<const double*>(valuetext_block::value_pointer);
+  auto* text = request.get<char*>(valuetext_block::text);
+  const int32_t text_size = request.get<int32_t>(valuetext_block::text_size);
   if (value == nullptr || text == nullptr || text_size <= 0) return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
   result found;
@@ -518,10 +510,11 @@ result viewbase::prop_getvaluetext(std::span<uint8_t> block, bool all) {
 
 result viewbase::prop_getname(std::span<uint8_t> block, bool all) {
   if (block.size() < name_block::least_size) return ZYRAERR_INVALIDPARAM;
-  if (read_at<int32_t>(block, name_block::must_be_zero) != 0) return ZYRAERR_INVALIDPARAM;
-  const uint32_t id = read_at<uint32_t>(block, name_block::id);
-  auto* text = read_at<char*>(block, name_block::text);
-  const int32_t text_size = read_at<int32_t>(block, name_block::text_size);
+  const wire_block request(block);
+  if (request.get<int32_t>(name_block::must_be_zero) != 0) return ZYRAERR_INVALIDPARAM;
+  const uint32_t id = request.get<uint32_t>(name_block::id);
+  auto* text = request.get<char*>(name_block::text);
+  const int32_t text_size = request.get<int32_t>(name_block::text_size);
   sync_lock lock(m_viewMutex);
   result found;
   const zyra_property* property = find_property(found, id, 0, all, 0);

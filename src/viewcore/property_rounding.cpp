@@ -115,11 +115,10 @@ result viewbase::round_nearest_single(const zyra_property& property, double& val
   const double hi = std::ldexp(mantissa + ulp, exponent);
   const std::optional<double> s = normalised(property, v);
   if (!s) {
-    // A neighbour is answered as it is, once it is known to be valid.
-    if (normalised(property, hi))
-      value = hi;
-    else if (normalised(property, lo))
-      value = lo;
+    if (const std::optional<double> up = normalised(property, hi))
+      value = *up;
+    else if (const std::optional<double> down = normalised(property, lo))
+      value = *down;
     return ZYRA_OK;  // without a valid neighbour the value stays as asked
   }
   if (*s == v) return ZYRA_OK;

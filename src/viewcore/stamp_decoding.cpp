@@ -60,7 +60,8 @@ int64_t counter_bytes(int32_t bits, bool half_width) {
 
 }  // namespace
 
-std::optional<decoded_stamp> parse_stamp_block(std::span<const uint8_t> frame, int64_t offset, stamp_byte_order order) {
+std::optional<decoded_stamp> parse_embedded_framestamp(std::span<const uint8_t> frame, int64_t offset,
+                                                       stamp_byte_order order) {
   if (!fits(frame, offset, stamp_block_bytes)) return std::nullopt;
   const uint8_t* p = frame.data() + offset;
   const auto word = [&](int32_t i) {
@@ -72,7 +73,7 @@ std::optional<decoded_stamp> parse_stamp_block(std::span<const uint8_t> frame, i
       .counter = (static_cast<uint32_t>(word(4)) << 16) | word(5), .value_a = word(6), .value_b = word(7)};
 }
 
-int32_t decode_pixel_counter(std::span<const uint8_t> frame, int64_t offset, int32_t bits, bool half_width) {
+int32_t decode_pixel_framecount(std::span<const uint8_t> frame, int64_t offset, int32_t bits, bool half_width) {
   if (!fits(frame, offset, counter_bytes(bits, half_width))) return -1;
   const uint8_t* b = frame.data() + offset;
   if (bits == 8) return decode_8bit(b, half_width);

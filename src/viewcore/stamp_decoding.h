@@ -25,10 +25,11 @@ struct decoded_stamp {
 };
 
 // The block at `offset` of `frame`; none without the marker or where the block would leave the frame.
-std::optional<decoded_stamp> parse_stamp_block(std::span<const uint8_t> frame, int64_t offset, stamp_byte_order order);
+std::optional<decoded_stamp> parse_embedded_framestamp(std::span<const uint8_t> frame, int64_t offset,
+                                                       stamp_byte_order order);
 
 // The counter that the camera codes into the first samples at `offset`: 8-bit or 15-bit, checked by
 // its redundancy; -1 when the check fails or the samples leave the frame.
-int32_t decode_pixel_counter(std::span<const uint8_t> frame, int64_t offset, int32_t bits, bool half_width);
+int32_t decode_pixel_framecount(std::span<const uint8_t> frame, int64_t offset, int32_t bits, bool half_width);
 
 }  // namespace zyra

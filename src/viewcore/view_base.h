@@ -669,7 +669,7 @@ class viewbase : public change_applier {
   bool subarray_to_host(int32_t code, int32_t& hpos, int32_t& vpos, int32_t& hsize, int32_t& vsize);
   void oriented_size(int32_t code, int32_t& width, int32_t& height, int32_t& row_bytes);
   bool is_subarray_full();
-  bool rotate_limits_record(std::span<int32_t, 12> limits, int32_t& width, int32_t& height);
+  bool rotate_limits_record(subarraylimits& limits, int32_t& width, int32_t& height);
 
   // Display bitmaps.
   const std::array<uint8_t, 65536>& build_display_table();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "frames/frame_copier.h"
 #include "frames/frame_layout.h"
 #include "scripted_imageop.h"
 #include "test_grab.h"
@@ -118,6 +119,7 @@ TEST_F(grab_capture_fixture, the_view_chooses_a_buffer_count_for_its_budget) {
   }
   view.frame.height = 0;  // a frame of no bytes would divide the budget by zero
   EXPECT_EQ(view.attach_buffers(nullptr, 0, 0).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(view.attach_buffers(nullptr, -1, 0).code(), ZYRAERR_INVALIDPARAM);
 }
 
 TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words) {
@@ -466,6 +468,35 @@ TEST_F(grab_capture_fixture, a_stamp_block_is_read_only_within_the_frame_the_mod
   view.m_counterOffset = 32;
   view.read_embedded_stamp(8, 3);
   EXPECT_EQ(entry.stamp, 0);
+}
+
+TEST_F(grab_capture_fixture, a_captured_frame_is_cut_to_the_acquisition_region_in_the_host_frame) {
+  std::vector<uint16_t> frame(8 * 4);  // 16-bit samples, 8 x 4, each its own position
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(i);
+  const auto* source = reinterpret_cast<const uint8_t*>(frame.data());
+  view.m_bufferFrameBytes = static_cast<int32_t>(frame.size() * 2);
+  view.m_imageFormatCache.transfer_row_bytes = 16;
+  view.m_imageFormatCache.image_row_bytes = 8;
+  view.m_captureFormat.x = 2;
+  view.m_captureFormat.y = 1;
+  view.m_captureFormat.width = 4;
+  view.m_captureFormat.height = 2;
+  ASSERT_TRUE(view.m_copier
+                  ->set_geometry({.size = sizeof(copy_geometry),
+                                  .frame_width = 8,
+                                  .frame_height = 4,
+                                  .transfer_row_bytes = 16,
+                                  .pixel_kind = static_cast<int32_t>(pixel_kind::mono16)})
+                  .succeeded());
+
+  std::vector<uint16_t> host(4 * 2);
+  ASSERT_TRUE(view.copyout_frame(reinterpret_cast<uint8_t*>(host.data()), source, 0).succeeded());
+  EXPECT_EQ(host, (std::vector<uint16_t>{10, 11, 12, 13, 18, 19, 20, 21}));
+
+  // The display copy writes nothing beyond the destination it is given.
+  std::vector<uint8_t> display(4 * 2);
+  EXPECT_EQ(view.copy_directframe(display.data(), 4, 7, source, {}).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_TRUE(view.copy_directframe(display.data(), 4, 8, source, {}).succeeded());
 }
 
 // An image-processing object that counts how often it lets go of its frames.

@@ -113,6 +113,72 @@ TEST_F(property_access_test, next_id_walks_the_list_by_level_and_diagnostics_gro
   EXPECT_EQ(m_view.prop_getvalue(prop_id::trigger_source, value, 0, true).code(), ZYRA_OK);
 }
 
+TEST_F(property_access_test, lookups_walk_by_option) {
+  // Table order: READOUT SPEED, TRIGGER SOURCE, TRIGGER MODE, TRIGGER ACTIVE, EXPOSURE TIME.
+  const flags<prop_attr2> further = prop_attr2::array_further;
+  m_view.offer(prop_index::trigger_source, {.min = 1, .max = 4, .step = 1, .value = 1}).change_attribute2(further, {});
+  m_view.offer(prop_index::trigger_mode, {.min = 1, .max = 9, .step = 1, .value = 1}, prop_attr::is_volatile);
+  m_view.offer(prop_index::trigger_active, {.min = 1, .max = 4, .step = 1, .value = 1}).change_attribute2(further, {});
+  m_view.property(prop_index::readout_speed).set_relatedids({static_cast<int32_t>(prop_id::exposure_time), 0});
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  m_view.property(prop_index::exposure_time).set_value(2);  // changed since open
+
+  const struct {
+    uint32_t id;
+    uint32_t option;
+    int32_t answer;
+    uint32_t found;
+  } cases[] = {
+      {prop_id::readout_speed, 0x01000000, ZYRA_OK, prop_id::trigger_mode},    // further elements passed over
+      {prop_id::readout_speed, 0x01000004, ZYRA_OK, prop_id::trigger_source},  // only further elements
+      {prop_id::trigger_source, 0x01000004, ZYRAERR_NOPROPERTYID, 0},          // ends at a plain one
+      {prop_id::exposure_time, 0xFF000000, ZYRA_OK, prop_id::trigger_mode},
+      {prop_id::readout_speed, 0xFF000000, ZYRAERR_NOPROPERTYID, 0},
+      {0, 0x2, ZYRA_OK, prop_id::trigger_mode},                               // the next volatile one
+      {0, 0x1, ZYRA_OK, prop_id::exposure_time},                              // the next changed one
+      {prop_id::readout_speed, 0x00800000, ZYRA_OK, prop_id::exposure_time},  // linked id 0
+      {prop_id::readout_speed, 0x01800000, ZYRAERR_NOPROPERTYID, 0},          // linked id 1 is none
+      {0, 0x00800000, ZYRAERR_NOPROPERTYID, 0},
+      {prop_id::readout_speed, 0x02000000, ZYRAERR_NOPROPERTYID, 0},
+      {prop_id::readout_speed, 0x02000008, ZYRAERR_INVALIDPARAM, 0},
+      {prop_id::readout_speed, 0x8, ZYRAERR_INVALIDPROPERTY, 0},
+      {prop_id::sensor_mode, 0, ZYRAERR_INVALIDPROPERTY, 0},  // not listed
+  };
+  for (const auto& c : cases) {
+    result answer;
+    const zyra_property* found = m_view.find_property(answer, c.id, static_cast<int32_t>(c.option), false, 0);
+    EXPECT_EQ(answer.code(), c.answer) << std::hex << c.id << " " << c.option;
+    EXPECT_EQ(found != nullptr ? found->get_id() : 0, c.found) << std::hex << c.id << " " << c.option;
+  }
+}
+
+TEST_F(property_access_test, per_view_values_are_read_and_set_by_the_addressed_view) {
+  zyra_property& gain = m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 100, .step = 1, .value = 5});
+  gain.enable_twoviews(true);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  for (int32_t slot = 0; slot <= 2; ++slot) ASSERT_NE(m_view.new_viewproperty(slot, gain), nullptr);
+  const uint32_t second_view = prop_id::contrast_gain | (2u << prop_id_bits::view_shift);
+  m_view.m_properties.view_copy(2)->set_value(7);
+
+  double value = 0;
+  EXPECT_EQ(m_view.prop_getvalue(second_view, value, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain | (3u << prop_id_bits::view_shift), value, 0, false).code(),
+            ZYRAERR_INVALIDVIEW);
+
+  EXPECT_EQ(m_view.prop_setvalue(second_view, 7, 0, false).code(), ZYRA_OK);  // that view's value already
+  EXPECT_TRUE(m_view.m_setterCalls.empty());
+  EXPECT_EQ(m_view.prop_setvalue(second_view, 9, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(m_view.m_properties.view_copy(2)->get_aux_value(), 9);
+  EXPECT_EQ(m_view.m_properties.view_copy(1)->get_aux_value(), 0);
+
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::contrast_gain, 4, 0, false).code(), ZYRA_OK);  // view 0: every view
+  for (size_t slot = 0; slot <= 2; ++slot) EXPECT_EQ(m_view.m_properties.view_copy(slot)->get_aux_value(), 4) << slot;
+
+  gain.set_extra_flag(true);  // the views differ
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain, value, 0, false).code(), ZYRAERR_VALUEBYVIEW);
+}
+
 TEST_F(property_access_test, element_zero_of_differing_elements_is_independent_by_channel) {
   zyra_property& gain = m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 100, .step = 1, .value = 5});
   gain.set_elementcount(2);

@@ -27,7 +27,7 @@ TEST(stamp_block, both_word_orders_give_counter_and_values) {
        stamp_byte_order::little_words},
   };
   for (const block_case& c : cases) {
-    const auto stamp = parse_stamp_block(c.frame, c.offset, c.order);
+    const auto stamp = parse_embedded_framestamp(c.frame, c.offset, c.order);
     ASSERT_TRUE(stamp.has_value()) << c.name;
     EXPECT_EQ(stamp->counter, 0x01020304u) << c.name;
     EXPECT_EQ(stamp->value_a, 0x0506) << c.name;
@@ -38,10 +38,10 @@ TEST(stamp_block, both_word_orders_give_counter_and_values) {
 TEST(stamp_block, no_marker_or_a_block_beyond_the_frame_gives_none) {
   std::vector<uint8_t> unmarked = big_endian_block;
   unmarked[3] = 0xFE;
-  EXPECT_FALSE(parse_stamp_block(unmarked, 0, stamp_byte_order::big_endian));
-  EXPECT_FALSE(parse_stamp_block(big_endian_block, 1, stamp_byte_order::big_endian));
-  EXPECT_FALSE(parse_stamp_block(big_endian_block, -1, stamp_byte_order::big_endian));
-  EXPECT_FALSE(parse_stamp_block({}, 0, stamp_byte_order::big_endian));
+  EXPECT_FALSE(parse_embedded_framestamp(unmarked, 0, stamp_byte_order::big_endian));
+  EXPECT_FALSE(parse_embedded_framestamp(big_endian_block, 1, stamp_byte_order::big_endian));
+  EXPECT_FALSE(parse_embedded_framestamp(big_endian_block, -1, stamp_byte_order::big_endian));
+  EXPECT_FALSE(parse_embedded_framestamp({}, 0, stamp_byte_order::big_endian));
 }
 
 struct counter_case {
@@ -68,14 +68,14 @@ TEST(pixel_counter, decodes_each_sample_width_and_refuses_a_broken_pattern) {
       {"frame too short", {0x00, 0x00, 0x05}, 16, false, -1},
   };
   for (const counter_case& c : cases)
-    EXPECT_EQ(decode_pixel_counter(c.frame, 0, c.bits, c.half_width), c.counter) << c.name;
+    EXPECT_EQ(decode_pixel_framecount(c.frame, 0, c.bits, c.half_width), c.counter) << c.name;
 }
 
 TEST(pixel_counter, reads_at_the_offset_and_never_beyond_the_frame) {
   const std::vector<uint8_t> frame = {0xEE, 0xEE, 0x00, 0x00, 0x05, 0x80};
-  EXPECT_EQ(decode_pixel_counter(frame, 2, 16, false), 5);
-  EXPECT_EQ(decode_pixel_counter(frame, 3, 16, false), -1);
-  EXPECT_EQ(decode_pixel_counter(frame, -2, 16, false), -1);
+  EXPECT_EQ(decode_pixel_framecount(frame, 2, 16, false), 5);
+  EXPECT_EQ(decode_pixel_framecount(frame, 3, 16, false), -1);
+  EXPECT_EQ(decode_pixel_framecount(frame, -2, 16, false), -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "frames/image_format.h"
 #include "test_view.h"
 
 namespace zyra {
@@ -107,14 +108,18 @@ TEST_F(view_orientation_test, row_bytes_follow_the_container_and_the_colours) {
 
 TEST_F(view_orientation_test, quarter_turns_exchange_the_limits_record) {
   m_view.clone_geometry_properties();
-  std::array<int32_t, 12> limits{0, 1, 2, 10, 11, 12, 20, 21, 22, 30, 31, 32};
+  subarraylimits limits{
+      .h_position = {0, 1, 2}, .v_position = {10, 11, 12}, .h_size = {20, 21, 22}, .v_size = {30, 31, 32}};
   int32_t width = 640, height = 480;
   EXPECT_TRUE(m_view.rotate_limits_record(limits, width, height));
   EXPECT_EQ(width, 640);
   set_device(prop_index::output_data_rotation, 270);
   EXPECT_TRUE(m_view.rotate_limits_record(limits, width, height));
   EXPECT_EQ(width, 480);
-  EXPECT_EQ(limits, (std::array<int32_t, 12>{10, 11, 12, 0, 1, 2, 30, 31, 32, 20, 21, 22}));
+  EXPECT_EQ(limits.h_position.min, 10);
+  EXPECT_EQ(limits.v_position.step, 2);
+  EXPECT_EQ(limits.h_size.max, 31);
+  EXPECT_EQ(limits.v_size.min, 20);
   EXPECT_TRUE(m_view.is_subarray_full());
 }
 

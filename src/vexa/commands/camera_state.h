@@ -202,6 +202,20 @@ class vexa_camstate {
   bool uses_lineinterval() const;
 
   // --- frame timer, command pacing and work buffers ---
+  // Frame timing from the present exposure, overhead and line time; a camera without a timing
+  // model counts them as 0.
+  void start_frame_timer();
+  void restart_frame_timer(int64_t start_ms);
+  void set_fixed_frameinterval(double seconds);
+  // A timed operation of a kind (1, 2 dark or 4 shading) is pending.
+  void begin_timed_frame(int32_t kind);
+  // Ms of one frame cycle, also kept as the expected frame time.
+  int32_t compute_frame_cycle();
+  // A command went out: the frames are measured afresh, or the command delay starts.
+  void note_command_sent();
+  int32_t set_command_delay(int64_t start_ms);
+  // S from the end of the exposure to the frame, or the fixed pace outside internal modes.
+  double get_command_overhead() const;
   void rearm_frame_timer() { m_frameTimer.rearm(); }
   // Ms until the next expected frame; 0 when it is due.
   int32_t get_ms_to_next_frame();
@@ -231,7 +245,11 @@ class vexa_camstate {
   void clear_work_buffers();
 
   // --- small answers of the timing block ---
-  binning_factors get_tapcount() const;
+  struct tap_counts {
+    int32_t horizontal = 1;
+    int32_t vertical = 1;
+  };
+  tap_counts get_tapcount() const;
   std::optional<int32_t> get_vsize_step() const;
   struct fullframe_geometry {
     int32_t width = 0;

@@ -1,6 +1,8 @@
 // The camera state's side of the frame timer and of command pacing.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "vexa/commands/camera_state.h"
@@ -26,7 +28,71 @@ bool begins_with_name(std::string_view text, std::string_view name) {
   return true;
 }
 
+// A time the camera state does not give counts as 0.
+template <typename Query>
+double or_zero(Query query) {
+  double value = 0;
+  return query(value) ? value : 0;
+}
+
 }  // namespace
+
+void vexa_camstate::start_frame_timer() {
+  double exposure = or_zero([this](double& v) { return get_exposuretime(v); });
+  m_frameTimer.start({.sequence3 = or_zero([this](double& v) { return get_sequence3time(v); }),
+                      .exposure = exposure,
+                      .overhead = or_zero([this](double& v) { return calc_frame_overhead(v); }),
+                      .pending = or_zero([this](double& v) { return get_pending_time(v); }),
+                      .line = m_lineTime > 0 ? m_lineTime : exposure,
+                      .extraFrame = or_zero([this](double& v) { return get_extraframetime(v); })});
+}
+
+void vexa_camstate::restart_frame_timer(int64_t start_ms) {
+  double overhead = or_zero([this](double& v) { return calc_frame_overhead(v); });
+  m_frameTimer.restart(start_ms, overhead, std::max(m_lineTime, 0.0));
+}
+
+void vexa_camstate::set_fixed_frameinterval(double seconds) {
+  m_fixedFrameInterval = seconds;
+  double overhead = or_zero([this](double& v) { return calc_frame_overhead(v); });
+  m_frameTimer.restart_if_running(overhead, std::max(m_lineTime, 0.0));
+}
+
+void vexa_camstate::begin_timed_frame(int32_t kind) {
+  m_frameTimer.set_capturing(false);
+  m_captureArmed = 1;
+  m_captureCalibKind = kind;
+  if (m_triggerOptionBits.has(trigger_option::timer_armed_at_setup) && !is_internal_mode()) start_frame_timer();
+}
+
+int32_t vexa_camstate::compute_frame_cycle() {
+  double exposure = or_zero([this](double& v) { return get_exposuretime(v); });
+  double line = m_lineTime > 0 ? m_lineTime : exposure;
+  double extra = or_zero([this](double& v) { return get_extraframetime(v); });
+  double pending = or_zero([this](double& v) { return get_pending_time(v); });
+  double cycle = std::ceil((extra + exposure + line + pending) * frame_timer::k_ms_per_second);
+  m_expectedFrameMs = std::isfinite(cycle) ? static_cast<int64_t>(std::clamp(cycle, 0.0, double{INT32_MAX})) : 0;
+  return static_cast<int32_t>(m_expectedFrameMs);
+}
+
+double vexa_camstate::get_command_overhead() const {
+  if (m_externalPaceTime > 0 && !is_internal_mode()) return m_externalPaceTime;
+  return or_zero([this](double& v) { return calc_frame_overhead(v); });
+}
+
+int32_t vexa_camstate::set_command_delay(int64_t start_ms) {
+  int64_t delay = m_frameTimer.set_command_delay(start_ms, get_command_overhead());
+  return static_cast<int32_t>(std::min<int64_t>(delay, INT32_MAX));
+}
+
+void vexa_camstate::note_command_sent() {
+  bool timed_mode = is_internal_mode() || is_external_mode();
+  bool delays_commands = m_capFlags.has(capability::command_delay_in_e) && letter_is(m_cmdAMD, 'E');
+  if (!timed_mode && !delays_commands) return;
+  int64_t now = m_frameTimer.now_ms(true);
+  if (delays_commands) set_command_delay(now);
+  if (timed_mode) restart_frame_timer(now);
+}
 
 int32_t vexa_camstate::get_ms_to_next_frame() {
   return static_cast<int32_t>(std::min<int64_t>(m_frameTimer.ms_to_next_frame(), std::numeric_limits<int32_t>::max()));

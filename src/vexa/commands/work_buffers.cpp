@@ -1,9 +1,9 @@
 // The camera state's work buffers, and the small answers of its timing block.
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <new>
 
+#include "base/model_match.h"
 #include "vexa/commands/camera_state.h"
 #include "vexa/commands/letter_tests.h"
 
@@ -31,13 +31,6 @@ constexpr int32_t k_type_102 = 102;
 
 // Mode codes whose lines are not binned.
 bool unbinned_lines(int32_t mode_code) { return mode_code >= 36 && mode_code <= 41; }
-
-// Firmware texts compare as text, without regard to case.
-bool firmware_at_least(std::string_view version, std::string_view least) {
-  return !std::lexicographical_compare(version.begin(), version.end(), least.begin(), least.end(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) < std::toupper(static_cast<unsigned char>(b));
-  });
-}
 
 }  // namespace
 
@@ -76,7 +69,7 @@ void vexa_camstate::clear_work_buffers() {
   std::fill(m_workFrame.begin(), m_workFrame.end(), 0);
 }
 
-binning_factors vexa_camstate::get_tapcount() const {
+vexa_camstate::tap_counts vexa_camstate::get_tapcount() const {
   for (const fixed_taps& row : k_fixed_taps) {
     if (row.typeCode == m_typeCode) return {.horizontal = row.taps, .vertical = 1};
   }
@@ -119,7 +112,7 @@ bool vexa_camstate::has_emp_active() const {
 }
 
 void vexa_camstate::disable_esp_by_esn() {
-  if (m_typeCode != k_type_esp_by_esn || !firmware_at_least(m_cmdVER.get_value(), k_esp_by_esn_firmware)) return;
+  if (m_typeCode != k_type_esp_by_esn || compare_version_text(m_cmdVER.get_value(), k_esp_by_esn_firmware) < 0) return;
   if (m_cmdESN.get_value() != k_esn_without_esp) return;
   m_cmdESP.m_state.clear(cmd_state::readable);
   m_cmdESP.m_state.clear(cmd_state::writable);

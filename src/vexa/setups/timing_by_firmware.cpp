@@ -6,6 +6,7 @@
 
 #include "base/model_match.h"
 #include "vexa/timing/line_grid_model.h"
+#include "vexa/timing/two_tap_model.h"
 
 namespace zyra {
 
@@ -15,6 +16,8 @@ constexpr int32_t k_type_z50117_22 = 102;
 constexpr int32_t k_type_z50117_22_104 = 104;
 constexpr int32_t k_type_z50117_22_105 = 105;
 constexpr int32_t k_type_z50145 = 118;
+constexpr int32_t k_type_bounded_model = 6;  // keeps its model and takes the new maximum
+constexpr int32_t k_type_two_tap = 72;       // a two-tap model made for the new maximum
 
 // The factories get no normal-mode floor here; the setups give them one.
 constexpr int32_t k_no_floor = 0;
@@ -78,6 +81,14 @@ void select_timing_by_firmware(vexa_camstate& camera) {
   if (!model) return;
   camera.m_timing = std::move(model);
   offer_firmware_exposure(camera.m_cmdAETTime);
+}
+
+void update_timing_maxexposure(vexa_camstate& camera, double max_exposure) {
+  if (camera.m_typeCode == k_type_two_tap) {
+    camera.m_timing = new_timinginfo_aetsht_2tap(max_exposure);
+  } else if (camera.m_typeCode == k_type_bounded_model && camera.m_timing) {
+    camera.m_timing->set_maxexposure(max_exposure);
+  }
 }
 
 }  // namespace zyra

@@ -267,8 +267,7 @@ std::optional<timing_range> timinginfo_Z50113_PROTO::get_extratimerange(const ve
 }
 
 int32_t timinginfo_Z50113_PROTO::get_shtcountlimit(const vexa_camstate& camera) const {
-  std::optional<cmd_long::range> sht = camera.m_cmdSHT.get_range();
-  return sht ? sht->max : camera.m_cmdSHT.get_value();
+  return sht_max_or_value(camera.m_cmdSHT);
 }
 
 int32_t timinginfo_Z50113_PROTO::get_minshtcount(const vexa_camstate& camera) const {

@@ -117,7 +117,11 @@ double time_of_counts(int32_t count) {
 
 }  // namespace
 
-timinginfo_Z6113_forQRT::timinginfo_Z6113_forQRT() : timinginfo_fblsht(k_fbl95) {}
+namespace {
+constexpr fblsht_tables k_no_tables{};
+}  // namespace
+
+timinginfo_Z6113_forQRT::timinginfo_Z6113_forQRT() : timinginfo_fblsht(k_no_tables) {}
 
 std::optional<double> timinginfo_Z6113_forQRT::get_exposuretime(const vexa_camstate& camera) const {
   if (effectively(camera.m_cmdNMD, 'S')) return time_of_counts(camera.m_cmdSHT.get_adjustedvalue());

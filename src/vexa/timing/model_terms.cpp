@@ -46,6 +46,11 @@ int64_t table_line_clocks(timing_table table, int32_t width) {
   return clocks;
 }
 
+int32_t sht_max_or_value(const cmd_long& sht) {
+  std::optional<cmd_long::range> range = sht.get_range();
+  return range ? range->max : sht.get_value();
+}
+
 int32_t offset_shutter::to_count(const cmd_long& sht, double time) const {
   cmd_long::range range = range_or_empty(sht);
   double lines = line > 0 ? std::ceil(time / line - 0.5) : 0;

@@ -28,6 +28,9 @@ timing_range aet_time_range(const vexa_camstate& camera);
 // lines adds nothing; the area divisors are not used), with `width` pixels per line.
 int64_t table_line_clocks(timing_table table, int32_t width);
 
+// The "SHT" maximum as a shutter limit; without a range, its present value.
+int32_t sht_max_or_value(const cmd_long& sht);
+
 // A shutter count that includes `offset` readout lines: the exposure is (count - offset) lines of
 // `line` seconds each, within the "SHT" range.
 struct offset_shutter {

@@ -96,8 +96,7 @@ timing_status timinginfo_Z6125_49::time_to_shtcount(const vexa_camstate& camera,
 }
 
 int32_t timinginfo_Z6125_49::get_shtcountlimit(const vexa_camstate& camera) const {
-  std::optional<cmd_long::range> sht = camera.m_cmdSHT.get_range();
-  return sht ? sht->max : camera.m_cmdSHT.get_value();
+  return sht_max_or_value(camera.m_cmdSHT);
 }
 
 // --- Z6125-69 ---

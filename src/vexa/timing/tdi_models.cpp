@@ -51,10 +51,7 @@ double tdi_lineinterval(const vexa_camstate& camera) {
   return seconds(clocks, camera);
 }
 
-int32_t sht_limit(const vexa_camstate& camera) {
-  std::optional<cmd_long::range> range = camera.m_cmdSHT.get_range();
-  return range ? range->max : camera.m_cmdSHT.get_value();
-}
+int32_t sht_limit(const vexa_camstate& camera) { return sht_max_or_value(camera.m_cmdSHT); }
 
 // The normal-mode shutter of the 401: counts include the sensor's lines, each the shortest line.
 offset_shutter sensor_shutter(const vexa_camstate& camera) {

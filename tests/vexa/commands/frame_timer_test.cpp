@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "../state_fixture.h"
 #include "vexa/commands/camera_state.h"
@@ -204,6 +206,32 @@ TEST(camera_pacing, work_buffers_are_kept_for_the_same_size_and_replaced_for_ano
   EXPECT_FALSE(camera.alloc_work_buffers(65536, 65536, 16));
 }
 
+TEST(camera_pacing, frame_cycles_and_command_delays_of_the_camera_state) {
+  vexa_camstate camera;
+  // Without a timing model every time counts as 0.
+  camera.start_frame_timer();
+  EXPECT_EQ(camera.m_frameTimer.first_frame_delay_ms(), 1);
+  EXPECT_EQ(camera.m_frameTimer.frame_period_ms(), 0);
+  camera.m_capFlags.set(capability::fixed_frame_interval);
+  camera.m_fixedFrameInterval = 0.1;
+  camera.m_lineTime = 0.02;
+  camera.m_darkCalibExtraTime = 0.25;
+  camera.m_captureArmed = 1;
+  camera.m_captureCalibKind = 2;
+  EXPECT_EQ(camera.compute_frame_cycle(), 370);
+  EXPECT_EQ(camera.m_expectedFrameMs, 370);
+
+  camera.m_family = 12;  // internal while "AMD" is 'N', external while it is 'E'
+  give(camera.m_cmdAMD, "NE", 'E');
+  camera.m_capFlags.set(capability::command_delay_in_e);
+  camera.m_externalPaceTime = 0.003;
+  camera.note_command_sent();
+  EXPECT_EQ(camera.m_frameTimer.command_delay_ms(), 4);
+  EXPECT_EQ(camera.m_frameTimer.frame_period_ms(), 21);  // the line time and the millisecond after it
+  camera.m_cmdAMD.store_value('N');
+  EXPECT_EQ(camera.get_command_overhead(), 0);  // inside internal mode the pace does not count
+}
+
 TEST(camera_pacing, tap_counts_and_small_answers) {
   vexa_camstate camera;
   EXPECT_EQ(camera.get_tapcount().horizontal, 1);
@@ -227,6 +255,17 @@ TEST(camera_pacing, tap_counts_and_small_answers) {
   EXPECT_FALSE(camera.has_dco_dxo_option_o());
   give(camera.m_cmdDCO, "NO", 'N');
   EXPECT_TRUE(camera.has_dco_dxo_option_o());
+
+  // Type 118 loses "ESP" from firmware 0.22 while "ESN" is 3; versions compare as text.
+  camera.m_typeCode = 118;
+  camera.m_cmdESP.set_supported();
+  give(camera.m_cmdESN, 0, 3, 1, 3);
+  for (auto [version, kept] : {std::pair{"0.21", true}, {"0.3", false}, {"0.22", false}}) {
+    camera.m_cmdESP.set_supported();
+    camera.m_cmdVER.store_value(version);
+    camera.disable_esp_by_esn();
+    EXPECT_EQ(camera.m_cmdESP.is_supported(), kept) << version;
+  }
 }
 
 }  // namespace

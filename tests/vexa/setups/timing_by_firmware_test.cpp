@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vexa/timing/line_grid_model.h"
+#include "vexa/timing/two_tap_model.h"
 
 namespace zyra {
 namespace {
@@ -75,6 +76,29 @@ TEST(timing_by_firmware, types_104_105_and_118_take_their_own_variants) {
   camera.m_cmdVER.store_value("0.22");
   select_timing_by_firmware(camera);
   EXPECT_EQ(dynamic_cast<const timinginfo_Z50145*>(camera.m_timing.get())->params().triggerExtraLines, 5);
+}
+
+TEST(timing_by_firmware, a_reported_maximum_bounds_the_models_that_take_one) {
+  vexa_camstate camera;
+  camera.m_typeCode = 72;
+  update_timing_maxexposure(camera, 1);
+  ASSERT_TRUE(dynamic_cast<const timinginfo_aetsht_2tap*>(camera.m_timing.get()));
+  EXPECT_EQ(camera.m_timing->get_maxexposure(), 1);
+  const timinginfo* one_second = camera.m_timing.get();
+  update_timing_maxexposure(camera, 30);  // the two-tap model of the 30 s cameras replaces it
+  EXPECT_NE(camera.m_timing.get(), one_second);
+  camera.m_typeCode = 6;
+  const timinginfo* before = camera.m_timing.get();
+  update_timing_maxexposure(camera, 7);
+  EXPECT_EQ(camera.m_timing.get(), before);
+  EXPECT_EQ(camera.m_timing->get_maxexposure(), 7);
+  camera.m_typeCode = 5;
+  update_timing_maxexposure(camera, 9);
+  EXPECT_EQ(camera.m_timing->get_maxexposure(), 7);
+  camera.m_typeCode = 6;
+  camera.m_timing.reset();
+  update_timing_maxexposure(camera, 9);  // no model to bound
+  EXPECT_FALSE(camera.m_timing);
 }
 
 }  // namespace

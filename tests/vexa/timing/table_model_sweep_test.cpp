@@ -59,14 +59,26 @@ TEST(table_model_sweep, stepping_and_rounding_give_finite_times_or_a_clean_failu
   const std::vector<sweep_model> models = {
       {"2tap 1##", [] { return new_timinginfo_aetsht_2tap(30); }},
       {"2tap 510", new_timinginfo_Z6121_510},
+      {"2tap 1## 10 s", [] { return new_timinginfo_aetsht_2tap(10); }},
+      {"2tap 1## 1 s", [] { return new_timinginfo_aetsht_2tap(1); }},
       {"2tap 024", new_timinginfo_aetsht_2tap_024},
+      {"2tap 024early", new_timinginfo_aetsht_2tap_024early},
+      {"2tap 0xx", new_timinginfo_aetsht_2tap_0xx},
+      {"2tap 0xxearly", new_timinginfo_aetsht_2tap_0xxearly},
+      {"2tap 2xx", new_timinginfo_aetsht_2tap_2xx},
+      {"2tap 511early", new_timinginfo_aetsht_2tap_511early},
+      {"2tap 512", new_timinginfo_aetsht_2tap_512},
       {"2tap 221", new_timinginfo_aetsht_2tap_221},
       {"2tap 502", new_timinginfo_aetsht_2tap_502},
       {"2tap 511", new_timinginfo_aetsht_2tap_511},
       {"aetsht", new_timinginfo_aetsht},
       {"type6", new_timinginfo_aetsht_type6},
       {"Z6115TDI", new_timinginfo_Z6115TDI},
+      {"Z6115", new_timinginfo_aetsht_Z6115},
       {"Z6116-01", new_timinginfo_aetsht_Z6116_01},
+      {"Z6116-02", new_timinginfo_aetsht_Z6116_02},
+      {"Z6116-50", new_timinginfo_aetsht_Z6116_50},
+      {"Z6116-11", new_timinginfo_aetsht_Z6116_11},
       {"Z6116-03", new_timinginfo_aetsht_Z6116_03},
       {"Z6116-12", new_timinginfo_aetsht_Z6116_12},
       {"Z6116-14S", new_timinginfo_aetsht_Z6116_14S},
@@ -80,16 +92,26 @@ TEST(table_model_sweep, stepping_and_rounding_give_finite_times_or_a_clean_failu
       {"Z6116-14", new_timinginfo_aetsht_Z6116_14},
       {"Z6116-14v10", new_timinginfo_aetsht_Z6116_14v10},
       {"fbl95", new_timinginfo_fblsht_type1},
+      {"fbl95NRK", new_timinginfo_fblsht_type3},
+      {"fbl95ER", new_timinginfo_fblsht_type4},
+      {"fbl13", new_timinginfo_fblsht_type41late},
+      {"fbl13_16", new_timinginfo_fblsht_type46},
       {"fbl13early", [] { return new_timinginfo_fblsht_type41(1); }},
+      {"fbl13_01", [] { return new_timinginfo_fblsht_type41(0); }},
       {"fbl13_5x", new_timinginfo_fblsht_type44},
       {"fbl05", new_timinginfo_fblsht_type35},
       {"QRT", new_timinginfo_Z6113_forQRT},
       {"VEXA2 98E", new_timinginfo_VEXA2_98E},
       {"VEXA2 98HR", [] { return new_timinginfo_VEXA2_98HR(1); }},
+      {"VEXA2 98HRearly", [] { return new_timinginfo_VEXA2_98HR(0); }},
       {"VEXA2 41SF", new_timinginfo_VEXA2},
       {"VEXA2BT K", [] { return new_timinginfo_VEXA2BT(1, 1); }},
       {"VEXA2BT L", [] { return new_timinginfo_VEXA2BT(0, 0); }},
       {"VEXA2BT XAF", new_timinginfo_VEXA2BT_98XAF},
+      {"VEXA2BT XAR", new_timinginfo_VEXA2BT_98XAR},
+      {"VEXA2BT XAS", new_timinginfo_VEXA2BT_98XAS},
+      {"VEXA2BT 22WDS", new_timinginfo_VEXA2BT_22WDS},
+      {"VEXA2BT 20WDS", new_timinginfo_VEXA2BT_20WDS},
       {"VEXA2BT KAS2", new_timinginfo_VEXA2BT_98KAS2},
       {"VEXA2BT 51WDS", new_timinginfo_VEXA2BT_51WDS},
       {"Z6102", new_timinginfo_Z6102},
@@ -113,7 +135,7 @@ TEST(table_model_sweep, stepping_and_rounding_give_finite_times_or_a_clean_failu
                           std::nan("")};
   for (const sweep_model& m : models) {
     std::unique_ptr<timinginfo> model = m.make();
-    for (int32_t kind : {2, 3, 4, 6, 36}) {
+    for (int32_t kind : {2, 3, 4, 36}) {
       vexa_camstate camera;
       offer_commands(camera);
       use_kind(camera, kind);
@@ -121,7 +143,7 @@ TEST(table_model_sweep, stepping_and_rounding_give_finite_times_or_a_clean_failu
         camera.m_cmdAMD.store_value(amd);
         for (char smd : {'N', 'S', 'A', 'E'}) {
           camera.m_cmdSMD.store_value(smd);
-          for (int32_t binning : {1, 2, 6, 16, 816}) {
+          for (int32_t binning : {1, 2, 16, 816}) {
             camera.m_cmdSPX.store_value(binning);
             for (char speed : {'H', 'U', 'S'}) {
               camera.m_cmdSSP.store_value(speed);

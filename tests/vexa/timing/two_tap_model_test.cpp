@@ -46,6 +46,9 @@ TEST_F(two_tap_camera, tables_follow_the_tap_count_binning_and_subarray_letter) 
     EXPECT_EQ(table[3].flags, 0x5200000u);
     EXPECT_EQ(table[3].clocksperline, r.lineClocks);
   }
+  // The line period of the unbinned one-tap frame: 3094 + 2071 × 4594 + 6094 clocks at 60 MHz.
+  set('N', 1, 1);
+  EXPECT_DOUBLE_EQ(model->get_linetime(camera).value_or(0), (3094 + 2071 * 4594.0 + 6094) / 60e6);
   // Binning 6 has no table on this variant.
   set('S', 6, 1);
   EXPECT_TRUE(model->get_sequence(sequence_kind::frame, camera).empty());
