@@ -85,7 +85,7 @@ result viewbase::get_bufferframebytes(int32_t& bytes, bool) {
   }
   int32_t header = 0;
   get_frameheader_bytes(header, false).ignore();  // the base always answers a size
-  total += int64_t{view_count(m_properties)} * std::max(m_bufferLayoutB, 0) * header;
+  total += int64_t{view_count(m_properties)} * std::max(m_bufferLayoutB, 1) * header;
   if (total > std::numeric_limits<int32_t>::max()) return ZYRAERR_NOMEMORY;
   bytes = static_cast<int32_t>(total);
   return ZYRA_OK;

@@ -328,6 +328,40 @@ TEST(frame_information, two_views_get_a_run_each) {
   EXPECT_EQ(view.fill_frameinfo_block(5, nullptr, nullptr, {}, nullptr), nullptr);  // more than a run holds
 }
 
+// Until the buffers are laid out the bundle factor is 0; each frame still takes one entry, as the
+// capture path counts it, so that no frame loses its information, header room or stamps.
+TEST(frame_information, a_bundle_factor_not_yet_set_counts_one_entry_a_frame) {
+  frames_view view;
+  ASSERT_EQ(view.m_bufferLayoutB, 0);
+  ASSERT_EQ(view.alloc_frameinfo_block().code(), ZYRA_OK);
+  EXPECT_EQ(view.m_frameMetadata.size(), 16u);
+  const int32_t number = 7;
+  const int64_t stamp = 70;
+  EXPECT_NE(view.fill_frameinfo_block(1, &number, &stamp, {}, nullptr), nullptr);
+
+  view.m_imageFormatCache.image_frame_bytes = 1000;
+  int32_t bytes = 0;
+  ASSERT_EQ(view.get_bufferframebytes(bytes, true).code(), ZYRA_OK);
+  EXPECT_EQ(bytes, 1000 + 16);
+
+  view.m_bufferLayoutA = 3;
+  view.m_deviceFrameTables.time_stamps = {10, 20, 30};
+  int64_t found = 0;
+  ASSERT_EQ(view.lookup_time_stamp(4, true, found).code(), ZYRA_OK);
+  EXPECT_EQ(found, 20);
+}
+
+TEST(recording, a_record_file_that_is_no_longer_open_is_not_linked) {
+  frames_view view;
+  view.m_moduleOptions.set(module_option::setdata_during_capture);
+  int closed_file = 0;  // stands for a handle whose file was closed; it is never followed
+  EXPECT_EQ(view.attach_and_start_recording(reinterpret_cast<recfile*>(&closed_file), 0, false).code(),
+            ZYRAERR_INVALIDRECHANDLE);
+  EXPECT_EQ(view.m_recordFile, nullptr);
+  EXPECT_FALSE(view.is_record_alive());
+  EXPECT_TRUE(view.can_setdata_duringcapture());
+}
+
 TEST(frame_records, frame_headers_follow_the_record_alignment) {
   frames_view view;
   int32_t bytes = 0;
