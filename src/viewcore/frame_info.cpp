@@ -316,16 +316,12 @@ void viewbase::load_model_features() {
 
 // ---- Owner notifications held back by the capture path ----
 
-namespace {
-
-inline constexpr uint32_t view_event_deferred = 10;
-
-}  // namespace
-
 void viewbase::defer_viewevent10() { m_captureFlags.set(capture_flag::viewevent10_pending); }
 
-void viewbase::flush_viewevent10(int32_t, double value) {
-  if (m_owner != nullptr) m_owner->on_view_event(view_event_deferred, value);
+// The argument travels in the high half of the event word, as with every view event.
+void viewbase::flush_viewevent10(int32_t argument, double value) {
+  if (m_owner != nullptr)
+    m_owner->on_view_event(make_view_event(view_event::capture_stopped, static_cast<uint16_t>(argument)), value);
   m_captureFlags.clear(capture_flag::viewevent10_pending);
 }
 

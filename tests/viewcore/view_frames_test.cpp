@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "test_grab.h"
 #include "test_view.h"
 #include "viewcore/region_data.h"
 #include "viewcore/view_base.h"
@@ -360,6 +361,18 @@ TEST(recording, a_record_file_that_is_no_longer_open_is_not_linked) {
   EXPECT_EQ(view.m_recordFile, nullptr);
   EXPECT_FALSE(view.is_record_alive());
   EXPECT_TRUE(view.can_setdata_duringcapture());
+}
+
+TEST(owner_notifications, a_held_back_capture_stop_reaches_the_owner_with_its_argument) {
+  frames_view view;
+  test::counting_owner owner;
+  view.m_owner = &owner;
+  view.defer_viewevent10();
+  ASSERT_TRUE(view.is_viewevent10_pending());
+  view.flush_viewevent10(3, 0);
+  EXPECT_EQ(owner.viewEvents, 1);
+  EXPECT_EQ(static_cast<uint32_t>(owner.lastViewEvent.load()), make_view_event(view_event::capture_stopped, 3));
+  EXPECT_FALSE(view.is_viewevent10_pending());
 }
 
 TEST(frame_records, frame_headers_follow_the_record_alignment) {
