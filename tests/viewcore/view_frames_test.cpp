@@ -33,6 +33,7 @@ class frames_view : public test_view {
     unit = 4;
     return true;
   }
+  bool can_capturedirect(bool) override { return m_direct; }
   std::vector<uint32_t> setter_ids() const {
     std::vector<uint32_t> ids;
     for (const setter_call& call : m_setterCalls) ids.push_back(call.id);
@@ -41,6 +42,7 @@ class frames_view : public test_view {
 
   std::vector<uint8_t> m_written;
   uint32_t m_failingId = 0;
+  bool m_direct = false;
 };
 
 void set_image(viewbase& view, uint32_t width, uint32_t height, uint32_t frame_bytes) {
@@ -449,6 +451,41 @@ TEST(frame_records, one_view_records_the_image_as_the_host_receives_it) {
   EXPECT_EQ(records.front().x, 8);  // straight from the transfer: the region's column, row 0
   EXPECT_EQ(records.front().y, 0);
   EXPECT_EQ(records.front().frame_bytes, 200 * 32);
+}
+
+// Captured straight from the transfer, the views share its frame and the last one carries the
+// transfer's header; otherwise each view is the image its driver entry describes.
+TEST(frame_records, two_views_record_their_own_part_of_the_frame) {
+  frames_view view;
+  view.offer(prop_index::number_of_view, {.min = 1, .max = 2, .value = 2});
+  imageformat_cache& cache = view.m_imageFormatCache;
+  cache.transfer_header_bytes = 64;
+  cache.transfer_row_bytes = 200;
+  cache.transfer_frame_bytes = 64 + 200 * 100;
+  cache.views[0] = {.width = 100, .height = 50, .row_bytes = 200, .frame_bytes = 10000, .x = 0, .y = 0};
+  cache.views[1] = {.width = 100, .height = 50, .row_bytes = 200, .frame_bytes = 10000, .x = 0, .y = 50};
+
+  struct record_case {
+    bool direct;
+    int32_t y[2];
+    int32_t frame_bytes[2];
+  };
+  for (const record_case& c : {record_case{.direct = false, .y = {0, 0}, .frame_bytes = {10000, 10000}},
+                               record_case{.direct = true, .y = {0, 50}, .frame_bytes = {10000, 10064}}}) {
+    SCOPED_TRACE(c.direct ? "direct capture" : "through the copier");
+    view.m_direct = c.direct;
+    std::vector<viewimageinfo> records;
+    ASSERT_EQ(view.build_viewimageinfo(records).code(), ZYRA_OK);
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(records[i].width, 100);
+      EXPECT_EQ(records[i].height, 50);
+      EXPECT_EQ(records[i].y, c.y[i]);
+      EXPECT_EQ(records[i].row_bytes, 200);
+      EXPECT_EQ(records[i].frame_bytes, c.frame_bytes[i]);
+      EXPECT_EQ(records[i].header_bytes, 16);
+    }
+  }
 }
 
 TEST(frame_records, the_image_format_cache_takes_the_transfer_and_the_oriented_image) {
