@@ -221,7 +221,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
 result viewgrab::read_image_values() {
   for (const image_value& row : image_values) {
     double value = 0;
-    if (prop_queryvalue(row.id, value, 0, true).failed()) return ZYRAERR_UNREACH;
+    if (prop_getvalue(row.id, value, 0, true).failed()) return ZYRAERR_UNREACH;
     this->*row.member = truncated_int(value);
   }
   return ZYRA_OK;
