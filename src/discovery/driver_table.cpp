@@ -1,8 +1,10 @@
 #include "discovery/driver_table.h"
 
 #include <algorithm>
+#include <string>
 
 #include "simpleviews/analog_view.h"
+#include "simpleviews/direct_view.h"
 
 namespace zyra {
 
@@ -15,9 +17,18 @@ namespace {
 
 std::unique_ptr<viewbase> create_analog(const driver_request& request) { return viewanalog_create(request.grabber); }
 
+// A camera the bridge routes here has no channel text; a sub-channel given a direct view is named
+// by the text it brought.
+std::unique_ptr<viewbase> create_direct(const driver_request& request) {
+  const std::string channelText{request.model};
+  return viewdirect_create(request.keyText, request.grabber, channelText.empty() ? nullptr : channelText.c_str(),
+                           request.cameraKind);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
+    {.key = driver_key::direct, .create = create_direct},
 };
 
 }  // namespace
