@@ -5,6 +5,7 @@
 
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
+#include "simpleviews/file_playback_view.h"
 
 namespace zyra {
 
@@ -16,6 +17,10 @@ const driver_row* driver_table::find(driver_key key) const {
 namespace {
 
 std::unique_ptr<viewbase> create_analog(const driver_request& request) { return viewanalog_create(request.grabber); }
+
+std::unique_ptr<viewbase> create_file_playback(const driver_request& request) {
+  return viewfile_create(request.grabber);
+}
 
 // A camera the bridge routes here has no channel text; a sub-channel given a direct view is named
 // by the text it brought.
@@ -29,6 +34,7 @@ std::unique_ptr<viewbase> create_direct(const driver_request& request) {
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
     {.key = driver_key::direct, .create = create_direct},
+    {.key = driver_key::file_playback, .create = create_file_playback},
 };
 
 }  // namespace

@@ -63,25 +63,33 @@ int32_t packed_width(int32_t width) { return width / 8 * 5; }
 
 enum class colour_kind : int32_t { mono = 1, colour_9000 = 2, colour_8000 = 3, packed = 0xD001 };
 
+// The tap code of the pixel format, in its second form (bit 0x10000 of the arrangement) and its
+// first.
+struct tap_row {
+  int32_t taps;
+  uint32_t secondForm;
+  uint32_t firstForm;
+};
+constexpr tap_row k_tapCodes[] = {
+    {.taps = 1, .secondForm = 0, .firstForm = 0},
+    {.taps = 2, .secondForm = 0x200000, .firstForm = 0x280000},
+    {.taps = 4, .secondForm = 0x400000, .firstForm = 0x480000},
+    {.taps = 8, .secondForm = 0x800000, .firstForm = 0x880000},
+    {.taps = 10, .secondForm = 0xA00000, .firstForm = 0xA00000},
+};
+constexpr uint32_t k_interleavedTwoTaps = 0x240000;
+
 uint32_t tap_code(int32_t taps, int32_t arrangement) {
   const int32_t kind = arrangement & 0x7;
+  if (taps == 2 && kind == k_interleavedTaps) return k_interleavedTwoTaps;
+  const tap_row* row = std::ranges::find(k_tapCodes, taps, &tap_row::taps);
+  if (row == std::end(k_tapCodes)) return 0;
   const uint32_t mirror = kind == k_mirroredTaps ? k_mirrorCode : 0;
-  const bool second = (arrangement & k_secondTapForm) != 0;
-  switch (taps) {
-    case 1:
-      return mirror;
-    case 2:
-      return kind == k_interleavedTaps ? 0x240000 : (second ? 0x200000 : 0x280000) + mirror;
-    case 4:
-      return (second ? 0x400000 : 0x480000) + mirror;
-    case 8:
-      return (second ? 0x800000 : 0x880000) + mirror;
-    case 10:
-      return 0xA00000 + mirror;
-    default:
-      return 0;
-  }
+  return ((arrangement & k_secondTapForm) != 0 ? row->secondForm : row->firstForm) + mirror;
 }
+
+// The colour families whose frame holds three grabber rows for each image row.
+constexpr std::array<uint32_t, 2> k_threeRowFamilies{0x9000, 0x9800};
 
 char parity_letter(int32_t code) {
   switch (code) {
@@ -385,7 +393,7 @@ bool viewdirect::calc_binned_regions(const subarraylimits&, frameregion& full, f
   full.format = format;
   full.format.flags = regionFlags | (format.flags & imageformat_copied_flags);
   const uint32_t family = format.code & k_familyMask;
-  if (family == 0x9000 || family == 0x9800) full.height *= 3;
+  if (std::ranges::find(k_threeRowFamilies, family) != k_threeRowFamilies.end()) full.height *= 3;
   m_grabber->refine_region_settings(&full);
   return true;
 }
