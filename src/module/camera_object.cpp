@@ -83,9 +83,9 @@ zyraview::~zyraview() {
   // Wait handles lose this camera first, so that no wait reaches it while it goes.
   eventholder_forget_camera(this);
   stop_emulation_thread(false);
+  release_record();
   // No remote-control request may reach the view while its derived parts are destroyed.
   m_view->stop_pipelink();
-  release_record();
   // The view's workers report through the callbacks and the wait set until they have stopped,
   // so the view goes while those still exist.
   m_view.reset();

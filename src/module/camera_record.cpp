@@ -25,17 +25,17 @@ result zyraview::attach_record(recfile* record) {
   // The handle is the host's: only a live record file is touched, and it stays alive meanwhile.
   const std::shared_ptr<recfile> live = record_registry_find(record);
   if (!live) return ZYRAERR_INVALIDRECHANDLE;
-  result answer = check_can_record(*live);
+  ZYRA_TRY(live->recfile_check_attach(m_recordSource.get()));
+  result answer = check_ready_to_record();
   // Images start the frame in the copy modes and with frame bundles.
   if (answer.succeeded())
     answer = m_view->attach_and_start_recording(live.get(), attach_value, is_copy_mode());
   else
-    m_view->update_capabilities().ignore();  // as after any attach
+    m_view->update_capabilities().ignore();  // the capability words follow every attach that got this far
   return answer;
 }
 
-result zyraview::check_can_record(recfile& record) {
-  ZYRA_TRY(record.recfile_check_attach(m_recordSource.get()));
+result zyraview::check_ready_to_record() {
   int32_t status = 0;
   ZYRA_TRY(m_view->get_capturestatus(status, true));
   if (status == capture_status_busy) return ZYRAERR_BUSY;
