@@ -1,6 +1,7 @@
 #include "simpleviews/file_playback_view.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -34,9 +35,15 @@ struct image_size_block {
   int32_t reserved[2];
 };
 
+constexpr uint32_t k_rgbFamily = 0x8000;
+constexpr uint32_t k_bgrFamily = 0x8800;
+constexpr std::array<uint32_t, 4> k_interleavedColourFamilies{k_rgbFamily, k_bgrFamily, 0x9000, 0x9800};
+constexpr uint32_t k_firstPlanarColourFamily = 0xE000;
+constexpr uint32_t k_lastPlanarColourFamily = 0xFC00;
+
 bool is_colour_family(uint32_t family) {
-  return family == 0x8000 || family == 0x8800 || family == 0x9000 || family == 0x9800 ||
-         (family >= 0xE000 && family <= 0xFC00);
+  return std::ranges::find(k_interleavedColourFamilies, family) != k_interleavedColourFamilies.end() ||
+         (family >= k_firstPlanarColourFamily && family <= k_lastPlanarColourFamily);
 }
 
 int32_t format_bits(const imageformat& format) { return static_cast<int32_t>(format.code & k_bitsMask); }
@@ -181,8 +188,8 @@ result viewfile::update_capabilities() {
   const imageformat format = bridge_format();
   const bool eight = format_bits(format) == k_eightBits;
   uint32_t type = eight ? legacy_datatype::mono8 : legacy_datatype::mono16;
-  if (format_family(format) == 0x8000) type = eight ? legacy_datatype::rgb24 : legacy_datatype::rgb48;
-  if (format_family(format) == 0x8800) type = eight ? legacy_datatype::bgr24 : legacy_datatype::bgr48;
+  if (format_family(format) == k_rgbFamily) type = eight ? legacy_datatype::rgb24 : legacy_datatype::rgb48;
+  if (format_family(format) == k_bgrFamily) type = eight ? legacy_datatype::bgr24 : legacy_datatype::bgr48;
   m_datatype = m_datatypeCaps = type;
   m_legacyCaps = 0;
   m_functionCaps = k_playbackFunctions;
