@@ -23,6 +23,9 @@ constexpr int32_t k_waitMs = 5000;
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_pixelTypeMono8 = 1;
 constexpr uint32_t k_imageWidth = 0x00420210;
+constexpr uint32_t k_primaryBufferMode = 0x00FF1010;
+constexpr int32_t k_bufferAuto = 1;
+constexpr int32_t k_bufferDirect = 2;
 
 struct transfer_info {
   int32_t size = sizeof(transfer_info);
@@ -53,7 +56,7 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index)
   return wrong == 0 ? std::string{} : std::to_string(wrong) + " wrong pixels in frame " + std::to_string(index) + "; ";
 }
 
-std::string snap_two_frames(const sim::zyra_host& host) {
+std::string snap_two_frames(const sim::zyra_host& host, int32_t bufferMode) {
   platform::set_environment("ZYRA_SIM_CAMERAS", "direct");
   const int32_t hostBlock[8] = {};
   const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), k_modulePath};
@@ -67,6 +70,8 @@ std::string snap_two_frames(const sim::zyra_host& host) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth, nullptr);
   if (width != k_width) failure += "IMAGE WIDTH reads " + std::to_string(width.value_or(-1)) + "; ";
 
+  const int32_t modeSet = host.set_property(camera, k_primaryBufferMode, bufferMode);
+  failure += expect_answer("primary buffer mode", modeSet, ZYRA_OK);
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
   failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
   transfer_info info;
@@ -85,9 +90,12 @@ std::string snap_two_frames(const sim::zyra_host& host) {
   return failure;
 }
 
-TEST(direct_camera, a_snap_delivers_the_cameras_pixels_in_the_default_geometry) {
-  in_fresh_module(k_registryWithBridge,
-                  [](const sim::zyra_host& host, const std::string&) { return snap_two_frames(host); });
+TEST(direct_camera, a_snap_delivers_the_cameras_pixels_in_both_primary_buffer_modes) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = snap_two_frames(host, k_bufferAuto);
+    if (failure.empty()) failure = snap_two_frames(host, k_bufferDirect);
+    return failure;
+  });
 }
 
 }  // namespace
