@@ -1,7 +1,4 @@
-// The grabber view's shared property handling, through the smallest grabber driver. It needs the
-// bodies of the whole view, the view base's among them; until they are in the tree this file is empty.
-#if __has_include("test_view.h") && __has_include("test_grab.h")
-
+// The grabber view's shared property handling, through the smallest grabber driver.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -246,8 +243,14 @@ TEST_F(grab_setters_test, extraction_on_makes_compression_read_only_unless_both_
   zyra_property& compression = view.device(prop_index::compression_mode);
   ASSERT_TRUE(extraction.is_writable());
   extraction.set_value(propvalue::off_on::on);
+  view.m_opening = false;
   EXPECT_EQ(view.update_datareduction(false, true).code(), ZYRA_OK);
   EXPECT_FALSE(compression.is_writable());
+  // Switching extraction off gives compression back.
+  extraction.set_value(propvalue::off_on::off);
+  EXPECT_EQ(view.update_datareduction(false, true).code(), ZYRA_OK);
+  EXPECT_TRUE(compression.is_writable());
+  EXPECT_EQ(compression.get_valuelist().size(), 2u);
 }
 
 TEST_F(grab_setters_test, a_new_number_of_views_drops_the_region_mask_and_its_lists) {
@@ -330,5 +333,3 @@ TEST_F(grab_setters_test, an_object_that_cannot_take_the_geometry_fails_the_prep
 
 }  // namespace
 }  // namespace zyra
-
-#endif
