@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/truncated_int.h"
+#include "base/whole_number.h"
 #include "viewcore/property.h"
 #include "viewcore/property_table.h"
 

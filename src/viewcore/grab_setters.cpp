@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <vector>
 
-#include "base/truncated_int.h"
+#include "base/whole_number.h"
 #include "frames/frame_layout.h"
 #include "frames/image_format.h"
 #include "viewcore/grab_view.h"
@@ -48,11 +47,6 @@ constexpr int64_t direct_entry_fixed_bytes = 12;
 
 zyra_property& device_property(viewgrab& view, uint32_t index) { return *view.m_properties.device(index); }
 zyra_property& host_property(viewgrab& view, uint32_t index) { return *view.m_properties.host(index); }
-
-int32_t saturate(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // The checks every write of these groups makes before it reaches a setter.
 result check_write(const zyra_property& property, double value) {
@@ -205,10 +199,10 @@ void update_record_ranges(viewgrab& view, int64_t file_bytes) {
   if (view.m_opening) {
     zyra_property& per_file = device_property(view, prop_index::record_fixed_bytes_per_file);
     per_file.set_attribute(prop_attr::readable);
-    per_file.set_longrange(saturate(file_bytes), saturate(file_bytes), 1);
+    per_file.set_longrange(saturated_int(file_bytes), saturated_int(file_bytes), 1);
     zyra_property& per_session = device_property(view, prop_index::record_fixed_bytes_per_session);
     per_session.set_attribute(prop_attr::readable);
-    per_session.set_longrange(0, view.frame_metadata_size(saturate(views)), 1);
+    per_session.set_longrange(0, view.frame_metadata_size(saturated_int(views)), 1);
   }
   imageformat format;
   if (view.get_device_pixelformat(format).failed()) format = imageformat{};
@@ -232,7 +226,7 @@ void update_record_values(viewgrab& view, int64_t file_bytes) {
   entries.reserve(view.m_regionLists.size());
   for (const auto& list : view.m_regionLists) entries.push_back(static_cast<int64_t>(list.size()));
   const int32_t session = view.request_metadata_size(view.get_frameoptioncaps(), view.count_recordproperties(),
-                                                     saturate(region_list_bytes(entries)), saturate(views));
+                                                     saturated_int(region_list_bytes(entries)), saturated_int(views));
   device_property(view, prop_index::record_fixed_bytes_per_session).set_value(session);
 
   const bool transfer_rows = view.m_captureFlags.has(capture_flag::direct_to_host) || view.can_capturedirect(true);

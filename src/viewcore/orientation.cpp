@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/truncated_int.h"
+#include "base/whole_number.h"
 #include "frames/image_format.h"
 #include "viewcore/view_base.h"
 

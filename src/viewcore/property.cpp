@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/text_parse.h"
-#include "base/truncated_int.h"
+#include "base/whole_number.h"
 #include "viewcore/property_stepping.h"
 
 namespace zyra {

@@ -10,7 +10,7 @@
 #include "base/flags.h"
 #include "base/int_set.h"
 #include "base/text_parse.h"
-#include "base/truncated_int.h"
+#include "base/whole_number.h"
 #include "base/xml_document.h"
 #include "viewcore/property.h"
 
