@@ -9,14 +9,14 @@ namespace {
 
 constexpr sim_model k_models[] = {
     {.name = "analog",
-     .description = "analog camera on a frame grabber, 768 x 576, 8 bits",
+     .description = "analog camera on a frame grabber, 640 x 480, 10 bits",
      .kind = GRABKIND_ANALOG,
      .vendor = "Simulated",
      .modelText = "ANALOG CAMERA",
      .firmware = "1.00",
-     .width = 768,
-     .height = 576,
-     .bitsPerSample = 8},
+     .width = 640,
+     .height = 480,
+     .bitsPerSample = 10},
     // The two halves of a camera that spans two channels: the second names itself with "#2".
     {.name = "halves",
      .description = "first half of a two-channel camera that the bridge describes, 1024 x 512, 12 bits",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "simpleviews/analog_view.h"
+
 namespace zyra {
 
 const driver_row* driver_table::find(driver_key key) const {
@@ -9,9 +11,19 @@ const driver_row* driver_table::find(driver_key key) const {
   return found == m_rows.end() ? nullptr : &*found;
 }
 
+namespace {
+
+std::unique_ptr<viewbase> create_analog(const driver_request& request) { return viewanalog_create(request.grabber); }
+
 // Each driver adds its row here as it is built.
+constexpr driver_row k_productRows[] = {
+    {.key = driver_key::analog, .create = create_analog},
+};
+
+}  // namespace
+
 const driver_table& product_drivers() {
-  static constexpr driver_table k_drivers{};
+  static constexpr driver_table k_drivers{k_productRows};
   return k_drivers;
 }
 

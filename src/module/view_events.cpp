@@ -6,6 +6,7 @@
 
 #include "base/api_trace.h"
 #include "module/camera_object.h"
+#include "module/camera_record_source.h"
 #include "module/wait_set.h"
 #include "viewcore/view_base.h"
 
@@ -255,6 +256,8 @@ void callback_fromview_zyraview::release_dest_frame(uint8_t* frame, int32_t fram
 uint8_t* callback_fromview_zyraview::stamp_frames(int32_t& frame_index) {
   return m_owner.m_destFrames.oldest_complete(frame_index);
 }
+
+record_source* callback_fromview_zyraview::get_record_source() { return m_owner.m_recordSource.get(); }
 
 uint8_t* callback_fromview_zyraview::get_record_frame(int32_t index) {
   framebuf& record = m_owner.m_recordFrames;
