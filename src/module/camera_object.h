@@ -509,8 +509,9 @@ class zyraview final : public zyrabase {
   bool m_savedSequence = false;
   int32_t m_savedFrameCount = 0;
   std::vector<uint8_t*> m_savedUserBuffers;
-  std::atomic<uint32_t> m_captureNumber{0};  // tags an internal stop with the capture it belongs to
-  request_count m_requestsInFlight;          // close waits for them after waking the waiters
+  std::atomic<uint32_t> m_captureNumber{0};     // tags an internal stop with the capture it belongs to
+  std::atomic<uint32_t> m_completedCapture{0};  // the capture whose last frame came, until its stop asks
+  request_count m_requestsInFlight;             // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;

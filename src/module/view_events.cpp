@@ -276,6 +276,9 @@ void callback_fromview_zyraview::lock_frames() {}
 void callback_fromview_zyraview::unlock_frames() {}
 
 void callback_fromview_zyraview::on_capture_complete() {
+  // The stop that the copy worker asks for once it is idle belongs to this capture, even when the
+  // host has stopped it and started the next one meanwhile.
+  m_owner.m_completedCapture.store(m_owner.m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
   // Status queries now wait until the stop that follows opens the gate again. The mutex is only
   // tried: a stop or buffer operation that holds it is the one that opens the gate.
   const bool taken = m_owner.m_captureMutex.try_lock();
@@ -329,7 +332,9 @@ void callback_fromview_zyraview::raise_waitevent_20000_second() {
 }
 
 result callback_fromview_zyraview::request_capture_stop() {
-  return m_owner.stop_capture_internal(true, m_owner.m_captureNumber.load(std::memory_order_acquire));
+  const uint32_t completed = m_owner.m_completedCapture.exchange(0, std::memory_order_acq_rel);
+  return m_owner.stop_capture_internal(
+      true, completed != 0 ? completed : m_owner.m_captureNumber.load(std::memory_order_acquire));
 }
 
 bool callback_fromview_zyraview::has_single_frame() { return !m_owner.m_sequence && m_owner.m_frameCount == 1; }

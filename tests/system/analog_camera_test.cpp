@@ -7,42 +7,23 @@
 #include <cstdio>
 #include <string>
 
-#include "module_process.h"
-#include "sim/host/zyra_host.h"
+#include "analog_camera.h"
 #include "zyra/host.h"
 
 namespace zyra {
 namespace {
 
-constexpr std::initializer_list<interface_key> k_registryWithBridge = {{"sim", "brgsim.dll"}};
-constexpr const char* k_modulePath = "HKLM\\Software\\Vantrel\\ZYRA\\Modules\\DIGITAL";
+using namespace analog;
 
-constexpr int32_t k_width = 640;
-constexpr int32_t k_height = 480;
-constexpr int32_t k_rowBytes = 1280;
 constexpr int32_t k_pixelTypeMono16 = 2;
-constexpr int32_t k_bufferFrames = 3;
-constexpr int32_t k_waitMs = 5000;
 constexpr int32_t k_snap = 0;
-constexpr int32_t k_sequence = -1;
 constexpr int32_t k_statusReady = 2;
 constexpr uint32_t k_imageWidth = 0x00420210;
-
-// The simulated camera's pixel: frame n at sensor position (x, y), 10 bits.
-uint16_t expected_pixel(int32_t frame, int32_t x, int32_t y) {
-  return static_cast<uint16_t>((frame * 16 + x + 3 * y) & 0x3FF);
-}
 
 std::string hex(int32_t code) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(code));
   return text;
-}
-
-// One camera request with a buffer and its size; its answer.
-int32_t request(const sim::zyra_host& host, void* camera, int32_t code, int32_t arg = 0, void* buf = nullptr,
-                int32_t bufsize = 0, void* buf2 = nullptr) {
-  return host.call(camera, code, arg, buf, bufsize, buf2);
 }
 
 struct transfer_info {
