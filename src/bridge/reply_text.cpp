@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "base/whole_number.h"
+
 namespace zyra {
 namespace {
 
@@ -15,11 +17,6 @@ size_t digits_at(std::string_view text, size_t at) {
   size_t end = at;
   while (end < text.size() && is_digit(text[end])) ++end;
   return end - at;
-}
-
-int32_t clamp_to_int32(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The value at the cursor, then a comma if one follows.
@@ -54,7 +51,7 @@ int32_t textcursor_read_int(std::string_view& cursor) {
   if (parsed.ec == std::errc::result_out_of_range)
     value = sign != 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   cursor.remove_prefix(sign + digits);
-  return clamp_to_int32(value);
+  return saturated_int(value);
 }
 
 double textcursor_read_real(std::string_view& cursor) {

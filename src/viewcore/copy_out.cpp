@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "frames/frame_copier.h"
 #include "frames/frame_layout.h"
@@ -131,7 +132,7 @@ result viewgrab::get_imagetop_offset(int32_t& offset) {
   int64_t bytes = static_cast<int64_t>(m_imageFormatCache.transfer_row_bytes) * m_captureFormat.y;
   if (!m_captureFlags.has(capture_flag::direct_to_host))
     bytes += imageformat_transfer_rowbytes(output, m_captureFormat.x);
-  offset = static_cast<int32_t>(std::clamp<int64_t>(bytes, INT32_MIN, INT32_MAX));
+  offset = saturated_int(bytes);
   return ZYRA_OK;
 }
 

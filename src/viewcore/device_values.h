@@ -3,10 +3,10 @@
 // it is readable.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
+#include "base/whole_number.h"
 #include "viewcore/property.h"
 #include "viewcore/property_table.h"
 
@@ -15,14 +15,6 @@ namespace zyra {
 // Capture status words of `get_capturestatus`.
 inline constexpr int32_t capture_status_busy = 1;
 inline constexpr int32_t capture_status_ready = 2;
-
-// A value as a whole number, truncated; values outside the 32-bit range saturate.
-inline int32_t truncated_int(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 // The value of device entry `index`, or none while it is missing or not readable.
 inline std::optional<double> readable_value(const property_table& table, uint32_t index) {

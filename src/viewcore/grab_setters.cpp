@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 #include <vector>
 
+#include "base/whole_number.h"
 #include "frames/frame_layout.h"
 #include "frames/image_format.h"
 #include "viewcore/grab_view.h"
@@ -49,18 +48,6 @@ constexpr int64_t direct_entry_fixed_bytes = 12;
 zyra_property& device_property(viewgrab& view, uint32_t index) { return *view.m_properties.device(index); }
 zyra_property& host_property(viewgrab& view, uint32_t index) { return *view.m_properties.host(index); }
 
-// The whole number of a value; out-of-range values saturate, NaN is 0.
-int32_t whole(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int32_t>(
-      std::clamp<double>(std::trunc(value), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t saturate(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // The checks every write of these groups makes before it reaches a setter.
 result check_write(const zyra_property& property, double value) {
   if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
@@ -75,7 +62,7 @@ struct imageproc_write {
 };
 
 result set_alu_enable(viewgrab& view, zyra_property& /*property*/, double value) {
-  const result answer = view.set_interframealu_enable(whole(value));
+  const result answer = view.set_interframealu_enable(truncated_int(value));
   if (answer.succeeded()) static_cast<void>(view.update_interframe_state());
   return answer;
 }
@@ -89,23 +76,23 @@ bool store_allowed(const zyra_property& property) {
 // The setters of the table take the value as a whole number, some with the property.
 template <result (viewgrab::*operation)(int32_t)>
 result int_setter(viewgrab& view, zyra_property& /*property*/, double value) {
-  return (view.*operation)(whole(value));
+  return (view.*operation)(truncated_int(value));
 }
 template <result (viewgrab::*operation)(zyra_property*, int32_t)>
 result property_setter(viewgrab& view, zyra_property& property, double value) {
-  return (view.*operation)(&property, whole(value));
+  return (view.*operation)(&property, truncated_int(value));
 }
 template <char letter>
 result interframe_setter(viewgrab& view, zyra_property& property, double value) {
-  return view.set_interframe_function(&property, whole(value), letter);
+  return view.set_interframe_function(&property, truncated_int(value), letter);
 }
 result intensitylut_setter(viewgrab& view, zyra_property& property, double value) {
-  return view.set_intensitylut(&property, whole(value));
+  return view.set_intensitylut(&property, truncated_int(value));
 }
 template <result (viewgrab::*operation)(int32_t)>
 result store_setter(viewgrab& view, zyra_property& property, double value) {
   if (!store_allowed(property)) return ZYRAERR_NOCORRECTIONDATA;
-  return (view.*operation)(whole(value));
+  return (view.*operation)(truncated_int(value));
 }
 
 const std::array imageproc_writes{
@@ -169,7 +156,7 @@ const imageproc_write* find_imageproc_write(uint32_t id) {
 int64_t view_count(viewgrab& view, bool maximum) {
   const zyra_property& views = device_property(view, prop_index::number_of_view);
   if (!views.is_readable()) return 1;
-  return maximum ? whole(views.get_max()) : views.get_int();
+  return maximum ? truncated_int(views.get_max()) : views.get_int();
 }
 
 // The record's per-frame header and the per-view entry that goes with it.
@@ -178,19 +165,28 @@ struct frame_record_parts {
   int64_t entry;
 };
 
-frame_record_parts frame_record_range_parts(viewgrab& view) {
-  const uint32_t metadata_block = block_length(view.m_recordLayout, record_block_length::metadata_index_record);
+// The frame header bytes that a recorded frame carries; 0 or less when the view gives none.
+int32_t recorded_header_bytes(viewgrab& view) {
   int32_t header = 0;
-  if (view.get_frameheader_bytes(header, true).failed()) header = 0;
-  const int64_t entry = int64_t{metadata_block} + (header <= 0 ? record_entry_fallback_bytes : 0);
+  if (view.get_frameheader_bytes(header, true).failed()) return 0;
+  return header;
+}
+
+int64_t metadata_entry_bytes(const viewgrab& view) {
+  return block_length(view.m_recordLayout, record_block_length::metadata_index_record);
+}
+
+// For the range: a frame without a header of its own takes the largest fixed entry.
+frame_record_parts frame_record_range_parts(viewgrab& view) {
+  const int32_t header = recorded_header_bytes(view);
+  const int64_t entry = metadata_entry_bytes(view) + (header <= 0 ? record_entry_fallback_bytes : 0);
   return {.header = std::max(header, 0), .entry = entry};
 }
 
+// For the value: a frame without a header of its own takes the direct-capture entry it has.
 frame_record_parts frame_record_value_parts(viewgrab& view) {
-  const uint32_t metadata_block = block_length(view.m_recordLayout, record_block_length::metadata_index_record);
-  int32_t header = 0;
-  if (view.get_frameheader_bytes(header, true).failed()) header = 0;
-  int64_t entry = metadata_block;
+  const int32_t header = recorded_header_bytes(view);
+  int64_t entry = metadata_entry_bytes(view);
   if (header <= 0) {
     entry += direct_entry_fixed_bytes;
     if (view.has_directcapture_header(true)) entry += view.get_directheader_entrysize(true);
@@ -203,22 +199,22 @@ void update_record_ranges(viewgrab& view, int64_t file_bytes) {
   if (view.m_opening) {
     zyra_property& per_file = device_property(view, prop_index::record_fixed_bytes_per_file);
     per_file.set_attribute(prop_attr::readable);
-    per_file.set_longrange(saturate(file_bytes), saturate(file_bytes), 1);
+    per_file.set_longrange(saturated_int(file_bytes), saturated_int(file_bytes), 1);
     zyra_property& per_session = device_property(view, prop_index::record_fixed_bytes_per_session);
     per_session.set_attribute(prop_attr::readable);
-    per_session.set_longrange(0, view.frame_metadata_size(saturate(views)), 1);
+    per_session.set_longrange(0, view.frame_metadata_size(saturated_int(views)), 1);
   }
   imageformat format;
   if (view.get_device_pixelformat(format).failed()) format = imageformat{};
   const int64_t row_bytes =
-      imageformat_rowbytes(format, whole(device_property(view, prop_index::image_width).get_max()));
+      imageformat_rowbytes(format, truncated_int(device_property(view, prop_index::image_width).get_max()));
   const frame_record_parts parts = frame_record_range_parts(view);
   zyra_property& per_frame = device_property(view, prop_index::record_fixed_bytes_per_frame);
   per_frame.set_attribute(prop_attr::readable);
   per_frame.set_longrange(
       0,
-      record_frame_bytes(row_bytes, whole(device_property(view, prop_index::image_height).get_max()), parts.entry,
-                         views, parts.header),
+      record_frame_bytes(row_bytes, truncated_int(device_property(view, prop_index::image_height).get_max()),
+                         parts.entry, views, parts.header),
       1);
 }
 
@@ -230,7 +226,7 @@ void update_record_values(viewgrab& view, int64_t file_bytes) {
   entries.reserve(view.m_regionLists.size());
   for (const auto& list : view.m_regionLists) entries.push_back(static_cast<int64_t>(list.size()));
   const int32_t session = view.request_metadata_size(view.get_frameoptioncaps(), view.count_recordproperties(),
-                                                     saturate(region_list_bytes(entries)), saturate(views));
+                                                     saturated_int(region_list_bytes(entries)), saturated_int(views));
   device_property(view, prop_index::record_fixed_bytes_per_session).set_value(session);
 
   const bool transfer_rows = view.m_captureFlags.has(capture_flag::direct_to_host) || view.can_capturedirect(true);
@@ -270,12 +266,15 @@ void offer_extraction(viewgrab& view) {
   extraction.clear_accessflags();
 }
 
+// The modes are listed once; the access is given back on every rebuild, so that compression is
+// writable again once extraction has been switched off.
 void offer_compression(viewgrab& view) {
-  if (!view.m_opening) return;
   zyra_property& compression = device_property(view, prop_index::compression_mode);
-  compression.clear_valuelist();
-  compression.add_modevalue(propvalue::off_on::off);
-  compression.add_modevalue(propvalue::off_on::on);
+  if (view.m_opening) {
+    compression.clear_valuelist();
+    compression.add_modevalue(propvalue::off_on::off);
+    compression.add_modevalue(propvalue::off_on::on);
+  }
   compression.set_attribute(grabber_read_write);
   compression.clear_accessflags();
 }
@@ -308,7 +307,7 @@ result viewgrab::set_imageproc_property(zyra_property* property, double value) {
 }
 
 result viewgrab::set_interframe_function(zyra_property* property, double value, char letter) {
-  const result answer = set_interframe_alu(letter, whole(value) != propvalue::off_on::off);
+  const result answer = set_interframe_alu(letter, truncated_int(value) != propvalue::off_on::off);
   if (answer.failed()) return answer;
   // One interframe function runs at a time: the others show OFF.
   for (uint32_t index :
@@ -469,9 +468,9 @@ result viewgrab::set_datareduction_property(zyra_property* property, double valu
   ZYRA_TRY(check_write(*property, value));
   result answer = ZYRAERR_NOTSUPPORT;
   if (property->get_id() == prop_id::extraction_mode) {
-    answer = set_extraction_mode(whole(value));
+    answer = set_extraction_mode(truncated_int(value));
   } else if (property->get_id() == prop_id::compression_mode) {
-    answer = set_compression_mode(whole(value));
+    answer = set_compression_mode(truncated_int(value));
   }
   if (answer.failed()) return answer;
   property->set_value(value);

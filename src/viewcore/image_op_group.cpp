@@ -28,11 +28,14 @@ constexpr uint32_t calib_step_done = 0x4;
 using correction_group::device_property;
 using correction_group::has_value;
 
-// Answers of the forwarders without an object, and of the object's yes or no.
+// The object answers some questions with a count or a flag word rather than yes or no; any
+// non-zero answer counts as yes.
 template <typename answer>
 bool forwarded(answer value) {
   return value != 0;
 }
+
+// A setter's answer: the object took the value, or it refused it or there is none.
 result accepted(bool yes) { return yes ? result(ZYRA_OK) : result(ZYRAERR_UNREACH); }
 
 }  // namespace

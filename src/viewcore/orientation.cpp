@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/whole_number.h"
 #include "frames/image_format.h"
 #include "viewcore/view_base.h"
 
@@ -45,14 +46,7 @@ uint32_t oriented_index(uint32_t index, orientation code) {
   }
 }
 
-// A device value as a whole number for an integer range; values outside 32 bits are cut to them.
-int32_t whole(double x) {
-  if (std::isnan(x)) return 0;
-  const double t = std::trunc(x);
-  return static_cast<int32_t>(
-      std::clamp<double>(t, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-int32_t scaled_whole(int32_t factor, double x) { return whole(static_cast<double>(factor) * std::trunc(x)); }
+int32_t scaled_whole(int32_t factor, double x) { return truncated_int(static_cast<double>(factor) * std::trunc(x)); }
 
 double value_of(const zyra_property* property) { return property != nullptr ? property->get_elementvalue(0) : 0; }
 
@@ -72,8 +66,8 @@ void viewbase::clone_geometry_properties() {
 }
 
 orientation viewbase::device_orientation() {
-  return orientation_from_choice(whole(value_of(m_properties.device(prop_index::output_data_orientation))),
-                                 whole(value_of(m_properties.device(prop_index::output_data_rotation))));
+  return orientation_from_choice(truncated_int(value_of(m_properties.device(prop_index::output_data_orientation))),
+                                 truncated_int(value_of(m_properties.device(prop_index::output_data_rotation))));
 }
 
 int32_t viewbase::orientation_code() { return static_cast<int32_t>(device_orientation()); }
@@ -84,10 +78,11 @@ zyra_property* viewbase::oriented_device(uint32_t index, orientation code) {
 
 // Bytes of one pixel in the host's rows: the sample container, three times for colour.
 int32_t viewbase::bytes_per_pixel() {
-  const int32_t container = get_pixelbits_container(whole(value_of(m_properties.device(prop_index::bit_per_channel))));
+  const int32_t container =
+      get_pixelbits_container(truncated_int(value_of(m_properties.device(prop_index::bit_per_channel))));
   const int32_t bytes = (container + 7) / 8;
   const zyra_property* colour = m_properties.device(prop_index::colortype);
-  const bool mono = colour == nullptr || whole(value_of(colour)) == propvalue::colortype::b_w;
+  const bool mono = colour == nullptr || truncated_int(value_of(colour)) == propvalue::colortype::b_w;
   return mono ? bytes : 3 * bytes;
 }
 
@@ -132,10 +127,10 @@ bool viewbase::subarray_to_host(int32_t code, int32_t& hpos, int32_t& vpos, int3
       host = {vp, hp, vs, hs};
       break;
   }
-  hpos = whole(host.hpos);
-  vpos = whole(host.vpos);
-  hsize = whole(host.hsize);
-  vsize = whole(host.vsize);
+  hpos = truncated_int(host.hpos);
+  vpos = truncated_int(host.vpos);
+  hsize = truncated_int(host.hsize);
+  vsize = truncated_int(host.vsize);
   const bool transposed = code >= 4 && code < orientation_count;
   const double host_width = transposed ? vm : hm;
   const double host_height = transposed ? hm : vm;
@@ -153,8 +148,9 @@ void viewbase::sync_host_subarray(bool attributes, bool values) {
       zyra_property& host = *m_properties.host(index);
       const zyra_property* source = oriented_device(index, code);
       if (source == nullptr) continue;
-      const int32_t kept = whole(host.get_value());
-      host.set_longrange(whole(source->get_min()), whole(source->get_max()), whole(source->get_step()));
+      const int32_t kept = truncated_int(host.get_value());
+      host.set_longrange(truncated_int(source->get_min()), truncated_int(source->get_max()),
+                         truncated_int(source->get_step()));
       host.set_default(source->get_default());
       host.set_attribute(source->get_attribute());
       host.change_attribute2(source->get_attribute2(), {});
@@ -237,8 +233,8 @@ void viewbase::oriented_size(int32_t code, int32_t& width, int32_t& height, int3
   const bool has_frame = frame_width != nullptr && frame_width->is_readable();
   const uint32_t width_index = has_frame ? prop_index::frame_width : prop_index::image_width;
   const uint32_t height_index = has_frame ? prop_index::frame_height : prop_index::image_height;
-  width = whole(value_of(oriented_device(width_index, oriented)));
-  height = whole(value_of(oriented_device(height_index, oriented)));
+  width = truncated_int(value_of(oriented_device(width_index, oriented)));
+  height = truncated_int(value_of(oriented_device(height_index, oriented)));
   row_bytes = scaled_whole(bytes_per_pixel(), width);
 }
 
@@ -259,7 +255,7 @@ bool viewbase::rotate_limits_record(subarraylimits& limits, int32_t& width, int3
   if (!m_state.has(view_state::table_split)) return true;
   const bool separate =
       std::any_of(subarray.begin(), subarray.end(), [this](uint32_t index) { return m_properties.is_split(index); });
-  const int32_t rotation = whole(value_of(m_properties.device(prop_index::output_data_rotation)));
+  const int32_t rotation = truncated_int(value_of(m_properties.device(prop_index::output_data_rotation)));
   if (!separate || (rotation != 90 && rotation != 270)) return true;
   std::swap(width, height);
   std::swap(limits.h_position, limits.v_position);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/text_parse.h"
+#include "base/whole_number.h"
 #include "viewcore/property_stepping.h"
 
 namespace zyra {
@@ -217,12 +218,7 @@ double zyra_property::clamp(double x) const { return clamp_to(x, *this); }
 
 double zyra_property::get_elementvalue(int32_t element) const { return clamp(element_of(*this, element)); }
 
-int32_t zyra_property::get_int() const {
-  const double value = std::trunc(get_elementvalue(0));
-  if (std::isnan(value)) return 0;
-  return static_cast<int32_t>(
-      std::clamp<double>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t zyra_property::get_int() const { return truncated_int(get_elementvalue(0)); }
 
 double zyra_property::get_committed_elementvalue(int32_t element) const {
   return clamp_to(element_of(m_committed, element), m_committed);

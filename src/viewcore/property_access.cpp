@@ -430,7 +430,7 @@ result viewbase::store_propertyvalue_checked(zyra_property* property, uint32_t e
 
 int32_t viewbase::device_whole(uint32_t index) const {
   const zyra_property* property = m_properties.device(index);
-  return property != nullptr && has_value(*property) ? static_cast<int32_t>(property->get_elementvalue(0)) : 0;
+  return property != nullptr && has_value(*property) ? property->get_int() : 0;
 }
 
 result viewbase::prop_commit(uint32_t id, bool) {
@@ -707,7 +707,7 @@ void viewbase::clear_busyflag_if_writable(zyra_property* property) {
 int32_t viewbase::get_sensor_mode() {
   const zyra_property* mode = m_properties.device(prop_index::sensor_mode);
   if (m_opening || mode == nullptr || !mode->is_readable()) return m_driverWord;
-  return static_cast<int32_t>(mode->get_elementvalue(0));
+  return mode->get_int();
 }
 
 bool viewbase::is_edge_or_level_trigger() { return zyra::is_edge_or_level_trigger(read_trigger_setting(m_properties)); }

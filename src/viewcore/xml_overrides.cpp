@@ -10,6 +10,7 @@
 #include "base/flags.h"
 #include "base/int_set.h"
 #include "base/text_parse.h"
+#include "base/whole_number.h"
 #include "base/xml_document.h"
 #include "viewcore/property.h"
 
@@ -137,8 +138,6 @@ double limit_or(const property_override& record, override_part part, const std::
   return parse_leading_decimal(text).value_or(current);
 }
 
-int32_t whole_limit(double value) { return static_cast<int32_t>(std::clamp<double>(value, INT32_MIN, INT32_MAX)); }
-
 void apply_range(const property_override& record, zyra_property& property) {
   const prop_type type = property.get_type();
   if (type == prop_type::mode) return;
@@ -148,7 +147,7 @@ void apply_range(const property_override& record, zyra_property& property) {
   const double max = limit_or(record, override_part::max, record.maxText, property.get_max(), type);
   if (type == prop_type::integer) {
     const int32_t step = hasStep ? parse_leading_int(record.stepText) : (min != max ? 1 : 0);
-    property.set_longrange(whole_limit(min), whole_limit(max), step);
+    property.set_longrange(truncated_int(min), truncated_int(max), step);
   } else if (hasStep) {
     property.set_range(min, max, parse_leading_decimal(record.stepText).value_or(property.get_step()));
   } else {
@@ -163,7 +162,7 @@ void apply_support_values(const property_override& record, zyra_property& proper
   for (const std::string& text : record.supportValues) {
     const std::optional<double> value =
         type == prop_type::mode ? property.value_from_text(text) : double(parse_leading_int(text));
-    if (value) allowed.insert(whole_limit(*value));
+    if (value) allowed.insert(truncated_int(*value));
   }
   // Support values given for an integer always replace its list, even by none.
   if (type == prop_type::integer) property.clear_valuelist();

@@ -1,7 +1,4 @@
-// The grabber view's shared property handling, through the smallest grabber driver. It needs the
-// bodies of the whole view, the view base's among them; until they are in the tree this file is empty.
-#if __has_include("test_view.h") && __has_include("test_grab.h")
-
+// The grabber view's shared property handling, through the smallest grabber driver.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/whole_number.h"
 #include "frames/frame_buffer_set.h"
+#include "frames/frame_layout.h"
 #include "scripted_imageop.h"
 #include "test_grab.h"
 #include "viewcore/grab_setters.h"
@@ -71,6 +70,11 @@ class setter_view : public test::test_grabview {
   bool has_regiondata() override { return regionData; }
   result set_extraction_mode(int32_t) override { return ZYRA_OK; }
   result set_compression_mode(int32_t) override { return ZYRA_OK; }
+  int32_t headerBytes = 0;
+  result get_frameheader_bytes(int32_t& bytes, bool) override {
+    bytes = headerBytes;
+    return ZYRA_OK;
+  }
 };
 
 bool raised(const viewbase& view, prop_group group) {
@@ -246,8 +250,14 @@ TEST_F(grab_setters_test, extraction_on_makes_compression_read_only_unless_both_
   zyra_property& compression = view.device(prop_index::compression_mode);
   ASSERT_TRUE(extraction.is_writable());
   extraction.set_value(propvalue::off_on::on);
+  view.m_opening = false;
   EXPECT_EQ(view.update_datareduction(false, true).code(), ZYRA_OK);
   EXPECT_FALSE(compression.is_writable());
+  // Switching extraction off gives compression back.
+  extraction.set_value(propvalue::off_on::off);
+  EXPECT_EQ(view.update_datareduction(false, true).code(), ZYRA_OK);
+  EXPECT_TRUE(compression.is_writable());
+  EXPECT_EQ(compression.get_valuelist().size(), 2u);
 }
 
 TEST_F(grab_setters_test, a_new_number_of_views_drops_the_region_mask_and_its_lists) {
@@ -260,6 +270,41 @@ TEST_F(grab_setters_test, a_new_number_of_views_drops_the_region_mask_and_its_li
   EXPECT_TRUE(view.m_regionMask.empty());
   EXPECT_TRUE(view.m_regionLists.empty());
   EXPECT_FALSE(raised(view, prop_group::data_reduction));
+}
+
+TEST_F(grab_setters_test, record_frame_bytes_count_rows_view_entries_and_the_frame_header) {
+  constexpr int64_t entry = 100;
+  view.m_recordLayout.sizes[static_cast<size_t>(record_block_length::metadata_index_record)] = entry;
+  view.offer(prop_index::number_of_view, 1, 2, 2);
+  view.offer(prop_index::image_width, 1, 64, 64);
+  view.offer(prop_index::image_height, 1, 32, 32);
+  view.offer(prop_index::image_rowbytes, 1, 4096, 128);
+  view.m_imageFormatCache.transfer_row_bytes = 96;
+  view.deviceFormat.code = 16;  // 16-bit samples
+  const int64_t widest_row = imageformat_rowbytes(view.deviceFormat, 64);
+  struct record_case {
+    const char* name;
+    bool values;
+    int32_t header;
+    bool to_host;
+    int64_t bytes;
+  };
+  // Without a frame header of its own a frame takes a fixed entry a view: the largest one for the
+  // range, the direct-capture one for the value. The ranges come first and hold every value.
+  const record_case cases[] = {
+      {"range without header", false, 0, false, widest_row * 32 + (entry + 20) * 2},
+      {"range with header", false, 64, false, widest_row * 32 + entry * 2 + 64},
+      {"value without header", true, 0, false, 128 * 32 + (entry + 12) * 2},
+      {"value into the host's buffers", true, 0, true, 96 * 32 + (entry + 12) * 2},
+      {"value with header", true, 48, false, 128 * 32 + entry * 2 + 48},
+  };
+  zyra_property& per_frame = view.device(prop_index::record_fixed_bytes_per_frame);
+  for (const record_case& c : cases) {
+    view.headerBytes = c.header;
+    view.m_captureFlags.set(capture_flag::direct_to_host, c.to_host);
+    view.update_record_fixedbytes(c.values, !c.values);
+    EXPECT_EQ(c.values ? per_frame.get_int() : truncated_int(per_frame.get_max()), c.bytes) << c.name;
+  }
 }
 
 TEST_F(grab_setters_test, without_an_object_getters_answer_nothing_and_setters_are_refused) {
@@ -330,5 +375,3 @@ TEST_F(grab_setters_test, an_object_that_cannot_take_the_geometry_fails_the_prep
 
 }  // namespace
 }  // namespace zyra
-
-#endif

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/whole_number.h"
+
 namespace zyra {
 
 namespace {
@@ -28,7 +30,7 @@ int32_t int_slot::adjust(int32_t value, bool step_rounding) const {
     if (r < remainder) v += remainder - r;
     if (r > remainder) v += modulus + remainder - r;
   }
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  return saturated_int(v);
 }
 
 bool int_slot::is_value_allowed(int32_t value) const {

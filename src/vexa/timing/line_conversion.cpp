@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/whole_number.h"
 #include "vexa/timing/step_table.h"
 
 namespace zyra {
@@ -120,18 +121,9 @@ std::optional<int64_t> lines_beyond(const conversion_inputs& in, timing_table ta
 
 }  // namespace
 
-int32_t saturate_count(double count) {
-  if (std::isnan(count)) return 0;
-  if (count >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (count <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(count);
-}
+int32_t saturate_count(double count) { return truncated_int(count); }
 
-int32_t saturate_count(int64_t count) {
-  if (count > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (count < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(count);
-}
+int32_t saturate_count(int64_t count) { return saturated_int(count); }
 
 int32_t timingseq_time_to_lines(const conversion_inputs& in, timing_table table, double seconds) {
   if (std::isnan(seconds)) seconds = 0;  // no time at all: the shortest exposure
