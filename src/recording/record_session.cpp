@@ -524,7 +524,8 @@ result recfile::start_writer() {
 
 result recfile::recfile_start_session(const record_source_description& description) {
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
-  if (description.views.empty() || description.views.size() > 4) return ZYRAERR_INVALIDPARAM;
+  if (description.views.empty() || description.views.size() > static_cast<std::size_t>(max_record_views))
+    return ZYRAERR_INVALIDPARAM;
   if (m_session) {
     // Only a writer that this start stops has an end event to swallow.
     if (recfile_is_writing()) m_suppressEnd = true;
