@@ -645,7 +645,9 @@ result recfile::recfile_resume() {
   m_paused = false;
   if (recfile_is_writing()) return ZYRAERR_RECORDING;
   if (!m_session) return ZYRAERR_UNREACH;
-  const record_source_description description = m_session->description();
+  record_source_description description = m_session->description();
+  // Processing that the camera stopped offering stays off in the sessions that follow.
+  description.processingActive = m_procActive;
   ZYRA_TRY(recfile_end_session());
   ZYRA_TRY(write_leading_blocks(description));
   return start_writer();

@@ -553,6 +553,35 @@ TEST_F(record_file_fixture, images_read_out_bottom_up_come_back_upright) {
   EXPECT_EQ(backward.buffer[last_row], ~frame_byte(1));
 }
 
+// Frames come back with the session's own processing while the camera offers it; once it stops
+// offering it, neither this session nor the one a resume starts applies it.
+TEST_F(record_file_fixture, processing_is_applied_only_while_the_camera_offers_it) {
+  create();
+  record_source_description description = describe({});
+  description.processingOffered = true;
+  description.processingActive = true;
+  description.processing.kernelSize = 3;
+  m_source = std::make_unique<scripted_source>(16, 64, image_top);
+  ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  frame_access processed{.option = access_processing};
+  ASSERT_EQ(m_record->recfile_lock_frame(processed).code(), ZYRA_OK);
+  EXPECT_EQ(processed.width, 8);
+
+  ASSERT_EQ(m_record->recfile_sync_from_camera().code(), ZYRA_OK);  // this camera offers none
+  frame_access refused{.option = access_processing};
+  EXPECT_EQ(m_record->recfile_lock_frame(refused).code(), ZYRAERR_INVALIDPARAM3);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  record_frames(1, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  frame_access resumed{.option = access_processing};
+  EXPECT_EQ(m_record->recfile_lock_frame(resumed).code(), ZYRAERR_INVALIDPARAM3);
+  frame_access plain{};
+  EXPECT_EQ(m_record->recfile_lock_frame(plain).code(), ZYRA_OK);
+}
+
 TEST_F(record_file_fixture, colour_frames_come_back_with_whole_rows) {
   create();
   record_source_description colour = describe({.frameBytes = 48});
