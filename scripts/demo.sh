@@ -27,8 +27,11 @@ run() {
 }
 
 run models
-# Enumeration loads the bridge and asks it for its channels. A camera kind whose driver is not
-# built gives no camera, and the host hears why.
-if ! run list; then
-  echo "(no camera driver is built yet)"
-fi
+# Enumeration loads the bridge and asks it for its channels; the analog camera on the first one
+# is camera 0.
+export ZYRA_SIM_CAMERAS=analog
+run list
+run props 0
+# A sequence of four frames; the newest goes to a picture file.
+run grab 0 --frames 4 --out "$work/frame.pgm"
+echo "frame.pgm: $(head -n 3 "$work/frame.pgm" | tr '\n' ' ')followed by 16-bit pixels, $(wc -c <"$work/frame.pgm") bytes"

@@ -23,9 +23,11 @@ scripts/ensure-packages.sh "${packages[@]}"
 jobs="${ZYRA_JOBS:-$(nproc)}"
 
 # One wine server for all test processes, so that each starts in a tenth of a second; its own
-# output must not hold the test runner's pipes open.
+# output must not hold the test runner's pipes open. Each checkout has a wine prefix of its own,
+# since named pipes and mutexes are shared by every process of a prefix.
 start_wine() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
   wineboot --init >/dev/null 2>&1 || true
   wineserver -p </dev/null >/dev/null 2>&1 || true
 }

@@ -71,13 +71,15 @@ std::optional<zyra_host> load_module() {
   return host;
 }
 
-// Initialises the module and finds the cameras; false after it has said why not.
+// Initialises the module and finds the cameras for the current calls, with every property they
+// know; false after it has said why not.
 bool start_module(const zyra_host& host) {
   const std::string path = zyra::platform::get_environment("ZYRA_REGPATH").value_or(k_standardRegistryPath);
-  const std::string options = "regpath=" + path;
-  const char* failedStep = host.initialize(options.c_str()) < 0 ? "initialisation"
-                           : host.enumerate() < 0               ? "enumeration"
-                                                                : nullptr;
+  const zyrainit_hostblock noOptions{};
+  const zyrainit_record record{sizeof record, 0, &noOptions, path.c_str()};
+  const char* failedStep = host.initialize(record) < 0      ? "initialisation"
+                           : host.enumerate_ex(&record) < 0 ? "enumeration"
+                                                            : nullptr;
   if (failedStep == nullptr) return true;
   fail_with_module_error(host, failedStep);
   return false;

@@ -1,6 +1,11 @@
 #include "discovery/driver_table.h"
 
 #include <algorithm>
+#include <string>
+
+#include "simpleviews/analog_view.h"
+#include "simpleviews/direct_view.h"
+#include "simpleviews/file_playback_view.h"
 
 namespace zyra {
 
@@ -9,9 +14,33 @@ const driver_row* driver_table::find(driver_key key) const {
   return found == m_rows.end() ? nullptr : &*found;
 }
 
+namespace {
+
+std::unique_ptr<viewbase> create_analog(const driver_request& request) { return viewanalog_create(request.grabber); }
+
+std::unique_ptr<viewbase> create_file_playback(const driver_request& request) {
+  return viewfile_create(request.grabber);
+}
+
+// A camera the bridge routes here has no channel text; a sub-channel given a direct view is named
+// by the text it brought.
+std::unique_ptr<viewbase> create_direct(const driver_request& request) {
+  const std::string channelText{request.model};
+  return viewdirect_create(request.keyText, request.grabber, channelText.empty() ? nullptr : channelText.c_str(),
+                           request.cameraKind);
+}
+
 // Each driver adds its row here as it is built.
+constexpr driver_row k_productRows[] = {
+    {.key = driver_key::analog, .create = create_analog},
+    {.key = driver_key::direct, .create = create_direct},
+    {.key = driver_key::file_playback, .create = create_file_playback},
+};
+
+}  // namespace
+
 const driver_table& product_drivers() {
-  static constexpr driver_table k_drivers{};
+  static constexpr driver_table k_drivers{k_productRows};
   return k_drivers;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/api_trace.h"
 #include "module/camera_data_blocks.h"
+#include "module/camera_record_source.h"
 #include "module/emulation_thread.h"
 #include "module/legacy_features.h"
 #include "module/request_dispatch.h"
@@ -68,7 +69,8 @@ zyraview::zyraview(std::unique_ptr<viewbase> view)
     : m_waitSet(std::make_unique<waitset>(this)),
       m_view(std::move(view)),
       m_viewCallback(std::make_unique<callback_fromview_zyraview>(*this, *m_view)),
-      m_recordCallback(std::make_unique<callback_fromrec_zyrarec>(*this)) {
+      m_recordCallback(std::make_unique<callback_fromrec_zyrarec>(*this)),
+      m_recordSource(std::make_unique<camera_record_source>(*this)) {
   m_display.mutex.create();
   m_legacyInquiryUnsupported = m_view->m_state.has(view_state::legacy_inquiry_unsupported);
   // The pipe stays from here until the view goes, and answers while the camera is closed.
@@ -81,6 +83,7 @@ zyraview::~zyraview() {
   // Wait handles lose this camera first, so that no wait reaches it while it goes.
   eventholder_forget_camera(this);
   stop_emulation_thread(false);
+  release_record();
   // No remote-control request may reach the view while its derived parts are destroyed.
   m_view->stop_pipelink();
   // The view's workers report through the callbacks and the wait set until they have stopped,
@@ -172,6 +175,7 @@ void zyraview::close_open_view(bool final) {
   eventholder_signal_camera(this);
   wait_for_requests();
 
+  release_record();
   if (!m_view->is_usedbyother(0)) stop_and_release();
 
   {

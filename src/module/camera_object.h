@@ -24,6 +24,7 @@
 namespace zyra {
 
 class callback_fromrec_zyrarec;
+class camera_record_source;
 class callback_fromview;
 class callback_fromview_zyraview;
 class qThreadInternalEmulation;
@@ -445,6 +446,12 @@ class zyraview final : public zyrabase {
   // The view's reports reach the frame sets, the capture state and the wait set directly.
   friend class callback_fromview_zyraview;
   friend class callback_fromrec_zyrarec;
+  friend class camera_record_source;
+
+  // ---- Recording ----
+  result check_ready_to_record();
+  // Lets go of a record file still linked, so that no writer reads a ring that is about to go.
+  void release_record();
 
   // View events by kind; `source` is the view that raised them.
   void on_frames_captured(viewbase& source, uint32_t event_word, double value);
@@ -502,13 +509,15 @@ class zyraview final : public zyrabase {
   bool m_savedSequence = false;
   int32_t m_savedFrameCount = 0;
   std::vector<uint8_t*> m_savedUserBuffers;
-  std::atomic<uint32_t> m_captureNumber{0};  // tags an internal stop with the capture it belongs to
-  request_count m_requestsInFlight;          // close waits for them after waking the waiters
+  std::atomic<uint32_t> m_captureNumber{0};     // tags an internal stop with the capture it belongs to
+  std::atomic<uint32_t> m_completedCapture{0};  // the capture whose last frame came, until its stop asks
+  request_count m_requestsInFlight;             // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;
   std::unique_ptr<callback_fromrec_zyrarec> m_recordCallback;
-  apiblock_handle m_apiBlock;  // capture start, stop and buffer recording exclude each other
+  std::unique_ptr<camera_record_source> m_recordSource;  // what a record file bound to this camera reads
+  apiblock_handle m_apiBlock;                            // capture start, stop and buffer recording exclude each other
 };
 
 }  // namespace zyra

@@ -9,10 +9,12 @@
 #include "base/api_trace.h"
 #include "base/module_context.h"
 #include "base/text_parse.h"
+#include "discovery/driver_table.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "viewcore/view_base.h"
 
 namespace zyra {
 namespace {
@@ -263,8 +265,7 @@ void module_zyradig::on_attach() {
 void module_zyradig::on_detach() { platform::end_timer_resolution(k_attachedTimerResolution); }
 
 result module_zyradig::uninitialize(bool forced) {
-  for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
-  m_cameras.clear();
+  close_cameras();
   m_discovery.release_channels();
   release_phoenix_ports(m_phoenix);
   release_bridge_libraries(forced);
@@ -283,9 +284,63 @@ result module_zyradig::enumerate_cameras(const char* enumerationText, const void
   const enumeration_request request = discovery_request(enumerationText, enumerationBlock, form);
   release_phoenix_ports(m_phoenix);
   if (const result loaded = load_bridge_libraries(enumerationText); loaded.code() == ZYRAERR_NOMODULE) return loaded;
-  const enumeration_outcome found = m_discovery.enumerate(request);
+  close_cameras();
+  enumeration_outcome found = m_discovery.enumerate(request);
   if (found.answer.failed()) return found.answer;
-  return m_cameras.empty() ? ZYRAERR_NOCAMERA : ZYRA_OK;
+  adopt_cameras(found);
+  if (m_cameras.empty()) return ZYRAERR_NOCAMERA;
+  create_record_proxy(found.recordAlignment);
+  return ZYRA_OK;
+}
+
+// The record and wait object for the cameras just found. A host may still hold the object of an
+// earlier enumeration, so that one stays and takes the new alignment. Aligned recording also
+// changes the block lengths of every camera view that records aligned.
+void module_zyradig::create_record_proxy(uint32_t alignment) {
+  if (!m_proxy) m_proxy = std::make_unique<zyraproxy>();
+  const bool aligned = alignment == k_unbufferedRecordAlignment;
+  m_proxy->set_record_alignment(static_cast<int32_t>(aligned ? alignment : k_defaultRecordAlignment));
+  if (!aligned) return;
+  for (const std::unique_ptr<zyrabase>& camera : m_cameras)
+    if (viewbase* view = camera->get_view(); view != nullptr) view->set_record_alignment(alignment);
+}
+
+// Handles of an earlier enumeration stop answering: their cameras go before the new list is made.
+void module_zyradig::close_cameras() {
+  for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
+  m_cameras.clear();
+}
+
+// One camera object over each view that the enumerator found and its device accepts; a pair that
+// the driver table combines becomes one camera. Then the companions.
+void module_zyradig::adopt_cameras(enumeration_outcome& found) {
+  std::vector<int32_t> cameraOf(found.cameras.size(), -1);
+  for (size_t index = 0; index < found.cameras.size(); ++index) {
+    std::unique_ptr<viewbase> view = camera_view(found.cameras[index].camera);
+    if (view == nullptr) continue;
+    view->m_moduleValue = m_apiValue;
+    auto camera = std::make_unique<zyraview>(std::move(view));
+    camera->set_overridexml(m_overrideXml.get());
+    cameraOf[index] = static_cast<int32_t>(m_cameras.size());
+    m_cameras.push_back(std::move(camera));
+  }
+  for (size_t index = 0; index < found.cameras.size(); ++index) {
+    const int32_t companion = found.cameras[index].companion;
+    if (cameraOf[index] < 0 || companion < 0 || cameraOf[static_cast<size_t>(companion)] < 0) continue;
+    m_cameras[static_cast<size_t>(cameraOf[index])]->set_companion(
+        m_cameras[static_cast<size_t>(cameraOf[static_cast<size_t>(companion)])].get());
+  }
+}
+
+// The view a found camera gives: the combined view of a pair, or its own view when its device
+// answers.
+std::unique_ptr<viewbase> module_zyradig::camera_view(slot_camera& found) {
+  const driver_table& drivers = product_drivers();
+  if (found.partner != nullptr && drivers.can_combine()) {
+    return drivers.multiview().create(std::move(found.view), std::move(found.partner), found.combineKind);
+  }
+  if (found.view == nullptr || found.view->verify_device().failed()) return nullptr;
+  return std::move(found.view);
 }
 
 result module_zyradig::set_value(int32_t, void*, int32_t, int32_t) { return ZYRAERR_UNKNOWNPARAMID; }

@@ -16,6 +16,7 @@
 #include "bridge/phoenix_probe.h"
 #include "discovery/enumerator.h"
 #include "module/camera_object.h"
+#include "module/record_proxy.h"
 #include "module/thread_errors.h"
 #include "zyra/host.h"
 
@@ -123,15 +124,19 @@ class module_zyradig final : public module_zyra {
   // What enumeration needs to know of the module for one request.
   enumeration_request discovery_request(const char* enumerationText, const void* enumerationBlock,
                                         enumeration_form form);
+  void create_record_proxy(uint32_t alignment);
   // Uninitialisation: every library of the chain gets the uninit request, forced or not, and goes.
   void release_bridge_libraries(bool forced);
+  void close_cameras();
+  void adopt_cameras(enumeration_outcome& found);
+  static std::unique_ptr<viewbase> camera_view(slot_camera& found);
 
   bridge_chain m_bridges;
   camera_enumerator m_discovery;        // its channels use the libraries of the chain
   phoenix_ports m_phoenix;              // from initialisation until enumeration or uninitialisation
   std::unique_ptr<qXml> m_overrideXml;  // may be absent
   std::vector<std::unique_ptr<zyrabase>> m_cameras;
-  std::unique_ptr<zyrabase> m_proxy;
+  std::unique_ptr<zyraproxy> m_proxy;
   std::string m_moduleKeyPath;
   bool m_initialised = false;
   bool m_noThreadLock = false;  // the last init text named "disable.threadprotection_lockdata"

@@ -6,6 +6,7 @@
 
 #include "base/api_trace.h"
 #include "module/camera_object.h"
+#include "module/camera_record_source.h"
 #include "module/wait_set.h"
 #include "viewcore/view_base.h"
 
@@ -256,6 +257,8 @@ uint8_t* callback_fromview_zyraview::stamp_frames(int32_t& frame_index) {
   return m_owner.m_destFrames.oldest_complete(frame_index);
 }
 
+record_source* callback_fromview_zyraview::get_record_source() { return m_owner.m_recordSource.get(); }
+
 uint8_t* callback_fromview_zyraview::get_record_frame(int32_t index) {
   framebuf& record = m_owner.m_recordFrames;
   return index < 0 ? record.lock_any() : record.lock_frame(index);
@@ -273,6 +276,9 @@ void callback_fromview_zyraview::lock_frames() {}
 void callback_fromview_zyraview::unlock_frames() {}
 
 void callback_fromview_zyraview::on_capture_complete() {
+  // The stop that the copy worker asks for once it is idle belongs to this capture, even when the
+  // host has stopped it and started the next one meanwhile.
+  m_owner.m_completedCapture.store(m_owner.m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
   // Status queries now wait until the stop that follows opens the gate again. The mutex is only
   // tried: a stop or buffer operation that holds it is the one that opens the gate.
   const bool taken = m_owner.m_captureMutex.try_lock();
@@ -326,7 +332,9 @@ void callback_fromview_zyraview::raise_waitevent_20000_second() {
 }
 
 result callback_fromview_zyraview::request_capture_stop() {
-  return m_owner.stop_capture_internal(true, m_owner.m_captureNumber.load(std::memory_order_acquire));
+  const uint32_t completed = m_owner.m_completedCapture.exchange(0, std::memory_order_acq_rel);
+  return m_owner.stop_capture_internal(
+      true, completed != 0 ? completed : m_owner.m_captureNumber.load(std::memory_order_acquire));
 }
 
 bool callback_fromview_zyraview::has_single_frame() { return !m_owner.m_sequence && m_owner.m_frameCount == 1; }

@@ -32,6 +32,7 @@ class callback_fromview_zyraview final : public callback_fromview {
   uint8_t* stamp_frames(int32_t& frame_index) override;
 
   uint8_t* get_record_frame(int32_t index) override;
+  record_source* get_record_source() override;
   void discard_record_frame(uint8_t* frame) override;
   void release_record_frame(uint8_t* frame, int32_t index) override;
 

@@ -158,14 +158,24 @@ result recfile::recfile_close() {
 result recfile::recfile_attach_camera(record_source* camera) {
   if (camera != nullptr) {
     std::lock_guard guard(m_cameraMutex);
-    if (m_camera != nullptr && m_camera != camera) return ZYRAERR_ALREADYOCCUPIED;
-    if (m_alignmentRequested > 0 && recfile_frame_count() > 0) return ZYRAERR_RECALIGNMENT;
+    ZYRA_TRY(check_attach_locked(camera));
     m_camera = camera;
     return ZYRA_OK;
   }
   if (m_writer) m_writer->stop().ignore();  // a stop always succeeds
   recfile_release_camera();
   return m_session ? recfile_flush_headers() : result(ZYRA_OK);
+}
+
+result recfile::recfile_check_attach(const record_source* camera) const {
+  std::lock_guard guard(m_cameraMutex);
+  return check_attach_locked(camera);
+}
+
+result recfile::check_attach_locked(const record_source* camera) const {
+  if (m_camera != nullptr && m_camera != camera) return ZYRAERR_ALREADYOCCUPIED;
+  if (m_alignmentRequested > 0 && recfile_frame_count() > 0) return ZYRAERR_RECALIGNMENT;
+  return ZYRA_OK;
 }
 
 result recfile::recfile_stop_writer() {

@@ -77,6 +77,8 @@ class recfile final : private record_writer_events {
 
   // A camera links itself (or null to let go). Detaching stops the writer and flushes.
   result recfile_attach_camera(record_source* camera);
+  // What attaching `camera` would answer, without attaching it.
+  result recfile_check_attach(const record_source* camera) const;
   // The two halves of a detach, for a camera that stops recording: the writer stops and the
   // headers are flushed, the session staying open; then the camera lets go.
   result recfile_stop_writer();
@@ -177,6 +179,7 @@ class recfile final : private record_writer_events {
   void on_writer_event(record_event event, const record_written* written) override;
   void enter_written_frames(const record_written& written);
   result check_can_queue() const;
+  result check_attach_locked(const record_source* camera) const;  // under m_cameraMutex
   record_source* camera() const;
   result write_file_header();
   result write_end_and_file_meta();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/api_trace.h"
 #include "base/model_families.h"
 #include "frames/frame_copier.h"
 #include "recording/zyimg_camera_info.h"
@@ -10,6 +11,15 @@
 namespace zyra {
 
 namespace {
+
+// Recorder trace items of a session start: the alignment the module asks for, the camera's, the
+// file's create flags, and a file recreated for another alignment.
+constexpr int32_t trace_requested_alignment = 0x440001;
+constexpr int32_t trace_camera_alignment = 0x440002;
+constexpr int32_t trace_create_flags = 0x440083;
+constexpr int32_t trace_recreate = 0x440100;
+// The create flag of a file written past the system's cache.
+constexpr int32_t create_flags_unbuffered = 0x20000000;
 
 zyimg_capabilities capabilities_of(const record_source_description& description) {
   return {.header_entries = description.headerEntries,
@@ -485,6 +495,7 @@ result recfile::realign_for(int32_t alignment) {
     std::lock_guard guard(m_sessionMutex);
     m_session.reset();
   }
+  apitrace_rec_printf(trace_recreate, "%s", "Recreate File");
   ZYRA_TRY(m_writer->recreate(true));
   std::vector<std::byte> zeros(static_cast<std::size_t>(alignment));
   if (m_writer->write_block(0, zeros).failed()) ZYRA_TRY(m_writer->recreate(false));
@@ -536,9 +547,14 @@ result recfile::recfile_start_session(const record_source_description& descripti
     m_suppressEnd = false;
   }
   if (camera() == nullptr) return ZYRAERR_UNREACH;
-  if (m_alignmentRequested > 0 && description.alignment != int32_t{default_record_alignment} &&
-      description.alignment != static_cast<int32_t>(m_blockSizes.alignment))
-    ZYRA_TRY(realign_for(description.alignment));
+  apitrace_rec_value(trace_requested_alignment, m_alignmentRequested);
+  if (m_alignmentRequested > 0) {
+    apitrace_rec_value(trace_camera_alignment, description.alignment);
+    if (description.alignment != int32_t{default_record_alignment} &&
+        description.alignment != static_cast<int32_t>(m_blockSizes.alignment))
+      ZYRA_TRY(realign_for(description.alignment));
+  }
+  apitrace_rec_value(trace_create_flags, m_writer->is_unbuffered() ? create_flags_unbuffered : 0);
   ZYRA_TRY(write_leading_blocks(description));
   m_stamps.free();
   try {

@@ -93,6 +93,7 @@ void qThreadCopyFrame::flush() {
 }
 
 void qThreadCopyFrame::stop_work() {
+  // Idle first: a flush waits for the copying, never for the capture stop that the copying asks for.
   {
     std::lock_guard<std::mutex> held(m_idleMutex);
     m_running = false;

@@ -18,10 +18,10 @@ void build_display_ramp(display_table& table, const display_ramp& ramp) {
   const int64_t out_low = ramp.output_low;
   const int64_t out_span = int64_t{ramp.output_high} - out_low;
   for (int64_t i = 0; i <= last; ++i) {
-    if (i < low) {
-      table[i] = ramp.output_low;
-    } else if (i >= high) {
+    if (i >= high) {
       table[i] = ramp.output_high;
+    } else if (i < low) {
+      table[i] = ramp.output_low;
     } else {
       table[i] = static_cast<uint8_t>(out_low + (i - low) * out_span / (high - low));
     }

@@ -221,7 +221,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
 result viewgrab::read_image_values() {
   for (const image_value& row : image_values) {
     double value = 0;
-    if (prop_queryvalue(row.id, value, 0, true).failed()) return ZYRAERR_UNREACH;
+    if (prop_getvalue(row.id, value, 0, true).failed()) return ZYRAERR_UNREACH;
     this->*row.member = truncated_int(value);
   }
   return ZYRA_OK;
@@ -269,8 +269,8 @@ result viewgrab::check_record_room() {
 
 result viewgrab::record_frame(int32_t frame) {
   ZYRA_TRY(check_record_room());
+  // Queuing the blank wakes the writer.
   if (record_queue_lost(*m_recordFile, frame).failed()) return ZYRAERR_RECFAILWRITE;
-  record_wake_writer(*m_recordFile);
   return ZYRA_OK;
 }
 
@@ -283,8 +283,8 @@ result viewgrab::record_frame_by_index(int32_t index) {
   if (frame == nullptr) return ZYRAERR_INVALIDPARAM;
   const int64_t bytes = std::clamp<int64_t>(get_frame_databytes(frame), 0, m_frameBuffers->frame_bytes());
   const auto data = std::as_bytes(std::span<const uint8_t>(frame, static_cast<size_t>(bytes)));
+  // Queuing the write wakes the writer.
   if (record_queue_buffer(*m_recordFile, data).failed()) return ZYRAERR_RECFAILWRITE;
-  record_wake_writer(*m_recordFile);
   return ZYRA_OK;
 }
 

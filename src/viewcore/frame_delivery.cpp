@@ -85,7 +85,7 @@ result viewbase::get_bufferframebytes(int32_t& bytes, bool) {
   }
   int32_t header = 0;
   get_frameheader_bytes(header, false).ignore();  // the base always answers a size
-  total += int64_t{view_count(m_properties)} * std::max(m_bufferLayoutB, 0) * header;
+  total += int64_t{view_count(m_properties)} * std::max(m_bufferLayoutB, 1) * header;
   if (total > std::numeric_limits<int32_t>::max()) return ZYRAERR_NOMEMORY;
   bytes = static_cast<int32_t>(total);
   return ZYRA_OK;
@@ -163,8 +163,7 @@ inline constexpr int32_t viewimageinfo_bytes = static_cast<int32_t>(sizeof(viewi
 result viewbase::build_viewimageinfo(std::vector<viewimageinfo>& records) {
   const imageformat_cache& cache = m_imageFormatCache;
   const int32_t views = view_count(m_properties);
-  const bool reduced = readable_equals(m_properties, prop_index::extraction_mode, propvalue::off_on::on) ||
-                       readable_equals(m_properties, prop_index::compression_mode, propvalue::off_on::on);
+  const bool reduced = is_datareduction_on();
   int32_t pixel_type = 0;
   datatype_to_pixeltype(pixel_type, false).ignore();  // always answers a type, 0 for none
   if (pixel_type == 0) pixel_type = propvalue::image_pixel_type::mono16;

@@ -43,12 +43,14 @@ int64_t further_frames_size(int32_t frames) { return record_frame_entry_bytes * 
 
 // Entry `entry` of a table of views × frames entries; a caller that counts frames asks for a view's
 // first entry.
+// A bundle factor below 1 counts as one entry a frame, as the capture path sizes the tables.
 template <typename T>
-result lookup_entry(const std::vector<T>& table, int32_t entry, bool counts_frames, int32_t views, int32_t frames,
+result lookup_entry(const std::vector<T>& table, int32_t entry, bool counts_frames, int32_t bundle, int32_t frames,
                     T& out) {
-  const int64_t size = int64_t{views} * frames;
+  const int64_t views = std::max(bundle, 1);
+  const int64_t size = views * frames;
   if (table.empty() || size <= 0) return ZYRAERR_UNREACH;
-  int64_t index = (counts_frames ? int64_t{entry} * views : entry) % size;
+  int64_t index = (counts_frames ? entry * views : entry) % size;
   if (index < 0) index += size;
   if (index >= static_cast<int64_t>(table.size())) return ZYRAERR_UNREACH;
   out = table[static_cast<size_t>(index)];
@@ -136,7 +138,7 @@ void viewbase::set_record_alignment(uint32_t alignment) {
 
 result viewbase::alloc_frameinfo_block() {
   const int32_t views = view_count(m_properties);
-  const int32_t bundle = is_bundle_inonebuffer() ? 1 : std::max(m_bufferLayoutB, 0);
+  const int32_t bundle = is_bundle_inonebuffer() ? 1 : std::max(m_bufferLayoutB, 1);
   const int32_t entries = bundle * views;
   const frameinfo_layout layout = layout_frameinfo(entries, views, has_directheader_entries());
   m_frameInfoViews = views;
@@ -314,16 +316,12 @@ void viewbase::load_model_features() {
 
 // ---- Owner notifications held back by the capture path ----
 
-namespace {
-
-inline constexpr uint32_t view_event_deferred = 10;
-
-}  // namespace
-
 void viewbase::defer_viewevent10() { m_captureFlags.set(capture_flag::viewevent10_pending); }
 
-void viewbase::flush_viewevent10(int32_t, double value) {
-  if (m_owner != nullptr) m_owner->on_view_event(view_event_deferred, value);
+// The argument travels in the high half of the event word, as with every view event.
+void viewbase::flush_viewevent10(int32_t argument, double value) {
+  if (m_owner != nullptr)
+    m_owner->on_view_event(make_view_event(view_event::capture_stopped, static_cast<uint16_t>(argument)), value);
   m_captureFlags.clear(capture_flag::viewevent10_pending);
 }
 

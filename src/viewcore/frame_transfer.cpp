@@ -80,8 +80,8 @@ result viewgrab::transfer_pendingframes() {
         m_frameBuffers->set_status(slot, uint32_t(frame_status::copied) + uint32_t(device_frame));
         take_grabber_frameinfo(device_frame);
         store_pending_stamps(*this, slot, device_frame);
+        // The record file's writer takes only frames queued to it, so a running one needs no word.
         m_owner->on_frames_published();
-        if (is_record_alive() && record_is_writing(*m_recordFile)) record_wake_writer(*m_recordFile);
       } else if (last_pass) {
         m_frameBuffers->set_status(slot, uint32_t(frame_status::failed) + uint32_t(device_frame));
         m_owner->on_frame_lost();
@@ -295,8 +295,9 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
     parse_frame_metadata(buffer);
     store_ring_stamps(*this, entry, entry, views);
   }
-  if (is_record_alive() && record_is_writing(*m_recordFile) && m_bufferCount > 0 &&
-      !m_deviceFrameTables.slots.empty()) {
+  // The buffer now holds this frame: its slot entry is the stamp the host reads back, and the
+  // frame a recording takes from that buffer, so it is kept with or without a record file.
+  if (m_bufferCount > 0 && !m_deviceFrameTables.slots.empty()) {
     m_deviceFrameTables
         .slots[static_cast<std::size_t>(ring_position(frame, m_bufferCount)) % m_deviceFrameTables.slots.size()] =
         frame;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/api_trace.h"
+#include "base/wire_block.h"
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/image_format.h"
@@ -240,12 +241,11 @@ result viewgrab::close(bool force) {
 
 // ---- Private requests ----
 
-result viewgrab::queue_serial_text(std::span<const uint8_t> block) {
+result viewgrab::queue_serial_text(std::span<uint8_t> block) {
   if (block.size() < static_cast<size_t>(k_queueBlockBytes)) return ZYRAERR_INVALIDPARAM;
-  const char* text = nullptr;
-  int32_t length = 0;
-  std::memcpy(&text, block.data() + k_queueText, sizeof text);
-  std::memcpy(&length, block.data() + k_queueLength, sizeof length);
+  const wire_block host(block);
+  const auto* text = host.get<const char*>(k_queueText);
+  const auto length = host.get<int32_t>(k_queueLength);
   if (text == nullptr) return ZYRAERR_INVALIDPARAM;
   m_sendthread->queue_text(text, static_cast<uint32_t>(length));
   return ZYRA_OK;
@@ -421,7 +421,8 @@ bool viewgrab::is_primarybuffer_mode() {
 
 result viewgrab::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
   if (property != nullptr && property->get_attribute().has(prop_attr::needs_device)) {
-    const result ready = check_ready(true);
+    // Not quiet: a camera that is gone must show as such, not as a grabber that is merely busy.
+    const result ready = check_ready(false);
     if (ready.code() == ZYRAERR_NOCONNECTION) return ready;
     if (ready.code() == ZYRAERR_NOTREADY) m_captureSetUp = false;
   }

@@ -503,8 +503,8 @@ class viewgrab : public viewbase, public capture_work {
   int32_t m_sensorHeight = 0;
 
   // ---- Serial send thread and listeners ----
+  reply_listener_list m_replyListeners;       // outlives the send thread that delivers to it
   std::unique_ptr<qThreadSend> m_sendthread;  // runs from open to close
-  reply_listener_list m_replyListeners;
 
   // ---- Capture (host threads write these before the frame path reads them) ----
   bool m_captureSetUp = false;         // from capture setup until the next open, commit or not-ready write
@@ -619,7 +619,7 @@ class viewgrab : public viewbase, public capture_work {
   // Undoes a failed open on the grabber channel.
   void abandon_channel();
   void collect_event_caps();
-  result queue_serial_text(std::span<const uint8_t> block);
+  result queue_serial_text(std::span<uint8_t> block);
   bool is_serial_blocked();
   void create_workers();
   // Stops and deletes the four capture workers; a closed view makes them anew at capture setup.

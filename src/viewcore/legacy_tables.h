@@ -28,7 +28,7 @@ inline constexpr uint32_t mono16_family = 0xF0000002;
 // type. 0 for a data type without one.
 int32_t pixeltype_of_datatype(uint32_t datatype, int32_t packed_type);
 
-// The IMAGE PIXEL TYPE value that setting an older data type stores; 0 stores none. `kvx_macro`:
+// The IMAGE PIXEL TYPE value that setting an older data type stores, 0 for a type without one. `kvx_macro`:
 // the sensor runs in its KVX MACRO mode, whose 8-bit frames are YUV422.
 int32_t pixeltype_value_of_datatype(uint32_t datatype, int32_t native_packed_type, bool kvx_macro);
 

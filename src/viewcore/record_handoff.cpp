@@ -40,10 +40,6 @@ result record_queue_buffer(recfile& file, std::span<const std::byte> buffer) {
   return file.recfile_queue_buffer(buffer);
 }
 
-void record_wake_writer(recfile& /*file*/) {
-  // The writer wakes at every request queued to it, so frames queued before this are on their way.
-}
-
 result record_sync_from_camera(recfile& file) { return file.recfile_sync_from_camera(); }
 
 }  // namespace zyra

@@ -40,6 +40,7 @@ result viewbase::attach_and_start_recording(recfile* record, int32_t value, bool
   if (answer.succeeded()) {
     m_recordFile = record;
     answer = record_link_attach(record, this, value);
+    if (answer.failed()) m_recordFile = nullptr;  // a file that refused the camera is not linked
   }
   if (answer.succeeded()) answer = alloc_frameinfo_block();
   if (answer.succeeded()) {

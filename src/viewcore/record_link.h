@@ -26,6 +26,7 @@ void record_set_stamps(recfile& file, int32_t view, int32_t image, int32_t frame
 // The stamps block as the next write hands it to the writer.
 std::span<const std::byte> record_stamp_bytes(recfile& file);
 
+// The queue calls wake the file's writer whenever they queue a request.
 // A frame of the view's ring by its record index, with its stamps.
 result record_queue_frame(recfile& file, int32_t frame_index, std::span<const std::byte> stamps);
 // A frame together with a copy of its per-frame information block.
@@ -35,8 +36,6 @@ result record_queue_copy(recfile& file, int32_t frame_index, std::span<const std
 result record_queue_lost(recfile& file, int32_t frame_index);
 // Bytes that stay in the caller's memory until the writer has written them.
 result record_queue_buffer(recfile& file, std::span<const std::byte> buffer);
-// Wakes the file's writer: frames are available. Every queued request wakes it already.
-void record_wake_writer(recfile& file);
 // The session header blocks, brought up to date from the camera.
 result record_sync_from_camera(recfile& file);
 

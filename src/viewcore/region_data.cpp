@@ -121,7 +121,7 @@ result viewbase::set_regiondata(std::span<uint8_t> bytes) {
       written = write_regiondata(mask);
     }
     if (written.failed()) return written;
-    lists_of_request([&](int32_t list) { m_regionLists[static_cast<size_t>(list)].clear(); });
+    lists_of_request([&](int32_t list) { m_regionLists[static_cast<size_t>(list)] = std::vector<region_entry>{}; });
   } else if (request.type == region_rectangles) {
     if ((caps & region_caps_byte_mask) == 0) return ZYRAERR_NOTIMPLEMENT;
     const size_t count = request.bytes / rectangle_bytes;

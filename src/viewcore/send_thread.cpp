@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/sync_objects.h"
+#include "base/wire_block.h"
 #include "bridge/grab_object.h"
 #include "bridge/serial_transaction.h"
 
@@ -26,24 +27,12 @@ constexpr size_t k_binaryCount = 36;
 constexpr size_t k_binaryTerminator = 40;
 constexpr size_t k_binaryTimeout = 44;
 
-template <typename Value>
-Value read_at(std::span<const uint8_t> block, size_t offset) {
-  Value value{};
-  std::memcpy(&value, block.data() + offset, sizeof value);
-  return value;
-}
-
-template <typename Value>
-void write_at(std::span<uint8_t> block, size_t offset, Value value) {
-  std::memcpy(block.data() + offset, &value, sizeof value);
-}
-
 bool same_callback(const reply_listener& a, const reply_listener& b) { return a.callback == b.callback; }
 
 }  // namespace
 
 result reply_listener_list::add(std::span<const reply_listener> entries) {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   int32_t added = 0;
   for (const reply_listener& entry : entries) {
     if (entry.gate == nullptr || entry.callback == nullptr) continue;
@@ -58,7 +47,7 @@ result reply_listener_list::add(std::span<const reply_listener> entries) {
 }
 
 result reply_listener_list::remove(std::span<const reply_listener> entries) {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   int32_t removed = 0;
   for (const reply_listener& entry : entries) {
     if (entry.gate == nullptr || entry.callback == nullptr) continue;
@@ -72,16 +61,14 @@ result reply_listener_list::remove(std::span<const reply_listener> entries) {
 }
 
 void reply_listener_list::deliver(const char* reply, int32_t length) {
-  std::vector<reply_listener> listeners;
-  {
-    std::lock_guard<std::mutex> held(m_mutex);
-    listeners = m_listeners;
-  }
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
+  // A callback may change the list; the walk goes over the listeners of this reply.
+  const std::vector<reply_listener> listeners = m_listeners;
   std::vector<reply_listener> abandoned;
   for (const reply_listener& listener : listeners) {
     switch (test_gate(static_cast<platform::os_handle>(listener.gate))) {
       case gate_state::signalled:
-        listener.callback(listener_reply_kind, reply, length, listener.user);
+        (void)listener.callback(listener_reply_kind, reply, length, listener.user);
         break;
       case gate_state::abandoned:
         abandoned.push_back(listener);
@@ -90,8 +77,6 @@ void reply_listener_list::deliver(const char* reply, int32_t length) {
         break;
     }
   }
-  if (abandoned.empty()) return;
-  std::lock_guard<std::mutex> held(m_mutex);
   for (const reply_listener& gone : abandoned) {
     auto found = std::find_if(m_listeners.begin(), m_listeners.end(), [&](const reply_listener& known) {
       return same_callback(known, gone) && known.gate == gone.gate;
@@ -101,24 +86,24 @@ void reply_listener_list::deliver(const char* reply, int32_t length) {
 }
 
 void reply_listener_list::clear() {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   m_listeners.clear();
 }
 
 std::size_t reply_listener_list::size() const {
-  std::lock_guard<std::mutex> held(m_mutex);
+  std::lock_guard<std::recursive_mutex> held(m_mutex);
   return m_listeners.size();
 }
 
-std::vector<reply_listener> parse_listener_entries(std::span<const uint8_t> block) {
+std::vector<reply_listener> parse_listener_entries(std::span<uint8_t> block) {
   std::vector<reply_listener> entries;
   for (size_t at = 0; at + listener_entry_bytes <= block.size(); at += listener_entry_bytes) {
-    const std::span<const uint8_t> entry = block.subspan(at, listener_entry_bytes);
+    const wire_block entry(block.subspan(at, listener_entry_bytes));
     reply_listener listener{
-        .tag = read_at<int32_t>(entry, k_entryTag),
-        .gate = read_at<void*>(entry, k_entryGate),
-        .callback = read_at<decltype(reply_listener::callback)>(entry, k_entryCallback),
-        .user = read_at<void*>(entry, k_entryUser),
+        .tag = entry.get<int32_t>(k_entryTag),
+        .gate = entry.get<void*>(k_entryGate),
+        .callback = entry.get<decltype(reply_listener::callback)>(k_entryCallback),
+        .user = entry.get<void*>(k_entryUser),
     };
     if (listener.gate != nullptr && listener.callback != nullptr) entries.push_back(listener);
   }
@@ -186,12 +171,13 @@ result serial_sendrecv_binary(grabbase3& port, const uint8_t* data, int32_t leng
 
 result serial_binary_request(grabbase3& port, std::span<uint8_t> block) {
   if (block.size() < static_cast<size_t>(serial_binary_block_bytes)) return ZYRAERR_INVALIDPARAM;
+  const wire_block host(block);
   int32_t count = 0;
-  const result answer = serial_sendrecv_binary(
-      port, read_at<const uint8_t*>(block, k_binaryData), read_at<int32_t>(block, k_binaryLength),
-      read_at<uint8_t*>(block, k_binaryReply), read_at<int32_t>(block, k_binaryReplySize), &count,
-      block.data() + k_binaryTerminator, read_at<int32_t>(block, k_binaryTimeout));
-  if (answer.succeeded()) write_at(block, k_binaryCount, count);
+  const result answer =
+      serial_sendrecv_binary(port, host.get<const uint8_t*>(k_binaryData), host.get<int32_t>(k_binaryLength),
+                             host.get<uint8_t*>(k_binaryReply), host.get<int32_t>(k_binaryReplySize), &count,
+                             block.data() + k_binaryTerminator, host.get<int32_t>(k_binaryTimeout));
+  if (answer.succeeded()) host.put(k_binaryCount, count);
   return answer;
 }
 

@@ -33,12 +33,15 @@ inline constexpr int32_t queued_text_timeout_ms = 30000;
 struct reply_listener {
   int32_t tag = 0;
   void* gate = nullptr;  // a waitable handle of the host; replies go out while it is signalled
-  void (*callback)(int32_t kind, const char* reply, int32_t length, void* user) = nullptr;
+  // The host's function; its answer means nothing to the module.
+  int32_t (*callback)(int32_t kind, const char* reply, int32_t length, void* user) = nullptr;
   void* user = nullptr;
 };
 
 // The listeners of one view, newest first. Host requests change the list while the send thread
-// delivers; callbacks run without the list's lock, so a callback may itself change the list.
+// delivers. Callbacks run under the list's lock, so that a listener removed is never called
+// afterwards and the host may free what it handed; the lock is recursive, so a callback may itself
+// add or remove listeners.
 class reply_listener_list {
  public:
   // Each entry with a gate and a callback becomes a listener. A callback registered already ends
@@ -54,13 +57,13 @@ class reply_listener_list {
   std::size_t size() const;
 
  private:
-  mutable std::mutex m_mutex;
+  mutable std::recursive_mutex m_mutex;
   std::vector<reply_listener> m_listeners;
 };
 
 // The listener entries of a host block, `bufsize` / 32 of them; entries without a gate or a
 // callback are left out.
-std::vector<reply_listener> parse_listener_entries(std::span<const uint8_t> block);
+std::vector<reply_listener> parse_listener_entries(std::span<uint8_t> block);
 
 // Raw bytes out and a reply in: `terminator` (its first byte, 0 for none) ends the reply and is
 // replaced by 0. The answer is the reply length, `reply.size()` when it filled the buffer, the

@@ -62,11 +62,14 @@ TEST_F(Enumerator, ChainWithoutChannelsHasNoGrabber) {
   EXPECT_EQ(m_enumerator.enumerate(request()).answer.code(), ZYRAERR_NOGRABBER);
 }
 
-TEST_F(Enumerator, ProductTableBuildsNoViewYet) {
+TEST_F(Enumerator, ProductTableBuildsTheAnalogCameraOfEachChannel) {
   ASSERT_TRUE(load_simulated_bridge());
   enumeration_request asked = request();
   asked.drivers = &product_drivers();
-  EXPECT_EQ(m_enumerator.enumerate(asked).answer.code(), ZYRAERR_NOCAMERA);
+  const enumeration_outcome found = m_enumerator.enumerate(asked);
+  EXPECT_EQ(found.answer.code(), ZYRA_OK);
+  ASSERT_EQ(found.cameras.size(), 2u);
+  for (const discovered_camera& camera : found.cameras) EXPECT_STREQ(camera.camera.view->m_textModel, "ANALOG CAMERA");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(ViewFactory, AbsentCameraOrDriverGivesNoView) {
   m_channel.values[GRABITEM_CAMERA_PRESENT] = 1;
   qThread_querycamera slot;
   slot.configure({.drivers = &product_drivers()});
-  m_channel.values[GRABITEM_CAMERA_KIND] = GRABKIND_ANALOG;
+  m_channel.values[GRABITEM_CAMERA_KIND] = GRABKIND_USB;  // a driver the module does not have
   slot.query(m_path.c_str(), 0, &m_channel, nullptr);
   EXPECT_FALSE(slot.wait());
 }

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "base/registry.h"
+#include "module_process.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/process.h"
@@ -21,76 +22,6 @@
 
 namespace zyra {
 namespace {
-
-const std::string k_binDir = ZYRA_BIN_DIR;
-
-// An interface subkey of the module key and the library its "path" names.
-struct interface_key {
-  const char* name;
-  const char* path;
-};
-
-constexpr const char* k_interfacesKey = "SOFTWARE\\Vantrel\\ZYRA\\Modules";
-
-// A registry of the process's own, with the keys a standard installation has.
-void write_registry(std::initializer_list<interface_key> interfaces) {
-  using platform::registry_key;
-  using platform::registry_root;
-  registry_key::create(registry_root::current_user, "SOFTWARE");
-  registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\DIGITAL");
-  for (const interface_key& each : interfaces) {
-    registry_key key =
-        registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\" + each.name);
-    key.set("path", platform::registry_type::string,
-            std::span(reinterpret_cast<const uint8_t*>(each.path), std::strlen(each.path) + 1));
-  }
-}
-
-// One module run in a process of its own: the module keeps its API level and init parameters for
-// its whole life. The body returns what went wrong, or an empty text; so does `afterUnload`, given,
-// which looks at the bridge's log once the host has let the module go.
-template <typename Body, typename AfterUnload = std::nullptr_t>
-void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body, AfterUnload afterUnload = nullptr) {
-  EXPECT_EXIT(
-      {
-        const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
-        platform::create_directory(folder.c_str());
-        const std::string log = folder + "/brgsim.log";
-        std::remove(log.c_str());
-        platform::use_private_registry(folder.c_str());
-        write_registry(interfaces);
-        platform::set_environment("ZYRA_SIM_LOG", log.c_str());
-        platform::set_environment("ZYRA_SIM_CAMERAS", "analog");
-        std::optional<sim::zyra_host> host = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
-        if (!host) {
-          std::fprintf(stderr, "the module does not load\n");
-          std::_Exit(2);
-        }
-        std::string failure = body(*host, log);
-        if constexpr (!std::is_null_pointer_v<AfterUnload>) {
-          host.reset();
-          failure += afterUnload(log);
-        }
-        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-        std::_Exit(failure.empty() ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
-std::string read_log(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string expect_answer(const char* what, int32_t answer, int32_t expected) {
-  if (answer == expected) return {};
-  char text[160];
-  std::snprintf(text, sizeof text, "%s answered 0x%08X, not 0x%08X", what, static_cast<uint32_t>(answer),
-                static_cast<uint32_t>(expected));
-  return text;
-}
 
 constexpr std::initializer_list<interface_key> k_registryWithBridge = {{"brgsim", "brgsim.dll"}};
 constexpr std::initializer_list<interface_key> k_registryWithEarlyBridge = {{"1394OHCI", "brgsim.dll"}};
@@ -147,9 +78,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The bridge found through the registry is loaded at enumeration with the init flags of a library
 // loaded then (property level 305 and above), and unloaded when the module is uninitialised.
-// No driver takes the simulated camera yet, so the enumeration finds none and lets its bridge go.
+// A bridge without cameras: the enumeration finds none and lets its bridge go.
 TEST(module_host, enumeration_without_cameras_unloads_the_bridge_it_loaded) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_CAMERAS", "halves");  // a camera without its driver
     std::string failure = expect_answer("init", host.initialize(k_standardInit), ZYRA_OK);
     if (contains(read_log(log), "loaded")) failure += "the bridge was loaded before enumeration; ";
     failure += expect_answer("enumerate", host.enumerate(), ZYRAERR_NOCAMERA);
@@ -214,6 +146,7 @@ TEST(module_host, module_values_and_open_before_enumeration) {
 // The standard module key, in any letter case, names its parent as the key of the interfaces.
 TEST(module_host, the_standard_key_in_any_case_finds_the_interfaces_beside_it) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_CAMERAS", "halves");  // a camera without its driver
     std::string failure =
         expect_answer("init", host.initialize("regpath=hklm\\SOFTWARE\\vantrel\\zyra\\modules\\digital"), ZYRA_OK);
     failure += expect_answer("enumeration", host.enumerate(), ZYRAERR_NOCAMERA);

@@ -143,15 +143,15 @@ TEST_F(simulated_bridge, frames_arrive_are_copied_and_consumed) {
   EXPECT_EQ(get(channel, GRABITEM_NEXT_FRAME, value), ZYRA_OK);
   EXPECT_EQ(value, 0) << "reading does not consume";
 
-  std::vector<uint8_t> window(3 * 2, 0xEE);
+  std::vector<uint16_t> window(3 * 2, 0xEEEE);
   grab_copy_frame copy{};
   copy.head = {sizeof copy, GRABREQ_COPY_FRAME};
   copy.destination = window.data();
-  const int32_t geometry[6] = {3, 1, 10, 20, 3, 2};  // row bytes, frame, x, y, width, height
+  const int32_t geometry[6] = {6, 1, 10, 20, 3, 2};  // row bytes, frame, x, y, width, height
   std::memcpy(copy.geometry, geometry, sizeof geometry);
   ASSERT_EQ(m_grabproc(channel, &copy), ZYRA_OK);
-  EXPECT_EQ(window,
-            (std::vector<uint8_t>{16 + 10 + 60, 16 + 11 + 60, 16 + 12 + 60, 16 + 10 + 63, 16 + 11 + 63, 16 + 12 + 63}));
+  EXPECT_EQ(window, (std::vector<uint16_t>{16 + 10 + 60, 16 + 11 + 60, 16 + 12 + 60, 16 + 10 + 63, 16 + 11 + 63,
+                                           16 + 12 + 63}));
   EXPECT_EQ(get(channel, GRABITEM_NEXT_FRAME, value), ZYRA_OK);
   EXPECT_EQ(value, -1) << "copying frame 1 consumed frame 0 too";
   EXPECT_EQ(m_grabproc(channel, &copy), ZYRAERR_NOTREADY);
@@ -171,7 +171,7 @@ TEST_F(simulated_bridge, direct_capture_writes_the_hosts_buffers_in_turn) {
   ASSERT_EQ(block(channel, GRABREQ_GETBLOCK, GRABITEM_OUTPUT_PIXEL_FORMAT, &served, sizeof served), ZYRA_OK);
   EXPECT_EQ(served.code, 16u);
 
-  constexpr std::size_t k_frameSamples = 768 * 576;
+  constexpr std::size_t k_frameSamples = 640 * 480;
   std::vector<uint16_t> first(k_frameSamples), second(k_frameSamples);
   void* buffers[2] = {first.data(), second.data()};
   grab_attach_userbuffers attach{};
@@ -181,8 +181,8 @@ TEST_F(simulated_bridge, direct_capture_writes_the_hosts_buffers_in_turn) {
   ASSERT_EQ(m_grabproc(channel, &attach), ZYRA_OK);
   ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 0), ZYRA_OK);
   EXPECT_EQ(m_step(channel, 3), 3) << "a count below 1 runs until stopped";
-  EXPECT_EQ(first[768 * 2 + 5], 2 * 16 + 5 + 3 * 2) << "frame 2 went to the first buffer";
-  EXPECT_EQ(second[768 * 2 + 5], 1 * 16 + 5 + 3 * 2);
+  EXPECT_EQ(first[640 * 2 + 5], 2 * 16 + 5 + 3 * 2) << "frame 2 went to the first buffer";
+  EXPECT_EQ(second[640 * 2 + 5], 1 * 16 + 5 + 3 * 2);
   EXPECT_EQ(set(channel, GRABITEM_RELEASE_FRAME, 2), ZYRA_OK);
   int32_t value = 0;
   EXPECT_EQ(get(channel, GRABITEM_NEXT_FRAME, value), ZYRA_OK);

@@ -309,6 +309,10 @@ TEST(grab_frames, a_finished_direct_snap_whose_grabber_wants_its_buffers_back_go
   EXPECT_TRUE(f.view.m_captureFlags.has(capture_flag::viewevent10_pending));
   // Three frames went back after their stamps were taken, the fourth only went back.
   EXPECT_EQ(f.grabber.count(GRABREQ_1B50), 4);
+  // Without a record file each buffer still answers the frame it holds as its stamp.
+  int32_t stamp = -1;
+  ASSERT_EQ(f.view.get_framestamp(1, stamp, false).code(), ZYRA_OK);
+  EXPECT_EQ(stamp, 1);
 }
 
 TEST(grab_frames, record_properties_list_one_id_a_view_for_properties_with_view_copies) {

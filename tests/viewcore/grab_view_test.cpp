@@ -133,6 +133,57 @@ TEST_F(grab_view_fixture, a_deferred_start_waits_for_the_first_software_trigger)
   EXPECT_EQ(view.m_softTriggerCount, 9);
 }
 
+TEST_F(grab_view_fixture, a_capture_stop_disarms_the_deferred_start_only_when_the_grabber_stops) {
+  struct stop_case {
+    const char* name;
+    bool armed;
+    int32_t grabberBusy;
+    int32_t grabberAnswer;
+    int32_t armedAfter;
+    bool eventPending;  // view event 10 still to be reported
+  };
+  const stop_case cases[] = {
+      {.name = "armed",
+       .armed = true,
+       .grabberBusy = 0,
+       .grabberAnswer = ZYRA_OK,
+       .armedAfter = 0,
+       .eventPending = true},
+      {.name = "armed, the grabber refuses",
+       .armed = true,
+       .grabberBusy = 0,
+       .grabberAnswer = ZYRAERR_NOTREADY,
+       .armedAfter = 1,
+       .eventPending = true},
+      {.name = "capturing",
+       .armed = false,
+       .grabberBusy = 1,
+       .grabberAnswer = ZYRA_OK,
+       .armedAfter = 0,
+       .eventPending = true},
+      {.name = "idle",
+       .armed = false,
+       .grabberBusy = 0,
+       .grabberAnswer = ZYRA_OK,
+       .armedAfter = 0,
+       .eventPending = false},
+  };
+  ASSERT_TRUE(view.setup_capture(1, -1).succeeded());
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.m_softTrigger = c.armed ? 1 : 0;
+    view.m_softTriggerTarget = c.armed ? 1 : 0;
+    ASSERT_TRUE(view.start_capture(5).succeeded());
+    grabber.values[GRABITEM_CAPTURE_BUSY] = c.grabberBusy;
+    grabber.codeResults[GRABREQ_STOP_CAPTURE] = c.grabberAnswer;
+    view.m_captureFlags.clear(capture_flag::viewevent10_pending);
+    EXPECT_EQ(view.stop_capture().code(), c.grabberAnswer);
+    EXPECT_EQ(view.m_softTriggerArmed, c.armedAfter);
+    EXPECT_EQ(view.m_captureFlags.has(capture_flag::viewevent10_pending), c.eventPending);
+    view.m_softTriggerArmed = 0;
+  }
+}
+
 TEST(register_supported_codes, a_code_outside_the_families_ends_the_list) {
   test::test_grabview view;
   const int32_t further[] = {static_cast<int32_t>(0xC00181E1u), 0x1234, static_cast<int32_t>(0xC00281E3u), 0};
@@ -231,6 +282,137 @@ TEST_F(grab_view_fixture, a_host_subarray_goes_back_to_the_sensor_under_every_or
   }
 }
 
+// Makes a device entry readable and writable, with a range and a value.
+zyra_property& offer(viewgrab& view, uint32_t index, double min, double max, double value) {
+  zyra_property& property = *view.m_properties.device(index);
+  property.set_attribute(prop_attr::readable | prop_attr::writable);
+  property.set_range(min, max, 1);
+  property.set_value(value);
+  return property;
+}
+
+TEST_F(grab_view_fixture, a_write_to_a_grabber_owned_property_first_asks_whether_the_camera_is_there) {
+  ASSERT_TRUE(view.build_property_table().succeeded());
+  struct ready_case {
+    const char* name;
+    bool grabberOwned;
+    int32_t connectionState;
+    int32_t captureStatus;  // what the grabber's readiness item answers
+    int32_t answer;
+    bool setUpAfter;
+  };
+  const ready_case cases[] = {
+      {.name = "ready",
+       .grabberOwned = true,
+       .connectionState = 0,
+       .captureStatus = ZYRA_OK,
+       .answer = ZYRA_OK,
+       .setUpAfter = true},
+      {.name = "camera gone",
+       .grabberOwned = true,
+       .connectionState = 1,
+       .captureStatus = ZYRA_OK,
+       .answer = ZYRAERR_NOCONNECTION,
+       .setUpAfter = true},
+      {.name = "not ready: set up again",
+       .grabberOwned = true,
+       .connectionState = 0,
+       .captureStatus = ZYRAERR_NOTREADY,
+       .answer = ZYRA_OK,
+       .setUpAfter = false},
+      {.name = "not the grabber's",
+       .grabberOwned = false,
+       .connectionState = 1,
+       .captureStatus = ZYRA_OK,
+       .answer = ZYRA_OK,
+       .setUpAfter = true},
+  };
+  for (const ready_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zyra_property& property = offer(view, prop_index::subarray_hpos, 0, 100, 5);
+    if (c.grabberOwned) property.add_attribute(prop_attr::needs_device);
+    grabber.values[GRABITEM_CONNECTION_STATE] = c.connectionState;
+    grabber.values[GRABITEM_CAPTURE_STATUS] = 2;
+    grabber.itemResults[GRABITEM_CAPTURE_STATUS] = c.captureStatus;
+    view.m_captureSetUp = true;
+    EXPECT_EQ(view.set_propertyvalue(&property, 0, 7).code(), c.answer);
+    EXPECT_EQ(view.m_captureSetUp, c.setUpAfter);
+    EXPECT_EQ(property.get_value(), 5) << "the base stores nothing";
+  }
+}
+
+TEST_F(grab_view_fixture, multi_lines_take_effect_by_the_sensor_mode_and_their_count) {
+  ASSERT_TRUE(view.build_property_table().succeeded());
+  view.setup_multiline_properties(4, 100);
+  zyra_property& count = *view.m_properties.device(prop_index::number_of_multiline);
+  EXPECT_EQ(count.get_max(), 4);
+  EXPECT_EQ(view.m_properties.device(prop_index::multiline_vpos)->get_max(), 99);
+  EXPECT_EQ(view.m_properties.device(prop_index::multiline_vsize)->get_value(), 100);
+  EXPECT_EQ(view.m_properties.device(prop_index::multiline_vsize + 1)->get_value(), 1);
+  struct mode_case {
+    const char* name;
+    bool opening;
+    int32_t sensorMode;
+    int32_t driverWord;
+    bool countEffective;
+    int32_t linesEffective;
+  };
+  const mode_case cases[] = {
+      {.name = "multi line",
+       .opening = false,
+       .sensorMode = 8,
+       .driverWord = 1,
+       .countEffective = true,
+       .linesEffective = 2},
+      {.name = "area",
+       .opening = false,
+       .sensorMode = 1,
+       .driverWord = 8,
+       .countEffective = false,
+       .linesEffective = 0},
+      {.name = "opening: the driver's mode",
+       .opening = true,
+       .sensorMode = 1,
+       .driverWord = 8,
+       .countEffective = true,
+       .linesEffective = 2},
+  };
+  for (const mode_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    offer(view, prop_index::sensor_mode, 1, 8, c.sensorMode);
+    count.set_value(2);
+    view.m_opening = c.opening;
+    view.m_driverWord = c.driverWord;
+    view.update_multiline_effective();
+    EXPECT_EQ(count.is_effective(), c.countEffective);
+    for (uint32_t line = 0; line < 4; ++line) {
+      const bool expected = static_cast<int32_t>(line) < c.linesEffective;
+      EXPECT_EQ(view.m_properties.device(prop_index::multiline_vpos + line)->is_effective(), expected) << line;
+      EXPECT_EQ(view.m_properties.device(prop_index::multiline_vsize + line)->is_effective(), expected) << line;
+    }
+  }
+}
+
+TEST_F(grab_view_fixture, the_output_orientation_setter_checks_before_it_stores) {
+  ASSERT_TRUE(view.build_property_table().succeeded());
+  zyra_property& orientation = offer(view, prop_index::output_data_orientation, 1, 3, 1);
+  zyra_property& hpos = offer(view, prop_index::subarray_hpos, 0, 100, 5);
+  EXPECT_EQ(view.set_outputdata_orientation(&orientation, 9).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(view.set_outputdata_orientation(&hpos, 6).code(), ZYRAERR_NOTSUPPORT);
+  view.m_changes.take(false);
+  view.m_update.m_keepHostImage = false;
+  EXPECT_EQ(view.set_outputdata_orientation(&orientation, 2).code(), ZYRA_OK);
+  EXPECT_EQ(orientation.get_value(), 2);
+  const group_changes raised = view.m_changes.peek();
+  const flags<prop_group> orientationGroups = prop_group::image_format | prop_group::output_data | prop_group::subarray;
+  EXPECT_EQ(raised.values & orientationGroups, orientationGroups);
+  EXPECT_EQ(raised.attributes & orientationGroups, orientationGroups);
+  EXPECT_TRUE(view.m_update.m_keepHostImage);
+  orientation.set_attribute(prop_attr::readable);
+  EXPECT_EQ(view.set_outputdata_orientation(&orientation, 3).code(), ZYRAERR_NOTWRITABLE);
+  EXPECT_EQ(orientation.get_value(), 2);
+}
+
 // A host listener: it hears replies while its gate is signalled and tells the test each one.
 struct host_listener {
   platform::unique_handle gate{platform::create_event(true, true)};
@@ -238,10 +420,11 @@ struct host_listener {
   std::string reply;
 
   host_listener() { heard.create(); }
-  static void hear(int32_t, const char* text, int32_t length, void* user) {
+  static int32_t hear(int32_t, const char* text, int32_t length, void* user) {
     auto& self = *static_cast<host_listener*>(user);
     self.reply.assign(text, static_cast<size_t>(length));
     self.heard.set();
+    return 0;
   }
   // The 32-byte entry of the host's add and remove requests.
   std::array<uint8_t, listener_entry_bytes> entry() {

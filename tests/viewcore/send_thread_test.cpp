@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sync_objects.h"
 #include "platform/handle.h"
 #include "platform/time.h"
 #include "test_grab.h"
@@ -22,13 +23,14 @@ struct heard {
   std::atomic<int32_t> count{0};
 };
 
-void hear(int32_t kind, const char* reply, int32_t length, void* user) {
+int32_t hear(int32_t kind, const char* reply, int32_t length, void* user) {
   EXPECT_EQ(kind, listener_reply_kind);
   auto& listener = *static_cast<heard*>(user);
   listener.replies.emplace_back(reply, static_cast<size_t>(length));
   ++listener.count;
+  return 0;
 }
-void other(int32_t, const char*, int32_t, void*) {}
+int32_t other(int32_t, const char*, int32_t, void*) { return 0; }
 
 struct open_gate {
   platform::unique_handle event{platform::create_event(true, true)};
@@ -56,12 +58,12 @@ TEST(reply_listener_list, an_abandoned_gate_loses_its_listener_and_a_closed_one_
   reply_listener_list list;
   ASSERT_TRUE(
       list.add(std::vector<reply_listener>{{.gate = gate.get(), .callback = hear, .user = &open_user}}).succeeded());
-  auto closed_fn = [](int32_t k, const char* r, int32_t n, void* u) { hear(k, r, n, u); };
+  auto closed_fn = [](int32_t k, const char* r, int32_t n, void* u) { return hear(k, r, n, u); };
   ASSERT_TRUE(list.add(std::vector<reply_listener>{{.gate = closed.get(), .callback = closed_fn, .user = &closed_user}})
                   .succeeded());
   // A mutex whose owner thread ended without releasing it is abandoned.
   std::thread([&] { platform::wait_one(owned.get(), 0); }).join();
-  auto gone_fn = [](int32_t k, const char* r, int32_t n, void* u) { hear(k, r, n, u); };
+  auto gone_fn = [](int32_t k, const char* r, int32_t n, void* u) { return hear(k, r, n, u); };
   ASSERT_TRUE(list.add(std::vector<reply_listener>{{.gate = owned.get(), .callback = gone_fn, .user = &gone_user}})
                   .succeeded());
   list.deliver("OK", 2);
@@ -69,6 +71,54 @@ TEST(reply_listener_list, an_abandoned_gate_loses_its_listener_and_a_closed_one_
   EXPECT_TRUE(closed_user.replies.empty());
   EXPECT_TRUE(gone_user.replies.empty());
   EXPECT_EQ(list.size(), 2u);
+}
+
+// A listener whose callback holds the delivery until the test lets it go, and removes itself.
+struct holding_listener {
+  syncEvent entered;
+  syncEvent release;
+  reply_listener_list* list = nullptr;
+  holding_listener() {
+    entered.create();
+    release.create();
+  }
+  static int32_t hold(int32_t, const char*, int32_t, void* user) {
+    auto& self = *static_cast<holding_listener*>(user);
+    self.entered.set();
+    self.release.wait(platform::wait_infinite);
+    return 0;
+  }
+  static int32_t leave(int32_t, const char*, int32_t, void* user) {
+    auto& self = *static_cast<holding_listener*>(user);
+    EXPECT_TRUE(self.list->remove(std::vector<reply_listener>{{.gate = &self, .callback = leave}}).succeeded());
+    return 0;
+  }
+};
+
+TEST(reply_listener_list, a_listener_removed_is_not_called_afterwards_and_may_remove_itself) {
+  open_gate gate;
+  holding_listener user;
+  reply_listener_list list;
+  user.list = &list;
+  ASSERT_TRUE(
+      list.add(std::vector<reply_listener>{{.gate = gate.get(), .callback = holding_listener::hold, .user = &user},
+                                           {.gate = gate.get(), .callback = holding_listener::leave, .user = &user}})
+          .succeeded());
+  std::thread sender([&] { list.deliver("OK", 2); });
+  ASSERT_EQ(user.entered.wait(10000), sync_wait::done);
+  std::atomic<bool> removed{false};
+  std::thread host([&] {
+    EXPECT_TRUE(
+        list.remove(std::vector<reply_listener>{{.gate = gate.get(), .callback = holding_listener::hold}}).succeeded());
+    removed = true;
+  });
+  platform::sleep_ms(20);
+  EXPECT_FALSE(removed) << "the removal waits for the callback in flight";
+  user.release.set();
+  host.join();
+  sender.join();
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(list.size(), 0u);
 }
 
 TEST(parse_listener_entries, entries_without_gate_or_callback_are_left_out) {

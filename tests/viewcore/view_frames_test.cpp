@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "test_grab.h"
 #include "test_view.h"
 #include "viewcore/region_data.h"
 #include "viewcore/view_base.h"
@@ -32,6 +33,7 @@ class frames_view : public test_view {
     unit = 4;
     return true;
   }
+  bool can_capturedirect(bool) override { return m_direct; }
   std::vector<uint32_t> setter_ids() const {
     std::vector<uint32_t> ids;
     for (const setter_call& call : m_setterCalls) ids.push_back(call.id);
@@ -40,6 +42,7 @@ class frames_view : public test_view {
 
   std::vector<uint8_t> m_written;
   uint32_t m_failingId = 0;
+  bool m_direct = false;
 };
 
 void set_image(viewbase& view, uint32_t width, uint32_t height, uint32_t frame_bytes) {
@@ -328,6 +331,52 @@ TEST(frame_information, two_views_get_a_run_each) {
   EXPECT_EQ(view.fill_frameinfo_block(5, nullptr, nullptr, {}, nullptr), nullptr);  // more than a run holds
 }
 
+// Until the buffers are laid out the bundle factor is 0; each frame still takes one entry, as the
+// capture path counts it, so that no frame loses its information, header room or stamps.
+TEST(frame_information, a_bundle_factor_not_yet_set_counts_one_entry_a_frame) {
+  frames_view view;
+  ASSERT_EQ(view.m_bufferLayoutB, 0);
+  ASSERT_EQ(view.alloc_frameinfo_block().code(), ZYRA_OK);
+  EXPECT_EQ(view.m_frameMetadata.size(), 16u);
+  const int32_t number = 7;
+  const int64_t stamp = 70;
+  EXPECT_NE(view.fill_frameinfo_block(1, &number, &stamp, {}, nullptr), nullptr);
+
+  view.m_imageFormatCache.image_frame_bytes = 1000;
+  int32_t bytes = 0;
+  ASSERT_EQ(view.get_bufferframebytes(bytes, true).code(), ZYRA_OK);
+  EXPECT_EQ(bytes, 1000 + 16);
+
+  view.m_bufferLayoutA = 3;
+  view.m_deviceFrameTables.time_stamps = {10, 20, 30};
+  int64_t found = 0;
+  ASSERT_EQ(view.lookup_time_stamp(4, true, found).code(), ZYRA_OK);
+  EXPECT_EQ(found, 20);
+}
+
+TEST(recording, a_record_file_that_is_no_longer_open_is_not_linked) {
+  frames_view view;
+  view.m_moduleOptions.set(module_option::setdata_during_capture);
+  int closed_file = 0;  // stands for a handle whose file was closed; it is never followed
+  EXPECT_EQ(view.attach_and_start_recording(reinterpret_cast<recfile*>(&closed_file), 0, false).code(),
+            ZYRAERR_INVALIDRECHANDLE);
+  EXPECT_EQ(view.m_recordFile, nullptr);
+  EXPECT_FALSE(view.is_record_alive());
+  EXPECT_TRUE(view.can_setdata_duringcapture());
+}
+
+TEST(owner_notifications, a_held_back_capture_stop_reaches_the_owner_with_its_argument) {
+  frames_view view;
+  test::counting_owner owner;
+  view.m_owner = &owner;
+  view.defer_viewevent10();
+  ASSERT_TRUE(view.is_viewevent10_pending());
+  view.flush_viewevent10(3, 0);
+  EXPECT_EQ(owner.viewEvents, 1);
+  EXPECT_EQ(static_cast<uint32_t>(owner.lastViewEvent.load()), make_view_event(view_event::capture_stopped, 3));
+  EXPECT_FALSE(view.is_viewevent10_pending());
+}
+
 TEST(frame_records, frame_headers_follow_the_record_alignment) {
   frames_view view;
   int32_t bytes = 0;
@@ -402,6 +451,41 @@ TEST(frame_records, one_view_records_the_image_as_the_host_receives_it) {
   EXPECT_EQ(records.front().x, 8);  // straight from the transfer: the region's column, row 0
   EXPECT_EQ(records.front().y, 0);
   EXPECT_EQ(records.front().frame_bytes, 200 * 32);
+}
+
+// Captured straight from the transfer, the views share its frame and the last one carries the
+// transfer's header; otherwise each view is the image its driver entry describes.
+TEST(frame_records, two_views_record_their_own_part_of_the_frame) {
+  frames_view view;
+  view.offer(prop_index::number_of_view, {.min = 1, .max = 2, .value = 2});
+  imageformat_cache& cache = view.m_imageFormatCache;
+  cache.transfer_header_bytes = 64;
+  cache.transfer_row_bytes = 200;
+  cache.transfer_frame_bytes = 64 + 200 * 100;
+  cache.views[0] = {.width = 100, .height = 50, .row_bytes = 200, .frame_bytes = 10000, .x = 0, .y = 0};
+  cache.views[1] = {.width = 100, .height = 50, .row_bytes = 200, .frame_bytes = 10000, .x = 0, .y = 50};
+
+  struct record_case {
+    bool direct;
+    int32_t y[2];
+    int32_t frame_bytes[2];
+  };
+  for (const record_case& c : {record_case{.direct = false, .y = {0, 0}, .frame_bytes = {10000, 10000}},
+                               record_case{.direct = true, .y = {0, 50}, .frame_bytes = {10000, 10064}}}) {
+    SCOPED_TRACE(c.direct ? "direct capture" : "through the copier");
+    view.m_direct = c.direct;
+    std::vector<viewimageinfo> records;
+    ASSERT_EQ(view.build_viewimageinfo(records).code(), ZYRA_OK);
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(records[i].width, 100);
+      EXPECT_EQ(records[i].height, 50);
+      EXPECT_EQ(records[i].y, c.y[i]);
+      EXPECT_EQ(records[i].row_bytes, 200);
+      EXPECT_EQ(records[i].frame_bytes, c.frame_bytes[i]);
+      EXPECT_EQ(records[i].header_bytes, 16);
+    }
+  }
 }
 
 TEST(frame_records, the_image_format_cache_takes_the_transfer_and_the_oriented_image) {

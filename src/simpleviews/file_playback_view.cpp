@@ -1,0 +1,360 @@
+#include "simpleviews/file_playback_view.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "viewcore/legacy_tables.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
+#include "zyra/bridge.h"
+#include "zyra/errors.h"
+#include "zyra/propattr.h"
+
+namespace zyra {
+namespace {
+
+constexpr int32_t k_defaultSide = 1024;
+constexpr int32_t k_leastApiLevel = 310;
+constexpr int32_t k_regionStep = 8;
+constexpr uint32_t k_familyMask = 0xFC80;
+constexpr uint32_t k_bitsMask = 0x7F;
+constexpr int32_t k_eightBits = 8;
+constexpr uint32_t k_colourBitsType = 4;
+constexpr uint32_t k_playbackFunctions = 0x101000;
+constexpr int32_t k_legacySoftwareTrigger = 32;
+// The bridge's event of a played frame: the frame bits and the request for the next.
+constexpr uint32_t k_playedFrame = 0x80;
+constexpr uint32_t k_nextFrameWanted = 0x2;
+
+struct image_size_block {
+  int32_t width;
+  int32_t height;
+  int32_t reserved[2];
+};
+
+constexpr uint32_t k_rgbFamily = 0x8000;
+constexpr uint32_t k_bgrFamily = 0x8800;
+constexpr std::array<uint32_t, 4> k_interleavedColourFamilies{k_rgbFamily, k_bgrFamily, 0x9000, 0x9800};
+constexpr uint32_t k_firstPlanarColourFamily = 0xE000;
+constexpr uint32_t k_lastPlanarColourFamily = 0xFC00;
+
+bool is_colour_family(uint32_t family) {
+  return std::ranges::find(k_interleavedColourFamilies, family) != k_interleavedColourFamilies.end() ||
+         (family >= k_firstPlanarColourFamily && family <= k_lastPlanarColourFamily);
+}
+
+int32_t format_bits(const imageformat& format) { return static_cast<int32_t>(format.code & k_bitsMask); }
+uint32_t format_family(const imageformat& format) { return format.code & k_familyMask; }
+bool is_bgr_datatype(uint32_t type) { return type == legacy_datatype::bgr24 || type == legacy_datatype::bgr48; }
+
+constexpr std::array<int32_t, 2> k_triggerSources{propvalue::trigger_source::internal,
+                                                  propvalue::trigger_source::software};
+constexpr std::array<int32_t, 2> k_colourTypes{propvalue::colortype::rgb, propvalue::colortype::bgr};
+constexpr flags<prop_attr> k_derived = prop_attr::readable | prop_attr::not_fixed;
+constexpr publish_options k_fixed{.attributes = prop_attr::readable | prop_attr::needs_device,
+                                  .access = capture_access::none};
+
+}  // namespace
+
+std::unique_ptr<viewbase> viewfile_create(grabbase3* grabber) {
+  auto view = std::make_unique<viewfile>();
+  if (!view->attach_grabber(grabber, nullptr)) return nullptr;
+  return view;
+}
+
+viewfile::viewfile() {
+  m_state.set(view_state::legacy_inquiry_unsupported);
+  m_viewFlags.set(grab_view_flag::callback_at_open);
+  m_apiLevel = k_leastApiLevel;
+}
+
+viewfile::~viewfile() {
+  stop_workers(false);
+  stop_pipelink();
+}
+
+bool viewfile::attach_grabber(grabbase3* grabber, grabbase3* port) {
+  if (!viewgrab::attach_grabber(grabber, port)) return false;
+  constexpr int32_t textIds[] = {GRABSTR_BUS, GRABSTR_CAMERAID, GRABSTR_DRIVERVERSION};
+  for (size_t index = 0; index < m_identity.size(); ++index) {
+    std::array<char, 32>& text = m_identity[index];
+    if (m_grabber->get_string(textIds[index], text.data(), static_cast<int32_t>(text.size())).failed()) text.fill(0);
+    text.back() = 0;  // a bridge may leave out the terminator
+  }
+  m_textBus = m_identity[0].data();
+  m_textCameraId = m_identity[1].data();
+  m_textDriverVersion = m_identity[2].data();
+  m_textCameraVersion = "1.0";
+  read_image_size();
+  update_image_attributes(true);
+  publish_modes(property_at(prop_index::binning), std::array<int32_t, 1>{1}, k_fixed);
+  publish_list(property_at(prop_index::trigger_source), k_triggerSources,
+               {.attributes = prop_attr::readable | prop_attr::writable});
+  m_bitstype = k_colourBitsType;
+  return true;
+}
+
+// A size the bridge cannot mean keeps the default, or a frame would be sized by it.
+void viewfile::read_image_size() {
+  image_size_block size{};
+  if (m_grabber->get_image_size(&size, sizeof size).failed()) return;
+  if (size.width < 1 || size.height < 1) return;
+  const imageformat format = bridge_format();
+  const int64_t samples = is_colour_family(format_family(format)) ? 3 : 1;
+  const int64_t sampleBytes = (std::max(format_bits(format), 1) - 1) / 8 + 1;
+  if (int64_t{size.width} * size.height * samples * sampleBytes > INT32_MAX) return;
+  m_width = size.width;
+  m_height = size.height;
+}
+
+imageformat viewfile::bridge_format() {
+  imageformat format{};
+  if (m_grabber->get_pixel_format(&format).failed()) format = imageformat{};
+  return format;
+}
+
+result viewfile::get_device_pixelformat(imageformat& format) {
+  format = imageformat{};
+  return m_grabber->get_pixel_format(&format);
+}
+
+// ---- Image properties ----
+
+void viewfile::update_image_attributes(bool values) {
+  const imageformat format = bridge_format();
+  const int32_t bits = format_bits(format);
+  const bool colour = is_colour_family(format_family(format));
+
+  zyra_property& colourType = property_at(prop_index::colortype);
+  colourType.clear_valuelist();
+  int32_t colourValue = propvalue::colortype::b_w;
+  if (colour) {
+    publish_modes(colourType, k_colourTypes,
+                  {.attributes = prop_attr::readable | prop_attr::writable, .access = capture_access::none});
+    colourValue = is_bgr_datatype(m_datatype) ? propvalue::colortype::bgr : propvalue::colortype::rgb;
+  } else {
+    publish_modes(colourType, std::array<int32_t, 1>{propvalue::colortype::b_w},
+                  {.attributes = prop_attr::readable, .access = capture_access::none});
+  }
+  zyra_property& bitDepth = property_at(prop_index::bit_per_channel);
+  bitDepth.clear_valuelist();
+  publish_list(bitDepth, std::array<int32_t, 1>{std::max(bits, k_eightBits)}, k_fixed);
+  bitDepth.set_value(bits);
+  colourType.set_value(colourValue);
+  update_pixeltype_values(true, true).ignore();  // a view without pixel types keeps none
+
+  const int64_t sampleBytes = ((std::max(bits, 1) - 1) >> 3) + 1;
+  const int64_t rowBytes = (colourValue == propvalue::colortype::b_w ? m_width : 3 * int64_t{m_width}) * sampleBytes;
+  const auto show = [&](uint32_t index, double shown) {
+    zyra_property& property = property_at(index);
+    property.set_attribute(k_derived);
+    property.set_value(shown);
+  };
+  for (uint32_t index : {prop_index::image_width, prop_index::frame_width}) show(index, m_width);
+  for (uint32_t index : {prop_index::image_height, prop_index::frame_height}) show(index, m_height);
+  for (uint32_t index : {prop_index::image_rowbytes, prop_index::frame_rowbytes}) {
+    show(index, static_cast<double>(rowBytes));
+  }
+  for (uint32_t index : {prop_index::image_framebytes, prop_index::frame_framebytes}) {
+    show(index, static_cast<double>(rowBytes * m_height));
+  }
+  publish_fixed(property_at(prop_index::image_top_offset_bytes), 0, {.attributes = k_derived});
+
+  if (!values) return;
+  subarraylimits limits{};
+  frameregion full{};
+  frameregion region{};
+  if (get_binned_subarraylimits(limits, 0, 0).failed() || !calc_binned_regions(limits, full, region)) return;
+  store_imageformat(format, full, region, 0).ignore();
+}
+
+result viewfile::update_changedgroups() {
+  if (m_opening) {
+    m_changes.take(false);
+    update_image_attributes(true);
+    return ZYRA_OK;
+  }
+  const group_changes changes = m_changes.take(false);
+  if (changes.values.has_any(prop_group::image_format) || changes.attributes.has_any(prop_group::image_format)) {
+    update_image_attributes(changes.values.has_any(prop_group::image_format));
+  }
+  return ZYRA_OK;
+}
+
+result viewfile::update_capabilities() {
+  const imageformat format = bridge_format();
+  const bool eight = format_bits(format) == k_eightBits;
+  uint32_t type = eight ? legacy_datatype::mono8 : legacy_datatype::mono16;
+  if (format_family(format) == k_rgbFamily) type = eight ? legacy_datatype::rgb24 : legacy_datatype::rgb48;
+  if (format_family(format) == k_bgrFamily) type = eight ? legacy_datatype::bgr24 : legacy_datatype::bgr48;
+  m_datatype = m_datatypeCaps = type;
+  m_legacyCaps = 0;
+  m_functionCaps = k_playbackFunctions;
+  m_bitstype = m_bitstypeCaps = k_colourBitsType;
+  m_legacyCapsExtra = 0;
+  return ZYRA_OK;
+}
+
+result viewfile::set_datatype(uint32_t type) {
+  if ((type & m_datatypeCaps) == 0) return ZYRAERR_INVALIDPARAM;
+  imageformat format{};
+  if (const result read = m_grabber->get_pixel_format(&format); read.failed()) return read;
+  int32_t colourType = propvalue::colortype::b_w;
+  int32_t bits = format_bits(format);
+  if (is_colour_family(format_family(format))) {
+    if (type == legacy_datatype::bgr24 || type == legacy_datatype::rgb24) bits = k_eightBits;
+    if (is_bgr_datatype(type)) {
+      colourType = propvalue::colortype::bgr;
+    } else if (type == legacy_datatype::rgb24 || type == legacy_datatype::rgb48) {
+      colourType = propvalue::colortype::rgb;
+    } else {
+      return ZYRAERR_INVALIDPARAM;
+    }
+  }
+  property_at(prop_index::colortype).set_value(colourType);
+  property_at(prop_index::bit_per_channel).set_value(bits);
+  m_datatype = type;
+  return ZYRA_OK;
+}
+
+// ---- Geometry: the whole image, whatever the subarray says ----
+
+result viewfile::get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) {
+  limits = subarraylimits{};
+  const bool current = horizontal == 0 && vertical == 0;
+  if (!current && (horizontal < 1 || vertical < 1)) return ZYRAERR_UNREACH;
+  limits.h_position = {.min = 0, .max = m_width - k_regionStep, .step = k_regionStep};
+  limits.v_position = {.min = 0, .max = m_height - k_regionStep, .step = k_regionStep};
+  limits.h_size = {.min = k_regionStep, .max = m_width, .step = k_regionStep};
+  limits.v_size = {.min = k_regionStep, .max = m_height, .step = k_regionStep};
+  return ZYRA_OK;
+}
+
+result viewfile::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
+  if (horizontal < 1 || vertical < 1) horizontal = vertical = 1;
+  const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
+  for (int_limits* axis : {&limits.h_position, &limits.h_size}) {
+    *axis = {.min = axis->min * horizontal, .max = axis->max * horizontal, .step = axis->step * horizontal};
+  }
+  for (int_limits* axis : {&limits.v_position, &limits.v_size}) {
+    *axis = {.min = axis->min * vertical, .max = axis->max * vertical, .step = axis->step * vertical};
+  }
+  if (binned.failed() || (limits.h_position.step == 0 && limits.h_size.step == 0)) {
+    limits.h_position = {.min = 0, .max = m_width - 1, .step = 1};
+    limits.h_size = {.min = 1, .max = m_width, .step = 1};
+  }
+  return binned;
+}
+
+bool viewfile::calc_binned_regions(const subarraylimits&, frameregion& full, frameregion& region) {
+  full = frameregion{.width = m_width, .height = m_height};
+  region = full;
+  return true;
+}
+
+// ---- Property requests: the bridge first ----
+
+result viewfile::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
+  const result answer = m_grabber->set_property_value(static_cast<int32_t>(id), value);
+  if (answer.code() == ZYRAERR_INVALIDPROPERTY) return viewgrab::prop_setvalue(id, value, option, all);
+  return answer;
+}
+
+result viewfile::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
+  const result answer = m_grabber->get_property_value(static_cast<int32_t>(id), &value);
+  if (answer.code() == ZYRAERR_INVALIDPROPERTY) return viewgrab::prop_getvalue(id, value, option, all);
+  return answer;
+}
+
+result viewfile::prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) {
+  const result set = m_grabber->set_property_value(static_cast<int32_t>(id), value);
+  if (set.code() == ZYRAERR_INVALIDPROPERTY) return viewgrab::prop_setgetvalue(id, value, option, all);
+  if (set.failed()) return set;
+  return m_grabber->get_property_value(static_cast<int32_t>(id), &value);
+}
+
+// The caller's record may be shorter than ours; only what it holds is read and written back.
+result viewfile::prop_getattr(std::span<uint8_t> block, bool all) {
+  zyra_propattr record{};
+  const size_t bytes = std::min(block.size(), sizeof record);
+  std::memcpy(&record, block.data(), bytes);
+  const result answer =
+      m_grabber->get_property_attr(record.id, &record.min, &record.max, &record.step, &record.defaultValue);
+  if (answer.code() == ZYRAERR_INVALIDPROPERTY) return viewgrab::prop_getattr(block, all);
+  if (answer.succeeded()) std::memcpy(block.data(), &record, bytes);
+  return answer;
+}
+
+result viewfile::forward_propertyitem(uint32_t id, void* item) {
+  return m_grabber->setblock_item2007173(static_cast<int32_t>(id),
+                                         static_cast<int64_t>(reinterpret_cast<intptr_t>(item)));
+}
+
+// The trigger source and colour type stay writable for the host's choice; the rest is the bridge's.
+result viewfile::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
+  const bool ownChoice =
+      property == &property_at(prop_index::trigger_source) || property == &property_at(prop_index::colortype);
+  if (!ownChoice && !property->is_writable()) {
+    return property->is_readable() ? ZYRAERR_NOTWRITABLE : ZYRAERR_NOTSUPPORT;
+  }
+  property->set_value(value, element);
+  return viewbase::set_propertyvalue(property, element, value);
+}
+
+result viewfile::read_propertyvalue(zyra_property*, uint32_t) { return ZYRAERR_INVALIDPROPERTY; }
+
+// ---- Triggers and pacing ----
+
+result viewfile::triggermode_to_properties(int32_t code, triggermode_properties& properties) {
+  properties = {.sensor_mode = propvalue::sensor_mode::area,
+                .source = code == k_legacySoftwareTrigger ? propvalue::trigger_source::software
+                                                          : propvalue::trigger_source::internal,
+                .mode = 0,
+                .active = 0};
+  return ZYRA_OK;
+}
+
+result viewfile::fire_trigger(int32_t kind, int32_t argument) {
+  if (argument != 0) return argument < 0 ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
+  if (kind != 0 || !is_triggersource_software()) return ZYRAERR_NOTSUPPORT;
+  return m_grabber->fire_trigger(0);
+}
+
+void viewfile::request_next_frame() {
+  if (is_triggersource_internal() && is_capturing()) m_grabber->fire_trigger(0).ignore();  // a refusal ends playback
+}
+
+result viewfile::start_capture_hook(int32_t frames) {
+  const result started = viewgrab::start_capture_hook(frames);
+  if (started.failed()) return started;
+  request_next_frame();
+  return started;
+}
+
+// Runs on the bridge's thread. The rebuild takes the view mutex like any property change; the
+// trigger and the owner are reached without it, since the bridge may report the next frame from
+// inside the trigger.
+void viewfile::on_grabber_event(uint32_t event, int32_t argument, double value) {
+  if ((event & k_playedFrame) == 0) return viewgrab::on_grabber_event(event, argument, value);
+  {
+    sync_lock lock(m_viewMutex);
+    update_image_attributes(true);
+    update_capabilities().ignore();  // always answers 1
+  }
+  uint32_t remaining = event & ~k_playedFrame;
+  if ((event & k_nextFrameWanted) != 0) {
+    request_next_frame();
+    remaining &= ~k_nextFrameWanted;
+  }
+  if (remaining != 0) viewgrab::on_grabber_event(remaining, argument, value);
+}
+
+result viewfile::prepare_firetrigger() { return ZYRA_OK; }
+double viewfile::get_frameperiod() { return 0.0; }
+result viewfile::set_readoutspeed(int32_t speed) { return speed == 1 ? result{ZYRA_OK} : result{ZYRAERR_OUTOFRANGE}; }
+result viewfile::open_pipelink(int32_t kind) { return viewbase::open_pipelink(kind < 0 ? 1 : kind); }
+
+}  // namespace zyra

@@ -1,0 +1,70 @@
+#include "viewcore/toolkit/property_publishing.h"
+
+namespace zyra {
+namespace {
+
+void clear_capture_access(zyra_property& property, capture_access access) {
+  switch (access) {
+    case capture_access::kept:
+      break;
+    case capture_access::none:
+      property.clear_accessflags();
+      break;
+    case capture_access::not_capturing:
+      property.clear_busyflag();
+      break;
+  }
+}
+
+void apply_write_rule(zyra_property& property, host_write write, int32_t choices) {
+  const bool writable = write == host_write::as_given ? property.is_writable()
+                        : write == host_write::never  ? false
+                                                      : choices > 1;
+  if (writable) {
+    property.add_attribute(prop_attr::writable);
+  } else {
+    property.remove_attribute(prop_attr::writable);
+  }
+}
+
+// For the "with a choice" rule: two stands for "more than one".
+int32_t grid_choices(const offered_range& range) { return range.max > range.min ? 2 : 1; }
+
+void apply_publish_options(zyra_property& property, const publish_options& options, int32_t choices) {
+  apply_write_rule(property, options.write, choices);
+  clear_capture_access(property, options.access);
+  if (options.effective.has_value()) property.set_effective(*options.effective);
+  if (options.initial.has_value()) property.set_default(*options.initial);
+}
+
+}  // namespace
+
+void publish_attributes(zyra_property& property, const publish_options& options) {
+  property.set_attribute(options.attributes);
+  apply_publish_options(property, options, 1);
+}
+
+void publish_list(zyra_property& property, std::span<const int32_t> values, const publish_options& options) {
+  property.set_attribute(options.attributes);
+  property.set_valuelist(values);
+  apply_publish_options(property, options, static_cast<int32_t>(property.get_valuelist().size()));
+}
+
+void publish_modes(zyra_property& property, std::span<const int32_t> values, const publish_options& options) {
+  property.set_attribute(options.attributes);
+  for (int32_t value : values) property.add_modevalue(value);
+  apply_publish_options(property, options, static_cast<int32_t>(property.get_valuelist().size()));
+}
+
+void publish_range(zyra_property& property, const offered_range& range, const publish_options& options) {
+  property.set_attribute(options.attributes);
+  property.set_range(range.min, range.max, range.step);
+  apply_publish_options(property, options, grid_choices(range));
+}
+
+void publish_fixed(zyra_property& property, double value, const publish_options& options) {
+  publish_range(property, {.min = value, .max = value, .step = 0}, options);
+  property.set_value(value);
+}
+
+}  // namespace zyra

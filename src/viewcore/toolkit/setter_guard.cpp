@@ -1,0 +1,35 @@
+#include "viewcore/toolkit/setter_guard.h"
+
+namespace zyra {
+namespace {
+
+bool status_is(viewbase& view, capture_status wanted) {
+  int32_t status = 0;
+  if (view.get_capturestatus(status, true).failed()) return false;
+  return status == static_cast<int32_t>(wanted);
+}
+
+}  // namespace
+
+result check_writable(const zyra_property& property) {
+  return property.is_writable() ? result{ZYRA_OK} : result{ZYRAERR_NOTWRITABLE};
+}
+
+result check_valid(const zyra_property& property, double value, int32_t refusal) {
+  return property.is_validvalue(value) ? result{ZYRA_OK} : result{refusal};
+}
+
+result check_not_busy(viewbase& view) {
+  return status_is(view, capture_status::busy) ? result{ZYRAERR_BUSY} : result{ZYRA_OK};
+}
+
+result check_not_ready(viewbase& view) {
+  return status_is(view, capture_status::ready) ? result{ZYRAERR_NOTSTABLE} : result{ZYRA_OK};
+}
+
+result check_idle(viewbase& view) {
+  if (const result busy = check_not_busy(view); busy.failed()) return busy;
+  return check_not_ready(view);
+}
+
+}  // namespace zyra

@@ -1,0 +1,47 @@
+// The checks a driver's setter makes before it touches the camera, one call each, since their
+// order and the code for a refused value differ from view to view; and `value_rollback`, which
+// puts a property's value and requested value back unless the write went through.
+#pragma once
+
+#include <cstdint>
+
+#include "base/result.h"
+#include "viewcore/property.h"
+#include "viewcore/view_base.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+
+// ZYRAERR_NOTWRITABLE for a property the host may not write.
+result check_writable(const zyra_property& property);
+// `refusal` for a value the property does not allow.
+result check_valid(const zyra_property& property, double value, int32_t refusal = ZYRAERR_INVALIDPARAM);
+// ZYRAERR_BUSY while the view captures. A status that cannot be read passes: the camera's own
+// answer to the write says more than a guess.
+result check_not_busy(viewbase& view);
+// ZYRAERR_NOTSTABLE while a capture is prepared.
+result check_not_ready(viewbase& view);
+// Both, as the geometry setters ask.
+result check_idle(viewbase& view);
+
+class value_rollback {
+ public:
+  explicit value_rollback(zyra_property& property)
+      : m_property(property), m_value(property.get_value()), m_requested(property.get_aux_value()) {}
+  value_rollback(const value_rollback&) = delete;
+  value_rollback& operator=(const value_rollback&) = delete;
+  ~value_rollback() {
+    if (m_dismissed) return;
+    m_property.set_value(m_value, 0, true);
+    m_property.set_aux_value(m_requested, true);
+  }
+  void dismiss() { m_dismissed = true; }
+
+ private:
+  zyra_property& m_property;
+  double m_value;
+  double m_requested;
+  bool m_dismissed = false;
+};
+
+}  // namespace zyra

@@ -1,0 +1,36 @@
+// A driver's identity texts: which texts it reads from its grabber, in which order and how long
+// each may be, and the view's identity pointers set to them. A bridge may hand back a text without
+// its terminator, so every text is cut to its buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "bridge/grab_object.h"
+#include "viewcore/view_base.h"
+
+namespace zyra {
+
+enum class identity_text { bus, camera_id, vendor, model, camera_version, driver_version };
+inline constexpr size_t identity_text_count = 6;
+
+struct identity_row {
+  int32_t stringId;  // GRABSTR_...
+  identity_text text;
+  int32_t bytes;  // the buffer, terminator included
+};
+
+class view_identity {
+ public:
+  // Reads the rows in their order; a text the bridge does not give stays empty.
+  void read(viewbase& view, grabbase3& grabber, std::span<const identity_row> rows);
+  const char* text(identity_text which) const;
+
+ private:
+  std::array<std::vector<char>, identity_text_count> m_texts;
+};
+
+}  // namespace zyra

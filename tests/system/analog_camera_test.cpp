@@ -1,0 +1,253 @@
+// The first frame through the module: the analog camera behind the simulated grabber, driven by
+// a host from initialisation to uninitialisation, twice in one process, with the pixels of each
+// frame checked against the simulated camera's rule.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "analog_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using namespace analog;
+
+constexpr int32_t k_pixelTypeMono16 = 2;
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_statusReady = 2;
+constexpr uint32_t k_imageWidth = 0x00420210;
+
+std::string hex(int32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(code));
+  return text;
+}
+
+struct transfer_info {
+  int32_t size = sizeof(transfer_info);
+  int32_t reserved = 0;
+  int32_t index = -1;
+  int32_t count = 0;
+};
+
+// Waits for frames until `frames` have arrived; what went wrong, or nothing.
+std::string wait_for_frames(const sim::zyra_host& host, void* camera, int32_t frames, transfer_info& info) {
+  for (int32_t attempt = 0; attempt < 100; ++attempt) {
+    int32_t mask = ZYRAEVENT_FRAMEREADY;
+    const int32_t waited = request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
+    if (waited != ZYRA_OK) return "the wait answered " + hex(waited) + "; ";
+    if (mask != ZYRAEVENT_FRAMEREADY) return "the wait reported " + hex(mask) + "; ";
+    info = {};
+    const int32_t asked = request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info);
+    if (asked != ZYRA_OK) return "the transfer information answered " + hex(asked) + "; ";
+    if (info.count >= frames) return {};
+  }
+  return "frames did not arrive; ";
+}
+
+// The pixels at `data` are those of frame `frame` of the camera.
+std::string check_pixels(const void* data, int32_t index, int32_t frame) {
+  if (data == nullptr) return "frame " + std::to_string(index) + " has no pixels; ";
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < k_height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * k_rowBytes);
+    for (int32_t x = 0; x < k_width; ++x) wrong += row[x] != expected_pixel(frame, x, y) ? 1 : 0;
+  }
+  if (wrong == 0) return {};
+  return std::to_string(wrong) + " pixels of frame " + std::to_string(index) + " are not those of camera frame " +
+         std::to_string(frame) + "; ";
+}
+
+// The host frame at `index` of the module's buffers holds frame `frame` of the camera.
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int32_t frame) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK) return "locking frame " + std::to_string(index) + " answered " + hex(locked) + "; ";
+  std::string failure;
+  if (record.rowBytes != k_rowBytes || record.pixelType != k_pixelTypeMono16 || record.width != k_width ||
+      record.height != k_height) {
+    failure += "frame " + std::to_string(index) + " is " + std::to_string(record.width) + " x " +
+               std::to_string(record.height) + ", " + std::to_string(record.rowBytes) + " bytes a row, type " +
+               std::to_string(record.pixelType) + "; ";
+  }
+  return failure + check_pixels(record.data, index, frame);
+}
+
+// The same through the older frame lock, which answers the frame and its row bytes.
+std::string check_frame_legacy(const sim::zyra_host& host, void* camera, int32_t index, int32_t frame) {
+  uint8_t* data = nullptr;
+  int32_t rowBytes = 0;
+  const int32_t locked = request(host, camera, ZYRAFN_LEGACY_LOCKDATA, index, &data, 0, &rowBytes);
+  if (locked != ZYRA_OK) return "the older lock of frame " + std::to_string(index) + " answered " + hex(locked) + "; ";
+  std::string failure;
+  if (rowBytes != k_rowBytes) failure += "the older lock gives " + std::to_string(rowBytes) + " bytes a row; ";
+  failure += check_pixels(data, index, frame);
+  failure += expect_answer("older unlock", request(host, camera, ZYRAFN_LEGACY_UNLOCKDATA), ZYRA_OK);
+  return failure;
+}
+
+// Frames through the older calls: the waits, the transfer count and the lock.
+std::string wait_for_frames_legacy(const sim::zyra_host& host, void* camera, int32_t frames, int32_t& newest,
+                                   int32_t& count) {
+  for (int32_t attempt = 0; attempt < 100; ++attempt) {
+    int32_t mask = ZYRAEVENT_FRAMEREADY;
+    const int32_t waited = request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
+    if (waited != ZYRA_OK) return "the wait answered " + hex(waited) + "; ";
+    const int32_t asked = request(host, camera, ZYRAFN_LEGACY_GETTRANSFERINFO, 0, &newest, 0, &count);
+    if (asked != ZYRA_OK) return "the older transfer information answered " + hex(asked) + "; ";
+    if (count >= frames) return {};
+  }
+  return "frames did not arrive; ";
+}
+
+// One frame through a wait handle of the camera, at the record and wait object.
+std::string wait_through_handle(const sim::zyra_host& host, void* camera) {
+  zyrawait_open opened{sizeof opened, 0, nullptr, {0, 0}};
+  const int32_t answer = request(host, camera, ZYRAFN_WAIT_OPEN, 0, &opened, sizeof opened);
+  if (answer != ZYRA_OK || opened.handle == nullptr) return "the wait handle answered " + hex(answer) + "; ";
+  std::string failure;
+  if ((opened.eventCaps & ZYRAEVENT_FRAMEREADY) == 0) failure += "no frame-ready event offered; ";
+  void* proxy = host.get_proxy();
+  if (proxy == nullptr) return failure + "no record and wait object; ";
+  zyrawait_start wait{sizeof wait, 0, ZYRAEVENT_FRAMEREADY, k_waitMs};
+  zyraparam start{ZYRAFN_WAIT_START, 0, &wait, sizeof wait, opened.handle};
+  failure += expect_answer("wait through the handle", sim::zyra_host::call_object(proxy, start), ZYRA_OK);
+  if (wait.event != ZYRAEVENT_FRAMEREADY) failure += "the handle's wait ended with " + hex(wait.event) + "; ";
+  zyraparam close{ZYRAFN_WAIT_CLOSE, 0, nullptr, 0, opened.handle};
+  failure += expect_answer("close the wait handle", sim::zyra_host::call_object(proxy, close), ZYRA_OK);
+  return failure;
+}
+
+// Open, set up, capture and read back, stop and close: the current calls.
+std::string capture_with_current_calls(const sim::zyra_host& host) {
+  const int32_t hostBlock[8] = {};
+  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), k_modulePath};
+  std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
+  failure += expect_answer("camera count", host.camera_count(), 1);
+  void* camera = nullptr;
+  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera == nullptr) return failure + "no camera handle; ";
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  int32_t widthFailure = 0;
+  const std::optional<double> width = host.get_property(camera, k_imageWidth, &widthFailure);
+  if (width != k_width)
+    failure += "IMAGE WIDTH reads " + std::to_string(width.value_or(-1)) + " " + hex(widthFailure) + "; ";
+
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bufferFrames), ZYRA_OK);
+  int32_t status = 0;
+  failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+  if (status != k_statusReady) failure += "status " + std::to_string(status) + " after allocation; ";
+
+  // A snap fills the buffers once: host frame n is camera frame n.
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  transfer_info info;
+  failure += wait_for_frames(host, camera, k_bufferFrames, info);
+  for (int32_t frame = 0; frame < k_bufferFrames; ++frame) failure += check_frame(host, camera, frame, frame);
+  failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+
+  // A sequence runs round the buffers until stopped; the newest frames stay in them.
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  failure += wait_through_handle(host, camera);
+  failure += wait_for_frames(host, camera, k_bufferFrames + 2, info);
+  failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  info = {};
+  failure += expect_answer("transfer information",
+                           request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+  if (info.count < k_bufferFrames + 2 || info.index != (info.count - 1) % k_bufferFrames) {
+    failure +=
+        "after the stop: newest index " + std::to_string(info.index) + " of " + std::to_string(info.count) + "; ";
+  } else {
+    failure += check_frame(host, camera, info.index, info.count - 1);
+    failure += check_frame(host, camera, (info.count - 2) % k_bufferFrames, info.count - 2);
+  }
+
+  failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+  failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+// The older road: a text init without an API version, plain enumeration, and a capture prepared
+// before its buffers are allocated.
+std::string capture_with_older_calls(const sim::zyra_host& host) {
+  const std::string init = std::string("regpath=") + k_modulePath;
+  std::string failure = expect_answer("init", host.initialize(init.c_str()), ZYRA_OK);
+  failure += expect_answer("enumerate", host.enumerate(), ZYRA_OK);
+  void* camera = nullptr;
+  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera == nullptr) return failure + "no camera handle; ";
+  failure += expect_answer("older open", request(host, camera, ZYRAFN_LEGACY_OPEN), ZYRA_OK);
+  int32_t size[2] = {};
+  failure +=
+      expect_answer("frame size", request(host, camera, ZYRAFN_LEGACY_GETFRAMESIZE, 0, size, sizeof size), ZYRA_OK);
+  if (size[0] != k_width || size[1] != k_height) {
+    failure += "frame size " + std::to_string(size[0]) + " x " + std::to_string(size[1]) + "; ";
+  }
+  failure += expect_answer("allocate before preparing", request(host, camera, ZYRAFN_CAP_ALLOCFRAME, k_bufferFrames),
+                           ZYRAERR_NOTSTABLE);
+
+  constexpr int32_t k_snapMode = 0;
+  constexpr int32_t k_sequenceMode = 1;
+  failure += expect_answer("prepare a snap", request(host, camera, ZYRAFN_LEGACY_PRECAPTURE, k_snapMode), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_CAP_ALLOCFRAME, k_bufferFrames), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_START, k_bufferFrames), ZYRA_OK);
+  int32_t newest = -1;
+  int32_t count = 0;
+  failure += wait_for_frames_legacy(host, camera, k_bufferFrames, newest, count);
+  for (int32_t frame = 0; frame < k_bufferFrames; ++frame) failure += check_frame_legacy(host, camera, frame, frame);
+  failure += expect_answer("idle", request(host, camera, ZYRAFN_CAP_IDLE), ZYRA_OK);
+  failure += expect_answer("free", request(host, camera, ZYRAFN_CAP_FREEFRAME), ZYRA_OK);
+
+  failure +=
+      expect_answer("prepare a sequence", request(host, camera, ZYRAFN_LEGACY_PRECAPTURE, k_sequenceMode), ZYRA_OK);
+  failure += expect_answer("allocate again", request(host, camera, ZYRAFN_CAP_ALLOCFRAME, k_bufferFrames), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_START, 0), ZYRA_OK);
+  failure += wait_for_frames_legacy(host, camera, k_bufferFrames + 2, newest, count);
+  failure += expect_answer("idle", request(host, camera, ZYRAFN_CAP_IDLE), ZYRA_OK);
+  failure += expect_answer("transfer information",
+                           request(host, camera, ZYRAFN_LEGACY_GETTRANSFERINFO, 0, &newest, 0, &count), ZYRA_OK);
+  if (count < k_bufferFrames + 2 || newest != (count - 1) % k_bufferFrames) {
+    failure += "after the stop: newest index " + std::to_string(newest) + " of " + std::to_string(count) + "; ";
+  } else {
+    failure += check_frame_legacy(host, camera, newest, count - 1);
+  }
+  failure += expect_answer("free", request(host, camera, ZYRAFN_LEGACY_FREEFRAME), ZYRA_OK);
+  failure += expect_answer("older close", request(host, camera, ZYRAFN_LEGACY_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(analog_camera, snap_and_sequence_deliver_the_cameras_pixels_through_the_older_calls_twice) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = capture_with_older_calls(host);
+    if (failure.empty()) failure = capture_with_older_calls(host);
+    return failure;
+  });
+}
+
+// Both roads in one module's life, the older one after the current one.
+TEST(analog_camera, the_older_calls_follow_the_current_ones_in_one_module) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = capture_with_current_calls(host);
+    if (failure.empty()) failure = capture_with_older_calls(host);
+    return failure;
+  });
+}
+
+TEST(analog_camera, snap_and_sequence_deliver_the_cameras_pixels_through_the_current_calls_twice) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure = capture_with_current_calls(host);
+    if (failure.empty()) failure = capture_with_current_calls(host);
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra

@@ -1,0 +1,94 @@
+// A module run as a host runs it: the built library loaded from its folder, with the simulated
+// bridge behind it and a registry of the test's own making, in a process of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "sim/host/zyra_host.h"
+
+namespace zyra {
+
+inline const std::string k_binDir = ZYRA_BIN_DIR;
+
+// An interface subkey of the module key and the library its "path" names.
+struct interface_key {
+  const char* name;
+  const char* path;
+};
+
+inline constexpr const char* k_interfacesKey = "SOFTWARE\\Vantrel\\ZYRA\\Modules";
+
+// A registry of the process's own, with the keys a standard installation has.
+inline void write_registry(std::initializer_list<interface_key> interfaces) {
+  using platform::registry_key;
+  using platform::registry_root;
+  registry_key::create(registry_root::current_user, "SOFTWARE");
+  registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\DIGITAL");
+  for (const interface_key& each : interfaces) {
+    registry_key key =
+        registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\" + each.name);
+    key.set("path", platform::registry_type::string,
+            std::span(reinterpret_cast<const uint8_t*>(each.path), std::strlen(each.path) + 1));
+  }
+}
+
+// One module run in a process of its own: the module keeps its API level and init parameters for
+// its whole life. The body returns what went wrong, or an empty text; so does `afterUnload`, given,
+// which looks at the bridge's log once the host has let the module go.
+template <typename Body, typename AfterUnload = std::nullptr_t>
+void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body, AfterUnload afterUnload = nullptr) {
+  EXPECT_EXIT(
+      {
+        const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
+        platform::create_directory(folder.c_str());
+        const std::string log = folder + "/brgsim.log";
+        std::remove(log.c_str());
+        platform::use_private_registry(folder.c_str());
+        write_registry(interfaces);
+        platform::set_environment("ZYRA_SIM_LOG", log.c_str());
+        platform::set_environment("ZYRA_SIM_CAMERAS", "analog");
+        std::optional<sim::zyra_host> host = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
+        if (!host) {
+          std::fprintf(stderr, "the module does not load\n");
+          std::_Exit(2);
+        }
+        std::string failure = body(*host, log);
+        if constexpr (!std::is_null_pointer_v<AfterUnload>) {
+          host.reset();
+          failure += afterUnload(log);
+        }
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+inline std::string read_log(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+inline std::string expect_answer(const char* what, int32_t answer, int32_t expected) {
+  if (answer == expected) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "%s answered 0x%08X, not 0x%08X", what, static_cast<uint32_t>(answer),
+                static_cast<uint32_t>(expected));
+  return text;
+}
+
+}  // namespace zyra
