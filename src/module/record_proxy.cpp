@@ -293,9 +293,9 @@ result copy_frameinfo(proxy_call& call) { return frameinfo_request_of(call, fals
 result lock_frameinfo(proxy_call& call) { return frameinfo_request_of(call, true); }
 
 result get_status(proxy_call& call) {
-  if (call.size < status_field::least) return ZYRAERR_INVALIDPARAM;
   recfile::status status;
   ZYRA_TRY(call.record->recfile_status(status));
+  if (call.size < status_field::least) return ZYRAERR_INVALIDPARAM;
   const wire_block& block = call.block;
   block.put(status_field::session_index, status.sessionIndex);
   block.put(status_field::max_frames, status.maxFrames);
@@ -309,6 +309,7 @@ result get_status(proxy_call& call) {
 result close_wait(proxy_call& call) { return eventholder_delete(call.param.buf2); }
 
 result start_wait(proxy_call& call) {
+  if (call.size < wait_field::least) return ZYRAERR_INVALIDPARAM;
   std::shared_ptr<eventholder> holder;
   zyrabase* camera = nullptr;
   ZYRA_TRY(eventholder_lookup(call.param.buf2, holder, camera));

@@ -43,6 +43,8 @@ struct record_create_request {
 
 // Longest path, extension included, that a record file accepts.
 inline constexpr std::size_t max_record_path = 260;
+// Views one session records at most; a selector can name no other.
+inline constexpr int32_t max_record_views = 4;
 
 // State of a block of the current session.
 enum class block_state : uint32_t {
@@ -142,6 +144,7 @@ class recfile final : private record_writer_events {
     int64_t slotOffset = 0;  // of the image slot in the record
     int32_t startLine = 0;   // of the view's image in the slot
     bool reduced = false;
+    bool reversed = false;  // the image was read out bottom-up
     std::size_t bytesRead = 0;
   };
   readback_shape shape_of_view(int32_t view) const;
@@ -150,6 +153,7 @@ class recfile final : private record_writer_events {
   record_place place_of(int32_t frame, int32_t view) const;
   result read_record(int32_t frame, int32_t view, record_place& place);
   result restore_header_entry(int32_t frame, int32_t view, const record_place& place);
+  result read_direction(int32_t frame, int32_t view, record_place& place) const;
   result convert(int32_t view, const record_place& place, const copy_window& window, std::byte* destination,
                  int32_t destination_row_bytes, bool processed);
   void answer_stamps(frame_access& access, int32_t frame, int32_t view) const;

@@ -56,6 +56,37 @@ int32_t view_of_option(int32_t option) {
   return bits == 0 ? 0 : bits - 1;
 }
 
+// The form of a frame whose rows were stored bottom-up: its orientation then applies to the rows
+// put back in order first.
+uint32_t with_rows_reversed(uint32_t form) {
+  constexpr orientation after_flip[orientation_count] = {
+      orientation::flip,      orientation::half_turn, orientation::normal,          orientation::mirror,
+      orientation::transpose, orientation::turn_left, orientation::turn_right_flip, orientation::turn_right,
+  };
+  const auto code = static_cast<uint32_t>(after_flip[static_cast<std::size_t>(form_orientation(form))]);
+  return (form & ~form_orientation_mask) | (code << form_orientation_shift);
+}
+
+// Bytes of the images of one record, where its frame information area begins.
+int64_t images_bytes(const record_session& session) {
+  int64_t images = 0;
+  for (const zyimg_view_entry& entry : session.m_entries)
+    images += int64_t{entry.frameBytes} * std::max(entry.framesPerRecord, 1);
+  return images;
+}
+
+// The line of the record's image slot where a view's image starts, before the region's top.
+int32_t start_line_of(const record_session& session, int32_t view) {
+  const std::vector<zyimg_view_entry>& entries = session.m_entries;
+  const zyimg_view_entry& own = entries[static_cast<std::size_t>(view)];
+  const bool varying = is_varying_size_form(entries[0].dataForm);
+  if (!varying && session.description().bidirectional) return 0;
+  if (!varying && own.layoutKind == 1) return view * own.height;
+  int32_t line = 0;
+  for (int32_t before = 0; before < view; ++before) line += entries[static_cast<std::size_t>(before)].height;
+  return line;
+}
+
 }  // namespace
 
 int32_t readback_pixel_bytes(int32_t pixel_type) {
@@ -79,6 +110,8 @@ result recfile::check_frame(frame_access& access, bool copy, int32_t& frame, int
   if (frames <= 0) return recfile_is_writing() ? ZYRAERR_BUSY : ZYRAERR_INVALIDFRAMEINDEX;
   if (access.frameIndex >= frames) return copy ? ZYRAERR_INVALIDPARAM : ZYRAERR_INVALIDFRAMEINDEX;
   view = view_of_option(access.option);
+  // A view that no session can have is a bad selector; one that this session lacks has no entry.
+  if (view >= max_record_views) return ZYRAERR_INVALIDVIEW;
   if (view >= m_session->views()) return copy ? ZYRAERR_INVALIDVALUE : ZYRAERR_INVALIDVIEW;
   const int32_t format = access.option & access_format_mask;
   if (format != 0 && (format & access_processing) != 0 && (format != access_processing || !m_procActive))
@@ -114,6 +147,7 @@ recfile::record_place recfile::place_of(int32_t frame, int32_t view) const {
     place.position = session.start() + first.dataOffset + tables.positions[static_cast<std::size_t>(frame)];
     place.reduced = true;
     place.length = own.frameBytes;
+    place.startLine = session.views() > 1 ? start_line_of(session, view) : 0;
     return place;
   }
   const int64_t records = frame / per_record;
@@ -121,7 +155,7 @@ recfile::record_place recfile::place_of(int32_t frame, int32_t view) const {
   if (session.views() == 1 || own.layoutKind == 1) {
     place.position = session.start() + own.dataOffset + records * own.recordStride;
     if (session.views() == 1) place.slotOffset = int64_t{frame % per_record} * own.frameBytes;
-    place.startLine = own.layoutKind == 1 ? view * own.height : 0;
+    place.startLine = session.views() > 1 ? start_line_of(session, view) : 0;
     return place;
   }
   // Several views in one record: the record is read from view 0's place, and the view's image is
@@ -130,7 +164,7 @@ recfile::record_place recfile::place_of(int32_t frame, int32_t view) const {
   for (const zyimg_view_entry& entry : entries) all_views += entry.frameBytes;
   place.position = session.start() + first.dataOffset + records * first.recordStride;
   if (own.layoutKind == 0) place.slotOffset = int64_t{frame % per_record} * all_views;
-  for (int32_t before = 0; before < view; ++before) place.startLine += entries[static_cast<std::size_t>(before)].height;
+  place.startLine = start_line_of(session, view);
   return place;
 }
 
@@ -147,7 +181,24 @@ result recfile::read_record(int32_t frame, int32_t view, record_place& place) {
                              bytes_read, place.reduced ? read_rule::up_to : read_rule::whole));
   place.bytesRead = bytes_read;
   if (place.slotOffset > static_cast<int64_t>(bytes_read)) return ZYRAERR_BLOCKSIZE;
+  ZYRA_TRY(read_direction(frame, view, place));
   return restore_header_entry(frame, view, place);
+}
+
+// In a session read out in both directions, each image's direction flag tells whether it was
+// stored bottom-up.
+result recfile::read_direction(int32_t frame, int32_t view, record_place& place) const {
+  const record_source_description& description = m_session->description();
+  if (!description.bidirectional || !description.items.direction || place.reduced) return ZYRA_OK;
+  constexpr int64_t flag_bytes = sizeof(int32_t);
+  const int32_t per_record = std::max(m_session->m_entries[0].framesPerRecord, 1);
+  const int64_t element = int64_t{view} * per_record + frame % per_record;
+  const int64_t at = images_bytes(*m_session) + *description.items.direction + element * flag_bytes;
+  if (at < 0 || at + flag_bytes > static_cast<int64_t>(place.bytesRead)) return ZYRAERR_BLOCKSIZE;
+  int32_t flag = 0;
+  std::memcpy(&flag, m_readBuffer.data() + at, sizeof(flag));
+  place.reversed = flag >= 1;
+  return ZYRA_OK;
 }
 
 // The camera's frame header entry was kept in the record's frame information while the image took
@@ -160,10 +211,7 @@ result recfile::restore_header_entry(int32_t frame, int32_t view, const record_p
   if (!description.headerEntries || !own_entries || !description.items.headerEntry || bundle < 1 ||
       frame % bundle != 0 || place.reduced)
     return ZYRA_OK;
-  int64_t images = 0;
-  for (const zyimg_view_entry& entry : m_session->m_entries)
-    images += int64_t{entry.frameBytes} * std::max(entry.framesPerRecord, 1);
-  const int64_t from = images + *description.items.headerEntry;
+  const int64_t from = images_bytes(*m_session) + *description.items.headerEntry;
   const int64_t to = tables.headerEntry.entryOffset;
   const auto read = static_cast<int64_t>(place.bytesRead);
   if (from < 0 || to < 0 || from + header_entry_bytes > read || to + header_entry_bytes > read)
@@ -185,7 +233,8 @@ result recfile::convert(int32_t view, const record_place& place, const copy_wind
     const int64_t pixel = shape.rowLength / std::max(shape.width, 1);
     const int64_t length = pixel * window.width;
     for (int32_t row = 0; row < window.height; ++row) {
-      const int64_t from = int64_t{place.startLine + window.y + row} * entry.rowBytes + pixel * window.x;
+      const int32_t line = place.reversed ? entry.height - 1 - (window.y + row) : window.y + row;
+      const int64_t from = int64_t{place.startLine + line} * entry.rowBytes + pixel * window.x;
       if (from + length > static_cast<int64_t>(record.size())) return ZYRAERR_BLOCKSIZE;
       std::memcpy(out + int64_t{row} * destination_row_bytes, record.data() + from, static_cast<std::size_t>(length));
     }
@@ -193,6 +242,7 @@ result recfile::convert(int32_t view, const record_place& place, const copy_wind
   }
   uint32_t form = static_cast<uint32_t>(entry.dataForm);
   if (form_path(form) == 0) form |= static_cast<uint32_t>(frame_path::plain);
+  if (place.reversed) form = with_rows_reversed(form);
   std::lock_guard guard(m_copierMutex);
   const int32_t lines = m_session->views() > 1 ? place.startLine + entry.height : entry.height;
   ZYRA_TRY(m_copier->set_geometry({.size = sizeof(copy_geometry),

@@ -10,10 +10,11 @@ namespace zyra {
 
 namespace {
 
-int32_t store(std::vector<std::byte>& area, int32_t& size, std::span<const std::byte> bytes) {
-  std::fill(area.begin(), area.end(), std::byte{0});
-  const std::size_t stored = std::min(area.size(), bytes.size());
-  std::copy_n(bytes.begin(), stored, area.begin());
+// Clears the area, then keeps what of `bytes` fits; answers the bytes kept.
+int32_t store_slot(std::span<std::byte> slot, int32_t& size, std::span<const std::byte> bytes) {
+  std::fill(slot.begin(), slot.end(), std::byte{0});
+  const std::size_t stored = std::min(slot.size(), bytes.size());
+  std::copy_n(bytes.begin(), stored, slot.begin());
   size = static_cast<int32_t>(stored);
   return size;
 }
@@ -32,11 +33,11 @@ void record_meta_slot::clear() {
   textSize = binarySize = binaryKind = 0;
 }
 
-int32_t record_meta_slot::store_text(std::span<const std::byte> bytes) { return store(text, textSize, bytes); }
+int32_t record_meta_slot::store_text(std::span<const std::byte> bytes) { return store_slot(text, textSize, bytes); }
 
 int32_t record_meta_slot::store_binary(std::span<const std::byte> bytes, int32_t kind) {
   binaryKind = kind;
-  return store(binary, binarySize, bytes);
+  return store_slot(binary, binarySize, bytes);
 }
 
 void frame_meta_table::reserve(int32_t frames, int32_t text_capacity, int32_t binary_capacity) {
@@ -70,18 +71,6 @@ std::span<const std::byte> frame_meta_table::stored_binary(int32_t frame) const 
                                    static_cast<std::size_t>(binarySizes[static_cast<std::size_t>(frame)]));
 }
 
-namespace {
-
-int32_t store_slot(std::span<std::byte> slot, int32_t& size, std::span<const std::byte> bytes) {
-  std::fill(slot.begin(), slot.end(), std::byte{0});
-  const std::size_t stored = std::min(slot.size(), bytes.size());
-  std::copy_n(bytes.begin(), stored, slot.begin());
-  size = static_cast<int32_t>(stored);
-  return size;
-}
-
-}  // namespace
-
 int32_t frame_meta_table::store_text(int32_t frame, std::span<const std::byte> bytes) {
   return store_slot(text_slot(frame), textSizes[static_cast<std::size_t>(frame)], bytes);
 }
@@ -95,7 +84,25 @@ int32_t frame_meta_table::store_binary(int32_t frame, std::span<const std::byte>
 
 namespace {
 
-bool is_frame_selector(int32_t selector) { return selector >= 0 && selector < selector_range; }
+// What an item selector addresses: the range above the frames holds the file, the one above
+// that the session, whatever the low bits say.
+enum class selector_owner : uint8_t { frame, file, session, none };
+
+selector_owner owner_of(int32_t selector) {
+  if (selector < 0) return selector_owner::none;
+  switch (selector / selector_range) {
+    case 0:
+      return selector_owner::frame;
+    case selector_file / selector_range:
+      return selector_owner::file;
+    case selector_session / selector_range:
+      return selector_owner::session;
+    default:
+      return selector_owner::none;
+  }
+}
+
+bool is_frame_selector(int32_t selector) { return owner_of(selector) == selector_owner::frame; }
 
 // View bits 0 and 1 both mean view 0; 2 to 4 the views 1 to 3.
 int32_t view_of(int32_t selector) {
@@ -112,16 +119,19 @@ std::span<const std::byte> caller_bytes(const std::byte* data, int32_t size) {
 
 result recfile::resolve_item(int32_t selector, int32_t frame_index, meta_target& target) {
   target = {};
-  if (selector == selector_file) {
-    target.slot = &m_fileMeta;
-    return ZYRA_OK;
+  switch (owner_of(selector)) {
+    case selector_owner::file:
+      target.slot = &m_fileMeta;
+      return ZYRA_OK;
+    case selector_owner::session:
+      if (!m_session) return ZYRAERR_INVALIDSESSIONINDEX;
+      target.slot = &m_session->m_sessionMeta;
+      return ZYRA_OK;
+    case selector_owner::none:
+      return ZYRAERR_INVALIDPARAM;
+    case selector_owner::frame:
+      break;
   }
-  if (selector == selector_session) {
-    if (!m_session) return ZYRAERR_INVALIDSESSIONINDEX;
-    target.slot = &m_session->m_sessionMeta;
-    return ZYRA_OK;
-  }
-  if (!is_frame_selector(selector)) return ZYRAERR_INVALIDPARAM;
   const int32_t frames = recfile_frame_count();
   if (frames <= 0) return ZYRAERR_BUSY;
   const int32_t frame = frame_index < 0 ? frames - 1 : frame_index;
@@ -344,7 +354,7 @@ result recfile::copy_meta_info(frameinfo_request& request) {
     if (request.count < 1) return ZYRAERR_INVALIDPARAM5;
     if (request.target == nullptr) return ZYRAERR_INVALIDPARAM7;
     if (request.stride < 1) return ZYRAERR_INVALIDPARAM9;
-    if (selector == selector_session && camera() == nullptr && recfile_frame_count() <= 0 &&
+    if (owner_of(selector) == selector_owner::session && camera() == nullptr && recfile_frame_count() <= 0 &&
         m_fileHeader.sessionCount == 0)
       return ZYRAERR_INVALIDSESSIONINDEX;
     meta_target target;

@@ -535,7 +535,8 @@ result recfile::start_writer() {
 
 result recfile::recfile_start_session(const record_source_description& description) {
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
-  if (description.views.empty() || description.views.size() > 4) return ZYRAERR_INVALIDPARAM;
+  if (description.views.empty() || description.views.size() > static_cast<std::size_t>(max_record_views))
+    return ZYRAERR_INVALIDPARAM;
   if (m_session) {
     // Only a writer that this start stops has an end event to swallow.
     if (recfile_is_writing()) m_suppressEnd = true;
@@ -660,7 +661,9 @@ result recfile::recfile_resume() {
   m_paused = false;
   if (recfile_is_writing()) return ZYRAERR_RECORDING;
   if (!m_session) return ZYRAERR_UNREACH;
-  const record_source_description description = m_session->description();
+  record_source_description description = m_session->description();
+  // Processing that the camera stopped offering stays off in the sessions that follow.
+  description.processingActive = m_procActive;
   ZYRA_TRY(recfile_end_session());
   ZYRA_TRY(write_leading_blocks(description));
   return start_writer();

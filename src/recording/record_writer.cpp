@@ -16,17 +16,20 @@ record_writer::~record_writer() {
 result record_writer::create(record_path path) {
   m_path = std::move(path);
   m_disk = m_opener(m_path, {.creation = platform::storage_creation::create_new, .unbuffered = false});
+  m_open = m_disk != nullptr;
   return m_disk ? result(ZYRA_OK) : result(ZYRAERR_RECFAILOPEN);
 }
 
 result record_writer::recreate(bool unbuffered) {
   if (thread_exists()) return ZYRAERR_RECORDING;
   if (m_disk) {
+    m_open = false;
     bool closed = m_disk->close();
     m_disk.reset();
     if (!closed) return ZYRAERR_RECFAILWRITE;
   }
   m_disk = m_opener(m_path, {.creation = platform::storage_creation::replace_always, .unbuffered = unbuffered});
+  m_open = m_disk != nullptr;
   return m_disk ? result(ZYRA_OK) : result(ZYRAERR_RECFAILOPEN);
 }
 
@@ -58,6 +61,7 @@ result record_writer::close_at(int64_t length) {
     m_lastError = platform::last_error();
     return ZYRAERR_RECFAILWRITE;
   }
+  m_open = false;
   bool closed = m_disk->close();
   m_disk.reset();
   return closed ? result(ZYRA_OK) : result(ZYRAERR_RECFAILWRITE);

@@ -4,6 +4,7 @@
 // take turns.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,8 @@ class record_writer {
   result create(record_path path);
   // Replaces the file at the same path with an empty one, cached or unbuffered.
   result recreate(bool unbuffered);
-  bool is_open() const { return m_disk != nullptr; }
+  // Safe from any thread: capture workers ask while a host thread may be closing.
+  bool is_open() const { return m_open.load(std::memory_order_acquire); }
   bool is_unbuffered() const { return m_disk != nullptr && m_disk->is_unbuffered(); }
   // The reason of the last failed write, as a system error number.
   uint32_t last_error() const { return m_lastError; }
@@ -73,6 +75,7 @@ class record_writer {
   record_disk_opener m_opener;
   record_path m_path;
   std::unique_ptr<record_disk> m_disk;
+  std::atomic<bool> m_open{false};  // m_disk is set; only host threads change it
   uint32_t m_lastError = 0;
 
   // Serialises start, stop and destruction: only they replace the thread.

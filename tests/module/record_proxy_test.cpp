@@ -79,6 +79,7 @@ TEST_F(record_proxy_fixture, a_created_file_takes_its_metadata_and_closes) {
 
 TEST_F(record_proxy_fixture, bad_handles_and_short_blocks_give_their_codes) {
   uint8_t block[64] = {64};
+  uint8_t short_word[16] = {8};  // a block that says it is shorter than the caller's size
   int32_t not_a_file = 0;
   struct request_case {
     const char* name;
@@ -99,6 +100,7 @@ TEST_F(record_proxy_fixture, bad_handles_and_short_blocks_give_their_codes) {
       {"wait close of no handle", ZYRAFN_WAIT_CLOSE, nullptr, 0, &not_a_file, ZYRAERR_INVALIDWAITHANDLE},
       {"wait start without handle", ZYRAFN_WAIT_START, block, 16, nullptr, ZYRAERR_INVALIDWAITHANDLE},
       {"short wait block", ZYRAFN_WAIT_START, block, 15, &not_a_file, ZYRAERR_INVALIDPARAM},
+      {"wait block with a short size word", ZYRAFN_WAIT_START, short_word, 16, &not_a_file, ZYRAERR_INVALIDPARAM},
       {"wait abort of no handle", ZYRAFN_WAIT_ABORT, nullptr, 0, &not_a_file, ZYRAERR_INVALIDWAITHANDLE},
   };
   for (const request_case& one : cases) {

@@ -416,6 +416,21 @@ TEST_F(record_file_fixture, metadata_requests_refuse_what_does_not_fit) {
       {"unknown kind", {.blockSize = 48, .kind = 5}, ZYRAERR_NOTIMPLEMENT},
   };
   for (meta_case one : cases) EXPECT_EQ(m_record->recfile_write_meta(one.request).code(), one.code) << one.name;
+  // The low bits of a file or session selector do not matter.
+  const std::array<std::byte, 3> text{std::byte{'a'}, std::byte{'b'}, std::byte{'c'}};
+  meta_item_request file{.blockSize = 32,
+                         .itemKind = 2,
+                         .selector = selector_file + 5,
+                         .data = const_cast<std::byte*>(text.data()),
+                         .dataSize = 3};
+  ASSERT_EQ(m_record->recfile_write_meta_item(file).code(), ZYRA_OK);
+  meta_item_request session{.blockSize = 32, .itemKind = 2, .selector = selector_session + 0xFFFFFF};
+  ASSERT_EQ(m_record->recfile_locate_meta_item(session).code(), ZYRA_OK);
+  EXPECT_NE(session.data, nullptr);
+  meta_request stored{.blockSize = 48, .kind = selector_file};
+  ASSERT_EQ(m_record->recfile_read_meta(stored).code(), ZYRA_OK);
+  ASSERT_EQ(stored.textSize, 3);
+  EXPECT_EQ(std::memcmp(stored.text, text.data(), 3), 0);
   meta_item_request beyond{.blockSize = 32, .itemKind = 2, .selector = 0x3000000};
   EXPECT_EQ(m_record->recfile_write_meta_item(beyond).code(), ZYRAERR_INVALIDPARAM);
   meta_item_request view{.blockSize = 32, .itemKind = 2, .selector = 0x200000};
@@ -507,6 +522,64 @@ TEST_F(record_file_fixture, recorded_frames_are_locked_and_copied_during_and_aft
   for (refusal one : cases) EXPECT_EQ(m_record->recfile_copy_frame(one.access).code(), one.code) << one.name;
   frame_access too_high{.frameIndex = 5};
   EXPECT_EQ(m_record->recfile_lock_frame(too_high).code(), ZYRAERR_INVALIDFRAMEINDEX);
+}
+
+// A camera that reads out in both directions flags each image; a flagged one was stored
+// bottom-up and comes back upright.
+TEST_F(record_file_fixture, images_read_out_bottom_up_come_back_upright) {
+  create();
+  record_source_description description = describe({.trailer = 8});
+  description.bidirectional = true;
+  description.items.direction = 0;
+  m_source = std::make_unique<scripted_source>(16, 64, image_top);
+  ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+  for (int32_t frame = 0; frame < 2; ++frame) {
+    m_source->deliver(frame);
+    m_source->scribble(frame, image_top);  // the first stored row starts with another byte
+    std::vector<std::byte> info(8, std::byte{0});
+    info[0] = static_cast<std::byte>(frame);  // frame 1 was read out bottom-up
+    ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
+  }
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  constexpr std::size_t last_row = 7 * 8;
+  frame_access forward{.frameIndex = 0};
+  ASSERT_EQ(m_record->recfile_lock_frame(forward).code(), ZYRA_OK);
+  EXPECT_EQ(forward.buffer[0], ~frame_byte(0));
+  EXPECT_EQ(forward.buffer[last_row], frame_byte(0));
+  frame_access backward{.frameIndex = 1};
+  ASSERT_EQ(m_record->recfile_lock_frame(backward).code(), ZYRA_OK);
+  EXPECT_EQ(backward.buffer[0], frame_byte(1));
+  EXPECT_EQ(backward.buffer[last_row], ~frame_byte(1));
+}
+
+// Frames come back with the session's own processing while the camera offers it; once it stops
+// offering it, neither this session nor the one a resume starts applies it.
+TEST_F(record_file_fixture, processing_is_applied_only_while_the_camera_offers_it) {
+  create();
+  record_source_description description = describe({});
+  description.processingOffered = true;
+  description.processingActive = true;
+  description.processing.kernelSize = 3;
+  m_source = std::make_unique<scripted_source>(16, 64, image_top);
+  ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+  ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+  record_frames(0, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  frame_access processed{.option = access_processing};
+  ASSERT_EQ(m_record->recfile_lock_frame(processed).code(), ZYRA_OK);
+  EXPECT_EQ(processed.width, 8);
+
+  ASSERT_EQ(m_record->recfile_sync_from_camera().code(), ZYRA_OK);  // this camera offers none
+  frame_access refused{.option = access_processing};
+  EXPECT_EQ(m_record->recfile_lock_frame(refused).code(), ZYRAERR_INVALIDPARAM3);
+  ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
+  record_frames(1, 1);
+  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  frame_access resumed{.option = access_processing};
+  EXPECT_EQ(m_record->recfile_lock_frame(resumed).code(), ZYRAERR_INVALIDPARAM3);
+  frame_access plain{};
+  EXPECT_EQ(m_record->recfile_lock_frame(plain).code(), ZYRA_OK);
 }
 
 TEST_F(record_file_fixture, colour_frames_come_back_with_whole_rows) {
