@@ -461,6 +461,9 @@ class zyraview final : public zyrabase {
   void on_capture_error_report(viewbase& source);
   // The capture has all its frames: the stop that opens the idle gate again.
   void stop_when_complete();
+  // The capture that an internal stop asked for now belongs to: the one whose end the view
+  // reported, else the one running.
+  uint32_t capture_to_stop();
 
   void create_sync_objects();
   void take_view_words();
@@ -509,9 +512,10 @@ class zyraview final : public zyrabase {
   bool m_savedSequence = false;
   int32_t m_savedFrameCount = 0;
   std::vector<uint8_t*> m_savedUserBuffers;
-  std::atomic<uint32_t> m_captureNumber{0};     // tags an internal stop with the capture it belongs to
-  std::atomic<uint32_t> m_completedCapture{0};  // the capture whose last frame came, until its stop asks
-  request_count m_requestsInFlight;             // close waits for them after waking the waiters
+  std::atomic<uint32_t> m_captureNumber{0};  // tags an internal stop with the capture it belongs to
+  // The capture whose end the view reported, until its internal stop takes it; 0 when none waits.
+  std::atomic<uint32_t> m_completedCapture{0};
+  request_count m_requestsInFlight;  // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;

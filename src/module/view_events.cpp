@@ -204,9 +204,15 @@ void zyraview::on_capture_error_report(viewbase& source) {
   source.on_capture_error();
 }
 
-void zyraview::stop_when_complete() {
-  // Tagged with the capture now running, so that a stop arriving late leaves the next one alone.
-  stop_capture_internal(true, m_captureNumber.load(std::memory_order_acquire)).ignore();
+void zyraview::stop_when_complete() { stop_capture_internal(true, capture_to_stop()).ignore(); }
+
+// The view reports a capture's end before it lets a flush through (the copy worker goes idle only
+// afterwards), so no later capture can have started yet: the number read here is the ended one's.
+// The stop that follows may run once the host has stopped and started again, and then leaves the
+// new capture alone.
+uint32_t zyraview::capture_to_stop() {
+  const uint32_t completed = m_completedCapture.exchange(0, std::memory_order_acq_rel);
+  return completed != 0 ? completed : m_captureNumber.load(std::memory_order_acquire);
 }
 
 callback_fromview* zyraview::view_callback() { return m_viewCallback.get(); }
@@ -276,11 +282,10 @@ void callback_fromview_zyraview::lock_frames() {}
 void callback_fromview_zyraview::unlock_frames() {}
 
 void callback_fromview_zyraview::on_capture_complete() {
-  // The stop that the copy worker asks for once it is idle belongs to this capture, even when the
-  // host has stopped it and started the next one meanwhile.
+  // The stop that follows belongs to this capture, however late it runs. Status queries now wait
+  // until it opens the gate again. The mutex is only tried: a stop or buffer operation that holds it
+  // is the one that opens the gate.
   m_owner.m_completedCapture.store(m_owner.m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
-  // Status queries now wait until the stop that follows opens the gate again. The mutex is only
-  // tried: a stop or buffer operation that holds it is the one that opens the gate.
   const bool taken = m_owner.m_captureMutex.try_lock();
   m_owner.m_idleGate.reset();
   if (taken) m_owner.m_captureMutex.unlock();
@@ -332,9 +337,7 @@ void callback_fromview_zyraview::raise_waitevent_20000_second() {
 }
 
 result callback_fromview_zyraview::request_capture_stop() {
-  const uint32_t completed = m_owner.m_completedCapture.exchange(0, std::memory_order_acq_rel);
-  return m_owner.stop_capture_internal(
-      true, completed != 0 ? completed : m_owner.m_captureNumber.load(std::memory_order_acquire));
+  return m_owner.stop_capture_internal(true, m_owner.capture_to_stop());
 }
 
 bool callback_fromview_zyraview::has_single_frame() { return !m_owner.m_sequence && m_owner.m_frameCount == 1; }
