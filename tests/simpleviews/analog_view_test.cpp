@@ -81,6 +81,9 @@ TEST_F(analog_view, shows_a_fixed_ten_bit_image_at_the_video_frame_time) {
   EXPECT_EQ(value(prop_id::frame_framebytes), 614400);
   EXPECT_EQ(value(prop_id::buffer_rowbytes), 1280);
   EXPECT_EQ(value(prop_id::bit_per_channel), 10);
+  const zyra_property& bits = device(prop_index::bit_per_channel);
+  EXPECT_EQ(bits.get_min(), 10) << "its range holds its value";
+  EXPECT_EQ(bits.get_max(), 10);
   EXPECT_EQ(value(prop_id::colortype), propvalue::colortype::b_w);
   EXPECT_EQ(m_view->m_datatype, legacy_datatype::mono16);
   EXPECT_EQ(device(prop_index::buffer_pixel_type).get_valuelist().size(), 1u);

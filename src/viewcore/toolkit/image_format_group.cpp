@@ -50,10 +50,12 @@ void publish_int_range(viewgrab& view, uint32_t index, int64_t min, int64_t max,
                 {.attributes = k_derivedSize});
 }
 
-// While opening, the view's own bit depth and colour type: the camera never changes them.
-void publish_fixed_output(viewgrab& view) {
+// While opening, the view's own bit depth and colour type: the camera never changes them. The
+// bit depth is offered as the one value it has, or the host would read a range that excludes it.
+void publish_fixed_output(viewgrab& view, int32_t bit_depth) {
   const publish_options deviceOwned{.attributes = k_deviceValue, .access = capture_access::none};
-  publish_attributes(property_at(view, prop_index::bit_per_channel), deviceOwned);
+  const std::array<int32_t, 1> depth{bit_depth};
+  publish_list(property_at(view, prop_index::bit_per_channel), depth, deviceOwned);
   const std::array<int32_t, 1> mono{propvalue::colortype::b_w};
   publish_modes(property_at(view, prop_index::colortype), mono, deviceOwned);
 }
@@ -100,7 +102,7 @@ void publish_size_ranges(viewgrab& view, const subarraylimits& limits, const for
   if (!view.m_opening) return;
   publish_int_range(view, prop_index::image_top_offset_bytes, 0, 0, 0);
   if (options.bufferProperties) publish_int_range(view, prop_index::buffer_top_offset_bytes, 0, 0, 0);
-  publish_fixed_output(view);
+  publish_fixed_output(view, options.bitDepth);
 }
 
 void publish_buffer_pixeltypes(viewgrab& view) {
