@@ -14,7 +14,14 @@ constexpr uint32_t k_ident_syo_off = 0x4;
 // The types a setup has been written for; the rest are answered as unknown. Type 68 has no code
 // of its own: its marks are all it needs.
 constexpr model_setup_row k_model_setups[] = {
+    // Current area-sensor models, shutter-only and free-running models, the Z50117 and Z50131
+    // families, the Z50107 and Z50113.
     {.type = 68, .setup = nullptr, .marks = k_mode_and_exposure},
+
+    // The Z50101 TDI family and its 504 group, the Z6125 family, the Z6121, Z6123, Z6115, Z6116
+    // and Z6120 families.
+
+    // The VEXA2 and Z6102 families, the Z6101-95, Z6105, Z6113 and Z6118 families.
 };
 
 void store_identification(vexa_camstate& camera, const camera_identification& camera_id) {
