@@ -8,6 +8,7 @@
 #include "vexa/timing/model_terms.h"
 #include "vexa/timing/step_table.h"
 #include "vexa/timing/tdi_models.h"
+#include "vexa/timing/tdi_terms.h"
 
 namespace zyra {
 
@@ -26,7 +27,7 @@ constexpr int32_t k_area_extra_rows = 5;
 constexpr double k_area_min_exposure = 0.2;  // s
 constexpr int32_t k_line_min_exposure_lines = 16;
 
-bool is_tdi(const vexa_camstate& camera) { return camera.m_cmdAMD.is_value('T'); }
+using tdi::is_tdi;
 bool is_area(const vexa_camstate& camera) { return camera.m_cmdSMD.is_value('A'); }
 
 std::optional<double> scale_of(const vexa_camstate& camera) {
@@ -91,9 +92,7 @@ bool timinginfo_Z50101_504::get_exposurerange(const vexa_camstate& camera, timin
 }
 
 std::optional<double> timinginfo_Z50101_504::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) {
-    return clock_seconds(double(camera.m_lineBundleHeight) * camera.m_cmdHLN.get_adjustedvalue(), camera);
-  }
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   if (!is_area(camera)) return line_readout_time(camera);
   const std::array<double, 5>& p = camera.m_tdiParams;
   double shifts =
@@ -103,9 +102,7 @@ std::optional<double> timinginfo_Z50101_504::get_linetime(const vexa_camstate& c
 }
 
 std::optional<double> timinginfo_Z50101_504::get_lineinterval(const vexa_camstate& camera) const {
-  int32_t clocks = camera.m_cmdHLN.get_adjustedvalue();
-  if (is_tdi(camera) && camera.m_cmdTMD.is_value('E')) clocks = range_or_empty(camera.m_cmdHLN).min;
-  return clock_seconds(clocks, camera);
+  return tdi::line_interval(camera);
 }
 
 std::optional<double> timinginfo_Z50101_504::get_minexposure(const vexa_camstate& camera) const {

@@ -8,15 +8,16 @@
 #include "vexa/timing/exposure_stepping.h"
 #include "vexa/timing/model_terms.h"
 #include "vexa/timing/step_table.h"
+#include "vexa/timing/tdi_terms.h"
 
 namespace zyra {
 
 namespace {
 
-// Clocks over the timing clock; the jig leaves the clock at 0 for an unknown unit, and its times
-// are then 0 rather than infinite.
+// Every clock count here becomes seconds through clock_seconds: the jig leaves the clock at 0 for
+// an unknown unit, and its times are then 0 rather than infinite.
 
-bool is_tdi(const vexa_camstate& camera) { return camera.m_cmdAMD.is_value('T'); }
+using tdi::is_tdi;
 
 cmd_long::range hln(const vexa_camstate& camera) { return range_or_empty(camera.m_cmdHLN); }
 cmd_long::range fbl(const vexa_camstate& camera) { return range_or_empty(camera.m_cmdFBL); }
@@ -24,11 +25,6 @@ cmd_long::range sht(const vexa_camstate& camera) { return range_or_empty(camera.
 
 // The shortest line: the "HLN" minimum.
 double min_line(const vexa_camstate& camera) { return clock_seconds(hln(camera).min, camera); }
-
-// The TDI line of the captured frame: "HLN" clocks for each of the view's lines.
-double tdi_frame_line(const vexa_camstate& camera) {
-  return clock_seconds(double(camera.m_cmdHLN.get_adjustedvalue()) * camera.m_lineBundleHeight, camera);
-}
 
 // The "HLN" range in seconds over a number of lines.
 timing_range hln_over(const vexa_camstate& camera, double lines) {
@@ -41,14 +37,6 @@ timing_range hln_over(const vexa_camstate& camera, double lines) {
 timing_range fbl_over(const vexa_camstate& camera, double frame) {
   cmd_long::range r = fbl(camera);
   return {r.min * frame, r.max * frame, r.step * frame};
-}
-
-// The line interval of the TDI cameras that trigger each line: the shortest line when the
-// external trigger paces them.
-double tdi_lineinterval(const vexa_camstate& camera) {
-  int32_t clocks = camera.m_cmdHLN.get_adjustedvalue();
-  if (is_tdi(camera) && camera.m_cmdTMD.is_value('E')) clocks = hln(camera).min;
-  return clock_seconds(clocks, camera);
 }
 
 int32_t sht_limit(const vexa_camstate& camera) { return sht_max_or_value(camera.m_cmdSHT); }
@@ -120,7 +108,7 @@ bool timinginfo_standardtdi::get_exposurerange(const vexa_camstate& camera, timi
   return true;
 }
 std::optional<double> timinginfo_standardtdi::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return min_line(camera) * camera.m_sensorHeight;
 }
 std::optional<double> timinginfo_standardtdi::get_lineinterval(const vexa_camstate& camera) const {
@@ -169,11 +157,11 @@ bool timinginfo_Z50101_201::get_exposurerange(const vexa_camstate& camera, timin
   return true;
 }
 std::optional<double> timinginfo_Z50101_201::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return clock_seconds(k_201_line_clocks, camera) * k_201_frame_lines;
 }
 std::optional<double> timinginfo_Z50101_201::get_lineinterval(const vexa_camstate& camera) const {
-  return tdi_lineinterval(camera);
+  return tdi::line_interval(camera);
 }
 std::optional<double> timinginfo_Z50101_201::get_minexposure(const vexa_camstate& camera) const {
   if (is_tdi(camera)) return clock_seconds(camera.m_cmdHLN.get_default(), camera) * k_201_frame_lines;
@@ -209,11 +197,11 @@ bool timinginfo_Z50101_401::get_exposurerange(const vexa_camstate& camera, timin
   return true;
 }
 std::optional<double> timinginfo_Z50101_401::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return min_line(camera) * camera.m_sensorHeight;
 }
 std::optional<double> timinginfo_Z50101_401::get_lineinterval(const vexa_camstate& camera) const {
-  return tdi_lineinterval(camera);
+  return tdi::line_interval(camera);
 }
 std::optional<double> timinginfo_Z50101_401::get_minexposure(const vexa_camstate& camera) const {
   double u = min_line(camera);
@@ -319,11 +307,11 @@ bool timinginfo_Z50101JIG::get_exposurerange(const vexa_camstate& camera, timing
   return true;
 }
 std::optional<double> timinginfo_Z50101JIG::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return min_line(camera) * (double(camera.m_cmdTSG.get_adjustedvalue()) + k_jig_extra_stages);
 }
 std::optional<double> timinginfo_Z50101JIG::get_lineinterval(const vexa_camstate& camera) const {
-  return tdi_lineinterval(camera);
+  return tdi::line_interval(camera);
 }
 std::optional<double> timinginfo_Z50101JIG::get_minexposure(const vexa_camstate& camera) const {
   if (jig_area(camera)) return clock_seconds(k_jig_area_line_clocks, camera) * k_jig_area_lines;
@@ -478,7 +466,7 @@ bool timinginfo_Z50101_528::get_exposurerange(const vexa_camstate& camera, timin
   return true;
 }
 std::optional<double> timinginfo_Z50101_528::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return clock_seconds(m_areaLineClocks, camera) * (double(camera.m_sensorHeight) + m_extraLines);
 }
 std::optional<double> timinginfo_Z50101_528::get_lineinterval(const vexa_camstate& camera) const {
