@@ -32,7 +32,6 @@ constexpr real_range k_temperature{.min = -150, .max = 50, .step = 0.2};
 
 // The pulse-width exposure: "USO" offsets and "USW" widths in camera units.
 constexpr vexa_modepattern k_pulse_width_pattern{.amd = 'E', .emd = 'U', .triggerState = 2};
-constexpr int32_t k_usw_mode = 2;
 constexpr int32_t k_pulse_width_mode = 12;
 
 void offer_free_subarray(cmd_long& position, cmd_long& size, int32_t extent) {
@@ -47,13 +46,7 @@ void offer_pinned_subarray(cmd_long& position, cmd_long& size, int32_t smallest,
 }
 
 void offer_pulse_width_exposure(vexa_camstate& camera) {
-  camera.m_uswMode = k_usw_mode;
-  camera.m_emdExposureControl = 1;
-  camera.m_usoOffset = 1.14e-5;
-  camera.m_uswUnit = 1e-7;
-  camera.m_usoUswLimit = 1500;
-  camera.m_pendingUso = 0;
-  camera.m_pendingUsw = 100;
+  offer_pulse_width_form(camera, {.offset = 1.14e-5, .unit = 1e-7, .limit = 1500, .startWidth = 100});
   offer_range(camera.m_cmdUSO, {.min = 0, .max = 1499, .step = 1, .initial = 0});
   offer_range(camera.m_cmdUSW, {.min = 1, .max = 1500, .step = 1, .initial = 100});
   offer_range(camera.m_cmdMGS, k_unit_count);
@@ -162,8 +155,18 @@ void bt_branch_52_WDS(vexa_camstate& c, bt_choice& choice) {
   choice.tst.step = 1;
 }
 
-// Models whose region is pinned to the corner and whose "SMD" is 'A' alone.
-void pin_region_readout(vexa_camstate& c) {
+// A sensor whose region keeps its origin at the corner and grows from a smallest size.
+struct pinned_region {
+  int32_t width, height;
+  int32_t smallestWidth, smallestHeight;
+};
+
+void pin_region(vexa_camstate& c, const pinned_region& region) {
+  c.m_sizeOptionBits.set(size_option::fixed_origin);
+  c.m_sensorWidth = region.width;
+  c.m_sensorHeight = region.height;
+  offer_pinned_subarray(c.m_cmdSHO, c.m_cmdSHW, region.smallestWidth, region.width);
+  offer_pinned_subarray(c.m_cmdSVO, c.m_cmdSVW, region.smallestHeight, region.height);
   c.m_readoutClass = k_region_readout;
   c.m_hsubarrayClass = k_pinned_subarray;
   c.m_vsubarrayClass = k_pinned_subarray;
@@ -175,15 +178,8 @@ void offer_smd_a_only(vexa_camstate& c) {
 }
 
 void bt_branch_20_WDS(vexa_camstate& c, bt_choice& choice) {
-  constexpr int32_t full = 4096;
-  constexpr int32_t smallest = 512;
-  c.m_sizeOptionBits.set(size_option::fixed_origin);
-  c.m_sensorWidth = full;
-  c.m_sensorHeight = full;
-  offer_pinned_subarray(c.m_cmdSHO, c.m_cmdSHW, smallest, full);
-  offer_pinned_subarray(c.m_cmdSVO, c.m_cmdSVW, smallest, full);
+  pin_region(c, {.width = 4096, .height = 4096, .smallestWidth = 512, .smallestHeight = 512});
   offer_letters(c.m_cmdMSL, "SNEK");
-  pin_region_readout(c);
   offer_smd_a_only(c);
   c.m_timing = new_timinginfo_VEXA2BT_20WDS();
   choice.tst.min = -60;
@@ -207,12 +203,7 @@ void bt_branch_51_WDS(vexa_camstate& c, bt_choice& choice) {
     c.m_hsubarrayClass = 1;
     c.m_vsubarrayClass = 1;
   } else {
-    c.m_sizeOptionBits.set(size_option::fixed_origin);
-    c.m_sensorWidth = 1744;
-    c.m_sensorHeight = 1648;
-    offer_pinned_subarray(c.m_cmdSHO, c.m_cmdSHW, 1232, c.m_sensorWidth);
-    offer_pinned_subarray(c.m_cmdSVO, c.m_cmdSVW, 1136, c.m_sensorHeight);
-    pin_region_readout(c);
+    pin_region(c, {.width = 1744, .height = 1648, .smallestWidth = 1232, .smallestHeight = 1136});
   }
   offer_smd_a_only(c);
   hold_letter(c.m_cmdSMD, 'A');
@@ -224,20 +215,13 @@ void bt_branch_51_WDS(vexa_camstate& c, bt_choice& choice) {
 }
 
 void bt_branch_98_2048(vexa_camstate& c, bt_choice& choice) {
-  constexpr int32_t full = 2048;
-  constexpr int32_t smallest = 1024;
-  c.m_sizeOptionBits.set(size_option::fixed_origin);
-  c.m_sensorWidth = full;
-  c.m_sensorHeight = full;
-  offer_pinned_subarray(c.m_cmdSHO, c.m_cmdSHW, smallest, full);
-  offer_pinned_subarray(c.m_cmdSVO, c.m_cmdSVW, smallest, full);
+  pin_region(c, {.width = 2048, .height = 2048, .smallestWidth = 1024, .smallestHeight = 1024});
   reoffer_letters(c.m_cmdESC, "B");
   clear_mode_patterns(c, {13, 14, 15, 16, 17, 18});
   c.m_softwareSourceLetter = 0;
   c.m_externalSourceLetter = 'B';
   c.m_connectorLetters[1] = 0;
   c.m_connectorLetters[2] = 'B';
-  pin_region_readout(c);
   offer_smd_a_only(c);
   c.m_timing = new_timinginfo_VEXA2BT_98KAS2();
   if (model_is(c, "Z6101-98-26KW2-07U796")) {
@@ -306,12 +290,7 @@ void offer_41SF_pulse_width(vexa_camstate& c) {
   constexpr int32_t wider_counts = 2147483646;
   offer_letters(c.m_cmdEMD, "ELU");
   c.m_minApiLevel = k_min_api_level;
-  c.m_uswMode = k_usw_mode;
-  c.m_emdExposureControl = 1;
-  c.m_usoOffset = 7e-6;
-  c.m_uswUnit = 1e-5;
-  c.m_pendingUso = 0;
-  c.m_pendingUsw = 100;
+  offer_pulse_width_form(c, {.offset = 7e-6, .unit = 1e-5, .startWidth = 100});
   offer_range(c.m_cmdUSO, {.min = 0, .max = 65535, .step = 1, .initial = 0});
   offer_range(c.m_cmdUSW, {.min = 1, .max = 65535, .step = 1, .initial = 100});
   int32_t most_pulses = firmware_below(c, "1.1") ? k_unit_count.max : wider_counts;
@@ -354,6 +333,17 @@ void offer_sensor_temperature(vexa_camstate& camera) {
 }
 
 // The lock saves the default first, so the letter the camera returns to is never 'Z' itself.
+void offer_pulse_width_form(vexa_camstate& camera, const pulse_width_form& form) {
+  constexpr int32_t usw_in_units = 2;
+  camera.m_uswMode = usw_in_units;
+  if (form.exposureControl) camera.m_emdExposureControl = 1;
+  if (form.limit) camera.m_usoUswLimit = *form.limit;
+  camera.m_usoOffset = form.offset;
+  camera.m_uswUnit = form.unit;
+  camera.m_pendingUso = 0;
+  camera.m_pendingUsw = form.startWidth;
+}
+
 void lock_amd_z(vexa_camstate& camera) {
   camera.m_cmdAMD.lock_z();
   offer_letters(camera.m_cmdAMD, "Z");

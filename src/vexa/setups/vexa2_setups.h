@@ -3,6 +3,8 @@
 // stores its constants and selectors and creates its timing model.
 #pragma once
 
+#include <optional>
+
 #include "vexa/commands/camera_state.h"
 
 namespace zyra {
@@ -15,6 +17,15 @@ void setup_vexa2_common(vexa_camstate& camera);
 void offer_sensor_information(vexa_camstate& camera);
 // The sensor temperature "TMP", read-only.
 void offer_sensor_temperature(vexa_camstate& camera);
+// The pulse-width exposure ("USO" offset, "USW" width, in units of the camera's clock).
+struct pulse_width_form {
+  double offset = 0;             // s that every pulse adds
+  double unit = 0;               // s per "USW" count
+  std::optional<int32_t> limit;  // the largest offset plus width
+  bool exposureControl = true;   // "EMD" 'U' controls the exposure
+  int32_t startWidth = 0;        // the counts a host starts from; the offset starts at 0
+};
+void offer_pulse_width_form(vexa_camstate& camera, const pulse_width_form& form);
 // "AMD" 'Z' holds the camera while settings change; the letter it had before becomes the one it
 // returns to.
 void lock_amd_z(vexa_camstate& camera);

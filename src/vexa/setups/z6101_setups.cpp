@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "vexa/setups/vexa2_setups.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/frame_shutter_model.h"
 #include "vexa/timing/shutter_time_model.h"
@@ -246,11 +247,7 @@ void setup_Z6101_95E03(vexa_camstate& camera) {
   set_classes(camera, 2, 1, 1);
   setup_Z6101_common(camera);
   set_family(camera, k_z6101_family, k_z6101_channels);
-  camera.m_uswUnit = 6.781e-8;
-  camera.m_usoOffset = 1.58e-5;
-  camera.m_uswMode = 2;
-  camera.m_pendingUso = 0;
-  camera.m_pendingUsw = 1;
+  offer_pulse_width_form(camera, {.offset = 1.58e-5, .unit = 6.781e-8, .exposureControl = false, .startWidth = 1});
   offer_range(camera.m_cmdUSO, {.min = 0, .max = 1814, .step = 1, .initial = 0});
   offer_range(camera.m_cmdUSW, {.min = 1, .max = 1815, .step = 1, .initial = 1});
   offer_range(camera.m_cmdMGS, {.min = 1, .max = 65535, .step = 1, .initial = 1});

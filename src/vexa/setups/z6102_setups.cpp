@@ -156,6 +156,41 @@ void offer_z6102_8x_commands(vexa_camstate& camera) {
   }
 }
 
+// What the Z6102 cameras and the readout-period cameras differ in besides their commands.
+struct z6102_selectors {
+  int32_t readoutClass, hsubarrayClass, vsubarrayClass;
+  exposure_kind exposure;  // in every mode
+  exposure_timing_kind conversion;
+  int32_t family;
+};
+constexpr z6102_selectors k_z6102_selectors{.readoutClass = 10,
+                                            .hsubarrayClass = 3,
+                                            .vsubarrayClass = 2,
+                                            .exposure = exposure_kind::aet_time,
+                                            .conversion = exposure_timing_kind::minus_line_time,
+                                            .family = k_z6102_family};
+constexpr z6102_selectors k_readout_period_selectors{.readoutClass = 8,
+                                                     .hsubarrayClass = 4,
+                                                     .vsubarrayClass = 4,
+                                                     .exposure = exposure_kind::readout_periods,
+                                                     .conversion = exposure_timing_kind::overlap_internal,
+                                                     .family = k_readout_period_family};
+
+void set_z6102_selectors(vexa_camstate& camera, const z6102_selectors& selectors) {
+  camera.m_readoutSpeedKind = readout_speed_kind::ssp_two_speed_b;
+  camera.m_readoutClass = selectors.readoutClass;
+  camera.m_hsubarrayClass = selectors.hsubarrayClass;
+  camera.m_vsubarrayClass = selectors.vsubarrayClass;
+  camera.m_captureKind = capture_kind::count_and_acquire;
+  camera.m_startRearmKind = start_rearm_kind::nothing_sent;
+  camera.m_exposureKindInternal = selectors.exposure;
+  camera.m_exposureKindExternal = selectors.exposure;
+  camera.m_exposureTimingKind = selectors.conversion;
+  camera.m_family = selectors.family;
+  camera.m_channelMask = k_z6102_channels;
+  camera.m_minApiLevel = k_min_api_level;
+}
+
 // The readout steps differ between the Z6102-80, the Z6102-85 and the Z6103-80.
 int32_t readout_variant(const vexa_camstate& camera) {
   if (model_is(camera, "Z6103-80*")) return 3;
@@ -171,18 +206,7 @@ void setup_Z6102(vexa_camstate& camera) {
   camera.m_sensorWidth = 1024;
   camera.m_sensorHeight = 1024;
   set_z6102_modes(camera);
-  camera.m_readoutSpeedKind = readout_speed_kind::ssp_two_speed_b;
-  camera.m_readoutClass = 10;
-  camera.m_hsubarrayClass = 3;
-  camera.m_vsubarrayClass = 2;
-  camera.m_captureKind = capture_kind::count_and_acquire;
-  camera.m_startRearmKind = start_rearm_kind::nothing_sent;
-  camera.m_exposureKindInternal = exposure_kind::aet_time;
-  camera.m_exposureKindExternal = exposure_kind::aet_time;
-  camera.m_exposureTimingKind = exposure_timing_kind::minus_line_time;
-  camera.m_family = k_z6102_family;
-  camera.m_channelMask = k_z6102_channels;
-  camera.m_minApiLevel = k_min_api_level;
+  set_z6102_selectors(camera, k_z6102_selectors);
   offer_z6102_commands(camera);
   camera.m_timing = new_timinginfo_Z6102();  // its coefficients need no timing clock
 }
@@ -196,18 +220,7 @@ void setup_Z6102_8x(vexa_camstate& camera) {
   set_mode_pattern(camera, 13, {.amd = 'I'});
   camera.m_serialTimeoutMs = reply_wait_ms;
   offer_z6102_8x_commands(camera);
-  camera.m_readoutSpeedKind = readout_speed_kind::ssp_two_speed_b;
-  camera.m_readoutClass = 8;
-  camera.m_hsubarrayClass = 4;
-  camera.m_vsubarrayClass = 4;
-  camera.m_captureKind = capture_kind::count_and_acquire;
-  camera.m_startRearmKind = start_rearm_kind::nothing_sent;
-  camera.m_exposureKindInternal = exposure_kind::readout_periods;
-  camera.m_exposureKindExternal = exposure_kind::readout_periods;
-  camera.m_exposureTimingKind = exposure_timing_kind::overlap_internal;
-  camera.m_family = k_readout_period_family;
-  camera.m_channelMask = k_z6102_channels;
-  camera.m_minApiLevel = k_min_api_level;
+  set_z6102_selectors(camera, k_readout_period_selectors);
   camera.m_modelVariantCode = readout_variant(camera);
   camera.m_timing = new_timinginfo_Z6102_80();
 }
