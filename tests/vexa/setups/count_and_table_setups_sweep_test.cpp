@@ -84,9 +84,21 @@ TEST(count_and_table_setups, every_camera_sets_up_with_a_finite_exposure_range) 
     timing_range range;
     bool answered = camera->get_exposure_range(range);
     EXPECT_TRUE(std::isfinite(range.min) && std::isfinite(range.max) && std::isfinite(range.step));
-    if (camera->m_timing) {
-      EXPECT_TRUE(answered);
-      EXPECT_LE(range.min, range.max);
+    if (!camera->m_timing) continue;
+    EXPECT_TRUE(answered);
+    EXPECT_LE(range.min, range.max);
+    // Rounding and stepping stay finite from one end of the range to the other.
+    for (double time : {range.min, (range.min + range.max) / 2, range.max}) {
+      double rounded = 0;
+      if (camera->round_exposure(time, rounded)) {
+        EXPECT_TRUE(std::isfinite(rounded)) << time;
+      }
+      for (int32_t step : {-1, 1}) {
+        double stepped = time;
+        if (camera->step_exposure(stepped, step)) {
+          EXPECT_TRUE(std::isfinite(stepped)) << time;
+        }
+      }
     }
   }
 }
