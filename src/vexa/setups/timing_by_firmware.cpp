@@ -19,10 +19,8 @@ constexpr int32_t k_type_z50145 = 118;
 constexpr int32_t k_type_bounded_model = 6;  // keeps its model and takes the new maximum
 constexpr int32_t k_type_two_tap = 72;       // a two-tap model made for the new maximum
 
-// The Z50117-22 variants get no normal-mode floor here; the setups give them one. The Z50145
-// variants keep the floor their setup gives them.
+// The factories get no normal-mode floor here; the setups give them one.
 constexpr int32_t k_no_floor = 0;
-constexpr int32_t k_z50145_floor = 1;
 
 // The exposure range that every firmware-selected variant offers.
 constexpr double k_aet_min = 1e-8;  // s
@@ -73,8 +71,7 @@ void select_timing_by_firmware(vexa_camstate& camera) {
       model = new_timinginfo_Z50117_22v260(k_no_floor);
       break;
     case k_type_z50145:
-      model =
-          below(version, "0.22") ? new_timinginfo_Z50145early(k_z50145_floor) : new_timinginfo_Z50145(k_z50145_floor);
+      model = below(version, "0.22") ? new_timinginfo_Z50145early(k_no_floor) : new_timinginfo_Z50145(k_no_floor);
       offer_firmware_exposure(camera.m_cmdWETT);
       offer_firmware_exposure(camera.m_cmdWETB);
       break;

@@ -72,7 +72,6 @@ TEST(timing_by_firmware, types_104_105_and_118_take_their_own_variants) {
   auto* early = dynamic_cast<const timinginfo_Z50145*>(camera.m_timing.get());
   ASSERT_TRUE(early);
   EXPECT_EQ(early->params().triggerExtraLines, 18);
-  EXPECT_EQ(early->params().floorNormal, 0.001);  // the floor of the setup's model stays
   EXPECT_DOUBLE_EQ(camera.m_cmdWETB.get_range().step, 1e-8);
   camera.m_cmdVER.store_value("0.22");
   select_timing_by_firmware(camera);
