@@ -4,10 +4,12 @@
 
 #include <cmath>
 
-#include "setup_fixture.h"
+#include "identified_camera.h"
 
 namespace zyra {
 namespace {
+
+using namespace identified_setup;
 
 constexpr identified_camera k_cameras[] = {
     {.type = 9, .model = "Z6101-98"},

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "setup_fixture.h"
+#include "identified_camera.h"
 
 namespace zyra {
 namespace {
+
+using namespace identified_setup;
 
 constexpr vexa_modepattern k_emd_u{.amd = 'E', .emd = 'U', .triggerState = 2};
 

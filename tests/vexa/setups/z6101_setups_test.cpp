@@ -4,10 +4,12 @@
 
 #include <vector>
 
-#include "setup_fixture.h"
+#include "identified_camera.h"
 
 namespace zyra {
 namespace {
+
+using namespace identified_setup;
 
 std::vector<int32_t> values_of(const cmd_long& command) {
   auto list = command.get_valuelist();

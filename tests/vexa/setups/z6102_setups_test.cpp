@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "setup_fixture.h"
+#include "identified_camera.h"
 
 namespace zyra {
 namespace {
+
+using namespace identified_setup;
 
 TEST(z6102_setups, the_deep_cooled_models_cool_further_and_expose_a_day) {
   struct sheet {

@@ -8,7 +8,7 @@
 
 #include "vexa/setups/dispatch.h"
 
-namespace zyra {
+namespace zyra::identified_setup {
 
 // What identification read from the camera before the setup runs.
 struct identified_camera {
@@ -65,4 +65,4 @@ inline std::optional<vexa_modepattern> pattern_of_mode(const vexa_camstate& came
   return camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(mode_code))];
 }
 
-}  // namespace zyra
+}  // namespace zyra::identified_setup
