@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "vexa/setups/z50101_504.h"
+#include "vexa/setups/z6125.h"
+
 namespace zyra {
 
 namespace {
@@ -20,6 +23,12 @@ constexpr model_setup_row k_model_setups[] = {
 
     // The Z50101 TDI family and its 504 group, the Z6125 family, the Z6121, Z6123, Z6115, Z6116
     // and Z6120 families.
+    {.type = 79, .setup = setup_z6125_69, .marks = k_mode_and_exposure},
+    {.type = 80, .setup = setup_z6125_49, .marks = k_mode_and_exposure},
+    {.type = 82, .setup = setup_z50101_504, .marks = k_mode_and_exposure},
+    {.type = 84, .setup = setup_z50101_510, .marks = k_mode_and_exposure},
+    {.type = 85, .setup = setup_z50101_515, .marks = k_mode_and_exposure},
+    {.type = 86, .setup = setup_z50101_518, .marks = k_mode_and_exposure},
 
     // The VEXA2 and Z6102 families, the Z6101-95, Z6105, Z6113 and Z6118 families.
 };
