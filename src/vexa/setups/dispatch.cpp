@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "vexa/setups/z50101_504.h"
+#include "vexa/setups/z50101_tdi.h"
 #include "vexa/setups/z6125.h"
 
 namespace zyra {
@@ -23,6 +24,20 @@ constexpr model_setup_row k_model_setups[] = {
 
     // The Z50101 TDI family and its 504 group, the Z6125 family, the Z6121, Z6123, Z6115, Z6116
     // and Z6120 families.
+    {.type = 81, .setup = setup_z50101_201, .marks = k_mode_and_exposure},
+    {.type = 83, .setup = setup_z50101_506early, .marks = k_mode_and_exposure},
+    {.type = 87, .setup = setup_z50101_520, .marks = k_mode_and_exposure},
+    {.type = 88, .setup = setup_z50101_527, .marks = k_mode_and_exposure},
+    {.type = 89, .setup = setup_z50101_528, .marks = k_mode_and_exposure},
+    {.type = 90, .setup = setup_z50101_401, .marks = k_mode_and_exposure},
+    {.type = 91, .setup = setup_z50101_401v090, .marks = k_mode_and_exposure},
+    {.type = 92, .setup = setup_z50101_506, .marks = k_mode_and_exposure},
+    {.type = 93, .setup = setup_z50101_701, .marks = k_mode_and_exposure},
+    {.type = 94, .setup = setup_z50101_801, .marks = k_mode_and_exposure},
+    {.type = 95, .setup = setup_z50101_a01, .marks = k_mode_and_exposure},
+    {.type = 96, .setup = setup_z50101_c01, .marks = k_mode_and_exposure},
+    {.type = 97, .setup = setup_z50101_e01, .marks = k_mode_and_exposure},
+    {.type = 98, .setup = setup_z50101jig, .marks = k_mode_and_exposure},
     {.type = 79, .setup = setup_z6125_69, .marks = k_mode_and_exposure},
     {.type = 80, .setup = setup_z6125_49, .marks = k_mode_and_exposure},
     {.type = 82, .setup = setup_z50101_504, .marks = k_mode_and_exposure},

@@ -79,6 +79,10 @@ bool model_is(const vexa_camstate& camera, std::string_view pattern) {
   return match_model_pattern(camera.m_cmdCAI_T.get_value(), pattern);
 }
 
+bool unit_model_is(const vexa_camstate& camera, std::string_view pattern) {
+  return match_model_pattern(camera.m_cmdCAI_T1.get_value(), pattern);
+}
+
 bool model_or_org_is(const vexa_camstate& camera, std::string_view pattern) {
   if (camera.m_cmdORG.is_readable() && match_model_pattern(camera.m_cmdORG.get_value(), pattern)) return true;
   return model_is(camera, pattern);

@@ -84,6 +84,8 @@ void set_trigger_letters(vexa_camstate& camera, const trigger_letters& letters);
 
 // The model text of "CAI T".
 bool model_is(const vexa_camstate& camera, std::string_view pattern);
+// The model text of the first attached unit ("CAI T/1").
+bool unit_model_is(const vexa_camstate& camera, std::string_view pattern);
 // The "ORG" text first while "ORG" is readable, then the model text.
 bool model_or_org_is(const vexa_camstate& camera, std::string_view pattern);
 // The firmware text of "VER" against a version text: negative below, 0 equal, positive later.

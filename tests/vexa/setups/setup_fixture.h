@@ -83,7 +83,7 @@ inline std::string range_text(int32_t min, int32_t max, int32_t step) {
 // The exposure range a host would be offered: present, finite and ordered.
 inline void expect_finite_exposure(const vexa_camstate& camera, const char* what) {
   timing_range range;
-  if (!camera.get_exposure_range(range)) return;  // a model may offer none in this mode
+  ASSERT_TRUE(camera.get_exposure_range(range)) << what;
   EXPECT_TRUE(std::isfinite(range.min) && std::isfinite(range.max)) << what;
   EXPECT_LE(range.min, range.max) << what;
 }

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "setup_fixture.h"
+
+namespace zyra {
+namespace {
+
+struct simulated_camera {
+  int32_t type;
+  const char* model;
+  const char* firmware;
+  camera_answers answers;
+};
+
+// Every camera type of the TDI, Z6121, Z6123, Z6125, Z6115, Z6116 and Z6120 families, in the
+// models and firmware of the simulated cameras.
+const simulated_camera k_cameras[] = {
+    {81, "Z50101-201", "1.00", {}},
+    {83, "Z50101-506", "1.0", {}},
+    {92, "Z50101-506", "1.1", {}},
+    {92, "Z50101-516", "1.00", {}},
+    {87, "Z50101-520", "2.10", {}},
+    {88, "Z50101-527", "1.00", {}},
+    {89, "Z50101-528", "1.00", {}},
+    {91, "Z50101-401", "0.90", {}},
+    {91, "Z50101-401", "0.90a", {}},
+    {90, "Z50101-401", "2.30", {}},
+    {93, "Z50101-701A", "1.00", {}},
+    {93, "Z50101-701B", "1.11", {}},
+    {94, "Z50101-801", "1.00", {}},
+    {95, "Z50101-A01", "1.00", {}},
+    {96, "Z50101-C01", "1.00", {.width = 4096}},
+    {97, "Z50101-E01", "1.00", {.width = 2048}},
+    {98, "Z50101JIG", "1.00", {.unit = "Z50101-511"}},
+    {98, "Z50101JIG", "1.00", {.unit = "Z50101-512"}},
+    {79, "Z6125-69", "1.00", {}},
+    {79, "Z6125-7A", "1.00", {}},
+    {80, "Z6125-49", "1.00", {}},
+    {82, "Z50101-504", "1.00", {}},
+    {84, "Z50101-510", "1.00", {}},
+    {82, "Z50101-512", "1.00", {}},
+    {85, "Z50101-515", "1.00", {}},
+    {86, "Z50101-518", "2.1", {}},
+};
+
+TEST(area_and_tdi_sweep, every_type_sets_up_with_a_finite_exposure_range_in_each_mode_letter) {
+  for (const simulated_camera& sim : k_cameras) {
+    auto camera = set_up(sim.type, sim.model, sim.firmware, sim.answers);
+    SCOPED_TRACE(std::string(sim.model) + " " + sim.firmware);
+    EXPECT_EQ(camera->m_typeCode, sim.type);
+    if (!camera->m_timing) continue;
+    expect_finite_exposure(*camera, "as set up");
+    for (char amd : {'N', 'T', 'E', 'S'}) {
+      if (!camera->m_cmdAMD.is_allowed(amd)) continue;
+      camera->m_cmdAMD.store_value(amd);
+      expect_finite_exposure(*camera, "in each acquisition mode");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zyra
