@@ -5,6 +5,7 @@
 
 #include "vexa/setups/z50101_504.h"
 #include "vexa/setups/z50101_tdi.h"
+#include "vexa/setups/z6121.h"
 #include "vexa/setups/z6125.h"
 
 namespace zyra {
@@ -24,8 +25,22 @@ constexpr model_setup_row k_model_setups[] = {
 
     // The Z50101 TDI family and its 504 group, the Z6125 family, the Z6121, Z6123, Z6115, Z6116
     // and Z6120 families.
+    {.type = 71, .setup = setup_Z6121_0xx, .marks = k_mode_and_exposure},
+    {.type = 72, .setup = setup_Z6121_1xx, .marks = k_mode_and_exposure},
+    {.type = 73, .setup = setup_Z6121_2xx, .marks = k_mode_and_exposure},
+    {.type = 74, .setup = setup_Z6121_5xx, .marks = k_mode_and_exposure},
+    {.type = 75, .setup = setup_board, .marks = k_mode_and_exposure},
+    {.type = 76, .setup = setup_board, .marks = k_mode_and_exposure},
+    {.type = 77, .setup = setup_Z6123, .marks = k_mode_and_exposure},
+    {.type = 78, .setup = setup_Z6123_900, .marks = k_mode_and_exposure},
+    {.type = 79, .setup = setup_z6125_69, .marks = k_mode_and_exposure},
+    {.type = 80, .setup = setup_z6125_49, .marks = k_mode_and_exposure},
     {.type = 81, .setup = setup_z50101_201, .marks = k_mode_and_exposure},
+    {.type = 82, .setup = setup_z50101_504, .marks = k_mode_and_exposure},
     {.type = 83, .setup = setup_z50101_506early, .marks = k_mode_and_exposure},
+    {.type = 84, .setup = setup_z50101_510, .marks = k_mode_and_exposure},
+    {.type = 85, .setup = setup_z50101_515, .marks = k_mode_and_exposure},
+    {.type = 86, .setup = setup_z50101_518, .marks = k_mode_and_exposure},
     {.type = 87, .setup = setup_z50101_520, .marks = k_mode_and_exposure},
     {.type = 88, .setup = setup_z50101_527, .marks = k_mode_and_exposure},
     {.type = 89, .setup = setup_z50101_528, .marks = k_mode_and_exposure},
@@ -38,12 +53,6 @@ constexpr model_setup_row k_model_setups[] = {
     {.type = 96, .setup = setup_z50101_c01, .marks = k_mode_and_exposure},
     {.type = 97, .setup = setup_z50101_e01, .marks = k_mode_and_exposure},
     {.type = 98, .setup = setup_z50101jig, .marks = k_mode_and_exposure},
-    {.type = 79, .setup = setup_z6125_69, .marks = k_mode_and_exposure},
-    {.type = 80, .setup = setup_z6125_49, .marks = k_mode_and_exposure},
-    {.type = 82, .setup = setup_z50101_504, .marks = k_mode_and_exposure},
-    {.type = 84, .setup = setup_z50101_510, .marks = k_mode_and_exposure},
-    {.type = 85, .setup = setup_z50101_515, .marks = k_mode_and_exposure},
-    {.type = 86, .setup = setup_z50101_518, .marks = k_mode_and_exposure},
 
     // The VEXA2 and Z6102 families, the Z6101-95, Z6105, Z6113 and Z6118 families.
 };
