@@ -30,6 +30,18 @@ void offer_real_range(cmd_real& command, const real_range& range, double fixed_d
   command.set_default(fixed_default);
 }
 
+void offer_read_only_values(cmd_long& command, std::initializer_list<int32_t> values) {
+  offer_values(command, values);
+  make_read_only(command);
+}
+
+void offer_sensor_readouts(vexa_camstate& camera, std::initializer_list<int32_t> depths) {
+  offer_read_only_values(camera.m_cmdCAI_H, {camera.m_sensorWidth});
+  offer_read_only_values(camera.m_cmdCAI_V, {camera.m_sensorHeight});
+  make_read_only(camera.m_cmdCAI_O);
+  offer_read_only_values(camera.m_cmdCAI_I, depths);
+}
+
 void fix_value(cmd_long& command, int32_t value) {
   command.set_range(value, value, 0, value);
   command.store_value(value);

@@ -45,6 +45,8 @@ void reoffer_values(cmd_long& command, std::initializer_list<int32_t> values);
 // Readable and writable with the range; where given, the default the model fixes.
 void offer_real_range(cmd_real& command, const real_range& range);
 void offer_real_range(cmd_real& command, const real_range& range, double fixed_default);
+// A value list that only the camera states.
+void offer_read_only_values(cmd_long& command, std::initializer_list<int32_t> values);
 // The one value the command has: current, limits and default, no step, read-only.
 void fix_value(cmd_long& command, int32_t value);
 
@@ -56,6 +58,10 @@ inline void make_action(command& command) { command.m_state.set(cmd_state::alway
 // Kept in camera memory: synchronisation reads it back.
 inline void keep_in_memory(command& command) { command.m_state.set(cmd_state::query_only); }
 inline void round_to_step(command& command) { command.m_state.set(cmd_state::step_rounding); }
+
+// The sensor as the camera describes it: "CAI H" the width, "CAI V" the height, "CAI O" its
+// options and "CAI I" the depths it reads, all read-only.
+void offer_sensor_readouts(vexa_camstate& camera, std::initializer_list<int32_t> depths);
 
 // Mode pattern slots by mode code and ordinal; the internal slots by their own names.
 void set_mode_pattern(vexa_camstate& camera, int mode_code, const vexa_modepattern& pattern, int ordinal = 1);

@@ -39,11 +39,6 @@ void vertical_subarray_by_8(vexa_camstate& camera) {
   offer_range(camera.m_cmdSVW, {.min = 8, .max = height, .step = 8, .initial = height});
 }
 
-void read_only_values(cmd_long& command, std::initializer_list<int32_t> values) {
-  offer_values(command, values);
-  make_read_only(command);
-}
-
 bool is_fast_5xx(const vexa_camstate& camera) {
   return model_is(camera, "Z6121-502") || model_is(camera, "Z6121-511") || model_is(camera, "Z6121-512");
 }
@@ -84,13 +79,6 @@ void z6121_sensor_modes(vexa_camstate& camera) {
     offer_letters(camera.m_cmdSMD, "NS");
     camera.m_readoutClass = is_fast_5xx(camera) ? 19 : 3;
   }
-}
-
-void z6121_readouts(vexa_camstate& camera) {
-  read_only_values(camera.m_cmdCAI_H, {camera.m_sensorWidth});
-  read_only_values(camera.m_cmdCAI_V, {camera.m_sensorHeight});
-  make_read_only(camera.m_cmdCAI_O);
-  read_only_values(camera.m_cmdCAI_I, {12});
 }
 
 void output_modes(vexa_camstate& camera) {
@@ -178,7 +166,7 @@ void setup_Z6121_common(vexa_camstate& camera) {
   offer_values(camera.m_cmdTNS, {1, 2});
   camera.m_viewFlags.set(view_option::format_table_a);
   camera.m_readoutSpeedKind = readout_speed_kind::tns_value;
-  z6121_readouts(camera);
+  offer_sensor_readouts(camera, {12});
   camera.m_channelMask = 0x2200;
   if (model_or_org_is(camera, "Z6121-221") && firmware_from(camera, "2.13")) {
     offer_letters(camera.m_cmdFAN, "OF");

@@ -36,10 +36,8 @@ void background_commands(vexa_camstate& camera, int32_t bgd_wait) {
 }
 
 void sensor_readouts(vexa_camstate& camera) {
-  offer_values(camera.m_cmdCAI_H, {camera.m_sensorWidth});
-  make_read_only(camera.m_cmdCAI_H);
-  offer_values(camera.m_cmdCAI_V, {camera.m_sensorHeight});
-  make_read_only(camera.m_cmdCAI_V);
+  offer_read_only_values(camera.m_cmdCAI_H, {camera.m_sensorWidth});
+  offer_read_only_values(camera.m_cmdCAI_V, {camera.m_sensorHeight});
 }
 
 void temperature_readout(vexa_camstate& camera) {

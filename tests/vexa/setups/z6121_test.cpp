@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "letters.h"
 #include "setup_fixture.h"
 #include "vexa/timing/shutter_time_model.h"
 #include "vexa/timing/two_tap_model.h"
@@ -7,16 +8,7 @@
 namespace zyra {
 namespace {
 
-bool has_pattern(const vexa_camstate& camera, int mode_code) {
-  return camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(mode_code))].has_value();
-}
-
-std::string letters_of(const cmd_char& command) {
-  std::string text;
-  for (char letter = 'A'; letter <= 'Z'; ++letter)
-    if (command.is_allowed(letter)) text.push_back(letter);
-  return text;
-}
+bool has_pattern(const vexa_camstate& camera, int mode_code) { return has_pattern(camera.m_modePatterns, mode_code); }
 
 struct z6121_sheet {
   int32_t type;
