@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "setup_fixture.h"
+#include "sheet_fixture.h"
 
 namespace zyra {
 namespace {
+
+using namespace sheet_test;
 
 struct simulated_camera {
   int32_t type;

@@ -6,7 +6,7 @@
 #include "vexa/commands/letter_command.h"
 #include "vexa/commands/mode_patterns.h"
 
-namespace zyra {
+namespace zyra::sheet_test {
 
 inline std::string letters_of(const cmd_char& command) {
   std::string text;
@@ -19,4 +19,4 @@ inline bool has_pattern(const mode_pattern_slots& slots, int mode_code, int ordi
   return slots[static_cast<size_t>(*slot_of_mode(mode_code, ordinal))].has_value();
 }
 
-}  // namespace zyra
+}  // namespace zyra::sheet_test

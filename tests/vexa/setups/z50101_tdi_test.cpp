@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "setup_fixture.h"
+#include "sheet_fixture.h"
 
 namespace zyra {
 namespace {
+
+using namespace sheet_test;
 
 bool has_pattern(const vexa_camstate& camera, int mode_code, int ordinal = 1) {
   return camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(mode_code, ordinal))].has_value();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "letters.h"
-#include "setup_fixture.h"
+#include "sheet_fixture.h"
 #include "vexa/timing/scan_speed_model.h"
 
 namespace zyra {
 namespace {
+
+using namespace sheet_test;
 
 struct cooled_sheet {
   int32_t type;

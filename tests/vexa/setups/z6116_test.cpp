@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "letters.h"
-#include "setup_fixture.h"
+#include "sheet_fixture.h"
 #include "vexa/timing/shutter_time_model.h"
 
 namespace zyra {
 namespace {
+
+using namespace sheet_test;
 
 struct z6116_sheet {
   int32_t type;

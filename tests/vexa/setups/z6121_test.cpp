@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "letters.h"
-#include "setup_fixture.h"
+#include "sheet_fixture.h"
 #include "vexa/timing/shutter_time_model.h"
 #include "vexa/timing/two_tap_model.h"
 
 namespace zyra {
 namespace {
 
-bool has_pattern(const vexa_camstate& camera, int mode_code) { return has_pattern(camera.m_modePatterns, mode_code); }
+using namespace sheet_test;
+
+bool has_pattern(const vexa_camstate& camera, int mode_code) {
+  return sheet_test::has_pattern(camera.m_modePatterns, mode_code);
+}
 
 struct z6121_sheet {
   int32_t type;

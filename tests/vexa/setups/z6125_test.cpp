@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "setup_fixture.h"
+#include "sheet_fixture.h"
 
 namespace zyra {
 namespace {
+
+using namespace sheet_test;
 
 TEST(z6125_setups, the_7a_reads_sub_arrays_and_the_69_has_the_shutter) {
   struct {

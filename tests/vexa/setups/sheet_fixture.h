@@ -10,7 +10,7 @@
 
 #include "vexa/setups/dispatch.h"
 
-namespace zyra {
+namespace zyra::sheet_test {
 
 struct camera_answers {
   const char* option = nullptr;   // "CAI O"
@@ -88,4 +88,4 @@ inline void expect_finite_exposure(const vexa_camstate& camera, const char* what
   EXPECT_LE(range.min, range.max) << what;
 }
 
-}  // namespace zyra
+}  // namespace zyra::sheet_test
