@@ -76,7 +76,7 @@ inline void clear_internal_pattern(vexa_camstate& camera, internal_slot slot) {
 }
 
 // The trigger-signal letters: internal or software source, external source, then the letters of
-// trigger connectors 1 to 4 (0 where the model has none).
+// trigger connectors 1 to 4. A 0 names nothing: the letter stays as it was.
 struct trigger_letters {
   char software = 0;
   char external = 0;

@@ -743,8 +743,7 @@ void setup_z50101jig(vexa_camstate& camera) {
   camera.m_cmdCST.set_supported();
   corrections_offered(camera, calib_kind::camera_tdi_jig);
 
-  camera.m_externalSourceLetter = 'B';
-  camera.m_connectorLetters = {0, 'I', 'B', 0, 0};
+  set_trigger_letters(camera, {.external = 'B', .connector1 = 'I', .connector2 = 'B'});
   camera.m_triggerState = 3;
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13});

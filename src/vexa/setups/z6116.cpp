@@ -41,7 +41,6 @@ void acquisition_modes(vexa_camstate& camera) {
   if (has_mode_pattern(camera, 28)) letters.push_back('T');
   if (has_mode_pattern(camera, 28, 4)) letters.push_back('X');
   offer_letters(camera.m_cmdAMD, letters);
-  camera.m_cmdAMD.set_default('N');
   offer_letters(camera.m_cmdEMD, has_mode_pattern(camera, 6) ? "ELS" : "EL");
 }
 
@@ -98,7 +97,6 @@ void sensor_modes(vexa_camstate& camera) {
     offer_letters(camera.m_cmdSMD, no_subarray ? "NS" : "NSA");
     switch_off(camera.m_cmdMBS);
   }
-  camera.m_cmdSMD.set_default('N');
 }
 
 void aet_range(vexa_camstate& camera, double min) {
