@@ -12,6 +12,10 @@
 
 namespace zyra {
 
+// The grabber channels of most area models; a model whose mask is 0 is never enumerated.
+inline constexpr uint32_t k_standard_channels = 1024;
+inline constexpr uint32_t k_no_channels = 0;
+
 // An integer range and its default; `offer_range` leaves option 0x20 alone.
 struct int_range {
   int32_t min = 0;

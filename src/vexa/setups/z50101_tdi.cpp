@@ -15,6 +15,7 @@ constexpr double k_cell_12um = 12e-6;  // m
 constexpr double k_cell_7um = 7e-6;
 constexpr double k_cell_18um_528 = 1.7999999999999997e-5;  // one step below 18 um, as the camera states it
 constexpr int32_t k_sensor_bits = 12;
+constexpr uint32_t k_jig_channels = 0x20000;
 constexpr int32_t k_max_line_clocks = 65535;
 constexpr int32_t k_long_max_line_clocks = 0x1006e;  // 65646 on the 527, 401, 701 and 801
 
@@ -752,7 +753,7 @@ void setup_z50101jig(vexa_camstate& camera) {
   camera.m_captureKind = capture_kind::reconfigured_start;
   camera.m_startRearmKind = start_rearm_kind::nothing_sent;
   camera.m_readoutSpeedKind = readout_speed_kind::none;
-  camera.m_channelMask = 0x20000;
+  camera.m_channelMask = k_jig_channels;
   if (z50101_511) {
     store_sensor(camera, {.width = 2048, .height = 1024, .cell = 0, .clock = k_jig_clock});
     camera.m_bitDepth = 10;

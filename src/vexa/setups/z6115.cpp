@@ -11,6 +11,7 @@ constexpr double k_z6115_clock = 40e6;  // Hz
 constexpr double k_z6120_clock = 22e6;
 constexpr double k_tdi_line_rate = 33300;  // Hz
 constexpr int32_t k_output_width_multiple = 8;
+constexpr uint32_t k_z6115s_channels = 2;
 
 constexpr vexa_modepattern k_normal{.amd = 'N', .triggerState = 0};
 constexpr vexa_modepattern k_level_start{.amd = 'E', .emd = 'L', .triggerState = 1};
@@ -37,7 +38,7 @@ void subarray_by_8(vexa_camstate& camera) {
 // The cooled S model holds its target at -50 and offers only one gain step.
 int32_t z6115s_cooling(vexa_camstate& camera) {
   camera.m_hsubarrayClass = camera.m_vsubarrayClass = 1;
-  camera.m_channelMask = 2;
+  camera.m_channelMask = k_z6115s_channels;
   offer_letters(camera.m_cmdCSW, "FO");
   offer_real_range(camera.m_cmdTMP, {.min = -50, .max = 50, .step = 0.2});
   make_read_only(camera.m_cmdTMP);
@@ -50,7 +51,7 @@ int32_t z6115s_cooling(vexa_camstate& camera) {
 
 int32_t z6115_offset(vexa_camstate& camera) {
   camera.m_hsubarrayClass = camera.m_vsubarrayClass = 2;
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
   offer_range(camera.m_cmdCEO, {.min = 0, .max = 255, .step = 1, .initial = 0});
   return 15;
 }
@@ -118,14 +119,14 @@ void setup_Z6115_53C(vexa_camstate& camera) {
   camera.m_readoutClass = 4;
   camera.m_hsubarrayClass = camera.m_vsubarrayClass = 2;
   camera.m_family = 7;
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
 }
 
 void setup_Z6115_0586(vexa_camstate& camera) {
   camera.m_readoutSpeedKind = readout_speed_kind::none;
   camera.m_readoutClass = 4;
   camera.m_family = 1;
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
 }
 
 void setup_Z6120(vexa_camstate& camera) {
@@ -150,7 +151,7 @@ void setup_Z6120(vexa_camstate& camera) {
   camera.m_readoutClass = 4;
   camera.m_hsubarrayClass = camera.m_vsubarrayClass = 2;
   camera.m_family = 12;
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
   set_trigger_letters(camera, k_multi_letters);
   clear_mode_patterns(camera, {4, 5, 13});
 

@@ -221,7 +221,7 @@ void setup_Z6116_common(vexa_camstate& camera, int32_t h_unit, int32_t v_unit) {
   make_action(camera.m_cmdACT);
   fix_value(camera.m_cmdACN, 0);
   offer_sensor_readouts(camera, {12, 14, 16});
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
 }
 
 void setup_Z6116_01(vexa_camstate& camera) {

@@ -579,7 +579,7 @@ void setup_Z6116_54(vexa_camstate& camera) {
   offer_letters(camera.m_cmdACT, "SI");
   make_action(camera.m_cmdACT);
   offer_letters(camera.m_cmdLIX, "F");
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
 
   // One amplifier and one speed, both fixed.
   offer_letters(camera.m_cmdASL, "G");

@@ -14,6 +14,7 @@ constexpr double k_z6121_510_clock = 40e6;
 constexpr double k_fast_two_tap_clock = 80e6;
 constexpr double k_z6123_clock = 24e6;
 constexpr int32_t k_z6123_bits = 14;
+constexpr uint32_t k_z6121_channels = 0x2200;
 
 constexpr vexa_modepattern k_normal{.amd = 'N', .triggerState = 0};
 constexpr vexa_modepattern k_edge_start{.amd = 'E', .emd = 'E', .triggerState = 1};
@@ -167,7 +168,7 @@ void setup_Z6121_common(vexa_camstate& camera) {
   camera.m_viewFlags.set(view_option::format_table_a);
   camera.m_readoutSpeedKind = readout_speed_kind::tns_value;
   offer_sensor_readouts(camera, {12});
-  camera.m_channelMask = 0x2200;
+  camera.m_channelMask = k_z6121_channels;
   if (model_or_org_is(camera, "Z6121-221") && firmware_from(camera, "2.13")) {
     offer_letters(camera.m_cmdFAN, "OF");
     camera.m_coolerKind = cooler_kind::fan_only;
@@ -258,7 +259,7 @@ void setup_board(vexa_camstate& camera) {
   camera.m_hsubarrayClass = 1;
   camera.m_vsubarrayClass = 1;
   camera.m_family = 1;
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
 }
 
 void setup_Z6123(vexa_camstate& camera) {
@@ -301,7 +302,7 @@ void setup_Z6123(vexa_camstate& camera) {
   vertical_subarray_by_8(camera);
 
   camera.m_timingClock = k_z6123_clock;
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
   camera.m_serialTimeoutMs = 2000;
   camera.m_timing = new_timinginfo_aetsht();
   camera.m_minApiLevel = 310;
@@ -343,7 +344,7 @@ void setup_Z6123_900(vexa_camstate& camera) {
   offer_range(camera.m_cmdBGO, {.min = 0, .max = 16383, .step = 1, .initial = 0});
 
   camera.m_timingClock = k_z6123_clock;
-  camera.m_channelMask = 0;
+  camera.m_channelMask = k_no_channels;  // never enumerated
   camera.m_timing = new_timinginfo_aetsht();
   camera.m_readoutDelay = 0.00001;
   sensor(camera, 640, 480);

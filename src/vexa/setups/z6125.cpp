@@ -76,7 +76,7 @@ void z6125_codes(vexa_camstate& camera) {
   camera.m_captureKind = capture_kind::counted_start;
   camera.m_startRearmKind = start_rearm_kind::nothing_sent;
   camera.m_exposureTimingKind = exposure_timing_kind::by_smd_d;
-  camera.m_channelMask = 1024;
+  camera.m_channelMask = k_standard_channels;
   camera.m_viewFlags.set(view_option::capture_mode_choice);
   camera.m_calibOptionBits.set(calib_option::one_frame_normal);
   camera.m_minApiLevel = 310;
