@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "vexa/setups/area_sensor_setups.h"
+#include "vexa/setups/z50145_setups.h"
+
 namespace zyra {
 
 namespace {
@@ -17,6 +20,21 @@ constexpr model_setup_row k_model_setups[] = {
     // Current area-sensor models, shutter-only and free-running models, the Z50117 and Z50131
     // families, the Z50107 and Z50113.
     {.type = 68, .setup = nullptr, .marks = k_mode_and_exposure},
+    {.type = 110, .setup = setup_16MTEMCCD, .marks = k_mode_and_exposure},
+    {.type = 117, .setup = setup_Z50143, .marks = {}},
+    {.type = 118, .setup = setup_Z50145_fw, .marks = k_mode_and_exposure},
+    {.type = 119, .setup = setup_Z50145_20C_60, .marks = k_mode_and_exposure},
+    {.type = 120, .setup = setup_standardtdi, .marks = k_mode_and_exposure},
+    {.type = 121, .setup = setup_Z50155_01, .marks = k_mode_and_exposure},
+    {.type = 122, .setup = setup_Z50155_01, .marks = k_mode_and_exposure},
+    {.type = 123, .setup = setup_Z50155_02, .marks = k_mode_and_exposure},
+    {.type = 124, .setup = setup_Z50172, .marks = k_mode_and_exposure},
+    {.type = 125, .setup = setup_Y50211demo, .marks = {}},
+    {.type = 126, .setup = setup_Z50204, .marks = k_mode_and_exposure},
+    {.type = 137, .setup = setup_Z50177_50E, .marks = k_mode_and_exposure},
+    {.type = 138, .setup = setup_Z50177_51E, .marks = k_mode_and_exposure},
+    {.type = 139, .setup = setup_Z50178, .marks = k_mode_and_exposure},
+    {.type = 145, .setup = setup_fake, .marks = {}},
 
     // The Z50101 TDI family and its 504 group, the Z6125 family, the Z6121, Z6123, Z6115, Z6116
     // and Z6120 families.
