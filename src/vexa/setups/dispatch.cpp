@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "vexa/setups/area_sensor_setups.h"
+#include "vexa/setups/vga_camera_setups.h"
 #include "vexa/setups/z50145_setups.h"
 
 namespace zyra {
@@ -19,6 +20,13 @@ constexpr uint32_t k_ident_syo_off = 0x4;
 constexpr model_setup_row k_model_setups[] = {
     // Current area-sensor models, shutter-only and free-running models, the Z50117 and Z50131
     // families, the Z50107 and Z50113.
+    {.type = 32, .setup = setup_Z6104, .marks = {}},
+    {.type = 33, .setup = setup_Z6104, .marks = {}},
+    {.type = 34, .setup = setup_Z6104, .marks = {}},
+    {.type = 37, .setup = setup_Z6106, .marks = k_mode_and_exposure},
+    {.type = 38, .setup = setup_Z6110_10, .marks = {}},
+    {.type = 39, .setup = setup_Z6110_20, .marks = {}},
+    {.type = 40, .setup = setup_Z6110_30, .marks = {}},
     {.type = 68, .setup = nullptr, .marks = k_mode_and_exposure},
     {.type = 110, .setup = setup_16MTEMCCD, .marks = k_mode_and_exposure},
     {.type = 117, .setup = setup_Z50143, .marks = {}},
