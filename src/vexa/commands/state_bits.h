@@ -98,6 +98,9 @@ enum class area_option : uint32_t {
   // Set at identification; read by the Z50145 setups.
   amd_lock_n = 0x2,        // "AMD" is locked to 'N' and the exposure time waits in its default mode
   ads_16bit_only = 0x200,  // "ADS" offers 16 bits only
+
+  // Set by the Z50117-22 setups.
+  window_only = 0x80,  // the 2.90 firmware: window mode only, timed by "WET/T" and "WET/B"
 };
 ZYRA_FLAG_ENUM(area_option);
 

@@ -5,6 +5,7 @@
 
 #include "vexa/setups/area_sensor_setups.h"
 #include "vexa/setups/vga_camera_setups.h"
+#include "vexa/setups/z50117_22_setups.h"
 #include "vexa/setups/z50145_setups.h"
 
 namespace zyra {
@@ -28,6 +29,12 @@ constexpr model_setup_row k_model_setups[] = {
     {.type = 39, .setup = setup_Z6110_20, .marks = {}},
     {.type = 40, .setup = setup_Z6110_30, .marks = {}},
     {.type = 68, .setup = nullptr, .marks = k_mode_and_exposure},
+    {.type = 102, .setup = setup_Z50117_22, .marks = k_mode_and_exposure},
+    {.type = 104, .setup = setup_Z50117_22C58, .marks = k_mode_and_exposure},
+    {.type = 105, .setup = setup_Z50117_22C63, .marks = k_mode_and_exposure},
+    {.type = 106, .setup = setup_Z50117_33, .marks = k_mode_and_exposure},
+    {.type = 107, .setup = setup_Z50117_34, .marks = k_mode_and_exposure},
+    {.type = 108, .setup = setup_Z50117_34, .marks = k_mode_and_exposure},
     {.type = 110, .setup = setup_16MTEMCCD, .marks = k_mode_and_exposure},
     {.type = 117, .setup = setup_Z50143, .marks = {}},
     {.type = 118, .setup = setup_Z50145_fw, .marks = k_mode_and_exposure},
