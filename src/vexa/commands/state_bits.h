@@ -172,6 +172,9 @@ enum class trigger_option : uint32_t {
   force_software_trigger = 0x200,
   pattern_mode_switch = 0x400,  // the pattern-driven mode switch of type 102; the normal pattern is mode 13's
   model_0x800 = 0x800,          // set by the Z6101 setups; tested by the view
+
+  // Set by the Z50117-10 setup.
+  model_0x80 = 0x80,  // firmware from 1.1 or the -50 head; tested by the view
 };
 ZYRA_FLAG_ENUM(trigger_option);
 

@@ -5,7 +5,10 @@
 
 #include "vexa/setups/area_sensor_setups.h"
 #include "vexa/setups/vga_camera_setups.h"
+#include "vexa/setups/z50107_setups.h"
 #include "vexa/setups/z50117_22_setups.h"
+#include "vexa/setups/z50117_other_setups.h"
+#include "vexa/setups/z50131_setups.h"
 #include "vexa/setups/z50145_setups.h"
 
 namespace zyra {
@@ -29,13 +32,22 @@ constexpr model_setup_row k_model_setups[] = {
     {.type = 39, .setup = setup_Z6110_20, .marks = {}},
     {.type = 40, .setup = setup_Z6110_30, .marks = {}},
     {.type = 68, .setup = nullptr, .marks = k_mode_and_exposure},
+    {.type = 99, .setup = setup_Z50113_PROTO, .marks = k_mode_and_exposure},
+    {.type = 100, .setup = setup_Z50117_10, .marks = k_mode_and_exposure},
     {.type = 102, .setup = setup_Z50117_22, .marks = k_mode_and_exposure},
     {.type = 104, .setup = setup_Z50117_22C58, .marks = k_mode_and_exposure},
     {.type = 105, .setup = setup_Z50117_22C63, .marks = k_mode_and_exposure},
     {.type = 106, .setup = setup_Z50117_33, .marks = k_mode_and_exposure},
     {.type = 107, .setup = setup_Z50117_34, .marks = k_mode_and_exposure},
     {.type = 108, .setup = setup_Z50117_34, .marks = k_mode_and_exposure},
+    {.type = 109, .setup = setup_Z50117NZ1, .marks = k_mode_and_exposure},
     {.type = 110, .setup = setup_16MTEMCCD, .marks = k_mode_and_exposure},
+    {.type = 111, .setup = setup_Z50117_34C, .marks = k_mode_and_exposure},
+    {.type = 112, .setup = setup_Z50107_34, .marks = k_mode_and_exposure},
+    {.type = 113, .setup = setup_Z50107_34, .marks = k_mode_and_exposure},
+    {.type = 114, .setup = setup_Z50131_11v021, .marks = k_mode_and_exposure},
+    {.type = 115, .setup = setup_Z50131_11, .marks = k_mode_and_exposure},
+    {.type = 116, .setup = setup_Z50131_51, .marks = k_mode_and_exposure},
     {.type = 117, .setup = setup_Z50143, .marks = {}},
     {.type = 118, .setup = setup_Z50145_fw, .marks = k_mode_and_exposure},
     {.type = 119, .setup = setup_Z50145_20C_60, .marks = k_mode_and_exposure},

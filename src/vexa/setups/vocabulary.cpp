@@ -15,6 +15,11 @@ void offer_time_range(cmd_real& command, const time_range_row& range) {
   command.set_default(range.initial);
 }
 
+void offer_exposure_time(cmd_time& command, const time_range_row& range, int32_t digits) {
+  offer_time_range(command, range);
+  command.set_digits(digits);
+}
+
 void offer_real_range(cmd_real& command, double min, double max, double step) { command.set_range(min, max, step); }
 
 void offer_channel_time_range(cmd_time_ch& command, int32_t channels, const time_range_row& range) {
@@ -139,6 +144,10 @@ bool model_matches(const vexa_camstate& camera, std::string_view pattern) {
 
 bool firmware_below(const vexa_camstate& camera, std::string_view version) {
   return compare_version_text(camera.m_cmdVER.get_value(), version) < 0;
+}
+
+bool firmware_at_least(const vexa_camstate& camera, std::string_view version) {
+  return !firmware_below(camera, version);
 }
 
 bool cooling_is(const vexa_camstate& camera, std::string_view text) { return camera.m_cmdCAI_C.get_value() == text; }

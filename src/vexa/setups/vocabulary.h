@@ -35,6 +35,8 @@ void offer_letters(cmd_char& command, std::string_view letters);
 void offer_range(cmd_long& command, const count_range_row& range);
 // Readable and writable, with a range and a default raised onto the step.
 void offer_time_range(cmd_real& command, const time_range_row& range);
+// A time range whose set text carries a fixed number of decimals (digits is minus that number).
+void offer_exposure_time(cmd_time& command, const time_range_row& range, int32_t digits);
 // Readable and writable, with a range and no default of the model's: temperatures and the like.
 void offer_real_range(cmd_real& command, double min, double max, double step);
 // The same range on every channel, channel 0 selected at the end.
@@ -116,6 +118,7 @@ constexpr char any = 0;
 bool model_matches(const vexa_camstate& camera, std::string_view pattern);
 // The firmware text ("VER") compared as text, without letter case.
 bool firmware_below(const vexa_camstate& camera, std::string_view version);
+bool firmware_at_least(const vexa_camstate& camera, std::string_view version);
 // The cooling text ("CAI C") exactly.
 bool cooling_is(const vexa_camstate& camera, std::string_view text);
 

@@ -77,10 +77,6 @@ void clear_patterns(vexa_camstate& camera, const mode_row (&rows)[N]) {
   for (const mode_row& row : rows) clear_mode_patterns(camera, {row.code});
 }
 
-bool firmware_at_least(const vexa_camstate& camera, std::string_view version) {
-  return !firmware_below(camera, version);
-}
-
 bool firmware_is_any(const vexa_camstate& camera, std::initializer_list<std::string_view> releases) {
   for (std::string_view release : releases) {
     if (firmware_is(camera, release)) return true;
@@ -96,11 +92,6 @@ void reset_letters(cmd_char& command, std::string_view letters) {
 void switch_off(command& cmd) {
   cmd.m_state.clear(cmd_state::readable);
   cmd.m_state.clear(cmd_state::writable);
-}
-
-void offer_exposure_time(cmd_time& command, const time_range_row& range) {
-  offer_time_range(command, range);
-  command.set_digits(k_exposure_digits);
 }
 
 void offer_trigger_delay(vexa_camstate& camera) {
@@ -256,7 +247,7 @@ void offer_z50117_22_exposure(vexa_camstate& camera) {
   } else if (firmware_below(camera, "1.04")) {
     range = {.min = 1e-8, .max = 10, .step = 1e-8, .initial = 0.00999771};
   }
-  offer_exposure_time(camera.m_cmdAETTime, range);
+  offer_exposure_time(camera.m_cmdAETTime, range, k_exposure_digits);
 }
 
 // From 0.92 the external trigger, binning and the two views.
@@ -316,8 +307,8 @@ void offer_window_only(vexa_camstate& camera) {
   switch_off(camera.m_cmdSMD);
   switch_off(camera.m_cmdSDV);
   offer_letters(camera.m_cmdWMD, "I");
-  offer_exposure_time(camera.m_cmdWETT, wave_times);
-  offer_exposure_time(camera.m_cmdWETB, wave_times);
+  offer_exposure_time(camera.m_cmdWETT, wave_times, k_exposure_digits);
+  offer_exposure_time(camera.m_cmdWETB, wave_times, k_exposure_digits);
   camera.m_areaOptionBits.set(area_option::window_only);
   make_read_only(camera.m_cmdECP);
   offer_letters(camera.m_cmdSSP, "HS");
@@ -531,7 +522,8 @@ void setup_z50117_33_frame(vexa_camstate& camera, bool z50117_33) {
   }
   offer_exposure_time(
       camera.m_cmdAETTime,
-      {.min = fast ? 2.5e-5 : 3e-5, .max = 1, .step = 1e-6, .initial = fast ? fast_exposure : slow_exposure});
+      {.min = fast ? 2.5e-5 : 3e-5, .max = 1, .step = 1e-6, .initial = fast ? fast_exposure : slow_exposure},
+      k_exposure_digits);
   offer_range(camera.m_cmdCEG, {.min = 0, .max = 3, .step = 1, .initial = 0});
   camera.m_cmdSPX.set_values({1, 2, 4});
   offer_range(camera.m_cmdSVO, {.min = 0, .max = 2040, .step = 8, .initial = 0});
@@ -641,7 +633,7 @@ void setup_Z50117_22C58(vexa_camstate& camera) {
   offer_range(camera.m_cmdATN, {.min = 1, .max = 10000, .step = 1, .initial = 1});
   offer_letters(camera.m_cmdATP, "NP");
   offer_trigger_delay(camera);
-  offer_exposure_time(camera.m_cmdAETTime, {.min = 0.001, .max = 30, .step = 1e-8, .initial = 0.01});
+  offer_exposure_time(camera.m_cmdAETTime, {.min = 0.001, .max = 30, .step = 1e-8, .initial = 0.01}, k_exposure_digits);
   camera.m_cmdAETTime.m_dialect = range_dialect::percent;
   camera.m_cmdSPX.set_values({1, 2, 4});
   offer_letters(camera.m_cmdESC, "BI");
@@ -695,7 +687,7 @@ void setup_Z50117_22C63(vexa_camstate& camera) {
   camera.m_cmdSPX.set_values({1, 2, 4});
   offer_dual_views(camera);
   offer_full_vertical_subarray(camera);
-  offer_exposure_time(camera.m_cmdAETTime, k_exposure_times);
+  offer_exposure_time(camera.m_cmdAETTime, k_exposure_times, k_exposure_digits);
   camera.m_cmdAETTime.m_dialect = range_dialect::percent;
   offer_range(camera.m_cmdHLN, {.min = 2592, .max = 266000, .step = 1, .initial = 2592});
   offer_sub_readout(camera, true);

@@ -3,18 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "vexa/setups/dispatch.h"
+#include "setup_fixture.h"
 #include "vexa/timing/formula_models.h"
 #include "vexa/timing/line_grid_model.h"
 
 namespace zyra {
 namespace {
 
-struct identified {
-  int32_t type;
-  const char* model;
-  const char* version = "1.00";
-};
+using namespace setup_test;
 
 // Every type of the area- and line-sensor cameras with the models that reach its branches.
 constexpr identified k_cameras[] = {
@@ -25,30 +21,8 @@ constexpr identified k_cameras[] = {
     {139, "Z50178-10E"},         {139, "Z50178-10E01"},      {145, "FakeCamera"},
 };
 
-bool identify(vexa_camstate& camera, const identified& id) {
-  return setup_model(camera, {.model = id.model, .version = id.version, .typeCode = id.type});
-}
-
-std::optional<vexa_modepattern> mode(const vexa_camstate& camera, int32_t code, int ordinal = 1) {
-  return camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(code, ordinal))];
-}
-
 TEST(area_sensor_setups, every_type_sets_up_with_a_finite_exposure_range) {
-  for (const identified& id : k_cameras) {
-    SCOPED_TRACE(std::string(id.model) + " " + id.version);
-    vexa_camstate camera;
-    ASSERT_TRUE(identify(camera, id));
-    ASSERT_NE(camera.m_timing, nullptr);
-    timing_range range;
-    if (camera.get_exposure_range(range)) {
-      EXPECT_TRUE(std::isfinite(range.min) && std::isfinite(range.max) && std::isfinite(range.step));
-      EXPECT_LE(range.min, range.max);
-    }
-    double rounded = 0;
-    if (camera.round_exposure(range.max, rounded)) {
-      EXPECT_TRUE(std::isfinite(rounded));
-    }
-  }
+  for (const identified& id : k_cameras) expect_usable_setup(id);
 }
 
 // What the data sheets state: sensor, bit depth, clock and the exposure command's range.

@@ -3,26 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "vexa/setups/dispatch.h"
+#include "setup_fixture.h"
 
 namespace zyra {
 namespace {
 
-struct identified {
-  int32_t type;
-  const char* model;
-  const char* version = "1.00";
-};
+using namespace setup_test;
 
-bool identify(vexa_camstate& camera, const identified& id) {
-  return setup_model(camera, {.model = id.model, .version = id.version, .typeCode = id.type});
-}
-
-std::optional<vexa_modepattern> mode(const vexa_camstate& camera, int32_t code, int ordinal = 1) {
-  return camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(code, ordinal))];
-}
-
-TEST(vga_camera_setups, every_type_sets_up_with_a_finite_exposure_range) {
+TEST(vga_camera_setups, every_type_sets_up_its_sensor_with_a_finite_exposure_range) {
   const identified cameras[] = {
       {40, "Z6110-30"},
       {40, "Z6110-30N"},
@@ -37,17 +25,11 @@ TEST(vga_camera_setups, every_type_sets_up_with_a_finite_exposure_range) {
       {37, "Z6106-51"},
   };
   for (const identified& id : cameras) {
-    SCOPED_TRACE(std::string(id.model) + " " + id.version);
+    expect_usable_setup(id);
     vexa_camstate camera;
     ASSERT_TRUE(identify(camera, id));
-    ASSERT_NE(camera.m_timing, nullptr);
-    EXPECT_EQ(camera.m_sensorWidth, id.type == 37 ? 1344 : 640);
-    EXPECT_EQ(camera.m_sensorHeight, id.type == 37 ? 1024 : 480);
-    timing_range range;
-    if (camera.get_exposure_range(range)) {
-      EXPECT_TRUE(std::isfinite(range.min) && std::isfinite(range.max) && std::isfinite(range.step));
-      EXPECT_LE(range.min, range.max);
-    }
+    EXPECT_EQ(camera.m_sensorWidth, id.type == 37 ? 1344 : 640) << id.model;
+    EXPECT_EQ(camera.m_sensorHeight, id.type == 37 ? 1024 : 480) << id.model;
   }
 }
 

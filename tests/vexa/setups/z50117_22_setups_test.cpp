@@ -4,25 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "vexa/setups/dispatch.h"
+#include "setup_fixture.h"
 #include "vexa/timing/line_grid_model.h"
 
 namespace zyra {
 namespace {
 
-struct identified {
-  int32_t type;
-  const char* model;
-  const char* version = "1.00";
-};
-
-bool identify(vexa_camstate& camera, const identified& id) {
-  return setup_model(camera, {.model = id.model, .version = id.version, .typeCode = id.type});
-}
-
-std::optional<vexa_modepattern> mode(const vexa_camstate& camera, int32_t code, int ordinal = 1) {
-  return camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(code, ordinal))];
-}
+using namespace setup_test;
 
 // Whether the camera's line grid is the one a factory makes.
 bool same_variant(const timinginfo* timing, const std::unique_ptr<timinginfo>& made) {
@@ -42,29 +30,13 @@ TEST(z50117_22_setups, every_firmware_sets_up_with_a_finite_exposure_range) {
   const char* versions[] = {"0.12", "0.94", "1.03", "1.04", "2.11", "2.50", "2.60", "2.71", "2.72",
                             "2.74", "2.78", "2.90", "2.91", "2.95", "2.99", "4.00", ""};
   for (const char* version : versions) {
-    SCOPED_TRACE(version);
-    vexa_camstate camera;
-    camera.m_cmdCAI_O.store_value("V3");
-    ASSERT_TRUE(identify(camera, {102, "Z50117-22C", version}));
-    ASSERT_NE(camera.m_timing, nullptr);
-    timing_range range;
-    if (camera.get_exposure_range(range)) {
-      EXPECT_TRUE(std::isfinite(range.min) && std::isfinite(range.max) && std::isfinite(range.step));
-      EXPECT_LE(range.min, range.max);
-    }
+    expect_usable_setup({102, "Z50117-22C", version},
+                        [](vexa_camstate& camera) { camera.m_cmdCAI_O.store_value("V3"); });
   }
   for (identified id :
        {identified{104, "Z50117-22C-58"}, identified{105, "Z50117-22C-63"}, identified{106, "Z50117-33C", "1.02"},
         identified{107, "Z50117-34C", "0.11"}, identified{108, "Z50117-34C", "0.12"}}) {
-    SCOPED_TRACE(id.model);
-    vexa_camstate camera;
-    ASSERT_TRUE(identify(camera, id));
-    ASSERT_NE(camera.m_timing, nullptr);
-    EXPECT_EQ(camera.m_sensorWidth, id.type == 104 ? 1000 : 2048);
-    timing_range range;
-    if (camera.get_exposure_range(range)) {
-      EXPECT_TRUE(std::isfinite(range.min) && std::isfinite(range.max));
-    }
+    expect_usable_setup(id);
   }
 }
 
@@ -224,6 +196,7 @@ TEST(z50117_22_setups, cooling_follows_the_cooling_text_and_firmware) {
 TEST(z50117_22_setups, the_fixed_heads) {
   vexa_camstate c58;
   ASSERT_TRUE(identify(c58, {104, "Z50117-22C-58"}));
+  EXPECT_EQ(c58.m_sensorWidth, 1000);
   EXPECT_EQ(c58.m_linePaddingLead, 524);
   EXPECT_DOUBLE_EQ(c58.m_cmdAETTime.get_range().max, 30);
   EXPECT_TRUE(c58.m_cmdUNQ_50.is_writable());
