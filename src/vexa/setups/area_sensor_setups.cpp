@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/ccd_table_models.h"
 #include "vexa/timing/formula_models.h"
@@ -26,7 +27,7 @@ void offer_start_stop(vexa_camstate& camera) { offer_letters(camera.m_cmdACT, "S
 
 // A read-only temperature in tenths of a degree.
 void offer_temperature_reading(cmd_real& command, double min, double max) {
-  offer_real_range(command, min, max, 0.1);
+  offer_real_range(command, {.min = min, .max = max, .step = 0.1});
   make_read_only(command);
 }
 
@@ -35,7 +36,7 @@ void offer_temperature_reading(cmd_real& command, double min, double max) {
 struct calibration_sets {
   std::span<const int32_t> memories;  // the "BGP"/"SHP" and "BGD"/"SHD" numbers
   std::span<const int32_t> frames;    // "BGN"/"SHN" values; empty when a range is given
-  count_range_row frameRange{};
+  int_range frameRange{};
   int32_t defaultFrames = 0;
 };
 
@@ -95,7 +96,7 @@ void offer_z50177(vexa_camstate& camera) {
   offer_letters(camera.m_cmdAMD, "NE");
   offer_letters(camera.m_cmdEMD, "E");
   offer_start_stop(camera);
-  offer_time_range(camera.m_cmdAETTime, {.min = 2e-5, .max = 1.0, .step = 1e-6, .initial = 2e-5});
+  offer_real_range(camera.m_cmdAETTime, {.min = 2e-5, .max = 1.0, .step = 1e-6}, 2e-5);
   camera.m_modePatterns[slot_normal] = k_normal;
   set_mode_pattern(camera, 4, pattern('E', 'E', any, any, any, 2));
   clear_mode_patterns(camera, {5, 13, 6, 8});
@@ -131,7 +132,7 @@ void offer_z50143_cooling(vexa_camstate& camera) {
     offer_letters(camera.m_cmdCSW, "OMF");
     offer_range(camera.m_cmdTST, {.min = -80, .max = -50, .step = 5, .initial = -75});
     camera.m_coolerKind = cooler_kind{3};
-  } else if (model_matches(camera, "Z50143-01CD")) {
+  } else if (model_is(camera, "Z50143-01CD")) {
     offer_letters(camera.m_cmdCSW, "FO");
     camera.m_coolerKind = cooler_kind{4};
   } else {
@@ -144,9 +145,9 @@ void offer_z50143_outputs(vexa_camstate& camera) {
   constexpr int32_t connectors = 3;
   offer_channel_letters(camera.m_cmdOTPCh, connectors, "NP", 'N');
   camera.m_cmdOTPCh.m_allChannels = 1;
-  offer_channel_time_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 10, .step = 1e-5, .initial = 0});
-  offer_channel_time_range(camera.m_cmdOTWCh, connectors,
-                           {.min = 1e-5, .max = 7200, .step = 1e-5, .initial = camera.m_minExposure});
+  offer_channel_real_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 10, .step = 1e-5}, 0);
+  offer_channel_real_range(camera.m_cmdOTWCh, connectors, {.min = 1e-5, .max = 7200, .step = 1e-5},
+                           camera.m_minExposure);
   offer_channel_letters(camera.m_cmdOTS, connectors, "IT", 'I');
   offer_connector_texts(camera.m_cmdOSSListCh, "L", {"R", "P1", "P2", "P3", "E", "H", "L"});
   camera.m_cmdOSSListCh.m_allChannels = 1;
@@ -183,7 +184,7 @@ void setup_16MTEMCCD(vexa_camstate& camera) {
   offer_start_stop(camera);
   offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
   offer_letters(camera.m_cmdATP, "PN");
-  offer_time_range(camera.m_cmdAETTime, {.min = 0.02, .max = 7200, .step = 0.001, .initial = 0.02});
+  offer_real_range(camera.m_cmdAETTime, {.min = 0.02, .max = 7200, .step = 0.001}, 0.02);
   offer_range(camera.m_cmdCEG, {.min = 0, .max = 2, .step = 1, .initial = 0});
   offer_range(camera.m_cmdCEG2, {.min = 0, .max = 15, .step = 1, .initial = 0});
   camera.m_cmdSPX.set_values({1, 2, 4, 8});
@@ -202,7 +203,7 @@ void setup_16MTEMCCD(vexa_camstate& camera) {
   camera.m_cmdSHM.set_replywait(20000);  // the shading memory takes that long to write
   offer_temperature_reading(camera.m_cmdTMP, -100, 50);
   camera.m_cmdTPS.set_values({0, 4});
-  offer_real_range(camera.m_cmdPET, 0.01, 0.01, 0);
+  offer_real_range(camera.m_cmdPET, {.min = 0.01, .max = 0.01, .step = 0});
   camera.m_cmdPET.store_value(0.01);
   make_read_only(camera.m_cmdPET);
 
@@ -240,8 +241,8 @@ void setup_Z50143(vexa_camstate& camera) {
   offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
   offer_range(camera.m_cmdATN, {.min = 1, .max = 10000, .step = 1, .initial = 1});
   offer_trigger_polarity(camera);
-  offer_time_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5, .initial = 0});
-  offer_time_range(camera.m_cmdAETTime, {.min = 1e-5, .max = 7200, .step = 1e-5, .initial = camera.m_minExposure});
+  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5}, 0);
+  offer_real_range(camera.m_cmdAETTime, {.min = 1e-5, .max = 7200, .step = 1e-5}, camera.m_minExposure);
   offer_range(camera.m_cmdCEG, {.min = 0, .max = 255, .step = 1, .initial = 0});
   offer_range(camera.m_cmdCEG2, {.min = 0, .max = 2, .step = 1, .initial = 0});
   offer_letters(camera.m_cmdSSP, "HS");
@@ -525,13 +526,13 @@ void setup_Z50204(vexa_camstate& camera) {
   offer_channel_range(camera.m_cmdCEGCh2, views, {.min = 0, .max = 90, .step = 1, .initial = 0});
   camera.m_cmdCEGCh2.m_allChannels = 1;
   offer_trigger_polarity(camera);
-  offer_channel_time_range(camera.m_cmdAETCh, views, {.min = 0.001, .max = 1.0, .step = 0.001, .initial = 0.001});
+  offer_channel_real_range(camera.m_cmdAETCh, views, {.min = 0.001, .max = 1.0, .step = 0.001}, 0.001);
   camera.m_cmdAETCh.m_allChannels = 1;
   camera.m_polarityOnlyProgrammable = 1;
   offer_letters(camera.m_cmdOTP, "NP");
-  offer_time_range(camera.m_cmdOTD, {.min = 0, .max = 10, .step = 1e-6, .initial = 0});
+  offer_real_range(camera.m_cmdOTD, {.min = 0, .max = 10, .step = 1e-6}, 0);
   camera.m_cmdOTD.set_digits(-6);
-  offer_time_range(camera.m_cmdOTW, {.min = 1e-6, .max = 10, .step = 1e-6, .initial = 1e-6});
+  offer_real_range(camera.m_cmdOTW, {.min = 1e-6, .max = 10, .step = 1e-6}, 1e-6);
   camera.m_cmdOTW.set_digits(-6);
   offer_letters(camera.m_cmdOSS, "LRPH");
 
@@ -583,7 +584,7 @@ void setup_Z50178(vexa_camstate& camera) {
   set_line_bundles(camera, 16, k_bundle_lines_max, 1);
 
   // The E01 head takes an external line trigger; the others a line rate of their own ('R').
-  offer_letters(camera.m_cmdAMD, model_matches(camera, "Z50178-10E01") ? "NE" : "NR");
+  offer_letters(camera.m_cmdAMD, model_is(camera, "Z50178-10E01") ? "NE" : "NR");
   offer_range(camera.m_cmdHLN, {.min = 21, .max = 1000000, .step = 1, .initial = 100});
   camera.m_capFlags.set(capability::overlap_uncounted_no_usw);
   offer_start_stop(camera);

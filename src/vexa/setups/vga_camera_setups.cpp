@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/simple_models.h"
 
@@ -51,9 +52,7 @@ void offer_knob_gain(vexa_camstate& camera, int32_t offset_default) {
 // A fixed 12-bit output, reported through "CAI A".
 void report_fixed_depth(vexa_camstate& camera) {
   constexpr int32_t depth = 12;
-  camera.m_cmdCAI_A.store_value(depth);
-  offer_range(camera.m_cmdCAI_A, {.min = depth, .max = depth, .step = 0, .initial = depth});
-  make_read_only(camera.m_cmdCAI_A);
+  fix_value(camera.m_cmdCAI_A, depth);
 }
 
 // A subarray on an 8-pixel grid over the whole sensor.
@@ -86,10 +85,6 @@ bool z6110_10_has_trigger(std::string_view version) {
   return number > last_without_trigger;
 }
 
-bool readable_text_matches(const cmd_text& text, std::string_view pattern) {
-  return text.is_readable() && !text.get_value().empty() && match_model_pattern(text.get_value(), pattern);
-}
-
 // The Z6104 heads with vertical regions: eighths, quarters and halves of the height around the
 // centre, or the full frame.
 void offer_z6104_regions(vexa_camstate& camera) {
@@ -115,11 +110,11 @@ void offer_z6104_regions(vexa_camstate& camera) {
 // head runs free.
 void choose_z6104_timing(vexa_camstate& camera) {
   bool region_firmware = !firmware_below(camera, "1.0J");
-  if (model_matches(camera, "Z6104-23-03E402") && region_firmware) {
+  if (model_is(camera, "Z6104-23-03E402") && region_firmware) {
     offer_letters(camera.m_cmdAMD, "NE");
     camera.m_family = 12;
     offer_z6104_regions(camera);
-  } else if (!model_matches(camera, "Z6104-23-03E402") && model_matches(camera, "Z6104-43-04E642") && region_firmware) {
+  } else if (!model_is(camera, "Z6104-23-03E402") && model_is(camera, "Z6104-43-04E642") && region_firmware) {
     offer_z6104_regions(camera);
   } else {
     camera.m_timing = new_timinginfo_freerun();
@@ -128,14 +123,11 @@ void choose_z6104_timing(vexa_camstate& camera) {
 
 // The 4x and 5x heads also subtract the stored frame ('S'), as their original model text tells.
 bool z6104_subtracts(const vexa_camstate& camera) {
-  for (std::string_view pattern : {"Z6104-4?", "Z6104-5?"}) {
-    if (readable_text_matches(camera.m_cmdORG, pattern) || model_matches(camera, pattern)) return true;
-  }
-  return false;
+  return model_or_org_is(camera, "Z6104-4?") || model_or_org_is(camera, "Z6104-5?");
 }
 
 bool z6106_line_capable(const vexa_camstate& camera) {
-  if (model_matches(camera, "Z6106-51")) return true;
+  if (model_is(camera, "Z6106-51")) return true;
   const cmd_text& options = camera.m_cmdCAI_O;
   return options.is_readable() && options.contains_t();
 }
@@ -151,7 +143,7 @@ void offer_z6106_line_mode(vexa_camstate& camera) {
   clear_mode_patterns(camera, {14});
   offer_letters(camera.m_cmdAMD, "NET");
   camera.m_triggerOptionBits.set(trigger_option::tdi_forces_smd_n);
-  camera.m_lineRate = model_matches(camera, "Z6106-51") ? 7540 : 8800;
+  camera.m_lineRate = model_is(camera, "Z6106-51") ? 7540 : 8800;
   camera.m_uswUnit = 6.25e-8;
   camera.m_minApiLevel = 310;
   camera.m_uswMode = 128;
@@ -190,7 +182,7 @@ void offer_z6106_colour(vexa_camstate& camera) {
 
 // The per-plane video adjustments: gains follow the knobs, offsets stay in camera memory.
 void offer_z6106_adjustments(vexa_camstate& camera) {
-  constexpr count_range_row adjustment{.min = 0, .max = 4095, .step = 1, .initial = 0};
+  constexpr int_range adjustment{.min = 0, .max = 4095, .step = 1, .initial = 0};
   for (cmd_long* c : {&camera.m_cmdYGWR, &camera.m_cmdYGWG, &camera.m_cmdYGWB, &camera.m_cmdYGNR, &camera.m_cmdYGNG,
                       &camera.m_cmdYGNB}) {
     offer_range(*c, adjustment);
@@ -208,7 +200,7 @@ void offer_z6106_adjustments(vexa_camstate& camera) {
 }  // namespace
 
 void setup_Z6110_30(vexa_camstate& camera) {
-  bool fan_cooled = model_matches(camera, "Z6110-30N");
+  bool fan_cooled = model_is(camera, "Z6110-30N");
   camera.m_viewFlags.set(view_option::internal_trigger_handling);
   set_vga_sensor(camera);
   camera.m_bitDepth = 12;

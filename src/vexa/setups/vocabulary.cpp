@@ -4,152 +4,114 @@
 
 namespace zyra {
 
-void offer_letters(cmd_char& command, std::string_view letters) { command.allow_letters(letters); }
-
-void offer_range(cmd_long& command, const count_range_row& range) {
-  command.set_range(range.min, range.max, range.step, range.initial);
-}
-
-void offer_time_range(cmd_real& command, const time_range_row& range) {
-  command.set_range(range.min, range.max, range.step);
-  command.set_default(range.initial);
-}
-
-void offer_exposure_time(cmd_time& command, const time_range_row& range, int32_t digits) {
-  offer_time_range(command, range);
-  command.set_digits(digits);
-}
-
-void offer_real_range(cmd_real& command, double min, double max, double step) { command.set_range(min, max, step); }
-
-void offer_channel_time_range(cmd_time_ch& command, int32_t channels, const time_range_row& range) {
-  command.set_channelcount(channels);
-  command.select_channel(0);
-  offer_time_range(command, range);
-}
-
-void offer_channel_range(cmd_long_ch& command, int32_t channels, const count_range_row& range) {
-  command.set_channelcount(channels);
-  command.select_channel(0);
-  offer_range(command, range);
-  command.set_default(range.initial);
-}
-
-void offer_channel_letters(cmd_char_ch& command, int32_t channels, std::string_view letters, char initial) {
-  command.set_channelcount(channels);
-  command.select_channel(0);
+void reoffer_letters(cmd_char& command, std::string_view letters) {
+  command.clear_letters();
   command.allow_letters(letters);
-  command.set_default(initial);
 }
 
-void offer_connector_texts(cmd_textlist_ch& command, std::string_view initial,
-                           std::initializer_list<std::string_view> texts) {
-  command.set_threechannels();
-  command.select_channel(0);
-  command.set_supported();
-  command.set_default(initial);
-  command.add_texts(texts);
+void offer_letters(cmd_char& command, std::string_view letters, char fixed_default) {
+  command.allow_letters(letters);
+  command.set_default(fixed_default);
 }
 
-void make_read_only(command& cmd) {
-  cmd.m_state.set(cmd_state::readable);
-  cmd.m_state.clear(cmd_state::writable);
+void offer_values(cmd_long& command, std::initializer_list<int32_t> values) { command.set_values(values); }
+
+void reoffer_values(cmd_long& command, std::initializer_list<int32_t> values) {
+  command.clear_values();
+  command.set_values(values);
 }
 
-void make_write_only(command& cmd) {
-  cmd.m_state.clear(cmd_state::readable);
-  cmd.m_state.set(cmd_state::writable);
+void offer_real_range(cmd_real& command, const real_range& range) {
+  command.set_range(range.min, range.max, range.step);
 }
 
-void keep_in_memory(command& cmd, bool on) { cmd.m_state.set(cmd_state::query_only, on); }
-
-void make_action(command& cmd) { cmd.m_state.set(cmd_state::always_send); }
-
-void set_sensor(vexa_camstate& camera, const sensor_constants& sensor) {
-  if (sensor.clock) camera.m_timingClock = *sensor.clock;
-  if (sensor.width) camera.m_sensorWidth = *sensor.width;
-  if (sensor.height) camera.m_sensorHeight = *sensor.height;
-  if (sensor.bits) camera.m_bitDepth = *sensor.bits;
-  if (sensor.cell) {
-    camera.m_cellWidth = *sensor.cell;
-    camera.m_cellHeight = *sensor.cell;
-  }
-  if (sensor.readoutDelay) camera.m_readoutDelay = *sensor.readoutDelay;
-  if (sensor.minApiLevel) camera.m_minApiLevel = *sensor.minApiLevel;
+void offer_real_range(cmd_real& command, const real_range& range, double fixed_default) {
+  offer_real_range(command, range);
+  command.set_default(fixed_default);
 }
+
+void offer_read_only_values(cmd_long& command, std::initializer_list<int32_t> values) {
+  offer_values(command, values);
+  make_read_only(command);
+}
+
+void offer_sensor_readouts(vexa_camstate& camera, std::initializer_list<int32_t> depths) {
+  offer_read_only_values(camera.m_cmdCAI_H, {camera.m_sensorWidth});
+  offer_read_only_values(camera.m_cmdCAI_V, {camera.m_sensorHeight});
+  make_read_only(camera.m_cmdCAI_O);
+  offer_read_only_values(camera.m_cmdCAI_I, depths);
+}
+
+void fix_value(cmd_long& command, int32_t value) {
+  command.set_range(value, value, 0, value);
+  command.store_value(value);
+  make_read_only(command);
+}
+
+void make_read_only(command& command) { command.m_state.set(cmd_state::readable).clear(cmd_state::writable); }
+
+void make_write_only(command& command) { command.m_state.clear(cmd_state::readable).set(cmd_state::writable); }
+
+void switch_off(command& command) { command.m_state.clear(cmd_state::readable).clear(cmd_state::writable); }
 
 namespace {
 
-template <typename Member>
-void store_kind(Member& member, const std::optional<int32_t>& value) {
-  if (value) member = static_cast<Member>(*value);
+std::optional<vexa_modepattern>* slot_for(vexa_camstate& camera, int mode_code, int ordinal) {
+  std::optional<int> slot = slot_of_mode(mode_code, ordinal);
+  return slot ? &camera.m_modePatterns[static_cast<size_t>(*slot)] : nullptr;
 }
 
 }  // namespace
 
-void set_selectors(vexa_camstate& camera, const model_selectors& s) {
-  store_kind(camera.m_family, s.family);
-  store_kind(camera.m_readoutClass, s.readoutClass);
-  store_kind(camera.m_hsubarrayClass, s.hsubarrayClass);
-  store_kind(camera.m_vsubarrayClass, s.vsubarrayClass);
-  store_kind(camera.m_readoutSpeedKind, s.readoutSpeedKind);
-  store_kind(camera.m_coolerKind, s.coolerKind);
-  store_kind(camera.m_calibKind, s.calibKind);
-  store_kind(camera.m_captureKind, s.captureKind);
-  store_kind(camera.m_startRearmKind, s.startRearmKind);
-  store_kind(camera.m_exposureKindInternal, s.exposureInternal);
-  store_kind(camera.m_exposureKindExternal, s.exposureExternal);
-  store_kind(camera.m_exposureTimingKind, s.exposureTiming);
-  if (s.channelMask) camera.m_channelMask = *s.channelMask;
+void set_mode_pattern(vexa_camstate& camera, int mode_code, const vexa_modepattern& pattern, int ordinal) {
+  if (auto* slot = slot_for(camera, mode_code, ordinal)) *slot = pattern;
+}
+
+void clear_mode_pattern(vexa_camstate& camera, int mode_code, int ordinal) {
+  if (auto* slot = slot_for(camera, mode_code, ordinal)) slot->reset();
+}
+
+void clear_mode_patterns(vexa_camstate& camera, std::initializer_list<int> mode_codes) {
+  for (int code : mode_codes) clear_mode_pattern(camera, code);
+}
+
+bool has_mode_pattern(const vexa_camstate& camera, int mode_code, int ordinal) {
+  std::optional<int> slot = slot_of_mode(mode_code, ordinal);
+  return slot && camera.m_modePatterns[static_cast<size_t>(*slot)].has_value();
 }
 
 void set_trigger_letters(vexa_camstate& camera, const trigger_letters& letters) {
-  auto store = [](char& member, char letter) {
-    if (letter != 0) member = letter;
+  auto name = [](char& slot, char letter) {
+    if (letter != 0) slot = letter;
   };
-  store(camera.m_softwareSourceLetter, letters.software);
-  store(camera.m_externalSourceLetter, letters.external);
-  store(camera.m_escMasterPulse, letters.masterPulse);
-  store(camera.m_connectorLetters[1], letters.connector1);
-  store(camera.m_connectorLetters[2], letters.connector2);
-  store(camera.m_connectorLetters[3], letters.connector3);
-  store(camera.m_connectorLetters[4], letters.connector4);
+  name(camera.m_softwareSourceLetter, letters.software);
+  name(camera.m_externalSourceLetter, letters.external);
+  name(camera.m_escMasterPulse, letters.masterPulse);
+  name(camera.m_connectorLetters[1], letters.connector1);
+  name(camera.m_connectorLetters[2], letters.connector2);
+  name(camera.m_connectorLetters[3], letters.connector3);
+  name(camera.m_connectorLetters[4], letters.connector4);
 }
 
-void set_line_bundles(vexa_camstate& camera, int32_t min, int32_t max, int32_t step, std::optional<int32_t> initial) {
-  camera.m_lineBundleMin = min;
-  camera.m_lineBundleMax = max;
-  camera.m_lineBundleStep = step;
-  if (initial) camera.m_lineBundleDefault = *initial;
-}
-
-void set_mode_pattern(vexa_camstate& camera, int32_t mode_code, const vexa_modepattern& pattern, int ordinal) {
-  if (std::optional<int> slot = slot_of_mode(mode_code, ordinal))
-    camera.m_modePatterns[static_cast<size_t>(*slot)] = pattern;
-}
-
-void clear_mode_patterns(vexa_camstate& camera, std::initializer_list<int32_t> mode_codes) {
-  for (int32_t code : mode_codes) {
-    if (std::optional<int> slot = slot_of_mode(code)) camera.m_modePatterns[static_cast<size_t>(*slot)].reset();
-  }
-}
-
-void clear_all_patterns(vexa_camstate& camera) {
-  for (auto& slot : camera.m_modePatterns) slot.reset();
-}
-
-bool model_matches(const vexa_camstate& camera, std::string_view pattern) {
+bool model_is(const vexa_camstate& camera, std::string_view pattern) {
   return match_model_pattern(camera.m_cmdCAI_T.get_value(), pattern);
 }
 
-bool firmware_below(const vexa_camstate& camera, std::string_view version) {
-  return compare_version_text(camera.m_cmdVER.get_value(), version) < 0;
+bool unit_model_is(const vexa_camstate& camera, std::string_view pattern) {
+  return match_model_pattern(camera.m_cmdCAI_T1.get_value(), pattern);
 }
 
-bool firmware_at_least(const vexa_camstate& camera, std::string_view version) {
-  return !firmware_below(camera, version);
+bool model_or_org_is(const vexa_camstate& camera, std::string_view pattern) {
+  if (camera.m_cmdORG.is_readable() && match_model_pattern(camera.m_cmdORG.get_value(), pattern)) return true;
+  return model_is(camera, pattern);
 }
 
-bool cooling_is(const vexa_camstate& camera, std::string_view text) { return camera.m_cmdCAI_C.get_value() == text; }
+int firmware_compare(const vexa_camstate& camera, std::string_view version) {
+  return compare_version_text(camera.m_cmdVER.get_value(), version);
+}
+
+bool option_text_is(const vexa_camstate& camera, std::string_view text) {
+  return camera.m_cmdCAI_O.is_readable() && camera.m_cmdCAI_O.get_value() == text;
+}
 
 }  // namespace zyra

@@ -1,92 +1,86 @@
-// The small vocabulary that the model setups are written in: letters, ranges, value lists, time
-// ranges and access of a command; the model's constants and selectors as one row each; the mode
-// pattern slots by mode code; and the text tests that choose between a model's variants.
+// The small vocabulary the model setups are written in: a command is offered with its letters, its
+// range, its value list or its time range, and may be read-only, write-only or switched off. Mode
+// patterns go into the slots of their mode codes, and the texts that identification stored are
+// matched here.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 
 #include "vexa/commands/camera_state.h"
 
 namespace zyra {
 
-// An integer range with its default.
-struct count_range_row {
+// The grabber channels of most area models; a model whose mask is 0 is never enumerated.
+inline constexpr uint32_t k_standard_channels = 1024;
+inline constexpr uint32_t k_no_channels = 0;
+
+// An integer range and its default; `offer_range` leaves option 0x20 alone.
+struct int_range {
   int32_t min = 0;
   int32_t max = 0;
   int32_t step = 1;
   int32_t initial = 0;
 };
 
-// A time or real range in seconds (or the command's unit) with its default.
-struct time_range_row {
+// A time or real range in seconds (or the command's own unit).
+struct real_range {
   double min = 0;
   double max = 0;
   double step = 0;
-  double initial = 0;
 };
 
-// Readable and writable, with the letters allowed; the first becomes the default unless the
-// command already has one.
-void offer_letters(cmd_char& command, std::string_view letters);
-// Readable and writable, with a range and its default.
-void offer_range(cmd_long& command, const count_range_row& range);
-// Readable and writable, with a range and a default raised onto the step.
-void offer_time_range(cmd_real& command, const time_range_row& range);
-// A time range whose set text carries a fixed number of decimals (digits is minus that number).
-void offer_exposure_time(cmd_time& command, const time_range_row& range, int32_t digits);
-// Readable and writable, with a range and no default of the model's: temperatures and the like.
-void offer_real_range(cmd_real& command, double min, double max, double step);
-// The same range on every channel, channel 0 selected at the end.
-void offer_channel_time_range(cmd_time_ch& command, int32_t channels, const time_range_row& range);
-void offer_channel_range(cmd_long_ch& command, int32_t channels, const count_range_row& range);
-void offer_channel_letters(cmd_char_ch& command, int32_t channels, std::string_view letters, char initial);
-// Three channels (the output connectors) of listed texts.
-void offer_connector_texts(cmd_textlist_ch& command, std::string_view initial,
-                           std::initializer_list<std::string_view> texts);
+// Readable and writable, the letters allowed; the first becomes the default unless there is one.
+inline void offer_letters(cmd_char& command, std::string_view letters) { command.allow_letters(letters); }
+// The letters are replaced: current, default and allowed letters start afresh.
+void reoffer_letters(cmd_char& command, std::string_view letters);
+// Letters whose default is fixed by the model.
+void offer_letters(cmd_char& command, std::string_view letters, char fixed_default);
+// The letter the camera holds now.
+inline void hold_letter(cmd_char& command, char letter) { command.store_value(letter); }
 
-void make_read_only(command& cmd);
-void make_write_only(command& cmd);
-// Kept in camera memory: synchronisation reads the value back instead of sending the default.
-void keep_in_memory(command& cmd, bool on = true);
-// A calibration or start command that goes out even with an unchanged value.
-void make_action(command& cmd);
+inline void offer_range(cmd_long& command, const int_range& range) {
+  command.set_range(range.min, range.max, range.step, range.initial);
+}
+void offer_values(cmd_long& command, std::initializer_list<int32_t> values);
+// The value list is emptied (no range) and replaced.
+void reoffer_values(cmd_long& command, std::initializer_list<int32_t> values);
+// Readable and writable with the range; where given, the default the model fixes.
+void offer_real_range(cmd_real& command, const real_range& range);
+void offer_real_range(cmd_real& command, const real_range& range, double fixed_default);
+// A value list that only the camera states.
+void offer_read_only_values(cmd_long& command, std::initializer_list<int32_t> values);
+// The one value the command has: current, limits and default, no step, read-only.
+void fix_value(cmd_long& command, int32_t value);
 
-// The constants of a model; a member without a value is left as the constructor made it.
-struct sensor_constants {
-  std::optional<double> clock;  // Hz of the timing model's clock counts
-  std::optional<int32_t> width;
-  std::optional<int32_t> height;
-  std::optional<int32_t> bits;
-  std::optional<double> cell;  // m, square cells
-  std::optional<double> readoutDelay;
-  std::optional<int32_t> minApiLevel;
-};
-void set_sensor(vexa_camstate& camera, const sensor_constants& sensor);
+void make_read_only(command& command);
+void make_write_only(command& command);
+void switch_off(command& command);
+// An action: sent even when its value has not changed.
+inline void make_action(command& command) { command.m_state.set(cmd_state::always_send); }
+// Kept in camera memory: synchronisation reads it back.
+inline void keep_in_memory(command& command) { command.m_state.set(cmd_state::query_only); }
+inline void round_to_step(command& command) { command.m_state.set(cmd_state::step_rounding); }
 
-// The selectors and kinds that the driver's feature groups switch on, as the model's data sheet
-// numbers them; a member without a value is left alone.
-struct model_selectors {
-  std::optional<int32_t> family;
-  std::optional<int32_t> readoutClass;
-  std::optional<int32_t> hsubarrayClass;
-  std::optional<int32_t> vsubarrayClass;
-  std::optional<int32_t> readoutSpeedKind;
-  std::optional<int32_t> coolerKind;
-  std::optional<int32_t> calibKind;
-  std::optional<int32_t> captureKind;
-  std::optional<int32_t> startRearmKind;
-  std::optional<int32_t> exposureInternal;
-  std::optional<int32_t> exposureExternal;
-  std::optional<int32_t> exposureTiming;
-  std::optional<uint32_t> channelMask;
-};
-void set_selectors(vexa_camstate& camera, const model_selectors& selectors);
+// The sensor as the camera describes it: "CAI H" the width, "CAI V" the height, "CAI O" its
+// options and "CAI I" the depths it reads, all read-only.
+void offer_sensor_readouts(vexa_camstate& camera, std::initializer_list<int32_t> depths);
 
-// The trigger source letters of the internal and external trigger and the master pulse, and the
-// letters by output connector (1 to 4); 0 leaves a letter alone.
+// Mode pattern slots by mode code and ordinal; the internal slots by their own names.
+void set_mode_pattern(vexa_camstate& camera, int mode_code, const vexa_modepattern& pattern, int ordinal = 1);
+void clear_mode_pattern(vexa_camstate& camera, int mode_code, int ordinal = 1);
+void clear_mode_patterns(vexa_camstate& camera, std::initializer_list<int> mode_codes);
+bool has_mode_pattern(const vexa_camstate& camera, int mode_code, int ordinal = 1);
+inline void set_internal_pattern(vexa_camstate& camera, internal_slot slot, const vexa_modepattern& pattern) {
+  camera.m_modePatterns[static_cast<size_t>(slot)] = pattern;
+}
+inline void clear_internal_pattern(vexa_camstate& camera, internal_slot slot) {
+  camera.m_modePatterns[static_cast<size_t>(slot)].reset();
+}
+
+// The trigger-signal letters: internal or software source, external source, then the letters of
+// trigger connectors 1 to 4. A 0 names nothing: the letter stays as it was.
 struct trigger_letters {
   char software = 0;
   char external = 0;
@@ -98,28 +92,21 @@ struct trigger_letters {
 };
 void set_trigger_letters(vexa_camstate& camera, const trigger_letters& letters);
 
-// The line-bundle range of the line modes: minimum, maximum, step and, when given, the default.
-void set_line_bundles(vexa_camstate& camera, int32_t min, int32_t max, int32_t step,
-                      std::optional<int32_t> initial = std::nullopt);
-
-// Mode pattern slots by mode code (the first slot of the code unless an ordinal is given).
-void set_mode_pattern(vexa_camstate& camera, int32_t mode_code, const vexa_modepattern& pattern, int ordinal = 1);
-void clear_mode_patterns(vexa_camstate& camera, std::initializer_list<int32_t> mode_codes);
-void clear_all_patterns(vexa_camstate& camera);
-
-// A mode pattern in the order of the data sheets: the letters of "AMD", "EMD", "TMD", "LSM" and
-// "WMD" (0 for any) and the trigger state.
-constexpr vexa_modepattern pattern(char amd, char emd, char tmd, char lsm, char wmd, int32_t trigger_state) {
-  return {.amd = amd, .emd = emd, .tmd = tmd, .lsm = lsm, .wmd = wmd, .triggerState = trigger_state};
+// The model text of "CAI T".
+bool model_is(const vexa_camstate& camera, std::string_view pattern);
+// The model text of the first attached unit ("CAI T/1").
+bool unit_model_is(const vexa_camstate& camera, std::string_view pattern);
+// The "ORG" text first while "ORG" is readable, then the model text.
+bool model_or_org_is(const vexa_camstate& camera, std::string_view pattern);
+// The firmware text of "VER" against a version text: negative below, 0 equal, positive later.
+int firmware_compare(const vexa_camstate& camera, std::string_view version);
+inline bool firmware_from(const vexa_camstate& camera, std::string_view version) {
+  return firmware_compare(camera, version) >= 0;
 }
-constexpr char any = 0;
-
-// The model text ("CAI T") against a wildcard pattern.
-bool model_matches(const vexa_camstate& camera, std::string_view pattern);
-// The firmware text ("VER") compared as text, without letter case.
-bool firmware_below(const vexa_camstate& camera, std::string_view version);
-bool firmware_at_least(const vexa_camstate& camera, std::string_view version);
-// The cooling text ("CAI C") exactly.
-bool cooling_is(const vexa_camstate& camera, std::string_view text);
+inline bool firmware_below(const vexa_camstate& camera, std::string_view version) {
+  return firmware_compare(camera, version) < 0;
+}
+// The readable "CAI O" option text is exactly the text.
+bool option_text_is(const vexa_camstate& camera, std::string_view text);
 
 }  // namespace zyra

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/count_grid_models.h"
 
@@ -80,7 +81,7 @@ void set_work_buffers(vexa_camstate& camera) {
 
 frame_period_pattern z50107_period_pattern(const vexa_camstate& camera) {
   constexpr frame_period_pattern pattern{.length = 2620, .wait = 130, .guard = 30};
-  if (!model_matches(camera, "Z50107-34WS")) return pattern;
+  if (!model_is(camera, "Z50107-34WS")) return pattern;
   std::optional<int32_t> revision = inf_revision(camera.m_cmdINF.get_value());
   if (revision && *revision <= k_last_patterned_revision) return pattern;
   return {};
@@ -113,12 +114,12 @@ void setup_Z50107_34(vexa_camstate& camera) {
   make_write_only(camera.m_cmdCAN);
   if (newer) camera.m_cmdMON.m_busyTime = 0.12;  // s the head needs to start monitoring
   offer_range(camera.m_cmdACN, {.min = 1, .max = 128, .step = 1, .initial = 1});
-  if (model_matches(camera, "Z50107-34HS")) {
+  if (model_is(camera, "Z50107-34HS")) {
     camera.m_cmdTNS.set_values({1, 4});
   } else {
     camera.m_cmdTNS.set_values({4});
   }
-  offer_time_range(camera.m_cmdAETTime, {.min = 1e-5, .max = 11000, .step = 1e-5, .initial = 0.5});
+  offer_real_range(camera.m_cmdAETTime, {.min = 1e-5, .max = 11000, .step = 1e-5}, 0.5);
   camera.m_cmdAETTime.set_digits(-5);
   camera.m_hostCorrectionBits.set(host_correction::timing_rounding);
   camera.m_exposureGridLimit = 10797.0;
@@ -126,7 +127,7 @@ void setup_Z50107_34(vexa_camstate& camera) {
   offer_letters(camera.m_cmdCSW, "FO");
   keep_in_memory(camera.m_cmdCSW);
   camera.m_coolerKind = cooler_kind{3};
-  offer_real_range(camera.m_cmdTMP, -100, 50, 0.2);
+  offer_real_range(camera.m_cmdTMP, {.min = -100, .max = 50, .step = 0.2});
   make_read_only(camera.m_cmdTMP);
   offer_letters(camera.m_cmdSMD, "ND");
   offer_letters(camera.m_cmdSHEChar, "OF");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/line_grid_model.h"
 
@@ -28,7 +29,8 @@ constexpr sensor_constants k_sensor{.clock = 266e6,
                                     .cell = 6.5e-6,
                                     .readoutDelay = 0.0001,
                                     .minApiLevel = k_api_level};
-constexpr time_range_row k_exposure_times{.min = 0.001, .max = 10, .step = 1e-8, .initial = 0.00999771};
+constexpr real_range k_exposure_times{.min = 0.001, .max = 10, .step = 1e-8};
+constexpr double k_exposure_default = 0.00999771;  // s
 constexpr int32_t k_exposure_digits = -8;
 constexpr int32_t k_delay_digits = -5;
 
@@ -84,18 +86,8 @@ bool firmware_is_any(const vexa_camstate& camera, std::initializer_list<std::str
   return false;
 }
 
-void reset_letters(cmd_char& command, std::string_view letters) {
-  command.clear_letters();
-  offer_letters(command, letters);
-}
-
-void switch_off(command& cmd) {
-  cmd.m_state.clear(cmd_state::readable);
-  cmd.m_state.clear(cmd_state::writable);
-}
-
 void offer_trigger_delay(vexa_camstate& camera) {
-  offer_time_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5, .initial = 0});
+  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5}, 0);
   camera.m_cmdATD.set_digits(k_delay_digits);
 }
 
@@ -138,10 +130,9 @@ void offer_connector_triggers(vexa_camstate& camera, const connector_triggers& t
   camera.m_cmdOSSListCh.m_allChannels = 1;
   offer_channel_letters(camera.m_cmdOTPCh, connectors, "NP", 'N');
   camera.m_cmdOTPCh.m_allChannels = 1;
-  offer_channel_time_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 10, .step = t.step, .initial = 0});
+  offer_channel_real_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 10, .step = t.step}, 0);
   camera.m_cmdOTDCh.m_allChannels = 1;
-  offer_channel_time_range(camera.m_cmdOTWCh, connectors,
-                           {.min = t.step, .max = 10, .step = t.step, .initial = t.widthDefault});
+  offer_channel_real_range(camera.m_cmdOTWCh, connectors, {.min = t.step, .max = 10, .step = t.step}, t.widthDefault);
   camera.m_cmdOTWCh.m_allChannels = 1;
 }
 
@@ -159,7 +150,7 @@ void offer_sub_readout(vexa_camstate& camera, bool long_counts) {
 }
 
 void offer_temperature_reading(vexa_camstate& camera) {
-  offer_real_range(camera.m_cmdTMP, -100, 50, 0.1);
+  offer_real_range(camera.m_cmdTMP, {.min = -100, .max = 50, .step = 0.1});
   make_read_only(camera.m_cmdTMP);
 }
 
@@ -175,7 +166,7 @@ void offer_cooling(vexa_camstate& camera, std::string_view water_letters, bool f
       camera.m_coolerKind = cooler_kind{1};
     } else if (camera.m_fanSetting == k_fan_off || camera.m_fanSetting == k_fan_on) {
       offer_letters(camera.m_cmdFAN, camera.m_fanSetting == k_fan_off ? "F" : "O");
-      keep_in_memory(camera.m_cmdFAN, false);
+      forget_memory(camera.m_cmdFAN);
       camera.m_coolerKind = cooler_kind{0};
     }
   }
@@ -217,11 +208,11 @@ std::unique_ptr<timinginfo> z50117_22_timing(const vexa_camstate& camera) {
   if (firmware_is(camera, "2.99")) return new_timinginfo_Z50117_22(k_line_grid_flag);
   if (firmware_is(camera, "2.90")) return new_timinginfo_Z50117_22v250(k_line_grid_flag);
   if (firmware_is(camera, "2.95")) return new_timinginfo_Z50117_22v295(k_line_grid_flag);
-  if (firmware_is_any(camera, {"2.71", "2.73", "2.78", "2.72", "3.10"}) || firmware_at_least(camera, "2.6"))
+  if (firmware_is_any(camera, {"2.71", "2.73", "2.78", "2.72", "3.10"}) || firmware_from(camera, "2.6"))
     return new_timinginfo_Z50117_22v260(k_line_grid_flag);
-  if (firmware_at_least(camera, "2.5")) return new_timinginfo_Z50117_22v250(k_line_grid_flag);
-  if (firmware_at_least(camera, "1.04")) return new_timinginfo_Z50117_22(k_line_grid_flag);
-  if (firmware_at_least(camera, "1.03")) return new_timinginfo_Z50117_22v103();
+  if (firmware_from(camera, "2.5")) return new_timinginfo_Z50117_22v250(k_line_grid_flag);
+  if (firmware_from(camera, "1.04")) return new_timinginfo_Z50117_22(k_line_grid_flag);
+  if (firmware_from(camera, "1.03")) return new_timinginfo_Z50117_22v103();
   return new_timinginfo_Z50117_22v100();
 }
 
@@ -239,15 +230,17 @@ void set_z50117_22_clock_and_timing(vexa_camstate& camera) {
 }
 
 void offer_z50117_22_exposure(vexa_camstate& camera) {
-  time_range_row range = k_exposure_times;
+  real_range range = k_exposure_times;
+  double initial = k_exposure_default;
   if (firmware_below(camera, "0.80")) {
-    range = {.min = 1e-5, .max = 2.7, .step = 1e-5, .initial = 0.01};
+    range = {.min = 1e-5, .max = 2.7, .step = 1e-5};
+    initial = 0.01;
   } else if (firmware_below(camera, "0.94")) {
-    range = {.min = 1e-8, .max = 2.7, .step = 1e-8, .initial = 0.00999771};
+    range = {.min = 1e-8, .max = 2.7, .step = 1e-8};
   } else if (firmware_below(camera, "1.04")) {
-    range = {.min = 1e-8, .max = 10, .step = 1e-8, .initial = 0.00999771};
+    range = {.min = 1e-8, .max = 10, .step = 1e-8};
   }
-  offer_exposure_time(camera.m_cmdAETTime, range, k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, range, initial, k_exposure_digits);
 }
 
 // From 0.92 the external trigger, binning and the two views.
@@ -291,7 +284,7 @@ void offer_light_sheet(vexa_camstate& camera) {
     camera.m_postReadbackAction = k_postreadback_early_lines;
   }
   offer_connector_texts(camera.m_cmdOTSListCh, "RE", {"RE", "VS", "HS"});
-  if (firmware_is(camera, "2.75") || model_matches(camera, "Z50117-22C-60"))
+  if (firmware_is(camera, "2.75") || model_is(camera, "Z50117-22C-60"))
     camera.m_featureOptions.set(feature_option::hsync_every_mode);
   offer_letters(camera.m_cmdSSP, "HS");
   offer_letters(camera.m_cmdATG, "FO");
@@ -301,14 +294,14 @@ void offer_light_sheet(vexa_camstate& camera) {
 
 // The 2.90 firmware: window mode only, with two exposures.
 void offer_window_only(vexa_camstate& camera) {
-  constexpr time_range_row wave_times{.min = 1e-8, .max = 2, .step = 1e-8, .initial = 0.00999771};
+  constexpr real_range wave_times{.min = 1e-8, .max = 2, .step = 1e-8};
   camera.m_channelCount = 2;
-  reset_letters(camera.m_cmdAMD, "W");
+  reoffer_letters(camera.m_cmdAMD, "W");
   switch_off(camera.m_cmdSMD);
   switch_off(camera.m_cmdSDV);
   offer_letters(camera.m_cmdWMD, "I");
-  offer_exposure_time(camera.m_cmdWETT, wave_times, k_exposure_digits);
-  offer_exposure_time(camera.m_cmdWETB, wave_times, k_exposure_digits);
+  offer_exposure_time(camera.m_cmdWETT, wave_times, k_exposure_default, k_exposure_digits);
+  offer_exposure_time(camera.m_cmdWETB, wave_times, k_exposure_default, k_exposure_digits);
   camera.m_areaOptionBits.set(area_option::window_only);
   make_read_only(camera.m_cmdECP);
   offer_letters(camera.m_cmdSSP, "HS");
@@ -319,7 +312,7 @@ void offer_frame_bundles(vexa_camstate& camera) {
   bool switching = camera.m_captureOptionBits.has(capture_option::sensor_switch_option);
   cmd_char& omd = camera.m_cmdOMD;
   if (omd.is_supported()) {
-    reset_letters(omd, switching ? "PB" : "ABP");
+    reoffer_letters(omd, switching ? "PB" : "ABP");
   } else {
     offer_letters(omd, switching ? "P" : "AP");
   }
@@ -345,14 +338,14 @@ void offer_head_temperature(vexa_camstate& camera, bool option_v3) {
 void offer_window_modes(vexa_camstate& camera) {
   bool window_firmware = firmware_is_any(camera, {"2.71", "2.73", "2.78"});
   if (!window_firmware && is_firmware_272_or_310(camera)) {
-    reset_letters(camera.m_cmdAMD, "NESLD");
+    reoffer_letters(camera.m_cmdAMD, "NESLD");
     camera.m_areaOptionBits.set(area_option::amd_d_geometry);
     offer_letters(camera.m_cmdWRD, "FB");
     return;
   }
   if (!window_firmware) return;
   bool pulsed = firmware_is(camera, "2.78");
-  reset_letters(camera.m_cmdAMD, camera.m_optionBits.has(output_option::normal_as_split_view) ? "W" : "NESLW");
+  reoffer_letters(camera.m_cmdAMD, camera.m_optionBits.has(output_option::normal_as_split_view) ? "W" : "NESLW");
   camera.m_optionBits.set(output_option::stop_in_window_mode);
   camera.m_cmdWMD.set_supported();
   offer_letters(camera.m_cmdWMD, pulsed ? "IELRU" : "IELSR");
@@ -365,9 +358,9 @@ void set_trigger_patterns(vexa_camstate& camera) {
   set_mode_pattern(camera, 4, pattern('E', 'E', any, any, any, 2));
   set_mode_pattern(camera, 5, pattern('E', 'L', any, any, any, 2));
   clear_mode_patterns(camera, {13});
-  if (firmware_at_least(camera, "0.94") || camera.m_triggerOptionBits.has(trigger_option::force_software_trigger)) {
+  if (firmware_from(camera, "0.94") || camera.m_triggerOptionBits.has(trigger_option::force_software_trigger)) {
     set_mode_pattern(camera, 13, pattern('E', 'E', any, any, any, 1));
-    if (firmware_at_least(camera, "1.03")) {
+    if (firmware_from(camera, "1.03")) {
       wait_for_status(camera, true);
       set_mode_pattern(camera, 16, pattern('S', any, any, any, any, 1));
     }
@@ -415,7 +408,7 @@ void set_generation_patterns(vexa_camstate& camera) {
     set_patterns(camera, k_l_patterns);
     set_patterns(camera, k_d_patterns);
   } else {
-    if (firmware_at_least(camera, "2.5")) set_patterns(camera, k_l_patterns);
+    if (firmware_from(camera, "2.5")) set_patterns(camera, k_l_patterns);
     if (camera.m_optionBits.has(output_option::split_view_possible)) {
       // The split view takes the window slots with the normal modes' records.
       constexpr int32_t normal_codes[] = {4, 5, 6, 8, 13, 16};
@@ -452,7 +445,7 @@ void set_z50117_22_selectors(vexa_camstate& camera) {
   int32_t family = 17;
   if (window_only || firmware_is(camera, "2.95")) {
     family = 18;
-  } else if (!firmware_is(camera, "2.99") && firmware_at_least(camera, "2.5")) {
+  } else if (!firmware_is(camera, "2.99") && firmware_from(camera, "2.5")) {
     family = 18;
   }
   set_selectors(camera, {.family = family,
@@ -482,7 +475,7 @@ void lock_mode_if_asked(vexa_camstate& camera) {
 void setup_z50117_33_frame(vexa_camstate& camera, bool z50117_33) {
   constexpr double fast_exposure = 0.00553;  // s, with "SSP" 'H'
   constexpr double slow_exposure = 0.02643;
-  bool newer_firmware = firmware_at_least(camera, "1.02");
+  bool newer_firmware = firmware_from(camera, "1.02");
   set_sensor(camera,
              {.clock = 62.5e6, .width = 2048, .height = 2048, .bits = 8, .cell = 6.5e-6, .minApiLevel = k_api_level});
   camera.m_channelMask = camera.m_typeCode == k_type_z50117_34_early ? 0x100000 : 0x200000;
@@ -506,9 +499,9 @@ void setup_z50117_33_frame(vexa_camstate& camera, bool z50117_33) {
     constexpr int32_t connectors = 3;
     offer_connector_texts(camera.m_cmdOSSListCh, "L", {"R", "P1", "P2", "P3", "E", "H", "L"});
     offer_channel_letters(camera.m_cmdOTPCh, connectors, "NP", 'N');
-    offer_channel_time_range(camera.m_cmdOTWCh, connectors,
-                             {.min = 1e-5, .max = 10, .step = 1e-5, .initial = fast ? fast_exposure : slow_exposure});
-    offer_channel_time_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 1, .step = 1e-5, .initial = 0});
+    offer_channel_real_range(camera.m_cmdOTWCh, connectors, {.min = 1e-5, .max = 10, .step = 1e-5},
+                             fast ? fast_exposure : slow_exposure);
+    offer_channel_real_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 1, .step = 1e-5}, 0);
     offer_channel_letters(camera.m_cmdOTS, connectors, "IT", 'I');
   }
   offer_letters(camera.m_cmdACT, "SI");
@@ -518,12 +511,10 @@ void setup_z50117_33_frame(vexa_camstate& camera, bool z50117_33) {
     offer_range(camera.m_cmdATDLong, {.min = 0, .max = 1000000, .step = 10, .initial = 0});
   } else {
     double longest_delay = camera.m_typeCode == k_type_z50117_33 && newer_firmware ? 1 : 10;
-    offer_time_range(camera.m_cmdATD, {.min = 0, .max = longest_delay, .step = 1e-5, .initial = 0});
+    offer_real_range(camera.m_cmdATD, {.min = 0, .max = longest_delay, .step = 1e-5}, 0);
   }
-  offer_exposure_time(
-      camera.m_cmdAETTime,
-      {.min = fast ? 2.5e-5 : 3e-5, .max = 1, .step = 1e-6, .initial = fast ? fast_exposure : slow_exposure},
-      k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, {.min = fast ? 2.5e-5 : 3e-5, .max = 1, .step = 1e-6},
+                      fast ? fast_exposure : slow_exposure, k_exposure_digits);
   offer_range(camera.m_cmdCEG, {.min = 0, .max = 3, .step = 1, .initial = 0});
   camera.m_cmdSPX.set_values({1, 2, 4});
   offer_range(camera.m_cmdSVO, {.min = 0, .max = 2040, .step = 8, .initial = 0});
@@ -566,21 +557,21 @@ bool is_firmware_272_or_310(const vexa_camstate& camera) {
 }
 
 void setup_Z50117_22(vexa_camstate& camera) {
-  bool option_v3 = firmware_at_least(camera, "4.00") && camera.m_cmdCAI_O.get_value() == "V3";
+  bool option_v3 = firmware_from(camera, "4.00") && camera.m_cmdCAI_O.get_value() == "V3";
   set_z50117_22_clock_and_timing(camera);
   clear_mode_patterns(camera, {4, 5, 13, 6, 8});
   offer_letters(camera.m_cmdAMD, "N");
   offer_letters(camera.m_cmdSMD, "N");
   offer_z50117_22_exposure(camera);
   offer_letters(camera.m_cmdACT, "SI");
-  if (firmware_at_least(camera, "0.92")) offer_z50117_22_trigger(camera);
-  if (firmware_at_least(camera, "0.94")) offer_z50117_22_outputs(camera);
-  if (firmware_at_least(camera, "1.1")) offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
+  if (firmware_from(camera, "0.92")) offer_z50117_22_trigger(camera);
+  if (firmware_from(camera, "0.94")) offer_z50117_22_outputs(camera);
+  if (firmware_from(camera, "1.1")) offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
 
   bool base_line = firmware_is(camera, "2.99");
   bool window_only = firmware_is(camera, "2.90");
   bool own_timing = base_line || window_only || firmware_is(camera, "2.95");
-  if (firmware_at_least(camera, "2.5")) {
+  if (firmware_from(camera, "2.5")) {
     if (window_only) {
       offer_window_only(camera);
     } else if (base_line) {
@@ -590,13 +581,13 @@ void setup_Z50117_22(vexa_camstate& camera) {
     }
     offer_head_temperature(camera, option_v3);
   }
-  if (firmware_at_least(camera, "2.6") && !own_timing) {
+  if (firmware_from(camera, "2.6") && !own_timing) {
     offer_letters(camera.m_cmdESP, "NF");
     make_read_only(camera.m_cmdESN);
   }
   if (compare_version_text(camera.m_cmdVER.get_value(), "2.61") > 0 &&
       camera.m_optionBits.has(output_option::pec_dark_and_noise) && !own_timing) {
-    reset_letters(camera.m_cmdPEC, "OFDN");
+    reoffer_letters(camera.m_cmdPEC, "OFDN");
   }
   offer_window_modes(camera);
 
@@ -607,7 +598,7 @@ void setup_Z50117_22(vexa_camstate& camera) {
   set_z50117_22_selectors(camera);
   bool plain_water = firmware_below(camera, "1.03") || firmware_is(camera, "2.74");
   offer_cooling(camera, plain_water ? "OF" : "OFM", firmware_is(camera, "2.11"));
-  if (firmware_at_least(camera, "1.1")) offer_cooler_status(camera);
+  if (firmware_from(camera, "1.1")) offer_cooler_status(camera);
   camera.m_captureOptionBits.clear(capture_option::bundle_by_binning);
   lock_mode_if_asked(camera);
 }
@@ -633,7 +624,7 @@ void setup_Z50117_22C58(vexa_camstate& camera) {
   offer_range(camera.m_cmdATN, {.min = 1, .max = 10000, .step = 1, .initial = 1});
   offer_letters(camera.m_cmdATP, "NP");
   offer_trigger_delay(camera);
-  offer_exposure_time(camera.m_cmdAETTime, {.min = 0.001, .max = 30, .step = 1e-8, .initial = 0.01}, k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, {.min = 0.001, .max = 30, .step = 1e-8}, 0.01, k_exposure_digits);
   camera.m_cmdAETTime.m_dialect = range_dialect::percent;
   camera.m_cmdSPX.set_values({1, 2, 4});
   offer_letters(camera.m_cmdESC, "BI");
@@ -687,7 +678,7 @@ void setup_Z50117_22C63(vexa_camstate& camera) {
   camera.m_cmdSPX.set_values({1, 2, 4});
   offer_dual_views(camera);
   offer_full_vertical_subarray(camera);
-  offer_exposure_time(camera.m_cmdAETTime, k_exposure_times, k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, k_exposure_times, k_exposure_default, k_exposure_digits);
   camera.m_cmdAETTime.m_dialect = range_dialect::percent;
   offer_range(camera.m_cmdHLN, {.min = 2592, .max = 266000, .step = 1, .initial = 2592});
   offer_sub_readout(camera, true);

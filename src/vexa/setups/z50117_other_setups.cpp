@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/count_grid_models.h"
 
@@ -51,7 +52,7 @@ void offer_z50117_10_corrections(vexa_camstate& camera) {
 void offer_z50117_10_block_b(vexa_camstate& camera) {
   offer_letters(camera.m_cmdOTP, "NP");
   camera.m_cmdOTD.set_range(0, 10, 1e-5);
-  offer_time_range(camera.m_cmdOTW, {.min = 1e-5, .max = 10, .step = 1e-5, .initial = 0.022});
+  offer_real_range(camera.m_cmdOTW, {.min = 1e-5, .max = 10, .step = 1e-5}, 0.022);
   offer_letters(camera.m_cmdOSS, "LRPE");
   camera.m_polarityOnlyProgrammable = 1;
   offer_letters(camera.m_cmdPEC, "OF");
@@ -92,7 +93,7 @@ void offer_z50117_10_binning(vexa_camstate& camera, bool z50117_10c_50) {
 }  // namespace
 
 void setup_Z50117_10(vexa_camstate& camera) {
-  bool z50117_10c_50 = model_matches(camera, "Z50117-10C-50");
+  bool z50117_10c_50 = model_is(camera, "Z50117-10C-50");
   camera.m_readbackFlags.set(readback_option::host_keeps_bit_depth);
   set_sensor(camera, {.clock = 148.5e6, .width = 1920, .height = 1440, .bits = 12, .minApiLevel = k_api_level});
   camera.m_bitDepthBinned = 14;
@@ -104,10 +105,10 @@ void setup_Z50117_10(vexa_camstate& camera) {
   if (firmware_below(camera, "1.0A") && !z50117_10c_50) {
     camera.m_inputClipLevel = 4094;
   } else {
-    offer_time_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5, .initial = 0});
+    offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5}, 0);
     camera.m_cmdATD.set_digits(-5);
   }
-  camera.m_triggerOptionBits.set(trigger_option::model_0x80, firmware_at_least(camera, "1.1") || z50117_10c_50);
+  camera.m_triggerOptionBits.set(trigger_option::model_0x80, firmware_from(camera, "1.1") || z50117_10c_50);
 
   offer_letters(camera.m_cmdAMD, "NES");
   offer_letters(camera.m_cmdEMD, "ELS");
@@ -123,15 +124,14 @@ void setup_Z50117_10(vexa_camstate& camera) {
   offer_letters(camera.m_cmdACT, "SI");
 
   make_write_only(camera.m_cmdCC1);
-  if (z50117_10c_50 || (firmware_at_least(camera, "1.10") && is_lettered_build(camera.m_cmdVER.get_value()))) {
+  if (z50117_10c_50 || (firmware_from(camera, "1.10") && is_lettered_build(camera.m_cmdVER.get_value()))) {
     camera.m_cmdCC1.m_state.clear(cmd_state::writable);
   }
 
   offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
   offer_range(camera.m_cmdATN, {.min = 1, .max = 10000, .step = 1, .initial = 1});
   offer_letters(camera.m_cmdATP, "NP");
-  offer_exposure_time(camera.m_cmdAETTime, {.min = 2e-5, .max = 10, .step = 1e-8, .initial = 0.0219913},
-                      k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, {.min = 2e-5, .max = 10, .step = 1e-8}, 0.0219913, k_exposure_digits);
   offer_range(camera.m_cmdCEG, {.min = 0, .max = 255, .step = 1, .initial = 0});
   offer_z50117_10_binning(camera, z50117_10c_50);
 
@@ -140,8 +140,8 @@ void setup_Z50117_10(vexa_camstate& camera) {
   offer_range(camera.m_cmdSVW, {.min = 8, .max = 1336, .step = 8, .initial = 1336});
   set_trigger_letters(camera, {.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'});
 
-  if (firmware_at_least(camera, "0.4") || z50117_10c_50) offer_z50117_10_block_b(camera);
-  if (firmware_at_least(camera, "1.10") || z50117_10c_50) offer_z50117_10_block_c(camera);
+  if (firmware_from(camera, "0.4") || z50117_10c_50) offer_z50117_10_block_b(camera);
+  if (firmware_from(camera, "1.10") || z50117_10c_50) offer_z50117_10_block_c(camera);
 
   camera.m_calibOptionBits.set(calib_option::correction_0x8);
   set_selectors(camera, {.readoutClass = 32,
@@ -168,8 +168,7 @@ void setup_Z50117NZ1(vexa_camstate& camera) {
   offer_letters(camera.m_cmdACT, "SI");
   offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
   offer_letters(camera.m_cmdATP, "NP");
-  offer_exposure_time(camera.m_cmdAETTime, {.min = 4e-5, .max = 1, .step = 1e-6, .initial = 0.02852},
-                      k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, {.min = 4e-5, .max = 1, .step = 1e-6}, 0.02852, k_exposure_digits);
   offer_range(camera.m_cmdCEG, {.min = 0, .max = 2233, .step = 1, .initial = 513});
   camera.m_cmdSPX.set_values({1, 2});
   offer_letters(camera.m_cmdESC, "I");
@@ -217,10 +216,8 @@ void setup_Z50117_34C(vexa_camstate& camera) {
   offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
   offer_letters(camera.m_cmdATP, "NP");
   bool fast = camera.m_cmdSSP.get_effectivevalue() == 'H';
-  offer_exposure_time(
-      camera.m_cmdAETTime,
-      {.min = early ? 0.001 : 2.6e-5, .max = 1, .step = 1e-8, .initial = fast ? fast_exposure : slow_exposure},
-      k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, {.min = early ? 0.001 : 2.6e-5, .max = 1, .step = 1e-8},
+                      fast ? fast_exposure : slow_exposure, k_exposure_digits);
   offer_letters(camera.m_cmdESC, "MI");
 
   set_mode_pattern(camera, 4, pattern('E', 'E', any, any, any, 2));

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/count_grid_models.h"
 
@@ -13,12 +14,13 @@ namespace {
 constexpr sensor_constants k_sensor{.clock = 1e7, .width = 640, .height = 512, .bits = 16, .minApiLevel = 310};
 constexpr double k_readout_delay = 0.126;  // s, of the -11
 constexpr vexa_modepattern k_normal = pattern('N', any, any, any, any, 0);
-constexpr time_range_row k_exposure_times{.min = 0.1385, .max = 10, .step = 0.0001, .initial = 0.1385};
+constexpr real_range k_exposure_times{.min = 0.1385, .max = 10, .step = 0.0001};
+constexpr double k_exposure_default = 0.1385;  // s
 constexpr int32_t k_exposure_digits = -4;
 
 // Times on four decimals, rounded to four significant digits.
-void offer_significant_time(cmd_time& command, const time_range_row& range) {
-  offer_exposure_time(command, range, k_exposure_digits);
+void offer_significant_time(cmd_time& command, const real_range& range, double initial) {
+  offer_exposure_time(command, range, initial, k_exposure_digits);
   (void)command.take_modeword();
 }
 
@@ -71,8 +73,8 @@ void offer_corrections(vexa_camstate& camera) {
 void offer_output_triggers(vexa_camstate& camera) {
   constexpr int32_t connectors = 3;
   offer_channel_letters(camera.m_cmdOTS, connectors, "IT", 'I');
-  offer_channel_time_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 1, .step = 1e-6, .initial = 0});
-  offer_channel_time_range(camera.m_cmdOTWCh, connectors, {.min = 1e-6, .max = 10, .step = 1e-6, .initial = 0.01});
+  offer_channel_real_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 1, .step = 1e-6}, 0);
+  offer_channel_real_range(camera.m_cmdOTWCh, connectors, {.min = 1e-6, .max = 10, .step = 1e-6}, 0.01);
   offer_channel_letters(camera.m_cmdOTPCh, connectors, "NP", 'N');
   offer_connector_texts(camera.m_cmdOSSListCh, "L", {"R", "P1", "P2", "P3", "E", "H", "L"});
 }
@@ -88,8 +90,8 @@ void setup_Z50131_11v021(vexa_camstate& camera) {
   offer_common_commands(camera);
   offer_letters(camera.m_cmdSHEChar, "FO");
   offer_letters(camera.m_cmdSMD, "N");
-  offer_time_range(camera.m_cmdATD, {.min = 0, .max = 1, .step = 1e-5, .initial = 0});
-  offer_time_range(camera.m_cmdAETTime, {.min = 1e-6, .max = 10, .step = 1e-6, .initial = 0.001});
+  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 1, .step = 1e-5}, 0);
+  offer_real_range(camera.m_cmdAETTime, {.min = 1e-6, .max = 10, .step = 1e-6}, 0.001);
   camera.m_cmdAETTime.set_digits(-6);
   offer_letters(camera.m_cmdESC, "MPI");
   // Only the 0.21 firmware switches its cooler.
@@ -126,7 +128,7 @@ void setup_Z50131_11(vexa_camstate& camera) {
   offer_common_commands(camera);
   offer_letters(camera.m_cmdSMD, "NS");
   camera.m_cmdATD.set_range(0, 1, 1e-6);
-  offer_significant_time(camera.m_cmdAETTime, {.min = 0.0001, .max = 10, .step = 0.0001, .initial = 0.1385});
+  offer_significant_time(camera.m_cmdAETTime, {.min = 0.0001, .max = 10, .step = 0.0001}, k_exposure_default);
   camera.m_cmdSPX.set_values({1, 2, 4});
   offer_letters(camera.m_cmdESC, "MI");
   offer_letters(camera.m_cmdASH, "RG");
@@ -138,7 +140,7 @@ void setup_Z50131_11(vexa_camstate& camera) {
     offer_letters(camera.m_cmdCSW, "FO");
     camera.m_coolerKind = cooler_kind{3};
   }
-  offer_real_range(camera.m_cmdTMP, -300, 200, 0.1);
+  offer_real_range(camera.m_cmdTMP, {.min = -300, .max = 200, .step = 0.1});
   make_read_only(camera.m_cmdTMP);
 
   set_trigger_patterns(camera);
@@ -168,10 +170,10 @@ void setup_Z50131_51(vexa_camstate& camera) {
   offer_letters(camera.m_cmdSMD, "ND");
   offer_letters(camera.m_cmdACT, "SI");
   offer_range(camera.m_cmdACN, {.min = 0, .max = 10000, .step = 1, .initial = 0});
-  offer_significant_time(camera.m_cmdAETTime, k_exposure_times);
+  offer_significant_time(camera.m_cmdAETTime, k_exposure_times, k_exposure_default);
   offer_letters(camera.m_cmdCSW, "OF");
   offer_letters(camera.m_cmdPEC, "OF");
-  offer_real_range(camera.m_cmdTMP, -300, 200, 0.1);
+  offer_real_range(camera.m_cmdTMP, {.min = -300, .max = 200, .step = 0.1});
 
   camera.m_modePatterns[slot_normal] = k_normal;
   clear_mode_patterns(camera, {4, 5, 8, 13, 14, 16});

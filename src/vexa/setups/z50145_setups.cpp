@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/line_grid_model.h"
 
@@ -38,7 +39,7 @@ void offer_trigger(vexa_camstate& camera) {
   offer_letters(camera.m_cmdATG, "FO");
   offer_letters(camera.m_cmdATP, "NP");
   offer_range(camera.m_cmdATN, {.min = 1, .max = 10000, .step = 1, .initial = 1});
-  offer_time_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-6, .initial = 0});
+  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-6}, 0);
   camera.m_cmdATD.set_digits(-6);
 }
 
@@ -66,12 +67,12 @@ void offer_master_pulse(vexa_camstate& camera) {
 }
 
 // Exposure times to 10 ns, sent with eight decimals.
-constexpr time_range_row k_exposure_times{.min = 0.001, .max = 10, .step = 1e-8, .initial = 0.00999771};
+constexpr real_range k_exposure_times{.min = 0.001, .max = 10, .step = 1e-8};
+constexpr double k_exposure_default = 0.00999771;  // s
 constexpr int32_t k_exposure_digits = -8;
 
 void offer_exposure(vexa_camstate& camera) {
-  offer_time_range(camera.m_cmdAETTime, k_exposure_times);
-  camera.m_cmdAETTime.set_digits(k_exposure_digits);
+  offer_exposure_time(camera.m_cmdAETTime, k_exposure_times, k_exposure_default, k_exposure_digits);
   camera.m_cmdAETTime.m_dialect = range_dialect::percent;
   offer_letters(camera.m_cmdACT, "SI");
   int32_t max_frames = firmware_below(camera, "4.30") ? 10000 : 65535;
@@ -104,9 +105,9 @@ void offer_output_triggers(vexa_camstate& camera, int32_t ssw2) {
   camera.m_cmdOSSListCh.m_allChannels = 1;
   offer_channel_letters(camera.m_cmdOTPCh, connectors, "NP", 'N');
   camera.m_cmdOTPCh.m_allChannels = 1;
-  offer_channel_time_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 10, .step = 1e-6, .initial = 0});
+  offer_channel_real_range(camera.m_cmdOTDCh, connectors, {.min = 0, .max = 10, .step = 1e-6}, 0);
   camera.m_cmdOTDCh.m_allChannels = 1;
-  offer_channel_time_range(camera.m_cmdOTWCh, connectors, {.min = 1e-6, .max = 10, .step = 1e-6, .initial = 1e-6});
+  offer_channel_real_range(camera.m_cmdOTWCh, connectors, {.min = 1e-6, .max = 10, .step = 1e-6}, 1e-6);
   camera.m_cmdOTWCh.m_allChannels = 1;
   offer_connector_texts(camera.m_cmdOTSListCh, "RE", {"RE", "VS", "HS", "T"});
 
@@ -127,7 +128,7 @@ void offer_lookup_table(vexa_camstate& camera) {
 }
 
 void offer_temperature(vexa_camstate& camera, int32_t ssw1, int32_t ssw2) {
-  offer_real_range(camera.m_cmdTMP, -50, 100, 1);
+  offer_real_range(camera.m_cmdTMP, {.min = -50, .max = 100, .step = 1});
   make_read_only(camera.m_cmdTMP);
   camera.m_cmdTMP.m_dialect = range_dialect::percent_four;
   camera.m_cmdTMP.m_options.set(cmd_option::round_to_step);
@@ -156,10 +157,8 @@ void offer_readout_modes(vexa_camstate& camera) {
   offer_letters(camera.m_cmdFRD, "FB");
   offer_letters(camera.m_cmdWMD, "IELRS");
   offer_letters(camera.m_cmdWRD, "FBCD");
-  offer_time_range(camera.m_cmdWETT, k_exposure_times);
-  camera.m_cmdWETT.set_digits(k_exposure_digits);
-  offer_time_range(camera.m_cmdWETB, k_exposure_times);
-  camera.m_cmdWETB.set_digits(k_exposure_digits);
+  offer_exposure_time(camera.m_cmdWETT, k_exposure_times, k_exposure_default, k_exposure_digits);
+  offer_exposure_time(camera.m_cmdWETB, k_exposure_times, k_exposure_default, k_exposure_digits);
   offer_letters(camera.m_cmdESP, "NF");
   camera.m_areaOptionBits |= area_option::split_view_trigger_handling | area_option::exposure_per_view;
   make_read_only(camera.m_cmdESN);
@@ -201,7 +200,7 @@ void offer_cooling(vexa_camstate& camera) {
   } else if (cooling_is(camera, "A") && camera.m_fanSetting != 0) {
     if (camera.m_fanSetting == k_fan_off) offer_letters(camera.m_cmdFAN, "F");
     if (camera.m_fanSetting == k_fan_on) offer_letters(camera.m_cmdFAN, "O");
-    keep_in_memory(camera.m_cmdFAN, false);
+    forget_memory(camera.m_cmdFAN);
     camera.m_coolerKind = cooler_kind{0};
   }
 }
