@@ -87,7 +87,7 @@ bool firmware_is_any(const vexa_camstate& camera, std::initializer_list<std::str
 }
 
 void offer_trigger_delay(vexa_camstate& camera) {
-  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5}, 0);
+  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5});
   camera.m_cmdATD.set_digits(k_delay_digits);
 }
 

@@ -105,7 +105,7 @@ void setup_Z50117_10(vexa_camstate& camera) {
   if (firmware_below(camera, "1.0A") && !z50117_10c_50) {
     camera.m_inputClipLevel = 4094;
   } else {
-    offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5}, 0);
+    offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5});
     camera.m_cmdATD.set_digits(-5);
   }
   camera.m_triggerOptionBits.set(trigger_option::model_0x80, firmware_from(camera, "1.1") || z50117_10c_50);

@@ -39,7 +39,7 @@ void offer_trigger(vexa_camstate& camera) {
   offer_letters(camera.m_cmdATG, "FO");
   offer_letters(camera.m_cmdATP, "NP");
   offer_range(camera.m_cmdATN, {.min = 1, .max = 10000, .step = 1, .initial = 1});
-  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-6}, 0);
+  offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-6});
   camera.m_cmdATD.set_digits(-6);
 }
 
