@@ -131,10 +131,8 @@ void setup_Z50107_34(vexa_camstate& camera) {
   make_read_only(camera.m_cmdTMP);
   offer_letters(camera.m_cmdSMD, "ND");
   offer_letters(camera.m_cmdSHEChar, "OF");
-  camera.m_cmdCAI_H.set_values({camera.m_sensorWidth});
-  make_read_only(camera.m_cmdCAI_H);
-  camera.m_cmdCAI_V.set_values({camera.m_sensorHeight});
-  make_read_only(camera.m_cmdCAI_V);
+  offer_read_only_values(camera.m_cmdCAI_H, {camera.m_sensorWidth});
+  offer_read_only_values(camera.m_cmdCAI_V, {camera.m_sensorHeight});
   camera.m_timing = new_timinginfo_Z50107_34();
 }
 
