@@ -94,6 +94,13 @@ enum class area_option : uint32_t {
   kind12_restriction = 0x40000,
   subarray_only_when_off = 0x80000,  // subarray position and size writable only while SUBARRAY MODE is OFF
   exposure_busy_by_ipr = 0x100000,   // the exposure copies are busy unless "IPR" is 'I'
+
+  // Set at identification; read by the Z50145 setups.
+  amd_lock_n = 0x2,        // "AMD" is locked to 'N' and the exposure time waits in its default mode
+  ads_16bit_only = 0x200,  // "ADS" offers 16 bits only
+
+  // Set by the Z50117-22 setups.
+  window_only = 0x80,  // the 2.90 firmware: window mode only, timed by "WET/T" and "WET/B"
 };
 ZYRA_FLAG_ENUM(area_option);
 
@@ -149,6 +156,9 @@ enum class output_option : uint32_t {
   readout_direction_choice = 0x20,
   binning_tap_limit = 0x40,  // the tap count limits BINNING
   high_contrast_emulation = 0x80,
+
+  // Set at identification; read by the Z50145 setups.
+  pec_dark_and_noise = 0x1,  // "PEC" also offers 'D' and 'N'
 };
 ZYRA_FLAG_ENUM(output_option);
 
@@ -165,6 +175,9 @@ enum class trigger_option : uint32_t {
   force_software_trigger = 0x200,
   pattern_mode_switch = 0x400,  // the pattern-driven mode switch of type 102; the normal pattern is mode 13's
   model_0x800 = 0x800,          // set by the Z6101 setups; tested by the view
+
+  // Set by the Z50117-10 setup.
+  model_0x80 = 0x80,  // firmware from 1.1 or the -50 head; tested by the view
 };
 ZYRA_FLAG_ENUM(trigger_option);
 

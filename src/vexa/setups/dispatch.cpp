@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "vexa/setups/area_sensor_setups.h"
 #include "vexa/setups/vexa2_setups.h"
+#include "vexa/setups/vga_camera_setups.h"
 #include "vexa/setups/z50101_504.h"
 #include "vexa/setups/z50101_tdi.h"
+#include "vexa/setups/z50107_setups.h"
+#include "vexa/setups/z50117_22_setups.h"
+#include "vexa/setups/z50117_other_setups.h"
+#include "vexa/setups/z50131_setups.h"
+#include "vexa/setups/z50145_setups.h"
 #include "vexa/setups/z6101_setups.h"
 #include "vexa/setups/z6102_setups.h"
 #include "vexa/setups/z6115.h"
@@ -26,6 +33,43 @@ constexpr uint32_t k_ident_syo_off = 0x4;
 constexpr model_setup_row k_model_setups[] = {
     // Current area-sensor models, shutter-only and free-running models, the Z50117 and Z50131
     // families, the Z50107 and Z50113.
+    {.type = 32, .setup = setup_Z6104, .marks = {}},
+    {.type = 33, .setup = setup_Z6104, .marks = {}},
+    {.type = 34, .setup = setup_Z6104, .marks = {}},
+    {.type = 37, .setup = setup_Z6106, .marks = k_mode_and_exposure},
+    {.type = 38, .setup = setup_Z6110_10, .marks = {}},
+    {.type = 39, .setup = setup_Z6110_20, .marks = {}},
+    {.type = 40, .setup = setup_Z6110_30, .marks = {}},
+    {.type = 99, .setup = setup_Z50113_PROTO, .marks = k_mode_and_exposure},
+    {.type = 100, .setup = setup_Z50117_10, .marks = k_mode_and_exposure},
+    {.type = 102, .setup = setup_Z50117_22, .marks = k_mode_and_exposure},
+    {.type = 104, .setup = setup_Z50117_22C58, .marks = k_mode_and_exposure},
+    {.type = 105, .setup = setup_Z50117_22C63, .marks = k_mode_and_exposure},
+    {.type = 106, .setup = setup_Z50117_33, .marks = k_mode_and_exposure},
+    {.type = 107, .setup = setup_Z50117_34, .marks = k_mode_and_exposure},
+    {.type = 108, .setup = setup_Z50117_34, .marks = k_mode_and_exposure},
+    {.type = 109, .setup = setup_Z50117NZ1, .marks = k_mode_and_exposure},
+    {.type = 110, .setup = setup_16MTEMCCD, .marks = k_mode_and_exposure},
+    {.type = 111, .setup = setup_Z50117_34C, .marks = k_mode_and_exposure},
+    {.type = 112, .setup = setup_Z50107_34, .marks = k_mode_and_exposure},
+    {.type = 113, .setup = setup_Z50107_34, .marks = k_mode_and_exposure},
+    {.type = 114, .setup = setup_Z50131_11v021, .marks = k_mode_and_exposure},
+    {.type = 115, .setup = setup_Z50131_11, .marks = k_mode_and_exposure},
+    {.type = 116, .setup = setup_Z50131_51, .marks = k_mode_and_exposure},
+    {.type = 117, .setup = setup_Z50143, .marks = {}},
+    {.type = 118, .setup = setup_Z50145_fw, .marks = k_mode_and_exposure},
+    {.type = 119, .setup = setup_Z50145_20C_60, .marks = k_mode_and_exposure},
+    {.type = 120, .setup = setup_standardtdi, .marks = k_mode_and_exposure},
+    {.type = 121, .setup = setup_Z50155_01, .marks = k_mode_and_exposure},
+    {.type = 122, .setup = setup_Z50155_01, .marks = k_mode_and_exposure},
+    {.type = 123, .setup = setup_Z50155_02, .marks = k_mode_and_exposure},
+    {.type = 124, .setup = setup_Z50172, .marks = k_mode_and_exposure},
+    {.type = 125, .setup = setup_Y50211demo, .marks = {}},
+    {.type = 126, .setup = setup_Z50204, .marks = k_mode_and_exposure},
+    {.type = 137, .setup = setup_Z50177_50E, .marks = k_mode_and_exposure},
+    {.type = 138, .setup = setup_Z50177_51E, .marks = k_mode_and_exposure},
+    {.type = 139, .setup = setup_Z50178, .marks = k_mode_and_exposure},
+    {.type = 145, .setup = setup_fake, .marks = {}},
 
     // The Z50101 TDI family and its 504 group, the Z6125 family, the Z6121, Z6123, Z6115, Z6116
     // and Z6120 families.
