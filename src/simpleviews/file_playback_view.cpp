@@ -89,6 +89,9 @@ bool viewfile::attach_grabber(grabbase3* grabber, grabbase3* port) {
   m_textDriverVersion = m_identity[2].data();
   m_textCameraVersion = "1.0";
   read_image_size();
+  // The pixel types offered follow the capability words, so these come first: without them IMAGE
+  // PIXEL TYPE stays unreadable and no capture could start before a frame has been played.
+  update_capabilities().ignore();  // always answers 1
   update_image_attributes(true);
   publish_modes(property_at(prop_index::binning), std::array<int32_t, 1>{1}, k_fixed);
   publish_list(property_at(prop_index::trigger_source), k_triggerSources,
