@@ -74,6 +74,8 @@ int32_t sim_channel::handle_request(void* block) {
       return start_capture(block_of<grab_control_arg>(block).argument);
     case GRABREQ_STOP_CAPTURE:
       return stop_capture();
+    case GRABREQ_FIRE_TRIGGER:
+      return fire_trigger();
     case GRABREQ_COPY_FRAME:
       return copy_frame(block_of<grab_copy_frame>(block));
     case GRABREQ_1B50:
@@ -150,6 +152,23 @@ int32_t sim_channel::get_block(grab_block& request) {
       static_cast<grab_used_by_other*>(request.data)->answer = 0;
       return ZYRA_OK;
     }
+    case GRABITEM_IMAGE_SIZE: {
+      const int32_t size[2] = {m_camera.model->width, m_camera.model->height};
+      std::memcpy(request.data, size, std::min(length, sizeof size));
+      return ZYRA_OK;
+    }
+    case GRABITEM_PROPERTY_VALUE:
+    case GRABITEM_PROPERTY_ATTR:
+      return plays_files() ? ZYRAERR_INVALIDPROPERTY : ZYRAERR_NOTSUPPORT;  // the player owns none of them
+    case GRABITEM_PIXEL_FORMAT:
+      if (plays_files() && m_format.code == 0) {
+        // A file player tells what its files hold until it is told otherwise.
+        const imageformat played{.code = static_cast<uint32_t>(m_camera.model->bitsPerSample)};
+        if (length < sizeof played) return ZYRAERR_INVALIDPARAM;
+        std::memcpy(request.data, &played, sizeof played);
+        return ZYRA_OK;
+      }
+      [[fallthrough]];
     case GRABITEM_OUTPUT_PIXEL_FORMAT:
       if (length < sizeof m_format) return ZYRAERR_INVALIDPARAM;
       std::memcpy(request.data, &m_format, sizeof m_format);
@@ -199,6 +218,7 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
 
 int32_t sim_channel::set_block(grab_block& request) {
   std::lock_guard guard(m_lock);
+  if (request.item == GRABITEM_PROPERTY_VALUE && plays_files()) return ZYRAERR_INVALIDPROPERTY;
   if (request.item == GRABITEM_PIXEL_FORMAT) {
     if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof m_format)) {
       return ZYRAERR_INVALIDPARAM;
@@ -238,6 +258,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_produced = 0;
     m_consumed = 0;
     m_frameTarget = frameCount;
+    m_triggersPending = 0;
     m_busy = true;
     m_producing = true;
   }
@@ -276,7 +297,11 @@ uint32_t sim_channel::run_frames(void* context) {
   while (!channel->m_stopThread) {
     platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
     if (channel->m_stopThread) break;
-    if (!channel->m_manualFrames) channel->deliver_frame();
+    if (channel->plays_files()) {
+      channel->play_triggered_frames();
+    } else if (!channel->m_manualFrames) {
+      channel->deliver_frame();
+    }
   }
   return 0;
 }
@@ -315,6 +340,41 @@ void sim_channel::deliver_frame() {
   const auto number = static_cast<int32_t>(frame);
   callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
   callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+}
+
+bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_FILE; }
+
+// A trigger asks a file player for one frame. One fired from inside our own callback is only
+// counted: the frame thread plays it after the callback has returned.
+int32_t sim_channel::fire_trigger() {
+  if (!plays_files()) return ZYRA_OK;
+  {
+    std::lock_guard guard(m_lock);
+    if (!m_producing) return ZYRAERR_NOTREADY;
+    ++m_triggersPending;
+  }
+  platform::set_event(m_wake.get());
+  return ZYRA_OK;
+}
+
+// Each played frame is followed by the player's own event: the frame is shown and the next may be
+// asked for.
+void sim_channel::play_triggered_frames() {
+  constexpr uint32_t k_framePlayed = 0x80 | 0x2;
+  for (;;) {
+    grab_event_callback callback{};
+    {
+      std::lock_guard guard(m_lock);
+      if (m_triggersPending < 1 || !m_producing) return;
+      --m_triggersPending;
+    }
+    deliver_frame();
+    {
+      std::lock_guard guard(m_lock);
+      callback = m_callback;
+    }
+    if (callback.function != nullptr) callback.function(callback.context, k_framePlayed, 0, 0);
+  }
 }
 
 void sim_channel::consume_frame(int64_t frame) { m_consumed = std::max(m_consumed, frame + 1); }

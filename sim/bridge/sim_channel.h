@@ -61,6 +61,9 @@ class sim_channel {
                    int32_t height) const;
   int32_t bytes_per_pixel() const;
   void join_frame_thread();
+  bool plays_files() const;
+  int32_t fire_trigger();
+  void play_triggered_frames();
   static uint32_t run_frames(void* context);
 
   const sim_camera m_camera;
@@ -80,6 +83,7 @@ class sim_channel {
   int32_t m_frameTarget = 0;           // below 1: until stopped
   bool m_busy = false;                 // from start until stop, also after the last frame of a snap
   bool m_producing = false;            // frames still come
+  int32_t m_triggersPending = 0;       // a file player's frames asked for and not yet played
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};
