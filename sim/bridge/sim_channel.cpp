@@ -298,7 +298,7 @@ uint32_t sim_channel::run_frames(void* context) {
     platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
     if (channel->m_stopThread) break;
     if (channel->plays_files()) {
-      channel->play_triggered_frames();
+      channel->play_triggered_frame();
     } else if (!channel->m_manualFrames) {
       channel->deliver_frame();
     }
@@ -344,37 +344,33 @@ void sim_channel::deliver_frame() {
 
 bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_FILE; }
 
-// A trigger asks a file player for one frame. One fired from inside our own callback is only
-// counted: the frame thread plays it after the callback has returned.
+// A trigger asks a file player for one frame; the frame thread plays it at its next frame time.
+// One fired from inside our own callback is only counted, so nothing recurses.
 int32_t sim_channel::fire_trigger() {
   if (!plays_files()) return ZYRA_OK;
-  {
-    std::lock_guard guard(m_lock);
-    if (!m_producing) return ZYRAERR_NOTREADY;
-    ++m_triggersPending;
-  }
-  platform::set_event(m_wake.get());
+  std::lock_guard guard(m_lock);
+  if (!m_producing) return ZYRAERR_NOTREADY;
+  ++m_triggersPending;
   return ZYRA_OK;
 }
 
-// Each played frame is followed by the player's own event: the frame is shown and the next may be
-// asked for.
-void sim_channel::play_triggered_frames() {
+// A player shows at most one frame a frame period, however early the next is asked for: a host
+// that asks for each frame as the last one arrives would otherwise be flooded. Each played frame
+// is followed by the player's own event: the frame is shown and the next may be asked for.
+void sim_channel::play_triggered_frame() {
   constexpr uint32_t k_framePlayed = 0x80 | 0x2;
-  for (;;) {
-    grab_event_callback callback{};
-    {
-      std::lock_guard guard(m_lock);
-      if (m_triggersPending < 1 || !m_producing) return;
-      --m_triggersPending;
-    }
-    deliver_frame();
-    {
-      std::lock_guard guard(m_lock);
-      callback = m_callback;
-    }
-    if (callback.function != nullptr) callback.function(callback.context, k_framePlayed, 0, 0);
+  {
+    std::lock_guard guard(m_lock);
+    if (m_triggersPending < 1 || !m_producing) return;
+    --m_triggersPending;
   }
+  deliver_frame();
+  grab_event_callback callback{};
+  {
+    std::lock_guard guard(m_lock);
+    callback = m_callback;
+  }
+  if (callback.function != nullptr) callback.function(callback.context, k_framePlayed, 0, 0);
 }
 
 void sim_channel::consume_frame(int64_t frame) { m_consumed = std::max(m_consumed, frame + 1); }

@@ -63,12 +63,13 @@ class sim_channel {
   void join_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();
-  void play_triggered_frames();
+  void play_triggered_frame();
   static uint32_t run_frames(void* context);
 
   const sim_camera m_camera;
   const uint64_t m_handle;
   std::optional<sim_serial_line> m_serial;  // for a camera that takes text commands
+  std::optional<sim_usb_camera> m_usb;      // for a camera whose features the bridge reaches
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;
