@@ -26,6 +26,9 @@ Block& block_of(void* request) {
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
     : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {
   if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
+  if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
+    m_usb.emplace(*usb, m_camera.model->width, m_camera.model->height, m_camera.model->bitsPerSample);
+  }
 }
 
 sim_channel::~sim_channel() {
@@ -141,6 +144,9 @@ int32_t sim_channel::set_value(grab_value& request) {
 
 int32_t sim_channel::get_block(grab_block& request) {
   if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+  if (m_usb) {
+    if (const std::optional<int32_t> answered = m_usb->get_block(request)) return *answered;
+  }
   const auto length = static_cast<std::size_t>(request.length);
   std::lock_guard guard(m_lock);
   switch (request.item) {
@@ -217,6 +223,9 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
 }
 
 int32_t sim_channel::set_block(grab_block& request) {
+  if (m_usb) {
+    if (const std::optional<int32_t> answered = m_usb->set_block(request)) return *answered;
+  }
   std::lock_guard guard(m_lock);
   if (request.item == GRABITEM_PROPERTY_VALUE && plays_files()) return ZYRAERR_INVALIDPROPERTY;
   if (request.item == GRABITEM_PIXEL_FORMAT) {

@@ -14,6 +14,7 @@
 #include "platform/thread.h"
 #include "sim/bridge/sim_models.h"
 #include "sim/bridge/sim_serial.h"
+#include "sim/bridge/sim_usb_camera.h"
 #include "zyra/bridge.h"
 
 namespace zyra::sim {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "simpleviews/fixed_sensor.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -239,12 +240,7 @@ result viewfile::get_binned_subarraylimits(subarraylimits& limits, int32_t horiz
 result viewfile::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
   if (horizontal < 1 || vertical < 1) horizontal = vertical = 1;
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
-  for (int_limits* axis : {&limits.h_position, &limits.h_size}) {
-    *axis = {.min = axis->min * horizontal, .max = axis->max * horizontal, .step = axis->step * horizontal};
-  }
-  for (int_limits* axis : {&limits.v_position, &limits.v_size}) {
-    *axis = {.min = axis->min * vertical, .max = axis->max * vertical, .step = axis->step * vertical};
-  }
+  scale_by_binning(limits, {.horizontal = horizontal, .vertical = vertical});
   if (binned.failed() || (limits.h_position.step == 0 && limits.h_size.step == 0)) {
     limits.h_position = {.min = 0, .max = m_width - 1, .step = 1};
     limits.h_size = {.min = 1, .max = m_width, .step = 1};
