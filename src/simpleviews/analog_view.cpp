@@ -85,9 +85,7 @@ void viewanalog::init_identity() { m_identity.read(*this, *m_grabber, k_identity
 
 // ---- Geometry ----
 
-binning_pair viewanalog::current_binning() {
-  return binning_value(m_properties);
-}
+binning_pair viewanalog::current_binning() { return binning_value(m_properties); }
 
 void viewanalog::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
   const binning_pair binning = current_binning();

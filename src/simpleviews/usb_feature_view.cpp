@@ -251,9 +251,7 @@ result view_iusb::init_propertylist() {
 
 // ---- Geometry ----
 
-binning_pair view_iusb::current_binning() {
-  return binning_value(m_properties);
-}
+binning_pair view_iusb::current_binning() { return binning_value(m_properties); }
 
 void view_iusb::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
   const binning_pair binning = current_binning();
