@@ -12,6 +12,8 @@ namespace {
 // About 30 frames a second, on the clock that tests may speed up.
 constexpr uint32_t k_framePeriodMs = 33;
 constexpr uint32_t k_frameThreadJoinMs = 5000;
+constexpr uint32_t k_stopPollMs = 1;
+constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
 constexpr int32_t k_connectionPresent = 2;  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
 constexpr int32_t k_bitsInOneByte = 8;
@@ -77,6 +79,8 @@ int32_t sim_channel::handle_request(void* block) {
       return start_capture(block_of<grab_control_arg>(block).argument);
     case GRABREQ_STOP_CAPTURE:
       return stop_capture();
+    case GRABREQ_WAIT_CAPTURESTOP:
+      return wait_capture_stop();
     case GRABREQ_FIRE_TRIGGER:
       return fire_trigger();
     case GRABREQ_COPY_FRAME:
@@ -290,6 +294,18 @@ int32_t sim_channel::stop_capture() {
   }
   m_stopThread = true;
   platform::set_event(m_wake.get());
+  return ZYRA_OK;
+}
+
+// Like a grabber, returns once the capture has stopped, also when another thread stops it.
+int32_t sim_channel::wait_capture_stop() {
+  for (uint32_t poll = 0; poll < k_stopWaitPolls; ++poll) {
+    {
+      std::lock_guard guard(m_lock);
+      if (!m_busy) return ZYRA_OK;
+    }
+    platform::sleep_ms(k_stopPollMs);
+  }
   return ZYRA_OK;
 }
 

@@ -52,6 +52,7 @@ class sim_channel {
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
   int32_t start_capture(int32_t frameCount);
   int32_t stop_capture();
+  int32_t wait_capture_stop();
   int32_t copy_frame(const grab_copy_frame& request);
   int32_t copy_text(int32_t id, grab_block& request) const;
 
