@@ -477,7 +477,7 @@ void genicam_device::switch_trigger_partner(const std::string& selector, const s
 void genicam_device::execute(const std::string& name) {
   ++m_executed[name];
   const std::optional<command_status> status = status_of_command(name);
-  if (!status) return;
+  if (!status || m_statusFrozen) return;
   gc_feature* feature = find(status->status);
   if (feature == nullptr) return;
   feature->text = status->abort ? "Aborting" : "SamplingAndMaking";

@@ -72,6 +72,8 @@ class genicam_device {
   void set_sampling_outcome(sampling_outcome outcome) { m_outcome = outcome; }
   // Texts fill their whole field, with no terminator.
   void set_unterminated_texts(bool on) { m_unterminated = on; }
+  // Commands leave their status as it is.
+  void set_status_frozen(bool on) { m_statusFrozen = on; }
   // Looks at a status before a command ends; "Off" or "Aborted" after that.
   void set_status_looks(int32_t looks) { m_statusLooks = looks; }
 
@@ -111,6 +113,7 @@ class genicam_device {
   sampling_outcome m_outcome = sampling_outcome::good;
   int32_t m_statusLooks = 2;
   bool m_unterminated = false;
+  bool m_statusFrozen = false;
 };
 
 }  // namespace zyra::sim
