@@ -26,6 +26,19 @@ Block& block_of(void* request) {
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
     : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {
   if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
+  switch (m_camera.model->genicam) {
+    case genicam_features::every:
+      m_genicam = std::make_unique<genicam_device>(genicam_device::every_feature(m_camera.model->modelText));
+      break;
+    case genicam_features::few:
+      m_genicam = std::make_unique<genicam_device>(genicam_device::few_features(m_camera.model->modelText));
+      break;
+    case genicam_features::configuration:
+      m_genicam = std::make_unique<genicam_device>(genicam_device::configuration_mode(m_camera.model->modelText));
+      break;
+    case genicam_features::none:
+      break;
+  }
 }
 
 sim_channel::~sim_channel() {
@@ -137,14 +150,28 @@ int32_t sim_channel::set_value(grab_value& request) {
   return ZYRA_OK;  // every other setting is taken as it comes
 }
 
+// A feature or memory request of a GenICam camera, or none for another request.
+std::optional<int32_t> sim_channel::genicam_request(int32_t code, grab_block& request) {
+  if (m_genicam == nullptr) return std::nullopt;
+  if (request.item != GRABITEM_GENICAM_FEATURE_INFO && request.item != GRABITEM_GENICAM_FEATURE_VALUE &&
+      request.item != GRABITEM_MEMORY_BLOCK) {
+    return std::nullopt;
+  }
+  return m_genicam->handle(code, request.item, request.data, request.length);
+}
+
 int32_t sim_channel::get_block(grab_block& request) {
   if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+  if (std::optional<int32_t> answer = genicam_request(GRABREQ_GETBLOCK, request)) return *answer;
   const auto length = static_cast<std::size_t>(request.length);
   std::lock_guard guard(m_lock);
   switch (request.item) {
-    case GRABITEM_CHANNEL_INFO:
-      std::memset(request.data, 0, std::min(length, sizeof(grab_channel_info)));
+    case GRABITEM_CHANNEL_INFO: {
+      grab_channel_info info{};
+      if (m_genicam != nullptr) info.feature_mask = GRABCHANNEL_GENICAM;
+      std::memcpy(request.data, &info, std::min(length, sizeof info));
       return ZYRA_OK;
+    }
     case GRABITEM_USED_BY_OTHER: {
       if (length < sizeof(grab_used_by_other)) return ZYRAERR_INVALIDPARAM;
       static_cast<grab_used_by_other*>(request.data)->answer = 0;
@@ -184,7 +211,7 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
       text = m_camera.firmware;
       break;
     case GRABSTR_DRIVERVERSION:
-      text = "brgsim 1.0";
+      text = m_camera.model->driverVersion;
       break;
     default:
       return ZYRAERR_NOTSUPPORT;
@@ -198,6 +225,7 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
 }
 
 int32_t sim_channel::set_block(grab_block& request) {
+  if (std::optional<int32_t> answer = genicam_request(GRABREQ_SETBLOCK, request)) return *answer;
   std::lock_guard guard(m_lock);
   if (request.item == GRABITEM_PIXEL_FORMAT) {
     if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof m_format)) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/thread.h"
 #include "sim/bridge/sim_models.h"
 #include "sim/bridge/sim_serial.h"
+#include "sim/cameras/genicam_device.h"
 #include "zyra/bridge.h"
 
 namespace zyra::sim {
@@ -46,6 +48,7 @@ class sim_channel {
   int32_t get_value(grab_value& request);
   int32_t set_value(grab_value& request);
   int32_t get_block(grab_block& request);
+  std::optional<int32_t> genicam_request(int32_t code, grab_block& request);
   int32_t set_block(grab_block& request);
   int32_t allocate_buffers(const grab_alloc_buffers& request);
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
@@ -65,7 +68,8 @@ class sim_channel {
 
   const sim_camera m_camera;
   const uint64_t m_handle;
-  std::optional<sim_serial_line> m_serial;  // for a camera that takes text commands
+  std::optional<sim_serial_line> m_serial;    // for a camera that takes text commands
+  std::unique_ptr<genicam_device> m_genicam;  // for a camera reached by feature names; locks itself
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;
