@@ -329,12 +329,11 @@ void sim_channel::deliver_frame() {
     if (!m_producing) return;
     frame = m_produced++;
     if (!m_directBuffers.empty()) {
-      const int32_t rowBytes = m_camera.model->width * bytes_per_pixel();
+      const image_window image = current_image();
+      const int32_t rowBytes = image.width * bytes_per_pixel();
       auto* destination =
           static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
-      if (destination != nullptr) {
-        write_frame(frame, destination, rowBytes, 0, 0, m_camera.model->width, m_camera.model->height);
-      }
+      if (destination != nullptr) write_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
     }
     if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
     callback = m_callback;
@@ -360,9 +359,26 @@ int32_t sim_channel::bytes_per_pixel() const {
   return sampleBits <= k_bitsInOneByte ? 1 : 2;
 }
 
+// A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
+// "Height" were set to; every other camera its whole sensor.
+sim_channel::image_window sim_channel::current_image() const {
+  image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
+  if (m_genicam == nullptr) return image;
+  auto feature = [&](const char* name, int32_t fallback) {
+    return static_cast<int32_t>(m_genicam->number(name).value_or(fallback));
+  };
+  return {.x = feature("OffsetX", 0),
+          .y = feature("OffsetY", 0),
+          .width = feature("Width", image.width),
+          .height = feature("Height", image.height)};
+}
+
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                               int32_t width, int32_t height) const {
   const int32_t bits = m_camera.model->bitsPerSample;
+  const image_window image = current_image();
+  x += image.x;
+  y += image.y;
   const int32_t pixelBytes = bytes_per_pixel();
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
@@ -385,8 +401,9 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const int64_t frame = g[frame_number];
   const int64_t oldest = oldest_unconsumed();
   if (oldest < 0 || frame < oldest || frame >= m_produced) return ZYRAERR_NOTREADY;
+  const image_window image = current_image();
   const bool inside = g[left] >= 0 && g[top] >= 0 && g[width] > 0 && g[height] > 0 &&
-                      g[left] + g[width] <= m_camera.model->width && g[top] + g[height] <= m_camera.model->height;
+                      g[left] + g[width] <= image.width && g[top] + g[height] <= image.height;
   if (request.destination == nullptr || !inside || g[row_bytes] < g[width] * bytes_per_pixel()) {
     return ZYRAERR_INVALIDPARAM;
   }

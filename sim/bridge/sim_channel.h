@@ -63,6 +63,13 @@ class sim_channel {
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                    int32_t height) const;
   int32_t bytes_per_pixel() const;
+  struct image_window {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+  };
+  image_window current_image() const;
   void join_frame_thread();
   static uint32_t run_frames(void* context);
 
