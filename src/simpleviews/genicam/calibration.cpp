@@ -102,7 +102,9 @@ genicam_calibration::genicam_calibration(grabbase3& grabber, calibration_view& v
       m_poller([this] { return poll_of(poll_status()); }, [this](calibration_poll) { finish(); },
                poller_stop::poll_and_finish) {}
 
-genicam_calibration::~genicam_calibration() { m_poller.stop(); }
+// The view stops watching in its own destructor, while it can still be called; here the thread is
+// only joined.
+genicam_calibration::~genicam_calibration() { m_poller.cancel(); }
 
 void genicam_calibration::begin_sampling(sampling_kind kind) {
   std::lock_guard<std::mutex> held(m_stateLock);

@@ -32,7 +32,7 @@ class calibration_poller::worker final : public qThread {
 calibration_poller::calibration_poller(poll_fn poll, finish_fn finish, poller_stop on_stop)
     : m_poll(std::move(poll)), m_finish(std::move(finish)), m_onStop(on_stop) {}
 
-calibration_poller::~calibration_poller() { join(); }
+calibration_poller::~calibration_poller() { cancel(); }
 
 bool calibration_poller::start() {
   join();
@@ -58,13 +58,17 @@ void calibration_poller::stop() {
     case poller_stop::finish:
       finish_once(calibration_poll::running);
       break;
-    case poller_stop::leave_to_stop: {
-      std::lock_guard<std::mutex> held(m_finishLock);
-      m_finished = true;
-      m_running.store(false, std::memory_order_release);
+    case poller_stop::leave_to_stop:
+      cancel();
       break;
-    }
   }
+}
+
+void calibration_poller::cancel() {
+  join();
+  std::lock_guard<std::mutex> held(m_finishLock);
+  m_finished = true;
+  m_running.store(false, std::memory_order_release);
 }
 
 bool calibration_poller::finish_once(calibration_poll state) {

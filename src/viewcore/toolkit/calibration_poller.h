@@ -41,6 +41,8 @@ class calibration_poller {
   bool start();
   // Ends the run as the stop rule says and joins the thread; the same rule for locks.
   void stop();
+  // Joins the thread without winding up, for an owner that is going away.
+  void cancel();
   // Whether a run has not yet been wound up or stopped.
   bool running() const { return m_running.load(std::memory_order_acquire); }
 
