@@ -12,6 +12,9 @@
 
 namespace zyra::sim {
 
+// The features a GenICam camera has: none for another camera.
+enum class genicam_features { none, every, few, configuration };
+
 // How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", or to "CT" and "RR".
 enum class serial_protocol { none, model_inquiry, line_commands };
 
@@ -27,6 +30,8 @@ struct sim_model {
   int32_t bitsPerSample;
   serial_protocol serialProtocol = serial_protocol::none;
   std::string_view serialSettings;  // the line settings its serial line runs at
+  genicam_features genicam = genicam_features::none;
+  std::string_view driverVersion = "brgsim 1.0";
 };
 
 std::span<const sim_model> sim_models();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,32 @@ TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_
   const std::vector<std::string> requests(loaded, unloaded);
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back(), "0 1811 00000000");
+}
+
+// A GenICam camera says so in its channel information and answers its features by name.
+TEST_F(grab_object_sim, a_genicam_channel_answers_its_features) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", "genicam");
+  m_chain.unload_all(true);
+  m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310}, {},
+                                     m_site);
+  ASSERT_NE(m_library, nullptr);
+  std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->get_camera_kind(), GRABKIND_GENICAM);
+  grab_channel_info info{};
+  ASSERT_TRUE(channel->get_channel_info(&info).succeeded());
+  EXPECT_EQ(info.feature_mask & GRABCHANNEL_GENICAM, GRABCHANNEL_GENICAM);
+
+  constexpr uint32_t k_stringRecord = 268;
+  constexpr int32_t k_stringType = 7;
+  std::array<uint8_t, k_stringRecord> record{};
+  std::memcpy(record.data(), &k_stringRecord, sizeof k_stringRecord);
+  std::memcpy(record.data() + 8, "DeviceModelName", 16);
+  std::memcpy(record.data() + 136, &k_stringType, sizeof k_stringType);
+  ASSERT_TRUE(channel->get_genicam_feature_value(record.data()).succeeded());
+  EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 140), "Z50178-10E03");
+  std::memcpy(record.data() + 8, "NoSuchFeature", 14);
+  EXPECT_TRUE(channel->get_genicam_feature_value(record.data()).failed());
 }
 
 }  // namespace
