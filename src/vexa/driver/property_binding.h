@@ -34,8 +34,9 @@ class command_sends {
   virtual result set_command_char(cmd_char& cmd, int32_t letter, bool force) = 0;
   virtual result set_command_value(cmd_long& cmd, int32_t value) = 0;
   virtual result set_command_real(cmd_real& cmd, double value) = 0;
-  virtual result set_command_text(cmd_text& cmd, std::string_view text) = 0;
+  virtual result set_command_text(cmd_textlist& cmd, std::string_view text) = 0;
 };
+
 
 // The property attribute word that a command's state gives; none at all for an unsupported command.
 flags<prop_attr> get_command_attribute(const command& cmd);

@@ -27,7 +27,7 @@ class recorded_sends : public command_sends {
     cmd.store_value(value);
     return ZYRA_OK;
   }
-  result set_command_text(cmd_text& cmd, std::string_view text) override {
+  result set_command_text(cmd_textlist& cmd, std::string_view text) override {
     ZYRA_TRY(note(cmd, cmd.format_setvalue(text)));
     cmd.store_value(text);
     return ZYRA_OK;
