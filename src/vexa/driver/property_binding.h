@@ -37,7 +37,6 @@ class command_sends {
   virtual result set_command_text(cmd_textlist& cmd, std::string_view text) = 0;
 };
 
-
 // The property attribute word that a command's state gives; none at all for an unsupported command.
 flags<prop_attr> get_command_attribute(const command& cmd);
 
