@@ -127,6 +127,7 @@ ZYRA_FLAG_ENUM(hln_option);
 enum class readout_option : uint32_t {
   writable_frame_rate = 0x1,      // the internal frame rate is writable
   fixed_mode_letter_order = 0x2,  // the mode letters go out in one fixed order
+  window_after_area_mode = 0x4,   // the window commands go out again once "SMD" is back in area mode
 };
 ZYRA_FLAG_ENUM(readout_option);
 

@@ -66,11 +66,14 @@ class command_channel {
   // Sends `text` + suffix + carriage return and receives the reply line into `reply`, without its
   // carriage return. `timeout_ms` 0 keeps the port's own; `acquisition` is the command's
   // "affects acquisition" bit. "E0" answers ZYRAERR_COOLINGTROUBLE and "E8"
-  // ZYRAERR_TEMPERATURETROUBLE; every other reply is the camera's to judge.
-  result sendcommand(int32_t timeout_ms, bool acquisition, std::string_view text, std::string& reply);
+  // ZYRAERR_TEMPERATURETROUBLE; every other reply is the camera's to judge, but one that overflows
+  // `reply_room` (and the echo of the text) is dropped whole and answers ZYRAERR_WRONGHANDSHAKE.
+  result sendcommand(int32_t timeout_ms, bool acquisition, std::string_view text, std::string& reply,
+                     size_t reply_room = k_reply_room);
   // The same text sent bare: no frame timer, no mode lock and no pacing. The caller holds the
   // command lock.
-  result send_direct(int32_t timeout_ms, std::string_view text, std::string& reply);
+  result send_direct(int32_t timeout_ms, std::string_view text, std::string& reply,
+                     size_t reply_room = k_sync_reply_room);
   // The host's text command: "SEND " (any case) and the rest, or any other text, goes to the
   // camera; "VER" (any case) is answered by the register text path. The reply is cut to the
   // caller's room with its terminator.
@@ -84,9 +87,9 @@ class command_channel {
  private:
   struct transaction_marks;
   void pause_frame_timer(bool acquisition, transaction_marks& marks);
-  bool park_mode_if_needed(std::string_view text, transaction_marks& marks);
+  void park_mode_if_needed(std::string_view text, transaction_marks& marks);
   void wait_for_pacing();
-  result exchange(grabbase3& port, int32_t timeout_ms, std::string_view text, std::string& reply);
+  result exchange(grabbase3& port, int32_t timeout_ms, std::string_view text, size_t reply_room, std::string& reply);
   void note_acquisition_command(std::string_view text, transaction_marks& marks);
   void restore_mode(const transaction_marks& marks);
   void resume_frame_timer(bool acquisition, const transaction_marks& marks);

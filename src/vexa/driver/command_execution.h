@@ -116,7 +116,6 @@ class command_execution {
 
  private:
   result send_checked(command& cmd, std::string_view text, bool note_busy, bool clear_dirty);
-  result send_with_retries(command& cmd, std::string_view text, size_t reply_room, std::string& reply);
   result read_range(command& cmd);
   result sync_one_channel(command& cmd, int32_t channel, bool set_default);
   bool channels_agree(command& cmd) const;
