@@ -18,7 +18,7 @@ const sim::vexa_model& test_model() {
                                      .commands = {{.name = "SHT", .value = "100"},
                                                   {.name = "AMD", .value = "N"},
                                                   {.name = "LTD", .value = "1,0,0,65535,65535"},
-                                                  {.name = "INI", .value = "", .parameterless = true},
+                                                  {.name = "INI", .value = "", .kind = sim::vexa_value::parameterless},
                                                   {.name = "TMP", .value = "-10.0", .readOnly = true}}};
   return model;
 }
