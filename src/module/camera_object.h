@@ -449,7 +449,6 @@ class zyraview final : public zyrabase {
   friend class camera_record_source;
 
   // ---- Recording ----
-  result check_ready_to_record();
   // Lets go of a record file still linked, so that no writer reads a ring that is about to go.
   void release_record();
 

@@ -26,21 +26,13 @@ result zyraview::attach_record(recfile* record) {
   const std::shared_ptr<recfile> live = record_registry_find(record);
   if (!live) return ZYRAERR_INVALIDRECHANDLE;
   ZYRA_TRY(live->recfile_check_attach(m_recordSource.get()));
-  result answer = check_ready_to_record();
+  result answer = m_view->check_ready_to_record();
   // Images start the frame in the copy modes and with frame bundles.
   if (answer.succeeded())
     answer = m_view->attach_and_start_recording(live.get(), attach_value, is_copy_mode());
   else
     m_view->update_capabilities().ignore();  // the capability words follow every attach that got this far
   return answer;
-}
-
-result zyraview::check_ready_to_record() {
-  int32_t status = 0;
-  ZYRA_TRY(m_view->get_capturestatus(status, true));
-  if (status == capture_status_busy) return ZYRAERR_BUSY;
-  if (status != capture_status_ready) return ZYRAERR_NOTREADY;
-  return ZYRA_OK;
 }
 
 void zyraview::release_record() {

@@ -10,23 +10,18 @@
 
 namespace zyra {
 
-namespace {
-
-// Recording starts only from a prepared, stopped capture.
-result check_ready_to_record(viewbase& view) {
+result viewbase::check_ready_to_record() {
   int32_t status = 0;
-  ZYRA_TRY(view.get_capturestatus(status, true));
+  ZYRA_TRY(get_capturestatus(status, true));
   if (status == capture_status_busy) return ZYRAERR_BUSY;
   if (status != capture_status_ready) return ZYRAERR_NOTREADY;
   return ZYRA_OK;
 }
 
-}  // namespace
-
 bool viewbase::is_record_alive() const { return m_recordFile != nullptr && record_link_is_alive(m_recordFile); }
 
 result viewbase::start_recording(bool no_offset) {
-  ZYRA_TRY(check_ready_to_record(*this));
+  ZYRA_TRY(check_ready_to_record());
   std::vector<viewimageinfo> views;
   ZYRA_TRY(build_viewimageinfo(views));
   int32_t top = 0;
@@ -36,7 +31,7 @@ result viewbase::start_recording(bool no_offset) {
 }
 
 result viewbase::attach_and_start_recording(recfile* record, int32_t value, bool flag) {
-  result answer = check_ready_to_record(*this);
+  result answer = check_ready_to_record();
   if (answer.succeeded()) {
     m_recordFile = record;
     answer = record_link_attach(record, this, value);

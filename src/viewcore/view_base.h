@@ -704,6 +704,9 @@ class viewbase : public change_applier {
   void clear_external_tables64(bool cells, bool values);
   void clear_external_tables32(bool cells, bool values);
   bool is_record_alive() const;
+  // Recording starts only from a prepared, stopped capture: ZYRAERR_BUSY while it runs,
+  // ZYRAERR_NOTREADY before it is set up.
+  result check_ready_to_record();
   result start_recording(bool no_offset);
   result attach_and_start_recording(recfile* record, int32_t value, bool flag);
   result stop_recording(bool keep);

@@ -3,6 +3,7 @@
 // and the count ranges that follow the model. Without a model these give nothing and zero times.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "vexa/commands/camera_state.h"
 
@@ -19,6 +20,14 @@ constexpr double k_line_interval_max = 0.01;  // s, the line-rate kinds without 
 constexpr double k_line_interval_step = 1e-6;
 constexpr int32_t k_type_svb_floor = 92;
 constexpr int32_t k_type_line_trigger = 139;
+// The line-grid cameras whose "HLN" period the host sets: the Z50117-22 types and the Z50145.
+constexpr int32_t k_types_hln_period[] = {102, 105, 118};
+// The types whose setups give "SHT" a range of its own that the model does not replace.
+constexpr int32_t k_types_own_sht_range[] = {26, 80, 121, 122, 123};
+
+bool is_one_of(int32_t type, std::span<const int32_t> types) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 // Clocks over the timing clock; no clock gives 0, never infinity.
 double per_clock(double clocks, double clock) { return clock > 0 ? clocks / clock : 0; }
@@ -456,8 +465,7 @@ bool vexa_camstate::get_lineinterval_range(timing_range& range) const {
 
 namespace {
 bool has_hln_period(const vexa_camstate& camera) {
-  int32_t type = camera.m_typeCode;
-  return (type == 102 || type == 105 || type == 118) && camera.m_cmdHLN.is_supported();
+  return is_one_of(camera.m_typeCode, k_types_hln_period) && camera.m_cmdHLN.is_supported();
 }
 }  // namespace
 
@@ -569,7 +577,7 @@ bool vexa_camstate::get_usotime_range(timing_range& range) const {
 namespace {
 int32_t pulse_count(const cmd_long& command, double time, double base, double unit) {
   double n = unit != 0 ? std::ceil((time - base) / unit) : 0;
-  if (!(n == n)) n = 0;  // not a number
+  if (std::isnan(n)) n = 0;
   cmd_long::range range = command.get_range().value_or(cmd_long::range{INT32_MIN, INT32_MAX, 0});
   return static_cast<int32_t>(std::clamp(n, double(range.min), double(std::max(range.min, range.max))));
 }
@@ -599,8 +607,7 @@ void vexa_camstate::update_countranges() {
     return;
   }
   if (m_cmdSHT.is_supported()) {
-    // These types keep the ranges their setups give.
-    if (m_typeCode == 26 || m_typeCode == 80 || (m_typeCode >= 121 && m_typeCode <= 123)) return;
+    if (is_one_of(m_typeCode, k_types_own_sht_range)) return;
     int32_t longest = 0;
     (void)m_timing->get_maxshtcount(*this, longest);  // the count is written whatever the code
     int32_t shortest = m_timing->get_minshtcount(*this);

@@ -19,8 +19,10 @@ constexpr int32_t k_type_z50145 = 118;
 constexpr int32_t k_type_bounded_model = 6;  // keeps its model and takes the new maximum
 constexpr int32_t k_type_two_tap = 72;       // a two-tap model made for the new maximum
 
-// The factories get no normal-mode floor here; the setups give them one.
+// The Z50117-22 variants get no normal-mode floor here, the setups give them one; the Z50145
+// variants keep theirs.
 constexpr int32_t k_no_floor = 0;
+constexpr int32_t k_with_floor = 1;
 
 // The exposure range that every firmware-selected variant offers.
 constexpr double k_aet_min = 1e-8;  // s
@@ -40,8 +42,8 @@ bool is_build_of(std::string_view version, std::string_view release) {
   return version[release.size()] == '.' && std::isalpha(static_cast<unsigned char>(version.back())) != 0;
 }
 
+// The variant of a firmware from "1.04" on; none for a version that has no variant of its own.
 std::unique_ptr<timinginfo> z50117_22_by_firmware(std::string_view version) {
-  if (below(version, "1.04")) return nullptr;
   if (below(version, "2.90") || !below(version, "3.00")) {
     if (!below(version, "2.6")) return new_timinginfo_Z50117_22v260(k_no_floor);
     if (below(version, "2.5")) return new_timinginfo_Z50117_22(k_no_floor);
@@ -50,7 +52,7 @@ std::unique_ptr<timinginfo> z50117_22_by_firmware(std::string_view version) {
   if (is_build_of(version, "2.99")) return new_timinginfo_Z50117_22(k_no_floor);
   if (is_build_of(version, "2.90")) return new_timinginfo_Z50117_22v250(k_no_floor);
   if (is_build_of(version, "2.95")) return new_timinginfo_Z50117_22v295(k_no_floor);
-  return nullptr;  // no variant of its own: the model in place stays
+  return nullptr;
 }
 
 void offer_firmware_exposure(cmd_real& command) { command.set_range(k_aet_min, k_aet_max, k_aet_step); }
@@ -62,6 +64,7 @@ void select_timing_by_firmware(vexa_camstate& camera) {
   std::unique_ptr<timinginfo> model;
   switch (camera.m_typeCode) {
     case k_type_z50117_22:
+      if (below(version, "1.04")) return;
       model = z50117_22_by_firmware(version);
       break;
     case k_type_z50117_22_104:
@@ -71,15 +74,15 @@ void select_timing_by_firmware(vexa_camstate& camera) {
       model = new_timinginfo_Z50117_22v260(k_no_floor);
       break;
     case k_type_z50145:
-      model = below(version, "0.22") ? new_timinginfo_Z50145early(k_no_floor) : new_timinginfo_Z50145(k_no_floor);
+      model = below(version, "0.22") ? new_timinginfo_Z50145early(k_with_floor) : new_timinginfo_Z50145(k_with_floor);
       offer_firmware_exposure(camera.m_cmdWETT);
       offer_firmware_exposure(camera.m_cmdWETB);
       break;
     default:
       return;
   }
-  if (!model) return;
-  camera.m_timing = std::move(model);
+  // A firmware without a variant of its own keeps the model in place, never none.
+  if (model) camera.m_timing = std::move(model);
   offer_firmware_exposure(camera.m_cmdAETTime);
 }
 

@@ -14,8 +14,6 @@ namespace zyra {
 
 namespace {
 
-double seconds(double clocks, const vexa_camstate& camera) { return clocks_to_seconds(clocks, camera.m_timingClock); }
-
 // --- Z50107-34 ---
 
 // The readout: the sensor's 512 lines at the tap count's line clocks, then one or two closing lines.
@@ -90,18 +88,17 @@ timing_table timinginfo_Z50107_34::get_sequence(sequence_kind, const vexa_camsta
 std::optional<double> timinginfo_Z50107_34::get_linetime(const vexa_camstate& camera) const {
   timing_table table = get_sequence(sequence_kind::frame, camera);
   if (table.empty()) return std::nullopt;
-  return seconds(static_cast<double>(table_line_clocks(table, camera.m_sensorWidth)), camera);
+  return clock_seconds(static_cast<double>(table_line_clocks(table, camera.m_sensorWidth)), camera);
 }
 
 rounding_limits timinginfo_Z50107_34::get_roundinglimits(const vexa_camstate& camera) const {
-  timing_range aet = aet_time_range(camera);
-  rounding_limits limits{.maxTime = aet.max, .quantum = aet.step};
+  rounding_limits limits = aet_rounding_limits(camera);
   double limit = camera.m_exposureGridLimit;
   std::optional<count_params> p = get_countparams(camera);
-  if (limit > 0 && limit < aet.max && p) {
-    double offset = seconds(p->offsetClocks, camera);
-    double unit = seconds(p->unitClocks, camera);
-    if (unit > 0) limits.maxTime = std::min(aet.max, std::ceil((limit - offset) / unit) * unit + offset);
+  if (limit > 0 && limit < limits.maxTime && p) {
+    double offset = clock_seconds(p->offsetClocks, camera);
+    double unit = clock_seconds(p->unitClocks, camera);
+    if (unit > 0) limits.maxTime = std::min(limits.maxTime, std::ceil((limit - offset) / unit) * unit + offset);
   }
   return limits;
 }
@@ -109,8 +106,8 @@ rounding_limits timinginfo_Z50107_34::get_roundinglimits(const vexa_camstate& ca
 bool timinginfo_Z50107_34::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   std::optional<count_params> p = get_countparams(camera);
   if (!p) return false;
-  double offset = seconds(p->offsetClocks, camera);
-  range = {offset, get_roundinglimits(camera).maxTime, seconds(p->unitClocks, camera)};
+  double offset = clock_seconds(p->offsetClocks, camera);
+  range = {offset, get_roundinglimits(camera).maxTime, clock_seconds(p->unitClocks, camera)};
   if (camera.m_cmdSMD.is_value('D')) {
     // The accumulating scan: several reads of the offset each, or one fixed read.
     if (camera.m_workBufferMode == 1) {
@@ -172,7 +169,7 @@ std::optional<double> timinginfo_Z50107_34::get_sequence3time(const vexa_camstat
 
 std::optional<double> timinginfo_Z50107_34::get_extraframetime(const vexa_camstate& camera) const {
   if (!camera.m_cmdAMD.is_supported() || !camera.m_cmdAMD.is_allowed('E')) return std::nullopt;
-  return seconds(k_trigger_extra_clocks, camera);
+  return clock_seconds(k_trigger_extra_clocks, camera);
 }
 
 std::optional<timing_range> timinginfo_Z50107_34::get_extratimerange(const vexa_camstate& camera) const {
@@ -189,7 +186,7 @@ constexpr int32_t k_proto_extra_lines = 80;  // the shutter count includes the s
 
 bool proto_t(const vexa_camstate& camera) { return camera.m_cmdAMD.is_value('T'); }
 // The shortest line, which the shutter counts in.
-double proto_line(const vexa_camstate& camera) { return seconds(range_or_empty(camera.m_cmdHLN).min, camera); }
+double proto_line(const vexa_camstate& camera) { return clock_seconds(range_or_empty(camera.m_cmdHLN).min, camera); }
 int32_t proto_offset(const vexa_camstate& camera) { return camera.m_sensorHeight + k_proto_extra_lines; }
 offset_shutter proto_shutter(const vexa_camstate& camera) {
   return {.line = proto_line(camera), .offset = proto_offset(camera)};
@@ -204,7 +201,7 @@ bool timinginfo_Z50113_PROTO::get_exposurerange(const vexa_camstate& camera, tim
   if (proto_t(camera)) {
     cmd_long::range hln = range_or_empty(camera.m_cmdHLN);
     int32_t lines = camera.m_sensorHeight;
-    range = {h * lines, seconds(hln.max, camera) * lines, seconds(hln.step, camera)};
+    range = {h * lines, clock_seconds(hln.max, camera) * lines, clock_seconds(hln.step, camera)};
     return true;
   }
   cmd_long::range sht = range_or_empty(camera.m_cmdSHT);
@@ -226,14 +223,14 @@ std::optional<double> timinginfo_Z50113_PROTO::get_exposuretime(const vexa_camst
 
 std::optional<double> timinginfo_Z50113_PROTO::get_linetime(const vexa_camstate& camera) const {
   if (proto_t(camera)) {
-    return seconds(double(camera.m_cmdHLN.get_adjustedvalue()) * camera.m_lineBundleHeight, camera);
+    return clock_seconds(double(camera.m_cmdHLN.get_adjustedvalue()) * camera.m_lineBundleHeight, camera);
   }
   return proto_line(camera) * proto_offset(camera);
 }
 
 std::optional<double> timinginfo_Z50113_PROTO::get_lineinterval(const vexa_camstate& camera) const {
   if (proto_t(camera) && camera.m_cmdTMD.is_value('E')) return proto_line(camera);
-  return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
+  return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
 }
 
 std::optional<double> timinginfo_Z50113_PROTO::get_readouttime(const vexa_camstate&) const { return 0.0; }

@@ -15,15 +15,6 @@ namespace zyra {
 
 namespace {
 
-double seconds(double clocks, const vexa_camstate& camera) { return clocks_to_seconds(clocks, camera.m_timingClock); }
-
-rounding_limits aet_rounding(const vexa_camstate& camera) {
-  timing_range aet = aet_time_range(camera);
-  return {.maxTime = aet.max, .quantum = aet.step};
-}
-
-double floor_to(double value, double step) { return step > 0 ? std::floor(value / step) * step : value; }
-
 // --- Z50117NZ1 ---
 
 constexpr int32_t k_nz1_start_clocks = 201;
@@ -44,7 +35,7 @@ double timinginfo_Z50117NZ1::snap_to_grid(const vexa_camstate& camera, double ti
   // The camera takes whole clocks after the start before it counts lines.
   int32_t after_start = saturate_count(std::trunc(clock * time - k_nz1_start_clocks));
   double n = std::ceil(after_start / double(k_nz1_line_clocks));
-  double t = seconds(n * k_nz1_line_clocks + k_nz1_start_clocks, camera);
+  double t = clock_seconds(n * k_nz1_line_clocks + k_nz1_start_clocks, camera);
   timing_range aet = aet_time_range(camera);
   return std::max(std::min(floor_to(t, aet.step), aet.max), aet.min);
 }
@@ -54,7 +45,7 @@ std::optional<double> timinginfo_Z50117NZ1::get_exposuretime(const vexa_camstate
 }
 bool timinginfo_Z50117NZ1::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   timing_range aet = aet_time_range(camera);
-  range = {snap_to_grid(camera, aet.min), snap_to_grid(camera, aet.max), seconds(k_nz1_line_clocks, camera)};
+  range = {snap_to_grid(camera, aet.min), snap_to_grid(camera, aet.max), clock_seconds(k_nz1_line_clocks, camera)};
   return true;
 }
 timing_status timinginfo_Z50117NZ1::round_exposure(const vexa_camstate& camera, double time, double& out) const {
@@ -62,7 +53,7 @@ timing_status timinginfo_Z50117NZ1::round_exposure(const vexa_camstate& camera, 
   return timing_status::done;
 }
 std::optional<double> timinginfo_Z50117NZ1::get_linetime(const vexa_camstate& camera) const {
-  return seconds(double(k_nz1_frame_lines) * k_nz1_line_clocks, camera);
+  return clock_seconds(double(k_nz1_frame_lines) * k_nz1_line_clocks, camera);
 }
 std::optional<double> timinginfo_Z50117NZ1::get_readouttime(const vexa_camstate&) const { return 0.0; }
 std::optional<double> timinginfo_Z50117NZ1::get_readoutdelay(const vexa_camstate&) const { return 0.0; }
@@ -71,7 +62,7 @@ std::optional<double> timinginfo_Z50117NZ1::get_minexposure(const vexa_camstate&
   return camera.m_cmdAETTime.get_default();
 }
 rounding_limits timinginfo_Z50117NZ1::get_roundinglimits(const vexa_camstate& camera) const {
-  return aet_rounding(camera);
+  return aet_rounding_limits(camera);
 }
 timing_table timinginfo_Z50117NZ1::get_sequence(sequence_kind, const vexa_camstate&) const { return k_nz1_frame; }
 
@@ -124,7 +115,7 @@ std::optional<double> timinginfo_Z50117_10::get_exposuretime(const vexa_camstate
 
 bool timinginfo_Z50117_10::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   timing_range aet = aet_time_range(camera);
-  range = {aet.min, aet.max, seconds(k_10_line_clocks, camera)};
+  range = {aet.min, aet.max, clock_seconds(k_10_line_clocks, camera)};
   snap_to_sequence(camera, aet.min, range.min);
   snap_to_sequence(camera, aet.max, range.max);
   if (exposure_floor_is_frame(camera)) range.min = get_linetime(camera).value_or(0);
@@ -134,7 +125,7 @@ bool timinginfo_Z50117_10::get_exposurerange(const vexa_camstate& camera, timing
 std::optional<double> timinginfo_Z50117_10::get_linetime(const vexa_camstate& camera) const {
   const cmd_char& smd = camera.m_cmdSMD;
   int32_t lines = smd.is_value('N') || smd.is_value('S') ? camera.m_sensorHeight : camera.m_cmdSVW.get_adjustedvalue();
-  return seconds((double(lines) + k_10_frame_extra_lines) * k_10_line_clocks, camera);
+  return clock_seconds((double(lines) + k_10_frame_extra_lines) * k_10_line_clocks, camera);
 }
 
 timing_status timinginfo_Z50117_10::round_exposure(const vexa_camstate& camera, double time, double& out) const {
@@ -167,7 +158,7 @@ std::optional<double> timinginfo_Z50117_10::get_minexposure(const vexa_camstate&
   return camera.m_cmdAETTime.get_default();
 }
 rounding_limits timinginfo_Z50117_10::get_roundinglimits(const vexa_camstate& camera) const {
-  return aet_rounding(camera);
+  return aet_rounding_limits(camera);
 }
 timing_table timinginfo_Z50117_10::get_sequence(sequence_kind, const vexa_camstate&) const { return k_10_frame; }
 
@@ -267,7 +258,7 @@ std::optional<double> timinginfo_Z50117_34C_01::get_minexposure(const vexa_camst
   return camera.m_cmdAETTime.get_default();
 }
 rounding_limits timinginfo_Z50117_34C_01::get_roundinglimits(const vexa_camstate& camera) const {
-  return aet_rounding(camera);
+  return aet_rounding_limits(camera);
 }
 
 // --- Z50131 ---
@@ -282,7 +273,7 @@ constexpr double k_shutter_closed_extra = 2e-7;
 constexpr double k_step_shave = 100;  // the -51 takes a hundredth of a step off the count
 
 double z50131_linetime(const vexa_camstate& camera) {
-  return seconds(k_z50131_line_clocks * camera.m_sensorHeight + k_z50131_frame_clocks, camera);
+  return clock_seconds(k_z50131_line_clocks * camera.m_sensorHeight + k_z50131_frame_clocks, camera);
 }
 
 // A time outside the range goes to its end unrounded; one inside is rounded up to the digits.
@@ -328,7 +319,7 @@ std::optional<double> timinginfo_Z50131_51::get_minexposure(const vexa_camstate&
   return camera.m_cmdAETTime.get_default();
 }
 rounding_limits timinginfo_Z50131_51::get_roundinglimits(const vexa_camstate& camera) const {
-  return aet_rounding(camera);
+  return aet_rounding_limits(camera);
 }
 timing_table timinginfo_Z50131_51::get_sequence(sequence_kind, const vexa_camstate&) const { return {}; }
 

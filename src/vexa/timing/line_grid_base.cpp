@@ -43,8 +43,7 @@ std::optional<double> line_grid_timing::get_minexposure(const vexa_camstate& cam
 }
 
 rounding_limits line_grid_timing::get_roundinglimits(const vexa_camstate& camera) const {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  return {.maxTime = aet.max, .quantum = aet.step};
+  return aet_rounding_limits(camera);
 }
 
 timing_status line_grid_timing::round_exposure(const vexa_camstate& camera, double time, double& out) const {
@@ -54,7 +53,7 @@ timing_status line_grid_timing::round_exposure(const vexa_camstate& camera, doub
   double lower = aet.min;
   double upper = aet.max;
   if (counts_hln_periods(camera)) {
-    lower = floor_to(seconds(c, camera), aet.step);
+    lower = floor_to(clock_seconds(c, camera), aet.step);
     upper = std::min(upper, floor_to(line, aet.step));
   } else if (std::optional<floor_terms> floor = exposure_floor(camera)) {
     lower = floor->cap;

@@ -73,9 +73,9 @@ void timinginfo_Z50145::fit_to_lines(const vexa_camstate& camera, double& time) 
   double max = aet.max;
   int32_t h = get_lineclocks(camera);
   if (mode.lineMode || mode.windowMode) {
-    min = seconds(h, camera);
+    min = clock_seconds(h, camera);
     double lines = double(sheet_lines(camera, mode)) + m_params.areaExtraLines;
-    if (aet.step > 0) max = std::min(max, ceil_to(lines * seconds(h, camera), aet.step));
+    if (aet.step > 0) max = std::min(max, ceil_to(lines * clock_seconds(h, camera), aet.step));
   } else if (std::optional<floor_terms> floor = exposure_floor(camera)) {
     min = std::max(floor->floor, std::min(line, floor->cap));
   }
@@ -83,7 +83,7 @@ void timinginfo_Z50145::fit_to_lines(const vexa_camstate& camera, double& time) 
   double clock = camera.m_timingClock;
   double n = std::floor(clock * time / h);
   if (n == 0 || clock * time - n * h >= 1) n += 1;
-  time = seconds(n * h, camera);
+  time = clock_seconds(n * h, camera);
   if (time < min) time = min;
   if (time > max) time = max;
 }
@@ -104,9 +104,9 @@ timing_table timinginfo_Z50145::get_sequence(sequence_kind, const vexa_camstate&
 std::optional<double> timinginfo_Z50145::get_lineinterval(const vexa_camstate& camera) const {
   grid_mode mode = mode_of(camera);
   if (camera.m_cmdHLN.is_supported() && (mode.lineMode || mode.windowMode)) {
-    return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
+    return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
   }
-  return seconds(k_interval_clocks, camera);
+  return clock_seconds(k_interval_clocks, camera);
 }
 
 std::optional<double> timinginfo_Z50145::get_readoutdelay(const vexa_camstate& camera) const {
@@ -116,15 +116,15 @@ std::optional<double> timinginfo_Z50145::get_readoutdelay(const vexa_camstate& c
   if (mode.lineMode || mode.windowMode) {
     bool started = is_letter(camera.m_cmdLSM, 'I') || is_letter(camera.m_cmdLSM, 'S');
     if (started && !camera.m_cmdOPH.is_supported()) return 0.0;
-    return seconds((1.0 + k) * camera.m_cmdHLN.get_adjustedvalue(), camera);
+    return clock_seconds((1.0 + k) * camera.m_cmdHLN.get_adjustedvalue(), camera);
   }
   if (amd.is_value('W')) {
     if (camera.m_cmdWMD.is_allowed('I') || camera.m_cmdWMD.is_allowed('S')) return 0.0;
-    return seconds(double(k) * m_params.lineClocksFastExternal, camera);
+    return clock_seconds(double(k) * m_params.lineClocksFastExternal, camera);
   }
   if (amd.is_value('N') || amd.is_value('S')) return 0.0;
   int32_t level = is_letter(camera.m_cmdEMD, 'L') ? k_level_delay_lines : 0;
-  return seconds(double(level + k) * m_params.lineClocksFastExternal, camera);
+  return clock_seconds(double(level + k) * m_params.lineClocksFastExternal, camera);
 }
 
 std::optional<dual_exposure> timinginfo_Z50145::get_dualexposure(const vexa_camstate& camera) const {
@@ -157,9 +157,9 @@ bool timinginfo_Z50145::get_exposurerange(const vexa_camstate& camera, timing_ra
   range = {aet.min, aet.max, aet.step};
   int32_t h = get_lineclocks(camera);
   if (mode.lineMode || mode.windowMode) {
-    range.min = seconds(h, camera);
+    range.min = clock_seconds(h, camera);
     double lines = double(sheet_lines(camera, mode)) + m_params.areaExtraLines;
-    if (aet.step > 0) range.max = std::min(range.max, floor_to(lines * seconds(h, camera), aet.step));
+    if (aet.step > 0) range.max = std::min(range.max, floor_to(lines * clock_seconds(h, camera), aet.step));
   } else if (mode.waveMode) {
     double lo = mode.slow ? m_params.windowMinSlow : m_params.windowMinFast;
     double hi = mode.slow ? m_params.windowMaxSlow : m_params.windowMaxFast;
@@ -186,7 +186,7 @@ bool timinginfo_Z50145::get_exposurerange(const vexa_camstate& camera, timing_ra
 }
 
 double timinginfo_Z50145::extra_lines_time(const vexa_camstate& camera, int32_t lines) const {
-  return seconds(double(lines) * get_lineclocks(camera), camera);
+  return clock_seconds(double(lines) * get_lineclocks(camera), camera);
 }
 
 std::optional<double> timinginfo_Z50145::get_extraframetime(const vexa_camstate& camera) const {

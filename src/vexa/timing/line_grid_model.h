@@ -24,6 +24,7 @@ struct line_grid_params {
   double capSlow = 0;
   double capSlowExternal = 0;
   double extraTimeLimit = 0;  // s; 0 switches the extra frame time off
+  // The lower bounds of the exposure floor, normal and external edge or level.
   double floorNormal = 0;
   double floorExternal = 0;
   // The exposure range of the per-wave mode.
@@ -35,12 +36,12 @@ struct line_grid_params {
   timing_table tableFastExternal;
   timing_table tableSlow;
   timing_table tableSlowExternal;
-  int32_t frameExtraLines = 0;
-  int32_t triggerExtraLines = 0;
-  int32_t frameExtraLinesWindow = 0;  // with "SMD" 'W'
-  int32_t readoutDelayLines = 0;
-  int32_t frameExtraLinesAtg = 0;  // with "ATG" 'O'
-  int32_t areaExtraLines = 0;
+  int32_t frameExtraLines = 0;        // extra frame time of a trigger and of the line modes
+  int32_t triggerExtraLines = 0;      // extra frame time of the frame start and 'R' paths
+  int32_t frameExtraLinesWindow = 0;  // the first, with "SMD" 'W'
+  int32_t readoutDelayLines = 0;      // added to the readout delay
+  int32_t frameExtraLinesAtg = 0;     // the first, with "ATG" 'O'
+  int32_t areaExtraLines = 0;         // added to the height in the line and window modes' limits
 };
 
 // What both line-grid families share: the record, the frame's readout lines, the rounding and

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vexa/commands/camera_state.h"
+#include "vexa/timing/model_terms.h"
 #include "vexa/timing/step_table.h"
 
 namespace zyra::line_grid {
@@ -14,19 +15,12 @@ namespace zyra::line_grid {
 // The line periods that the line and window modes add to their frames.
 inline constexpr int32_t k_sheet_extra_lines = 9;
 
-inline double seconds(double clocks, const vexa_camstate& camera) {
-  return clocks_to_seconds(clocks, camera.m_timingClock);
-}
-
 // Whole line periods of t, a remainder of one clock or more counting as one more.
 inline double whole_lines(double clock, double t, int32_t line_clocks) {
   double n = std::floor(clock * t / line_clocks);
   if (clock * t - n * line_clocks >= 1) n += 1;
   return n;
 }
-
-inline double floor_to(double value, double step) { return step > 0 ? std::floor(value / step) * step : value; }
-inline double ceil_to(double value, double step) { return step > 0 ? std::ceil(value / step) * step : value; }
 
 // The lines that the second "OPH" value adds above the first one's minimum.
 inline int32_t oph_extra_lines(const vexa_camstate& camera) {
@@ -57,7 +51,7 @@ inline double frame_line_time(const vexa_camstate& camera, int32_t extra_lines, 
       extra = extra_lines;
     }
   }
-  return seconds((double(extra) + lines) * line_clocks, camera);
+  return clock_seconds((double(extra) + lines) * line_clocks, camera);
 }
 
 // A time rounded to whole line periods of `line_clocks`, then down onto the "AET" step, within
@@ -65,7 +59,7 @@ inline double frame_line_time(const vexa_camstate& camera, int32_t extra_lines, 
 inline double round_to_periods(const vexa_camstate& camera, double time, int32_t line_clocks, double step, double lower,
                                double upper) {
   double n = line_clocks > 0 ? whole_lines(camera.m_timingClock, time, line_clocks) : 0;
-  return std::max(std::min(floor_to(seconds(n * line_clocks, camera), step), upper), lower);
+  return std::max(std::min(floor_to(clock_seconds(n * line_clocks, camera), step), upper), lower);
 }
 
 // Steps a time by whole line periods; the result must lie within one period of the range.
@@ -80,7 +74,7 @@ inline timing_status step_periods(const vexa_camstate& camera, double& time, int
   if (!(clock * range.min - line_clocks < clocks && clocks < clock * range.max + line_clocks)) {
     return timing_status::out_of_range;
   }
-  time = seconds(clocks, camera);
+  time = clock_seconds(clocks, camera);
   return timing_status::done;
 }
 

@@ -62,8 +62,6 @@ bool wmd_is_any(const vexa_camstate& camera, std::string_view letters) {
 
 }  // namespace
 
-;
-
 int32_t timinginfo_Z50117_22::get_lineclocks(const vexa_camstate& camera) const {
   z50117_mode mode = mode_of(camera);
   if (mode.lineMode || mode.windowMode) return camera.m_cmdHLN.get_adjustedvalue();
@@ -81,7 +79,7 @@ int32_t timinginfo_Z50117_22::get_extralines(const vexa_camstate& camera) const 
 }
 
 double timinginfo_Z50117_22::lines_time(const vexa_camstate& camera, double lines) const {
-  return seconds(lines * get_lineclocks(camera), camera);
+  return clock_seconds(lines * get_lineclocks(camera), camera);
 }
 
 timing_table timinginfo_Z50117_22::get_sequence(sequence_kind, const vexa_camstate& camera) const {
@@ -106,9 +104,9 @@ void timinginfo_Z50117_22::snap_to_lines(const vexa_camstate& camera, double& ti
   double upper = aet.max;
   int32_t c = get_lineclocks(camera);
   if (mode.lineMode || mode.windowMode) {
-    lower = seconds(c, camera);
+    lower = clock_seconds(c, camera);
     double lines = double(m_params.areaExtraLines) + sheet_lines(camera, mode, false);
-    upper = std::min(upper, ceil_to(seconds(lines * c, camera), aet.step));
+    upper = std::min(upper, ceil_to(clock_seconds(lines * c, camera), aet.step));
   } else if (std::optional<floor_terms> floor = exposure_floor(camera)) {
     lower = std::max(floor->floor, std::min(get_linetime(camera).value_or(0), floor->cap));
   }
@@ -116,7 +114,7 @@ void timinginfo_Z50117_22::snap_to_lines(const vexa_camstate& camera, double& ti
     double clock = camera.m_timingClock;
     double n = std::floor(clock * time / c);
     if (n == 0 || clock * time - n * c >= 1) n += 1;
-    time = seconds(n * c, camera);
+    time = clock_seconds(n * c, camera);
   }
   time = std::min(std::max(time, lower), upper);
 }
@@ -142,9 +140,9 @@ bool timinginfo_Z50117_22::get_exposurerange(const vexa_camstate& camera, timing
   range = {aet.min, aet.max, aet.step};
   int32_t c = get_lineclocks(camera);
   if (mode.lineMode || mode.windowMode) {
-    range.min = seconds(c, camera);
+    range.min = clock_seconds(c, camera);
     double lines = double(m_params.areaExtraLines) + sheet_lines(camera, mode, true);
-    double longest = floor_to(seconds(lines * c, camera), aet.step);
+    double longest = floor_to(clock_seconds(lines * c, camera), aet.step);
     if (longest < range.max) range.max = longest;
   } else if (std::optional<floor_terms> floor = exposure_floor(camera)) {
     range.min = std::max(std::min(std::max(range.min, floor->cap), line), floor->floor);
@@ -159,9 +157,9 @@ bool timinginfo_Z50117_22::get_exposurerange(const vexa_camstate& camera, timing
 
 std::optional<double> timinginfo_Z50117_22::get_lineinterval(const vexa_camstate& camera) const {
   if (camera.m_cmdHLN.is_supported() && amd_line_or_window(camera)) {
-    return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
+    return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
   }
-  return seconds(k_interval_clocks, camera);
+  return clock_seconds(k_interval_clocks, camera);
 }
 
 std::optional<double> timinginfo_Z50117_22::get_readoutdelay(const vexa_camstate& camera) const {
@@ -169,16 +167,16 @@ std::optional<double> timinginfo_Z50117_22::get_readoutdelay(const vexa_camstate
   double k = m_params.readoutDelayLines;
   if (mode_of(camera).lineMode || amd.is_value('D')) {
     if (lsm_started(camera) && !camera.m_cmdOPH.is_supported()) return 0.0;
-    return seconds((1 + k) * camera.m_cmdHLN.get_adjustedvalue(), camera);
+    return clock_seconds((1 + k) * camera.m_cmdHLN.get_adjustedvalue(), camera);
   }
   double external = m_params.lineClocksFastExternal;
   if (amd.is_value('W')) {
     if (camera.m_cmdWMD.is_allowed('I') || camera.m_cmdWMD.is_allowed('S')) return 0.0;
-    return seconds(k * external, camera);
+    return clock_seconds(k * external, camera);
   }
   if (amd.is_value('N') || amd.is_value('S')) return 0.0;
   double level = is_letter(camera.m_cmdEMD, 'L') ? k_level_delay_lines : 0;
-  return seconds((level + k) * external, camera);
+  return clock_seconds((level + k) * external, camera);
 }
 
 double timinginfo_Z50117_22::external_lines_time(const vexa_camstate& camera, bool with_atg) const {

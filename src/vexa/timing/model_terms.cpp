@@ -35,6 +35,11 @@ timing_range aet_time_range(const vexa_camstate& camera) {
   return {aet.min, aet.max, aet.step};
 }
 
+rounding_limits aet_rounding_limits(const vexa_camstate& camera) {
+  cmd_real::range aet = camera.m_cmdAETTime.get_range();
+  return {.maxTime = aet.max, .quantum = aet.step};
+}
+
 int64_t table_line_clocks(timing_table table, int32_t width) {
   int64_t clocks = 0;
   for (const timingstep& step : table) {

@@ -3,16 +3,27 @@
 // shutter counts that include a fixed number of readout lines.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "vexa/commands/camera_state.h"
 #include "vexa/commands/timinginfo.h"
+#include "vexa/timing/step_table.h"
 
 namespace zyra {
 
 // A remainder above this counts as a further grid step, so values already on the grid stay.
 inline constexpr double k_grid_tolerance = 1e-6;
+
+// Clocks of the camera's timing clock in seconds; a camera without a clock gives 0.
+inline double clock_seconds(double clocks, const vexa_camstate& camera) {
+  return clocks_to_seconds(clocks, camera.m_timingClock);
+}
+
+// A value lowered or raised onto whole multiples of a positive step; a step of 0 leaves it.
+inline double floor_to(double value, double step) { return step > 0 ? std::floor(value / step) * step : value; }
+inline double ceil_to(double value, double step) { return step > 0 ? std::ceil(value / step) * step : value; }
 
 // Raises c onto the grid min + k × step; a zero step leaves it.
 double round_up_onto_grid(double c, double min, double step);
@@ -23,6 +34,8 @@ std::optional<double> significant_unit(double t, double step, int32_t digits);
 
 // The "AET" time command's range as a timing range.
 timing_range aet_time_range(const vexa_camstate& camera);
+// The rounding limits of the models that round within the "AET" time range: its maximum and step.
+rounding_limits aet_rounding_limits(const vexa_camstate& camera);
 
 // Clocks of the steps up to the terminator or end mark, each lines × its line clocks (a step of no
 // lines adds nothing; the area divisors are not used), with `width` pixels per line.

@@ -10,7 +10,6 @@ namespace zyra {
 
 namespace {
 
-double seconds(double clocks, const vexa_camstate& camera) { return clocks_to_seconds(clocks, camera.m_timingClock); }
 bool is_d_mode(const vexa_camstate& camera) { return camera.m_cmdSMD.is_value('D'); }
 
 // --- Z6125-49 ---
@@ -26,18 +25,18 @@ constexpr double k_full_line_time = 0.0678918;  // s
 // "SSM" 'A' reads a subarray of "SHW" columns and "SVW" rows; this model does not ask for support.
 bool is_subarray_49(const vexa_camstate& camera) { return camera.m_cmdSSM.is_value('A'); }
 
-double full_row(const vexa_camstate& camera) { return seconds(k_full_row_clocks, camera) + k_row_settle; }
+double full_row(const vexa_camstate& camera) { return clock_seconds(k_full_row_clocks, camera) + k_row_settle; }
 
 // The time of one exposure unit.
 double unit_49(const vexa_camstate& camera) {
   if (!is_subarray_49(camera)) return full_row(camera);
-  return seconds(double(camera.m_cmdSHW.get_adjustedvalue()) + k_row_extra_clocks, camera) + k_row_settle;
+  return clock_seconds(double(camera.m_cmdSHW.get_adjustedvalue()) + k_row_extra_clocks, camera) + k_row_settle;
 }
 
 // Without the two extra clocks, as the camera reports its shortest exposure.
 double bare_row(const vexa_camstate& camera) {
   if (!is_subarray_49(camera)) return full_row(camera);
-  return seconds(camera.m_cmdSHW.get_adjustedvalue(), camera) + k_row_settle;
+  return clock_seconds(camera.m_cmdSHW.get_adjustedvalue(), camera) + k_row_settle;
 }
 
 }  // namespace
@@ -75,7 +74,7 @@ bool timinginfo_Z6125_49::get_exposurerange(const vexa_camstate& camera, timing_
 
 std::optional<double> timinginfo_Z6125_49::get_linetime(const vexa_camstate& camera) const {
   if (!is_subarray_49(camera)) return k_full_line_time;
-  double row = seconds(camera.m_cmdSHW.get_adjustedvalue() + k_subarray_line_extra_clocks, camera);
+  double row = clock_seconds(camera.m_cmdSHW.get_adjustedvalue() + k_subarray_line_extra_clocks, camera);
   return row * camera.m_cmdSVW.get_adjustedvalue() + k_exposure_lead;
 }
 
@@ -148,7 +147,7 @@ double subarray_line_time(const vexa_camstate& camera, int32_t taps) {
 }
 
 double d_exposure(const vexa_camstate& camera, int32_t taps) {
-  return seconds(taps == 4 ? k_d_exposure_clocks_4taps : k_d_exposure_clocks_1tap, camera);
+  return clock_seconds(taps == 4 ? k_d_exposure_clocks_4taps : k_d_exposure_clocks_1tap, camera);
 }
 
 }  // namespace
@@ -180,7 +179,7 @@ std::optional<double> timinginfo_Z6125_69::get_linetime(const vexa_camstate& cam
   if (is_subarray_69(camera) && !collapsed) return subarray_line_time(camera, camera.m_cmdTNS.get_adjustedvalue());
   timing_table table = get_sequence(sequence_kind::frame, camera);
   if (table.empty()) return std::nullopt;
-  return seconds(static_cast<double>(table_line_clocks(table, camera.m_sensorWidth)), camera);
+  return clock_seconds(static_cast<double>(table_line_clocks(table, camera.m_sensorWidth)), camera);
 }
 
 std::optional<double> timinginfo_Z6125_69::get_exposuretime(const vexa_camstate& camera) const {

@@ -8,6 +8,7 @@
 #include "vexa/timing/model_terms.h"
 #include "vexa/timing/step_table.h"
 #include "vexa/timing/tdi_models.h"
+#include "vexa/timing/tdi_terms.h"
 
 namespace zyra {
 
@@ -26,8 +27,7 @@ constexpr int32_t k_area_extra_rows = 5;
 constexpr double k_area_min_exposure = 0.2;  // s
 constexpr int32_t k_line_min_exposure_lines = 16;
 
-double seconds(double clocks, const vexa_camstate& camera) { return clocks_to_seconds(clocks, camera.m_timingClock); }
-bool is_tdi(const vexa_camstate& camera) { return camera.m_cmdAMD.is_value('T'); }
+using tdi::is_tdi;
 bool is_area(const vexa_camstate& camera) { return camera.m_cmdSMD.is_value('A'); }
 
 std::optional<double> scale_of(const vexa_camstate& camera) {
@@ -75,9 +75,9 @@ bool timinginfo_Z50101_504::get_exposurerange(const vexa_camstate& camera, timin
     int64_t d = camera.m_cmdSMD.is_value('S') ? std::max(1, camera.m_cmdSPX.get_value()) : 1;
     cmd_long::range hln = range_or_empty(camera.m_cmdHLN);
     int64_t h = camera.m_sensorHeight;
-    range = {seconds(static_cast<double>(hln.min * h / d), camera),
-             seconds(static_cast<double>(hln.max * h / d), camera),
-             seconds(static_cast<double>(hln.step * h / d), camera)};
+    range = {clock_seconds(static_cast<double>(hln.min * h / d), camera),
+             clock_seconds(static_cast<double>(hln.max * h / d), camera),
+             clock_seconds(static_cast<double>(hln.step * h / d), camera)};
     return true;
   }
   if (frames_by_fbl(camera)) {
@@ -92,25 +92,21 @@ bool timinginfo_Z50101_504::get_exposurerange(const vexa_camstate& camera, timin
 }
 
 std::optional<double> timinginfo_Z50101_504::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) {
-    return seconds(double(camera.m_lineBundleHeight) * camera.m_cmdHLN.get_adjustedvalue(), camera);
-  }
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   if (!is_area(camera)) return line_readout_time(camera);
   const std::array<double, 5>& p = camera.m_tdiParams;
-  double shifts = clocks_to_seconds(p[row_clocks], camera.m_timingClock) *
-                  (double(camera.m_cmdSVW.get_adjustedvalue()) + k_area_extra_rows);
+  double shifts =
+      clock_seconds(p[row_clocks], camera) * (double(camera.m_cmdSVW.get_adjustedvalue()) + k_area_extra_rows);
   double transfers = (double(camera.m_cmdSVO.get_adjustedvalue()) + camera.m_sensorHeight) * p[row_time];
   return shifts + transfers + camera.m_cmdAETTime.get_value() / scale_of(camera).value_or(1);
 }
 
 std::optional<double> timinginfo_Z50101_504::get_lineinterval(const vexa_camstate& camera) const {
-  int32_t clocks = camera.m_cmdHLN.get_adjustedvalue();
-  if (is_tdi(camera) && camera.m_cmdTMD.is_value('E')) clocks = range_or_empty(camera.m_cmdHLN).min;
-  return seconds(clocks, camera);
+  return tdi::line_interval(camera);
 }
 
 std::optional<double> timinginfo_Z50101_504::get_minexposure(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return seconds(double(camera.m_sensorHeight) * camera.m_cmdHLN.get_default(), camera);
+  if (is_tdi(camera)) return clock_seconds(double(camera.m_sensorHeight) * camera.m_cmdHLN.get_default(), camera);
   if (is_area(camera)) return k_area_min_exposure;
   return k_line_min_exposure_lines * line_readout_time(camera);
 }
@@ -149,8 +145,7 @@ timing_status timinginfo_Z50101_504::round_exposure(const vexa_camstate& camera,
 }
 
 rounding_limits timinginfo_Z50101_504::get_roundinglimits(const vexa_camstate& camera) const {
-  timing_range aet = aet_time_range(camera);
-  return {.maxTime = aet.max, .quantum = aet.step};
+  return aet_rounding_limits(camera);
 }
 
 timing_table timinginfo_Z50101_504::get_sequence(sequence_kind, const vexa_camstate&) const { return {}; }

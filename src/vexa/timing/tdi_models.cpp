@@ -8,47 +8,35 @@
 #include "vexa/timing/exposure_stepping.h"
 #include "vexa/timing/model_terms.h"
 #include "vexa/timing/step_table.h"
+#include "vexa/timing/tdi_terms.h"
 
 namespace zyra {
 
 namespace {
 
-// Clocks over the timing clock; the jig leaves the clock at 0 for an unknown unit, and its times
-// are then 0 rather than infinite.
-double seconds(double clocks, const vexa_camstate& camera) { return clocks_to_seconds(clocks, camera.m_timingClock); }
+// Every clock count here becomes seconds through clock_seconds: the jig leaves the clock at 0 for
+// an unknown unit, and its times are then 0 rather than infinite.
 
-bool is_tdi(const vexa_camstate& camera) { return camera.m_cmdAMD.is_value('T'); }
+using tdi::is_tdi;
 
 cmd_long::range hln(const vexa_camstate& camera) { return range_or_empty(camera.m_cmdHLN); }
 cmd_long::range fbl(const vexa_camstate& camera) { return range_or_empty(camera.m_cmdFBL); }
 cmd_long::range sht(const vexa_camstate& camera) { return range_or_empty(camera.m_cmdSHT); }
 
 // The shortest line: the "HLN" minimum.
-double min_line(const vexa_camstate& camera) { return seconds(hln(camera).min, camera); }
-
-// The TDI line of the captured frame: "HLN" clocks for each of the view's lines.
-double tdi_frame_line(const vexa_camstate& camera) {
-  return seconds(double(camera.m_cmdHLN.get_adjustedvalue()) * camera.m_lineBundleHeight, camera);
-}
+double min_line(const vexa_camstate& camera) { return clock_seconds(hln(camera).min, camera); }
 
 // The "HLN" range in seconds over a number of lines.
 timing_range hln_over(const vexa_camstate& camera, double lines) {
   cmd_long::range r = hln(camera);
-  return {seconds(r.min, camera) * lines, seconds(r.max, camera) * lines, seconds(r.step, camera) * lines};
+  return {clock_seconds(r.min, camera) * lines, clock_seconds(r.max, camera) * lines,
+          clock_seconds(r.step, camera) * lines};
 }
 
 // The "FBL" range times one frame.
 timing_range fbl_over(const vexa_camstate& camera, double frame) {
   cmd_long::range r = fbl(camera);
   return {r.min * frame, r.max * frame, r.step * frame};
-}
-
-// The line interval of the TDI cameras that trigger each line: the shortest line when the
-// external trigger paces them.
-double tdi_lineinterval(const vexa_camstate& camera) {
-  int32_t clocks = camera.m_cmdHLN.get_adjustedvalue();
-  if (is_tdi(camera) && camera.m_cmdTMD.is_value('E')) clocks = hln(camera).min;
-  return seconds(clocks, camera);
 }
 
 int32_t sht_limit(const vexa_camstate& camera) { return sht_max_or_value(camera.m_cmdSHT); }
@@ -108,7 +96,7 @@ std::unique_ptr<timinginfo> timinginfo_standardtdi::create() { return std::make_
 
 std::optional<double> timinginfo_standardtdi::get_exposuretime(const vexa_camstate& camera) const {
   int32_t h = camera.m_sensorHeight;
-  if (is_tdi(camera)) return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera) * h;
+  if (is_tdi(camera)) return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera) * h;
   return min_line(camera) * h * camera.m_cmdFBL.get_adjustedvalue();
 }
 std::optional<double> timinginfo_standardtdi::get_readouttime(const vexa_camstate& camera) const {
@@ -120,16 +108,17 @@ bool timinginfo_standardtdi::get_exposurerange(const vexa_camstate& camera, timi
   return true;
 }
 std::optional<double> timinginfo_standardtdi::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return min_line(camera) * camera.m_sensorHeight;
 }
 std::optional<double> timinginfo_standardtdi::get_lineinterval(const vexa_camstate& camera) const {
-  if (is_tdi(camera) && camera.m_cmdTMD.is_value('I')) return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
+  if (is_tdi(camera) && camera.m_cmdTMD.is_value('I'))
+    return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
   return min_line(camera);
 }
 std::optional<double> timinginfo_standardtdi::get_minexposure(const vexa_camstate& camera) const {
   int32_t h = camera.m_sensorHeight;
-  if (is_tdi(camera)) return seconds(camera.m_cmdHLN.get_default(), camera) * h;
+  if (is_tdi(camera)) return clock_seconds(camera.m_cmdHLN.get_default(), camera) * h;
   return min_line(camera) * h * camera.m_cmdFBL.get_default();
 }
 std::optional<double> timinginfo_standardtdi::get_sequence3time(const vexa_camstate&) const { return 0.0; }
@@ -152,12 +141,12 @@ std::unique_ptr<timinginfo> timinginfo_Z50101_201::create() {
 }
 
 std::optional<double> timinginfo_Z50101_201::get_exposuretime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera) * k_201_frame_lines;
-  return seconds(k_201_line_clocks, camera) * k_201_frame_lines * camera.m_cmdFBL.get_adjustedvalue();
+  if (is_tdi(camera)) return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera) * k_201_frame_lines;
+  return clock_seconds(k_201_line_clocks, camera) * k_201_frame_lines * camera.m_cmdFBL.get_adjustedvalue();
 }
 std::optional<double> timinginfo_Z50101_201::get_readouttime(const vexa_camstate& camera) const {
   if (is_tdi(camera)) return 0.0;
-  return seconds(k_201_line_clocks, camera) * k_201_readout_lines;
+  return clock_seconds(k_201_line_clocks, camera) * k_201_readout_lines;
 }
 bool timinginfo_Z50101_201::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   if (is_tdi(camera)) {
@@ -168,15 +157,15 @@ bool timinginfo_Z50101_201::get_exposurerange(const vexa_camstate& camera, timin
   return true;
 }
 std::optional<double> timinginfo_Z50101_201::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
-  return seconds(k_201_line_clocks, camera) * k_201_frame_lines;
+  if (is_tdi(camera)) return tdi::frame_line(camera);
+  return clock_seconds(k_201_line_clocks, camera) * k_201_frame_lines;
 }
 std::optional<double> timinginfo_Z50101_201::get_lineinterval(const vexa_camstate& camera) const {
-  return tdi_lineinterval(camera);
+  return tdi::line_interval(camera);
 }
 std::optional<double> timinginfo_Z50101_201::get_minexposure(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return seconds(camera.m_cmdHLN.get_default(), camera) * k_201_frame_lines;
-  return seconds(k_201_line_clocks, camera) * k_201_frame_lines * camera.m_cmdFBL.get_default();
+  if (is_tdi(camera)) return clock_seconds(camera.m_cmdHLN.get_default(), camera) * k_201_frame_lines;
+  return clock_seconds(k_201_line_clocks, camera) * k_201_frame_lines * camera.m_cmdFBL.get_default();
 }
 std::optional<double> timinginfo_Z50101_201::get_sequence3time(const vexa_camstate&) const { return 0.0; }
 
@@ -208,11 +197,11 @@ bool timinginfo_Z50101_401::get_exposurerange(const vexa_camstate& camera, timin
   return true;
 }
 std::optional<double> timinginfo_Z50101_401::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return min_line(camera) * camera.m_sensorHeight;
 }
 std::optional<double> timinginfo_Z50101_401::get_lineinterval(const vexa_camstate& camera) const {
-  return tdi_lineinterval(camera);
+  return tdi::line_interval(camera);
 }
 std::optional<double> timinginfo_Z50101_401::get_minexposure(const vexa_camstate& camera) const {
   double u = min_line(camera);
@@ -266,7 +255,7 @@ std::unique_ptr<timinginfo> timinginfo_Z50101_506::create() { return std::make_u
 
 namespace {
 double line_506(const vexa_camstate& camera) {
-  return std::max(svb_line(camera.m_cmdSVB.get_value()), seconds(camera.m_cmdHLN.get_adjustedvalue(), camera));
+  return std::max(svb_line(camera.m_cmdSVB.get_value()), clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera));
 }
 }  // namespace
 
@@ -305,7 +294,7 @@ std::unique_ptr<timinginfo> timinginfo_Z50101JIG::create() { return std::make_un
 
 std::optional<double> timinginfo_Z50101JIG::get_exposuretime(const vexa_camstate& camera) const {
   if (jig_area(camera)) return round_up_to(camera.m_cmdAETTime.get_value(), k_jig_quantum);
-  return double(camera.m_cmdTSG.get_adjustedvalue()) * seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
+  return double(camera.m_cmdTSG.get_adjustedvalue()) * clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
 }
 bool timinginfo_Z50101JIG::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   if (jig_area(camera)) {
@@ -318,16 +307,16 @@ bool timinginfo_Z50101JIG::get_exposurerange(const vexa_camstate& camera, timing
   return true;
 }
 std::optional<double> timinginfo_Z50101JIG::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
   return min_line(camera) * (double(camera.m_cmdTSG.get_adjustedvalue()) + k_jig_extra_stages);
 }
 std::optional<double> timinginfo_Z50101JIG::get_lineinterval(const vexa_camstate& camera) const {
-  return tdi_lineinterval(camera);
+  return tdi::line_interval(camera);
 }
 std::optional<double> timinginfo_Z50101JIG::get_minexposure(const vexa_camstate& camera) const {
-  if (jig_area(camera)) return seconds(k_jig_area_line_clocks, camera) * k_jig_area_lines;
+  if (jig_area(camera)) return clock_seconds(k_jig_area_line_clocks, camera) * k_jig_area_lines;
   double stages = camera.m_cmdTSG.get_adjustedvalue();
-  return seconds(camera.m_cmdHLN.get_default(), camera) * stages / jig_divisor(camera);
+  return clock_seconds(camera.m_cmdHLN.get_default(), camera) * stages / jig_divisor(camera);
 }
 timing_status timinginfo_Z50101JIG::round_exposure(const vexa_camstate&, double time, double& out) const {
   double on_grid = round_up_to(time, k_jig_quantum);
@@ -399,7 +388,7 @@ int32_t timinginfo_Z50101_C01::frames(const vexa_camstate& camera) const {
 
 std::optional<double> timinginfo_Z50101_C01::get_exposuretime(const vexa_camstate& camera) const {
   if (is_tdi(camera)) {
-    return seconds(limited_hln(camera, camera.m_cmdHLN.get_adjustedvalue()), camera) * stage_lines(camera);
+    return clock_seconds(limited_hln(camera, camera.m_cmdHLN.get_adjustedvalue()), camera) * stage_lines(camera);
   }
   return camera.m_cmdLVW.get_adjustedvalue() * m_areaLineTime * frames(camera);
 }
@@ -416,7 +405,7 @@ bool timinginfo_Z50101_C01::get_exposurerange(const vexa_camstate& camera, timin
 }
 std::optional<double> timinginfo_Z50101_C01::get_linetime(const vexa_camstate& camera) const {
   int32_t n = camera.m_cmdLVW.get_adjustedvalue();
-  if (is_tdi(camera)) return seconds(limited_hln(camera, camera.m_cmdHLN.get_adjustedvalue()), camera) * n;
+  if (is_tdi(camera)) return clock_seconds(limited_hln(camera, camera.m_cmdHLN.get_adjustedvalue()), camera) * n;
   return n * m_areaLineTime;
 }
 std::optional<double> timinginfo_Z50101_C01::get_lineinterval(const vexa_camstate& camera) const {
@@ -425,11 +414,11 @@ std::optional<double> timinginfo_Z50101_C01::get_lineinterval(const vexa_camstat
   int32_t lo = r.min;
   if (camera.m_cmdTMD.is_value('I')) lo = std::max(camera.m_cmdHLN.get_adjustedvalue(), r.min);
   if (hln_limited(camera)) lo = std::min(lo, r.max);
-  return seconds(lo, camera);
+  return clock_seconds(lo, camera);
 }
 std::optional<double> timinginfo_Z50101_C01::get_minexposure(const vexa_camstate& camera) const {
   int32_t n = camera.m_cmdLVW.get_adjustedvalue();
-  if (is_tdi(camera)) return n * seconds(clamp_to_range(camera.m_cmdHLN, camera.m_cmdHLN.get_default()), camera);
+  if (is_tdi(camera)) return n * clock_seconds(clamp_to_range(camera.m_cmdHLN, camera.m_cmdHLN.get_default()), camera);
   int32_t initial =
       std::clamp(camera.m_cmdFBL.get_default(), fbl(camera).min, std::max(fbl(camera).min, fbl_max(camera)));
   return n * m_areaLineTime * initial;
@@ -465,7 +454,7 @@ std::unique_ptr<timinginfo> timinginfo_Z50101_528::create() {
 }
 
 std::optional<double> timinginfo_Z50101_528::get_exposuretime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera) * camera.m_sensorHeight;
+  if (is_tdi(camera)) return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera) * camera.m_sensorHeight;
   return camera.m_cmdFBL.get_adjustedvalue() * m_frameUnit;
 }
 std::optional<double> timinginfo_Z50101_528::get_readouttime(const vexa_camstate& camera) const {
@@ -477,16 +466,16 @@ bool timinginfo_Z50101_528::get_exposurerange(const vexa_camstate& camera, timin
   return true;
 }
 std::optional<double> timinginfo_Z50101_528::get_linetime(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return tdi_frame_line(camera);
-  return seconds(m_areaLineClocks, camera) * (double(camera.m_sensorHeight) + m_extraLines);
+  if (is_tdi(camera)) return tdi::frame_line(camera);
+  return clock_seconds(m_areaLineClocks, camera) * (double(camera.m_sensorHeight) + m_extraLines);
 }
 std::optional<double> timinginfo_Z50101_528::get_lineinterval(const vexa_camstate& camera) const {
-  if (!is_tdi(camera)) return seconds(m_areaLineClocks, camera);
-  if (camera.m_cmdTMD.is_value('I')) return seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
+  if (!is_tdi(camera)) return clock_seconds(m_areaLineClocks, camera);
+  if (camera.m_cmdTMD.is_value('I')) return clock_seconds(camera.m_cmdHLN.get_adjustedvalue(), camera);
   return min_line(camera);
 }
 std::optional<double> timinginfo_Z50101_528::get_minexposure(const vexa_camstate& camera) const {
-  if (is_tdi(camera)) return seconds(camera.m_cmdHLN.get_default(), camera) * camera.m_sensorHeight;
+  if (is_tdi(camera)) return clock_seconds(camera.m_cmdHLN.get_default(), camera) * camera.m_sensorHeight;
   return camera.m_cmdFBL.get_default() * m_frameUnit;
 }
 std::optional<double> timinginfo_Z50101_528::get_sequence3time(const vexa_camstate&) const { return 0.0; }

@@ -25,6 +25,10 @@ struct fixed_model : timinginfo {
     return true;
   }
   void get_countlimits(const vexa_camstate&, count_limits& out) const override { out = limits; }
+  timing_status get_maxshtcount(const vexa_camstate&, int32_t& count) const override {
+    count = limits.maxLines;
+    return timing_status::done;
+  }
   timing_status round_exposure(const vexa_camstate&, double time, double& out) const override {
     out = time;
     return timing_status::done;
@@ -163,6 +167,31 @@ TEST_F(services_camera, count_ranges_follow_the_model_and_one_frame_fixes_fbl) {
   EXPECT_TRUE(camera.m_cmdFBL.is_writable());
   EXPECT_EQ(camera.m_cmdFBL.get_range()->max, 40);
   EXPECT_FALSE(camera.m_cmdSHT.is_writable());  // only the one count from 1
+}
+
+TEST_F(services_camera, only_the_line_grid_types_have_an_hln_period_and_some_types_keep_their_sht_range) {
+  camera.m_timingClock = 1e6;
+  give(camera.m_cmdHLN, 100, 100000, 1, 2000);
+  give(camera.m_cmdSHT, 1, 99, 1, 7);
+  struct {
+    int32_t type;
+    bool period;
+    bool ownShtRange;
+  } cases[] = {{102, true, false}, {104, false, false}, {105, true, false}, {118, true, false}, {26, false, true},
+               {80, false, true},  {121, false, true},  {123, false, true}, {124, false, false}};
+  for (auto c : cases) {
+    camera.m_typeCode = c.type;
+    camera.m_cmdAMD.allow_letters("L");
+    camera.m_cmdAMD.store_value('L');
+    double period = 0;
+    EXPECT_EQ(camera.get_hln_period(period), c.period) << c.type;
+    if (c.period) {
+      EXPECT_DOUBLE_EQ(period, 2000 / 1e6) << c.type;
+    }
+    camera.m_cmdSHT.set_range(1, 99, 1, 7);
+    camera.update_countranges();
+    EXPECT_EQ(camera.m_cmdSHT.get_range()->max, c.ownShtRange ? 99 : 500) << c.type;
+  }
 }
 
 TEST_F(services_camera, usw_widths_share_a_limit_with_uso) {

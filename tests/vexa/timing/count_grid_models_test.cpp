@@ -108,6 +108,10 @@ TEST_F(z50113_camera, the_shutter_counts_include_the_sensor_and_80_lines) {
 TEST_F(z50113_camera, the_t_mode_reads_the_sensor_at_the_present_line) {
   camera.m_cmdAMD.store_value('T');
   EXPECT_NEAR(model->get_minexposure(camera).value(), 0.0229104, 1e-12);
+  // The longest line over the sensor is 6.88e10 clocks, far beyond 32 bits.
+  timing_range range;
+  ASSERT_TRUE(model->get_exposurerange(camera, range));
+  EXPECT_NEAR(range.max, 100000000 / 1e7 * 688, 1e-9);
   int32_t count = 0;
   EXPECT_EQ(model->time_to_shtcount(camera, 0.1, count), timing_status::done);
   EXPECT_EQ(count, 1536);

@@ -47,6 +47,10 @@ TEST_F(z50117_22_camera, snapping_gives_at_least_one_line_and_rounding_keeps_zer
   t = lines(100) + 1 / k_clock;
   model.snap_to_lines(camera, t);
   EXPECT_DOUBLE_EQ(t, lines(101));
+  // Beyond 8.07 s the clocks of the whole lines no longer fit 32 bits.
+  t = 9.0;
+  model.snap_to_lines(camera, t);
+  EXPECT_DOUBLE_EQ(t, lines(std::floor(9.0 * k_clock / 2592) + 1));
   double out = -1;
   model.round_exposure(camera, 0, out);
   EXPECT_DOUBLE_EQ(out, 1e-6);
