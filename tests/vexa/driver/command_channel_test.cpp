@@ -13,13 +13,15 @@ namespace zyra {
 namespace {
 
 const sim::vexa_model& test_model() {
-  static const sim::vexa_model model{.model = "Z6113-05C",
-                                     .firmware = "1.00",
-                                     .commands = {{.name = "SHT", .value = "100"},
-                                                  {.name = "AMD", .value = "N"},
-                                                  {.name = "LTD", .value = "1,0,0,65535,65535"},
-                                                  {.name = "INI", .value = "", .kind = sim::vexa_value::parameterless},
-                                                  {.name = "TMP", .value = "-10.0", .readOnly = true}}};
+  static const sim::vexa_model model{
+      .model = "Z6113-05C",
+      .firmware = "1.00",
+      .commands = {{.name = "SHT", .value = "100"},
+                   {.name = "AMD", .value = "N", .kind = sim::vexa_value::letter, .letters = "NEZ"},
+                   {.name = "ACT", .value = "N", .kind = sim::vexa_value::letter, .letters = "NI"},
+                   {.name = "LTD", .value = "1,0,0,65535,65535"},
+                   {.name = "INI", .value = "", .kind = sim::vexa_value::parameterless},
+                   {.name = "TMP", .value = "-10.0", .readOnly = true}}};
   return model;
 }
 
@@ -93,6 +95,34 @@ TEST_F(channel_fixture, CoolingAndTemperatureTroubleAreWholeReplies) {
   EXPECT_EQ(channel.sendcommand(0, false, "?SHT", reply).code(), ZYRAERR_COOLINGTROUBLE);
   EXPECT_EQ(channel.sendcommand(0, false, "?SHT", reply).code(), ZYRAERR_TEMPERATURETROUBLE);
   EXPECT_EQ(channel.sendcommand(0, false, "?SHT", reply).code(), ZYRA_OK);
+}
+
+// While the camera captures, a set command that disturbs it is wrapped in the park at 'Z' and the
+// restore of the effective mode; queries and the mode commands themselves are not.
+TEST_F(channel_fixture, SetCommandsWhileCapturingAreWrappedInTheModeLock) {
+  owner.capturing = true;
+  state.m_capFlags.set(capability::amd_lock_while_capturing);
+  state.m_cmdAMD.allow_letters("NEZ");
+  state.m_cmdAMD.store_value('E');
+  std::string reply;
+  for (std::string_view text : {"SHT 5", "?SHT", "AMD E", "ACT I"})
+    EXPECT_TRUE(channel.sendcommand(0, false, text, reply));
+  EXPECT_EQ(camera.log(), (std::vector<std::string>{"AMD Z", "SHT 5", "AMD E", "?SHT", "AMD E", "ACT I"}));
+
+  camera.inject(1, sim::vexa_fault::temperature_error);
+  EXPECT_EQ(channel.sendcommand(0, false, "SHT 6", reply).code(), ZYRAERR_TEMPERATURETROUBLE);
+  EXPECT_EQ(camera.log().back(), "AMD E");
+}
+
+TEST_F(channel_fixture, TheHandshakeIsAskedAgainUntilTheCameraIsReady) {
+  state.m_capFlags.set(capability::ini_handshake);
+  camera.inject(0, sim::vexa_fault::refused);
+  camera.inject(1, sim::vexa_fault::read_failure);
+  EXPECT_EQ(read_all_commands(commands).code(), ZYRA_OK);
+  const std::vector<std::string> log = camera.log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3), (std::vector<std::string>{"INI", "INI", "INI"}));
+  EXPECT_EQ(nowMs, 200);
 }
 
 TEST_F(channel_fixture, HostTextsGoToTheCameraAndVerToTheRegisterPath) {
