@@ -174,8 +174,7 @@ std::optional<std::string> vexa_camera::query(std::string_view request) const {
   auto found = m_values.find(std::string(name) + std::string(suffix));
   if (found == m_values.end()) found = m_values.find(name);
   if (found == m_values.end()) return std::nullopt;
-  const char separator = name.size() > k_three_letters ? ',' : ' ';
-  return std::string(name) + separator + found->second + std::string(suffix);
+  return std::string(name) + " " + found->second + std::string(suffix);
 }
 
 std::optional<std::string> vexa_camera::range(std::string_view name, vexa_range dialect) const {

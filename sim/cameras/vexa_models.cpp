@@ -39,6 +39,8 @@ rows identity(std::string_view width, std::string_view height, std::string_view 
       {.name = "PET", .value = "0", .readOnly = true},
       {.name = "ECP", .value = "1,1.000000", .readOnly = true},
       {.name = "ECP2", .value = "1,1,1,1,1", .readOnly = true},
+      {.name = "EMW", .value = "F", .kind = vexa_value::letter, .letters = "FO", .readOnly = true},
+      {.name = "WPT", .value = "F", .kind = vexa_value::letter, .letters = "FO", .readOnly = true},
   };
 }
 

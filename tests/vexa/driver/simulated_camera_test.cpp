@@ -17,8 +17,8 @@ TEST(simulated_vexa_camera, AnswersInTheCamerasFormsAndRefusesTheRest) {
     std::string_view reply;
   };
   const row rows[] = {
-      {"?CAI T", "CAI T,Z50145-20C"},
-      {"?CAI T/1", "CAI T,Z50145-20C/1"},
+      {"?CAI T", "CAI T Z50145-20C"},
+      {"?CAI T/1", "CAI T Z50145-20C/1"},
       {"?VER", "VER 4.10"},
       {"%TST", "TST -50,50,1,-10"},
       {"%AET", "AET 0.001,10"},
