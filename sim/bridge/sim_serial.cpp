@@ -11,6 +11,12 @@ constexpr int32_t k_route = 0;
 
 }  // namespace
 
+sim_serial_line::sim_serial_line(const sim_camera& camera) : m_camera(camera) {
+  if (camera.model->serialProtocol != serial_protocol::vexa_commands) return;
+  if (const vexa_model* model = find_vexa_model(camera.model->modelText))
+    m_vexa = std::make_unique<vexa_camera>(*model, camera.firmware);
+}
+
 std::optional<int32_t> sim_serial_line::handle(void* block) {
   grab_header head{};
   std::memcpy(&head, block, sizeof head);
@@ -63,7 +69,14 @@ int32_t sim_serial_line::command(grab_serial_command& request) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   // A camera at another rate hears noise and keeps silent.
   if (m_settings != m_camera.model->serialSettings) return ZYRAERR_TIMEOUT;
-  const std::optional<std::string> reply = reply_to(text);
+  std::optional<std::string> reply;
+  if (m_vexa) {
+    vexa_answer answer = m_vexa->answer(text);
+    if (!answer.reply.has_value()) return answer.failure;
+    reply = std::move(answer.reply);
+  } else {
+    reply = reply_to(text);
+  }
   if (!reply.has_value()) return ZYRAERR_TIMEOUT;
   const auto count = static_cast<int32_t>(std::min<size_t>(reply->size(), static_cast<size_t>(request.reply_size)));
   std::memcpy(request.reply, reply->data(), static_cast<size_t>(count));
