@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "viewcore/legacy_tables.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {

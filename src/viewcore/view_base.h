@@ -183,19 +183,6 @@ inline constexpr uint32_t nearest_single = 0x81000000;
 inline constexpr double readout_speed_fastest = 2147483647;
 inline constexpr double readout_speed_slowest = 1;
 
-// The trigger-mode codes of the older host calls.
-namespace legacy_trigger {
-inline constexpr int32_t internal = 1;
-inline constexpr int32_t edge = 2;
-inline constexpr int32_t level = 4;
-inline constexpr int32_t software = 32;
-inline constexpr int32_t piv = 64;
-inline constexpr int32_t tdi_external = 128;
-inline constexpr int32_t tdi_internal = 256;
-inline constexpr int32_t start = 512;
-inline constexpr int32_t syncreadout = 1024;
-}  // namespace legacy_trigger
-
 // Answers of the older trigger-mode codes, as properties.
 struct triggermode_properties {
   int32_t sensor_mode;

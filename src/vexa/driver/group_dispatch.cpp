@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vexa/commands/mode_patterns.h"
+#include "viewcore/legacy_tables.h"
 
 namespace zyra {
 namespace {
