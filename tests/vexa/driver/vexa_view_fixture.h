@@ -110,6 +110,7 @@ class test_vexa_view final : public viewvexa {
   }
   using viewbase::m_apiLevel;
   using viewbase::m_driverWord;
+  using viewbase::m_properties;
   using viewbase::m_textCameraId;
   using viewbase::m_textCameraVersion;
   using viewbase::m_textModel;
