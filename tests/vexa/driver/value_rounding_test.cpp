@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "../state_fixture.h"
+#include "vexa/commands/timinginfo.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -79,6 +83,58 @@ TEST(value_rounding, the_trigger_delay_comes_from_the_first_delay_command_that_i
   value = 10.2e-6;
   EXPECT_EQ(query_trigger_delay(camera, value, 0).code(), ZYRA_OK);
   EXPECT_DOUBLE_EQ(value, 11e-6);
+}
+
+// Exposures of whole milliseconds from 1 ms to 1 s.
+struct millisecond_model : timinginfo {
+  bool get_exposurerange(const vexa_camstate&, timing_range& range) const override {
+    range = {.min = 0.001, .max = 1, .step = 0.001};
+    return true;
+  }
+  std::optional<double> get_linetime(const vexa_camstate&) const override { return 0.0; }
+  std::optional<double> get_readouttime(const vexa_camstate&) const override { return 0.0; }
+  timing_status step_exposure(const vexa_camstate&, double& time, int32_t a) const override {
+    const double ms = (a == 0 ? std::ceil(time * 1000 - 1e-9) : std::round(time * 1000)) + a;
+    if (ms < 1 || ms > 1000) return timing_status::out_of_range;
+    time = ms / 1000;
+    return timing_status::done;
+  }
+};
+
+TEST(value_rounding, exposures_step_with_the_timing_model_within_its_range) {
+  vexa_camstate camera;
+  double value = 0.01;
+  EXPECT_EQ(query_exposure_time(camera, value, 0).code(), ZYRAERR_INVALIDVALUE);  // no timing model
+  camera.m_timing = std::make_unique<millisecond_model>();
+  constexpr int32_t k_single = static_cast<int32_t>(value_rounding::nearest_single);
+  struct row {
+    double value;
+    int32_t option;
+    double expected;  // 0 for ZYRAERR_OUTOFRANGE
+  };
+  const row rows[] = {
+      {.value = 0.0101, .option = 0, .expected = 0.011},
+      {.value = 0.0104, .option = k_nearest, .expected = 0.010},
+      {.value = 0.0105, .option = k_nearest, .expected = 0.011},       // a tie takes the longer exposure
+      {.value = 0.0100000001, .option = k_single, .expected = 0.010},  // within a float of the lower one
+      {.value = 0.0106, .option = k_single, .expected = 0.011},
+      {.value = 5, .option = 0, .expected = 1},  // clamped to the range
+      {.value = 0.010, .option = k_up1, .expected = 0.011},
+      {.value = 0.010, .option = k_down1, .expected = 0.009},
+      {.value = 1, .option = k_up1, .expected = 0},  // already at the end
+      {.value = 0.001, .option = k_down1, .expected = 0},
+      {.value = 0.0001, .option = k_up1, .expected = 0.001},  // clamped upwards: no step
+  };
+  for (const row& r : rows) {
+    value = r.value;
+    const result answer = query_exposure_time(camera, value, r.option);
+    if (r.expected == 0) {
+      EXPECT_EQ(answer.code(), ZYRAERR_OUTOFRANGE) << r.value << " " << r.option;
+    } else {
+      EXPECT_EQ(answer.code(), ZYRA_OK) << r.value << " " << r.option;
+      EXPECT_NEAR(value, r.expected, 1e-12) << r.value << " " << r.option;
+    }
+  }
 }
 
 TEST(value_rounding, the_master_pulse_interval_rounds_in_clock_counts) {
