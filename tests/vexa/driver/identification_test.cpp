@@ -16,7 +16,8 @@ const sim::vexa_model& camera_model() {
                                                   {.name = "CAI D", .value = "Ver 2.3-7", .readOnly = true},
                                                   {.name = "CLK", .value = "40000000", .readOnly = true},
                                                   {.name = "CFG", .value = "0", .readOnly = true},
-                                                  {.name = "CAI B", .value = "1,2,4,8", .readOnly = true}}};
+                                                  {.name = "CAI B", .value = "1,2,4,8", .readOnly = true},
+                                                  {.name = "ATP", .value = "N"}}};
   return model;
 }
 
@@ -122,6 +123,47 @@ TEST_F(identification, options_set_the_trigger_letters_the_fan_and_the_interlock
   EXPECT_EQ(v.camera().m_fanSetting, 1);
   EXPECT_TRUE(v.driver_flags().has(vexa_driver_flag::primary_buffer_interlock));
   EXPECT_EQ(v.m_orientationSupport, 0);
+}
+
+TEST_F(identification, each_camera_type_adds_its_blocks_modes_and_gain_features) {
+  namespace sm = propvalue::sensor_mode;
+  struct row {
+    int32_t type;
+    std::vector<int32_t> codes;
+    int32_t fallbackMode;
+    flags<em_feature> em;
+    bool readoutGate;
+  };
+  const row rows[] = {
+      {.type = 12, .codes = {static_cast<int32_t>(0xC00181E8u)}, .fallbackMode = sm::area, .readoutGate = true},
+      // Without the emulation the model's capability bits grant the features.
+      {.type = 59, .fallbackMode = sm::area, .em = em_feature::gain_protection | em_feature::direct_gain},
+      // 84 goes on as 82: TDI with the positive "ATP".
+      {.type = 84, .fallbackMode = sm::tdi, .em = em_feature::tdi_em},
+      {.type = 102, .fallbackMode = sm::split_view},
+      {.type = 139, .fallbackMode = sm::line},
+  };
+  for (const row& r : rows) {
+    test_vexa_view& v = make_view();
+    vexa_camstate& c = v.camera();
+    c.m_viewFlags.set(view_option::direct_em_gain_table).set(view_option::no_acn_stop);
+    c.m_cmdATP.allow_letters("NP");
+    c.m_cmdAMD.allow_letters("W");
+    const size_t sent = camera.log().size();
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-01", r.type, {}), nullptr)) << r.type;
+    EXPECT_EQ(v.m_extCodes, r.codes) << r.type;
+    EXPECT_EQ(v.m_driverWord, r.fallbackMode) << r.type;
+    EXPECT_EQ(v.em_features().value(), r.em.value()) << r.type;
+    EXPECT_EQ(v.uses_readout_gate(), r.readoutGate) << r.type;
+    if (r.type == 59) {
+      EXPECT_EQ(v.direct_em_gain(), direct_gain_table::types_59_60);
+    }
+    const std::vector<std::string> log = camera.log();
+    const std::vector<std::string> atp(log.begin() + static_cast<ptrdiff_t>(sent), log.end());
+    const std::vector<std::string> expected_atp =
+        r.type == 84 ? std::vector<std::string>{"ATP N", "ATP P"} : std::vector<std::string>{};
+    EXPECT_EQ(atp, expected_atp) << r.type;
+  }
 }
 
 TEST(identification_texts, orientation_follows_the_model_text) {

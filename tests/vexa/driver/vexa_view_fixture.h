@@ -110,6 +110,7 @@ class test_vexa_view final : public viewvexa {
   }
   using viewbase::m_apiLevel;
   using viewbase::m_driverWord;
+  using viewbase::m_extCodes;
   using viewbase::m_properties;
   using viewbase::m_textCameraId;
   using viewbase::m_textCameraVersion;
@@ -136,6 +137,11 @@ inline constexpr model_setup_row k_testSetups[] = {
     {.type = k_testType, .setup = setup_test_camera},
     {.type = k_fakeType, .setup = setup_fake_camera},
     {.type = k_accessoryType, .setup = setup_test_camera},
+    {.type = 12, .setup = setup_test_camera},
+    {.type = 59, .setup = setup_test_camera},
+    {.type = 84, .setup = setup_test_camera},
+    {.type = 102, .setup = setup_test_camera},
+    {.type = 139, .setup = setup_test_camera},
 };
 
 struct vexa_view_fixture : ::testing::Test {
