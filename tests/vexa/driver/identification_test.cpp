@@ -166,6 +166,25 @@ TEST_F(identification, each_camera_type_adds_its_blocks_modes_and_gain_features)
   }
 }
 
+// The frame-transfer camera of the simulated bridge, with the setup that its type really has.
+struct identification_of_a_served_model : vexa_view_fixture {
+  identification_of_a_served_model() : vexa_view_fixture(*sim::find_vexa_model("Z6113-05C"), "1.10") {}
+};
+
+TEST_F(identification_of_a_served_model, the_camera_is_set_up_as_its_type) {
+  constexpr int32_t k_z6113 = 41;
+  const flags<ident_flag> announced =
+      ident_flag::inf | ident_flag::cai_n | ident_flag::cai_hv | ident_flag::clk | ident_flag::cai_d;
+  test_vexa_view& v = make_view(false);
+  ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6113-05C", k_z6113, announced), nullptr));
+  EXPECT_STREQ(v.m_textModel, "Z6113-05C");
+  EXPECT_STREQ(v.m_textCameraId, "S/N: 000001");
+  EXPECT_EQ(v.camera().m_typeCode, k_z6113);
+  EXPECT_EQ(v.m_sensorWidth, 1344);
+  EXPECT_EQ(v.m_sensorHeight, 1024);
+  EXPECT_NE(channel.last_set(GRABITEM_CHANNEL_FEATURES), std::nullopt);
+}
+
 TEST(identification_texts, orientation_follows_the_model_text) {
   struct row {
     std::string_view model;

@@ -145,12 +145,13 @@ inline constexpr model_setup_row k_testSetups[] = {
 };
 
 struct vexa_view_fixture : ::testing::Test {
-  explicit vexa_view_fixture(const sim::vexa_model& model) : camera(model) {}
+  explicit vexa_view_fixture(const sim::vexa_model& model, std::string_view firmware = {}) : camera(model, firmware) {}
 
-  test_vexa_view& make_view() {
+  // With `own_setups`, the view chooses from the test's camera types; else from every served one.
+  test_vexa_view& make_view(bool own_setups = true) {
     view = std::make_unique<test_vexa_view>(
         pacing_clock{.now_ms = [this](bool) { return nowMs; }, .sleep_ms = [this](int64_t ms) { nowMs += ms; }});
-    view->use_setup_rows(k_testSetups);
+    if (own_setups) view->use_setup_rows(k_testSetups);
     EXPECT_TRUE(view->attach_grabber(&channel, nullptr));
     return *view;
   }
