@@ -54,6 +54,35 @@ TEST(value_rounding, rates_round_on_the_interval_grid_with_steps_reversed) {
   EXPECT_EQ(round_on_reciprocal_grid(rate, 1.0, from_zero, 0).code(), ZYRAERR_INVALIDVALUE);
 }
 
+TEST(value_rounding, the_line_interval_rounds_on_the_hln_grid_down_to_its_bottom_point) {
+  vexa_camstate camera;
+  camera.m_timingClock = 1e6;
+  give(camera.m_cmdHLN, 100, 1000, 10, 100);  // 100 us to 1 ms in steps of 10 us
+  struct row {
+    double value;
+    int32_t option;
+    double expected;  // 0 for ZYRAERR_OUTOFRANGE
+  };
+  const row rows[] = {
+      {.value = 100e-6, .option = k_nearest, .expected = 100e-6},  // the bottom point is valid
+      {.value = 50e-6, .option = k_nearest, .expected = 100e-6},
+      {.value = 104e-6, .option = k_nearest, .expected = 100e-6},
+      {.value = 110e-6 - 1e-12, .option = 0, .expected = 110e-6},  // within a millionth of a step
+      {.value = 111e-6, .option = 0, .expected = 120e-6},
+      {.value = 1000e-6, .option = k_up1, .expected = 0},
+  };
+  for (const row& r : rows) {
+    double value = r.value;
+    const result answer = query_line_interval(camera, value, r.option);
+    if (r.expected == 0) {
+      EXPECT_EQ(answer.code(), ZYRAERR_OUTOFRANGE) << r.value;
+    } else {
+      EXPECT_EQ(answer.code(), ZYRA_OK) << r.value;
+      EXPECT_NEAR(value, r.expected, 1e-15) << r.value;
+    }
+  }
+}
+
 TEST(value_rounding, the_trigger_delay_comes_from_the_first_delay_command_that_is_writable) {
   vexa_camstate camera;
   double value = 0.0104;
