@@ -127,7 +127,9 @@ ZYRA_FLAG_ENUM(hln_option);
 enum class readout_option : uint32_t {
   writable_frame_rate = 0x1,      // the internal frame rate is writable
   fixed_mode_letter_order = 0x2,  // the mode letters go out in one fixed order
-  window_after_area_mode = 0x4,   // the window commands go out again once "SMD" is back in area mode
+
+  // Set by the VEXA2 setups; tested by the view.
+  vexa2_subarray_readout = 0x4,  // readout class 4 with both subarray classes 2
 };
 ZYRA_FLAG_ENUM(readout_option);
 
@@ -227,15 +229,42 @@ enum class count_range : uint32_t {
 ZYRA_FLAG_ENUM(count_range);
 
 // How the readout-speed property maps onto "SSP" and its companions.
-enum class readout_speed_kind : int32_t { none = 0 };
+enum class readout_speed_kind : int32_t {
+  none = 0,
+  // The speed kinds of the VEXA2, Z6102 and Z6101 setups.
+  ssp_two_speed = 1,    // the first "SSP", 'S' 1 and 'H' 2
+  ssp_two_speed_b = 2,  // the same table
+  ssp_three_speed = 6,  // the first "SSP", 'S' 1, 'M' 2 and 'H' 3
+};
 // Cooling and fan handling.
-enum class cooler_kind : int32_t { none = 0 };
+enum class cooler_kind : int32_t {
+  none = 0,
+  // The cooler kinds of the VEXA2, Z6102 and Z6101 setups.
+  target_only = 2,   // no cooler property; the target from "TST"
+  csw_cooler = 3,    // SENSOR COOLER from "CSW"; the target from "TST"
+  csw_cooler_b = 4,  // the same, on the models with "CSW" alone
+  csw_switch = 5,    // SENSOR COOLER from "CSW" as an off/on switch
+  csw_cooler_c = 8,  // as csw_cooler
+};
 // Calibration data kind of the model.
 enum class calib_kind : int32_t { none = 0, driver_files = 10 };
 // Capture control, sensor and transfer kind.
-enum class capture_kind : int32_t { none = 0 };
+enum class capture_kind : int32_t {
+  none = 0,
+  // The capture kinds of the VEXA2, Z6102 and Z6101 setups.
+  amd_lock_start = 1,     // a locked "AMD" is released before the default start
+  shutter_sequence = 4,   // "ACT" carries the mechanical shutter's letter
+  count_and_acquire = 5,  // a software trigger is "ACN" 1 and "ACQ"
+};
 // Trigger handling and re-arming.
-enum class start_rearm_kind : int32_t { none = 0 };
+enum class start_rearm_kind : int32_t {
+  none = 0,
+  // The re-arm kinds of the VEXA2, Z6102 and Z6101 setups.
+  nothing_sent = 1,  // nothing is re-sent before a start
+  nmd_restart = 2,   // "NMD" is toggled, or the count of its mode re-sent
+  aet_time = 3,      // the "AET" time is re-sent
+  aet_time_b = 4,    // the same
+};
 // Frame bundles: 1 or 2, anything else none.
 enum class frame_bundle_kind : int32_t { none = 0, one = 1, two = 2 };
 // Time stamps.
@@ -244,6 +273,10 @@ enum class timestamp_kind : int32_t { none = 0 };
 enum class exposure_timing_kind : int32_t {
   none = 0,
   minus_line_time = 3,  // in mode codes 2-25 the camera's exposure is the host's less one line time
+  // The conversion kinds of the VEXA2, Z6102 and Z6101 setups.
+  internal_or_start = 1,  // TIMING EXPOSURE 2 in internal modes or with "AMD" 'S'
+  overlap_by_ssp_h = 2,   // TIMING EXPOSURE 2 in internal modes while "SSP" is 'H'
+  overlap_internal = 12,  // TIMING EXPOSURE 2 in internal modes
   line_time_only = 13,  // the frame is the line time; the camera's exposure does not translate
 };
 // Pixel containers: 1 pixels always in 16 bits, 3 output of 8 or 12 bits.

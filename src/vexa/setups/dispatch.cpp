@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "vexa/setups/vexa2_setups.h"
+#include "vexa/setups/z6101_setups.h"
+#include "vexa/setups/z6102_setups.h"
+
 namespace zyra {
 
 namespace {
@@ -22,6 +26,46 @@ constexpr model_setup_row k_model_setups[] = {
     // and Z6120 families.
 
     // The VEXA2 and Z6102 families, the Z6101-95, Z6105, Z6113 and Z6118 families.
+    {.type = 1, .setup = setup_Z6101_95, .marks = k_mode_and_exposure},
+    {.type = 2, .setup = setup_Z6101_95NR, .marks = k_mode_and_exposure},
+    {.type = 3, .setup = setup_Z6101_95NRK, .marks = k_mode_and_exposure},
+    {.type = 4, .setup = setup_Z6101_95ER, .marks = k_mode_and_exposure},
+    {.type = 5, .setup = setup_Z6101_95E03, .marks = k_mode_and_exposure},
+    {.type = 6, .setup = setup_Z6101_95HR, .marks = k_mode_and_exposure},
+    {.type = 8, .setup = setup_Z6101_95ERSP1, .marks = k_mode_and_exposure},
+    {.type = 9, .setup = setup_Z6101_98, .marks = k_mode_and_exposure},
+    {.type = 10, .setup = setup_Z6101_98_KA, .marks = k_mode_and_exposure},
+    {.type = 11, .setup = setup_Z6101_98_KW, .marks = k_mode_and_exposure},
+    {.type = 12, .setup = setup_Z6101_98_LA, .marks = k_mode_and_exposure},
+    {.type = 13, .setup = setup_Z6101_98_LW, .marks = k_mode_and_exposure},
+    {.type = 14, .setup = setup_Z6101_98_KA2, .marks = k_mode_and_exposure},
+    {.type = 15, .setup = setup_Z6101_98_KW2, .marks = k_mode_and_exposure},
+    {.type = 16, .setup = setup_Z6101_98_LA2, .marks = k_mode_and_exposure},
+    {.type = 17, .setup = setup_Z6101_98_LW2, .marks = k_mode_and_exposure},
+    {.type = 18, .setup = setup_Z6101_98ER, .marks = k_mode_and_exposure},
+    {.type = 19, .setup = setup_Z6101_98EW, .marks = k_mode_and_exposure},
+    {.type = 20, .setup = setup_Z6101_98HR, .marks = k_mode_and_exposure},
+    {.type = 21, .setup = setup_Z6101_98_LW, .marks = k_mode_and_exposure},
+    {.type = 22, .setup = setup_Z6101_98XA, .marks = k_mode_and_exposure},
+    {.type = 23, .setup = setup_Z6101_98XA, .marks = k_mode_and_exposure},
+    {.type = 24, .setup = setup_Z6101_98XA, .marks = k_mode_and_exposure},
+    {.type = 25, .setup = setup_Z6102, .marks = {}},
+    {.type = 26, .setup = setup_Z6102_8x, .marks = {}},
+    {.type = 27, .setup = setup_universal, .marks = {}},
+    {.type = 28, .setup = setup_Z6102_52_DS, .marks = k_mode_and_exposure},
+    {.type = 29, .setup = setup_Z6102_52_WD, .marks = k_mode_and_exposure},
+    {.type = 30, .setup = setup_Z6101_98_LW, .marks = k_mode_and_exposure},
+    {.type = 31, .setup = setup_Z6101_98_LW, .marks = k_mode_and_exposure},
+    {.type = 35, .setup = setup_Z6105, .marks = k_mode_and_exposure},
+    {.type = 36, .setup = setup_Z6105_10, .marks = k_mode_and_exposure},
+    {.type = 41, .setup = setup_Z6113, .marks = k_mode_and_exposure},
+    {.type = 42, .setup = setup_Z6113_01, .marks = k_mode_and_exposure},
+    {.type = 43, .setup = setup_Z6113_00C, .marks = k_mode_and_exposure},
+    {.type = 44, .setup = setup_Z6113_53, .marks = k_mode_and_exposure},
+    {.type = 45, .setup = setup_Z6113_50C, .marks = k_mode_and_exposure},
+    {.type = 46, .setup = setup_Z6113_16C, .marks = k_mode_and_exposure},
+    {.type = 47, .setup = setup_Z6113_forQRT, .marks = k_mode_and_exposure},
+    {.type = 69, .setup = setup_Z6118, .marks = k_mode_and_exposure},
 };
 
 void store_identification(vexa_camstate& camera, const camera_identification& camera_id) {
