@@ -4,6 +4,7 @@
 // camera.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,9 +28,12 @@ class sim_serial_line {
  private:
   int32_t command(grab_serial_command& request);
   std::optional<std::string> reply_to(std::string_view command) const;
+  std::optional<int32_t> vexa_channel_block(const grab_block& request);
+  int32_t keep_buffer_layout(const grab_block& request);
 
   const sim_camera& m_camera;
-  std::unique_ptr<vexa_camera> m_vexa;  // the camera engine of a VEXA model
+  std::unique_ptr<vexa_camera> m_vexa;       // the camera engine of a VEXA model
+  std::array<uint8_t, 16> m_bufferLayout{};  // GRABITEM_DEVICEBUFFER_LAYOUT as last set
   std::mutex m_lock;
   std::string m_settings;  // the line settings last set
   int32_t m_timeoutMs = 1000;

@@ -1,6 +1,7 @@
 // The simulated VEXA models: what each camera answers, written from what the camera must say and
 // not from the driver's setups, so that a wrong setup row shows.
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
 
 #include "sim/cameras/vexa_camera.h"
@@ -71,11 +72,13 @@ rows corrections() {
   };
 }
 
-rows exposure() {
+rows exposure(std::string_view mode_letters) {
   return {
-      {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZ"},
+      {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = mode_letters},
       {.name = "NMD", .value = "N", .kind = vexa_value::letter, .letters = "NS"},
       {.name = "SHT", .value = "100", .kind = vexa_value::integer, .min = 1, .max = 1e6},
+      {.name = "EST", .value = "100", .kind = vexa_value::integer, .min = 1, .max = 1e6},
+      {.name = "EST", .value = "100", .kind = vexa_value::integer, .min = 1, .max = 1e6},
       {.name = "AET",
        .value = "0.010",
        .kind = vexa_value::real,
@@ -90,36 +93,57 @@ rows exposure() {
   };
 }
 
+// The window: offset and width in each direction, within the sensor of `width` x `height`.
+rows window(std::string_view width, std::string_view height) {
+  const auto number = [](std::string_view text) {
+    int32_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return static_cast<double>(value);
+  };
+  return {
+      {.name = "SHO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = number(width) - 1},
+      {.name = "SHW", .value = width, .kind = vexa_value::integer, .min = 1, .max = number(width)},
+      {.name = "SVO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = number(height) - 1},
+      {.name = "SVW", .value = height, .kind = vexa_value::integer, .min = 1, .max = number(height)},
+  };
+}
+
 const std::vector<vexa_model>& models() {
   static const std::vector<vexa_model> all{
       // Capture kind 1: a frame-transfer camera that needs "INI" before it takes features.
       {.model = "Z6113-05C",
        .firmware = "1.10",
        .commands = join({identity("1344", "1024", "12", "20000000"),
-                         exposure(),
+                         exposure("NEZ"),
                          cooling(),
                          corrections(),
+                         window("1344", "1024"),
                          {{.name = "INI", .kind = vexa_value::parameterless},
+                          {.name = "EMD", .value = "E", .kind = vexa_value::letter, .letters = "ELS"},
+                          {.name = "ATP", .value = "N", .kind = vexa_value::letter, .letters = "NP"},
+                          {.name = "ESC", .value = "M", .kind = vexa_value::letter, .letters = "IMB"},
+                          {.name = "LMD", .value = "H", .kind = vexa_value::letter, .letters = "HL"},
                           {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NS"},
-                          {.name = "SPX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 4}}})},
+                          {.name = "SPX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 4},
+                          {.name = "SHA", .value = "M", .kind = vexa_value::letter, .letters = "MF"},
+                          {.name = "SFD", .value = "F", .kind = vexa_value::letter, .letters = "FO"},
+                          {.name = "CEG", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 255},
+                          {.name = "ADS", .value = "12", .kind = vexa_value::integer, .min = 8, .max = 12}}})},
       // Capture kind 2: an area camera with a window.
       {.model = "Z6116-02",
        .firmware = "2.00",
        .commands = join({identity("1000", "1000", "12", "35000000"),
-                         exposure(),
+                         exposure("NEZ"),
                          cooling(),
                          corrections(),
+                         window("1000", "1000"),
                          {{.name = "INI", .kind = vexa_value::parameterless},
-                          {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSA"},
-                          {.name = "SHO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 992},
-                          {.name = "SHW", .value = "1000", .kind = vexa_value::integer, .min = 8, .max = 1000},
-                          {.name = "SVO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 992},
-                          {.name = "SVW", .value = "1000", .kind = vexa_value::integer, .min = 8, .max = 1000}}})},
+                          {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSA"}}})},
       // Capture kind 12: a camera with a software start and a temperature range of four values.
       {.model = "Z50145-20C",
        .firmware = "4.02",
        .commands = join({identity("2048", "2048", "16", "266000000"),
-                         exposure(),
+                         exposure("NEZS"),
                          corrections(),
                          {{.name = "LTV", .value = "4.02"},
                           {.name = "TMP",

@@ -199,7 +199,7 @@ result flush_pending_commands(command_execution& commands, const multiline_setup
   if (fbl_pending && camera.m_cmdAMD.is_value('N'))
     ZYRA_TRY(commands.set_command_value(camera.m_cmdFBL, camera.m_cmdFBL.get_adjustedvalue()));
   if (camera.m_hlnOptionBits.has(hln_option::store_while_idle)) resend_line_interval(commands, smd_sent);
-  if (camera.m_readoutOptions.has(readout_option::window_after_area_mode) && smd_sent &&
+  if (camera.m_readoutOptions.has(readout_option::vexa2_subarray_readout) && smd_sent &&
       camera.m_cmdSMD.get_value() == 'A')
     resend_window_after_area_mode(commands);
   return ZYRA_OK;

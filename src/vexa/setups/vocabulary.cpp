@@ -81,10 +81,16 @@ bool has_mode_pattern(const vexa_camstate& camera, int mode_code, int ordinal) {
 }
 
 void set_trigger_letters(vexa_camstate& camera, const trigger_letters& letters) {
-  camera.m_softwareSourceLetter = letters.software;
-  camera.m_externalSourceLetter = letters.external;
-  camera.m_escMasterPulse = letters.masterPulse;
-  camera.m_connectorLetters = {0, letters.connector1, letters.connector2, letters.connector3, letters.connector4};
+  auto name = [](char& slot, char letter) {
+    if (letter != 0) slot = letter;
+  };
+  name(camera.m_softwareSourceLetter, letters.software);
+  name(camera.m_externalSourceLetter, letters.external);
+  name(camera.m_escMasterPulse, letters.masterPulse);
+  name(camera.m_connectorLetters[1], letters.connector1);
+  name(camera.m_connectorLetters[2], letters.connector2);
+  name(camera.m_connectorLetters[3], letters.connector3);
+  name(camera.m_connectorLetters[4], letters.connector4);
 }
 
 bool model_is(const vexa_camstate& camera, std::string_view pattern) {

@@ -12,6 +12,10 @@
 
 namespace zyra {
 
+// The grabber channels of most area models; a model whose mask is 0 is never enumerated.
+inline constexpr uint32_t k_standard_channels = 1024;
+inline constexpr uint32_t k_no_channels = 0;
+
 // An integer range and its default; `offer_range` leaves option 0x20 alone.
 struct int_range {
   int32_t min = 0;
@@ -76,7 +80,7 @@ inline void clear_internal_pattern(vexa_camstate& camera, internal_slot slot) {
 }
 
 // The trigger-signal letters: internal or software source, external source, then the letters of
-// trigger connectors 1 to 4 (0 where the model has none).
+// trigger connectors 1 to 4. A 0 names nothing: the letter stays as it was.
 struct trigger_letters {
   char software = 0;
   char external = 0;

@@ -45,6 +45,14 @@ TEST_F(flush_fixture, AWindowChangeTakesSmdOutOfAreaModeAndBack) {
   EXPECT_EQ(camera.value("SMD"), "A");
 }
 
+TEST_F(flush_fixture, AnFblRangeTheCameraNeverGivesEndsTheFlushAfterTwentyTries) {
+  give(state.m_cmdFBL, 1, 100, 1, 1);
+  state.m_cmdFBL.m_dialect = range_dialect::percent;
+  state.m_cmdFBL.m_state.set(cmd_state::range_reread);
+  EXPECT_EQ(flush_pending_commands(commands, {}).code(), ZYRAERR_WRONGHANDSHAKE);
+  EXPECT_EQ(camera.log(), std::vector<std::string>(20, "%FBL"));
+}
+
 TEST_F(flush_fixture, MultiLineMapsThatDoNotFitSendNothing) {
   state.m_cmdMBS.set_cellcount(16);
   const multiline_region overlapping[] = {{.vpos = 0, .vsize = 4}, {.vpos = 3, .vsize = 2}};
