@@ -77,12 +77,15 @@ ZYRA_FLAG_ENUM(view_option);
 // Options of the readout area and frame path (`m_areaOptionBits`).
 enum class area_option : uint32_t {
   direct_capture_on_demand = 0x1,        // direct capture only while recording or when asked
-  tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger
+  internal_on_area_idle = 0x2,           // the area mode idles on the internal trigger
+  tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger; the grabber
+                                         // is started once and triggered twice while the list is built
   pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source
   single_capture_mode = 0x10,            // CAPTURE MODE has the one value 1
   line_binning = 0x20,                   // binning by lines (type 88)
   vertical_binning_by_svb = 0x40,        // vertical binning goes to "SVB"; it has no effect in the area mode
   bottom_exposure_first = 0x100,         // the "/B" exposure comes first
+  no_wide_bundle_channel = 0x200,        // the channel lacks the wide frame-bundle feature (type 118)
   amd_d_geometry = 0x400,                // AMD 'D' geometry of readout class 33
   tdi_stage_by_lvw = 0x800,              // with lvw_in_sensor_mode: "LVW" takes the TDI stage
   lvw_in_sensor_mode = 0x1000,           // "LVW" follows the sensor mode
@@ -149,6 +152,7 @@ ZYRA_FLAG_ENUM(amd_restore);
 
 // Output options (`m_optionBits`).
 enum class output_option : uint32_t {
+  extended_pixel_correction = 0x1,
   split_view_possible = 0x2,  // a split view may be switched on
   split_view_on = 0x4,
   normal_as_split_view = 0x8,  // the normal frame is served as a split view
@@ -171,6 +175,7 @@ enum class trigger_option : uint32_t {
   smd_s_with_binning = 0x10,    // binning sends "SMD" 'S'
   timer_armed_at_setup = 0x20,  // the frame timer is armed at set-up
   direction_by_mode = 0x40,     // the readout direction follows the mode code
+  no_clock_check = 0x80,        // type 100: the channel's highest clock is not checked
   integration_output = 0x100,   // integration output modes
   force_software_trigger = 0x200,
   pattern_mode_switch = 0x400,  // the pattern-driven mode switch of type 102; the normal pattern is mode 13's
