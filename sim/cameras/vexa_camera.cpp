@@ -184,11 +184,9 @@ std::optional<std::string> vexa_camera::range(std::string_view name, vexa_range 
   if (percent_form != (dialect == vexa_range::percent)) return std::nullopt;
   std::string reply(name);
   reply += row->range == vexa_range::question ? " ? " : " ";
-  for (const std::string& part : {number_text(row->min), number_text(row->max)}) reply.append(part).append(",");
+  reply.append(number_text(row->min)).append(",").append(number_text(row->max));
   if (row->range == vexa_range::percent_steps)
-    reply.append(number_text(row->step)).append(",").append(row->value);
-  else
-    reply.pop_back();  // the comma after the maximum
+    reply.append(",").append(number_text(row->step)).append(",").append(row->value);
   return reply;
 }
 
