@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <string_view>
 #include <thread>
 
+#include "frames/frame_copier.h"
 #include "record_fakes.h"
 #include "zyimg_reader.h"
 
@@ -551,6 +553,46 @@ TEST_F(record_file_fixture, images_read_out_bottom_up_come_back_upright) {
   ASSERT_EQ(m_record->recfile_lock_frame(backward).code(), ZYRA_OK);
   EXPECT_EQ(backward.buffer[0], frame_byte(1));
   EXPECT_EQ(backward.buffer[last_row], ~frame_byte(1));
+}
+
+// A bottom-up image under each output orientation comes back as the same image read out top-down:
+// one marked pixel, stored in the mirrored row, lands where the forward frame puts it.
+TEST_F(record_file_fixture, bottom_up_images_match_forward_ones_under_every_orientation) {
+  constexpr std::size_t row_bytes = 8;
+  constexpr std::size_t marked_row = 1;
+  constexpr std::size_t marked_column = 2;
+  for (uint32_t code = 0; code < orientation_count; ++code) {
+    SCOPED_TRACE(code);
+    m_file.bytes.clear();
+    create();
+    record_source_description description = describe({.trailer = 8});
+    description.dataForm = static_cast<int32_t>(code << form_orientation_shift);
+    description.bidirectional = true;
+    description.items.direction = 0;
+    m_source = std::make_unique<scripted_source>(16, 64, image_top);
+    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+      const std::size_t stored_row = frame == 0 ? marked_row : 7 - marked_row;
+      m_source->deliver(frame);
+      m_source->scribble(frame, image_top + stored_row * row_bytes + marked_column);
+      std::vector<std::byte> info(8, std::byte{0});
+      info[0] = static_cast<std::byte>(frame);  // frame 1 was read out bottom-up
+      ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
+    }
+    ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+    std::vector<std::size_t> marked;
+    for (int32_t frame = 0; frame < 2; ++frame) {
+      frame_access lock{.frameIndex = frame};
+      ASSERT_EQ(m_record->recfile_lock_frame(lock).code(), ZYRA_OK);
+      const std::span<const std::byte> image(lock.buffer, 64);
+      auto odd = std::find(image.begin(), image.end(), ~frame_byte(frame));
+      ASSERT_NE(odd, image.end());
+      marked.push_back(static_cast<std::size_t>(odd - image.begin()));
+    }
+    EXPECT_EQ(marked[0], marked[1]);
+    ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  }
 }
 
 // Frames come back with the session's own processing while the camera offers it; once it stops
