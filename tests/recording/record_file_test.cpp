@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <thread>
 
@@ -86,6 +87,24 @@ class record_file_fixture : public ::testing::Test {
         ASSERT_EQ(m_record->recfile_queue_frame(frame, m_record->stamps().bytes()).code(), ZYRA_OK);
       }
     }
+  }
+  // Two 8 x 8 frames of a camera that reads out in both directions, frame 1 bottom-up, each with
+  // one byte changed at `marked(frame)` of its buffer; the session is paused after them.
+  void record_both_directions(int32_t data_form, const std::function<std::size_t(int32_t)>& marked) {
+    record_source_description description = describe({.trailer = 8, .dataForm = data_form});
+    description.bidirectional = true;
+    description.items.direction = 0;
+    m_source = std::make_unique<scripted_source>(16, 64, image_top);
+    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+      m_source->deliver(frame);
+      m_source->scribble(frame, marked(frame));
+      std::vector<std::byte> info(8, std::byte{0});
+      info[0] = static_cast<std::byte>(frame);  // its readout direction flag
+      ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
+    }
+    ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
   }
   zyimg_reader read() { return zyimg_reader(m_file.image()); }
 
@@ -530,20 +549,8 @@ TEST_F(record_file_fixture, recorded_frames_are_locked_and_copied_during_and_aft
 // bottom-up and comes back upright.
 TEST_F(record_file_fixture, images_read_out_bottom_up_come_back_upright) {
   create();
-  record_source_description description = describe({.trailer = 8});
-  description.bidirectional = true;
-  description.items.direction = 0;
-  m_source = std::make_unique<scripted_source>(16, 64, image_top);
-  ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
-  ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
-  for (int32_t frame = 0; frame < 2; ++frame) {
-    m_source->deliver(frame);
-    m_source->scribble(frame, image_top);  // the first stored row starts with another byte
-    std::vector<std::byte> info(8, std::byte{0});
-    info[0] = static_cast<std::byte>(frame);  // frame 1 was read out bottom-up
-    ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
-  }
-  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  // The first stored row of each frame starts with another byte.
+  record_both_directions(0, [](int32_t) { return std::size_t{image_top}; });
   constexpr std::size_t last_row = 7 * 8;
   frame_access forward{.frameIndex = 0};
   ASSERT_EQ(m_record->recfile_lock_frame(forward).code(), ZYRA_OK);
@@ -565,22 +572,10 @@ TEST_F(record_file_fixture, bottom_up_images_match_forward_ones_under_every_orie
     SCOPED_TRACE(code);
     m_file.bytes.clear();
     create();
-    record_source_description description = describe({.trailer = 8});
-    description.dataForm = static_cast<int32_t>(code << form_orientation_shift);
-    description.bidirectional = true;
-    description.items.direction = 0;
-    m_source = std::make_unique<scripted_source>(16, 64, image_top);
-    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
-    ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
-    for (int32_t frame = 0; frame < 2; ++frame) {
+    record_both_directions(static_cast<int32_t>(code << form_orientation_shift), [&](int32_t frame) {
       const std::size_t stored_row = frame == 0 ? marked_row : 7 - marked_row;
-      m_source->deliver(frame);
-      m_source->scribble(frame, image_top + stored_row * row_bytes + marked_column);
-      std::vector<std::byte> info(8, std::byte{0});
-      info[0] = static_cast<std::byte>(frame);  // frame 1 was read out bottom-up
-      ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
-    }
-    ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+      return image_top + stored_row * row_bytes + marked_column;
+    });
     std::vector<std::size_t> marked;
     for (int32_t frame = 0; frame < 2; ++frame) {
       frame_access lock{.frameIndex = frame};
