@@ -198,6 +198,10 @@ TEST_F(record_file_fixture, a_running_session_is_invisible_and_a_paused_one_read
   ASSERT_EQ(paused.sessions.size(), 1u);
   EXPECT_EQ(paused.sessionCount, 0) << "not counted before it completes";
   expect_frames(paused.sessions[0], 0, 2);
+  const int64_t index = paused.sessions[0].start + paused.i64(paused.sessions[0].start + 32);
+  EXPECT_EQ(paused.i64(index + 24), 0) << "the session metadata is not yet placed";
+  EXPECT_NE(paused.i64(index + 48), 0) << "the frame metadata index follows the frame data";
+  EXPECT_EQ(paused.i64(48), 0) << "no file metadata before close";
 
   ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
   zyimg_reader resumed = read();
@@ -586,6 +590,52 @@ TEST_F(record_file_fixture, bottom_up_images_match_forward_ones_under_every_orie
       marked.push_back(static_cast<std::size_t>(odd - image.begin()));
     }
     EXPECT_EQ(marked[0], marked[1]);
+    ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  }
+}
+
+// A reduced frame's own length, camera data, says where its frame information begins; a block
+// that lacks its tag, or whose length puts the header entry beyond the bytes read, is refused.
+TEST_F(record_file_fixture, reduced_frames_find_their_frame_information_after_their_own_length) {
+  struct block_case {
+    const char* name;
+    uint32_t tag;
+    uint32_t size;
+    int32_t code;
+  };
+  constexpr uint32_t tag = 0x49525456;  // "VTRI"
+  const block_case cases[] = {
+      {.name = "entry beyond the bytes read", .tag = tag, .size = 36, .code = ZYRAERR_BLOCKSIZE},
+      {.name = "length beyond the bytes read", .tag = tag, .size = 1000, .code = ZYRAERR_BLOCKSIZE},
+      {.name = "no length", .tag = tag, .size = 0, .code = ZYRAERR_BLOCKSIZE},
+      {.name = "no tag", .tag = 0, .size = 24, .code = ZYRAERR_BLOCKTAG},
+  };
+  constexpr int32_t record_bytes = 40;
+  constexpr std::size_t entry_offset = 16;  // of the header entry in the frame data
+  for (const block_case& row : cases) {
+    SCOPED_TRACE(row.name);
+    m_file.bytes.clear();
+    create();
+    record_source_description description =
+        describe({.frameBytes = record_bytes, .recordBytes = record_bytes, .dataForm = data_form_varying_size});
+    description.headerEntries = true;
+    description.items.headerEntry = 8;
+    description.views[0].directCaptureOffset = image_top + static_cast<int32_t>(entry_offset);
+    m_source = std::make_unique<scripted_source>(16, record_bytes, image_top);
+    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+    std::array<std::byte, 16> header{};
+    std::memcpy(header.data(), &row.tag, sizeof row.tag);
+    header[7] = std::byte{1};  // block version
+    std::memcpy(header.data() + 12, &row.size, sizeof row.size);
+    m_source->deliver(0);
+    m_source->write(0, image_top, header);
+    m_source->mark_entry(0, image_top + entry_offset);
+    ASSERT_EQ(m_record->recfile_queue_frame(0, m_record->stamps().bytes()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_frame_count(), 1);
+    frame_access lock{};
+    EXPECT_EQ(m_record->recfile_lock_frame(lock).code(), row.code);
     ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
   }
 }
