@@ -328,6 +328,9 @@ TEST_F(record_file_fixture, queueing_answers_a_full_session_and_a_stopped_writer
   ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
   ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
   EXPECT_EQ(m_record->recfile_queue_frame(3, {}).code(), ZYRAERR_RECFAILWRITE) << "no writer runs";
+  recfile::status status;
+  ASSERT_EQ(m_record->recfile_status(status).code(), ZYRA_OK);
+  EXPECT_EQ(status.missedFrames, 0) << "a refusal without a writer reports no lost frame";
 }
 
 TEST_F(record_file_fixture, pause_twice_changes_nothing_and_resume_needs_a_pause) {
