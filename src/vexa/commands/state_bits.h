@@ -78,7 +78,7 @@ ZYRA_FLAG_ENUM(view_option);
 enum class area_option : uint32_t {
   direct_capture_on_demand = 0x1,        // direct capture only while recording or when asked
   tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger
-  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source
+  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source; the next frame clears it
   single_capture_mode = 0x10,            // CAPTURE MODE has the one value 1
   line_binning = 0x20,                   // binning by lines (type 88)
   vertical_binning_by_svb = 0x40,        // vertical binning goes to "SVB"; it has no effect in the area mode
