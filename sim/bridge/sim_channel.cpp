@@ -12,6 +12,8 @@ namespace {
 // About 30 frames a second, on the clock that tests may speed up.
 constexpr uint32_t k_framePeriodMs = 33;
 constexpr uint32_t k_frameThreadJoinMs = 5000;
+constexpr uint32_t k_stopPollMs = 1;
+constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
 constexpr int32_t k_connectionPresent = 2;  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
 constexpr int32_t k_bitsInOneByte = 8;
@@ -26,6 +28,9 @@ Block& block_of(void* request) {
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
     : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {
   if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
+  if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
+    m_usb.emplace(*usb, m_camera.model->width, m_camera.model->height, m_camera.model->bitsPerSample);
+  }
 }
 
 sim_channel::~sim_channel() {
@@ -74,6 +79,10 @@ int32_t sim_channel::handle_request(void* block) {
       return start_capture(block_of<grab_control_arg>(block).argument);
     case GRABREQ_STOP_CAPTURE:
       return stop_capture();
+    case GRABREQ_WAIT_CAPTURESTOP:
+      return wait_capture_stop();
+    case GRABREQ_FIRE_TRIGGER:
+      return fire_trigger();
     case GRABREQ_COPY_FRAME:
       return copy_frame(block_of<grab_copy_frame>(block));
     case GRABREQ_1B50:
@@ -139,6 +148,9 @@ int32_t sim_channel::set_value(grab_value& request) {
 
 int32_t sim_channel::get_block(grab_block& request) {
   if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+  if (m_usb) {
+    if (const std::optional<int32_t> answered = m_usb->get_block(request)) return *answered;
+  }
   const auto length = static_cast<std::size_t>(request.length);
   std::lock_guard guard(m_lock);
   switch (request.item) {
@@ -150,6 +162,23 @@ int32_t sim_channel::get_block(grab_block& request) {
       static_cast<grab_used_by_other*>(request.data)->answer = 0;
       return ZYRA_OK;
     }
+    case GRABITEM_IMAGE_SIZE: {
+      const int32_t size[2] = {m_camera.model->width, m_camera.model->height};
+      std::memcpy(request.data, size, std::min(length, sizeof size));
+      return ZYRA_OK;
+    }
+    case GRABITEM_PROPERTY_VALUE:
+    case GRABITEM_PROPERTY_ATTR:
+      return plays_files() ? ZYRAERR_INVALIDPROPERTY : ZYRAERR_NOTSUPPORT;  // the player owns none of them
+    case GRABITEM_PIXEL_FORMAT:
+      if (plays_files() && m_format.code == 0) {
+        // A file player tells what its files hold until it is told otherwise.
+        const imageformat played{.code = static_cast<uint32_t>(m_camera.model->bitsPerSample)};
+        if (length < sizeof played) return ZYRAERR_INVALIDPARAM;
+        std::memcpy(request.data, &played, sizeof played);
+        return ZYRA_OK;
+      }
+      [[fallthrough]];
     case GRABITEM_OUTPUT_PIXEL_FORMAT:
       if (length < sizeof m_format) return ZYRAERR_INVALIDPARAM;
       std::memcpy(request.data, &m_format, sizeof m_format);
@@ -198,7 +227,11 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
 }
 
 int32_t sim_channel::set_block(grab_block& request) {
+  if (m_usb) {
+    if (const std::optional<int32_t> answered = m_usb->set_block(request)) return *answered;
+  }
   std::lock_guard guard(m_lock);
+  if (request.item == GRABITEM_PROPERTY_VALUE && plays_files()) return ZYRAERR_INVALIDPROPERTY;
   if (request.item == GRABITEM_PIXEL_FORMAT) {
     if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof m_format)) {
       return ZYRAERR_INVALIDPARAM;
@@ -238,6 +271,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_produced = 0;
     m_consumed = 0;
     m_frameTarget = frameCount;
+    m_triggersPending = 0;
     m_busy = true;
     m_producing = true;
   }
@@ -263,6 +297,18 @@ int32_t sim_channel::stop_capture() {
   return ZYRA_OK;
 }
 
+// Like a grabber, returns once the capture has stopped, also when another thread stops it.
+int32_t sim_channel::wait_capture_stop() {
+  for (uint32_t poll = 0; poll < k_stopWaitPolls; ++poll) {
+    {
+      std::lock_guard guard(m_lock);
+      if (!m_busy) return ZYRA_OK;
+    }
+    platform::sleep_ms(k_stopPollMs);
+  }
+  return ZYRA_OK;
+}
+
 void sim_channel::join_frame_thread() {
   if (!m_frameThread.started()) return;
   m_stopThread = true;
@@ -276,7 +322,11 @@ uint32_t sim_channel::run_frames(void* context) {
   while (!channel->m_stopThread) {
     platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
     if (channel->m_stopThread) break;
-    if (!channel->m_manualFrames) channel->deliver_frame();
+    if (channel->plays_files()) {
+      channel->play_triggered_frame();
+    } else if (!channel->m_manualFrames) {
+      channel->deliver_frame();
+    }
   }
   return 0;
 }
@@ -315,6 +365,37 @@ void sim_channel::deliver_frame() {
   const auto number = static_cast<int32_t>(frame);
   callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
   callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+}
+
+bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_FILE; }
+
+// A trigger asks a file player for one frame; the frame thread plays it at its next frame time.
+// One fired from inside our own callback is only counted, so nothing recurses.
+int32_t sim_channel::fire_trigger() {
+  if (!plays_files()) return ZYRA_OK;
+  std::lock_guard guard(m_lock);
+  if (!m_producing) return ZYRAERR_NOTREADY;
+  ++m_triggersPending;
+  return ZYRA_OK;
+}
+
+// A player shows at most one frame a frame period, however early the next is asked for: a host
+// that asks for each frame as the last one arrives would otherwise be flooded. Each played frame
+// is followed by the player's own event: the frame is shown and the next may be asked for.
+void sim_channel::play_triggered_frame() {
+  constexpr uint32_t k_framePlayed = 0x80 | 0x2;
+  {
+    std::lock_guard guard(m_lock);
+    if (m_triggersPending < 1 || !m_producing) return;
+    --m_triggersPending;
+  }
+  deliver_frame();
+  grab_event_callback callback{};
+  {
+    std::lock_guard guard(m_lock);
+    callback = m_callback;
+  }
+  if (callback.function != nullptr) callback.function(callback.context, k_framePlayed, 0, 0);
 }
 
 void sim_channel::consume_frame(int64_t frame) { m_consumed = std::max(m_consumed, frame + 1); }

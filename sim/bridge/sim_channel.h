@@ -14,6 +14,7 @@
 #include "platform/thread.h"
 #include "sim/bridge/sim_models.h"
 #include "sim/bridge/sim_serial.h"
+#include "sim/bridge/sim_usb_camera.h"
 #include "zyra/bridge.h"
 
 namespace zyra::sim {
@@ -51,6 +52,7 @@ class sim_channel {
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
   int32_t start_capture(int32_t frameCount);
   int32_t stop_capture();
+  int32_t wait_capture_stop();
   int32_t copy_frame(const grab_copy_frame& request);
   int32_t copy_text(int32_t id, grab_block& request) const;
 
@@ -61,11 +63,15 @@ class sim_channel {
                    int32_t height) const;
   int32_t bytes_per_pixel() const;
   void join_frame_thread();
+  bool plays_files() const;
+  int32_t fire_trigger();
+  void play_triggered_frame();
   static uint32_t run_frames(void* context);
 
   const sim_camera m_camera;
   const uint64_t m_handle;
   std::optional<sim_serial_line> m_serial;  // for a camera that takes text commands
+  std::optional<sim_usb_camera> m_usb;      // for a camera whose features the bridge reaches
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;
@@ -80,6 +86,7 @@ class sim_channel {
   int32_t m_frameTarget = 0;           // below 1: until stopped
   bool m_busy = false;                 // from start until stop, also after the last frame of a snap
   bool m_producing = false;            // frames still come
+  int32_t m_triggersPending = 0;       // a file player's frames asked for and not yet played
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

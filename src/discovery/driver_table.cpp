@@ -6,6 +6,7 @@
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
+#include "simpleviews/usb_feature_view.h"
 
 namespace zyra {
 
@@ -22,6 +23,10 @@ std::unique_ptr<viewbase> create_file_playback(const driver_request& request) {
   return viewfile_create(request.grabber);
 }
 
+std::unique_ptr<viewbase> create_usb_features(const driver_request& request) {
+  return view_iusb_create(request.grabber, request.keyText);
+}
+
 // A camera the bridge routes here has no channel text; a sub-channel given a direct view is named
 // by the text it brought.
 std::unique_ptr<viewbase> create_direct(const driver_request& request) {
@@ -35,6 +40,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
     {.key = driver_key::direct, .create = create_direct},
     {.key = driver_key::file_playback, .create = create_file_playback},
+    {.key = driver_key::usb_features, .create = create_usb_features},
 };
 
 }  // namespace

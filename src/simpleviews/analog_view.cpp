@@ -85,10 +85,7 @@ void viewanalog::init_identity() { m_identity.read(*this, *m_grabber, k_identity
 
 // ---- Geometry ----
 
-binning_pair viewanalog::current_binning() {
-  const int32_t binning = property_at(prop_index::binning).get_int();
-  return {.horizontal = binning, .vertical = binning};
-}
+binning_pair viewanalog::current_binning() { return binning_value(m_properties); }
 
 void viewanalog::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
   const binning_pair binning = current_binning();
@@ -107,12 +104,7 @@ result viewanalog::get_binned_subarraylimits(subarraylimits& limits, int32_t hor
 result viewanalog::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
   if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
-  for (int_limits* axis : {&limits.h_position, &limits.h_size}) {
-    *axis = {.min = axis->min * horizontal, .max = axis->max * horizontal, .step = axis->step * horizontal};
-  }
-  for (int_limits* axis : {&limits.v_position, &limits.v_size}) {
-    *axis = {.min = axis->min * vertical, .max = axis->max * vertical, .step = axis->step * vertical};
-  }
+  scale_by_binning(limits, {.horizontal = horizontal, .vertical = vertical});
   return binned;
 }
 

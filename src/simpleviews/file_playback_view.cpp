@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "simpleviews/fixed_sensor.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -89,6 +90,9 @@ bool viewfile::attach_grabber(grabbase3* grabber, grabbase3* port) {
   m_textDriverVersion = m_identity[2].data();
   m_textCameraVersion = "1.0";
   read_image_size();
+  // The pixel types offered follow the capability words, so these come first: without them IMAGE
+  // PIXEL TYPE stays unreadable and no capture could start before a frame has been played.
+  update_capabilities().ignore();  // always answers 1
   update_image_attributes(true);
   publish_modes(property_at(prop_index::binning), std::array<int32_t, 1>{1}, k_fixed);
   publish_list(property_at(prop_index::trigger_source), k_triggerSources,
@@ -236,12 +240,7 @@ result viewfile::get_binned_subarraylimits(subarraylimits& limits, int32_t horiz
 result viewfile::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
   if (horizontal < 1 || vertical < 1) horizontal = vertical = 1;
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
-  for (int_limits* axis : {&limits.h_position, &limits.h_size}) {
-    *axis = {.min = axis->min * horizontal, .max = axis->max * horizontal, .step = axis->step * horizontal};
-  }
-  for (int_limits* axis : {&limits.v_position, &limits.v_size}) {
-    *axis = {.min = axis->min * vertical, .max = axis->max * vertical, .step = axis->step * vertical};
-  }
+  scale_by_binning(limits, {.horizontal = horizontal, .vertical = vertical});
   if (binned.failed() || (limits.h_position.step == 0 && limits.h_size.step == 0)) {
     limits.h_position = {.min = 0, .max = m_width - 1, .step = 1};
     limits.h_size = {.min = 1, .max = m_width, .step = 1};

@@ -45,6 +45,21 @@ frameregion rectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 }  // namespace
 
+binning_pair binning_value(const property_table& properties) {
+  const int32_t binning = int_value(properties, prop_index::binning);
+  return {.horizontal = binning, .vertical = binning};
+}
+
+void scale_by_binning(subarraylimits& limits, binning_pair binning) {
+  const auto scale = [](int_limits& axis, int32_t factor) {
+    axis = {.min = axis.min * factor, .max = axis.max * factor, .step = axis.step * factor};
+  };
+  scale(limits.h_position, binning.horizontal);
+  scale(limits.h_size, binning.horizontal);
+  scale(limits.v_position, binning.vertical);
+  scale(limits.v_size, binning.vertical);
+}
+
 bool is_subarray_on(const property_table& properties) {
   return int_value(properties, prop_index::subarray_mode) == propvalue::off_on::on;
 }

@@ -29,6 +29,12 @@ struct subarray_rect {
   int32_t vsize = 0;
 };
 
+// BINNING's value, on both axes.
+binning_pair binning_value(const property_table& properties);
+// Limits in binned pixels, scaled to sensor pixels: horizontal values by the horizontal factor,
+// vertical ones by the vertical.
+void scale_by_binning(subarraylimits& limits, binning_pair binning);
+
 // Whether SUBARRAY MODE is ON.
 bool is_subarray_on(const property_table& properties);
 // The four subarray properties' values, truncated.

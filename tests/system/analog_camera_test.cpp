@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analog_camera.h"
+#include "simulated_camera.h"
 #include "zyra/host.h"
 
 namespace zyra {
@@ -20,33 +21,9 @@ constexpr int32_t k_snap = 0;
 constexpr int32_t k_statusReady = 2;
 constexpr uint32_t k_imageWidth = 0x00420210;
 
-std::string hex(int32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(code));
-  return text;
-}
-
-struct transfer_info {
-  int32_t size = sizeof(transfer_info);
-  int32_t reserved = 0;
-  int32_t index = -1;
-  int32_t count = 0;
-};
-
-// Waits for frames until `frames` have arrived; what went wrong, or nothing.
-std::string wait_for_frames(const sim::zyra_host& host, void* camera, int32_t frames, transfer_info& info) {
-  for (int32_t attempt = 0; attempt < 100; ++attempt) {
-    int32_t mask = ZYRAEVENT_FRAMEREADY;
-    const int32_t waited = request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
-    if (waited != ZYRA_OK) return "the wait answered " + hex(waited) + "; ";
-    if (mask != ZYRAEVENT_FRAMEREADY) return "the wait reported " + hex(mask) + "; ";
-    info = {};
-    const int32_t asked = request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info);
-    if (asked != ZYRA_OK) return "the transfer information answered " + hex(asked) + "; ";
-    if (info.count >= frames) return {};
-  }
-  return "frames did not arrive; ";
-}
+using simulated::hex;
+using simulated::transfer_info;
+using simulated::wait_for_frames;
 
 // The pixels at `data` are those of frame `frame` of the camera.
 std::string check_pixels(const void* data, int32_t index, int32_t frame) {
@@ -126,15 +103,9 @@ std::string wait_through_handle(const sim::zyra_host& host, void* camera) {
 
 // Open, set up, capture and read back, stop and close: the current calls.
 std::string capture_with_current_calls(const sim::zyra_host& host) {
-  const int32_t hostBlock[8] = {};
-  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), k_modulePath};
-  std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
-  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
-  failure += expect_answer("camera count", host.camera_count(), 1);
-  void* camera = nullptr;
-  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
-  if (camera == nullptr) return failure + "no camera handle; ";
-  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "analog", failure);
+  if (camera == nullptr) return failure;
   int32_t widthFailure = 0;
   const std::optional<double> width = host.get_property(camera, k_imageWidth, &widthFailure);
   if (width != k_width)

@@ -119,6 +119,8 @@ class command {
 
   std::string_view name() const { return m_name; }
   std::string_view suffix() const { return m_suffix; }
+  // A model whose channels carry other names than the command's own.
+  void set_suffix(std::string_view suffix) { m_suffix = suffix; }
   command_kind kind() const { return m_kind; }
 
   bool is_readable() const { return m_state.has(cmd_state::readable); }

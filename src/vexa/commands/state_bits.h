@@ -94,6 +94,13 @@ enum class area_option : uint32_t {
   kind12_restriction = 0x40000,
   subarray_only_when_off = 0x80000,  // subarray position and size writable only while SUBARRAY MODE is OFF
   exposure_busy_by_ipr = 0x100000,   // the exposure copies are busy unless "IPR" is 'I'
+
+  // Set at identification; read by the Z50145 setups.
+  amd_lock_n = 0x2,        // "AMD" is locked to 'N' and the exposure time waits in its default mode
+  ads_16bit_only = 0x200,  // "ADS" offers 16 bits only
+
+  // Set by the Z50117-22 setups.
+  window_only = 0x80,  // the 2.90 firmware: window mode only, timed by "WET/T" and "WET/B"
 };
 ZYRA_FLAG_ENUM(area_option);
 
@@ -127,6 +134,9 @@ ZYRA_FLAG_ENUM(hln_option);
 enum class readout_option : uint32_t {
   writable_frame_rate = 0x1,      // the internal frame rate is writable
   fixed_mode_letter_order = 0x2,  // the mode letters go out in one fixed order
+
+  // Set by the VEXA2 setups; tested by the view.
+  vexa2_subarray_readout = 0x4,  // readout class 4 with both subarray classes 2
 };
 ZYRA_FLAG_ENUM(readout_option);
 
@@ -146,6 +156,9 @@ enum class output_option : uint32_t {
   readout_direction_choice = 0x20,
   binning_tap_limit = 0x40,  // the tap count limits BINNING
   high_contrast_emulation = 0x80,
+
+  // Set at identification; read by the Z50145 setups.
+  pec_dark_and_noise = 0x1,  // "PEC" also offers 'D' and 'N'
 };
 ZYRA_FLAG_ENUM(output_option);
 
@@ -162,6 +175,9 @@ enum class trigger_option : uint32_t {
   force_software_trigger = 0x200,
   pattern_mode_switch = 0x400,  // the pattern-driven mode switch of type 102; the normal pattern is mode 13's
   model_0x800 = 0x800,          // set by the Z6101 setups; tested by the view
+
+  // Set by the Z50117-10 setup.
+  model_0x80 = 0x80,  // firmware from 1.1 or the -50 head; tested by the view
 };
 ZYRA_FLAG_ENUM(trigger_option);
 
@@ -226,29 +242,95 @@ enum class count_range : uint32_t {
 ZYRA_FLAG_ENUM(count_range);
 
 // How the readout-speed property maps onto "SSP" and its companions.
-enum class readout_speed_kind : int32_t { none = 0 };
+enum class readout_speed_kind : int32_t {
+  none = 0,
+  ssp_two_speed = 1,     // the first "SSP", 'S' 1 and 'H' 2
+  ssp_two_speed_b = 2,   // the same table
+  tns_value = 4,         // READOUT SPEED is the "TNS" value itself
+  amplifier_speeds = 5,  // "ASL" picks the first or the second "SSP"
+  ssp_three_speed = 6,   // the first "SSP", 'S' 1, 'M' 2 and 'H' 3
+  tns_one_or_four = 7,   // READOUT SPEED 1 and 2 are "TNS" 1 and 4
+};
 // Cooling and fan handling.
-enum class cooler_kind : int32_t { none = 0 };
+enum class cooler_kind : int32_t {
+  none = 0,
+  fan_only = 1,            // SENSOR COOLER FAN from "FAN"; no cooler switch
+  target_only = 2,         // no cooler property; the target from "TST"
+  csw_cooler = 3,          // SENSOR COOLER from "CSW"; the target from "TST"
+  csw_cooler_b = 4,        // the same, on the models with "CSW" alone
+  csw_switch = 5,          // SENSOR COOLER from "CSW" as an off/on switch
+  csw_and_fan = 6,         // "CSW" and "FAN"; the target is the "TST" default
+  csw_target_default = 7,  // "CSW" alone; the target is the "TST" default
+  csw_cooler_c = 8,        // as csw_cooler
+};
 // Calibration data kind of the model.
-enum class calib_kind : int32_t { none = 0, driver_files = 10 };
+enum class calib_kind : int32_t {
+  none = 0,
+  driver_files = 10,
+  // The calibration kinds of the TDI, Z6125 and cooled Z6116 setups.
+  host_imageproc = 2,    // the base view's image processing serves the corrections
+  camera_tdi = 3,        // the background and shading commands of the TDI cameras
+  camera_tdi_b = 4,      // those of the Z50101-518
+  camera_tdi_lut = 5,    // those of the C01 and E01; a calibration capture never starts the grabber
+  camera_tdi_jig = 6,    // the test jig's
+  camera_z6125_69 = 12,  // the Z6125-69's
+  camera_z6125_49 = 13,  // the Z6125-49's
+};
 // Capture control, sensor and transfer kind.
-enum class capture_kind : int32_t { none = 0 };
+enum class capture_kind : int32_t {
+  none = 0,
+  amd_lock_start = 1,         // a locked "AMD" is released before the default start
+  default_start = 2,          // the default start sequence
+  default_start_b = 3,        // the default start sequence too
+  shutter_sequence = 4,       // "ACT" carries the mechanical shutter's letter
+  count_and_acquire = 5,      // a software trigger is "ACN" 1 and "ACQ"
+  host_counted_calib = 7,     // calibration frames counted by the host
+  host_counted_calib_b = 8,   // the same sequence
+  act_first = 9,              // "ACT" goes first
+  reconfigured_start = 10,    // its own start; a calibration capture is reconfigured
+  host_counted_calib_c = 11,  // host-counted calibration; the cable status is checked at open
+  counted_start = 14,         // the counted start sequence
+};
 // Trigger handling and re-arming.
-enum class start_rearm_kind : int32_t { none = 0 };
+enum class start_rearm_kind : int32_t {
+  none = 0,
+  nothing_sent = 1,    // nothing is re-sent before a start
+  nmd_restart = 2,     // "NMD" is toggled, or the count of its mode re-sent
+  aet_time = 3,        // the "AET" time is re-sent
+  aet_time_b = 4,      // the same
+  amd_normal = 6,      // "AMD" 'N' is re-sent
+  amd_normal_aet = 7,  // "AMD" 'N', then the "AET" time
+};
 // Frame bundles: 1 or 2, anything else none.
 enum class frame_bundle_kind : int32_t { none = 0, one = 1, two = 2 };
 // Time stamps.
-enum class timestamp_kind : int32_t { none = 0 };
+enum class timestamp_kind : int32_t {
+  none = 0,
+  lix_time_stamp = 2,  // "LIX" serves the time stamp of the line modes
+};
 // How exposure values convert between the host and the camera, and the TIMING EXPOSURE values.
 enum class exposure_timing_kind : int32_t {
   none = 0,
-  minus_line_time = 3,  // in mode codes 2-25 the camera's exposure is the host's less one line time
-  line_time_only = 13,  // the frame is the line time; the camera's exposure does not translate
+  minus_line_time = 3,    // in mode codes 2-25 the camera's exposure is the host's less one line time
+  internal_or_start = 1,  // TIMING EXPOSURE 2 in internal modes or with "AMD" 'S'
+  overlap_by_ssp_h = 2,   // TIMING EXPOSURE 2 in internal modes while "SSP" is 'H'
+  fixed_five = 4,         // TIMING EXPOSURE offers 5 only
+  shown_as_two = 5,       // TIMING EXPOSURE offers 2 only
+  by_smd_d = 11,          // TIMING EXPOSURE 2 while "SMD" is 'D'
+  overlap_internal = 12,  // TIMING EXPOSURE 2 in internal modes
+  line_time_only = 13,    // the frame is the line time; the camera's exposure does not translate
 };
 // Pixel containers: 1 pixels always in 16 bits, 3 output of 8 or 12 bits.
 enum class container_mode : int32_t { none = 0, always_16bit = 1, second_table = 2, packed_8_12 = 3 };
 // The handling modes of the sensitivity properties.
-enum class sensitivity_kind : int32_t { none = 0 };
+// The same number means another command in each of the four members.
+enum class sensitivity_kind : int32_t {
+  none = 0,             // SENSITIVITY2 MODE: fixed "INTERLOCK"; the others: not served
+  hvc_or_iig = 1,       // the modes from "HVC"; the values from "IIG"
+  fixed_on_or_hvn = 2,  // SENSITIVITY MODE fixed "ON"; the values from "HVN"
+  emg = 3,              // the values from "EMG"
+  emg_table = 4,        // SENSITIVITY from "EMG" through the EM-gain table
+};
 // How a mode expresses its exposure, and so how the timing model computes, converts and steps it.
 // The kinds with two names map to another kind by the present letters.
 enum class exposure_kind : int32_t {

@@ -4,6 +4,7 @@
 
 #include "vexa/timing/base_terms.h"
 #include "vexa/timing/step_table.h"
+#include "vexa/timing/table_selection.h"
 
 namespace zyra {
 
@@ -11,21 +12,6 @@ namespace {
 
 // The binnings a table exists for; any other binning reads as 1.
 constexpr std::array<int32_t, 4> k_binnings = {1, 2, 4, 8};
-
-size_t binning_index(int32_t binning) {
-  for (size_t i = 0; i < k_binnings.size(); ++i) {
-    if (k_binnings[i] == binning) return i;
-  }
-  return 0;
-}
-
-// A table with room for the longest variant; the steps after the terminator are never read.
-template <size_t N>
-struct step_list {
-  std::array<timingstep, N> steps{};
-  size_t count = 0;
-  constexpr void add(timingstep step) { steps[count++] = step; }
-};
 
 // --- 16M_TEMCCD ---
 
@@ -36,9 +22,9 @@ constexpr temccd_speed k_temccd_slow{9204};
 constexpr temccd_speed k_temccd_fast{2904};
 constexpr int32_t k_temccd_bin_clocks = 804;  // each further binned line adds a transfer
 
-constexpr step_list<8> temccd_table(temccd_speed speed, int32_t binning, bool external) {
+constexpr table_builder<8> temccd_table(temccd_speed speed, int32_t binning, bool external) {
   int32_t binned = speed.lineClocks + (binning - 1) * k_temccd_bin_clocks;
-  step_list<8> list;
+  table_builder<8> list;
   if (external) list.add({k_trigger_wait_step, 0, 0, 0, 0, 551008});  // the trigger wait
   list.add({k_exposure_step, 7, 0, 0, 0, 804});
   list.add({k_exposure_step, 1, 0, 0, 0, 80});
@@ -51,7 +37,7 @@ constexpr step_list<8> temccd_table(temccd_speed speed, int32_t binning, bool ex
 
 // By speed (slow, fast), trigger (internal, external) and binning.
 constexpr auto make_temccd_tables() {
-  std::array<std::array<std::array<step_list<8>, 4>, 2>, 2> tables{};
+  std::array<std::array<std::array<table_builder<8>, 4>, 2>, 2> tables{};
   constexpr std::array<temccd_speed, 2> speeds = {k_temccd_slow, k_temccd_fast};
   for (size_t s = 0; s < 2; ++s) {
     for (size_t e = 0; e < 2; ++e) {
@@ -74,8 +60,8 @@ constexpr z50143_speed k_z50143_slow{0x4000001, 15, 1791, 2};
 constexpr z50143_speed k_z50143_fast{0x4000000, 0, 1491, 1};
 constexpr int32_t k_z50143_bin_clocks = 410;
 
-constexpr step_list<10> z50143_table(z50143_speed speed, int32_t binning, bool external) {
-  step_list<10> list;
+constexpr table_builder<10> z50143_table(z50143_speed speed, int32_t binning, bool external) {
+  table_builder<10> list;
   if (external) list.add({k_trigger_wait_step, 1, 0, 0, 0, 50045});
   list.add({k_readout_step, 1, 0, 0, 0, 50045});
   list.add({k_exposure_step, 0, 1, 0, 0, 48});
@@ -90,7 +76,7 @@ constexpr step_list<10> z50143_table(z50143_speed speed, int32_t binning, bool e
 }
 
 constexpr auto make_z50143_tables() {
-  std::array<std::array<std::array<step_list<10>, 4>, 2>, 2> tables{};
+  std::array<std::array<std::array<table_builder<10>, 4>, 2>, 2> tables{};
   constexpr std::array<z50143_speed, 2> speeds = {k_z50143_slow, k_z50143_fast};
   for (size_t s = 0; s < 2; ++s) {
     for (size_t e = 0; e < 2; ++e) {
@@ -128,8 +114,9 @@ timing_table timinginfo_16MTEMCCD::get_sequence(sequence_kind, const vexa_camsta
     return {};
   }
   size_t trigger = is_letter(camera.m_cmdAMD, 'E') ? 1 : 0;
-  size_t binning = is_letter(camera.m_cmdSMD, 'S') ? binning_index(camera.m_cmdSPX.get_adjustedvalue()) : 0;
-  return k_temccd_tables[speed][trigger][binning].steps;
+  size_t binning =
+      is_letter(camera.m_cmdSMD, 'S') ? index_of_binning(camera.m_cmdSPX.get_adjustedvalue(), k_binnings) : 0;
+  return k_temccd_tables[speed][trigger][binning].table();
 }
 
 rounding_limits timinginfo_Z50143_01::get_roundinglimits(const vexa_camstate& camera) const {
@@ -140,7 +127,7 @@ timing_table timinginfo_Z50143_01::get_sequence(sequence_kind, const vexa_camsta
   size_t speed = is_letter(camera.m_cmdSSP, 'H') ? 1 : 0;
   bool external = is_letter(camera.m_cmdAMD, 'E') && !is_letter(camera.m_cmdEMD, 'S');
   int32_t binning = is_letter(camera.m_cmdSMD, 'N') ? 1 : camera.m_cmdSPX.get_adjustedvalue();
-  return k_z50143_tables[speed][external ? 1 : 0][binning_index(binning)].steps;
+  return k_z50143_tables[speed][external ? 1 : 0][index_of_binning(binning, k_binnings)].table();
 }
 
 std::unique_ptr<timinginfo> new_timinginfo_16MTEMCCD() { return std::make_unique<timinginfo_16MTEMCCD>(); }

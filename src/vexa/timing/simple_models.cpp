@@ -5,25 +5,15 @@
 
 #include "vexa/timing/base_terms.h"
 #include "vexa/timing/step_table.h"
+#include "vexa/timing/table_selection.h"
 
 namespace zyra {
 
 namespace {
 
-template <size_t N>
-struct step_list {
-  std::array<timingstep, N> steps{};
-  size_t count = 0;
-  constexpr void add(timingstep step) { steps[count++] = step; }
-};
-
-// The index of a binning among 1, 2, 4, 8 (and 16); any other binning is 1.
-size_t binning_index(int32_t binning, int32_t largest = 8) {
-  for (size_t i = 0, b = 1; static_cast<int32_t>(b) <= largest; ++i, b *= 2) {
-    if (static_cast<int32_t>(b) == binning) return i;
-  }
-  return 0;
-}
+// The binnings of the tables; any other binning reads as 1.
+constexpr std::array<int32_t, 4> k_binnings = {1, 2, 4, 8};
+constexpr std::array<int32_t, 5> k_binnings_to_16 = {1, 2, 4, 8, 16};
 
 bool effectively(const cmd_char& command, char letter) { return command.get_effectivevalue() == letter; }
 
@@ -42,8 +32,8 @@ constexpr int32_t k_vga_readout_clocks = 24000;
 constexpr int32_t k_vga_skip_clocks = 48;  // per skipped sensor line
 constexpr int32_t k_vga_end_clocks = 1478;
 
-constexpr step_list<9> vga_table(vga_frame f, bool external) {
-  step_list<9> list;
+constexpr table_builder<9> vga_table(vga_frame f, bool external) {
+  table_builder<9> list;
   list.add({external ? k_trigger_wait_step : k_readout_step, 0, 0, 0, 0, k_vga_readout_clocks});
   if (external) list.add({k_readout_step, 0, 0, 0, 0, k_vga_readout_clocks});
   list.add({k_exposure_step, 0, f.binning, 0, 0, k_vga_skip_clocks * f.binning});
@@ -60,9 +50,9 @@ constexpr std::array<vga_frame, 3> k_vga_frames = {{
     {.binning = 2, .linesBefore = 5, .lineClocks = 1548, .linesAfter = 5, .sensorLines = 240},
     {.binning = 4, .linesBefore = 3, .lineClocks = 1694, .linesAfter = 2, .sensorLines = 120},
 }};
-constexpr std::array<step_list<9>, 3> k_vga_internal = {
+constexpr std::array<table_builder<9>, 3> k_vga_internal = {
     vga_table(k_vga_frames[0], false), vga_table(k_vga_frames[1], false), vga_table(k_vga_frames[2], false)};
-constexpr std::array<step_list<9>, 3> k_vga_external = {
+constexpr std::array<table_builder<9>, 3> k_vga_external = {
     vga_table(k_vga_frames[0], true), vga_table(k_vga_frames[1], true), vga_table(k_vga_frames[2], true)};
 
 // The shutter limits: normal, binning 2, binning 4.
@@ -71,10 +61,10 @@ constexpr int32_t k_sht_limit_bin2 = 15726;
 constexpr int32_t k_sht_limit_bin4 = 14273;
 
 // Binnings 8 and 16 have no table; the model offers 1, 2 and 4.
-timing_table vga_by_binning(const std::array<step_list<9>, 3>& group, int32_t binning) {
-  size_t index = binning_index(binning, 16);
+timing_table vga_by_binning(const std::array<table_builder<9>, 3>& group, int32_t binning) {
+  size_t index = index_of_binning(binning, k_binnings_to_16);
   if (index >= group.size()) return {};
-  return group[index].steps;
+  return group[index].table();
 }
 
 }  // namespace
@@ -221,7 +211,7 @@ constexpr int32_t k_aet_counts = 30;
 
 timing_table timinginfo_Z6110_10::get_sequence(sequence_kind, const vexa_camstate& camera) const {
   size_t speed = z6110_speed(camera);
-  size_t binning = binning_index(camera.m_cmdSPX.get_value());
+  size_t binning = index_of_binning(camera.m_cmdSPX.get_value(), k_binnings);
   if (is_letter(camera.m_cmdSMD, 'A')) return k_z6110_tables.subarray[speed][binning];
   if (is_letter(camera.m_cmdSMD, 'N')) return k_z6110_tables.full[speed][0];
   return k_z6110_tables.full[speed][binning];
@@ -408,7 +398,7 @@ std::optional<double> timinginfo_Z6106::get_lineinterval(const vexa_camstate&) c
 int32_t timinginfo_Z6106::get_shtcountlimit(const vexa_camstate&) const { return k_z6106_sht_limit; }
 
 timing_table timinginfo_Z6106::get_sequence(sequence_kind, const vexa_camstate& camera) const {
-  size_t binning = binning_index(camera.m_cmdSPX.get_adjustedvalue());
+  size_t binning = index_of_binning(camera.m_cmdSPX.get_adjustedvalue(), k_binnings);
   bool smd_a = effectively(camera.m_cmdSMD, 'A');
   bool smd_s = effectively(camera.m_cmdSMD, 'S');
   if (is_letter(camera.m_cmdOMD, 'S')) return z6106_output_table(smd_a || smd_s ? binning : 0);

@@ -84,8 +84,10 @@ void publish_size_ranges(viewgrab& view, const subarraylimits& limits, const for
   const int32_t tallest = limits.v_size.max;
   publish_int_range(view, prop_index::image_width, limits.h_size.min, widest, 1);
   publish_int_range(view, prop_index::image_height, limits.v_size.min, tallest, 1);
-  publish_int_range(view, prop_index::frame_width, 1, widest, 1);
-  publish_int_range(view, prop_index::frame_height, 1, tallest, 1);
+  const int32_t narrowest = options.frameRangesAsImage ? limits.h_size.min : 1;
+  const int32_t lowest = options.frameRangesAsImage ? limits.v_size.min : 1;
+  publish_int_range(view, prop_index::frame_width, narrowest, widest, 1);
+  publish_int_range(view, prop_index::frame_height, lowest, tallest, 1);
 
   const int64_t rowMax = bytes.row_bytes(widest);
   const int64_t frameMax = rowMax * tallest;
@@ -125,9 +127,10 @@ void store_size_values(viewgrab& view, const image_geometry& geometry) {
   }
 }
 
-void store_buffer_layout(viewgrab& view, const image_geometry& geometry) {
+void store_buffer_layout(viewgrab& view, const image_geometry& geometry, const image_format_options& options) {
   const imageformat& format = geometry.bytes.format;
-  int64_t rowBytes = imageformat_transfer_rowbytes(format, geometry.region.width);
+  int64_t rowBytes = options.bufferRowsAsImage ? geometry.bytes.row_bytes(geometry.region.width)
+                                               : imageformat_transfer_rowbytes(format, geometry.region.width);
   int64_t frameBytes = rowBytes * geometry.region.height;
   int64_t topOffset = 0;
   if (view.supports_userbuffers() || view.is_primarybuffer_mode()) {
@@ -168,7 +171,7 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
       set_int_value(view, prop_index::bit_per_channel, options.bitDepth);
       set_int_value(view, prop_index::colortype, propvalue::colortype::b_w);
     }
-    store_buffer_layout(view, geometry);
+    store_buffer_layout(view, geometry, options);
     view.store_imageformat(geometry.bytes.format, geometry.full, geometry.region, 0).ignore();
   }
   store_current_datatype(view, geometry.bytes);

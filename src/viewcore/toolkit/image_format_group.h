@@ -24,9 +24,13 @@ format_bytes describe_format(const imageformat& format, int32_t packed_row_step)
 
 // What differs between the views that share the routine.
 struct image_format_options {
-  int32_t bitDepth = 0;          // BIT PER CHANNEL while the view opens
-  int32_t packedRowStep = 0;     // row-byte step of packed 12-bit data
-  bool bufferProperties = true;  // BUFFER PIXEL TYPE and the buffer ranges are the view's too
+  int32_t bitDepth = 0;             // BIT PER CHANNEL while the view opens
+  int32_t packedRowStep = 0;        // row-byte step of packed 12-bit data
+  bool bufferProperties = true;     // BUFFER PIXEL TYPE and the buffer ranges are the view's too
+  bool frameRangesAsImage = false;  // FRAME WIDTH and HEIGHT range as IMAGE's do, else from 1
+  // Without host buffers captured into directly, buffer rows hold the image's row bytes rather
+  // than the grabber's transfer layout.
+  bool bufferRowsAsImage = false;
 };
 
 // The view's regions and the format its device sends.
@@ -46,7 +50,7 @@ void publish_buffer_pixeltypes(viewgrab& view);
 void store_size_values(viewgrab& view, const image_geometry& geometry);
 // The host buffer's rows: the grabber's transfer layout of the full frame when the view captures
 // straight into host buffers, else the transfer rows of the region.
-void store_buffer_layout(viewgrab& view, const image_geometry& geometry);
+void store_buffer_layout(viewgrab& view, const image_geometry& geometry, const image_format_options& options = {});
 // The data type of the older calls that the format delivers.
 void store_current_datatype(viewgrab& view, const format_bytes& bytes);
 

@@ -1,7 +1,16 @@
 #include "viewcore/toolkit/view_identity.h"
 
+#include "base/registry.h"
+
 namespace zyra {
 namespace {
+
+std::optional<int32_t> read_dword(qRegistry& registry, const char* name) {
+  constexpr int32_t k_dwordBytes = 4;
+  const int32_t bytes = registry.get_value_size(nullptr, name);
+  if (bytes <= 0 || bytes > k_dwordBytes) return std::nullopt;
+  return registry.get_dword(nullptr, name, 0);
+}
 
 const char*& identity_pointer(viewbase& view, identity_text which) {
   switch (which) {
@@ -38,6 +47,12 @@ void view_identity::read(viewbase& view, grabbase3& grabber, std::span<const ide
 const char* view_identity::text(identity_text which) const {
   const std::vector<char>& text = m_texts[static_cast<size_t>(which)];
   return text.empty() ? "" : text.data();
+}
+
+property2_values read_property2_values(const char* keyPath) {
+  if (keyPath == nullptr || *keyPath == '\0') return {};
+  qRegistry registry(keyPath);
+  return {.enable = read_dword(registry, "enable.property2"), .disable = read_dword(registry, "disable.property2")};
 }
 
 }  // namespace zyra

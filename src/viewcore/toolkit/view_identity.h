@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,5 +33,14 @@ class view_identity {
  private:
   std::array<std::vector<char>, identity_text_count> m_texts;
 };
+
+// The channel key's say on the second property set: the values "enable.property2" and
+// "disable.property2", each none when the key does not hold it. What level follows is the driver's
+// rule.
+struct property2_values {
+  std::optional<int32_t> enable;
+  std::optional<int32_t> disable;
+};
+property2_values read_property2_values(const char* keyPath);
 
 }  // namespace zyra

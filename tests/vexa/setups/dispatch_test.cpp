@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace zyra {
 namespace {
 
@@ -37,10 +39,42 @@ TEST(setup_dispatch, a_type_without_setup_is_refused_and_left_unset) {
     EXPECT_EQ(camera.m_typeCode, 0);
     EXPECT_FALSE(acquisition(camera.m_cmdAMD));
   }
-  // The built-in rows know type 68; a type whose setup is not written yet is refused.
+  // The built-in rows know type 68; a type the driver does not serve is refused.
   vexa_camstate camera;
   EXPECT_TRUE(setup_model(camera, {.typeCode = 68}));
   EXPECT_FALSE(setup_model(camera, {.typeCode = 140}));
+}
+
+TEST(setup_dispatch, the_built_in_rows_hold_each_served_type_once) {
+  std::set<int32_t> seen;
+  for (const model_setup_row& row : model_setup_rows()) {
+    EXPECT_TRUE(seen.insert(row.type).second) << "type " << row.type << " has a second row that never runs";
+  }
+  std::set<int32_t> unserved = {0, 7, 48, 101, 103, 140, 141, 142, 143, 144, 146};
+  for (int32_t type = 127; type <= 136; ++type) unserved.insert(type);
+  for (int32_t type : unserved) EXPECT_FALSE(seen.count(type)) << type;
+}
+
+TEST(setup_dispatch, the_built_in_rows_mark_by_the_type_table) {
+  struct marked {
+    int32_t type;
+    bool modeAndExposure;
+  };
+  for (marked m : {marked{1, true},
+                   {9, true},
+                   {20, true},
+                   {25, false},
+                   {26, false},
+                   {27, false},
+                   {28, true},
+                   {47, true},
+                   {69, true}}) {
+    vexa_camstate camera;
+    ASSERT_TRUE(setup_model(camera, {.typeCode = m.type})) << m.type;
+    EXPECT_EQ(acquisition(camera.m_cmdAMD), m.modeAndExposure) << m.type;
+    EXPECT_EQ(acquisition(camera.m_cmdAETTime), m.modeAndExposure) << m.type;
+    EXPECT_FALSE(acquisition(camera.m_cmdREC)) << m.type;
+  }
 }
 
 TEST(setup_dispatch, the_identification_texts_become_read_only_values) {

@@ -1,0 +1,79 @@
+// The road every whole-module camera test takes: one simulated camera is chosen, the module
+// initialised and enumerated, the camera opened; frames are waited for through the older wait and
+// counted through the transfer information; at the end the capture is stopped and all is closed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "analog_camera.h"
+#include "platform/process.h"
+#include "zyra/host.h"
+
+namespace zyra::simulated {
+
+inline std::string hex(int32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(code));
+  return text;
+}
+
+struct transfer_info {
+  int32_t size = sizeof(transfer_info);
+  int32_t reserved = 0;
+  int32_t index = -1;
+  int32_t count = 0;
+};
+
+// How many frames have arrived since the capture started; -1 when the module does not say.
+inline int32_t frames_arrived(const sim::zyra_host& host, void* camera) {
+  transfer_info info;
+  if (analog::request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info) != ZYRA_OK) return -1;
+  return info.count;
+}
+
+// Waits until `frames` have arrived, each wait ending with a frame; what went wrong, or nothing.
+inline std::string wait_for_frames(const sim::zyra_host& host, void* camera, int32_t frames, transfer_info& info) {
+  for (int32_t attempt = 0; attempt < 100; ++attempt) {
+    int32_t mask = ZYRAEVENT_FRAMEREADY;
+    const int32_t waited = analog::request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+    if (waited != ZYRA_OK) return "the wait answered " + hex(waited) + "; ";
+    if (mask != ZYRAEVENT_FRAMEREADY) return "the wait reported " + hex(mask) + "; ";
+    info = {};
+    const int32_t asked = analog::request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info);
+    if (asked != ZYRA_OK) return "the transfer information answered " + hex(asked) + "; ";
+    if (info.count >= frames) return {};
+  }
+  return "frames did not arrive; ";
+}
+
+// Initialises the module with the simulated cameras `models`, which must give one camera, and
+// opens it; null when that fails, with the reason in `failure`.
+inline void* open_only_camera(const sim::zyra_host& host, const char* models, std::string& failure) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", models);
+  const int32_t hostBlock[8] = {};
+  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+  failure += expect_answer("init", host.initialize(record), ZYRA_OK);
+  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
+  failure += expect_answer("camera count", host.camera_count(), 1);
+  void* camera = nullptr;
+  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera == nullptr) {
+    failure += "no camera handle; ";
+    return nullptr;
+  }
+  failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  return camera;
+}
+
+// Stops the capture, gives the buffers back, closes the camera and the module.
+inline std::string close_camera(const sim::zyra_host& host, void* camera) {
+  std::string failure = expect_answer("stop", analog::request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("release", analog::request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+  failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+}  // namespace zyra::simulated

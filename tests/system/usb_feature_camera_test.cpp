@@ -1,0 +1,81 @@
+// A USB camera whose features the bridge reaches, through the module as a host sees it: open
+// resets its exposure and gain, a model that cannot take an exposure time is sent the next one on
+// the grid, a gain the camera refuses leaves the old one, and a snap delivers its frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "analog_camera.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::k_registryWithBridge;
+using analog::request;
+
+constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_contrastGain = 0x00300120;
+constexpr uint32_t k_imageWidth = 0x00420210;
+constexpr double k_exposureStep = 0.0002;  // the simulated cameras' grid
+constexpr double k_defaultExposure = 0.01;
+constexpr double k_defaultGain = 100;
+constexpr int32_t k_frames = 2;
+constexpr int32_t k_snap = 0;
+
+std::string expect_value(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double expected) {
+  const std::optional<double> read = host.get_property(camera, id, nullptr);
+  if (read == expected) return {};
+  return std::string(what) + " reads " + std::to_string(read.value_or(-1)) + ", not " + std::to_string(expected) + "; ";
+}
+
+struct exposure_case {
+  const char* model;
+  int32_t width;
+  double requested;
+  double taken;
+};
+
+std::string drive(const sim::zyra_host& host, const exposure_case& each) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.model, failure);
+  if (camera == nullptr) return failure;
+  failure += expect_value(host, camera, "exposure after open", k_exposureTime, k_defaultExposure);
+  failure += expect_value(host, camera, "gain after open", k_contrastGain, k_defaultGain);
+  failure += expect_value(host, camera, "IMAGE WIDTH", k_imageWidth, each.width);
+
+  failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, each.requested), ZYRA_OK);
+  failure += expect_value(host, camera, "exposure", k_exposureTime, each.taken);
+  failure += expect_answer("refused gain", host.set_property(camera, k_contrastGain, 450), ZYRAERR_OUTOFRANGE);
+  failure += expect_value(host, camera, "gain after the refusal", k_contrastGain, k_defaultGain);
+  failure += expect_answer("gain", host.set_property(camera, k_contrastGain, 300), ZYRA_OK);
+  failure += expect_value(host, camera, "gain", k_contrastGain, 300);
+
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_frames, info);
+  return failure + simulated::close_camera(host, camera);
+}
+
+TEST(usb_feature_camera, resets_its_features_skips_its_models_exposure_times_and_keeps_a_refused_gain) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const exposure_case cases[] = {
+        {.model = "usb13", .width = 1280, .requested = 0.0052, .taken = 0.0052 + k_exposureStep},
+        {.model = "usb23", .width = 640, .requested = 0.0052, .taken = 0.0052},
+        {.model = "usb23", .width = 640, .requested = 0.006, .taken = 0.006 + k_exposureStep},
+        {.model = "usb13b", .width = 1280, .requested = 0.0052, .taken = 0.0052},
+    };
+    std::string failure;
+    for (const exposure_case& each : cases) {
+      const std::string found = drive(host, each);
+      if (!found.empty()) failure += std::string(each.model) + ": " + found;
+    }
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
