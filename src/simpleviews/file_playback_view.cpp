@@ -158,7 +158,9 @@ void viewfile::update_image_attributes(bool values) {
   }
   publish_fixed(property_at(prop_index::image_top_offset_bytes), 0, {.attributes = k_derived});
 
-  if (!values) return;
+  // The frame path reads the recorded geometry while a capture runs, and this rebuild comes with
+  // every played frame: the capture keeps the geometry it was set up with.
+  if (!values || is_capturing()) return;
   subarraylimits limits{};
   frameregion full{};
   frameregion region{};
