@@ -18,7 +18,14 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_defaultSide = 1024;
+// Vendor and model stay as the base view sets them; the camera version is the player's own.
+constexpr int32_t k_identityBytes = 32;
+constexpr std::array<identity_row, 3> k_identityRows{{
+    {.stringId = GRABSTR_BUS, .text = identity_text::bus, .bytes = k_identityBytes},
+    {.stringId = GRABSTR_CAMERAID, .text = identity_text::camera_id, .bytes = k_identityBytes},
+    {.stringId = GRABSTR_DRIVERVERSION, .text = identity_text::driver_version, .bytes = k_identityBytes},
+}};
+
 constexpr int32_t k_leastApiLevel = 310;
 constexpr int32_t k_regionStep = 8;
 constexpr int32_t k_eightBits = 8;
@@ -70,15 +77,7 @@ viewfile::~viewfile() {
 
 bool viewfile::attach_grabber(grabbase3* grabber, grabbase3* port) {
   if (!viewgrab::attach_grabber(grabber, port)) return false;
-  constexpr int32_t textIds[] = {GRABSTR_BUS, GRABSTR_CAMERAID, GRABSTR_DRIVERVERSION};
-  for (size_t index = 0; index < m_identity.size(); ++index) {
-    std::array<char, 32>& text = m_identity[index];
-    if (m_grabber->get_string(textIds[index], text.data(), static_cast<int32_t>(text.size())).failed()) text.fill(0);
-    text.back() = 0;  // a bridge may leave out the terminator
-  }
-  m_textBus = m_identity[0].data();
-  m_textCameraId = m_identity[1].data();
-  m_textDriverVersion = m_identity[2].data();
+  m_identity.read(*this, *m_grabber, k_identityRows);
   m_textCameraVersion = "1.0";
   read_image_size();
   // The pixel types offered follow the capability words, so these come first: without them IMAGE
