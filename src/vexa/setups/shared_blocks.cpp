@@ -17,9 +17,9 @@ void set_sensor(vexa_camstate& camera, const sensor_constants& sensor) {
 
 namespace {
 
-template <typename Member>
-void store_kind(Member& member, const std::optional<int32_t>& value) {
-  if (value) member = static_cast<Member>(*value);
+template <typename Member, typename Value>
+void store_kind(Member& member, const std::optional<Value>& value) {
+  if (value) member = *value;
 }
 
 }  // namespace

@@ -25,21 +25,21 @@ struct sensor_constants {
 };
 void set_sensor(vexa_camstate& camera, const sensor_constants& sensor);
 
-// The selectors and kinds that the driver's feature groups switch on, as the model's data sheet
-// numbers them; a member without a value is left alone.
+// The selectors and kinds that the driver's feature groups switch on; a member without a value is
+// left alone.
 struct model_selectors {
   std::optional<int32_t> family;
   std::optional<int32_t> readoutClass;
   std::optional<int32_t> hsubarrayClass;
   std::optional<int32_t> vsubarrayClass;
-  std::optional<int32_t> readoutSpeedKind;
-  std::optional<int32_t> coolerKind;
-  std::optional<int32_t> calibKind;
-  std::optional<int32_t> captureKind;
-  std::optional<int32_t> startRearmKind;
-  std::optional<int32_t> exposureInternal;
-  std::optional<int32_t> exposureExternal;
-  std::optional<int32_t> exposureTiming;
+  std::optional<readout_speed_kind> readoutSpeedKind;
+  std::optional<cooler_kind> coolerKind;
+  std::optional<calib_kind> calibKind;
+  std::optional<capture_kind> captureKind;
+  std::optional<start_rearm_kind> startRearmKind;
+  std::optional<exposure_kind> exposureInternal;
+  std::optional<exposure_kind> exposureExternal;
+  std::optional<exposure_timing_kind> exposureTiming;
   std::optional<uint32_t> channelMask;
 };
 void set_selectors(vexa_camstate& camera, const model_selectors& selectors);

@@ -1,7 +1,10 @@
 #include "vexa/setups/z50107_setups.h"
 
 #include <charconv>
+#include <limits>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "base/model_match.h"
 #include "vexa/setups/shared_blocks.h"
@@ -32,14 +35,15 @@ std::optional<int32_t> inf_revision(std::string_view inf) {
   bool negative = !rest.empty() && rest.front() == '-';
   if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) rest.remove_prefix(1);
   int32_t number = 0;
-  std::from_chars(rest.data(), rest.data() + rest.size(), number);
+  // A number too long for the integer is a late revision, not revision 0.
+  if (std::from_chars(rest.data(), rest.data() + rest.size(), number).ec == std::errc::result_out_of_range)
+    number = std::numeric_limits<int32_t>::max();
   return negative ? -number : number;
 }
 
 void offer_newer_generation(vexa_camstate& camera) {
   constexpr double grabber_delay = 0.00031;  // s
-  if (compare_version_text(camera.m_cmdVER.get_value(), "2.7") <= 0)
-    camera.m_captureOptionBits.set(capture_option::cmos_mode_via_smd);
+  if (firmware_compare(camera, "2.7") <= 0) camera.m_captureOptionBits.set(capture_option::cmos_mode_via_smd);
   offer_letters(camera.m_cmdAMD, "NE");
   offer_letters(camera.m_cmdEMD, "EL");
   offer_letters(camera.m_cmdESC, "BI");
@@ -89,9 +93,9 @@ frame_period_pattern z50107_period_pattern(const vexa_camstate& camera) {
 
 void setup_Z50107_34(vexa_camstate& camera) {
   set_sensor(camera, {.clock = 400000.0, .width = 640, .height = 512, .bits = 12, .minApiLevel = k_api_level});
-  camera.m_readoutSpeedKind = readout_speed_kind{7};
+  camera.m_readoutSpeedKind = readout_speed_kind::tns_one_or_four;
   camera.m_family = 13;
-  bool newer = !firmware_below(camera, "2.5");
+  bool newer = firmware_from(camera, "2.5");
   if (newer) {
     offer_newer_generation(camera);
   } else {
@@ -101,12 +105,12 @@ void setup_Z50107_34(vexa_camstate& camera) {
   set_selectors(camera, {.readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .calibKind = 10,
-                         .captureKind = 15,
-                         .startRearmKind = 1,
-                         .exposureInternal = 33,
-                         .exposureExternal = 33,
-                         .exposureTiming = 8,
+                         .calibKind = calib_kind::driver_files,
+                         .captureKind = capture_kind::mon_start,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::range_by_smd,
+                         .exposureExternal = exposure_kind::range_by_smd,
+                         .exposureTiming = exposure_timing_kind::overlap_by_work_buffer,
                          .channelMask = 1});
 
   make_write_only(camera.m_cmdACQ);
@@ -126,7 +130,7 @@ void setup_Z50107_34(vexa_camstate& camera) {
   set_work_buffers(camera);
   offer_letters(camera.m_cmdCSW, "FO");
   keep_in_memory(camera.m_cmdCSW);
-  camera.m_coolerKind = cooler_kind{3};
+  camera.m_coolerKind = cooler_kind::csw_cooler;
   offer_real_range(camera.m_cmdTMP, {.min = -100, .max = 50, .step = 0.2});
   make_read_only(camera.m_cmdTMP);
   offer_letters(camera.m_cmdSMD, "ND");
@@ -155,13 +159,13 @@ void setup_Z50113_PROTO(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 0,
-                         .captureKind = 1,
-                         .startRearmKind = 1,
-                         .exposureInternal = 17,
-                         .exposureExternal = 1,
-                         .exposureTiming = 3});
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::none,
+                         .captureKind = capture_kind::amd_lock_start,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::hln_or_sht,
+                         .exposureExternal = exposure_kind::fixed,
+                         .exposureTiming = exposure_timing_kind::minus_line_time});
 }
 
 }  // namespace zyra

@@ -67,7 +67,8 @@ TEST(z50107_z50131_setups, the_ws_head_reads_its_frame_pattern_from_the_revision
   };
   for (unit u :
        {unit{"Z50107-34", "X-R9", true}, unit{"Z50107-34WS", "X-R3", true}, unit{"Z50107-34WS", "X-R 2x", true},
-        unit{"Z50107-34WS", "X-R4", false}, unit{"Z50107-34WS", "X-", true}, unit{"Z50107-34WS", "none", false}}) {
+        unit{"Z50107-34WS", "X-R4", false}, unit{"Z50107-34WS", "X-R99999999999", false},
+        unit{"Z50107-34WS", "X-", true}, unit{"Z50107-34WS", "none", false}}) {
     SCOPED_TRACE(std::string(u.model) + " " + u.inf);
     vexa_camstate camera;
     camera.m_cmdINF.store_value(u.inf);
@@ -126,7 +127,7 @@ TEST(z50107_z50131_setups, the_z50117_10_blocks_follow_firmware_and_model) {
     EXPECT_EQ(camera.m_cmdIPR.is_supported(), u.ipr);
     EXPECT_EQ(camera.m_cmdCC1.is_writable(), u.cc1Writable);
     EXPECT_FALSE(camera.m_cmdCC1.is_readable());
-    EXPECT_EQ(camera.m_triggerOptionBits.has(trigger_option::model_0x80), u.blockC);
+    EXPECT_EQ(camera.m_triggerOptionBits.has(trigger_option::channel_clock_unchecked), u.blockC);
   }
   // Binning 2 arrived with the sensor revision 0.3r016.
   for (const char* inf : {"0.3r015", "0.3r016"}) {
