@@ -40,6 +40,14 @@ void set_selectors(vexa_camstate& camera, const model_selectors& s) {
   if (s.channelMask) camera.m_channelMask = *s.channelMask;
 }
 
+void set_sequence_unit_kinds(vexa_camstate& camera) {
+  set_selectors(camera, {.captureKind = capture_kind::sampled_calib,
+                         .startRearmKind = start_rearm_kind::amd_normal,
+                         .exposureInternal = exposure_kind::sequence_units,
+                         .exposureExternal = exposure_kind::sequence_units,
+                         .exposureTiming = exposure_timing_kind::rolling});
+}
+
 void set_line_bundles(vexa_camstate& camera, int32_t min, int32_t max, int32_t step, std::optional<int32_t> initial) {
   camera.m_lineBundleMin = min;
   camera.m_lineBundleMax = max;

@@ -44,6 +44,10 @@ struct model_selectors {
 };
 void set_selectors(vexa_camstate& camera, const model_selectors& selectors);
 
+// The Z50117 cameras that count their exposure in whole units of the line sequence: calibration
+// counts samples, "AMD" 'N' is re-sent before a start, and the exposure is a rolling one.
+void set_sequence_unit_kinds(vexa_camstate& camera);
+
 // The line-bundle range of the line modes: minimum, maximum, step and, when given, the default.
 void set_line_bundles(vexa_camstate& camera, int32_t min, int32_t max, int32_t step,
                       std::optional<int32_t> initial = std::nullopt);

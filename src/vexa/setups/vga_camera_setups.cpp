@@ -311,7 +311,7 @@ void setup_Z6110_10(vexa_camstate& camera) {
   offer_range(camera.m_cmdCEO, {.min = 0, .max = 255, .step = 1, .initial = 0});
   camera.m_cmdCAI_I.set_values({12});
   make_read_only(camera.m_cmdCAI_I);
-  if (compare_version_text(camera.m_cmdVER.get_value(), "2.02.00") == 0) offer_letters(camera.m_cmdCSW, "FO");
+  if (firmware_compare(camera, "2.02.00") == 0) offer_letters(camera.m_cmdCSW, "FO");
 
   camera.m_timingClock = 48e6;
   set_selectors(camera, {.family = has_trigger ? 9 : 2,

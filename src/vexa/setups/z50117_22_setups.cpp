@@ -183,12 +183,8 @@ void set_sequence_selectors(vexa_camstate& camera, int32_t vsubarray_class) {
                          .hsubarrayClass = 1,
                          .vsubarrayClass = vsubarray_class,
                          .readoutSpeedKind = readout_speed_kind::progressive_form,
-                         .calibKind = calib_kind::defect_contrast_regions,
-                         .captureKind = capture_kind::sampled_calib,
-                         .startRearmKind = start_rearm_kind::amd_normal,
-                         .exposureInternal = exposure_kind::sequence_units,
-                         .exposureExternal = exposure_kind::sequence_units,
-                         .exposureTiming = exposure_timing_kind::rolling});
+                         .calibKind = calib_kind::defect_contrast_regions});
+  set_sequence_unit_kinds(camera);
   set_trigger_letters(camera, {.software = 'I', .external = 'B', .connector1 = 'I', .connector2 = 'B'});
   camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   camera.m_globalExposureOption = 2;
@@ -453,12 +449,8 @@ void set_z50117_22_selectors(vexa_camstate& camera) {
                          .vsubarrayClass = window_only ? 1 : 12,
                          .readoutSpeedKind = camera.m_cmdSSP.is_supported() ? readout_speed_kind::progressive_form
                                                                             : readout_speed_kind::none,
-                         .calibKind = calib_kind::defect_contrast_regions,
-                         .captureKind = capture_kind::sampled_calib,
-                         .startRearmKind = start_rearm_kind::amd_normal,
-                         .exposureInternal = exposure_kind::sequence_units,
-                         .exposureExternal = exposure_kind::sequence_units,
-                         .exposureTiming = exposure_timing_kind::rolling});
+                         .calibKind = calib_kind::defect_contrast_regions});
+  set_sequence_unit_kinds(camera);
   camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   camera.m_globalExposureOption = camera.m_cmdATG.is_supported() ? 2 : 3;
 }
@@ -534,12 +526,8 @@ void setup_z50117_33_frame(vexa_camstate& camera, bool z50117_33) {
                          .readoutClass = 32,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 2,
-                         .readoutSpeedKind = readout_speed_kind::none,
-                         .captureKind = capture_kind::sampled_calib,
-                         .startRearmKind = start_rearm_kind::amd_normal,
-                         .exposureInternal = exposure_kind::sequence_units,
-                         .exposureExternal = exposure_kind::sequence_units,
-                         .exposureTiming = exposure_timing_kind::rolling});
+                         .readoutSpeedKind = readout_speed_kind::none});
+  set_sequence_unit_kinds(camera);
   camera.m_cmdAETTime.store_value(0.01);
 }
 

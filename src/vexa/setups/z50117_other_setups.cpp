@@ -145,15 +145,10 @@ void setup_Z50117_10(vexa_camstate& camera) {
   if (firmware_from(camera, "1.10") || z50117_10c_50) offer_z50117_10_block_c(camera);
 
   camera.m_calibOptionBits.set(calib_option::device_frame_switch);
-  set_selectors(camera, {.readoutClass = 32,
-                         .hsubarrayClass = 1,
-                         .vsubarrayClass = 11,
-                         .readoutSpeedKind = readout_speed_kind::none,
-                         .captureKind = capture_kind::sampled_calib,
-                         .startRearmKind = start_rearm_kind::amd_normal,
-                         .exposureInternal = exposure_kind::sequence_units,
-                         .exposureExternal = exposure_kind::sequence_units,
-                         .exposureTiming = exposure_timing_kind::rolling});
+  set_selectors(
+      camera,
+      {.readoutClass = 32, .hsubarrayClass = 1, .vsubarrayClass = 11, .readoutSpeedKind = readout_speed_kind::none});
+  set_sequence_unit_kinds(camera);
   if (z50117_10c_50) offer_z50117_10c_50_processing(camera);
 }
 

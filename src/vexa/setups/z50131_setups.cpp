@@ -95,7 +95,7 @@ void setup_Z50131_11v021(vexa_camstate& camera) {
   camera.m_cmdAETTime.set_digits(-6);
   offer_letters(camera.m_cmdESC, "MPI");
   // Only the 0.21 firmware switches its cooler.
-  bool switched_cooler = compare_version_text(camera.m_cmdVER.get_value(), "0.21") == 0;
+  bool switched_cooler = firmware_compare(camera, "0.21") == 0;
   if (switched_cooler) {
     offer_letters(camera.m_cmdCSW, "FO");
     keep_in_memory(camera.m_cmdCSW);
