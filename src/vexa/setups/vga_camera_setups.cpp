@@ -1,9 +1,9 @@
 #include "vexa/setups/vga_camera_setups.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "base/model_match.h"
+#include "base/text_parse.h"
 #include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/simple_models.h"
@@ -79,10 +79,7 @@ bool z6110_10_has_trigger(std::string_view version) {
   constexpr std::string_view major_one = "1.";
   constexpr int32_t last_without_trigger = 4;
   if (version.substr(0, major_one.size()) != major_one) return true;
-  std::string_view minor = version.substr(major_one.size());
-  int32_t number = 0;
-  std::from_chars(minor.data(), minor.data() + minor.size(), number);
-  return number > last_without_trigger;
+  return parse_leading_int(version.substr(major_one.size())) > last_without_trigger;
 }
 
 // The Z6104 heads with vertical regions: eighths, quarters and halves of the height around the

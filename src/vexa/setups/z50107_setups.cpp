@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/model_match.h"
+#include "base/text_parse.h"
 #include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/count_grid_models.h"
@@ -24,21 +25,14 @@ constexpr vexa_modepattern k_normal = pattern('N', any, any, any, any, 0);
 constexpr vexa_modepattern k_open = pattern(any, any, any, any, any, 0);
 
 // The head revision in the "INF" text: the number two characters after its first "-", with
-// leading blanks and a sign; a text that ends before it reads 0. None without a "-".
+// leading blanks and a sign; a text that ends before it reads 0, and a number too long for the
+// integer reads as the largest. None without a "-".
 std::optional<int32_t> inf_revision(std::string_view inf) {
   size_t dash = inf.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   size_t start = dash + 2;
   if (start >= inf.size()) return 0;
-  std::string_view rest = inf.substr(start);
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-  bool negative = !rest.empty() && rest.front() == '-';
-  if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) rest.remove_prefix(1);
-  int32_t number = 0;
-  // A number too long for the integer is a late revision, not revision 0.
-  if (std::from_chars(rest.data(), rest.data() + rest.size(), number).ec == std::errc::result_out_of_range)
-    number = std::numeric_limits<int32_t>::max();
-  return negative ? -number : number;
+  return parse_leading_int(inf.substr(start));
 }
 
 void offer_newer_generation(vexa_camstate& camera) {
