@@ -25,12 +25,6 @@ constexpr vexa_modepattern k_tdi_edge = pattern('T', any, 'E', any, any, 2);
 void offer_trigger_polarity(vexa_camstate& camera) { offer_letters(camera.m_cmdATP, "NP"); }
 void offer_start_stop(vexa_camstate& camera) { offer_letters(camera.m_cmdACT, "SI"); }
 
-// A read-only temperature in tenths of a degree.
-void offer_temperature_reading(cmd_real& command, double min, double max) {
-  offer_real_range(command, {.min = min, .max = max, .step = 0.1});
-  make_read_only(command);
-}
-
 // Background ("BG") and shading ("SH") correction: on or off, taking a set, storing it in one of
 // the camera's memories and reading its quality back.
 struct calibration_sets {

@@ -88,6 +88,11 @@ void offer_connector_texts(cmd_textlist_ch& command, std::string_view initial,
   command.add_texts(texts);
 }
 
+void offer_temperature_reading(cmd_real& command, double min, double max) {
+  offer_real_range(command, {.min = min, .max = max, .step = 0.1});
+  make_read_only(command);
+}
+
 void clear_all_patterns(vexa_camstate& camera) {
   for (auto& slot : camera.m_modePatterns) slot.reset();
 }

@@ -64,6 +64,9 @@ void offer_connector_texts(cmd_textlist_ch& command, std::string_view initial,
 // No longer kept in camera memory: synchronisation sends the value.
 inline void forget_memory(command& cmd) { cmd.m_state.clear(cmd_state::query_only); }
 
+// A read-only temperature in tenths of a degree between min and max (degrees Celsius).
+void offer_temperature_reading(cmd_real& command, double min, double max);
+
 void clear_all_patterns(vexa_camstate& camera);
 
 // A mode pattern in the order of the data sheets: the letters of "AMD", "EMD", "TMD", "LSM" and

@@ -17,7 +17,9 @@ constexpr int32_t k_api_level = 310;
 constexpr int32_t k_line_grid_flag = 1;
 constexpr int32_t k_type_z50117_34_early = 107;
 constexpr int32_t k_type_z50117_33 = 106;
-constexpr int32_t k_ssw_temperature = 0x100;  // "SSW": the head reports its temperature
+constexpr int32_t k_ssw_temperature = 0x100;     // "SSW": the head reports its temperature
+constexpr double k_head_temperature_min = -100;  // degrees Celsius
+constexpr double k_head_temperature_max = 50;
 constexpr int32_t k_fan_off = 1;
 constexpr int32_t k_fan_on = 2;
 constexpr int32_t k_postreadback_early_lines = 103;
@@ -147,11 +149,6 @@ void offer_sub_readout(vexa_camstate& camera, bool long_counts) {
   } else {
     offer_range(camera.m_cmdSRN, {.min = 16, .max = 256, .step = 1, .initial = 16});
   }
-}
-
-void offer_temperature_reading(vexa_camstate& camera) {
-  offer_real_range(camera.m_cmdTMP, {.min = -100, .max = 50, .step = 0.1});
-  make_read_only(camera.m_cmdTMP);
 }
 
 // Cooling by "CAI C": water ('W') with a cooler switch, or air ('A') with the fan the view chose.
@@ -317,11 +314,11 @@ void offer_frame_bundles(vexa_camstate& camera) {
 
 void offer_head_temperature(vexa_camstate& camera, bool option_v3) {
   if (firmware_is(camera, "2.74")) {
-    offer_temperature_reading(camera);
+    offer_temperature_reading(camera.m_cmdTMP, k_head_temperature_min, k_head_temperature_max);
     offer_range(camera.m_cmdTST, {.min = -100, .max = 50, .step = 1, .initial = cooling_is(camera, "W") ? -20 : -10});
     keep_in_memory(camera.m_cmdTST);
   } else if ((camera.m_cmdSSW.get_adjustedvalue() & k_ssw_temperature) != 0) {
-    offer_temperature_reading(camera);
+    offer_temperature_reading(camera.m_cmdTMP, k_head_temperature_min, k_head_temperature_max);
     if (option_v3) {
       camera.m_cmdTMP.m_dialect = range_dialect::percent_four;
       camera.m_cmdTMP.m_options.set(cmd_option::round_to_step);
@@ -680,7 +677,8 @@ void setup_Z50117_22C63(vexa_camstate& camera) {
   offer_line_offsets(camera);
   offer_cooling(camera, "OFM", false);
   offer_cooler_status(camera);
-  if ((camera.m_cmdSSW.get_adjustedvalue() & k_ssw_temperature) != 0) offer_temperature_reading(camera);
+  if ((camera.m_cmdSSW.get_adjustedvalue() & k_ssw_temperature) != 0)
+    offer_temperature_reading(camera.m_cmdTMP, k_head_temperature_min, k_head_temperature_max);
   make_read_only(camera.m_cmdECP);
   offer_letters(camera.m_cmdPEC, "OF");
 

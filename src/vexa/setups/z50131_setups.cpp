@@ -140,8 +140,7 @@ void setup_Z50131_11(vexa_camstate& camera) {
     offer_letters(camera.m_cmdCSW, "FO");
     camera.m_coolerKind = cooler_kind::csw_cooler;
   }
-  offer_real_range(camera.m_cmdTMP, {.min = -300, .max = 200, .step = 0.1});
-  make_read_only(camera.m_cmdTMP);
+  offer_temperature_reading(camera.m_cmdTMP, -300, 200);
 
   set_trigger_patterns(camera);
   set_trigger_letters(camera, {.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'});

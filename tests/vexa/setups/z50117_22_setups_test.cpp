@@ -232,6 +232,32 @@ TEST(z50117_22_setups, the_fixed_heads) {
   EXPECT_EQ(z33.m_cmdOBN.get_default(), 8);
 }
 
+// The head reports its temperature on 2.74, or where "SSW" says so; with the V3 option from 4.00 it
+// is read with its step and default and rounded to the step.
+TEST(z50117_22_setups, the_head_temperature_follows_ssw_and_the_v3_option) {
+  struct head {
+    const char* version;
+    int32_t ssw;
+    const char* option;
+    bool temperature;
+    bool v3;
+  };
+  for (head h : {head{"2.74", 0, "", true, false}, head{"2.50", 0, "", false, false},
+                 head{"2.50", 0x100, "V3", true, false}, head{"4.00", 0x100, "V3", true, true},
+                 head{"4.00", 0x100, "V2", true, false}, head{"4.00", 0, "V3", false, false}}) {
+    SCOPED_TRACE(std::string(h.version) + " " + h.option);
+    vexa_camstate camera;
+    camera.m_cmdSSW.store_value(h.ssw);
+    camera.m_cmdCAI_O.m_state.set(cmd_state::readable);
+    camera.m_cmdCAI_O.store_value(h.option);
+    ASSERT_TRUE(identify(camera, {102, "Z50117-22C", h.version}));
+    EXPECT_EQ(camera.m_cmdTMP.is_readable(), h.temperature);
+    EXPECT_FALSE(camera.m_cmdTMP.is_writable());
+    EXPECT_EQ(camera.m_cmdTMP.m_dialect == range_dialect::percent_four, h.v3);
+    EXPECT_EQ(camera.m_cmdTMP.m_options.has(cmd_option::round_to_step), h.v3);
+  }
+}
+
 // The scan speed is not known yet when these heads are set up, so they start with the slow
 // scan's exposure and output-trigger width even though 'H' is the default letter.
 TEST(z50117_22_setups, heads_set_up_before_the_scan_speed_is_known_take_the_slow_defaults) {
