@@ -40,7 +40,7 @@ enum class capability : uint32_t {
   binning16_active = 0x8000000,           // state: the current binning is 16
   ini_handshake = 0x10000000,             // the camera answers "INI" before feature access
   not_ready = 0x20000000,                 // the camera is not ready for feature access
-  model_block_0x40000000 = 0x40000000,    // set with the model block of the base setups; tested by the view
+  pulse_grabber_after_read = 0x40000000,  // after the first read of all commands the grabber's reset item is pulsed
   command_delay_in_e = 0x80000000,        // while AMD is 'E', a sent command starts the command delay
 };
 ZYRA_FLAG_ENUM(capability);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sheet_fixture.h"
+#include "vexa/setups/z50101_504.h"
 
 namespace zyra {
 namespace {
@@ -84,6 +85,17 @@ TEST(z50101_504_setups, the_518_has_its_corrections_from_firmware_2_1_and_no_are
     EXPECT_FALSE(camera->m_modePatterns[static_cast<size_t>(*slot_of_mode(36))].has_value());
     EXPECT_EQ(camera->m_cmdAETTime.get_range().min, 0.005);
   }
+}
+
+TEST(z50101_504_setups, a_single_row_sensor_reports_its_area_start_but_cannot_move_it) {
+  vexa_camstate camera;
+  camera.m_sensorHeight = 1;
+  camera.m_bitDepth = 12;
+  setup_z50101_504base(camera);
+  EXPECT_TRUE(read_only(camera.m_cmdSVO));
+  EXPECT_EQ(camera.m_cmdSVO.get_value(), 0);
+  EXPECT_EQ(range_of(camera.m_cmdSVO), range_text(0, 0, 0));
+  EXPECT_EQ(range_of(camera.m_cmdSVW), range_text(1, 1, 1));
 }
 
 }  // namespace
