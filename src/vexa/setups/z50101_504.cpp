@@ -104,8 +104,8 @@ void group_codes(vexa_camstate& camera) {
 void group_constants(vexa_camstate& camera) {
   camera.m_timingClock = k_group_clock;
   camera.m_timing = timinginfo_Z50101_504::create();
-  camera.m_setupOptionBits.set(setup_option::base_setup);
-  camera.m_capFlags |= capability::model_block_0x400 | capability::pulse_grabber_after_read;
+  camera.m_setupOptionBits.set(setup_option::preset_grabber_1181);
+  camera.m_capFlags |= capability::model_block_0x400 | capability::pulse_cc2_after_read;
   camera.m_cellWidth = camera.m_cellHeight = k_cell_size;
   camera.m_readoutDelay = 0;
   camera.m_minApiLevel = 310;
@@ -189,7 +189,7 @@ namespace {
 // The 518's background and shading commands, from firmware 2.1.
 void z50101_518_corrections(vexa_camstate& camera) {
   camera.m_viewFlags.set(view_option::capture_mode_choice);
-  camera.m_calibKind = calib_kind::camera_tdi_b;
+  camera.m_calibKind = calib_kind::camera_tdi_internal_only;
   camera.m_deferCorrections = 1;
   offer_letters(camera.m_cmdBGC, "OF");
   offer_range(camera.m_cmdBGO, {.min = 0, .max = 1000, .step = 1, .initial = 100});

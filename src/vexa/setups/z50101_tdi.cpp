@@ -1,5 +1,6 @@
 #include "vexa/setups/z50101_tdi.h"
 
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/tdi_models.h"
 
@@ -417,16 +418,13 @@ void setup_z50101_528(vexa_camstate& camera) {
   round_to_step(camera.m_cmdHLN);
   offer_letters(camera.m_cmdESC, "BI");
   offer_values(camera.m_cmdSVB, {1, 2, 4});
-  // Twelve taps with a gain and an offset each; the setup writes all of them at once.
-  for (cmd_long_ch* per_tap : {&camera.m_cmdCEGCh, &camera.m_cmdCEOCh}) {
-    per_tap->set_channelcount(12);
-    per_tap->select_channel(0);
-    per_tap->set_suffix("");
-  }
-  offer_range(camera.m_cmdCEGCh, {.min = 0, .max = 15, .step = 1, .initial = 0});
-  camera.m_cmdCEGCh.set_default(0);
-  offer_range(camera.m_cmdCEOCh, {.min = 0, .max = 1023, .step = 1, .initial = 128});
-  camera.m_cmdCEOCh.set_default(128);
+  // Twelve taps with a gain and an offset each; the setup writes all of them at once, under the
+  // plain command name.
+  constexpr int32_t taps = 12;
+  offer_channel_range(camera.m_cmdCEGCh, taps, {.min = 0, .max = 15, .step = 1, .initial = 0});
+  offer_channel_range(camera.m_cmdCEOCh, taps, {.min = 0, .max = 1023, .step = 1, .initial = 128});
+  camera.m_cmdCEGCh.set_suffix("");
+  camera.m_cmdCEOCh.set_suffix("");
   background_switch(camera, 0);
   camera.m_cmdBGD.set_replywait(6300);
   make_action(camera.m_cmdBGD);

@@ -488,7 +488,7 @@ void setup_Z6116_56(vexa_camstate& camera) {
   output_trigger_channels(camera);
   temperature(camera, 0.1);
   setup_Z6116_common(camera, k_subarray_unit, k_subarray_unit);
-  camera.m_captureKind = capture_kind::default_start_b;
+  camera.m_captureKind = capture_kind::ash_shutter_start;
   switch_off(camera.m_cmdCAI_I);
   make_read_only(camera.m_cmdCAI_B);
 

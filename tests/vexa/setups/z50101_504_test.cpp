@@ -46,7 +46,7 @@ TEST(z50101_504_setups, each_type_states_its_sensor_line_constants_and_output_de
     EXPECT_EQ(camera->m_tdiParams[4], sheet.exposureScale);
     EXPECT_EQ(camera->m_readoutClass, 12);
     EXPECT_EQ(camera->m_vsubarrayClass, 7);
-    EXPECT_TRUE(camera->m_setupOptionBits.has(setup_option::base_setup));
+    EXPECT_TRUE(camera->m_setupOptionBits.has(setup_option::preset_grabber_1181));
     EXPECT_TRUE(camera->m_timing != nullptr);
     EXPECT_EQ(range_of(camera->m_cmdSVO), range_text(0, sheet.height - 1, 1));
   }

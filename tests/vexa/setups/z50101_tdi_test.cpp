@@ -216,5 +216,21 @@ TEST(z50101_tdi_setups, only_the_506_of_type_92_calibrates_on_the_camera) {
   EXPECT_EQ(z516->m_cmdSVB.get_default(), 81);
 }
 
+TEST(z50101_tdi_setups, the_528_sets_gain_and_offset_of_all_twelve_taps_under_the_plain_name) {
+  auto camera = set_up(89, "Z50101-528");
+  for (cmd_long_ch* per_tap : {&camera->m_cmdCEGCh, &camera->m_cmdCEOCh}) {
+    EXPECT_EQ(per_tap->get_channelcount(), 12);
+    EXPECT_EQ(per_tap->suffix(), "");
+    EXPECT_TRUE(readable(*per_tap) && writable(*per_tap));
+  }
+  EXPECT_EQ(range_of(camera->m_cmdCEOCh), "0..1023/1");
+  for (int32_t tap : {0, 1, 12}) {
+    ASSERT_TRUE(camera->m_cmdCEOCh.select_channel(tap));
+    EXPECT_EQ(camera->m_cmdCEOCh.get_default(), 128) << tap;
+    ASSERT_TRUE(camera->m_cmdCEGCh.select_channel(tap));
+    EXPECT_EQ(camera->m_cmdCEGCh.get_default(), 0) << tap;
+  }
+}
+
 }  // namespace
 }  // namespace zyra
