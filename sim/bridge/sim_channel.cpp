@@ -31,6 +31,19 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
   if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
     m_usb.emplace(*usb, m_camera.model->width, m_camera.model->height, m_camera.model->bitsPerSample);
   }
+  switch (m_camera.model->genicam) {
+    case genicam_features::every:
+      m_genicam = std::make_unique<genicam_device>(genicam_device::every_feature(m_camera.model->modelText));
+      break;
+    case genicam_features::few:
+      m_genicam = std::make_unique<genicam_device>(genicam_device::few_features(m_camera.model->modelText));
+      break;
+    case genicam_features::configuration:
+      m_genicam = std::make_unique<genicam_device>(genicam_device::configuration_mode(m_camera.model->modelText));
+      break;
+    case genicam_features::none:
+      break;
+  }
 }
 
 sim_channel::~sim_channel() {
@@ -146,17 +159,31 @@ int32_t sim_channel::set_value(grab_value& request) {
   return ZYRA_OK;  // every other setting is taken as it comes
 }
 
+// A feature or memory request of a GenICam camera, or none for another request.
+std::optional<int32_t> sim_channel::genicam_request(int32_t code, grab_block& request) {
+  if (m_genicam == nullptr) return std::nullopt;
+  if (request.item != GRABITEM_GENICAM_FEATURE_INFO && request.item != GRABITEM_GENICAM_FEATURE_VALUE &&
+      request.item != GRABITEM_MEMORY_BLOCK) {
+    return std::nullopt;
+  }
+  return m_genicam->handle(code, request.item, request.data, request.length);
+}
+
 int32_t sim_channel::get_block(grab_block& request) {
   if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
   if (m_usb) {
     if (const std::optional<int32_t> answered = m_usb->get_block(request)) return *answered;
   }
+  if (std::optional<int32_t> answer = genicam_request(GRABREQ_GETBLOCK, request)) return *answer;
   const auto length = static_cast<std::size_t>(request.length);
   std::lock_guard guard(m_lock);
   switch (request.item) {
-    case GRABITEM_CHANNEL_INFO:
-      std::memset(request.data, 0, std::min(length, sizeof(grab_channel_info)));
+    case GRABITEM_CHANNEL_INFO: {
+      grab_channel_info info{};
+      if (m_genicam != nullptr) info.feature_mask = GRABCHANNEL_GENICAM;
+      std::memcpy(request.data, &info, std::min(length, sizeof info));
       return ZYRA_OK;
+    }
     case GRABITEM_USED_BY_OTHER: {
       if (length < sizeof(grab_used_by_other)) return ZYRAERR_INVALIDPARAM;
       static_cast<grab_used_by_other*>(request.data)->answer = 0;
@@ -213,7 +240,7 @@ int32_t sim_channel::copy_text(int32_t id, grab_block& request) const {
       text = m_camera.firmware;
       break;
     case GRABSTR_DRIVERVERSION:
-      text = "brgsim 1.0";
+      text = m_camera.model->driverVersion;
       break;
     default:
       return ZYRAERR_NOTSUPPORT;
@@ -230,6 +257,7 @@ int32_t sim_channel::set_block(grab_block& request) {
   if (m_usb) {
     if (const std::optional<int32_t> answered = m_usb->set_block(request)) return *answered;
   }
+  if (std::optional<int32_t> answer = genicam_request(GRABREQ_SETBLOCK, request)) return *answer;
   std::lock_guard guard(m_lock);
   if (request.item == GRABITEM_PROPERTY_VALUE && plays_files()) return ZYRAERR_INVALIDPROPERTY;
   if (request.item == GRABITEM_PIXEL_FORMAT) {
@@ -351,12 +379,11 @@ void sim_channel::deliver_frame() {
     if (!m_producing) return;
     frame = m_produced++;
     if (!m_directBuffers.empty()) {
-      const int32_t rowBytes = m_camera.model->width * bytes_per_pixel();
+      const image_window image = current_image();
+      const int32_t rowBytes = image.width * bytes_per_pixel();
       auto* destination =
           static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
-      if (destination != nullptr) {
-        write_frame(frame, destination, rowBytes, 0, 0, m_camera.model->width, m_camera.model->height);
-      }
+      if (destination != nullptr) write_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
     }
     if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
     callback = m_callback;
@@ -413,9 +440,26 @@ int32_t sim_channel::bytes_per_pixel() const {
   return sampleBits <= k_bitsInOneByte ? 1 : 2;
 }
 
+// A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
+// "Height" were set to; every other camera its whole sensor.
+sim_channel::image_window sim_channel::current_image() const {
+  image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
+  if (m_genicam == nullptr) return image;
+  auto feature = [&](const char* name, int32_t fallback) {
+    return static_cast<int32_t>(m_genicam->number(name).value_or(fallback));
+  };
+  return {.x = feature("OffsetX", 0),
+          .y = feature("OffsetY", 0),
+          .width = feature("Width", image.width),
+          .height = feature("Height", image.height)};
+}
+
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                               int32_t width, int32_t height) const {
   const int32_t bits = m_camera.model->bitsPerSample;
+  const image_window image = current_image();
+  x += image.x;
+  y += image.y;
   const int32_t pixelBytes = bytes_per_pixel();
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
@@ -438,8 +482,9 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const int64_t frame = g[frame_number];
   const int64_t oldest = oldest_unconsumed();
   if (oldest < 0 || frame < oldest || frame >= m_produced) return ZYRAERR_NOTREADY;
+  const image_window image = current_image();
   const bool inside = g[left] >= 0 && g[top] >= 0 && g[width] > 0 && g[height] > 0 &&
-                      g[left] + g[width] <= m_camera.model->width && g[top] + g[height] <= m_camera.model->height;
+                      g[left] + g[width] <= image.width && g[top] + g[height] <= image.height;
   if (request.destination == nullptr || !inside || g[row_bytes] < g[width] * bytes_per_pixel()) {
     return ZYRAERR_INVALIDPARAM;
   }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "sim/bridge/sim_models.h"
 #include "sim/bridge/sim_serial.h"
 #include "sim/bridge/sim_usb_camera.h"
+#include "sim/cameras/genicam_device.h"
 #include "zyra/bridge.h"
 
 namespace zyra::sim {
@@ -47,6 +49,7 @@ class sim_channel {
   int32_t get_value(grab_value& request);
   int32_t set_value(grab_value& request);
   int32_t get_block(grab_block& request);
+  std::optional<int32_t> genicam_request(int32_t code, grab_block& request);
   int32_t set_block(grab_block& request);
   int32_t allocate_buffers(const grab_alloc_buffers& request);
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
@@ -62,6 +65,13 @@ class sim_channel {
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                    int32_t height) const;
   int32_t bytes_per_pixel() const;
+  struct image_window {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+  };
+  image_window current_image() const;
   void join_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();
@@ -70,8 +80,9 @@ class sim_channel {
 
   const sim_camera m_camera;
   const uint64_t m_handle;
-  std::optional<sim_serial_line> m_serial;  // for a camera that takes text commands
-  std::optional<sim_usb_camera> m_usb;      // for a camera whose features the bridge reaches
+  std::optional<sim_serial_line> m_serial;    // for a camera that takes text commands
+  std::optional<sim_usb_camera> m_usb;        // for a camera whose features the bridge reaches
+  std::unique_ptr<genicam_device> m_genicam;  // for a camera reached by feature names; locks itself
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;

@@ -12,8 +12,12 @@
 
 namespace zyra::sim {
 
-// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", or to "CT" and "RR".
-enum class serial_protocol { none, model_inquiry, line_commands };
+// The features a GenICam camera has: none for another camera.
+enum class genicam_features { none, every, few, configuration };
+
+// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", to "CT" and "RR", or
+// to every command of a VEXA camera, whose description the camera engine holds by model text.
+enum class serial_protocol { none, model_inquiry, line_commands, vexa_commands };
 
 struct sim_model {
   std::string_view name;         // as written in ZYRA_SIM_CAMERAS
@@ -27,6 +31,8 @@ struct sim_model {
   int32_t bitsPerSample;
   serial_protocol serialProtocol = serial_protocol::none;
   std::string_view serialSettings;  // the line settings its serial line runs at
+  genicam_features genicam = genicam_features::none;
+  std::string_view driverVersion = "brgsim 1.0";
 };
 
 std::span<const sim_model> sim_models();

@@ -27,12 +27,8 @@ int64_t index_at_or_above(const grid& g, double value, double max) {
   if (!(g.min < value)) return 0;
   if (!(value < max)) return g.last;
   const double tolerance = g.step / k_stepToleranceDivisor;
-  const double estimate = std::ceil((value - g.min - tolerance) / g.step);
-  int64_t i = estimate < 0 ? 0 : static_cast<int64_t>(std::fmin(estimate, static_cast<double>(g.last)));
-  // The estimate may be one off after rounding; settle on the exact first index.
-  while (i > 0 && !(g.point(i - 1) + tolerance < value)) --i;
-  while (i < g.last && g.point(i) + tolerance < value) ++i;
-  return i;
+  const int64_t first = first_grid_index(g.last, [&](int64_t i) { return !(g.point(i) + tolerance < value); });
+  return first > g.last ? g.last : first;
 }
 
 // The same, with every quantity in single precision and no tolerance.
@@ -43,11 +39,8 @@ int64_t index_at_or_above_single(const grid& g, double value, double max) {
   if (!(fmin < fvalue)) return 0;
   if (!(fvalue < static_cast<float>(max))) return g.last;
   const auto fpoint = [&](int64_t i) { return fmin + static_cast<float>(i) * fstep; };
-  const double estimate = std::ceil((value - g.min) / g.step);
-  int64_t i = estimate < 0 ? 0 : static_cast<int64_t>(std::fmin(estimate, static_cast<double>(g.last)));
-  while (i > 0 && !(fpoint(i - 1) < fvalue)) --i;
-  while (i < g.last && fpoint(i) < fvalue) ++i;
-  return i;
+  const int64_t first = first_grid_index(g.last, [&](int64_t i) { return !(fpoint(i) < fvalue); });
+  return first > g.last ? g.last : first;
 }
 
 int64_t nearest_index(const grid& g, int64_t above, double value) {

@@ -20,6 +20,24 @@ enum class grid_query : int32_t {
   single_precision = static_cast<int32_t>(0x81000000u),  // at or above, compared in float
 };
 
+// The first index i in 0 ... last for which `at_or_above(i)` holds, or last + 1 when none does. The
+// test must be false up to some index and true from there on, as it is for the points of an even
+// grid; a bisection finds it among millions of points.
+template <typename Test>
+int64_t first_grid_index(int64_t last, Test at_or_above) {
+  int64_t low = 0;
+  int64_t high = last + 1;
+  while (low < high) {
+    const int64_t middle = low + (high - low) / 2;
+    if (at_or_above(middle)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 // The grid is min, min + step, ... up to max, rounded to whole steps. The value becomes the grid
 // point that the option asks for; ZYRAERR_OUTOFRANGE, the value unchanged, when that point is off
 // the grid or the grid is not one.

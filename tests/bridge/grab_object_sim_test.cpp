@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bridge/bridge_chain.h"
+#include "bridge/serial_transaction.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/process.h"
@@ -164,6 +167,63 @@ TEST(grab_object_sim_load, the_bridge_gets_its_init_flags_and_the_forced_uninit_
   const std::vector<std::string> requests(loaded, unloaded);
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back(), "0 1811 00000000");
+}
+
+// A GenICam camera says so in its channel information and answers its features by name.
+TEST_F(grab_object_sim, a_genicam_channel_answers_its_features) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", "genicam");
+  m_chain.unload_all(true);
+  m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310}, {},
+                                     m_site);
+  ASSERT_NE(m_library, nullptr);
+  std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->get_camera_kind(), GRABKIND_GENICAM);
+  grab_channel_info info{};
+  ASSERT_TRUE(channel->get_channel_info(&info).succeeded());
+  EXPECT_EQ(info.feature_mask & GRABCHANNEL_GENICAM, GRABCHANNEL_GENICAM);
+
+  constexpr uint32_t k_stringRecord = 268;
+  constexpr int32_t k_stringType = 7;
+  std::array<uint8_t, k_stringRecord> record{};
+  std::memcpy(record.data(), &k_stringRecord, sizeof k_stringRecord);
+  std::memcpy(record.data() + 8, "DeviceModelName", 16);
+  std::memcpy(record.data() + 136, &k_stringType, sizeof k_stringType);
+  ASSERT_TRUE(channel->get_genicam_feature_value(record.data()).succeeded());
+  EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 140), "Z50178-10E03");
+  std::memcpy(record.data() + 8, "NoSuchFeature", 14);
+  EXPECT_TRUE(channel->get_genicam_feature_value(record.data()).failed());
+}
+
+// A VEXA camera behind the simulated bridge answers its commands from its description, at the
+// rate it runs at, and its channel tells what it carries.
+TEST_F(grab_object_sim, a_vexa_camera_answers_its_commands_on_the_serial_line) {
+  m_chain.unload_all(true);
+  platform::set_environment("ZYRA_SIM_CAMERAS", "Z6116-02");
+  m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310}, {},
+                                     m_site);
+  ASSERT_NE(m_library, nullptr);
+  std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
+  ASSERT_NE(channel, nullptr);
+  grab_channel_info info{};
+  ASSERT_TRUE(channel->get_channel_info(&info));
+  EXPECT_EQ(info.feature_mask, 0x00333703);
+  EXPECT_EQ(info.highest_pixel_clock, 0);
+  ASSERT_TRUE(channel->set_serial_settings("96,n,8,1"));
+  struct row {
+    const char* command;
+    const char* reply;
+  };
+  const row rows[] = {{"?CAI T\r", "CAI T Z6116-02"},
+                      {"SHW 512\r", "SHW 512"},
+                      {"?SHW\r", "SHW 512"},
+                      {"SHW 5000\r", "E3"},
+                      {"?NOP\r", "E3"}};
+  for (const row& r : rows) {
+    char reply[64] = {};
+    EXPECT_TRUE(serial_sendrecv(*channel, 0, reply, r.command)) << r.command;
+    EXPECT_STREQ(reply, r.reply) << r.command;
+  }
 }
 
 }  // namespace

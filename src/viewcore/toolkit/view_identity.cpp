@@ -24,6 +24,10 @@ const char*& identity_pointer(viewbase& view, identity_text which) {
       return view.m_textModel;
     case identity_text::camera_version:
       return view.m_textCameraVersion;
+    case identity_text::text_0109:
+      return view.m_text0109;
+    case identity_text::text_010e:
+      return view.m_text010E;
     case identity_text::driver_version:
       break;
   }

@@ -15,8 +15,8 @@
 
 namespace zyra {
 
-enum class identity_text { bus, camera_id, vendor, model, camera_version, driver_version };
-inline constexpr size_t identity_text_count = 6;
+enum class identity_text { bus, camera_id, vendor, model, camera_version, driver_version, text_0109, text_010e };
+inline constexpr size_t identity_text_count = 8;
 
 struct identity_row {
   int32_t stringId;  // GRABSTR_...

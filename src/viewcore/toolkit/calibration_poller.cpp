@@ -1,0 +1,102 @@
+#include "viewcore/toolkit/calibration_poller.h"
+
+#include "base/clock.h"
+#include "platform/handle.h"
+#include "platform/time.h"
+
+namespace zyra {
+
+// The thread: a look every interval, waiting on its stop event in between.
+class calibration_poller::worker final : public qThread {
+ public:
+  explicit worker(calibration_poller& owner) : qThread(0), m_owner(owner) {}
+  ~worker() override { stop(nullptr, false); }
+
+ protected:
+  void run() override {
+    while (true) {
+      const platform::wait_outcome waited = platform::wait_one(get_stop_event(), calibration_poll_interval_ms);
+      if (waited.status != platform::wait_status::timeout) return;  // stopped
+      const calibration_poll state = m_owner.m_poll();
+      if (state != calibration_poll::running) {
+        m_owner.finish_once(state);
+        return;
+      }
+    }
+  }
+
+ private:
+  calibration_poller& m_owner;
+};
+
+calibration_poller::calibration_poller(poll_fn poll, finish_fn finish, poller_stop on_stop)
+    : m_poll(std::move(poll)), m_finish(std::move(finish)), m_onStop(on_stop) {}
+
+calibration_poller::~calibration_poller() { cancel(); }
+
+bool calibration_poller::start() {
+  join();
+  {
+    std::lock_guard<std::mutex> held(m_finishLock);
+    m_finished = false;
+  }
+  m_running.store(true, std::memory_order_release);
+  m_worker = std::make_unique<worker>(*this);
+  if (m_worker->start()) return true;
+  m_worker.reset();
+  m_running.store(false, std::memory_order_release);
+  return false;
+}
+
+void calibration_poller::stop() {
+  join();
+  if (!running()) return;
+  switch (m_onStop) {
+    case poller_stop::poll_and_finish:
+      finish_once(m_poll());
+      break;
+    case poller_stop::finish:
+      finish_once(calibration_poll::running);
+      break;
+    case poller_stop::leave_to_stop:
+      cancel();
+      break;
+  }
+}
+
+void calibration_poller::cancel() {
+  join();
+  std::lock_guard<std::mutex> held(m_finishLock);
+  m_finished = true;
+  m_running.store(false, std::memory_order_release);
+}
+
+bool calibration_poller::finish_once(calibration_poll state) {
+  {
+    std::lock_guard<std::mutex> held(m_finishLock);
+    if (m_finished) return false;
+    m_finished = true;
+  }
+  // The winding-up runs without the lock: it sends requests and may report to the owner.
+  m_finish(state);
+  m_running.store(false, std::memory_order_release);
+  return true;
+}
+
+void calibration_poller::join() {
+  if (m_worker == nullptr) return;
+  m_worker->stop(nullptr, false);
+  m_worker.reset();
+}
+
+std::optional<bool> poll_until(const std::function<std::optional<bool>()>& poll, uint32_t interval_ms,
+                               uint32_t limit_ms) {
+  const int64_t deadline = clock_ms(false) + int64_t{limit_ms};
+  while (true) {
+    if (std::optional<bool> answer = poll(); answer.has_value()) return answer;
+    if (clock_ms(false) >= deadline) return std::nullopt;
+    platform::sleep_ms(interval_ms);
+  }
+}
+
+}  // namespace zyra

@@ -1,0 +1,94 @@
+// The thread that watches a calibration the camera runs: it winds up once, on its own or at a stop
+// as the driver chose, and a new start begins a new run.
+#include "viewcore/toolkit/calibration_poller.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace zyra {
+namespace {
+
+struct script {
+  std::atomic<int32_t> looks{0};
+  std::atomic<int32_t> doneAfter{1000000};  // looks before the calibration ends
+  std::atomic<int32_t> finishes{0};
+  std::atomic<int32_t> lastState{-1};
+};
+
+void wait_until_ended(const calibration_poller& poller) {
+  for (int i = 0; i < 2000 && poller.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+TEST(calibration_poller, an_ended_calibration_is_wound_up_once_and_a_stop_adds_nothing) {
+  script s;
+  s.doneAfter = 2;
+  calibration_poller poller(
+      [&] { return ++s.looks >= s.doneAfter ? calibration_poll::done : calibration_poll::running; },
+      [&](calibration_poll state) {
+        ++s.finishes;
+        s.lastState = static_cast<int32_t>(state);
+      },
+      poller_stop::poll_and_finish);
+  ASSERT_TRUE(poller.start());
+  wait_until_ended(poller);
+  poller.stop();
+  EXPECT_EQ(s.finishes, 1);
+  EXPECT_EQ(s.lastState, static_cast<int32_t>(calibration_poll::done));
+  EXPECT_EQ(s.looks, 2);
+
+  // A second start is a new run.
+  s.looks = 0;
+  ASSERT_TRUE(poller.start());
+  wait_until_ended(poller);
+  poller.stop();
+  EXPECT_EQ(s.finishes, 2);
+}
+
+TEST(calibration_poller, a_stop_does_what_the_driver_chose) {
+  struct stop_case {
+    poller_stop onStop;
+    int32_t finishes;
+    int32_t extraLooks;
+    calibration_poll state;
+  };
+  for (const stop_case c : {stop_case{poller_stop::poll_and_finish, 1, 1, calibration_poll::running},
+                            stop_case{poller_stop::finish, 1, 0, calibration_poll::running},
+                            stop_case{poller_stop::leave_to_stop, 0, 0, calibration_poll::running}}) {
+    script s;
+    calibration_poller poller(
+        [&] { return ++s.looks >= s.doneAfter ? calibration_poll::done : calibration_poll::running; },
+        [&](calibration_poll state) {
+          ++s.finishes;
+          s.lastState = static_cast<int32_t>(state);
+        },
+        c.onStop);
+    ASSERT_TRUE(poller.start());
+    poller.stop();
+    const int32_t looks_at_stop = s.looks;
+    EXPECT_EQ(s.finishes, c.finishes);
+    EXPECT_FALSE(poller.running());
+    if (c.finishes == 1) {
+      EXPECT_EQ(s.lastState, static_cast<int32_t>(c.state));
+    }
+    poller.stop();  // a second stop finds nothing to do
+    EXPECT_EQ(s.finishes, c.finishes);
+    EXPECT_EQ(s.looks, looks_at_stop);
+    EXPECT_GE(looks_at_stop, c.extraLooks);
+  }
+}
+
+TEST(poll_until, gives_the_first_answer_or_none_at_the_limit) {
+  int32_t looks = 0;
+  EXPECT_EQ(
+      poll_until([&]() -> std::optional<bool> { return ++looks == 3 ? std::optional(true) : std::nullopt; }, 1, 10000),
+      true);
+  EXPECT_EQ(looks, 3);
+  EXPECT_EQ(poll_until([]() -> std::optional<bool> { return false; }, 1, 10000), false);
+  EXPECT_EQ(poll_until([]() -> std::optional<bool> { return std::nullopt; }, 1, 20), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zyra
