@@ -1,5 +1,6 @@
 #include "vexa/setups/z50101_504.h"
 
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/tdi_models.h"
 
@@ -110,9 +111,7 @@ void group_constants(vexa_camstate& camera) {
   camera.m_readoutDelay = 0;
   camera.m_minApiLevel = 310;
   camera.m_channelCount = k_tdi_stage_code;
-  camera.m_lineBundleMin = 8;
-  camera.m_lineBundleMax = 65536;
-  camera.m_lineBundleStep = 8;
+  set_line_bundles(camera, 8, 0x10000, 8);
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ constexpr vexa_modepattern k_area_external{.amd = 'E', .triggerState = 2};
 constexpr vexa_modepattern k_area_external_free{.amd = 'E', .triggerState = 0};
 constexpr vexa_modepattern k_area_interval{.amd = 'I', .triggerState = 2};
 
-// The trigger letters of the BNC models and of the multi-connector models.
-constexpr trigger_letters k_bnc_letters{.software = 'I', .external = 'B', .connector1 = 'I', .connector2 = 'B'};
-constexpr trigger_letters k_multi_letters{.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'};
-
 int_range line_clocks(int32_t min, int32_t max = k_max_line_clocks, int32_t step = 1) {
   return {.min = min, .max = max, .step = step, .initial = min};
 }
@@ -140,12 +136,10 @@ void store_sensor(vexa_camstate& camera, const tdi_sensor& sensor) {
   camera.m_timingClock = sensor.clock;
 }
 
-// The lines per frame a capture may take.
+// The interface level of the family and the lines per frame a capture may take.
 void line_bundles(vexa_camstate& camera) {
   camera.m_minApiLevel = 310;
-  camera.m_lineBundleMin = 8;
-  camera.m_lineBundleMax = 65536;
-  camera.m_lineBundleStep = 8;
+  set_line_bundles(camera, 8, 0x10000, 8);
 }
 
 // The delay after the exposure: the model's shortest line period.
@@ -205,7 +199,7 @@ void z50101_527_constants(vexa_camstate& camera, int32_t readout_class) {
                        .captureKind = capture_kind::host_counted_calib,
                        .channelMask = 0x3000});
   corrections_offered(camera, calib_kind::camera_tdi);
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   tdi_patterns(camera);
   set_mode_pattern(camera, 32, k_tdi_sync);
   clear_mode_patterns(camera, {4, 5, 13});
@@ -289,7 +283,7 @@ void c01_finish(vexa_camstate& camera, int32_t readout_class, double cell) {
   camera.m_viewFlags.set(view_option::capture_mode_choice);
   camera.m_bitDepth = k_sensor_bits;
   camera.m_cellWidth = camera.m_cellHeight = cell;
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13});
   line_bundles(camera);
@@ -331,7 +325,7 @@ void setup_z50101_201(vexa_camstate& camera, int32_t type) {
     camera.m_sensorHeight = 128;
   }
 
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   store_codes(camera, {.readoutClass = 1,
                        .internalKind = exposure_kind::hln_or_fbl,
@@ -363,7 +357,7 @@ void setup_z50101_520(vexa_camstate& camera) {
     camera.m_cmdTMH.m_options.set(cmd_option::echo_mark);
     corrections_offered(camera, calib_kind::camera_tdi);
   }
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13, 14});
   store_codes(camera, {.readoutClass = 1,
@@ -435,7 +429,7 @@ void setup_z50101_528(vexa_camstate& camera) {
   make_write_only(camera.m_cmdSHD);
   corrections_offered(camera, calib_kind::camera_tdi);
 
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13});
   store_codes(camera, {.readoutClass = 30,
@@ -494,7 +488,7 @@ void setup_z50101_401v090(vexa_camstate& camera) {
     set_mode_pattern(camera, 4, k_area_external);
     set_mode_pattern(camera, 38, k_area_external_free);
   }
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   store_codes(camera, {.readoutClass = 22,
                        .internalKind = exposure_kind::hln_by_amd_n,
                        .externalKind = exposure_kind::hln_by_amd_n,
@@ -538,7 +532,7 @@ void setup_z50101_506(vexa_camstate& camera) {
   set_mode_pattern(camera, 36, k_area_normal, 2);
   set_mode_pattern(camera, 38, k_area_external_free, 2);
   clear_mode_patterns(camera, {5, 13});
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   store_codes(camera, {.readoutClass = 21,
                        .internalKind = exposure_kind::hln_by_amd_i,
                        .externalKind = exposure_kind::hln_by_amd_i,
@@ -596,7 +590,7 @@ void setup_z50101_701(vexa_camstate& camera) {
     camera.m_deferCorrections = 1;
   }
 
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   tdi_patterns(camera);
   if (late) {
     set_mode_pattern(camera, 32, k_tdi_sync);
@@ -652,7 +646,7 @@ void setup_z50101_a01(vexa_camstate& camera) {
   }
   corrections_offered(camera, calib_kind::camera_tdi);
 
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13});
   store_codes(camera, {.readoutClass = 24,
