@@ -279,8 +279,7 @@ void c01_finish(vexa_camstate& camera, int32_t readout_class, double cell) {
                        .externalKind = exposure_kind::hln_lines,
                        .captureKind = capture_kind::act_first,
                        .channelMask = 0x200000});
-  camera.m_calibKind = calib_kind::camera_tdi_lut;
-  camera.m_viewFlags.set(view_option::capture_mode_choice);
+  corrections_offered(camera, calib_kind::camera_tdi_lut);
   camera.m_bitDepth = k_sensor_bits;
   camera.m_cellWidth = camera.m_cellHeight = cell;
   set_trigger_letters(camera, k_bnc_connector_letters);
@@ -573,7 +572,7 @@ void setup_z50101_701(vexa_camstate& camera) {
   bool with_corrections = firmware_compare(camera, "1.00") > 0;
   bool late = firmware_from(camera, "1.11");
   if (with_corrections) {
-    camera.m_calibKind = calib_kind::camera_tdi;
+    corrections_offered(camera, calib_kind::camera_tdi);
     if (late) {
       camera.m_calibOptionBits.set(calib_option::one_frame_normal);
       camera.m_captureBundleHeight = 256;
@@ -585,7 +584,6 @@ void setup_z50101_701(vexa_camstate& camera) {
     background_switch(camera, 0);
     shading_switch(camera);
     camera.m_cmdSHM.set_replywait(static_cast<int32_t>(camera.m_shadingCalibExtraTime * 1000));
-    camera.m_viewFlags.set(view_option::capture_mode_choice);
   } else {
     camera.m_deferCorrections = 1;
   }
