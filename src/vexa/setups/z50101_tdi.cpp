@@ -319,7 +319,8 @@ void setup_z50101_201(vexa_camstate& camera, int32_t type) {
   if (camera.m_sensorWidth == 0 && camera.m_cmdCAI_H.is_readable()) camera.m_sensorWidth = reported_width(camera);
   if (camera.m_sensorHeight == 0 && camera.m_cmdCAI_V.is_readable())
     camera.m_sensorHeight = camera.m_cmdCAI_V.get_adjustedvalue();
-  if (camera.m_sensorWidth == 0 || camera.m_sensorHeight == 0) {
+  // A size the camera does not state, or states as nothing, is the common 2048 x 128 sensor.
+  if (camera.m_sensorWidth <= 0 || camera.m_sensorHeight <= 0) {
     camera.m_sensorWidth = 2048;
     camera.m_sensorHeight = 128;
   }

@@ -78,7 +78,7 @@ TEST(z50101_tdi_setups, the_201_takes_its_size_from_the_camera_only_when_both_an
   struct {
     int32_t width, height;
     int32_t expectWidth, expectHeight;
-  } cases[] = {{1024, 96, 1024, 96}, {1024, 0, 2048, 128}, {0, 0, 2048, 128}};
+  } cases[] = {{1024, 96, 1024, 96}, {1024, 0, 2048, 128}, {0, 0, 2048, 128}, {-1024, 96, 2048, 128}};
   for (const auto& c : cases) {
     auto camera = set_up(81, "Z50101-201", "1.02", {.width = c.width, .height = c.height});
     EXPECT_EQ(camera->m_sensorWidth, c.expectWidth) << c.width << "x" << c.height;
