@@ -40,7 +40,7 @@ enum class capability : uint32_t {
   binning16_active = 0x8000000,           // state: the current binning is 16
   ini_handshake = 0x10000000,             // the camera answers "INI" before feature access
   not_ready = 0x20000000,                 // the camera is not ready for feature access
-  model_block_0x40000000 = 0x40000000,    // set with the model block of the base setups; tested by the view
+  pulse_cc2_after_read = 0x40000000,      // after the first read of all commands the grabber's CC2 line is pulsed
   command_delay_in_e = 0x80000000,        // while AMD is 'E', a sent command starts the command delay
 };
 ZYRA_FLAG_ENUM(capability);
@@ -49,7 +49,7 @@ ZYRA_FLAG_ENUM(capability);
 enum class setup_option : uint32_t {
   view_mark = 0x1,            // tested by the view
   smd_a_internal_only = 0x2,  // "SMD" 'A' only in internal modes
-  base_setup = 0x4,           // set by the base setups; tested by the view
+  preset_grabber_1181 = 0x4,  // at open the grabber's item 01001181 is set to 0x10002
   no_subarray_variant = 0x8,  // set by the view at identification: the model variant has no subarray
   inf_percent_part = 0x10,    // the second "INF" part begins with '%'
 };
@@ -96,7 +96,7 @@ enum class area_option : uint32_t {
   extraction_needs_16bit = 0x8000,       // "ADS" reads 16 while "DXO" or "DCO" is 'O'; extraction needs 16 bits
   no_extraction_with_subarray = 0x10000,
   smd_n_collapses_ranges = 0x20000,  // "SMD" 'N' collapses the subarray ranges
-  kind12_restriction = 0x40000,
+  corrections_off_smd_d = 0x40000,   // no background or shading correction while "SMD" is 'D'
   subarray_only_when_off = 0x80000,  // subarray position and size writable only while SUBARRAY MODE is OFF
   exposure_busy_by_ipr = 0x100000,   // the exposure copies are busy unless "IPR" is 'I'
 
@@ -271,9 +271,10 @@ enum class calib_kind : int32_t {
   none = 0,
   driver_files = 10,
   // The calibration kinds of the TDI, Z6125 and cooled Z6116 setups.
-  host_imageproc = 2,    // the base view's image processing serves the corrections
-  camera_tdi = 3,        // the background and shading commands of the TDI cameras
-  camera_tdi_b = 4,      // those of the Z50101-518
+  host_imageproc = 2,  // the base view's image processing serves the corrections
+  camera_tdi = 3,      // the background and shading commands of the TDI cameras
+  // The Z50101-518's: off in mode codes 2 to 25, calibrated with the internal trigger only.
+  camera_tdi_internal_only = 4,
   camera_tdi_lut = 5,    // those of the C01 and E01; a calibration capture never starts the grabber
   camera_tdi_jig = 6,    // the test jig's
   camera_z6125_69 = 12,  // the Z6125-69's
@@ -296,7 +297,7 @@ enum class capture_kind : int32_t {
   none = 0,
   amd_lock_start = 1,         // a locked "AMD" is released before the default start
   default_start = 2,          // the default start sequence
-  default_start_b = 3,        // the default start sequence too
+  ash_shutter_start = 3,      // the default start; MECHANICAL SHUTTER goes through "ASH"
   shutter_sequence = 4,       // "ACT" carries the mechanical shutter's letter
   count_and_acquire = 5,      // a software trigger is "ACN" 1 and "ACQ"
   host_counted_calib = 7,     // calibration frames counted by the host

@@ -351,7 +351,7 @@ result viewvexa::synchronise_commands() {
   m_grabber->disable_item10011a1().ignore();
   m_camstate.m_replyTimeoutMode = timeout_mode;
   ZYRA_TRY(synced);
-  if (m_camstate.m_capFlags.has(capability::model_block_0x40000000)) {
+  if (m_camstate.m_capFlags.has(capability::pulse_cc2_after_read)) {
     m_grabber->set_item10010d3(1).ignore();
     m_channel.sleep_ms(k_pulseMs);
     m_grabber->set_item10010d3(0).ignore();
