@@ -81,7 +81,7 @@ enum class area_option : uint32_t {
                                          // and the exposure time waits in its default mode
   tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger; the grabber
                                          // is started once and triggered twice while the list is built
-  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source
+  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source; the next frame clears it
   single_capture_mode = 0x10,            // CAPTURE MODE has the one value 1
   line_binning = 0x20,                   // binning by lines (type 88)
   vertical_binning_by_svb = 0x40,        // vertical binning goes to "SVB"; it has no effect in the area mode
