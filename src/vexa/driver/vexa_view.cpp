@@ -148,7 +148,7 @@ void viewvexa::choose_filters() {
 }
 
 result viewvexa::close(bool force) {
-  // A camera whose exposure commands settle after a capture leaves them as they really are; a
+  // A camera whose exposure commands settle after a capture has them synchronised once more; a
   // forced close does not talk to the camera any more.
   if (!force && m_camstate.m_requeryMode == 1) readback_exposure_commands(m_commands).ignore();
   return viewgrab::close(force);
