@@ -362,10 +362,9 @@ result viewgenicam::stop_capture_hook(int32_t) {
       m_calibration->mark_aborted(kind);
     }
     m_calibrating = false;
-    // The poller looks once more and winds up, which switches the corrections back on.
-    unlock_view();
+    // The poller looks once more and winds up, which switches the corrections back on. No lock is
+    // held here that the winding-up takes.
     m_calibration->stop_watching();
-    lock_view();
     m_changes.raise(prop_group::corrections | prop_group::camera_status);
     update_properties().ignore();  // a failed read leaves its property
   }
@@ -458,14 +457,20 @@ memory_request read_memory_request(std::span<uint8_t> bytes) {
           .bytes = block.get<int32_t>(k_memoryBytesAt)};
 }
 
+// Only the camera's own memory is served, and only behind a GenICam bridge.
+result check_camera_memory(const memory_request& request, bool genicam_bridge) {
+  if (request.kind == k_memoryKindRegisters) return ZYRAERR_NOTIMPLEMENT;
+  if (request.kind != k_memoryKindCamera) return ZYRAERR_INVALIDVALUE;
+  if (!genicam_bridge) return ZYRAERR_NOTSUPPORT;
+  return ZYRA_OK;
+}
+
 }  // namespace
 
 result viewgenicam::write_devicememory(std::span<uint8_t> block) {
   ZYRA_TRY(viewgrab::write_devicememory(block));
   const memory_request request = read_memory_request(block);
-  if (request.kind == k_memoryKindRegisters) return ZYRAERR_NOTIMPLEMENT;
-  if (request.kind != k_memoryKindCamera) return ZYRAERR_INVALIDVALUE;
-  if (!on_genicam_bridge()) return ZYRAERR_NOTSUPPORT;
+  ZYRA_TRY(check_camera_memory(request, on_genicam_bridge()));
   if (request.bytes == k_registerBytes) {
     uint32_t value = 0;
     std::memcpy(&value, request.data, sizeof value);
@@ -477,9 +482,7 @@ result viewgenicam::write_devicememory(std::span<uint8_t> block) {
 result viewgenicam::read_devicememory(std::span<uint8_t> block) {
   ZYRA_TRY(viewgrab::read_devicememory(block));
   const memory_request request = read_memory_request(block);
-  if (request.kind == k_memoryKindRegisters) return ZYRAERR_NOTIMPLEMENT;
-  if (request.kind != k_memoryKindCamera) return ZYRAERR_INVALIDVALUE;
-  if (!on_genicam_bridge()) return ZYRAERR_NOTSUPPORT;
+  ZYRA_TRY(check_camera_memory(request, on_genicam_bridge()));
   if (request.bytes == k_registerBytes) {
     uint32_t value = 0;
     ZYRA_TRY(genicam_read_register(*m_grabber, request.address, value));

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "genicam_fixture.h"
+#include "platform/time.h"
+#include "simpleviews/genicam/calibration.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/bridge.h"
@@ -145,6 +148,83 @@ TEST_F(genicam_view, a_refused_write_leaves_the_property_and_its_feature_as_they
     EXPECT_EQ(m_device.trigger_text("LineStart", each.holder), trigger);
   }
 }
+
+// A dark calibration capture with both corrections on: how it ends, and what the camera and the
+// view show afterwards.
+struct calibration_case {
+  const char* what;
+  sim::sampling_outcome outcome;
+  bool stopped;  // the host stops the capture before the camera ends the sampling
+  uint32_t state;
+  bool stored;  // the sampled data counts
+};
+
+const calibration_case k_calibrations[] = {
+    {.what = "finished",
+     .outcome = sim::sampling_outcome::good,
+     .stopped = false,
+     .state = sampling_state::background | sampling_state::finished,
+     .stored = true},
+    {.what = "failed",
+     .outcome = sim::sampling_outcome::error,
+     .stopped = false,
+     .state = sampling_state::background | sampling_state::failed,
+     .stored = false},
+    {.what = "aborted",
+     .outcome = sim::sampling_outcome::stuck,
+     .stopped = true,
+     .state = sampling_state::background | sampling_state::aborted,
+     .stored = false},
+};
+
+class genicam_calibration_capture : public genicam_view, public ::testing::WithParamInterface<calibration_case> {
+ protected:
+  void SetUp() override {
+    m_device.set_text("BackgroundSubtractionMode", "On");
+    m_device.set_text("ShadingCorrectionMode", "On");
+    genicam_view::SetUp();
+  }
+  viewgenicam& view() { return static_cast<viewgenicam&>(*m_view); }
+  bool wait_for_stop_event() {
+    for (int i = 0; i < 500 && m_owner.viewEvents == 0; ++i) platform::sleep_ms(10);
+    return m_owner.viewEvents > 0;
+  }
+};
+
+TEST_P(genicam_calibration_capture, ends_with_the_corrections_restored) {
+  const calibration_case& each = GetParam();
+  m_device.set_sampling_outcome(each.outcome);
+  ASSERT_EQ(value(prop_id::subtract), propvalue::off_on::on);
+  ASSERT_EQ(set(prop_id::capture_mode, propvalue::capture_mode::dark_calibration), ZYRA_OK);
+  const size_t before = m_device.writes().size();
+  ASSERT_EQ(view().start_capture_hook(0).code(), ZYRA_OK);
+  EXPECT_TRUE(view().is_capturing());
+  const std::vector<std::string> off{"BackgroundSubtractionMode=Off", "ShadingCorrectionMode=Off",
+                                     "BackgroundDataSamplingStart!"};
+  const std::vector<std::string> started = writes_since(before);
+  EXPECT_TRUE(std::search(started.begin(), started.end(), off.begin(), off.end()) != started.end())
+      << "both corrections go off before the sampling starts";
+  EXPECT_EQ(m_device.executed("AcquisitionStart"), 1);
+
+  if (each.stopped) {
+    EXPECT_EQ(view().stop_capture().code(), ZYRA_OK);
+    EXPECT_EQ(view().stop_capture_hook(0).code(), ZYRA_OK);
+    EXPECT_EQ(m_device.executed("BackgroundDataSamplingAbort"), 1);
+  } else {
+    EXPECT_TRUE(wait_for_stop_event()) << "the owner hears of the end";
+    EXPECT_EQ(m_owner.lastViewEvent, static_cast<int32_t>(view_event::capture_stopped));
+  }
+  EXPECT_FALSE(view().is_capturing());
+  EXPECT_EQ(view().calibration_state(), each.state);
+  EXPECT_EQ(m_device.executed("AcquisitionStop"), 1);
+  EXPECT_EQ(m_device.text("BackgroundSubtractionMode"), "On");
+  EXPECT_EQ(m_device.text("ShadingCorrectionMode"), "On");
+  EXPECT_EQ(value(prop_id::subtract), propvalue::off_on::on);
+  EXPECT_EQ(m_view->m_properties.device(prop_index::store_subtract_image_to_memory)->is_effective(), each.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(outcomes, genicam_calibration_capture, ::testing::ValuesIn(k_calibrations),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace zyra
