@@ -12,9 +12,6 @@
 namespace zyra {
 namespace {
 
-// Second attribute word of the page properties: a page list, loaded from the camera.
-constexpr uint32_t k_pageListWord = 0x1;
-constexpr uint32_t k_loadsFromCamera = 0x20000000;
 // Page lists end here, whatever the camera claims.
 constexpr int32_t k_mostPages = 1024;
 constexpr int64_t k_largestPowerOfTwo = int64_t{1} << 30;
@@ -118,7 +115,8 @@ void viewgenicam::publish_correction_pages(sampling_kind kind) {
     zyra_property& memory = property_at(row.memory);
     memory.set_valuelist(pages.values());
     memory.set_attribute(gc_attr::settable);
-    memory.change_attribute2(flags<prop_attr2>::from_word(k_pageListWord | k_loadsFromCamera), {});
+    // A load is sent again for the page already shown: the camera's data may have changed.
+    memory.change_attribute2(prop_attr2::driver_mark | prop_attr2::write_unchanged, {});
     memory.clear_busyflag();
     memory.set_effective(true);
     if (read) memory.set_default(current);
@@ -127,7 +125,7 @@ void viewgenicam::publish_correction_pages(sampling_kind kind) {
     zyra_property& store = property_at(row.store);
     store.set_valuelist(pages.values());
     store.set_attribute(gc_attr::store_command);
-    store.change_attribute2(flags<prop_attr2>::from_word(k_pageListWord), {});
+    store.change_attribute2(prop_attr2::driver_mark, {});
     store.clear_busyflag();
     if (read) store.set_default(current);
   }

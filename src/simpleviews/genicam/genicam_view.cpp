@@ -56,7 +56,7 @@ constexpr uint32_t k_memoryKindRegisters = 1;
 constexpr uint32_t k_memoryKindCamera = 2;
 constexpr int32_t k_registerBytes = 4;
 
-constexpr int32_t k_stopWaitMs = 100;
+constexpr size_t k_extparamIdAt = 4;
 
 }  // namespace
 
@@ -503,6 +503,10 @@ result viewgenicam::write_device_register(uint32_t address, uint32_t value) {
 }
 
 result viewgenicam::access_extparam(std::span<uint8_t> block, int32_t request) {
+  const uint32_t id = wire_block(block).get<uint32_t>(k_extparamIdAt);
+  if (id != device_memory_write_id && id != device_memory_read_id && id != device_memory_other_id) {
+    return ZYRAERR_UNKNOWNPARAMID;
+  }
   const memory_direction direction =
       request == static_cast<int32_t>(memory_direction::write) ? memory_direction::write : memory_direction::read;
   return genicam_route_extparam(*m_grabber, on_genicam_bridge(), block, direction);

@@ -123,11 +123,13 @@ result viewgenicam::update_sensorinfo_group(const group_changes& changes) {
       if (kind.is_readable()) kind.set_effective(pattern);
       if (option.is_readable()) option.set_effective(pattern);
     }
-    if (m_opening && on_genicam_bridge() && m_device.deviceFlags.has(genicam_device_flag::show_primary_buffer_bytes)) {
+    if (m_opening && on_genicam_bridge()) {
       bufferBytes.set_attribute(gc_attr::buffer_bytes);
       bufferBytes.clear_accessflags();
       bufferBytes.set_range(0, k_largestPrimaryBuffer, 1);
       bufferBytes.set_default(0);
+      // The host sees the grabber's buffer size only when the camera's options offer it.
+      if (!m_device.deviceFlags.has(genicam_device_flag::show_primary_buffer_bytes)) bufferBytes.hide();
     }
   }
   if (values) {

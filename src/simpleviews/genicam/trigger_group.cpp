@@ -221,6 +221,11 @@ result viewgenicam::set_trigger_property(zyra_property& property, double value) 
   bool sent = true;
   flags<prop_group> values_only;
   flags<prop_group> both;
+  if (is(prop_index::trigger_polarity) && property.get_attribute2().has(prop_attr2::suspended)) {
+    // Suspended: the request waits in the auxiliary value until the polarity takes effect again.
+    property.set_aux_value(value);
+    return ZYRA_OK;
+  }
   if (is(prop_index::trigger_polarity)) {
     sent = genicam_set_trigger_polarity(*m_grabber, m_trigger, code);
   } else if (is(prop_index::trigger_times)) {
