@@ -131,8 +131,9 @@
 /* A record file that cannot take the camera's record alignment; no text of its own */
 #define ZYRAERR_RECALIGNMENT               ((int32_t)0x84001009u) /* a realignment would discard what the file holds */
 
-/* A GenICam camera in configuration mode that the host did not allow; no text of its own */
-#define ZYRAERR_CONFIGURATIONMODE          ((int32_t)0x84002004u) /* the camera is in configuration mode */
+/* A VEXA camera that refuses to be opened as it stands; no texts of their own */
+#define ZYRAERR_FIRMWARELEVEL              ((int32_t)0x84002003u) /* the camera's firmware level is not the one the model needs */
+#define ZYRAERR_CAMERACONFIGMODE           ((int32_t)0x84002004u) /* the camera is in its configuration mode */
 
 /* clang-format on */
 

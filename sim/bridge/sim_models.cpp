@@ -7,6 +7,9 @@
 namespace zyra::sim {
 namespace {
 
+// A kind the contract does not list: a camera with a serial command line, found by probing.
+constexpr int32_t k_serial_camera_kind = 1;
+
 constexpr sim_model k_models[] = {
     {.name = "analog",
      .description = "analog camera on a frame grabber, 640 x 480, 10 bits",
@@ -152,6 +155,40 @@ constexpr sim_model k_models[] = {
      .bitsPerSample = 16,
      .genicam = genicam_features::few,
      .driverVersion = "1.0.0.5106"},
+    // VEXA cameras: the camera engine answers every command from the model's description.
+    {.name = "Z6113-05C",
+     .description = "VEXA frame-transfer camera that answers \"INI\" when ready, 1344 x 1024, 12 bits",
+     .kind = k_serial_camera_kind,
+     .vendor = "Simulated",
+     .modelText = "Z6113-05C",
+     .firmware = "1.10",
+     .width = 1344,
+     .height = 1024,
+     .bitsPerSample = 12,
+     .serialProtocol = serial_protocol::vexa_commands,
+     .serialSettings = "96,n,8,1"},
+    {.name = "Z6116-02",
+     .description = "VEXA area camera with a window, 1000 x 1000, 12 bits",
+     .kind = k_serial_camera_kind,
+     .vendor = "Simulated",
+     .modelText = "Z6116-02",
+     .firmware = "2.00",
+     .width = 1000,
+     .height = 1000,
+     .bitsPerSample = 12,
+     .serialProtocol = serial_protocol::vexa_commands,
+     .serialSettings = "96,n,8,1"},
+    {.name = "Z50145-20C",
+     .description = "VEXA camera with a software start, 2048 x 2048, 16 bits",
+     .kind = k_serial_camera_kind,
+     .vendor = "Simulated",
+     .modelText = "Z50145-20C",
+     .firmware = "4.02",
+     .width = 2048,
+     .height = 2048,
+     .bitsPerSample = 16,
+     .serialProtocol = serial_protocol::vexa_commands,
+     .serialSettings = "96,n,8,1"},
 };
 
 }  // namespace

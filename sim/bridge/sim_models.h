@@ -15,8 +15,9 @@ namespace zyra::sim {
 // The features a GenICam camera has: none for another camera.
 enum class genicam_features { none, every, few, configuration };
 
-// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", or to "CT" and "RR".
-enum class serial_protocol { none, model_inquiry, line_commands };
+// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", to "CT" and "RR", or
+// to every command of a VEXA camera, whose description the camera engine holds by model text.
+enum class serial_protocol { none, model_inquiry, line_commands, vexa_commands };
 
 struct sim_model {
   std::string_view name;         // as written in ZYRA_SIM_CAMERAS

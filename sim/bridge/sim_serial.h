@@ -4,12 +4,15 @@
 // camera.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "sim/bridge/sim_models.h"
+#include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -17,7 +20,7 @@ namespace zyra::sim {
 
 class sim_serial_line {
  public:
-  explicit sim_serial_line(const sim_camera& camera) : m_camera(camera) {}
+  explicit sim_serial_line(const sim_camera& camera);
 
   // The answer to a request that concerns the serial line, or none for any other.
   std::optional<int32_t> handle(void* block);
@@ -25,8 +28,12 @@ class sim_serial_line {
  private:
   int32_t command(grab_serial_command& request);
   std::optional<std::string> reply_to(std::string_view command) const;
+  std::optional<int32_t> vexa_channel_block(const grab_block& request);
+  int32_t keep_buffer_layout(const grab_block& request);
 
   const sim_camera& m_camera;
+  std::unique_ptr<vexa_camera> m_vexa;       // the camera engine of a VEXA model
+  std::array<uint8_t, 16> m_bufferLayout{};  // GRABITEM_DEVICEBUFFER_LAYOUT as last set
   std::mutex m_lock;
   std::string m_settings;  // the line settings last set
   int32_t m_timeoutMs = 1000;

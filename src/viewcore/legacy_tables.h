@@ -1,5 +1,5 @@
-// The tables behind the older host calls: which pixel type each older data type stands for, which
-// pixel types the data-type capabilities offer, and which display-bits types a data type allows.
+// The tables behind the older host calls: the trigger-mode codes, which pixel type each older data type stands for,
+// which pixel types the data-type capabilities offer, and which display-bits types a data type allows.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,19 @@
 #include "base/int_set.h"
 
 namespace zyra {
+
+// The trigger-mode codes of the older host calls.
+namespace legacy_trigger {
+inline constexpr int32_t internal = 1;
+inline constexpr int32_t edge = 2;
+inline constexpr int32_t level = 4;
+inline constexpr int32_t software = 32;
+inline constexpr int32_t piv = 64;
+inline constexpr int32_t tdi_external = 128;
+inline constexpr int32_t tdi_internal = 256;
+inline constexpr int32_t start = 512;
+inline constexpr int32_t syncreadout = 1024;
+}  // namespace legacy_trigger
 
 // Data types of the older calls, one bit each.
 namespace legacy_datatype {

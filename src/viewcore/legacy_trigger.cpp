@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "viewcore/legacy_tables.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -12,19 +13,6 @@ namespace sm = propvalue::sensor_mode;
 namespace ts = propvalue::trigger_source;
 namespace tm = propvalue::trigger_mode;
 namespace ta = propvalue::trigger_active;
-
-// Older trigger-mode codes.
-namespace legacy_trigger {
-constexpr int32_t internal = 1;
-constexpr int32_t edge = 2;
-constexpr int32_t level = 4;
-constexpr int32_t software = 32;
-constexpr int32_t piv = 64;
-constexpr int32_t tdi_external = 128;
-constexpr int32_t tdi_internal = 256;
-constexpr int32_t start = 512;
-constexpr int32_t syncreadout = 1024;
-}  // namespace legacy_trigger
 
 // 0 leaves the property as it is.
 struct trigger_row {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/bridge_chain.h"
+#include "bridge/serial_transaction.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/process.h"
@@ -192,6 +193,37 @@ TEST_F(grab_object_sim, a_genicam_channel_answers_its_features) {
   EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 140), "Z50178-10E03");
   std::memcpy(record.data() + 8, "NoSuchFeature", 14);
   EXPECT_TRUE(channel->get_genicam_feature_value(record.data()).failed());
+}
+
+// A VEXA camera behind the simulated bridge answers its commands from its description, at the
+// rate it runs at, and its channel tells what it carries.
+TEST_F(grab_object_sim, a_vexa_camera_answers_its_commands_on_the_serial_line) {
+  m_chain.unload_all(true);
+  platform::set_environment("ZYRA_SIM_CAMERAS", "Z6116-02");
+  m_library = m_chain.load_interface({.name = "sim", .path = "C:\\Program Files\\brgsim.dll", .propertyLevel = 310}, {},
+                                     m_site);
+  ASSERT_NE(m_library, nullptr);
+  std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
+  ASSERT_NE(channel, nullptr);
+  grab_channel_info info{};
+  ASSERT_TRUE(channel->get_channel_info(&info));
+  EXPECT_EQ(info.feature_mask, 0x00333703);
+  EXPECT_EQ(info.highest_pixel_clock, 0);
+  ASSERT_TRUE(channel->set_serial_settings("96,n,8,1"));
+  struct row {
+    const char* command;
+    const char* reply;
+  };
+  const row rows[] = {{"?CAI T\r", "CAI T Z6116-02"},
+                      {"SHW 512\r", "SHW 512"},
+                      {"?SHW\r", "SHW 512"},
+                      {"SHW 5000\r", "E3"},
+                      {"?NOP\r", "E3"}};
+  for (const row& r : rows) {
+    char reply[64] = {};
+    EXPECT_TRUE(serial_sendrecv(*channel, 0, reply, r.command)) << r.command;
+    EXPECT_STREQ(reply, r.reply) << r.command;
+  }
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ result viewgenicam::apply_moduleoptions(uint32_t options) {
 
 result viewgenicam::open(callback_fromview* owner) {
   if (genicam_is_configured(*m_grabber)) {
-    if (!m_optionFlags.has(genicam_option::allow_configuration)) return ZYRAERR_CONFIGURATIONMODE;
+    if (!m_optionFlags.has(genicam_option::allow_configuration)) return ZYRAERR_CAMERACONFIGMODE;
     m_genicamFlags |= genicam_view_flag::configuration_mode;
   } else {
     if (!genicam_restore_defaults(*m_grabber)) return ZYRAERR_DEVICEPROBLEM;

@@ -77,12 +77,17 @@ ZYRA_FLAG_ENUM(view_option);
 // Options of the readout area and frame path (`m_areaOptionBits`).
 enum class area_option : uint32_t {
   direct_capture_on_demand = 0x1,        // direct capture only while recording or when asked
-  tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger
-  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source
+  internal_on_area_idle = 0x2,           // the area mode idles on the internal trigger: "AMD" is locked to 'N'
+                                         // and the exposure time waits in its default mode
+  tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger; the grabber
+                                         // is started once and triggered twice while the list is built
+  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source; the next frame clears it
   single_capture_mode = 0x10,            // CAPTURE MODE has the one value 1
   line_binning = 0x20,                   // binning by lines (type 88)
   vertical_binning_by_svb = 0x40,        // vertical binning goes to "SVB"; it has no effect in the area mode
   bottom_exposure_first = 0x100,         // the "/B" exposure comes first
+  no_wide_bundle_channel = 0x200,        // the channel lacks the wide frame-bundle feature (type 118): "ADS"
+                                         // offers 16 bits only
   amd_d_geometry = 0x400,                // AMD 'D' geometry of readout class 33
   tdi_stage_by_lvw = 0x800,              // with lvw_in_sensor_mode: "LVW" takes the TDI stage
   lvw_in_sensor_mode = 0x1000,           // "LVW" follows the sensor mode
@@ -94,10 +99,6 @@ enum class area_option : uint32_t {
   kind12_restriction = 0x40000,
   subarray_only_when_off = 0x80000,  // subarray position and size writable only while SUBARRAY MODE is OFF
   exposure_busy_by_ipr = 0x100000,   // the exposure copies are busy unless "IPR" is 'I'
-
-  // Set at identification; read by the Z50145 setups.
-  amd_lock_n = 0x2,        // "AMD" is locked to 'N' and the exposure time waits in its default mode
-  ads_16bit_only = 0x200,  // "ADS" offers 16 bits only
 
   // Set by the Z50117-22 setups.
   window_only = 0x80,  // the 2.90 firmware: window mode only, timed by "WET/T" and "WET/B"
@@ -149,16 +150,14 @@ ZYRA_FLAG_ENUM(amd_restore);
 
 // Output options (`m_optionBits`).
 enum class output_option : uint32_t {
-  split_view_possible = 0x2,  // a split view may be switched on
+  extended_pixel_correction = 0x1,  // "PEC" also offers 'D' and 'N'
+  split_view_possible = 0x2,        // a split view may be switched on
   split_view_on = 0x4,
   normal_as_split_view = 0x8,  // the normal frame is served as a split view
   stop_in_window_mode = 0x10,  // stopping in "AMD" 'W' sends "ACT" 'S'
   readout_direction_choice = 0x20,
   binning_tap_limit = 0x40,  // the tap count limits BINNING
   high_contrast_emulation = 0x80,
-
-  // Set at identification; read by the Z50145 setups.
-  pec_dark_and_noise = 0x1,  // "PEC" also offers 'D' and 'N'
 };
 ZYRA_FLAG_ENUM(output_option);
 
@@ -171,13 +170,12 @@ enum class trigger_option : uint32_t {
   smd_s_with_binning = 0x10,    // binning sends "SMD" 'S'
   timer_armed_at_setup = 0x20,  // the frame timer is armed at set-up
   direction_by_mode = 0x40,     // the readout direction follows the mode code
+  no_clock_check = 0x80,        // type 100 from firmware 1.1 or the -50 head: the channel's highest clock is
+                                // not checked
   integration_output = 0x100,   // integration output modes
   force_software_trigger = 0x200,
   pattern_mode_switch = 0x400,  // the pattern-driven mode switch of type 102; the normal pattern is mode 13's
   model_0x800 = 0x800,          // set by the Z6101 setups; tested by the view
-
-  // Set by the Z50117-10 setup.
-  model_0x80 = 0x80,  // firmware from 1.1 or the -50 head; tested by the view
 };
 ZYRA_FLAG_ENUM(trigger_option);
 

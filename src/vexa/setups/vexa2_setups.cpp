@@ -13,7 +13,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_vexa2_family = 9;
-constexpr uint32_t k_vexa2_channels = 2;
 constexpr int32_t k_min_api_level = 310;
 constexpr double k_shortest_exposure = 0.02;  // s
 constexpr double k_readout_delay = 0.002;     // s
@@ -33,11 +32,6 @@ constexpr real_range k_temperature{.min = -150, .max = 50, .step = 0.2};
 // The pulse-width exposure: "USO" offsets and "USW" widths in camera units.
 constexpr vexa_modepattern k_pulse_width_pattern{.amd = 'E', .emd = 'U', .triggerState = 2};
 constexpr int32_t k_pulse_width_mode = 12;
-
-void offer_free_subarray(cmd_long& position, cmd_long& size, int32_t extent) {
-  offer_range(position, {.min = 0, .max = extent - k_subarray_unit, .step = k_subarray_unit, .initial = 0});
-  offer_range(size, {.min = k_subarray_unit, .max = extent, .step = k_subarray_unit, .initial = extent});
-}
 
 // A region that starts at the sensor's corner and grows from the smallest size in steps of 8.
 void offer_pinned_subarray(cmd_long& position, cmd_long& size, int32_t smallest, int32_t extent) {
@@ -64,14 +58,6 @@ void set_vexa2_area(vexa_camstate& camera, int32_t width, int32_t height) {
   camera.m_vsubarrayClass = k_free_subarray;
   camera.m_channelMask = k_vexa2_channels;
 }
-
-void offer_cooler_switch(cmd_char& csw, std::string_view letters) {
-  offer_letters(csw, letters);
-  keep_in_memory(csw);
-}
-
-// The external trigger's connector letter also serves the internal source.
-void share_connector_letter(vexa_camstate& camera) { camera.m_softwareSourceLetter = camera.m_connectorLetters[1]; }
 
 // --- the BT cameras ---
 
@@ -316,15 +302,31 @@ int32_t choose_hr_model(vexa_camstate& c) {
 
 }  // namespace
 
+void offer_free_subarray(cmd_long& position, cmd_long& size, int32_t extent) {
+  offer_range(position, {.min = 0, .max = extent - k_subarray_unit, .step = k_subarray_unit, .initial = 0});
+  offer_range(size, {.min = k_subarray_unit, .max = extent, .step = k_subarray_unit, .initial = extent});
+}
+
+void offer_cooler_switch(cmd_char& csw, std::string_view letters) {
+  offer_letters(csw, letters);
+  keep_in_memory(csw);
+}
+
+void share_connector_letter(vexa_camstate& camera) { camera.m_softwareSourceLetter = camera.m_connectorLetters[1]; }
+
+void offer_sensor_depths(vexa_camstate& camera) {
+  for (cmd_long* depths : {&camera.m_cmdCAI_I, &camera.m_cmdCAI_S}) {
+    offer_values(*depths, {8, 10, 12, 14, 16});
+    make_read_only(*depths);
+  }
+}
+
 void offer_sensor_information(vexa_camstate& camera) {
   for (cmd_long* size : {&camera.m_cmdCAI_H, &camera.m_cmdCAI_V}) {
     offer_range(*size, k_unit_count);
     make_read_only(*size);
   }
-  for (cmd_long* depths : {&camera.m_cmdCAI_I, &camera.m_cmdCAI_S}) {
-    offer_values(*depths, {8, 10, 12, 14, 16});
-    make_read_only(*depths);
-  }
+  offer_sensor_depths(camera);
 }
 
 void offer_sensor_temperature(vexa_camstate& camera) {
@@ -332,7 +334,6 @@ void offer_sensor_temperature(vexa_camstate& camera) {
   make_read_only(camera.m_cmdTMP);
 }
 
-// The lock saves the default first, so the letter the camera returns to is never 'Z' itself.
 void offer_pulse_width_form(vexa_camstate& camera, const pulse_width_form& form) {
   constexpr int32_t usw_in_units = 2;
   camera.m_uswMode = usw_in_units;
@@ -344,6 +345,7 @@ void offer_pulse_width_form(vexa_camstate& camera, const pulse_width_form& form)
   camera.m_pendingUsw = form.startWidth;
 }
 
+// The lock saves the default first, so the letter the camera returns to is never 'Z' itself.
 void lock_amd_z(vexa_camstate& camera) {
   camera.m_cmdAMD.lock_z();
   offer_letters(camera.m_cmdAMD, "Z");

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "vexa/commands/camera_state.h"
 
 namespace zyra {
+
+// The grabber channels of the VEXA2 cameras.
+inline constexpr uint32_t k_vexa2_channels = 2;
 
 // The frame every VEXA2 setup shares: exposure, trigger, gain, subarray and sensor-information
 // commands, and the pulse-width exposure when the camera reports the "M" option.
@@ -15,6 +19,14 @@ void setup_vexa2_common(vexa_camstate& camera);
 
 // "CAI H" and "CAI V" (the sensor size) and "CAI I" and "CAI S" (the bit depths), read-only.
 void offer_sensor_information(vexa_camstate& camera);
+// "CAI I" and "CAI S" alone: the depths 8 to 16 bits.
+void offer_sensor_depths(vexa_camstate& camera);
+// A region that may start anywhere on the extent and grow to all of it, in steps of 8.
+void offer_free_subarray(cmd_long& position, cmd_long& size, int32_t extent);
+// The cooler switch "CSW" with its letters, the first the default; the camera keeps it.
+void offer_cooler_switch(cmd_char& csw, std::string_view letters);
+// The external trigger's connector letter also serves the internal source.
+void share_connector_letter(vexa_camstate& camera);
 // The sensor temperature "TMP", read-only.
 void offer_sensor_temperature(vexa_camstate& camera);
 // The pulse-width exposure ("USO" offset, "USW" width, in units of the camera's clock).

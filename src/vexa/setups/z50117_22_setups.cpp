@@ -465,7 +465,7 @@ void set_z50117_22_selectors(vexa_camstate& camera) {
 
 // Identification may ask for "AMD" locked to 'N' while the exposure waits in its default mode.
 void lock_mode_if_asked(vexa_camstate& camera) {
-  if (!camera.m_areaOptionBits.has(area_option::amd_lock_n)) return;
+  if (!camera.m_areaOptionBits.has(area_option::internal_on_area_idle)) return;
   camera.m_cmdAMD.lock_n();
   camera.m_cmdAETTime.set_defaultmode(true);
 }
@@ -586,7 +586,7 @@ void setup_Z50117_22(vexa_camstate& camera) {
     make_read_only(camera.m_cmdESN);
   }
   if (compare_version_text(camera.m_cmdVER.get_value(), "2.61") > 0 &&
-      camera.m_optionBits.has(output_option::pec_dark_and_noise) && !own_timing) {
+      camera.m_optionBits.has(output_option::extended_pixel_correction) && !own_timing) {
     reoffer_letters(camera.m_cmdPEC, "OFDN");
   }
   offer_window_modes(camera);

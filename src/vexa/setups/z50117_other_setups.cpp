@@ -108,7 +108,7 @@ void setup_Z50117_10(vexa_camstate& camera) {
     offer_real_range(camera.m_cmdATD, {.min = 0, .max = 10, .step = 1e-5});
     camera.m_cmdATD.set_digits(-5);
   }
-  camera.m_triggerOptionBits.set(trigger_option::model_0x80, firmware_from(camera, "1.1") || z50117_10c_50);
+  camera.m_triggerOptionBits.set(trigger_option::no_clock_check, firmware_from(camera, "1.1") || z50117_10c_50);
 
   offer_letters(camera.m_cmdAMD, "NES");
   offer_letters(camera.m_cmdEMD, "ELS");

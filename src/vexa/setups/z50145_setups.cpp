@@ -28,7 +28,7 @@ constexpr int32_t k_fan_on = 2;
 
 // 8, 12 and 16 bits unless the grabber takes 16 only.
 void offer_bit_depths(vexa_camstate& camera) {
-  if (camera.m_areaOptionBits.has(area_option::ads_16bit_only)) {
+  if (camera.m_areaOptionBits.has(area_option::no_wide_bundle_channel)) {
     camera.m_cmdADS.set_values({16});
   } else {
     camera.m_cmdADS.set_values({16, 12, 8});
@@ -97,7 +97,7 @@ std::string_view ose_text(int32_t code) {
 
 void offer_output_triggers(vexa_camstate& camera, int32_t ssw2) {
   constexpr int32_t connectors = 3;
-  offer_letters(camera.m_cmdPEC, camera.m_optionBits.has(output_option::pec_dark_and_noise) ? "OFDN" : "OF");
+  offer_letters(camera.m_cmdPEC, camera.m_optionBits.has(output_option::extended_pixel_correction) ? "OFDN" : "OF");
   offer_letters(camera.m_cmdPCL, "SMA");
   camera.m_cmdPCL.set_default(pcl_default(ssw2));
 
@@ -318,7 +318,7 @@ void setup_Z50145_fw(vexa_camstate& camera) {
     camera.m_cmdLTV.set_default(at_least ? lookup_firmware : std::string_view{});
   }
   setup_Z50145(camera);
-  if (camera.m_areaOptionBits.has(area_option::amd_lock_n)) {
+  if (camera.m_areaOptionBits.has(area_option::internal_on_area_idle)) {
     camera.m_cmdAMD.lock_n();
     camera.m_cmdAETTime.set_defaultmode(true);
   }

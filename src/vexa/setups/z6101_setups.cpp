@@ -1,6 +1,7 @@
 #include "vexa/setups/z6101_setups.h"
 
 #include <string>
+#include <string_view>
 
 #include "vexa/setups/vexa2_setups.h"
 #include "vexa/setups/vocabulary.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int32_t k_min_api_level = 310;
 constexpr uint32_t k_z6101_channels = 1;
-constexpr uint32_t k_z6113_channels = 1024;
 constexpr uint32_t k_wide_channels = 2;
 constexpr int32_t k_z6101_family = 7;
 constexpr int32_t k_option_family = 6;  // the ER models with the T option
@@ -23,7 +23,6 @@ constexpr double k_z6113_clock = 4e7;       // Hz
 constexpr double k_readout_delay = 0.002;   // s
 constexpr double k_frames_exposure = 10.0;  // s, the longest exposure counted in frames
 constexpr int32_t k_longest_est = 95040;    // lines
-constexpr int32_t k_subarray_unit = 8;
 constexpr int32_t k_qrt_readout = 20;
 
 constexpr int_range k_gain_or_offset{.min = 0, .max = 255, .step = 1, .initial = 0};
@@ -43,6 +42,7 @@ void set_classes(vexa_camstate& camera, int32_t readout, int32_t horizontal, int
   camera.m_vsubarrayClass = vertical;
 }
 
+// The family, the grabber channels and the host interface level that each of these models asks for.
 void set_family(vexa_camstate& camera, int32_t family, uint32_t channels) {
   camera.m_family = family;
   camera.m_channelMask = channels;
@@ -50,17 +50,18 @@ void set_family(vexa_camstate& camera, int32_t family, uint32_t channels) {
 }
 
 bool is_10bit_model(const vexa_camstate& camera) {
-  return model_is(camera,
-                  "Z6101-?"
-                  "?-10*");
+  // The pattern is split so that its "??-" is not read as a trigraph.
+  constexpr std::string_view ten_bit_models =
+      "Z6101-?"
+      "?-10*";
+  return model_is(camera, ten_bit_models);
 }
 
 // Subarray commands by class: free in steps of 8, or fixed at the full extent.
 void offer_subarray(int32_t subarray_class, cmd_long& position, cmd_long& size, int32_t extent) {
   constexpr int32_t free_class = 2, free_class_hr = 5, fixed_class = 9;
   if (subarray_class == free_class || subarray_class == free_class_hr) {
-    offer_range(position, {.min = 0, .max = extent - k_subarray_unit, .step = k_subarray_unit, .initial = 0});
-    offer_range(size, {.min = k_subarray_unit, .max = extent, .step = k_subarray_unit, .initial = extent});
+    offer_free_subarray(position, size, extent);
   } else if (subarray_class == fixed_class) {
     fix_value(position, 0);
     fix_value(size, extent);
@@ -102,6 +103,7 @@ std::string read_er_options(vexa_camstate& camera) {
     camera.m_vsubarrayClass = 1;
     return {};
   }
+  // "CAI T" holds at most 32 characters, so no more than 30 follow "ER" and the cut drops none.
   std::string options;
   for (char letter : std::string_view(model).substr(er + 2)) {
     if (options.size() >= longest_options) break;
@@ -171,7 +173,6 @@ void setup_Z6101_common(vexa_camstate& c) {
   c.m_capFlags.set(capability::command_delay_in_e);
   c.m_triggerOptionBits.set(trigger_option::timer_armed_at_setup);
   c.m_readoutDelay = k_readout_delay;
-  c.m_minApiLevel = k_min_api_level;
 }
 
 void setup_Z6101_95(vexa_camstate& camera) {
@@ -283,9 +284,12 @@ void setup_Z6101_95HR(vexa_camstate& camera) {
   set_family(camera, k_hr_family, k_wide_channels);
 }
 
+// A special build that this driver does not grab from: it keeps a channel mask of 0, so it is
+// never enumerated.
 void setup_Z6101_95ERSP1(vexa_camstate& camera) {
   set_classes(camera, 1, 1, 1);
-  set_family(camera, k_z6101_family, camera.m_channelMask);
+  camera.m_family = k_z6101_family;
+  camera.m_minApiLevel = k_min_api_level;
 }
 
 void setup_Z6105(vexa_camstate& camera) {
@@ -333,7 +337,7 @@ void setup_Z6113_common(vexa_camstate& c) {
   c.m_capFlags.set(capability::full_frame_is_no_subarray);
   c.m_capFlags.set(capability::fbl_while_capturing);
   c.m_cmdFBL.m_dialect = range_dialect::percent;
-  set_family(c, k_z6101_family, k_z6113_channels);
+  set_family(c, k_z6101_family, k_standard_channels);
 }
 
 void setup_Z6113(vexa_camstate& camera) {
@@ -368,7 +372,8 @@ void setup_Z6113_00C(vexa_camstate& camera) {
   offer_range(camera.m_cmdHLN, {.min = 1500, .max = 30000, .step = 1, .initial = 1500});
   offer_range(camera.m_cmdCEG, k_gain_or_offset);
   set_classes(camera, 1, 1, 1);
-  set_family(camera, 1, k_z6113_channels);
+  constexpr int32_t line_camera_family = 1;
+  set_family(camera, line_camera_family, k_standard_channels);
 }
 
 void setup_Z6113_53(vexa_camstate& camera) {
@@ -423,7 +428,7 @@ void setup_Z6118(vexa_camstate& camera) {
   camera.m_connectorLetters[2] = 'B';
   camera.m_cmdUNQ_1.set_supported();
   set_classes(camera, 4, 2, 2);
-  set_family(camera, k_z6101_family, k_z6113_channels);
+  set_family(camera, k_z6101_family, k_standard_channels);
 }
 
 }  // namespace zyra

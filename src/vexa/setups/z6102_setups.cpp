@@ -1,6 +1,7 @@
 #include "vexa/setups/z6102_setups.h"
 
 #include <array>
+#include <string_view>
 
 #include "vexa/setups/vexa2_setups.h"
 #include "vexa/setups/vocabulary.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int32_t k_min_api_level = 310;
 constexpr uint32_t k_z6102_channels = 1;
-constexpr uint32_t k_vexa2_channels = 2;
 constexpr int32_t k_z6102_family = 3;
 constexpr int32_t k_readout_period_family = 4;
 constexpr double k_fft_clock = 625000;  // Hz
@@ -58,10 +58,11 @@ void offer_full_region_default(vexa_camstate& camera) {
 void offer_cooling_and_exposure(vexa_camstate& camera) {
   constexpr real_range exposure_day{.min = 0.02, .max = 86400, .step = 0.001};
   constexpr real_range exposure_two_hours{.min = 0.02, .max = 7200, .step = 0.001};
-  bool deep_cooled = model_is(camera,
-                              "Z6102-?"
-                              "?-??N*") ||
-                     model_is(camera, "Z6102-51*");
+  // The pattern is split so that its "??-" is not read as a trigraph.
+  constexpr std::string_view n_models =
+      "Z6102-?"
+      "?-??N*";
+  bool deep_cooled = model_is(camera, n_models) || model_is(camera, "Z6102-51*");
   if (deep_cooled) {
     offer_range(camera.m_cmdTST, {.min = -150, .max = 0, .step = 5, .initial = -100});
     offer_real_range(camera.m_cmdAETTime, exposure_day, 0.02);
@@ -100,8 +101,7 @@ void offer_z6102_commands(vexa_camstate& camera) {
   offer_letters(camera.m_cmdCEC, "EFV");
   offer_range(camera.m_cmdCEG, k_gain_or_offset);
   offer_range(camera.m_cmdCEO, k_gain_or_offset);
-  offer_letters(camera.m_cmdCSW, "FO");
-  keep_in_memory(camera.m_cmdCSW);
+  offer_cooler_switch(camera.m_cmdCSW, "FO");
   if (model_is(camera, "Z6102-20-03E241")) offer_range(camera.m_cmdFCN, counts);
   offer_letters(camera.m_cmdPSW, "DE");
   offer_letters(camera.m_cmdSAG, "HLS");
@@ -150,10 +150,7 @@ void offer_z6102_8x_commands(vexa_camstate& camera) {
   make_read_only(camera.m_cmdCAI_H);
   offer_values(camera.m_cmdCAI_V, {camera.m_sensorHeight});
   make_read_only(camera.m_cmdCAI_V);
-  for (cmd_long* depths : {&camera.m_cmdCAI_I, &camera.m_cmdCAI_S}) {
-    offer_values(*depths, {8, 10, 12, 14, 16});
-    make_read_only(*depths);
-  }
+  offer_sensor_depths(camera);
 }
 
 // What the Z6102 cameras and the readout-period cameras differ in besides their commands.
@@ -248,10 +245,9 @@ void setup_Z6102_52(vexa_camstate& camera, bool ds_cooling) {
   camera.m_readoutSpeedKind = readout_speed_kind::ssp_three_speed;
   offer_range(camera.m_cmdACN, {.min = 0, .max = 9999, .step = 1, .initial = 0});
   offer_real_range(camera.m_cmdAETTime, {.min = 0.02, .max = 7200, .step = 0.001});
-  offer_letters(camera.m_cmdCSW, ds_cooling ? "OF" : "FO");
-  keep_in_memory(camera.m_cmdCSW);
+  offer_cooler_switch(camera.m_cmdCSW, ds_cooling ? "OF" : "FO");
   offer_sensor_temperature(camera);
-  camera.m_softwareSourceLetter = camera.m_connectorLetters[1];
+  share_connector_letter(camera);
 
   offer_region_labels(camera);
   camera.m_cmdSHA.set_default("F");

@@ -261,13 +261,13 @@ TEST(area_sensor_setups, the_z50145_modes_and_the_20c_60_variant) {
   EXPECT_FALSE(camera.m_cmdAMD.is_lock_n());
 
   vexa_camstate locked;
-  locked.m_areaOptionBits.set(area_option::amd_lock_n);
+  locked.m_areaOptionBits.set(area_option::internal_on_area_idle);
   ASSERT_TRUE(identify(locked, {118, "Z50145-20C", "4.30"}));
   EXPECT_TRUE(locked.m_cmdAMD.is_lock_n());
   EXPECT_TRUE(locked.m_cmdAETTime.get_defaultmode());
 
   vexa_camstate c60;
-  c60.m_areaOptionBits.set(area_option::amd_lock_n);
+  c60.m_areaOptionBits.set(area_option::internal_on_area_idle);
   ASSERT_TRUE(identify(c60, {119, "Z50145-20C-60", "4.30"}));
   EXPECT_EQ(c60.m_typeCode, 118);
   EXPECT_TRUE(c60.m_featureOptions.has(feature_option::hsync_every_mode));

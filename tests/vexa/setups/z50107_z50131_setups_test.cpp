@@ -126,7 +126,7 @@ TEST(z50107_z50131_setups, the_z50117_10_blocks_follow_firmware_and_model) {
     EXPECT_EQ(camera.m_cmdIPR.is_supported(), u.ipr);
     EXPECT_EQ(camera.m_cmdCC1.is_writable(), u.cc1Writable);
     EXPECT_FALSE(camera.m_cmdCC1.is_readable());
-    EXPECT_EQ(camera.m_triggerOptionBits.has(trigger_option::model_0x80), u.blockC);
+    EXPECT_EQ(camera.m_triggerOptionBits.has(trigger_option::no_clock_check), u.blockC);
   }
   // Binning 2 arrived with the sensor revision 0.3r016.
   for (const char* inf : {"0.3r015", "0.3r016"}) {

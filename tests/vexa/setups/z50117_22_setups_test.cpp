@@ -144,7 +144,7 @@ TEST(z50117_22_setups, dark_and_noise_output_from_firmware_above_261) {
   for (const char* version : {"2.61", "2.62"}) {
     SCOPED_TRACE(version);
     vexa_camstate camera;
-    camera.m_optionBits.set(output_option::pec_dark_and_noise);
+    camera.m_optionBits.set(output_option::extended_pixel_correction);
     ASSERT_TRUE(identify(camera, {102, "Z50117-22C", version}));
     bool extended = std::string(version) == "2.62";
     EXPECT_TRUE(camera.m_cmdPEC.is_allowed('O'));

@@ -1,0 +1,208 @@
+#include "sim/cameras/vexa_camera.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace zyra::sim {
+namespace {
+
+// The serial line's failure codes, as a bridge reports them.
+constexpr int32_t k_read_failure = static_cast<int32_t>(0x83001002u);
+constexpr int32_t k_write_failure = static_cast<int32_t>(0x83001003u);
+constexpr std::string_view k_refused = "E3";
+// Longer than any buffer a driver keeps for one line.
+constexpr size_t k_overlong_bytes = 1000;
+constexpr size_t k_three_letters = 3;
+
+// "/1", "/P2": the suffix at the end of a request.
+std::string_view suffix_of(std::string_view text) {
+  const size_t slash = text.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : text.substr(slash);
+}
+
+std::string number_text(double value) {
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  return error == std::errc{} ? std::string(digits, end) : std::string("0");
+}
+
+template <typename Number>
+std::optional<Number> read_number(std::string_view text, int base = 10) {
+  Number value{};
+  const char* last = text.data() + text.size();
+  std::from_chars_result read{};
+  if constexpr (std::is_integral_v<Number>) {
+    read = std::from_chars(text.data(), last, value, base);
+  } else {
+    read = std::from_chars(text.data(), last, value);
+  }
+  if (read.ec != std::errc{} || read.ptr != last) return std::nullopt;
+  return value;
+}
+
+bool in_range(const vexa_command_row& row, double value) {
+  return !(row.max > row.min) || (value >= row.min && value <= row.max);
+}
+
+// Whether the camera can take `value` for the command.
+bool takes_value(const vexa_command_row& row, std::string_view value) {
+  switch (row.kind) {
+    case vexa_value::letter:
+      return value.size() == 1 && row.letters.find(value.front()) != std::string_view::npos;
+    case vexa_value::integer: {
+      const std::optional<int64_t> number = read_number<int64_t>(value);
+      return number.has_value() && in_range(row, static_cast<double>(*number));
+    }
+    case vexa_value::hex: {
+      const bool prefixed = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+      return read_number<uint32_t>(prefixed ? value.substr(2) : value, 16).has_value();
+    }
+    case vexa_value::real: {
+      const std::optional<double> number = read_number<double>(value);
+      return number.has_value() && in_range(row, *number);
+    }
+    case vexa_value::text:
+      return !value.empty();
+    case vexa_value::parameterless:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+vexa_camera::vexa_camera(const vexa_model& model, std::string_view firmware)
+    : m_model(model), m_modelText(model.model), m_firmware(firmware.empty() ? model.firmware : firmware) {
+  m_identity.push_back({.name = "CAI T", .value = m_modelText, .readOnly = true});
+  m_identity.push_back({.name = "VER", .value = m_firmware, .readOnly = true});
+  for (const vexa_command_row& row : m_identity) m_values[std::string(row.name)] = std::string(row.value);
+  for (const vexa_command_row& row : model.commands) m_values[std::string(row.name)] = std::string(row.value);
+}
+
+const vexa_command_row* vexa_camera::find(std::string_view name) const {
+  for (const std::vector<vexa_command_row>* rows : {&m_model.commands, &m_identity}) {
+    const auto row =
+        std::find_if(rows->begin(), rows->end(), [&](const vexa_command_row& r) { return r.name == name; });
+    if (row != rows->end()) return &*row;
+  }
+  return nullptr;
+}
+
+// Three letters, or a sub-named command as "CAI T" or "WBL L".
+std::string_view vexa_camera::name_of(std::string_view line) const {
+  for (const std::vector<vexa_command_row>* rows : {&m_model.commands, &m_identity}) {
+    for (const vexa_command_row& row : *rows) {
+      if (row.name.size() <= k_three_letters || line.substr(0, row.name.size()) != row.name) continue;
+      const std::string_view after = line.substr(row.name.size());
+      if (after.empty() || after.front() == ',' || after.front() == '/') return row.name;
+    }
+  }
+  return line.substr(0, std::min(line.size(), k_three_letters));
+}
+
+void vexa_camera::inject(int32_t n, vexa_fault fault) {
+  std::lock_guard held(m_lock);
+  m_faults[m_received + n] = fault;
+}
+
+void vexa_camera::inject_always(vexa_fault fault) {
+  std::lock_guard held(m_lock);
+  m_always = fault;
+}
+
+std::optional<std::string> vexa_camera::value(std::string_view name_and_suffix) const {
+  std::lock_guard held(m_lock);
+  const auto found = m_values.find(name_and_suffix);
+  if (found == m_values.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::string> vexa_camera::log() const {
+  std::lock_guard held(m_lock);
+  return m_log;
+}
+
+vexa_answer vexa_camera::answer(std::string_view line) {
+  std::lock_guard held(m_lock);
+  m_log.emplace_back(line);
+  vexa_fault fault = m_always;
+  if (const auto planned = m_faults.find(m_received); planned != m_faults.end()) fault = planned->second;
+  ++m_received;
+  switch (fault) {
+    case vexa_fault::read_failure:
+    case vexa_fault::silence:
+      return {.failure = k_read_failure};
+    case vexa_fault::write_failure:
+      return {.failure = k_write_failure};
+    case vexa_fault::cooling_error:
+      return {.reply = "E0\r"};
+    case vexa_fault::refused:
+      return {.reply = std::string(k_refused) + "\r"};
+    case vexa_fault::temperature_error:
+      return {.reply = "E8\r"};
+    case vexa_fault::wrong_echo:
+      return {.reply = "XYZ 1\r"};
+    case vexa_fault::overlong:
+      return {.reply = std::string(name_of(line)) + " " + std::string(k_overlong_bytes, '9') + "\r"};
+    case vexa_fault::none:
+      break;
+  }
+  return {.reply = reply_to(line) + "\r"};
+}
+
+std::string vexa_camera::reply_to(std::string_view line) {
+  std::optional<std::string> reply;
+  if (!line.empty() && line.front() == '?') {
+    reply = query(line.substr(1));
+  } else if (!line.empty() && line.front() == '%') {
+    reply = range(name_of(line.substr(1)), vexa_range::percent);
+  } else if (line.size() > 2 && line.substr(line.size() - 2) == " ?") {
+    reply = range(name_of(line), vexa_range::question);
+  } else {
+    reply = set(line);
+  }
+  return reply.value_or(std::string(k_refused));
+}
+
+std::optional<std::string> vexa_camera::query(std::string_view request) const {
+  const std::string_view name = name_of(request);
+  const vexa_command_row* row = find(name);
+  if (row == nullptr || row->kind == vexa_value::parameterless ||
+      request.size() != name.size() + suffix_of(request.substr(name.size())).size())
+    return std::nullopt;
+  const std::string_view suffix = suffix_of(request.substr(name.size()));
+  auto found = m_values.find(std::string(name) + std::string(suffix));
+  if (found == m_values.end()) found = m_values.find(name);
+  if (found == m_values.end()) return std::nullopt;
+  return std::string(name) + " " + found->second + std::string(suffix);
+}
+
+std::optional<std::string> vexa_camera::range(std::string_view name, vexa_range dialect) const {
+  const vexa_command_row* row = find(name);
+  if (row == nullptr || row->range == vexa_range::none) return std::nullopt;
+  const bool percent_form = row->range == vexa_range::percent || row->range == vexa_range::percent_steps;
+  if (percent_form != (dialect == vexa_range::percent)) return std::nullopt;
+  std::string reply(name);
+  reply += row->range == vexa_range::question ? " ? " : " ";
+  reply.append(number_text(row->min)).append(",").append(number_text(row->max));
+  if (row->range == vexa_range::percent_steps)
+    reply.append(",").append(number_text(row->step)).append(",").append(row->value);
+  return reply;
+}
+
+std::optional<std::string> vexa_camera::set(std::string_view line) {
+  const std::string_view name = name_of(line);
+  const vexa_command_row* row = find(name);
+  if (row == nullptr || row->readOnly) return std::nullopt;
+  std::string_view rest = line.substr(name.size());
+  const std::string_view suffix = suffix_of(rest);
+  rest.remove_suffix(suffix.size());
+  if (row->kind == vexa_value::parameterless) return rest.empty() ? std::optional(std::string(line)) : std::nullopt;
+  if (rest.empty() || (rest.front() != ' ' && rest.front() != ',')) return std::nullopt;
+  const std::string_view value = rest.substr(1);
+  if (!takes_value(*row, value)) return std::nullopt;
+  m_values[std::string(name) + std::string(suffix)] = std::string(value);
+  return std::string(line);
+}
+
+}  // namespace zyra::sim

@@ -1,0 +1,110 @@
+// A simulated VEXA camera: one engine that runs every model's description. It keeps the values of
+// its commands by name and suffix, echoes a set it accepts, answers "?NAME[suffix]" with
+// "NAME value[suffix]" and a range query in the model's dialect, and refuses with "E3" a command
+// it does not know or a value it cannot take. A test can make the n-th command fail, lie or stay
+// silent, and reads the ordered log of what the camera heard.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zyra::sim {
+
+// What the camera does with one command instead of answering it.
+enum class vexa_fault {
+  none,
+  read_failure,       // the reply cannot be read
+  write_failure,      // the command cannot be written
+  cooling_error,      // "E0"
+  refused,            // "E3"
+  temperature_error,  // "E8"
+  wrong_echo,         // an echo of some other command
+  overlong,           // the reply runs on far beyond any buffer
+  silence,            // no reply at all: the read times out
+};
+
+// The value a command carries, as the camera checks it.
+enum class vexa_value { text, letter, integer, hex, real, parameterless };
+
+// How the camera answers a range query.
+enum class vexa_range {
+  none,
+  percent,        // "%AET" gives "AET 0.001,10"
+  question,       // "TST ?" gives "TST ? -60,50"
+  percent_steps,  // "%TST" gives "TST -50,50,1,-10": minimum, maximum, step and start value
+};
+
+// One command the camera knows, with its start value.
+struct vexa_command_row {
+  std::string_view name;   // "AMD", "CAI T"
+  std::string_view value;  // the start value, as the camera writes it
+  vexa_value kind = vexa_value::text;
+  std::string_view letters;  // the letters a letter command takes
+  double min = 0;            // integers and reals, when max > min
+  double max = 0;
+  double step = 0;
+  vexa_range range = vexa_range::none;
+  bool readOnly = false;
+};
+
+// A model: its texts and the commands it knows. "CAI T" and "VER" come from the texts.
+struct vexa_model {
+  std::string_view model;
+  std::string_view firmware;
+  std::vector<vexa_command_row> commands;
+};
+
+// The descriptions of the simulated models.
+std::span<const vexa_model> vexa_models();
+const vexa_model* find_vexa_model(std::string_view model);
+
+// The answer to one command line: a reply with its carriage return, or the line's failure.
+struct vexa_answer {
+  std::optional<std::string> reply;
+  int32_t failure = 0;
+};
+
+class vexa_camera {
+ public:
+  // `firmware` replaces the description's when not empty.
+  explicit vexa_camera(const vexa_model& model, std::string_view firmware = {});
+
+  // One command line without its carriage return.
+  vexa_answer answer(std::string_view line);
+
+  // The n-th command from now (0 the next one) meets the fault.
+  void inject(int32_t n, vexa_fault fault);
+  // Every command from now on meets the fault.
+  void inject_always(vexa_fault fault);
+
+  // The value of a command by name and suffix; none when it was never set or started.
+  std::optional<std::string> value(std::string_view name_and_suffix) const;
+  std::vector<std::string> log() const;
+
+ private:
+  std::string reply_to(std::string_view line);
+  std::optional<std::string> query(std::string_view request) const;
+  std::optional<std::string> range(std::string_view name, vexa_range dialect) const;
+  std::optional<std::string> set(std::string_view line);
+  const vexa_command_row* find(std::string_view name) const;
+  std::string_view name_of(std::string_view line) const;
+
+  const vexa_model& m_model;
+  std::vector<vexa_command_row> m_identity;  // "CAI T" and "VER"
+  std::string m_modelText;
+  std::string m_firmware;
+  mutable std::mutex m_lock;
+  std::map<std::string, std::string, std::less<>> m_values;  // by name + suffix
+  std::map<int32_t, vexa_fault> m_faults;                    // by command number
+  vexa_fault m_always = vexa_fault::none;
+  int32_t m_received = 0;
+  std::vector<std::string> m_log;
+};
+
+}  // namespace zyra::sim

@@ -1,0 +1,285 @@
+// The view of a VEXA camera: a grabber view that talks to its camera in three-letter text commands
+// over the grabber's serial channel. It owns the camera state (command objects, model constants,
+// timing model), the command channel and one object per feature group, and keeps the property
+// table in step with the commands. Identification turns a fresh view into the view of one model;
+// open reads every command back and builds the properties; capture preparation sends what is
+// pending.
+//
+// Locks: property requests and group updates run under the view mutex; one command transaction
+// holds the command channel's lock. Nothing waits for the event thread while holding either.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/camera_options.h"
+#include "base/flags.h"
+#include "bridge/model_probe.h"
+#include "vexa/commands/camera_state.h"
+#include "vexa/driver/command_channel.h"
+#include "vexa/driver/command_execution.h"
+#include "vexa/driver/group_dispatch.h"
+#include "vexa/driver/identification.h"
+#include "vexa/driver/pending_flush.h"
+#include "vexa/driver/property_binding.h"
+#include "vexa/setups/dispatch.h"
+#include "viewcore/grab_view.h"
+
+namespace zyra {
+
+// The driver's own flag word.
+enum class vexa_driver_flag : uint32_t {
+  tavix_v2_emulation = 0x4,        // the second-generation EM-gain emulation
+  primary_buffer_interlock = 0x8,  // primary buffers are counted in interlock mode
+  direct_fire_trigger = 0x80,      // a software trigger goes straight to the grabber
+};
+ZYRA_FLAG_ENUM(vexa_driver_flag);
+
+// What a model forbids.
+enum class vexa_model_flag : uint32_t {
+  no_readout_update = 0x1,  // readout updates are held back while the binning group works
+};
+ZYRA_FLAG_ENUM(vexa_model_flag);
+
+// What the EM-gain, contrast and output-data groups may offer on this camera.
+enum class em_feature : uint32_t {
+  gain_protection = 0x1,
+  gain_warning = 0x2,
+  protection_reset = 0x4,
+  direct_gain = 0x8,
+  tdi_em = 0x10,
+};
+ZYRA_FLAG_ENUM(em_feature);
+
+// Which 256-entry table turns the camera's EM-gain codes into gains.
+enum class direct_gain_table : uint8_t {
+  none,
+  family,       // the EM-CCD family of types 53, 64 and 65
+  types_59_60,  // the shorter table of types 59 and 60
+  em_ccd,       // the other EM-CCD cameras
+};
+
+// One weight table of the high-contrast emulation's filter, row by row.
+struct filter_table {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  std::span<const double> weights;
+};
+
+// The two filters the grabber gets for the high-contrast emulation: 3 x 3 and 5 x 5.
+struct filter_set {
+  bool chosen = false;
+  std::array<filter_table, 2> tables{};
+};
+
+// Which probed pixel formats the grabber takes.
+enum class pixel_format_flag : uint32_t {
+  rgb_12bit_packed = 0x1,
+  bgr_8bit_ordered = 0x2,
+  bgr_8bit_swapped = 0x4,
+  colour_mosaic = 0x8,
+  trigger_polarity_on_grabber = 0x200,
+};
+ZYRA_FLAG_ENUM(pixel_format_flag);
+
+// Settings of the identification that the capture path and the grabber view read.
+struct vexa_capture_settings {
+  bool fifoOverflowSignal = false;
+  bool hostOption = false;
+  int32_t internalAllocMinNormal = 0;
+  int32_t internalAllocMinRecording = 0;
+  bool keepExposureOnReadoutChange = true;
+  bool suppressLostframeTimer = false;
+  int32_t digitalBinning = 0;      // support.digital.binning
+  int32_t driftBinningOffset = 0;  // type 111
+  int32_t sensorExchange = 0;      // type 86: the sensor's exchange word and its line count
+  int32_t sensorExchangeLines = 0;
+  bool extendedParameters = false;  // the view serves extended parameter blocks
+  bool grabberSerialSeparate = false;
+  bool grabberCmdAttr = false;     // the channel announces command attributes
+  bool deviceFrameSwitch = false;  // open sets the device-frame bit of the capture options
+  bool z6106OrZ50116 = false;
+  flags<pixel_format_flag> formatFlags;
+  std::array<uint32_t, 4> binningCaps{};  // the binning capability words of the older calls
+};
+
+// The sends of the camera's command channel, for the groups and the binding operations.
+class execution_sends final : public command_sends {
+ public:
+  explicit execution_sends(command_execution& commands) : m_commands(commands) {}
+  result execute_command(command& cmd, std::string_view text) override;
+  result set_command_char(cmd_char& cmd, int32_t letter, bool force) override;
+  result set_command_value(cmd_long& cmd, int32_t value) override;
+  result set_command_real(cmd_real& cmd, double value) override;
+  result set_command_text(cmd_textlist& cmd, std::string_view text) override;
+
+ private:
+  command_execution& m_commands;
+};
+
+class viewvexa : public viewgrab, private command_channel_owner, private grabber_group_requests {
+ public:
+  // The clock paces the camera's commands and their retries.
+  explicit viewvexa(pacing_clock clock = platform_pacing_clock());
+  ~viewvexa() override;
+
+  // The model setups that identification chooses from; every served type by default.
+  void use_setup_rows(std::span<const model_setup_row> rows) { m_setupRows = rows; }
+
+  // Turns the attached view into the view of the identified camera: queries its information
+  // commands, sets the model up and checks the channel against it. False when the camera cannot be
+  // driven on this channel; the factory then deletes the view.
+  bool init_camera_info(const camera_options& options, const camera_identity& identity, const char* suffix);
+
+  result open(callback_fromview* owner) override;
+  result close(bool force) override;
+  result setup_capture(int32_t kind, int32_t frames) override;
+  result set_directfiretrigger(bool on) override;
+
+  // ---- property requests through the feature groups ----
+  result update_changedgroups() override;
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
+  result read_propertyvalue(zyra_property* property, uint32_t id) override;
+  result query_propertyvalue(zyra_property* property, double& value, int32_t option) override;
+  result validate_capturesettings() override;
+  result triggermode_to_properties(int32_t code, triggermode_properties& properties) override;
+  result init_propertylist() override;
+
+  // Shared by the grabber view and the command channel.
+  bool is_capturing() override { return viewgrab::is_capturing(); }
+  bool stamp_commandtime() override { return viewgrab::stamp_commandtime(); }
+  result exec_register_textcommand(const char* text, char* reply, int32_t reply_size) override {
+    return viewgrab::exec_register_textcommand(text, reply, reply_size);
+  }
+
+  vexa_camstate& camera() { return m_camstate; }
+  command_execution& commands() { return m_commands; }
+  command_sends& sends() { return m_sends; }
+  feature_groups& groups() { return m_groups; }
+  const camera_options& options() const { return m_options; }
+  flags<em_feature> em_features() const { return m_emFlags; }
+  flags<vexa_driver_flag> driver_flags() const { return m_vexaFlags; }
+  flags<vexa_model_flag> model_flags() const { return m_modelFlags; }
+  const vexa_capture_settings& capture_settings() const { return m_settings; }
+  const filter_set& filters() const { return m_filterSet; }
+  int32_t cmdattr_act() const { return m_cmdAttrAct; }
+  bool uses_readout_gate() const { return m_usesReadoutGate; }
+  int32_t primary_buffer_count() const { return m_primaryBufferCount; }
+  direct_gain_table direct_em_gain() const { return m_directEmGain; }
+  bool has_second_gain_table() const { return m_secondGainTable; }
+
+ private:
+  // MULTILINE VPOS and VSIZE: elements of 16 ids each, at most this many regions.
+  static constexpr int32_t k_multilineRegionsMax = 512;
+  static constexpr uint32_t k_multilineIdStep = 0x10;
+  // The model family whose exposure control needs "NMD" 'N' on the internal trigger.
+  static constexpr int32_t k_familyNmdInternal = 8;
+
+  // ---- identification, in its order ----
+  void carry_options();
+  void apply_fan_option();
+  void read_channel();
+  bool query_identity_commands(flags<ident_flag> ident);
+  void set_up_model(const camera_identity& identity);
+  void apply_model_options();
+  void apply_firmware_timing_options();
+  void widen_hln_range();
+  bool check_channel();
+  bool check_clock();
+  void take_grabber_sensor_size();
+  void apply_type_hooks();
+  void probe_pixel_formats();
+  void read_model_texts();
+  void shape_binning_by_list();
+  void read_grabber_texts();
+  void read_versions(flags<ident_flag> ident);
+  void apply_trigger_source_options();
+  void exchange_device_buffer();
+  void apply_capability_options();
+  void apply_cmdline_options();
+  void choose_orientation_support();
+
+  // ---- what a camera type adds ----
+  struct type_hook;
+  static const type_hook k_typeHooks[];
+  void hook_readout_gate();
+  void hook_type37_formats();
+  void hook_family_em_gain();
+  void hook_tavix_option();
+  void hook_em_gain_features();
+  void hook_type80_width();
+  void hook_sensor_exchange();
+  void hook_tdi_em();
+  void hook_tdi_with_atp();
+  void hook_tdi_sensor();
+  void hook_type100_gain();
+  void hook_split_view();
+  void hook_type106_output();
+  void hook_drift_binning();
+  void hook_line_sensor();
+  void hook_line_sensor_item();
+
+  // ---- open and capture preparation ----
+  result check_before_open();
+  void after_base_open();
+  void choose_filters();
+  std::vector<multiline_region> multiline_regions();
+  void allocate_work_buffers();
+  result check_symmetric_subarray();
+  bool is_direct_em_gain_on() const;
+
+  // ---- property list ----
+  result synchronise_commands();
+  result read_and_check_commands();
+  void prime_internal_trigger();
+  void apply_firmware_quirks();
+  void set_device_pixelformat();
+  void apply_grabber_timing();
+  void set_binning_capabilities();
+
+  // ---- the base view and grabber through the channel's owner ----
+  grabbase3* serial_port() override { return m_port; }
+  grabbase3* grab_object() override { return m_grabber; }
+  bool is_rebuilding_all() override { return m_opening; }
+  void raise_view_event(uint32_t event_word) override;
+  result grabber_set(answered_by who, zyra_property& property, int32_t option, double value) override;
+  result grabber_read(answered_by who, zyra_property& property, int32_t option) override;
+
+  vexa_camstate m_camstate;
+  camera_options m_options;
+  std::span<const model_setup_row> m_setupRows;
+  command_channel m_channel;
+  command_execution m_commands;
+  execution_sends m_sends{m_commands};
+  feature_groups m_groups;
+
+  int32_t m_savedActLetter = 0;  // the "ACT" letter a capture suspension saved
+  int32_t m_monitorRestart = 0;  // the resume sends "MON"
+  flags<vexa_driver_flag> m_vexaFlags;
+  int32_t m_primaryBufferCount = 0;
+  flags<vexa_model_flag> m_modelFlags;
+  flags<em_feature> m_emFlags;
+  bool m_usesReadoutGate = false;  // the capture path guards a frame in readout
+  direct_gain_table m_directEmGain = direct_gain_table::none;
+  bool m_secondGainTable = false;  // the contrast gain goes through type 100's table
+  int32_t m_typeCode = 0;          // the effective camera type code
+  int32_t m_cmdAttrAct = 0;        // the grabber's "CmdAttr_ACT"
+  vexa_capture_settings m_settings;
+  filter_set m_filterSet;
+
+  // Identity texts the base view points to.
+  std::string m_modelText;    // at most 63 characters
+  std::string m_versionText;  // "major.minor.patch"
+  std::array<char, 32> m_cameraId{};
+  std::array<char, 32> m_busText{};
+  std::array<char, 32> m_driverVersion{};
+  std::array<char, 64> m_text0109Buffer{};
+  std::string m_cameraVersion;
+  std::string m_vendorText;
+};
+
+}  // namespace zyra
