@@ -149,6 +149,35 @@ TEST_F(genicam_view, a_refused_write_leaves_the_property_and_its_feature_as_they
   }
 }
 
+// CAPTURE MODE offers each calibration whose sampling commands the camera has; a camera with
+// none captures normally.
+TEST(genicam_capture_modes, follow_the_sampling_commands) {
+  struct modes_case {
+    std::vector<const char*> removed;
+    std::vector<double> offered;  // empty: CAPTURE MODE is not offered
+  };
+  const modes_case cases[] = {
+      {.removed = {}, .offered = {1, 2, 3}},
+      {.removed = {"ShadingDataSamplingStart"}, .offered = {1, 2}},
+      {.removed = {"ShadingDataSamplingStart", "BackgroundDataSamplingAbort"}, .offered = {}},
+  };
+  for (const modes_case& each : cases) {
+    genicam_bridge grabber;
+    for (const char* name : each.removed) grabber.device.remove(name);
+    test::counting_owner owner;
+    std::unique_ptr<viewbase> view = viewgenicam_create(&grabber, nullptr);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->open(&owner).succeeded());
+    const zyra_property& mode = *view->m_properties.device(prop_index::capture_mode);
+    std::vector<double> offered;
+    for (double code : {1.0, 2.0, 3.0}) {
+      if (mode.is_readable() && mode.is_validvalue(code)) offered.push_back(code);
+    }
+    EXPECT_EQ(offered, each.offered) << each.removed.size() << " commands removed";
+    view->close(true).ignore();
+  }
+}
+
 // A dark calibration capture with both corrections on: how it ends, and what the camera and the
 // view show afterwards.
 struct calibration_case {
