@@ -207,6 +207,7 @@ result viewgenicam::set_imageproc_property(zyra_property* property, double value
 
 result viewgenicam::set_capturemode(int32_t mode) {
   m_calibration->select_mode(mode);
+  m_captureMode = mode;
   property_at(prop_index::capture_mode).set_value(mode);
   return ZYRA_OK;
 }

@@ -294,11 +294,9 @@ result viewgenicam::setup_captureformat(int32_t& frames) {
   return viewgrab::setup_captureformat(frames);
 }
 
-// A camera without sampling commands has no readable CAPTURE MODE; it captures normally.
-int32_t viewgenicam::capture_mode() {
-  zyra_property& mode = property_at(prop_index::capture_mode);
-  return mode.is_readable() ? mode.get_int() : propvalue::capture_mode::normal_data;
-}
+// A camera without sampling commands has no readable CAPTURE MODE; it captures normally. The
+// watching thread asks too, so the value is kept apart from the property.
+int32_t viewgenicam::capture_mode() { return m_captureMode; }
 
 result viewgenicam::start_capture(int32_t frames) {
   if (capture_mode() != propvalue::capture_mode::normal_data) return ZYRA_OK;  // the start hook samples
@@ -321,7 +319,7 @@ result viewgenicam::switch_off_for_sampling(sampling_kind kind) {
 
 result viewgenicam::start_capture_hook(int32_t frames) {
   const result started = viewgrab::start_capture_hook(frames);
-  if (started.failed() || !property_at(prop_index::capture_mode).is_readable()) return started;
+  if (started.failed()) return started;
   std::optional<sampling_kind> kind;
   if (capture_mode() == propvalue::capture_mode::dark_calibration) kind = sampling_kind::background;
   if (capture_mode() == propvalue::capture_mode::shading_calibration) kind = sampling_kind::shading;
@@ -333,6 +331,7 @@ result viewgenicam::start_capture_hook(int32_t frames) {
   if (sampling.succeeded()) sampling = switch_off_for_sampling(sampling_kind::shading);
   if (sampling.succeeded()) sampling = *kind == sampling_kind::background ? start_darkcalib() : start_shadingcalib();
   if (sampling.failed()) {
+    m_calibration->select_mode(capture_mode());
     // What was switched off for the sampling comes back on, so the properties tell the truth.
     for (sampling_kind each : {sampling_kind::background, sampling_kind::shading}) {
       const enum_feature& feature =

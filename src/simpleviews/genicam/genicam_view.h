@@ -194,6 +194,7 @@ class viewgenicam final : public viewgrab, public calibration_view {
   // When SENSOR TEMPERATURE was last read from the camera, in milliseconds; none yet.
   std::optional<int64_t> m_temperatureTime;
   std::atomic<bool> m_calibrating{false};
+  std::atomic<int32_t> m_captureMode{1};               // CAPTURE MODE, 1 NORMAL DATA while the camera cannot sample
   std::unique_ptr<genicam_calibration> m_calibration;  // made once the grab object is attached
 };
 
