@@ -151,6 +151,8 @@ class viewgenicam final : public viewgrab, public calibration_view {
 
   // Parts of the trigger and correction groups.
   void publish_line_trigger_choices();
+  void publish_trigger_effects();
+  void refresh_trigger_details();
   void publish_enable_trigger_choices();
   void publish_capture_modes();
   void publish_correction_switch(uint32_t index, sampling_kind kind, bool opening);

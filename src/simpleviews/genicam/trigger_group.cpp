@@ -83,67 +83,73 @@ result viewgenicam::update_trigger_group(const group_changes& changes) {
       active.set_aux_value(now.active);
     }
   }
-  if (attributes) {
-    if (m_opening) publish_line_trigger_choices();
-    if (m_opening) publish_enable_trigger_choices();
-    const bool external = value_of(prop_index::trigger_source) == trigger_code::source_external;
-    for (uint32_t index : {prop_index::trigger_polarity, prop_index::trigger_times, prop_index::trigger_connector}) {
-      if (property_at(index).is_readable()) property_at(index).set_effective(external);
-    }
-    const int32_t enable = value_of(prop_index::trigger_enable_active);
-    if (property_at(prop_index::trigger_enable_active).is_readable()) {
-      property_at(prop_index::trigger_enable_active).set_effective(true);
-    }
-    for (uint32_t index : {prop_index::trigger_enable_polarity, prop_index::trigger_enable_source}) {
-      if (property_at(index).is_readable()) property_at(index).set_effective(enable != trigger_code::enable_always);
-    }
-    if (property_at(prop_index::trigger_enable_burst_times).is_readable()) {
-      property_at(prop_index::trigger_enable_burst_times).set_effective(enable == trigger_code::enable_burst);
-    }
-  }
-  if (values) {
-    const auto refresh = [&](uint32_t index, auto read) {
-      zyra_property& property = property_at(index);
-      if (!property.is_readable()) return;
-      double value = 0;
-      if (read(value)) property.set_value(value);
-    };
-    refresh(prop_index::trigger_polarity, [&](double& v) {
-      int32_t code = 0;
-      const bool read = genicam_get_trigger_polarity(*m_grabber, m_trigger, code);
-      v = code;
-      return read;
-    });
-    refresh(prop_index::trigger_times,
-            [&](double& v) { return genicam_get_trigger_divider(*m_grabber, m_trigger, v); });
-    refresh(prop_index::trigger_connector, [&](double& v) {
-      int32_t code = 0;
-      const bool read = genicam_get_trigger_connector(*m_grabber, m_trigger, code);
-      v = code;
-      return read;
-    });
-    refresh(prop_index::trigger_enable_active, [&](double& v) {
-      int32_t code = 0;
-      const bool read = genicam_get_enable_active(*m_grabber, code);
-      v = code;
-      return read;
-    });
-    refresh(prop_index::trigger_enable_polarity, [&](double& v) {
-      int32_t code = 0;
-      const bool read = genicam_get_enable_polarity(*m_grabber, code);
-      v = code;
-      return read;
-    });
-    refresh(prop_index::trigger_enable_source, [&](double& v) {
-      int32_t code = 0;
-      const bool read = genicam_get_enable_source(*m_grabber, m_trigger, code);
-      v = code;
-      return read;
-    });
-    refresh(prop_index::trigger_enable_burst_times,
-            [&](double& v) { return get_int_value(*m_grabber, genicam::burst_frame_count, v); });
-  }
+  if (attributes) publish_trigger_effects();
+  if (values) refresh_trigger_details();
   return ZYRA_OK;
+}
+
+// The line and enable trigger choices, built once while opening, and whether they take effect
+// under the trigger now chosen.
+void viewgenicam::publish_trigger_effects() {
+  if (m_opening) publish_line_trigger_choices();
+  if (m_opening) publish_enable_trigger_choices();
+  const bool external = value_of(prop_index::trigger_source) == trigger_code::source_external;
+  for (uint32_t index : {prop_index::trigger_polarity, prop_index::trigger_times, prop_index::trigger_connector}) {
+    if (property_at(index).is_readable()) property_at(index).set_effective(external);
+  }
+  const int32_t enable = value_of(prop_index::trigger_enable_active);
+  if (property_at(prop_index::trigger_enable_active).is_readable()) {
+    property_at(prop_index::trigger_enable_active).set_effective(true);
+  }
+  for (uint32_t index : {prop_index::trigger_enable_polarity, prop_index::trigger_enable_source}) {
+    if (property_at(index).is_readable()) property_at(index).set_effective(enable != trigger_code::enable_always);
+  }
+  if (property_at(prop_index::trigger_enable_burst_times).is_readable()) {
+    property_at(prop_index::trigger_enable_burst_times).set_effective(enable == trigger_code::enable_burst);
+  }
+}
+
+// The camera's line and enable trigger settings into the properties that show them.
+void viewgenicam::refresh_trigger_details() {
+  const auto refresh = [&](uint32_t index, auto read) {
+    zyra_property& property = property_at(index);
+    if (!property.is_readable()) return;
+    double value = 0;
+    if (read(value)) property.set_value(value);
+  };
+  refresh(prop_index::trigger_polarity, [&](double& v) {
+    int32_t code = 0;
+    const bool read = genicam_get_trigger_polarity(*m_grabber, m_trigger, code);
+    v = code;
+    return read;
+  });
+  refresh(prop_index::trigger_times, [&](double& v) { return genicam_get_trigger_divider(*m_grabber, m_trigger, v); });
+  refresh(prop_index::trigger_connector, [&](double& v) {
+    int32_t code = 0;
+    const bool read = genicam_get_trigger_connector(*m_grabber, m_trigger, code);
+    v = code;
+    return read;
+  });
+  refresh(prop_index::trigger_enable_active, [&](double& v) {
+    int32_t code = 0;
+    const bool read = genicam_get_enable_active(*m_grabber, code);
+    v = code;
+    return read;
+  });
+  refresh(prop_index::trigger_enable_polarity, [&](double& v) {
+    int32_t code = 0;
+    const bool read = genicam_get_enable_polarity(*m_grabber, code);
+    v = code;
+    return read;
+  });
+  refresh(prop_index::trigger_enable_source, [&](double& v) {
+    int32_t code = 0;
+    const bool read = genicam_get_enable_source(*m_grabber, m_trigger, code);
+    v = code;
+    return read;
+  });
+  refresh(prop_index::trigger_enable_burst_times,
+          [&](double& v) { return get_int_value(*m_grabber, genicam::burst_frame_count, v); });
 }
 
 // The line trigger's own properties: each keeps its attributes when its selector cannot be chosen.
