@@ -121,7 +121,7 @@ enum class calib_option : uint32_t {
   kind3_internal_only = 0x1,       // calibration kind 3 only with the internal trigger
   hln_minimum_during_calib = 0x2,  // calibration runs at the "HLN" minimum outside sequence modes
   one_frame_normal = 0x4,          // a trigger in TRIGGER MODE NORMAL takes one frame
-  correction_0x8 = 0x8,            // set by the setups; tested by the view
+  device_frame_switch = 0x8,       // the view sets the base view's device-frame switch at identification
 };
 ZYRA_FLAG_ENUM(calib_option);
 
@@ -248,6 +248,11 @@ enum class readout_speed_kind : int32_t {
   amplifier_speeds = 5,  // "ASL" picks the first or the second "SSP"
   ssp_three_speed = 6,   // the first "SSP", 'S' 1, 'M' 2 and 'H' 3
   tns_one_or_four = 7,   // READOUT SPEED 1 and 2 are "TNS" 1 and 4
+
+  // The kinds of the area-sensor, Z50117 and Z50131 setups.
+  ssp_three_letters = 3,          // the first "SSP", 'S' 1, 'M' 2 and 'H' 3, as ssp_three_speed
+  progressive_form = 9,           // "AMD" 'L' or 'D' in the progressive sensor mode; otherwise as ssp_two_speed
+  ssp_two_speed_containers = 10,  // as ssp_two_speed, only with container mode 1 or 2
 };
 // Cooling and fan handling.
 enum class cooler_kind : int32_t {
@@ -273,6 +278,18 @@ enum class calib_kind : int32_t {
   camera_tdi_jig = 6,    // the test jig's
   camera_z6125_69 = 12,  // the Z6125-69's
   camera_z6125_49 = 13,  // the Z6125-49's
+
+  // The calibration kinds of the area-sensor, Z50117 and Z50131 setups.
+  camera_status_calib = 7,         // CAMERA STATUS CALIBRATION; no dark or shading data while "IPR" accumulates
+  recursive_filter = 1,            // the recursive filter; CAPTURE MODE offers dark calibration with "BGS"
+  defect_contrast_regions = 8,     // defect correction, HIGH CONTRAST MODE and the "UNQ 50" analysis regions
+  defect_hot_pixel_lut = 9,        // defect correction, hot-pixel level and the intensity LUT
+  requested_corrections = 11,      // subtraction and shading follow what the host requested
+  camera_memories = 14,            // the lettered "BGS" and "SHS" with the camera's image memories
+  defect_imageop = 15,             // defect correction and the "IPR" image operation
+  subtract_shading = 16,           // "BGS" and "SHS" calibration, subtraction and shading
+  subtract_shading_switches = 17,  // subtraction and shading switched on and off only
+  host_imageproc_defect = 18,      // the base view's image processing with defect correction
 };
 // Capture control, sensor and transfer kind.
 enum class capture_kind : int32_t {
@@ -288,6 +305,19 @@ enum class capture_kind : int32_t {
   reconfigured_start = 10,    // its own start; a calibration capture is reconfigured
   host_counted_calib_c = 11,  // host-counted calibration; the cable status is checked at open
   counted_start = 14,         // the counted start sequence
+
+  // The capture kinds of the area-sensor, Z50117 and Z50131 setups.
+  trigger_matching = 6,                // nothing is sent at start; a software trigger waits for the next exposure end
+  sampled_calib = 12,                  // the default start; calibration counts samples; "CC1" is the software trigger
+  bgs_dark_calib = 13,                 // a dark-calibration capture starts with "BGS"
+  mon_start = 15,                      // "MON" starts the capture
+  counted_start_extra_time = 16,       // the counted start; the frame's extra time is the global exposure delay
+  counted_start_stop_if_running = 17,  // the counted start; "ACT" 'S' only while the grabber runs
+  calib_first = 18,                    // the calibration-first start sequence
+  letter_calib = 19,                   // the letter-calibration start sequence
+  plain_default_start = 20,            // the default start sequence, one calibration frame
+  default_start_amd_lock_stop = 21,    // the default start; stopping sends the AMD lock letter
+  default_start_act_stop = 22,         // the default start; stopping sends "ACT" 'S'
 };
 // Trigger handling and re-arming.
 enum class start_rearm_kind : int32_t {
@@ -296,6 +326,7 @@ enum class start_rearm_kind : int32_t {
   nmd_restart = 2,     // "NMD" is toggled, or the count of its mode re-sent
   aet_time = 3,        // the "AET" time is re-sent
   aet_time_b = 4,      // the same
+  aet_count = 5,       // the "AET" count is re-sent
   amd_normal = 6,      // "AMD" 'N' is re-sent
   amd_normal_aet = 7,  // "AMD" 'N', then the "AET" time
 };
@@ -317,6 +348,15 @@ enum class exposure_timing_kind : int32_t {
   by_smd_d = 11,          // TIMING EXPOSURE 2 while "SMD" is 'D'
   overlap_internal = 12,  // TIMING EXPOSURE 2 in internal modes
   line_time_only = 13,    // the frame is the line time; the camera's exposure does not translate
+
+  // The kinds of the area-sensor, Z50117 and Z50131 setups.
+  overlap_only = 6,            // TIMING EXPOSURE offers 2 only, as shown_as_two
+  rolling = 7,                 // TIMING EXPOSURE offers 3 (ROLLING) only
+  overlap_by_work_buffer = 8,  // TIMING EXPOSURE 2 with work-buffer mode 2, and shown while "SMD" is 'D'
+  rolling_or_ash_g = 9,        // TIMING EXPOSURE 3, or 1 while "ASH" is 'G'
+  rolling_only = 10,           // as rolling
+  after_or_overlap = 14,       // TIMING EXPOSURE 2 in internal modes or with "AMD" 'S', as internal_or_start
+  overlap_by_ipr_i = 15,       // TIMING EXPOSURE 2 while "IPR" is 'I'
 };
 // Pixel containers: 1 pixels always in 16 bits, 3 output of 8 or 12 bits.
 enum class container_mode : int32_t { none = 0, always_16bit = 1, second_table = 2, packed_8_12 = 3 };
@@ -377,6 +417,7 @@ enum class exposure_kind : int32_t {
   fake_times = 42,               // the fake camera's fixed frame interval
   readout_periods = 43,          // whole readout periods and lines of the last
   hln_or_sht_b = 44,             // as hln_or_sht
+  aet_per_view = 45,             // the per-channel "AET" time of each view; the two-view copy takes the longer
 };
 
 }  // namespace zyra
