@@ -154,7 +154,7 @@ std::vector<gc_feature> base_features(std::string_view model) {
       enumeration("PixelCoding", entries({"Mono"}), "Mono", gc_access::read_only),
       enumeration("PixelSize", entries({"Bpp16"}), "Bpp16", gc_access::read_only),
       enumeration("PixelFormat", entries({"Mono16"}), "Mono16"),
-      enumeration("AcquisitionMode", entries({"Continuous", "SingleFrame"}), "Continuous"),
+      enumeration("AcquisitionMode", entries({"Continuous", "SingleFrame", "MultiFrame"}), "Continuous"),
       integer("BinningHorizontal", 1, 1, 4),
       integer("BinningVertical", 1, 1, 4),
   };

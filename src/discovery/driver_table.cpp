@@ -6,6 +6,7 @@
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
+#include "simpleviews/genicam/genicam_view.h"
 #include "simpleviews/usb_feature_view.h"
 
 namespace zyra {
@@ -27,6 +28,10 @@ std::unique_ptr<viewbase> create_usb_features(const driver_request& request) {
   return view_iusb_create(request.grabber, request.keyText);
 }
 
+std::unique_ptr<viewbase> create_genicam(const driver_request& request) {
+  return viewgenicam_create(request.grabber, request.options);
+}
+
 // A camera the bridge routes here has no channel text; a sub-channel given a direct view is named
 // by the text it brought.
 std::unique_ptr<viewbase> create_direct(const driver_request& request) {
@@ -41,6 +46,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::direct, .create = create_direct},
     {.key = driver_key::file_playback, .create = create_file_playback},
     {.key = driver_key::usb_features, .create = create_usb_features},
+    {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
 };
 
 }  // namespace

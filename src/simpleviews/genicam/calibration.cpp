@@ -106,6 +106,12 @@ genicam_calibration::genicam_calibration(grabbase3& grabber, calibration_view& v
 // only joined.
 genicam_calibration::~genicam_calibration() { m_poller.cancel(); }
 
+void genicam_calibration::select_mode(int32_t capture_mode) {
+  const sampling_row* row = row_of_mode(capture_mode);
+  std::lock_guard<std::mutex> held(m_stateLock);
+  m_calibState = row != nullptr ? row->stateKind | sampling_state::idle : sampling_state::none;
+}
+
 void genicam_calibration::begin_sampling(sampling_kind kind) {
   std::lock_guard<std::mutex> held(m_stateLock);
   m_calibState = row_of(kind).stateKind | sampling_state::running;
@@ -119,6 +125,11 @@ void genicam_calibration::mark_aborted(sampling_kind kind) {
 uint32_t genicam_calibration::state() const {
   std::lock_guard<std::mutex> held(m_stateLock);
   return m_calibState;
+}
+
+void genicam_calibration::mark_stored(sampling_kind kind) {
+  std::lock_guard<std::mutex> held(m_stateLock);
+  (kind == sampling_kind::background ? m_backgroundStored : m_shadingStored) = true;
 }
 
 bool genicam_calibration::has_stored(sampling_kind kind) const {

@@ -70,10 +70,14 @@ class genicam_calibration {
   genicam_calibration(grabbase3& grabber, calibration_view& view);
   ~genicam_calibration();
 
+  // CAPTURE MODE chooses the kind a capture samples, or none for a normal capture.
+  void select_mode(int32_t capture_mode);
   // The capture start marks a sampling running; the stop marks it aborted.
   void begin_sampling(sampling_kind kind);
   void mark_aborted(sampling_kind kind);
   uint32_t state() const;
+  // A page of data was loaded into the camera's correction.
+  void mark_stored(sampling_kind kind);
   // Whether the camera holds data of the kind sampled since the view was opened.
   bool has_stored(sampling_kind kind) const;
 

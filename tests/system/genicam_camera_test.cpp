@@ -1,0 +1,138 @@
+// GenICam line cameras through the module: an accepted model opens with its features' geometry and
+// delivers the simulated pixels in a snap and in a sequence; a model the driver does not take gives
+// no camera; a camera in configuration mode opens only for a host that allows it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "analog_camera.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+using simulated::transfer_info;
+using simulated::wait_for_frames;
+
+constexpr int32_t k_width = 4096;
+constexpr int32_t k_height = 128;  // the line bundle the view opens with
+constexpr int32_t k_rowBytes = k_width * 2;
+constexpr int32_t k_frames = 3;
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_sequence = -1;
+constexpr uint32_t k_imageWidth = 0x00420210;
+constexpr uint32_t k_imageHeight = 0x00420220;
+
+uint16_t expected_pixel(int32_t frame, int32_t x, int32_t y) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(frame) * 16 + static_cast<uint32_t>(x) + 3u * y);
+}
+
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int32_t frame) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK) return "locking frame " + std::to_string(index) + " answered " + hex(locked) + "; ";
+  if (record.width != k_width || record.height != k_height || record.rowBytes != k_rowBytes || record.data == nullptr) {
+    return "frame " + std::to_string(index) + " is " + std::to_string(record.width) + " x " +
+           std::to_string(record.height) + "; ";
+  }
+  int32_t wrong = 0;
+  const auto* bytes = static_cast<const uint8_t*>(record.data);
+  for (int32_t y = 0; y < k_height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * k_rowBytes);
+    for (int32_t x = 0; x < k_width; ++x) wrong += row[x] != expected_pixel(frame, x, y) ? 1 : 0;
+  }
+  return wrong == 0 ? std::string{}
+                    : std::to_string(wrong) + " pixels of frame " + std::to_string(index) + " are wrong; ";
+}
+
+// Initialises the module with the simulated cameras and the host's own id, which may allow
+// configuration mode; the number of cameras found.
+int32_t enumerate(const sim::zyra_host& host, const char* models, const zyra_guid* hostId, std::string& failure) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", models);
+  zyrainit_hostblock block{};
+  block.hostId = hostId;
+  const zyrainit_record record{24, 0, &block, analog::k_modulePath};
+  failure += expect_answer("init", host.initialize(record), ZYRA_OK);
+  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
+  return host.camera_count();
+}
+
+TEST(genicam_camera, an_accepted_model_snaps_and_runs_a_sequence_with_the_cameras_pixels) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    int32_t code = 0;
+    if (host.get_property(camera, k_imageWidth, &code) != k_width) failure += "IMAGE WIDTH " + hex(code) + "; ";
+    if (host.get_property(camera, k_imageHeight, &code) != k_height) failure += "IMAGE HEIGHT " + hex(code) + "; ";
+
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, k_frames, info);
+    for (int32_t frame = 0; frame < k_frames; ++frame) failure += check_frame(host, camera, frame, frame);
+    failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    failure += wait_for_frames(host, camera, k_frames + 2, info);
+    failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    info = {};
+    failure += expect_answer("transfer information",
+                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+    if (info.count >= k_frames + 2) failure += check_frame(host, camera, info.index, info.count - 1);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+TEST(genicam_camera, a_model_the_driver_does_not_take_gives_no_camera) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    platform::set_environment("ZYRA_SIM_CAMERAS", "genicamrefused");
+    const int32_t hostBlock[8] = {};
+    const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+    failure += expect_answer("init", host.initialize(record), ZYRA_OK);
+    failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRAERR_NOCAMERA);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// Whether the camera in configuration mode opens for a host with this id.
+int32_t open_configured(const sim::zyra_host& host, const zyra_guid* hostId, std::string& failure) {
+  if (enumerate(host, "genicamconfig", hostId, failure) != 1) {
+    failure += "no camera slot; ";
+    return ZYRA_OK;
+  }
+  void* camera = nullptr;
+  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  const int32_t opened = camera != nullptr ? request(host, camera, ZYRAFN_DEV_OPEN) : ZYRA_OK;
+  if (opened == ZYRA_OK && camera != nullptr) {
+    int32_t code = 0;
+    if (host.get_property(camera, k_imageWidth, &code) != 640) failure += "no fixed format " + hex(code) + "; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return opened;
+}
+
+TEST(genicam_camera, configuration_mode_opens_only_for_a_host_that_allows_it) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    if (open_configured(host, nullptr, failure) == ZYRA_OK) failure += "opened without the host's leave; ";
+    return failure;
+  });
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    const zyra_guid allowing = ZYRA_HOSTID_01;
+    failure += expect_answer("open in configuration mode", open_configured(host, &allowing, failure), ZYRA_OK);
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
