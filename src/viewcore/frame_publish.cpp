@@ -243,6 +243,13 @@ bool is_sub_camera(viewgrab& view) { return view.m_parentView != nullptr && view
 
 namespace {
 
+// A frame that found no destination is lost: the grabber gets its buffer back and the owner hears
+// of the loss, so that a waiting host learns of it rather than wait for a frame that never comes.
+void lose_frame_without_destination(viewgrab& view, int32_t buffer) {
+  view.m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
+  view.m_owner->on_frame_lost();
+}
+
 struct frame_step {
   bool stop = false;        // the capture has ended; the queue stops
   bool pass_ended = false;  // published with the last destination, or ended
@@ -402,8 +409,7 @@ frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t
   const bool last_of_snap = view.m_parentView == nullptr && last && view.m_sequence == 0;
   uint8_t* destination = sub_camera ? owner.get_dest_frame_for(&view, frame, nullptr) : owner.get_dest_frame(frame);
   if (destination == nullptr) {
-    // Without a destination the frame is not published; the grabber gets its buffer back.
-    view.m_grabber->control_1b50(buffer).ignore();
+    lose_frame_without_destination(view, buffer);
     return {};
   }
   bool lost = false;
@@ -576,7 +582,7 @@ void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
     uint8_t* side = nullptr;
     uint8_t* destination = owner.get_dest_frame_for(&view, number.code(), &side);
     if (destination == nullptr) {
-      view.m_grabber->control_1b50(buffer).ignore();  // no destination: the buffer goes back
+      lose_frame_without_destination(view, buffer);
       continue;
     }
     if (side != nullptr) std::copy(scratch.begin(), scratch.end(), side);
@@ -599,7 +605,7 @@ void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
   const capture_snapshot& snapshot = view.m_captureSnapshot;
   uint8_t* destination = owner.get_dest_frame_for(&view, frame, nullptr);
   if (destination == nullptr) {
-    view.m_grabber->control_1b50(buffer).ignore();  // no destination: the buffer goes back
+    lose_frame_without_destination(view, buffer);
     return;
   }
   const int32_t top = snapshot.image_top_offset;

@@ -69,7 +69,11 @@ class frame_owner : public test::counting_owner {
 
   explicit frame_owner(int32_t count) : frames(static_cast<std::size_t>(count), std::vector<uint8_t>(16, 0xEE)) {}
   int32_t get_dest_frame_count() override { return static_cast<int32_t>(frames.size()); }
+  int32_t destinationRequests = 0;
+  std::set<int32_t> noRoomAtRequest;  // requests, counted from 0, that find no free destination
+
   uint8_t* get_dest_frame(int32_t frame) override {
+    if (noRoomAtRequest.count(destinationRequests++) != 0) return nullptr;
     return frames[static_cast<std::size_t>(ring_position(frame, get_dest_frame_count()))].data();
   }
   void discard_dest_frame(uint8_t*) override { ++discarded; }
@@ -226,6 +230,35 @@ TEST(grab_frames, a_part_the_grab_object_could_not_fill_goes_back_to_the_combine
     EXPECT_EQ(f.owner.partsHandedBack, 1) << dataBytes;
     EXPECT_EQ(f.owner.lastWaitError.load(), frame_grabber::copy_failure) << dataBytes;
     EXPECT_EQ(f.view.get_latestframe(false), -1) << dataBytes;
+  }
+}
+
+TEST(grab_frames, a_frame_the_owner_has_no_room_for_is_reported_lost_and_its_buffer_goes_back) {
+  struct room_case {
+    bool toParent;
+    int32_t dataBytes;  // for a combined view: frame numbers from the capture, or from the camera's data
+    int32_t published;
+  } cases[] = {
+      {.toParent = false, .dataBytes = 0, .published = 2},
+      {.toParent = true, .dataBytes = 0, .published = 0},
+      {.toParent = true, .dataBytes = 4, .published = 0},
+  };
+  for (const room_case& c : cases) {
+    frame_fixture f;
+    frame_view parent;
+    parent.holdsParts = true;
+    if (c.toParent) f.view.m_parentView = &parent;
+    f.view.frameDataBytes = c.dataBytes;
+    f.owner.noRoomAtRequest = {1};
+    f.make_ready({0, 1, 2});
+    if (c.toParent)
+      f.view.copy_frames_toparent();
+    else
+      EXPECT_TRUE(f.view.copy_capturedframe());
+    EXPECT_EQ(f.owner.framesLost, 1) << c.toParent << c.dataBytes;
+    EXPECT_EQ(f.grabber.count(GRABREQ_1B50), 1) << c.toParent << c.dataBytes;
+    EXPECT_EQ(f.owner.framesReady, c.published) << c.toParent << c.dataBytes;
+    EXPECT_EQ(f.owner.discarded, 0) << c.toParent << c.dataBytes;
   }
 }
 
