@@ -1,14 +1,17 @@
 // A host records the analog camera behind the simulated grabber into a record file: it creates the
 // file at the record and wait object, attaches it to the camera, captures a sequence, and reads
-// the recorded frames back through the record object while the file stays open.
+// the recorded frames back through the record object while the file stays open, and through the
+// camera's own lock and copy beside it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "analog_camera.h"
+#include "simulated_camera.h"
 #include "zyra/host.h"
 
 namespace zyra {
@@ -17,6 +20,7 @@ namespace {
 using namespace analog;
 
 constexpr int32_t k_recordFrames = 8;
+constexpr int32_t k_snap = 0;
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
   zyraparam param{code, 0, block, size, handle};
@@ -57,6 +61,31 @@ std::string check_recorded(void* proxy, void* handle, int32_t frame) {
                     : std::to_string(wrong) + " pixels of recorded frame " + std::to_string(frame) + " are wrong; ";
 }
 
+// Allocates `buffers` frames, creates the record file `name` of `k_recordFrames` frames beside the
+// log and attaches it to the camera; its handle, null when a step fails, with the reason in `failure`.
+void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffers, const std::string& log,
+                        const char* name, std::string& failure) {
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, buffers), ZYRA_OK);
+  const std::string path = log.substr(0, log.rfind('/')) + "/" + name;
+  zyrarec_create create{};
+  create.size = sizeof create;
+  create.path = path.c_str();
+  create.maxFrames = k_recordFrames;
+  failure += expect_answer("create the record",
+                           to_record(host.get_proxy(), ZYRAFN_REC_CREATE, &create, sizeof create, nullptr), ZYRA_OK);
+  failure += expect_answer("attach", request(host, camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle), ZYRA_OK);
+  return failure.empty() ? create.handle : nullptr;
+}
+
+// Waits for frames until the record holds all it can; the frames it holds.
+int32_t wait_until_recorded(const sim::zyra_host& host, void* camera, void* proxy, void* handle) {
+  for (int32_t attempt = 0; attempt < 100 && recorded_frames(proxy, handle) < k_recordFrames; ++attempt) {
+    int32_t mask = ZYRAEVENT_FRAMEREADY;
+    request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
+  }
+  return recorded_frames(proxy, handle);
+}
+
 std::string record_a_sequence(const sim::zyra_host& host, const std::string& log) {
   const int32_t hostBlock[8] = {};
   const zyrainit_record init{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), k_modulePath};
@@ -67,31 +96,113 @@ std::string record_a_sequence(const sim::zyra_host& host, const std::string& log
   void* proxy = host.get_proxy();
   if (camera == nullptr || proxy == nullptr) return failure + "no camera or no record object; ";
   failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
-  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bufferFrames), ZYRA_OK);
-
-  const std::string path = log.substr(0, log.rfind('/')) + "/sequence.img";
-  zyrarec_create create{};
-  create.size = sizeof create;
-  create.path = path.c_str();
-  create.maxFrames = k_recordFrames;
-  failure +=
-      expect_answer("create the record", to_record(proxy, ZYRAFN_REC_CREATE, &create, sizeof create, nullptr), ZYRA_OK);
-  failure += expect_answer("attach", request(host, camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle), ZYRA_OK);
-  if (!failure.empty()) return failure;
+  void* handle = create_and_attach(host, camera, k_bufferFrames, log, "sequence.img", failure);
+  if (handle == nullptr) return failure;
 
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
-  for (int32_t attempt = 0; attempt < 100 && recorded_frames(proxy, create.handle) < k_recordFrames; ++attempt) {
-    int32_t mask = ZYRAEVENT_FRAMEREADY;
-    request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
-  }
-  const int32_t during = recorded_frames(proxy, create.handle);
+  const int32_t during = wait_until_recorded(host, camera, proxy, handle);
   if (during < k_recordFrames) failure += std::to_string(during) + " frames recorded; ";
-  failure += check_recorded(proxy, create.handle, 1);
+  failure += check_recorded(proxy, handle, 1);
   failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   // After the stop the session stays in the open file, frame by frame.
-  for (int32_t frame = 0; frame < k_recordFrames; ++frame) failure += check_recorded(proxy, create.handle, frame);
+  for (int32_t frame = 0; frame < k_recordFrames; ++frame) failure += check_recorded(proxy, handle, frame);
 
-  failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, create.handle), ZYRA_OK);
+  failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
+  failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+  failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+// One frame read four ways: locked and copied through the camera's own requests at its buffer
+// `frame`, and through the record object at recorded frame `frame`.
+struct frame_reading {
+  std::string what;
+  zyraframe record{};
+  std::vector<uint8_t> copy;
+};
+
+frame_reading read_frame(const sim::zyra_host& host, void* camera, void* proxy, void* handle, int32_t frame,
+                         bool through_camera, bool lock, std::string& failure) {
+  frame_reading reading;
+  reading.what = std::string(through_camera ? "the camera's " : "the record's ") + (lock ? "lock" : "copy") +
+                 " of frame " + std::to_string(frame);
+  zyraframe& record = reading.record;
+  record.size = sizeof record;
+  record.frame = frame;
+  if (!lock) {
+    reading.copy.assign(static_cast<std::size_t>(k_rowBytes) * k_height, 0xCC);
+    record.data = reading.copy.data();
+    record.rowBytes = k_rowBytes;
+    record.width = k_width;
+    record.height = k_height;
+  }
+  const int32_t code = through_camera ? (lock ? ZYRAFN_BUF_LOCKFRAME : ZYRAFN_BUF_COPYFRAME)
+                                      : (lock ? ZYRAFN_REC_LOCKFRAME : ZYRAFN_REC_COPYFRAME);
+  const int32_t answer = through_camera ? request(host, camera, code, 0, &record, sizeof record)
+                                        : to_record(proxy, code, &record, sizeof record, handle);
+  if (answer != ZYRA_OK) failure += reading.what + " answered " + std::to_string(answer) + "; ";
+  return reading;
+}
+
+// Pixels of a reading that are not those of camera frame `frame`.
+int32_t wrong_pixels(const frame_reading& reading, int32_t frame) {
+  const auto* pixels = static_cast<const uint8_t*>(reading.record.data);
+  if (pixels == nullptr || reading.record.rowBytes != k_rowBytes) return k_width * k_height;
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < k_height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(pixels + static_cast<std::ptrdiff_t>(y) * k_rowBytes);
+    for (int32_t x = 0; x < k_width; ++x) wrong += row[x] != expected_pixel(frame, x, y) ? 1 : 0;
+  }
+  return wrong;
+}
+
+// Every reading of frame `frame` holds its pixels and the stamps that the camera's lock gives.
+std::string compare_readings(const sim::zyra_host& host, void* camera, void* proxy, void* handle, int32_t frame,
+                             const char* moment) {
+  std::string failure;
+  std::vector<frame_reading> readings;
+  for (const bool through_camera : {true, false})
+    for (const bool lock : {true, false})
+      readings.push_back(read_frame(host, camera, proxy, handle, frame, through_camera, lock, failure));
+  if (!failure.empty()) return std::string(moment) + ": " + failure;
+  const zyraframe& first = readings.front().record;
+  for (const frame_reading& reading : readings) {
+    const zyraframe& got = reading.record;
+    if (const int32_t wrong = wrong_pixels(reading, frame); wrong != 0)
+      failure += std::string(moment) + ": " + std::to_string(wrong) + " pixels of " + reading.what + " are wrong; ";
+    if (got.width != k_width || got.height != k_height || got.pixelType != first.pixelType)
+      failure += std::string(moment) + ": " + reading.what + " is " + std::to_string(got.width) + " x " +
+                 std::to_string(got.height) + " of type " + std::to_string(got.pixelType) + "; ";
+    if (got.stampSeconds != first.stampSeconds || got.stampMicroseconds != first.stampMicroseconds ||
+        got.frameStamp != first.frameStamp)
+      failure += std::string(moment) + ": " + reading.what + " is stamped " + std::to_string(got.stampSeconds) + " s " +
+                 std::to_string(got.stampMicroseconds) + " us, frame " + std::to_string(got.frameStamp) +
+                 ", the camera's lock " + std::to_string(first.stampSeconds) + " s " +
+                 std::to_string(first.stampMicroseconds) + " us, frame " + std::to_string(first.frameStamp) + "; ";
+  }
+  return failure;
+}
+
+// A snap into as many buffers as the record holds, so that buffer n and recorded frame n are both
+// camera frame n while the camera records and after it stops.
+std::string record_and_read_both_ways(const sim::zyra_host& host, const std::string& log) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "analog", failure);
+  void* proxy = host.get_proxy();
+  if (camera == nullptr || proxy == nullptr) return failure + "no camera or no record object; ";
+  void* handle = create_and_attach(host, camera, k_recordFrames, log, "both_ways.img", failure);
+  if (handle == nullptr) return failure;
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  const int32_t recorded = wait_until_recorded(host, camera, proxy, handle);
+  if (recorded < k_recordFrames) return failure + std::to_string(recorded) + " frames recorded; ";
+  for (int32_t frame = 0; frame < k_recordFrames; ++frame)
+    failure += compare_readings(host, camera, proxy, handle, frame, "while recording");
+  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  for (int32_t frame = 0; frame < k_recordFrames; ++frame)
+    failure += compare_readings(host, camera, proxy, handle, frame, "after the stop");
+
+  failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
   failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
@@ -100,6 +211,10 @@ std::string record_a_sequence(const sim::zyra_host& host, const std::string& log
 
 TEST(analog_record, a_host_records_a_sequence_and_reads_every_frame_back) {
   in_fresh_module(k_registryWithBridge, record_a_sequence);
+}
+
+TEST(analog_record, the_cameras_and_the_records_lock_and_copy_agree_while_recording_and_after) {
+  in_fresh_module(k_registryWithBridge, record_and_read_both_ways);
 }
 
 }  // namespace
