@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "bridge/model_probe.h"
+#include "frames/image_format.h"
 #include "vexa/commands/camera_state.h"
 #include "vexa/driver/command_channel.h"
 #include "vexa/driver/command_execution.h"
@@ -156,6 +158,38 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
     return viewgrab::exec_register_textcommand(text, reply, reply_size);
   }
 
+  // ---- frame timing and the software trigger ----
+  void update_frametiming() override;
+  double get_frameperiod() override;
+  bool needs_emulationthread() override;
+  bool suppresses_emulation() override;
+  bool uses_triggeremulation() override;
+  result get_emulationinterval(double& seconds) override;
+  result prepare_firetrigger() override;
+  result set_frameinterval(double seconds) override;
+  result get_frameinterval(double& seconds) override;
+  result calc_readouttime(double& seconds) override;
+  result set_readoutspeed(int32_t speed) override;
+  result check_requiredversion() override;
+  bool uses_defaultsize() override;
+  int32_t get_extraframes() override;
+  bool is_primarybuffer_mode() override;
+
+  // ---- what the device delivers ----
+  result get_device_pixelformat(imageformat& format) override;
+  stamp_kind get_frameinfo_kind() override;
+
+  // ---- the older calls' capability words ----
+  result update_capabilities() override;
+
+  // ---- subarray limits ----
+  result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  // The vertical unit of the window: the binning, or what the camera's window commands step by.
+  int32_t get_vertical_binstep();
+  // Readout updates are held back, and the window steps by the binning.
+  bool is_readout_update_blocked();
+
   vexa_camstate& camera() { return m_camstate; }
   command_execution& commands() { return m_commands; }
   command_sends& sends() { return m_sends; }
@@ -240,6 +274,34 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   void set_device_pixelformat();
   void apply_grabber_timing();
   void set_binning_capabilities();
+
+  // ---- device pixel format ----
+  std::optional<imageformat> direct_primary_format(uint32_t code);
+  bool is_packed_transfer(uint32_t code) const;
+  uint32_t check_grabber_depth(uint32_t code);
+  void take_digital_binning(imageformat& format);
+
+  // ---- capability words ----
+  bool has_mode_pattern(int mode_code) const;
+  uint32_t trigger_mode_caps();
+  uint32_t polarity_caps();
+  uint32_t binning_caps();
+  uint32_t lut_caps();
+  uint32_t region_caps();
+
+  // ---- subarray limits ----
+  int32_t binning_maximum() const;
+  bool is_digitalbinning_writable(uint32_t index) const;
+  int32_t digital_binstep(uint32_t index) const;
+  bool is_vertical_fixed_by_mode() const;
+  void correct_for_readout_class(subarraylimits& limits);
+  void refine_by_grabber(subarraylimits& limits);
+  void apply_horizontal_rule(subarraylimits& limits, bool doubling);
+  void apply_vertical_rule(subarraylimits& limits, int32_t smallest, int32_t unit);
+  void apply_binning_rules(subarraylimits& limits, bool doubling);
+  void apply_readout_class_rules(subarraylimits& limits);
+  void apply_window_commands(subarraylimits& limits);
+  void repair_steps(subarraylimits& limits);
 
   // ---- the base view and grabber through the channel's owner ----
   grabbase3* serial_port() override { return m_port; }
