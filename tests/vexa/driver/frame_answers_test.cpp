@@ -1,0 +1,99 @@
+// What an identified VEXA view answers around capture: the frame period the host's watch waits,
+// the firmware's module requirement, the readout speed of a camera without one, the mirrored
+// pixel format, and the binning that the subarray limits refuse.
+#include <gtest/gtest.h>
+
+#include "vexa_view_fixture.h"
+
+namespace zyra {
+namespace {
+
+const sim::vexa_model& camera_model() {
+  static const sim::vexa_model model{.model = "Z6199-02",
+                                     .firmware = "1.00",
+                                     .commands = {{.name = "CAI T", .value = "Z6199-02", .readOnly = true},
+                                                  {.name = "VER", .value = "1.00", .readOnly = true},
+                                                  {.name = "SHT", .value = "100"},
+                                                  {.name = "AMD", .value = "N"}}};
+  return model;
+}
+
+struct frame_answers : vexa_view_fixture {
+  frame_answers() : vexa_view_fixture(camera_model()) {}
+
+  test_vexa_view& identified_view() {
+    test_vexa_view& v = make_view();
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-02", k_testType, {}), nullptr));
+    return v;
+  }
+};
+
+TEST_F(frame_answers, the_frame_period_is_the_expected_frame_and_the_lost_frame_margin) {
+  options.m_lostframeMargin = 100;
+  test_vexa_view& v = identified_view();
+  v.camera().m_expectedFrameMs = 250;
+  EXPECT_DOUBLE_EQ(v.get_frameperiod(), 0.35);
+}
+
+TEST_F(frame_answers, without_a_timing_model_only_the_line_time_counts_and_no_readout_time_is_given) {
+  test_vexa_view& v = identified_view();
+  v.camera().m_timing.reset();
+  v.camera().m_lineTime = 0.004;
+  v.update_frametiming();
+  EXPECT_EQ(v.camera().m_expectedFrameMs, 4);
+  double readout = 0;
+  EXPECT_EQ(v.calc_readouttime(readout).code(), ZYRAERR_NOTSUPPORT);
+}
+
+TEST_F(frame_answers, the_firmware_asks_for_a_module_version_only_when_it_names_one) {
+  struct version_case {
+    bool readable;
+    const char* text;
+    int32_t answer;
+  };
+  const version_case cases[] = {
+      {.readable = false, .text = "99.0.0", .answer = ZYRA_OK},
+      {.readable = true, .text = "00.00.0000", .answer = ZYRA_OK},
+      {.readable = true, .text = "0.0.0", .answer = ZYRA_OK},  // the module under test has no version
+      {.readable = true, .text = "99.0.0", .answer = ZYRAERR_RUNTIMEVERSION},
+      {.readable = true, .text = "99", .answer = ZYRAERR_RUNTIMEVERSION},
+  };
+  test_vexa_view& v = identified_view();
+  cmd_text& required = v.camera().m_cmdCAI_D;
+  for (const version_case& each : cases) {
+    required.store_value(each.text);
+    required.m_state.set(cmd_state::readable, each.readable);
+    EXPECT_EQ(v.check_requiredversion().code(), each.answer) << each.text << (each.readable ? "" : " (unreadable)");
+  }
+}
+
+TEST_F(frame_answers, a_camera_without_readout_speed_takes_only_the_first_speed) {
+  test_vexa_view& v = identified_view();
+  EXPECT_EQ(v.set_readoutspeed(1).code(), ZYRA_OK);
+  EXPECT_EQ(v.set_readoutspeed(2).code(), ZYRAERR_OUTOFRANGE);
+}
+
+TEST_F(frame_answers, the_mirror_option_mirrors_a_plain_format_and_unmirrors_a_mirrored_one) {
+  options.m_flags1.set(camera_flags1::output_mirror);
+  test_vexa_view& v = identified_view();
+  const uint32_t plain = v.camera().get_pixelformat().code;
+  imageformat format;
+  ASSERT_EQ(v.get_device_pixelformat(format).code(), ZYRA_OK);
+  EXPECT_EQ(format.code & pixelcode::orientation_mask, (plain & pixelcode::orientation_mask) ^ pixelcode::mirrored);
+}
+
+TEST_F(frame_answers, binned_limits_refuse_a_binning_below_one_and_leave_the_record_cleared) {
+  test_vexa_view& v = identified_view();
+  subarraylimits limits;
+  limits.h_size.max = 7;
+  EXPECT_EQ(v.get_binned_subarraylimits(limits, 0, 2).code(), ZYRAERR_UNREACH);
+  EXPECT_EQ(limits.h_size.max, 0);
+  int32_t horizontal = 0;
+  int32_t vertical = 2;
+  EXPECT_EQ(v.get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  EXPECT_EQ(horizontal, 1);  // the sensor-pixel form repairs the pair
+  EXPECT_EQ(vertical, 1);
+}
+
+}  // namespace
+}  // namespace zyra
