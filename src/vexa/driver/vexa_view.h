@@ -158,6 +158,26 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
     return viewgrab::exec_register_textcommand(text, reply, reply_size);
   }
 
+  // ---- how frames are stamped, laid out, binned and carried ----
+  result get_timestamp_event(int32_t& event) override;
+  result get_timestamp_kind(stamp_kind& kind) override;
+  result get_viewlayout(int32_t& layout) override;
+  int32_t get_coolerpropid() override;
+  bool is_splitview() override;
+  bool is_multiview() override;
+  bool is_internaltrigger_emulated() override;
+  bool uses_firetrigger_emulation() override;
+  bool supports_syncexposure() override;
+  bool supports_softwaretrigger() override;
+  bool has_extrapixeltype() override;
+  int32_t get_pixelbits_container(int32_t bits) override;
+  void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
+  void get_digitalbinning(int32_t& horizontal, int32_t& vertical) override;
+  bool is_directcapture_restricted() override;
+  bool is_bundle_inonebuffer() override;
+  int32_t get_record_extrabytes() override;
+  bool supports_frameproc(int32_t code) override;
+
   // ---- frame timing and the software trigger ----
   void update_frametiming() override;
   double get_frameperiod() override;

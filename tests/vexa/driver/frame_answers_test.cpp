@@ -95,5 +95,22 @@ TEST_F(frame_answers, binned_limits_refuse_a_binning_below_one_and_leave_the_rec
   EXPECT_EQ(vertical, 1);
 }
 
+TEST_F(frame_answers, a_normal_frame_served_as_split_view_needs_a_split_view_letter_or_the_emulation) {
+  test_vexa_view& v = identified_view();
+  vexa_camstate& c = v.camera();
+  c.m_optionBits = output_option::normal_as_split_view;
+  EXPECT_FALSE(v.is_splitview());
+  c.m_optionBits |= output_option::split_view_possible;
+  EXPECT_TRUE(v.is_splitview());
+}
+
+TEST_F(frame_answers, samples_of_nine_bits_or_more_travel_in_sixteen_bit_containers) {
+  test_vexa_view& v = identified_view();
+  EXPECT_EQ(v.get_pixelbits_container(8), 8);
+  EXPECT_EQ(v.get_pixelbits_container(9), 16);
+  v.camera().m_containerMode = container_mode::always_16bit;
+  EXPECT_EQ(v.get_pixelbits_container(8), 16);
+}
+
 }  // namespace
 }  // namespace zyra
