@@ -2,6 +2,7 @@
 // give the host no timing of their own, so the expected frame time comes from the timing model
 // and the frame timer of the camera state; the host's lost-frame watch and the emulation of
 // internal triggers are paced from it.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -45,6 +46,23 @@ module_version parse_required_version(std::string_view text) {
     if (++part == numbers.size()) break;
   }
   return {.major = numbers[0], .minor = numbers[1], .build = numbers[2]};
+}
+
+// Line-sensor captures that run a calibration with a one-frame buffer of the capture's own bundle
+// height; kind 18 has no name of its own.
+constexpr int32_t k_captureKindLineCalib = 18;
+constexpr std::array<capture_kind, 4> k_reconfiguredKinds = {
+    capture_kind::host_counted_calib, capture_kind::host_counted_calib_b, capture_kind::reconfigured_start,
+    capture_kind::host_counted_calib_c};
+// CAPTURE MODE values of the calibration captures.
+constexpr int32_t k_captureModeDarkCalib = 2;
+constexpr int32_t k_captureModeShadingCalib = 3;
+// What a changed bundle height touches.
+constexpr flags<prop_group> k_bundleHeightGroups = prop_group::subarray | prop_group::timing | prop_group::image_format;
+
+bool is_reconfigured_kind(capture_kind kind) {
+  return std::find(k_reconfiguredKinds.begin(), k_reconfiguredKinds.end(), kind) != k_reconfiguredKinds.end() ||
+         static_cast<int32_t>(kind) == k_captureKindLineCalib;
 }
 
 }  // namespace
@@ -136,6 +154,40 @@ result viewvexa::set_readoutspeed(int32_t speed) {
     return speed == k_fixedReadoutSpeed ? result{ZYRA_OK} : result{ZYRAERR_OUTOFRANGE};
   }
   return dispatch_set(m_groups, *this, m_camstate, *property, 0, static_cast<double>(speed));
+}
+
+// ---- calibration captures of the line sensors ----
+
+bool viewvexa::needs_capturereconfig() {
+  const int32_t mode = current_int(m_properties, prop_index::capture_mode);
+  if (mode != k_captureModeDarkCalib && mode != k_captureModeShadingCalib) return false;
+  const vexa_camstate& c = m_camstate;
+  const capture_kind kind = c.m_captureKind;
+  if (kind == capture_kind::reconfigured_start || kind == capture_kind::host_counted_calib_c ||
+      static_cast<int32_t>(kind) == k_captureKindLineCalib) {
+    return true;
+  }
+  if (kind != capture_kind::host_counted_calib && kind != capture_kind::host_counted_calib_b) return false;
+  return c.m_captureOptionBits.has(capture_option::calib_repeat_counting) ||
+         (!c.is_internal_mode() && c.m_calibOptionBits.has(calib_option::one_frame_normal));
+}
+
+result viewvexa::apply_capturereconfig() { return set_capture_bundleheight(m_camstate.m_captureBundleHeight); }
+
+result viewvexa::undo_capturereconfig() {
+  const zyra_property* height = m_properties.device(prop_index::sensor_mode_line_bundle_height);
+  return set_capture_bundleheight(height != nullptr ? truncated_int(height->get_aux_value()) : 0);
+}
+
+// The bundle height of the calibration capture, or back to the host's; answers whether it applied.
+result viewvexa::set_capture_bundleheight(int32_t lines) {
+  if (!is_reconfigured_kind(m_camstate.m_captureKind)) return result{0};
+  zyra_property* height = m_properties.device(prop_index::sensor_mode_line_bundle_height);
+  if (height != nullptr) height->set_value(lines);
+  m_changes.raise(k_bundleHeightGroups);
+  m_camstate.m_lineBundleHeight = lines;
+  update_properties().ignore();  // the groups show what they could; the capture goes on with the height
+  return ZYRA_OK;
 }
 
 result viewvexa::check_requiredversion() {

@@ -191,6 +191,9 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   result calc_readouttime(double& seconds) override;
   result set_readoutspeed(int32_t speed) override;
   result check_requiredversion() override;
+  bool needs_capturereconfig() override;
+  result apply_capturereconfig() override;
+  result undo_capturereconfig() override;
   bool uses_defaultsize() override;
   int32_t get_extraframes() override;
   bool is_primarybuffer_mode() override;
@@ -294,6 +297,8 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   void set_device_pixelformat();
   void apply_grabber_timing();
   void set_binning_capabilities();
+
+  result set_capture_bundleheight(int32_t lines);
 
   // ---- device pixel format ----
   std::optional<imageformat> direct_primary_format(uint32_t code);

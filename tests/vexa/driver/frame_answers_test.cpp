@@ -112,5 +112,22 @@ TEST_F(frame_answers, samples_of_nine_bits_or_more_travel_in_sixteen_bit_contain
   EXPECT_EQ(v.get_pixelbits_container(8), 16);
 }
 
+TEST_F(frame_answers, a_model_without_trigger_patterns_offers_only_its_internal_trigger_to_older_calls) {
+  test_vexa_view& v = identified_view();
+  v.camera().m_modePatterns = {};
+  ASSERT_EQ(v.update_capabilities().code(), ZYRA_OK);
+  EXPECT_EQ(v.get_legacyfunctioncaps(), 0x100000u);
+  EXPECT_EQ(v.get_bitstypecaps(), 1u);
+  EXPECT_EQ(v.get_lutdatacaps(), 0u);  // no "LTD"
+}
+
+TEST_F(frame_answers, only_a_line_calibration_capture_is_reconfigured) {
+  test_vexa_view& v = identified_view();
+  v.camera().m_captureKind = capture_kind::reconfigured_start;
+  EXPECT_FALSE(v.needs_capturereconfig());  // CAPTURE MODE is no calibration
+  v.camera().m_captureKind = capture_kind::default_start;
+  EXPECT_EQ(v.apply_capturereconfig().code(), 0);
+}
+
 }  // namespace
 }  // namespace zyra
