@@ -153,6 +153,7 @@ class recfile final : private record_writer_events {
   record_place place_of(int32_t frame, int32_t view) const;
   result read_record(int32_t frame, int32_t view, record_place& place);
   result restore_header_entry(int32_t frame, int32_t view, const record_place& place);
+  result frame_info_start(const record_place& place, int64_t& start) const;
   result read_direction(int32_t frame, int32_t view, record_place& place) const;
   result convert(int32_t view, const record_place& place, const copy_window& window, std::byte* destination,
                  int32_t destination_row_bytes, bool processed);

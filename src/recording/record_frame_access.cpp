@@ -7,6 +7,7 @@
 #include <new>
 
 #include "frames/frame_copier.h"
+#include "frames/reduced_block.h"
 #include "recording/record_file.h"
 #include "recording/record_session.h"
 
@@ -146,7 +147,8 @@ recfile::record_place recfile::place_of(int32_t frame, int32_t view) const {
   if (!tables.positions.empty()) {
     place.position = session.start() + first.dataOffset + tables.positions[static_cast<std::size_t>(frame)];
     place.reduced = true;
-    place.length = own.frameBytes;
+    // A reduced block is shorter than its buffer; the frame information may follow it.
+    place.length = std::max<int64_t>(own.frameBytes, first.recordStride);
     place.startLine = session.views() > 1 ? start_line_of(session, view) : 0;
     return place;
   }
@@ -185,15 +187,31 @@ result recfile::read_record(int32_t frame, int32_t view, record_place& place) {
   return restore_header_entry(frame, view, place);
 }
 
+// Where the record's frame information begins: after its images, or after the length that a
+// reduced block gives in its own header. That length is camera data, so it is held against the
+// bytes read.
+result recfile::frame_info_start(const record_place& place, int64_t& start) const {
+  if (!place.reduced) {
+    start = images_bytes(*m_session);
+    return ZYRA_OK;
+  }
+  const std::span<const uint8_t> block(reinterpret_cast<const uint8_t*>(m_readBuffer.data()), place.bytesRead);
+  ZYRA_TRY(check_reduced_block(block));
+  start = read_reduced_header(block).size;
+  return ZYRA_OK;
+}
+
 // In a session read out in both directions, each image's direction flag tells whether it was
 // stored bottom-up.
 result recfile::read_direction(int32_t frame, int32_t view, record_place& place) const {
   const record_source_description& description = m_session->description();
-  if (!description.bidirectional || !description.items.direction || place.reduced) return ZYRA_OK;
+  if (!description.bidirectional || !description.items.direction) return ZYRA_OK;
   constexpr int64_t flag_bytes = sizeof(int32_t);
   const int32_t per_record = std::max(m_session->m_entries[0].framesPerRecord, 1);
   const int64_t element = int64_t{view} * per_record + frame % per_record;
-  const int64_t at = images_bytes(*m_session) + *description.items.direction + element * flag_bytes;
+  int64_t info = 0;
+  ZYRA_TRY(frame_info_start(place, info));
+  const int64_t at = info + *description.items.direction + element * flag_bytes;
   if (at < 0 || at + flag_bytes > static_cast<int64_t>(place.bytesRead)) return ZYRAERR_BLOCKSIZE;
   int32_t flag = 0;
   std::memcpy(&flag, m_readBuffer.data() + at, sizeof(flag));
@@ -208,10 +226,11 @@ result recfile::restore_header_entry(int32_t frame, int32_t view, const record_p
   const record_view_tables& tables = m_session->m_tables[static_cast<std::size_t>(view)];
   const bool own_entries = view == 0 || is_varying_size_form(description.dataForm);
   const int32_t bundle = tables.headerEntry.bundle;
-  if (!description.headerEntries || !own_entries || !description.items.headerEntry || bundle < 1 ||
-      frame % bundle != 0 || place.reduced)
+  if (!description.headerEntries || !own_entries || !description.items.headerEntry || bundle < 1 || frame % bundle != 0)
     return ZYRA_OK;
-  const int64_t from = images_bytes(*m_session) + *description.items.headerEntry;
+  int64_t info = 0;
+  ZYRA_TRY(frame_info_start(place, info));
+  const int64_t from = info + *description.items.headerEntry;
   const int64_t to = tables.headerEntry.entryOffset;
   const auto read = static_cast<int64_t>(place.bytesRead);
   if (from < 0 || to < 0 || from + header_entry_bytes > read || to + header_entry_bytes > read)

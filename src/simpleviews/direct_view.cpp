@@ -499,7 +499,9 @@ result viewdirect::update_image_attributes(const group_changes&) {
   publish_size_ranges(*this, geometry.limits, geometry.bytes, options);
   zyra_property& bits = property_at(prop_index::bit_per_channel);
   publish_list(bits, std::array<int32_t, 1>{m_bitDepth}, k_fixed);
+  // The geometry block may have changed the colour kind: only the current one is offered.
   zyra_property& colourType = property_at(prop_index::colortype);
+  colourType.clear_valuelist();
   publish_modes(colourType, std::array<int32_t, 1>{colour}, k_fixed);
 
   store_size_values(*this, geometry);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "frames/frame_layout.h"
 #include "simpleviews/fixed_sensor.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
@@ -17,11 +18,16 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_defaultSide = 1024;
+// Vendor and model stay as the base view sets them; the camera version is the player's own.
+constexpr int32_t k_identityBytes = 32;
+constexpr std::array<identity_row, 3> k_identityRows{{
+    {.stringId = GRABSTR_BUS, .text = identity_text::bus, .bytes = k_identityBytes},
+    {.stringId = GRABSTR_CAMERAID, .text = identity_text::camera_id, .bytes = k_identityBytes},
+    {.stringId = GRABSTR_DRIVERVERSION, .text = identity_text::driver_version, .bytes = k_identityBytes},
+}};
+
 constexpr int32_t k_leastApiLevel = 310;
 constexpr int32_t k_regionStep = 8;
-constexpr uint32_t k_familyMask = 0xFC80;
-constexpr uint32_t k_bitsMask = 0x7F;
 constexpr int32_t k_eightBits = 8;
 constexpr uint32_t k_colourBitsType = 4;
 constexpr uint32_t k_playbackFunctions = 0x101000;
@@ -36,19 +42,11 @@ struct image_size_block {
   int32_t reserved[2];
 };
 
-constexpr uint32_t k_rgbFamily = 0x8000;
-constexpr uint32_t k_bgrFamily = 0x8800;
-constexpr std::array<uint32_t, 4> k_interleavedColourFamilies{k_rgbFamily, k_bgrFamily, 0x9000, 0x9800};
-constexpr uint32_t k_firstPlanarColourFamily = 0xE000;
-constexpr uint32_t k_lastPlanarColourFamily = 0xFC00;
-
-bool is_colour_family(uint32_t family) {
-  return std::ranges::find(k_interleavedColourFamilies, family) != k_interleavedColourFamilies.end() ||
-         (family >= k_firstPlanarColourFamily && family <= k_lastPlanarColourFamily);
+bool is_colour_family(const imageformat& format) { return imageformat_is_colour(format.code); }
+int32_t format_bits(const imageformat& format) {
+  return static_cast<int32_t>(format.code & pixelcode::sample_bits_mask);
 }
-
-int32_t format_bits(const imageformat& format) { return static_cast<int32_t>(format.code & k_bitsMask); }
-uint32_t format_family(const imageformat& format) { return format.code & k_familyMask; }
+uint32_t format_family(const imageformat& format) { return format.code & pixelcode::family_mask; }
 bool is_bgr_datatype(uint32_t type) { return type == legacy_datatype::bgr24 || type == legacy_datatype::bgr48; }
 
 constexpr std::array<int32_t, 2> k_triggerSources{propvalue::trigger_source::internal,
@@ -79,15 +77,7 @@ viewfile::~viewfile() {
 
 bool viewfile::attach_grabber(grabbase3* grabber, grabbase3* port) {
   if (!viewgrab::attach_grabber(grabber, port)) return false;
-  constexpr int32_t textIds[] = {GRABSTR_BUS, GRABSTR_CAMERAID, GRABSTR_DRIVERVERSION};
-  for (size_t index = 0; index < m_identity.size(); ++index) {
-    std::array<char, 32>& text = m_identity[index];
-    if (m_grabber->get_string(textIds[index], text.data(), static_cast<int32_t>(text.size())).failed()) text.fill(0);
-    text.back() = 0;  // a bridge may leave out the terminator
-  }
-  m_textBus = m_identity[0].data();
-  m_textCameraId = m_identity[1].data();
-  m_textDriverVersion = m_identity[2].data();
+  m_identity.read(*this, *m_grabber, k_identityRows);
   m_textCameraVersion = "1.0";
   read_image_size();
   // The pixel types offered follow the capability words, so these come first: without them IMAGE
@@ -107,7 +97,7 @@ void viewfile::read_image_size() {
   if (m_grabber->get_image_size(&size, sizeof size).failed()) return;
   if (size.width < 1 || size.height < 1) return;
   const imageformat format = bridge_format();
-  const int64_t samples = is_colour_family(format_family(format)) ? 3 : 1;
+  const int64_t samples = is_colour_family(format) ? 3 : 1;
   const int64_t sampleBytes = (std::max(format_bits(format), 1) - 1) / 8 + 1;
   if (int64_t{size.width} * size.height * samples * sampleBytes > INT32_MAX) return;
   m_width = size.width;
@@ -130,7 +120,7 @@ result viewfile::get_device_pixelformat(imageformat& format) {
 void viewfile::update_image_attributes(bool values) {
   const imageformat format = bridge_format();
   const int32_t bits = format_bits(format);
-  const bool colour = is_colour_family(format_family(format));
+  const bool colour = is_colour_family(format);
 
   zyra_property& colourType = property_at(prop_index::colortype);
   colourType.clear_valuelist();
@@ -167,7 +157,9 @@ void viewfile::update_image_attributes(bool values) {
   }
   publish_fixed(property_at(prop_index::image_top_offset_bytes), 0, {.attributes = k_derived});
 
-  if (!values) return;
+  // The frame path reads the recorded geometry while a capture runs, and this rebuild comes with
+  // every played frame: the capture keeps the geometry it was set up with.
+  if (!values || is_capturing()) return;
   subarraylimits limits{};
   frameregion full{};
   frameregion region{};
@@ -181,10 +173,10 @@ result viewfile::update_changedgroups() {
     update_image_attributes(true);
     return ZYRA_OK;
   }
+  // The bridge may have changed its format since the last update, so the block is rebuilt every
+  // time, and COLORTYPE follows the current data type again.
   const group_changes changes = m_changes.take(false);
-  if (changes.values.has_any(prop_group::image_format) || changes.attributes.has_any(prop_group::image_format)) {
-    update_image_attributes(changes.values.has_any(prop_group::image_format));
-  }
+  update_image_attributes(changes.values.has_any(prop_group::image_format));
   return ZYRA_OK;
 }
 
@@ -192,8 +184,8 @@ result viewfile::update_capabilities() {
   const imageformat format = bridge_format();
   const bool eight = format_bits(format) == k_eightBits;
   uint32_t type = eight ? legacy_datatype::mono8 : legacy_datatype::mono16;
-  if (format_family(format) == k_rgbFamily) type = eight ? legacy_datatype::rgb24 : legacy_datatype::rgb48;
-  if (format_family(format) == k_bgrFamily) type = eight ? legacy_datatype::bgr24 : legacy_datatype::bgr48;
+  if (format_family(format) == pixelcode::family_rgb) type = eight ? legacy_datatype::rgb24 : legacy_datatype::rgb48;
+  if (format_family(format) == pixelcode::family_bgr) type = eight ? legacy_datatype::bgr24 : legacy_datatype::bgr48;
   m_datatype = m_datatypeCaps = type;
   m_legacyCaps = 0;
   m_functionCaps = k_playbackFunctions;
@@ -208,7 +200,7 @@ result viewfile::set_datatype(uint32_t type) {
   if (const result read = m_grabber->get_pixel_format(&format); read.failed()) return read;
   int32_t colourType = propvalue::colortype::b_w;
   int32_t bits = format_bits(format);
-  if (is_colour_family(format_family(format))) {
+  if (is_colour_family(format)) {
     if (type == legacy_datatype::bgr24 || type == legacy_datatype::rgb24) bits = k_eightBits;
     if (is_bgr_datatype(type)) {
       colourType = propvalue::colortype::bgr;

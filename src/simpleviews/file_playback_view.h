@@ -5,12 +5,12 @@
 // first frame and each frame event of the bridge for the next.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "bridge/grab_object.h"
 #include "viewcore/grab_view.h"
+#include "viewcore/toolkit/view_identity.h"
 
 namespace zyra {
 
@@ -54,7 +54,7 @@ class viewfile final : public viewgrab {
   void request_next_frame();
   zyra_property& property_at(uint32_t index) { return *m_properties.device(index); }
 
-  std::array<std::array<char, 32>, 3> m_identity{};
+  view_identity m_identity;
 };
 
 // The view for the grab object, or none when the grabber cannot be attached.

@@ -426,11 +426,16 @@ bool viewgrab::copy_capturedframe() {
   const bool sub_camera = is_sub_camera(*this);
   int32_t frame = 0;
   int32_t buffer = 0;
-  for (int32_t budget = destinations; budget > 0 && get_nextgrabberframe(frame, buffer); --budget) {
+  int32_t budget = destinations;
+  for (; budget > 0 && get_nextgrabberframe(frame, buffer); --budget) {
     const frame_step step = copy_one_frame(*this, frame, buffer, destinations, sub_camera);
     if (step.pass_ended) end_pass(*this, step.ending);
     if (step.stop) return false;
   }
+  // Frames that came faster than they were copied may still wait behind the budget, and their
+  // events have all been taken: the copy goes on with them at once rather than leave them to a
+  // frame that may never come. Asking the grabber here would take its next frame.
+  if (budget == 0) queue_framecopy();
   return true;
 }
 

@@ -126,6 +126,12 @@ class scripted_source final : public record_source {
     std::byte& target = m_slots[static_cast<std::size_t>(frame_number) % m_slots.size()].bytes.at(offset);
     target = ~target;
   }
+  // Puts `bytes` at `offset` of the buffer of that frame.
+  void write(int32_t frame_number, std::size_t offset, std::span<const std::byte> bytes) {
+    std::lock_guard guard(m_mutex);
+    std::vector<std::byte>& target = m_slots[static_cast<std::size_t>(frame_number) % m_slots.size()].bytes;
+    std::copy(bytes.begin(), bytes.end(), target.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
   // The next look-up of the slot's number after a write tells of another frame.
   void overwrite_during_write(int32_t frame_number) {
     std::lock_guard guard(m_mutex);

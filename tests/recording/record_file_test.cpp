@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <thread>
 
+#include "frames/frame_copier.h"
 #include "record_fakes.h"
 #include "zyimg_reader.h"
 
@@ -84,6 +87,24 @@ class record_file_fixture : public ::testing::Test {
         ASSERT_EQ(m_record->recfile_queue_frame(frame, m_record->stamps().bytes()).code(), ZYRA_OK);
       }
     }
+  }
+  // Two 8 x 8 frames of a camera that reads out in both directions, frame 1 bottom-up, each with
+  // one byte changed at `marked(frame)` of its buffer; the session is paused after them.
+  void record_both_directions(int32_t data_form, const std::function<std::size_t(int32_t)>& marked) {
+    record_source_description description = describe({.trailer = 8, .dataForm = data_form});
+    description.bidirectional = true;
+    description.items.direction = 0;
+    m_source = std::make_unique<scripted_source>(16, 64, image_top);
+    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+      m_source->deliver(frame);
+      m_source->scribble(frame, marked(frame));
+      std::vector<std::byte> info(8, std::byte{0});
+      info[0] = static_cast<std::byte>(frame);  // its readout direction flag
+      ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
+    }
+    ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
   }
   zyimg_reader read() { return zyimg_reader(m_file.image()); }
 
@@ -177,6 +198,10 @@ TEST_F(record_file_fixture, a_running_session_is_invisible_and_a_paused_one_read
   ASSERT_EQ(paused.sessions.size(), 1u);
   EXPECT_EQ(paused.sessionCount, 0) << "not counted before it completes";
   expect_frames(paused.sessions[0], 0, 2);
+  const int64_t index = paused.sessions[0].start + paused.i64(paused.sessions[0].start + 32);
+  EXPECT_EQ(paused.i64(index + 24), 0) << "the session metadata is not yet placed";
+  EXPECT_NE(paused.i64(index + 48), 0) << "the frame metadata index follows the frame data";
+  EXPECT_EQ(paused.i64(48), 0) << "no file metadata before close";
 
   ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
   zyimg_reader resumed = read();
@@ -303,6 +328,9 @@ TEST_F(record_file_fixture, queueing_answers_a_full_session_and_a_stopped_writer
   ASSERT_EQ(m_record->recfile_resume().code(), ZYRA_OK);
   ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
   EXPECT_EQ(m_record->recfile_queue_frame(3, {}).code(), ZYRAERR_RECFAILWRITE) << "no writer runs";
+  recfile::status status;
+  ASSERT_EQ(m_record->recfile_status(status).code(), ZYRA_OK);
+  EXPECT_EQ(status.missedFrames, 0) << "a refusal without a writer reports no lost frame";
 }
 
 TEST_F(record_file_fixture, pause_twice_changes_nothing_and_resume_needs_a_pause) {
@@ -528,20 +556,8 @@ TEST_F(record_file_fixture, recorded_frames_are_locked_and_copied_during_and_aft
 // bottom-up and comes back upright.
 TEST_F(record_file_fixture, images_read_out_bottom_up_come_back_upright) {
   create();
-  record_source_description description = describe({.trailer = 8});
-  description.bidirectional = true;
-  description.items.direction = 0;
-  m_source = std::make_unique<scripted_source>(16, 64, image_top);
-  ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
-  ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
-  for (int32_t frame = 0; frame < 2; ++frame) {
-    m_source->deliver(frame);
-    m_source->scribble(frame, image_top);  // the first stored row starts with another byte
-    std::vector<std::byte> info(8, std::byte{0});
-    info[0] = static_cast<std::byte>(frame);  // frame 1 was read out bottom-up
-    ASSERT_EQ(m_record->recfile_queue_copy(frame, info, m_record->stamps().bytes()).code(), ZYRA_OK);
-  }
-  ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+  // The first stored row of each frame starts with another byte.
+  record_both_directions(0, [](int32_t) { return std::size_t{image_top}; });
   constexpr std::size_t last_row = 7 * 8;
   frame_access forward{.frameIndex = 0};
   ASSERT_EQ(m_record->recfile_lock_frame(forward).code(), ZYRA_OK);
@@ -551,6 +567,80 @@ TEST_F(record_file_fixture, images_read_out_bottom_up_come_back_upright) {
   ASSERT_EQ(m_record->recfile_lock_frame(backward).code(), ZYRA_OK);
   EXPECT_EQ(backward.buffer[0], frame_byte(1));
   EXPECT_EQ(backward.buffer[last_row], ~frame_byte(1));
+}
+
+// A bottom-up image under each output orientation comes back as the same image read out top-down:
+// one marked pixel, stored in the mirrored row, lands where the forward frame puts it.
+TEST_F(record_file_fixture, bottom_up_images_match_forward_ones_under_every_orientation) {
+  constexpr std::size_t row_bytes = 8;
+  constexpr std::size_t marked_row = 1;
+  constexpr std::size_t marked_column = 2;
+  for (uint32_t code = 0; code < orientation_count; ++code) {
+    SCOPED_TRACE(code);
+    m_file.bytes.clear();
+    create();
+    record_both_directions(static_cast<int32_t>(code << form_orientation_shift), [&](int32_t frame) {
+      const std::size_t stored_row = frame == 0 ? marked_row : 7 - marked_row;
+      return image_top + stored_row * row_bytes + marked_column;
+    });
+    std::vector<std::size_t> marked;
+    for (int32_t frame = 0; frame < 2; ++frame) {
+      frame_access lock{.frameIndex = frame};
+      ASSERT_EQ(m_record->recfile_lock_frame(lock).code(), ZYRA_OK);
+      const std::span<const std::byte> image(lock.buffer, 64);
+      auto odd = std::find(image.begin(), image.end(), ~frame_byte(frame));
+      ASSERT_NE(odd, image.end());
+      marked.push_back(static_cast<std::size_t>(odd - image.begin()));
+    }
+    EXPECT_EQ(marked[0], marked[1]);
+    ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  }
+}
+
+// A reduced frame's own length, camera data, says where its frame information begins; a block
+// that lacks its tag, or whose length puts the header entry beyond the bytes read, is refused.
+TEST_F(record_file_fixture, reduced_frames_find_their_frame_information_after_their_own_length) {
+  struct block_case {
+    const char* name;
+    uint32_t tag;
+    uint32_t size;
+    int32_t code;
+  };
+  constexpr uint32_t tag = 0x49525456;  // "VTRI"
+  const block_case cases[] = {
+      {.name = "entry beyond the bytes read", .tag = tag, .size = 36, .code = ZYRAERR_BLOCKSIZE},
+      {.name = "length beyond the bytes read", .tag = tag, .size = 1000, .code = ZYRAERR_BLOCKSIZE},
+      {.name = "no length", .tag = tag, .size = 0, .code = ZYRAERR_BLOCKSIZE},
+      {.name = "no tag", .tag = 0, .size = 24, .code = ZYRAERR_BLOCKTAG},
+  };
+  constexpr int32_t record_bytes = 40;
+  constexpr std::size_t entry_offset = 16;  // of the header entry in the frame data
+  for (const block_case& row : cases) {
+    SCOPED_TRACE(row.name);
+    m_file.bytes.clear();
+    create();
+    record_source_description description =
+        describe({.frameBytes = record_bytes, .recordBytes = record_bytes, .dataForm = data_form_varying_size});
+    description.headerEntries = true;
+    description.items.headerEntry = 8;
+    description.views[0].directCaptureOffset = image_top + static_cast<int32_t>(entry_offset);
+    m_source = std::make_unique<scripted_source>(16, record_bytes, image_top);
+    ASSERT_EQ(m_record->recfile_attach_camera(m_source.get()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_start_session(description).code(), ZYRA_OK);
+    std::array<std::byte, 16> header{};
+    std::memcpy(header.data(), &row.tag, sizeof row.tag);
+    header[7] = std::byte{1};  // block version
+    std::memcpy(header.data() + 12, &row.size, sizeof row.size);
+    m_source->deliver(0);
+    m_source->write(0, image_top, header);
+    m_source->mark_entry(0, image_top + entry_offset);
+    ASSERT_EQ(m_record->recfile_queue_frame(0, m_record->stamps().bytes()).code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_pause().code(), ZYRA_OK);
+    ASSERT_EQ(m_record->recfile_frame_count(), 1);
+    frame_access lock{};
+    EXPECT_EQ(m_record->recfile_lock_frame(lock).code(), row.code);
+    ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  }
 }
 
 // Frames come back with the session's own processing while the camera offers it; once it stops

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../viewcore/test_grab.h"
 #include "viewcore/property.h"
@@ -235,6 +236,24 @@ TEST_F(direct_view, the_geometry_block_writes_and_reads_back_every_field) {
     EXPECT_EQ(field(read, 16 + 4 * static_cast<int32_t>(index)), fields[index]) << index;
   }
   EXPECT_EQ(read[64], 0);
+}
+
+// A camera made colour through the block offers its colour type alone, also once opened again.
+TEST_F(direct_view, a_colour_geometry_offers_only_its_colour_type) {
+  constexpr int32_t k_colourKind = 3;  // interleaved RGB
+  open(GRABKIND_DIRECT);
+  auto colour = ext_block<64>(k_geometryBlockId, 0x200);
+  put(colour, 52, k_colourKind);
+  ASSERT_EQ(access(colour, k_extWrite), ZYRA_OK);
+  const zyra_property& colourType = *m_view->m_properties.device(prop_index::colortype);
+  const auto offered = [&] {
+    return std::vector<int32_t>(colourType.get_valuelist().begin(), colourType.get_valuelist().end());
+  };
+  EXPECT_EQ(offered(), std::vector<int32_t>{propvalue::colortype::rgb});
+  ASSERT_TRUE(m_view->close(true).succeeded());
+  ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+  EXPECT_EQ(offered(), std::vector<int32_t>{propvalue::colortype::rgb});
+  EXPECT_EQ(value(prop_id::colortype), propvalue::colortype::rgb);
 }
 
 TEST_F(direct_view, a_geometry_that_cannot_size_a_frame_is_refused_whole) {

@@ -124,6 +124,27 @@ TEST_F(file_playback_view, shows_the_bridges_image_by_its_format) {
   }
 }
 
+// The colour type of a colour file follows the data type: every update sets it again, also after
+// the host wrote another.
+TEST_F(file_playback_view, the_colour_type_follows_the_data_type_at_every_update) {
+  const struct {
+    uint32_t code;
+    int32_t written;
+    int32_t shown;
+  } cases[] = {
+      {.code = 0x8008, .written = propvalue::colortype::bgr, .shown = propvalue::colortype::rgb},
+      {.code = 0x8808, .written = propvalue::colortype::rgb, .shown = propvalue::colortype::bgr},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.code);
+    TearDown();
+    m_grabber.formatCode = row.code;
+    open();
+    EXPECT_EQ(m_view->prop_setvalue(prop_id::colortype, row.written, 0, true).code(), ZYRA_OK);
+    EXPECT_EQ(value(prop_id::colortype), row.shown);
+  }
+}
+
 TEST_F(file_playback_view, a_size_that_cannot_size_a_frame_keeps_the_default) {
   for (const std::array<int32_t, 4> size :
        {std::array<int32_t, 4>{0, 480, 0, 0}, {640, -1, 0, 0}, {65536, 65536, 0, 0}}) {

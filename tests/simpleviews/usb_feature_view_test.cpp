@@ -228,6 +228,11 @@ TEST_F(usb_feature_view, refuses_what_it_cannot_change) {
   EXPECT_EQ(usb.set_datatype(legacy_datatype::mono8).code(), ZYRAERR_INVALIDPARAM);
   EXPECT_EQ(write(prop_index::subarray_hpos, 3), ZYRAERR_INVALIDPARAM) << "off the 8-pixel grid";
   EXPECT_EQ(write(prop_index::subarray_hpos, 16), ZYRA_OK);
+
+  m_grabber.itemResults[GRABITEM_CAPTURE_STATUS] = ZYRA_OK;  // buffers attached: ready
+  m_grabber.values[GRABITEM_CAPTURE_STATUS] = static_cast<int32_t>(capture_status::ready);
+  EXPECT_EQ(write(prop_index::subarray_hpos, 24), ZYRAERR_NOTSTABLE) << "a prepared capture keeps its subarray";
+  EXPECT_EQ(device(prop_index::subarray_hpos).get_value(), 16);
 }
 
 // The level the channel key asks for, with the module at 400.

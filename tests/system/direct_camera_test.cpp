@@ -7,6 +7,8 @@
 #include <string>
 
 #include "analog_camera.h"
+#include "platform/library.h"
+#include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -70,6 +72,49 @@ TEST(direct_camera, a_snap_delivers_the_cameras_pixels_in_both_primary_buffer_mo
     std::string failure = snap_two_frames(host, k_bufferAuto);
     if (failure.empty()) failure = snap_two_frames(host, k_bufferDirect);
     return failure;
+  });
+}
+
+// The bridge the module loaded: loading it again gives the same library, whose frames the test
+// then steps by hand.
+constexpr uint64_t k_onlyChannel = 0x5A000001;
+constexpr int32_t k_floodFrames = 12;
+
+template <typename Entry>
+Entry bridge_entry(const char* name) {
+  const platform::os_library bridge = platform::load_library((k_binDir + "/brgsim.dll").c_str());
+  return bridge != nullptr ? reinterpret_cast<Entry>(platform::find_entry(bridge, name)) : nullptr;
+}
+
+// Waits until every frame of the flood has arrived or a wait reports what became of the others.
+std::string wait_out_the_flood(const sim::zyra_host& host, void* camera) {
+  for (int32_t attempt = 0; attempt < k_floodFrames; ++attempt) {
+    int32_t mask = ZYRAEVENT_FRAMEREADY;
+    const int32_t waited = request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+    if (waited == ZYRAERR_TIMEOUT) break;
+    if (waited != ZYRA_OK) return {};  // the lost frames reached the host as its wait's error
+    if (simulated::frames_arrived(host, camera) >= k_floodFrames) return {};
+  }
+  return "the host waited in vain with " + std::to_string(simulated::frames_arrived(host, camera)) +
+         " frames counted; ";
+}
+
+// Frames that come back to back, more of them than the grabber's ring holds, each reach the host
+// or reach it as the error of its wait: none is dropped while the host waits on.
+TEST(direct_camera, frames_that_come_faster_than_they_are_copied_are_delivered_or_reported_lost) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "direct", failure);
+    if (camera == nullptr) return failure;
+    const auto manual = bridge_entry<brgsim_manual_frames_fn>(BRGSIM_MANUAL_FRAMES_ENTRY);
+    const auto step = bridge_entry<brgsim_step_frames_fn>(BRGSIM_STEP_FRAMES_ENTRY);
+    if (manual == nullptr || step == nullptr) return failure + "the bridge's test entries are missing; ";
+    manual(1);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    if (step(k_onlyChannel, k_floodFrames) != k_floodFrames) failure += "the flood was not delivered; ";
+    failure += wait_out_the_flood(host, camera);
+    return failure + simulated::close_camera(host, camera);
   });
 }
 

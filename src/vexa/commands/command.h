@@ -119,7 +119,7 @@ class command {
 
   std::string_view name() const { return m_name; }
   std::string_view suffix() const { return m_suffix; }
-  // A model whose channels carry other names than the command's own.
+  // A model whose channels carry other names than the command's own, or that names none.
   void set_suffix(std::string_view suffix) { m_suffix = suffix; }
   command_kind kind() const { return m_kind; }
 

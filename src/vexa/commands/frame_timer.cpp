@@ -72,6 +72,7 @@ void frame_timer::restart(int64_t start_ms, double overhead, double line) {
   std::unique_lock lock(m_lock);
   if (m_updating && m_capturing) {
     m_updating = false;
+    m_updateDone.notify_all();  // a restart outside capture may be waiting for this update
   } else {
     // Nothing to cancel outside capture: let the running update finish first.
     m_updateDone.wait(lock, [this] { return !m_updating; });
@@ -104,11 +105,15 @@ int64_t frame_timer::ms_to_next_frame_locked(int64_t now) const {
   return 0;
 }
 
-int64_t frame_timer::ms_to_next_frame() {
-  m_gate.wait(platform::wait_infinite);
+int64_t frame_timer::ms_to_next_frame_now() const {
   int64_t now = m_clock.now_ms(false);
   std::lock_guard lock(m_lock);
   return ms_to_next_frame_locked(now);
+}
+
+int64_t frame_timer::ms_to_next_frame() {
+  m_gate.wait(platform::wait_infinite);
+  return ms_to_next_frame_now();
 }
 
 void frame_timer::rearm() {
@@ -116,12 +121,15 @@ void frame_timer::rearm() {
     m_timer.cancel();
     return;
   }
-  int64_t due = ms_to_next_frame();
+  // Waiting on the gate here would hold the frame thread for as long as a gate closed meanwhile
+  // stays closed; a close that came in between cancels what this arms.
+  int64_t due = ms_to_next_frame_now();
   if (due > 0) {
     m_timer.set_ms(timer_ms(due));
   } else {
     m_timer.set_now();
   }
+  if (!gate_open()) m_timer.cancel();
 }
 
 void frame_timer::wait_next_frame() {

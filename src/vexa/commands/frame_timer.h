@@ -95,6 +95,7 @@ class frame_timer {
 
  private:
   int64_t ms_to_next_frame_locked(int64_t now) const;
+  int64_t ms_to_next_frame_now() const;  // without waiting on the gate
   bool gate_open();
 
   pacing_clock m_clock;

@@ -40,7 +40,7 @@ enum class capability : uint32_t {
   binning16_active = 0x8000000,           // state: the current binning is 16
   ini_handshake = 0x10000000,             // the camera answers "INI" before feature access
   not_ready = 0x20000000,                 // the camera is not ready for feature access
-  model_block_0x40000000 = 0x40000000,    // set with the model block of the base setups; tested by the view
+  pulse_cc2_after_read = 0x40000000,      // after the first read of all commands the grabber's CC2 line is pulsed
   command_delay_in_e = 0x80000000,        // while AMD is 'E', a sent command starts the command delay
 };
 ZYRA_FLAG_ENUM(capability);
@@ -49,7 +49,7 @@ ZYRA_FLAG_ENUM(capability);
 enum class setup_option : uint32_t {
   view_mark = 0x1,            // tested by the view
   smd_a_internal_only = 0x2,  // "SMD" 'A' only in internal modes
-  base_setup = 0x4,           // set by the base setups; tested by the view
+  preset_grabber_1181 = 0x4,  // at open the grabber's item 01001181 is set to 0x10002
   no_subarray_variant = 0x8,  // set by the view at identification: the model variant has no subarray
   inf_percent_part = 0x10,    // the second "INF" part begins with '%'
 };
@@ -81,7 +81,7 @@ enum class area_option : uint32_t {
                                          // and the exposure time waits in its default mode
   tdi_rearm = 0x4,                       // TDI with "AMD" 'T' and "TMD" 'E' re-arms the trigger; the grabber
                                          // is started once and triggered twice while the list is built
-  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source
+  pmd_source_external = 0x8,             // "PMD" 'S' keeps an external trigger source; the next frame clears it
   single_capture_mode = 0x10,            // CAPTURE MODE has the one value 1
   line_binning = 0x20,                   // binning by lines (type 88)
   vertical_binning_by_svb = 0x40,        // vertical binning goes to "SVB"; it has no effect in the area mode
@@ -96,7 +96,7 @@ enum class area_option : uint32_t {
   extraction_needs_16bit = 0x8000,       // "ADS" reads 16 while "DXO" or "DCO" is 'O'; extraction needs 16 bits
   no_extraction_with_subarray = 0x10000,
   smd_n_collapses_ranges = 0x20000,  // "SMD" 'N' collapses the subarray ranges
-  kind12_restriction = 0x40000,
+  corrections_off_smd_d = 0x40000,   // no background or shading correction while "SMD" is 'D'
   subarray_only_when_off = 0x80000,  // subarray position and size writable only while SUBARRAY MODE is OFF
   exposure_busy_by_ipr = 0x100000,   // the exposure copies are busy unless "IPR" is 'I'
 
@@ -121,7 +121,7 @@ enum class calib_option : uint32_t {
   kind3_internal_only = 0x1,       // calibration kind 3 only with the internal trigger
   hln_minimum_during_calib = 0x2,  // calibration runs at the "HLN" minimum outside sequence modes
   one_frame_normal = 0x4,          // a trigger in TRIGGER MODE NORMAL takes one frame
-  correction_0x8 = 0x8,            // set by the setups; tested by the view
+  device_frame_switch = 0x8,       // the view sets the base view's device-frame switch at identification
 };
 ZYRA_FLAG_ENUM(calib_option);
 
@@ -248,6 +248,11 @@ enum class readout_speed_kind : int32_t {
   amplifier_speeds = 5,  // "ASL" picks the first or the second "SSP"
   ssp_three_speed = 6,   // the first "SSP", 'S' 1, 'M' 2 and 'H' 3
   tns_one_or_four = 7,   // READOUT SPEED 1 and 2 are "TNS" 1 and 4
+
+  // The kinds of the area-sensor, Z50117 and Z50131 setups.
+  ssp_three_letters = 3,          // the first "SSP", 'S' 1, 'M' 2 and 'H' 3, as ssp_three_speed
+  progressive_form = 9,           // "AMD" 'L' or 'D' in the progressive sensor mode; otherwise as ssp_two_speed
+  ssp_two_speed_containers = 10,  // as ssp_two_speed, only with container mode 1 or 2
 };
 // Cooling and fan handling.
 enum class cooler_kind : int32_t {
@@ -266,20 +271,33 @@ enum class calib_kind : int32_t {
   none = 0,
   driver_files = 10,
   // The calibration kinds of the TDI, Z6125 and cooled Z6116 setups.
-  host_imageproc = 2,    // the base view's image processing serves the corrections
-  camera_tdi = 3,        // the background and shading commands of the TDI cameras
-  camera_tdi_b = 4,      // those of the Z50101-518
+  host_imageproc = 2,  // the base view's image processing serves the corrections
+  camera_tdi = 3,      // the background and shading commands of the TDI cameras
+  // The Z50101-518's: off in mode codes 2 to 25, calibrated with the internal trigger only.
+  camera_tdi_internal_only = 4,
   camera_tdi_lut = 5,    // those of the C01 and E01; a calibration capture never starts the grabber
   camera_tdi_jig = 6,    // the test jig's
   camera_z6125_69 = 12,  // the Z6125-69's
   camera_z6125_49 = 13,  // the Z6125-49's
+
+  // The calibration kinds of the area-sensor, Z50117 and Z50131 setups.
+  camera_status_calib = 7,         // CAMERA STATUS CALIBRATION; no dark or shading data while "IPR" accumulates
+  recursive_filter = 1,            // the recursive filter; CAPTURE MODE offers dark calibration with "BGS"
+  defect_contrast_regions = 8,     // defect correction, HIGH CONTRAST MODE and the "UNQ 50" analysis regions
+  defect_hot_pixel_lut = 9,        // defect correction, hot-pixel level and the intensity LUT
+  requested_corrections = 11,      // subtraction and shading follow what the host requested
+  camera_memories = 14,            // the lettered "BGS" and "SHS" with the camera's image memories
+  defect_imageop = 15,             // defect correction and the "IPR" image operation
+  subtract_shading = 16,           // "BGS" and "SHS" calibration, subtraction and shading
+  subtract_shading_switches = 17,  // subtraction and shading switched on and off only
+  host_imageproc_defect = 18,      // the base view's image processing with defect correction
 };
 // Capture control, sensor and transfer kind.
 enum class capture_kind : int32_t {
   none = 0,
   amd_lock_start = 1,         // a locked "AMD" is released before the default start
   default_start = 2,          // the default start sequence
-  default_start_b = 3,        // the default start sequence too
+  ash_shutter_start = 3,      // the default start; MECHANICAL SHUTTER goes through "ASH"
   shutter_sequence = 4,       // "ACT" carries the mechanical shutter's letter
   count_and_acquire = 5,      // a software trigger is "ACN" 1 and "ACQ"
   host_counted_calib = 7,     // calibration frames counted by the host
@@ -288,6 +306,19 @@ enum class capture_kind : int32_t {
   reconfigured_start = 10,    // its own start; a calibration capture is reconfigured
   host_counted_calib_c = 11,  // host-counted calibration; the cable status is checked at open
   counted_start = 14,         // the counted start sequence
+
+  // The capture kinds of the area-sensor, Z50117 and Z50131 setups.
+  trigger_matching = 6,                // nothing is sent at start; a software trigger waits for the next exposure end
+  sampled_calib = 12,                  // the default start; calibration counts samples; "CC1" is the software trigger
+  bgs_dark_calib = 13,                 // a dark-calibration capture starts with "BGS"
+  mon_start = 15,                      // "MON" starts the capture
+  counted_start_extra_time = 16,       // the counted start; the frame's extra time is the global exposure delay
+  counted_start_stop_if_running = 17,  // the counted start; "ACT" 'S' only while the grabber runs
+  calib_first = 18,                    // the calibration-first start sequence
+  letter_calib = 19,                   // the letter-calibration start sequence
+  plain_default_start = 20,            // the default start sequence, one calibration frame
+  default_start_amd_lock_stop = 21,    // the default start; stopping sends the AMD lock letter
+  default_start_act_stop = 22,         // the default start; stopping sends "ACT" 'S'
 };
 // Trigger handling and re-arming.
 enum class start_rearm_kind : int32_t {
@@ -296,6 +327,7 @@ enum class start_rearm_kind : int32_t {
   nmd_restart = 2,     // "NMD" is toggled, or the count of its mode re-sent
   aet_time = 3,        // the "AET" time is re-sent
   aet_time_b = 4,      // the same
+  aet_count = 5,       // the "AET" count is re-sent
   amd_normal = 6,      // "AMD" 'N' is re-sent
   amd_normal_aet = 7,  // "AMD" 'N', then the "AET" time
 };
@@ -317,6 +349,15 @@ enum class exposure_timing_kind : int32_t {
   by_smd_d = 11,          // TIMING EXPOSURE 2 while "SMD" is 'D'
   overlap_internal = 12,  // TIMING EXPOSURE 2 in internal modes
   line_time_only = 13,    // the frame is the line time; the camera's exposure does not translate
+
+  // The kinds of the area-sensor, Z50117 and Z50131 setups.
+  overlap_only = 6,            // TIMING EXPOSURE offers 2 only, as shown_as_two
+  rolling = 7,                 // TIMING EXPOSURE offers 3 (ROLLING) only
+  overlap_by_work_buffer = 8,  // TIMING EXPOSURE 2 with work-buffer mode 2, and shown while "SMD" is 'D'
+  rolling_or_ash_g = 9,        // TIMING EXPOSURE 3, or 1 while "ASH" is 'G'
+  rolling_only = 10,           // as rolling
+  after_or_overlap = 14,       // TIMING EXPOSURE 2 in internal modes or with "AMD" 'S', as internal_or_start
+  overlap_by_ipr_i = 15,       // TIMING EXPOSURE 2 while "IPR" is 'I'
 };
 // Pixel containers: 1 pixels always in 16 bits, 3 output of 8 or 12 bits.
 enum class container_mode : int32_t { none = 0, always_16bit = 1, second_table = 2, packed_8_12 = 3 };
@@ -377,6 +418,7 @@ enum class exposure_kind : int32_t {
   fake_times = 42,               // the fake camera's fixed frame interval
   readout_periods = 43,          // whole readout periods and lines of the last
   hln_or_sht_b = 44,             // as hln_or_sht
+  aet_per_view = 45,             // the per-channel "AET" time of each view; the two-view copy takes the longer
 };
 
 }  // namespace zyra

@@ -580,8 +580,9 @@ void viewvexa::apply_capability_options() {
   vexa_camstate& c = m_camstate;
   if (!c.m_viewFlags.has(view_option::internal_trigger_handling)) c.m_capFlags.clear(capability::emulation_thread);
   if (c.m_viewFlags.has(view_option::line_rate_mode)) c.m_capFlags.set(capability::line_rate_camera);
-  if (c.m_setupOptionBits.has(setup_option::base_setup)) m_grabber->set_item1001181(k_subarrayItemValue).ignore();
-  if (c.m_calibOptionBits.has(calib_option::correction_0x8)) m_settings.deviceFrameSwitch = true;
+  if (c.m_setupOptionBits.has(setup_option::preset_grabber_1181))
+    m_grabber->set_item1001181(k_subarrayItemValue).ignore();
+  if (c.m_calibOptionBits.has(calib_option::device_frame_switch)) m_settings.deviceFrameSwitch = true;
 }
 
 void viewvexa::apply_cmdline_options() {

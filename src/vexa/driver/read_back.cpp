@@ -212,10 +212,13 @@ result read_all_commands(command_execution& commands) {
 result readback_exposure_commands(command_execution& commands) {
   vexa_camstate& c = commands.camera();
   if (c.m_requeryMode != 1) return ZYRA_OK;
+  // Synchronised as at open: one command the camera refuses does not keep the others unread.
+  result first_failure = ZYRA_OK;
   for (command* cmd : std::initializer_list<command*>{&c.m_cmdSHT, &c.m_cmdEST, &c.m_cmdNMD, &c.m_cmdAMD}) {
-    if (cmd->is_readable()) ZYRA_TRY(commands.query_command(*cmd));
+    const result synced = commands.sync_command(*cmd);
+    if (synced.failed() && first_failure.succeeded()) first_failure = synced;
   }
-  return ZYRA_OK;
+  return first_failure;
 }
 
 }  // namespace zyra

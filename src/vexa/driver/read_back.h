@@ -11,7 +11,8 @@ class command_execution;
 
 // The first failure ends the read-back and is its answer.
 result read_all_commands(command_execution& commands);
-// "SHT", "EST", "NMD" and "AMD" asked again, on models whose exposure commands settle later.
+// "SHT", "EST", "NMD" and "AMD" synchronised again, on models whose exposure commands settle
+// later; each is tried, and the first failure is the answer.
 result readback_exposure_commands(command_execution& commands);
 
 }  // namespace zyra

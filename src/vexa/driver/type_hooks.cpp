@@ -161,6 +161,7 @@ void viewvexa::hook_em_gain_features() {
   if (!tavix && !v.has(view_option::direct_em_gain_table)) return;
   const bool short_table = m_typeCode == 59 || m_typeCode == 60;
   m_directEmGain = short_table ? direct_gain_table::types_59_60 : direct_gain_table::em_ccd;
+  // On these EM-CCD models the view word's `no_acn_stop` bit also grants the gain protection.
   m_emFlags.set(em_feature::gain_protection, tavix || v.has(view_option::no_acn_stop));
   m_emFlags.set(em_feature::gain_warning, tavix || v.has(view_option::view_capability_0x2000));
   m_emFlags.set(em_feature::protection_reset, tavix || v.has(view_option::view_capability_0x4000));

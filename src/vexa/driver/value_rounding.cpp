@@ -21,6 +21,9 @@ constexpr double k_stepToleranceDivisor = 1000000.0;
 // more than this share of it: three units in the last place of a float.
 constexpr double k_singlePrecisionSlack = 3.5762786865234375e-7;
 constexpr double k_microsecond = 1e-6;
+// An interval taken back from its rate differs from itself in the last bits: a share this small
+// of it is no difference.
+constexpr double k_reciprocalNoise = 1e-9;
 
 // Mode codes whose readout has no vertical binning of its own: the line speed uses binning 1.
 constexpr int32_t k_firstUnbinnedModeCode = 36;
@@ -254,13 +257,18 @@ result query_frame_interval(const vexa_camstate& camera, double& value, int32_t 
   if (!(value > 0) && as_rate) return ZYRAERR_INVALIDVALUE;
   double overhead = 0;
   if (!camera.calc_frame_overhead(overhead)) overhead = 0;
-  // A higher rate is a shorter interval: steps run the other way, and a rate asked for as "not
-  // below" takes the nearest interval, since the exposure rounding only rounds up.
+  // A higher rate is a shorter interval: steps run the other way.
   int32_t interval_option = option;
   if (as_rate && is_counted(option)) interval_option = -counted_steps(option) * k_countUnit;
-  if (as_rate && option == 0) interval_option = static_cast<int32_t>(value_rounding::nearest);
-  double exposure = (as_rate ? 1 / value : value) - overhead;
+  const double wanted = (as_rate ? 1 / value : value) - overhead;
+  double exposure = wanted;
   ZYRA_TRY(query_exposure_time(camera, exposure, interval_option));
+  // A rate not below the one asked for is the longest interval not above its interval: the
+  // exposure rounding went up, so one step back down unless that leaves the range.
+  if (as_rate && option == 0 && exposure - wanted > std::fabs(wanted) * k_reciprocalNoise) {
+    double shorter = exposure;
+    if (query_exposure_time(camera, shorter, -k_countUnit).succeeded() && shorter <= wanted) exposure = shorter;
+  }
   const double interval = exposure + overhead;
   if (!(interval > 0)) return ZYRAERR_INVALIDVALUE;
   value = as_rate ? 1 / interval : interval;

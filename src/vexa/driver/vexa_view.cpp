@@ -148,7 +148,7 @@ void viewvexa::choose_filters() {
 }
 
 result viewvexa::close(bool force) {
-  // A camera whose exposure commands settle after a capture leaves them as they really are; a
+  // A camera whose exposure commands settle after a capture has them synchronised once more; a
   // forced close does not talk to the camera any more.
   if (!force && m_camstate.m_requeryMode == 1) readback_exposure_commands(m_commands).ignore();
   return viewgrab::close(force);
@@ -351,7 +351,7 @@ result viewvexa::synchronise_commands() {
   m_grabber->disable_item10011a1().ignore();
   m_camstate.m_replyTimeoutMode = timeout_mode;
   ZYRA_TRY(synced);
-  if (m_camstate.m_capFlags.has(capability::model_block_0x40000000)) {
+  if (m_camstate.m_capFlags.has(capability::pulse_cc2_after_read)) {
     m_grabber->set_item10010d3(1).ignore();
     m_channel.sleep_ms(k_pulseMs);
     m_grabber->set_item10010d3(0).ignore();

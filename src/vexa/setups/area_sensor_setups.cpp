@@ -25,12 +25,6 @@ constexpr vexa_modepattern k_tdi_edge = pattern('T', any, 'E', any, any, 2);
 void offer_trigger_polarity(vexa_camstate& camera) { offer_letters(camera.m_cmdATP, "NP"); }
 void offer_start_stop(vexa_camstate& camera) { offer_letters(camera.m_cmdACT, "SI"); }
 
-// A read-only temperature in tenths of a degree.
-void offer_temperature_reading(cmd_real& command, double min, double max) {
-  offer_real_range(command, {.min = min, .max = max, .step = 0.1});
-  make_read_only(command);
-}
-
 // Background ("BG") and shading ("SH") correction: on or off, taking a set, storing it in one of
 // the camera's memories and reading its quality back.
 struct calibration_sets {
@@ -112,16 +106,16 @@ constexpr sensor_constants z50177_sensor(int32_t height) {
           .minApiLevel = k_api_level};
 }
 
-constexpr model_selectors z50177_selectors(int32_t exposure_timing) {
+constexpr model_selectors z50177_selectors(exposure_timing_kind exposure_timing) {
   return {.family = 9,
           .readoutClass = 1,
           .hsubarrayClass = 1,
           .vsubarrayClass = 1,
-          .readoutSpeedKind = 0,
-          .captureKind = 21,
-          .startRearmKind = 1,
-          .exposureInternal = 3,
-          .exposureExternal = 3,
+          .readoutSpeedKind = readout_speed_kind::none,
+          .captureKind = capture_kind::default_start_amd_lock_stop,
+          .startRearmKind = start_rearm_kind::nothing_sent,
+          .exposureInternal = exposure_kind::aet_time,
+          .exposureExternal = exposure_kind::aet_time,
           .exposureTiming = exposure_timing,
           .channelMask = 0x400};
 }
@@ -131,13 +125,13 @@ void offer_z50143_cooling(vexa_camstate& camera) {
   if (cooling_is(camera, "W")) {
     offer_letters(camera.m_cmdCSW, "OMF");
     offer_range(camera.m_cmdTST, {.min = -80, .max = -50, .step = 5, .initial = -75});
-    camera.m_coolerKind = cooler_kind{3};
+    camera.m_coolerKind = cooler_kind::csw_cooler;
   } else if (model_is(camera, "Z50143-01CD")) {
     offer_letters(camera.m_cmdCSW, "FO");
-    camera.m_coolerKind = cooler_kind{4};
+    camera.m_coolerKind = cooler_kind::csw_cooler_b;
   } else {
     offer_letters(camera.m_cmdCSW, "OM");
-    camera.m_coolerKind = cooler_kind{2};
+    camera.m_coolerKind = cooler_kind::target_only;
   }
 }
 
@@ -214,14 +208,14 @@ void setup_16MTEMCCD(vexa_camstate& camera) {
                          .readoutClass = 3,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 2,
-                         .coolerKind = 8,
-                         .calibKind = 16,
-                         .captureKind = 20,
-                         .startRearmKind = 1,
-                         .exposureInternal = 3,
-                         .exposureExternal = 3,
-                         .exposureTiming = 3,
+                         .readoutSpeedKind = readout_speed_kind::ssp_two_speed_b,
+                         .coolerKind = cooler_kind::csw_cooler_c,
+                         .calibKind = calib_kind::subtract_shading,
+                         .captureKind = capture_kind::plain_default_start,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::aet_time,
+                         .exposureExternal = exposure_kind::aet_time,
+                         .exposureTiming = exposure_timing_kind::minus_line_time,
                          .channelMask = 0x400});
   set_trigger_letters(camera, {.software = 'I', .external = 'B', .connector1 = 'I', .connector2 = 'B'});
 }
@@ -264,13 +258,13 @@ void setup_Z50143(vexa_camstate& camera) {
                          .readoutClass = 4,
                          .hsubarrayClass = 2,
                          .vsubarrayClass = 2,
-                         .readoutSpeedKind = 1,
-                         .calibKind = 0,
-                         .captureKind = 1,
-                         .startRearmKind = 1,
-                         .exposureInternal = 37,
-                         .exposureExternal = 37,
-                         .exposureTiming = 2,
+                         .readoutSpeedKind = readout_speed_kind::ssp_two_speed,
+                         .calibKind = calib_kind::none,
+                         .captureKind = capture_kind::amd_lock_start,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::aet_emd_min,
+                         .exposureExternal = exposure_kind::aet_emd_min,
+                         .exposureTiming = exposure_timing_kind::overlap_by_ssp_h,
                          .channelMask = 0x400});
   set_trigger_letters(camera,
                       {.software = 'I', .external = 'M', .masterPulse = 'P', .connector1 = 'I', .connector4 = 'M'});
@@ -296,12 +290,12 @@ void setup_standardtdi(vexa_camstate& camera) {
     set_selectors(camera, {.readoutClass = 1,
                            .hsubarrayClass = 1,
                            .vsubarrayClass = 1,
-                           .readoutSpeedKind = 0,
-                           .captureKind = 22,
-                           .startRearmKind = 1,
-                           .exposureInternal = 21,
-                           .exposureExternal = 8,
-                           .exposureTiming = 3,
+                           .readoutSpeedKind = readout_speed_kind::none,
+                           .captureKind = capture_kind::default_start_act_stop,
+                           .startRearmKind = start_rearm_kind::nothing_sent,
+                           .exposureInternal = exposure_kind::hln_or_fbl_b,
+                           .exposureExternal = exposure_kind::hln_lines,
+                           .exposureTiming = exposure_timing_kind::minus_line_time,
                            .channelMask = 0x20000});
     offer_range(camera.m_cmdHLN, {.min = 100, .max = 65535, .step = 1, .initial = 100});
     offer_range(camera.m_cmdFBL, {.min = 2, .max = 1173, .step = 1, .initial = 2});
@@ -393,13 +387,13 @@ void setup_Z50155_01(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .coolerKind = 1,
-                         .calibKind = 3,
-                         .captureKind = 18,
-                         .exposureInternal = 44,
-                         .exposureExternal = 8,
-                         .exposureTiming = 3,
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .coolerKind = cooler_kind::fan_only,
+                         .calibKind = calib_kind::camera_tdi,
+                         .captureKind = capture_kind::calib_first,
+                         .exposureInternal = exposure_kind::hln_or_sht_b,
+                         .exposureExternal = exposure_kind::hln_lines,
+                         .exposureTiming = exposure_timing_kind::minus_line_time,
                          .channelMask = 0x2000});
 }
 
@@ -443,13 +437,13 @@ void setup_Z50155_02(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 5,
-                         .captureKind = 9,
-                         .startRearmKind = 1,
-                         .exposureInternal = 44,
-                         .exposureExternal = 8,
-                         .exposureTiming = 3,
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::camera_tdi_lut,
+                         .captureKind = capture_kind::act_first,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::hln_or_sht_b,
+                         .exposureExternal = exposure_kind::hln_lines,
+                         .exposureTiming = exposure_timing_kind::minus_line_time,
                          .channelMask = 0x200000});
 }
 
@@ -470,12 +464,12 @@ void setup_Z50172(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .coolerKind = 0,
-                         .captureKind = 6,
-                         .startRearmKind = 5,
-                         .exposureInternal = 5,
-                         .exposureExternal = 5,
-                         .exposureTiming = 6,
+                         .coolerKind = cooler_kind::none,
+                         .captureKind = capture_kind::trigger_matching,
+                         .startRearmKind = start_rearm_kind::aet_count,
+                         .exposureInternal = exposure_kind::fbl_frames,
+                         .exposureExternal = exposure_kind::fbl_frames,
+                         .exposureTiming = exposure_timing_kind::overlap_only,
                          .channelMask = 0x200});
 }
 
@@ -502,12 +496,12 @@ void setup_Y50211demo(vexa_camstate& camera) {
                          .readoutClass = 39,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .coolerKind = 0,
-                         .captureKind = 21,
-                         .startRearmKind = 1,
-                         .exposureInternal = 9,
-                         .exposureExternal = 9,
-                         .exposureTiming = 6,
+                         .coolerKind = cooler_kind::none,
+                         .captureKind = capture_kind::default_start_amd_lock_stop,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::hln_clocks,
+                         .exposureExternal = exposure_kind::hln_clocks,
+                         .exposureTiming = exposure_timing_kind::overlap_only,
                          .channelMask = 0x400});
 }
 
@@ -546,14 +540,14 @@ void setup_Z50204(vexa_camstate& camera) {
                          .readoutClass = 42,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .coolerKind = 0,
-                         .calibKind = 15,
-                         .captureKind = 21,
-                         .startRearmKind = 1,
-                         .exposureInternal = 45,
-                         .exposureExternal = 45,
-                         .exposureTiming = 15,
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .coolerKind = cooler_kind::none,
+                         .calibKind = calib_kind::defect_imageop,
+                         .captureKind = capture_kind::default_start_amd_lock_stop,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::aet_per_view,
+                         .exposureExternal = exposure_kind::aet_per_view,
+                         .exposureTiming = exposure_timing_kind::overlap_by_ipr_i,
                          .channelMask = 0x2400});
 }
 
@@ -562,7 +556,7 @@ void setup_Z50177_50E(vexa_camstate& camera) {
   camera.m_timing = new_timinginfo_Z50177_50E_50();
   camera.m_capFlags.set(capability::section3_time);
   offer_z50177(camera);
-  set_selectors(camera, z50177_selectors(13));
+  set_selectors(camera, z50177_selectors(exposure_timing_kind::line_time_only));
 }
 
 void setup_Z50177_51E(vexa_camstate& camera) {
@@ -571,7 +565,7 @@ void setup_Z50177_51E(vexa_camstate& camera) {
   camera.m_capFlags.clear(capability::section3_time);
   offer_z50177(camera);
   offer_letters(camera.m_cmdOSS, "LHRE");
-  set_selectors(camera, z50177_selectors(14));
+  set_selectors(camera, z50177_selectors(exposure_timing_kind::after_or_overlap));
 }
 
 void setup_Z50178(vexa_camstate& camera) {
@@ -610,14 +604,14 @@ void setup_Z50178(vexa_camstate& camera) {
                          .readoutClass = 39,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .coolerKind = 0,
-                         .calibKind = 14,
-                         .captureKind = 19,
-                         .startRearmKind = 1,
-                         .exposureInternal = 9,
-                         .exposureExternal = 9,
-                         .exposureTiming = 6,
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .coolerKind = cooler_kind::none,
+                         .calibKind = calib_kind::camera_memories,
+                         .captureKind = capture_kind::letter_calib,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::hln_clocks,
+                         .exposureExternal = exposure_kind::hln_clocks,
+                         .exposureTiming = exposure_timing_kind::overlap_only,
                          .channelMask = 0x400});
 }
 
@@ -628,10 +622,10 @@ void setup_fake(vexa_camstate& camera) {
                          .readoutClass = 43,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .captureKind = 1,
-                         .startRearmKind = 1,
-                         .exposureInternal = 42,
-                         .exposureTiming = 7,
+                         .captureKind = capture_kind::amd_lock_start,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::fake_times,
+                         .exposureTiming = exposure_timing_kind::rolling,
                          .channelMask = 0x10000000});
   camera.m_modePatterns[slot_normal] = k_normal;
   clear_mode_patterns(camera, {4, 5, 13});

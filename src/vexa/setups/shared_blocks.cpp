@@ -17,9 +17,9 @@ void set_sensor(vexa_camstate& camera, const sensor_constants& sensor) {
 
 namespace {
 
-template <typename Member>
-void store_kind(Member& member, const std::optional<int32_t>& value) {
-  if (value) member = static_cast<Member>(*value);
+template <typename Member, typename Value>
+void store_kind(Member& member, const std::optional<Value>& value) {
+  if (value) member = *value;
 }
 
 }  // namespace
@@ -38,6 +38,14 @@ void set_selectors(vexa_camstate& camera, const model_selectors& s) {
   store_kind(camera.m_exposureKindExternal, s.exposureExternal);
   store_kind(camera.m_exposureTimingKind, s.exposureTiming);
   if (s.channelMask) camera.m_channelMask = *s.channelMask;
+}
+
+void set_sequence_unit_kinds(vexa_camstate& camera) {
+  set_selectors(camera, {.captureKind = capture_kind::sampled_calib,
+                         .startRearmKind = start_rearm_kind::amd_normal,
+                         .exposureInternal = exposure_kind::sequence_units,
+                         .exposureExternal = exposure_kind::sequence_units,
+                         .exposureTiming = exposure_timing_kind::rolling});
 }
 
 void set_line_bundles(vexa_camstate& camera, int32_t min, int32_t max, int32_t step, std::optional<int32_t> initial) {
@@ -78,6 +86,11 @@ void offer_connector_texts(cmd_textlist_ch& command, std::string_view initial,
   command.set_supported();
   command.set_default(initial);
   command.add_texts(texts);
+}
+
+void offer_temperature_reading(cmd_real& command, double min, double max) {
+  offer_real_range(command, {.min = min, .max = max, .step = 0.1});
+  make_read_only(command);
 }
 
 void clear_all_patterns(vexa_camstate& camera) {

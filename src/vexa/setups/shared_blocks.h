@@ -25,24 +25,28 @@ struct sensor_constants {
 };
 void set_sensor(vexa_camstate& camera, const sensor_constants& sensor);
 
-// The selectors and kinds that the driver's feature groups switch on, as the model's data sheet
-// numbers them; a member without a value is left alone.
+// The selectors and kinds that the driver's feature groups switch on; a member without a value is
+// left alone.
 struct model_selectors {
   std::optional<int32_t> family;
   std::optional<int32_t> readoutClass;
   std::optional<int32_t> hsubarrayClass;
   std::optional<int32_t> vsubarrayClass;
-  std::optional<int32_t> readoutSpeedKind;
-  std::optional<int32_t> coolerKind;
-  std::optional<int32_t> calibKind;
-  std::optional<int32_t> captureKind;
-  std::optional<int32_t> startRearmKind;
-  std::optional<int32_t> exposureInternal;
-  std::optional<int32_t> exposureExternal;
-  std::optional<int32_t> exposureTiming;
+  std::optional<readout_speed_kind> readoutSpeedKind;
+  std::optional<cooler_kind> coolerKind;
+  std::optional<calib_kind> calibKind;
+  std::optional<capture_kind> captureKind;
+  std::optional<start_rearm_kind> startRearmKind;
+  std::optional<exposure_kind> exposureInternal;
+  std::optional<exposure_kind> exposureExternal;
+  std::optional<exposure_timing_kind> exposureTiming;
   std::optional<uint32_t> channelMask;
 };
 void set_selectors(vexa_camstate& camera, const model_selectors& selectors);
+
+// The Z50117 cameras that count their exposure in whole units of the line sequence: calibration
+// counts samples, "AMD" 'N' is re-sent before a start, and the exposure is a rolling one.
+void set_sequence_unit_kinds(vexa_camstate& camera);
 
 // The line-bundle range of the line modes: minimum, maximum, step and, when given, the default.
 void set_line_bundles(vexa_camstate& camera, int32_t min, int32_t max, int32_t step,
@@ -59,6 +63,9 @@ void offer_connector_texts(cmd_textlist_ch& command, std::string_view initial,
                            std::initializer_list<std::string_view> texts);
 // No longer kept in camera memory: synchronisation sends the value.
 inline void forget_memory(command& cmd) { cmd.m_state.clear(cmd_state::query_only); }
+
+// A read-only temperature in tenths of a degree between min and max (degrees Celsius).
+void offer_temperature_reading(cmd_real& command, double min, double max);
 
 void clear_all_patterns(vexa_camstate& camera);
 

@@ -1,9 +1,9 @@
 #include "vexa/setups/vga_camera_setups.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "base/model_match.h"
+#include "base/text_parse.h"
 #include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/simple_models.h"
@@ -79,10 +79,7 @@ bool z6110_10_has_trigger(std::string_view version) {
   constexpr std::string_view major_one = "1.";
   constexpr int32_t last_without_trigger = 4;
   if (version.substr(0, major_one.size()) != major_one) return true;
-  std::string_view minor = version.substr(major_one.size());
-  int32_t number = 0;
-  std::from_chars(minor.data(), minor.data() + minor.size(), number);
-  return number > last_without_trigger;
+  return parse_leading_int(version.substr(major_one.size())) > last_without_trigger;
 }
 
 // The Z6104 heads with vertical regions: eighths, quarters and halves of the height around the
@@ -224,19 +221,19 @@ void setup_Z6110_30(vexa_camstate& camera) {
   }
 
   camera.m_triggerOptionBits |= trigger_option::resend_pending_amd | trigger_option::resend_nmd_internal;
-  camera.m_coolerKind = cooler_kind{fan_cooled ? 0 : 8};
+  camera.m_coolerKind = fan_cooled ? cooler_kind::none : cooler_kind::csw_cooler_c;
   camera.m_viewFlags.set(view_option::capture_mode_choice);
   camera.m_timingClock = 24e6;
   set_selectors(camera, {.family = 7,
                          .readoutClass = 4,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 2,
-                         .calibKind = 1,
-                         .captureKind = 13,
-                         .startRearmKind = 1,
-                         .exposureInternal = 41,
-                         .exposureExternal = 41,
-                         .exposureTiming = 1,
+                         .calibKind = calib_kind::recursive_filter,
+                         .captureKind = capture_kind::bgs_dark_calib,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::marked_sht,
+                         .exposureExternal = exposure_kind::marked_sht,
+                         .exposureTiming = exposure_timing_kind::internal_or_start,
                          .channelMask = 512});
 
   camera.m_modePatterns[slot_normal] = k_normal;
@@ -271,13 +268,13 @@ void setup_Z6110_20(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 1,
-                         .captureKind = 6,
-                         .startRearmKind = 1,
-                         .exposureInternal = 40,
-                         .exposureExternal = 40,
-                         .exposureTiming = 6,
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::recursive_filter,
+                         .captureKind = capture_kind::trigger_matching,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::video,
+                         .exposureExternal = exposure_kind::video,
+                         .exposureTiming = exposure_timing_kind::overlap_only,
                          .channelMask = 1});
   camera.m_timing = new_timinginfo_freerun();
 }
@@ -311,19 +308,19 @@ void setup_Z6110_10(vexa_camstate& camera) {
   offer_range(camera.m_cmdCEO, {.min = 0, .max = 255, .step = 1, .initial = 0});
   camera.m_cmdCAI_I.set_values({12});
   make_read_only(camera.m_cmdCAI_I);
-  if (compare_version_text(camera.m_cmdVER.get_value(), "2.02.00") == 0) offer_letters(camera.m_cmdCSW, "FO");
+  if (firmware_compare(camera, "2.02.00") == 0) offer_letters(camera.m_cmdCSW, "FO");
 
   camera.m_timingClock = 48e6;
   set_selectors(camera, {.family = has_trigger ? 9 : 2,
                          .readoutClass = 4,
                          .hsubarrayClass = 2,
                          .vsubarrayClass = 2,
-                         .readoutSpeedKind = 3,
-                         .captureKind = 1,
-                         .startRearmKind = 5,
-                         .exposureInternal = 11,
-                         .exposureExternal = 11,
-                         .exposureTiming = 1,
+                         .readoutSpeedKind = readout_speed_kind::ssp_three_letters,
+                         .captureKind = capture_kind::amd_lock_start,
+                         .startRearmKind = start_rearm_kind::aet_count,
+                         .exposureInternal = exposure_kind::aet_count_lines,
+                         .exposureExternal = exposure_kind::aet_count_lines,
+                         .exposureTiming = exposure_timing_kind::internal_or_start,
                          .channelMask = 1});
   camera.m_timing = new_timinginfo_Z6110_10();
 }
@@ -334,13 +331,13 @@ void setup_Z6104(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 1,
-                         .captureKind = 6,
-                         .startRearmKind = 1,
-                         .exposureInternal = 25,
-                         .exposureExternal = 25,
-                         .exposureTiming = 6,
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::recursive_filter,
+                         .captureKind = capture_kind::trigger_matching,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::counted_lines,
+                         .exposureExternal = exposure_kind::counted_lines,
+                         .exposureTiming = exposure_timing_kind::overlap_only,
                          .channelMask = 1});
   set_vga_sensor(camera);
   report_fixed_depth(camera);
@@ -353,8 +350,8 @@ void setup_Z6104(vexa_camstate& camera) {
   make_volatile(camera.m_cmdHVC);
   offer_range(camera.m_cmdHVN, {.min = 0, .max = 100, .step = 1, .initial = 0});
   make_volatile(camera.m_cmdHVN);
-  camera.m_sensitivityModeKind = sensitivity_kind{1};
-  camera.m_sensitivityKind = sensitivity_kind{2};
+  camera.m_sensitivityModeKind = sensitivity_kind::hvc_or_iig;
+  camera.m_sensitivityKind = sensitivity_kind::fixed_on_or_hvn;
   offer_recursive_filter(camera, true);
   camera.m_cmdRCN.set_values({2, 4, 8, 16, 32, 64});
   offer_background(camera, 100, true);
@@ -370,12 +367,12 @@ void setup_Z6106(vexa_camstate& camera) {
                          .readoutClass = 4,
                          .hsubarrayClass = 2,
                          .vsubarrayClass = 2,
-                         .readoutSpeedKind = 0,
-                         .captureKind = 1,
-                         .startRearmKind = 6,
-                         .exposureInternal = 23,
-                         .exposureExternal = 23,
-                         .exposureTiming = 1,
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .captureKind = capture_kind::amd_lock_start,
+                         .startRearmKind = start_rearm_kind::amd_normal,
+                         .exposureInternal = exposure_kind::triple_counts,
+                         .exposureExternal = exposure_kind::triple_counts,
+                         .exposureTiming = exposure_timing_kind::internal_or_start,
                          .channelMask = 2});
   if (z6106_line_capable(camera)) {
     offer_z6106_line_mode(camera);

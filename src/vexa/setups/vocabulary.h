@@ -91,6 +91,12 @@ struct trigger_letters {
   char connector4 = 0;
 };
 void set_trigger_letters(vexa_camstate& camera, const trigger_letters& letters);
+// The letters of the models with the multi-pin connector: internal 'I', external 'M'.
+inline constexpr trigger_letters k_multi_connector_letters{
+    .software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'};
+// The letters of the models with a BNC trigger input: internal 'I', external 'B'.
+inline constexpr trigger_letters k_bnc_connector_letters{
+    .software = 'I', .external = 'B', .connector1 = 'I', .connector2 = 'B'};
 
 // The model text of "CAI T".
 bool model_is(const vexa_camstate& camera, std::string_view pattern);

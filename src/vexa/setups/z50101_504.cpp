@@ -1,5 +1,6 @@
 #include "vexa/setups/z50101_504.h"
 
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/tdi_models.h"
 
@@ -64,10 +65,16 @@ void tdi_modes(vexa_camstate& camera) {
   camera.m_triggerState = 3;
 }
 
-// Rows of the area readout: any start line, the whole height.
+// Rows of the area readout: any start line, the whole height. A single row has only the start 0,
+// which the camera reports but cannot move.
 void area_rows(vexa_camstate& camera) {
   int32_t height = camera.m_sensorHeight;
-  offer_range(camera.m_cmdSVO, {.min = 0, .max = height - 1, .step = height > 1 ? 1 : 0, .initial = 0});
+  bool single_row = height == 1;
+  offer_range(camera.m_cmdSVO, {.min = 0, .max = height - 1, .step = single_row ? 0 : 1, .initial = 0});
+  if (single_row) {
+    camera.m_cmdSVO.store_value(0);
+    make_read_only(camera.m_cmdSVO);
+  }
   offer_range(camera.m_cmdSVW, {.min = height, .max = height, .step = 1, .initial = height});
   keep_in_memory(camera.m_cmdSVO);
   keep_in_memory(camera.m_cmdSVW);
@@ -98,15 +105,13 @@ void group_codes(vexa_camstate& camera) {
 void group_constants(vexa_camstate& camera) {
   camera.m_timingClock = k_group_clock;
   camera.m_timing = timinginfo_Z50101_504::create();
-  camera.m_setupOptionBits.set(setup_option::base_setup);
-  camera.m_capFlags |= capability::model_block_0x400 | capability::model_block_0x40000000;
+  camera.m_setupOptionBits.set(setup_option::preset_grabber_1181);
+  camera.m_capFlags |= capability::model_block_0x400 | capability::pulse_cc2_after_read;
   camera.m_cellWidth = camera.m_cellHeight = k_cell_size;
   camera.m_readoutDelay = 0;
   camera.m_minApiLevel = 310;
   camera.m_channelCount = k_tdi_stage_code;
-  camera.m_lineBundleMin = 8;
-  camera.m_lineBundleMax = 65536;
-  camera.m_lineBundleStep = 8;
+  set_line_bundles(camera, 8, 0x10000, 8);
 }
 
 }  // namespace
@@ -183,7 +188,7 @@ namespace {
 // The 518's background and shading commands, from firmware 2.1.
 void z50101_518_corrections(vexa_camstate& camera) {
   camera.m_viewFlags.set(view_option::capture_mode_choice);
-  camera.m_calibKind = calib_kind::camera_tdi_b;
+  camera.m_calibKind = calib_kind::camera_tdi_internal_only;
   camera.m_deferCorrections = 1;
   offer_letters(camera.m_cmdBGC, "OF");
   offer_range(camera.m_cmdBGO, {.min = 0, .max = 1000, .step = 1, .initial = 100});

@@ -1,5 +1,6 @@
 #include "vexa/setups/z50101_tdi.h"
 
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/tdi_models.h"
 
@@ -27,10 +28,6 @@ constexpr vexa_modepattern k_area_normal{.amd = 'N', .triggerState = 0};
 constexpr vexa_modepattern k_area_external{.amd = 'E', .triggerState = 2};
 constexpr vexa_modepattern k_area_external_free{.amd = 'E', .triggerState = 0};
 constexpr vexa_modepattern k_area_interval{.amd = 'I', .triggerState = 2};
-
-// The trigger letters of the BNC models and of the multi-connector models.
-constexpr trigger_letters k_bnc_letters{.software = 'I', .external = 'B', .connector1 = 'I', .connector2 = 'B'};
-constexpr trigger_letters k_multi_letters{.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'};
 
 int_range line_clocks(int32_t min, int32_t max = k_max_line_clocks, int32_t step = 1) {
   return {.min = min, .max = max, .step = step, .initial = min};
@@ -139,12 +136,10 @@ void store_sensor(vexa_camstate& camera, const tdi_sensor& sensor) {
   camera.m_timingClock = sensor.clock;
 }
 
-// The lines per frame a capture may take.
+// The interface level of the family and the lines per frame a capture may take.
 void line_bundles(vexa_camstate& camera) {
   camera.m_minApiLevel = 310;
-  camera.m_lineBundleMin = 8;
-  camera.m_lineBundleMax = 65536;
-  camera.m_lineBundleStep = 8;
+  set_line_bundles(camera, 8, 0x10000, 8);
 }
 
 // The delay after the exposure: the model's shortest line period.
@@ -204,7 +199,7 @@ void z50101_527_constants(vexa_camstate& camera, int32_t readout_class) {
                        .captureKind = capture_kind::host_counted_calib,
                        .channelMask = 0x3000});
   corrections_offered(camera, calib_kind::camera_tdi);
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   tdi_patterns(camera);
   set_mode_pattern(camera, 32, k_tdi_sync);
   clear_mode_patterns(camera, {4, 5, 13});
@@ -284,11 +279,10 @@ void c01_finish(vexa_camstate& camera, int32_t readout_class, double cell) {
                        .externalKind = exposure_kind::hln_lines,
                        .captureKind = capture_kind::act_first,
                        .channelMask = 0x200000});
-  camera.m_calibKind = calib_kind::camera_tdi_lut;
-  camera.m_viewFlags.set(view_option::capture_mode_choice);
+  corrections_offered(camera, calib_kind::camera_tdi_lut);
   camera.m_bitDepth = k_sensor_bits;
   camera.m_cellWidth = camera.m_cellHeight = cell;
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13});
   line_bundles(camera);
@@ -325,12 +319,13 @@ void setup_z50101_201(vexa_camstate& camera, int32_t type) {
   if (camera.m_sensorWidth == 0 && camera.m_cmdCAI_H.is_readable()) camera.m_sensorWidth = reported_width(camera);
   if (camera.m_sensorHeight == 0 && camera.m_cmdCAI_V.is_readable())
     camera.m_sensorHeight = camera.m_cmdCAI_V.get_adjustedvalue();
-  if (camera.m_sensorWidth == 0 || camera.m_sensorHeight == 0) {
+  // A size the camera does not state, or states as nothing, is the common 2048 x 128 sensor.
+  if (camera.m_sensorWidth <= 0 || camera.m_sensorHeight <= 0) {
     camera.m_sensorWidth = 2048;
     camera.m_sensorHeight = 128;
   }
 
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   store_codes(camera, {.readoutClass = 1,
                        .internalKind = exposure_kind::hln_or_fbl,
@@ -362,7 +357,7 @@ void setup_z50101_520(vexa_camstate& camera) {
     camera.m_cmdTMH.m_options.set(cmd_option::echo_mark);
     corrections_offered(camera, calib_kind::camera_tdi);
   }
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13, 14});
   store_codes(camera, {.readoutClass = 1,
@@ -417,16 +412,13 @@ void setup_z50101_528(vexa_camstate& camera) {
   round_to_step(camera.m_cmdHLN);
   offer_letters(camera.m_cmdESC, "BI");
   offer_values(camera.m_cmdSVB, {1, 2, 4});
-  // Twelve taps with a gain and an offset each; the setup writes all of them at once.
-  for (cmd_long_ch* per_tap : {&camera.m_cmdCEGCh, &camera.m_cmdCEOCh}) {
-    per_tap->set_channelcount(12);
-    per_tap->select_channel(0);
-    per_tap->set_suffix("");
-  }
-  offer_range(camera.m_cmdCEGCh, {.min = 0, .max = 15, .step = 1, .initial = 0});
-  camera.m_cmdCEGCh.set_default(0);
-  offer_range(camera.m_cmdCEOCh, {.min = 0, .max = 1023, .step = 1, .initial = 128});
-  camera.m_cmdCEOCh.set_default(128);
+  // Twelve taps with a gain and an offset each; the setup writes all of them at once, under the
+  // plain command name.
+  constexpr int32_t taps = 12;
+  offer_channel_range(camera.m_cmdCEGCh, taps, {.min = 0, .max = 15, .step = 1, .initial = 0});
+  offer_channel_range(camera.m_cmdCEOCh, taps, {.min = 0, .max = 1023, .step = 1, .initial = 128});
+  camera.m_cmdCEGCh.set_suffix("");
+  camera.m_cmdCEOCh.set_suffix("");
   background_switch(camera, 0);
   camera.m_cmdBGD.set_replywait(6300);
   make_action(camera.m_cmdBGD);
@@ -437,7 +429,7 @@ void setup_z50101_528(vexa_camstate& camera) {
   make_write_only(camera.m_cmdSHD);
   corrections_offered(camera, calib_kind::camera_tdi);
 
-  set_trigger_letters(camera, k_bnc_letters);
+  set_trigger_letters(camera, k_bnc_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13});
   store_codes(camera, {.readoutClass = 30,
@@ -496,7 +488,7 @@ void setup_z50101_401v090(vexa_camstate& camera) {
     set_mode_pattern(camera, 4, k_area_external);
     set_mode_pattern(camera, 38, k_area_external_free);
   }
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   store_codes(camera, {.readoutClass = 22,
                        .internalKind = exposure_kind::hln_by_amd_n,
                        .externalKind = exposure_kind::hln_by_amd_n,
@@ -540,7 +532,7 @@ void setup_z50101_506(vexa_camstate& camera) {
   set_mode_pattern(camera, 36, k_area_normal, 2);
   set_mode_pattern(camera, 38, k_area_external_free, 2);
   clear_mode_patterns(camera, {5, 13});
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   store_codes(camera, {.readoutClass = 21,
                        .internalKind = exposure_kind::hln_by_amd_i,
                        .externalKind = exposure_kind::hln_by_amd_i,
@@ -581,7 +573,7 @@ void setup_z50101_701(vexa_camstate& camera) {
   bool with_corrections = firmware_compare(camera, "1.00") > 0;
   bool late = firmware_from(camera, "1.11");
   if (with_corrections) {
-    camera.m_calibKind = calib_kind::camera_tdi;
+    corrections_offered(camera, calib_kind::camera_tdi);
     if (late) {
       camera.m_calibOptionBits.set(calib_option::one_frame_normal);
       camera.m_captureBundleHeight = 256;
@@ -593,12 +585,11 @@ void setup_z50101_701(vexa_camstate& camera) {
     background_switch(camera, 0);
     shading_switch(camera);
     camera.m_cmdSHM.set_replywait(static_cast<int32_t>(camera.m_shadingCalibExtraTime * 1000));
-    camera.m_viewFlags.set(view_option::capture_mode_choice);
   } else {
     camera.m_deferCorrections = 1;
   }
 
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   tdi_patterns(camera);
   if (late) {
     set_mode_pattern(camera, 32, k_tdi_sync);
@@ -654,7 +645,7 @@ void setup_z50101_a01(vexa_camstate& camera) {
   }
   corrections_offered(camera, calib_kind::camera_tdi);
 
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   tdi_patterns(camera);
   clear_mode_patterns(camera, {4, 5, 13});
   store_codes(camera, {.readoutClass = 24,

@@ -1,9 +1,13 @@
 #include "vexa/setups/z50107_setups.h"
 
 #include <charconv>
+#include <limits>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "base/model_match.h"
+#include "base/text_parse.h"
 #include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/count_grid_models.h"
@@ -21,25 +25,19 @@ constexpr vexa_modepattern k_normal = pattern('N', any, any, any, any, 0);
 constexpr vexa_modepattern k_open = pattern(any, any, any, any, any, 0);
 
 // The head revision in the "INF" text: the number two characters after its first "-", with
-// leading blanks and a sign; a text that ends before it reads 0. None without a "-".
+// leading blanks and a sign; a text that ends before it reads 0, and a number too long for the
+// integer reads as the largest. None without a "-".
 std::optional<int32_t> inf_revision(std::string_view inf) {
   size_t dash = inf.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   size_t start = dash + 2;
   if (start >= inf.size()) return 0;
-  std::string_view rest = inf.substr(start);
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-  bool negative = !rest.empty() && rest.front() == '-';
-  if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) rest.remove_prefix(1);
-  int32_t number = 0;
-  std::from_chars(rest.data(), rest.data() + rest.size(), number);
-  return negative ? -number : number;
+  return parse_leading_int(inf.substr(start));
 }
 
 void offer_newer_generation(vexa_camstate& camera) {
   constexpr double grabber_delay = 0.00031;  // s
-  if (compare_version_text(camera.m_cmdVER.get_value(), "2.7") <= 0)
-    camera.m_captureOptionBits.set(capture_option::cmos_mode_via_smd);
+  if (firmware_compare(camera, "2.7") <= 0) camera.m_captureOptionBits.set(capture_option::cmos_mode_via_smd);
   offer_letters(camera.m_cmdAMD, "NE");
   offer_letters(camera.m_cmdEMD, "EL");
   offer_letters(camera.m_cmdESC, "BI");
@@ -89,9 +87,9 @@ frame_period_pattern z50107_period_pattern(const vexa_camstate& camera) {
 
 void setup_Z50107_34(vexa_camstate& camera) {
   set_sensor(camera, {.clock = 400000.0, .width = 640, .height = 512, .bits = 12, .minApiLevel = k_api_level});
-  camera.m_readoutSpeedKind = readout_speed_kind{7};
+  camera.m_readoutSpeedKind = readout_speed_kind::tns_one_or_four;
   camera.m_family = 13;
-  bool newer = !firmware_below(camera, "2.5");
+  bool newer = firmware_from(camera, "2.5");
   if (newer) {
     offer_newer_generation(camera);
   } else {
@@ -101,12 +99,12 @@ void setup_Z50107_34(vexa_camstate& camera) {
   set_selectors(camera, {.readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .calibKind = 10,
-                         .captureKind = 15,
-                         .startRearmKind = 1,
-                         .exposureInternal = 33,
-                         .exposureExternal = 33,
-                         .exposureTiming = 8,
+                         .calibKind = calib_kind::driver_files,
+                         .captureKind = capture_kind::mon_start,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::range_by_smd,
+                         .exposureExternal = exposure_kind::range_by_smd,
+                         .exposureTiming = exposure_timing_kind::overlap_by_work_buffer,
                          .channelMask = 1});
 
   make_write_only(camera.m_cmdACQ);
@@ -126,7 +124,7 @@ void setup_Z50107_34(vexa_camstate& camera) {
   set_work_buffers(camera);
   offer_letters(camera.m_cmdCSW, "FO");
   keep_in_memory(camera.m_cmdCSW);
-  camera.m_coolerKind = cooler_kind{3};
+  camera.m_coolerKind = cooler_kind::csw_cooler;
   offer_real_range(camera.m_cmdTMP, {.min = -100, .max = 50, .step = 0.2});
   make_read_only(camera.m_cmdTMP);
   offer_letters(camera.m_cmdSMD, "ND");
@@ -155,13 +153,13 @@ void setup_Z50113_PROTO(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 0,
-                         .captureKind = 1,
-                         .startRearmKind = 1,
-                         .exposureInternal = 17,
-                         .exposureExternal = 1,
-                         .exposureTiming = 3});
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::none,
+                         .captureKind = capture_kind::amd_lock_start,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::hln_or_sht,
+                         .exposureExternal = exposure_kind::fixed,
+                         .exposureTiming = exposure_timing_kind::minus_line_time});
 }
 
 }  // namespace zyra

@@ -17,7 +17,9 @@ constexpr int32_t k_api_level = 310;
 constexpr int32_t k_line_grid_flag = 1;
 constexpr int32_t k_type_z50117_34_early = 107;
 constexpr int32_t k_type_z50117_33 = 106;
-constexpr int32_t k_ssw_temperature = 0x100;  // "SSW": the head reports its temperature
+constexpr int32_t k_ssw_temperature = 0x100;     // "SSW": the head reports its temperature
+constexpr double k_head_temperature_min = -100;  // degrees Celsius
+constexpr double k_head_temperature_max = 50;
 constexpr int32_t k_fan_off = 1;
 constexpr int32_t k_fan_on = 2;
 constexpr int32_t k_postreadback_early_lines = 103;
@@ -149,25 +151,20 @@ void offer_sub_readout(vexa_camstate& camera, bool long_counts) {
   }
 }
 
-void offer_temperature_reading(vexa_camstate& camera) {
-  offer_real_range(camera.m_cmdTMP, {.min = -100, .max = 50, .step = 0.1});
-  make_read_only(camera.m_cmdTMP);
-}
-
 // Cooling by "CAI C": water ('W') with a cooler switch, or air ('A') with the fan the view chose.
 void offer_cooling(vexa_camstate& camera, std::string_view water_letters, bool fan_switch) {
   if (cooling_is(camera, "W")) {
     offer_letters(camera.m_cmdCSW, water_letters);
     keep_in_memory(camera.m_cmdCSW);
-    camera.m_coolerKind = cooler_kind{3};
+    camera.m_coolerKind = cooler_kind::csw_cooler;
   } else if (cooling_is(camera, "A")) {
     if (fan_switch) {
       offer_letters(camera.m_cmdFAN, "OF");
-      camera.m_coolerKind = cooler_kind{1};
+      camera.m_coolerKind = cooler_kind::fan_only;
     } else if (camera.m_fanSetting == k_fan_off || camera.m_fanSetting == k_fan_on) {
       offer_letters(camera.m_cmdFAN, camera.m_fanSetting == k_fan_off ? "F" : "O");
       forget_memory(camera.m_cmdFAN);
-      camera.m_coolerKind = cooler_kind{0};
+      camera.m_coolerKind = cooler_kind::none;
     }
   }
 }
@@ -182,15 +179,11 @@ void set_sequence_selectors(vexa_camstate& camera, int32_t vsubarray_class) {
                          .readoutClass = 33,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = vsubarray_class,
-                         .readoutSpeedKind = 9,
-                         .calibKind = 8,
-                         .captureKind = 12,
-                         .startRearmKind = 6,
-                         .exposureInternal = 38,
-                         .exposureExternal = 38,
-                         .exposureTiming = 7});
+                         .readoutSpeedKind = readout_speed_kind::progressive_form,
+                         .calibKind = calib_kind::defect_contrast_regions});
+  set_sequence_unit_kinds(camera);
   set_trigger_letters(camera, {.software = 'I', .external = 'B', .connector1 = 'I', .connector2 = 'B'});
-  camera.m_calibOptionBits.set(calib_option::correction_0x8);
+  camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   camera.m_globalExposureOption = 2;
   camera.m_captureOptionBits.clear(capture_option::bundle_by_binning);
 }
@@ -204,7 +197,7 @@ void wait_for_status(vexa_camstate& camera, bool on) {
 // --- type 102 ---
 
 std::unique_ptr<timinginfo> z50117_22_timing(const vexa_camstate& camera) {
-  if (compare_version_text(camera.m_cmdVER.get_value(), "0.12") <= 0) return new_timinginfo_Z50117_22v012();
+  if (firmware_compare(camera, "0.12") <= 0) return new_timinginfo_Z50117_22v012();
   if (firmware_is(camera, "2.99")) return new_timinginfo_Z50117_22(k_line_grid_flag);
   if (firmware_is(camera, "2.90")) return new_timinginfo_Z50117_22v250(k_line_grid_flag);
   if (firmware_is(camera, "2.95")) return new_timinginfo_Z50117_22v295(k_line_grid_flag);
@@ -218,7 +211,7 @@ std::unique_ptr<timinginfo> z50117_22_timing(const vexa_camstate& camera) {
 
 void set_z50117_22_clock_and_timing(vexa_camstate& camera) {
   constexpr double early_clock = 250e6;
-  if (compare_version_text(camera.m_cmdVER.get_value(), "0.12") <= 0) {
+  if (firmware_compare(camera, "0.12") <= 0) {
     set_sensor(
         camera,
         {.clock = early_clock, .width = 2048, .height = 2048, .bits = 16, .cell = 6.5e-6, .minApiLevel = k_api_level});
@@ -265,14 +258,13 @@ void offer_z50117_22_outputs(vexa_camstate& camera) {
 
 // The light-sheet generation from 2.5, except the window-only and "2.99" firmwares.
 void offer_light_sheet(vexa_camstate& camera) {
-  camera.m_cmdAMD.clear_letters();
   if (camera.m_optionBits.has(output_option::split_view_possible) &&
       camera.m_optionBits.has(output_option::normal_as_split_view)) {
-    offer_letters(camera.m_cmdAMD, "NES");
+    reoffer_letters(camera.m_cmdAMD, "NES");
   } else if (camera.m_captureOptionBits.has(capture_option::sensor_switch_option)) {
-    offer_letters(camera.m_cmdAMD, "LESN");
+    reoffer_letters(camera.m_cmdAMD, "LESN");
   } else {
-    offer_letters(camera.m_cmdAMD, "NESL");
+    reoffer_letters(camera.m_cmdAMD, "NESL");
   }
   camera.m_cmdAETTime.m_dialect = range_dialect::percent;
   offer_letters(camera.m_cmdLSM, "IES");
@@ -322,11 +314,11 @@ void offer_frame_bundles(vexa_camstate& camera) {
 
 void offer_head_temperature(vexa_camstate& camera, bool option_v3) {
   if (firmware_is(camera, "2.74")) {
-    offer_temperature_reading(camera);
+    offer_temperature_reading(camera.m_cmdTMP, k_head_temperature_min, k_head_temperature_max);
     offer_range(camera.m_cmdTST, {.min = -100, .max = 50, .step = 1, .initial = cooling_is(camera, "W") ? -20 : -10});
     keep_in_memory(camera.m_cmdTST);
   } else if ((camera.m_cmdSSW.get_adjustedvalue() & k_ssw_temperature) != 0) {
-    offer_temperature_reading(camera);
+    offer_temperature_reading(camera.m_cmdTMP, k_head_temperature_min, k_head_temperature_max);
     if (option_v3) {
       camera.m_cmdTMP.m_dialect = range_dialect::percent_four;
       camera.m_cmdTMP.m_options.set(cmd_option::round_to_step);
@@ -452,14 +444,11 @@ void set_z50117_22_selectors(vexa_camstate& camera) {
                          .readoutClass = window_only ? 1 : 33,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = window_only ? 1 : 12,
-                         .readoutSpeedKind = camera.m_cmdSSP.is_supported() ? 9 : 0,
-                         .calibKind = 8,
-                         .captureKind = 12,
-                         .startRearmKind = 6,
-                         .exposureInternal = 38,
-                         .exposureExternal = 38,
-                         .exposureTiming = 7});
-  camera.m_calibOptionBits.set(calib_option::correction_0x8);
+                         .readoutSpeedKind = camera.m_cmdSSP.is_supported() ? readout_speed_kind::progressive_form
+                                                                            : readout_speed_kind::none,
+                         .calibKind = calib_kind::defect_contrast_regions});
+  set_sequence_unit_kinds(camera);
+  camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   camera.m_globalExposureOption = camera.m_cmdATG.is_supported() ? 2 : 3;
 }
 
@@ -529,17 +518,13 @@ void setup_z50117_33_frame(vexa_camstate& camera, bool z50117_33) {
   offer_range(camera.m_cmdBGO, {.min = 0, .max = 4095, .step = 1, .initial = 30});
   offer_letters(camera.m_cmdSHC, "OF");
 
-  camera.m_calibOptionBits.set(calib_option::correction_0x8);
+  camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   set_selectors(camera, {.family = 17,
                          .readoutClass = 32,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 2,
-                         .readoutSpeedKind = 0,
-                         .captureKind = 12,
-                         .startRearmKind = 6,
-                         .exposureInternal = 38,
-                         .exposureExternal = 38,
-                         .exposureTiming = 7});
+                         .readoutSpeedKind = readout_speed_kind::none});
+  set_sequence_unit_kinds(camera);
   camera.m_cmdAETTime.store_value(0.01);
 }
 
@@ -557,7 +542,7 @@ bool is_firmware_272_or_310(const vexa_camstate& camera) {
 }
 
 void setup_Z50117_22(vexa_camstate& camera) {
-  bool option_v3 = firmware_from(camera, "4.00") && camera.m_cmdCAI_O.get_value() == "V3";
+  bool option_v3 = firmware_from(camera, "4.00") && option_text_is(camera, "V3");
   set_z50117_22_clock_and_timing(camera);
   clear_mode_patterns(camera, {4, 5, 13, 6, 8});
   offer_letters(camera.m_cmdAMD, "N");
@@ -585,8 +570,8 @@ void setup_Z50117_22(vexa_camstate& camera) {
     offer_letters(camera.m_cmdESP, "NF");
     make_read_only(camera.m_cmdESN);
   }
-  if (compare_version_text(camera.m_cmdVER.get_value(), "2.61") > 0 &&
-      camera.m_optionBits.has(output_option::extended_pixel_correction) && !own_timing) {
+  if (firmware_compare(camera, "2.61") > 0 && camera.m_optionBits.has(output_option::extended_pixel_correction) &&
+      !own_timing) {
     reoffer_letters(camera.m_cmdPEC, "OFDN");
   }
   offer_window_modes(camera);
@@ -641,7 +626,7 @@ void setup_Z50117_22C58(vexa_camstate& camera) {
   if (cooling_is(camera, "W")) {
     offer_letters(camera.m_cmdCSW, "OFM");
     keep_in_memory(camera.m_cmdCSW);
-    camera.m_coolerKind = cooler_kind{3};
+    camera.m_coolerKind = cooler_kind::csw_cooler;
   }
   offer_cooler_status(camera);
 
@@ -692,7 +677,8 @@ void setup_Z50117_22C63(vexa_camstate& camera) {
   offer_line_offsets(camera);
   offer_cooling(camera, "OFM", false);
   offer_cooler_status(camera);
-  if ((camera.m_cmdSSW.get_adjustedvalue() & k_ssw_temperature) != 0) offer_temperature_reading(camera);
+  if ((camera.m_cmdSSW.get_adjustedvalue() & k_ssw_temperature) != 0)
+    offer_temperature_reading(camera.m_cmdTMP, k_head_temperature_min, k_head_temperature_max);
   make_read_only(camera.m_cmdECP);
   offer_letters(camera.m_cmdPEC, "OF");
 

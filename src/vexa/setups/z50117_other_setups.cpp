@@ -59,7 +59,7 @@ void offer_z50117_10_block_b(vexa_camstate& camera) {
   offer_z50117_10_corrections(camera);
   camera.m_viewFlags.set(view_option::capture_mode_choice);
   camera.m_calibOptionBits.set(calib_option::one_frame_normal);
-  camera.m_calibKind = calib_kind{7};
+  camera.m_calibKind = calib_kind::camera_status_calib;
 }
 
 // Frame bundles of firmware 1.10 and the -50 head.
@@ -143,16 +143,11 @@ void setup_Z50117_10(vexa_camstate& camera) {
   if (firmware_from(camera, "0.4") || z50117_10c_50) offer_z50117_10_block_b(camera);
   if (firmware_from(camera, "1.10") || z50117_10c_50) offer_z50117_10_block_c(camera);
 
-  camera.m_calibOptionBits.set(calib_option::correction_0x8);
-  set_selectors(camera, {.readoutClass = 32,
-                         .hsubarrayClass = 1,
-                         .vsubarrayClass = 11,
-                         .readoutSpeedKind = 0,
-                         .captureKind = 12,
-                         .startRearmKind = 6,
-                         .exposureInternal = 38,
-                         .exposureExternal = 38,
-                         .exposureTiming = 7});
+  camera.m_calibOptionBits.set(calib_option::device_frame_switch);
+  set_selectors(
+      camera,
+      {.readoutClass = 32, .hsubarrayClass = 1, .vsubarrayClass = 11, .readoutSpeedKind = readout_speed_kind::none});
+  set_sequence_unit_kinds(camera);
   if (z50117_10c_50) offer_z50117_10c_50_processing(camera);
 }
 
@@ -184,18 +179,18 @@ void setup_Z50117NZ1(vexa_camstate& camera) {
   set_trigger_letters(camera, {.software = 'I', .external = external, .connector1 = 'I', .connector4 = 'M'});
   camera.m_margin = 6;
   camera.m_lineWidthMultiple = 128;
-  camera.m_calibOptionBits.set(calib_option::correction_0x8);
+  camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   set_selectors(camera, {.family = 2,
                          .readoutClass = 3,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 17,
-                         .captureKind = 12,
-                         .startRearmKind = 1,
-                         .exposureInternal = 38,
-                         .exposureExternal = 38,
-                         .exposureTiming = 7});
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::subtract_shading_switches,
+                         .captureKind = capture_kind::sampled_calib,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::sequence_units,
+                         .exposureExternal = exposure_kind::sequence_units,
+                         .exposureTiming = exposure_timing_kind::rolling});
 }
 
 void setup_Z50117_34C(vexa_camstate& camera) {
@@ -227,19 +222,19 @@ void setup_Z50117_34C(vexa_camstate& camera) {
   set_mode_pattern(camera, 16, pattern('S', any, any, any, any, 1));
   set_trigger_letters(camera, {.software = 'I', .external = 'M', .connector1 = 'I', .connector4 = 'M'});
   camera.m_containerMode = container_mode::second_table;
-  camera.m_calibOptionBits.set(calib_option::correction_0x8);
+  camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   camera.m_featureOptions.set(feature_option::host_processing16);
   set_selectors(camera, {.family = 19,
                          .readoutClass = 38,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 10,
-                         .calibKind = 18,
-                         .captureKind = 1,
-                         .startRearmKind = 6,
-                         .exposureInternal = 3,
-                         .exposureExternal = 3,
-                         .exposureTiming = 7});
+                         .readoutSpeedKind = readout_speed_kind::ssp_two_speed_containers,
+                         .calibKind = calib_kind::host_imageproc_defect,
+                         .captureKind = capture_kind::amd_lock_start,
+                         .startRearmKind = start_rearm_kind::amd_normal,
+                         .exposureInternal = exposure_kind::aet_time,
+                         .exposureExternal = exposure_kind::aet_time,
+                         .exposureTiming = exposure_timing_kind::rolling});
 }
 
 }  // namespace zyra

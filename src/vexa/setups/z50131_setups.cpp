@@ -95,11 +95,11 @@ void setup_Z50131_11v021(vexa_camstate& camera) {
   camera.m_cmdAETTime.set_digits(-6);
   offer_letters(camera.m_cmdESC, "MPI");
   // Only the 0.21 firmware switches its cooler.
-  bool switched_cooler = compare_version_text(camera.m_cmdVER.get_value(), "0.21") == 0;
+  bool switched_cooler = firmware_compare(camera, "0.21") == 0;
   if (switched_cooler) {
     offer_letters(camera.m_cmdCSW, "FO");
     keep_in_memory(camera.m_cmdCSW);
-    camera.m_coolerKind = cooler_kind{3};
+    camera.m_coolerKind = cooler_kind::csw_cooler;
   }
 
   set_trigger_patterns(camera);
@@ -110,13 +110,13 @@ void setup_Z50131_11v021(vexa_camstate& camera) {
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 11,
-                         .captureKind = 16,
-                         .startRearmKind = 1,
-                         .exposureInternal = 34,
-                         .exposureExternal = 34,
-                         .exposureTiming = 9});
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::requested_corrections,
+                         .captureKind = capture_kind::counted_start_extra_time,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::range_steps,
+                         .exposureExternal = exposure_kind::range_steps,
+                         .exposureTiming = exposure_timing_kind::rolling_or_ash_g});
 }
 
 void setup_Z50131_11(vexa_camstate& camera) {
@@ -138,10 +138,9 @@ void setup_Z50131_11(vexa_camstate& camera) {
   bool water_cooled = cooling_is(camera, "W");
   if (water_cooled) {
     offer_letters(camera.m_cmdCSW, "FO");
-    camera.m_coolerKind = cooler_kind{3};
+    camera.m_coolerKind = cooler_kind::csw_cooler;
   }
-  offer_real_range(camera.m_cmdTMP, {.min = -300, .max = 200, .step = 0.1});
-  make_read_only(camera.m_cmdTMP);
+  offer_temperature_reading(camera.m_cmdTMP, -300, 200);
 
   set_trigger_patterns(camera);
   set_trigger_letters(camera, {.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'});
@@ -152,13 +151,13 @@ void setup_Z50131_11(vexa_camstate& camera) {
                          .readoutClass = 37,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .calibKind = 11,
-                         .captureKind = 16,
-                         .startRearmKind = 1,
-                         .exposureInternal = 12,
-                         .exposureExternal = 1,
-                         .exposureTiming = 9});
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .calibKind = calib_kind::requested_corrections,
+                         .captureKind = capture_kind::counted_start_extra_time,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::aet_digits,
+                         .exposureExternal = exposure_kind::fixed,
+                         .exposureTiming = exposure_timing_kind::rolling_or_ash_g});
 }
 
 void setup_Z50131_51(vexa_camstate& camera) {
@@ -178,17 +177,17 @@ void setup_Z50131_51(vexa_camstate& camera) {
   camera.m_modePatterns[slot_normal] = k_normal;
   clear_mode_patterns(camera, {4, 5, 8, 13, 14, 16});
   camera.m_viewFlags.set(view_option::capture_mode_choice);
-  camera.m_coolerKind = cooler_kind{3};
+  camera.m_coolerKind = cooler_kind::csw_cooler;
   set_selectors(camera, {.family = 2,
                          .readoutClass = 1,
                          .hsubarrayClass = 1,
                          .vsubarrayClass = 1,
-                         .readoutSpeedKind = 0,
-                         .captureKind = 17,
-                         .startRearmKind = 1,
-                         .exposureInternal = 12,
-                         .exposureExternal = 1,
-                         .exposureTiming = 10});
+                         .readoutSpeedKind = readout_speed_kind::none,
+                         .captureKind = capture_kind::counted_start_stop_if_running,
+                         .startRearmKind = start_rearm_kind::nothing_sent,
+                         .exposureInternal = exposure_kind::aet_digits,
+                         .exposureExternal = exposure_kind::fixed,
+                         .exposureTiming = exposure_timing_kind::rolling_only});
 }
 
 }  // namespace zyra

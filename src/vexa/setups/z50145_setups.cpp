@@ -196,12 +196,12 @@ void offer_cooling(vexa_camstate& camera) {
   if (cooling_is(camera, "W")) {
     offer_letters(camera.m_cmdCSW, "OFM");
     keep_in_memory(camera.m_cmdCSW);
-    camera.m_coolerKind = cooler_kind{3};
+    camera.m_coolerKind = cooler_kind::csw_cooler;
   } else if (cooling_is(camera, "A") && camera.m_fanSetting != 0) {
     if (camera.m_fanSetting == k_fan_off) offer_letters(camera.m_cmdFAN, "F");
     if (camera.m_fanSetting == k_fan_on) offer_letters(camera.m_cmdFAN, "O");
     forget_memory(camera.m_cmdFAN);
-    camera.m_coolerKind = cooler_kind{0};
+    camera.m_coolerKind = cooler_kind::none;
   }
 }
 
@@ -248,17 +248,17 @@ void set_selectors_and_letters(vexa_camstate& camera) {
                          .readoutClass = 34,
                          .hsubarrayClass = 13,
                          .vsubarrayClass = 12,
-                         .readoutSpeedKind = 9,
-                         .calibKind = 9,
-                         .captureKind = 12,
-                         .startRearmKind = 6,
-                         .exposureInternal = 38,
-                         .exposureExternal = 38,
-                         .exposureTiming = 7,
+                         .readoutSpeedKind = readout_speed_kind::progressive_form,
+                         .calibKind = calib_kind::defect_hot_pixel_lut,
+                         .captureKind = capture_kind::sampled_calib,
+                         .startRearmKind = start_rearm_kind::amd_normal,
+                         .exposureInternal = exposure_kind::sequence_units,
+                         .exposureExternal = exposure_kind::sequence_units,
+                         .exposureTiming = exposure_timing_kind::rolling,
                          .channelMask = 0x200000});
   set_trigger_letters(camera,
                       {.software = 'I', .external = 'B', .masterPulse = 'P', .connector1 = 'I', .connector2 = 'B'});
-  camera.m_calibOptionBits.set(calib_option::correction_0x8);
+  camera.m_calibOptionBits.set(calib_option::device_frame_switch);
   camera.m_globalExposureOption = 2;
   camera.m_softwareStartMode = 1;
   camera.m_startSleepMs = 200;

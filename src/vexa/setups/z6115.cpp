@@ -1,5 +1,6 @@
 #include "vexa/setups/z6115.h"
 
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/shutter_time_model.h"
 
@@ -17,8 +18,6 @@ constexpr vexa_modepattern k_normal{.amd = 'N', .triggerState = 0};
 constexpr vexa_modepattern k_level_start{.amd = 'E', .emd = 'L', .triggerState = 1};
 constexpr vexa_modepattern k_tdi_start{.amd = 'T', .triggerState = 1};
 constexpr vexa_modepattern k_tdi_external{.amd = 'T', .triggerState = 2};
-
-constexpr trigger_letters k_multi_letters{.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'};
 
 void subarray_by_8(vexa_camstate& camera) {
   int32_t width = camera.m_sensorWidth;
@@ -63,9 +62,7 @@ void z6115_line_mode(vexa_camstate& camera) {
   set_mode_pattern(camera, 31, k_tdi_external);
   camera.m_lineRate = k_tdi_line_rate;
   camera.m_exposureKindInternal = camera.m_exposureKindExternal = exposure_kind::clocks_1200;
-  camera.m_lineBundleMin = 8;
-  camera.m_lineBundleMax = 0x10000;
-  camera.m_lineBundleStep = 8;
+  set_line_bundles(camera, 8, 0x10000, 8);
   clear_mode_pattern(camera, 14);
   camera.m_minApiLevel = 310;
 }
@@ -87,7 +84,7 @@ void setup_Z6115(vexa_camstate& camera) {
   offer_letters(camera.m_cmdEMD, has_mode_pattern(camera, 6) ? "ELS" : "EL");
   offer_letters(camera.m_cmdATP, "NP");
   offer_letters(camera.m_cmdESC, "MI");
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   set_mode_pattern(camera, 14, k_level_start);
 
   offer_real_range(camera.m_cmdAETTime, {.min = 0.0005, .max = 10, .step = 0.0005});
@@ -152,7 +149,7 @@ void setup_Z6120(vexa_camstate& camera) {
   camera.m_hsubarrayClass = camera.m_vsubarrayClass = 2;
   camera.m_family = 12;
   camera.m_channelMask = k_standard_channels;
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   clear_mode_patterns(camera, {4, 5, 13});
 
   camera.m_timing = new_timinginfo_Z6120();

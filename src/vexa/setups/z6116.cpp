@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/timing/shutter_time_model.h"
 
@@ -25,8 +26,6 @@ constexpr vexa_modepattern k_tdi_internal{.amd = 'T', .tmd = 'I', .triggerState 
 constexpr vexa_modepattern k_tdi_external{.amd = 'T', .tmd = 'E', .triggerState = 2};
 constexpr vexa_modepattern k_dual_internal{.amd = 'X', .tmd = 'I', .triggerState = 0};
 constexpr vexa_modepattern k_dual_external{.amd = 'X', .tmd = 'E', .triggerState = 2};
-
-constexpr trigger_letters k_multi_letters{.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'};
 
 // The Z6116 variants that set up through one routine.
 enum z6116_variant : int32_t { variant_02 = 2, variant_03 = 3, variant_50 = 50, variant_51 = 51 };
@@ -121,9 +120,7 @@ void line_mode_option(vexa_camstate& camera) {
   offer_range(camera.m_cmdHLX, {.min = 2200, .max = 350000, .step = 1, .initial = 2200});
   offer_letters(camera.m_cmdLIX, "FO");
   camera.m_timestampKind = timestamp_kind::lix_time_stamp;
-  camera.m_lineBundleMin = 8;
-  camera.m_lineBundleMax = 0x10000;
-  camera.m_lineBundleStep = 8;
+  set_line_bundles(camera, 8, 0x10000, 8);
   camera.m_minApiLevel = 310;
 }
 
@@ -199,7 +196,7 @@ void setup_Z6116_common(vexa_camstate& camera, int32_t h_unit, int32_t v_unit) {
   acquisition_modes(camera);
   offer_letters(camera.m_cmdATP, "NP");
   offer_letters(camera.m_cmdESC, "MI");
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   camera.m_family = 7;
   offer_range(camera.m_cmdEMG, {.min = 0, .max = 255, .step = 1, .initial = 0});
   camera.m_sensitivityModeKind = sensitivity_kind::fixed_on_or_hvn;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/model_match.h"
+#include "vexa/setups/shared_blocks.h"
 #include "vexa/setups/vocabulary.h"
 #include "vexa/setups/z6116.h"
 #include "vexa/timing/scan_speed_model.h"
@@ -40,14 +41,13 @@ constexpr vexa_modepattern k_dual_sync{.amd = 'X', .tmd = 'S', .triggerState = 2
 // The trigger connectors: BNC and multi, or multi alone.
 constexpr trigger_letters k_bnc_and_multi{
     .software = 'I', .external = 'B', .connector1 = 'I', .connector2 = 'B', .connector3 = 'M'};
-constexpr trigger_letters k_multi_only{.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'};
 
 struct trigger_connectors {
   std::string_view esc;
   trigger_letters letters;
 };
 constexpr trigger_connectors k_esc_bmi{.esc = "BMI", .letters = k_bnc_and_multi};
-constexpr trigger_connectors k_esc_mi{.esc = "MI", .letters = k_multi_only};
+constexpr trigger_connectors k_esc_mi{.esc = "MI", .letters = k_multi_connector_letters};
 
 // Target temperatures of the cooler: with water ("CAI C" "W") and with air.
 struct cooling_targets {
@@ -295,9 +295,7 @@ void setup_line_mode_model(vexa_camstate& camera, const line_mode_model& m,
   camera.m_readoutDelay = k_readout_delay;
   line_mode_patterns(camera);
 
-  camera.m_lineBundleMin = 8;
-  camera.m_lineBundleMax = 0x10000;
-  camera.m_lineBundleStep = 8;
+  set_line_bundles(camera, 8, 0x10000, 8);
   offer_letters(camera.m_cmdTMD, "IES");
   offer_range(camera.m_cmdHLN, m.hln);
   offer_range(camera.m_cmdHLX, m.hlx);
@@ -488,7 +486,7 @@ void setup_Z6116_56(vexa_camstate& camera) {
   output_trigger_channels(camera);
   temperature(camera, 0.1);
   setup_Z6116_common(camera, k_subarray_unit, k_subarray_unit);
-  camera.m_captureKind = capture_kind::default_start_b;
+  camera.m_captureKind = capture_kind::ash_shutter_start;
   switch_off(camera.m_cmdCAI_I);
   make_read_only(camera.m_cmdCAI_B);
 

@@ -26,8 +26,6 @@ constexpr vexa_modepattern k_external_start{.amd = 'E', .triggerState = 1};
 constexpr vexa_modepattern k_start{.amd = 'S', .triggerState = 2};
 constexpr vexa_modepattern k_start_start{.amd = 'S', .triggerState = 1};
 
-constexpr trigger_letters k_multi_letters{.software = 'I', .external = 'M', .connector1 = 'I', .connector3 = 'M'};
-
 void sensor(vexa_camstate& camera, int32_t width, int32_t height) {
   camera.m_sensorWidth = width;
   camera.m_sensorHeight = height;
@@ -150,7 +148,7 @@ void setup_Z6121_common(vexa_camstate& camera) {
   z6121_external_modes(camera);
   offer_letters(camera.m_cmdATP, "NP");
   offer_letters(camera.m_cmdESC, "MI");
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   camera.m_family = 7;
   offer_values(camera.m_cmdSPX, {1, 2, 4, 8});
   z6121_sensor_modes(camera);
@@ -289,7 +287,7 @@ void setup_Z6123(vexa_camstate& camera) {
   offer_letters(camera.m_cmdESC, "IM");
   hold_letter(camera.m_cmdESC, 'I');
   make_read_only(camera.m_cmdESC);
-  set_trigger_letters(camera, k_multi_letters);
+  set_trigger_letters(camera, k_multi_connector_letters);
   offer_letters(camera.m_cmdNMD, "SN");
   offer_letters(camera.m_cmdAMD, "NES");
   offer_letters(camera.m_cmdEMD, "ELST");

@@ -102,7 +102,7 @@ void setup_z6125_69(vexa_camstate& camera) {
   camera.m_bitDepth = k_sensor_bits;
   camera.m_calibKind = calib_kind::camera_z6125_69;
   background_commands(camera, 0);
-  if (z6125_7a) camera.m_areaOptionBits.set(area_option::kind12_restriction);
+  if (z6125_7a) camera.m_areaOptionBits.set(area_option::corrections_off_smd_d);
 
   offer_letters(camera.m_cmdPEC, "OF");
   offer_letters(camera.m_cmdAMD, "NES");

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/model_terms.h"
 #include "vexa/timing/readout_steps.h"
 #include "vexa/timing/table_selection.h"
 
@@ -13,20 +15,38 @@ namespace {
 
 constexpr std::array<int32_t, 4> k_binnings = {1, 2, 4, 8};
 
-bool effectively(const cmd_char& command, char letter) { return command.get_effectivevalue() == letter; }
-
 readoutarea area_of(const vexa_camstate& camera) {
   readoutarea area;
   if (!camera.get_readout_area(area)) return {};
   return area;
 }
 
-timing_range aet_range(const vexa_camstate& camera) {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  return {.min = aet.min, .max = aet.max, .step = aet.step};
+}  // namespace
+
+// --- exposure from the "AET" time ---
+
+std::optional<double> timinginfo_aet_coefficients::get_exposuretime(const vexa_camstate& camera) const {
+  return camera.m_cmdAETTime.get_value();
 }
+std::optional<double> timinginfo_aet_coefficients::get_readouttime(const vexa_camstate& camera) const {
+  return get_linetime(camera);
+}
+bool timinginfo_aet_coefficients::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
+  range = aet_time_range(camera);
+  return true;
+}
+std::optional<double> timinginfo_aet_coefficients::get_minexposure(const vexa_camstate& camera) const {
+  return camera.m_cmdAETTime.get_default();
+}
+std::optional<double> timinginfo_aet_coefficients::get_sequence3time(const vexa_camstate&) const { return 0.0; }
+rounding_limits timinginfo_aet_coefficients::get_roundinglimits(const vexa_camstate& camera) const {
+  return aet_rounding_limits(camera);
+}
+timing_table timinginfo_aet_coefficients::get_sequence(sequence_kind, const vexa_camstate&) const { return {}; }
 
 // --- Z6102 ---
+
+namespace {
 
 enum preset : size_t { preset_full = 0, preset_half = 1, preset_quarter = 2, preset_eighth = 3 };
 
@@ -59,32 +79,12 @@ constexpr std::array<line_coefficients, 4> k_z6102_fast_scan = {
 std::optional<double> timinginfo_Z6102::get_linetime(const vexa_camstate& camera) const {
   size_t binning = index_of_binning(camera.get_binning_hv().vertical, k_binnings);
   const line_coefficients& c =
-      effectively(camera.m_cmdSSP, 'H') ? m_fastScan[binning] : m_presets[preset_of(camera)][binning];
+      letter_is(camera.m_cmdSSP, 'H') ? m_fastScan[binning] : m_presets[preset_of(camera)][binning];
   // Every sensor line of the area passes, binned or not.
   double readout = area_of(camera).vsize * c.perLine + c.constant;
-  if (camera.m_cmdASH.is_readable() && effectively(camera.m_cmdASH, 'A')) readout += k_shutter_open;
+  if (camera.m_cmdASH.is_readable() && letter_is(camera.m_cmdASH, 'A')) readout += k_shutter_open;
   return readout;
 }
-
-std::optional<double> timinginfo_Z6102::get_exposuretime(const vexa_camstate& camera) const {
-  return camera.m_cmdAETTime.get_value();
-}
-std::optional<double> timinginfo_Z6102::get_readouttime(const vexa_camstate& camera) const {
-  return get_linetime(camera);
-}
-bool timinginfo_Z6102::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
-  range = aet_range(camera);
-  return true;
-}
-std::optional<double> timinginfo_Z6102::get_minexposure(const vexa_camstate& camera) const {
-  return camera.m_cmdAETTime.get_default();
-}
-std::optional<double> timinginfo_Z6102::get_sequence3time(const vexa_camstate&) const { return 0.0; }
-rounding_limits timinginfo_Z6102::get_roundinglimits(const vexa_camstate& camera) const {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  return {.maxTime = aet.max, .quantum = aet.step};
-}
-timing_table timinginfo_Z6102::get_sequence(sequence_kind, const vexa_camstate&) const { return {}; }
 
 // --- FFT ---
 
@@ -99,8 +99,8 @@ int32_t at_least_one(int32_t binning) { return std::max(binning, 1); }
 }  // namespace
 
 size_t timinginfo_FFT::speed_group(const vexa_camstate& camera) const {
-  if (effectively(camera.m_cmdSSP, 'H')) return m_fastGroup ? k_fast_group : k_medium_group;
-  if (effectively(camera.m_cmdSSP, 'M')) return k_medium_group;
+  if (letter_is(camera.m_cmdSSP, 'H')) return m_fastGroup ? k_fast_group : k_medium_group;
+  if (letter_is(camera.m_cmdSSP, 'M')) return k_medium_group;
   return k_slow_group;
 }
 
@@ -117,26 +117,6 @@ std::optional<double> timinginfo_FFT::get_linetime(const vexa_camstate& camera) 
   size_t b = index_of_binning(at_least_one(binning.horizontal), k_binnings);
   return line_time(camera) * (area_of(camera).vsize / at_least_one(binning.vertical)) + m_frameOverhead[g][b];
 }
-
-std::optional<double> timinginfo_FFT::get_exposuretime(const vexa_camstate& camera) const {
-  return camera.m_cmdAETTime.get_value();
-}
-std::optional<double> timinginfo_FFT::get_readouttime(const vexa_camstate& camera) const {
-  return get_linetime(camera);
-}
-bool timinginfo_FFT::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
-  range = aet_range(camera);
-  return true;
-}
-std::optional<double> timinginfo_FFT::get_minexposure(const vexa_camstate& camera) const {
-  return camera.m_cmdAETTime.get_default();
-}
-std::optional<double> timinginfo_FFT::get_sequence3time(const vexa_camstate&) const { return 0.0; }
-rounding_limits timinginfo_FFT::get_roundinglimits(const vexa_camstate& camera) const {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  return {.maxTime = aet.max, .quantum = aet.step};
-}
-timing_table timinginfo_FFT::get_sequence(sequence_kind, const vexa_camstate&) const { return {}; }
 
 namespace {
 

@@ -17,18 +17,24 @@ struct line_coefficients {
   double constant = 0;  // s
 };
 
-class timinginfo_Z6102 : public timinginfo {
+// The exposure is the "AET" time as set, within the command's range and on its step; the readout
+// is what the model computes as its line time. No step table.
+class timinginfo_aet_coefficients : public timinginfo {
  public:
-  static constexpr double k_shutter_open = 0.025;  // s added while "ASH" is 'A'
-
   std::optional<double> get_exposuretime(const vexa_camstate& camera) const override;
   std::optional<double> get_readouttime(const vexa_camstate& camera) const override;
   bool get_exposurerange(const vexa_camstate& camera, timing_range& range) const override;
-  std::optional<double> get_linetime(const vexa_camstate& camera) const override;
   std::optional<double> get_minexposure(const vexa_camstate& camera) const override;
   std::optional<double> get_sequence3time(const vexa_camstate& camera) const override;
   rounding_limits get_roundinglimits(const vexa_camstate& camera) const override;
   timing_table get_sequence(sequence_kind kind, const vexa_camstate& camera) const override;
+};
+
+class timinginfo_Z6102 : public timinginfo_aet_coefficients {
+ public:
+  static constexpr double k_shutter_open = 0.025;  // s added while "ASH" is 'A'
+
+  std::optional<double> get_linetime(const vexa_camstate& camera) const override;
 
   // By vertical binning 1, 2, 4, 8, and the first letter of the "SHA" preset: 'F' (or any
   // other), 'H', 'Q', 'E'; then the fast scan speed, any preset.
@@ -44,7 +50,7 @@ struct exposure_segment {
   double step = 0;  // s
 };
 
-class timinginfo_FFT : public timinginfo {
+class timinginfo_FFT : public timinginfo_aet_coefficients {
  public:
   static constexpr double k_grid_start = 0.02;  // s
   static constexpr std::array<exposure_segment, 4> k_grid = {{{1.0, 0.001}, {10.0, 0.01}, {600.0, 0.1}, {0, 0}}};
@@ -52,17 +58,10 @@ class timinginfo_FFT : public timinginfo {
 
   explicit timinginfo_FFT(bool fast_group) : m_fastGroup(fast_group) {}
 
-  std::optional<double> get_exposuretime(const vexa_camstate& camera) const override;
-  std::optional<double> get_readouttime(const vexa_camstate& camera) const override;
-  bool get_exposurerange(const vexa_camstate& camera, timing_range& range) const override;
   std::optional<double> get_linetime(const vexa_camstate& camera) const override;
-  std::optional<double> get_minexposure(const vexa_camstate& camera) const override;
-  std::optional<double> get_sequence3time(const vexa_camstate& camera) const override;
   // Exposure times and their indices on the exposure grid.
   timing_status time_to_linecount(const vexa_camstate& camera, double time, int32_t& lines) const override;
   timing_status linecount_to_time(const vexa_camstate& camera, double& time, int32_t lines) const override;
-  rounding_limits get_roundinglimits(const vexa_camstate& camera) const override;
-  timing_table get_sequence(sequence_kind kind, const vexa_camstate& camera) const override;
 
   bool m_fastGroup = false;  // "SSP" 'H' has coefficients of its own
   fft_coefficients m_pixelTime{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/timing/base_terms.h"
 #include "vexa/timing/step_table.h"
 #include "vexa/timing/table_selection.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr int32_t k_unreadable_spx_binning = 2;
 
 bool readable_letter(const cmd_char& command, char letter) {
-  return command.is_readable() && command.get_effectivevalue() == letter;
+  return command.is_readable() && letter_is(command, letter);
 }
 bool subarray_or_binned(const vexa_camstate& camera) {
   return readable_letter(camera.m_cmdSMD, 'S') || readable_letter(camera.m_cmdSMD, 'A');
@@ -102,8 +103,6 @@ timing_status timinginfo_fblsht::shtcount_to_time(const vexa_camstate& camera, d
 
 namespace {
 
-bool effectively(const cmd_char& command, char letter) { return command.get_effectivevalue() == letter; }
-
 // Counts after the first one that a time needs, rounded up; at most the camera's limit.
 double counts_after_first(double time) {
   return std::min(std::ceil((time - timinginfo_Z6113_forQRT::k_first_count) / timinginfo_Z6113_forQRT::k_count),
@@ -124,7 +123,7 @@ constexpr fblsht_tables k_no_tables{};
 timinginfo_Z6113_forQRT::timinginfo_Z6113_forQRT() : timinginfo_fblsht(k_no_tables) {}
 
 std::optional<double> timinginfo_Z6113_forQRT::get_exposuretime(const vexa_camstate& camera) const {
-  if (effectively(camera.m_cmdNMD, 'S')) return time_of_counts(camera.m_cmdSHT.get_adjustedvalue());
+  if (letter_is(camera.m_cmdNMD, 'S')) return time_of_counts(camera.m_cmdSHT.get_adjustedvalue());
   return k_fast_line;
 }
 
@@ -135,7 +134,7 @@ std::optional<double> timinginfo_Z6113_forQRT::get_readouttime(const vexa_camsta
 }
 
 bool timinginfo_Z6113_forQRT::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
-  if (effectively(camera.m_cmdSMD, 'N')) {
+  if (letter_is(camera.m_cmdSMD, 'N')) {
     range = {.min = k_first_count, .max = k_line, .step = k_count};
   } else {
     range = {.min = k_fast_line, .max = k_fast_line, .step = 0};
@@ -144,19 +143,19 @@ bool timinginfo_Z6113_forQRT::get_exposurerange(const vexa_camstate& camera, tim
 }
 
 std::optional<double> timinginfo_Z6113_forQRT::get_linetime(const vexa_camstate& camera) const {
-  if (effectively(camera.m_cmdSMD, 'N')) return k_line;
+  if (letter_is(camera.m_cmdSMD, 'N')) return k_line;
   return camera.m_cmdSPX.get_adjustedvalue() == k_fast_binning ? k_fast_line : k_line;
 }
 
 std::optional<double> timinginfo_Z6113_forQRT::get_minexposure(const vexa_camstate& camera) const {
-  return effectively(camera.m_cmdSMD, 'N') ? k_line : k_fast_line;
+  return letter_is(camera.m_cmdSMD, 'N') ? k_line : k_fast_line;
 }
 
 std::optional<double> timinginfo_Z6113_forQRT::get_sequence3time(const vexa_camstate&) const { return 0.0; }
 
 timing_status timinginfo_Z6113_forQRT::time_to_framecount(const vexa_camstate& camera, double time,
                                                           frames_and_lines& out) const {
-  if (effectively(camera.m_cmdSMD, 'N')) {
+  if (letter_is(camera.m_cmdSMD, 'N')) {
     out = {.frames = 1, .lines = 0};
   } else {
     out.lines = saturate_count(counts_after_first(time));

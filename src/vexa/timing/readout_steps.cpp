@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/timing/base_terms.h"
 
 namespace zyra {
@@ -138,7 +139,7 @@ int32_t readouttiming::time_to_steps(double time) const {
 
 readouttiming_Z6102_80::readouttiming_Z6102_80(const vexa_camstate& camera) {
   take_area(camera);
-  if (camera.m_cmdSSP.get_effectivevalue() == 'S') {
+  if (letter_is(camera.m_cmdSSP, 'S')) {
     // Slow scan reads each column of a line.
     int32_t per_column = camera.m_modelVariantCode == k_variant2 ? k_slow_column_clocks_variant2 : k_slow_column_clocks;
     m_clocksB += saturate_count(int64_t{m_area.hsize / m_area.binning} * per_column);
@@ -148,7 +149,7 @@ readouttiming_Z6102_80::readouttiming_Z6102_80(const vexa_camstate& camera) {
 
 // The "SAR" area in extended mode, cut to the sensor and to what the list can hold; else the full period.
 void readouttiming_Z6102_80::take_area(const vexa_camstate& camera) {
-  if (camera.m_cmdSMD.get_effectivevalue() != 'E') {
+  if (!letter_is(camera.m_cmdSMD, 'E')) {
     m_area = k_full_period;
     return;
   }
@@ -241,7 +242,7 @@ double readout_exposurestep(const vexa_camstate& camera) {
   sar_area area = readout_sar_area(camera);
   int32_t binning = std::max(area.binning, 1);
   double line = k_fast_line;
-  if (camera.m_cmdSSP.get_effectivevalue() != 'H') {
+  if (!letter_is(camera.m_cmdSSP, 'H')) {
     int32_t h = area.hsize / binning;
     line = (k_line_clocks - h) * k_clock + h * k_column_time;
   }

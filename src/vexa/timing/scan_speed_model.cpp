@@ -1,5 +1,6 @@
 #include "vexa/timing/scan_speed_model.h"
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/timing/base_terms.h"
 #include "vexa/timing/shutter_time_tables.h"
 #include "vexa/timing/step_table.h"
@@ -7,8 +8,6 @@
 namespace zyra {
 
 namespace {
-
-bool effectively(const cmd_char& command, char letter) { return command.get_effectivevalue() == letter; }
 
 constexpr size_t k_rows = timinginfo_aetsht::k_binnings.size();
 using speed_tables = std::array<shutter_table, k_rows>;  // by binning row
@@ -133,7 +132,7 @@ void fill(speed_grid& grid, timing_situation situation, speed_entry speed, const
 // The speed letter of the "SSP" command that the "ASL" setting reads; a command marked to be read
 // again leaves the choice to the other one.
 int32_t speed_letter(const vexa_camstate& camera) {
-  bool second = effectively(camera.m_cmdASL, 'N');
+  bool second = letter_is(camera.m_cmdASL, 'N');
   const cmd_char& wanted = second ? camera.m_cmdSSP2 : camera.m_cmdSSP;
   const cmd_char& other = second ? camera.m_cmdSSP : camera.m_cmdSSP2;
   return (wanted.m_state.has(cmd_state::reread) ? other : wanted).get_effectivevalue();
@@ -154,13 +153,13 @@ speed_entry speed_of(const vexa_camstate& camera, bool knows_ultra) {
 
 // The situation of the trigger letters; none outside the normal, start and external modes.
 std::optional<timing_situation> situation_of(const vexa_camstate& camera, const speed_grid& grid, bool knows_sync) {
-  if (effectively(camera.m_cmdAMD, 'E')) {
-    if (effectively(camera.m_cmdEMD, 'E') || effectively(camera.m_cmdEMD, 'L')) return timing_situation::external;
+  if (letter_is(camera.m_cmdAMD, 'E')) {
+    if (letter_is(camera.m_cmdEMD, 'E') || letter_is(camera.m_cmdEMD, 'L')) return timing_situation::external;
     bool has_sync = !grid.at(timing_situation::synchronised, 0, speed_entry::high).empty();
-    if (knows_sync && effectively(camera.m_cmdEMD, 'S') && has_sync) return timing_situation::synchronised;
+    if (knows_sync && letter_is(camera.m_cmdEMD, 'S') && has_sync) return timing_situation::synchronised;
     return timing_situation::normal;
   }
-  if (effectively(camera.m_cmdAMD, 'N') || effectively(camera.m_cmdAMD, 'S')) return timing_situation::normal;
+  if (letter_is(camera.m_cmdAMD, 'N') || letter_is(camera.m_cmdAMD, 'S')) return timing_situation::normal;
   return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #include "vexa/timing/shutter_time_model.h"
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/model_terms.h"
 #include "vexa/timing/shutter_time_tables.h"
 #include "vexa/timing/step_table.h"
 
@@ -8,9 +10,8 @@ namespace zyra {
 
 namespace {
 
-bool effectively(const cmd_char& command, char letter) { return command.get_effectivevalue() == letter; }
 bool subarray_or_binned(const vexa_camstate& camera) {
-  return effectively(camera.m_cmdSMD, 'A') || effectively(camera.m_cmdSMD, 'S');
+  return letter_is(camera.m_cmdSMD, 'A') || letter_is(camera.m_cmdSMD, 'S');
 }
 
 template <size_t N>
@@ -317,23 +318,23 @@ size_t timinginfo_aetsht::binning_index(const vexa_camstate& camera) {
 }
 
 timing_table timinginfo_aetsht::get_sequence(sequence_kind, const vexa_camstate& camera) const {
-  if (effectively(camera.m_cmdAMD, 'T')) return m_tables.lineMode;
-  if (effectively(camera.m_cmdAMD, 'X')) return m_tables.secondLineMode;
+  if (letter_is(camera.m_cmdAMD, 'T')) return m_tables.lineMode;
+  if (letter_is(camera.m_cmdAMD, 'X')) return m_tables.secondLineMode;
   bool external =
-      effectively(camera.m_cmdAMD, 'E') && (effectively(camera.m_cmdEMD, 'E') || effectively(camera.m_cmdEMD, 'L'));
+      letter_is(camera.m_cmdAMD, 'E') && (letter_is(camera.m_cmdEMD, 'E') || letter_is(camera.m_cmdEMD, 'L'));
   if (external && !m_tables.external[0].empty()) return m_tables.external[binning_index(camera)];
   size_t binning = index_of_binning(camera.m_cmdSPX.get_adjustedvalue(), k_binnings);
-  if (effectively(camera.m_cmdSMD, 'A')) {
+  if (letter_is(camera.m_cmdSMD, 'A')) {
     if (!m_tables.subarray[binning].empty()) return m_tables.subarray[binning];
     return binning == 0 ? m_tables.normal : m_tables.binned[binning - 1];
   }
-  if (effectively(camera.m_cmdSMD, 'S') && binning > 0) return m_tables.binned[binning - 1];
+  if (letter_is(camera.m_cmdSMD, 'S') && binning > 0) return m_tables.binned[binning - 1];
   return m_tables.normal;
 }
 
 std::optional<double> timinginfo_aetsht::get_linetime(const vexa_camstate& camera) const {
   std::optional<double> line = timinginfo::get_linetime(camera);
-  if (line && (effectively(camera.m_cmdAMD, 'T') || effectively(camera.m_cmdAMD, 'X'))) {
+  if (line && (letter_is(camera.m_cmdAMD, 'T') || letter_is(camera.m_cmdAMD, 'X'))) {
     return *line * camera.m_lineBundleHeight;
   }
   return line;
@@ -346,18 +347,18 @@ std::optional<double> timinginfo_aetsht::get_lineinterval(const vexa_camstate& c
 
 std::optional<double> timinginfo_aetsht::get_minexposure(const vexa_camstate& camera) const {
   // In the line modes the shortest exposure is the shortest line period over the whole sensor.
-  if (effectively(camera.m_cmdAMD, 'T')) {
-    return clocks_to_seconds(camera.m_cmdHLN.get_default(), camera.m_timingClock) * camera.m_sensorHeight;
+  if (letter_is(camera.m_cmdAMD, 'T')) {
+    return clock_seconds(camera.m_cmdHLN.get_default(), camera) * camera.m_sensorHeight;
   }
-  if (effectively(camera.m_cmdAMD, 'X')) {
-    return clocks_to_seconds(camera.m_cmdHLX.get_default(), camera.m_timingClock) * camera.m_sensorHeight;
+  if (letter_is(camera.m_cmdAMD, 'X')) {
+    return clock_seconds(camera.m_cmdHLX.get_default(), camera) * camera.m_sensorHeight;
   }
   return timinginfo::get_minexposure(camera);
 }
 
 std::optional<double> timinginfo_Z6115TDI::get_minexposure(const vexa_camstate& camera) const {
-  if (effectively(camera.m_cmdAMD, 'T')) {
-    return clocks_to_seconds(k_tdi_line_clocks, camera.m_timingClock) * camera.m_sensorHeight;
+  if (letter_is(camera.m_cmdAMD, 'T')) {
+    return clock_seconds(k_tdi_line_clocks, camera) * camera.m_sensorHeight;
   }
   return timinginfo::get_minexposure(camera);
 }
@@ -391,8 +392,8 @@ timinginfo_Z6120::timinginfo_Z6120() {
 
 timing_table timinginfo_Z6120::get_sequence(sequence_kind, const vexa_camstate& camera) const {
   size_t binning = index_of_binning(camera.m_cmdSPX.get_adjustedvalue(), k_three);
-  if (effectively(camera.m_cmdAMD, 'E')) return m_z6120.external[binning];
-  if (effectively(camera.m_cmdSMD, 'A') && camera.m_cmdSVO.get_adjustedvalue() > 0) {
+  if (letter_is(camera.m_cmdAMD, 'E')) return m_z6120.external[binning];
+  if (letter_is(camera.m_cmdSMD, 'A') && camera.m_cmdSVO.get_adjustedvalue() > 0) {
     return m_z6120.offsetSubarray[binning];
   }
   if (subarray_or_binned(camera)) return m_z6120.normal[binning];

@@ -1,6 +1,8 @@
 #include "vexa/timing/two_tap_model.h"
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/model_terms.h"
 #include "vexa/timing/step_table.h"
 #include "vexa/timing/table_selection.h"
 
@@ -259,8 +261,6 @@ constexpr two_tap_variant k_variant_511early = build_variant(k_511early);
 constexpr two_tap_variant k_variant_502 = build_variant(k_502);
 constexpr two_tap_variant k_variant_1xx = build_variant(k_1xx);
 
-bool effectively(const cmd_char& command, char letter) { return command.get_effectivevalue() == letter; }
-
 }  // namespace
 
 timinginfo_aetsht_2tap::timinginfo_aetsht_2tap(const two_tap_variant& variant) {
@@ -286,14 +286,14 @@ const two_tap_record& timinginfo_aetsht_2tap::tap(const vexa_camstate& camera) c
 
 timing_table timinginfo_aetsht_2tap::get_sequence(sequence_kind kind, const vexa_camstate& camera) const {
   if (kind == sequence_kind::frame) {
-    kind = effectively(camera.m_cmdAMD, 'E') ? sequence_kind::variant : sequence_kind::line;
+    kind = letter_is(camera.m_cmdAMD, 'E') ? sequence_kind::variant : sequence_kind::line;
   }
   const two_tap_record& record = tap(camera);
   int32_t binning = camera.m_cmdSPX.get_adjustedvalue();
   timing_table table;
-  if (effectively(camera.m_cmdSMD, 'A')) {
+  if (letter_is(camera.m_cmdSMD, 'A')) {
     table = record.subarray[index_of_binning(binning, k_subarray_binnings)];
-  } else if (effectively(camera.m_cmdSMD, 'S')) {
+  } else if (letter_is(camera.m_cmdSMD, 'S')) {
     table = record.fullFrame[index_of_binning(binning, k_binnings)];
   } else {
     table = record.fullFrame[0];
@@ -305,15 +305,15 @@ timing_table timinginfo_aetsht_2tap::get_sequence(sequence_kind kind, const vexa
 
 int32_t timinginfo_aetsht_2tap::get_shtcountlimit(const vexa_camstate& camera) const {
   // A subarray shortens the frame, so only the long-exposure objects keep a limit there.
-  if (get_maxexposure() > 0 && effectively(camera.m_cmdSMD, 'A')) return 0;
+  if (get_maxexposure() > 0 && letter_is(camera.m_cmdSMD, 'A')) return 0;
   return tap(camera).shtLimits[index_of_binning(camera.get_binning_hv().vertical, k_binnings)];
 }
 
 std::optional<double> timinginfo_aetsht_2tap::get_readoutdelay(const vexa_camstate& camera) const {
   if (camera.m_typeCode != k_delay_type_code) return std::nullopt;
-  bool binned = effectively(camera.m_cmdSMD, 'A') || effectively(camera.m_cmdSMD, 'S');
+  bool binned = letter_is(camera.m_cmdSMD, 'A') || letter_is(camera.m_cmdSMD, 'S');
   size_t index = binned ? index_of_binning(camera.m_cmdSPX.get_adjustedvalue(), k_binnings) : 0;
-  return clocks_to_seconds(tap(camera).readoutDelays[index], camera.m_timingClock);
+  return clock_seconds(tap(camera).readoutDelays[index], camera);
 }
 
 int32_t timinginfo_Z6121_510::get_minshtcount(const vexa_camstate&) const { return 0; }

@@ -1,6 +1,7 @@
 #include "vexa/timing/vexa2_model.h"
 
 #include "vexa/timing/base_terms.h"
+#include "vexa/timing/model_terms.h"
 #include "vexa/timing/table_selection.h"
 
 namespace zyra {
@@ -39,8 +40,7 @@ rounding_limits timinginfo_VEXA2::get_roundinglimits(const vexa_camstate& camera
 }
 
 bool timinginfo_VEXA2BT::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
-  cmd_real::range aet = camera.m_cmdAETTime.get_range();
-  range = {.min = aet.min, .max = aet.max, .step = aet.step};
+  range = aet_time_range(camera);
   if (m_lineFloor == 1) {
     if (std::optional<double> line = get_linetime(camera); line && *line > range.min) range.min = *line;
   }

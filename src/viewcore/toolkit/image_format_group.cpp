@@ -50,7 +50,7 @@ void publish_int_range(viewgrab& view, uint32_t index, int64_t min, int64_t max,
                 {.attributes = k_derivedSize});
 }
 
-// While opening, the view's own bit depth and colour type: the camera never changes them. The
+// While opening, the bit depth and colour type of a monochrome camera that never changes them. The
 // bit depth is offered as the one value it has, or the host would read a range that excludes it.
 void publish_fixed_output(viewgrab& view, int32_t bit_depth) {
   const publish_options deviceOwned{.attributes = k_deviceValue, .access = capture_access::none};
@@ -104,7 +104,6 @@ void publish_size_ranges(viewgrab& view, const subarraylimits& limits, const for
   if (!view.m_opening) return;
   publish_int_range(view, prop_index::image_top_offset_bytes, 0, 0, 0);
   if (options.bufferProperties) publish_int_range(view, prop_index::buffer_top_offset_bytes, 0, 0, 0);
-  publish_fixed_output(view, options.bitDepth);
 }
 
 void publish_buffer_pixeltypes(viewgrab& view) {
@@ -163,7 +162,10 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
   view.get_device_pixelformat(format).ignore();  // every field is set even when the device says nothing
   geometry.bytes = describe_format(format, options.packedRowStep);
 
-  if (attributes) publish_size_ranges(view, geometry.limits, geometry.bytes, options);
+  if (attributes) {
+    publish_size_ranges(view, geometry.limits, geometry.bytes, options);
+    if (view.m_opening) publish_fixed_output(view, options.bitDepth);
+  }
   if (values) {
     store_size_values(view, geometry);
     if (view.m_opening) {

@@ -24,7 +24,7 @@ format_bytes describe_format(const imageformat& format, int32_t packed_row_step)
 
 // What differs between the views that share the routine.
 struct image_format_options {
-  int32_t bitDepth = 0;             // BIT PER CHANNEL while the view opens
+  int32_t bitDepth = 0;             // BIT PER CHANNEL while the view opens (the whole routine)
   int32_t packedRowStep = 0;        // row-byte step of packed 12-bit data
   bool bufferProperties = true;     // BUFFER PIXEL TYPE and the buffer ranges are the view's too
   bool frameRangesAsImage = false;  // FRAME WIDTH and HEIGHT range as IMAGE's do, else from 1
@@ -54,8 +54,8 @@ void store_buffer_layout(viewgrab& view, const image_geometry& geometry, const i
 // The data type of the older calls that the format delivers.
 void store_current_datatype(viewgrab& view, const format_bytes& bytes);
 
-// The whole group with the value and attribute bits of its change masks. Regions that do not fit
-// leave every property as it was.
+// The whole group of a monochrome camera with a fixed bit depth, with the value and attribute bits
+// of its change masks. Regions that do not fit leave every property as it was.
 void update_image_format(viewgrab& view, bool values, bool attributes, const image_format_options& options);
 
 }  // namespace zyra

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/vexa/driver/camera_line.h"
 #include "vexa/driver/read_back.h"
@@ -112,6 +113,30 @@ TEST_F(channel_fixture, SetCommandsWhileCapturingAreWrappedInTheModeLock) {
   camera.inject(1, sim::vexa_fault::temperature_error);
   EXPECT_EQ(channel.sendcommand(0, false, "SHT 6", reply).code(), ZYRAERR_TEMPERATURETROUBLE);
   EXPECT_EQ(camera.log().back(), "AMD E");
+}
+
+// Two host threads that set commands during a capture: every park, command and restore stays
+// together, so the camera never runs a command of one thread in the other's parked mode.
+TEST_F(channel_fixture, NoCommandComesBetweenTheParkAndTheRestoreOfAnother) {
+  owner.capturing = true;
+  state.m_capFlags.set(capability::amd_lock_while_capturing);
+  state.m_cmdAMD.allow_letters("NEZ");
+  state.m_cmdAMD.store_value('E');
+  constexpr int32_t k_sets = 1000;  // enough for the two threads to meet
+  const auto send_sets = [this](std::string_view text) {
+    std::string reply;
+    for (int32_t i = 0; i < k_sets; ++i) EXPECT_TRUE(channel.sendcommand(0, false, text, reply));
+  };
+  std::thread other(send_sets, "SHT 7");
+  send_sets("SHT 9");
+  other.join();
+  const std::vector<std::string> log = camera.log();
+  ASSERT_EQ(log.size(), static_cast<size_t>(2 * k_sets * 3));  // two threads, three lines a set
+  for (size_t i = 0; i < log.size(); i += 3) {
+    ASSERT_EQ(log[i], "AMD Z") << i;
+    ASSERT_TRUE(log[i + 1] == "SHT 7" || log[i + 1] == "SHT 9") << i;
+    ASSERT_EQ(log[i + 2], "AMD E") << i;
+  }
 }
 
 TEST_F(channel_fixture, TheHandshakeIsAskedAgainUntilTheCameraIsReady) {

@@ -40,5 +40,15 @@ TEST_F(read_back_fixture, ARefusedDefaultEndsTheReadBackThere) {
   EXPECT_EQ(log.back(), "SHT 1055");
 }
 
+TEST_F(read_back_fixture, TheExposureCommandsAreSynchronisedAgainEachInTurn) {
+  EXPECT_EQ(readback_exposure_commands(commands).code(), ZYRA_OK);
+  EXPECT_TRUE(camera.log().empty());  // the model's exposure commands need no second look
+  state.m_requeryMode = 1;
+  for (int32_t attempt = 0; attempt < 3; ++attempt) camera.inject(attempt, sim::vexa_fault::refused);
+  EXPECT_TRUE(readback_exposure_commands(commands).failed());
+  // A refused "SHT" keeps none of the others from the camera.
+  EXPECT_EQ(camera.log(), (std::vector<std::string>{"SHT 1055", "SHT 1055", "SHT 1055", "EST 1055", "NMD S", "AMD N"}));
+}
+
 }  // namespace
 }  // namespace zyra

@@ -166,6 +166,34 @@ TEST(value_rounding, exposures_step_with_the_timing_model_within_its_range) {
   }
 }
 
+TEST(value_rounding, a_frame_rate_rounds_on_the_exposure_steps_with_the_frame_overhead) {
+  vexa_camstate camera;
+  camera.m_timing = std::make_unique<millisecond_model>();
+  camera.m_readoutOptions.set(readout_option::writable_frame_rate);
+  double overhead = 0;
+  if (!camera.calc_frame_overhead(overhead)) overhead = 0;
+  struct row {
+    double interval;  // asked for, as its rate unless `as_interval`
+    int32_t option;
+    double expected;  // the interval given back
+    bool as_interval = false;
+  };
+  const row rows[] = {
+      {.interval = 0.0106, .option = 0, .expected = 0.010},  // not below the rate: the shorter interval
+      {.interval = 0.010, .option = 0, .expected = 0.010},   // a rate on the grid stays
+      {.interval = 0.0104, .option = k_nearest, .expected = 0.010},
+      {.interval = 0.010, .option = k_up1, .expected = 0.009},  // a higher rate is a shorter interval
+      {.interval = 0.0005, .option = 0, .expected = 0.001},     // above the fastest rate
+      {.interval = 0.0101, .option = 0, .expected = 0.011, .as_interval = true},
+  };
+  for (const row& r : rows) {
+    const double asked = r.interval + overhead;
+    double value = r.as_interval ? asked : 1 / asked;
+    ASSERT_EQ(query_frame_interval(camera, value, r.option, !r.as_interval).code(), ZYRA_OK) << r.interval;
+    EXPECT_NEAR(r.as_interval ? value : 1 / value, r.expected + overhead, 1e-12) << r.interval << " " << r.option;
+  }
+}
+
 TEST(value_rounding, the_master_pulse_interval_rounds_in_clock_counts) {
   vexa_camstate camera;
   camera.m_timingClock = 1e6;

@@ -56,7 +56,7 @@ TEST(vga_camera_setups, the_z6110_10_firmware_decides_its_trigger) {
     bool trigger;
   };
   for (firmware_case f : {firmware_case{"1.04", false}, firmware_case{"1.004", false}, firmware_case{"1.05", true},
-                          firmware_case{"2.00", true}}) {
+                          firmware_case{"1.99999999999", true}, firmware_case{"2.00", true}}) {
     SCOPED_TRACE(f.version);
     vexa_camstate camera;
     ASSERT_TRUE(identify(camera, {38, "Z6110-10", f.version}));

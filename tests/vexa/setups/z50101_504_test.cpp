@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sheet_fixture.h"
+#include "vexa/setups/z50101_504.h"
 
 namespace zyra {
 namespace {
@@ -45,7 +46,7 @@ TEST(z50101_504_setups, each_type_states_its_sensor_line_constants_and_output_de
     EXPECT_EQ(camera->m_tdiParams[4], sheet.exposureScale);
     EXPECT_EQ(camera->m_readoutClass, 12);
     EXPECT_EQ(camera->m_vsubarrayClass, 7);
-    EXPECT_TRUE(camera->m_setupOptionBits.has(setup_option::base_setup));
+    EXPECT_TRUE(camera->m_setupOptionBits.has(setup_option::preset_grabber_1181));
     EXPECT_TRUE(camera->m_timing != nullptr);
     EXPECT_EQ(range_of(camera->m_cmdSVO), range_text(0, sheet.height - 1, 1));
   }
@@ -84,6 +85,17 @@ TEST(z50101_504_setups, the_518_has_its_corrections_from_firmware_2_1_and_no_are
     EXPECT_FALSE(camera->m_modePatterns[static_cast<size_t>(*slot_of_mode(36))].has_value());
     EXPECT_EQ(camera->m_cmdAETTime.get_range().min, 0.005);
   }
+}
+
+TEST(z50101_504_setups, a_single_row_sensor_reports_its_area_start_but_cannot_move_it) {
+  vexa_camstate camera;
+  camera.m_sensorHeight = 1;
+  camera.m_bitDepth = 12;
+  setup_z50101_504base(camera);
+  EXPECT_TRUE(read_only(camera.m_cmdSVO));
+  EXPECT_EQ(camera.m_cmdSVO.get_value(), 0);
+  EXPECT_EQ(range_of(camera.m_cmdSVO), range_text(0, 0, 0));
+  EXPECT_EQ(range_of(camera.m_cmdSVW), range_text(1, 1, 1));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(z50101_tdi_setups, the_201_takes_its_size_from_the_camera_only_when_both_an
   struct {
     int32_t width, height;
     int32_t expectWidth, expectHeight;
-  } cases[] = {{1024, 96, 1024, 96}, {1024, 0, 2048, 128}, {0, 0, 2048, 128}};
+  } cases[] = {{1024, 96, 1024, 96}, {1024, 0, 2048, 128}, {0, 0, 2048, 128}, {-1024, 96, 2048, 128}};
   for (const auto& c : cases) {
     auto camera = set_up(81, "Z50101-201", "1.02", {.width = c.width, .height = c.height});
     EXPECT_EQ(camera->m_sensorWidth, c.expectWidth) << c.width << "x" << c.height;
@@ -214,6 +214,22 @@ TEST(z50101_tdi_setups, only_the_506_of_type_92_calibrates_on_the_camera) {
   EXPECT_EQ(z516->m_calibKind, calib_kind::none);
   EXPECT_TRUE(has_pattern(*z516, 36, 2) && has_pattern(*z516, 38, 2) && has_pattern(*z516, 7));
   EXPECT_EQ(z516->m_cmdSVB.get_default(), 81);
+}
+
+TEST(z50101_tdi_setups, the_528_sets_gain_and_offset_of_all_twelve_taps_under_the_plain_name) {
+  auto camera = set_up(89, "Z50101-528");
+  for (cmd_long_ch* per_tap : {&camera->m_cmdCEGCh, &camera->m_cmdCEOCh}) {
+    EXPECT_EQ(per_tap->get_channelcount(), 12);
+    EXPECT_EQ(per_tap->suffix(), "");
+    EXPECT_TRUE(readable(*per_tap) && writable(*per_tap));
+  }
+  EXPECT_EQ(range_of(camera->m_cmdCEOCh), "0..1023/1");
+  for (int32_t tap : {0, 1, 12}) {
+    ASSERT_TRUE(camera->m_cmdCEOCh.select_channel(tap));
+    EXPECT_EQ(camera->m_cmdCEOCh.get_default(), 128) << tap;
+    ASSERT_TRUE(camera->m_cmdCEGCh.select_channel(tap));
+    EXPECT_EQ(camera->m_cmdCEGCh.get_default(), 0) << tap;
+  }
 }
 
 }  // namespace

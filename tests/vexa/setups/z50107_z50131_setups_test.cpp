@@ -67,7 +67,8 @@ TEST(z50107_z50131_setups, the_ws_head_reads_its_frame_pattern_from_the_revision
   };
   for (unit u :
        {unit{"Z50107-34", "X-R9", true}, unit{"Z50107-34WS", "X-R3", true}, unit{"Z50107-34WS", "X-R 2x", true},
-        unit{"Z50107-34WS", "X-R4", false}, unit{"Z50107-34WS", "X-", true}, unit{"Z50107-34WS", "none", false}}) {
+        unit{"Z50107-34WS", "X-R4", false}, unit{"Z50107-34WS", "X-R99999999999", false},
+        unit{"Z50107-34WS", "X-", true}, unit{"Z50107-34WS", "none", false}}) {
     SCOPED_TRACE(std::string(u.model) + " " + u.inf);
     vexa_camstate camera;
     camera.m_cmdINF.store_value(u.inf);

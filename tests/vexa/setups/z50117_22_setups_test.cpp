@@ -171,11 +171,13 @@ TEST(z50117_22_setups, cooling_follows_the_cooling_text_and_firmware) {
     int32_t fan;
     const char* csw;  // "": none
     const char* fanLetters;
-    int32_t kind;
+    cooler_kind kind;
   };
-  for (cooling c : {cooling{"W", "1.02", 0, "OF", "", 3}, cooling{"W", "2.50", 0, "OFM", "", 3},
-                    cooling{"W", "2.74", 0, "OF", "", 3}, cooling{"A", "2.50", 2, "", "O", 0},
-                    cooling{"A", "2.11", 0, "", "OF", 1}}) {
+  for (cooling c :
+       {cooling{"W", "1.02", 0, "OF", "", cooler_kind::csw_cooler},
+        cooling{"W", "2.50", 0, "OFM", "", cooler_kind::csw_cooler},
+        cooling{"W", "2.74", 0, "OF", "", cooler_kind::csw_cooler}, cooling{"A", "2.50", 2, "", "O", cooler_kind::none},
+        cooling{"A", "2.11", 0, "", "OF", cooler_kind::fan_only}}) {
     SCOPED_TRACE(std::string(c.text) + " " + c.version);
     vexa_camstate camera;
     camera.m_cmdCAI_C.store_value(c.text);
@@ -185,7 +187,7 @@ TEST(z50117_22_setups, cooling_follows_the_cooling_text_and_firmware) {
     for (const char* l = c.csw; *l; ++l) EXPECT_TRUE(camera.m_cmdCSW.is_allowed(*l)) << *l;
     EXPECT_EQ(camera.m_cmdCSW.is_allowed('M'), std::string(c.csw) == "OFM");
     for (const char* l = c.fanLetters; *l; ++l) EXPECT_TRUE(camera.m_cmdFAN.is_allowed(*l)) << *l;
-    EXPECT_EQ(camera.m_coolerKind, cooler_kind{c.kind});
+    EXPECT_EQ(camera.m_coolerKind, c.kind);
   }
   vexa_camstate setpoint;
   setpoint.m_cmdCAI_C.store_value("W");
@@ -228,6 +230,49 @@ TEST(z50117_22_setups, the_fixed_heads) {
   EXPECT_DOUBLE_EQ(z33.m_cmdATD.get_range().max, 1);
   EXPECT_FALSE(z33.m_cmdPEC.is_supported());
   EXPECT_EQ(z33.m_cmdOBN.get_default(), 8);
+}
+
+// The head reports its temperature on 2.74, or where "SSW" says so; with the V3 option from 4.00 it
+// is read with its step and default and rounded to the step.
+TEST(z50117_22_setups, the_head_temperature_follows_ssw_and_the_v3_option) {
+  struct head {
+    const char* version;
+    int32_t ssw;
+    const char* option;
+    bool temperature;
+    bool v3;
+  };
+  for (head h : {head{"2.74", 0, "", true, false}, head{"2.50", 0, "", false, false},
+                 head{"2.50", 0x100, "V3", true, false}, head{"4.00", 0x100, "V3", true, true},
+                 head{"4.00", 0x100, "V2", true, false}, head{"4.00", 0, "V3", false, false}}) {
+    SCOPED_TRACE(std::string(h.version) + " " + h.option);
+    vexa_camstate camera;
+    camera.m_cmdSSW.store_value(h.ssw);
+    camera.m_cmdCAI_O.m_state.set(cmd_state::readable);
+    camera.m_cmdCAI_O.store_value(h.option);
+    ASSERT_TRUE(identify(camera, {102, "Z50117-22C", h.version}));
+    EXPECT_EQ(camera.m_cmdTMP.is_readable(), h.temperature);
+    EXPECT_FALSE(camera.m_cmdTMP.is_writable());
+    EXPECT_EQ(camera.m_cmdTMP.m_dialect == range_dialect::percent_four, h.v3);
+    EXPECT_EQ(camera.m_cmdTMP.m_options.has(cmd_option::round_to_step), h.v3);
+  }
+}
+
+// The scan speed is not known yet when these heads are set up, so they start with the slow
+// scan's exposure and output-trigger width even though 'H' is the default letter.
+TEST(z50117_22_setups, heads_set_up_before_the_scan_speed_is_known_take_the_slow_defaults) {
+  constexpr double slow_exposure = 0.02643;
+  for (identified id : {identified{106, "Z50117-33C", "1.02"}, identified{108, "Z50117-34C", "0.12"},
+                        identified{111, "Z50117-34C-01", "1.11"}}) {
+    SCOPED_TRACE(id.model);
+    vexa_camstate camera;
+    ASSERT_TRUE(identify(camera, id));
+    EXPECT_EQ(camera.m_cmdSSP.get_default(), 'H');
+    EXPECT_DOUBLE_EQ(camera.m_cmdAETTime.get_default(), slow_exposure);
+    if (camera.m_cmdOTWCh.is_supported()) {
+      EXPECT_DOUBLE_EQ(camera.m_cmdOTWCh.get_default(), slow_exposure);
+    }
+  }
 }
 
 }  // namespace

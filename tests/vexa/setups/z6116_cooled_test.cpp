@@ -156,7 +156,7 @@ TEST(z6116_cooled_setups, the_56_has_the_shutter_only_when_its_switch_word_says_
     camera.m_cmdSSW.store_value(word);
     ASSERT_TRUE(setup_model(camera, {.model = "Z6116-56", .version = "1.0", .typeCode = 67}));
     EXPECT_EQ(camera.m_cmdASH.is_supported(), word == 0x400) << word;
-    EXPECT_EQ(camera.m_captureKind, capture_kind::default_start_b);
+    EXPECT_EQ(camera.m_captureKind, capture_kind::ash_shutter_start);
     EXPECT_FALSE(camera.m_cmdCAI_I.is_supported());
     EXPECT_TRUE(camera.m_countRangeFlags.has(count_range::aet_from_timing));
     EXPECT_EQ(range_of(camera.m_cmdCEG), "0..1/1");

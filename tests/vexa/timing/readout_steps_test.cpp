@@ -98,6 +98,21 @@ TEST_F(period_camera, counts_and_times_of_periods_and_lines) {
   EXPECT_DOUBLE_EQ(readout_exposuretime(camera), 2 * period + 2 * 1.3e-6);
 }
 
+TEST_F(period_camera, a_multiple_of_seven_lines_that_starts_on_a_fast_line_takes_one_more) {
+  // The area of 477 lines from the top reads positions 13-489 of the list; position 490 (line 477)
+  // is fast. Position 511 - n decides: 21 lines start there, 28 lines start inside the area.
+  area(0, 477, 1);
+  readouttiming_Z6102_80 period(camera);
+  struct row {
+    int32_t lines, expected;
+  };
+  for (row r : {row{21, 22}, row{28, 28}, row{7, 8}, row{20, 20}}) {
+    double time = period.tail_time(r.lines);
+    EXPECT_EQ(period.readouttiming::time_to_steps(time), r.lines) << r.lines;
+    EXPECT_EQ(period.time_to_steps(time), r.expected) << r.lines;
+  }
+}
+
 TEST_F(period_camera, an_area_beyond_the_list_is_cut_to_the_sensor) {
   // The camera accepts an area reaching past the 495 lines the list can hold, and a binning of 0.
   area(400, 400, 0);
