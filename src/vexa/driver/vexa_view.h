@@ -202,6 +202,9 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   result get_device_pixelformat(imageformat& format) override;
   stamp_kind get_frameinfo_kind() override;
 
+  // ---- per-view copies of the split frame's properties ----
+  void build_viewproperties() override;
+
   // ---- the older calls' capability words ----
   result update_capabilities() override;
 
@@ -305,6 +308,9 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   bool is_packed_transfer(uint32_t code) const;
   uint32_t check_grabber_depth(uint32_t code);
   void take_digital_binning(imageformat& format);
+
+  bool build_split_frame_copies();
+  void make_view_copies(int32_t first, uint32_t index, int32_t count, bool byte_size);
 
   // ---- capability words ----
   bool has_mode_pattern(int mode_code) const;

@@ -129,5 +129,22 @@ TEST_F(frame_answers, only_a_line_calibration_capture_is_reconfigured) {
   EXPECT_EQ(v.apply_capturereconfig().code(), 0);
 }
 
+TEST_F(frame_answers, a_split_frame_camera_without_split_view_gets_no_per_view_copies) {
+  test_vexa_view& v = make_view();
+  ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-02", 102, {}), nullptr));
+  ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  constexpr size_t k_imageFramebytes = 28;
+  v.build_viewproperties();
+  EXPECT_EQ(v.m_properties.view_copy(k_imageFramebytes), nullptr);
+  v.camera().m_optionBits = output_option::split_view_possible;
+  v.build_viewproperties();
+  ASSERT_NE(v.m_properties.view_copy(k_imageFramebytes + 1), nullptr);
+  EXPECT_EQ(v.m_properties.view_copy(k_imageFramebytes)->get_view_count(), 0);
+  const zyra_property& both = *v.m_properties.view_copy(k_imageFramebytes + 1);
+  EXPECT_EQ(both.get_view_count(), 2);
+  EXPECT_TRUE(both.get_attribute2().has(prop_attr2::per_view_bytes));
+  EXPECT_FALSE(v.m_properties.view_copy(12 + 1)->get_attribute2().has(prop_attr2::per_view_bytes));  // SUBARRAY VPOS
+}
+
 }  // namespace
 }  // namespace zyra
