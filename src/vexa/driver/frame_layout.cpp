@@ -124,4 +124,19 @@ bool viewvexa::supports_frameproc(int32_t code) {
   return code == k_frameprocSixteen && m_camstate.m_featureOptions.has(feature_option::host_processing16);
 }
 
+// A software-triggered START capture that the frame events drive runs on its internal trigger
+// once the grabber acquires.
+result viewvexa::send_acquisitioncommand(int32_t code) {
+  const result sent = viewgrab::send_acquisitioncommand(code);
+  if (sent.failed() || !m_viewFlags.has(grab_view_flag::frame_event_mode)) return sent;
+  zyra_property* source = m_properties.device(prop_index::trigger_source);
+  if (source == nullptr || current_int(m_properties, prop_index::trigger_mode) != propvalue::trigger_mode::start ||
+      truncated_int(source->get_elementvalue(0)) != propvalue::trigger_source::software) {
+    return sent;
+  }
+  source->set_value(propvalue::trigger_source::internal);
+  source->remove_attribute(prop_attr::is_volatile);
+  return sent;
+}
+
 }  // namespace zyra

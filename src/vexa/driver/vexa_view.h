@@ -177,6 +177,7 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   bool is_bundle_inonebuffer() override;
   int32_t get_record_extrabytes() override;
   bool supports_frameproc(int32_t code) override;
+  result send_acquisitioncommand(int32_t code) override;
 
   // ---- frame timing and the software trigger ----
   void update_frametiming() override;

@@ -146,5 +146,21 @@ TEST_F(frame_answers, a_split_frame_camera_without_split_view_gets_no_per_view_c
   EXPECT_FALSE(v.m_properties.view_copy(12 + 1)->get_attribute2().has(prop_attr2::per_view_bytes));  // SUBARRAY VPOS
 }
 
+TEST_F(frame_answers, a_software_start_capture_runs_on_the_internal_trigger_once_acquiring_with_frame_events) {
+  test_vexa_view& v = identified_view();
+  ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  zyra_property* source = v.m_properties.device(prop_index::trigger_source);
+  zyra_property* mode = v.m_properties.device(prop_index::trigger_mode);
+  ASSERT_TRUE(source != nullptr && mode != nullptr);
+  source->set_value(propvalue::trigger_source::software, 0, true);
+  mode->set_value(propvalue::trigger_mode::start, 0, true);
+  ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
+  EXPECT_EQ(source->get_int(), propvalue::trigger_source::software);  // no frame events: left alone
+  ASSERT_EQ(v.set_frameeventmode(1).code(), ZYRA_OK);
+  ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
+  EXPECT_EQ(source->get_int(), propvalue::trigger_source::internal);
+  EXPECT_FALSE(source->get_attribute().has(prop_attr::is_volatile));
+}
+
 }  // namespace
 }  // namespace zyra
