@@ -138,6 +138,13 @@ const std::vector<vexa_model>& models() {
                          corrections(),
                          window("1000", "1000"),
                          {{.name = "INI", .kind = vexa_value::parameterless},
+                          {.name = "ESC", .value = "M", .kind = vexa_value::letter, .letters = "IMB"},
+                          {.name = "EMD", .value = "E", .kind = vexa_value::letter, .letters = "EL"},
+                          {.name = "ATP", .value = "N", .kind = vexa_value::letter, .letters = "NP"},
+                          {.name = "EMG", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 255},
+                          {.name = "SPX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 4},
+                          {.name = "CEO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 255},
+                          {.name = "OMD", .value = "A", .kind = vexa_value::letter, .letters = "AD"},
                           {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSA"}}})},
       // Capture kind 12: a camera with a software start and a temperature range of four values.
       {.model = "Z50145-20C",

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "base/registry.h"
+#include "bridge/vexa_identify.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
 #include "simpleviews/genicam/genicam_view.h"
 #include "simpleviews/usb_feature_view.h"
+#include "vexa/driver/vexa_view.h"
 
 namespace zyra {
 
@@ -40,6 +43,25 @@ std::unique_ptr<viewbase> create_direct(const driver_request& request) {
                            request.cameraKind);
 }
 
+// A VEXA camera is identified on the channel's serial line (on the second grab object when there is
+// one), then its view is attached and set up for the model. A two-head camera needs the combined
+// view of its heads, which this table does not reach; a camera on a sub-channel needs that
+// sub-channel set up for it first.
+std::unique_ptr<viewbase> create_vexa(const driver_request& request) {
+  if (request.grabber == nullptr || request.options == nullptr) return nullptr;
+  grabbase3* serial = vexa_identification_channel(*request.grabber, request.second);
+  if (serial == nullptr) return nullptr;
+  qRegistry interfaceKey(request.keyText != nullptr ? request.keyText : "");
+  camera_identity identity{};
+  if (!identify_vexa_camera(interfaceKey, *serial, identity, "")) return nullptr;
+  if (identity.type == k_twoHeadCameraType) return nullptr;
+  if (identity.type == k_subchannelCameraType && open_vexa_subchannel(*request.grabber) == nullptr) return nullptr;
+  auto view = std::make_unique<viewvexa>();
+  if (!view->attach_grabber(request.grabber, request.second)) return nullptr;
+  if (!view->init_camera_info(*request.options, identity, nullptr)) return nullptr;
+  return view;
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -47,6 +69,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::file_playback, .create = create_file_playback},
     {.key = driver_key::usb_features, .create = create_usb_features},
     {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
+    {.key = driver_key::serial_vexa, .create = create_vexa},
 };
 
 }  // namespace

@@ -57,6 +57,7 @@ inline constexpr flags<prop_attr> set_attribute_defaults =
 // Second attribute word.
 enum class prop_attr2 : uint32_t {
   driver_mark = 0x00000001,
+  per_view_bytes = 0x00000004,    // a per-view copy of a byte size: each view counts its own bytes
   view_elements = 0x00040000,     // the elements are separate per-view objects (`elements()`)
   locked = 0x00080000,            // made constant by an override: value, range, default and writability stay
   hidden = 0x00200000,            // hidden from the host's enumeration

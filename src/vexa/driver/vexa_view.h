@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "base/camera_options.h"
 #include "base/flags.h"
 #include "bridge/model_probe.h"
+#include "frames/image_format.h"
 #include "vexa/commands/camera_state.h"
 #include "vexa/driver/command_channel.h"
 #include "vexa/driver/command_execution.h"
@@ -156,6 +158,65 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
     return viewgrab::exec_register_textcommand(text, reply, reply_size);
   }
 
+  // ---- how frames are stamped, laid out, binned and carried ----
+  result get_timestamp_event(int32_t& event) override;
+  result get_timestamp_kind(stamp_kind& kind) override;
+  result get_viewlayout(int32_t& layout) override;
+  int32_t get_coolerpropid() override;
+  bool is_splitview() override;
+  bool is_multiview() override;
+  bool is_internaltrigger_emulated() override;
+  bool uses_firetrigger_emulation() override;
+  bool supports_syncexposure() override;
+  bool supports_softwaretrigger() override;
+  bool has_extrapixeltype() override;
+  int32_t get_pixelbits_container(int32_t bits) override;
+  void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
+  void get_digitalbinning(int32_t& horizontal, int32_t& vertical) override;
+  bool is_directcapture_restricted() override;
+  bool is_bundle_inonebuffer() override;
+  int32_t get_record_extrabytes() override;
+  bool supports_frameproc(int32_t code) override;
+  result send_acquisitioncommand(int32_t code) override;
+
+  // ---- frame timing and the software trigger ----
+  void update_frametiming() override;
+  double get_frameperiod() override;
+  bool needs_emulationthread() override;
+  bool suppresses_emulation() override;
+  bool uses_triggeremulation() override;
+  result get_emulationinterval(double& seconds) override;
+  result prepare_firetrigger() override;
+  result set_frameinterval(double seconds) override;
+  result get_frameinterval(double& seconds) override;
+  result calc_readouttime(double& seconds) override;
+  result set_readoutspeed(int32_t speed) override;
+  result check_requiredversion() override;
+  bool needs_capturereconfig() override;
+  result apply_capturereconfig() override;
+  result undo_capturereconfig() override;
+  bool uses_defaultsize() override;
+  int32_t get_extraframes() override;
+  bool is_primarybuffer_mode() override;
+
+  // ---- what the device delivers ----
+  result get_device_pixelformat(imageformat& format) override;
+  stamp_kind get_frameinfo_kind() override;
+
+  // ---- per-view copies of the split frame's properties ----
+  void build_viewproperties() override;
+
+  // ---- the older calls' capability words ----
+  result update_capabilities() override;
+
+  // ---- subarray limits ----
+  result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  // The vertical unit of the window: the binning, or what the camera's window commands step by.
+  int32_t get_vertical_binstep();
+  // Readout updates are held back, and the window steps by the binning.
+  bool is_readout_update_blocked();
+
   vexa_camstate& camera() { return m_camstate; }
   command_execution& commands() { return m_commands; }
   command_sends& sends() { return m_sends; }
@@ -240,6 +301,39 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   void set_device_pixelformat();
   void apply_grabber_timing();
   void set_binning_capabilities();
+
+  result set_capture_bundleheight(int32_t lines);
+
+  // ---- device pixel format ----
+  std::optional<imageformat> direct_primary_format(uint32_t code);
+  bool is_packed_transfer(uint32_t code) const;
+  uint32_t check_grabber_depth(uint32_t code);
+  void take_digital_binning(imageformat& format);
+
+  bool build_split_frame_copies();
+  void make_view_copies(int32_t first, uint32_t index, int32_t count, bool byte_size);
+
+  // ---- capability words ----
+  bool has_mode_pattern(int mode_code) const;
+  uint32_t trigger_mode_caps();
+  uint32_t polarity_caps();
+  uint32_t binning_caps();
+  uint32_t lut_caps();
+  uint32_t region_caps();
+
+  // ---- subarray limits ----
+  int32_t binning_maximum() const;
+  bool is_digitalbinning_writable(uint32_t index) const;
+  int32_t digital_binstep(uint32_t index) const;
+  bool is_vertical_fixed_by_mode() const;
+  void correct_for_readout_class(subarraylimits& limits);
+  void refine_by_grabber(subarraylimits& limits);
+  void apply_horizontal_rule(subarraylimits& limits, bool doubling);
+  void apply_vertical_rule(subarraylimits& limits, int32_t smallest, int32_t unit);
+  void apply_binning_rules(subarraylimits& limits, bool doubling);
+  void apply_readout_class_rules(subarraylimits& limits);
+  void apply_window_commands(subarraylimits& limits);
+  void repair_steps(subarraylimits& limits);
 
   // ---- the base view and grabber through the channel's owner ----
   grabbase3* serial_port() override { return m_port; }

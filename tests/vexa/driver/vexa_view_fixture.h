@@ -94,20 +94,10 @@ class simulated_channel final : public grabbase3 {
   camera_line m_line;
 };
 
-// The view with the answers that its frame layout and capture path give once they are built:
-// a fixed pixel format and subarray limits of the sensor.
+// The view with the members that the tests look at.
 class test_vexa_view final : public viewvexa {
  public:
   explicit test_vexa_view(pacing_clock clock) : viewvexa(std::move(clock)) {}
-  result prepare_firetrigger() override { return ZYRA_OK; }
-  double get_frameperiod() override { return 0.1; }
-  result update_capabilities() override { return ZYRA_OK; }
-  result set_readoutspeed(int32_t) override { return ZYRAERR_NOTSUPPORT; }
-  result get_subarray_limits(subarraylimits&, int32_t&, int32_t&) override { return ZYRAERR_NOTSUPPORT; }
-  result get_device_pixelformat(imageformat& format) override {
-    format.code = k_mono16;
-    return ZYRA_OK;
-  }
   using viewbase::m_apiLevel;
   using viewbase::m_driverWord;
   using viewbase::m_extCodes;

@@ -1,0 +1,166 @@
+// What an identified VEXA view answers around capture: the frame period the host's watch waits,
+// the firmware's module requirement, the readout speed of a camera without one, the mirrored
+// pixel format, and the binning that the subarray limits refuse.
+#include <gtest/gtest.h>
+
+#include "vexa_view_fixture.h"
+
+namespace zyra {
+namespace {
+
+const sim::vexa_model& camera_model() {
+  static const sim::vexa_model model{.model = "Z6199-02",
+                                     .firmware = "1.00",
+                                     .commands = {{.name = "CAI T", .value = "Z6199-02", .readOnly = true},
+                                                  {.name = "VER", .value = "1.00", .readOnly = true},
+                                                  {.name = "SHT", .value = "100"},
+                                                  {.name = "AMD", .value = "N"}}};
+  return model;
+}
+
+struct frame_answers : vexa_view_fixture {
+  frame_answers() : vexa_view_fixture(camera_model()) {}
+
+  test_vexa_view& identified_view() {
+    test_vexa_view& v = make_view();
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-02", k_testType, {}), nullptr));
+    return v;
+  }
+};
+
+TEST_F(frame_answers, the_frame_period_is_the_expected_frame_and_the_lost_frame_margin) {
+  options.m_lostframeMargin = 100;
+  test_vexa_view& v = identified_view();
+  v.camera().m_expectedFrameMs = 250;
+  EXPECT_DOUBLE_EQ(v.get_frameperiod(), 0.35);
+}
+
+TEST_F(frame_answers, without_a_timing_model_only_the_line_time_counts_and_no_readout_time_is_given) {
+  test_vexa_view& v = identified_view();
+  v.camera().m_timing.reset();
+  v.camera().m_lineTime = 0.004;
+  v.update_frametiming();
+  EXPECT_EQ(v.camera().m_expectedFrameMs, 4);
+  double readout = 0;
+  EXPECT_EQ(v.calc_readouttime(readout).code(), ZYRAERR_NOTSUPPORT);
+}
+
+TEST_F(frame_answers, the_firmware_asks_for_a_module_version_only_when_it_names_one) {
+  struct version_case {
+    bool readable;
+    const char* text;
+    int32_t answer;
+  };
+  const version_case cases[] = {
+      {.readable = false, .text = "99.0.0", .answer = ZYRA_OK},
+      {.readable = true, .text = "00.00.0000", .answer = ZYRA_OK},
+      {.readable = true, .text = "0.0.0", .answer = ZYRA_OK},  // the module under test has no version
+      {.readable = true, .text = "99.0.0", .answer = ZYRAERR_RUNTIMEVERSION},
+      {.readable = true, .text = "99", .answer = ZYRAERR_RUNTIMEVERSION},
+  };
+  test_vexa_view& v = identified_view();
+  cmd_text& required = v.camera().m_cmdCAI_D;
+  for (const version_case& each : cases) {
+    required.store_value(each.text);
+    required.m_state.set(cmd_state::readable, each.readable);
+    EXPECT_EQ(v.check_requiredversion().code(), each.answer) << each.text << (each.readable ? "" : " (unreadable)");
+  }
+}
+
+TEST_F(frame_answers, a_camera_without_readout_speed_takes_only_the_first_speed) {
+  test_vexa_view& v = identified_view();
+  EXPECT_EQ(v.set_readoutspeed(1).code(), ZYRA_OK);
+  EXPECT_EQ(v.set_readoutspeed(2).code(), ZYRAERR_OUTOFRANGE);
+}
+
+TEST_F(frame_answers, the_mirror_option_mirrors_a_plain_format_and_unmirrors_a_mirrored_one) {
+  options.m_flags1.set(camera_flags1::output_mirror);
+  test_vexa_view& v = identified_view();
+  const uint32_t plain = v.camera().get_pixelformat().code;
+  imageformat format;
+  ASSERT_EQ(v.get_device_pixelformat(format).code(), ZYRA_OK);
+  EXPECT_EQ(format.code & pixelcode::orientation_mask, (plain & pixelcode::orientation_mask) ^ pixelcode::mirrored);
+}
+
+TEST_F(frame_answers, binned_limits_refuse_a_binning_below_one_and_leave_the_record_cleared) {
+  test_vexa_view& v = identified_view();
+  subarraylimits limits;
+  limits.h_size.max = 7;
+  EXPECT_EQ(v.get_binned_subarraylimits(limits, 0, 2).code(), ZYRAERR_UNREACH);
+  EXPECT_EQ(limits.h_size.max, 0);
+  int32_t horizontal = 0;
+  int32_t vertical = 2;
+  EXPECT_EQ(v.get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  EXPECT_EQ(horizontal, 1);  // the sensor-pixel form repairs the pair
+  EXPECT_EQ(vertical, 1);
+}
+
+TEST_F(frame_answers, a_normal_frame_served_as_split_view_needs_a_split_view_letter_or_the_emulation) {
+  test_vexa_view& v = identified_view();
+  vexa_camstate& c = v.camera();
+  c.m_optionBits = output_option::normal_as_split_view;
+  EXPECT_FALSE(v.is_splitview());
+  c.m_optionBits |= output_option::split_view_possible;
+  EXPECT_TRUE(v.is_splitview());
+}
+
+TEST_F(frame_answers, samples_of_nine_bits_or_more_travel_in_sixteen_bit_containers) {
+  test_vexa_view& v = identified_view();
+  EXPECT_EQ(v.get_pixelbits_container(8), 8);
+  EXPECT_EQ(v.get_pixelbits_container(9), 16);
+  v.camera().m_containerMode = container_mode::always_16bit;
+  EXPECT_EQ(v.get_pixelbits_container(8), 16);
+}
+
+TEST_F(frame_answers, a_model_without_trigger_patterns_offers_only_its_internal_trigger_to_older_calls) {
+  test_vexa_view& v = identified_view();
+  v.camera().m_modePatterns = {};
+  ASSERT_EQ(v.update_capabilities().code(), ZYRA_OK);
+  EXPECT_EQ(v.get_legacyfunctioncaps(), 0x100000u);
+  EXPECT_EQ(v.get_bitstypecaps(), 1u);
+  EXPECT_EQ(v.get_lutdatacaps(), 0u);  // no "LTD"
+}
+
+TEST_F(frame_answers, only_a_line_calibration_capture_is_reconfigured) {
+  test_vexa_view& v = identified_view();
+  v.camera().m_captureKind = capture_kind::reconfigured_start;
+  EXPECT_FALSE(v.needs_capturereconfig());  // CAPTURE MODE is no calibration
+  v.camera().m_captureKind = capture_kind::default_start;
+  EXPECT_EQ(v.apply_capturereconfig().code(), 0);
+}
+
+TEST_F(frame_answers, a_split_frame_camera_without_split_view_gets_no_per_view_copies) {
+  test_vexa_view& v = make_view();
+  ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-02", 102, {}), nullptr));
+  ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  constexpr size_t k_imageFramebytes = 28;
+  v.build_viewproperties();
+  EXPECT_EQ(v.m_properties.view_copy(k_imageFramebytes), nullptr);
+  v.camera().m_optionBits = output_option::split_view_possible;
+  v.build_viewproperties();
+  ASSERT_NE(v.m_properties.view_copy(k_imageFramebytes + 1), nullptr);
+  EXPECT_EQ(v.m_properties.view_copy(k_imageFramebytes)->get_view_count(), 0);
+  const zyra_property& both = *v.m_properties.view_copy(k_imageFramebytes + 1);
+  EXPECT_EQ(both.get_view_count(), 2);
+  EXPECT_TRUE(both.get_attribute2().has(prop_attr2::per_view_bytes));
+  EXPECT_FALSE(v.m_properties.view_copy(12 + 1)->get_attribute2().has(prop_attr2::per_view_bytes));  // SUBARRAY VPOS
+}
+
+TEST_F(frame_answers, a_software_start_capture_runs_on_the_internal_trigger_once_acquiring_with_frame_events) {
+  test_vexa_view& v = identified_view();
+  ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  zyra_property* source = v.m_properties.device(prop_index::trigger_source);
+  zyra_property* mode = v.m_properties.device(prop_index::trigger_mode);
+  ASSERT_TRUE(source != nullptr && mode != nullptr);
+  source->set_value(propvalue::trigger_source::software, 0, true);
+  mode->set_value(propvalue::trigger_mode::start, 0, true);
+  ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
+  EXPECT_EQ(source->get_int(), propvalue::trigger_source::software);  // no frame events: left alone
+  ASSERT_EQ(v.set_frameeventmode(1).code(), ZYRA_OK);
+  ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
+  EXPECT_EQ(source->get_int(), propvalue::trigger_source::internal);
+  EXPECT_FALSE(source->get_attribute().has(prop_attr::is_volatile));
+}
+
+}  // namespace
+}  // namespace zyra
