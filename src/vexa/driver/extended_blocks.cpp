@@ -419,8 +419,7 @@ void mark_colour_gains_dirty(block_walk& walk) {
   for (cmd_long* cmd : white_levels(camera)) cmd->m_state.set(cmd_state::dirty);
 }
 
-// Leaving the planar output, the camera takes the offset only while still planar: the offset
-// goes first then.
+// When the output leaves 'P', the offset is written while the output still is 'P'.
 void write_colour_exposures(block_walk& walk) {
   const block_masks& masks = walk.masks();
   const int32_t letter = walk.slot<int32_t>(k_output_mode_offset) & k_letter_byte;

@@ -43,6 +43,7 @@ const sim::vexa_model& block_camera() {
                    {.name = "RAT", .value = "30", .kind = V::real, .readOnly = true},
                    {.name = "TMP", .value = "-20.5", .kind = V::real, .readOnly = true},
                    {.name = "SHA", .value = "F"},
+                   {.name = "MST", .value = "100,100,100"},
                    {.name = "CAI I", .value = "12", .kind = V::integer, .readOnly = true}}};
   return model;
 }
@@ -78,6 +79,8 @@ void setup_block_camera(vexa_camstate& c) {
   c.m_cmdSHA.set_supported();
   c.m_cmdSHA.store_value("F");
   fix_value(c.m_cmdCAI_I, 12);
+  c.m_cmdMST.set_range(1, 1000);
+  c.m_cmdMST.set_supported();
 }
 
 // Types whose blocks the tests reach: the trigger and output-trigger blocks, the cooling block,
@@ -352,6 +355,30 @@ TEST_F(extended_blocks, the_white_level_sequence_reports_success_only_when_every
   const auto [failed_done, failed_sends] = sequence();
   EXPECT_EQ(failed_done, 0u);
   EXPECT_EQ(failed_sends.back(), "CEG 1");
+}
+
+TEST_F(extended_blocks, the_colour_exposures_go_together_and_the_colour_gains_go_even_when_unchanged) {
+  test_vexa_view& v = view_of(k_colourType);
+  ASSERT_TRUE(v.camera().is_internal_mode());  // the camera times itself: one "MST" carries all three
+  host_block exposures(ext_block::colour, 120, 0x10);
+  exposures.put<int32_t>(24, 10);
+  exposures.put<int32_t>(28, 20);
+  exposures.put<int32_t>(32, 30);
+  ASSERT_EQ(run(exposures, k_set).code(), ZYRA_OK);
+  EXPECT_EQ(exposures.done(), 0x10u);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"MST 10,20,30"}));
+  EXPECT_TRUE(v.camera().m_mstFlags.has(mst_option::last_written_by_mst));
+
+  host_block levels(ext_block::colour_gain, 68, 0x8);
+  levels.put<int32_t>(52, 500);
+  levels.put<int32_t>(56, 500);
+  levels.put<int32_t>(60, 500);
+  const size_t before = camera.log().size();
+  ASSERT_EQ(run(levels, k_set).code(), ZYRA_OK);
+  EXPECT_EQ(levels.done(), 0x8u);
+  const std::vector<std::string> log = camera.log();
+  EXPECT_EQ((std::vector<std::string>{log.begin() + static_cast<std::ptrdiff_t>(before), log.end()}),
+            (std::vector<std::string>{"YGW 500/R", "YGW 500/G", "YGW 500/B"}));
 }
 
 }  // namespace
