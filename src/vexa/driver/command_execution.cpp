@@ -486,12 +486,10 @@ result command_execution::get_param_text(cmd_text& cmd, block_masks& masks, uint
   if (!masks.wants(bit)) return ZYRA_OK;
   if (!cmd.is_readable()) return ZYRAERR_NOTREADABLE;
   if (cmd.m_state.has(cmd_state::volatile_value)) ZYRA_TRY(query_command(cmd));
-  if (!field.empty()) {
-    const std::string& text = cmd.get_value();
-    const size_t copied = std::min(text.size(), field.size() - 1);
-    std::copy_n(text.data(), copied, field.data());
-    field[copied] = '\0';
-  }
+  // The terminator too, when it fits: a text as long as the field fills it without one.
+  const std::string& text = cmd.get_value();
+  const size_t copied = std::min(text.size() + 1, field.size());
+  std::copy_n(text.c_str(), copied, field.data());
   masks.done |= bit;
   return ZYRA_OK;
 }

@@ -83,7 +83,7 @@ class command_execution {
   result get_param_long(cmd_long& cmd, block_masks& masks, uint32_t bit, uint32_t other_bit, int32_t& out);
   result get_param_real(cmd_real& cmd, block_masks& masks, uint32_t bit, uint32_t other_bit, double& out);
   result get_param_real2(cmd_real& cmd, block_masks& masks, uint32_t bit, double& out);
-  // The text with its terminator, cut to the field.
+  // The text with its terminator, cut to the field: a text that fills it has none.
   result get_param_text(cmd_text& cmd, block_masks& masks, uint32_t bit, std::span<char> field);
   result get_param_region5(cmd_SAR& cmd, block_masks& masks, sar_area& out);
   result get_param_long_pair(cmd_ADS& cmd, block_masks& masks, int32_t& value, int32_t& second);

@@ -5,30 +5,14 @@
 #include <array>
 
 #include "frames/image_format.h"
+#include "vexa/driver/extended_block_tables.h"
 #include "vexa/driver/vexa_view.h"
 
 namespace zyra {
 namespace {
 
-// The extended parameter blocks, by the part of the camera they describe.
-namespace ext {
-constexpr int32_t trigger = static_cast<int32_t>(0xC00181E1u);
-constexpr int32_t output_trigger = static_cast<int32_t>(0xC00181E2u);
-constexpr int32_t line_trigger = static_cast<int32_t>(0xC00281E3u);
-constexpr int32_t dual_exposure = static_cast<int32_t>(0xC00181E5u);
-constexpr int32_t dual_exposure2 = static_cast<int32_t>(0xC00281E5u);
-constexpr int32_t colour_gain = static_cast<int32_t>(0xC00281E6u);
-constexpr int32_t output_mode = static_cast<int32_t>(0xC00181E7u);
-constexpr int32_t readout_area = static_cast<int32_t>(0xC00181E8u);
-constexpr int32_t em_gain = static_cast<int32_t>(0xC00181E9u);
-constexpr int32_t tdi = static_cast<int32_t>(0xC00181EAu);
-constexpr int32_t tdi2 = static_cast<int32_t>(0xC00281EAu);
-constexpr int32_t timing = static_cast<int32_t>(0xC00181EBu);
-constexpr int32_t timing3 = static_cast<int32_t>(0xC00381EBu);
-constexpr int32_t colour = static_cast<int32_t>(0xC00181ECu);
-constexpr int32_t cooling = static_cast<int32_t>(0xC00281EDu);
-constexpr int32_t correction = static_cast<int32_t>(0xC00181EEu);
-}  // namespace ext
+// A block id as the list of supported codes holds it.
+constexpr int32_t code_of(uint32_t id) { return static_cast<int32_t>(id); }
 
 // The pixel formats a type-37 camera may deliver, with the output bit each gives.
 struct format_bit {
@@ -71,27 +55,39 @@ struct viewvexa::type_hook {
 };
 
 const viewvexa::type_hook viewvexa::k_typeHooks[] = {
-    {.first = 1, .last = 3, .codes = {ext::trigger}, .extendedParameters = true},
-    {.first = 4, .last = 5, .codes = {ext::trigger, ext::output_trigger}, .extendedParameters = true},
-    {.first = 6, .last = 6, .codes = {ext::trigger, ext::em_gain}, .extendedParameters = true},
-    {.first = 8, .last = 8, .codes = {ext::trigger, ext::timing3}},
-    {.first = 9, .last = 9, .codes = {ext::cooling}},
-    {.first = 20, .last = 20, .codes = {ext::cooling}},
-    {.first = 10, .last = 17, .codes = {ext::readout_area}, .then = 25},
+    {.first = 1, .last = 3, .codes = {code_of(ext_block::trigger)}, .extendedParameters = true},
+    {.first = 4,
+     .last = 5,
+     .codes = {code_of(ext_block::trigger), code_of(ext_block::output_trigger)},
+     .extendedParameters = true},
+    {.first = 6,
+     .last = 6,
+     .codes = {code_of(ext_block::trigger), code_of(ext_block::em_gain)},
+     .extendedParameters = true},
+    {.first = 8, .last = 8, .codes = {code_of(ext_block::trigger), code_of(ext_block::timing3)}},
+    {.first = 9, .last = 9, .codes = {code_of(ext_block::cooling)}},
+    {.first = 20, .last = 20, .codes = {code_of(ext_block::cooling)}},
+    {.first = 10, .last = 17, .codes = {code_of(ext_block::readout_area)}, .then = 25},
     {.first = 25, .last = 25, .action = &viewvexa::hook_readout_gate},
-    {.first = 18, .last = 19, .codes = {ext::cooling, ext::correction}},
-    {.first = 26, .last = 26, .codes = {ext::dual_exposure2}, .extendedParameters = true},
-    {.first = 27, .last = 27, .codes = {ext::dual_exposure, ext::tdi2}},
+    {.first = 18, .last = 19, .codes = {code_of(ext_block::cooling), code_of(ext_block::correction)}},
+    {.first = 26, .last = 26, .codes = {code_of(ext_block::dual_exposure2)}, .extendedParameters = true},
+    {.first = 27, .last = 27, .codes = {code_of(ext_block::dual_exposure), code_of(ext_block::tdi2)}},
     {.first = 30, .last = 30, .extendedParameters = true},
     {.first = 70, .last = 70, .extendedParameters = true},
-    {.first = 32, .last = 34, .codes = {ext::tdi}},
-    {.first = 35, .last = 36, .codes = {ext::trigger}},
-    {.first = 49, .last = 49, .codes = {ext::trigger}},
+    {.first = 32, .last = 34, .codes = {code_of(ext_block::tdi)}},
+    {.first = 35, .last = 36, .codes = {code_of(ext_block::trigger)}},
+    {.first = 49, .last = 49, .codes = {code_of(ext_block::trigger)}},
     {.first = 37, .last = 37, .extendedParameters = true, .action = &viewvexa::hook_type37_formats},
-    {.first = 38, .last = 38, .codes = {ext::line_trigger}},
-    {.first = 39, .last = 39, .codes = {ext::timing}},
-    {.first = 41, .last = 42, .codes = {ext::trigger, ext::output_mode}, .extendedParameters = true},
-    {.first = 44, .last = 47, .codes = {ext::trigger, ext::output_mode}, .extendedParameters = true},
+    {.first = 38, .last = 38, .codes = {code_of(ext_block::line_trigger)}},
+    {.first = 39, .last = 39, .codes = {code_of(ext_block::timing)}},
+    {.first = 41,
+     .last = 42,
+     .codes = {code_of(ext_block::trigger), code_of(ext_block::output_mode)},
+     .extendedParameters = true},
+    {.first = 44,
+     .last = 47,
+     .codes = {code_of(ext_block::trigger), code_of(ext_block::output_mode)},
+     .extendedParameters = true},
     {.first = 53, .last = 53, .extendedParameters = true, .then = 65},
     {.first = 64, .last = 64, .extendedParameters = true, .then = 65},
     {.first = 65, .last = 65, .action = &viewvexa::hook_family_em_gain},
@@ -141,8 +137,8 @@ void viewvexa::hook_type37_formats() {
   }
   if (output == 0) return;
   m_camstate.apply_output_flags(output);
-  constexpr int32_t further[] = {ext::colour, ext::colour_gain};
-  register_supported_codes(ext::trigger, further);
+  constexpr int32_t further[] = {code_of(ext_block::colour), code_of(ext_block::colour_gain)};
+  register_supported_codes(code_of(ext_block::trigger), further);
 }
 
 void viewvexa::hook_family_em_gain() {

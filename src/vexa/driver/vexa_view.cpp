@@ -7,6 +7,7 @@
 #include "base/whole_number.h"
 #include "frames/image_format.h"
 #include "platform/text.h"
+#include "vexa/driver/extended_blocks.h"
 #include "vexa/driver/pending_flush.h"
 #include "vexa/driver/read_back.h"
 #include "vexa/driver/value_rounding.h"
@@ -435,6 +436,16 @@ void viewvexa::set_binning_capabilities() {
   for (size_t i = 0; i < offered.size(); ++i) {
     if (offered[i]) m_settings.binningCaps[i] |= k_binningCapability;
   }
+}
+
+// ---- extended parameter blocks ----
+
+result viewvexa::access_extparam(std::span<uint8_t> block, int32_t request) {
+  const auto id = static_cast<int32_t>(wire_block(block).get<uint32_t>(k_block_id_offset));
+  if (!std::binary_search(m_extCodes.begin(), m_extCodes.end(), id)) return ZYRAERR_UNKNOWNPARAMID;
+  // Item failures only leave their bits clear; a served id always answers success.
+  if (!run_extended_block(m_commands, block, request)) return ZYRAERR_UNKNOWNPARAMID;
+  return ZYRA_OK;
 }
 
 }  // namespace zyra

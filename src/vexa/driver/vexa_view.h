@@ -150,6 +150,8 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   result validate_capturesettings() override;
   result triggermode_to_properties(int32_t code, triggermode_properties& properties) override;
   result init_propertylist() override;
+  // The extended parameter blocks that identification registered for the camera type.
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
 
   // Shared by the grabber view and the command channel.
   bool is_capturing() override { return viewgrab::is_capturing(); }
