@@ -181,8 +181,9 @@ class counting_owner : public callback_fromview {
   std::atomic<int32_t> lastWaitError{0};
 
   void on_view_event(uint32_t event_word, double) override {
-    ++viewEvents;
+    // The event is stored before it is counted: a test that sees the count sees the event.
     lastViewEvent = static_cast<int32_t>(event_word);
+    ++viewEvents;
   }
   uint8_t* get_dest_frame(int32_t) override { return nullptr; }
   void discard_dest_frame(uint8_t*) override {}
@@ -197,8 +198,8 @@ class counting_owner : public callback_fromview {
   bool get_frame_pointer(int32_t, int32_t, uint8_t*&) override { return false; }
   bool find_frame_pointer(int32_t, int32_t, uint8_t*&) override { return false; }
   void set_wait_error(result code) override {
-    ++waitErrors;
     lastWaitError = code.code();
+    ++waitErrors;
   }
   void on_frame_transferred() override { ++framesTransferred; }
   void on_frame_ready() override {}

@@ -285,6 +285,8 @@ class vexa_camstate {
   void set_keyedvalue(int32_t value, int32_t key, int32_t subkey);
   bool get_keyedvalue_range(double& min, double& max, double& step) const;
   bool has_keyedvalue_key(int32_t key) const;
+  // The value of the first entry with this key and subkey.
+  std::optional<int32_t> find_keyedvalue(int32_t key, int32_t subkey) const;
 
   // --- timing services: what the host sees of the timing model; false where there is no model or
   // the present mode cannot express the value ---

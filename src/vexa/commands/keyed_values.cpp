@@ -66,4 +66,12 @@ bool vexa_camstate::has_keyedvalue_key(int32_t key) const {
   return false;
 }
 
+std::optional<int32_t> vexa_camstate::find_keyedvalue(int32_t key, int32_t subkey) const {
+  for (const vexa_keyedvalue& entry : m_keyedValues) {
+    if (entry.key == 0) break;
+    if (entry.key == key && entry.subkey == subkey) return entry.value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zyra

@@ -24,90 +24,16 @@
 #include "vexa/commands/camera_state.h"
 #include "vexa/driver/command_channel.h"
 #include "vexa/driver/command_execution.h"
+#include "vexa/driver/group_context.h"
 #include "vexa/driver/group_dispatch.h"
 #include "vexa/driver/identification.h"
 #include "vexa/driver/pending_flush.h"
 #include "vexa/driver/property_binding.h"
+#include "vexa/driver/view_settings.h"
 #include "vexa/setups/dispatch.h"
 #include "viewcore/grab_view.h"
 
 namespace zyra {
-
-// The driver's own flag word.
-enum class vexa_driver_flag : uint32_t {
-  tavix_v2_emulation = 0x4,        // the second-generation EM-gain emulation
-  primary_buffer_interlock = 0x8,  // primary buffers are counted in interlock mode
-  direct_fire_trigger = 0x80,      // a software trigger goes straight to the grabber
-};
-ZYRA_FLAG_ENUM(vexa_driver_flag);
-
-// What a model forbids.
-enum class vexa_model_flag : uint32_t {
-  no_readout_update = 0x1,  // readout updates are held back while the binning group works
-};
-ZYRA_FLAG_ENUM(vexa_model_flag);
-
-// What the EM-gain, contrast and output-data groups may offer on this camera.
-enum class em_feature : uint32_t {
-  gain_protection = 0x1,
-  gain_warning = 0x2,
-  protection_reset = 0x4,
-  direct_gain = 0x8,
-  tdi_em = 0x10,
-};
-ZYRA_FLAG_ENUM(em_feature);
-
-// Which 256-entry table turns the camera's EM-gain codes into gains.
-enum class direct_gain_table : uint8_t {
-  none,
-  family,       // the EM-CCD family of types 53, 64 and 65
-  types_59_60,  // the shorter table of types 59 and 60
-  em_ccd,       // the other EM-CCD cameras
-};
-
-// One weight table of the high-contrast emulation's filter, row by row.
-struct filter_table {
-  int32_t rows = 0;
-  int32_t columns = 0;
-  std::span<const double> weights;
-};
-
-// The two filters the grabber gets for the high-contrast emulation: 3 x 3 and 5 x 5.
-struct filter_set {
-  bool chosen = false;
-  std::array<filter_table, 2> tables{};
-};
-
-// Which probed pixel formats the grabber takes.
-enum class pixel_format_flag : uint32_t {
-  rgb_12bit_packed = 0x1,
-  bgr_8bit_ordered = 0x2,
-  bgr_8bit_swapped = 0x4,
-  colour_mosaic = 0x8,
-  trigger_polarity_on_grabber = 0x200,
-};
-ZYRA_FLAG_ENUM(pixel_format_flag);
-
-// Settings of the identification that the capture path and the grabber view read.
-struct vexa_capture_settings {
-  bool fifoOverflowSignal = false;
-  bool hostOption = false;
-  int32_t internalAllocMinNormal = 0;
-  int32_t internalAllocMinRecording = 0;
-  bool keepExposureOnReadoutChange = true;
-  bool suppressLostframeTimer = false;
-  int32_t digitalBinning = 0;      // support.digital.binning
-  int32_t driftBinningOffset = 0;  // type 111
-  int32_t sensorExchange = 0;      // type 86: the sensor's exchange word and its line count
-  int32_t sensorExchangeLines = 0;
-  bool extendedParameters = false;  // the view serves extended parameter blocks
-  bool grabberSerialSeparate = false;
-  bool grabberCmdAttr = false;     // the channel announces command attributes
-  bool deviceFrameSwitch = false;  // open sets the device-frame bit of the capture options
-  bool z6106OrZ50116 = false;
-  flags<pixel_format_flag> formatFlags;
-  std::array<uint32_t, 4> binningCaps{};  // the binning capability words of the older calls
-};
 
 // The sends of the camera's command channel, for the groups and the binding operations.
 class execution_sends final : public command_sends {
@@ -123,7 +49,10 @@ class execution_sends final : public command_sends {
   command_execution& m_commands;
 };
 
-class viewvexa : public viewgrab, private command_channel_owner, private grabber_group_requests {
+class viewvexa : public viewgrab,
+                 public vexa_view_facts,
+                 private command_channel_owner,
+                 private grabber_group_requests {
  public:
   // The clock paces the camera's commands and their retries.
   explicit viewvexa(pacing_clock clock = platform_pacing_clock());
@@ -223,17 +152,17 @@ class viewvexa : public viewgrab, private command_channel_owner, private grabber
   command_execution& commands() { return m_commands; }
   command_sends& sends() { return m_sends; }
   feature_groups& groups() { return m_groups; }
-  const camera_options& options() const { return m_options; }
-  flags<em_feature> em_features() const { return m_emFlags; }
-  flags<vexa_driver_flag> driver_flags() const { return m_vexaFlags; }
-  flags<vexa_model_flag> model_flags() const { return m_modelFlags; }
-  const vexa_capture_settings& capture_settings() const { return m_settings; }
-  const filter_set& filters() const { return m_filterSet; }
-  int32_t cmdattr_act() const { return m_cmdAttrAct; }
-  bool uses_readout_gate() const { return m_usesReadoutGate; }
-  int32_t primary_buffer_count() const { return m_primaryBufferCount; }
-  direct_gain_table direct_em_gain() const { return m_directEmGain; }
-  bool has_second_gain_table() const { return m_secondGainTable; }
+  const camera_options& options() const override { return m_options; }
+  flags<em_feature> em_features() const override { return m_emFlags; }
+  flags<vexa_driver_flag> driver_flags() const override { return m_vexaFlags; }
+  flags<vexa_model_flag> model_flags() const override { return m_modelFlags; }
+  const vexa_capture_settings& capture_settings() const override { return m_settings; }
+  const filter_set& filters() const override { return m_filterSet; }
+  int32_t cmdattr_act() const override { return m_cmdAttrAct; }
+  bool uses_readout_gate() const override { return m_usesReadoutGate; }
+  int32_t primary_buffer_count() const override { return m_primaryBufferCount; }
+  direct_gain_table direct_em_gain() const override { return m_directEmGain; }
+  bool has_second_gain_table() const override { return m_secondGainTable; }
 
  private:
   // MULTILINE VPOS and VSIZE: elements of 16 ids each, at most this many regions.

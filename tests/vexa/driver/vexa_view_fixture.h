@@ -99,6 +99,7 @@ class test_vexa_view final : public viewvexa {
  public:
   explicit test_vexa_view(pacing_clock clock) : viewvexa(std::move(clock)) {}
   using viewbase::m_apiLevel;
+  using viewbase::m_changes;
   using viewbase::m_driverWord;
   using viewbase::m_extCodes;
   using viewbase::m_properties;
@@ -110,6 +111,17 @@ class test_vexa_view final : public viewvexa {
   using viewgrab::m_sensorHeight;
   using viewgrab::m_sensorWidth;
   static constexpr uint32_t k_mono16 = 0x10;
+
+  // What the view hands its feature groups.
+  group_context context() {
+    return {.camera = camera(),
+            .commands = commands(),
+            .sends = sends(),
+            .properties = m_properties,
+            .changes = m_changes,
+            .view = *this,
+            .facts = *this};
+  }
 };
 
 // A camera type that the tests set up: a 2048 x 2048 sensor on channel feature 0x1.

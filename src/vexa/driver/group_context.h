@@ -1,0 +1,35 @@
+// What a feature group is handed when the view makes it. A group works on the camera state through
+// the command calls, keeps its properties in the device table, raises the groups that its changes
+// move, and asks the base view only what any view answers (trigger source, sensor mode, capture
+// status, per-view copies). It never sees the VEXA view itself.
+#pragma once
+
+#include "vexa/commands/camera_state.h"
+#include "vexa/driver/command_execution.h"
+#include "vexa/driver/group_dispatch.h"
+#include "vexa/driver/property_binding.h"
+#include "vexa/driver/view_settings.h"
+#include "viewcore/change_groups.h"
+#include "viewcore/grab_view.h"
+#include "viewcore/property_table.h"
+
+namespace zyra {
+
+struct group_context {
+  vexa_camstate& camera;
+  command_execution& commands;   // sends now, or marks pending for the flush
+  command_sends& sends;          // the same channel, as the property-binding calls take it
+  property_table& properties;    // the device table of the view
+  change_groups& changes;        // atomic; raised from any thread
+  viewgrab& view;                // the base view's own answers
+  const vexa_view_facts& facts;  // what identification decided
+
+  // The device property at `index`; null when the view has none.
+  zyra_property* property(size_t index) const { return properties.device(index); }
+};
+
+// Puts the group objects of a VEXA view in their slots. The groups live with the feature code; the
+// view calls this once, when it is made.
+void install_feature_groups(feature_groups& groups, const group_context& context);
+
+}  // namespace zyra
