@@ -318,6 +318,8 @@ class vexa_camstate {
   bool cache_linetime();
   bool get_cached_linetime(double& out) const;
   bool calc_frameinterval(double& out) const;
+  // The grabber or the camera fixes the frame interval, and the exposure is that interval.
+  bool has_fixed_frame_interval() const;
   bool calc_cycletime(double& out) const;
   bool calc_frame_overhead(double& out) const;
   bool get_lineinterval(double& out) const;
@@ -807,7 +809,6 @@ class vexa_camstate {
   // --- steps of the timing services ---
   int32_t frame_multiplier(bool with_start_mode) const;
   int32_t internal_frame_multiplier() const;
-  bool has_fixed_frame_interval() const;
   double timing_value(std::optional<double> value) const { return value.value_or(0); }
   double model_exposure() const;
   double model_readoutdelay() const;
