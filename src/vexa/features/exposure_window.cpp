@@ -116,6 +116,12 @@ result update_oph_command(const group_context& context, const zyra_property* cha
   return context.commands.set_command_pair(camera.m_cmdOPH, lines + std::max(pre_sync, minimum_lines), pre_sync);
 }
 
+result get_linetime(const vexa_camstate& camera, double& seconds) {
+  if (camera.m_lineTime <= 0) return ZYRAERR_INVALIDSUBARRAY;
+  seconds = camera.m_lineTime;
+  return ZYRA_OK;
+}
+
 double fit_time_below_limit(double value, double limit, double margin, double min, double max, double step) {
   const double clamped = std::clamp(value, min, std::max(min, max));
   const double bound = std::max(0.0, limit - margin);

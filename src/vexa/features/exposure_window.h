@@ -32,6 +32,9 @@ result apply_uso_usw(const group_context& context, window_changes& changes);
 // frame interval counts before it is stored; null when nothing is being set.
 result update_oph_command(const group_context& context, const zyra_property* changing, double value);
 
+// The cached one-line time of the current readout; ZYRAERR_INVALIDSUBARRAY while none is known.
+result get_linetime(const vexa_camstate& camera, double& seconds);
+
 // The time on the step grid: clamped to [min, max], and strictly below `limit - margin` when it
 // would reach it.
 double fit_time_below_limit(double value, double limit, double margin, double min, double max, double step);
