@@ -28,6 +28,25 @@ struct group_context {
   zyra_property* property(size_t index) const { return properties.device(index); }
 };
 
+// The per-view copies that the split-frame models keep of one property: what a single view shows,
+// what both views show together, and view 1 and view 2. All null where the model keeps none.
+struct view_copies {
+  zyra_property* single = nullptr;
+  zyra_property* both = nullptr;
+  zyra_property* first = nullptr;
+  zyra_property* second = nullptr;
+  bool exist() const { return single != nullptr; }
+};
+
+inline view_copies view_copies_of(const group_context& context, view_copy_block block) {
+  const auto first = static_cast<size_t>(block);
+  const property_table& table = context.properties;
+  return {.single = table.view_copy(first),
+          .both = table.view_copy(first + 1),
+          .first = table.view_copy(first + 2),
+          .second = table.view_copy(first + 3)};
+}
+
 // Puts the group objects of a VEXA view in their slots. The groups live with the feature code; the
 // view calls this once, when it is made.
 void install_feature_groups(feature_groups& groups, const group_context& context);

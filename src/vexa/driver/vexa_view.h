@@ -242,7 +242,7 @@ class viewvexa : public viewgrab,
   void take_digital_binning(imageformat& format);
 
   bool build_split_frame_copies();
-  void make_view_copies(int32_t first, uint32_t index, int32_t count, bool byte_size);
+  void make_view_copies(view_copy_block block, uint32_t index, int32_t count, bool byte_size);
 
   // ---- capability words ----
   bool has_mode_pattern(int mode_code) const;

@@ -88,6 +88,25 @@ struct vexa_capture_settings {
   std::array<uint32_t, 4> binningCaps{};  // the binning capability words of the older calls
 };
 
+// Where each per-view property's block of four starts in the view-copy table. The first entry is
+// what the base view reads outside split view, the second carries the values of both views, the
+// third and fourth are view 1 and view 2.
+enum class view_copy_block : int32_t {
+  exposure_time = 0,
+  subarray_hpos = 4,
+  subarray_hsize = 8,
+  subarray_vpos = 12,
+  subarray_vsize = 16,
+  readout_direction = 20,
+  shiftroiv_direction = 24,
+  image_framebytes = 28,
+  image_top_offset_bytes = 32,
+  buffer_framebytes = 36,
+  buffer_top_offset_bytes = 40,
+  contrast_gain = 44,
+};
+inline constexpr int32_t k_view_copies_each = 4;
+
 // The identification's decisions as the feature groups read them; the view answers.
 class vexa_view_facts {
  public:

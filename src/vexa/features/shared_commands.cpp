@@ -111,4 +111,10 @@ void apply_char_command_override(const group_context& context, cmd_char& cmd, bo
   if (effective != *override_letter) cmd.set_pending(effective);
 }
 
+result check_set_request(const zyra_property& property, double value) {
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  return ZYRA_OK;
+}
+
 }  // namespace zyra

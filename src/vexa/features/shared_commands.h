@@ -20,4 +20,8 @@ result update_wbl_l_command(const group_context& context);
 // had. While the override is in force the command's pending letter waits for its return.
 void apply_char_command_override(const group_context& context, cmd_char& cmd, bool on);
 
+// The checks before a group sends anything for a new value: ZYRAERR_NOTWRITABLE for a property
+// the host may not write, ZYRAERR_INVALIDPARAM for a value outside its list or range.
+result check_set_request(const zyra_property& property, double value);
+
 }  // namespace zyra
