@@ -523,6 +523,11 @@ std::string cmd_DMX::format_hexbytes(std::span<const uint8_t> bytes) const {
   return text + m_suffix;
 }
 
+void cmd_DMX::keep_sent(std::span<const uint8_t> bytes) {
+  m_sentCount = std::min(bytes.size(), k_max_bytes);
+  std::copy_n(bytes.begin(), m_sentCount, m_sent.begin());
+}
+
 std::optional<std::string> cmd_DMX::format_setdefault() const {
   std::array<uint8_t, k_max_bytes> zeros{};
   return format_hexbytes(zeros);

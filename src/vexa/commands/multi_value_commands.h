@@ -292,6 +292,14 @@ class cmd_DMX : public command {
   result parse_value(std::string_view reply) override { return check_replyhead(reply); }
   std::string format_hexbytes(std::span<const uint8_t> bytes) const;
   static bool is_valid_count(size_t count) { return count <= k_max_bytes; }
+
+  // The bytes the camera last took.
+  void keep_sent(std::span<const uint8_t> bytes);
+  std::span<const uint8_t> sent() const { return std::span(m_sent).first(m_sentCount); }
+
+ private:
+  std::array<uint8_t, k_max_bytes> m_sent{};
+  size_t m_sentCount = 0;
 };
 
 }  // namespace zyra

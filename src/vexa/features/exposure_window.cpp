@@ -66,7 +66,11 @@ std::optional<double> oph_delay(const group_context& context, const zyra_propert
 }  // namespace
 
 result set_usw_from_real(vexa_camstate& camera, double seconds) {
-  return set_window_count(camera.m_cmdUSW, seconds / camera.m_uswUnit, camera.m_pendingUsw);
+  if (!camera.m_cmdUSW.is_supported()) return ZYRAERR_NOTSUPPORT;
+  int32_t count = 0;
+  camera.uswtime_to_count(seconds, count);
+  if (camera.m_cmdUSW.is_writable()) camera.m_pendingUsw = count;
+  return ZYRA_OK;
 }
 
 result set_uso_from_real(vexa_camstate& camera, double seconds) {

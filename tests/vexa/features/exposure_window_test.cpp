@@ -73,6 +73,11 @@ TEST_F(exposure_window, a_width_in_units_is_rounded_up_and_clamped) {
   state().m_usoOffset = 1e-6;
   EXPECT_EQ(set_uso_from_real(state(), 50.5e-6).code(), ZYRA_OK);  // 49.5 units
   EXPECT_EQ(state().m_pendingUso, 50);
+  // The width's own offset comes off before it is counted; binary fractions keep the sums exact.
+  state().m_uswUnit = 1.0 / 1024;
+  state().m_uswOffset = 4.0 / 1024;
+  EXPECT_EQ(set_usw_from_real(state(), 104.5 / 1024).code(), ZYRA_OK);
+  EXPECT_EQ(state().m_pendingUsw, 101);
 }
 
 TEST_F(exposure_window, the_window_is_written_in_the_order_that_keeps_it_valid) {
