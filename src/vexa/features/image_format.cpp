@@ -163,7 +163,7 @@ result image_format_group::update(const group_changes& changes) {
   view.update_pixeltype_values(values, attributes).ignore();
   region_pair regions;
   if (!compute_regions(view, regions)) return ZYRA_OK;  // the sizes stay as they were
-  if (attributes) publish_sizes(rules);
+  if (attributes) publish_sizes(rules, regions);
   if (values) store_sizes(rules, regions);
   copy_back();
   return ZYRA_OK;
@@ -426,7 +426,7 @@ int32_t widest(const subarraylimits& limits) {
 
 }  // namespace
 
-void image_format_group::publish_sizes(const format_rules& rules) {
+void image_format_group::publish_sizes(const format_rules& rules, const region_pair& regions) {
   viewgrab& view = m_context.view;
   region_pair largest;
   view.get_binned_subarraylimits(largest.limits, 0, 0).ignore();  // its failure ended the update already
@@ -461,7 +461,8 @@ void image_format_group::publish_sizes(const format_rules& rules) {
   publish(prop_index::oem_cut_off_image_width, 0, 0, 1);
   publish(prop_index::oem_cut_off_image_height, 0, 0, 1);
   publish(prop_index::frame_rowbytes, s, row_max, s);
-  const int64_t rows = rules.bundleLayout ? h_max : 1;
+  // In a bundle layout each row of the delivered image is one frame of the region.
+  const int64_t rows = rules.bundleLayout ? regions.region.height : 1;
   publish(prop_index::image_rowbytes, s * rows, row_max * rows, s * rows);
   publish(prop_index::frame_framebytes, s, frame, s);
   int64_t buffer_row_max = row_max * rows;
@@ -581,9 +582,12 @@ void image_format_group::store_byte_copies(int64_t area, int64_t g, int64_t q, i
       value_of(copy_at(c, k_imageFramebytes, copy_of::plain), area + g);
     }
   }
-  if (has_copies(c, k_imageTopOffset) && opening) {
-    for (copy_of which : {copy_of::plain, copy_of::both, copy_of::first})
-      value_of(copy_at(c, k_imageTopOffset, which), 0);
+  if (has_copies(c, k_imageTopOffset)) {
+    if (opening) {
+      for (copy_of which : {copy_of::plain, copy_of::both, copy_of::first})
+        value_of(copy_at(c, k_imageTopOffset, which), 0);
+    }
+    // View 2 starts where the first view's image ends.
     const zyra_property* first = copy_at(c, k_imageFramebytes, copy_of::first);
     int64_t second = first == nullptr ? 0 : int64_t(first->get_value());
     if (c.view.is_bundle_inonebuffer()) second /= std::max(int_value(c.property(prop_index::framebundle_number)), 1);

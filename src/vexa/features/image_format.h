@@ -47,7 +47,7 @@ class image_format_group final : public feature_group {
   void store_output_format(const format_rules& rules);
   void store_bits_range(int32_t bits);
   void store_datatype(const format_rules& rules);
-  void publish_sizes(const format_rules& rules);
+  void publish_sizes(const format_rules& rules, const region_pair& regions);
   void publish_byte_copies(int64_t t, int64_t frame, int64_t area);
   void store_sizes(const format_rules& rules, const region_pair& regions);
   void store_byte_copies(int64_t area, int64_t image, int64_t buffer, int64_t offset);

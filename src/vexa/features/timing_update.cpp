@@ -449,7 +449,7 @@ void timing_group::store_rates() {
   zyra_property& frame_rate = at(prop_index::internal_frame_rate);
   double f = 0;
   if (view.is_triggersource_internal() && !c.is_internal_mode()) {
-    c.calc_cycletime(f);  // without a cycle the interval shows 0 and the rate keeps its value
+    if (!c.calc_cycletime(f)) return;  // without a cycle both keep their values
     const bool paced = view.suppresses_emulation();
     if (paced && view.m_grabber != nullptr) view.m_grabber->setreal_item1803043(f).ignore();  // best effort
     frame_interval.set_value(f);

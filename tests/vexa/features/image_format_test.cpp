@@ -106,6 +106,23 @@ TEST_F(image_sizes, sizes_follow_the_region_and_the_device_format) {
   }
 }
 
+// Each row of a bundled image is one frame of the bundle.
+TEST_F(image_sizes, a_bundle_of_four_frames_is_four_rows_of_one_frame_each) {
+  image_format_group group(view->context());
+  view->deviceCode = pixelcode::layout_bundle_rows | pixelcode::mono16;
+  view->acquisition = {.width = 640, .height = 480};
+  at(prop_index::framebundle_number).set_value(4, 0, true);
+  update(group);
+  const int64_t frame = 1280 * 480;
+  EXPECT_EQ(at(prop_index::image_rowbytes).get_value(), frame);
+  EXPECT_EQ(at(prop_index::image_framebytes).get_value(), 4 * frame);
+  EXPECT_EQ(at(prop_index::buffer_framebytes).get_value(), 4 * frame);
+  const zyra_property& rows = at(prop_index::image_rowbytes);
+  EXPECT_EQ(rows.get_min(), 2 * 480);
+  EXPECT_EQ(rows.get_max(), 4096 * 480);
+  EXPECT_EQ(at(prop_index::image_framebytes).get_step(), 2 * 4);
+}
+
 TEST_F(image_sizes, a_region_that_does_not_fit_leaves_every_size_as_it_was) {
   image_format_group group(view->context());
   view->acquisition = {.width = 640, .height = 480};
