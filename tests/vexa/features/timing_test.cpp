@@ -6,6 +6,8 @@
 
 #include "../driver/vexa_view_fixture.h"
 #include "vexa/features/timing_update.h"
+#include "vexa/setups/shared_blocks.h"
+#include "vexa/setups/vocabulary.h"
 
 namespace zyra {
 namespace {
@@ -103,7 +105,8 @@ const sim::vexa_model& line_camera() {
                    {.name = "CFG", .value = "0", .readOnly = true},
                    {.name = "HLN", .value = "100", .kind = sim::vexa_value::integer, .min = 100, .max = 10000},
                    {.name = "RAT", .value = "100000", .kind = sim::vexa_value::integer, .min = 1, .max = 10000000},
-                   {.name = "FSN", .value = "0", .kind = sim::vexa_value::integer, .min = 0, .max = 100}}};
+                   {.name = "FSN", .value = "0", .kind = sim::vexa_value::integer, .min = 0, .max = 100},
+                   {.name = "OTD", .value = "0"}}};
   return model;
 }
 
@@ -116,6 +119,7 @@ struct timing_writes : vexa_view_fixture {
     c.m_cmdHLN.set_range(100, 10000, 10, 100);
     c.m_cmdRATLong.set_range(1, 10000000, 1, 100000);
     c.m_cmdFSN.set_range(0, 100, 1, 0);
+    offer_channel_real_range(c.m_cmdOTDCh, 1, {.min = 0, .max = 10, .step = 1e-6}, 0);
     EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
   }
   ~timing_writes() override { view->close(false).ignore(); }
@@ -177,6 +181,33 @@ TEST_F(timing_writes, line_periods_reach_hln_by_their_rules) {
     EXPECT_NEAR(p.get_value(), each.shown, each.shown * 1e-12) << each.what;
   }
   EXPECT_EQ(c.m_cmdHLN.get_effectivevalue(), 10000);
+}
+
+// A programmable output trigger that the line sync starts must end before the next line: the new
+// line interval less the shortest pulse, strictly below, on the delay's grid.
+TEST_F(timing_writes, a_new_line_interval_refits_the_line_synced_output_trigger) {
+  vexa_camstate& c = view->camera();
+  c.m_cmdHLN.set_step(1);
+  const auto element = [&](size_t first) -> zyra_property& { return *view->m_properties.device(first); };
+  element(prop_index::output_trigger_kind).set_value(propvalue::output_trigger_kind::programmable, 0, true);
+  element(prop_index::output_trigger_source).set_value(propvalue::output_trigger_source::hsync, 0, true);
+  element(prop_index::output_trigger_delay).set_aux_value(500e-6, true);
+  element(prop_index::output_trigger_period).set_value(10e-6, 0, true);
+  timing_group group(view->context());
+  zyra_property& interval = writable(prop_index::internal_line_interval, 0, 1);
+  // Without "HS" among the output trigger sources nothing is refitted.
+  size_t first = camera.log().size();
+  EXPECT_EQ(group.set(interval, 0, 300e-6).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), std::vector<std::string>{"HLN 300"});
+  offer_connector_texts(c.m_cmdOTSListCh, "RE", {"RE", "HS"});
+  first = camera.log().size();
+  EXPECT_EQ(group.set(interval, 0, 200e-6).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(first);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], "HLN 200");
+  EXPECT_EQ(sent[1].rfind("OTD ", 0), 0u);
+  c.m_cmdOTDCh.select_channel(1);
+  EXPECT_NEAR(c.m_cmdOTDCh.get_value(), 189e-6, 1e-12);
 }
 
 TEST_F(timing_writes, refusals) {
