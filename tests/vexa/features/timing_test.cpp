@@ -210,6 +210,33 @@ TEST_F(timing_writes, a_new_line_interval_refits_the_line_synced_output_trigger)
   EXPECT_NEAR(c.m_cmdOTDCh.get_value(), 189e-6, 1e-12);
 }
 
+// Under line-interval timing a frame is one line bundle; its interval and the line rate are in
+// force only on the internal trigger.
+TEST_F(timing_writes, a_line_frame_is_the_line_interval_times_the_bundle_height) {
+  vexa_camstate& c = view->camera();
+  offer_line_modes();
+  c.m_readoutClass = 39;
+  c.m_lineTime = 1e-4;
+  c.m_cmdHLN.set_step(1);
+  c.m_cmdHLN.store_value(200);
+  view->m_properties.device(prop_index::sensor_mode_line_bundle_height)->set_value(16, 0, true);
+  zyra_property& source = *view->m_properties.device(prop_index::trigger_source);
+  timing_group group(view->context());
+  for (const int32_t trigger : {propvalue::trigger_source::internal, propvalue::trigger_source::external}) {
+    source.set_value(trigger, 0, true);
+    ASSERT_EQ(group.update({.values = prop_group::timing}).code(), ZYRA_OK) << trigger;
+    const bool internal = trigger == propvalue::trigger_source::internal;
+    const zyra_property& interval = *view->m_properties.device(prop_index::internal_frame_interval);
+    const zyra_property& line_rate = *view->m_properties.device(prop_index::internal_line_rate);
+    EXPECT_NEAR(interval.get_value(), 16 * 200e-6, 1e-15) << trigger;
+    EXPECT_NEAR(view->m_properties.device(prop_index::internal_frame_rate)->get_value(), 1 / (16 * 200e-6), 1e-9)
+        << trigger;
+    EXPECT_NEAR(line_rate.get_value(), 5000, 1e-9) << trigger;
+    EXPECT_EQ(interval.is_effective(), internal) << trigger;
+    EXPECT_EQ(line_rate.is_effective(), internal) << trigger;
+  }
+}
+
 TEST_F(timing_writes, refusals) {
   timing_group group(view->context());
   zyra_property& rate = writable(prop_index::internal_line_rate, 0, 1e6);
