@@ -7,6 +7,7 @@
 
 #include "../driver/vexa_view_fixture.h"
 #include "vexa/features/frame_bundle.h"
+#include "viewcore/legacy_tables.h"
 
 namespace zyra {
 namespace {
@@ -24,6 +25,7 @@ const sim::vexa_model& camera_model() {
 class region_view final : public viewvexa {
  public:
   explicit region_view(pacing_clock clock) : viewvexa(std::move(clock)) {}
+  using viewbase::m_datatype;
   using viewbase::m_properties;
   using viewgrab::m_channelInfo;
 
@@ -121,6 +123,83 @@ TEST_F(image_sizes, a_bundle_of_four_frames_is_four_rows_of_one_frame_each) {
   EXPECT_EQ(rows.get_min(), 2 * 480);
   EXPECT_EQ(rows.get_max(), 4096 * 480);
   EXPECT_EQ(at(prop_index::image_framebytes).get_step(), 2 * 4);
+}
+
+// The bit depths offered follow "ADS" and the present data type; a single depth is not writable.
+TEST_F(image_sizes, the_bit_depths_follow_ads_and_the_data_type) {
+  struct depth_case {
+    const char* what;
+    std::vector<int32_t> ads;  // empty: the camera has no "ADS"
+    uint32_t datatype;
+    int32_t type;
+    container_mode container;
+    uint32_t code;
+    std::vector<int32_t> offered;
+    bool writable;
+    int32_t initial;  // 0: not looked at
+  };
+  const depth_case cases[] = {
+      {"ADS 8, 12 and 16 on 16 bits",
+       {8, 12, 16},
+       legacy_datatype::mono16,
+       k_testType,
+       container_mode::none,
+       pixelcode::mono16,
+       {12, 16},
+       true,
+       0},
+      {"the same on type 118",
+       {8, 12, 16},
+       legacy_datatype::mono16,
+       118,
+       container_mode::none,
+       pixelcode::mono16,
+       {12, 16},
+       true,
+       16},
+      {"ADS 8 and 24 without a data type", {8, 24}, 0, k_testType, container_mode::none, 0x8, {8}, false, 0},
+      {"ten taps of 10 bits in 16-bit containers",
+       {},
+       legacy_datatype::mono16,
+       k_testType,
+       container_mode::always_16bit,
+       0x00A00010,
+       {10},
+       false,
+       0},
+      {"8 or 12 output bits",
+       {},
+       legacy_datatype::mono16,
+       k_testType,
+       container_mode::packed_8_12,
+       pixelcode::mono16,
+       {8, 12},
+       true,
+       0},
+  };
+  vexa_camstate& c = view->camera();
+  image_format_group group(view->context());
+  for (const depth_case& each : cases) {
+    c.m_cmdADS.clear_values();
+    c.m_cmdADS.m_state &= ~(cmd_state::readable | cmd_state::writable);
+    if (!each.ads.empty()) {
+      c.m_cmdADS.add_values(each.ads);
+      c.m_cmdADS.set_supported();
+    }
+    c.m_typeCode = each.type;
+    c.m_containerMode = each.container;
+    view->deviceCode = each.code;
+    view->m_datatype = each.datatype;
+    update(group);
+    const zyra_property& depth = at(prop_index::bit_per_channel);
+    EXPECT_EQ(std::vector<int32_t>(depth.get_valuelist().begin(), depth.get_valuelist().end()), each.offered)
+        << each.what;
+    EXPECT_EQ(depth.is_writable(), each.writable) << each.what;
+    if (each.initial != 0) {
+      EXPECT_EQ(depth.get_default(), each.initial) << each.what;
+    }
+  }
+  EXPECT_EQ(at(prop_index::bit_per_channel).get_value(), 16);  // the device's own depth
 }
 
 TEST_F(image_sizes, a_region_that_does_not_fit_leaves_every_size_as_it_was) {
