@@ -22,6 +22,7 @@
 #include "bridge/model_probe.h"
 #include "frames/image_format.h"
 #include "vexa/commands/camera_state.h"
+#include "vexa/driver/camera_data.h"
 #include "vexa/driver/command_channel.h"
 #include "vexa/driver/command_execution.h"
 #include "vexa/driver/group_context.h"
@@ -139,6 +140,15 @@ class viewvexa : public viewgrab,
 
   // ---- the older calls' capability words ----
   result update_capabilities() override;
+
+  // ---- the older trigger requests and the data blocks a host pushes into the camera ----
+  result get_supportedtriggermodes(uint32_t& modes) override;
+  result get_triggermodeinfo(int32_t mode, std::span<uint8_t> detail) override;
+  result get_triggerparams(std::span<uint8_t> block) override;
+  result set_triggerparams(std::span<uint8_t> block) override;
+  result write_regiondata(std::span<const uint8_t> mask) override;
+  result set_lutdata(std::span<uint8_t> block) override;
+  result write_datareduction_block(std::span<const uint8_t> block) override;
 
   // ---- subarray limits ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
@@ -281,6 +291,9 @@ class viewvexa : public viewgrab,
   command_execution m_commands;
   execution_sends m_sends{m_commands};
   feature_groups m_groups;
+  region_mask_writer m_regionMaskWriter;  // keeps the mask last written to the camera
+  // What the feature groups are handed, for the requests that work as they do.
+  group_context feature_context();
 
   int32_t m_savedActLetter = 0;  // the "ACT" letter a capture suspension saved
   int32_t m_monitorRestart = 0;  // the resume sends "MON"

@@ -2,12 +2,17 @@
 // state, which of its properties the model offers; a slot left empty is a group that no model of
 // the family has yet.
 #include "vexa/driver/group_context.h"
+#include "vexa/features/frame_bundle.h"
+#include "vexa/features/image_format.h"
+#include "vexa/features/timing_update.h"
 
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
-  static_cast<void>(groups);
-  static_cast<void>(context);
+  groups.install(feature_slot::frame_bundle, std::make_unique<frame_bundle_group>(context));
+  groups.install(feature_slot::timing, std::make_unique<timing_group>(context));
+  groups.install(feature_slot::image_format, std::make_unique<image_format_group>(context));
+  groups.install(feature_slot::record_sizes, std::make_unique<record_sizes_group>(context));
 }
 
 }  // namespace zyra

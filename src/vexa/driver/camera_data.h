@@ -1,0 +1,35 @@
+// Data blocks that a host pushes into a VEXA camera: the region mask of the extraction ("DXA",
+// "DXC", "DXS", "DXW"), a page of the intensity lookup table ("LTD") and the data-reduction
+// parameter block ("DMX").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/result.h"
+#include "vexa/driver/group_context.h"
+
+namespace zyra {
+
+// Writes a region mask (one byte per detector element, `width` x `height`) as the changes against
+// the mask last written, and keeps that copy. The camera is sent only the line chunks that differ.
+class region_mask_writer {
+ public:
+  // The answer of the last command, or the first refusal; a refused write keeps the copy as it was.
+  result write(const group_context& context, std::span<const uint8_t> mask, int32_t width, int32_t height);
+
+ private:
+  std::optional<std::vector<uint8_t>> m_written;  // none until a mask reached the camera
+};
+
+// Sends one page of a point-list lookup table from the host's block (already checked by the base
+// view): ZYRAERR_INVALIDVALUE for a bad page or point count, ZYRAERR_NOTSUPPORT for the table kind.
+result write_lut_page(const group_context& context, std::span<const uint8_t> block);
+
+// Sends the data-reduction parameters through "DMX"; ZYRAERR_NOTSUPPORT without it. A block over
+// 32 bytes answers ZYRA_OK and sends nothing.
+result write_datareduction_parameters(const group_context& context, std::span<const uint8_t> block);
+
+}  // namespace zyra

@@ -1,0 +1,205 @@
+// The older trigger requests and the data blocks of a VEXA camera: the delay and exposure ranges
+// in seconds, the trigger-parameter record that reports only what reached the camera, the region
+// mask sent as its changes, and the lookup-table and data-reduction blocks.
+#include "vexa/driver/trigger_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "vexa/driver/camera_data.h"
+#include "vexa_view_fixture.h"
+
+namespace zyra {
+namespace {
+
+const sim::vexa_model& camera_model() {
+  static const sim::vexa_model model{
+      .model = "Z6199-06",
+      .firmware = "1.00",
+      .commands = {{.name = "CAI T", .value = "Z6199-06", .readOnly = true},
+                   {.name = "VER", .value = "1.00", .readOnly = true},
+                   {.name = "CFG", .value = "0", .readOnly = true},
+                   {.name = "USO", .value = "100", .kind = sim::vexa_value::integer, .min = 0, .max = 100000},
+                   // The camera takes shorter widths than the driver's range allows.
+                   {.name = "USW", .value = "1", .kind = sim::vexa_value::integer, .min = 1, .max = 100},
+                   {.name = "EMD", .value = "E", .kind = sim::vexa_value::letter, .letters = "EU"},
+                   {.name = "DXA", .value = "0", .kind = sim::vexa_value::integer, .min = 0, .max = 1},
+                   {.name = "DXC", .kind = sim::vexa_value::parameterless},
+                   {.name = "DXS", .value = "."},
+                   {.name = "DXW", .value = "0,0"},
+                   {.name = "LTD", .value = "1"},
+                   {.name = "DMX", .value = "00"}}};
+  return model;
+}
+
+template <typename T>
+void put(std::vector<uint8_t>& record, size_t at, T value) {
+  std::memcpy(record.data() + at, &value, sizeof value);
+}
+template <typename T>
+T take(const std::vector<uint8_t>& record, size_t at) {
+  T value{};
+  std::memcpy(&value, record.data() + at, sizeof value);
+  return value;
+}
+
+struct trigger_parameters : vexa_view_fixture {
+  trigger_parameters() : vexa_view_fixture(camera_model()) {
+    test_vexa_view& v = make_view();
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-06", k_testType, ident_flag::cfg), nullptr));
+    vexa_camstate& c = v.camera();
+    c.m_cmdUSO.set_range(0, 100000, 1, 100);
+    c.m_cmdUSW.set_range(1, 20000, 1, 1);
+    c.m_cmdEMD.allow_letters("EU");
+    c.m_cmdEMD.set_supported();
+    c.m_uswUnit = 1e-6;
+    c.m_usoOffset = 2e-6;
+    c.m_uswOffset = 1e-6;
+    c.m_emdExposureControl = 1;
+    EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  }
+  ~trigger_parameters() override { view->close(false).ignore(); }
+  vexa_camstate& state() const { return view->camera(); }
+  std::vector<std::string> sent_since(size_t first) const {
+    const std::vector<std::string> all = camera.log();
+    return {all.begin() + static_cast<std::ptrdiff_t>(first), all.end()};
+  }
+};
+
+TEST_F(trigger_parameters, the_window_ranges_are_given_in_seconds) {
+  std::vector<uint8_t> info(96, 0);
+  put<uint32_t>(info, 0, 0xFFF);
+  ASSERT_EQ(view->get_triggermodeinfo(0, info).code(), ZYRA_OK);
+  EXPECT_EQ(take<uint32_t>(info, 0), 0xFE3u);  // the three items this camera never answers are cleared
+  EXPECT_DOUBLE_EQ(take<double>(info, 48), 2e-6);
+  EXPECT_DOUBLE_EQ(take<double>(info, 56), 2e-6 + 0.1);
+  EXPECT_DOUBLE_EQ(take<double>(info, 64), 1e-6);
+  EXPECT_DOUBLE_EQ(take<double>(info, 72), 2e-6);
+  EXPECT_DOUBLE_EQ(take<double>(info, 80), 1e-6 + 0.02);
+  // A limit on delay and width together leaves the width what the delay does not use.
+  state().m_usoUswLimit = 15000;
+  state().m_cmdUSO.store_value(5000);
+  put<uint32_t>(info, 0, 0x700);
+  ASSERT_EQ(view->get_triggermodeinfo(0, info).code(), ZYRA_OK);
+  EXPECT_DOUBLE_EQ(take<double>(info, 80), 1e-6 + 10000e-6);
+  // Without "USO" its items are not answered.
+  state().m_cmdUSO.m_state &= ~(cmd_state::readable | cmd_state::writable);
+  put<uint32_t>(info, 0, 0xE0);
+  ASSERT_EQ(view->get_triggermodeinfo(0, info).code(), ZYRA_OK);
+  EXPECT_EQ(take<uint32_t>(info, 0), 0u);
+}
+
+TEST_F(trigger_parameters, a_control_value_without_a_letter_changes_nothing) {
+  std::vector<uint8_t> params(40, 0);
+  put<uint32_t>(params, 0, 0xD);
+  put<int32_t>(params, 4, 2);
+  put<double>(params, 24, 50e-6);
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_triggerparams(params).code(), ZYRA_OK);
+  EXPECT_EQ(take<uint32_t>(params, 0), 0u);
+  EXPECT_TRUE(sent_since(first).empty());
+}
+
+// The delay moves down, so it goes first and is taken; the camera refuses the width, whose item
+// stays unreported.
+TEST_F(trigger_parameters, only_what_the_camera_took_is_reported) {
+  std::vector<uint8_t> params(40, 0);
+  put<uint32_t>(params, 0, 0xD);
+  put<int32_t>(params, 4, 4);
+  put<double>(params, 24, 50e-6);
+  put<double>(params, 32, 500e-6);
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_triggerparams(params).code(), ZYRA_OK);
+  EXPECT_EQ(take<uint32_t>(params, 0), 0x5u);
+  const std::vector<std::string> sent = sent_since(first);
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[0], "EMD U");
+  EXPECT_EQ(sent[1], "USO 48");
+  EXPECT_EQ(sent[2].rfind("USW ", 0), 0u);  // above the 100 units the camera takes
+  EXPECT_EQ(view->m_properties.device(prop_index::exposure_time_control)->get_int(),
+            propvalue::exposure_time_control::full);
+  std::vector<uint8_t> back(40, 0);
+  put<uint32_t>(back, 0, 0xD);
+  ASSERT_EQ(view->get_triggerparams(back).code(), ZYRA_OK);
+  EXPECT_EQ(take<int32_t>(back, 4), 4);
+  EXPECT_DOUBLE_EQ(take<double>(back, 24), 2e-6 + 48e-6);
+  EXPECT_DOUBLE_EQ(take<double>(back, 32), 1e-6 + 1e-6);  // the width the camera kept
+}
+
+// ---- region mask: 8 x 8 elements in two chunks of four lines ----
+
+struct region_mask : trigger_parameters {
+  region_mask() {
+    view->m_properties.device(prop_index::image_detector_pixel_num_horz)->set_value(8, 0, true);
+    view->m_properties.device(prop_index::image_detector_pixel_num_vert)->set_value(8, 0, true);
+    state().m_cmdDXS.set_mapsize(8);
+    state().m_cmdDXW.set_range(0, 0, 8, 4, 0);
+    state().m_cmdDXW.set_range(1, 0, 8, 4, 0);
+    state().m_cmdDXA.m_state.clear(cmd_state::writable);
+  }
+};
+
+TEST_F(region_mask, an_empty_mask_sends_one_window_from_above_the_sensor_and_a_repeat_only_clears) {
+  const std::vector<uint8_t> empty(64, 0);
+  size_t first = camera.log().size();
+  EXPECT_EQ(view->write_regiondata(empty).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"DXC", "DXW -4,12"}));
+  first = camera.log().size();
+  EXPECT_EQ(view->write_regiondata(empty).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), std::vector<std::string>{"DXC"});
+}
+
+TEST_F(region_mask, a_changed_chunk_is_sent_with_the_lines_it_covers) {
+  std::vector<uint8_t> mask(64, 0);
+  EXPECT_EQ(view->write_regiondata(mask).code(), ZYRA_OK);
+  std::fill(mask.begin() + 32, mask.end(), uint8_t{1});
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->write_regiondata(mask).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(first);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], "DXC");
+  EXPECT_EQ(sent[1].rfind("DXS ", 0), 0u);
+  EXPECT_EQ(sent[2], "DXW 4,4");
+}
+
+// ---- lookup table and data reduction ----
+
+TEST_F(trigger_parameters, lookup_table_pages_and_data_reduction_blocks) {
+  state().m_cmdLTD.set_onetable();
+  state().m_cmdLTD.set_supported();
+  const int32_t points[4] = {0, 0, 4095, 4095};
+  const int32_t* pointer = points;
+  struct lut_case {
+    const char* what;
+    uint32_t kind;
+    int32_t page;
+    uint32_t bytes;
+    int32_t expected;
+  };
+  const lut_case cases[] = {
+      {"one point", 1, 1, 8, ZYRAERR_INVALIDVALUE},
+      {"a page the camera lacks", 1, 2, 16, ZYRAERR_INVALIDVALUE},
+      {"a curve", 2, 1, 16, ZYRAERR_NOTSUPPORT},
+      {"an unknown kind", 3, 1, 16, ZYRAERR_INVALIDVALUE},
+      {"two points", 1, 1, 16, ZYRA_OK},
+  };
+  for (const lut_case& each : cases) {
+    std::vector<uint8_t> block(40, 0);
+    put(block, 16, each.kind);
+    put(block, 20, each.page);
+    put(block, 24, pointer);
+    put(block, 32, each.bytes);
+    EXPECT_EQ(write_lut_page(view->context(), block).code(), each.expected) << each.what;
+  }
+  const size_t first = camera.log().size();
+  const std::vector<uint8_t> long_block(33, 0x5A);
+  state().m_cmdDMX.set_supported();
+  EXPECT_EQ(write_datareduction_parameters(view->context(), long_block).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(first).empty());
+  state().m_cmdDMX.m_state.clear(cmd_state::writable);
+  EXPECT_EQ(write_datareduction_parameters(view->context(), long_block).code(), ZYRAERR_NOTSUPPORT);
+}
+
+}  // namespace
+}  // namespace zyra
