@@ -188,7 +188,9 @@ result command_execution::set_command_hexbytes(cmd_DMX& cmd, std::span<const uin
   if (!cmd_DMX::is_valid_count(bytes.size())) return ZYRA_OK;
   const std::string text = cmd.format_hexbytes(bytes);
   if (text.empty()) return ZYRAERR_INVALIDPARAM;
-  return execute_command(cmd, text);
+  ZYRA_TRY(execute_command(cmd, text));
+  cmd.keep_sent(bytes);
+  return ZYRA_OK;
 }
 
 result command_execution::set_command_pairlist(cmd_LTD& cmd, int32_t entry, std::span<const ltd_point> points) {

@@ -197,6 +197,11 @@ TEST_F(trigger_parameters, lookup_table_pages_and_data_reduction_blocks) {
   state().m_cmdDMX.set_supported();
   EXPECT_EQ(write_datareduction_parameters(view->context(), long_block).code(), ZYRA_OK);
   EXPECT_TRUE(sent_since(first).empty());
+  const std::vector<uint8_t> short_block = {0x01, 0xAB, 0x10};
+  EXPECT_EQ(write_datareduction_parameters(view->context(), short_block).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first).size(), 1U);
+  const std::span<const uint8_t> kept = state().m_cmdDMX.sent();
+  EXPECT_EQ(std::vector<uint8_t>(kept.begin(), kept.end()), short_block);
   state().m_cmdDMX.m_state.clear(cmd_state::writable);
   EXPECT_EQ(write_datareduction_parameters(view->context(), long_block).code(), ZYRAERR_NOTSUPPORT);
 }
