@@ -29,6 +29,8 @@ constexpr std::array<hln_minimums, 6> k_hlnMinimums = {{
 }};
 // Class 27 always uses its table; binning 1 of its 4096-pixel, 12-bit form is longer.
 constexpr int32_t k_classAlwaysHln = 27;
+// Class 29 takes the minimum of its vertical factor.
+constexpr int32_t k_classLineBinningHln = 29;
 constexpr std::array<int32_t, 6> k_hln27 = {160, 180, 180, 180, 180, 180};
 constexpr int32_t k_hln27Wide = 320;
 constexpr int32_t k_wideSensor = 4096;
@@ -144,7 +146,7 @@ result binning_group::apply_binning_commands(bool in_subarray, bool& skip_window
       apply_hln_minimum(readout, binning);
       m_context.changes.raise(prop_group::exposure | prop_group::timing, prop_group::exposure | prop_group::timing);
       return ZYRA_OK;
-    case 29:
+    case k_classLineBinningHln:
       apply_binning_class29(binning);
       return ZYRA_OK;
     case 32:
@@ -220,7 +222,7 @@ void binning_group::apply_binning_class29(int32_t binning) {
     commands.store_command_char(c.m_cmdSMD, 'B');
     vertical = value_of(prop_index::binning_vert);
   }
-  apply_hln_minimum(29, vertical);
+  apply_hln_minimum(k_classLineBinningHln, vertical);
 }
 
 }  // namespace zyra

@@ -11,6 +11,7 @@
 #include "vexa/features/binning_group.h"
 #include "vexa/features/shared_commands.h"
 #include "vexa/features/subarray_commands.h"
+#include "viewcore/device_values.h"
 
 namespace zyra {
 namespace {
@@ -72,9 +73,9 @@ result binning_group::set(zyra_property& property, int32_t option, double value)
   ZYRA_TRY(check_set_request(property, value));
   int32_t status = 0;
   ZYRA_TRY(m_context.view.get_capturestatus(status, true));
-  if (status == static_cast<int32_t>(capture_status::busy)) return ZYRAERR_BUSY;
+  if (status == capture_status_busy) return ZYRAERR_BUSY;
   // Prepared for capture: the readout format may not change now.
-  if (status == static_cast<int32_t>(capture_status::ready)) return ZYRAERR_NOTSTABLE;
+  if (status == capture_status_ready) return ZYRAERR_NOTSTABLE;
   const int32_t readout = m_context.camera.get_readout_class();
   if (readout == k_classStoreOnly) {
     if (property.get_value() == value) return ZYRA_OK;
