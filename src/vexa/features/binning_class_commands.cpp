@@ -8,6 +8,7 @@
 #include "bridge/grab_object.h"
 #include "vexa/commands/letter_tests.h"
 #include "vexa/features/binning_group.h"
+#include "vexa/features/ipr_sequences.h"
 #include "vexa/features/subarray_commands.h"
 
 namespace zyra {
@@ -257,7 +258,7 @@ result binning_group::apply_binning_class32(bool in_subarray, int32_t binning) {
     }
   }
   if (c.m_cmdIPR.is_supported() && letter_is(c.m_cmdIPR, 'F')) {
-    sent = restore_accumulation(sent, before, binning, switched);
+    sent = return_to_accumulation(sent, before, binning, switched);
   }
   offer_bit_depths(binning);
   if (sent.failed()) return sent;
@@ -273,27 +274,16 @@ result binning_group::apply_binning_class32(bool in_subarray, int32_t binning) {
 
 // Back at binning 1 the camera accumulates again when the host asked for it; otherwise the
 // corrections that leaving accumulation switched off come back.
-result binning_group::restore_accumulation(result sent, int32_t before, int32_t binning, bool switched) {
-  vexa_camstate& c = m_context.camera;
-  command_execution& commands = m_context.commands;
+result binning_group::return_to_accumulation(result sent, int32_t before, int32_t binning, bool switched) {
+  const vexa_camstate& c = m_context.camera;
   const bool back_to_accumulation =
       letter_is(c.m_cmdAMD, 'N') && before == 2 && binning == 1 && value_of(prop_index::capture_mode) == binning;
   if (back_to_accumulation) {
     if (value_of(prop_index::imageop_mode) != propvalue::imageop_mode::accumulate || sent.failed()) return sent;
-    ZYRA_TRY(commands.set_command_char(c.m_cmdSMD, 'N'));
-    ZYRA_TRY(commands.set_command_value(c.m_cmdACN, 0));
-    ZYRA_TRY(commands.set_command_char(c.m_cmdBGC, 'F'));
-    ZYRA_TRY(commands.set_command_char(c.m_cmdSHC, 'F'));
-    return commands.set_command_char(c.m_cmdIPR, 'I');
+    return send_ipr_sequence(m_context, k_accumulate_again);
   }
-  if (!switched) return sent;
-  if (value_of(prop_index::subtract) == propvalue::off_on::on && sent.succeeded()) {
-    sent = commands.set_command_char(c.m_cmdBGC, 'O');
-  }
-  if (value_of(prop_index::shading_correction) == propvalue::off_on::on && sent.succeeded()) {
-    sent = commands.set_command_char(c.m_cmdSHC, 'O');
-  }
-  return sent;
+  if (!switched || sent.failed()) return sent;
+  return restore_requested_corrections(m_context);
 }
 
 void binning_group::offer_bit_depths(int32_t binning) {

@@ -17,14 +17,6 @@ inline constexpr flags<prop_attr> k_binning_shown = prop_attr::readable | prop_a
 inline constexpr flags<prop_attr> k_binning_settable = k_binning_shown | prop_attr::writable;
 inline constexpr flags<prop_attr> k_binning_settable_uneven = k_binning_settable | prop_attr::irregular;
 
-// The shift directions of view 1 and view 2 that a "SRD" letter stands for, and back.
-struct shift_directions {
-  int32_t first = 0;
-  int32_t second = 0;
-};
-shift_directions directions_of_letter(int32_t letter);
-int32_t letter_of_directions(const shift_directions& directions);
-
 inline constexpr size_t k_multiline_regions = 512;
 
 class binning_group final : public feature_group {
@@ -136,7 +128,7 @@ class binning_group final : public feature_group {
   result apply_binning_class15(bool in_subarray, int32_t binning, bool& skip_window);
   void apply_binning_class29(int32_t binning);
   result apply_binning_class32(bool in_subarray, int32_t binning);
-  result restore_accumulation(result sent, int32_t before, int32_t binning, bool switched);
+  result return_to_accumulation(result sent, int32_t before, int32_t binning, bool switched);
   void offer_bit_depths(int32_t binning);
 
   // --- set: readout-class variants ---

@@ -4,6 +4,7 @@
 #include "vexa/commands/letter_tests.h"
 #include "vexa/features/binning_group.h"
 #include "vexa/features/subarray_commands.h"
+#include "vexa/features/view_letter_pair.h"
 
 namespace zyra {
 namespace {
@@ -17,28 +18,6 @@ bool at_default(const zyra_property* property) {
 }
 
 }  // namespace
-
-shift_directions directions_of_letter(int32_t letter) {
-  using namespace propvalue::shiftroiv_direction;
-  switch (letter) {
-    case 'B':
-      return {backward, backward};
-    case 'C':
-      return {forward, backward};
-    case 'D':
-      return {backward, forward};
-    case 'F':
-      return {forward, forward};
-    default:
-      return {backward, backward};
-  }
-}
-
-int32_t letter_of_directions(const shift_directions& d) {
-  using namespace propvalue::shiftroiv_direction;
-  if (d.first == forward) return d.second == forward ? 'F' : 'C';
-  return d.second == forward ? 'D' : 'B';
-}
 
 bool binning_group::is_multiline_property(const zyra_property& property) const {
   const zyra_property* first_start = &prop(prop_index::multiline_vpos);
@@ -224,15 +203,15 @@ result binning_group::send_shiftroi_count(zyra_property& property, double value)
 result binning_group::send_shiftroi_direction(int32_t option, double value) {
   vexa_camstate& c = m_context.camera;
   const int32_t view = static_cast<int32_t>((static_cast<uint32_t>(option) >> k_viewShift) & k_viewMask);
-  shift_directions d = directions_of_letter(c.m_cmdSRD.get_effectivevalue());
-  const auto direction = static_cast<int32_t>(value);
-  if (view != 2) d.first = direction;
-  if (view != 1) d.second = direction;
-  ZYRA_TRY(m_context.commands.set_command_char(c.m_cmdSRD, letter_of_directions(d)));
+  const view_direction_pair present =
+      directions_of_letter(c.m_cmdSRD.get_effectivevalue(),
+                           {propvalue::shiftroiv_direction::backward, propvalue::shiftroiv_direction::backward});
+  const view_direction_pair wanted = with_view_direction(present, view, static_cast<int32_t>(value));
+  ZYRA_TRY(m_context.commands.set_command_char(c.m_cmdSRD, letter_of_directions(wanted)));
   const view_copies copies = view_copies_of(m_context, view_copy_block::shiftroiv_direction);
   if (copies.both != nullptr) {
-    copies.both->set_value(d.first == d.second ? d.first : propvalue::shiftroiv_direction::forward);
-    copies.both->set_extra_flag(d.first != d.second);
+    copies.both->set_value(wanted.differ() ? propvalue::shiftroiv_direction::forward : wanted.first);
+    copies.both->set_extra_flag(wanted.differ());
   }
   return ZYRA_OK;
 }

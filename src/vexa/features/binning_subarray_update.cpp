@@ -10,6 +10,7 @@
 #include "vexa/commands/letter_tests.h"
 #include "vexa/features/binning_group.h"
 #include "vexa/features/subarray_commands.h"
+#include "vexa/features/view_letter_pair.h"
 
 namespace zyra {
 namespace {
@@ -356,13 +357,10 @@ void binning_group::update_shiftroi_values(const region_targets& t) {
     if (property.is_readable()) property.set_value(cmd->get_adjustedvalue());
   }
   if (!prop(prop_index::shiftroiv_direction).is_readable() || !t.direction.exist()) return;
-  const shift_directions d = directions_of_letter(c.m_cmdSRD.get_effectivevalue());
-  if (t.direction.first != nullptr) t.direction.first->set_value(d.first);
-  if (t.direction.second != nullptr) t.direction.second->set_value(d.second);
-  if (t.direction.both != nullptr) {
-    t.direction.both->set_value(d.first == d.second ? d.first : propvalue::shiftroiv_direction::forward);
-    t.direction.both->set_extra_flag(d.first != d.second);
-  }
+  const view_direction_pair pair =
+      directions_of_letter(c.m_cmdSRD.get_effectivevalue(),
+                           {propvalue::shiftroiv_direction::forward, propvalue::shiftroiv_direction::forward});
+  show_view_directions(t.direction, pair, pair.differ() ? propvalue::shiftroiv_direction::forward : pair.first, false);
 }
 
 // At open SUBARRAY MODE starts as the model says; a model that starts "ON" shows the window of
