@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "../driver/vexa_view_fixture.h"
 
 namespace zyra {
@@ -31,7 +34,9 @@ const sim::vexa_model& camera_model() {
                    {.name = "SHA", .value = "F"},
                    {.name = "SVA", .value = "F"},
                    {.name = "SDH", .value = "0,0,2048"},
-                   {.name = "SDV", .value = "0,0,1024"}}};
+                   {.name = "SDV", .value = "0,0,1024"},
+                   {.name = "WET", .value = "0US"},
+                   {.name = "AET", .value = "0US"}}};
   return model;
 }
 
@@ -226,6 +231,119 @@ TEST_F(subarray_commands, the_partial_area_is_left_pending_only_on_its_models) {
   EXPECT_EQ(c.m_cmdSVO.get_adjustedvalue(), 64);
   EXPECT_EQ(c.m_cmdSVW.get_adjustedvalue(), 128);
   EXPECT_TRUE(sent_since(before).empty());
+}
+
+// A model that counts whole seconds as frames and the rest as milliseconds of lines.
+class counting_model final : public timinginfo {
+ public:
+  timing_status time_to_framecount(const vexa_camstate&, double time, frames_and_lines& out) const override {
+    out.frames = static_cast<int32_t>(time);
+    out.lines = static_cast<int32_t>(std::lround((time - out.frames) * 1000));
+    return timing_status::done;
+  }
+  timing_status time_to_fblcount(const vexa_camstate&, double time, int32_t& count) const override {
+    count = static_cast<int32_t>(std::lround(time * 10));
+    return timing_status::done;
+  }
+  timing_status time_to_shtcount(const vexa_camstate&, double time, int32_t& count) const override {
+    count = static_cast<int32_t>(std::lround(time * 100));
+    return timing_status::done;
+  }
+};
+
+TEST_F(subarray_commands, the_exposure_goes_out_again_in_the_counts_of_the_exposure_kind) {
+  vexa_camstate& c = state();
+  c.m_timing = std::make_unique<counting_model>();
+  for (command* cmd : std::initializer_list<command*>{&c.m_cmdNMD, &c.m_cmdSHT, &c.m_cmdFBL}) {
+    cmd->m_state.set(cmd_state::readable);
+    cmd->m_state.set(cmd_state::writable);
+  }
+  c.m_cmdSHT.set_range(1, 100000, 1, 1);
+  c.m_cmdFBL.set_range(1, 65535, 1, 1);
+  zyra_property& exposure = *view->m_properties.device(prop_index::exposure_time);
+  struct exposure_case {
+    exposure_kind kind;
+    double seconds;
+    char nmdBefore;
+    std::vector<std::string> sent;
+  };
+  const exposure_case cases[] = {
+      {exposure_kind::nmd_frames_or_lines, 0.25, 'N', {"NMD S", "SHT 250"}},
+      {exposure_kind::nmd_frames_or_lines, 1.5, 'S', {"NMD N"}},
+      {exposure_kind::nmd_frames_or_lines, 3.0, 'N', {"NMD F", "FBL 3"}},
+      {exposure_kind::fbl_frames, 0.7, 'N', {"FBL 7"}},
+      {exposure_kind::sht_lines, 0.2, 'N', {"SHT 20"}},
+      {exposure_kind::aet_time, 0.2, 'N', {}},
+  };
+  for (const exposure_case& each : cases) {
+    SCOPED_TRACE(each.seconds);
+    c.m_exposureKindInternal = each.kind;
+    c.m_cmdNMD.store_value(each.nmdBefore);
+    c.m_cmdSHT.store_value(1);
+    c.m_cmdFBL.store_value(1);
+    exposure.set_value(each.seconds, 0, true);
+    const size_t before = mark();
+    EXPECT_EQ(reapply_exposure_counts(context()).code(), ZYRA_OK);
+    EXPECT_EQ(sent_since(before), each.sent);
+  }
+  // An exposure that the grabber times is left alone.
+  c.m_capFlags.set(capability::grabber_timed_exposure);
+  c.m_exposureKindInternal = exposure_kind::sht_lines;
+  const size_t before = mark();
+  EXPECT_EQ(reapply_exposure_counts(context()).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(before).empty());
+}
+
+// Type 118 reads 12-bit pixels in pairs; its horizontal window keeps to the steps of that format.
+constexpr int32_t k_pairedPixelType = 118;
+void setup_paired_pixel_camera(vexa_camstate& camera) {
+  setup_test_camera(camera);
+  camera.m_cmdADS.set_values({8, 12, 16});
+  camera.m_cmdADS.m_state.clear(cmd_state::readable);
+  camera.m_cmdADS.m_state.clear(cmd_state::writable);
+  camera.m_hsubarrayClass = 2;
+}
+constexpr model_setup_row k_pairedPixelRows[] = {{.type = k_pairedPixelType, .setup = setup_paired_pixel_camera}};
+
+struct paired_pixel_subarray : vexa_view_fixture {
+  paired_pixel_subarray() : vexa_view_fixture(camera_model()) {
+    test_vexa_view& v = make_view(false);
+    v.use_setup_rows(k_pairedPixelRows);
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-04", k_pairedPixelType, ident_flag::cfg), nullptr));
+    EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  }
+  ~paired_pixel_subarray() override { view->close(false).ignore(); }
+};
+
+TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_steps) {
+  vexa_camstate& c = view->camera();
+  ASSERT_TRUE(view->has_extrapixeltype());
+  c.m_hsubarrayClass = 2;
+  for (cmd_long* cmd : {&c.m_cmdSHO, &c.m_cmdSHW}) {
+    cmd->m_state.set(cmd_state::readable);
+    cmd->m_state.set(cmd_state::writable);
+  }
+  c.m_cmdSHO.set_range(0, k_sensor - 8, 8, 0);
+  c.m_cmdSHW.set_range(8, k_sensor, 8, k_sensor);
+  subarraylimits limits{};
+  int32_t horizontal = 0;
+  int32_t vertical = 0;
+  ASSERT_EQ(view->get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  const int32_t pos_step = limits.h_position.step;
+  const int32_t size_step = limits.h_size.step;
+  ASSERT_GT(pos_step, 1);
+  ASSERT_GT(size_step, 1);
+  zyra_property& hpos = *view->m_properties.device(prop_index::subarray_hpos);
+  zyra_property& hsize = *view->m_properties.device(prop_index::subarray_hsize);
+  hpos.set_value(2 * pos_step - 1, 0, true);
+  hsize.set_value(2 * size_step + 1, 0, true);
+  EXPECT_EQ(fit_subarray_horizontal(view->context()).code(), ZYRA_OK);
+  EXPECT_EQ(hpos.get_int(), pos_step) << "the position goes down to its step";
+  EXPECT_EQ(hsize.get_int(), 3 * size_step) << "the width up to its step";
+  EXPECT_EQ(hpos.get_max(), limits.h_size.max - size_step);
+  EXPECT_EQ(hsize.get_min(), limits.h_size.min);
+  EXPECT_EQ(c.m_cmdSHO.get_adjustedvalue(), pos_step);
+  EXPECT_EQ(c.m_cmdSHW.get_adjustedvalue(), 3 * size_step);
 }
 
 }  // namespace
