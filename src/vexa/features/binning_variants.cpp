@@ -123,6 +123,15 @@ binning_group::view_store binning_group::store_for_view(zyra_property& property,
   if (&property == &prop(prop_index::subarray_hpos)) copies = &t.hpos;
   if (&property == &prop(prop_index::subarray_vpos)) copies = &t.vpos;
   if (&property == &prop(prop_index::shiftroiv_direction)) copies = &t.direction;
+  // The sizes are one for both views: their copies take the new size with the property.
+  const view_copies* sizes = nullptr;
+  if (&property == &prop(prop_index::subarray_hsize)) sizes = &t.hsize;
+  if (&property == &prop(prop_index::subarray_vsize)) sizes = &t.vsize;
+  if (sizes != nullptr) {
+    for (zyra_property* copy : {sizes->single, sizes->both}) {
+      if (copy != nullptr) copy->set_value(value);
+    }
+  }
   const bool elements = copies != nullptr && copies->exist() && copies->both != nullptr &&
                         copies->both->get_view_count() > 1 && (view == 1 || view == 2);
   if (elements) {
@@ -275,12 +284,14 @@ result binning_group::set_split_mode(bool class34) {
     if (views) {
       const int32_t v1 = t.vpos.first->get_int();
       const int32_t v2 = t.vpos.second->get_int();
-      if (!fits(hpos, hsize, c.m_sensorWidth) || !fits(v1, vsize, half) || !fits(v2, vsize, half)) {
+      const bool hviews = class34 && t.hpos.exist() && t.hpos.first != nullptr && t.hpos.second != nullptr;
+      const int32_t h1 = hviews ? t.hpos.first->get_int() : hpos;
+      const int32_t h2 = hviews ? t.hpos.second->get_int() : hpos;
+      if (!fits(h1, hsize, c.m_sensorWidth) || !fits(h2, hsize, c.m_sensorWidth) || !fits(v1, vsize, half) ||
+          !fits(v2, vsize, half)) {
         return ZYRAERR_INVALIDSUBARRAY;
       }
-      if (class34 && t.hpos.exist() && t.hpos.first != nullptr && t.hpos.second != nullptr) {
-        ZYRA_TRY(apply_split_subarray_h(m_context, t.hpos.first->get_int(), t.hpos.second->get_int(), hsize, hsize));
-      }
+      if (hviews) ZYRA_TRY(apply_split_subarray_h(m_context, h1, h2, hsize, hsize));
       ZYRA_TRY(apply_split_subarray_v(m_context, v1, v2, vsize, vsize));
     } else {
       if (!fits(hpos, hsize, c.m_sensorWidth) || !fits(vpos, vsize, c.m_sensorHeight)) return ZYRAERR_INVALIDSUBARRAY;
