@@ -337,5 +337,87 @@ TEST_F(binning_group_test, the_update_offers_the_binning_forms_that_smd_allows) 
   EXPECT_EQ(std::vector<int32_t>(factors.begin(), factors.end()), (std::vector<int32_t>{1, 2}));
 }
 
+std::vector<int32_t> list_of(const zyra_property& property) {
+  const std::span<const int32_t> values = property.get_valuelist();
+  return {values.begin(), values.end()};
+}
+
+TEST_F(binning_group_test, the_update_offers_binning_by_camera_type_and_sensor_mode) {
+  vexa_camstate& c = state();
+  c.m_cmdSPX.set_values({1, 2, 4});
+  c.m_cmdSVB.set_values({1, 2, 4, 8});
+  c.m_cmdTNS.m_state.set(cmd_state::readable);
+  offer(prop_index::sensor_mode, {1, 3, 4});
+  view->m_channelInfo = {};
+  struct offer_case {
+    const char* what;
+    int32_t type;
+    int32_t sensorMode;
+    bool tapLimit;
+    std::vector<int32_t> offered;
+    bool writable;
+  };
+  const offer_case cases[] = {
+      {"type 86 shows 1 only", 86, propvalue::sensor_mode::tdi, false, {1}, false},
+      {"type 84 in TDI", 84, propvalue::sensor_mode::tdi, false, {1, 2}, true},
+      {"type 84 in AREA", 84, propvalue::sensor_mode::area, false, {1}, false},
+      {"type 88 bins lines", 88, propvalue::sensor_mode::line, false, {1, 102, 104, 108}, true},
+      {"the tap count 1 limits the factors", k_testType, propvalue::sensor_mode::area, true, {1}, true},
+      {"SPX's factors", k_testType, propvalue::sensor_mode::area, false, {1, 2, 4}, true},
+  };
+  binning_group group(view->context());
+  for (const offer_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    c.m_typeCode = each.type;
+    c.m_areaOptionBits.set(area_option::line_binning, each.type == 88);
+    c.m_optionBits.set(output_option::binning_tap_limit, each.tapLimit);
+    c.m_cmdTNS.store_value(1);
+    prop(prop_index::sensor_mode).set_value(each.sensorMode);
+    EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+    EXPECT_EQ(list_of(prop(prop_index::binning)), each.offered);
+    EXPECT_EQ(prop(prop_index::binning).is_writable(), each.writable);
+  }
+  c.m_typeCode = 88;
+  c.m_areaOptionBits.set(area_option::line_binning);
+  prop(prop_index::sensor_mode).set_value(propvalue::sensor_mode::line);
+  c.m_cmdSVB.clear_values();
+  c.m_cmdSVB.set_values({2});
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  EXPECT_FALSE(prop(prop_index::binning).is_writable()) << "one SVB factor leaves nothing to choose";
+}
+
+TEST_F(binning_group_test, the_update_builds_the_subarray_and_shift_roi_choices) {
+  vexa_camstate& c = state();
+  zyra_property& target = prop(prop_index::attach_buffer_target);
+  offer(prop_index::attach_buffer_target, {1, 2});
+  target.set_value(propvalue::attach_buffer_target::every_channel);
+  c.m_cmdSHW.set_range(4, k_sensor, 4, 1001);
+  c.m_hsubarrayClass = 2;
+  c.m_areaOptionBits.set(area_option::subarray_only_when_off);
+  c.m_cmdSRM.allow_letters("NVB");
+  c.m_cmdSRM.m_state.set(cmd_state::readable);
+  c.m_cmdSRD.store_value('C');
+  prop(prop_index::subarray_mode).set_value(propvalue::off_on::on);
+  binning_group group(view->context());
+  view->m_opening = true;
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  view->m_opening = false;
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  EXPECT_EQ(list_of(prop(prop_index::subarray_mode)), std::vector<int32_t>{propvalue::off_on::off})
+      << "the grabber fills every channel: no subarray";
+  EXPECT_EQ(prop(prop_index::subarray_hsize).get_default(), prop(prop_index::subarray_hsize).get_max())
+      << "an SHW default off the width step gives the largest width";
+  target.set_value(propvalue::attach_buffer_target::each_frame);
+  prop(prop_index::subarray_mode).set_value(propvalue::off_on::on);
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  EXPECT_EQ(list_of(prop(prop_index::subarray_mode)),
+            (std::vector<int32_t>{propvalue::off_on::off, propvalue::off_on::on}));
+  EXPECT_FALSE(prop(prop_index::subarray_hpos).is_writable()) << "the window is fixed while the subarray is on";
+  EXPECT_EQ(list_of(prop(prop_index::shiftroi_mode)),
+            (std::vector<int32_t>{propvalue::shiftroi_mode::off, propvalue::shiftroi_mode::vertical,
+                                  propvalue::shiftroi_mode::both}));
+  EXPECT_TRUE(prop(prop_index::shiftroi_mode).is_writable());
+}
+
 }  // namespace
 }  // namespace zyra
