@@ -166,6 +166,19 @@ TEST_F(binning_group_test, an_unchanged_value_sends_nothing_and_a_refused_send_r
   EXPECT_EQ(set(prop_index::binning, 8).code(), ZYRAERR_INVALIDPARAM) << "not offered";
 }
 
+TEST_F(binning_group_test, readout_class_1_only_keeps_the_value_and_marks_the_readout_groups) {
+  state().m_readoutClass = 1;
+  view->m_changes.take(false);
+  const size_t before = mark();
+  EXPECT_EQ(set(prop_index::binning, 2).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(before).empty());
+  EXPECT_EQ(prop(prop_index::binning).get_int(), 2);
+  const group_changes raised = view->m_changes.peek();
+  const flags<prop_group> readout = prop_group::subarray | prop_group::timing | prop_group::image_format;
+  EXPECT_EQ(raised.values, readout);
+  EXPECT_EQ(raised.attributes, readout);
+}
+
 TEST_F(binning_group_test, the_line_cameras_raise_their_shortest_line_period_with_the_binning) {
   vexa_camstate& c = state();
   c.m_readoutClass = 24;
