@@ -1,7 +1,10 @@
 // The group objects of a VEXA view, one per slot. Each group decides for itself, from the camera
 // state, which of its properties the model offers; a slot left empty is a group that no model of
 // the family has yet.
+#include <memory>
+
 #include "vexa/driver/group_context.h"
+#include "vexa/features/binning_group.h"
 #include "vexa/features/frame_bundle.h"
 #include "vexa/features/image_format.h"
 #include "vexa/features/timing_update.h"
@@ -9,6 +12,7 @@
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
+  groups.install(feature_slot::binning, std::make_unique<binning_group>(context));
   groups.install(feature_slot::frame_bundle, std::make_unique<frame_bundle_group>(context));
   groups.install(feature_slot::timing, std::make_unique<timing_group>(context));
   groups.install(feature_slot::image_format, std::make_unique<image_format_group>(context));
