@@ -9,6 +9,7 @@
 #include "vexa/features/exposure_window.h"
 #include "vexa/features/ipr_sequences.h"
 #include "vexa/features/trigger_group.h"
+#include "vexa/features/trigger_tables.h"
 
 namespace zyra {
 namespace {
@@ -347,8 +348,8 @@ class mode_application {
     bool sent = true;
     // The delay sends are best effort; TRIGGER DELAY's effective flag shows whether it counts.
     if ((camera.m_cmdOPH.is_writable() && letter_is(camera.m_cmdAMD, 'L')) || letter_is(camera.m_cmdAMD, 'D')) {
-      const std::optional<cmd_long::range> range = camera.m_cmdOPH.get_range(1);
-      const int32_t second = camera.m_cmdOPH.get_adjustedvalue(2);
+      const std::optional<cmd_long::range> range = camera.m_cmdOPH.get_range(k_ophLines);
+      const int32_t second = camera.m_cmdOPH.get_adjustedvalue(k_ophPreSync);
       int32_t lines = std::max(range ? range->min : 0, second);
       double line = 0;
       if (m_choice.delay && camera.get_lineinterval(line) && line > 0) lines += truncated_int(std::ceil(delay / line));

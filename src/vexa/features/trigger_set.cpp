@@ -79,9 +79,9 @@ result set_delay(const group_context& context, zyra_property& property, double v
     }
     double line = 0;
     if (!camera.get_lineinterval(line)) line = 0;
-    const std::optional<cmd_long::range> range = camera.m_cmdOPH.get_range(1);
-    const int32_t floor_lines = std::max(range ? range->min : 0, camera.m_cmdOPH.get_current(2));
-    property.set_value(line * (camera.m_cmdOPH.get_current(1) - floor_lines), 0, true);
+    const std::optional<cmd_long::range> range = camera.m_cmdOPH.get_range(k_ophLines);
+    const int32_t floor_lines = std::max(range ? range->min : 0, camera.m_cmdOPH.get_current(k_ophPreSync));
+    property.set_value(line * (camera.m_cmdOPH.get_current(k_ophLines) - floor_lines), 0, true);
     return ZYRA_OK;
   }
   if (camera.m_cmdATD.is_writable()) {

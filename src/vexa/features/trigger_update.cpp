@@ -292,16 +292,16 @@ void trigger_update::delay_from_oph(zyra_property& property) {
   const cmd_long2& oph = m_camera.m_cmdOPH;
   double line = 0;
   if (!m_camera.get_lineinterval(line)) line = 0;
-  const std::optional<cmd_long::range> range = oph.get_range(1);
+  const std::optional<cmd_long::range> range = oph.get_range(k_ophLines);
   const int32_t min = range ? range->min : 0;
-  const int32_t second = oph.get_adjustedvalue(2);
+  const int32_t second = oph.get_adjustedvalue(k_ophPreSync);
   if (m_attributes && (m_opening || m_camera.m_cmdATD.is_supported())) {
     const int32_t max = range ? range->max : 0;
     const int32_t lines = max - min - (min < second ? second - min : 0);
     if (lines != 0) {
       property.set_attribute(k_rounded);
       property.set_range(0, lines * line, (range ? range->step : 0) * line);
-      property.set_default(oph.get_default(1) * line);
+      property.set_default(oph.get_default(k_ophLines) * line);
     } else {
       property.set_attribute(k_readOnly);
       property.set_range(0, 0, 0);
@@ -312,7 +312,7 @@ void trigger_update::delay_from_oph(zyra_property& property) {
   if (!m_values) return;
   if (property.is_effective() && property.is_writable()) {
     // Lines beyond the pre-sync floor: the floor is the larger of the minimum and the second value.
-    property.set_value((oph.get_adjustedvalue(1) - std::max(min, second)) * line);
+    property.set_value((oph.get_adjustedvalue(k_ophLines) - std::max(min, second)) * line);
   } else if (!property.is_effective()) {
     property.set_value(requested_on_grid(property));
   }
