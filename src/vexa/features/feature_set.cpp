@@ -2,12 +2,14 @@
 // state, which of its properties the model offers; a slot left empty is a group that no model of
 // the family has yet.
 #include "vexa/driver/group_context.h"
+#include "vexa/features/output_trigger.h"
 #include "vexa/features/trigger_group.h"
 
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
   groups.install(feature_slot::trigger, std::make_unique<trigger_group>(context));
+  groups.install(feature_slot::output_trigger, std::make_unique<output_trigger_group>(context));
 }
 
 }  // namespace zyra
