@@ -1,7 +1,9 @@
 // A set of a trigger mode property: the new value is stored first, so that the whole setting of
 // source, mode and active picks the model's pattern; its letters go out, then the connector, the
 // master pulse, the count and the delay, and the group is rebuilt from what the camera took.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
@@ -368,6 +370,7 @@ class mode_application {
   result run_tail();
   void tail_polarity_and_enable();
   void tail_exposure();
+  void send_view_exposures();
   result tail_resends();
 
   const group_context& m_context;
@@ -421,9 +424,38 @@ void mode_application::tail_polarity_and_enable() {
   }
 }
 
+// The split view times each view with its own "WET": the requested exposures, within the range of
+// the new mode. A model without a timing model has no range, and the two stay as they are.
+void mode_application::send_view_exposures() {
+  vexa_camstate& camera = m_camera;
+  timing_range range;
+  if (!camera.m_timing || !camera.m_timing->get_exposurerange(camera, range)) return;
+  const view_copies copies = view_copies_of(m_context, view_copy_block::exposure_time);
+  const auto requested = [](const zyra_property* property) {
+    return property != nullptr ? property->get_aux_value() : 0;
+  };
+  double first = requested(copies.single);
+  double second = first;
+  if (int_of(m_context, prop_index::internal_trigger_handling) == ith::individual_exposure_time) {
+    first = requested(copies.first);
+    second = requested(copies.second);
+  }
+  first = std::clamp(first, range.min, std::max(range.min, range.max));
+  second = std::clamp(second, range.min, std::max(range.min, range.max));
+  if (camera.m_areaOptionBits.has(area_option::bottom_exposure_first)) std::swap(first, second);
+  // Best effort: the exposure group, marked below, shows what the camera took.
+  if (m_commands.set_command_real(camera.m_cmdWETT, first).succeeded()) {
+    m_commands.set_command_real(camera.m_cmdWETB, second).ignore();
+  }
+}
+
 void mode_application::tail_exposure() {
   vexa_camstate& camera = m_camera;
-  if (m_context.view.is_splitview() || camera.m_typeCode != k_typeImageProcessing) return;
+  if (m_context.view.is_splitview()) {
+    send_view_exposures();
+    return;
+  }
+  if (camera.m_typeCode != k_typeImageProcessing) return;
   if (!camera.m_cmdATG.is_supported() && !camera.m_cmdATC.is_supported()) return;
   const bool emulated_global = letter_is(camera.m_cmdATG, 'O') && camera.m_globalExposureOption == 1 &&
                                letter_is(camera.m_cmdAMD, 'E') &&

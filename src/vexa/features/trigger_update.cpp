@@ -583,7 +583,7 @@ result read_source_letters(const group_context& context, zyra_property& source, 
       mode = &camera.m_cmdWMD;
       break;
     case 'E':
-      internal = camera.m_capFlags.has(capability::emulation_thread) && offers(camera.m_cmdPMD, 'S') &&
+      internal = camera.m_capFlags.has(capability::emulation_thread) && letter_is(camera.m_cmdPMD, 'S') &&
                  !camera.m_areaOptionBits.has(area_option::pmd_source_external);
       return ZYRA_OK;
     default:

@@ -27,6 +27,7 @@ const sim::vexa_model& camera_model() {
                    {.name = "EMD", .value = "S", .kind = vexa_value::letter, .letters = "ELS"},
                    {.name = "ESC", .value = "I", .kind = vexa_value::letter, .letters = "IBM"},
                    {.name = "ATN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100},
+                   {.name = "ATT", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 2000},
                    {.name = "OPH", .value = "0,0"}}};
   return model;
 }
@@ -43,6 +44,7 @@ struct trigger_group_test : vexa_view_fixture {
     c.m_cmdEMD.allow_letters("ELS");
     c.m_cmdESC.allow_letters("IBM");
     c.m_cmdATN.set_range(1, 100, 1, 1);
+    c.m_cmdATT.set_range(0, 2000, 1, 0);
     EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
     c.m_family = k_familyPlain;
     c.m_externalSourceLetter = 'B';
@@ -109,6 +111,71 @@ TEST_F(trigger_group_test, each_trigger_setting_sends_the_letters_of_its_pattern
   }
 }
 
+TEST_F(trigger_group_test, the_pattern_choice_follows_sensor_mode_source_mode_and_active) {
+  struct choice_case {
+    const char* what;
+    trigger_request request;
+    std::vector<int> slots;
+    int chosen;
+    bool count, delay;
+  };
+  const choice_case cases[] = {
+      {"TDI edge without its own pattern counts on the sync one",
+       {.sensorMode = smode::tdi, .source = src::external, .mode = tmode::normal, .active = act::edge},
+       {22},
+       22,
+       true,
+       false},
+      {"TDI edge with its own pattern",
+       {.sensorMode = smode::tdi, .source = src::external, .mode = tmode::normal, .active = act::edge},
+       {20, 22},
+       20,
+       false,
+       false},
+      {"PIV prefers the sync-readout pattern",
+       {.sensorMode = smode::area, .source = src::external, .mode = tmode::piv, .active = act::level},
+       {9, 10, 11},
+       11,
+       false,
+       true},
+      {"PIV never takes the level pattern",
+       {.sensorMode = smode::area, .source = src::external, .mode = tmode::piv, .active = act::level},
+       {9, 10},
+       9,
+       false,
+       true},
+      {"split-view software burst",
+       {.sensorMode = smode::split_view, .source = src::software, .mode = tmode::shiftroi_burst},
+       {62},
+       62,
+       false,
+       false},
+      {"progressive external level",
+       {.sensorMode = smode::progressive, .source = src::external, .mode = tmode::normal, .active = act::level},
+       {43},
+       43,
+       false,
+       true},
+      {"internal without emulation", {.sensorMode = smode::area, .source = src::internal}, {0, 2, 3}, 0, false, false},
+      {"internal, emulated",
+       {.sensorMode = smode::area, .source = src::internal, .emulated = true},
+       {0, 2},
+       2,
+       false,
+       false},
+  };
+  for (const choice_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    state().m_modePatterns = {};
+    for (int slot : each.slots) offer(slot, {.amd = 'E'});
+    const trigger_choice choice = choose_trigger_pattern(view->context(), each.request);
+    ASSERT_TRUE(choice.slot.has_value());
+    EXPECT_EQ(slot_index(*choice.slot), each.chosen);
+    EXPECT_EQ(choice.count, each.count);
+    EXPECT_EQ(choice.delay, each.delay);
+  }
+}
+
 TEST_F(trigger_group_test, a_refused_letter_is_the_answer_and_the_source_shows_what_the_camera_kept) {
   internal_again();
   property(prop_index::trigger_active).set_value(act::edge, 0, true);
@@ -128,6 +195,35 @@ TEST_F(trigger_group_test, multi_line_takes_no_trigger_setting_and_keeps_the_old
   EXPECT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRAERR_UNREACH);
   EXPECT_EQ(property(prop_index::trigger_source).get_int(), src::internal);
   EXPECT_TRUE(sent_since(before).empty());
+}
+
+TEST_F(trigger_group_test, single_commands_take_their_own_units_and_refuse_a_connector_without_letter) {
+  internal_again();
+  size_t before = camera.log().size();
+  EXPECT_EQ(set(prop_index::trigger_threshold, 1.2345).code(), ZYRA_OK);  // volts, floored to millivolts
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"ATT 1234"});
+  EXPECT_EQ(set(prop_index::trigger_threshold, 1.2345).code(), ZYRA_OK);  // unchanged: nothing goes out
+  EXPECT_EQ(camera.log().size(), before + 1);
+  state().m_connectorLetters = {0, 'I', 'B', 0, 0};
+  before = camera.log().size();
+  EXPECT_EQ(set(prop_index::trigger_connector, propvalue::trigger_connector::multi).code(), ZYRAERR_INVALIDVALUE);
+  EXPECT_EQ(camera.log().size(), before);
+}
+
+TEST_F(trigger_group_test, reading_the_source_follows_an_internal_mode_letter_only) {
+  zyra_property& source = property(prop_index::trigger_source);
+  internal_again();
+  ASSERT_EQ(view->context().commands.set_command_char(state().m_cmdAMD, 'E').code(), ZYRA_OK);
+  source.set_value(src::external, 0, true);
+  source.add_attribute(prop_attr::is_volatile);
+  EXPECT_EQ(read_trigger_property(view->context(), source).code(), ZYRA_OK);
+  EXPECT_EQ(source.get_int(), src::external);  // 'E' without the master-pulse rule names no source
+  EXPECT_TRUE(source.get_attribute().has(prop_attr::is_volatile));
+  ASSERT_EQ(view->context().commands.set_command_char(state().m_cmdAMD, 'N').code(), ZYRA_OK);
+  EXPECT_EQ(read_trigger_property(view->context(), source).code(), ZYRA_OK);
+  EXPECT_EQ(source.get_int(), src::internal);
+  EXPECT_FALSE(source.get_attribute().has(prop_attr::is_volatile));
+  EXPECT_EQ(read_trigger_property(view->context(), property(prop_index::trigger_mode)).code(), ZYRAERR_NOTIMPLEMENT);
 }
 
 TEST_F(trigger_group_test, the_line_mode_delay_counts_the_lines_past_the_pre_sync_floor) {
