@@ -226,6 +226,22 @@ TEST_F(trigger_group_test, reading_the_source_follows_an_internal_mode_letter_on
   EXPECT_EQ(read_trigger_property(view->context(), property(prop_index::trigger_mode)).code(), ZYRAERR_NOTIMPLEMENT);
 }
 
+TEST_F(trigger_group_test, a_fixed_polarity_and_the_configured_connector_letter_are_shown) {
+  state().m_fixedTriggerPolarity = propvalue::trigger_polarity::positive;  // the model has no "ATP"
+  state().m_cmdESC.store_value('I');                                       // what the camera reported last
+  internal_again();
+  state().m_cmdAMD.store_value('E');
+  state().m_cmdEMD.store_value('E');
+  state().m_triggerState = 3;  // external edge: the connector letter configured for it is 'B'
+  update_trigger_group(view->context(), true, true);
+  const zyra_property& polarity = property(prop_index::trigger_polarity);
+  EXPECT_FALSE(polarity.is_writable());
+  EXPECT_EQ(std::vector<int32_t>(polarity.get_valuelist().begin(), polarity.get_valuelist().end()),
+            std::vector<int32_t>{propvalue::trigger_polarity::positive});
+  EXPECT_EQ(polarity.get_int(), propvalue::trigger_polarity::positive);
+  EXPECT_EQ(property(prop_index::trigger_connector).get_int(), propvalue::trigger_connector::bnc);
+}
+
 TEST_F(trigger_group_test, the_line_mode_delay_counts_the_lines_past_the_pre_sync_floor) {
   vexa_camstate& c = state();
   offer(42, {.amd = 'L', .emd = 'E'});  // the line-scan readout, external edge
