@@ -89,8 +89,9 @@ class mode_application {
       return ZYRAERR_UNREACH;
     }
     if (is(prop_index::trigger_delay)) {
+      // A refused window is the answer, whatever its code; the pattern still follows.
       const result window = apply_window_delay();
-      if (window.failed()) m_failure.note(window);
+      if (window.failed()) m_failure.code = window;
     }
     if (m_request.sensorMode == smode::slit_line) {
       m_commands.set_command_char(m_camera.m_cmdSMD, 'B').ignore();  // the slit readout, best effort
