@@ -7,12 +7,16 @@
 #include "vexa/features/binning_group.h"
 #include "vexa/features/frame_bundle.h"
 #include "vexa/features/image_format.h"
+#include "vexa/features/output_trigger.h"
 #include "vexa/features/timing_update.h"
+#include "vexa/features/trigger_group.h"
 
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
+  groups.install(feature_slot::trigger, std::make_unique<trigger_group>(context));
   groups.install(feature_slot::binning, std::make_unique<binning_group>(context));
+  groups.install(feature_slot::output_trigger, std::make_unique<output_trigger_group>(context));
   groups.install(feature_slot::frame_bundle, std::make_unique<frame_bundle_group>(context));
   groups.install(feature_slot::timing, std::make_unique<timing_group>(context));
   groups.install(feature_slot::image_format, std::make_unique<image_format_group>(context));

@@ -156,7 +156,15 @@ TEST_F(frame_answers, a_software_start_capture_runs_on_the_internal_trigger_once
   mode->set_value(propvalue::trigger_mode::start, 0, true);
   ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
   EXPECT_EQ(source->get_int(), propvalue::trigger_source::software);  // no frame events: left alone
+  // The trigger group shows the camera's own mode: put the camera in its software START pattern.
+  vexa_camstate& camera = v.camera();
+  camera.m_modePatterns = {};
+  camera.m_modePatterns[0] = vexa_modepattern{.amd = 'N'};
+  camera.m_modePatterns[17] = vexa_modepattern{.amd = static_cast<char>(camera.m_cmdAMD.get_effectivevalue())};
+  camera.m_triggerState = 4;
   ASSERT_EQ(v.set_frameeventmode(1).code(), ZYRA_OK);
+  v.m_changes.raise(prop_group::trigger);
+  v.update_properties().ignore();  // a model without a timing model answers its timing update
   ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
   EXPECT_EQ(source->get_int(), propvalue::trigger_source::internal);
   EXPECT_FALSE(source->get_attribute().has(prop_attr::is_volatile));

@@ -1,0 +1,267 @@
+// The trigger group: a trigger setting sends the letters of the model's pattern for it, a refused
+// letter is the answer, MULTI LINE takes no setting, and the line-mode delay reads in lines past
+// the pre-sync floor.
+#include "vexa/features/trigger_group.h"
+
+#include <gtest/gtest.h>
+
+#include "../driver/vexa_view_fixture.h"
+
+namespace zyra {
+namespace {
+
+namespace src = propvalue::trigger_source;
+namespace act = propvalue::trigger_active;
+namespace tmode = propvalue::trigger_mode;
+namespace smode = propvalue::sensor_mode;
+
+const sim::vexa_model& camera_model() {
+  using sim::vexa_value;
+  static const sim::vexa_model model{
+      .model = "Z6199-06",
+      .firmware = "1.00",
+      .commands = {{.name = "CAI T", .value = "Z6199-06", .readOnly = true},
+                   {.name = "VER", .value = "1.00", .readOnly = true},
+                   {.name = "CFG", .value = "0", .readOnly = true},
+                   {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEPL"},
+                   {.name = "EMD", .value = "S", .kind = vexa_value::letter, .letters = "ELS"},
+                   {.name = "ESC", .value = "I", .kind = vexa_value::letter, .letters = "IBM"},
+                   {.name = "ATN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100},
+                   {.name = "ATT", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 2000},
+                   {.name = "OPH", .value = "0,0"}}};
+  return model;
+}
+
+constexpr int32_t k_familyPlain = 12;
+constexpr int32_t k_stateInternal = 1;
+
+struct trigger_group_test : vexa_view_fixture {
+  trigger_group_test() : vexa_view_fixture(camera_model()) {
+    test_vexa_view& v = make_view();
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-06", k_testType, ident_flag::cfg), nullptr));
+    vexa_camstate& c = v.camera();
+    c.m_cmdAMD.allow_letters("NEPL");
+    c.m_cmdEMD.allow_letters("ELS");
+    c.m_cmdESC.allow_letters("IBM");
+    c.m_cmdATN.set_range(1, 100, 1, 1);
+    c.m_cmdATT.set_range(0, 2000, 1, 0);
+    EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    c.m_family = k_familyPlain;
+    c.m_externalSourceLetter = 'B';
+    c.m_softwareSourceLetter = 'M';
+    c.m_modePatterns = {};
+    offer(0, {.amd = 'N'});
+    offer(5, {.amd = 'E', .emd = 'E'});
+    offer(6, {.amd = 'E', .emd = 'L'});
+    offer(7, {.amd = 'E', .emd = 'S'});
+    offer(9, {.amd = 'P', .emd = 'E'});
+    offer(10, {.amd = 'P', .emd = 'L'});
+    offer(14, {.amd = 'E', .emd = 'L'});
+  }
+  ~trigger_group_test() override { view->close(false).ignore(); }
+
+  vexa_camstate& state() { return view->camera(); }
+  zyra_property& property(size_t index) { return *view->m_properties.device(index); }
+  void offer(int slot, vexa_modepattern pattern) { state().m_modePatterns[static_cast<size_t>(slot)] = pattern; }
+  // The camera back on its internal trigger, and the group showing it.
+  void internal_again() {
+    state().m_cmdAMD.store_value('N');
+    state().m_cmdEMD.store_value('S');
+    state().m_cmdESC.store_value('I');
+    state().m_triggerState = k_stateInternal;
+    update_trigger_group(view->context(), true, true);
+  }
+  std::vector<std::string> sent_since(size_t first) const {
+    const std::vector<std::string> all = camera.log();
+    return {all.begin() + static_cast<std::ptrdiff_t>(first), all.end()};
+  }
+  result set(size_t index, double value) { return set_trigger_property(view->context(), property(index), value); }
+};
+
+TEST_F(trigger_group_test, each_trigger_setting_sends_the_letters_of_its_pattern) {
+  struct setting_case {
+    const char* what;
+    int32_t mode, active, source;
+    std::vector<std::string> sent;
+  };
+  const setting_case cases[] = {
+      {"external edge (slot 5)", tmode::normal, act::edge, src::external, {"ESC B", "EMD E", "AMD E"}},
+      {"external level (slot 6)", tmode::normal, act::level, src::external, {"ESC B", "EMD L", "AMD E"}},
+      // Without the sync-readout PIV pattern the edge one is taken, never the level one.
+      {"external PIV (slot 9)", tmode::piv, act::level, src::external, {"ESC B", "EMD E", "AMD P"}},
+      {"software edge (slot 14)", tmode::normal, act::edge, src::software, {"ESC M", "EMD L", "AMD E"}},
+      {"external sync readout (slot 7) with the count",
+       tmode::normal,
+       act::syncreadout,
+       src::external,
+       {"ESC B", "AMD E", "ATN 5"}},
+  };
+  property(prop_index::trigger_times).set_value(5, 0, true);
+  for (const setting_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    internal_again();
+    property(prop_index::trigger_mode).set_value(each.mode, 0, true);
+    property(prop_index::trigger_active).set_value(each.active, 0, true);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(prop_index::trigger_source, each.source).code(), ZYRA_OK);
+    std::vector<std::string> sent = sent_since(before);
+    std::erase_if(sent, [](const std::string& text) { return text.starts_with('?'); });
+    EXPECT_EQ(sent, each.sent);
+    EXPECT_EQ(property(prop_index::trigger_source).get_int(), each.source);
+  }
+}
+
+TEST_F(trigger_group_test, the_pattern_choice_follows_sensor_mode_source_mode_and_active) {
+  struct choice_case {
+    const char* what;
+    trigger_request request;
+    std::vector<int> slots;
+    int chosen;
+    bool count, delay;
+  };
+  const choice_case cases[] = {
+      {"TDI edge without its own pattern counts on the sync one",
+       {.sensorMode = smode::tdi, .source = src::external, .mode = tmode::normal, .active = act::edge},
+       {22},
+       22,
+       true,
+       false},
+      {"TDI edge with its own pattern",
+       {.sensorMode = smode::tdi, .source = src::external, .mode = tmode::normal, .active = act::edge},
+       {20, 22},
+       20,
+       false,
+       false},
+      {"PIV prefers the sync-readout pattern",
+       {.sensorMode = smode::area, .source = src::external, .mode = tmode::piv, .active = act::level},
+       {9, 10, 11},
+       11,
+       false,
+       true},
+      {"PIV never takes the level pattern",
+       {.sensorMode = smode::area, .source = src::external, .mode = tmode::piv, .active = act::level},
+       {9, 10},
+       9,
+       false,
+       true},
+      {"split-view software burst",
+       {.sensorMode = smode::split_view, .source = src::software, .mode = tmode::shiftroi_burst},
+       {62},
+       62,
+       false,
+       false},
+      {"progressive external level",
+       {.sensorMode = smode::progressive, .source = src::external, .mode = tmode::normal, .active = act::level},
+       {43},
+       43,
+       false,
+       true},
+      {"internal without emulation", {.sensorMode = smode::area, .source = src::internal}, {0, 2, 3}, 0, false, false},
+      {"internal, emulated",
+       {.sensorMode = smode::area, .source = src::internal, .emulated = true},
+       {0, 2},
+       2,
+       false,
+       false},
+  };
+  for (const choice_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    state().m_modePatterns = {};
+    for (int slot : each.slots) offer(slot, {.amd = 'E'});
+    const trigger_choice choice = choose_trigger_pattern(view->context(), each.request);
+    ASSERT_TRUE(choice.slot.has_value());
+    EXPECT_EQ(slot_index(*choice.slot), each.chosen);
+    EXPECT_EQ(choice.count, each.count);
+    EXPECT_EQ(choice.delay, each.delay);
+  }
+}
+
+TEST_F(trigger_group_test, a_refused_letter_is_the_answer_and_the_source_shows_what_the_camera_kept) {
+  internal_again();
+  property(prop_index::trigger_active).set_value(act::edge, 0, true);
+  camera.inject_always(sim::vexa_fault::refused);
+  EXPECT_TRUE(set(prop_index::trigger_source, src::external).failed());
+  camera.inject_always(sim::vexa_fault::none);
+  EXPECT_EQ(camera.value("AMD"), "N");
+  EXPECT_EQ(property(prop_index::trigger_source).get_int(), src::internal);
+}
+
+TEST_F(trigger_group_test, multi_line_takes_no_trigger_setting_and_keeps_the_old_value) {
+  internal_again();
+  zyra_property& sensor = property(prop_index::sensor_mode);
+  sensor.set_attribute(prop_attr::readable | prop_attr::writable);
+  sensor.set_value(smode::multi_line, 0, true);
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRAERR_UNREACH);
+  EXPECT_EQ(property(prop_index::trigger_source).get_int(), src::internal);
+  EXPECT_TRUE(sent_since(before).empty());
+}
+
+TEST_F(trigger_group_test, single_commands_take_their_own_units_and_refuse_a_connector_without_letter) {
+  internal_again();
+  size_t before = camera.log().size();
+  EXPECT_EQ(set(prop_index::trigger_threshold, 1.2345).code(), ZYRA_OK);  // volts, floored to millivolts
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"ATT 1234"});
+  EXPECT_EQ(set(prop_index::trigger_threshold, 1.2345).code(), ZYRA_OK);  // unchanged: nothing goes out
+  EXPECT_EQ(camera.log().size(), before + 1);
+  state().m_connectorLetters = {0, 'I', 'B', 0, 0};
+  before = camera.log().size();
+  EXPECT_EQ(set(prop_index::trigger_connector, propvalue::trigger_connector::multi).code(), ZYRAERR_INVALIDVALUE);
+  EXPECT_EQ(camera.log().size(), before);
+}
+
+TEST_F(trigger_group_test, reading_the_source_follows_an_internal_mode_letter_only) {
+  zyra_property& source = property(prop_index::trigger_source);
+  internal_again();
+  ASSERT_EQ(view->context().commands.set_command_char(state().m_cmdAMD, 'E').code(), ZYRA_OK);
+  source.set_value(src::external, 0, true);
+  source.add_attribute(prop_attr::is_volatile);
+  EXPECT_EQ(read_trigger_property(view->context(), source).code(), ZYRA_OK);
+  EXPECT_EQ(source.get_int(), src::external);  // 'E' without the master-pulse rule names no source
+  EXPECT_TRUE(source.get_attribute().has(prop_attr::is_volatile));
+  ASSERT_EQ(view->context().commands.set_command_char(state().m_cmdAMD, 'N').code(), ZYRA_OK);
+  EXPECT_EQ(read_trigger_property(view->context(), source).code(), ZYRA_OK);
+  EXPECT_EQ(source.get_int(), src::internal);
+  EXPECT_FALSE(source.get_attribute().has(prop_attr::is_volatile));
+  EXPECT_EQ(read_trigger_property(view->context(), property(prop_index::trigger_mode)).code(), ZYRAERR_NOTIMPLEMENT);
+}
+
+TEST_F(trigger_group_test, a_fixed_polarity_and_the_configured_connector_letter_are_shown) {
+  state().m_fixedTriggerPolarity = propvalue::trigger_polarity::positive;  // the model has no "ATP"
+  state().m_cmdESC.store_value('I');                                       // what the camera reported last
+  internal_again();
+  state().m_cmdAMD.store_value('E');
+  state().m_cmdEMD.store_value('E');
+  state().m_triggerState = 3;  // external edge: the connector letter configured for it is 'B'
+  update_trigger_group(view->context(), true, true);
+  const zyra_property& polarity = property(prop_index::trigger_polarity);
+  EXPECT_FALSE(polarity.is_writable());
+  EXPECT_EQ(std::vector<int32_t>(polarity.get_valuelist().begin(), polarity.get_valuelist().end()),
+            std::vector<int32_t>{propvalue::trigger_polarity::positive});
+  EXPECT_EQ(polarity.get_int(), propvalue::trigger_polarity::positive);
+  EXPECT_EQ(property(prop_index::trigger_connector).get_int(), propvalue::trigger_connector::bnc);
+}
+
+TEST_F(trigger_group_test, the_line_mode_delay_counts_the_lines_past_the_pre_sync_floor) {
+  vexa_camstate& c = state();
+  offer(42, {.amd = 'L', .emd = 'E'});  // the line-scan readout, external edge
+  c.m_cmdAMD.store_value('L');
+  c.m_cmdEMD.store_value('E');
+  c.m_triggerState = 3;
+  c.m_cmdATD.set_supported();  // the delay's attributes follow the camera after open
+  c.m_cmdOPH.set_range(0, 2, 100, 1, 2);
+  c.m_cmdOPH.set_range(1, 0, 50, 1, 0);
+  c.m_cmdOPH.store_values(12, 5);
+  c.m_cmdHLN.set_range(1, 100000, 1, 1000);
+  c.m_cmdHLN.store_value(1000);
+  c.m_timingClock = 1e6;  // 1 ms lines
+  update_trigger_group(view->context(), true, true);
+  const zyra_property& delay = property(prop_index::trigger_delay);
+  ASSERT_TRUE(delay.is_effective());
+  // 12 lines, of which the larger of the minimum (2) and the pre-sync count (5) come first.
+  EXPECT_NEAR(delay.get_value(), 7e-3, 1e-12);
+  EXPECT_NEAR(delay.get_max(), (100 - 2 - 3) * 1e-3, 1e-12);
+}
+
+}  // namespace
+}  // namespace zyra
