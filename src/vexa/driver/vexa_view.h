@@ -163,6 +163,7 @@ class viewvexa : public viewgrab,
   int32_t primary_buffer_count() const override { return m_primaryBufferCount; }
   direct_gain_table direct_em_gain() const override { return m_directEmGain; }
   bool has_second_gain_table() const override { return m_secondGainTable; }
+  calibration_file_source* calibration_files() const override { return m_calibrationFiles; }
 
  private:
   // MULTILINE VPOS and VSIZE: elements of 16 ids each, at most this many regions.
@@ -295,6 +296,7 @@ class viewvexa : public viewgrab,
   int32_t m_cmdAttrAct = 0;        // the grabber's "CmdAttr_ACT"
   vexa_capture_settings m_settings;
   filter_set m_filterSet;
+  calibration_file_source* m_calibrationFiles = nullptr;  // the loaded calibration files, when the model keeps any
 
   // Identity texts the base view points to.
   std::string m_modelText;    // at most 63 characters
