@@ -8,7 +8,11 @@
 
 namespace zyra {
 
-// The calibration files of the camera's entry in the settings folder.
+// The corrections the driver applies to the frames itself.
+enum class host_correction_switch : uint8_t { dark, shading, defect };
+
+// The calibration files of the camera's entry in the settings folder, and the driver's own
+// corrections that use them.
 class calibration_file_source {
  public:
   // The number of files the camera's entry lists; none while the folder or the entry is unknown.
@@ -17,9 +21,17 @@ class calibration_file_source {
   virtual int32_t current_file() const = 0;
   // Loads file `number` of the entry; false when it cannot be loaded, and the old data stays.
   virtual bool load_file(int32_t number) = 0;
+  virtual void switch_host_correction(host_correction_switch which, bool on) = 0;
 
  protected:
   ~calibration_file_source() = default;
 };
+
+struct group_context;
+
+// The interframe decision of the view: true while the camera's interframe functions must stay off.
+// The camera's interframe command then carries its override letter, and gets its own letter back
+// when they may run again.
+bool decide_interframe_state(const group_context& context);
 
 }  // namespace zyra

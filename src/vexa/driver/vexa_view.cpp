@@ -88,13 +88,7 @@ viewvexa::viewvexa(pacing_clock clock)
       m_setupRows(model_setup_rows()),
       m_channel(m_camstate, *this, std::move(clock)),
       m_commands(m_channel, m_camstate, m_changes) {
-  install_feature_groups(m_groups, {.camera = m_camstate,
-                                    .commands = m_commands,
-                                    .sends = m_sends,
-                                    .properties = m_properties,
-                                    .changes = m_changes,
-                                    .view = *this,
-                                    .facts = *this});
+  install_feature_groups(m_groups, feature_context());
 }
 
 viewvexa::~viewvexa() {

@@ -140,6 +140,19 @@ class viewvexa : public viewgrab,
   // ---- the older calls' capability words ----
   result update_capabilities() override;
 
+  // ---- the corrections the camera runs: the corrections group answers these ----
+  result set_capturemode(int32_t mode) override;
+  result set_defectcorrect_mode(int32_t value) override;
+  result set_hotpixelcorrect_level(int32_t value) override;
+  result set_imageop_mode(int32_t value) override;
+  result set_imageop_frames(int32_t value) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result set_analysisregion(zyra_property* property, int32_t value) override;
+  result set_shadingcalib_capturechannel(int32_t value) override;
+  result set_highcontrast_mode(int32_t value) override;
+  result reread_correction_status(zyra_property* property) override;
+  bool update_interframe_state() override;
+
   // ---- subarray limits ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
@@ -266,6 +279,11 @@ class viewvexa : public viewgrab,
   void apply_readout_class_rules(subarraylimits& limits);
   void apply_window_commands(subarraylimits& limits);
   void repair_steps(subarraylimits& limits);
+
+  // A write of a corrections property, handed to the corrections group.
+  result set_correction(zyra_property* property, double value);
+  result set_correction(uint32_t index, double value);
+  group_context feature_context();
 
   // ---- the base view and grabber through the channel's owner ----
   grabbase3* serial_port() override { return m_port; }

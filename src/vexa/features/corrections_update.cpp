@@ -161,11 +161,6 @@ result corrections_group::update(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-result corrections_group::set(zyra_property& /*property*/, int32_t /*option*/, double /*value*/) {
-  return ZYRAERR_UNREACH;
-}
-result corrections_group::read(zyra_property& /*property*/, int32_t /*option*/) { return ZYRAERR_UNREACH; }
-
 void build_corrections_kind17(const correction_pass& pass) {
   if (!pass.rebuild) return;
   vexa_camstate& c = pass.camera();

@@ -49,16 +49,38 @@ void build_corrections_kind17(const correction_pass& pass);
 // Runs the builder of the camera's calibration kind; a model without one builds nothing.
 void update_correction_group(const group_context& context, bool values, bool attributes);
 
+// The group's writes come through the base view's image-processing setter, which checks them and
+// stores the value after a success; its reads are the re-read of the correction status.
 class corrections_group final : public feature_group {
  public:
   explicit corrections_group(const group_context& context) : m_context(context) {}
   result update(const group_changes& changes) override;
-  // The group's writes and reads are answered by the view's image-processing setters.
+  // ZYRAERR_UNREACH for a property the camera's commands do not answer.
   result set(zyra_property& property, int32_t option, double value) override;
   result read(zyra_property& property, int32_t option) override;
 
  private:
+  result set_capturemode(int32_t mode);
+  result set_defectcorrect_mode(zyra_property& property, int32_t value);
+  result set_hotpixelcorrect_level(zyra_property& property, int32_t value);
+  result set_imageop_mode(zyra_property& property, int32_t value);
+  result set_imageop_frames(zyra_property& property, int32_t value);
+  result set_intensitylut(zyra_property& property, double value);
+  result set_analysisregion(zyra_property& property, int32_t value);
+  result set_shadingcalib_capturechannel(zyra_property& property, int32_t value);
+  result set_highcontrast_mode(zyra_property& property, int32_t value);
+  result reread_correction_status(zyra_property& property);
+  result reread_recursive_filter(zyra_property& property);
+  void hand_over_accumulation(int32_t old, int32_t mode);
+  void prepare_accumulation();
+  void leave_accumulation();
+  result restore_wished_corrections();
+
   group_context m_context;
 };
+
+// Hands the grabber the high-contrast filter of HIGH CONTRAST MODE: on without a table for modes 1
+// and 4, on with the 3 x 3 or the 5 x 5 table for 2 and 3, off for any other value.
+result apply_high_contrast_filter(const group_context& context);
 
 }  // namespace zyra
