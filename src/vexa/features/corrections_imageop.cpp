@@ -169,8 +169,9 @@ void region_attributes(const correction_pass& pass) {
   for (int slot = 0; slot < static_cast<int>(k_regionProperties.size()); ++slot) {
     zyra_property& region = pass.at(k_regionProperties[static_cast<size_t>(slot)]);
     region.set_attribute(k_readWrite);
+    // The camera's slot ranges carry no step: a region moves and grows by whole pixels.
     if (const std::optional<cmd_long::range> range = unq.get_range(slot)) {
-      region.set_longrange(range->min, range->max, range->step);
+      region.set_longrange(range->min, range->max, std::max(range->step, 1));
     }
     region.set_default(unq.get_default(slot));
     region.clear_busyflag();
