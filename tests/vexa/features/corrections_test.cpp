@@ -35,6 +35,8 @@ const sim::vexa_model& corrections_model() {
                    {.name = "LUT", .value = "F", .kind = vexa_value::letter, .letters = "FO"},
                    {.name = "IPR", .value = "F", .kind = vexa_value::letter, .letters = "FI"},
                    {.name = "REC", .value = "S", .kind = vexa_value::letter, .letters = "FOS"},
+                   {.name = "BGP", .value = "", .kind = vexa_value::parameterless},
+                   {.name = "BGO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 4095, .step = 1},
                    {.name = "UNQ 50", .value = "0,0,64,64"}}};
   return model;
 }
@@ -361,6 +363,20 @@ TEST_F(analysis_region, a_refused_transfer_answers_the_failure_and_keeps_the_old
   EXPECT_EQ(state().m_cmdUNQ_50.get_current(0), 0);
 }
 
+TEST_F(corrections, a_filter_the_grabber_refuses_answers_the_failure_and_keeps_the_old_mode) {
+  open();
+  state().m_optionBits.set(output_option::high_contrast_emulation);
+  build(calib_kind::defect_contrast_regions);
+  zyra_property& mode = property(pi::high_contrast_mode);
+  ASSERT_EQ(mode.get_int(), 0);
+  channel.refusedRequests.insert(GRABREQ_B800);
+  EXPECT_EQ(view->set_imageproc_property(&mode, 2).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(mode.get_int(), 0);
+  channel.refusedRequests.clear();
+  EXPECT_EQ(view->set_imageproc_property(&mode, 2).code(), ZYRA_OK);
+  EXPECT_EQ(mode.get_int(), 2);
+}
+
 TEST_F(corrections, the_drivers_own_defect_correction_sends_nothing) {
   open(camera_flags2::option_z50107);
   build(calib_kind::driver_files);
@@ -381,6 +397,67 @@ TEST_F(corrections, kind_1_reads_the_spot_noise_reducer_and_the_recursive_filter
   ASSERT_EQ(view->read_propertyvalue(&spot, spot.get_id()).code(), ZYRA_OK);
   EXPECT_EQ(spot.get_int(), propvalue::off_on::on);
   EXPECT_EQ(property(pi::recursive_filter).get_int(), propvalue::off_on::off);
+}
+
+// ---- the image-processing answers of the camera ----
+
+TEST_F(corrections, a_memory_without_a_number_reads_1_and_sends_the_bare_command) {
+  open();
+  state().m_cmdBGP.set_supported();
+  int32_t memory = 0;
+  ASSERT_TRUE(view->get_subtractmemory(memory));
+  EXPECT_EQ(memory, 1);
+  uint32_t attribute = 0;
+  intset values;
+  values.insert(7);
+  ASSERT_TRUE(view->get_subtractmemory_values(attribute, values));
+  EXPECT_TRUE(values.empty());
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_subtractmemory(3).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"BGP"}));
+}
+
+TEST_F(corrections, a_calibration_file_that_cannot_be_loaded_is_no_calibration_data_for_either_memory) {
+  open();
+  state().m_calibKind = calib_kind::driver_files;
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_subtractmemory(4).code(), ZYRAERR_NOCALIBDATA);
+  EXPECT_EQ(view->set_shadingmemory(4).code(), ZYRAERR_NOCALIBDATA);
+  EXPECT_TRUE(sent_since(first).empty());
+}
+
+TEST_F(corrections, an_8_bit_output_sends_the_offset_in_camera_units) {
+  open();
+  give(state().m_cmdBGO, 0, 4095, 1, 0);
+  zyra_property& depth = property(pi::bit_per_channel);
+  depth.set_attribute(prop_attr::readable);
+  depth.set_value(8, 0, true);
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_subtractoffset(3).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"BGO 48"}));
+}
+
+TEST_F(corrections, the_drivers_own_dark_correction_sends_nothing_to_the_camera) {
+  open(camera_flags2::option_z50107);
+  give(state().m_cmdBGC, "FO", 'F');
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_subtract(propvalue::off_on::on).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(first).empty());
+  EXPECT_EQ(property(pi::subtract).get_int(), propvalue::off_on::on);
+}
+
+TEST_F(corrections, a_switch_the_camera_cannot_apply_now_records_the_wish) {
+  open();
+  give(state().m_cmdBGC, "FO", 'F');
+  state().m_deferCorrections = 1;
+  ASSERT_TRUE(view->has_imageproc());  // the ordinary mode code, where the camera defers
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_subtract(propvalue::off_on::on).code(), ZYRA_OK);
+  EXPECT_EQ(state().m_subtractRequested, 1);
+  EXPECT_TRUE(sent_since(first).empty());
+  state().m_readoutClass = k_specialReadoutClass;  // a mode code beyond them: the camera switches
+  EXPECT_EQ(view->set_subtract(propvalue::off_on::on).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"BGC O"}));
 }
 
 }  // namespace
