@@ -199,6 +199,15 @@ class viewvexa : public viewgrab,
   bool get_recursiveframes_values(uint32_t& attribute, intset& values) override;
   bool get_recursiveframes(int32_t& frames) override;
   result set_recursiveframes(int32_t frames) override;
+  // ---- data reduction ----
+  bool get_datareduction_support(uint32_t& bits) override;
+  bool is_extraction_usable() override;
+  bool allows_extraction_with_compression() override;
+  int32_t get_reduction_blocksize() override;
+  int32_t get_extraction_mode() override;
+  result set_extraction_mode(int32_t mode) override;
+  int32_t get_compression_mode() override;
+  result set_compression_mode(int32_t mode) override;
   // A command's access as a property attribute word, its values, range and default, and its value.
   uint32_t get_command_attribute(const command& cmd);
   bool get_command_valuelist(const cmd_long& cmd, uint32_t& attribute, intset& values);

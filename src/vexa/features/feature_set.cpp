@@ -5,11 +5,13 @@
 
 #include "vexa/driver/group_context.h"
 #include "vexa/features/corrections_update.h"
+#include "vexa/features/data_reduction_group.h"
 
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
   groups.install(feature_slot::corrections, std::make_unique<corrections_group>(context));
+  groups.install(feature_slot::data_reduction, std::make_unique<data_reduction_group>(context));
 }
 
 }  // namespace zyra

@@ -301,6 +301,22 @@ TEST_F(corrections, the_capture_mode_sets_the_calibration_state_and_marks_the_ti
   EXPECT_EQ(mode.get_int(), cm::normal_data);
 }
 
+TEST_F(corrections, a_calibration_holds_the_interframe_command_at_its_override_letter) {
+  open();
+  state().m_cmdBGS.set_supported();
+  give(state().m_cmdBGC, "FO", 'F');
+  give(state().m_cmdREC, "FOS", 'O');
+  state().m_cmdREC.set_altletter('F');
+  trigger(propvalue::trigger_source::internal);
+  build(calib_kind::subtract_shading);
+  zyra_property& mode = property(pi::capture_mode);
+  const size_t first = camera.log().size();
+  ASSERT_EQ(view->set_imageproc_property(&mode, cm::dark_calibration).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"REC F"}));
+  ASSERT_EQ(view->set_imageproc_property(&mode, cm::normal_data).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"REC F", "REC O"}));
+}
+
 TEST_F(corrections, the_image_operation_of_a_kind_without_one_is_only_stored) {
   open();
   build(calib_kind::defect_hot_pixel_lut);
