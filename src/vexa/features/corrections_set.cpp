@@ -11,6 +11,7 @@
 #include "vexa/driver/camera_corrections.h"
 #include "vexa/features/correction_rules.h"
 #include "vexa/features/corrections_update.h"
+#include "vexa/features/ipr_sequences.h"
 #include "vexa/features/shared_commands.h"
 #include "viewcore/grab_setters.h"
 
@@ -108,56 +109,37 @@ result corrections_group::set_capturemode(int32_t mode) {
 // sequence stops at its first refused command; the camera then stays as far as it got.
 void corrections_group::hand_over_accumulation(int32_t old, int32_t mode) {
   vexa_camstate& c = m_context.camera;
-  command_execution& send = m_context.commands;
   const zyra_property* imageop = m_context.property(pi::imageop_mode);
   const bool normal_amd = c.m_cmdAMD.get_effectivevalue() == 'N';
   if (normal_amd && c.m_cmdSPX.get_adjustedvalue() == 1 && old != cm::normal_data && mode == cm::normal_data &&
       imageop != nullptr && truncated_int(imageop->get_aux_value()) == io::accumulate) {
-    static_cast<void>(send.set_command_char(c.m_cmdSMD, 'N').failed() ||
-                      send.set_command_value(c.m_cmdACN, 0).failed() ||
-                      send.set_command_char(c.m_cmdBGC, k_offLetter).failed() ||
-                      send.set_command_char(c.m_cmdSHC, k_offLetter).failed() ||
-                      send.set_command_char(c.m_cmdIPR, k_accumulateLetter).failed());
+    send_ipr_sequence(m_context, k_accumulate_again).ignore();
     return;
   }
   if (normal_amd && c.m_cmdSMD.is_value('N') && c.m_cmdIPR.is_value(k_accumulateLetter) && old == cm::normal_data &&
       mode != cm::normal_data) {
-    if (send.set_command_char(c.m_cmdIPR, k_offLetter).failed()) return;
-    restore_wished_corrections().ignore();
+    if (m_context.commands.set_command_char(c.m_cmdIPR, k_offLetter).failed()) return;
+    restore_requested_corrections(m_context).ignore();
   }
 }
 
-// "BGC" and "SHC" back on where the host had asked for them; stops at a refused send.
-result corrections_group::restore_wished_corrections() {
-  vexa_camstate& c = m_context.camera;
-  const auto wished = [&](uint32_t index) {
-    const zyra_property* property = m_context.property(index);
-    return property != nullptr && truncated_int(property->get_aux_value()) == propvalue::off_on::on;
-  };
-  if (wished(pi::subtract)) ZYRA_TRY(m_context.commands.set_command_char(c.m_cmdBGC, k_onLetter));
-  if (wished(pi::shading_correction)) ZYRA_TRY(m_context.commands.set_command_char(c.m_cmdSHC, k_onLetter));
-  return ZYRA_OK;
-}
-
-// Kind 7 leaves accumulation on the internal trigger, unbinned and in normal data by the normal
-// readout with no counted acquisition and the corrections off, whatever value the host asks for.
+// Kind 7 leaves accumulation on the internal trigger, unbinned and in normal data by the full
+// readout with the corrections off, whatever value the host asks for.
 void corrections_group::prepare_accumulation() {
-  vexa_camstate& c = m_context.camera;
   const zyra_property* binning = m_context.property(pi::binning);
   const zyra_property* capture_mode = m_context.property(pi::capture_mode);
   if (!m_context.view.is_triggersource_internal() || binning == nullptr || binning->get_int() != 1 ||
       capture_mode == nullptr || capture_mode->get_int() != cm::normal_data) {
     return;
   }
-  command_execution& send = m_context.commands;
-  if (!c.m_cmdSMD.is_value('N') && send.set_command_char(c.m_cmdSMD, 'N').failed()) return;
-  static_cast<void>(send.set_command_value(c.m_cmdACN, 0).failed() ||
-                    send.set_command_char(c.m_cmdBGC, k_offLetter).failed() ||
-                    send.set_command_char(c.m_cmdSHC, k_offLetter).failed());
+  send_ipr_sequence(m_context, k_full_readout_without_corrections).ignore();
 }
 
-// Leaving accumulation gives the host's corrections back.
-void corrections_group::leave_accumulation() { restore_wished_corrections().ignore(); }
+// Leaving accumulation gives the subarray readout and then the host's corrections back.
+void corrections_group::leave_accumulation() {
+  if (store_subarray_readout(m_context).failed()) return;
+  restore_requested_corrections(m_context).ignore();
+}
 
 result corrections_group::set_defectcorrect_mode(zyra_property& property, int32_t value) {
   if (!m_context.facts.options().m_flags2.has(camera_flags2::option_z50107)) {

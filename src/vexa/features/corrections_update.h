@@ -74,7 +74,6 @@ class corrections_group final : public feature_group {
   void hand_over_accumulation(int32_t old, int32_t mode);
   void prepare_accumulation();
   void leave_accumulation();
-  result restore_wished_corrections();
 
   group_context m_context;
 };

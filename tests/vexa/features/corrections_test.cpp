@@ -317,6 +317,26 @@ TEST_F(corrections, a_calibration_holds_the_interframe_command_at_its_override_l
   EXPECT_EQ(sent_since(first), (std::vector<std::string>{"REC F", "REC O"}));
 }
 
+TEST_F(corrections, leaving_accumulation_gives_the_subarray_readout_and_the_asked_corrections_back) {
+  open();
+  vexa_camstate& c = state();
+  give(c.m_cmdIPR, "FI", 'I');
+  give(c.m_cmdBGC, "FO", 'F');
+  give(c.m_cmdSMD, "NAS", 'S');
+  trigger(propvalue::trigger_source::external);
+  build(calib_kind::camera_status_calib);
+  zyra_property& mode = property(pi::imageop_mode);
+  mode.set_attribute(prop_attr::readable | prop_attr::writable);
+  property(pi::subarray_mode).set_value(propvalue::off_on::on, 0, true);
+  property(pi::subtract).set_aux_value(propvalue::off_on::on, true);
+  const size_t first = camera.log().size();
+  ASSERT_EQ(view->set_imageproc_property(&mode, propvalue::imageop_mode::through).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"IPR F", "BGC O"}));
+  EXPECT_TRUE(c.m_cmdSMD.is_pending());
+  EXPECT_EQ(c.m_cmdSMD.get_effectivevalue(), 'N');  // this readout class has no partial subarray
+  EXPECT_EQ(mode.get_int(), propvalue::imageop_mode::through);
+}
+
 TEST_F(corrections, the_image_operation_of_a_kind_without_one_is_only_stored) {
   open();
   build(calib_kind::defect_hot_pixel_lut);
