@@ -87,6 +87,21 @@ constexpr std::array k_calibrationCaptureKinds{
 
 bool is_letter(const cmd_char& cmd, int32_t letter) { return cmd.get_effectivevalue() == letter; }
 
+// The calibration status that a status letter of "BGQ" (dark) or "SHQ" (shading) stands for: the
+// calibration's base code plus the letter's step; 0 for a letter not listed.
+struct calibration_status_row {
+  int32_t letter;
+  int32_t step;
+};
+constexpr calibration_status_row k_calibrationStatus[] = {{'F', 0x1}, {'O', 0x2}, {'S', 0x3}, {'P', 0x4},
+                                                          {'D', 0x5}, {'B', 0x6}, {'A', 0x7}, {'E', 0x10}};
+constexpr int32_t k_darkStatusBase = 0x10000;
+constexpr int32_t k_shadingStatusBase = 0x20000;
+// The answer of `get_calibstatus` outside a calibration capture: no status, and no failure.
+constexpr int32_t k_noCalibrationStatus = 0;
+// "BGS" or "SHS" with this letter stores the calibration's result.
+constexpr int32_t k_storeLetter = 'A';
+
 }  // namespace
 
 uint32_t viewvexa::get_command_attribute(const command& cmd) { return zyra::get_command_attribute(cmd).value(); }
@@ -350,6 +365,35 @@ bool viewvexa::get_shadingcalibtarget(int32_t& target) {
 result viewvexa::set_shadingcalibtarget(int32_t target) {
   if (!m_camstate.m_cmdSHV.is_supported()) return ZYRAERR_NOTSUPPORT;
   return m_commands.set_command_value(m_camstate.m_cmdSHV, target);
+}
+
+bool viewvexa::can_store_calibration(host_correction_switch which) const {
+  const cmd_char& start = which == host_correction_switch::dark ? m_camstate.m_cmdBGSChar : m_camstate.m_cmdSHSChar;
+  return start.is_allowed(k_storeLetter);
+}
+
+result viewvexa::get_calibration_status(host_correction_switch which, int32_t& status) {
+  const bool dark = which == host_correction_switch::dark;
+  cmd_char& letter = dark ? m_camstate.m_cmdBGQ : m_camstate.m_cmdSHQ;
+  ZYRA_TRY(m_commands.query_command(letter));
+  status = 0;
+  for (const calibration_status_row& row : k_calibrationStatus) {
+    if (letter.get_value() == row.letter) status = (dark ? k_darkStatusBase : k_shadingStatusBase) + row.step;
+  }
+  return ZYRA_OK;
+}
+
+result viewvexa::get_calibstatus(int32_t& status) {
+  const zyra_property* mode = m_properties.device(pi::capture_mode);
+  if (mode != nullptr && mode->is_readable()) {
+    if (mode->get_int() == propvalue::capture_mode::dark_calibration) {
+      return get_calibration_status(host_correction_switch::dark, status);
+    }
+    if (mode->get_int() == propvalue::capture_mode::shading_calibration) {
+      return get_calibration_status(host_correction_switch::shading, status);
+    }
+  }
+  return k_noCalibrationStatus;
 }
 
 bool viewvexa::is_darkcalib_available() { return m_camstate.m_cmdBGS.is_writable(); }

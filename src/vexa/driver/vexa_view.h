@@ -208,6 +208,11 @@ class viewvexa : public viewgrab,
   result set_extraction_mode(int32_t mode) override;
   int32_t get_compression_mode() override;
   result set_compression_mode(int32_t mode) override;
+  // The camera's calibrations: whether its start letter can store the result, and the status of the
+  // running one from the camera's status letter.
+  bool can_store_calibration(host_correction_switch which) const;
+  result get_calibration_status(host_correction_switch which, int32_t& status);
+  result get_calibstatus(int32_t& status);
   // A command's access as a property attribute word, its values, range and default, and its value.
   uint32_t get_command_attribute(const command& cmd);
   bool get_command_valuelist(const cmd_long& cmd, uint32_t& attribute, intset& values);

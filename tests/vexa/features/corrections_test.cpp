@@ -37,6 +37,8 @@ const sim::vexa_model& corrections_model() {
                    {.name = "REC", .value = "S", .kind = vexa_value::letter, .letters = "FOS"},
                    {.name = "BGP", .value = "", .kind = vexa_value::parameterless},
                    {.name = "BGO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 4095, .step = 1},
+                   {.name = "BGQ", .value = "S", .kind = vexa_value::letter, .letters = "FOSPDBAE", .readOnly = true},
+                   {.name = "SHQ", .value = "X", .kind = vexa_value::letter, .letters = "FX", .readOnly = true},
                    {.name = "UNQ 50", .value = "0,0,64,64"}}};
   return model;
 }
@@ -436,6 +438,20 @@ TEST_F(corrections, kind_1_reads_the_spot_noise_reducer_and_the_recursive_filter
 }
 
 // ---- the image-processing answers of the camera ----
+
+TEST_F(corrections, a_calibration_status_comes_from_the_cameras_status_letter) {
+  open();
+  give(state().m_cmdBGQ, "FOSPDBAE", 'F');
+  give(state().m_cmdSHQ, "FX", 'F');
+  int32_t status = -1;
+  ASSERT_EQ(view->get_calibration_status(host_correction_switch::dark, status).code(), ZYRA_OK);
+  EXPECT_EQ(status, 0x10003);  // 'S'
+  ASSERT_EQ(view->get_calibration_status(host_correction_switch::shading, status).code(), ZYRA_OK);
+  EXPECT_EQ(status, 0);  // a letter without a status
+  camera.inject_always(sim::vexa_fault::silence);
+  EXPECT_TRUE(view->get_calibration_status(host_correction_switch::dark, status).failed());
+  camera.inject_always(sim::vexa_fault::none);
+}
 
 TEST_F(corrections, a_memory_without_a_number_reads_1_and_sends_the_bare_command) {
   open();
