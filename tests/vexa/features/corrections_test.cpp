@@ -339,6 +339,30 @@ TEST_F(corrections, leaving_accumulation_gives_the_subarray_readout_and_the_aske
   EXPECT_EQ(mode.get_int(), propvalue::imageop_mode::through);
 }
 
+TEST_F(corrections, a_kind_7_calibration_takes_accumulation_off_and_normal_data_puts_it_back) {
+  open();
+  vexa_camstate& c = state();
+  give(c.m_cmdIPR, "FI", 'I');
+  give(c.m_cmdBGC, "FO", 'F');
+  give(c.m_cmdSHC, "FO", 'F');
+  give(c.m_cmdAMD, "N", 'N');
+  give(c.m_cmdSMD, "N", 'N');
+  give(c.m_cmdSPX, 1, 4, 1, 1);
+  give(c.m_cmdACN, 0, 100, 1, 0);
+  c.m_cmdBGS.set_supported();
+  c.m_viewFlags.set(view_option::capture_mode_choice);
+  build(calib_kind::camera_status_calib);
+  zyra_property& mode = property(pi::capture_mode);
+  property(pi::subtract).set_aux_value(propvalue::off_on::on, true);
+  property(pi::imageop_mode).set_aux_value(propvalue::imageop_mode::accumulate, true);
+  const size_t first = camera.log().size();
+  ASSERT_EQ(view->set_imageproc_property(&mode, cm::dark_calibration).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"IPR F", "BGC O"}));
+  const size_t back = camera.log().size();
+  ASSERT_EQ(view->set_imageproc_property(&mode, cm::normal_data).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(back), (std::vector<std::string>{"BGC F", "IPR I"}));  // "SMD" and "ACN" stand already
+}
+
 TEST_F(corrections, the_image_operation_of_a_kind_without_one_is_only_stored) {
   open();
   build(calib_kind::defect_hot_pixel_lut);
