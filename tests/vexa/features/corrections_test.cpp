@@ -227,6 +227,42 @@ const kind_case k_kindCases[] = {
        t.trigger(propvalue::trigger_source::external);
      },
      {{pi::imageop_mode, true, false, std::vector<int32_t>{propvalue::imageop_mode::through}}}},
+    {"kind 13 in the dual readout holds subtraction and defect correction at OFF",
+     calib_kind::camera_z6125_49,
+     [](corrections& t) {
+       vexa_camstate& c = t.state();
+       give(c.m_cmdBGC, "FO", 'O');
+       give(c.m_cmdPEC, "FODN", 'O');
+       give(c.m_cmdSMD, "ND", 'D');
+       give(c.m_cmdBGO, 0, 255, 1, 10);
+       c.m_cmdBGS.set_supported();
+     },
+     {{pi::subtract, true, false, std::vector<int32_t>{1}},
+      {pi::defect_correct_mode, true, false, std::vector<int32_t>{1}},
+      {pi::subtract_offset, true, true, std::nullopt, false, 10},
+      {pi::capture_mode, true, false, std::vector<int32_t>{cm::normal_data}}}},
+    {"kind 6 calibrates in TDI through the device buffer",
+     calib_kind::camera_tdi_jig,
+     [](corrections& t) {
+       vexa_camstate& c = t.state();
+       offer_calibration_switches(c);
+       c.m_cmdBGS.set_supported();
+       c.m_cmdSHS.set_supported();
+       c.m_viewFlags.set(view_option::capture_mode_choice);
+       t.property(pi::sensor_mode).set_value(propvalue::sensor_mode::tdi, 0, true);
+       t.property(pi::device_buffer_mode).set_value(propvalue::device_buffer_mode::thru, 0, true);
+     },
+     {{pi::capture_mode, true, true, std::vector<int32_t>{1, 2, 3}, std::nullopt, cm::normal_data},
+      {pi::subtract, true, true, std::vector<int32_t>{1, 2}}}},
+    {"kind 6 outside TDI offers normal data only",
+     calib_kind::camera_tdi_jig,
+     [](corrections& t) {
+       vexa_camstate& c = t.state();
+       c.m_cmdBGS.set_supported();
+       c.m_viewFlags.set(view_option::capture_mode_choice);
+       t.property(pi::device_buffer_mode).set_value(propvalue::device_buffer_mode::thru, 0, true);
+     },
+     {{pi::capture_mode, true, false, std::vector<int32_t>{cm::normal_data}}}},
     {"kind 15 without accumulation builds no image operation",
      calib_kind::defect_imageop,
      [](corrections& t) { give(t.state().m_cmdIPR, "F", 'F'); },
