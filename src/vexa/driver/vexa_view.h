@@ -22,6 +22,7 @@
 #include "bridge/model_probe.h"
 #include "frames/image_format.h"
 #include "vexa/commands/camera_state.h"
+#include "vexa/driver/camera_corrections.h"
 #include "vexa/driver/camera_data.h"
 #include "vexa/driver/command_channel.h"
 #include "vexa/driver/command_execution.h"
@@ -149,6 +150,83 @@ class viewvexa : public viewgrab,
   result write_regiondata(std::span<const uint8_t> mask) override;
   result set_lutdata(std::span<uint8_t> block) override;
   result write_datareduction_block(std::span<const uint8_t> block) override;
+  // ---- the corrections the camera runs: the corrections group answers these ----
+  result set_capturemode(int32_t mode) override;
+  result set_defectcorrect_mode(int32_t value) override;
+  result set_hotpixelcorrect_level(int32_t value) override;
+  result set_imageop_mode(int32_t value) override;
+  result set_imageop_frames(int32_t value) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result set_analysisregion(zyra_property* property, int32_t value) override;
+  result set_shadingcalib_capturechannel(int32_t value) override;
+  result set_highcontrast_mode(int32_t value) override;
+  result reread_correction_status(zyra_property* property) override;
+  bool update_interframe_state() override;
+  bool has_imageproc() override;
+  bool has_imageproc_option() override;
+  bool get_correction_support(int32_t& bits) override;
+  bool get_interframe_function(int32_t& function) override;
+  bool get_subtract_values(int32_t& bits) override;
+  bool get_subtract(int32_t& value) override;
+  result set_subtract(int32_t value) override;
+  bool get_subtractmemory_values(uint32_t& attribute, intset& values) override;
+  bool get_subtractmemory(int32_t& memory) override;
+  result set_subtractmemory(int32_t memory) override;
+  bool get_subtractoffset_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_subtractoffset(int32_t& offset) override;
+  result set_subtractoffset(int32_t offset) override;
+  bool get_darkcalibsamples_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_darkcalibsamples(int32_t& samples) override;
+  result set_darkcalibsamples(int32_t samples) override;
+  bool is_darkcalib_available() override;
+  bool needs_darkcalib_finish() override;
+  bool get_subtractstore_values(uint32_t& attribute, intset& values) override;
+  result set_subtractstore(int32_t memory) override;
+  bool get_shading_values(int32_t& bits) override;
+  bool get_shading(int32_t& value) override;
+  result set_shading(int32_t value) override;
+  bool get_shadingcalibtarget_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_shadingcalibtarget(int32_t& target) override;
+  result set_shadingcalibtarget(int32_t target) override;
+  bool get_shadingmemory_values(uint32_t& attribute, intset& values) override;
+  bool get_shadingmemory(int32_t& memory) override;
+  result set_shadingmemory(int32_t memory) override;
+  bool get_shadingcalibsamples_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_shadingcalibsamples(int32_t& samples) override;
+  result set_shadingcalibsamples(int32_t samples) override;
+  bool is_shadingcalib_available() override;
+  bool needs_shadingcalib_finish() override;
+  bool is_calibration_active() override;
+  bool has_subtractmemory() override;
+  bool has_shadingmemory() override;
+  bool get_shadingstore_values(uint32_t& attribute, intset& values) override;
+  result set_shadingstore(int32_t memory) override;
+  result set_interframe_alu(char function, bool on) override;
+  bool get_averagingframes_values(uint32_t& attribute, intset& values) override;
+  bool get_averagingframes(int32_t& frames) override;
+  result set_averagingframes(int32_t frames) override;
+  bool get_recursiveframes_values(uint32_t& attribute, intset& values) override;
+  bool get_recursiveframes(int32_t& frames) override;
+  result set_recursiveframes(int32_t frames) override;
+  // ---- data reduction ----
+  bool get_datareduction_support(uint32_t& bits) override;
+  bool is_extraction_usable() override;
+  bool allows_extraction_with_compression() override;
+  int32_t get_reduction_blocksize() override;
+  int32_t get_extraction_mode() override;
+  result set_extraction_mode(int32_t mode) override;
+  int32_t get_compression_mode() override;
+  result set_compression_mode(int32_t mode) override;
+  // The camera's calibrations: whether its start letter can store the result, and the status of the
+  // running one from the camera's status letter.
+  bool can_store_calibration(host_correction_switch which) const;
+  result get_calibration_status(host_correction_switch which, int32_t& status);
+  result get_calibstatus(int32_t& status);
+  // A command's access as a property attribute word, its values, range and default, and its value.
+  uint32_t get_command_attribute(const command& cmd);
+  bool get_command_valuelist(const cmd_long& cmd, uint32_t& attribute, intset& values);
+  bool get_command_range(const cmd_long& cmd, uint32_t& attribute, imageop_range& range);
+  bool get_command_value(const cmd_long& cmd, int32_t& value);
 
   // ---- subarray limits ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
@@ -173,6 +251,7 @@ class viewvexa : public viewgrab,
   int32_t primary_buffer_count() const override { return m_primaryBufferCount; }
   direct_gain_table direct_em_gain() const override { return m_directEmGain; }
   bool has_second_gain_table() const override { return m_secondGainTable; }
+  calibration_file_source* calibration_files() const override { return m_calibrationFiles; }
 
  private:
   // MULTILINE VPOS and VSIZE: elements of 16 ids each, at most this many regions.
@@ -276,6 +355,17 @@ class viewvexa : public viewgrab,
   void apply_window_commands(subarraylimits& limits);
   void repair_steps(subarraylimits& limits);
 
+  // A write of a corrections property, handed to the corrections group.
+  result set_correction(zyra_property* property, double value);
+  result set_correction(uint32_t index, double value);
+  bool is_imageproc_mode() const;
+  bool get_switch(const cmd_char& cmd, int32_t& value);
+  result set_correction_switch(host_correction_switch which, int32_t value);
+  bool get_memory_values(const command& plain, const cmd_long& numbered, uint32_t& attribute, intset& values);
+  bool get_memory(const command& plain, const cmd_long& numbered, int32_t& memory);
+  result set_correction_memory(host_correction_switch which, int32_t memory);
+  result set_correction_store(host_correction_switch which, int32_t memory);
+
   // ---- the base view and grabber through the channel's owner ----
   grabbase3* serial_port() override { return m_port; }
   grabbase3* grab_object() override { return m_grabber; }
@@ -308,6 +398,7 @@ class viewvexa : public viewgrab,
   int32_t m_cmdAttrAct = 0;        // the grabber's "CmdAttr_ACT"
   vexa_capture_settings m_settings;
   filter_set m_filterSet;
+  calibration_file_source* m_calibrationFiles = nullptr;  // the loaded calibration files, when the model keeps any
 
   // Identity texts the base view points to.
   std::string m_modelText;    // at most 63 characters

@@ -12,6 +12,8 @@
 
 namespace zyra {
 
+class calibration_file_source;
+
 // The driver's own flag word.
 enum class vexa_driver_flag : uint32_t {
   tavix_v2_emulation = 0x4,        // the second-generation EM-gain emulation
@@ -121,6 +123,8 @@ class vexa_view_facts {
   virtual int32_t primary_buffer_count() const = 0;
   virtual direct_gain_table direct_em_gain() const = 0;
   virtual bool has_second_gain_table() const = 0;
+  // The driver's calibration files; null on a camera that keeps its own calibration data.
+  virtual calibration_file_source* calibration_files() const = 0;
 
  protected:
   ~vexa_view_facts() = default;

@@ -5,6 +5,8 @@
 
 #include "vexa/driver/group_context.h"
 #include "vexa/features/binning_group.h"
+#include "vexa/features/corrections_update.h"
+#include "vexa/features/data_reduction_group.h"
 #include "vexa/features/frame_bundle.h"
 #include "vexa/features/image_format.h"
 #include "vexa/features/output_trigger.h"
@@ -16,6 +18,8 @@ namespace zyra {
 void install_feature_groups(feature_groups& groups, const group_context& context) {
   groups.install(feature_slot::trigger, std::make_unique<trigger_group>(context));
   groups.install(feature_slot::binning, std::make_unique<binning_group>(context));
+  groups.install(feature_slot::corrections, std::make_unique<corrections_group>(context));
+  groups.install(feature_slot::data_reduction, std::make_unique<data_reduction_group>(context));
   groups.install(feature_slot::output_trigger, std::make_unique<output_trigger_group>(context));
   groups.install(feature_slot::frame_bundle, std::make_unique<frame_bundle_group>(context));
   groups.install(feature_slot::timing, std::make_unique<timing_group>(context));

@@ -41,7 +41,7 @@ class simulated_channel final : public grabbase3 {
         return ZYRA_OK;
       }
       default:
-        return ZYRA_OK;
+        return refusedRequests.count(head.code) != 0 ? ZYRAERR_NOTSUPPORT : ZYRA_OK;
     }
   }
   void lock_bridge() override {}
@@ -62,6 +62,7 @@ class simulated_channel final : public grabbase3 {
   std::set<uint32_t> pixelFormats;  // the formats a probe accepts
   std::map<int32_t, int32_t> values;
   std::vector<std::pair<int32_t, int32_t>> setValues;
+  std::set<int32_t> refusedRequests;  // request codes the grabber refuses; any other succeeds
 
  private:
   result get_value(grab_value& request) const {
