@@ -2,20 +2,24 @@
 // state, which of its properties the model offers; a slot left empty is a group that no model of
 // the family has yet.
 #include "vexa/driver/group_context.h"
+#include "vexa/features/colour.h"
 #include "vexa/features/em_protection.h"
 #include "vexa/features/master_pulse.h"
 #include "vexa/features/sensitivity.h"
 #include "vexa/features/shutter_and_light.h"
+#include "vexa/features/system_info.h"
 #include "vexa/features/temperature.h"
 
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
+  groups.install(feature_slot::system, std::make_unique<system_group>(context));
   groups.install(feature_slot::light_mode, std::make_unique<light_mode_group>(context));
   groups.install(feature_slot::sensitivity, std::make_unique<sensitivity_group>(context));
   groups.install(feature_slot::em_gain_warning, std::make_unique<em_protection_group>(context));
   groups.install(feature_slot::temperature, std::make_unique<temperature_group>(context));
   groups.install(feature_slot::mechanical_shutter, std::make_unique<shutter_group>(context));
+  groups.install(feature_slot::colour, std::make_unique<colour_group>(context));
   groups.install(feature_slot::master_pulse, std::make_unique<master_pulse_group>(context));
 }
 
