@@ -3,6 +3,7 @@
 // the family has yet.
 #include "vexa/driver/group_context.h"
 #include "vexa/features/colour.h"
+#include "vexa/features/contrast_gain.h"
 #include "vexa/features/em_protection.h"
 #include "vexa/features/master_pulse.h"
 #include "vexa/features/sensitivity.h"
@@ -19,6 +20,7 @@ void install_feature_groups(feature_groups& groups, const group_context& context
   groups.install(feature_slot::em_gain_warning, std::make_unique<em_protection_group>(context));
   groups.install(feature_slot::temperature, std::make_unique<temperature_group>(context));
   groups.install(feature_slot::mechanical_shutter, std::make_unique<shutter_group>(context));
+  groups.install(feature_slot::contrast_gain, std::make_unique<contrast_gain_group>(context));
   groups.install(feature_slot::colour, std::make_unique<colour_group>(context));
   groups.install(feature_slot::master_pulse, std::make_unique<master_pulse_group>(context));
 }
