@@ -6,6 +6,7 @@
 #include "vexa/features/contrast_gain.h"
 #include "vexa/features/em_protection.h"
 #include "vexa/features/master_pulse.h"
+#include "vexa/features/output_data.h"
 #include "vexa/features/readout_speed.h"
 #include "vexa/features/sensitivity.h"
 #include "vexa/features/shutter_and_light.h"
@@ -24,6 +25,7 @@ void install_feature_groups(feature_groups& groups, const group_context& context
   groups.install(feature_slot::contrast_gain, std::make_unique<contrast_gain_group>(context));
   groups.install(feature_slot::colour, std::make_unique<colour_group>(context));
   groups.install(feature_slot::readout_speed, std::make_unique<readout_speed_group>(context));
+  groups.install(feature_slot::output_data, std::make_unique<output_data_group>(context));
   groups.install(feature_slot::master_pulse, std::make_unique<master_pulse_group>(context));
 }
 
