@@ -218,12 +218,16 @@ void contrast_gain_group::update_hdr_gain(const group_changes& changes) {
       }
       gain.set_default(ceg.get_default());
     }
+  }
+  if (values_due(changes)) {
+    if (opening) hdr.set_value(ceg.get_value() == k_hdrGainCode ? oo::on : oo::off);
+    gain.set_value(ceg.get_adjustedvalue(), 0, true);
+  }
+  // After the values, so that the mode read at open already decides.
+  if (attributes_due(changes)) {
     hdr.set_effective(!(c.m_cmdASL.is_readable() && !letter_is(c.m_cmdASL, 'G')));
     gain.set_effective(!(hdr.is_effective() && hdr.get_int() == oo::on));
   }
-  if (!values_due(changes)) return;
-  if (opening) hdr.set_value(ceg.get_value() == k_hdrGainCode ? oo::on : oo::off);
-  gain.set_value(ceg.get_adjustedvalue(), 0, true);
 }
 
 void contrast_gain_group::update_ab_gain(const group_changes& changes) {
