@@ -118,5 +118,16 @@ TEST_F(sensitivity, a_reported_count_turns_protection_on_only_at_open) {
   EXPECT_EQ(mode.get_value(), oo::off);
 }
 
+TEST_F(sensitivity, the_host_gets_the_em_table_behind_sensitivity_only) {
+  int32_t kind = 0;
+  void* pointer = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(view->get_propertyarray(prop_id::sensitivity, kind, pointer, count).code(), ZYRA_OK);
+  EXPECT_EQ(kind, 3);  // 64-bit reals
+  ASSERT_EQ(count, 256);
+  EXPECT_DOUBLE_EQ(static_cast<const double*>(pointer)[255], 1200);
+  EXPECT_EQ(view->get_propertyarray(prop_id::contrast_gain, kind, pointer, count).code(), ZYRAERR_INVALIDPROPERTY);
+}
+
 }  // namespace
 }  // namespace zyra

@@ -103,5 +103,12 @@ TEST_F(temperature, a_fan_or_cooler_the_kind_lacks_is_refused_unsent) {
   EXPECT_EQ(sent_since(before), std::vector<std::string>{"FAN F"});
 }
 
+TEST_F(temperature, a_camera_without_an_em_table_hands_out_no_array) {
+  int32_t kind = 0;
+  void* pointer = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(view->get_propertyarray(prop_id::sensitivity, kind, pointer, count).code(), ZYRAERR_INVALIDPROPERTY);
+}
+
 }  // namespace
 }  // namespace zyra
