@@ -108,5 +108,24 @@ TEST_F(contrast_gain, an_offset_that_runs_the_other_way_is_mirrored_both_ways) {
   EXPECT_EQ(offset.get_value(), 200);
 }
 
+void tap_camera(vexa_camstate& c) {
+  setup_test_camera(c);
+  c.m_cmdCEGCh.set_channelcount(2);
+  c.m_cmdCEGCh.set_supported();
+  c.m_cmdCEGCh.set_range(0, 255, 1, 0);
+}
+
+TEST_F(contrast_gain, a_tap_gain_goes_to_the_channel_of_its_tap) {
+  open(k_testType, tap_camera);
+  EXPECT_EQ(property(prop_index::number_of_tapcalib).get_max(), 2);
+  zyra_property& first = property(prop_index::tapcalib_gain);
+  ASSERT_TRUE(first.is_writable());
+  const size_t before = mark();
+  EXPECT_EQ(group->set(first, 0, 17).code(), ZYRA_OK);
+  EXPECT_EQ(group->set(property(prop_index::tapcalib_gain + 1), 0, 300).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"CEG 17/1"});
+  EXPECT_EQ(first.get_value(), 17);
+}
+
 }  // namespace
 }  // namespace zyra
