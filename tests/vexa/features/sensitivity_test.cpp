@@ -12,6 +12,8 @@ namespace {
 
 namespace oo = propvalue::off_on;
 constexpr int32_t k_emCcdType = 58;
+// The type whose driver can emulate the second-generation EM protection.
+constexpr int32_t k_emulatingType = 57;
 
 void em_camera(vexa_camstate& c) {
   setup_test_camera(c);
@@ -127,6 +129,34 @@ TEST_F(sensitivity, the_host_gets_the_em_table_behind_sensitivity_only) {
   ASSERT_EQ(count, 256);
   EXPECT_DOUBLE_EQ(static_cast<const double*>(pointer)[255], 1200);
   EXPECT_EQ(view->get_propertyarray(prop_id::contrast_gain, kind, pointer, count).code(), ZYRAERR_INVALIDPROPERTY);
+}
+
+void plain_em_camera(vexa_camstate& c) { setup_test_camera(c); }
+
+struct emulated_protection : small_groups_view {
+  emulated_protection() {
+    options.m_flags1.set(camera_flags1::emulate_tavix_v2);
+    open_as(k_emulatingType, plain_em_camera);
+    protection = std::make_unique<em_protection_group>(context());
+  }
+  std::unique_ptr<em_protection_group> protection;
+};
+
+TEST_F(emulated_protection, every_write_is_kept_unsent_and_the_status_is_normal) {
+  const size_t before = mark();
+  for (auto [index, value] :
+       {std::pair{prop_index::em_gain_warning_level, 2.0}, std::pair{prop_index::em_gain_warning_alarm, double{oo::on}},
+        std::pair{prop_index::em_gain_protect_mode, double{oo::on}},
+        std::pair{prop_index::em_gain_protect_after_frames, 40.0}}) {
+    zyra_property& target = property(index);
+    ASSERT_TRUE(target.is_writable()) << index;
+    EXPECT_EQ(protection->set(target, 0, value).code(), ZYRA_OK);
+    EXPECT_EQ(target.get_value(), value);
+  }
+  zyra_property& status = property(prop_index::em_gain_warning_status);
+  EXPECT_EQ(protection->read(status, 0).code(), ZYRA_OK);
+  EXPECT_EQ(status.get_value(), propvalue::em_gain_warning_status::normal);
+  EXPECT_TRUE(sent_since(before).empty());
 }
 
 }  // namespace
