@@ -87,5 +87,28 @@ TEST_F(output_data, a_bundle_number_waits_for_the_capture) {
   EXPECT_EQ(writes.read(number, 0).code(), ZYRAERR_NOTIMPLEMENT);
 }
 
+TEST_F(output_data, a_bundle_mode_goes_through_omd_and_a_refusal_keeps_the_mode) {
+  vexa_camstate& c = state();
+  c.m_frameBundleKind = frame_bundle_kind::one;
+  frame_bundle_writes writes{context()};
+  zyra_property& mode = property(prop_index::framebundle_mode);
+  mode.set_attribute(prop_attr::readable | prop_attr::writable);
+  mode.set_valuelist(std::vector<int32_t>{propvalue::off_on::off, propvalue::off_on::on});
+  mode.set_value(propvalue::off_on::off);
+  view->m_changes.take(false);
+  camera.inject(0, sim::vexa_fault::cooling_error);
+  EXPECT_EQ(writes.set(mode, 0, propvalue::off_on::on).code(), ZYRAERR_COOLINGTROUBLE);
+  EXPECT_EQ(mode.get_value(), propvalue::off_on::off);
+  // The layout may have changed on the camera's side all the same.
+  const group_changes pending = view->m_changes.peek();
+  EXPECT_TRUE(pending.values.has(prop_group::image_format));
+  EXPECT_TRUE(pending.attributes.has(prop_group::trigger));
+  const size_t before = mark();
+  writes.set(mode, 0, propvalue::off_on::on).ignore();  // the subarray's answer depends on the model
+  ASSERT_FALSE(sent_since(before).empty());
+  EXPECT_EQ(sent_since(before).front(), "OMD B");
+  EXPECT_EQ(mode.get_value(), propvalue::off_on::on);
+}
+
 }  // namespace
 }  // namespace zyra
