@@ -119,5 +119,25 @@ TEST_F(readout_speed, the_second_container_table_follows_the_scan_speed_in_its_d
   EXPECT_EQ(view->m_datatype, legacy_datatype::mono16);
 }
 
+TEST_F(readout_speed, the_progressive_mode_switches_between_its_two_readouts) {
+  vexa_camstate& c = state();
+  offer(c.m_cmdAMD, "NLD", 'L');
+  c.m_areaOptionBits.set(area_option::amd_d_geometry);
+  property(prop_index::sensor_mode).set_value(12, 0, true);  // PROGRESSIVE
+  view->m_opening = true;
+  EXPECT_EQ(request(readout_speed_kind::progressive_form, 2).code(), ZYRA_OK);
+  view->m_opening = false;
+  EXPECT_EQ(c.m_progressiveVariant, 2);
+  EXPECT_EQ(c.m_cmdAMD.get_value(), 'D');
+  EXPECT_EQ(speed().get_value(), 2);
+  // Outside the progressive mode the speed is the scan speed again.
+  property(prop_index::sensor_mode).set_value(1, 0, true);
+  c.m_cmdSSP.store_value('S');
+  const size_t before = mark();
+  EXPECT_EQ(request(readout_speed_kind::progressive_form, 2).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"SSP H"});
+  EXPECT_EQ(c.m_progressiveVariant, 2);
+}
+
 }  // namespace
 }  // namespace zyra
