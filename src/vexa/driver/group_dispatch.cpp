@@ -62,12 +62,14 @@ constexpr group_dispatch_row k_dispatchRows[] = {
      .slot = feature_slot::corrections,
      .set = answered_by::grabber_corrections,
      .read = answered_by::correction_status},
-    {.group = prop_group::output_data, .slot = feature_slot::output_data, .set = answered_by::grabber_orientation},
+    // The output-data group serves its own properties and hands the orientation to the grabber view.
+    {.group = prop_group::output_data, .slot = feature_slot::output_data},
     {.group = prop_group::frame_bundle, .slot = feature_slot::frame_bundle},
     {.group = prop_group::em_gain_warning, .slot = feature_slot::em_gain_warning},
     {.group = prop_group::timing, .slot = feature_slot::timing},
     {.group = prop_group::image_format, .slot = feature_slot::image_format},
-    {.group = prop_group::system, .slot = feature_slot::system, .read = answered_by::system_alive},
+    // The system group asks the grabber first and falls back on the camera's answer.
+    {.group = prop_group::system, .slot = feature_slot::system},
     {.group = prop_group::camera_status,
      .slot = std::nullopt,
      .set = answered_by::nobody,

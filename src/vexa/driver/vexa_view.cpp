@@ -11,6 +11,7 @@
 #include "vexa/driver/pending_flush.h"
 #include "vexa/driver/read_back.h"
 #include "vexa/driver/value_rounding.h"
+#include "vexa/features/gain_tables.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/toolkit/change_groups.h"
 
@@ -457,6 +458,17 @@ result viewvexa::access_extparam(std::span<uint8_t> block, int32_t request) {
   if (!std::binary_search(m_extCodes.begin(), m_extCodes.end(), id)) return ZYRAERR_UNKNOWNPARAMID;
   // Item failures only leave their bits clear; a served id always answers success.
   if (!run_extended_block(m_commands, block, request)) return ZYRAERR_UNKNOWNPARAMID;
+  return ZYRA_OK;
+}
+
+result viewvexa::get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) {
+  // The kind of an array of 64-bit reals.
+  constexpr int32_t k_realArrayKind = 3;
+  const std::span<const double> table = em_gain_table(m_directEmGain);
+  if (id != prop_id::sensitivity || table.empty()) return ZYRAERR_INVALIDPROPERTY;
+  kind = k_realArrayKind;
+  pointer = const_cast<double*>(table.data());  // the host only reads it
+  count = static_cast<int32_t>(table.size());
   return ZYRA_OK;
 }
 

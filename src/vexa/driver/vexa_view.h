@@ -83,6 +83,8 @@ class viewvexa : public viewgrab,
   result init_propertylist() override;
   // The extended parameter blocks that identification registered for the camera type.
   result access_extparam(std::span<uint8_t> block, int32_t request) override;
+  // The direct EM-gain table behind SENSITIVITY, for a host that shows the gains itself.
+  result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) override;
 
   // Shared by the grabber view and the command channel.
   bool is_capturing() override { return viewgrab::is_capturing(); }
