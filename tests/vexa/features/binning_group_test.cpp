@@ -46,6 +46,8 @@ void make_settable(command& cmd) {
 
 struct binning_group_test : vexa_view_fixture {
   binning_group_test() : vexa_view_fixture(camera_model()) {
+    // A grabber that cannot turn the image keeps one table, so the region is the subarray itself.
+    options.m_enableRotate = -1;
     test_vexa_view& v = make_view();
     EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-05", k_testType, ident_flag::cfg), nullptr));
     EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);

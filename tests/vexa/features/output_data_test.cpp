@@ -61,6 +61,8 @@ TEST_F(output_data, a_depth_the_host_keeps_reaches_ads_only_at_binning_two) {
   state().m_readbackFlags.set(readback_option::host_keeps_bit_depth);
   zyra_property& binning = property(prop_index::binning);
   for (auto [bins, sent] : {std::pair{1, std::vector<std::string>{}}, {2, std::vector<std::string>{"ADS 12"}}}) {
+    binning.clear_valuelist();  // the test camera itself offers no binning
+    for (int32_t offered : {1, 2}) binning.add_listvalue(offered);
     binning.set_value(bins, 0, true);
     state().m_cmdADS.store_value(16);
     const size_t before = mark();
