@@ -2,12 +2,12 @@
 // state, which of its properties the model offers; a slot left empty is a group that no model of
 // the family has yet.
 #include "vexa/driver/group_context.h"
+#include "vexa/features/exposure_update.h"
 
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
-  static_cast<void>(groups);
-  static_cast<void>(context);
+  groups.install(feature_slot::exposure, std::make_unique<exposure_group>(context));
 }
 
 }  // namespace zyra
