@@ -30,7 +30,6 @@ constexpr double k_aetCountSlack = 1.1920928955078125;  // x 1e-7: a count just 
 constexpr double k_aetCountSlackScale = 1e-7;
 constexpr double k_ndReadUnit = 1e-5;
 constexpr double k_ndReadMaxSlack = 5e-8;
-constexpr int32_t k_tgwRegister = 0x1A;
 constexpr uint32_t k_hex4Mask = 0xFFFF;
 constexpr int k_hex4Digits = 4;
 constexpr cmdcharvalue k_dceTable[] = {{'F', etc::normal}, {'O', etc::dark_emulation}, {0, 0}};
@@ -259,9 +258,7 @@ void append_hex4(std::string& text, int32_t value) {
 result send_tgw_count(const group_context& context, double t) {
   int32_t count = 0;
   if (!context.camera.time_to_shtcount(t, count)) return ZYRAERR_UNREACH;
-  std::string text = "!TGW 0x";
-  append_hex4(text, k_tgwRegister);
-  text.append(",0x");
+  std::string text = "!TGW 0x1A,0x";
   append_hex4(text, count);
   ZYRA_TRY(send_raw_text(context, text));
   context.camera.m_storedExposureLines = count;
