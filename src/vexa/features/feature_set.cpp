@@ -3,10 +3,12 @@
 // the family has yet.
 #include "vexa/driver/group_context.h"
 #include "vexa/features/exposure_update.h"
+#include "vexa/features/sensor_mode_update.h"
 
 namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
+  groups.install(feature_slot::sensor_mode, std::make_unique<sensor_mode_group>(context));
   groups.install(feature_slot::exposure, std::make_unique<exposure_group>(context));
 }
 

@@ -1,0 +1,678 @@
+// The mode switch of SENSOR MODE by camera family: which letters a mode takes with the present
+// trigger, the order they go out in, and the fit of subarray, delays and HSYNC output triggers
+// that the split-frame families need afterwards.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/whole_number.h"
+#include "bridge/grab_object.h"
+#include "vexa/commands/letter_tests.h"
+#include "vexa/features/output_trigger_refit.h"
+#include "vexa/features/sensor_mode_set.h"
+#include "vexa/features/subarray_commands.h"
+#include "vexa/features/trigger_modes.h"
+
+namespace zyra {
+namespace {
+
+namespace smode = propvalue::sensor_mode;
+namespace src = propvalue::trigger_source;
+namespace act = propvalue::trigger_active;
+
+constexpr int32_t k_lineScanTypes[] = {82, 84, 85, 86};
+constexpr int32_t k_typeLineBinned = 91;
+constexpr int32_t k_typeSlitLine = 92;
+constexpr int32_t k_typeSplitFrame = 102;
+constexpr int32_t k_typeSplitLine = 105;
+constexpr int32_t k_typeLightSheet = 118;
+constexpr int32_t k_typeShortHln = 82;
+constexpr int32_t k_typeFixedHln = 86;
+constexpr int32_t k_hlnMinimumLines = 319;
+constexpr int32_t k_hlnMinimumType82 = 575;
+constexpr int32_t k_hlnMinimumType82Binned = 1200;
+constexpr int32_t k_grabberTriggerCode = 0x8000001;
+constexpr int32_t k_triggerPulseWaitMs = 100;
+constexpr int32_t k_programmableKind = 3;
+constexpr int32_t k_sourceHsync = 4;
+constexpr int32_t k_sourceVsync = 3;
+constexpr int32_t k_noSlot = -1;
+
+// Trigger states kept with the letters.
+constexpr int32_t k_stateInternal = 1;
+constexpr int32_t k_stateExternal = 3;
+constexpr int32_t k_stateSoftware = 4;
+constexpr int32_t k_stateMasterPulse = 5;
+
+constexpr cmdtextvalue k_outputSources[] = {{"I", 1}, {"RE", 2}, {"VS", 3}, {"HS", 4}, {"T", 6}};
+
+template <size_t n>
+bool contains(const int32_t (&values)[n], int32_t value) {
+  return std::find(std::begin(values), std::end(values), value) != std::end(values);
+}
+
+int32_t int_of(const group_context& context, size_t index) {
+  const zyra_property* property = context.property(index);
+  return property == nullptr ? 0 : property->get_int();
+}
+double aux_of(const group_context& context, size_t index) {
+  const zyra_property* property = context.property(index);
+  return property == nullptr ? 0 : property->get_aux_value();
+}
+void force_value(const group_context& context, size_t index, double value) {
+  if (zyra_property* property = context.property(index)) property->set_value(value, 0, true);
+}
+int32_t current_letter(const cmd_char& cmd) { return cmd.is_supported() ? cmd.get_effectivevalue() : 0; }
+
+// The trigger the host has chosen.
+struct trigger_choice {
+  int32_t source = src::internal;
+  bool start = false;
+  int32_t active = 0;
+};
+trigger_choice trigger_of(const group_context& context) {
+  return {.source = int_of(context, prop_index::trigger_source),
+          .start = int_of(context, prop_index::trigger_mode) == propvalue::trigger_mode::start,
+          .active = int_of(context, prop_index::trigger_active)};
+}
+
+// The letters a split-frame switch sends; 0 keeps the command's present letter.
+struct mode_letters {
+  int32_t amd = 0;
+  int32_t esc = 0;
+  int32_t emd = 0;
+  int32_t lsm = 0;
+  int32_t wmd = 0;
+  int32_t triggerState = 0;
+  bool frdForced = false;
+};
+
+// ESC and the trigger state by trigger source: external, software, master pulse or internal.
+void take_source(const vexa_camstate& camera, const trigger_choice& trigger, mode_letters& letters) {
+  switch (trigger.source) {
+    case src::external:
+      letters.esc = camera.m_externalSourceLetter;
+      letters.triggerState = k_stateExternal;
+      break;
+    case src::software:
+      letters.esc = camera.m_softwareSourceLetter;
+      letters.triggerState = k_stateSoftware;
+      break;
+    default:
+      letters.triggerState = k_stateInternal;
+      break;
+  }
+}
+
+void take_pattern(const vexa_camstate& camera, int slot, mode_letters& letters) {
+  if (slot == k_noSlot) return;
+  const std::optional<vexa_modepattern>& pattern = pattern_in(camera, slot_number(slot));
+  if (!pattern) return;  // a slot the model leaves empty switches nothing
+  letters.amd = pattern->amd;
+  letters.emd = pattern->emd;
+  letters.lsm = pattern->lsm;
+  letters.wmd = pattern->wmd;
+}
+
+int first_filled(const vexa_camstate& camera, int slot, int fallback) {
+  return has_pattern(camera, slot_number(slot)) ? slot : fallback;
+}
+
+// "FRD" goes forward during the switch out of the line mode on the models that need it.
+bool frd_forced(const vexa_camstate& camera) {
+  return camera.m_captureOptionBits.has(capture_option::fast_readout_on_switch) && camera.m_cmdFRD.is_supported() &&
+         camera.m_cmdAMD.get_value() == 'L';
+}
+
+int by_emd(const vexa_camstate& camera, int level, int sync, int other) {
+  if (letter_is(camera.m_cmdEMD, 'L')) return level;
+  if (letter_is(camera.m_cmdEMD, 'S')) return sync;
+  return other;
+}
+
+// Pattern slots of the split-frame model 102.
+int slot_type102(const vexa_camstate& camera, int32_t mode, const trigger_choice& t, bool& frd) {
+  const bool ext = t.source == src::external;
+  const bool soft = t.source == src::software;
+  if (mode == smode::split_view && offers(camera.m_cmdAMD, 'W')) {
+    if (ext) return t.start ? first_filled(camera, 61, 52) : t.active == act::level ? 50 : 49;
+    if (soft) return t.start ? first_filled(camera, 62, 54) : 53;
+    return 48;
+  }
+  if (mode == smode::progressive) {
+    const bool variant = camera.m_areaOptionBits.has(area_option::amd_d_geometry) && camera.m_progressiveVariant == 2;
+    if (variant) return ext ? 56 : soft ? 59 : 55;
+    return ext ? 42 : 46;
+  }
+  if (mode == smode::split_view && camera.m_optionBits.has(output_option::split_view_possible)) {
+    frd = frd_forced(camera);
+    if (ext) return t.start ? 52 : by_emd(camera, 50, 51, 49);
+    if (soft) return t.start ? 54 : 53;
+    return 48;
+  }
+  if (mode == smode::area && camera.m_captureOptionBits.has(capture_option::sensor_switch_option)) {
+    if (ext) return t.start ? 45 : 42;
+    if (soft) return t.start ? 47 : 46;
+    return 44;
+  }
+  if (mode == smode::area) {
+    frd = frd_forced(camera);
+    if (ext) return t.start ? 8 : by_emd(camera, 6, 7, 5);
+    if (soft) return t.start ? 17 : 14;
+    return 0;
+  }
+  return k_noSlot;
+}
+
+// Pattern slots of the light-sheet model 118; the master pulse is a source of its own.
+int slot_type118(const vexa_camstate& camera, int32_t mode, const trigger_choice& t) {
+  const bool ext = t.source == src::external;
+  const bool soft = t.source == src::software;
+  const bool mp = t.source == src::master_pulse;
+  const bool variant = camera.m_areaOptionBits.has(area_option::amd_d_geometry) && camera.m_progressiveVariant == 2;
+  if (mode == smode::dual_light_sheet || (mode == smode::progressive && variant)) {
+    return ext ? 56 : soft ? 59 : mp ? 68 : 55;
+  }
+  if (mode == smode::progressive) return ext ? 42 : soft ? 46 : mp ? 65 : 44;
+  if (mode == smode::area) {
+    if (ext) return t.start ? 8 : by_emd(camera, 6, 7, 5);
+    if (soft) return t.start ? 17 : 14;
+    if (mp) return letter_is(camera.m_cmdEMD, 'S') ? 64 : 63;
+    return 0;
+  }
+  if (mode == smode::split_view) {
+    if (ext) return t.start ? 52 : t.active == act::level ? 50 : t.active == act::syncreadout ? 51 : 49;
+    if (soft) return t.start ? 54 : 53;
+    if (mp) return t.active == act::syncreadout ? 67 : 66;
+    return 48;
+  }
+  return k_noSlot;
+}
+
+// The letters of models 102 (without the pattern option) and 105 by rule.
+mode_letters letters_by_rule(const vexa_camstate& camera, int32_t mode, const trigger_choice& t) {
+  mode_letters letters;
+  const bool is102 = camera.m_typeCode == k_typeSplitFrame;
+  if (mode == smode::split_view && offers(camera.m_cmdAMD, 'W')) {
+    letters.amd = 'W';
+    letters.wmd = t.start ? 'S' : t.active == act::level ? 'L' : 'E';
+    take_source(camera, t, letters);
+    if (t.source != src::external && t.source != src::software) letters.wmd = 'I';
+    if (!offers(camera.m_cmdWMD, static_cast<char>(letters.wmd))) letters.wmd = 'I';
+    return letters;
+  }
+  if (mode == smode::progressive) {
+    letters.amd = 'L';
+    if (is102 && camera.m_areaOptionBits.has(area_option::amd_d_geometry)) {
+      letters.amd = camera.m_progressiveVariant == 2 ? 'D' : 'L';
+    }
+    take_source(camera, t, letters);
+    letters.lsm = letters.triggerState == k_stateInternal ? 'I' : 'E';
+    return letters;
+  }
+  const bool area_like = mode == smode::area || (is102 && mode == smode::split_view &&
+                                                 camera.m_optionBits.has(output_option::split_view_possible));
+  if (!area_like) return letters;
+  if (camera.m_captureOptionBits.has(capture_option::sensor_switch_option)) {
+    letters.amd = 'L';
+    return letters;
+  }
+  letters.frdForced = frd_forced(camera);
+  take_source(camera, t, letters);
+  if (letters.triggerState == k_stateInternal) {
+    letters.amd = 'N';
+  } else {
+    letters.amd = t.start ? 'S' : 'E';
+    if (is102 && t.source == src::software) letters.emd = 'E';
+  }
+  return letters;
+}
+
+mode_letters letters_by_pattern(const vexa_camstate& camera, int slot, const trigger_choice& t, bool frd) {
+  mode_letters letters;
+  take_pattern(camera, slot, letters);
+  take_source(camera, t, letters);
+  if (t.source == src::master_pulse) {
+    letters.esc = camera.m_escMasterPulse;
+    letters.triggerState = k_stateMasterPulse;
+  }
+  letters.frdForced = frd;
+  return letters;
+}
+
+// --- sends ---
+
+void send_letter(const group_context& context, cmd_char& cmd, int32_t letter, send_record& record) {
+  if (letter == 0 || !cmd.is_supported()) return;
+  record.note(context.commands.set_command_char(cmd, letter));
+}
+
+// What the split-frame switch remembers before it sends.
+struct remembered_letters {
+  int32_t amd = 0;
+  int32_t esc = 0;
+  int32_t emd = 0;
+  int32_t lsm = 0;
+  int32_t wmd = 0;
+};
+
+void send_split_letters(const group_context& context, const mode_letters& letters, const remembered_letters& old,
+                        send_record& record) {
+  vexa_camstate& camera = context.camera;
+  const int32_t type = camera.m_typeCode;
+  const int32_t frd = camera.m_cmdFRD.get_effectivevalue();
+  const auto or_old = [](int32_t chosen, int32_t remembered) { return chosen != 0 ? chosen : remembered; };
+  if (type == k_typeLightSheet) {
+    send_letter(context, camera.m_cmdAMD, or_old(letters.amd, old.amd), record);
+    send_letter(context, camera.m_cmdEMD, or_old(letters.emd, old.emd), record);
+    send_letter(context, camera.m_cmdESC, or_old(letters.esc, old.esc), record);
+    send_letter(context, camera.m_cmdLSM, or_old(letters.lsm, old.lsm), record);
+    send_letter(context, camera.m_cmdWMD, or_old(letters.wmd, old.wmd), record);
+    return;
+  }
+  if (letters.frdForced) send_letter(context, camera.m_cmdFRD, 'F', record);
+  send_letter(context, camera.m_cmdAMD, or_old(letters.amd, old.amd), record);
+  send_letter(context, camera.m_cmdESC, or_old(letters.esc, old.esc), record);
+  if (type == k_typeSplitFrame) send_letter(context, camera.m_cmdEMD, or_old(letters.emd, old.emd), record);
+  send_letter(context, camera.m_cmdLSM, letters.lsm, record);
+  send_letter(context, camera.m_cmdWMD, letters.wmd, record);
+  if (letters.frdForced) send_letter(context, camera.m_cmdFRD, frd, record);
+}
+
+// --- the fit after a split-frame switch ---
+
+int32_t lower_to(int32_t value, int32_t unit) { return unit > 1 ? value / unit * unit : value; }
+int32_t raise_to(int32_t value, int32_t unit) { return unit > 1 ? (value + unit - 1) / unit * unit : value; }
+int32_t step_of(const cmd_long& cmd) {
+  const std::optional<cmd_long::range> range = cmd.get_range();
+  return range ? range->step : 1;
+}
+int32_t sdhv_step(const cmd_SDHV& cmd, int index) {
+  const std::optional<cmd_SDHV::entry> entry = cmd.get_entryrange(index);
+  return entry ? entry->step : 1;
+}
+
+struct requested_window {
+  int32_t hpos = 0;
+  int32_t hsize = 0;
+  int32_t vpos = 0;
+  int32_t vsize = 0;
+};
+
+double requested_of(const view_copies& copies, zyra_property* copy, const group_context& context, size_t index) {
+  return copies.exist() && copy != nullptr ? copy->get_aux_value() : aux_of(context, index);
+}
+
+result refit_two_view(const group_context& context, bool horizontal_split) {
+  const view_copies hpos = view_copies_of(context, view_copy_block::subarray_hpos);
+  const view_copies hsize = view_copies_of(context, view_copy_block::subarray_hsize);
+  const view_copies vpos = view_copies_of(context, view_copy_block::subarray_vpos);
+  const view_copies vsize = view_copies_of(context, view_copy_block::subarray_vsize);
+  const auto aux = [](zyra_property* p) { return p == nullptr ? 0 : truncated_int(p->get_aux_value()); };
+  if (horizontal_split) {
+    ZYRA_TRY(apply_split_subarray_h(context, aux(hpos.first), aux(hpos.second), aux(hsize.both), aux(hsize.both)));
+  } else {
+    ZYRA_TRY(apply_subarray_h(context, truncated_int(aux_of(context, prop_index::subarray_hpos)),
+                              truncated_int(aux_of(context, prop_index::subarray_hsize))));
+  }
+  return apply_split_subarray_v(context, aux(vpos.first), aux(vpos.second), aux(vsize.both), aux(vsize.both));
+}
+
+// The single-view window, snapped to the units of the new readout.
+requested_window snapped_window(const group_context& context, int32_t amd) {
+  const vexa_camstate& camera = context.camera;
+  const view_copies vpos = view_copies_of(context, view_copy_block::subarray_vpos);
+  const view_copies vsize = view_copies_of(context, view_copy_block::subarray_vsize);
+  const bool single_copies = camera.m_typeCode == k_typeSplitLine;
+  requested_window w{
+      .hpos = truncated_int(aux_of(context, prop_index::subarray_hpos)),
+      .hsize = truncated_int(aux_of(context, prop_index::subarray_hsize)),
+      .vpos = truncated_int(single_copies ? requested_of(vpos, vpos.single, context, prop_index::subarray_vpos)
+                                          : aux_of(context, prop_index::subarray_vpos)),
+      .vsize = truncated_int(single_copies ? requested_of(vsize, vsize.single, context, prop_index::subarray_vsize)
+                                           : aux_of(context, prop_index::subarray_vsize))};
+  const bool line = amd == 'L';
+  const std::optional<cmd_long::range> spx = camera.m_cmdSPX.get_range();
+  const int32_t hunit = line ? 1 : spx ? spx->max : camera.m_cmdSPX.get_adjustedvalue();
+  const int32_t vpos_unit = line ? step_of(camera.m_cmdSVO) : sdhv_step(camera.m_cmdSDV, 0);
+  const int32_t vsize_unit = line ? step_of(camera.m_cmdSVW) : sdhv_step(camera.m_cmdSDV, 2);
+  w.hpos = lower_to(w.hpos, hunit);
+  w.hsize = raise_to(w.hsize, hunit);
+  w.vpos = lower_to(w.vpos, vpos_unit);
+  w.vsize = raise_to(w.vsize, vsize_unit);
+  return w;
+}
+
+void refit_subarray_split(const group_context& context, int32_t mode, int32_t amd, bool apply_flag) {
+  vexa_camstate& camera = context.camera;
+  const bool two_views = mode == smode::split_view && int_of(context, prop_index::number_of_view) > 0 &&
+                         context.property(prop_index::number_of_view)->is_readable();
+  if (two_views) {
+    refit_two_view(context, false).ignore();  // the binning group shows what the camera took
+    context.changes.raise(prop_group::subarray);
+    return;
+  }
+  const requested_window w = snapped_window(context, amd);
+  force_value(context, prop_index::subarray_hpos, w.hpos);
+  force_value(context, prop_index::subarray_hsize, w.hsize);
+  force_value(context, prop_index::subarray_vpos, w.vpos);
+  force_value(context, prop_index::subarray_vsize, w.vsize);
+  if (camera.m_typeCode == k_typeSplitFrame) {
+    if (!apply_flag) return;
+    apply_subarray_v(context, w.vpos, w.vsize).ignore();  // the binning group shows what the camera took
+    context.changes.raise(prop_group::subarray);
+    return;
+  }
+  const result applied = apply_subarray_v(context, w.vpos, w.vsize);
+  context.changes.raise(prop_group::subarray);
+  if (applied.succeeded() && int64_t{w.hpos} + w.hsize <= camera.m_sensorWidth) return;
+  if (int_of(context, prop_index::subarray_mode) == propvalue::off_on::on) {
+    force_value(context, prop_index::subarray_mode, propvalue::off_on::off);
+  }
+  if (letter_is(camera.m_cmdSMD, 'W')) {
+    const int32_t letter = aux_of(context, prop_index::binning) != 1 ? 'S' : 'N';
+    context.commands.set_command_char(camera.m_cmdSMD, letter).ignore();  // the subarray is off either way
+  }
+}
+
+void refit_subarray_light_sheet(const group_context& context, int32_t mode, int32_t amd) {
+  const vexa_camstate& camera = context.camera;
+  if (amd == 'W' || amd == 'D') {
+    refit_two_view(context, true).ignore();  // the binning group shows what the camera took
+    context.changes.raise(prop_group::subarray | prop_group::system);
+    return;
+  }
+  const auto single = [&](view_copy_block block, size_t index) {
+    const view_copies copies = view_copies_of(context, block);
+    return truncated_int(requested_of(copies, copies.single, context, index));
+  };
+  requested_window w{.hpos = single(view_copy_block::subarray_hpos, prop_index::subarray_hpos),
+                     .hsize = single(view_copy_block::subarray_hsize, prop_index::subarray_hsize),
+                     .vpos = single(view_copy_block::subarray_vpos, prop_index::subarray_vpos),
+                     .vsize = single(view_copy_block::subarray_vsize, prop_index::subarray_vsize)};
+  const bool progressive = mode == smode::progressive;
+  const std::optional<cmd_SDHV::entry> sdh = camera.m_cmdSDH.get_entryrange(2);
+  const std::optional<cmd_long::range> shw = camera.m_cmdSHW.get_range();
+  const int32_t hmax = progressive ? (shw ? shw->max : camera.m_sensorWidth) : (sdh ? sdh->max : camera.m_sensorWidth);
+  w.hpos = lower_to(w.hpos, progressive ? step_of(camera.m_cmdSHO) : sdhv_step(camera.m_cmdSDH, 0));
+  w.hsize = raise_to(w.hsize, progressive ? step_of(camera.m_cmdSHW) : sdhv_step(camera.m_cmdSDH, 2));
+  w.vpos = lower_to(w.vpos, progressive ? step_of(camera.m_cmdSVO) : sdhv_step(camera.m_cmdSDV, 0));
+  w.vsize = raise_to(w.vsize, progressive ? step_of(camera.m_cmdSVW) : sdhv_step(camera.m_cmdSDV, 2));
+  if (int64_t{w.hpos} + w.hsize > hmax) w.hpos = hmax - w.hsize;
+  // The binning group shows what the camera took.
+  if (apply_subarray_h(context, w.hpos, w.hsize).succeeded()) apply_subarray_v(context, w.vpos, w.vsize).ignore();
+  context.changes.raise(prop_group::subarray);
+}
+
+void send_line_delay(const group_context& context, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  double li = 0;
+  if (!camera.get_lineinterval(li) || li <= 0) return;
+  const int32_t second = camera.m_cmdOPH.get_adjustedvalue(1);
+  int64_t lines = 0;
+  if (letter_is_any(camera.m_cmdLSM, "IS")) {
+    double exposure = 0;
+    double line = 0;
+    camera.get_exposuretime(exposure);
+    camera.get_cached_linetime(line);  // no cached line adds nothing
+    const double idle = std::max(0.0, aux_of(context, prop_index::internal_frame_interval) - (exposure + line));
+    lines = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(idle / li)) - second);
+  } else if (!letter_is(camera.m_cmdESC, 'I')) {
+    lines = static_cast<int64_t>(std::ceil(aux_of(context, prop_index::trigger_delay) / li));
+  }
+  const std::optional<cmd_long::range> first = camera.m_cmdOPH.get_range(0);
+  lines += std::max(first ? first->min : 0, second);
+  const int64_t max = first ? first->max : INT32_MAX;
+  record.note(context.commands.set_command_pair(camera.m_cmdOPH, static_cast<int32_t>(std::min(max, lines)), second));
+}
+
+void send_trigger_delay(const group_context& context, int32_t amd, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  double delay = 0;
+  if (!letter_is(camera.m_cmdESC, 'I') && (amd == 'E' || amd == 'S')) {
+    const cmd_real::range range = camera.m_cmdATD.get_range();
+    delay = aux_of(context, prop_index::trigger_delay);
+    if (range.step > 0) delay = std::ceil(delay / range.step) * range.step;
+    delay = std::min(delay, range.max);
+  }
+  record.note(context.commands.set_command_real(camera.m_cmdATD, delay));
+}
+
+zyra_property* element(const group_context& context, size_t head, int32_t i) {
+  zyra_property* first = context.property(head);
+  if (first == nullptr || i == 0) return first;
+  const auto elements = first->elements();
+  return static_cast<size_t>(i) < elements.size() ? elements[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void refit_output_triggers(const group_context& context, bool line_mode, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  if (camera.m_cmdOTSListCh.texts().find("HS") < 0) return;
+  const zyra_property* count = context.property(prop_index::number_of_output_trigger_connector);
+  const int32_t connectors = count != nullptr && count->is_readable() ? count->get_int() : 1;
+  const zyra_property* period = element(context, prop_index::output_trigger_period, 0);
+  double li = 0;
+  camera.get_lineinterval(li);
+  for (int32_t i = 0; i < connectors; ++i) {
+    const zyra_property* kind = element(context, prop_index::output_trigger_kind, i);
+    zyra_property* source = element(context, prop_index::output_trigger_source, i);
+    const zyra_property* delay = element(context, prop_index::output_trigger_delay, i);
+    const bool programmable = camera.m_featureOptions.has(feature_option::hsync_every_mode) ||
+                              (kind != nullptr && kind->get_int() == k_programmableKind);
+    if (!programmable || source == nullptr || truncated_int(source->get_aux_value()) != k_sourceHsync) continue;
+    std::optional<line_sync_limit> limit;
+    if (line_mode) limit = line_sync_limit{.line = li, .margin = period != nullptr ? period->get_min() : 0};
+    auto lock = context.commands.channel().hold();
+    record.note(refit_output_trigger_delay(context, i + 1, delay != nullptr ? delay->get_aux_value() : 0, limit));
+    camera.m_cmdOTSListCh.select_channel(i + 1);
+    record.note(set_text_command_from_property(context.sends, *source, camera.m_cmdOTSListCh,
+                                               line_mode ? k_sourceHsync : k_sourceVsync, k_outputSources));
+  }
+}
+
+void refit_after_switch(const group_context& context, int32_t mode, bool sent_clean, bool apply_flag,
+                        send_record& record) {
+  vexa_camstate& camera = context.camera;
+  const int32_t type = camera.m_typeCode;
+  const int32_t amd = camera.m_cmdAMD.get_effectivevalue();
+  const bool line_letter = type == k_typeSplitLine ? amd == 'L' : (amd == 'L' || amd == 'D');
+  if (type == k_typeLightSheet) {
+    refit_subarray_light_sheet(context, mode, amd);
+  } else if (sent_clean) {
+    refit_subarray_split(context, mode, amd, apply_flag);
+  }
+  if (type == k_typeLightSheet || sent_clean) {
+    if (line_letter) {
+      send_line_delay(context, record);
+    } else {
+      send_trigger_delay(context, amd, record);
+    }
+    if (type == k_typeSplitFrame && camera.m_extractionLines > 0) context.changes.raise(prop_group::data_reduction);
+  }
+  const bool line_mode = line_letter || camera.m_featureOptions.has(feature_option::hsync_every_mode);
+  refit_output_triggers(context, line_mode, record);
+}
+
+void mark_split_switch(const group_context& context) {
+  flags<prop_group> marks = prop_group::sensor_mode | prop_group::trigger | prop_group::output_trigger |
+                            prop_group::readout_speed | prop_group::timing;
+  if (context.camera.m_typeCode == k_typeLightSheet) marks |= prop_group::data_reduction;
+  context.changes.raise(marks);
+}
+
+// --- the families ---
+
+void switch_line_scan(const group_context& context, int32_t mode, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  int32_t amd = 'N';
+  int32_t smd = 'N';
+  if (mode == smode::line) {
+    amd = 'T';
+    smd = 'B';
+  } else if (mode == smode::tdi) {
+    amd = 'T';
+    smd = offers(camera.m_cmdSMD, 'S') ? 'S' : 'N';
+  } else if (mode == smode::partial_area) {
+    smd = 'A';
+  } else if (mode == smode::multi_line) {
+    smd = 'M';
+  }
+  if (record.note(context.commands.set_command_char(camera.m_cmdAMD, amd)) &&
+      camera.m_cmdSMD.get_effectivevalue() != smd &&
+      record.note(context.commands.set_command_char(camera.m_cmdSMD, smd)) && smd == 'S') {
+    const int32_t binning = camera.m_cmdSPX.get_adjustedvalue();
+    context.commands.store_command_value(camera.m_cmdSPX, binning);
+    record.note(context.commands.set_command_value(camera.m_cmdSPX, binning));
+  }
+  if (const std::optional<cmd_long::range> hln = camera.m_cmdHLN.get_range()) {
+    int32_t min = k_hlnMinimumLines;
+    if (camera.m_typeCode == k_typeFixedHln) min = hln->min;
+    if (camera.m_typeCode == k_typeShortHln) min = smd == 'B' ? k_hlnMinimumType82Binned : k_hlnMinimumType82;
+    camera.m_cmdHLN.set_range(min, hln->max, hln->step, min);
+  }
+  force_value(context, prop_index::subarray_vsize, camera.m_lineBundleMax);
+}
+
+void switch_line_binned(const group_context& context, int32_t mode, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  const bool binned = (camera.m_typeCode == k_typeLineBinned && mode == smode::line) ||
+                      (camera.m_typeCode == k_typeSlitLine && mode == smode::slit_line);
+  const int32_t smd = binned ? 'B' : 'N';
+  if (camera.m_cmdSMD.get_effectivevalue() != smd) record.note(context.commands.set_command_char(camera.m_cmdSMD, smd));
+  force_value(context, prop_index::subarray_vsize, camera.m_lineBundleMax);
+}
+
+void switch_line_rate(const group_context& context, int32_t mode, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  const trigger_choice t = trigger_of(context);
+  int32_t amd = 'N';
+  int32_t esc = 0;
+  if (mode == smode::tdi) {
+    amd = 'T';
+    const bool internal = t.source == src::internal;
+    esc = internal ? camera.m_softwareSourceLetter : camera.m_externalSourceLetter;
+    camera.set_triggerstate(internal ? k_stateInternal : k_stateExternal);
+  } else if (t.source == src::external || t.source == src::software) {
+    amd = 'E';
+    esc = t.source == src::external ? camera.m_externalSourceLetter : camera.m_softwareSourceLetter;
+    camera.set_triggerstate(t.source == src::external ? k_stateExternal : k_stateSoftware);
+  } else {
+    camera.set_triggerstate(k_stateInternal);
+  }
+  record.note(context.commands.set_command_char(camera.m_cmdAMD, amd));
+  if (esc != 0) record.note(context.commands.set_command_char(camera.m_cmdESC, esc));
+}
+
+void switch_split_frame(const group_context& context, int32_t mode, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  const int32_t type = camera.m_typeCode;
+  const bool pattern_option = camera.m_triggerOptionBits.has(trigger_option::pattern_mode_switch);
+  const bool split_possible = camera.m_optionBits.has(output_option::split_view_possible);
+  if (type == k_typeSplitFrame && !(camera.m_cmdAMD.is_supported() &&
+                                    (offers(camera.m_cmdAMD, 'L') || offers(camera.m_cmdAMD, 'W') || split_possible))) {
+    mark_split_switch(context);
+    return;
+  }
+  const remembered_letters old{.amd = current_letter(camera.m_cmdAMD),
+                               .esc = current_letter(camera.m_cmdESC),
+                               .emd = current_letter(camera.m_cmdEMD),
+                               .lsm = current_letter(camera.m_cmdLSM),
+                               .wmd = current_letter(camera.m_cmdWMD)};
+  const bool apply_flag = offers(camera.m_cmdAMD, 'D') || offers(camera.m_cmdAMD, 'W') || split_possible;
+  if (type == k_typeSplitFrame && split_possible) camera.set_output_flag(mode == smode::split_view);
+  const trigger_choice t = trigger_of(context);
+  mode_letters letters;
+  if (type == k_typeLightSheet) {
+    letters = letters_by_pattern(camera, slot_type118(camera, mode, t), t, false);
+  } else if (type == k_typeSplitFrame && pattern_option) {
+    bool frd = false;
+    const int slot = slot_type102(camera, mode, t, frd);
+    letters = letters_by_pattern(camera, slot, t, frd);
+  } else {
+    letters = letters_by_rule(camera, mode, t);
+  }
+  if (letters.triggerState != 0 && letters.amd != 0) camera.set_triggerstate(letters.triggerState);
+  send_split_letters(context, letters, old, record);
+  refit_after_switch(context, mode, record.last.succeeded(), apply_flag, record);
+  mark_split_switch(context);
+}
+
+void switch_other(const group_context& context, int32_t mode, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  const trigger_choice t = trigger_of(context);
+  if (mode == smode::tdi || mode == smode::tdi_extended) {
+    if (!record.note(context.commands.set_command_char(camera.m_cmdAMD, mode == smode::tdi ? 'T' : 'X'))) return;
+    int32_t tmd = 'I';
+    int32_t state = k_stateInternal;
+    if (t.source == src::external) {
+      tmd = t.start && offers(camera.m_cmdTMD, 'S') ? 'S' : 'E';
+      state = k_stateExternal;
+    } else if (t.source == src::software && t.start && offers(camera.m_cmdTMD, 'S')) {
+      tmd = 'S';
+      state = k_stateSoftware;
+    }
+    camera.set_triggerstate(state);
+    record.note(context.commands.set_command_char(camera.m_cmdTMD, tmd));
+    return;
+  }
+  if (mode == smode::multi_line) {
+    if (camera.m_cmdSPX.get_adjustedvalue() != 1) {
+      record.note(context.commands.set_command_value(camera.m_cmdSPX, 1));
+      force_value(context, prop_index::binning, 1);
+    }
+    record.note(context.commands.set_command_char(camera.m_cmdSMD, 'M'));
+    force_value(context, prop_index::subarray_vsize, int_of(context, prop_index::number_of_multiline));
+    camera.m_cmdMBS.set_pendingflag(1);
+    return;
+  }
+  int32_t pulses = 0;
+  int32_t esc = 0;
+  if (camera.m_areaOptionBits.has(area_option::tdi_rearm) && camera.m_cmdAMD.is_readable() &&
+      letter_is(camera.m_cmdAMD, 'T') && camera.m_cmdTMD.is_readable() && letter_is(camera.m_cmdTMD, 'E')) {
+    esc = camera.m_cmdESC.get_effectivevalue();
+    if (esc != 'I') record.note(context.commands.set_command_char(camera.m_cmdESC, 'I'));
+    pulses = 2;  // the camera leaves the external TDI after two more triggers
+  }
+  if (camera.m_cmdSMD.is_readable() && letter_is(camera.m_cmdSMD, 'M')) {
+    record.note(context.commands.set_command_char(camera.m_cmdSMD, 'N'));
+  }
+  const bool internal = t.source == src::internal;
+  int32_t amd = internal ? (offers(camera.m_cmdAMD, 'N') ? 'N' : 'E') : (offers(camera.m_cmdAMD, 'E') ? 'E' : 'N');
+  record.note(context.commands.set_command_char(camera.m_cmdAMD, amd));
+  for (int32_t pulse = 0; pulse < pulses; ++pulse) {
+    if (context.view.m_grabber != nullptr) {
+      context.view.m_grabber->fire_trigger(k_grabberTriggerCode).ignore();  // a lost pulse only delays the switch
+    }
+    context.commands.channel().sleep_ms(k_triggerPulseWaitMs);
+  }
+  if (pulses > 0) record.note(context.commands.set_command_char(camera.m_cmdESC, esc));
+}
+
+}  // namespace
+
+void switch_sensor_mode(const group_context& context, int32_t mode, send_record& record) {
+  vexa_camstate& camera = context.camera;
+  const bool tdi = mode == smode::tdi || mode == smode::tdi_extended;
+  if (camera.m_triggerOptionBits.has(trigger_option::tdi_forces_smd_n) && tdi) {
+    record.note(context.commands.set_command_char(camera.m_cmdSMD, 'N'));
+  }
+  if (camera.m_areaOptionBits.has(area_option::vertical_binning_by_svb)) {
+    const bool binned = mode == smode::tdi && aux_of(context, prop_index::binning_independent) == propvalue::off_on::on;
+    record.note(
+        context.commands.set_command_value(camera.m_cmdSVB, binned ? int_of(context, prop_index::binning_vert) : 1));
+  }
+  const int32_t type = camera.m_typeCode;
+  if (contains(k_lineScanTypes, type)) {
+    switch_line_scan(context, mode, record);
+  } else if (type == k_typeLineBinned || type == k_typeSlitLine) {
+    switch_line_binned(context, mode, record);
+  } else if (camera.m_capFlags.has(capability::line_rate_camera) && offers(camera.m_cmdAMD, 'T')) {
+    switch_line_rate(context, mode, record);
+  } else if (type == k_typeSplitFrame || type == k_typeLightSheet || type == k_typeSplitLine) {
+    switch_split_frame(context, mode, record);
+  } else {
+    switch_other(context, mode, record);
+  }
+}
+
+}  // namespace zyra
