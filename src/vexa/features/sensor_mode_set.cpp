@@ -216,6 +216,7 @@ void run_common_tail(const group_context& context, int32_t previous, int32_t mod
 result set_sensor_mode(const group_context& context, int32_t previous, int32_t mode) {
   send_record record;
   switch_sensor_mode(context, mode, record);
+  record.lettersDone = true;
   run_common_tail(context, previous, mode, record);
   // The mode reads again as the letters stand, whichever of them the camera took.
   if (record.anyFailure) context.changes.raise(prop_group::sensor_mode);

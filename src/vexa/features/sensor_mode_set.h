@@ -14,17 +14,20 @@ namespace zyra {
 // `option`: bits 24-27 the view of a per-view property (0 for all).
 result set_sensormode_property(const group_context& context, zyra_property& property, int32_t option, double value);
 
-// The results of a sequence of sends: the last one, and the first refusal that stands for the
-// whole (a letter the model does not allow is not one of those).
+// The results of a sequence of sends: the last one, and the first refused mode letter, which stands
+// for the whole (a letter the model does not allow is not one of those). Once the letters are out,
+// `lettersDone` is set and the fit that follows only counts as the last send.
 struct send_record {
   result last = ZYRA_OK;
   result firstFailure = ZYRA_OK;
   bool anyFailure = false;
+  bool lettersDone = false;
 
   // True when the camera took it.
   bool note(result sent) {
     last = sent;
     if (sent.succeeded()) return true;
+    if (lettersDone) return false;
     anyFailure = true;
     if (firstFailure.succeeded() && sent.code() != ZYRAERR_INVALIDPARAM) firstFailure = sent;
     return false;

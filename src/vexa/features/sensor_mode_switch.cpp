@@ -593,6 +593,7 @@ void switch_split_frame(const group_context& context, int32_t mode, send_record&
   }
   if (letters.triggerState != 0 && letters.amd != 0) camera.set_triggerstate(letters.triggerState);
   send_split_letters(context, letters, old, record);
+  record.lettersDone = true;
   refit_after_switch(context, mode, record.last.succeeded(), apply_flag, record);
   mark_split_switch(context);
 }
