@@ -54,10 +54,14 @@ class whole_line_timing final : public timinginfo {
     using enum exposure_kind;
     switch (static_cast<exposure_kind>(c.get_exposurekind())) {
       case sht_lines:
+      case marked_sht:
+      case sht_count:
+      case hln_by_amd_n:
         return c.m_cmdSHT.get_adjustedvalue() * k_line;
       case est_lines:
         return c.m_cmdEST.get_adjustedvalue() * k_line;
       case fbl_frames:
+      case uncounted_frames:
         return c.m_cmdFBL.get_adjustedvalue() * k_frame;
       case nmd_frames_or_lines:
         return letter_is(c.m_cmdNMD, 'S') ? c.m_cmdSHT.get_adjustedvalue() * k_line
@@ -74,6 +78,8 @@ class whole_line_timing final : public timinginfo {
         return c.m_storedExposureLines * k_line;
       case frame_time:
         return c.m_frameTimeUs * 1e-6;
+      case triple_counts:
+        return c.m_cmdMST.get_values()[0] * k_line;
       case usw_units:
         return c.m_cmdUSW.get_adjustedvalue() * c.m_uswUnit;
       default:
@@ -102,7 +108,8 @@ const sim::vexa_model& camera_model() {
                    {.name = "USO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 100000},
                    {.name = "USW", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 20000},
                    {.name = "RAT", .value = "1000", .kind = vexa_value::integer, .min = 0, .max = 100000000},
-                   {.name = "!TGW", .value = "0x1A,0x0001"}}};
+                   {.name = "!TGW", .value = "0x1A,0x0001"},
+                   {.name = "MST", .value = "1,1,1"}}};
   return model;
 }
 
@@ -117,9 +124,9 @@ struct exposure_group_test : vexa_view_fixture {
     auto model = std::make_unique<whole_line_timing>();
     timing = model.get();
     c.m_timing = std::move(model);
-    for (command* each : std::initializer_list<command*>{&c.m_cmdAMD, &c.m_cmdSMD, &c.m_cmdNMD, &c.m_cmdAETTime,
-                                                         &c.m_cmdAET, &c.m_cmdSHT, &c.m_cmdFBL, &c.m_cmdEST,
-                                                         &c.m_cmdHLN, &c.m_cmdHLX, &c.m_cmdUSO, &c.m_cmdUSW}) {
+    for (command* each : std::initializer_list<command*>{
+             &c.m_cmdAMD, &c.m_cmdSMD, &c.m_cmdNMD, &c.m_cmdAETTime, &c.m_cmdAET, &c.m_cmdSHT, &c.m_cmdFBL, &c.m_cmdEST,
+             &c.m_cmdHLN, &c.m_cmdHLX, &c.m_cmdUSO, &c.m_cmdUSW, &c.m_cmdMST}) {
       each->set_supported();
     }
     c.m_cmdAMD.allow_letters("NEXT");
@@ -134,6 +141,7 @@ struct exposure_group_test : vexa_view_fixture {
     c.m_cmdHLN.set_range(1, 100000000, 1, 1);
     c.m_cmdHLX.set_range(1, 100000000, 1, 1);
     c.m_cmdUSW.set_range(1, 20000, 1, 1);
+    c.m_cmdMST.set_range(1, 100000);
     c.m_uswUnit = 1e-6;
     c.m_timingClock = k_clock;
     c.m_lineTime = k_cachedLine;
@@ -189,12 +197,24 @@ TEST_F(exposure_group_test, each_kind_sends_its_form_and_shows_what_the_commands
       {"two frames and a half", nmd_frames_or_lines, 'N', 0.025, {"FBL 2", "NMD F"}, 0.02},
       {"less than a frame", nmd_frames_or_lines, 'N', 0.0042, {"SHT 5", "NMD S"}, 0.005},
       {"USW units", usw_units, 'N', 0.0100004, {"USW 10001"}, 0.010001},
+      {"AET on lines", aet_lines, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET time", aet_time, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET digits", aet_digits, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET above the line time", above_line_time, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET of the internal sequence", sequence_units, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"uncounted frames", uncounted_frames, 'N', 0.031, {"FBL 4"}, 0.04},
+      {"marked section", marked_sht, 'N', 0.0123, {"SHT 13", "NMD S"}, 0.013},
+      {"SHT counts outside SMD D", sht_count, 'N', 0.0123, {"SHT 13"}, 0.013},
+      {"shutter form of the normal mode", hln_by_amd_n, 'N', 0.0123, {"SHT 13"}, 0.013},
   };
   for (const kind_case& each : cases) {
     SCOPED_TRACE(each.what);
     in_kind(each.kind, each.amd);
     state().m_cmdNMD.store_value('N');
+    state().m_cmdSMD.store_value('N');
     state().m_cmdFBL.store_value(1);
+    state().m_cmdSHT.store_value(1);
+    state().m_cmdAETTime.store_value(0.001);
     const size_t before = camera.log().size();
     EXPECT_EQ(set(each.requested).code(), ZYRA_OK);
     EXPECT_EQ(sent_since(before), each.sent);
@@ -250,6 +270,30 @@ TEST_F(exposure_group_test, a_refused_send_answers_and_leaves_the_exposure) {
   EXPECT_TRUE(set(0.02).failed());
   camera.inject_always(sim::vexa_fault::none);
   EXPECT_NEAR(exposure().get_value(), 0.005, 1e-12);
+}
+
+TEST_F(exposure_group_test, three_colour_counts_go_out_together_and_a_ratio_scales_its_colour) {
+  in_kind(exposure_kind::triple_counts);
+  rebuild(true);
+  ASSERT_EQ(exposure().get_elementcount(), 3);
+  EXPECT_EQ(set(0.0123).code(), ZYRA_OK);
+  EXPECT_EQ(state().m_cmdMST.get_values(), (cmd_rgblong::values{13, 13, 13}));
+  EXPECT_TRUE(state().m_mstFlags.has(mst_option::last_written_by_mst));
+  EXPECT_NEAR(exposure().get_value(), 0.013, 1e-12);
+
+  constexpr int32_t k_ratioOfGreen = static_cast<int32_t>(0x80000002U);
+  EXPECT_EQ(set(2, k_ratioOfGreen).code(), ZYRA_OK);
+  EXPECT_EQ(state().m_cmdMST.get_values(), (cmd_rgblong::values{13, 26, 13}));
+  EXPECT_DOUBLE_EQ(exposure().get_elementratio(2), 2);
+  EXPECT_EQ(set(-1, k_ratioOfGreen).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(exposure_group_test, a_line_rate_exposure_goes_to_the_grabber_as_a_line_period) {
+  in_kind(exposure_kind::clocks_1200, 'T');
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(2.048).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(before).empty());
+  EXPECT_DOUBLE_EQ(state().m_grabberLinePeriod, 2.048 / k_height);
 }
 
 TEST_F(exposure_group_test, the_grabbers_limit_caps_the_range_where_announced) {
