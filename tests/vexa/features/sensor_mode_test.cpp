@@ -22,14 +22,18 @@ const sim::vexa_model& camera_model() {
                    {.name = "VER", .value = "1.00", .readOnly = true},
                    {.name = "CFG", .value = "0", .readOnly = true},
                    {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NESTXLWD"},
-                   {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSMD"},
+                   {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSMDAB"},
                    {.name = "EMD", .value = "E", .kind = vexa_value::letter, .letters = "ELS"},
                    {.name = "TMD", .value = "I", .kind = vexa_value::letter, .letters = "IES"},
                    {.name = "ESC", .value = "I", .kind = vexa_value::letter, .letters = "IEBP"},
                    {.name = "LSM", .value = "I", .kind = vexa_value::letter, .letters = "IES"},
                    {.name = "WMD", .value = "I", .kind = vexa_value::letter, .letters = "IELS"},
                    {.name = "WRD", .value = "F", .kind = vexa_value::letter, .letters = "FBCD"},
-                   {.name = "FRD", .value = "F", .kind = vexa_value::letter, .letters = "FB"}}};
+                   {.name = "FRD", .value = "F", .kind = vexa_value::letter, .letters = "FB"},
+                   {.name = "ACT", .value = "I", .kind = vexa_value::letter, .letters = "ISM"},
+                   {.name = "SPX", .value = "2", .kind = vexa_value::integer, .min = 1, .max = 4},
+                   {.name = "HLN", .value = "1000", .kind = vexa_value::integer, .min = 1, .max = 100000},
+                   {.name = "SVW", .value = "8", .kind = vexa_value::integer, .min = 8, .max = 4096}}};
   return model;
 }
 
@@ -40,13 +44,18 @@ struct sensor_mode : vexa_view_fixture {
     EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
     vexa_camstate& c = state();
     const std::pair<cmd_char*, const char*> letters[] = {
-        {&c.m_cmdAMD, "NESTXLWD"}, {&c.m_cmdSMD, "NSD"},  {&c.m_cmdEMD, "ELS"},
-        {&c.m_cmdTMD, "IES"},      {&c.m_cmdESC, "IEBP"}, {&c.m_cmdLSM, "IES"},
-        {&c.m_cmdWMD, "IELS"},     {&c.m_cmdWRD, "FBCD"}, {&c.m_cmdFRD, "FB"}};
+        {&c.m_cmdAMD, "NESTXLWD"}, {&c.m_cmdSMD, "NSD"}, {&c.m_cmdEMD, "ELS"},  {&c.m_cmdTMD, "IES"},
+        {&c.m_cmdESC, "IEBP"},     {&c.m_cmdLSM, "IES"}, {&c.m_cmdWMD, "IELS"}, {&c.m_cmdWRD, "FBCD"},
+        {&c.m_cmdFRD, "FB"},       {&c.m_cmdACT, "ISM"}};
     for (const auto& [cmd, allowed] : letters) {
       cmd->set_supported();
       cmd->allow_letters(allowed);
     }
+    for (cmd_long* each : {&c.m_cmdSPX, &c.m_cmdHLN, &c.m_cmdSVW}) each->set_supported();
+    c.m_cmdSPX.set_range(1, 4, 1, 2);
+    c.m_cmdSPX.store_value(2);
+    c.m_cmdHLN.set_range(100, 100000, 1, 1000);
+    c.m_cmdSVW.set_range(8, 4096, 8, 8);
     c.m_cmdAMD.store_value('N');
     c.m_cmdSMD.store_value('N');
     c.m_cmdEMD.store_value('E');
@@ -62,8 +71,8 @@ struct sensor_mode : vexa_view_fixture {
          {prop_index::sensor_mode, prop_index::trigger_source, prop_index::trigger_mode, prop_index::trigger_active}) {
       property(index).set_attribute(prop_attr::readable | prop_attr::writable);
     }
-    sensor().set_valuelist(std::vector<int32_t>{smode::area, smode::tdi, smode::tdi_extended, smode::progressive,
-                                                smode::split_view, smode::dual_light_sheet});
+    sensor().set_valuelist(std::vector<int32_t>{smode::area, smode::line, smode::tdi, smode::tdi_extended,
+                                                smode::progressive, smode::split_view, smode::dual_light_sheet});
     sensor().set_value(smode::area, 0, true);
     trigger(src::internal, propvalue::trigger_mode::normal, propvalue::trigger_active::edge);
   }
@@ -213,6 +222,94 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot) {
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(each.sent.size())),
               each.sent);
     EXPECT_EQ(state().m_triggerState, each.triggerState);
+  }
+}
+
+TEST_F(sensor_mode, the_line_scan_models_switch_amd_then_smd_and_refit_hln) {
+  struct line_case {
+    const char* what;
+    int32_t type;
+    int32_t mode;
+    const char* smdLetters;
+    std::vector<std::string> sent;
+    int32_t answer;
+    int32_t hlnMinimum;
+  };
+  const line_case cases[] = {
+      {"84 line, no SMD B", 84, smode::line, "NSA", {"AMD T"}, ZYRAERR_INVALIDPARAM, 319},
+      {"84 line", 84, smode::line, "NSAB", {"AMD T", "SMD B"}, ZYRA_OK, 319},
+      {"82 TDI binned", 82, smode::tdi, "NSA", {"AMD T", "SMD S", "SPX 2"}, ZYRA_OK, 575},
+      {"82 line", 82, smode::line, "NSAB", {"AMD T", "SMD B"}, ZYRA_OK, 1200},
+  };
+  state().m_lineBundleMax = 64;
+  property(prop_index::subarray_vsize).set_attribute(prop_attr::readable | prop_attr::writable);
+  for (const line_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    state().m_typeCode = each.type;
+    state().m_cmdSMD.clear_letters();
+    state().m_cmdSMD.allow_letters(each.smdLetters);
+    state().m_cmdSMD.store_value('N');
+    state().m_cmdAMD.store_value('N');
+    sensor().set_value(smode::area, 0, true);
+    property(prop_index::subarray_vsize).set_value(1, 0, true);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(each.mode).code(), each.answer);
+    EXPECT_EQ(sent_since(before), each.sent);
+    EXPECT_EQ(state().m_cmdHLN.get_range()->min, each.hlnMinimum);
+    EXPECT_EQ(state().m_cmdHLN.get_default(), each.hlnMinimum);
+    EXPECT_EQ(property(prop_index::subarray_vsize).get_int(), 64);
+  }
+}
+
+TEST_F(sensor_mode, leaving_external_tdi_for_area_rearms_with_two_pulses) {
+  state().m_areaOptionBits.set(area_option::tdi_rearm);
+  state().m_cmdAMD.store_value('T');
+  state().m_cmdTMD.store_value('E');
+  state().m_cmdESC.store_value('E');
+  sensor().set_value(smode::tdi, 0, true);
+  const int64_t started = nowMs;
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(smode::area).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(before);
+  ASSERT_GE(sent.size(), 3U);
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+            (std::vector<std::string>{"ESC I", "AMD N", "ESC E"}));
+  EXPECT_GE(nowMs - started, 200);
+}
+
+TEST_F(sensor_mode, a_line_bundle_goes_to_svw_within_its_range_and_is_kept_whole) {
+  zyra_property& bundle = property(prop_index::sensor_mode_line_bundle_height);
+  bundle.set_attribute(prop_attr::readable | prop_attr::writable);
+  bundle.set_longrange(1, 10000, 1);
+  bundle.set_value(8, 0, true);
+  sensor_mode_group group(view->context());
+  size_t before = camera.log().size();
+  EXPECT_EQ(group.set(bundle, 0, 5000).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"SVW 4096"});
+  EXPECT_EQ(state().m_lineBundleHeight, 5000);
+
+  state().m_cmdACT.clear_letters();
+  state().m_cmdACT.allow_letters("IS");
+  before = camera.log().size();
+  EXPECT_EQ(group.set(bundle, 0, 2000).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(before).empty());
+}
+
+TEST_F(sensor_mode, the_line_bundle_default_is_raised_onto_its_step) {
+  struct default_case {
+    int32_t initial;
+    int32_t shown;
+  };
+  offer(0);
+  offer(21);
+  state().m_lineBundleMin = 8;
+  state().m_lineBundleStep = 8;
+  state().m_lineBundleMax = 4096;
+  for (const default_case& each : {default_case{1000, 1000}, default_case{1001, 1008}, default_case{3, 8}}) {
+    state().m_lineBundleDefault = each.initial;
+    update(false, true);
+    EXPECT_EQ(property(prop_index::sensor_mode_line_bundle_height).get_default(), each.shown);
+    EXPECT_EQ(state().m_lineBundleHeight, each.shown);
   }
 }
 
