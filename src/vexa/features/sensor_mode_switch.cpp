@@ -345,8 +345,8 @@ requested_window snapped_window(const group_context& context, int32_t amd) {
 
 void refit_subarray_split(const group_context& context, int32_t mode, int32_t amd, bool apply_flag) {
   vexa_camstate& camera = context.camera;
-  const bool two_views = mode == smode::split_view && int_of(context, prop_index::number_of_view) > 0 &&
-                         context.property(prop_index::number_of_view)->is_readable();
+  const zyra_property* views = context.property(prop_index::number_of_view);
+  const bool two_views = mode == smode::split_view && views != nullptr && views->is_readable();
   if (two_views) {
     refit_two_view(context, false).ignore();  // the binning group shows what the camera took
     context.changes.raise(prop_group::subarray);
@@ -407,7 +407,7 @@ void refit_subarray_light_sheet(const group_context& context, int32_t mode, int3
 void send_line_delay(const group_context& context, send_record& record) {
   vexa_camstate& camera = context.camera;
   double li = 0;
-  if (!camera.get_lineinterval(li) || li <= 0) return;
+  if (!camera.m_cmdOPH.is_writable() || !camera.get_lineinterval(li) || li <= 0) return;
   const int32_t second = camera.m_cmdOPH.get_adjustedvalue(1);
   int64_t lines = 0;
   if (letter_is_any(camera.m_cmdLSM, "IS")) {
@@ -428,6 +428,7 @@ void send_line_delay(const group_context& context, send_record& record) {
 
 void send_trigger_delay(const group_context& context, int32_t amd, send_record& record) {
   vexa_camstate& camera = context.camera;
+  if (!camera.m_cmdATD.is_writable()) return;
   double delay = 0;
   if (!letter_is(camera.m_cmdESC, 'I') && (amd == 'E' || amd == 'S')) {
     const cmd_real::range range = camera.m_cmdATD.get_range();

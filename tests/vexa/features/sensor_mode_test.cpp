@@ -225,6 +225,44 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot) {
   }
 }
 
+TEST_F(sensor_mode, the_rule_families_choose_letters_by_trigger) {
+  constexpr int32_t start = propvalue::trigger_mode::start;
+  constexpr int32_t normal = propvalue::trigger_mode::normal;
+  struct rule_case {
+    const char* what;
+    int32_t type;
+    int32_t mode;
+    int32_t source;
+    int32_t triggerMode;
+    std::vector<std::string> sent;
+    int32_t triggerState;
+  };
+  const rule_case cases[] = {
+      {"105 progressive, external", 105, smode::progressive, src::external, normal, {"AMD L", "ESC E", "LSM E"}, 3},
+      {"102 split view, software start", 102, smode::split_view, src::software, start, {"AMD W", "ESC B", "WMD S"}, 4},
+      {"102 area, external", 102, smode::area, src::external, normal, {"AMD E", "ESC E"}, 3},
+      {"102 area, software", 102, smode::area, src::software, normal, {"AMD E", "ESC B", "EMD E"}, 4},
+  };
+  for (const rule_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    state().m_typeCode = each.type;
+    state().m_cmdAMD.store_value('N');
+    state().m_cmdESC.store_value('I');
+    state().m_cmdEMD.store_value('L');
+    state().m_cmdLSM.store_value('I');
+    state().m_cmdWMD.store_value('I');
+    trigger(each.source, each.triggerMode, propvalue::trigger_active::edge);
+    sensor().set_value(each.mode == smode::area ? smode::progressive : smode::area, 0, true);
+    const size_t before = camera.log().size();
+    static_cast<void>(set(each.mode));  // the fit that follows is the binning group's to show
+    const std::vector<std::string> sent = sent_since(before);
+    ASSERT_GE(sent.size(), each.sent.size());
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(each.sent.size())),
+              each.sent);
+    EXPECT_EQ(state().m_triggerState, each.triggerState);
+  }
+}
+
 TEST_F(sensor_mode, the_line_scan_models_switch_amd_then_smd_and_refit_hln) {
   struct line_case {
     const char* what;
