@@ -181,10 +181,10 @@ TEST_F(sensor_mode, the_letters_show_the_mode_and_its_readout_unit) {
   }
 }
 
-TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot) {
+TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rule) {
   constexpr int32_t start = propvalue::trigger_mode::start;
   constexpr int32_t normal = propvalue::trigger_mode::normal;
-  constexpr int32_t edge = propvalue::trigger_active::edge;
+  constexpr int k_byRule = -1;
   struct switch_case {
     const char* what;
     int32_t type;
@@ -192,7 +192,7 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot) {
     int32_t source;
     int32_t triggerMode;
     char emd;
-    int slot;  // the slot whose letters go out; slot 62 stays empty
+    int slot;  // the slot whose letters go out, or none for the rule families; slot 62 stays empty
     std::vector<std::string> sent;
     int32_t triggerState;
   };
@@ -203,58 +203,40 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot) {
       {"118 progressive", 118, smode::progressive, src::internal, normal, 'E', 44, {"AMD E", "EMD L"}, 1},
       {"102 no slot 62", 102, smode::split_view, src::software, start, 'E', 54, {"AMD E", "ESC B", "EMD L"}, 4},
       {"102 start", 102, smode::area, src::external, start, 'E', 8, {"AMD E", "ESC E", "EMD L"}, 3},
+      {"105 rule, progressive",
+       105,
+       smode::progressive,
+       src::external,
+       normal,
+       'L',
+       k_byRule,
+       {"AMD L", "ESC E", "LSM E"},
+       3},
+      {"102 rule, split view",
+       102,
+       smode::split_view,
+       src::software,
+       start,
+       'L',
+       k_byRule,
+       {"AMD W", "ESC B", "WMD S"},
+       4},
+      {"102 rule, area", 102, smode::area, src::external, normal, 'L', k_byRule, {"AMD E", "ESC E"}, 3},
+      {"102 rule, software", 102, smode::area, src::software, normal, 'L', k_byRule, {"AMD E", "ESC B", "EMD E"}, 4},
   };
   for (const switch_case& each : cases) {
     SCOPED_TRACE(each.what);
     state().m_typeCode = each.type;
-    state().m_triggerOptionBits.set(trigger_option::pattern_mode_switch);
+    state().m_triggerOptionBits.set(trigger_option::pattern_mode_switch, each.slot != k_byRule);
     state().m_modePatterns = {};
-    offer(each.slot, {.amd = 'E', .emd = 'L'});
+    if (each.slot != k_byRule) offer(each.slot, {.amd = 'E', .emd = 'L'});
     state().m_cmdEMD.store_value(each.emd);
-    trigger(each.source, each.triggerMode, edge);
-    sensor().set_value(each.mode == smode::area ? smode::progressive : smode::area, 0, true);
     state().m_cmdAMD.store_value('N');
-    state().m_cmdESC.store_value('I');
-    const size_t before = camera.log().size();
-    EXPECT_EQ(set(each.mode).code(), ZYRA_OK);
-    const std::vector<std::string> sent = sent_since(before);
-    ASSERT_GE(sent.size(), each.sent.size());
-    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(each.sent.size())),
-              each.sent);
-    EXPECT_EQ(state().m_triggerState, each.triggerState);
-  }
-}
-
-TEST_F(sensor_mode, the_rule_families_choose_letters_by_trigger) {
-  constexpr int32_t start = propvalue::trigger_mode::start;
-  constexpr int32_t normal = propvalue::trigger_mode::normal;
-  struct rule_case {
-    const char* what;
-    int32_t type;
-    int32_t mode;
-    int32_t source;
-    int32_t triggerMode;
-    std::vector<std::string> sent;
-    int32_t triggerState;
-  };
-  const rule_case cases[] = {
-      {"105 progressive, external", 105, smode::progressive, src::external, normal, {"AMD L", "ESC E", "LSM E"}, 3},
-      {"102 split view, software start", 102, smode::split_view, src::software, start, {"AMD W", "ESC B", "WMD S"}, 4},
-      {"102 area, external", 102, smode::area, src::external, normal, {"AMD E", "ESC E"}, 3},
-      {"102 area, software", 102, smode::area, src::software, normal, {"AMD E", "ESC B", "EMD E"}, 4},
-  };
-  for (const rule_case& each : cases) {
-    SCOPED_TRACE(each.what);
-    state().m_typeCode = each.type;
-    state().m_cmdAMD.store_value('N');
-    state().m_cmdESC.store_value('I');
-    state().m_cmdEMD.store_value('L');
-    state().m_cmdLSM.store_value('I');
-    state().m_cmdWMD.store_value('I');
+    for (cmd_char* idle : {&state().m_cmdESC, &state().m_cmdLSM, &state().m_cmdWMD}) idle->store_value('I');
     trigger(each.source, each.triggerMode, propvalue::trigger_active::edge);
     sensor().set_value(each.mode == smode::area ? smode::progressive : smode::area, 0, true);
     const size_t before = camera.log().size();
-    static_cast<void>(set(each.mode));  // the fit that follows is the binning group's to show
+    static_cast<void>(set(each.mode));  // what the fit that follows sends is the binning group's
     const std::vector<std::string> sent = sent_since(before);
     ASSERT_GE(sent.size(), each.sent.size());
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(each.sent.size())),
