@@ -35,15 +35,6 @@ bool contains(const int32_t (&values)[n], int32_t value) {
   return std::find(std::begin(values), std::end(values), value) != std::end(values);
 }
 
-int32_t int_of(const group_context& context, size_t index) {
-  const zyra_property* property = context.property(index);
-  return property == nullptr ? 0 : property->get_int();
-}
-double aux_of(const group_context& context, size_t index) {
-  const zyra_property* property = context.property(index);
-  return property == nullptr ? 0 : property->get_aux_value();
-}
-
 // The old value of each view that the prologue changed.
 struct saved_value {
   zyra_property* property = nullptr;
@@ -85,7 +76,7 @@ void send_tdi_stage_for_mode(const group_context& context, int32_t mode, send_re
       !camera.m_areaOptionBits.has(area_option::lvw_in_sensor_mode)) {
     return;
   }
-  int32_t lines = truncated_int(aux_of(context, prop_index::sensor_mode_tdi_stage));
+  int32_t lines = truncated_int(device_requested(context, prop_index::sensor_mode_tdi_stage));
   if (mode == smode::area) {
     const std::optional<cmd_long::range> range = camera.m_cmdLVW.get_range();
     lines = range ? range->max : camera.m_cmdLVW.get_adjustedvalue();
@@ -100,9 +91,9 @@ void send_smd_for_binning(const group_context& context, int32_t mode, send_recor
     return;
   }
   int32_t letter = 'N';
-  if (int_of(context, prop_index::subarray_mode) == propvalue::off_on::on) {
+  if (device_int(context, prop_index::subarray_mode) == propvalue::off_on::on) {
     letter = 'A';
-  } else if (aux_of(context, prop_index::binning) > 1) {
+  } else if (device_requested(context, prop_index::binning) > 1) {
     letter = 'S';
   }
   record.note(context.commands.set_command_char(camera.m_cmdSMD, letter));
@@ -155,8 +146,9 @@ void resume_corrections(const group_context& context, send_record& record) {
 void send_direction_for_mode(const group_context& context, send_record& record) {
   vexa_camstate& camera = context.camera;
   if (!camera.m_triggerOptionBits.has(trigger_option::direction_by_mode)) return;
-  const int32_t d =
-      camera.is_modecode_2to25() ? dir::forward : truncated_int(aux_of(context, prop_index::readout_direction));
+  const int32_t d = camera.is_modecode_2to25()
+                        ? dir::forward
+                        : truncated_int(device_requested(context, prop_index::readout_direction));
   if (contains(k_typesTrdLetters, camera.m_typeCode)) {
     int32_t letter = 'F';
     for (const cmdcharvalue& row : letter_table(k_trd_letters)) {
@@ -243,7 +235,7 @@ result set_tdi_stage(const group_context& context, double value) {
   context.changes.raise(marks);
   if (!camera.m_cmdLVW.is_supported()) return context.commands.set_command_value(camera.m_cmdTSG, truncated_int(value));
   if (camera.m_areaOptionBits.has(area_option::lvw_in_sensor_mode) &&
-      int_of(context, prop_index::sensor_mode) == smode::area) {
+      device_int(context, prop_index::sensor_mode) == smode::area) {
     return ZYRA_OK;
   }
   return context.commands.set_command_value(camera.m_cmdLVW, truncated_int(value));
@@ -322,7 +314,7 @@ result set_ccd_mode(const group_context& context, zyra_property& property, doubl
 // non-destructive readout.
 void send_cmos_exposure(const group_context& context, int32_t mode) {
   vexa_camstate& camera = context.camera;
-  const double requested = aux_of(context, prop_index::exposure_time);
+  const double requested = device_requested(context, prop_index::exposure_time);
   if (camera.m_typeCode == k_typeCmosTimedSmd) {
     int32_t count = 0;
     if (mode == propvalue::cmos_mode::normal && camera.exposure_to_shtcount(requested, count)) {
@@ -353,7 +345,7 @@ result set_cmos_mode(const group_context& context, zyra_property& property, doub
     }
     sent = send_smd();
     if (sent.succeeded() && mode == propvalue::cmos_mode::normal &&
-        truncated_int(aux_of(context, prop_index::trigger_source)) == propvalue::trigger_source::external) {
+        truncated_int(device_requested(context, prop_index::trigger_source)) == propvalue::trigger_source::external) {
       context.commands.set_command_char(camera.m_cmdAMD, 'E').ignore();
     }
   } else {
@@ -400,6 +392,20 @@ result set_other_property(const group_context& context, zyra_property& property,
 }
 
 }  // namespace
+
+int32_t device_int(const group_context& context, size_t index) {
+  const zyra_property* property = context.property(index);
+  return property == nullptr ? 0 : property->get_int();
+}
+
+double device_requested(const group_context& context, size_t index) {
+  const zyra_property* property = context.property(index);
+  return property == nullptr ? 0 : property->get_aux_value();
+}
+
+void force_device_value(const group_context& context, size_t index, double value) {
+  if (zyra_property* property = context.property(index)) property->set_value(value, 0, true);
+}
 
 result set_sensormode_property(const group_context& context, zyra_property& property, int32_t option, double value) {
   if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;

@@ -14,6 +14,12 @@ namespace zyra {
 // `option`: bits 24-27 the view of a per-view property (0 for all).
 result set_sensormode_property(const group_context& context, zyra_property& property, int32_t option, double value);
 
+// A device property's whole value and requested value, 0 where the view has none; and a value
+// forced into it.
+int32_t device_int(const group_context& context, size_t index);
+double device_requested(const group_context& context, size_t index);
+void force_device_value(const group_context& context, size_t index, double value);
+
 // The results of a sequence of sends: the last one, and the first refused mode letter, which stands
 // for the whole (a letter the model does not allow is not one of those). Once the letters are out,
 // `lettersDone` is set and the fit that follows only counts as the last send.
