@@ -109,7 +109,8 @@ const sim::vexa_model& camera_model() {
                    {.name = "USW", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 20000},
                    {.name = "RAT", .value = "1000", .kind = vexa_value::integer, .min = 0, .max = 100000000},
                    {.name = "!TGW", .value = "0x1A,0x0001"},
-                   {.name = "MST", .value = "1,1,1"}}};
+                   {.name = "MST", .value = "1,1,1"},
+                   {.name = "WET", .value = "0.01", .kind = vexa_value::real, .min = 0.0001, .max = 100}}};
   return model;
 }
 
@@ -294,6 +295,31 @@ TEST_F(exposure_group_test, a_line_rate_exposure_goes_to_the_grabber_as_a_line_p
   EXPECT_EQ(set(2.048).code(), ZYRA_OK);
   EXPECT_TRUE(sent_since(before).empty());
   EXPECT_DOUBLE_EQ(state().m_grabberLinePeriod, 2.048 / k_height);
+}
+
+TEST_F(exposure_group_test, a_split_view_writes_both_halves_and_a_refused_half_keeps_its_old_time) {
+  vexa_camstate& c = state();
+  for (cmd_time* half : {&c.m_cmdWETT, &c.m_cmdWETB}) {
+    half->set_supported();
+    half->set_range(0.0001, 100, 0);
+    half->set_digits(-6);  // plain seconds
+    half->store_value(0.01);
+  }
+  zyra_property& sensor = *view->m_properties.device(prop_index::sensor_mode);
+  sensor.set_attribute(prop_attr::readable);
+  sensor.set_value(propvalue::sensor_mode::split_view, 0, true);
+  in_kind(exposure_kind::sequence_units);
+  size_t before = camera.log().size();
+  EXPECT_EQ(set(0.0123).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), (std::vector<std::string>{"WET 0.013/T", "WET 0.013/B"}));
+
+  before = camera.log().size();
+  camera.inject(1, sim::vexa_fault::refused);  // every attempt at the "/B" half
+  camera.inject(2, sim::vexa_fault::refused);
+  camera.inject(3, sim::vexa_fault::refused);
+  EXPECT_TRUE(set(0.0201).failed());
+  EXPECT_DOUBLE_EQ(c.m_cmdWETT.get_value(), 0.021);
+  EXPECT_DOUBLE_EQ(c.m_cmdWETB.get_value(), 0.013);
 }
 
 TEST_F(exposure_group_test, the_grabbers_limit_caps_the_range_where_announced) {
