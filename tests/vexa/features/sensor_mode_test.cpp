@@ -154,6 +154,32 @@ TEST_F(sensor_mode, a_single_mode_is_read_only_and_split_models_may_lack_area) {
   EXPECT_EQ(offered(), std::vector<int32_t>{smode::area});
 }
 
+TEST_F(sensor_mode, the_nondestructive_readout_rolls_and_area_mode_diverges) {
+  state().m_cmdASH.set_supported();
+  state().m_cmdASH.allow_letters("GR");
+  state().m_cmdASH.store_value('G');
+  state().m_cmdSMD.store_value('D');
+  state().m_cmdWRD.m_state = {};
+  update(true, true);
+  zyra_property& shutter = property(prop_index::shutter_mode);
+  EXPECT_EQ(std::vector<int32_t>(shutter.get_valuelist().begin(), shutter.get_valuelist().end()),
+            std::vector<int32_t>{propvalue::shutter_mode::rolling});
+  EXPECT_FALSE(shutter.is_writable());
+  EXPECT_EQ(shutter.get_int(), propvalue::shutter_mode::rolling);
+
+  zyra_property& direction = property(prop_index::readout_direction);
+  EXPECT_EQ(std::vector<int32_t>(direction.get_valuelist().begin(), direction.get_valuelist().end()),
+            std::vector<int32_t>{propvalue::readout_direction::diverge});
+  EXPECT_FALSE(direction.is_writable());
+  EXPECT_EQ(direction.get_int(), propvalue::readout_direction::diverge);
+
+  state().m_cmdSMD.store_value('N');
+  update(true, true);
+  EXPECT_EQ(shutter.get_valuelist().size(), 2U);
+  EXPECT_TRUE(shutter.is_writable());
+  EXPECT_EQ(shutter.get_int(), propvalue::shutter_mode::global);
+}
+
 TEST_F(sensor_mode, the_letters_show_the_mode_and_its_readout_unit) {
   struct shown_case {
     char amd;
