@@ -33,7 +33,9 @@ const sim::vexa_model& camera_model() {
                    {.name = "ACT", .value = "I", .kind = vexa_value::letter, .letters = "ISM"},
                    {.name = "SPX", .value = "2", .kind = vexa_value::integer, .min = 1, .max = 4},
                    {.name = "HLN", .value = "1000", .kind = vexa_value::integer, .min = 1, .max = 100000},
-                   {.name = "SVW", .value = "8", .kind = vexa_value::integer, .min = 8, .max = 4096}}};
+                   {.name = "SVW", .value = "8", .kind = vexa_value::integer, .min = 8, .max = 4096},
+                   {.name = "ATN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 1000},
+                   {.name = "TDN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 1000}}};
   return model;
 }
 
@@ -368,6 +370,25 @@ TEST_F(sensor_mode, a_tdi_switch_starts_on_the_external_start) {
   EXPECT_EQ(sent[0], "AMD T");
   EXPECT_EQ(sent[1], "TMD S");
   EXPECT_EQ(state().m_triggerState, 3);
+}
+
+TEST_F(sensor_mode, leaving_area_for_tdi_moves_the_trigger_count_between_its_commands) {
+  vexa_camstate& c = state();
+  for (cmd_long* count : {&c.m_cmdATN, &c.m_cmdTDN}) {
+    count->set_supported();
+    count->set_range(1, 1000, 1, 1);
+  }
+  c.m_cmdATN.store_value(1);
+  c.m_cmdTDN.store_value(40);
+  zyra_property& times = property(prop_index::trigger_times);
+  times.set_attribute(prop_attr::readable | prop_attr::writable);
+  times.set_longrange(1, 1000, 1);
+  times.set_value(7, 0, true);
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(smode::tdi).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(before);
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "ATN 7"), sent.end());
+  EXPECT_EQ(times.get_int(), 40);
 }
 
 TEST_F(sensor_mode, the_same_mode_answers_at_once) {
