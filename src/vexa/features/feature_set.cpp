@@ -10,6 +10,7 @@
 #include "vexa/features/corrections_update.h"
 #include "vexa/features/data_reduction_group.h"
 #include "vexa/features/em_protection.h"
+#include "vexa/features/exposure_update.h"
 #include "vexa/features/frame_bundle.h"
 #include "vexa/features/image_format.h"
 #include "vexa/features/master_pulse.h"
@@ -17,6 +18,7 @@
 #include "vexa/features/output_trigger.h"
 #include "vexa/features/readout_speed.h"
 #include "vexa/features/sensitivity.h"
+#include "vexa/features/sensor_mode_update.h"
 #include "vexa/features/shutter_and_light.h"
 #include "vexa/features/system_info.h"
 #include "vexa/features/temperature.h"
@@ -27,6 +29,7 @@ namespace zyra {
 
 void install_feature_groups(feature_groups& groups, const group_context& context) {
   groups.install(feature_slot::system, std::make_unique<system_group>(context));
+  groups.install(feature_slot::sensor_mode, std::make_unique<sensor_mode_group>(context));
   groups.install(feature_slot::trigger, std::make_unique<trigger_group>(context));
   groups.install(feature_slot::light_mode, std::make_unique<light_mode_group>(context));
   groups.install(feature_slot::sensitivity, std::make_unique<sensitivity_group>(context));
@@ -40,6 +43,7 @@ void install_feature_groups(feature_groups& groups, const group_context& context
   groups.install(feature_slot::binning, std::make_unique<binning_group>(context));
   groups.install(feature_slot::corrections, std::make_unique<corrections_group>(context));
   groups.install(feature_slot::data_reduction, std::make_unique<data_reduction_group>(context));
+  groups.install(feature_slot::exposure, std::make_unique<exposure_group>(context));
   groups.install(feature_slot::output_trigger, std::make_unique<output_trigger_group>(context));
   groups.install(feature_slot::master_pulse, std::make_unique<master_pulse_group>(context));
   groups.install(feature_slot::frame_bundle,

@@ -1,0 +1,343 @@
+// EXPOSURE TIME on a VEXA camera: each exposure kind sends its form of the time and shows what
+// the commands give, the grabber's limit caps the range, and refused sends leave the value alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../driver/vexa_view_fixture.h"
+#include "vexa/commands/letter_tests.h"
+#include "vexa/features/exposure_set.h"
+#include "vexa/features/exposure_update.h"
+
+namespace zyra {
+namespace {
+
+constexpr double k_line = 1e-3;        // one "SHT" count
+constexpr double k_frame = 10e-3;      // one "FBL" count
+constexpr double k_clock = 1e6;        // Hz of the "HLN" clocks
+constexpr double k_cachedLine = 1e-4;  // the line time of the "AET" count kind
+constexpr int32_t k_height = 2048;
+
+// A timing model of whole lines and frames; what it reads back depends on the exposure kind, as
+// a camera's would on the command that carries the exposure.
+class whole_line_timing final : public timinginfo {
+ public:
+  double maximum = 10;
+
+  bool get_exposurerange(const vexa_camstate&, timing_range& range) const override {
+    range = {.min = k_line, .max = maximum, .step = k_line};
+    return true;
+  }
+  std::optional<double> get_minexposure(const vexa_camstate&) const override { return k_line; }
+  timing_status round_exposure(const vexa_camstate&, double time, double& out) const override {
+    out = std::ceil(time / k_line - 1e-6) * k_line;
+    return timing_status::done;
+  }
+  timing_status time_to_shtcount(const vexa_camstate&, double time, int32_t& count) const override {
+    count = static_cast<int32_t>(std::ceil(time / k_line - 1e-6));
+    return timing_status::done;
+  }
+  timing_status time_to_fblcount(const vexa_camstate&, double time, int32_t& count) const override {
+    count = static_cast<int32_t>(std::ceil(time / k_frame - 1e-6));
+    return timing_status::done;
+  }
+  timing_status time_to_hlnclocks(const vexa_camstate&, double time, int32_t& clocks) const override {
+    clocks = static_cast<int32_t>(std::ceil(time * k_clock - 1e-6));
+    return timing_status::done;
+  }
+  timing_status time_to_framecount(const vexa_camstate&, double time, frames_and_lines& out) const override {
+    out.frames = static_cast<int32_t>(std::floor(time / k_frame + 1e-9));
+    out.lines = static_cast<int32_t>(std::ceil((time - out.frames * k_frame) / k_line - 1e-6));
+    return timing_status::done;
+  }
+  std::optional<double> get_exposuretime(const vexa_camstate& c) const override {
+    using enum exposure_kind;
+    switch (static_cast<exposure_kind>(c.get_exposurekind())) {
+      case sht_lines:
+      case marked_sht:
+      case sht_count:
+      case hln_by_amd_n:
+        return c.m_cmdSHT.get_adjustedvalue() * k_line;
+      case est_lines:
+        return c.m_cmdEST.get_adjustedvalue() * k_line;
+      case fbl_frames:
+      case uncounted_frames:
+        return c.m_cmdFBL.get_adjustedvalue() * k_frame;
+      case nmd_frames_or_lines:
+        return letter_is(c.m_cmdNMD, 'S') ? c.m_cmdSHT.get_adjustedvalue() * k_line
+                                          : c.m_cmdFBL.get_adjustedvalue() * k_frame;
+      case hln_clocks:
+        return c.m_cmdHLN.get_adjustedvalue() / k_clock;
+      case hln_lines:
+        return c.m_cmdHLN.get_adjustedvalue() / k_clock * k_height;
+      case hln_hlx_lines:
+        return c.m_cmdHLX.get_adjustedvalue() * k_height / k_clock;
+      case aet_count_lines:
+        return c.m_cmdAET.get_adjustedvalue() * k_cachedLine;
+      case stored_lines:
+        return c.m_storedExposureLines * k_line;
+      case frame_time:
+        return c.m_frameTimeUs * 1e-6;
+      case triple_counts:
+        return c.m_cmdMST.get_values()[0] * k_line;
+      case usw_units:
+        return c.m_cmdUSW.get_adjustedvalue() * c.m_uswUnit;
+      default:
+        return c.m_cmdAETTime.get_value();
+    }
+  }
+};
+
+const sim::vexa_model& camera_model() {
+  using sim::vexa_value;
+  static const sim::vexa_model model{
+      .model = "Z6199-05",
+      .firmware = "1.00",
+      .commands = {{.name = "CAI T", .value = "Z6199-05", .readOnly = true},
+                   {.name = "VER", .value = "1.00", .readOnly = true},
+                   {.name = "CFG", .value = "0", .readOnly = true},
+                   {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEXT"},
+                   {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSD"},
+                   {.name = "NMD", .value = "N", .kind = vexa_value::letter, .letters = "NSF"},
+                   {.name = "AET", .value = "0.001", .kind = vexa_value::real, .min = 0.0001, .max = 100},
+                   {.name = "SHT", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000},
+                   {.name = "FBL", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 65535},
+                   {.name = "EST", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000},
+                   {.name = "HLN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000000},
+                   {.name = "HLX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000000},
+                   {.name = "USO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 100000},
+                   {.name = "USW", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 20000},
+                   {.name = "RAT", .value = "1000", .kind = vexa_value::integer, .min = 0, .max = 100000000},
+                   {.name = "!TGW", .value = "0x1A,0x0001"},
+                   {.name = "MST", .value = "1,1,1"},
+                   {.name = "WET", .value = "0.01", .kind = vexa_value::real, .min = 0.0001, .max = 100}}};
+  return model;
+}
+
+struct exposure_group_test : vexa_view_fixture {
+  exposure_group_test() : vexa_view_fixture(camera_model()) {
+    test_vexa_view& v = make_view();
+    // The host asks for the grabber's exposure limit; only a channel that announces it applies it.
+    options.m_flags1.set(camera_flags1::enable_softwaretrigger_by_level);
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-05", k_testType, ident_flag::cfg), nullptr));
+    EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    vexa_camstate& c = state();
+    auto model = std::make_unique<whole_line_timing>();
+    timing = model.get();
+    c.m_timing = std::move(model);
+    for (command* each : std::initializer_list<command*>{
+             &c.m_cmdAMD, &c.m_cmdSMD, &c.m_cmdNMD, &c.m_cmdAETTime, &c.m_cmdAET, &c.m_cmdSHT, &c.m_cmdFBL, &c.m_cmdEST,
+             &c.m_cmdHLN, &c.m_cmdHLX, &c.m_cmdUSO, &c.m_cmdUSW, &c.m_cmdMST}) {
+      each->set_supported();
+    }
+    c.m_cmdAMD.allow_letters("NEXT");
+    c.m_cmdNMD.allow_letters("NSF");
+    c.m_cmdSMD.allow_letters("NSD");
+    c.m_cmdAETTime.set_range(0.0001, 100, 0);
+    c.m_cmdAETTime.set_digits(-6);  // plain seconds
+    c.m_cmdEST.set_range(1, 500, 1, 1);
+    c.m_cmdSHT.set_range(1, 100000, 1, 1);
+    c.m_cmdFBL.set_range(1, 65535, 1, 1);
+    c.m_cmdAET.set_range(1, 100000, 1, 1);
+    c.m_cmdHLN.set_range(1, 100000000, 1, 1);
+    c.m_cmdHLX.set_range(1, 100000000, 1, 1);
+    c.m_cmdUSW.set_range(1, 20000, 1, 1);
+    c.m_cmdMST.set_range(1, 100000);
+    c.m_uswUnit = 1e-6;
+    c.m_timingClock = k_clock;
+    c.m_lineTime = k_cachedLine;
+    rebuild(true);
+  }
+  ~exposure_group_test() override { view->close(false).ignore(); }
+
+  vexa_camstate& state() { return view->camera(); }
+  zyra_property& exposure() { return *view->m_properties.device(prop_index::exposure_time); }
+  void rebuild(bool opening) {
+    view->m_opening = opening;
+    exposure_group group(view->context());
+    EXPECT_EQ(group.update({.values = prop_group::exposure, .attributes = prop_group::exposure}).code(), ZYRA_OK);
+    view->m_opening = false;
+  }
+  result set(double t, int32_t option = 0) {
+    exposure_group group(view->context());
+    return group.set(exposure(), option, t);
+  }
+  void in_kind(exposure_kind kind, char amd = 'N') {
+    state().m_exposureKindInternal = kind;
+    state().m_exposureKindExternal = kind;
+    state().m_cmdAMD.store_value(amd);
+  }
+  std::vector<std::string> sent_since(size_t first) const {
+    const std::vector<std::string> all = camera.log();
+    return {all.begin() + static_cast<std::ptrdiff_t>(first), all.end()};
+  }
+
+  whole_line_timing* timing = nullptr;
+};
+
+TEST_F(exposure_group_test, each_kind_sends_its_form_and_shows_what_the_commands_give) {
+  using enum exposure_kind;
+  struct kind_case {
+    const char* what;
+    exposure_kind kind;
+    char amd;
+    double requested;
+    std::vector<std::string> sent;
+    double shown;
+  };
+  const kind_case cases[] = {
+      {"counted lines", sht_lines, 'N', 0.0123, {"SHT 13", "NMD S"}, 0.013},
+      {"lines of EST", est_lines, 'N', 0.0041, {"EST 5"}, 0.005},
+      {"frames of FBL", fbl_frames, 'N', 0.031, {"FBL 4"}, 0.04},
+      {"HLN clocks", hln_clocks, 'N', 0.0020005, {"HLN 2001"}, 0.002001},
+      {"HLN per line of the bundle", hln_lines, 'T', 2.048, {"HLN 1000"}, 2.048},
+      {"HLX lines of the TDI extended mode", hln_hlx_lines, 'X', 0.2047, {"HLX 100"}, 0.2048},
+      {"AET counts of line times", aet_count_lines, 'N', 0.00105, {"AET 11"}, 0.0011},
+      {"frame time in microseconds", frame_time, 'N', 0.0123459, {"RAT 12345"}, 0.012345},
+      {"register count", stored_lines, 'N', 0.0259, {"!TGW 0x1A,0x001A"}, 0.026},
+      {"two frames and a half", nmd_frames_or_lines, 'N', 0.025, {"FBL 2", "NMD F"}, 0.02},
+      {"less than a frame", nmd_frames_or_lines, 'N', 0.0042, {"SHT 5", "NMD S"}, 0.005},
+      {"USW units", usw_units, 'N', 0.0100004, {"USW 10001"}, 0.010001},
+      {"AET on lines", aet_lines, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET time", aet_time, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET digits", aet_digits, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET above the line time", above_line_time, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"AET of the internal sequence", sequence_units, 'N', 0.0123, {"AET 0.013"}, 0.013},
+      {"uncounted frames", uncounted_frames, 'N', 0.031, {"FBL 4"}, 0.04},
+      {"marked section", marked_sht, 'N', 0.0123, {"SHT 13", "NMD S"}, 0.013},
+      {"SHT counts outside SMD D", sht_count, 'N', 0.0123, {"SHT 13"}, 0.013},
+      {"shutter form of the normal mode", hln_by_amd_n, 'N', 0.0123, {"SHT 13"}, 0.013},
+  };
+  for (const kind_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    in_kind(each.kind, each.amd);
+    state().m_cmdNMD.store_value('N');
+    state().m_cmdSMD.store_value('N');
+    state().m_cmdFBL.store_value(1);
+    state().m_cmdSHT.store_value(1);
+    state().m_cmdAETTime.store_value(0.001);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(each.requested).code(), ZYRA_OK);
+    EXPECT_EQ(sent_since(before), each.sent);
+    EXPECT_NEAR(exposure().get_value(), each.shown, 1e-9);
+  }
+}
+
+TEST_F(exposure_group_test, an_aet_time_is_rounded_first_and_one_frame_only_switches_the_mode) {
+  in_kind(exposure_kind::aet_time);
+  EXPECT_EQ(set(0.0123).code(), ZYRA_OK);
+  EXPECT_NEAR(state().m_cmdAETTime.get_value(), 0.013, 1e-12);
+  EXPECT_NEAR(exposure().get_value(), 0.013, 1e-12);
+
+  in_kind(exposure_kind::nmd_frames_or_lines);
+  state().m_cmdNMD.store_value('S');
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(k_frame).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"NMD N"});
+}
+
+TEST_F(exposure_group_test, the_ten_microsecond_form_counts_one_more_and_stays_in_range) {
+  in_kind(exposure_kind::hln_by_amd_n, 'E');
+  size_t before = camera.log().size();
+  EXPECT_EQ(set(0.001).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"EST 101"});
+  before = camera.log().size();
+  EXPECT_EQ(set(0.01).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"EST 500"});
+}
+
+TEST_F(exposure_group_test, kinds_without_a_form_answer_and_send_nothing) {
+  struct kind_case {
+    exposure_kind kind;
+    int32_t code;
+  };
+  for (const kind_case& each : {kind_case{exposure_kind::counted_lines, ZYRAERR_NOTSUPPORT},
+                                kind_case{exposure_kind::video, ZYRAERR_NOTIMPLEMENT}}) {
+    in_kind(each.kind);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(0.02).code(), each.code);
+    EXPECT_TRUE(sent_since(before).empty());
+  }
+}
+
+TEST_F(exposure_group_test, a_refused_send_answers_and_leaves_the_exposure) {
+  in_kind(exposure_kind::sht_lines);
+  EXPECT_EQ(set(0.005).code(), ZYRA_OK);
+  camera.inject_always(sim::vexa_fault::refused);
+  EXPECT_TRUE(set(0.009).failed());
+  EXPECT_NEAR(exposure().get_value(), 0.005, 1e-12);
+
+  in_kind(exposure_kind::usw_units);
+  EXPECT_TRUE(set(0.02).failed());
+  camera.inject_always(sim::vexa_fault::none);
+  EXPECT_NEAR(exposure().get_value(), 0.005, 1e-12);
+}
+
+TEST_F(exposure_group_test, three_colour_counts_go_out_together_and_a_ratio_scales_its_colour) {
+  in_kind(exposure_kind::triple_counts);
+  rebuild(true);
+  ASSERT_EQ(exposure().get_elementcount(), 3);
+  EXPECT_EQ(set(0.0123).code(), ZYRA_OK);
+  EXPECT_EQ(state().m_cmdMST.get_values(), (cmd_rgblong::values{13, 13, 13}));
+  EXPECT_TRUE(state().m_mstFlags.has(mst_option::last_written_by_mst));
+  EXPECT_NEAR(exposure().get_value(), 0.013, 1e-12);
+
+  constexpr int32_t k_ratioOfGreen = static_cast<int32_t>(0x80000002U);
+  EXPECT_EQ(set(2, k_ratioOfGreen).code(), ZYRA_OK);
+  EXPECT_EQ(state().m_cmdMST.get_values(), (cmd_rgblong::values{13, 26, 13}));
+  EXPECT_DOUBLE_EQ(exposure().get_elementratio(2), 2);
+  EXPECT_EQ(set(-1, k_ratioOfGreen).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(exposure_group_test, a_line_rate_exposure_goes_to_the_grabber_as_a_line_period) {
+  in_kind(exposure_kind::clocks_1200, 'T');
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(2.048).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(before).empty());
+  EXPECT_DOUBLE_EQ(state().m_grabberLinePeriod, 2.048 / k_height);
+}
+
+TEST_F(exposure_group_test, a_split_view_writes_both_halves_and_a_refused_half_keeps_its_old_time) {
+  vexa_camstate& c = state();
+  for (cmd_time* half : {&c.m_cmdWETT, &c.m_cmdWETB}) {
+    half->set_supported();
+    half->set_range(0.0001, 100, 0);
+    half->set_digits(-6);  // plain seconds
+    half->store_value(0.01);
+  }
+  zyra_property& sensor = *view->m_properties.device(prop_index::sensor_mode);
+  sensor.set_attribute(prop_attr::readable);
+  sensor.set_value(propvalue::sensor_mode::split_view, 0, true);
+  in_kind(exposure_kind::sequence_units);
+  size_t before = camera.log().size();
+  EXPECT_EQ(set(0.0123).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), (std::vector<std::string>{"WET 0.013/T", "WET 0.013/B"}));
+
+  before = camera.log().size();
+  camera.inject(1, sim::vexa_fault::refused);  // every attempt at the "/B" half
+  camera.inject(2, sim::vexa_fault::refused);
+  camera.inject(3, sim::vexa_fault::refused);
+  EXPECT_TRUE(set(0.0201).failed());
+  EXPECT_DOUBLE_EQ(c.m_cmdWETT.get_value(), 0.021);
+  EXPECT_DOUBLE_EQ(c.m_cmdWETB.get_value(), 0.013);
+}
+
+TEST_F(exposure_group_test, the_grabbers_limit_caps_the_range_where_announced) {
+  timing->maximum = 7200;
+  rebuild(true);
+  EXPECT_DOUBLE_EQ(exposure().get_max(), 7200);
+  view->m_channelInfo.flags |= 0x20000000;
+  rebuild(true);
+  EXPECT_DOUBLE_EQ(exposure().get_max(), k_grabber_exposure_limit);
+  rebuild(false);
+  EXPECT_DOUBLE_EQ(exposure().get_max(), k_grabber_exposure_limit);
+}
+
+TEST_F(exposure_group_test, the_view_index_needs_a_property_with_views) {
+  in_kind(exposure_kind::sht_lines);
+  EXPECT_EQ(set(0.005, 2 << 24).code(), ZYRAERR_NOTWRITABLE);
+  EXPECT_EQ(set(-1).code(), ZYRAERR_INVALIDPARAM);
+}
+
+}  // namespace
+}  // namespace zyra
