@@ -249,6 +249,7 @@ const kind_case k_kindCases[] = {
        c.m_cmdBGS.set_supported();
        c.m_cmdSHS.set_supported();
        c.m_viewFlags.set(view_option::capture_mode_choice);
+       t.property(pi::sensor_mode).add_listvalue(propvalue::sensor_mode::tdi);  // beside the test camera's own
        t.property(pi::sensor_mode).set_value(propvalue::sensor_mode::tdi, 0, true);
        t.property(pi::device_buffer_mode).set_value(propvalue::device_buffer_mode::thru, 0, true);
      },

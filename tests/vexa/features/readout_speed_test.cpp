@@ -123,7 +123,8 @@ TEST_F(readout_speed, the_progressive_mode_switches_between_its_two_readouts) {
   vexa_camstate& c = state();
   offer(c.m_cmdAMD, "NLD", 'L');
   c.m_areaOptionBits.set(area_option::amd_d_geometry);
-  property(prop_index::sensor_mode).set_value(12, 0, true);  // PROGRESSIVE
+  property(prop_index::sensor_mode).add_listvalue(12);  // PROGRESSIVE, beside the test camera's own modes
+  property(prop_index::sensor_mode).set_value(12, 0, true);
   view->m_opening = true;
   EXPECT_EQ(request(readout_speed_kind::progressive_form, 2).code(), ZYRA_OK);
   view->m_opening = false;
