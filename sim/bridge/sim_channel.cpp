@@ -104,7 +104,8 @@ int32_t sim_channel::handle_request(void* block) {
     case GRABREQ_1CA0:
       return block_of<grab_control_arg>(block).argument;
     case GRABREQ_OPEN_SUBCHANNEL: {
-      const uint64_t partner = m_partnerHandle;
+      uint64_t partner = m_partnerHandle;
+      if (partner == 0 && m_camera.model->onSubchannel) partner = m_handle;  // the same camera, reached again
       if (partner == 0) return ZYRAERR_NOTSUPPORT;
       block_of<grab_open_subchannel>(block).handle = partner;
       return ZYRA_OK;

@@ -30,7 +30,9 @@ enum class vexa_fault {
 };
 
 // The value a command carries, as the camera checks it.
-enum class vexa_value { text, letter, integer, hex, real, parameterless };
+// A letter command without letters takes any capital letter or digit; `optional_text` is a command
+// that acts by its name alone or with a value.
+enum class vexa_value { text, letter, integer, hex, real, parameterless, optional_text };
 
 // How the camera answers a range query.
 enum class vexa_range {
@@ -53,12 +55,35 @@ struct vexa_command_row {
   bool readOnly = false;
 };
 
-// A model: its texts and the commands it knows. "CAI T" and "VER" come from the texts.
+// How a model chooses the part of its sensor it reads; see vexa_frames.h.
+enum class vexa_readout_rule { whole_sensor, window_by_smd, split_views, sar_area };
+
+// What the camera's readout adds around the area it reads, in sensor pixels.
+struct vexa_readout_margins {
+  int32_t border = 0;       // on every side
+  int32_t leadColumns = 0;  // before and after each line
+  int32_t trailColumns = 0;
+};
+
+// A model: its texts and the commands it knows, first its own rows, then, when it knows every name,
+// the engine's table. "CAI T" and "VER" come from the texts.
 struct vexa_model {
   std::string_view model;
   std::string_view firmware;
   std::vector<vexa_command_row> commands;
+  bool knowsEveryName = false;
+  vexa_readout_rule readout = vexa_readout_rule::whole_sensor;
+  vexa_readout_margins margins{};
+  // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 0;
+  // The camera's serial line reaches it through a sub-channel of the grabber.
+  bool onSubchannel = false;
 };
+
+// The engine's own table of the names a VEXA camera knows, each with the kind of value it takes.
+const std::vector<vexa_command_row>& vexa_command_names();
 
 // The descriptions of the simulated models.
 std::span<const vexa_model> vexa_models();
@@ -86,12 +111,14 @@ class vexa_camera {
   // The value of a command by name and suffix; none when it was never set or started.
   std::optional<std::string> value(std::string_view name_and_suffix) const;
   std::vector<std::string> log() const;
+  const vexa_model& model() const { return m_model; }
 
  private:
   std::string reply_to(std::string_view line);
   std::optional<std::string> query(std::string_view request) const;
   std::optional<std::string> range(std::string_view name, vexa_range dialect) const;
   std::optional<std::string> set(std::string_view line);
+  std::vector<const std::vector<vexa_command_row>*> tables() const;
   const vexa_command_row* find(std::string_view name) const;
   std::string_view name_of(std::string_view line) const;
 
