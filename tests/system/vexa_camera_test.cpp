@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analog_camera.h"
+#include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -95,6 +96,63 @@ TEST(vexa_camera, each_model_is_found_on_the_serial_line_and_opens_and_closes_wi
       const std::string found = drive(host, model);
       if (!found.empty()) failure += std::string(model.camera) + ": " + found + "\n";
     }
+    return failure;
+  });
+}
+
+// Faults on the serial line while a camera opens. Its first four commands identify it; the fifth is
+// the first set of the open ("ACT S").
+struct line_fault {
+  const char* faults;  // ZYRA_SIM_VEXA_FAULTS
+  int32_t open;        // what the open answers
+};
+
+constexpr line_fault k_lineFaults[] = {
+    {"4:read,5:read", ZYRA_OK},                            // two transport errors in a row are recovered
+    {"4:write,5:read", ZYRA_OK},                           // of either kind
+    {"4:read,5:read,6:read", ZYRAERR_CAMERAREADFAIL},      // the third is reported
+    {"4:write,5:write,6:write", ZYRAERR_CAMERAWRITEFAIL},  // ...as the last error
+    {"4:echo", ZYRA_OK},                                   // a wrong reply, and the next command works
+};
+
+std::string open_with_faults(const sim::zyra_host& host, const line_fault& fault) {
+  platform::set_environment("ZYRA_SIM_VEXA_FAULTS", fault.faults);
+  platform::set_environment("ZYRA_SIM_CAMERAS", "Z6116-02");
+  const int32_t hostBlock[8] = {};
+  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+  std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
+  void* camera = nullptr;
+  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera == nullptr) return failure + "no camera handle; ";
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
+  failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(vexa_camera, transport_errors_are_retried_twice_and_a_bad_reply_spoils_no_later_command) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const line_fault& fault : k_lineFaults) {
+      const std::string found = open_with_faults(host, fault);
+      if (!found.empty()) failure += std::string(fault.faults) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// A camera that never answers is not taken for one, and the enumeration ends.
+TEST(vexa_camera, a_camera_that_never_answers_is_refused) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_VEXA_FAULTS", "*:silence");
+    platform::set_environment("ZYRA_SIM_CAMERAS", "Z6116-02");
+    const int32_t hostBlock[8] = {};
+    const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+    std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+    host.enumerate_ex(&record);
+    failure += expect_answer("camera count", host.camera_count(), 0);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
   });
 }
