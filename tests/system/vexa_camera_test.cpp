@@ -78,10 +78,29 @@ constexpr found_model k_models[] = {
     {"Z6118-10", "Z6118-10"},
 };
 
-std::string drive(const sim::zyra_host& host, const found_model& model) {
+// Initialises the module as the host `hostId` (null: an anonymous host) with the simulated camera
+// `models` and opens its camera object; null when no single camera is found.
+void* enumerate_one(const sim::zyra_host& host, const char* models, const zyra_guid* hostId, std::string& failure) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", models);
+  const zyrainit_hostblock block{.size = sizeof(zyrainit_hostblock), .hostId = hostId};
+  const zyrainit_record record{24, 0, &block, analog::k_modulePath};
+  failure += expect_answer("init", host.initialize(record), ZYRA_OK);
+  host.enumerate_ex(&record);
+  if (host.camera_count() != 1) {
+    failure += "the camera is not found; ";
+    return nullptr;
+  }
+  void* camera = nullptr;
+  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera == nullptr) failure += "no camera handle; ";
+  return camera;
+}
+
+std::string drive(const sim::zyra_host& host, const found_model& model, const zyra_guid* hostId = nullptr) {
   std::string failure;
-  void* camera = simulated::open_only_camera(host, model.camera, failure);
+  void* camera = enumerate_one(host, model.camera, hostId, failure);
   if (camera == nullptr) return failure;
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   const std::string text = host.camera_text(camera, ZYRASTR_MODEL);
   if (text != model.modelText) failure += "the model text is \"" + text + "\"; ";
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
@@ -104,7 +123,7 @@ TEST(vexa_camera, each_model_is_found_on_the_serial_line_and_opens_and_closes_wi
 // the first set of the open ("ACT S").
 struct line_fault {
   const char* faults;  // ZYRA_SIM_VEXA_FAULTS
-  int32_t open;        // what the open answers
+  int32_t open;        // what the first open answers; a failed one is followed by one that works
 };
 
 constexpr line_fault k_lineFaults[] = {
@@ -112,20 +131,19 @@ constexpr line_fault k_lineFaults[] = {
     {"4:write,5:read", ZYRA_OK},                           // of either kind
     {"4:read,5:read,6:read", ZYRAERR_CAMERAREADFAIL},      // the third is reported
     {"4:write,5:write,6:write", ZYRAERR_CAMERAWRITEFAIL},  // ...as the last error
-    {"4:echo", ZYRA_OK},                                   // a wrong reply, and the next command works
+    {"4:echo", ZYRA_OK},
+    {"4:overlong", ZYRAERR_WRONGHANDSHAKE},  // a cut reply is no reply, and is not retried // a wrong reply, and the
+                                             // next command works
 };
 
 std::string open_with_faults(const sim::zyra_host& host, const line_fault& fault) {
   platform::set_environment("ZYRA_SIM_VEXA_FAULTS", fault.faults);
-  platform::set_environment("ZYRA_SIM_CAMERAS", "Z6116-02");
-  const int32_t hostBlock[8] = {};
-  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
-  std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
-  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
-  void* camera = nullptr;
-  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
-  if (camera == nullptr) return failure + "no camera handle; ";
+  std::string failure;
+  void* camera = enumerate_one(host, "Z6116-02", nullptr, failure);
+  if (camera == nullptr) return failure;
   failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
+  // Nothing of a failed command is left on the line to answer the next one.
+  if (fault.open != ZYRA_OK) failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   return failure;
@@ -146,14 +164,19 @@ TEST(vexa_camera, transport_errors_are_retried_twice_and_a_bad_reply_spoils_no_l
 TEST(vexa_camera, a_camera_that_never_answers_is_refused) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     platform::set_environment("ZYRA_SIM_VEXA_FAULTS", "*:silence");
-    platform::set_environment("ZYRA_SIM_CAMERAS", "Z6116-02");
-    const int32_t hostBlock[8] = {};
-    const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
-    std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
-    host.enumerate_ex(&record);
-    failure += expect_answer("camera count", host.camera_count(), 0);
+    std::string notFound;
+    std::string failure;
+    if (enumerate_one(host, "Z6116-02", nullptr, notFound) != nullptr) failure += "a silent camera was found; ";
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
+  });
+}
+
+// A model that the host must allow by its identity is found only for that host.
+TEST(vexa_camera, a_model_kept_for_some_hosts_opens_for_them) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    static constexpr zyra_guid k_allowingHost = ZYRA_HOSTID_10;
+    return drive(host, {"Z6116-54", "Z6116-54"}, &k_allowingHost);
   });
 }
 
