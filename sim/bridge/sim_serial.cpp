@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/process.h"
@@ -26,8 +27,24 @@ constexpr fault_name k_fault_names[] = {
     {"overlong", vexa_fault::overlong}, {"silence", vexa_fault::silence},
 };
 
-// ZYRA_SIM_VEXA_FAULTS: "N:FAULT,..." makes the N-th command the camera hears (0 the first) meet
-// the fault, "*:FAULT" every command; unknown entries are skipped.
+std::optional<int32_t> whole_number(std::string_view text) {
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// One entry of ZYRA_SIM_VEXA_FAULTS that concerns frames: "fN:untransferred".
+bool inject_frame_fault(vexa_camera& camera, std::string_view which, std::string_view name) {
+  if (which.empty() || which.front() != 'f' || name != "untransferred") return false;
+  const std::optional<int32_t> frame = whole_number(which.substr(1));
+  if (frame.has_value()) camera.inject_untransferred(*frame);
+  return true;
+}
+
+// ZYRA_SIM_VEXA_FAULTS: "N:FAULT" makes the N-th command the camera hears (0 the first) meet the
+// fault, "*:FAULT" every command, "TEXT:FAULT" every command that begins with TEXT; entries are
+// separated by ",", and unknown ones are skipped.
 void inject_faults(vexa_camera& camera, std::string_view text) {
   while (!text.empty()) {
     const size_t comma = text.find(',');
@@ -37,16 +54,29 @@ void inject_faults(vexa_camera& camera, std::string_view text) {
     if (colon == std::string_view::npos) continue;
     const std::string_view which = item.substr(0, colon);
     const std::string_view name = item.substr(colon + 1);
+    if (inject_frame_fault(camera, which, name)) continue;
     const auto known = std::find_if(std::begin(k_fault_names), std::end(k_fault_names),
                                     [&](const fault_name& f) { return f.name == name; });
     if (known == std::end(k_fault_names)) continue;
     if (which == "*") {
       camera.inject_always(known->fault);
-      continue;
+    } else if (const std::optional<int32_t> nth = whole_number(which)) {
+      camera.inject(*nth, known->fault);
+    } else {
+      camera.inject_on(which, known->fault);
     }
-    int32_t nth = 0;
-    const auto [end, error] = std::from_chars(which.data(), which.data() + which.size(), nth);
-    if (error == std::errc{} && end == which.data() + which.size() && nth >= 0) camera.inject(nth, known->fault);
+  }
+}
+
+// ZYRA_SIM_VEXA_VALUES: "NAME=VALUE;..." gives commands the values the camera starts with, as
+// "CFG=1", "BGQ=E", "CAI N=../x" or "ECP2=0,0,0,0,0".
+void set_start_values(vexa_camera& camera, std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find(';');
+    const std::string_view item = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    const size_t equals = item.find('=');
+    if (equals != std::string_view::npos) camera.set_start_value(item.substr(0, equals), item.substr(equals + 1));
   }
 }
 
@@ -57,6 +87,7 @@ sim_serial_line::sim_serial_line(const sim_camera& camera) : m_camera(camera) {
   if (const vexa_model* model = find_vexa_model(camera.model->modelText)) {
     m_vexa = std::make_unique<vexa_camera>(*model, camera.firmware);
     inject_faults(*m_vexa, platform::get_environment("ZYRA_SIM_VEXA_FAULTS").value_or(""));
+    set_start_values(*m_vexa, platform::get_environment("ZYRA_SIM_VEXA_VALUES").value_or(""));
   }
 }
 

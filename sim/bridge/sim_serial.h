@@ -25,6 +25,9 @@ class sim_serial_line {
   // The answer to a request that concerns the serial line, or none for any other.
   std::optional<int32_t> handle(void* block);
 
+  // The VEXA camera behind the line, or null; it locks itself.
+  vexa_camera* vexa() const { return m_vexa.get(); }
+
  private:
   int32_t command(grab_serial_command& request);
   std::optional<std::string> reply_to(std::string_view command) const;

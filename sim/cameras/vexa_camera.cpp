@@ -142,6 +142,26 @@ void vexa_camera::inject_always(vexa_fault fault) {
   m_always = fault;
 }
 
+void vexa_camera::inject_on(std::string_view prefix, vexa_fault fault) {
+  std::lock_guard held(m_lock);
+  m_prefixFaults.emplace_back(prefix, fault);
+}
+
+void vexa_camera::set_start_value(std::string_view name_and_suffix, std::string_view value) {
+  std::lock_guard held(m_lock);
+  m_values[std::string(name_and_suffix)] = std::string(value);
+}
+
+void vexa_camera::inject_untransferred(int64_t frame) {
+  std::lock_guard held(m_lock);
+  m_untransferred.push_back(frame);
+}
+
+bool vexa_camera::transfers(int64_t frame) const {
+  std::lock_guard held(m_lock);
+  return std::find(m_untransferred.begin(), m_untransferred.end(), frame) == m_untransferred.end();
+}
+
 std::optional<std::string> vexa_camera::value(std::string_view name_and_suffix) const {
   std::lock_guard held(m_lock);
   const auto found = m_values.find(name_and_suffix);
@@ -158,6 +178,8 @@ vexa_answer vexa_camera::answer(std::string_view line) {
   std::lock_guard held(m_lock);
   m_log.emplace_back(line);
   vexa_fault fault = m_always;
+  for (const auto& [prefix, each] : m_prefixFaults)
+    if (line.substr(0, prefix.size()) == prefix) fault = each;
   if (const auto planned = m_faults.find(m_received); planned != m_faults.end()) fault = planned->second;
   ++m_received;
   switch (fault) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zyra::sim {
@@ -80,6 +81,8 @@ struct vexa_model {
   int32_t bits = 0;
   // The camera's serial line reaches it through a sub-channel of the grabber.
   bool onSubchannel = false;
+  // Frames run on the internal trigger only after "AMD S", "ACT I" and one grabber trigger.
+  bool softwareStart = false;
 };
 
 // The engine's own table of the names a VEXA camera knows, each with the kind of value it takes.
@@ -107,6 +110,13 @@ class vexa_camera {
   void inject(int32_t n, vexa_fault fault);
   // Every command from now on meets the fault.
   void inject_always(vexa_fault fault);
+  // Every command whose line begins with `prefix` meets the fault.
+  void inject_on(std::string_view prefix, vexa_fault fault);
+  // The camera starts with `value` for the command of that name and suffix.
+  void set_start_value(std::string_view name_and_suffix, std::string_view value);
+  // Frame `frame` of each capture (0 the first) ends its exposure and is never transferred.
+  void inject_untransferred(int64_t frame);
+  bool transfers(int64_t frame) const;
 
   // The value of a command by name and suffix; none when it was never set or started.
   std::optional<std::string> value(std::string_view name_and_suffix) const;
@@ -130,6 +140,8 @@ class vexa_camera {
   std::map<std::string, std::string, std::less<>> m_values;  // by name + suffix
   std::map<int32_t, vexa_fault> m_faults;                    // by command number
   vexa_fault m_always = vexa_fault::none;
+  std::vector<std::pair<std::string, vexa_fault>> m_prefixFaults;
+  std::vector<int64_t> m_untransferred;
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };

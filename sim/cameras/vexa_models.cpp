@@ -33,6 +33,7 @@ struct description {
   vexa_readout_margins margins{};
   rows own{};  // rows that replace the engine's or the common ones
   bool onSubchannel = false;
+  bool softwareStart = false;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -155,7 +156,8 @@ vexa_model described(const description& d) {
           .width = number(d.chip.width),
           .height = number(d.chip.height),
           .bits = number(d.chip.bits),
-          .onSubchannel = d.onSubchannel};
+          .onSubchannel = d.onSubchannel,
+          .softwareStart = d.softwareStart};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
@@ -201,7 +203,8 @@ std::vector<description> descriptions() {
              r.insert(r.end(), t.begin(), t.end());
              r.push_back({.name = "SAR", .value = "0,0,2048,2048,1"});
              return r;
-           }()},
+           }(),
+       .softwareStart = true},
       {.model = "Z50117-22C", .chip = k_2048x2048, .own = dialect3_temperature()},
       {.model = "Z50117-10C-50", .chip = {"1920", "1440", "12", "148500000"}, .own = dialect3_temperature()},
       {.model = "Z6110-30", .chip = k_640x480},
