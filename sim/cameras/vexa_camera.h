@@ -57,7 +57,7 @@ struct vexa_command_row {
 };
 
 // How a model chooses the part of its sensor it reads; see vexa_frames.h.
-enum class vexa_readout_rule { whole_sensor, window_by_smd, split_views, sar_area };
+enum class vexa_readout_rule { whole_sensor, window_by_smd, window_binned_by_shb_svb, split_views, sar_area };
 
 // What the camera's readout adds around the area it reads, in sensor pixels.
 struct vexa_readout_margins {
@@ -75,6 +75,9 @@ struct vexa_model {
   bool knowsEveryName = false;
   vexa_readout_rule readout = vexa_readout_rule::whole_sensor;
   vexa_readout_margins margins{};
+  // For the window rules: the "SMD" letters that read the window, and those that do not bin.
+  std::string_view windowLetters = "AB";
+  std::string_view unbinnedLetters = "N";
   // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
   int32_t width = 0;
   int32_t height = 0;

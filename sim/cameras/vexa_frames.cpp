@@ -104,10 +104,27 @@ bool read_whole_sensor(const readout_reader& reader, vexa_readout& readout) {
   return reader.letter("SMD") == 'N' || reader.bin_by_spx(readout);
 }
 
-bool read_window_by_smd(const readout_reader& reader, vexa_readout& readout) {
+bool is_one_of(char letter, std::string_view letters) {
+  return letter != '\0' && letters.find(letter) != std::string_view::npos;
+}
+
+bool read_window_by_smd(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
-  if ((smd == 'A' || smd == 'B') && !reader.window(readout)) return false;
-  return smd == 'N' || reader.bin_by_spx(readout);
+  if (is_one_of(smd, model.windowLetters) && !reader.window(readout)) return false;
+  return is_one_of(smd, model.unbinnedLetters) || reader.bin_by_spx(readout);
+}
+
+bool read_window_binned_by_shb_svb(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  if (is_one_of(smd, model.windowLetters) && !reader.window(readout)) return false;
+  if (smd == 'N' || smd == 'A') return true;
+  if (smd == 'S') return reader.bin_by_spx(readout);
+  const std::optional<int32_t> h = reader.number("SHB");
+  const std::optional<int32_t> v = reader.number("SVB");
+  if (!h.has_value() || !v.has_value() || *h < 1 || *v < 1) return false;
+  readout.hbin = *h;
+  readout.vbin = *v;
+  return true;
 }
 
 bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
@@ -168,7 +185,10 @@ std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
       read = read_whole_sensor(reader, readout);
       break;
     case vexa_readout_rule::window_by_smd:
-      read = read_window_by_smd(reader, readout);
+      read = read_window_by_smd(reader, camera.model(), readout);
+      break;
+    case vexa_readout_rule::window_binned_by_shb_svb:
+      read = read_window_binned_by_shb_svb(reader, camera.model(), readout);
       break;
     case vexa_readout_rule::split_views:
       read = read_split_views(reader, readout);

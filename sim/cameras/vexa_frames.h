@@ -12,8 +12,10 @@ namespace zyra::sim {
 
 // How a model chooses the part of the sensor it reads (vexa_readout_rule):
 // - whole_sensor: the whole sensor, binned by "SPX" unless "SMD" is 'N';
-// - window_by_smd: "SMD" 'A' or 'B' reads the window of "SHO", "SHW", "SVO" and "SVW"; any "SMD"
-//   but 'N' bins by "SPX";
+// - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
+//   "SHO", "SHW", "SVO" and "SVW"; any letter but its unbinned ones (most 'N') bins by "SPX";
+// - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
+//   any other letter by "SHB" and "SVB";
 // - split_views: with "SMD" 'W' the areas of "SDH" and "SDV" (or, with "AMD" 'L', the window of
 //   "SHO" to "SVW"); "AMD" 'W' or 'D' read the upper half. "SMD" 'S' or 'W' bins by "SPX" unless
 //   "AMD" is 'L' or 'D';

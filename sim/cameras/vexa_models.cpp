@@ -34,6 +34,8 @@ struct description {
   rows own{};  // rows that replace the engine's or the common ones
   bool onSubchannel = false;
   bool softwareStart = false;
+  std::string_view windowLetters = "AB";
+  std::string_view unbinnedLetters = "N";
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -153,6 +155,8 @@ vexa_model described(const description& d) {
           .knowsEveryName = true,
           .readout = d.readout,
           .margins = d.margins,
+          .windowLetters = d.windowLetters,
+          .unbinnedLetters = d.unbinnedLetters,
           .width = number(d.chip.width),
           .height = number(d.chip.height),
           .bits = number(d.chip.bits),
@@ -178,7 +182,9 @@ std::vector<description> descriptions() {
       {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000},
       {.model = "Z6116-56", .chip = k_512x512},
       {.model = "Z6101-98-26KW", .chip = {"2048", "2048", "12", "10000000"}},
-      {.model = "Z6102-20", .chip = {"1024", "1024", "12", "20000000"}},
+      {.model = "Z6102-20",
+       .chip = {"1024", "1024", "12", "20000000"},
+       .readout = vexa_readout_rule::window_binned_by_shb_svb},
       {.model = "Z6102-80", .chip = {"640", "480", "12", "20000000"}},
       {.model = "Z6110-20", .chip = k_640x480},
       {.model = "Z50101-401", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
@@ -237,9 +243,15 @@ std::vector<description> descriptions() {
       {.model = "Z50101-527", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
       {.model = "Z50101-528", .chip = {"768", "256", "12", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
       {.model = "Z50101-801", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
-      {.model = "Z6101-95-12HR", .chip = {"4000", "2624", "12", "100000000"}},
+      // Its window letters are 'A' and 'S'; 'I' and 'O' read unbinned.
+      {.model = "Z6101-95-12HR",
+       .chip = {"4000", "2624", "12", "100000000"},
+       .windowLetters = "AS",
+       .unbinnedLetters = "IO"},
       {.model = "Z6101-98-12ER", .chip = k_1344x1024, .options = "M"},
-      {.model = "Z6102-52-24DS", .chip = {"1024", "1024", "12", "625000"}},
+      {.model = "Z6102-52-24DS",
+       .chip = {"1024", "1024", "12", "625000"},
+       .readout = vexa_readout_rule::window_binned_by_shb_svb},
       {.model = "Z6110-10", .chip = k_640x480},
       {.model = "Z6113-05C-forQRT", .chip = {"288", "64", "12", "40000000"}},
       {.model = "Z6116-03", .chip = k_1000x1000},
