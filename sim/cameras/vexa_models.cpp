@@ -171,9 +171,8 @@ constexpr sensor k_640x480{"640", "480", "12", "24000000"};
 constexpr sensor k_tdi2048{"2048", "128", "12", "30000000"};
 constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
 
-// The models by capture kind, then those that need a calibration kind, then those that take the
-// other branches of the driver.
-std::vector<description> descriptions() {
+// One model of each capture kind.
+std::vector<description> capture_kind_models() {
   const rows amd_software{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZS"},
                           {.name = "LTV", .value = "4.02", .kind = vexa_value::text}};
   return {
@@ -229,11 +228,21 @@ std::vector<description> descriptions() {
        .chip = {"4096", "256", "12", "30000000"},
        .readout = vexa_readout_rule::whole_sensor,
        .own = {{.name = "CAI T/1", .value = "Z50101-624", .readOnly = true}}},
-      // For the calibration kinds.
+  };
+}
+
+// The models that choose a calibration kind.
+std::vector<description> calibration_models() {
+  return {
       {.model = "Z6116-13", .firmware = "2.0", .chip = k_512x512},
       {.model = "Z50117NZ1", .chip = {"4012", "3024", "8", "72000000"}, .own = dialect3_temperature()},
       {.model = "Z50117-34C-01", .chip = {"2048", "2048", "12", "48000000"}, .own = dialect3_temperature()},
-      // The remaining branches.
+  };
+}
+
+// The models that take the driver's other branches.
+std::vector<description> branch_models() {
+  return {
       {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C"},
       {.model = "Z50101-504", .chip = {"4096", "128", "16", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
       {.model = "Z50101-506",
@@ -267,6 +276,13 @@ std::vector<description> descriptions() {
       {.model = "Z50143-01CD", .chip = {"1024", "1024", "16", "5000000"}},
       {.model = "Z6118-10", .chip = {"1024", "1024", "12", "20000000"}},
   };
+}
+
+std::vector<description> descriptions() {
+  std::vector<description> all = capture_kind_models();
+  for (const std::vector<description>& more : {calibration_models(), branch_models()})
+    all.insert(all.end(), more.begin(), more.end());
+  return all;
 }
 
 const std::vector<vexa_model>& models() {
