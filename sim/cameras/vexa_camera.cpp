@@ -14,6 +14,15 @@ constexpr std::string_view k_refused = "E3";
 // Longer than any buffer a driver keeps for one line.
 constexpr size_t k_overlong_bytes = 1000;
 constexpr size_t k_three_letters = 3;
+// A calibration started by "BGS" or "SHS" reports 'S' in "BGQ" or "SHQ" for this many queries,
+// then the status it keeps ('F' when nothing went wrong).
+constexpr int32_t k_calibration_queries = 2;
+
+struct calibration_status {
+  std::string_view start;
+  std::string_view status;
+};
+constexpr calibration_status k_calibrations[] = {{"BGS", "BGQ"}, {"SHS", "SHQ"}};
 
 // "/1", "/P2": the suffix at the end of a request.
 std::string_view suffix_of(std::string_view text) {
@@ -218,13 +227,17 @@ std::string vexa_camera::reply_to(std::string_view line) {
   return reply.value_or(std::string(k_refused));
 }
 
-std::optional<std::string> vexa_camera::query(std::string_view request) const {
+std::optional<std::string> vexa_camera::query(std::string_view request) {
   const std::string_view name = name_of(request);
   const vexa_command_row* row = find(name);
   if (row == nullptr || row->kind == vexa_value::parameterless ||
       request.size() != name.size() + suffix_of(request.substr(name.size())).size())
     return std::nullopt;
   const std::string_view suffix = suffix_of(request.substr(name.size()));
+  if (const auto running = m_calibrating.find(name); running != m_calibrating.end() && running->second > 0) {
+    --running->second;
+    return std::string(name) + " S" + std::string(suffix);
+  }
   auto found = m_values.find(std::string(name) + std::string(suffix));
   if (found == m_values.end()) found = m_values.find(name);
   const std::string value = found != m_values.end() ? found->second : std::string(start_value(*row));
@@ -246,6 +259,11 @@ std::optional<std::string> vexa_camera::range(std::string_view name, vexa_range 
   return reply;
 }
 
+void vexa_camera::start_calibration(std::string_view name) {
+  for (const calibration_status& each : k_calibrations)
+    if (name == each.start) m_calibrating[std::string(each.status)] = k_calibration_queries;
+}
+
 std::optional<std::string> vexa_camera::set(std::string_view line) {
   std::string_view name = name_of(line);
   // "WBL L" sets the letter of "WBL", while "WBL L,8" sets "WBL L".
@@ -257,11 +275,15 @@ std::optional<std::string> vexa_camera::set(std::string_view line) {
   const std::string_view suffix = suffix_of(rest);
   rest.remove_suffix(suffix.size());
   if (row->kind == vexa_value::parameterless) return rest.empty() ? std::optional(std::string(line)) : std::nullopt;
-  if (row->kind == vexa_value::optional_text && rest.empty()) return std::string(line);
+  if (row->kind == vexa_value::optional_text && rest.empty()) {
+    start_calibration(name);
+    return std::string(line);
+  }
   if (rest.empty() || (rest.front() != ' ' && rest.front() != ',')) return std::nullopt;
   const std::string_view value = rest.substr(1);
   if (!takes_value(*row, value)) return std::nullopt;
   m_values[std::string(name) + std::string(suffix)] = std::string(value);
+  start_calibration(name);
   return std::string(line);
 }
 

@@ -128,9 +128,10 @@ class vexa_camera {
 
  private:
   std::string reply_to(std::string_view line);
-  std::optional<std::string> query(std::string_view request) const;
+  std::optional<std::string> query(std::string_view request);
   std::optional<std::string> range(std::string_view name, vexa_range dialect) const;
   std::optional<std::string> set(std::string_view line);
+  void start_calibration(std::string_view name);  // when `name` starts one
   std::vector<const std::vector<vexa_command_row>*> tables() const;
   const vexa_command_row* find(std::string_view name) const;
   std::string_view name_of(std::string_view line) const;
@@ -145,6 +146,7 @@ class vexa_camera {
   vexa_fault m_always = vexa_fault::none;
   std::vector<std::pair<std::string, vexa_fault>> m_prefixFaults;
   std::vector<int64_t> m_untransferred;
+  std::map<std::string, int32_t, std::less<>> m_calibrating;  // status name: queries still 'S'
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };
