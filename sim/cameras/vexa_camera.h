@@ -64,6 +64,7 @@ struct vexa_readout_margins {
   int32_t border = 0;       // on every side
   int32_t leadColumns = 0;  // before and after each line
   int32_t trailColumns = 0;
+  int32_t extraLines = 0;  // after the last line, when the columns are not binned
 };
 
 // A model: its texts and the commands it knows, first its own rows, then, when it knows every name,

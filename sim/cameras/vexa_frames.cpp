@@ -168,6 +168,7 @@ vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& marg
   readout.hsize += (lead + margins.border + margins.trailColumns) * readout.hbin;
   readout.vpos -= margins.border * readout.vbin;
   readout.vsize += 2 * margins.border * readout.vbin;
+  if (readout.hbin == 1) readout.vsize += margins.extraLines * readout.vbin;
   return readout;
 }
 

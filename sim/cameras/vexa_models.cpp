@@ -235,7 +235,10 @@ std::vector<description> capture_kind_models() {
 std::vector<description> calibration_models() {
   return {
       {.model = "Z6116-13", .firmware = "2.0", .chip = k_512x512},
-      {.model = "Z50117NZ1", .chip = {"4012", "3024", "8", "72000000"}, .own = dialect3_temperature()},
+      {.model = "Z50117NZ1",
+       .chip = {"4012", "3024", "8", "72000000"},
+       .margins = {.border = 6},
+       .own = dialect3_temperature()},
       {.model = "Z50117-34C-01", .chip = {"2048", "2048", "12", "48000000"}, .own = dialect3_temperature()},
   };
 }
@@ -270,7 +273,7 @@ std::vector<description> branch_models() {
       {.model = "Z6121-511", .chip = k_640x480},
       {.model = "Z50117-22C-58",
        .chip = {"1000", "1000", "16", "266000000"},
-       .margins = {.leadColumns = 524, .trailColumns = 524},
+       .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 2},
        .own = dialect3_temperature()},
       {.model = "Z50117-22C-63", .chip = k_2048x2048, .own = dialect3_temperature()},
       {.model = "Z50143-01CD", .chip = {"1024", "1024", "16", "5000000"}},
