@@ -112,6 +112,16 @@ constexpr sim_model k_models[] = {
      .bitsPerSample = 12,
      .serialProtocol = serial_protocol::model_inquiry,
      .serialSettings = "96,n,8,1"},
+    // The fake VEXA camera: the channel says only that it is one, and nothing answers on its line.
+    {.name = "vexafake",
+     .description = "fake VEXA camera of a simulated channel, with no serial traffic",
+     .kind = GRABKIND_SIMULATED,
+     .vendor = "Simulated",
+     .modelText = "VEXA FAKE",
+     .firmware = "1.00",
+     .width = 1024,
+     .height = 1024,
+     .bitsPerSample = 16},
     // GenICam line cameras behind a GenICam bridge: what they are is in their features, and the
     // bridge's driver version is one that delivers frame information.
     {.name = "genicam",

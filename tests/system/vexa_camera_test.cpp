@@ -5,7 +5,9 @@
 #include <string>
 
 #include "analog_camera.h"
+#include "platform/library.h"
 #include "platform/process.h"
+#include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -106,6 +108,21 @@ std::string drive(const sim::zyra_host& host, const found_model& model, const zy
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   return failure;
+}
+
+// A host that lists the simulated cameras sees every model of the table.
+TEST(vexa_camera, the_simulated_bridge_lists_every_model) {
+  platform::os_library library = platform::load_library((k_binDir + "/brgsim.dll").c_str());
+  ASSERT_NE(library, nullptr);
+  const auto models = reinterpret_cast<brgsim_models_fn>(platform::find_entry(library, BRGSIM_MODELS_ENTRY));
+  ASSERT_NE(models, nullptr);
+  std::string listed(static_cast<size_t>(models(nullptr, 0)), '\0');
+  models(listed.data(), static_cast<int32_t>(listed.size()));
+  for (const found_model& model : k_models) {
+    const std::string camera(std::string_view(model.camera).substr(0, std::string_view(model.camera).find('@')));
+    EXPECT_NE(listed.find("\n" + camera + " "), std::string::npos) << camera;
+  }
+  platform::free_library(library);
 }
 
 TEST(vexa_camera, each_model_is_found_on_the_serial_line_and_opens_and_closes_with_its_model_text) {
