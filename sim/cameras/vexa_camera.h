@@ -57,7 +57,14 @@ struct vexa_command_row {
 };
 
 // How a model chooses the part of its sensor it reads; see vexa_frames.h.
-enum class vexa_readout_rule { whole_sensor, window_by_smd, window_binned_by_shb_svb, split_views, sar_area };
+enum class vexa_readout_rule {
+  whole_sensor,
+  window_by_smd,
+  window_binned_by_shb_svb,
+  split_lines,
+  split_views,
+  sar_area
+};
 
 // What the camera's readout adds around the area it reads, in sensor pixels.
 struct vexa_readout_margins {

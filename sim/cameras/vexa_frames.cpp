@@ -127,6 +127,35 @@ bool read_window_binned_by_shb_svb(const readout_reader& reader, const vexa_mode
   return true;
 }
 
+bool bins_split_views(const readout_reader& reader, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  const char amd = reader.letter("AMD");
+  const bool binned = (smd == 'S' || smd == 'W') && amd != 'L' && amd != 'D';
+  return !binned || reader.bin_by_spx(readout);
+}
+
+bool read_split_lines(const readout_reader& reader, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  const char amd = reader.letter("AMD");
+  const bool upper_view = amd == 'W' || amd == 'D';
+  const int32_t middle = readout.vsize / k_halves;
+  if (smd == 'W' && amd == 'L') {
+    const std::optional<int32_t> vpos = reader.number("SVO");
+    const std::optional<int32_t> vsize = reader.number("SVW");
+    if (!vpos || !vsize) return false;
+    readout.vpos = *vpos;
+    readout.vsize = *vsize;
+  } else if (smd == 'W') {
+    const auto v = reader.dual_region("SDV");
+    if (!v.has_value()) return false;
+    readout.vpos = upper_view ? middle - (*v)[second_offset] - (*v)[second_size] : (*v)[first_offset];
+    readout.vsize = upper_view ? (*v)[first_size] : (*v)[first_size] + (*v)[second_size];
+  } else if (upper_view) {
+    readout.vsize = middle;
+  }
+  return bins_split_views(reader, readout);
+}
+
 bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
   const char amd = reader.letter("AMD");
@@ -144,8 +173,7 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
   } else if (upper_half) {
     readout.vsize /= k_halves;
   }
-  const bool binned = (smd == 'S' || smd == 'W') && amd != 'L' && amd != 'D';
-  return !binned || reader.bin_by_spx(readout);
+  return bins_split_views(reader, readout);
 }
 
 // "SAR": hpos, vpos, hsize, vsize and one binning for both directions.
@@ -190,6 +218,9 @@ std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
       break;
     case vexa_readout_rule::window_binned_by_shb_svb:
       read = read_window_binned_by_shb_svb(reader, camera.model(), readout);
+      break;
+    case vexa_readout_rule::split_lines:
+      read = read_split_lines(reader, readout);
       break;
     case vexa_readout_rule::split_views:
       read = read_split_views(reader, readout);

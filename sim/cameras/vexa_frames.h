@@ -16,6 +16,10 @@ namespace zyra::sim {
 //   "SHO", "SHW", "SVO" and "SVW"; any letter but its unbinned ones (most 'N') bins by "SPX";
 // - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
 //   any other letter by "SHB" and "SVB";
+// - split_lines: two views one above the other, across the whole width: with "SMD" 'W' the lines
+//   of "SDV" (offset, second offset, size, second size) or, with "AMD" 'L', of "SVO" and "SVW";
+//   "AMD" 'W' or 'D' read only the view that ends at the middle of the sensor. "SMD" 'S' or 'W'
+//   bins by "SPX" unless "AMD" is 'L' or 'D';
 // - split_views: with "SMD" 'W' the areas of "SDH" and "SDV" (or, with "AMD" 'L', the window of
 //   "SHO" to "SVW"); "AMD" 'W' or 'D' read the upper half. "SMD" 'S' or 'W' bins by "SPX" unless
 //   "AMD" is 'L' or 'D';
