@@ -6,7 +6,8 @@
  * "TEXT:FAULT" for every command that begins with TEXT, where FAULT is read or write (the line
  * fails), E0, E3 or E8 (the camera's error reply), echo (the echo of another command), overlong (a
  * reply longer than any buffer) or silence (no reply); "fN:untransferred" makes frame N of each
- * capture end its exposure and never arrive. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
+ * capture end its exposure and never arrive, and "cable:miswired" makes the channel report the
+ * camera's cable in the wrong connector. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
  * commands the values the camera starts with. */
 #ifndef ZYRA_SIM_BRGSIM_H
 #define ZYRA_SIM_BRGSIM_H

@@ -14,7 +14,9 @@ constexpr uint32_t k_framePeriodMs = 33;
 constexpr uint32_t k_frameThreadJoinMs = 5000;
 constexpr uint32_t k_stopPollMs = 1;
 constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
-constexpr int32_t k_connectionPresent = 2;  // GRABCONNECTION_NONE would say: no camera
+constexpr int32_t k_connectionPresent = 2;
+constexpr int32_t k_cableMiswired =
+    0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
 constexpr int32_t k_bitsInOneByte = 8;
 
@@ -131,6 +133,8 @@ int32_t sim_channel::get_value(grab_value& request) {
       request.value = m_camera.model->kind;
       return ZYRA_OK;
     case GRABITEM_CABLE_STATUS:
+      request.value = vexa() != nullptr && vexa()->miswired() ? k_cableMiswired : 0;
+      return ZYRA_OK;
     case GRABITEM_CHANNEL_FLAGS:
     case GRABITEM_NEEDS_RELEASE:
       request.value = 0;

@@ -55,6 +55,10 @@ void inject_faults(vexa_camera& camera, std::string_view text) {
     const std::string_view which = item.substr(0, colon);
     const std::string_view name = item.substr(colon + 1);
     if (inject_frame_fault(camera, which, name)) continue;
+    if (which == "cable" && name == "miswired") {
+      camera.set_miswired();
+      continue;
+    }
     const auto known = std::find_if(std::begin(k_fault_names), std::end(k_fault_names),
                                     [&](const fault_name& f) { return f.name == name; });
     if (known == std::end(k_fault_names)) continue;

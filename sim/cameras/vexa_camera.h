@@ -5,6 +5,7 @@
 // silent, and reads the ordered log of what the camera heard.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -128,6 +129,9 @@ class vexa_camera {
   // Frame `frame` of each capture (0 the first) ends its exposure and is never transferred.
   void inject_untransferred(int64_t frame);
   bool transfers(int64_t frame) const;
+  // The camera's cable is plugged into the wrong connector of the grabber.
+  void set_miswired() { m_miswired = true; }
+  bool miswired() const { return m_miswired; }
 
   // The value of a command by name and suffix; none when it was never set or started.
   std::optional<std::string> value(std::string_view name_and_suffix) const;
@@ -154,6 +158,7 @@ class vexa_camera {
   vexa_fault m_always = vexa_fault::none;
   std::vector<std::pair<std::string, vexa_fault>> m_prefixFaults;
   std::vector<int64_t> m_untransferred;
+  std::atomic<bool> m_miswired{false};
   std::map<std::string, int32_t, std::less<>> m_calibrating;  // status name: queries still 'S'
   int32_t m_received = 0;
   std::vector<std::string> m_log;

@@ -197,8 +197,8 @@ TEST(vexa_camera, a_model_kept_for_some_hosts_opens_for_them) {
   });
 }
 
-// Faults chosen by the commands they hit, on the commands that the open depends on. The camera's
-// settling times pass a hundred times faster.
+// Faults chosen by the commands they hit, on the commands that the open depends on, and a cable
+// in the wrong connector. The camera's settling times pass a hundred times faster.
 struct command_fault {
   const char* camera;
   const char* faults;  // ZYRA_SIM_VEXA_FAULTS
@@ -206,11 +206,12 @@ struct command_fault {
 };
 
 constexpr command_fault k_commandFaults[] = {
-    {"Z6113-05C", "INI:silence", ZYRAERR_CAMERAREADFAIL},  // the handshake gives up in bounded time
-    {"Z50145-20C", "LTV:echo", ZYRAERR_WRONGHANDSHAKE},    // a wrong answer to the firmware's level
+    {"Z50101-518", "cable:miswired", ZYRAERR_INCORRECTCABLE},  // a camera that checks its cable
+    {"Z6113-05C", "INI:silence", ZYRAERR_CAMERAREADFAIL},      // the handshake gives up in bounded time
+    {"Z50145-20C", "LTV:echo", ZYRAERR_WRONGHANDSHAKE},        // a wrong answer to the firmware's level
 };
 
-TEST(vexa_camera, an_open_that_needs_a_command_the_camera_never_answers_right_fails_with_its_last_error) {
+TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure) {
   for (const command_fault& fault : k_commandFaults) {
     in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
       platform::set_environment("ZYRA_TIME_SCALE", "0.01");
