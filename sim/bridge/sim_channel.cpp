@@ -14,7 +14,9 @@ constexpr uint32_t k_framePeriodMs = 33;
 constexpr uint32_t k_frameThreadJoinMs = 5000;
 constexpr uint32_t k_stopPollMs = 1;
 constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
-constexpr int32_t k_connectionPresent = 2;  // GRABCONNECTION_NONE would say: no camera
+constexpr int32_t k_connectionPresent = 2;
+constexpr int32_t k_cableMiswired =
+    0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
 constexpr int32_t k_bitsInOneByte = 8;
 
@@ -104,7 +106,8 @@ int32_t sim_channel::handle_request(void* block) {
     case GRABREQ_1CA0:
       return block_of<grab_control_arg>(block).argument;
     case GRABREQ_OPEN_SUBCHANNEL: {
-      const uint64_t partner = m_partnerHandle;
+      uint64_t partner = m_partnerHandle;
+      if (partner == 0 && m_camera.model->onSubchannel) partner = m_handle;  // the same camera, reached again
       if (partner == 0) return ZYRAERR_NOTSUPPORT;
       block_of<grab_open_subchannel>(block).handle = partner;
       return ZYRA_OK;
@@ -130,6 +133,8 @@ int32_t sim_channel::get_value(grab_value& request) {
       request.value = m_camera.model->kind;
       return ZYRA_OK;
     case GRABITEM_CABLE_STATUS:
+      request.value = vexa() != nullptr && vexa()->miswired() ? k_cableMiswired : 0;
+      return ZYRA_OK;
     case GRABITEM_CHANNEL_FLAGS:
     case GRABITEM_NEEDS_RELEASE:
       request.value = 0;
@@ -274,8 +279,14 @@ int32_t sim_channel::set_block(grab_block& request) {
   return ZYRA_OK;
 }
 
+void sim_channel::keep_region(const int32_t (&words)[4]) {
+  enum region_word { x, y, width, height };
+  m_region = {.x = words[x], .y = words[y], .width = words[width], .height = words[height]};
+}
+
 int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
   std::lock_guard guard(m_lock);
+  keep_region(request.region0_3);
   m_ringCount = request.frame_count;
   m_directBuffers.clear();
   m_buffersReady = true;
@@ -285,6 +296,7 @@ int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
 int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) {
   if (request.buffers == nullptr || request.buffer_count < 1) return ZYRAERR_INVALIDPARAM;
   std::lock_guard guard(m_lock);
+  keep_region(request.region0_3);
   m_directBuffers.assign(request.buffers, request.buffers + request.buffer_count);
   m_ringCount = request.buffer_count;
   m_buffersReady = true;
@@ -296,6 +308,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
   {
     std::lock_guard guard(m_lock);
     if (!m_buffersReady) return ZYRAERR_NOTREADY;
+    if (const int32_t readout = start_vexa_readout(); readout != ZYRA_OK) return readout;
     m_produced = 0;
     m_consumed = 0;
     m_frameTarget = frameCount;
@@ -310,6 +323,29 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     return ZYRAERR_NORESOURCE;
   }
   return ZYRA_OK;
+}
+
+// A VEXA camera reads what its commands say now; the grabber cuts its frame region out of that
+// readout, and a region that does not fit is refused. Called with the lock held.
+int32_t sim_channel::start_vexa_readout() {
+  vexa_camera* camera = vexa();
+  if (camera == nullptr) return ZYRA_OK;
+  const std::optional<vexa_readout> readout = readout_of(*camera);
+  if (!readout.has_value()) return ZYRAERR_INVALIDPARAM;
+  const bool whole = m_region.width == 0 && m_region.height == 0;
+  const vexa_frame_region cut = whole ? whole_readout(*readout) : m_region;
+  if (!region_fits(*readout, cut)) return ZYRAERR_INVALIDPARAM;
+  m_readout = *readout;
+  m_cut = cut;
+  m_triggered = false;
+  return ZYRA_OK;
+}
+
+// A software-started camera exposes only in its software mode, once it was started and triggered.
+bool sim_channel::vexa_frame_due() const {
+  const vexa_camera* camera = vexa();
+  if (camera == nullptr || !camera->model().softwareStart) return true;
+  return m_triggered && camera->value("AMD") == "S" && camera->value("ACT") == "I";
 }
 
 // May come from the module's copy thread or from inside our own callback: it never waits for the
@@ -366,32 +402,44 @@ int32_t sim_channel::step_frames(int32_t count) {
       std::lock_guard guard(m_lock);
       if (!m_producing) break;
     }
-    deliver_frame();
+    if (!deliver_frame()) break;
   }
   return delivered;
 }
 
-void sim_channel::deliver_frame() {
+bool sim_channel::deliver_frame() {
   grab_event_callback callback{};
   int64_t frame = 0;
+  bool transferred = true;
+  const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
-    if (!m_producing) return;
-    frame = m_produced++;
-    if (!m_directBuffers.empty()) {
-      const image_window image = current_image();
-      const int32_t rowBytes = image.width * bytes_per_pixel();
-      auto* destination =
-          static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
-      if (destination != nullptr) write_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
+    if (!m_producing || !vexa_frame_due()) return false;
+    frame = m_produced;
+    // A frame that ends its exposure and never arrives leaves the camera hanging until the stop.
+    transferred = camera == nullptr || camera->transfers(frame);
+    if (!transferred) {
+      m_producing = false;
+    } else {
+      ++m_produced;
+      if (!m_directBuffers.empty()) {
+        const image_window image = current_image();
+        const int32_t rowBytes = image.width * bytes_per_pixel();
+        auto* destination =
+            static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
+        if (destination != nullptr) write_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
+      }
+      if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
     }
-    if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
     callback = m_callback;
   }
-  if (callback.function == nullptr) return;
+  if (callback.function == nullptr) return true;
   const auto number = static_cast<int32_t>(frame);
+  if (camera != nullptr) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
+  if (!transferred) return true;
   callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
   callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+  return true;
 }
 
 bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_FILE; }
@@ -399,6 +447,11 @@ bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_
 // A trigger asks a file player for one frame; the frame thread plays it at its next frame time.
 // One fired from inside our own callback is only counted, so nothing recurses.
 int32_t sim_channel::fire_trigger() {
+  if (vexa() != nullptr) {
+    std::lock_guard guard(m_lock);
+    if (m_producing) m_triggered = true;
+    return ZYRA_OK;
+  }
   if (!plays_files()) return ZYRA_OK;
   std::lock_guard guard(m_lock);
   if (!m_producing) return ZYRAERR_NOTREADY;
@@ -416,7 +469,7 @@ void sim_channel::play_triggered_frame() {
     if (m_triggersPending < 1 || !m_producing) return;
     --m_triggersPending;
   }
-  deliver_frame();
+  deliver_frame();  // a player is always due
   grab_event_callback callback{};
   {
     std::lock_guard guard(m_lock);
@@ -443,6 +496,7 @@ int32_t sim_channel::bytes_per_pixel() const {
 // A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
 // "Height" were set to; every other camera its whole sensor.
 sim_channel::image_window sim_channel::current_image() const {
+  if (vexa() != nullptr) return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height};
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
   if (m_genicam == nullptr) return image;
   auto feature = [&](const char* name, int32_t fallback) {
@@ -460,11 +514,15 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
   const image_window image = current_image();
   x += image.x;
   y += image.y;
+  const bool fromReadout = vexa() != nullptr;
   const int32_t pixelBytes = bytes_per_pixel();
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
     for (int32_t column = 0; column < width; ++column) {
-      const uint32_t value = pixel_value(frame, x + column, y + row, bits);
+      // A VEXA pixel tells where on the sensor its bin begins.
+      const sensor_point at = fromReadout ? sensor_position(m_readout, m_cut, x + column, y + row)
+                                          : sensor_point{.x = x + column, .y = y + row};
+      const uint32_t value = pixel_value(frame, at.x, at.y, bits);
       if (pixelBytes == 1) {
         line[column] = static_cast<uint8_t>(value);
       } else {

@@ -17,6 +17,7 @@
 #include "sim/bridge/sim_serial.h"
 #include "sim/bridge/sim_usb_camera.h"
 #include "sim/cameras/genicam_device.h"
+#include "sim/cameras/vexa_frames.h"
 #include "zyra/bridge.h"
 
 namespace zyra::sim {
@@ -59,7 +60,7 @@ class sim_channel {
   int32_t copy_frame(const grab_copy_frame& request);
   int32_t copy_text(int32_t id, grab_block& request) const;
 
-  void deliver_frame();
+  bool deliver_frame();  // whether a frame ended its exposure
   void consume_frame(int64_t frame);
   int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
@@ -72,6 +73,10 @@ class sim_channel {
     int32_t height;
   };
   image_window current_image() const;
+  vexa_camera* vexa() const { return m_serial.has_value() ? m_serial->vexa() : nullptr; }
+  int32_t start_vexa_readout();
+  bool vexa_frame_due() const;
+  void keep_region(const int32_t (&words)[4]);
   void join_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();
@@ -98,6 +103,10 @@ class sim_channel {
   bool m_busy = false;                 // from start until stop, also after the last frame of a snap
   bool m_producing = false;            // frames still come
   int32_t m_triggersPending = 0;       // a file player's frames asked for and not yet played
+  vexa_frame_region m_region{};        // the frame region of the buffers; empty: the whole readout
+  vexa_readout m_readout{};            // what a VEXA camera reads for each frame of this capture
+  vexa_frame_region m_cut{};           // the part of it the grabber transfers
+  bool m_triggered = false;            // a software-started camera had its grabber trigger
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

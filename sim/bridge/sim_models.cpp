@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <string>
+
+#include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
 
 namespace zyra::sim {
@@ -109,6 +112,16 @@ constexpr sim_model k_models[] = {
      .bitsPerSample = 12,
      .serialProtocol = serial_protocol::model_inquiry,
      .serialSettings = "96,n,8,1"},
+    // The fake VEXA camera: the channel says only that it is one, and nothing answers on its line.
+    {.name = "vexafake",
+     .description = "fake VEXA camera of a simulated channel, with no serial traffic",
+     .kind = GRABKIND_SIMULATED,
+     .vendor = "Simulated",
+     .modelText = "VEXA FAKE",
+     .firmware = "1.00",
+     .width = 1024,
+     .height = 1024,
+     .bitsPerSample = 16},
     // GenICam line cameras behind a GenICam bridge: what they are is in their features, and the
     // bridge's driver version is one that delivers frame information.
     {.name = "genicam",
@@ -155,57 +168,60 @@ constexpr sim_model k_models[] = {
      .bitsPerSample = 16,
      .genicam = genicam_features::few,
      .driverVersion = "1.0.0.5106"},
-    // VEXA cameras: the camera engine answers every command from the model's description.
-    {.name = "Z6113-05C",
-     .description = "VEXA frame-transfer camera that answers \"INI\" when ready, 1344 x 1024, 12 bits",
-     .kind = k_serial_camera_kind,
-     .vendor = "Simulated",
-     .modelText = "Z6113-05C",
-     .firmware = "1.10",
-     .width = 1344,
-     .height = 1024,
-     .bitsPerSample = 12,
-     .serialProtocol = serial_protocol::vexa_commands,
-     .serialSettings = "96,n,8,1"},
-    {.name = "Z6116-02",
-     .description = "VEXA area camera with a window, 1000 x 1000, 12 bits",
-     .kind = k_serial_camera_kind,
-     .vendor = "Simulated",
-     .modelText = "Z6116-02",
-     .firmware = "2.00",
-     .width = 1000,
-     .height = 1000,
-     .bitsPerSample = 12,
-     .serialProtocol = serial_protocol::vexa_commands,
-     .serialSettings = "96,n,8,1"},
-    {.name = "Z50145-20C",
-     .description = "VEXA camera with a software start, 2048 x 2048, 16 bits",
-     .kind = k_serial_camera_kind,
-     .vendor = "Simulated",
-     .modelText = "Z50145-20C",
-     .firmware = "4.02",
-     .width = 2048,
-     .height = 2048,
-     .bitsPerSample = 16,
-     .serialProtocol = serial_protocol::vexa_commands,
-     .serialSettings = "96,n,8,1"},
 };
+
+// A VEXA camera talks at 9600 baud while it is identified.
+constexpr std::string_view k_vexa_line_settings = "96,n,8,1";
+
+// After the rows above, one for each VEXA model of the camera engine, named by its model text.
+const std::vector<sim_model>& all_models() {
+  static const std::vector<std::string> summaries = [] {
+    std::vector<std::string> texts;
+    for (const vexa_model& vexa : vexa_models()) {
+      std::string text = "VEXA camera on a serial line, ";
+      text.append(std::to_string(vexa.width)).append(" x ").append(std::to_string(vexa.height));
+      text.append(", ").append(std::to_string(vexa.bits)).append(" bits");
+      texts.push_back(std::move(text));
+    }
+    return texts;
+  }();
+  static const std::vector<sim_model> all = [] {
+    std::vector<sim_model> rows(std::begin(k_models), std::end(k_models));
+    size_t index = 0;
+    for (const vexa_model& vexa : vexa_models()) {
+      rows.push_back({.name = vexa.model,
+                      .description = summaries[index++],
+                      .kind = k_serial_camera_kind,
+                      .vendor = "Simulated",
+                      .modelText = vexa.model,
+                      .firmware = vexa.firmware,
+                      .width = vexa.width,
+                      .height = vexa.height,
+                      .bitsPerSample = vexa.bits,
+                      .serialProtocol = serial_protocol::vexa_commands,
+                      .serialSettings = k_vexa_line_settings,
+                      .onSubchannel = vexa.onSubchannel});
+    }
+    return rows;
+  }();
+  return all;
+}
 
 }  // namespace
 
-std::span<const sim_model> sim_models() { return k_models; }
+std::span<const sim_model> sim_models() { return all_models(); }
 
 const sim_model* find_sim_model(std::string_view name) {
-  auto found = std::find_if(std::begin(k_models), std::end(k_models),
-                            [name](const sim_model& model) { return model.name == name; });
-  return found == std::end(k_models) ? nullptr : found;
+  const std::vector<sim_model>& all = all_models();
+  auto found = std::find_if(all.begin(), all.end(), [name](const sim_model& model) { return model.name == name; });
+  return found == all.end() ? nullptr : &*found;
 }
 
 std::vector<sim_camera> parse_sim_cameras(const char* text) {
   std::vector<sim_camera> cameras;
   std::string_view rest = text != nullptr ? text : "";
   if (rest.empty()) {
-    for (const sim_model& model : k_models) cameras.push_back({&model, std::string(model.firmware)});
+    for (const sim_model& model : all_models()) cameras.push_back({&model, std::string(model.firmware)});
     return cameras;
   }
   while (!rest.empty()) {

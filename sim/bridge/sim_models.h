@@ -33,6 +33,7 @@ struct sim_model {
   std::string_view serialSettings;  // the line settings its serial line runs at
   genicam_features genicam = genicam_features::none;
   std::string_view driverVersion = "brgsim 1.0";
+  bool onSubchannel = false;  // its serial line is reached through a sub-channel of its own
 };
 
 std::span<const sim_model> sim_models();

@@ -1,7 +1,12 @@
 #include "sim/bridge/sim_serial.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "platform/process.h"
 
 namespace zyra::sim {
 namespace {
@@ -12,12 +17,82 @@ constexpr int32_t k_route = 0;
 // every VEXA model uses. Its highest pixel clock stays 0: no camera is too fast for it.
 constexpr int32_t k_vexa_channel_features = 0x00333703;
 
+struct fault_name {
+  std::string_view name;
+  vexa_fault fault;
+};
+constexpr fault_name k_fault_names[] = {
+    {"read", vexa_fault::read_failure}, {"write", vexa_fault::write_failure},  {"E0", vexa_fault::cooling_error},
+    {"E3", vexa_fault::refused},        {"E8", vexa_fault::temperature_error}, {"echo", vexa_fault::wrong_echo},
+    {"overlong", vexa_fault::overlong}, {"silence", vexa_fault::silence},
+};
+
+std::optional<int32_t> whole_number(std::string_view text) {
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// One entry of ZYRA_SIM_VEXA_FAULTS that concerns frames: "fN:untransferred".
+bool inject_frame_fault(vexa_camera& camera, std::string_view which, std::string_view name) {
+  if (which.empty() || which.front() != 'f' || name != "untransferred") return false;
+  const std::optional<int32_t> frame = whole_number(which.substr(1));
+  if (frame.has_value()) camera.inject_untransferred(*frame);
+  return true;
+}
+
+// ZYRA_SIM_VEXA_FAULTS: "N:FAULT" makes the N-th command the camera hears (0 the first) meet the
+// fault, "*:FAULT" every command, "TEXT:FAULT" every command that begins with TEXT; entries are
+// separated by ",", and unknown ones are skipped.
+void inject_faults(vexa_camera& camera, std::string_view text) {
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    const size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view which = item.substr(0, colon);
+    const std::string_view name = item.substr(colon + 1);
+    if (inject_frame_fault(camera, which, name)) continue;
+    if (which == "cable" && name == "miswired") {
+      camera.set_miswired();
+      continue;
+    }
+    const auto known = std::find_if(std::begin(k_fault_names), std::end(k_fault_names),
+                                    [&](const fault_name& f) { return f.name == name; });
+    if (known == std::end(k_fault_names)) continue;
+    if (which == "*") {
+      camera.inject_always(known->fault);
+    } else if (const std::optional<int32_t> nth = whole_number(which)) {
+      camera.inject(*nth, known->fault);
+    } else {
+      camera.inject_on(which, known->fault);
+    }
+  }
+}
+
+// ZYRA_SIM_VEXA_VALUES: "NAME=VALUE;..." gives commands the values the camera starts with, as
+// "CFG=1", "BGQ=E", "CAI N=../x" or "ECP2=0,0,0,0,0".
+void set_start_values(vexa_camera& camera, std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find(';');
+    const std::string_view item = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    const size_t equals = item.find('=');
+    if (equals != std::string_view::npos) camera.set_start_value(item.substr(0, equals), item.substr(equals + 1));
+  }
+}
+
 }  // namespace
 
 sim_serial_line::sim_serial_line(const sim_camera& camera) : m_camera(camera) {
   if (camera.model->serialProtocol != serial_protocol::vexa_commands) return;
-  if (const vexa_model* model = find_vexa_model(camera.model->modelText))
+  if (const vexa_model* model = find_vexa_model(camera.model->modelText)) {
     m_vexa = std::make_unique<vexa_camera>(*model, camera.firmware);
+    inject_faults(*m_vexa, platform::get_environment("ZYRA_SIM_VEXA_FAULTS").value_or(""));
+    set_start_values(*m_vexa, platform::get_environment("ZYRA_SIM_VEXA_VALUES").value_or(""));
+  }
 }
 
 std::optional<int32_t> sim_serial_line::handle(void* block) {
@@ -48,6 +123,7 @@ std::optional<int32_t> sim_serial_line::handle(void* block) {
     case GRABREQ_GETBLOCK: {
       const auto& request = *static_cast<const grab_block*>(block);
       if (request.item == GRABSTR_MODEL) return ZYRAERR_NOTSUPPORT;
+      if (m_vexa && request.item == GRABITEM_SERIAL_READ) return read_unread(request);
       if (m_vexa) return vexa_channel_block(request);
       return std::nullopt;
     }
@@ -107,9 +183,23 @@ int32_t sim_serial_line::command(grab_serial_command& request) {
     reply = reply_to(text);
   }
   if (!reply.has_value()) return ZYRAERR_TIMEOUT;
-  const auto count = static_cast<int32_t>(std::min<size_t>(reply->size(), static_cast<size_t>(request.reply_size)));
-  std::memcpy(request.reply, reply->data(), static_cast<size_t>(count));
-  return count;
+  // Like a real line, it keeps what nobody read: the part of a reply that did not fit comes
+  // before the next reply.
+  m_unread += *reply;
+  return take_unread(request.reply, request.reply_size);
+}
+
+int32_t sim_serial_line::read_unread(const grab_block& request) {
+  if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+  if (m_unread.empty()) return ZYRAERR_CAMERAREADFAIL;
+  return take_unread(static_cast<char*>(request.data), request.length);
+}
+
+int32_t sim_serial_line::take_unread(char* buffer, int32_t size) {
+  const size_t count = std::min(m_unread.size(), static_cast<size_t>(std::max(size, 0)));
+  std::memcpy(buffer, m_unread.data(), count);
+  m_unread.erase(0, count);
+  return static_cast<int32_t>(count);
 }
 
 }  // namespace zyra::sim

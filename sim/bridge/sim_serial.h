@@ -25,11 +25,16 @@ class sim_serial_line {
   // The answer to a request that concerns the serial line, or none for any other.
   std::optional<int32_t> handle(void* block);
 
+  // The VEXA camera behind the line, or null; it locks itself.
+  vexa_camera* vexa() const { return m_vexa.get(); }
+
  private:
   int32_t command(grab_serial_command& request);
   std::optional<std::string> reply_to(std::string_view command) const;
   std::optional<int32_t> vexa_channel_block(const grab_block& request);
   int32_t keep_buffer_layout(const grab_block& request);
+  int32_t read_unread(const grab_block& request);
+  int32_t take_unread(char* buffer, int32_t size);
 
   const sim_camera& m_camera;
   std::unique_ptr<vexa_camera> m_vexa;       // the camera engine of a VEXA model
@@ -37,6 +42,7 @@ class sim_serial_line {
   std::mutex m_lock;
   std::string m_settings;  // the line settings last set
   int32_t m_timeoutMs = 1000;
+  std::string m_unread;  // what the camera sent and nobody read yet
 };
 
 }  // namespace zyra::sim

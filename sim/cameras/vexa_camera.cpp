@@ -1,6 +1,7 @@
 #include "sim/cameras/vexa_camera.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace zyra::sim {
@@ -13,6 +14,15 @@ constexpr std::string_view k_refused = "E3";
 // Longer than any buffer a driver keeps for one line.
 constexpr size_t k_overlong_bytes = 1000;
 constexpr size_t k_three_letters = 3;
+// A calibration started by "BGS" or "SHS" reports 'S' in "BGQ" or "SHQ" for this many queries,
+// then the status it keeps ('F' when nothing went wrong).
+constexpr int32_t k_calibration_queries = 2;
+
+struct calibration_status {
+  std::string_view start;
+  std::string_view status;
+};
+constexpr calibration_status k_calibrations[] = {{"BGS", "BGQ"}, {"SHS", "SHQ"}};
 
 // "/1", "/P2": the suffix at the end of a request.
 std::string_view suffix_of(std::string_view text) {
@@ -48,7 +58,11 @@ bool in_range(const vexa_command_row& row, double value) {
 bool takes_value(const vexa_command_row& row, std::string_view value) {
   switch (row.kind) {
     case vexa_value::letter:
-      return value.size() == 1 && row.letters.find(value.front()) != std::string_view::npos;
+      if (value.size() != 1) return false;
+      if (row.letters.empty())
+        return std::isupper(static_cast<unsigned char>(value.front())) != 0 ||
+               std::isdigit(static_cast<unsigned char>(value.front())) != 0;
+      return row.letters.find(value.front()) != std::string_view::npos;
     case vexa_value::integer: {
       const std::optional<int64_t> number = read_number<int64_t>(value);
       return number.has_value() && in_range(row, static_cast<double>(*number));
@@ -58,15 +72,36 @@ bool takes_value(const vexa_command_row& row, std::string_view value) {
       return read_number<uint32_t>(prefixed ? value.substr(2) : value, 16).has_value();
     }
     case vexa_value::real: {
-      const std::optional<double> number = read_number<double>(value);
+      // A time may carry its unit: "20MS", "0US".
+      const size_t unit = value.find_last_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+      const std::optional<double> number =
+          read_number<double>(unit == std::string_view::npos ? value : value.substr(0, unit + 1));
       return number.has_value() && in_range(row, *number);
     }
     case vexa_value::text:
+      return true;
+    case vexa_value::optional_text:
       return !value.empty();
     case vexa_value::parameterless:
       return false;
   }
   return false;
+}
+
+// What a command the camera was never told holds: its row's start value, else a value of its kind.
+std::string_view start_value(const vexa_command_row& row) {
+  if (!row.value.empty()) return row.value;
+  switch (row.kind) {
+    case vexa_value::letter:
+      return row.letters.empty() ? std::string_view("N") : row.letters.substr(0, 1);
+    case vexa_value::integer:
+    case vexa_value::real:
+      return "0";
+    case vexa_value::hex:
+      return "0x0000";
+    default:
+      return {};
+  }
 }
 
 }  // namespace
@@ -79,8 +114,14 @@ vexa_camera::vexa_camera(const vexa_model& model, std::string_view firmware)
   for (const vexa_command_row& row : model.commands) m_values[std::string(row.name)] = std::string(row.value);
 }
 
+std::vector<const std::vector<vexa_command_row>*> vexa_camera::tables() const {
+  std::vector<const std::vector<vexa_command_row>*> all{&m_identity, &m_model.commands};
+  if (m_model.knowsEveryName) all.push_back(&vexa_command_names());
+  return all;
+}
+
 const vexa_command_row* vexa_camera::find(std::string_view name) const {
-  for (const std::vector<vexa_command_row>* rows : {&m_model.commands, &m_identity}) {
+  for (const std::vector<vexa_command_row>* rows : tables()) {
     const auto row =
         std::find_if(rows->begin(), rows->end(), [&](const vexa_command_row& r) { return r.name == name; });
     if (row != rows->end()) return &*row;
@@ -90,11 +131,11 @@ const vexa_command_row* vexa_camera::find(std::string_view name) const {
 
 // Three letters, or a sub-named command as "CAI T" or "WBL L".
 std::string_view vexa_camera::name_of(std::string_view line) const {
-  for (const std::vector<vexa_command_row>* rows : {&m_model.commands, &m_identity}) {
+  for (const std::vector<vexa_command_row>* rows : tables()) {
     for (const vexa_command_row& row : *rows) {
       if (row.name.size() <= k_three_letters || line.substr(0, row.name.size()) != row.name) continue;
       const std::string_view after = line.substr(row.name.size());
-      if (after.empty() || after.front() == ',' || after.front() == '/') return row.name;
+      if (after.empty() || after.front() == ',' || after.front() == '/' || after.front() == ' ') return row.name;
     }
   }
   return line.substr(0, std::min(line.size(), k_three_letters));
@@ -108,6 +149,26 @@ void vexa_camera::inject(int32_t n, vexa_fault fault) {
 void vexa_camera::inject_always(vexa_fault fault) {
   std::lock_guard held(m_lock);
   m_always = fault;
+}
+
+void vexa_camera::inject_on(std::string_view prefix, vexa_fault fault) {
+  std::lock_guard held(m_lock);
+  m_prefixFaults.emplace_back(prefix, fault);
+}
+
+void vexa_camera::set_start_value(std::string_view name_and_suffix, std::string_view value) {
+  std::lock_guard held(m_lock);
+  m_values[std::string(name_and_suffix)] = std::string(value);
+}
+
+void vexa_camera::inject_untransferred(int64_t frame) {
+  std::lock_guard held(m_lock);
+  m_untransferred.push_back(frame);
+}
+
+bool vexa_camera::transfers(int64_t frame) const {
+  std::lock_guard held(m_lock);
+  return std::find(m_untransferred.begin(), m_untransferred.end(), frame) == m_untransferred.end();
 }
 
 std::optional<std::string> vexa_camera::value(std::string_view name_and_suffix) const {
@@ -126,6 +187,8 @@ vexa_answer vexa_camera::answer(std::string_view line) {
   std::lock_guard held(m_lock);
   m_log.emplace_back(line);
   vexa_fault fault = m_always;
+  for (const auto& [prefix, each] : m_prefixFaults)
+    if (line.substr(0, prefix.size()) == prefix) fault = each;
   if (const auto planned = m_faults.find(m_received); planned != m_faults.end()) fault = planned->second;
   ++m_received;
   switch (fault) {
@@ -164,44 +227,63 @@ std::string vexa_camera::reply_to(std::string_view line) {
   return reply.value_or(std::string(k_refused));
 }
 
-std::optional<std::string> vexa_camera::query(std::string_view request) const {
+std::optional<std::string> vexa_camera::query(std::string_view request) {
   const std::string_view name = name_of(request);
   const vexa_command_row* row = find(name);
   if (row == nullptr || row->kind == vexa_value::parameterless ||
       request.size() != name.size() + suffix_of(request.substr(name.size())).size())
     return std::nullopt;
   const std::string_view suffix = suffix_of(request.substr(name.size()));
+  if (const auto running = m_calibrating.find(name); running != m_calibrating.end() && running->second > 0) {
+    --running->second;
+    return std::string(name) + " S" + std::string(suffix);
+  }
   auto found = m_values.find(std::string(name) + std::string(suffix));
   if (found == m_values.end()) found = m_values.find(name);
-  if (found == m_values.end()) return std::nullopt;
-  return std::string(name) + " " + found->second + std::string(suffix);
+  const std::string value = found != m_values.end() ? found->second : std::string(start_value(*row));
+  if (value.empty() && row->kind != vexa_value::text) return std::nullopt;
+  return std::string(name) + " " + value + std::string(suffix);
 }
 
+// A two-value range answers only "%NAME"; a temperature range answers "NAME ?" with two values and
+// "%NAME" with minimum, maximum, step and start value.
 std::optional<std::string> vexa_camera::range(std::string_view name, vexa_range dialect) const {
   const vexa_command_row* row = find(name);
   if (row == nullptr || row->range == vexa_range::none) return std::nullopt;
-  const bool percent_form = row->range == vexa_range::percent || row->range == vexa_range::percent_steps;
-  if (percent_form != (dialect == vexa_range::percent)) return std::nullopt;
+  if (row->range == vexa_range::percent && dialect != vexa_range::percent) return std::nullopt;
   std::string reply(name);
-  reply += row->range == vexa_range::question ? " ? " : " ";
+  reply += dialect == vexa_range::question ? " ? " : " ";
   reply.append(number_text(row->min)).append(",").append(number_text(row->max));
-  if (row->range == vexa_range::percent_steps)
+  if (row->range != vexa_range::percent && dialect == vexa_range::percent)
     reply.append(",").append(number_text(row->step)).append(",").append(row->value);
   return reply;
 }
 
+void vexa_camera::start_calibration(std::string_view name) {
+  for (const calibration_status& each : k_calibrations)
+    if (name == each.start) m_calibrating[std::string(each.status)] = k_calibration_queries;
+}
+
 std::optional<std::string> vexa_camera::set(std::string_view line) {
-  const std::string_view name = name_of(line);
+  std::string_view name = name_of(line);
+  // "WBL L" sets the letter of "WBL", while "WBL L,8" sets "WBL L".
+  if (name.size() > k_three_letters && line.size() == name.size() && find(line.substr(0, k_three_letters)) != nullptr)
+    name = line.substr(0, k_three_letters);
   const vexa_command_row* row = find(name);
   if (row == nullptr || row->readOnly) return std::nullopt;
   std::string_view rest = line.substr(name.size());
   const std::string_view suffix = suffix_of(rest);
   rest.remove_suffix(suffix.size());
   if (row->kind == vexa_value::parameterless) return rest.empty() ? std::optional(std::string(line)) : std::nullopt;
+  if (row->kind == vexa_value::optional_text && rest.empty()) {
+    start_calibration(name);
+    return std::string(line);
+  }
   if (rest.empty() || (rest.front() != ' ' && rest.front() != ',')) return std::nullopt;
   const std::string_view value = rest.substr(1);
   if (!takes_value(*row, value)) return std::nullopt;
   m_values[std::string(name) + std::string(suffix)] = std::string(value);
+  start_calibration(name);
   return std::string(line);
 }
 

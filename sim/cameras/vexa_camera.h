@@ -5,6 +5,7 @@
 // silent, and reads the ordered log of what the camera heard.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zyra::sim {
@@ -30,7 +32,9 @@ enum class vexa_fault {
 };
 
 // The value a command carries, as the camera checks it.
-enum class vexa_value { text, letter, integer, hex, real, parameterless };
+// A letter command without letters takes any capital letter or digit; `optional_text` is a command
+// that acts by its name alone or with a value.
+enum class vexa_value { text, letter, integer, hex, real, parameterless, optional_text };
 
 // How the camera answers a range query.
 enum class vexa_range {
@@ -53,12 +57,48 @@ struct vexa_command_row {
   bool readOnly = false;
 };
 
-// A model: its texts and the commands it knows. "CAI T" and "VER" come from the texts.
+// How a model chooses the part of its sensor it reads; see vexa_frames.h.
+enum class vexa_readout_rule {
+  whole_sensor,
+  window_by_smd,
+  window_binned_by_shb_svb,
+  split_lines,
+  split_views,
+  sar_area
+};
+
+// What the camera's readout adds around the area it reads, in sensor pixels.
+struct vexa_readout_margins {
+  int32_t border = 0;       // on every side
+  int32_t leadColumns = 0;  // before and after each line
+  int32_t trailColumns = 0;
+  int32_t extraLines = 0;  // after the last line, when the columns are not binned
+};
+
+// A model: its texts and the commands it knows, first its own rows, then, when it knows every name,
+// the engine's table. "CAI T" and "VER" come from the texts.
 struct vexa_model {
   std::string_view model;
   std::string_view firmware;
   std::vector<vexa_command_row> commands;
+  bool knowsEveryName = false;
+  vexa_readout_rule readout = vexa_readout_rule::whole_sensor;
+  vexa_readout_margins margins{};
+  // For the window rules: the "SMD" letters that read the window, and those that do not bin.
+  std::string_view windowLetters = "AB";
+  std::string_view unbinnedLetters = "N";
+  // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 0;
+  // The camera's serial line reaches it through a sub-channel of the grabber.
+  bool onSubchannel = false;
+  // Frames run on the internal trigger only after "AMD S", "ACT I" and one grabber trigger.
+  bool softwareStart = false;
 };
+
+// The engine's own table of the names a VEXA camera knows, each with the kind of value it takes.
+const std::vector<vexa_command_row>& vexa_command_names();
 
 // The descriptions of the simulated models.
 std::span<const vexa_model> vexa_models();
@@ -82,16 +122,29 @@ class vexa_camera {
   void inject(int32_t n, vexa_fault fault);
   // Every command from now on meets the fault.
   void inject_always(vexa_fault fault);
+  // Every command whose line begins with `prefix` meets the fault.
+  void inject_on(std::string_view prefix, vexa_fault fault);
+  // The camera starts with `value` for the command of that name and suffix.
+  void set_start_value(std::string_view name_and_suffix, std::string_view value);
+  // Frame `frame` of each capture (0 the first) ends its exposure and is never transferred.
+  void inject_untransferred(int64_t frame);
+  bool transfers(int64_t frame) const;
+  // The camera's cable is plugged into the wrong connector of the grabber.
+  void set_miswired() { m_miswired = true; }
+  bool miswired() const { return m_miswired; }
 
   // The value of a command by name and suffix; none when it was never set or started.
   std::optional<std::string> value(std::string_view name_and_suffix) const;
   std::vector<std::string> log() const;
+  const vexa_model& model() const { return m_model; }
 
  private:
   std::string reply_to(std::string_view line);
-  std::optional<std::string> query(std::string_view request) const;
+  std::optional<std::string> query(std::string_view request);
   std::optional<std::string> range(std::string_view name, vexa_range dialect) const;
   std::optional<std::string> set(std::string_view line);
+  void start_calibration(std::string_view name);  // when `name` starts one
+  std::vector<const std::vector<vexa_command_row>*> tables() const;
   const vexa_command_row* find(std::string_view name) const;
   std::string_view name_of(std::string_view line) const;
 
@@ -103,6 +156,10 @@ class vexa_camera {
   std::map<std::string, std::string, std::less<>> m_values;  // by name + suffix
   std::map<int32_t, vexa_fault> m_faults;                    // by command number
   vexa_fault m_always = vexa_fault::none;
+  std::vector<std::pair<std::string, vexa_fault>> m_prefixFaults;
+  std::vector<int64_t> m_untransferred;
+  std::atomic<bool> m_miswired{false};
+  std::map<std::string, int32_t, std::less<>> m_calibrating;  // status name: queries still 'S'
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };

@@ -1,8 +1,11 @@
 // The simulated VEXA models: what each camera answers, written from what the camera must say and
-// not from the driver's setups, so that a wrong setup row shows.
+// not from the driver's setups, so that a wrong setup row shows. Each model knows every name of
+// the engine's table; its description adds its texts, its sensor, the values it starts with and
+// the way it reads its sensor.
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <string>
 
 #include "sim/cameras/vexa_camera.h"
 
@@ -11,33 +14,53 @@ namespace {
 
 using rows = std::vector<vexa_command_row>;
 
-rows join(std::initializer_list<rows> parts) {
-  rows all;
-  for (const rows& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+// The sensor a model reports: "CAI H", "CAI V", "CAI I" and "CLK".
+struct sensor {
+  std::string_view width;
+  std::string_view height;
+  std::string_view bits;
+  std::string_view clockHz;
+};
 
-// What every model tells about itself while it is identified, and the read-only state it reports.
-rows identity(std::string_view width, std::string_view height, std::string_view bits, std::string_view clock_hz) {
+// One model as the table below gives it.
+struct description {
+  std::string_view model;
+  std::string_view firmware = "1.00";
+  sensor chip;
+  std::string_view options = "N";  // "CAI O"
+  std::string_view colour = "M";   // "CAI C"
+  vexa_readout_rule readout = vexa_readout_rule::window_by_smd;
+  vexa_readout_margins margins{};
+  rows own{};  // rows that replace the engine's or the common ones
+  bool onSubchannel = false;
+  bool softwareStart = false;
+  std::string_view windowLetters = "AB";
+  std::string_view unbinnedLetters = "N";
+};
+
+// What every model tells about itself while it is identified, and the state it reports.
+rows identity(const description& d) {
   return {
       {.name = "INF", .value = "SIMULATED-0001-A", .readOnly = true},
-      {.name = "CAI O", .value = "N", .readOnly = true},
-      {.name = "CAI C", .value = "M", .readOnly = true},
+      {.name = "CAI O", .value = d.options, .readOnly = true},
+      {.name = "CAI C", .value = d.colour, .readOnly = true},
       {.name = "CAI N", .value = "000001", .readOnly = true},
       {.name = "CAI D", .value = "00.00.0000", .readOnly = true},
-      {.name = "CAI H", .value = width, .readOnly = true},
-      {.name = "CAI V", .value = height, .readOnly = true},
-      {.name = "CAI I", .value = bits, .readOnly = true},
-      {.name = "CAI S", .value = bits, .readOnly = true},
-      {.name = "CAI A", .value = "1", .readOnly = true},
+      {.name = "CAI H", .value = d.chip.width, .kind = vexa_value::integer, .readOnly = true},
+      {.name = "CAI V", .value = d.chip.height, .kind = vexa_value::integer, .readOnly = true},
+      {.name = "CAI I", .value = d.chip.bits, .kind = vexa_value::integer, .readOnly = true},
+      {.name = "CAI S", .value = d.chip.bits, .kind = vexa_value::integer, .readOnly = true},
+      {.name = "CAI A", .value = "1", .kind = vexa_value::integer, .readOnly = true},
       {.name = "CAI B", .value = "1,2,4", .readOnly = true},
-      {.name = "CLK", .value = clock_hz, .readOnly = true},
+      {.name = "CLK", .value = d.chip.clockHz, .kind = vexa_value::integer, .readOnly = true},
       {.name = "SSW", .value = "0x0000", .kind = vexa_value::hex, .readOnly = true},
-      {.name = "HSW", .value = "0", .readOnly = true},
-      {.name = "CFG", .value = "0", .readOnly = true},
-      {.name = "ORG", .value = "SIMULATED", .readOnly = true},
-      {.name = "ESN", .value = "0", .readOnly = true},
-      {.name = "PET", .value = "0", .readOnly = true},
+      {.name = "HSW", .value = "0", .kind = vexa_value::integer, .readOnly = true},
+      {.name = "CFG", .value = "0", .kind = vexa_value::integer, .readOnly = true},
+      {.name = "ORG", .value = d.model, .readOnly = true},
+      {.name = "ESN", .value = "0", .kind = vexa_value::integer, .readOnly = true},
+      {.name = "PET", .value = "0", .kind = vexa_value::real, .readOnly = true},
+      {.name = "FRT", .value = "0.033", .kind = vexa_value::real, .readOnly = true},
+      {.name = "SCA", .value = "0", .kind = vexa_value::integer, .readOnly = true},
       {.name = "ECP", .value = "1,1.000000", .readOnly = true},
       {.name = "ECP2", .value = "1,1,1,1,1", .readOnly = true},
       {.name = "EMW", .value = "F", .kind = vexa_value::letter, .letters = "FO", .readOnly = true},
@@ -45,131 +68,239 @@ rows identity(std::string_view width, std::string_view height, std::string_view 
   };
 }
 
-// Cooling: a temperature read with its range, a set point and the cooler's state.
-rows cooling() {
+// The state every camera keeps between sets: cooling, calibration memories and their status
+// ('F' idle or finished, 'S' while calibrating), and the values the driver reads before it sets.
+rows common_state() {
   return {
       {.name = "TMP", .value = "-10.0", .kind = vexa_value::real, .readOnly = true},
       {.name = "TMH", .value = "25.0", .kind = vexa_value::real, .readOnly = true},
+      {.name = "CSS", .value = "L", .kind = vexa_value::letter, .letters = "LWE", .readOnly = true},
       {.name = "TST",
        .value = "-10",
        .kind = vexa_value::integer,
        .min = -60,
        .max = 50,
+       .step = 1,
        .range = vexa_range::question},
       {.name = "CSW", .value = "O", .kind = vexa_value::letter, .letters = "OF"},
       {.name = "FAN", .value = "O", .kind = vexa_value::letter, .letters = "OF"},
-      {.name = "CSS", .value = "L", .kind = vexa_value::letter, .letters = "LWE", .readOnly = true},
-  };
-}
-
-// Background and shading memories with their calibration status ('F' idle or finished).
-rows corrections() {
-  return {
-      {.name = "BGN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 4},
-      {.name = "SHN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 4},
+      {.name = "BGN", .value = "1", .kind = vexa_value::integer},
+      {.name = "SHN", .value = "1", .kind = vexa_value::integer},
       {.name = "BGQ", .value = "F", .kind = vexa_value::letter, .letters = "FSE", .readOnly = true},
       {.name = "SHQ", .value = "F", .kind = vexa_value::letter, .letters = "FSE", .readOnly = true},
-  };
-}
-
-rows exposure(std::string_view mode_letters) {
-  return {
-      {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = mode_letters},
-      {.name = "NMD", .value = "N", .kind = vexa_value::letter, .letters = "NS"},
-      {.name = "SHT", .value = "100", .kind = vexa_value::integer, .min = 1, .max = 1e6},
-      {.name = "EST", .value = "100", .kind = vexa_value::integer, .min = 1, .max = 1e6},
-      {.name = "EST", .value = "100", .kind = vexa_value::integer, .min = 1, .max = 1e6},
       {.name = "AET",
        .value = "0.010",
-       .kind = vexa_value::real,
+       .kind = vexa_value::text,
        .min = 0.001,
        .max = 10,
        .range = vexa_range::percent},
       {.name = "FBL", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 65535, .range = vexa_range::percent},
-      {.name = "ACN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 65535},
-      {.name = "ACT", .value = "N", .kind = vexa_value::letter, .letters = "NIS"},
-      {.name = "ACQ", .kind = vexa_value::parameterless},
-      {.name = "SSP", .value = "H", .kind = vexa_value::letter, .letters = "HS"},
+      {.name = "ACN", .value = "1", .kind = vexa_value::integer},
+      {.name = "EMG", .value = "0", .kind = vexa_value::integer},
+      {.name = "CEG", .value = "0", .kind = vexa_value::integer},
+      {.name = "ADS", .value = "12", .kind = vexa_value::text},  // one depth, or one a colour tap
+      {.name = "SSP", .value = "H", .kind = vexa_value::letter},
+      {.name = "AMD", .value = "N", .kind = vexa_value::letter},
+      {.name = "SMD", .value = "N", .kind = vexa_value::letter},
+      {.name = "SPX", .value = "1", .kind = vexa_value::integer},
   };
 }
 
-// The window: offset and width in each direction, within the sensor of `width` x `height`.
-rows window(std::string_view width, std::string_view height) {
-  const auto number = [](std::string_view text) {
-    int32_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return static_cast<double>(value);
-  };
+int32_t number(std::string_view text) {
+  int32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// A model's window starts as its whole sensor and stays on it.
+rows whole_window(const sensor& chip) {
+  const double width = number(chip.width);
+  const double height = number(chip.height);
   return {
-      {.name = "SHO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = number(width) - 1},
-      {.name = "SHW", .value = width, .kind = vexa_value::integer, .min = 1, .max = number(width)},
-      {.name = "SVO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = number(height) - 1},
-      {.name = "SVW", .value = height, .kind = vexa_value::integer, .min = 1, .max = number(height)},
+      {.name = "SHO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = width - 1},
+      {.name = "SHW", .value = chip.width, .kind = vexa_value::integer, .min = 1, .max = width},
+      {.name = "SVO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = height - 1},
+      {.name = "SVW", .value = chip.height, .kind = vexa_value::integer, .min = 1, .max = height},
   };
+}
+
+// A four-value range in the newer dialect: "%TST" gives "TST -50,50,1,-10", and "%TMP" likewise.
+rows dialect3_temperature() {
+  return {
+      {.name = "TMP",
+       .value = "-10",
+       .kind = vexa_value::real,
+       .min = -50,
+       .max = 50,
+       .step = 1,
+       .range = vexa_range::percent_steps,
+       .readOnly = true},
+      {.name = "TST",
+       .value = "-10",
+       .kind = vexa_value::integer,
+       .min = -50,
+       .max = 50,
+       .step = 1,
+       .range = vexa_range::percent_steps},
+  };
+}
+
+vexa_model described(const description& d) {
+  rows all = d.own;
+  for (const rows& part : {identity(d), common_state(), whole_window(d.chip)})
+    all.insert(all.end(), part.begin(), part.end());
+  return {.model = d.model,
+          .firmware = d.firmware,
+          .commands = std::move(all),
+          .knowsEveryName = true,
+          .readout = d.readout,
+          .margins = d.margins,
+          .windowLetters = d.windowLetters,
+          .unbinnedLetters = d.unbinnedLetters,
+          .width = number(d.chip.width),
+          .height = number(d.chip.height),
+          .bits = number(d.chip.bits),
+          .onSubchannel = d.onSubchannel,
+          .softwareStart = d.softwareStart};
+}
+
+constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
+constexpr sensor k_1000x1000{"1000", "1000", "12", "35000000"};
+constexpr sensor k_512x512{"512", "512", "16", "11000000"};
+constexpr sensor k_640x480{"640", "480", "12", "24000000"};
+constexpr sensor k_tdi2048{"2048", "128", "12", "30000000"};
+constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
+
+// One model of each capture kind.
+std::vector<description> capture_kind_models() {
+  const rows amd_software{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZS"},
+                          {.name = "LTV", .value = "4.02", .kind = vexa_value::text}};
+  return {
+      // Capture kinds 1 to 22.
+      {.model = "Z6113-05C", .firmware = "1.10", .chip = k_1344x1024},
+      {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000},
+      {.model = "Z6116-56", .chip = k_512x512},
+      {.model = "Z6101-98-26KW", .chip = {"2048", "2048", "12", "10000000"}},
+      {.model = "Z6102-20",
+       .chip = {"1024", "1024", "12", "20000000"},
+       .readout = vexa_readout_rule::window_binned_by_shb_svb},
+      {.model = "Z6102-80", .chip = {"640", "480", "12", "20000000"}},
+      {.model = "Z6110-20", .chip = k_640x480},
+      {.model = "Z50101-401", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-701B", .chip = {"4096", "128", "12", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-C01", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101JIG",
+       .chip = {"2048", "1024", "10", "10000000"},
+       .readout = vexa_readout_rule::whole_sensor,
+       .own = {{.name = "CAI T/1", .value = "Z50101-511", .readOnly = true}}},
+      {.model = "Z50101-518",
+       .chip = {"6400", "64", "12", "30000000"},
+       .readout = vexa_readout_rule::whole_sensor,
+       .onSubchannel = true},
+      {.model = "Z50145-20C",
+       .firmware = "4.02",
+       .chip = k_2048x2048,
+       .readout = vexa_readout_rule::sar_area,
+       .own =
+           [&] {
+             rows r = amd_software;
+             const rows t = dialect3_temperature();
+             r.insert(r.end(), t.begin(), t.end());
+             r.push_back({.name = "SAR", .value = "0,0,2048,2048,1"});
+             return r;
+           }(),
+       .softwareStart = true},
+      {.model = "Z50117-22C",
+       .chip = k_2048x2048,
+       .readout = vexa_readout_rule::split_lines,
+       .own = dialect3_temperature()},
+      {.model = "Z50117-10C-50", .chip = {"1920", "1440", "12", "148500000"}, .own = dialect3_temperature()},
+      {.model = "Z6110-30", .chip = k_640x480},
+      {.model = "Z6125-7A", .chip = {"640", "512", "14", "10000000"}},
+      {.model = "Z6125-49", .chip = k_1000x1000},
+      {.model = "Z50107-34HS", .chip = {"2048", "688", "12", "40000000"}},
+      {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}},
+      {.model = "Z50131-11", .firmware = "0.3", .chip = {"640", "512", "16", "10000000"}},
+      {.model = "Z50131-51", .chip = {"640", "512", "16", "10000000"}},
+      {.model = "Z50155-01", .chip = {"520", "512", "12", "24000000"}},
+      {.model = "Z50155-01SY70266", .chip = {"520", "512", "12", "24000000"}},
+      {.model = "Z50178-10E", .chip = {"1024", "1", "14", "1000000"}, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "16M_TEMCCD", .chip = {"4096", "4096", "16", "2000000"}},
+      {.model = "Z50204-01", .chip = {"1600", "1100", "12", "74250000"}},
+      {.model = "Z50153-JIG01",
+       .chip = {"4096", "256", "12", "30000000"},
+       .readout = vexa_readout_rule::whole_sensor,
+       .own = {{.name = "CAI T/1", .value = "Z50101-624", .readOnly = true}}},
+  };
+}
+
+// The models that choose a calibration kind.
+std::vector<description> calibration_models() {
+  return {
+      {.model = "Z6116-13", .firmware = "2.0", .chip = k_512x512},
+      {.model = "Z50117NZ1",
+       .chip = {"4012", "3024", "8", "72000000"},
+       .margins = {.border = 6},
+       .own = dialect3_temperature()},
+      {.model = "Z50117-34C-01", .chip = {"2048", "2048", "12", "48000000"}, .own = dialect3_temperature()},
+  };
+}
+
+// The models that take the driver's other branches.
+std::vector<description> branch_models() {
+  return {
+      {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C"},
+      {.model = "Z50101-504", .chip = {"4096", "128", "16", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-506",
+       .firmware = "1.1",
+       .chip = {"2048", "81", "12", "30000000"},
+       .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-527", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-528", .chip = {"768", "256", "12", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-801", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
+      // Its window letters are 'A' and 'S'; 'I' and 'O' read unbinned.
+      {.model = "Z6101-95-12HR",
+       .chip = {"4000", "2624", "12", "100000000"},
+       .windowLetters = "AS",
+       .unbinnedLetters = "IO"},
+      {.model = "Z6101-98-12ER", .chip = k_1344x1024, .options = "M"},
+      {.model = "Z6102-52-24DS",
+       .chip = {"1024", "1024", "12", "625000"},
+       .readout = vexa_readout_rule::window_binned_by_shb_svb},
+      {.model = "Z6110-10", .chip = k_640x480},
+      {.model = "Z6113-05C-forQRT", .chip = {"288", "64", "12", "40000000"}},
+      {.model = "Z6116-03", .chip = k_1000x1000},
+      {.model = "Z6116-51", .chip = k_1000x1000, .options = "M"},
+      {.model = "Z6116-54", .chip = k_512x512},
+      {.model = "Z6121-201", .chip = k_640x480},
+      {.model = "Z6121-511", .chip = k_640x480},
+      {.model = "Z50117-22C-58",
+       .chip = {"1000", "1000", "16", "266000000"},
+       .readout = vexa_readout_rule::split_lines,
+       .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 2},
+       .own = dialect3_temperature()},
+      {.model = "Z50117-22C-63",
+       .chip = k_2048x2048,
+       .readout = vexa_readout_rule::split_lines,
+       .own = dialect3_temperature()},
+      {.model = "Z50143-01CD", .chip = {"1024", "1024", "16", "5000000"}},
+      {.model = "Z6118-10", .chip = {"1024", "1024", "12", "20000000"}},
+  };
+}
+
+std::vector<description> descriptions() {
+  std::vector<description> all = capture_kind_models();
+  for (const std::vector<description>& more : {calibration_models(), branch_models()})
+    all.insert(all.end(), more.begin(), more.end());
+  return all;
 }
 
 const std::vector<vexa_model>& models() {
-  static const std::vector<vexa_model> all{
-      // Capture kind 1: a frame-transfer camera that needs "INI" before it takes features.
-      {.model = "Z6113-05C",
-       .firmware = "1.10",
-       .commands = join({identity("1344", "1024", "12", "20000000"),
-                         exposure("NEZ"),
-                         cooling(),
-                         corrections(),
-                         window("1344", "1024"),
-                         {{.name = "INI", .kind = vexa_value::parameterless},
-                          {.name = "EMD", .value = "E", .kind = vexa_value::letter, .letters = "ELS"},
-                          {.name = "ATP", .value = "N", .kind = vexa_value::letter, .letters = "NP"},
-                          {.name = "ESC", .value = "M", .kind = vexa_value::letter, .letters = "IMB"},
-                          {.name = "LMD", .value = "H", .kind = vexa_value::letter, .letters = "HL"},
-                          {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NS"},
-                          {.name = "SPX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 4},
-                          {.name = "SHA", .value = "M", .kind = vexa_value::letter, .letters = "MF"},
-                          {.name = "SFD", .value = "F", .kind = vexa_value::letter, .letters = "FO"},
-                          {.name = "CEG", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 255},
-                          {.name = "ADS", .value = "12", .kind = vexa_value::integer, .min = 8, .max = 12}}})},
-      // Capture kind 2: an area camera with a window.
-      {.model = "Z6116-02",
-       .firmware = "2.00",
-       .commands = join({identity("1000", "1000", "12", "35000000"),
-                         exposure("NEZ"),
-                         cooling(),
-                         corrections(),
-                         window("1000", "1000"),
-                         {{.name = "INI", .kind = vexa_value::parameterless},
-                          {.name = "ESC", .value = "M", .kind = vexa_value::letter, .letters = "IMB"},
-                          {.name = "EMD", .value = "E", .kind = vexa_value::letter, .letters = "EL"},
-                          {.name = "ATP", .value = "N", .kind = vexa_value::letter, .letters = "NP"},
-                          {.name = "EMG", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 255},
-                          {.name = "SPX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 4},
-                          {.name = "CEO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 255},
-                          {.name = "OMD", .value = "A", .kind = vexa_value::letter, .letters = "AD"},
-                          {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSA"}}})},
-      // Capture kind 12: a camera with a software start and a temperature range of four values.
-      {.model = "Z50145-20C",
-       .firmware = "4.02",
-       .commands = join({identity("2048", "2048", "16", "266000000"),
-                         exposure("NEZS"),
-                         corrections(),
-                         {{.name = "LTV", .value = "4.02"},
-                          {.name = "TMP",
-                           .value = "-10.0",
-                           .kind = vexa_value::real,
-                           .min = -50,
-                           .max = 50,
-                           .step = 1,
-                           .range = vexa_range::percent_steps,
-                           .readOnly = true},
-                          {.name = "TST",
-                           .value = "-10",
-                           .kind = vexa_value::integer,
-                           .min = -50,
-                           .max = 50,
-                           .step = 1,
-                           .range = vexa_range::percent_steps},
-                          {.name = "SAR", .value = "0,0,2048,2048,1"}}})},
-  };
+  static const std::vector<vexa_model> all = [] {
+    std::vector<vexa_model> built;
+    for (const description& d : descriptions()) built.push_back(described(d));
+    return built;
+  }();
   return all;
 }
 

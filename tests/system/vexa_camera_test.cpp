@@ -5,6 +5,9 @@
 #include <string>
 
 #include "analog_camera.h"
+#include "platform/library.h"
+#include "platform/process.h"
+#include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -14,26 +17,213 @@ namespace {
 using analog::k_registryWithBridge;
 using analog::request;
 
-std::string drive(const sim::zyra_host& host, const char* model) {
+// One model as a host finds it: the camera named in ZYRA_SIM_CAMERAS, the model text the module
+// reports (a jig reports the unit attached to it).
+struct found_model {
+  const char* camera;
+  const char* modelText;
+};
+
+// One of each capture kind, the models that choose a calibration kind, and those that take the
+// driver's other branches.
+constexpr found_model k_models[] = {
+    {"Z6113-05C", "Z6113-05C"},
+    {"Z6116-02", "Z6116-02"},
+    {"Z6116-56", "Z6116-56"},
+    {"Z6101-98-26KW", "Z6101-98-26KW"},
+    {"Z6102-20", "Z6102-20"},
+    {"Z6102-80", "Z6102-80"},
+    {"Z6110-20", "Z6110-20"},
+    {"Z50101-401", "Z50101-401"},
+    {"Z50101-701B", "Z50101-701B"},
+    {"Z50101-C01", "Z50101-C01"},
+    {"Z50101JIG", "Z50101-511"},
+    {"Z50101-518", "Z50101-518"},
+    {"Z50145-20C", "Z50145-20C"},
+    {"Z50117-22C", "Z50117-22C"},
+    {"Z50117-10C-50", "Z50117-10C-50"},
+    {"Z6110-30", "Z6110-30"},
+    {"Z6125-7A", "Z6125-7A"},
+    {"Z6125-49", "Z6125-49"},
+    {"Z50107-34HS", "Z50107-34HS"},
+    {"Z50107-34WS", "Z50107-34WS"},
+    {"Z50131-11", "Z50131-11"},
+    {"Z50131-51", "Z50131-51"},
+    {"Z50155-01", "Z50155-01"},
+    {"Z50155-01SY70266", "Z50155-01SY70266"},
+    {"Z50178-10E", "Z50178-10E"},
+    {"16M_TEMCCD", "16M_TEMCCD"},
+    {"Z50204-01", "Z50204-01"},
+    {"Z50153-JIG01", "Z50101-624"},
+    {"Z6116-13", "Z6116-13"},
+    {"Z50101-518@2.1", "Z50101-518"},
+    {"Z50117NZ1", "Z50117NZ1"},
+    {"Z50117-34C-01", "Z50117-34C-01"},
+    {"Z6106-51", "Z6106-51"},
+    {"Z50101-504", "Z50101-504"},
+    {"Z50101-506", "Z50101-506"},
+    {"Z50101-527", "Z50101-527"},
+    {"Z50101-528", "Z50101-528"},
+    {"Z50101-801", "Z50101-801"},
+    {"Z6101-95-12HR", "Z6101-95-12HR"},
+    {"Z6101-98-12ER", "Z6101-98-12ER"},
+    {"Z6102-52-24DS", "Z6102-52-24DS"},
+    {"Z6110-10", "Z6110-10"},
+    {"Z6113-05C-forQRT", "Z6113-05C-forQRT"},
+    {"Z6116-03", "Z6116-03"},
+    {"Z6116-51", "Z6116-51"},
+    {"Z6121-201", "Z6121-201"},
+    {"Z6121-511", "Z6121-511"},
+    {"Z50117-22C-58", "Z50117-22C-58"},
+    {"Z50117-22C-63", "Z50117-22C-63"},
+    {"Z50143-01CD", "Z50143-01CD"},
+    {"Z6118-10", "Z6118-10"},
+};
+
+// Initialises the module as the host `hostId` (null: an anonymous host) with the simulated camera
+// `models` and opens its camera object; null when no single camera is found.
+void* enumerate_one(const sim::zyra_host& host, const char* models, const zyra_guid* hostId, std::string& failure) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", models);
+  const zyrainit_hostblock block{.size = sizeof(zyrainit_hostblock), .hostId = hostId};
+  const zyrainit_record record{24, 0, &block, analog::k_modulePath};
+  failure += expect_answer("init", host.initialize(record), ZYRA_OK);
+  host.enumerate_ex(&record);
+  if (host.camera_count() != 1) {
+    failure += "the camera is not found; ";
+    return nullptr;
+  }
+  void* camera = nullptr;
+  failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera == nullptr) failure += "no camera handle; ";
+  return camera;
+}
+
+std::string drive(const sim::zyra_host& host, const found_model& model, const zyra_guid* hostId = nullptr) {
   std::string failure;
-  void* camera = simulated::open_only_camera(host, model, failure);
+  void* camera = enumerate_one(host, model.camera, hostId, failure);
   if (camera == nullptr) return failure;
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   const std::string text = host.camera_text(camera, ZYRASTR_MODEL);
-  if (text != model) failure += "the model text is \"" + text + "\"; ";
+  if (text != model.modelText) failure += "the model text is \"" + text + "\"; ";
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   return failure;
 }
 
+// A host that lists the simulated cameras sees every model of the table.
+TEST(vexa_camera, the_simulated_bridge_lists_every_model) {
+  platform::os_library library = platform::load_library((k_binDir + "/brgsim.dll").c_str());
+  ASSERT_NE(library, nullptr);
+  const auto models = reinterpret_cast<brgsim_models_fn>(platform::find_entry(library, BRGSIM_MODELS_ENTRY));
+  ASSERT_NE(models, nullptr);
+  std::string listed(static_cast<size_t>(models(nullptr, 0)), '\0');
+  models(listed.data(), static_cast<int32_t>(listed.size()));
+  for (const found_model& model : k_models) {
+    const std::string camera(std::string_view(model.camera).substr(0, std::string_view(model.camera).find('@')));
+    EXPECT_NE(listed.find("\n" + camera + " "), std::string::npos) << camera;
+  }
+  platform::free_library(library);
+}
+
 TEST(vexa_camera, each_model_is_found_on_the_serial_line_and_opens_and_closes_with_its_model_text) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    for (const char* model : {"Z6113-05C", "Z6116-02"}) {
+    for (const found_model& model : k_models) {
       const std::string found = drive(host, model);
-      if (!found.empty()) failure += std::string(model) + ": " + found;
+      if (!found.empty()) failure += std::string(model.camera) + ": " + found + "\n";
     }
     return failure;
   });
+}
+
+// Faults on the serial line while a camera opens. Its first four commands identify it; the fifth is
+// the first set of the open ("ACT S").
+struct line_fault {
+  const char* faults;  // ZYRA_SIM_VEXA_FAULTS
+  int32_t open;        // what the first open answers; a failed one is followed by one that works
+};
+
+constexpr line_fault k_lineFaults[] = {
+    {"4:read,5:read", ZYRA_OK},                            // two transport errors in a row are recovered
+    {"4:write,5:read", ZYRA_OK},                           // of either kind
+    {"4:read,5:read,6:read", ZYRAERR_CAMERAREADFAIL},      // the third is reported
+    {"4:write,5:write,6:write", ZYRAERR_CAMERAWRITEFAIL},  // ...as the last error
+    {"4:echo", ZYRA_OK},
+    {"4:overlong", ZYRAERR_WRONGHANDSHAKE},  // a cut reply is no reply, and is not retried // a wrong reply, and the
+                                             // next command works
+};
+
+std::string open_with_faults(const sim::zyra_host& host, const line_fault& fault) {
+  platform::set_environment("ZYRA_SIM_VEXA_FAULTS", fault.faults);
+  std::string failure;
+  void* camera = enumerate_one(host, "Z6116-02", nullptr, failure);
+  if (camera == nullptr) return failure;
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
+  // Nothing of a failed command is left on the line to answer the next one.
+  if (fault.open != ZYRA_OK) failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(vexa_camera, transport_errors_are_retried_twice_and_a_bad_reply_spoils_no_later_command) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const line_fault& fault : k_lineFaults) {
+      const std::string found = open_with_faults(host, fault);
+      if (!found.empty()) failure += std::string(fault.faults) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// A camera that never answers is not taken for one, and the enumeration ends.
+TEST(vexa_camera, a_camera_that_never_answers_is_refused) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_VEXA_FAULTS", "*:silence");
+    std::string notFound;
+    std::string failure;
+    if (enumerate_one(host, "Z6116-02", nullptr, notFound) != nullptr) failure += "a silent camera was found; ";
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// A model that the host must allow by its identity is found only for that host.
+TEST(vexa_camera, a_model_kept_for_some_hosts_opens_for_them) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    static constexpr zyra_guid k_allowingHost = ZYRA_HOSTID_10;
+    return drive(host, {"Z6116-54", "Z6116-54"}, &k_allowingHost);
+  });
+}
+
+// Faults chosen by the commands they hit, on the commands that the open depends on, and a cable
+// in the wrong connector. The camera's settling times pass a hundred times faster.
+struct command_fault {
+  const char* camera;
+  const char* faults;  // ZYRA_SIM_VEXA_FAULTS
+  int32_t open;
+};
+
+constexpr command_fault k_commandFaults[] = {
+    {"Z50101-518", "cable:miswired", ZYRAERR_INCORRECTCABLE},  // a camera that checks its cable
+    {"Z6113-05C", "INI:silence", ZYRAERR_CAMERAREADFAIL},      // the handshake gives up in bounded time
+    {"Z50145-20C", "LTV:echo", ZYRAERR_WRONGHANDSHAKE},        // a wrong answer to the firmware's level
+};
+
+TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure) {
+  for (const command_fault& fault : k_commandFaults) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+      platform::set_environment("ZYRA_SIM_VEXA_FAULTS", fault.faults);
+      std::string failure;
+      void* camera = enumerate_one(host, fault.camera, nullptr, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer(fault.faults, request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure;
+    });
+  }
 }
 
 }  // namespace

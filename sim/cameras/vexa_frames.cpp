@@ -1,0 +1,253 @@
+#include "sim/cameras/vexa_frames.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zyra::sim {
+namespace {
+
+// A binning above this carries the horizontal factor in its hundreds: 204 bins 2 x 4.
+constexpr int32_t k_split_binning = 100;
+// "SDH" and "SDV": first offset, second offset, first size, second size.
+enum sdhv_entry { first_offset, second_offset, first_size, second_size, sdhv_entries };
+constexpr size_t k_sdhv_short_form = 3;  // three numbers: the second size equals the first
+constexpr int32_t k_halves = 2;
+constexpr size_t k_sar_entries = 5;
+constexpr size_t k_sar_binning = 4;
+
+std::optional<int32_t> number_of(std::string_view text) {
+  int32_t value = 0;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  if (error != std::errc{} || end != last) return std::nullopt;
+  return value;
+}
+
+class readout_reader {
+ public:
+  explicit readout_reader(const vexa_camera& camera) : m_camera(camera) {}
+
+  char letter(std::string_view name) const {
+    const std::optional<std::string> value = m_camera.value(name);
+    return value.has_value() && value->size() == 1 ? value->front() : '\0';
+  }
+  std::optional<int32_t> number(std::string_view name) const {
+    const std::optional<std::string> value = m_camera.value(name);
+    return value.has_value() ? number_of(*value) : std::nullopt;
+  }
+  std::optional<std::array<int32_t, sdhv_entries>> dual_region(std::string_view name) const {
+    const std::optional<std::string> value = m_camera.value(name);
+    if (!value.has_value()) return std::nullopt;
+    std::array<int32_t, sdhv_entries> entries{};
+    std::string_view rest = *value;
+    size_t count = 0;
+    while (count < sdhv_entries) {
+      const size_t comma = rest.find(',');
+      const std::optional<int32_t> entry = number_of(rest.substr(0, comma));
+      if (!entry.has_value()) return std::nullopt;
+      entries[count++] = *entry;
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    if (count == k_sdhv_short_form) entries[second_size] = entries[first_size];
+    if (count < k_sdhv_short_form) return std::nullopt;
+    return entries;
+  }
+  // A list of numbers separated by commas; none when one entry is not a number.
+  std::optional<std::vector<int32_t>> numbers(std::string_view name) const {
+    const std::optional<std::string> value = m_camera.value(name);
+    if (!value.has_value()) return std::nullopt;
+    std::vector<int32_t> entries;
+    std::string_view rest = *value;
+    while (true) {
+      const size_t comma = rest.find(',');
+      const std::optional<int32_t> entry = number_of(rest.substr(0, comma));
+      if (!entry.has_value()) return std::nullopt;
+      entries.push_back(*entry);
+      if (comma == std::string_view::npos) return entries;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  // Both factors of "SPX", split where its value carries two.
+  std::optional<std::pair<int32_t, int32_t>> spx_binning() const {
+    const std::optional<int32_t> value = number("SPX");
+    if (!value.has_value() || *value < 1) return std::nullopt;
+    if (*value > k_split_binning) return std::pair{*value / k_split_binning, *value % k_split_binning};
+    return std::pair{*value, *value};
+  }
+  bool window(vexa_readout& readout) const {
+    const std::optional<int32_t> hpos = number("SHO"), hsize = number("SHW"), vpos = number("SVO"),
+                                 vsize = number("SVW");
+    if (!hpos || !hsize || !vpos || !vsize) return false;
+    readout.hpos = *hpos;
+    readout.hsize = *hsize;
+    readout.vpos = *vpos;
+    readout.vsize = *vsize;
+    return true;
+  }
+  bool bin_by_spx(vexa_readout& readout) const {
+    const auto binning = spx_binning();
+    if (!binning.has_value() || binning->first < 1 || binning->second < 1) return false;
+    readout.hbin = binning->first;
+    readout.vbin = binning->second;
+    return true;
+  }
+
+ private:
+  const vexa_camera& m_camera;
+};
+
+bool read_whole_sensor(const readout_reader& reader, vexa_readout& readout) {
+  return reader.letter("SMD") == 'N' || reader.bin_by_spx(readout);
+}
+
+bool is_one_of(char letter, std::string_view letters) {
+  return letter != '\0' && letters.find(letter) != std::string_view::npos;
+}
+
+bool read_window_by_smd(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  if (is_one_of(smd, model.windowLetters) && !reader.window(readout)) return false;
+  return is_one_of(smd, model.unbinnedLetters) || reader.bin_by_spx(readout);
+}
+
+bool read_window_binned_by_shb_svb(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  if (is_one_of(smd, model.windowLetters) && !reader.window(readout)) return false;
+  if (smd == 'N' || smd == 'A') return true;
+  if (smd == 'S') return reader.bin_by_spx(readout);
+  const std::optional<int32_t> h = reader.number("SHB");
+  const std::optional<int32_t> v = reader.number("SVB");
+  if (!h.has_value() || !v.has_value() || *h < 1 || *v < 1) return false;
+  readout.hbin = *h;
+  readout.vbin = *v;
+  return true;
+}
+
+bool bins_split_views(const readout_reader& reader, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  const char amd = reader.letter("AMD");
+  const bool binned = (smd == 'S' || smd == 'W') && amd != 'L' && amd != 'D';
+  return !binned || reader.bin_by_spx(readout);
+}
+
+bool read_split_lines(const readout_reader& reader, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  const char amd = reader.letter("AMD");
+  const bool upper_view = amd == 'W' || amd == 'D';
+  const int32_t middle = readout.vsize / k_halves;
+  if (smd == 'W' && amd == 'L') {
+    const std::optional<int32_t> vpos = reader.number("SVO");
+    const std::optional<int32_t> vsize = reader.number("SVW");
+    if (!vpos || !vsize) return false;
+    readout.vpos = *vpos;
+    readout.vsize = *vsize;
+  } else if (smd == 'W') {
+    const auto v = reader.dual_region("SDV");
+    if (!v.has_value()) return false;
+    readout.vpos = upper_view ? middle - (*v)[second_offset] - (*v)[second_size] : (*v)[first_offset];
+    readout.vsize = upper_view ? (*v)[first_size] : (*v)[first_size] + (*v)[second_size];
+  } else if (upper_view) {
+    readout.vsize = middle;
+  }
+  return bins_split_views(reader, readout);
+}
+
+bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  const char amd = reader.letter("AMD");
+  const bool upper_half = amd == 'W' || amd == 'D';
+  if (smd == 'W' && amd == 'L') {
+    if (!reader.window(readout)) return false;
+  } else if (smd == 'W') {
+    const auto h = reader.dual_region("SDH");
+    const auto v = reader.dual_region("SDV");
+    if (!h.has_value() || !v.has_value()) return false;
+    readout.hpos = (*h)[first_offset];
+    readout.hsize = (*h)[first_size];
+    readout.vpos = (*v)[first_offset];
+    readout.vsize = upper_half ? (*v)[first_size] : (*v)[first_size] + (*v)[second_size];
+  } else if (upper_half) {
+    readout.vsize /= k_halves;
+  }
+  return bins_split_views(reader, readout);
+}
+
+// "SAR": hpos, vpos, hsize, vsize and one binning for both directions.
+bool read_sar_area(const readout_reader& reader, vexa_readout& readout) {
+  const std::optional<std::vector<int32_t>> sar = reader.numbers("SAR");
+  if (!sar.has_value() || sar->size() != k_sar_entries || (*sar)[k_sar_binning] < 1) return false;
+  readout.hpos = (*sar)[0];
+  readout.vpos = (*sar)[1];
+  readout.hsize = (*sar)[2];
+  readout.vsize = (*sar)[3];
+  readout.hbin = readout.vbin = (*sar)[k_sar_binning];
+  return true;
+}
+
+// The margins are read with the area: the camera sends them as the first and last columns and
+// lines, so they lie outside the area on the sensor.
+vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& margins) {
+  const int32_t lead = margins.border + margins.leadColumns;
+  readout.hpos -= lead * readout.hbin;
+  readout.hsize += (lead + margins.border + margins.trailColumns) * readout.hbin;
+  readout.vpos -= margins.border * readout.vbin;
+  readout.vsize += 2 * margins.border * readout.vbin;
+  if (readout.hbin == 1) readout.vsize += margins.extraLines * readout.vbin;
+  return readout;
+}
+
+}  // namespace
+
+std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
+  const readout_reader reader(camera);
+  const std::optional<int32_t> width = reader.number("CAI H");
+  const std::optional<int32_t> height = reader.number("CAI V");
+  if (!width || !height || *width < 1 || *height < 1) return std::nullopt;
+  vexa_readout readout{.hsize = *width, .vsize = *height};
+  bool read = false;
+  switch (camera.model().readout) {
+    case vexa_readout_rule::whole_sensor:
+      read = read_whole_sensor(reader, readout);
+      break;
+    case vexa_readout_rule::window_by_smd:
+      read = read_window_by_smd(reader, camera.model(), readout);
+      break;
+    case vexa_readout_rule::window_binned_by_shb_svb:
+      read = read_window_binned_by_shb_svb(reader, camera.model(), readout);
+      break;
+    case vexa_readout_rule::split_lines:
+      read = read_split_lines(reader, readout);
+      break;
+    case vexa_readout_rule::split_views:
+      read = read_split_views(reader, readout);
+      break;
+    case vexa_readout_rule::sar_area:
+      read = read_sar_area(reader, readout);
+      break;
+  }
+  const bool inside = readout.hpos >= 0 && readout.vpos >= 0 && readout.hsize > 0 && readout.vsize > 0 &&
+                      int64_t{readout.hpos} + readout.hsize <= *width &&
+                      int64_t{readout.vpos} + readout.vsize <= *height;
+  if (!read || !inside || readout.width() < 1 || readout.height() < 1) return std::nullopt;
+  return with_margins(readout, camera.model().margins);
+}
+
+vexa_frame_region whole_readout(const vexa_readout& readout) {
+  return {.x = 0, .y = 0, .width = readout.width(), .height = readout.height()};
+}
+
+bool region_fits(const vexa_readout& readout, const vexa_frame_region& region) {
+  return region.x >= 0 && region.y >= 0 && region.width > 0 && region.height > 0 &&
+         int64_t{region.x} + region.width <= readout.width() && int64_t{region.y} + region.height <= readout.height();
+}
+
+sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column,
+                             int32_t row) {
+  return {.x = readout.hpos + (region.x + column) * readout.hbin, .y = readout.vpos + (region.y + row) * readout.vbin};
+}
+
+}  // namespace zyra::sim

@@ -1,0 +1,69 @@
+// The readout of a simulated VEXA camera: which part of its sensor it reads for one frame and how
+// it bins it, worked out from the commands the camera has received, and where a pixel of the
+// region that the grabber transfers lies on the sensor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/cameras/vexa_camera.h"
+
+namespace zyra::sim {
+
+// How a model chooses the part of the sensor it reads (vexa_readout_rule):
+// - whole_sensor: the whole sensor, binned by "SPX" unless "SMD" is 'N';
+// - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
+//   "SHO", "SHW", "SVO" and "SVW"; any letter but its unbinned ones (most 'N') bins by "SPX";
+// - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
+//   any other letter by "SHB" and "SVB";
+// - split_lines: two views one above the other, across the whole width: with "SMD" 'W' the lines
+//   of "SDV" (offset, second offset, size, second size) or, with "AMD" 'L', of "SVO" and "SVW";
+//   "AMD" 'W' or 'D' read only the view that ends at the middle of the sensor. "SMD" 'S' or 'W'
+//   bins by "SPX" unless "AMD" is 'L' or 'D';
+// - split_views: with "SMD" 'W' the areas of "SDH" and "SDV" (or, with "AMD" 'L', the window of
+//   "SHO" to "SVW"); "AMD" 'W' or 'D' read the upper half. "SMD" 'S' or 'W' bins by "SPX" unless
+//   "AMD" is 'L' or 'D';
+// - sar_area: the area and binning of "SAR" (hpos, vpos, hsize, vsize, binning).
+// The model's margins are added around the area it reads.
+
+// The part of the sensor read for one frame, in sensor pixels, and its binning.
+struct vexa_readout {
+  int32_t hpos = 0;
+  int32_t vpos = 0;
+  int32_t hsize = 0;
+  int32_t vsize = 0;
+  int32_t hbin = 1;
+  int32_t vbin = 1;
+
+  // The readout as the camera sends it: binned columns and lines.
+  int32_t width() const { return hsize / hbin; }
+  int32_t height() const { return vsize / vbin; }
+};
+
+// A rectangle of the binned readout: what the grabber transfers of each frame.
+struct vexa_frame_region {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+struct sensor_point {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The readout that the camera's commands give now; none when that area leaves the sensor or a
+// value the rule needs is missing or malformed.
+std::optional<vexa_readout> readout_of(const vexa_camera& camera);
+
+// The whole binned readout as a frame region.
+vexa_frame_region whole_readout(const vexa_readout& readout);
+
+// Whether the region lies inside the binned readout and is not empty.
+bool region_fits(const vexa_readout& readout, const vexa_frame_region& region);
+
+// The sensor position of pixel (column, row) of the region: the first sensor pixel of its bin.
+sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column, int32_t row);
+
+}  // namespace zyra::sim
