@@ -30,11 +30,12 @@ constexpr double k_gridTolerance = 2e-7;
 // The line count is rounded up, less a hundredth so that a delay of whole lines stays whole.
 constexpr double k_lineCountSlack = 0.01;
 
+// The frame interval of the timing model alone (or the one the grabber or camera fixes), not the
+// cycle that the readout adds to it: "OPH" counts the readout and line times itself.
 double frame_interval(const vexa_camstate& camera) {
   if (!camera.m_timing) return 0;
-  if (camera.has_fixed_frame_interval()) return camera.m_fixedFrameInterval;
   double interval = 0;
-  return camera.calc_frameinterval(interval) ? interval : 0;
+  return camera.get_exposuretime(interval) ? interval : 0;
 }
 
 double property_value(const group_context& context, size_t index) {
