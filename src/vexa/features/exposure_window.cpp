@@ -10,15 +10,13 @@
 namespace zyra {
 namespace {
 
-// The count clamped to the command's range; a command without a range takes the count as it is.
-int32_t clamp_to_range(const cmd_long& cmd, int32_t count) {
-  const std::optional<cmd_long::range> range = cmd.get_range();
-  return range ? std::clamp(count, range->min, std::max(range->min, range->max)) : count;
-}
+// The camera state's conversion of a time into window units, rounded up and clamped to the range.
+using window_count = bool (vexa_camstate::*)(double, int32_t&) const;
 
-result set_window_count(cmd_long& cmd, double units, int32_t& pending) {
+result set_window_count(vexa_camstate& camera, cmd_long& cmd, window_count convert, double seconds, int32_t& pending) {
   if (!cmd.is_supported()) return ZYRAERR_NOTSUPPORT;
-  const int32_t count = clamp_to_range(cmd, truncated_int(std::ceil(units)));
+  int32_t count = 0;
+  (camera.*convert)(seconds, count);
   if (cmd.is_writable()) pending = count;
   return ZYRA_OK;
 }
@@ -30,11 +28,12 @@ constexpr double k_gridTolerance = 2e-7;
 // The line count is rounded up, less a hundredth so that a delay of whole lines stays whole.
 constexpr double k_lineCountSlack = 0.01;
 
+// The frame interval of the timing model alone (or the one the grabber or camera fixes), not the
+// cycle that the readout adds to it: "OPH" counts the readout and line times itself.
 double frame_interval(const vexa_camstate& camera) {
   if (!camera.m_timing) return 0;
-  if (camera.has_fixed_frame_interval()) return camera.m_fixedFrameInterval;
   double interval = 0;
-  return camera.calc_frameinterval(interval) ? interval : 0;
+  return camera.get_exposuretime(interval) ? interval : 0;
 }
 
 double property_value(const group_context& context, size_t index) {
@@ -66,15 +65,11 @@ std::optional<double> oph_delay(const group_context& context, const zyra_propert
 }  // namespace
 
 result set_usw_from_real(vexa_camstate& camera, double seconds) {
-  if (!camera.m_cmdUSW.is_supported()) return ZYRAERR_NOTSUPPORT;
-  int32_t count = 0;
-  camera.uswtime_to_count(seconds, count);
-  if (camera.m_cmdUSW.is_writable()) camera.m_pendingUsw = count;
-  return ZYRA_OK;
+  return set_window_count(camera, camera.m_cmdUSW, &vexa_camstate::uswtime_to_count, seconds, camera.m_pendingUsw);
 }
 
 result set_uso_from_real(vexa_camstate& camera, double seconds) {
-  return set_window_count(camera.m_cmdUSO, (seconds - camera.m_usoOffset) / camera.m_uswUnit, camera.m_pendingUso);
+  return set_window_count(camera, camera.m_cmdUSO, &vexa_camstate::usotime_to_count, seconds, camera.m_pendingUso);
 }
 
 result apply_uso_usw(const group_context& context, window_changes& changes) {

@@ -11,6 +11,7 @@
 #include "frames/frame_layout.h"
 #include "vexa/commands/letter_tests.h"
 #include "viewcore/legacy_tables.h"
+#include "viewcore/toolkit/image_format_group.h"
 
 namespace zyra {
 namespace {
@@ -395,19 +396,6 @@ void image_format_group::store_datatype(const format_rules& rules) {
 
 namespace {
 
-struct datatype_pixeltype {
-  uint32_t datatype;
-  int32_t pixelType;
-};
-constexpr std::array<datatype_pixeltype, 6> k_bufferPixelTypes{{
-    {.datatype = legacy_datatype::mono8, .pixelType = propvalue::image_pixel_type::mono8},
-    {.datatype = legacy_datatype::mono16, .pixelType = propvalue::image_pixel_type::mono16},
-    {.datatype = legacy_datatype::rgb24, .pixelType = propvalue::image_pixel_type::rgb24},
-    {.datatype = legacy_datatype::rgb48, .pixelType = propvalue::image_pixel_type::rgb48},
-    {.datatype = legacy_datatype::bgr24, .pixelType = propvalue::image_pixel_type::bgr24},
-    {.datatype = legacy_datatype::bgr48, .pixelType = propvalue::image_pixel_type::bgr48},
-}};
-
 int64_t framedata_area(viewgrab& view) {
   int32_t size = 0;
   int32_t offset = 0;
@@ -473,14 +461,8 @@ void image_format_group::publish_sizes(const format_rules& rules, const region_p
   publish(prop_index::buffer_framebytes, t, area + m, 1);
   publish(prop_index::buffer_top_offset_bytes, 0, area + m, 1);
 
-  zyra_property& buffer_type = at(prop_index::buffer_pixel_type);
-  buffer_type.set_attribute(k_sizeAttr);
-  buffer_type.clear_valuelist();
-  const uint32_t caps = view.get_datatypecaps();
-  for (const datatype_pixeltype& row : k_bufferPixelTypes) {
-    if ((caps & row.datatype) != 0) buffer_type.add_listvalue(row.pixelType);
-  }
-  if (view.has_extrapixeltype()) buffer_type.add_listvalue(propvalue::image_pixel_type::mono12);
+  publish_buffer_pixeltypes(view);
+  if (view.has_extrapixeltype()) at(prop_index::buffer_pixel_type).add_listvalue(propvalue::image_pixel_type::mono12);
   publish_byte_copies(t, m, area);
 }
 

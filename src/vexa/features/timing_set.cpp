@@ -54,14 +54,6 @@ int32_t fit_count(const cmd_long& cmd, int64_t count, bool stepped) {
   return static_cast<int32_t>(std::clamp<int64_t>(count, range->min, std::max(range->min, range->max)));
 }
 
-// Cell height over one line, and per binned line outside the mode codes that read without it; 0
-// without both cell sizes.
-double speed_numerator(const vexa_camstate& c) {
-  if (c.m_cellWidth <= 0 || c.m_cellHeight <= 0) return 0;
-  const int32_t lines = c.is_modecode_36to41() ? 1 : c.get_binning_hv().vertical;
-  return c.m_cellHeight * lines;
-}
-
 }  // namespace
 
 result timing_group::set(zyra_property& property, int32_t, double value) {

@@ -65,12 +65,6 @@ int32_t int_of(const zyra_property* property) { return property == nullptr ? 0 :
 
 bool line_kind(const vexa_camstate& camera) { return camera.is_internal_kind_29_39() || camera.has_modepatterns(); }
 
-// Cell height over the interval, per line of the vertical binning outside the mode codes that
-// read the sensor without it.
-double speed_numerator(const vexa_camstate& camera) {
-  const int32_t lines = camera.is_modecode_36to41() ? 1 : camera.get_binning_hv().vertical;
-  return camera.m_cellHeight * lines;
-}
 bool has_cell_size(const vexa_camstate& camera) { return camera.m_cellWidth > 0 && camera.m_cellHeight > 0; }
 
 struct exposure_shown {
@@ -123,6 +117,12 @@ exposure_shown timing_exposure_of(const group_context& context) {
 }
 
 }  // namespace
+
+double timing_group::speed_numerator(const vexa_camstate& camera) {
+  if (!has_cell_size(camera)) return 0;
+  const int32_t lines = camera.is_modecode_36to41() ? 1 : camera.get_binning_hv().vertical;
+  return camera.m_cellHeight * lines;
+}
 
 result timing_group::update(const group_changes& changes) {
   const flags<prop_group> bits = prop_group::timing | prop_group::exposure;

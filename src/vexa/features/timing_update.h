@@ -50,6 +50,9 @@ class timing_group final : public feature_group {
   result refit_line_sync_triggers(double period, result last);
   result set_count(zyra_property& property, cmd_long& cmd, double value);
 
+  // Metres of the line speed per line: the cell height, times the vertical binning outside the mode
+  // codes that read the sensor without it; 0 without both cell sizes.
+  static double speed_numerator(const vexa_camstate& camera);
   bool writes_line_interval() const;
   // The line interval in force: the grabber's timing item on kinds 29 and 39, else the camera's.
   bool line_interval_now(double& seconds) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../driver/vexa_view_fixture.h"
+#include "vexa/timing/simple_models.h"
 
 namespace zyra {
 namespace {
@@ -119,6 +120,48 @@ TEST_F(exposure_window, a_refused_first_send_stops_the_window_and_reports_nothin
   EXPECT_FALSE(changes.width);
   camera.inject_always(sim::vexa_fault::none);
   EXPECT_EQ(camera.value("USW"), "1");
+}
+
+// The line delay of "AMD" 'L' in lines of 100 us: with "LSM" 'I' the frame interval less the
+// pre-sync lines above the minimum, one line time, the model's own frame interval of 10 ms (not the
+// readout cycle around it) and one line; with "LSM" 'E' and "ESC" 'I' no delay at all.
+TEST_F(exposure_window, the_line_delay_counts_what_the_frame_interval_leaves) {
+  struct delay_case {
+    const char* what;
+    char lsm;
+    int32_t preSync;
+    double interval;
+    int32_t expected;
+    std::string sent;
+  };
+  const delay_case cases[] = {
+      // 20 ms - (1 ms + 10 ms + 0.1 ms) = 89 lines, then the minimum of 2.
+      {"frame interval", 'I', 0, 20e-3, ZYRA_OK, "OPH 91,0"},
+      // Three pre-sync lines, one above the minimum: 20 ms - (0.1 + 1 + 10 + 0.1) ms = 88 lines.
+      {"frame interval after the pre-sync lines", 'S', 3, 20e-3, ZYRA_OK, "OPH 91,3"},
+      {"external start", 'E', 3, 20e-3, ZYRA_OK, "OPH 3,3"},
+      {"a line-sync letter without a rule", 'X', 0, 20e-3, ZYRAERR_UNREACH, ""},
+  };
+  vexa_camstate& c = state();
+  c.m_timing = std::make_unique<timinginfo_freerun>(fixed_times{.exposure = 10e-3, .readout = 5e-3, .line = 1e-3});
+  c.m_lineTime = 1e-3;
+  c.m_timingClock = 1e6;
+  c.m_cmdHLN.set_range(1, 100000, 1, 100);
+  c.m_cmdHLN.store_value(100);
+  c.m_cmdOPH.set_range(0, 2, 100000, 1, 2);
+  c.m_cmdOPH.set_range(1, 0, 100, 1, 0);
+  c.m_cmdAMD.store_value('L');
+  c.m_cmdESC.store_value('I');
+  zyra_property& interval = *view->m_properties.device(prop_index::internal_frame_interval);
+  for (const delay_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    c.m_cmdLSM.store_value(each.lsm);
+    view->m_properties.device(prop_index::output_trigger_pre_hsync_count)->set_value(each.preSync, 0, true);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(update_oph_command(view->context(), &interval, each.interval).code(), each.expected);
+    const std::vector<std::string> sent = sent_since(before);
+    EXPECT_EQ(sent.empty() ? std::string{} : sent.back(), each.sent);
+  }
 }
 
 }  // namespace
