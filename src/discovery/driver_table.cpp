@@ -62,6 +62,19 @@ std::unique_ptr<viewbase> create_vexa(const driver_request& request) {
   return view;
 }
 
+// The simulated camera of a simulated channel: a VEXA view of the fake type, with no serial traffic
+// and an option record of zeros.
+std::unique_ptr<viewbase> create_fake_camera(const driver_request& request) {
+  if (request.grabber == nullptr) return nullptr;
+  qRegistry interfaceKey(request.keyText != nullptr ? request.keyText : "");
+  const camera_identity identity = simulated_camera_identity(interfaceKey);
+  const camera_options zeros{};
+  auto view = std::make_unique<viewvexa>();
+  if (!view->attach_grabber(request.grabber, nullptr)) return nullptr;
+  if (!view->init_camera_info(zeros, identity, nullptr)) return nullptr;
+  return view;
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -69,6 +82,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::file_playback, .create = create_file_playback},
     {.key = driver_key::usb_features, .create = create_usb_features},
     {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
+    {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
 };
 

@@ -149,8 +149,7 @@ constexpr line_fault k_lineFaults[] = {
     {"4:read,5:read,6:read", ZYRAERR_CAMERAREADFAIL},      // the third is reported
     {"4:write,5:write,6:write", ZYRAERR_CAMERAWRITEFAIL},  // ...as the last error
     {"4:echo", ZYRA_OK},
-    {"4:overlong", ZYRAERR_WRONGHANDSHAKE},  // a cut reply is no reply, and is not retried // a wrong reply, and the
-                                             // next command works
+    {"4:overlong", ZYRAERR_WRONGHANDSHAKE},  // an overlong reply fails its command, and the next one works
 };
 
 std::string open_with_faults(const sim::zyra_host& host, const line_fault& fault) {
@@ -186,6 +185,13 @@ TEST(vexa_camera, a_camera_that_never_answers_is_refused) {
     if (enumerate_one(host, "Z6116-02", nullptr, notFound) != nullptr) failure += "a silent camera was found; ";
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
+  });
+}
+
+// The simulated channel's camera is the fake VEXA camera, which exchanges no command.
+TEST(vexa_camera, a_simulated_channel_gives_the_fake_camera) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    return drive(host, {"vexafake", "FakeCamera"});
   });
 }
 
