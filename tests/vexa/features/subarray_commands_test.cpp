@@ -233,6 +233,34 @@ TEST_F(subarray_commands, the_partial_area_is_left_pending_only_on_its_models) {
   EXPECT_TRUE(sent_since(before).empty());
 }
 
+// The grabber is told of a full line only when it fills its own buffers and the window spans the
+// sensor's width; the system group follows.
+TEST_F(subarray_commands, the_grabber_learns_whether_a_line_spans_the_full_width) {
+  zyra_property& target = *view->m_properties.device(prop_index::attach_buffer_target);
+  zyra_property& mode = *view->m_properties.device(prop_index::subarray_mode);
+  zyra_property& hsize = *view->m_properties.device(prop_index::subarray_hsize);
+  hsize.set_longrange(4, k_sensor, 4);
+  struct width_case {
+    int32_t target, mode, hsize, item;
+  };
+  const width_case cases[] = {
+      {propvalue::attach_buffer_target::every_channel, propvalue::off_on::off, 1000, 1},
+      {propvalue::attach_buffer_target::every_channel, propvalue::off_on::on, k_sensor, 1},
+      {propvalue::attach_buffer_target::every_channel, propvalue::off_on::on, 1000, 0},
+      {propvalue::attach_buffer_target::each_frame, propvalue::off_on::off, k_sensor, 0},
+  };
+  for (const width_case& each : cases) {
+    SCOPED_TRACE(::testing::Message() << each.target << " " << each.mode << " " << each.hsize);
+    target.set_value(each.target, 0, true);
+    mode.set_value(each.mode, 0, true);
+    hsize.set_value(each.hsize, 0, true);
+    view->m_changes.take(false);
+    EXPECT_EQ(update_fullwidth_grabber_item(context()).code(), ZYRA_OK);
+    EXPECT_EQ(channel.last_set(GRABITEM_FULLWIDTH_READOUT), each.item);
+    EXPECT_TRUE(view->m_changes.peek().values.has(prop_group::system));
+  }
+}
+
 // A model that counts whole seconds as frames and the rest as milliseconds of lines.
 class counting_model final : public timinginfo {
  public:
