@@ -510,6 +510,24 @@ TEST_F(split_frame_binning, each_view_takes_its_own_position_and_one_that_runs_p
   EXPECT_TRUE(copies(view_copy_block::subarray_vpos).both->views_differ());
 }
 
+// "SRD" 'C' reads view 1 forward and view 2 backward; the two-view copy shows forward with the mark
+// of views that differ, and the window mode shows it.
+TEST_F(split_frame_binning, the_update_shows_each_views_shift_direction) {
+  vexa_camstate& c = state();
+  c.m_cmdSRD.store_value('C');
+  c.m_cmdAMD.store_value('W');
+  use_views(true);
+  prop(prop_index::shiftroiv_direction).set_attribute(k_binning_settable);
+  binning_group group(view->context());
+  EXPECT_EQ(group.update({.values = prop_group::subarray, .attributes = no_groups}).code(), ZYRA_OK);
+  const view_copies direction = copies(view_copy_block::shiftroiv_direction);
+  EXPECT_EQ(direction.first->get_int(), propvalue::shiftroiv_direction::forward);
+  EXPECT_EQ(direction.second->get_int(), propvalue::shiftroiv_direction::backward);
+  EXPECT_EQ(direction.both->get_int(), propvalue::shiftroiv_direction::forward);
+  EXPECT_TRUE(direction.both->views_differ());
+  EXPECT_TRUE(prop(prop_index::shiftroiv_direction).views_differ()) << "the window mode shows the two-view copy";
+}
+
 // SUBARRAY MODE "ON" checks each view against its half of the sensor; a new binning sends the
 // factor, the two-view letter and each view's window again.
 TEST_F(split_frame_binning, the_subarray_and_a_new_binning_send_the_window_of_each_view) {
