@@ -343,9 +343,10 @@ struct paired_pixel_subarray : vexa_view_fixture {
   ~paired_pixel_subarray() override { view->close(false).ignore(); }
 };
 
-TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_steps) {
-  vexa_camstate& c = view->camera();
-  ASSERT_TRUE(view->has_extrapixeltype());
+// The format steps of the horizontal window, with "SHO" and "SHW" left pending.
+subarraylimits prepare_paired_window(test_vexa_view& view) {
+  vexa_camstate& c = view.camera();
+  EXPECT_TRUE(view.has_extrapixeltype());
   c.m_hsubarrayClass = 2;
   for (cmd_long* cmd : {&c.m_cmdSHO, &c.m_cmdSHW}) {
     cmd->m_state.set(cmd_state::readable);
@@ -356,7 +357,13 @@ TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_step
   subarraylimits limits{};
   int32_t horizontal = 0;
   int32_t vertical = 0;
-  ASSERT_EQ(view->get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  EXPECT_EQ(view.get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  return limits;
+}
+
+TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_steps) {
+  vexa_camstate& c = view->camera();
+  const subarraylimits limits = prepare_paired_window(*view);
   const int32_t pos_step = limits.h_position.step;
   const int32_t size_step = limits.h_size.step;
   ASSERT_GT(pos_step, 1);
@@ -372,6 +379,29 @@ TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_step
   EXPECT_EQ(hsize.get_min(), limits.h_size.min);
   EXPECT_EQ(c.m_cmdSHO.get_adjustedvalue(), pos_step);
   EXPECT_EQ(c.m_cmdSHW.get_adjustedvalue(), 3 * size_step);
+}
+
+// Without a per-view copy of its own, the window is fitted on the property itself, and the
+// per-view copies of other properties (here the exposure's) are left alone.
+TEST_F(paired_pixel_subarray, a_window_without_view_copies_leaves_the_copies_of_other_properties_alone) {
+  vexa_camstate& c = view->camera();
+  c.m_cmdAMD.allow_letters("W");
+  c.m_cmdSDH.m_state.clear(cmd_state::readable);
+  c.m_cmdSDH.m_state.clear(cmd_state::writable);
+  view->build_viewproperties();
+  const view_copies exposure = view_copies_of(view->context(), view_copy_block::exposure_time);
+  ASSERT_TRUE(exposure.exist());
+  const double exposure_max = exposure.single->get_max();
+  const double exposure_value = exposure.single->get_value();
+  const subarraylimits limits = prepare_paired_window(*view);
+  zyra_property& hpos = *view->m_properties.device(prop_index::subarray_hpos);
+  const uint32_t hpos_id = hpos.get_id();
+  hpos.set_value(2 * limits.h_position.step - 1, 0, true);
+  EXPECT_EQ(fit_subarray_horizontal(view->context()).code(), ZYRA_OK);
+  EXPECT_EQ(exposure.single->get_max(), exposure_max);
+  EXPECT_EQ(exposure.single->get_value(), exposure_value);
+  EXPECT_EQ(hpos.get_id(), hpos_id);
+  EXPECT_EQ(hpos.get_int(), limits.h_position.step);
 }
 
 }  // namespace
