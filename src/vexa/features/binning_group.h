@@ -130,7 +130,7 @@ class binning_group final : public feature_group {
   void apply_pending_region(bool in_subarray);
   result apply_window_again(bool in_subarray);
   result finish_set(zyra_property& property, double old_value);
-  result end_frame_bundle();
+  result end_frame_bundle(bool split_view);
 
   // --- set: binning commands by readout class ---
   void apply_hln_minimum(int32_t readout_class, int32_t binning);

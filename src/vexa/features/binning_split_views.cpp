@@ -153,19 +153,7 @@ result binning_group::finish_split(const view_store& stored, bool class34) {
   c.update_countranges();
   if (stored.element != nullptr) stored.property->copy_attributes(*stored.element, true);
   if (class34) return ZYRA_OK;
-  // A new readout ends a frame bundle.
-  static constexpr std::array<cmdcharvalue, 2> k_bundleLetters = {{{'A', 1}, {'B', 2}}};
-  zyra_property& bundle = prop(prop_index::framebundle_mode);
-  if (c.m_frameBundleKind == frame_bundle_kind::one) {
-    ZYRA_TRY(
-        set_char_command_from_property(m_context.sends, bundle, c.m_cmdOMD, propvalue::off_on::off, k_bundleLetters));
-  } else if (c.m_frameBundleKind == frame_bundle_kind::two) {
-    bundle.set_value(propvalue::off_on::off);
-  }
-  if (c.m_frameBundleKind != frame_bundle_kind::none) {
-    m_context.changes.raise(no_groups, prop_group::image_format | prop_group::frame_bundle);
-  }
-  return ZYRA_OK;
+  return end_frame_bundle(true);
 }
 
 // ---- shift ROI of class 33 ----

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../driver/vexa_view_fixture.h"
 #include "vexa/features/subarray_commands.h"
 
@@ -33,6 +35,7 @@ const sim::vexa_model& camera_model() {
                    {.name = "SVO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 2048},
                    {.name = "SVW", .value = "2048", .kind = vexa_value::integer, .min = 1, .max = 2048},
                    {.name = "HLN", .value = "600", .kind = vexa_value::integer, .min = 100, .max = 65535},
+                   {.name = "OMD", .value = "A", .kind = vexa_value::letter, .letters = "AB"},
                    {.name = "SDH", .value = "0,0,2048"},
                    {.name = "SDV", .value = "0,0,1024"}}};
   return model;
@@ -526,6 +529,42 @@ TEST_F(split_frame_binning, the_update_shows_each_views_shift_direction) {
   EXPECT_EQ(direction.both->get_int(), propvalue::shiftroiv_direction::forward);
   EXPECT_TRUE(direction.both->views_differ());
   EXPECT_TRUE(prop(prop_index::shiftroiv_direction).views_differ()) << "the window mode shows the two-view copy";
+}
+
+// A new readout ends a frame bundle: one of kind 1 on the camera, one of kind 2 in the property;
+// with no bundle running nothing is sent.
+TEST_F(split_frame_binning, a_new_readout_of_class_33_ends_a_running_frame_bundle) {
+  vexa_camstate& c = state();
+  c.m_readoutClass = 33;
+  c.m_cmdOMD.allow_letters("AB");
+  make_settable(c.m_cmdOMD);
+  offer(prop_index::framebundle_mode, {1, 2});
+  struct bundle_case {
+    frame_bundle_kind kind;
+    int32_t bundle;
+    bool sendsOmd;
+  };
+  const bundle_case cases[] = {
+      {frame_bundle_kind::one, propvalue::off_on::on, true},
+      {frame_bundle_kind::one, propvalue::off_on::off, false},
+      {frame_bundle_kind::two, propvalue::off_on::on, false},
+  };
+  for (const bundle_case& each : cases) {
+    SCOPED_TRACE(each.bundle);
+    c.m_frameBundleKind = each.kind;
+    c.m_cmdOMD.store_value(each.bundle == propvalue::off_on::on ? 'B' : 'A');
+    prop(prop_index::framebundle_mode).set_value(each.bundle);
+    start('N', 1);
+    const size_t before = mark();
+    EXPECT_EQ(set(prop_index::binning, 2).code(), ZYRA_OK);
+    const std::vector<std::string> sent = sent_since(before);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "OMD A"), each.sendsOmd ? 1 : 0);
+    EXPECT_EQ(prop(prop_index::framebundle_mode).get_int(), propvalue::off_on::off);
+  }
+  c.m_cmdOMD.m_state.clear(cmd_state::writable);
+  c.m_frameBundleKind = frame_bundle_kind::one;
+  start('N', 1);
+  EXPECT_EQ(set(prop_index::binning, 2).code(), ZYRA_OK) << "no bundle to end";
 }
 
 // SUBARRAY MODE "ON" checks each view against its half of the sensor; a new binning sends the
