@@ -505,6 +505,12 @@ TEST_F(split_frame_binning, each_view_takes_its_own_position_and_one_that_runs_p
   EXPECT_TRUE(sent_since(before).empty());
   EXPECT_EQ(hpos.second->get_int(), 304);
 
+  // A new width is one for both views.
+  before = mark();
+  EXPECT_EQ(set(prop_index::subarray_hsize, 512).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"SDH 304,304,512"});
+  EXPECT_EQ(copies(view_copy_block::subarray_hsize).both->get_int(), 512);
+
   // Class 33 reads one horizontal window and a vertical window per view.
   state().m_readoutClass = 33;
   before = mark();
