@@ -5,6 +5,7 @@
 // update: a read answers ZYRAERR_NOTIMPLEMENT.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "base/result.h"
@@ -39,6 +40,11 @@ class binning_group final : public feature_group {
     zyra_property* vposTarget = nullptr;
     zyra_property* vsizeTarget = nullptr;
     bool dual = false;  // the two-view copies are in use
+    // The copies in use hold a value for each view: the two-view copy with its two views.
+    bool per_view(const view_copies& copies) const {
+      return dual && copies.exist() && copies.both != nullptr && copies.both->get_view_count() > 1 &&
+             copies.first != nullptr && copies.second != nullptr;
+    }
   };
   enum class binning_rows { ended, go_on, nothing_offered };
   // What the grabber asks of a binned frame (channel information).
@@ -58,11 +64,17 @@ class binning_group final : public feature_group {
     bool binning = false;
     bool moved = false;
   };
-  // The value a split-view set stored, and where: a per-view element or the property.
+  // The value a split-view set stored, and where: a per-view element, or the property with its
+  // per-view copies; each object written keeps its value before, for a restore.
   struct view_store {
+    struct written {
+      zyra_property* object = nullptr;
+      double old = 0;
+    };
     zyra_property* property = nullptr;
     zyra_property* element = nullptr;
-    double old = 0;
+    std::array<written, 1 + k_view_copies_each> objects{};
+    size_t count = 0;
     bool changed = false;
   };
   struct split_outcome {
@@ -118,7 +130,7 @@ class binning_group final : public feature_group {
   void apply_pending_region(bool in_subarray);
   result apply_window_again(bool in_subarray);
   result finish_set(zyra_property& property, double old_value);
-  result end_frame_bundle();
+  result end_frame_bundle(bool split_view);
 
   // --- set: binning commands by readout class ---
   void apply_hln_minimum(int32_t readout_class, int32_t binning);
@@ -136,6 +148,7 @@ class binning_group final : public feature_group {
   result send_class10(bool class10);
   result set_class20(zyra_property& property, double value);
   view_store store_for_view(zyra_property& property, int32_t option, double value);
+  static int32_t view_of_option(int32_t option);
   static void restore(const view_store& stored);
   result set_split_class(zyra_property& property, int32_t option, double value, bool class34);
   split_outcome set_split_property(zyra_property& property, int32_t option, double value, bool class34);

@@ -318,24 +318,31 @@ result binning_group::finish_set(zyra_property& property, double old_value) {
       return sent;
     }
   }
-  ZYRA_TRY(end_frame_bundle());
+  ZYRA_TRY(end_frame_bundle(false));
   m_context.changes.raise(prop_group::exposure | prop_group::subarray | prop_group::timing | prop_group::image_format,
                           prop_group::exposure | prop_group::subarray);
   c.update_countranges();
   return ZYRA_OK;
 }
 
-// A binning or subarray change ends a frame bundle of kind 1 on the camera.
-result binning_group::end_frame_bundle() {
+// A binning or subarray change ends a frame bundle: one of kind 1 on the camera through "OMD";
+// on the split-view sensors one of kind 2 in the property alone.
+result binning_group::end_frame_bundle(bool split_view) {
   vexa_camstate& c = m_context.camera;
-  if (c.m_frameBundleKind != frame_bundle_kind::one) return ZYRA_OK;
   static constexpr std::array<cmdcharvalue, 2> k_bundleLetters = {{{'A', 1}, {'B', 2}}};
   static constexpr std::array<cmdcharvalue, 2> k_bundleLettersL = {{{'A', 1}, {'L', 2}}};
   zyra_property& bundle = prop(prop_index::framebundle_mode);
   result sent = ZYRA_OK;
-  if (bundle.get_int() == propvalue::off_on::on) {
-    sent = set_char_command_from_property(m_context.sends, bundle, c.m_cmdOMD, propvalue::off_on::off,
-                                          offers(c.m_cmdOMD, 'L') ? k_bundleLettersL : k_bundleLetters);
+  if (c.m_frameBundleKind == frame_bundle_kind::one) {
+    if (bundle.get_int() == propvalue::off_on::on) {
+      const bool by_l = !split_view && offers(c.m_cmdOMD, 'L');
+      sent = set_char_command_from_property(m_context.sends, bundle, c.m_cmdOMD, propvalue::off_on::off,
+                                            by_l ? k_bundleLettersL : k_bundleLetters);
+    }
+  } else if (split_view && c.m_frameBundleKind == frame_bundle_kind::two) {
+    bundle.set_value(propvalue::off_on::off);
+  } else {
+    return ZYRA_OK;
   }
   m_context.changes.raise(no_groups, prop_group::image_format | prop_group::frame_bundle);
   return sent;

@@ -10,8 +10,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_twoViews = 2;
-constexpr uint32_t k_viewShift = 24;
-constexpr uint32_t k_viewMask = 0xF;
 
 bool at_default(const zyra_property* property) {
   return property != nullptr && property->get_value() == property->get_default();
@@ -91,9 +89,9 @@ result binning_group::run_split_binning_step(bool class34) {
 result binning_group::resend_window34(bool windowed) {
   if (!windowed) return ZYRA_OK;
   const region_targets t = find_targets();
-  if (t.vpos.exist() && t.dual && t.vpos.both != nullptr && t.vpos.both->get_view_count() > 1) {
+  if (t.per_view(t.vpos)) {
     const int32_t vsize = t.vsize.both != nullptr ? t.vsize.both->get_int() : value_of(prop_index::subarray_vsize);
-    if (t.hpos.exist() && t.hpos.first != nullptr && t.hpos.second != nullptr) {
+    if (t.per_view(t.hpos)) {
       const int32_t hsize = t.hsize.both != nullptr ? t.hsize.both->get_int() : value_of(prop_index::subarray_hsize);
       ZYRA_TRY(apply_split_subarray_h(m_context, t.hpos.first->get_int(), t.hpos.second->get_int(), hsize, hsize));
     }
@@ -121,7 +119,7 @@ result binning_group::resend_window33(bool windowed) {
   const int32_t vsize = pick(prop_index::subarray_vsize, true);
   if (!t.vpos.exist()) {
     apply_subarray_v(m_context, vpos, vsize).ignore();
-  } else if (!t.dual || t.vpos.both == nullptr || t.vpos.both->get_view_count() <= 1) {
+  } else if (!t.per_view(t.vpos)) {
     const int32_t size = t.vsize.single != nullptr ? t.vsize.single->get_int() : vsize;
     apply_subarray_v(m_context, t.vpos.single->get_int(), size).ignore();
   } else {
@@ -155,19 +153,7 @@ result binning_group::finish_split(const view_store& stored, bool class34) {
   c.update_countranges();
   if (stored.element != nullptr) stored.property->copy_attributes(*stored.element, true);
   if (class34) return ZYRA_OK;
-  // A new readout ends a frame bundle.
-  static constexpr std::array<cmdcharvalue, 2> k_bundleLetters = {{{'A', 1}, {'B', 2}}};
-  zyra_property& bundle = prop(prop_index::framebundle_mode);
-  if (c.m_frameBundleKind == frame_bundle_kind::one) {
-    ZYRA_TRY(
-        set_char_command_from_property(m_context.sends, bundle, c.m_cmdOMD, propvalue::off_on::off, k_bundleLetters));
-  } else if (c.m_frameBundleKind == frame_bundle_kind::two) {
-    bundle.set_value(propvalue::off_on::off);
-  }
-  if (c.m_frameBundleKind != frame_bundle_kind::none) {
-    m_context.changes.raise(no_groups, prop_group::image_format | prop_group::frame_bundle);
-  }
-  return ZYRA_OK;
+  return end_frame_bundle(true);
 }
 
 // ---- shift ROI of class 33 ----
@@ -202,7 +188,7 @@ result binning_group::send_shiftroi_count(zyra_property& property, double value)
 // A direction set for one view keeps the other view's direction that "SRD" holds now.
 result binning_group::send_shiftroi_direction(int32_t option, double value) {
   vexa_camstate& c = m_context.camera;
-  const int32_t view = static_cast<int32_t>((static_cast<uint32_t>(option) >> k_viewShift) & k_viewMask);
+  const int32_t view = view_of_option(option);
   const view_direction_pair present =
       directions_of_letter(c.m_cmdSRD.get_effectivevalue(),
                            {propvalue::shiftroiv_direction::backward, propvalue::shiftroiv_direction::backward});

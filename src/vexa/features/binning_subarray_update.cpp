@@ -37,15 +37,10 @@ void set_range_from(zyra_property& property, const int_limits& limits) {
   property.set_longrange(limits.min, limits.max, limits.step);
 }
 
-// A two-view copy shows both views; its per-view elements are view 1 and view 2.
-bool has_view_elements(const view_copies& copies, const zyra_property* target) {
-  return copies.exist() && target == copies.both && copies.both->get_view_count() > 1 && copies.first != nullptr &&
-         copies.second != nullptr;
-}
-
-void set_range_allviews(const view_copies& copies, zyra_property& target, const int_limits& limits) {
+// A two-view copy in use passes its range to its two views.
+void set_range_allviews(const view_copies& copies, bool per_view, zyra_property& target, const int_limits& limits) {
   set_range_from(target, limits);
-  if (!has_view_elements(copies, &target)) return;
+  if (!per_view) return;
   set_range_from(*copies.first, limits);
   set_range_from(*copies.second, limits);
 }
@@ -170,7 +165,7 @@ void binning_group::update_horizontal_ranges(const region_targets& t, const suba
     return;
   }
   const bool by_sdh = c.m_cmdSDH.is_supported() && !letter_is(c.m_cmdAMD, 'L');
-  set_range_allviews(t.hpos, hpos, limits.h_position);
+  set_range_allviews(t.hpos, t.per_view(t.hpos), hpos, limits.h_position);
   m_context.view.set_default_allviews(&hpos, c.m_cmdSHO.is_readable() && !by_sdh ? c.m_cmdSHO.get_default() : 0);
   set_range_from(hsize, limits.h_size);
   const int32_t step = limits.h_size.step;
@@ -190,7 +185,7 @@ void binning_group::update_vertical_ranges(const region_targets& t, const subarr
   viewgrab& view = m_context.view;
   zyra_property& vpos = *t.vposTarget;
   zyra_property& vsize = *t.vsizeTarget;
-  set_range_allviews(t.vpos, vpos, limits.v_position);
+  set_range_allviews(t.vpos, t.per_view(t.vpos), vpos, limits.v_position);
   const bool by_sdv = c.m_cmdSDV.is_supported() && !letter_is(c.m_cmdAMD, 'L');
   view.set_default_allviews(&vpos, c.m_cmdSVO.is_readable() && !by_sdv ? c.m_cmdSVO.get_default() : 0);
   set_range_from(vsize, limits.v_size);
@@ -412,7 +407,7 @@ void binning_group::take_subarray_from_camera(const region_targets& t) {
 // A format that counts pixels in pairs takes the requested window onto its steps.
 void binning_group::align_for_extra_pixel_type(const region_targets& t) {
   if (!m_context.view.has_extrapixeltype()) return;
-  if (has_view_elements(t.hpos, t.hposTarget) || has_view_elements(t.hsize, t.hsizeTarget)) return;
+  if (t.per_view(t.hpos) || t.per_view(t.hsize)) return;
   zyra_property& hpos = *t.hposTarget;
   zyra_property& hsize = *t.hsizeTarget;
   hpos.set_value(static_cast<double>(
@@ -424,13 +419,13 @@ void binning_group::align_for_extra_pixel_type(const region_targets& t) {
 // The window into the commands, vertically first; what the camera refuses shows at the next flush.
 void binning_group::apply_targets_to_commands(const region_targets& t) {
   const group_context& context = m_context;
-  if (has_view_elements(t.vpos, t.vposTarget)) {
+  if (t.per_view(t.vpos)) {
     const int32_t size = t.vsizeTarget->get_int();
     apply_split_subarray_v(context, t.vpos.first->get_int(), t.vpos.second->get_int(), size, size).ignore();
   } else {
     apply_subarray_v(context, t.vposTarget->get_int(), t.vsizeTarget->get_int()).ignore();
   }
-  if (has_view_elements(t.hpos, t.hposTarget)) {
+  if (t.per_view(t.hpos)) {
     const int32_t size = t.hsizeTarget->get_int();
     apply_split_subarray_h(context, t.hpos.first->get_int(), t.hpos.second->get_int(), size, size).ignore();
   } else {

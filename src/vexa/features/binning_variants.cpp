@@ -10,8 +10,6 @@ namespace {
 
 constexpr int32_t k_classIndependentA = 10;
 constexpr int32_t k_binningWindowed = 4;  // class 20: the binned window of "SMD" 'A'
-constexpr uint32_t k_viewShift = 24;
-constexpr uint32_t k_viewMask = 0xF;
 
 int32_t whole(double value) { return static_cast<int32_t>(value); }
 
@@ -115,48 +113,52 @@ result binning_group::set_class20(zyra_property& property, double value) {
 
 // ---- classes 33 and 34: two views on one sensor ----
 
+int32_t binning_group::view_of_option(int32_t option) {
+  return static_cast<int32_t>((static_cast<uint32_t>(option) & prop_id_bits::view) >> prop_id_bits::view_shift);
+}
+
+// A set of one view writes that view's element; a set of view 0 writes the property and every
+// per-view copy of its window, so that the copies in use, which the update copies back into the
+// property, hold the new value too.
 binning_group::view_store binning_group::store_for_view(zyra_property& property, int32_t option, double value) {
-  view_store stored{.property = &property, .old = property.get_value()};
-  const int32_t view = static_cast<int32_t>((static_cast<uint32_t>(option) >> k_viewShift) & k_viewMask);
+  view_store stored{.property = &property};
+  const auto write = [&stored, value](zyra_property* object) {
+    if (object == nullptr || stored.count == stored.objects.size()) return;
+    stored.objects[stored.count++] = {.object = object, .old = object->get_value()};
+    object->set_value(value);
+  };
+  const int32_t view = view_of_option(option);
   const region_targets t = find_targets();
   const view_copies* copies = nullptr;
+  bool window = true;
   if (&property == &prop(prop_index::subarray_hpos)) copies = &t.hpos;
   if (&property == &prop(prop_index::subarray_vpos)) copies = &t.vpos;
-  if (&property == &prop(prop_index::shiftroiv_direction)) copies = &t.direction;
-  // The sizes are one for both views: their copies take the new size with the property.
-  const view_copies* sizes = nullptr;
-  if (&property == &prop(prop_index::subarray_hsize)) sizes = &t.hsize;
-  if (&property == &prop(prop_index::subarray_vsize)) sizes = &t.vsize;
-  if (sizes != nullptr) {
-    for (zyra_property* copy : {sizes->single, sizes->both}) {
-      if (copy != nullptr) copy->set_value(value);
-    }
+  if (&property == &prop(prop_index::subarray_hsize)) copies = &t.hsize;
+  if (&property == &prop(prop_index::subarray_vsize)) copies = &t.vsize;
+  if (&property == &prop(prop_index::shiftroiv_direction)) {
+    copies = &t.direction;
+    window = false;  // the update shows the directions from "SRD"
   }
-  const bool elements = copies != nullptr && copies->exist() && copies->both != nullptr &&
-                        copies->both->get_view_count() > 1 && (view == 1 || view == 2);
-  if (elements) {
+  if (copies != nullptr && t.per_view(*copies) && (view == 1 || view == 2)) {
     stored.element = view == 1 ? copies->first : copies->second;
-    stored.old = stored.element->get_value();
-    stored.changed = stored.old != value;
-    stored.element->set_value(value);
+    stored.changed = stored.element->get_value() != value;
+    write(stored.element);
     return stored;
   }
   stored.changed = property.get_value() != value;
-  property.set_value(value);
-  if (copies != nullptr && copies->exist()) {
-    for (zyra_property* copy : {copies->first, copies->second}) {
-      if (copy != nullptr) copy->set_value(value);
-    }
+  write(&property);
+  if (copies == nullptr || !copies->exist()) return stored;
+  if (window) {
+    write(copies->single);
+    write(copies->both);
   }
+  write(copies->first);
+  write(copies->second);
   return stored;
 }
 
 void binning_group::restore(const view_store& stored) {
-  if (stored.element != nullptr) {
-    stored.element->set_value(stored.old);
-  } else {
-    stored.property->set_value(stored.old);
-  }
+  for (size_t n = stored.count; n > 0; --n) stored.objects[n - 1].object->set_value(stored.objects[n - 1].old);
 }
 
 result binning_group::set_split_class(zyra_property& property, int32_t option, double value, bool class34) {
@@ -218,8 +220,7 @@ result binning_group::set_split_window34(bool horizontal, bool position) {
   const view_copies& positions = horizontal ? t.hpos : t.vpos;
   zyra_property& pos = prop(horizontal ? prop_index::subarray_hpos : prop_index::subarray_vpos);
   zyra_property& size = prop(horizontal ? prop_index::subarray_hsize : prop_index::subarray_vsize);
-  const bool views = positions.exist() && positions.both != nullptr && positions.both->get_view_count() > 1;
-  if (views) {
+  if (t.per_view(positions)) {
     const int32_t p1 = positions.first->get_int();
     const int32_t p2 = positions.second->get_int();
     const view_copies& sizes = horizontal ? t.hsize : t.vsize;
@@ -245,8 +246,7 @@ result binning_group::set_split_window33(bool horizontal, bool position) {
   }
   const region_targets t = find_targets();
   const zyra_property& vsize = prop(prop_index::subarray_vsize);
-  const bool views = t.vpos.exist() && t.vpos.both != nullptr && t.vpos.both->get_view_count() > 1;
-  if (!views) {
+  if (!t.per_view(t.vpos)) {
     const int32_t p = value_of(prop_index::subarray_vpos);
     const int32_t s = vsize.get_int();
     if (!subarray_on() && !fits(p, s, static_cast<int64_t>(vsize.get_max()))) return ZYRA_OK;
@@ -280,11 +280,10 @@ result binning_group::set_split_mode(bool class34) {
     const int32_t vpos = value_of(prop_index::subarray_vpos);
     const int32_t vsize = value_of(prop_index::subarray_vsize);
     const int32_t half = c.m_sensorHeight / 2;
-    const bool views = t.vpos.exist() && t.vpos.both != nullptr && t.vpos.both->get_view_count() > 1;
-    if (views) {
+    if (t.per_view(t.vpos)) {
       const int32_t v1 = t.vpos.first->get_int();
       const int32_t v2 = t.vpos.second->get_int();
-      const bool hviews = class34 && t.hpos.exist() && t.hpos.first != nullptr && t.hpos.second != nullptr;
+      const bool hviews = class34 && t.per_view(t.hpos);
       const int32_t h1 = hviews ? t.hpos.first->get_int() : hpos;
       const int32_t h2 = hviews ? t.hpos.second->get_int() : hpos;
       if (!fits(h1, hsize, c.m_sensorWidth) || !fits(h2, hsize, c.m_sensorWidth) || !fits(v1, vsize, half) ||

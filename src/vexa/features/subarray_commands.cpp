@@ -181,11 +181,14 @@ int32_t property_int(const group_context& context, size_t index) {
   return property != nullptr ? property->get_int() : 0;
 }
 
-// The view-0 copy of a subarray property on a split frame, else the property itself.
+// The view-0 copy of a subarray property on a split frame, else the property itself. A property
+// without copies of its own points at the first entry of the copy table, which may hold another
+// property's copy: only a copy of this property counts.
 zyra_property* view0_property(const group_context& context, zyra_property* property) {
   result found = ZYRA_OK;
   zyra_property* copy = context.view.get_viewproperty(found, property, 0);
-  return found.succeeded() && copy != nullptr ? copy : property;
+  const bool own = found.succeeded() && copy != nullptr && copy->get_id() == property->get_id();
+  return own ? copy : property;
 }
 
 bool is_exposure_timed_by_grabber(const group_context& context) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../driver/vexa_view_fixture.h"
 #include "vexa/features/subarray_commands.h"
 
@@ -33,6 +35,8 @@ const sim::vexa_model& camera_model() {
                    {.name = "SVO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 2048},
                    {.name = "SVW", .value = "2048", .kind = vexa_value::integer, .min = 1, .max = 2048},
                    {.name = "HLN", .value = "600", .kind = vexa_value::integer, .min = 100, .max = 65535},
+                   {.name = "OMD", .value = "A", .kind = vexa_value::letter, .letters = "AB"},
+                   {.name = "SDH", .value = "0,0,2048"},
                    {.name = "SDV", .value = "0,0,1024"}}};
   return model;
 }
@@ -45,11 +49,11 @@ void make_settable(command& cmd) {
 }
 
 struct binning_group_test : vexa_view_fixture {
-  binning_group_test() : vexa_view_fixture(camera_model()) {
+  explicit binning_group_test(int32_t type = k_testType) : vexa_view_fixture(camera_model()) {
     // A grabber that cannot turn the image keeps one table, so the region is the subarray itself.
     options.m_enableRotate = -1;
     test_vexa_view& v = make_view();
-    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-05", k_testType, ident_flag::cfg), nullptr));
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-05", type, ident_flag::cfg), nullptr));
     EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
     vexa_camstate& c = v.camera();
     c.m_cmdAMD.allow_letters("NLDW");
@@ -432,6 +436,168 @@ TEST_F(binning_group_test, the_update_builds_the_subarray_and_shift_roi_choices)
             (std::vector<int32_t>{propvalue::shiftroi_mode::off, propvalue::shiftroi_mode::vertical,
                                   propvalue::shiftroi_mode::both}));
   EXPECT_TRUE(prop(prop_index::shiftroi_mode).is_writable());
+}
+
+// A split-frame camera with its per-view window and direction copies: a 2048-line sensor read as
+// two views of up to 1024 lines, the horizontal window through "SDH", the vertical through "SDV".
+struct split_frame_binning : binning_group_test {
+  static constexpr int32_t k_splitFrameType = 102;
+  split_frame_binning() : binning_group_test(k_splitFrameType) {
+    vexa_camstate& c = state();
+    c.m_optionBits.set(output_option::split_view_possible);
+    c.m_cmdSDH.set_supported();
+    c.m_cmdSDV.set_supported();
+    for (int entry : {cmd_SDHV::first_offset, cmd_SDHV::second_offset}) {
+      c.m_cmdSDH.set_entry(entry, 0, k_sensor, 8, 0);
+      c.m_cmdSDV.set_entry(entry, 0, k_sensor / 2, 1, 0);
+    }
+    for (int entry : {cmd_SDHV::first_size, cmd_SDHV::second_size}) {
+      c.m_cmdSDH.set_entry(entry, 8, k_sensor, 16, k_sensor);
+      c.m_cmdSDV.set_entry(entry, 1, k_sensor / 2, 1, k_sensor / 2);
+    }
+    c.m_readoutClass = 34;
+    c.m_hsubarrayClass = 13;
+    c.m_vsubarrayClass = 12;
+    prop(prop_index::subarray_mode).set_value(propvalue::off_on::on);
+    prop(prop_index::subarray_hsize).set_value(1000);
+    prop(prop_index::subarray_vsize).set_value(200);
+    view->build_viewproperties();
+    start('W', 1);
+  }
+  // The two-view copies in use (the normal frame served as a split view), or the single-view ones.
+  void use_views(bool two) { state().m_optionBits.set(output_option::normal_as_split_view, two); }
+  view_copies copies(view_copy_block block) { return view_copies_of(view->context(), block); }
+  static int32_t of_view(int32_t v) { return v << prop_id_bits::view_shift; }
+};
+
+// Outside split view the single-view copies are in use: a window goes out as one window, and the
+// update that follows keeps it.
+TEST_F(split_frame_binning, a_window_set_outside_split_view_reaches_the_copies_the_update_keeps) {
+  vexa_camstate& c = state();
+  c.m_hsubarrayClass = 2;  // left pending
+  use_views(false);
+  const size_t before = mark();
+  EXPECT_EQ(set(prop_index::subarray_hpos, 100).code(), ZYRA_OK);
+  EXPECT_TRUE(sent_since(before).empty()) << "no two-view region";
+  EXPECT_EQ(c.m_cmdSHO.get_adjustedvalue(), 100);
+  binning_group group(view->context());
+  EXPECT_EQ(group.update({.values = prop_group::subarray, .attributes = no_groups}).code(), ZYRA_OK);
+  EXPECT_EQ(prop(prop_index::subarray_hpos).get_int(), 100);
+  EXPECT_EQ(copies(view_copy_block::subarray_hpos).single->get_int(), 100);
+}
+
+// In split view each view has its own position and both share one width.
+TEST_F(split_frame_binning, each_view_takes_its_own_position_and_one_that_runs_past_the_width_is_refused) {
+  use_views(true);
+  const view_copies hpos = copies(view_copy_block::subarray_hpos);
+  size_t before = mark();
+  EXPECT_EQ(set(prop_index::subarray_hpos, 304, of_view(2)).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"SDH 0,304,1008"});
+  EXPECT_TRUE(hpos.both->views_differ());
+  EXPECT_EQ(hpos.first->get_int(), 0);
+
+  before = mark();
+  EXPECT_EQ(set(prop_index::subarray_hpos, 304, of_view(1)).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"SDH 304,304,1008"});
+  EXPECT_FALSE(hpos.both->views_differ());
+  EXPECT_EQ(hpos.both->get_int(), 304) << "the views agree again: the two-view copy shows their value";
+
+  before = mark();
+  EXPECT_EQ(set(prop_index::subarray_hpos, 1200, of_view(2)).code(), ZYRAERR_INVALIDSUBARRAY);
+  EXPECT_TRUE(sent_since(before).empty());
+  EXPECT_EQ(hpos.second->get_int(), 304);
+
+  // A new width is one for both views.
+  before = mark();
+  EXPECT_EQ(set(prop_index::subarray_hsize, 512).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"SDH 304,304,512"});
+  EXPECT_EQ(copies(view_copy_block::subarray_hsize).both->get_int(), 512);
+
+  // Class 33 reads one horizontal window and a vertical window per view.
+  state().m_readoutClass = 33;
+  before = mark();
+  EXPECT_EQ(set(prop_index::subarray_vpos, 100, of_view(1)).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), std::vector<std::string>{"SDV 100,0,200"});
+  EXPECT_TRUE(copies(view_copy_block::subarray_vpos).both->views_differ());
+}
+
+// "SRD" 'C' reads view 1 forward and view 2 backward; the two-view copy shows forward with the mark
+// of views that differ, and the window mode shows it.
+TEST_F(split_frame_binning, the_update_shows_each_views_shift_direction) {
+  vexa_camstate& c = state();
+  c.m_cmdSRD.store_value('C');
+  c.m_cmdAMD.store_value('W');
+  use_views(true);
+  prop(prop_index::shiftroiv_direction).set_attribute(k_binning_settable);
+  binning_group group(view->context());
+  EXPECT_EQ(group.update({.values = prop_group::subarray, .attributes = no_groups}).code(), ZYRA_OK);
+  const view_copies direction = copies(view_copy_block::shiftroiv_direction);
+  EXPECT_EQ(direction.first->get_int(), propvalue::shiftroiv_direction::forward);
+  EXPECT_EQ(direction.second->get_int(), propvalue::shiftroiv_direction::backward);
+  EXPECT_EQ(direction.both->get_int(), propvalue::shiftroiv_direction::forward);
+  EXPECT_TRUE(direction.both->views_differ());
+  EXPECT_TRUE(prop(prop_index::shiftroiv_direction).views_differ()) << "the window mode shows the two-view copy";
+}
+
+// A new readout ends a frame bundle: one of kind 1 on the camera, one of kind 2 in the property;
+// with no bundle running nothing is sent.
+TEST_F(split_frame_binning, a_new_readout_of_class_33_ends_a_running_frame_bundle) {
+  vexa_camstate& c = state();
+  c.m_readoutClass = 33;
+  c.m_cmdOMD.allow_letters("AB");
+  make_settable(c.m_cmdOMD);
+  offer(prop_index::framebundle_mode, {1, 2});
+  struct bundle_case {
+    frame_bundle_kind kind;
+    int32_t bundle;
+    bool sendsOmd;
+  };
+  const bundle_case cases[] = {
+      {frame_bundle_kind::one, propvalue::off_on::on, true},
+      {frame_bundle_kind::one, propvalue::off_on::off, false},
+      {frame_bundle_kind::two, propvalue::off_on::on, false},
+  };
+  for (const bundle_case& each : cases) {
+    SCOPED_TRACE(each.bundle);
+    c.m_frameBundleKind = each.kind;
+    c.m_cmdOMD.store_value(each.bundle == propvalue::off_on::on ? 'B' : 'A');
+    prop(prop_index::framebundle_mode).set_value(each.bundle);
+    start('N', 1);
+    const size_t before = mark();
+    EXPECT_EQ(set(prop_index::binning, 2).code(), ZYRA_OK);
+    const std::vector<std::string> sent = sent_since(before);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "OMD A"), each.sendsOmd ? 1 : 0);
+    EXPECT_EQ(prop(prop_index::framebundle_mode).get_int(), propvalue::off_on::off);
+  }
+  c.m_cmdOMD.m_state.clear(cmd_state::writable);
+  c.m_frameBundleKind = frame_bundle_kind::one;
+  start('N', 1);
+  EXPECT_EQ(set(prop_index::binning, 2).code(), ZYRA_OK) << "no bundle to end";
+}
+
+// SUBARRAY MODE "ON" checks each view against its half of the sensor; a new binning sends the
+// factor, the two-view letter and each view's window again.
+TEST_F(split_frame_binning, the_subarray_and_a_new_binning_send_the_window_of_each_view) {
+  vexa_camstate& c = state();
+  use_views(true);
+  const view_copies vpos = copies(view_copy_block::subarray_vpos);
+  prop(prop_index::subarray_mode).set_value(propvalue::off_on::off);
+  vpos.second->set_value(900);
+  size_t before = mark();
+  EXPECT_EQ(set(prop_index::subarray_mode, propvalue::off_on::on).code(), ZYRAERR_INVALIDSUBARRAY);
+  EXPECT_TRUE(sent_since(before).empty());
+  EXPECT_EQ(prop(prop_index::subarray_mode).get_int(), propvalue::off_on::off);
+
+  vpos.second->set_value(800);
+  EXPECT_EQ(set(prop_index::subarray_mode, propvalue::off_on::on).code(), ZYRA_OK);
+  EXPECT_EQ(c.m_cmdSDV.get_current(cmd_SDHV::second_offset), 800);
+
+  start('N', 1);
+  c.m_cmdSDH.store_values({0, 0, k_sensor, k_sensor});
+  c.m_cmdSDV.store_values({0, 0, k_sensor / 2, k_sensor / 2});
+  before = mark();
+  EXPECT_EQ(set(prop_index::binning, 2).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), (std::vector<std::string>{"SPX 2", "SMD W", "SDH 0,0,1008", "SDV 0,800,200"}));
 }
 
 }  // namespace

@@ -233,6 +233,34 @@ TEST_F(subarray_commands, the_partial_area_is_left_pending_only_on_its_models) {
   EXPECT_TRUE(sent_since(before).empty());
 }
 
+// The grabber is told of a full line only when it fills its own buffers and the window spans the
+// sensor's width; the system group follows.
+TEST_F(subarray_commands, the_grabber_learns_whether_a_line_spans_the_full_width) {
+  zyra_property& target = *view->m_properties.device(prop_index::attach_buffer_target);
+  zyra_property& mode = *view->m_properties.device(prop_index::subarray_mode);
+  zyra_property& hsize = *view->m_properties.device(prop_index::subarray_hsize);
+  hsize.set_longrange(4, k_sensor, 4);
+  struct width_case {
+    int32_t target, mode, hsize, item;
+  };
+  const width_case cases[] = {
+      {propvalue::attach_buffer_target::every_channel, propvalue::off_on::off, 1000, 1},
+      {propvalue::attach_buffer_target::every_channel, propvalue::off_on::on, k_sensor, 1},
+      {propvalue::attach_buffer_target::every_channel, propvalue::off_on::on, 1000, 0},
+      {propvalue::attach_buffer_target::each_frame, propvalue::off_on::off, k_sensor, 0},
+  };
+  for (const width_case& each : cases) {
+    SCOPED_TRACE(::testing::Message() << each.target << " " << each.mode << " " << each.hsize);
+    target.set_value(each.target, 0, true);
+    mode.set_value(each.mode, 0, true);
+    hsize.set_value(each.hsize, 0, true);
+    view->m_changes.take(false);
+    EXPECT_EQ(update_fullwidth_grabber_item(context()).code(), ZYRA_OK);
+    EXPECT_EQ(channel.last_set(GRABITEM_FULLWIDTH_READOUT), each.item);
+    EXPECT_TRUE(view->m_changes.peek().values.has(prop_group::system));
+  }
+}
+
 // A model that counts whole seconds as frames and the rest as milliseconds of lines.
 class counting_model final : public timinginfo {
  public:
@@ -315,9 +343,10 @@ struct paired_pixel_subarray : vexa_view_fixture {
   ~paired_pixel_subarray() override { view->close(false).ignore(); }
 };
 
-TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_steps) {
-  vexa_camstate& c = view->camera();
-  ASSERT_TRUE(view->has_extrapixeltype());
+// The format steps of the horizontal window, with "SHO" and "SHW" left pending.
+subarraylimits prepare_paired_window(test_vexa_view& view) {
+  vexa_camstate& c = view.camera();
+  EXPECT_TRUE(view.has_extrapixeltype());
   c.m_hsubarrayClass = 2;
   for (cmd_long* cmd : {&c.m_cmdSHO, &c.m_cmdSHW}) {
     cmd->m_state.set(cmd_state::readable);
@@ -328,7 +357,13 @@ TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_step
   subarraylimits limits{};
   int32_t horizontal = 0;
   int32_t vertical = 0;
-  ASSERT_EQ(view->get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  EXPECT_EQ(view.get_subarray_limits(limits, horizontal, vertical).code(), ZYRA_OK);
+  return limits;
+}
+
+TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_steps) {
+  vexa_camstate& c = view->camera();
+  const subarraylimits limits = prepare_paired_window(*view);
   const int32_t pos_step = limits.h_position.step;
   const int32_t size_step = limits.h_size.step;
   ASSERT_GT(pos_step, 1);
@@ -344,6 +379,29 @@ TEST_F(paired_pixel_subarray, the_horizontal_window_is_fitted_to_the_format_step
   EXPECT_EQ(hsize.get_min(), limits.h_size.min);
   EXPECT_EQ(c.m_cmdSHO.get_adjustedvalue(), pos_step);
   EXPECT_EQ(c.m_cmdSHW.get_adjustedvalue(), 3 * size_step);
+}
+
+// Without a per-view copy of its own, the window is fitted on the property itself, and the
+// per-view copies of other properties (here the exposure's) are left alone.
+TEST_F(paired_pixel_subarray, a_window_without_view_copies_leaves_the_copies_of_other_properties_alone) {
+  vexa_camstate& c = view->camera();
+  c.m_cmdAMD.allow_letters("W");
+  c.m_cmdSDH.m_state.clear(cmd_state::readable);
+  c.m_cmdSDH.m_state.clear(cmd_state::writable);
+  view->build_viewproperties();
+  const view_copies exposure = view_copies_of(view->context(), view_copy_block::exposure_time);
+  ASSERT_TRUE(exposure.exist());
+  const double exposure_max = exposure.single->get_max();
+  const double exposure_value = exposure.single->get_value();
+  const subarraylimits limits = prepare_paired_window(*view);
+  zyra_property& hpos = *view->m_properties.device(prop_index::subarray_hpos);
+  const uint32_t hpos_id = hpos.get_id();
+  hpos.set_value(2 * limits.h_position.step - 1, 0, true);
+  EXPECT_EQ(fit_subarray_horizontal(view->context()).code(), ZYRA_OK);
+  EXPECT_EQ(exposure.single->get_max(), exposure_max);
+  EXPECT_EQ(exposure.single->get_value(), exposure_value);
+  EXPECT_EQ(hpos.get_id(), hpos_id);
+  EXPECT_EQ(hpos.get_int(), limits.h_position.step);
 }
 
 }  // namespace
