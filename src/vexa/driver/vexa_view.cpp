@@ -13,6 +13,7 @@
 #include "vexa/driver/value_rounding.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "viewcore/view_callback.h"
 
 namespace zyra {
 namespace {
@@ -87,7 +88,15 @@ viewvexa::viewvexa(pacing_clock clock)
     : m_options(default_camera_options()),
       m_setupRows(model_setup_rows()),
       m_channel(m_camstate, *this, std::move(clock)),
-      m_commands(m_channel, m_camstate, m_changes) {
+      m_commands(m_channel, m_camstate, m_changes),
+      m_calibration(m_commands, m_changes,
+                    {.state = m_calibState,
+                     .restore = m_calibRestore,
+                     .darkDone = m_darkCalibDone,
+                     .shadingDone = m_shadingCalibDone},
+                    [this] { raise_view_event(make_view_event(view_event::capture_stopped)); }),
+      m_statusWatch([this] { return poll_calibration_status(); },
+                    [this](calibration_poll state) { finish_watched_calibration(state); }, poller_stop::leave_to_stop) {
   install_feature_groups(m_groups, {.camera = m_camstate,
                                     .commands = m_commands,
                                     .sends = m_sends,
@@ -98,6 +107,7 @@ viewvexa::viewvexa(pacing_clock clock)
 }
 
 viewvexa::~viewvexa() {
+  m_statusWatch.cancel();
   stop_workers(false);
   stop_pipelink();
 }
