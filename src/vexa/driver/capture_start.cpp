@@ -584,7 +584,9 @@ result viewvexa::start_actfirst_calibration() {
 result viewvexa::start_sequence_actfirst() {
   vexa_camstate& c = m_camstate;
   const result acquiring = acquisition_start();
-  if (m_counters.settings.captureMode == cm::normal_data || acquiring.failed()) return acquiring;
+  // A camera without CAPTURE MODE only acquires, as in NORMAL DATA.
+  const std::optional<int32_t> mode = m_counters.settings.captureMode;
+  if (!mode || *mode == cm::normal_data || acquiring.failed()) return acquiring;
   const result started = start_actfirst_calibration();
   if (started.failed()) {
     if (c.m_cmdACT.is_allowed(k_stop)) m_commands.set_command_char(c.m_cmdACT, k_stop).ignore();  // already failed

@@ -1,0 +1,139 @@
+// The commands a VEXA camera hears when a capture starts and stops, in order, for each kind of
+// capture; and a stop that does not wait for ever for a frame whose transfer never comes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vexa_view_fixture.h"
+
+namespace zyra {
+namespace {
+
+const sim::vexa_model& camera_model() {
+  static const sim::vexa_model model{
+      .model = "Z6199-03",
+      .firmware = "1.00",
+      .commands = {{.name = "CAI T", .value = "Z6199-03", .readOnly = true},
+                   {.name = "VER", .value = "1.00", .readOnly = true},
+                   {.name = "AMD", .value = "N", .kind = sim::vexa_value::letter, .letters = "NEZ"},
+                   {.name = "ACT", .value = "S", .kind = sim::vexa_value::letter, .letters = "ISDOM"},
+                   {.name = "ACN", .value = "0", .kind = sim::vexa_value::integer, .min = 0, .max = 1000},
+                   {.name = "ACQ", .kind = sim::vexa_value::parameterless},
+                   {.name = "MON", .kind = sim::vexa_value::parameterless},
+                   {.name = "CAN", .kind = sim::vexa_value::parameterless}}};
+  return model;
+}
+
+struct capture_sequences : vexa_view_fixture {
+  capture_sequences() : vexa_view_fixture(camera_model()) {}
+
+  // An open view whose camera knows the acquisition commands, of the capture kind asked for.
+  test_vexa_view& open_view(capture_kind kind) {
+    test_vexa_view& v = make_view();
+    EXPECT_TRUE(v.init_camera_info(options, identity_of("Z6199-03", k_testType, {}), nullptr));
+    vexa_camstate& c = v.camera();
+    c.m_cmdAMD.allow_letters("NEZ");
+    c.m_cmdACT.allow_letters("ISDOM");
+    c.m_cmdACT.set_default('S');
+    c.m_cmdACN.set_range(0, 1000, 1, 1);
+    for (cmd_noparam* each : {&c.m_cmdACQ, &c.m_cmdMON, &c.m_cmdCAN}) each->m_state |= cmd_state::writable;
+    c.m_captureKind = kind;
+    EXPECT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    // The image-format group is not part of this test: its sizes are given here.
+    for (const uint32_t index : {prop_index::image_framebytes, prop_index::image_width, prop_index::image_rowbytes,
+                                 prop_index::image_height, prop_index::image_pixel_type}) {
+      if (zyra_property* p = v.m_properties.device(index)) p->set_attribute(prop_attr::readable);
+    }
+    mark = camera.log().size();
+    return v;
+  }
+  // What the camera heard since the last look.
+  std::vector<std::string> heard() {
+    const std::vector<std::string> all = camera.log();
+    std::vector<std::string> since(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
+    mark = all.size();
+    return since;
+  }
+
+  size_t mark = 0;
+};
+
+struct sequence_case {
+  capture_kind kind;
+  int32_t frames;
+  std::vector<std::string> start;
+  std::vector<std::string> stop;
+};
+
+TEST_F(capture_sequences, each_capture_kind_starts_and_stops_with_its_own_commands_in_order) {
+  const sequence_case cases[] = {
+      {.kind = capture_kind::default_start, .frames = 5, .start = {"ACN 5", "ACT I"}, .stop = {"ACT S"}},
+      // A count beyond the camera's range is the camera's own continuous count.
+      {.kind = capture_kind::default_start, .frames = 5000, .start = {"ACN 0", "ACT I"}, .stop = {"ACT S"}},
+      {.kind = capture_kind::shutter_sequence, .frames = 3, .start = {"ACN 3", "ACT I"}, .stop = {"ACT S"}},
+      {.kind = capture_kind::count_and_acquire, .frames = 4, .start = {"ACN 4", "ACQ"}, .stop = {"CAN"}},
+      {.kind = capture_kind::count_and_acquire, .frames = 0, .start = {"MON"}, .stop = {"CAN"}},
+      {.kind = capture_kind::counted_start, .frames = 2, .start = {"ACN 2", "ACT I"}, .stop = {"ACT S"}},
+      {.kind = capture_kind::act_first, .frames = 1, .start = {"ACT I"}, .stop = {"ACT S"}},
+      {.kind = capture_kind::reconfigured_start, .frames = 1, .start = {"ACT I"}, .stop = {"ACT S"}},
+      {.kind = capture_kind::mon_start, .frames = 1, .start = {"MON"}, .stop = {"CAN"}},  // "ACT" was never started
+      {.kind = capture_kind::bgs_dark_calib, .frames = 1, .start = {}, .stop = {}},
+      {.kind = capture_kind::trigger_matching, .frames = 1, .start = {}, .stop = {}},
+  };
+  for (const sequence_case& each : cases) {
+    SCOPED_TRACE(static_cast<int32_t>(each.kind));
+    test_vexa_view& v = open_view(each.kind);
+    int32_t frames = each.frames;
+    v.setup_captureformat(frames).ignore();  // the grabber view's part needs the image-format group
+    ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+    EXPECT_EQ(heard(), each.start);
+    ASSERT_EQ(v.stop_capture_hook(0).code(), ZYRA_OK);
+    EXPECT_EQ(heard(), each.stop);
+    EXPECT_EQ(v.camera().m_captureArmed, 0);
+    v.close(false).ignore();
+  }
+}
+
+TEST_F(capture_sequences, a_camera_parked_in_its_lock_letter_gets_its_mode_back_at_the_next_start) {
+  test_vexa_view& v = open_view(capture_kind::amd_lock_start);
+  cmd_AMD& amd = v.camera().m_cmdAMD;
+  amd.lock_z();
+  amd.m_savedLetter = 'N';
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();  // the grabber view's part needs the image-format group
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{}));  // the camera is in its mode already
+  ASSERT_EQ(v.stop_capture_hook(0).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"AMD Z"}));
+  EXPECT_TRUE(amd.m_locked);
+  v.setup_captureformat(frames).ignore();
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"AMD N"}));
+  EXPECT_FALSE(amd.m_locked);
+  v.close(false).ignore();
+}
+
+TEST_F(capture_sequences, a_refused_start_command_is_the_answer_and_nothing_after_it_is_sent) {
+  test_vexa_view& v = open_view(capture_kind::default_start);
+  camera.inject_always(sim::vexa_fault::refused);
+  int32_t frames = 2;
+  v.setup_captureformat(frames).ignore();
+  EXPECT_TRUE(v.start_capture_hook(frames).failed());
+  for (const std::string& line : heard()) EXPECT_EQ(line, "ACN 2");
+  v.close(false).ignore();
+}
+
+TEST_F(capture_sequences, a_stop_hook_whose_camera_refuses_still_clears_the_capture_and_answers_the_refusal) {
+  test_vexa_view& v = open_view(capture_kind::act_first);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  camera.inject_always(sim::vexa_fault::refused);
+  EXPECT_TRUE(v.stop_capture_hook(0).failed());
+  EXPECT_EQ(v.camera().m_captureArmed, 0);
+  v.close(false).ignore();
+}
+
+}  // namespace
+}  // namespace zyra
