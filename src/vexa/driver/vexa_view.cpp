@@ -143,6 +143,10 @@ result viewvexa::open(callback_fromview* owner) {
   ZYRA_TRY(viewgrab::open(owner));
   after_base_open();
   choose_filters();
+  if (!init_calibration_files() && m_camstate.m_calibKind == calib_kind::driver_files) {
+    viewgrab::close(true).ignore();  // the camera cannot be used without its data
+    return ZYRAERR_NOCALIBDATA;
+  }
   return ZYRA_OK;
 }
 
@@ -170,6 +174,8 @@ result viewvexa::close(bool force) {
   // A camera whose exposure commands settle after a capture has them synchronised once more; a
   // forced close does not talk to the camera any more.
   if (!force && m_camstate.m_requeryMode == 1) readback_exposure_commands(m_commands).ignore();
+  m_statusWatch.cancel();
+  m_hostFiles.release();
   return viewgrab::close(force);
 }
 

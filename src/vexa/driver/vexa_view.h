@@ -23,6 +23,7 @@
 #include "frames/image_format.h"
 #include "vexa/commands/camera_state.h"
 #include "vexa/driver/calibration.h"
+#include "vexa/driver/calibration_files.h"
 #include "vexa/driver/capture_events.h"
 #include "vexa/driver/command_channel.h"
 #include "vexa/driver/command_execution.h"
@@ -186,6 +187,11 @@ class viewvexa : public viewgrab,
   // A calibration capture whose frames the host counts.
   bool is_counted_calibration() const;
   vexa_calibration& calibration() { return m_calibration; }
+  // The calibration data of the models whose frames the driver corrects: found and loaded at open,
+  // reloaded when another calibration memory is chosen, released at close.
+  bool init_calibration_files();
+  bool load_calibration_file(int32_t n);
+  const host_calibration_files& host_files() const { return m_hostFiles; }
   intqueue& capture_sync() { return m_captureSync; }
 
   vexa_camstate& camera() { return m_camstate; }
@@ -352,6 +358,8 @@ class viewvexa : public viewgrab,
   result repeat_rule();
   bool exposure_matches_trigger();
 
+  calib_geometry calib_geometry_now() const;
+
   // ---- capture stop ----
   void wait_for_frame_in_readout();
   void end_camera_calibration();
@@ -389,6 +397,7 @@ class viewvexa : public viewgrab,
   readout_gate m_readoutGate;
   vexa_calibration m_calibration;
   calibration_poller m_statusWatch;
+  host_calibration_files m_hostFiles;
   int32_t m_savedActLetter = 0;  // the "ACT" letter a capture suspension saved
   int32_t m_monitorRestart = 0;  // the resume sends "MON"
   flags<vexa_driver_flag> m_vexaFlags;
