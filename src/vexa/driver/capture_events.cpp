@@ -227,6 +227,12 @@ result viewvexa::start_shadingcalib() {
 
 result viewvexa::finish_darkcalib() { return m_calibration.finish_dark(); }
 
+bool viewvexa::needs_darkcalib_finish() { return m_camstate.m_cmdBGM.is_writable(); }
+
+bool viewvexa::needs_shadingcalib_finish() {
+  return m_camstate.m_cmdSHM.is_writable() || m_camstate.m_cmdSHMLong.is_writable();
+}
+
 result viewvexa::finish_shadingcalib() { return m_calibration.finish_shading(m_counters.settings.shadingChannel); }
 
 // One look at the camera's calibration status: 'F' finished, 'S' and 'B' still busy, anything

@@ -184,8 +184,11 @@ class viewvexa : public viewgrab,
   result start_shadingcalib() override;
   result finish_darkcalib() override;
   result finish_shadingcalib() override;
-  // A calibration capture whose frames the host counts.
+  bool needs_darkcalib_finish() override;
+  bool needs_shadingcalib_finish() override;
+  // A calibration capture whose frames the host counts; the base view's delayed step asks it too.
   bool is_counted_calibration() const;
+  bool is_calibration_active() override { return is_counted_calibration(); }
   vexa_calibration& calibration() { return m_calibration; }
   // The calibration data of the models whose frames the driver corrects: found and loaded at open,
   // reloaded when another calibration memory is chosen, released at close.
