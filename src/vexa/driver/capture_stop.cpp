@@ -51,6 +51,8 @@ constexpr uint32_t k_moduleQueryInterval = 0x80000000;
 constexpr int32_t k_moduleApiLevel = 300;
 constexpr int32_t k_moduleQueryIntervalMs = 200;
 constexpr int32_t k_typeDigitalBundle = 102;
+// The grabber times the exposure in this exposure kind.
+constexpr int32_t k_exposureKindGrabberTimed = 10;
 constexpr int32_t k_digitalBundleValues = 0x1F0001;
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
@@ -363,7 +365,7 @@ result viewvexa::stop_capture_hook(int32_t reason) {
   m_counters.firstTrigger = false;
   vexa_camstate& c = m_camstate;
   result r = ZYRA_OK;
-  if (c.m_capFlags.has(capability::grabber_timed_exposure) || c.get_exposurekind() == 10) {
+  if (c.m_capFlags.has(capability::grabber_timed_exposure) || c.get_exposurekind() == k_exposureKindGrabberTimed) {
     r = m_grabber->setreal_item1803033(0.0);
   }
   // Capture, arming and timer updates end; a waiter for the first frame is let go at once.

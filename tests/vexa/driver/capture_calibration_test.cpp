@@ -151,6 +151,19 @@ TEST_F(counted_calibration, a_stop_ends_a_calibration_that_no_status_watch_follo
   v.close(false).ignore();
 }
 
+TEST_F(counted_calibration, a_refused_calibration_start_is_the_answer_and_switches_the_corrections_back_on) {
+  test_vexa_view& v = open_view(capture_kind::sampled_calib);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  // "BGC F" goes through; "BGS" is refused every time it is tried.
+  for (int32_t n = 1; n <= 3; ++n) camera.inject(n, sim::vexa_fault::refused);
+  EXPECT_TRUE(v.start_capture_hook(frames).failed());
+  EXPECT_EQ(v.calibration().state(), 0x20000001u);
+  EXPECT_FALSE(v.calibration().is_capture_active());
+  EXPECT_EQ(camera.value("BGC"), "O");
+  v.close(false).ignore();
+}
+
 TEST(capture_readout_gate, a_stop_waits_for_a_frame_in_readout_only_as_long_as_it_is_told) {
   readout_gate gate;
   EXPECT_TRUE(gate.wait_idle(std::chrono::milliseconds(0)));

@@ -25,6 +25,10 @@ const sim::vexa_model& camera_model() {
   return model;
 }
 
+// A camera type whose capture path brackets each frame's readout.
+constexpr int32_t k_gatedType = 25;
+constexpr model_setup_row k_gatedSetups[] = {{.type = k_gatedType, .setup = setup_test_camera}};
+
 struct capture_sequences : vexa_view_fixture {
   capture_sequences() : vexa_view_fixture(camera_model()) {}
 
@@ -132,6 +136,20 @@ TEST_F(capture_sequences, a_stop_hook_whose_camera_refuses_still_clears_the_capt
   camera.inject_always(sim::vexa_fault::refused);
   EXPECT_TRUE(v.stop_capture_hook(0).failed());
   EXPECT_EQ(v.camera().m_captureArmed, 0);
+  v.close(false).ignore();
+}
+
+TEST_F(capture_sequences, a_stop_goes_on_when_an_exposure_end_never_gets_its_transfer) {
+  test_vexa_view& v = make_view();
+  v.use_setup_rows(k_gatedSetups);
+  ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-03", k_gatedType, {}), nullptr));
+  ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();  // the grabber view's part needs the image-format group
+  v.on_exposureend(0, 0).ignore();         // a frame is in readout; its transfer never comes
+  // Without a readout time the stop waits one second for the frame, then goes on.
+  v.stop_capture().ignore();
+  EXPECT_EQ(v.stop_capture_hook(0).code(), ZYRA_OK);
   v.close(false).ignore();
 }
 
