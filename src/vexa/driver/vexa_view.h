@@ -177,8 +177,9 @@ class viewvexa : public viewgrab,
   void on_frameprocessed(bool sequence) override;
   // A point-trigger frame the host gets marked as special.
   bool check_marker_frame(const uint8_t* frame);
-  // The start hook fires one software trigger at its end.
-  bool is_first_trigger_due() const { return m_counters.firstTrigger; }
+  // What the frame path counts; the software trigger reads the first-trigger mark and sets the
+  // re-arm mark of its calibration captures.
+  capture_counters& capture_state() { return m_counters; }
   // The calibration's start and finish commands, for the base view's calibration steps.
   result start_darkcalib() override;
   result start_shadingcalib() override;

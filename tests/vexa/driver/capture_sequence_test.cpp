@@ -153,5 +153,18 @@ TEST_F(capture_sequences, a_stop_goes_on_when_an_exposure_end_never_gets_its_tra
   v.close(false).ignore();
 }
 
+TEST_F(capture_sequences, a_resume_restarts_the_acquisition_that_its_suspension_cancelled_and_only_that) {
+  test_vexa_view& v = open_view(capture_kind::default_start);
+  ASSERT_TRUE(v.camera().is_internal_mode());
+  ASSERT_EQ(v.suspend_acquisition(1).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"CAN"}));
+  ASSERT_EQ(v.resume_acquisition(0).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"MON"}));
+  ASSERT_EQ(v.suspend_acquisition(0).code(), ZYRA_OK);
+  ASSERT_EQ(v.resume_acquisition(0).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{}));
+  v.close(false).ignore();
+}
+
 }  // namespace
 }  // namespace zyra
