@@ -166,5 +166,57 @@ TEST_F(capture_sequences, a_resume_restarts_the_acquisition_that_its_suspension_
   v.close(false).ignore();
 }
 
+TEST_F(capture_sequences, a_bundled_capture_refuses_an_edge_software_trigger_and_a_calibration) {
+  struct bundle_case {
+    int32_t source;
+    int32_t captureMode;  // 0: no CAPTURE MODE
+    int32_t answer;
+  };
+  const bundle_case cases[] = {
+      {.source = propvalue::trigger_source::software, .captureMode = 0, .answer = ZYRAERR_FRAMEBUNDLEON},
+      {.source = propvalue::trigger_source::internal,
+       .captureMode = propvalue::capture_mode::dark_calibration,
+       .answer = ZYRAERR_FRAMEBUNDLEON},
+  };
+  for (const bundle_case& each : cases) {
+    test_vexa_view& v = open_view(capture_kind::default_start);
+    v.camera().m_frameBundleKind = frame_bundle_kind::two;
+    const auto set = [&v](uint32_t index, int32_t value) {
+      zyra_property* p = v.m_properties.device(index);
+      ASSERT_NE(p, nullptr);
+      p->set_attribute(prop_attr::readable);
+      p->set_value(value);
+    };
+    set(prop_index::framebundle_mode, propvalue::off_on::on);
+    set(prop_index::framebundle_number, 4);
+    set(prop_index::trigger_source, each.source);
+    set(prop_index::trigger_mode, propvalue::trigger_mode::normal);
+    set(prop_index::trigger_active, propvalue::trigger_active::edge);
+    if (each.captureMode != 0) set(prop_index::capture_mode, each.captureMode);
+    int32_t frames = 1;
+    EXPECT_EQ(v.setup_captureformat(frames).code(), each.answer) << each.source;
+    v.close(false).ignore();
+  }
+}
+
+TEST_F(capture_sequences, a_software_trigger_that_takes_one_frame_counts_one_and_does_not_start_the_camera) {
+  test_vexa_view& v = open_view(capture_kind::default_start);
+  v.camera().m_triggerOptionBits |= trigger_option::pattern_mode_switch;
+  zyra_property* source = v.m_properties.device(prop_index::trigger_source);
+  zyra_property* mode = v.m_properties.device(prop_index::trigger_mode);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(mode, nullptr);
+  for (zyra_property* p : {source, mode}) p->set_attribute(prop_attr::readable);
+  source->set_value(propvalue::trigger_source::software);
+  mode->set_value(propvalue::trigger_mode::normal);
+  ASSERT_EQ(v.commands().set_command_value(v.camera().m_cmdACN, 3).code(), ZYRA_OK);
+  heard();
+  int32_t frames = 7;
+  v.setup_captureformat(frames).ignore();  // the grabber view's part needs the image-format group
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"ACN 1"}));
+  v.close(false).ignore();
+}
+
 }  // namespace
 }  // namespace zyra
