@@ -191,6 +191,8 @@ class viewvexa : public viewgrab,
   bool is_counted_calibration() const;
   bool is_calibration_active() override { return is_counted_calibration(); }
   vexa_calibration& calibration() { return m_calibration; }
+  // The status of a calibration the camera runs by itself is being watched.
+  bool is_calibration_watched() const { return m_statusWatch.running(); }
   // The calibration data of the models whose frames the driver corrects: found and loaded at open,
   // reloaded when another calibration memory is chosen, released at close.
   bool init_calibration_files();

@@ -79,9 +79,9 @@ struct calibration_fixture : vexa_view_fixture {
     return v;
   }
 
-  // The calibration state once it has left "running", within a generous bound.
+  // The calibration state once its watch has wound it up, within a generous bound.
   static uint32_t ended_state(test_vexa_view& v) {
-    for (int tries = 0; tries < 500 && (v.calibration().state() & 0x1F) == 0x2; ++tries) {
+    for (int tries = 0; tries < 500 && v.is_calibration_watched(); ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return v.calibration().state();
