@@ -27,10 +27,6 @@ constexpr char k_calibStart = 'S';       // the letter forms of "BGS" and "SHS"
 constexpr int32_t k_typeActBeforeCalib = 121;
 // The model family whose "PGO" goes on only while "TMD" is 'E'.
 constexpr int32_t k_familyPgoWithTmdE = 20;
-// The bit of the grabber's "CmdAttr_ACT": the camera starts acquiring by itself.
-constexpr int32_t k_cmdAttrActAutomatic = 0x1;
-// The grabber times the exposure in this exposure kind.
-constexpr int32_t k_exposureKindGrabberTimed = 10;
 
 bool kind_is(capture_kind kind, std::initializer_list<int32_t> kinds) {
   return std::find(kinds.begin(), kinds.end(), static_cast<int32_t>(kind)) != kinds.end();
@@ -547,7 +543,9 @@ result viewvexa::start_hostcount_calibration(calib_target target) {
 result viewvexa::start_sequence_hostcount() {
   vexa_camstate& c = m_camstate;
   const bool acts = c.m_captureKind != capture_kind::host_counted_calib;
-  const std::optional<calib_target> target = calib_target_of(m_counters.settings.captureMode);
+  const std::optional<int32_t> mode = m_counters.settings.captureMode;
+  if (!mode) return c.m_captureKind == capture_kind::host_counted_calib_b ? acquisition_start() : result{ZYRA_OK};
+  const std::optional<calib_target> target = calib_target_of(mode);
   if (!target) return acts ? acquisition_start() : result{ZYRA_OK};
   if (c.m_captureOptionBits.has(capture_option::calib_repeat_counting)) {
     m_calibration.mark_running(*target);

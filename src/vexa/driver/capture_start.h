@@ -17,6 +17,11 @@ inline constexpr int32_t k_captureCalibNormal = 1;
 inline constexpr int32_t k_captureCalibDark = 2;
 inline constexpr int32_t k_captureCalibShading = 4;
 
+// The bit of the grabber's "CmdAttr_ACT": the camera starts and stops acquiring by itself.
+inline constexpr int32_t k_cmdAttrActAutomatic = 0x1;
+// The grabber times the exposure in this exposure kind.
+inline constexpr int32_t k_exposureKindGrabberTimed = 10;
+
 // CAPTURE MODE while it has a value.
 inline std::optional<int32_t> capture_mode_of(const property_table& table) {
   return readable_int(table, prop_index::capture_mode);

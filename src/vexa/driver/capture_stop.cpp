@@ -51,8 +51,6 @@ constexpr uint32_t k_moduleQueryInterval = 0x80000000;
 constexpr int32_t k_moduleApiLevel = 300;
 constexpr int32_t k_moduleQueryIntervalMs = 200;
 constexpr int32_t k_typeDigitalBundle = 102;
-// The grabber times the exposure in this exposure kind.
-constexpr int32_t k_exposureKindGrabberTimed = 10;
 constexpr int32_t k_digitalBundleValues = 0x1F0001;
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
@@ -303,7 +301,7 @@ result viewvexa::stop_group_d() {
     m_commands.set_command_char(c.m_cmdAMD, letter).ignore();
     m_commands.set_command_value(c.m_cmdHLN, lines).ignore();
   }
-  if ((m_cmdAttrAct & 0x1) != 0 && plain) return ZYRA_OK;
+  if ((m_cmdAttrAct & k_cmdAttrActAutomatic) != 0 && plain) return ZYRA_OK;
   return m_commands.set_command_char(c.m_cmdACT, k_stop);
 }
 
