@@ -218,5 +218,19 @@ TEST_F(capture_sequences, a_software_trigger_that_takes_one_frame_counts_one_and
   v.close(false).ignore();
 }
 
+TEST_F(capture_sequences, a_counted_camera_on_the_software_trigger_starts_nothing_until_triggered) {
+  test_vexa_view& v = open_view(capture_kind::count_and_acquire);
+  zyra_property* source = v.m_properties.device(prop_index::trigger_source);
+  ASSERT_NE(source, nullptr);
+  source->set_attribute(prop_attr::readable);
+  source->set_value(propvalue::trigger_source::software);
+  int32_t frames = 3;
+  v.setup_captureformat(frames).ignore();  // the grabber view's part needs the image-format group
+  EXPECT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{}));
+  EXPECT_FALSE(v.capture_state().pointTrigger);
+  v.close(false).ignore();
+}
+
 }  // namespace
 }  // namespace zyra
