@@ -232,5 +232,29 @@ TEST_F(capture_sequences, a_counted_camera_on_the_software_trigger_starts_nothin
   v.close(false).ignore();
 }
 
+TEST_F(capture_sequences, an_analysis_region_that_does_not_fit_the_camera_refuses_the_capture) {
+  test_vexa_view& v = open_view(capture_kind::default_start);
+  cmd_long4& region = v.camera().m_cmdUNQ_50;
+  for (int slot = 0; slot < cmd_long4::k_values; ++slot) region.set_slotrange(slot, 0, 2048, 0);
+  region.set_regionmode();
+  const auto set_region = [&v](int32_t hpos, int32_t hsize) {
+    const std::pair<uint32_t, int32_t> values[] = {{prop_index::analysis_region_hpos, hpos},
+                                                   {prop_index::analysis_region_vpos, 0},
+                                                   {prop_index::analysis_region_hsize, hsize},
+                                                   {prop_index::analysis_region_vsize, 16}};
+    for (const auto& [index, value] : values) {
+      zyra_property* p = v.m_properties.device(index);
+      ASSERT_NE(p, nullptr);
+      p->set_value(value);
+    }
+  };
+  int32_t frames = 1;
+  set_region(2000, 100);  // 2000 + 100 runs past the sensor
+  EXPECT_EQ(v.setup_captureformat(frames).code(), ZYRAERR_WRONGPROPERTYVALUE);
+  set_region(1000, 100);
+  EXPECT_NE(v.setup_captureformat(frames).code(), ZYRAERR_WRONGPROPERTYVALUE);
+  v.close(false).ignore();
+}
+
 }  // namespace
 }  // namespace zyra
