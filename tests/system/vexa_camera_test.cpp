@@ -22,6 +22,7 @@ using analog::request;
 struct found_model {
   const char* camera;
   const char* modelText;
+  int32_t open = ZYRA_OK;  // what the device open answers
 };
 
 // One of each capture kind, the models that choose a calibration kind, and those that take the
@@ -45,8 +46,8 @@ constexpr found_model k_models[] = {
     {"Z6110-30", "Z6110-30"},
     {"Z6125-7A", "Z6125-7A"},
     {"Z6125-49", "Z6125-49"},
-    {"Z50107-34HS", "Z50107-34HS"},
-    {"Z50107-34WS", "Z50107-34WS"},
+    {"Z50107-34HS", "Z50107-34HS", ZYRAERR_NOCALIBDATA},  // no calibration files in its settings folder
+    {"Z50107-34WS", "Z50107-34WS", ZYRAERR_NOCALIBDATA},
     {"Z50131-11", "Z50131-11"},
     {"Z50131-51", "Z50131-51"},
     {"Z50155-01", "Z50155-01"},
@@ -102,7 +103,7 @@ std::string drive(const sim::zyra_host& host, const found_model& model, const zy
   std::string failure;
   void* camera = enumerate_one(host, model.camera, hostId, failure);
   if (camera == nullptr) return failure;
-  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), model.open);
   const std::string text = host.camera_text(camera, ZYRASTR_MODEL);
   if (text != model.modelText) failure += "the model text is \"" + text + "\"; ";
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);

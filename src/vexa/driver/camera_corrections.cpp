@@ -71,10 +71,6 @@ constexpr int32_t k_eightBits = 8;
 constexpr int32_t k_typeMinimumHold = 111;
 constexpr int32_t k_minimumHoldFrames = 2;
 
-constexpr std::array k_calibrationCaptureKinds{
-    capture_kind::host_counted_calib, capture_kind::host_counted_calib_b,     capture_kind::host_counted_calib_c,
-    capture_kind::sampled_calib,      capture_kind::counted_start_extra_time, capture_kind::calib_first};
-
 bool is_letter(const cmd_char& cmd, int32_t letter) { return cmd.get_effectivevalue() == letter; }
 
 // The calibration status that a status letter of "BGQ" (dark) or "SHQ" (shading) stands for: the
@@ -391,16 +387,6 @@ bool viewvexa::is_shadingcalib_available() { return m_camstate.m_cmdSHS.is_writa
 bool viewvexa::needs_darkcalib_finish() { return m_camstate.m_cmdBGM.is_writable(); }
 bool viewvexa::needs_shadingcalib_finish() {
   return m_camstate.m_cmdSHM.is_writable() || m_camstate.m_cmdSHMLong.is_writable();
-}
-
-bool viewvexa::is_calibration_active() {
-  const zyra_property* mode = m_properties.device(pi::capture_mode);
-  if (mode == nullptr) return false;
-  const int32_t value = mode->get_int();
-  if (value != propvalue::capture_mode::dark_calibration && value != propvalue::capture_mode::shading_calibration) {
-    return false;
-  }
-  return std::ranges::find(k_calibrationCaptureKinds, m_camstate.m_captureKind) != k_calibrationCaptureKinds.end();
 }
 
 bool viewvexa::has_subtractmemory() { return m_camstate.m_cmdBGP.m_state.has(cmd_state::query_only); }

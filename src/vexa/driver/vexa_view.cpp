@@ -14,6 +14,7 @@
 #include "vexa/features/gain_tables.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "viewcore/view_callback.h"
 
 namespace zyra {
 namespace {
@@ -88,7 +89,15 @@ viewvexa::viewvexa(pacing_clock clock)
     : m_options(default_camera_options()),
       m_setupRows(model_setup_rows()),
       m_channel(m_camstate, *this, std::move(clock)),
-      m_commands(m_channel, m_camstate, m_changes) {
+      m_commands(m_channel, m_camstate, m_changes),
+      m_calibration(m_commands, m_changes,
+                    {.state = m_calibState,
+                     .restore = m_calibRestore,
+                     .darkDone = m_darkCalibDone,
+                     .shadingDone = m_shadingCalibDone},
+                    [this] { raise_view_event(make_view_event(view_event::capture_stopped)); }),
+      m_statusWatch([this] { return poll_calibration_status(); },
+                    [this](calibration_poll state) { finish_watched_calibration(state); }, poller_stop::leave_to_stop) {
   install_feature_groups(m_groups, feature_context());
 }
 
@@ -103,6 +112,7 @@ group_context viewvexa::feature_context() {
 }
 
 viewvexa::~viewvexa() {
+  m_statusWatch.cancel();
   stop_workers(false);
   stop_pipelink();
 }
@@ -138,6 +148,10 @@ result viewvexa::open(callback_fromview* owner) {
   ZYRA_TRY(viewgrab::open(owner));
   after_base_open();
   choose_filters();
+  if (!init_calibration_files() && m_camstate.m_calibKind == calib_kind::driver_files) {
+    viewgrab::close(true).ignore();  // the camera cannot be used without its data
+    return ZYRAERR_NOCALIBDATA;
+  }
   return ZYRA_OK;
 }
 
@@ -165,6 +179,8 @@ result viewvexa::close(bool force) {
   // A camera whose exposure commands settle after a capture has them synchronised once more; a
   // forced close does not talk to the camera any more.
   if (!force && m_camstate.m_requeryMode == 1) readback_exposure_commands(m_commands).ignore();
+  m_statusWatch.cancel();
+  m_hostFiles.release();
   return viewgrab::close(force);
 }
 

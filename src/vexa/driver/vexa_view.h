@@ -22,10 +22,14 @@
 #include "bridge/model_probe.h"
 #include "frames/image_format.h"
 #include "vexa/commands/camera_state.h"
+#include "vexa/driver/calibration.h"
+#include "vexa/driver/calibration_files.h"
 #include "vexa/driver/camera_corrections.h"
 #include "vexa/driver/camera_data.h"
+#include "vexa/driver/capture_events.h"
 #include "vexa/driver/command_channel.h"
 #include "vexa/driver/command_execution.h"
+#include "vexa/driver/frame_regions.h"
 #include "vexa/driver/group_context.h"
 #include "vexa/driver/group_dispatch.h"
 #include "vexa/driver/identification.h"
@@ -33,7 +37,9 @@
 #include "vexa/driver/property_binding.h"
 #include "vexa/driver/view_settings.h"
 #include "vexa/setups/dispatch.h"
+#include "viewcore/frame_request_queue.h"
 #include "viewcore/grab_view.h"
+#include "viewcore/toolkit/calibration_poller.h"
 
 namespace zyra {
 
@@ -86,8 +92,9 @@ class viewvexa : public viewgrab,
   // The direct EM-gain table behind SENSITIVITY, for a host that shows the gains itself.
   result get_propertyarray(uint32_t id, int32_t& kind, void*& pointer, int32_t& count) override;
 
-  // Shared by the grabber view and the command channel.
-  bool is_capturing() override { return viewgrab::is_capturing(); }
+  // Shared by the grabber view and the command channel. A calibration capture counts as capturing
+  // until the calibration has ended, also after the grabber stopped.
+  bool is_capturing() override { return m_calibration.is_capture_active() || viewgrab::is_capturing(); }
   bool stamp_commandtime() override { return viewgrab::stamp_commandtime(); }
   result exec_register_textcommand(const char* text, char* reply, int32_t reply_size) override {
     return viewgrab::exec_register_textcommand(text, reply, reply_size);
@@ -198,7 +205,6 @@ class viewvexa : public viewgrab,
   result set_shadingcalibsamples(int32_t samples) override;
   bool is_shadingcalib_available() override;
   bool needs_shadingcalib_finish() override;
-  bool is_calibration_active() override;
   bool has_subtractmemory() override;
   bool has_shadingmemory() override;
   bool get_shadingstore_values(uint32_t& attribute, intset& values) override;
@@ -237,6 +243,49 @@ class viewvexa : public viewgrab,
   int32_t get_vertical_binstep();
   // Readout updates are held back, and the window steps by the binning.
   bool is_readout_update_blocked();
+
+  // ---- capture: regions, start, frame events, stop ----
+  bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
+  bool calc_twoview_regions(const subarraylimits& limits, frameregion& full, frameregion& region);
+  result setup_captureformat(int32_t& frames) override;
+  result start_capture(int32_t frames) override;
+  result start_capture_hook(int32_t frames) override;
+  // "ACN" with the count, then "ACQ"; also the software trigger of the counted cameras.
+  result send_count_and_acquire(int32_t count);
+  result stop_capture() override;
+  result stop_capture_hook(int32_t reason) override;
+  result suspend_acquisition(int32_t step) override;
+  result resume_acquisition(int32_t step) override;
+  void set_syncexposure(bool on) override;
+  void reset_syncexposure() override;
+  result accepts_moduleoptions(uint32_t options) override;
+  result apply_moduleoptions(uint32_t options) override;
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  result process_calibframe(uint8_t* frame) override;
+  void on_frameprocessed(bool sequence) override;
+  // A point-trigger frame the host gets marked as special.
+  bool check_marker_frame(const uint8_t* frame);
+  // What the frame path counts; the software trigger reads the first-trigger mark and sets the
+  // re-arm mark of its calibration captures.
+  capture_counters& capture_state() { return m_counters; }
+  // The calibration's start and finish commands, for the base view's calibration steps.
+  result start_darkcalib() override;
+  result start_shadingcalib() override;
+  result finish_darkcalib() override;
+  result finish_shadingcalib() override;
+  // A calibration capture whose frames the host counts; the base view's delayed step asks it too.
+  bool is_counted_calibration() const;
+  bool is_calibration_active() override { return is_counted_calibration(); }
+  vexa_calibration& calibration() { return m_calibration; }
+  // The status of a calibration the camera runs by itself is being watched.
+  bool is_calibration_watched() const { return m_statusWatch.running(); }
+  // The calibration data of the models whose frames the driver corrects: found and loaded at open,
+  // reloaded when another calibration memory is chosen, released at close.
+  bool init_calibration_files();
+  bool load_calibration_file(int32_t n);
+  const host_calibration_files& host_files() const { return m_hostFiles; }
+  intqueue& capture_sync() { return m_captureSync; }
 
   vexa_camstate& camera() { return m_camstate; }
   command_execution& commands() { return m_commands; }
@@ -367,6 +416,67 @@ class viewvexa : public viewgrab,
   bool get_memory(const command& plain, const cmd_long& numbered, int32_t& memory);
   result set_correction_memory(host_correction_switch which, int32_t memory);
   result set_correction_store(host_correction_switch which, int32_t memory);
+  // ---- frame regions ----
+  bool gather_region_inputs(region_inputs& in);
+  int32_t region_sensor_mode() const;
+
+  // ---- capture start ----
+  void copy_capture_settings();
+  result check_bundle_and_region();
+  void prepare_calibration_frames(int32_t& frames, int32_t& calib_kind);
+  result run_start_sequence(int32_t frames);
+  result start_tail(result sequence);
+  result resend_aet_at_start();
+  result release_amd_lock_at_start();
+  result start_software_start_through_amd(bool& fire);
+  result start_calibration_in_default(calib_target target);
+  result send_frame_count(int32_t frames);
+  result start_rearm_software_start_of_kind12();
+  result start_acquisition_in_default(bool fire);
+  result start_rearm_by_kind();
+  result start_sequence_default(int32_t frames);
+  result start_sequence_shutter(int32_t frames);
+  result start_sequence_count(int32_t frames);
+  result start_sequence_hostcount();
+  result start_hostcount_calibration(calib_target target);
+  result start_sequence_actfirst();
+  result start_actfirst_calibration();
+  result start_sequence_letter();
+  result start_sequence_calibfirst();
+  result start_calibfirst_calibration(calib_target target, bool act_first);
+  result start_sequence_kind10();
+  void mark_memory_command(calib_target target, bool noparam_first, bool readable_counts);
+  bool acquisition_start_suppressed();
+  result acquisition_start();
+  bool start_status_watch();
+  calibration_poll poll_calibration_status();
+  void finish_watched_calibration(calibration_poll state);
+
+  // ---- frame events ----
+  void stamp_frame_event(int32_t event_bit);
+  result account_calibration_frame(result r);
+  result account_shading_frame(result r);
+  result account_dark_frame(result r);
+  result end_calibration_frames(calib_target target, result r);
+  void check_calibration_memory(calib_target target);
+  result repeat_rule();
+  bool exposure_matches_trigger();
+
+  calib_geometry calib_geometry_now() const;
+
+  // ---- capture stop ----
+  void wait_for_frame_in_readout();
+  void end_camera_calibration();
+  void flush_readout();
+  void store_calibration_memory(calib_target target);
+  result stop_sequence(int32_t reason);
+  result stop_group_a();
+  result stop_group_b(int32_t reason);
+  void stop_amd_lock();
+  void nudge_subarray();
+  result stop_group_c();
+  result stop_group_d();
+  result finish_stop_hook();
 
   // ---- the base view and grabber through the channel's owner ----
   grabbase3* serial_port() override { return m_port; }
@@ -387,6 +497,14 @@ class viewvexa : public viewgrab,
   // What the feature groups are handed, for the requests that work as they do.
   group_context feature_context();
 
+  // The capture path: what the frame path counts, the trigger matching of software triggers, the
+  // frame in readout, and the calibration the camera runs with the watch of its status.
+  capture_counters m_counters;
+  intqueue m_captureSync;
+  readout_gate m_readoutGate;
+  vexa_calibration m_calibration;
+  calibration_poller m_statusWatch;
+  host_calibration_files m_hostFiles;
   int32_t m_savedActLetter = 0;  // the "ACT" letter a capture suspension saved
   int32_t m_monitorRestart = 0;  // the resume sends "MON"
   flags<vexa_driver_flag> m_vexaFlags;
