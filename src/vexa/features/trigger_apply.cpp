@@ -198,12 +198,13 @@ class mode_application {
   }
 
   void send_pulse_interval(double seconds) {
-    if (m_camera.m_cmdPGI.is_supported()) {
+    // The second "PGI" counts clock periods, the first microseconds.
+    if (m_camera.m_cmdPGI2.is_supported()) {
       const auto counts = truncated_int(std::ceil(seconds * m_camera.m_timingClock));
-      m_commands.set_command_value(m_camera.m_cmdPGI, counts).ignore();  // best effort
+      m_commands.set_command_value(m_camera.m_cmdPGI2, counts).ignore();  // best effort
     } else {
       const auto micros = truncated_int(std::trunc(seconds / 1e-6));
-      m_commands.set_command_value(m_camera.m_cmdPGI2, micros).ignore();  // best effort
+      m_commands.set_command_value(m_camera.m_cmdPGI, micros).ignore();  // best effort
     }
   }
 
