@@ -29,6 +29,7 @@ constexpr int32_t k_patternStateMasterPulse = 3;
 constexpr int32_t k_rearmTrigger = 0x8000001;  // a grabber trigger pulse on the camera line
 constexpr int64_t k_rearmPauseMs = 100;
 constexpr int32_t k_rearmPulses = 2;
+constexpr int32_t k_emulatedInternalTrigger = 1;  // the fire-trigger kind of the emulated internal trigger
 
 // Trigger states kept for the mode match.
 constexpr int32_t k_stateInternal = 1;
@@ -373,6 +374,7 @@ class mode_application {
   void tail_polarity_and_enable();
   void tail_exposure();
   void send_view_exposures();
+  void tail_emulated_trigger();
   result tail_resends();
 
   const group_context& m_context;
@@ -472,6 +474,22 @@ void mode_application::tail_exposure() {
   if (exposure != nullptr) m_context.view.set_propertyvalue(exposure, 0, exposure->get_aux_value()).ignore();
 }
 
+// Where the camera needs it, the driver fires the internal trigger itself; a source other than
+// the internal one stops that, and the owner hears of it.
+void mode_application::tail_emulated_trigger() {
+  viewgrab& view = m_context.view;
+  if (!view.needs_emulationthread()) return;
+  vexa_view_facts& facts = m_context.facts;
+  if (m_request.source == src::internal) {
+    facts.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, true);
+    view.fire_trigger(k_emulatedInternalTrigger, 0).ignore();  // the first frame; the emulation fires the rest
+    return;
+  }
+  if (!facts.driver_flags().has(vexa_driver_flag::internal_trigger_emulated)) return;
+  facts.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, false);
+  if (view.m_owner != nullptr) view.m_owner->on_view_event(make_view_event(view_event::watchdog_cancel), 0);
+}
+
 result mode_application::tail_resends() {
   vexa_camstate& camera = m_camera;
   if (camera.m_triggerOptionBits.has(trigger_option::resend_nmd_internal) && camera.is_internal_mode()) {
@@ -497,9 +515,7 @@ result mode_application::run_tail() {
   }
   m_context.view.update_interframe_state();
   m_context.view.update_triggersource_volatile().ignore();  // only a volatile mark
-  if (is(prop_index::trigger_source) && m_context.view.needs_emulationthread() && m_request.source == src::internal) {
-    m_context.view.fire_trigger(1, 0).ignore();  // the first frame of the emulated internal trigger
-  }
+  if (is(prop_index::trigger_source)) tail_emulated_trigger();
   ZYRA_TRY(tail_resends());
   flags<prop_group> calibration =
       camera.m_calibKind != calib_kind::none ? flags<prop_group>{prop_group::corrections} : flags<prop_group>{};

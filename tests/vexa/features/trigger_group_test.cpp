@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../driver/vexa_view_fixture.h"
+#include "tests/viewcore/test_grab.h"
 
 namespace zyra {
 namespace {
@@ -215,6 +216,28 @@ TEST_F(trigger_group_test, the_master_pulse_interval_goes_in_clock_counts_where_
     const std::vector<std::string> sent = sent_since(before);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string{each.sent}), 1);
   }
+}
+
+TEST_F(trigger_group_test, the_driver_fires_the_internal_trigger_itself_until_another_source_is_set) {
+  test::counting_owner owner;
+  view->m_owner = &owner;
+  state().m_capFlags.set(capability::emulation_thread);  // the camera needs its internal trigger fired
+  internal_again();
+  property(prop_index::trigger_active).set_value(act::edge, 0, true);
+  const auto emulated = [this] { return view->driver_flags().has(vexa_driver_flag::internal_trigger_emulated); };
+  const auto stop_word = static_cast<int32_t>(make_view_event(view_event::watchdog_cancel));
+  ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
+  EXPECT_FALSE(emulated());
+  EXPECT_EQ(owner.viewEvents, 0);  // nothing was fired, so nothing stops
+  ASSERT_EQ(set(prop_index::trigger_source, src::internal).code(), ZYRA_OK);
+  EXPECT_TRUE(emulated());
+  ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
+  EXPECT_FALSE(emulated());
+  EXPECT_EQ(owner.viewEvents, 1);
+  EXPECT_EQ(owner.lastViewEvent, stop_word);
+  ASSERT_EQ(set(prop_index::trigger_source, src::software).code(), ZYRA_OK);
+  EXPECT_EQ(owner.viewEvents, 1);
+  view->m_owner = nullptr;
 }
 
 TEST_F(trigger_group_test, multi_line_takes_no_trigger_setting_and_keeps_the_old_value) {
