@@ -396,7 +396,7 @@ bool any_internal_slot(const vexa_camstate& camera) {
 
 // With the master pulse as the present source, the offer is what the pulse can be started by. The
 // pulse itself stays in the list: a property reads as the nearest value of its list, and without it
-// a camera in master-pulse mode would read as EXTERNAL.
+// a camera in master-pulse mode would read as another source.
 void offer_for_master_pulse(const vexa_camstate& camera, trigger_offer& offer) {
   offer = {};
   offer.sources.add(src::master_pulse);
