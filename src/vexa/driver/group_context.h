@@ -17,12 +17,12 @@ namespace zyra {
 
 struct group_context {
   vexa_camstate& camera;
-  command_execution& commands;   // sends now, or marks pending for the flush
-  command_sends& sends;          // the same channel, as the property-binding calls take it
-  property_table& properties;    // the device table of the view
-  change_groups& changes;        // atomic; raised from any thread
-  viewgrab& view;                // the base view's own answers
-  const vexa_view_facts& facts;  // what identification decided
+  command_execution& commands;  // sends now, or marks pending for the flush
+  command_sends& sends;         // the same channel, as the property-binding calls take it
+  property_table& properties;   // the device table of the view
+  change_groups& changes;       // atomic; raised from any thread
+  viewgrab& view;               // the base view's own answers
+  vexa_view_facts& facts;       // what identification decided
 
   // The device property at `index`; null when the view has none.
   zyra_property* property(size_t index) const { return properties.device(index); }

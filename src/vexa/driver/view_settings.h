@@ -1,4 +1,4 @@
-// What identification decides about a VEXA camera beyond its command state, and the read-only view
+// What identification decides about a VEXA camera beyond its command state, and the view
 // of those decisions that the feature groups are handed: which EM-gain features and gain tables the
 // model has, the driver's and the model's flags, the probed pixel formats and the capture settings.
 #pragma once
@@ -16,9 +16,10 @@ class calibration_file_source;
 
 // The driver's own flag word.
 enum class vexa_driver_flag : uint32_t {
-  tavix_v2_emulation = 0x4,        // the second-generation EM-gain emulation
-  primary_buffer_interlock = 0x8,  // primary buffers are counted in interlock mode
-  direct_fire_trigger = 0x80,      // a software trigger goes straight to the grabber
+  internal_trigger_emulated = 0x1,  // the driver fires the internal trigger itself
+  tavix_v2_emulation = 0x4,         // the second-generation EM-gain emulation
+  primary_buffer_interlock = 0x8,   // primary buffers are counted in interlock mode
+  direct_fire_trigger = 0x80,       // a software trigger goes straight to the grabber
 };
 ZYRA_FLAG_ENUM(vexa_driver_flag);
 
@@ -109,7 +110,8 @@ enum class view_copy_block : int32_t {
 };
 inline constexpr int32_t k_view_copies_each = 4;
 
-// The identification's decisions as the feature groups read them; the view answers.
+// The identification's decisions as the feature groups read them; the view answers. A group
+// changes only the driver flags that the trigger setting moves.
 class vexa_view_facts {
  public:
   virtual const camera_options& options() const = 0;
@@ -125,6 +127,7 @@ class vexa_view_facts {
   virtual bool has_second_gain_table() const = 0;
   // The driver's calibration files; null on a camera that keeps its own calibration data.
   virtual calibration_file_source* calibration_files() const = 0;
+  virtual void set_driver_flag(vexa_driver_flag flag, bool on) = 0;
 
  protected:
   ~vexa_view_facts() = default;

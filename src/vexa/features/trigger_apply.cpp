@@ -12,6 +12,7 @@
 #include "vexa/features/ipr_sequences.h"
 #include "vexa/features/trigger_group.h"
 #include "vexa/features/trigger_tables.h"
+#include "viewcore/device_values.h"
 
 namespace zyra {
 namespace {
@@ -29,6 +30,7 @@ constexpr int32_t k_patternStateMasterPulse = 3;
 constexpr int32_t k_rearmTrigger = 0x8000001;  // a grabber trigger pulse on the camera line
 constexpr int64_t k_rearmPauseMs = 100;
 constexpr int32_t k_rearmPulses = 2;
+constexpr int32_t k_emulatedInternalTrigger = 1;  // the fire-trigger kind of the emulated internal trigger
 
 // Trigger states kept for the mode match.
 constexpr int32_t k_stateInternal = 1;
@@ -44,10 +46,6 @@ constexpr flags<prop_group> k_movedAttributes = prop_group::trigger | prop_group
                                                 prop_group::system | prop_group::master_pulse;
 constexpr flags<prop_group> k_movedValues = k_movedAttributes | prop_group::timing;
 
-int32_t int_of(const group_context& context, size_t index) {
-  const zyra_property* property = context.property(index);
-  return property == nullptr ? 0 : property->get_int();
-}
 double real_of(const group_context& context, size_t index) {
   const zyra_property* property = context.property(index);
   return property == nullptr ? 0 : property->get_value();
@@ -123,13 +121,13 @@ class mode_application {
       s = smode::progressive;
     }
     m_request = {.sensorMode = s,
-                 .source = int_of(m_context, prop_index::trigger_source),
-                 .mode = int_of(m_context, prop_index::trigger_mode),
-                 .active = int_of(m_context, prop_index::trigger_active),
+                 .source = current_int(m_context.properties, prop_index::trigger_source),
+                 .mode = current_int(m_context.properties, prop_index::trigger_mode),
+                 .active = current_int(m_context.properties, prop_index::trigger_active),
                  .emulated = m_emulated,
                  .frameEvents = m_context.view.m_viewFlags.has(grab_view_flag::frame_event_mode)};
     if (readable(m_context, prop_index::internal_trigger_handling)) {
-      m_request.internalHandling = int_of(m_context, prop_index::internal_trigger_handling);
+      m_request.internalHandling = current_int(m_context.properties, prop_index::internal_trigger_handling);
     }
   }
 
@@ -198,12 +196,13 @@ class mode_application {
   }
 
   void send_pulse_interval(double seconds) {
-    if (m_camera.m_cmdPGI.is_supported()) {
+    // The second "PGI" counts clock periods, the first microseconds.
+    if (m_camera.m_cmdPGI2.is_supported()) {
       const auto counts = truncated_int(std::ceil(seconds * m_camera.m_timingClock));
-      m_commands.set_command_value(m_camera.m_cmdPGI, counts).ignore();  // best effort
+      m_commands.set_command_value(m_camera.m_cmdPGI2, counts).ignore();  // best effort
     } else {
       const auto micros = truncated_int(std::trunc(seconds / 1e-6));
-      m_commands.set_command_value(m_camera.m_cmdPGI2, micros).ignore();  // best effort
+      m_commands.set_command_value(m_camera.m_cmdPGI, micros).ignore();  // best effort
     }
   }
 
@@ -235,17 +234,19 @@ class mode_application {
       default:
         break;
     }
-    const int32_t mode = int_of(m_context, prop_index::master_pulse_mode);
+    const int32_t mode = current_int(m_context.properties, prop_index::master_pulse_mode);
     const char pmd = mode == mpm::start ? 'S' : mode == mpm::burst ? 'B' : 'N';
     m_commands.set_command_char(m_camera.m_cmdPMD, pmd).ignore();
     if (readable(m_context, prop_index::master_pulse_trigger_source)) {
-      const int32_t by = int_of(m_context, prop_index::master_pulse_trigger_source);
+      const int32_t by = current_int(m_context.properties, prop_index::master_pulse_trigger_source);
       if (by == mps::external) m_commands.set_command_char(m_camera.m_cmdPSC, m_camera.m_externalSourceLetter).ignore();
       if (by == mps::software) m_commands.set_command_char(m_camera.m_cmdPSC, m_camera.m_softwareSourceLetter).ignore();
     }
     send_pulse_interval(real_of(m_context, prop_index::master_pulse_interval));
     if (readable(m_context, prop_index::master_pulse_burst_times)) {
-      m_commands.set_command_value(m_camera.m_cmdPGN, int_of(m_context, prop_index::master_pulse_burst_times)).ignore();
+      m_commands
+          .set_command_value(m_camera.m_cmdPGN, current_int(m_context.properties, prop_index::master_pulse_burst_times))
+          .ignore();
     }
   }
 
@@ -270,7 +271,7 @@ class mode_application {
     }
     if (pattern.amd == 'N' && letter_is(camera.m_cmdIPR, 'F') &&
         aux_of(m_context, prop_index::imageop_mode) == propvalue::imageop_mode::accumulate &&
-        int_of(m_context, prop_index::binning) == 1) {
+        current_int(m_context.properties, prop_index::binning) == 1) {
       return send_ipr_sequence(m_context, k_accumulate_on_internal_trigger);
     }
     return ZYRA_OK;
@@ -335,7 +336,7 @@ class mode_application {
 
   void send_count_and_delay() {
     if (cmd_long* count = count_command()) {
-      const int32_t times = m_choice.count ? int_of(m_context, prop_index::trigger_times) : 1;
+      const int32_t times = m_choice.count ? current_int(m_context.properties, prop_index::trigger_times) : 1;
       const result sent = m_commands.set_command_value(*count, times);
       if (is(prop_index::trigger_times)) m_failure.note(sent);
       if (zyra_property* property = m_context.property(prop_index::trigger_times)) {
@@ -372,6 +373,7 @@ class mode_application {
   void tail_polarity_and_enable();
   void tail_exposure();
   void send_view_exposures();
+  void tail_emulated_trigger();
   result tail_resends();
 
   const group_context& m_context;
@@ -437,7 +439,7 @@ void mode_application::send_view_exposures() {
   };
   double first = requested(copies.single);
   double second = first;
-  if (int_of(m_context, prop_index::internal_trigger_handling) == ith::individual_exposure_time) {
+  if (current_int(m_context.properties, prop_index::internal_trigger_handling) == ith::individual_exposure_time) {
     first = requested(copies.first);
     second = requested(copies.second);
   }
@@ -471,6 +473,22 @@ void mode_application::tail_exposure() {
   if (exposure != nullptr) m_context.view.set_propertyvalue(exposure, 0, exposure->get_aux_value()).ignore();
 }
 
+// Where the camera needs it, the driver fires the internal trigger itself; a source other than
+// the internal one stops that, and the owner hears of it.
+void mode_application::tail_emulated_trigger() {
+  viewgrab& view = m_context.view;
+  if (!view.needs_emulationthread()) return;
+  vexa_view_facts& facts = m_context.facts;
+  if (m_request.source == src::internal) {
+    facts.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, true);
+    view.fire_trigger(k_emulatedInternalTrigger, 0).ignore();  // the first frame; the emulation fires the rest
+    return;
+  }
+  if (!facts.driver_flags().has(vexa_driver_flag::internal_trigger_emulated)) return;
+  facts.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, false);
+  if (view.m_owner != nullptr) view.m_owner->on_view_event(make_view_event(view_event::watchdog_cancel), 0);
+}
+
 result mode_application::tail_resends() {
   vexa_camstate& camera = m_camera;
   if (camera.m_triggerOptionBits.has(trigger_option::resend_nmd_internal) && camera.is_internal_mode()) {
@@ -478,8 +496,9 @@ result mode_application::tail_resends() {
     ZYRA_TRY(m_commands.set_command_char(camera.m_cmdNMD, camera.m_cmdNMD.get_value(), true));
   }
   if (has_grabber_polarity(m_context) && camera.m_softwareStartMode != 0) {
-    const bool positive = m_request.source == src::external &&
-                          int_of(m_context, prop_index::trigger_polarity) == propvalue::trigger_polarity::positive;
+    const bool positive =
+        m_request.source == src::external &&
+        current_int(m_context.properties, prop_index::trigger_polarity) == propvalue::trigger_polarity::positive;
     m_commands.set_command_char(camera.m_cmdATP, positive ? 'P' : 'N').ignore();  // best effort
   }
   return ZYRA_OK;
@@ -496,9 +515,7 @@ result mode_application::run_tail() {
   }
   m_context.view.update_interframe_state();
   m_context.view.update_triggersource_volatile().ignore();  // only a volatile mark
-  if (is(prop_index::trigger_source) && m_context.view.needs_emulationthread() && m_request.source == src::internal) {
-    m_context.view.fire_trigger(1, 0).ignore();  // the first frame of the emulated internal trigger
-  }
+  if (is(prop_index::trigger_source)) tail_emulated_trigger();
   ZYRA_TRY(tail_resends());
   flags<prop_group> calibration =
       camera.m_calibKind != calib_kind::none ? flags<prop_group>{prop_group::corrections} : flags<prop_group>{};

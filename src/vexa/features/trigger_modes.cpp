@@ -1,4 +1,5 @@
 #include "vexa/features/trigger_modes.h"
+#include "viewcore/device_values.h"
 
 #include <array>
 #include <vector>
@@ -395,7 +396,7 @@ bool any_internal_slot(const vexa_camstate& camera) {
 
 // With the master pulse as the present source, the offer is what the pulse can be started by. The
 // pulse itself stays in the list: a property reads as the nearest value of its list, and without it
-// a camera in master-pulse mode would read as EXTERNAL.
+// a camera in master-pulse mode would read as another source.
 void offer_for_master_pulse(const vexa_camstate& camera, trigger_offer& offer) {
   offer = {};
   offer.sources.add(src::master_pulse);
@@ -407,13 +408,8 @@ void offer_for_master_pulse(const vexa_camstate& camera, trigger_offer& offer) {
   if (external || software) offer.actives.add(act::edge);
 }
 
-int32_t property_int(const group_context& context, size_t index) {
-  const zyra_property* property = context.property(index);
-  return property == nullptr ? 0 : property->get_int();
-}
-
 bool is_nondestructive(const group_context& context) {
-  return property_int(context, prop_index::cmos_mode) == propvalue::cmos_mode::non_destructive;
+  return current_int(context.properties, prop_index::cmos_mode) == propvalue::cmos_mode::non_destructive;
 }
 
 void reduce_offer(const group_context& context, trigger_offer& offer) {
@@ -547,7 +543,7 @@ void list_modes(const group_context& context, const trigger_offer& offer, const 
     mode->set_attribute(access_for(values));
     mode->set_valuelist(values);
     effective = camera.m_family == k_familySoftwareModeOnly
-                    ? property_int(context, prop_index::trigger_source) == src::software
+                    ? current_int(context.properties, prop_index::trigger_source) == src::software
                     : !camera.is_internal_mode();
     if (busy_free) mode->clear_busyflag();
   }
@@ -631,7 +627,7 @@ trigger_values current_trigger_values(const group_context& context) {
   trigger_values now = trigger_of_code(context.camera.get_modecode());
   if (now.source == k_fallbackSource) {
     const bool keeps_software = contains(k_familySoftwareFallback, context.camera.m_family) &&
-                                property_int(context, prop_index::trigger_source) == src::software;
+                                current_int(context.properties, prop_index::trigger_source) == src::software;
     now.source = keeps_software ? src::software : src::internal;
   }
   if (now.mode == k_normalOrStart) {

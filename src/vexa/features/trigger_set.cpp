@@ -9,6 +9,7 @@
 #include "vexa/features/exposure_window.h"
 #include "vexa/features/trigger_group.h"
 #include "vexa/features/trigger_tables.h"
+#include "viewcore/device_values.h"
 
 namespace zyra {
 namespace {
@@ -25,11 +26,7 @@ constexpr int32_t k_connectors = 4;
 bool is(const group_context& context, const zyra_property& property, size_t index) {
   return &property == context.property(index);
 }
-int32_t int_of(const group_context& context, size_t index) {
-  const zyra_property* property = context.property(index);
-  return property == nullptr ? 0 : property->get_int();
-}
-int32_t source_of(const group_context& context) { return int_of(context, prop_index::trigger_source); }
+int32_t source_of(const group_context& context) { return current_int(context.properties, prop_index::trigger_source); }
 
 result store(zyra_property& property, double value) {
   property.set_value(value);
@@ -54,8 +51,8 @@ result set_connector(const group_context& context, zyra_property& property, doub
   const int32_t source = source_of(context);
   if (source == src::master_pulse) {
     if (context.commands.set_command_char(camera.m_cmdPSC, letter).failed()) return ZYRAERR_INVALIDVALUE;
-    const bool software =
-        int_of(context, prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::software;
+    const bool software = current_int(context.properties, prop_index::master_pulse_trigger_source) ==
+                          propvalue::master_pulse_trigger_source::software;
     (software ? camera.m_softwareSourceLetter : camera.m_externalSourceLetter) = letter;
     return store(property, value);
   }
@@ -128,7 +125,7 @@ result set_enable_active(const group_context& context, zyra_property& property, 
     const int32_t old_count = camera.m_cmdDEN.get_adjustedvalue();
     int32_t count = old_count;
     if (active == tea::start) count = 0;
-    if (active == tea::burst) count = int_of(context, prop_index::trigger_enable_burst_times);
+    if (active == tea::burst) count = current_int(context.properties, prop_index::trigger_enable_burst_times);
     ZYRA_TRY(context.commands.set_command_value(camera.m_cmdDEN, count));
     if (const result sent = set_char_command_value(context.sends, property, camera.m_cmdDEM, value, 'E');
         sent.failed()) {
@@ -139,12 +136,14 @@ result set_enable_active(const group_context& context, zyra_property& property, 
   }
   if (source_of(context) == src::internal) return store(property, value);
   if (active == tea::always) return set_char_command_value(context.sends, property, camera.m_cmdCSC, value, 'S');
-  const bool optical = int_of(context, prop_index::trigger_enable_source) == propvalue::trigger_enable_source::optical;
+  const bool optical =
+      current_int(context.properties, prop_index::trigger_enable_source) == propvalue::trigger_enable_source::optical;
   return set_char_command_value(context.sends, property, camera.m_cmdCSC, value, optical ? 'O' : 'B');
 }
 
 result set_enable_source(const group_context& context, zyra_property& property, double value) {
-  if (source_of(context) == src::internal || int_of(context, prop_index::trigger_enable_active) == tea::always) {
+  if (source_of(context) == src::internal ||
+      current_int(context.properties, prop_index::trigger_enable_active) == tea::always) {
     return store(property, value);
   }
   const char letter = truncated_int(value) == propvalue::trigger_enable_source::optical ? 'O' : 'B';
@@ -183,7 +182,7 @@ result set_direct(const group_context& context, zyra_property& property, double 
     return set_char_command_from_property(sends, property, cmd, value, k_polarityLetters);
   }
   if (is(context, property, prop_index::trigger_enable_burst_times)) {
-    if (int_of(context, prop_index::trigger_enable_active) == tea::burst) {
+    if (current_int(context.properties, prop_index::trigger_enable_active) == tea::burst) {
       ZYRA_TRY(context.commands.set_command_value(camera.m_cmdDEN, v));
     }
     return store(property, value);

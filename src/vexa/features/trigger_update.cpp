@@ -119,8 +119,10 @@ void trigger_update::internal_handling() {
       property->set_default(ith::faster_frame_rate);
       property->set_effective(m_sensorMode == smode::area && m_source == src::internal);
     }
-    // At open no emulated internal trigger is armed yet, so the camera's own frame rate holds.
-    if (m_values && m_opening) property->set_value(ith::faster_frame_rate);
+    if (m_values && m_opening) {
+      const bool emulated = m_context.facts.driver_flags().has(vexa_driver_flag::internal_trigger_emulated);
+      property->set_value(emulated ? ith::shorter_exposure_time : ith::faster_frame_rate);
+    }
   }
   if (m_camera.m_areaOptionBits.has(area_option::split_view_trigger_handling)) {
     const bool split = m_sensorMode == smode::split_view;

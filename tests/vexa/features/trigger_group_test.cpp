@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../driver/vexa_view_fixture.h"
+#include "tests/viewcore/test_grab.h"
 
 namespace zyra {
 namespace {
@@ -28,7 +29,8 @@ const sim::vexa_model& camera_model() {
                    {.name = "ESC", .value = "I", .kind = vexa_value::letter, .letters = "IBM"},
                    {.name = "ATN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100},
                    {.name = "ATT", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 2000},
-                   {.name = "OPH", .value = "0,0"}}};
+                   {.name = "OPH", .value = "0,0"},
+                   {.name = "PGI", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 1000000}}};
   return model;
 }
 
@@ -184,6 +186,58 @@ TEST_F(trigger_group_test, a_refused_letter_is_the_answer_and_the_source_shows_w
   camera.inject_always(sim::vexa_fault::none);
   EXPECT_EQ(camera.value("AMD"), "N");
   EXPECT_EQ(property(prop_index::trigger_source).get_int(), src::internal);
+}
+
+TEST_F(trigger_group_test, the_master_pulse_interval_goes_in_clock_counts_where_the_camera_counts_them) {
+  vexa_camstate& c = state();
+  offer(63, {.amd = 'E', .emd = 'E'});  // the master pulse starting the exposure
+  c.m_escMasterPulse = 'M';
+  c.m_featureOptions.set(feature_option::esc_p_master_pulse);
+  c.m_timingClock = 2e6;
+  property(prop_index::master_pulse_interval).set_value(1.5e-3, 0, true);
+  struct interval_case {
+    const char* what;
+    bool counts;
+    const char* sent;
+  };
+  const interval_case cases[] = {{"clock counts", true, "PGI 3000"}, {"microseconds", false, "PGI 1500"}};
+  for (const interval_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    internal_again();
+    for (cmd_long* form : {&c.m_cmdPGI, &c.m_cmdPGI2}) {
+      form->m_state.clear(cmd_state::readable);
+      form->m_state.clear(cmd_state::writable);
+    }
+    cmd_long& form = each.counts ? c.m_cmdPGI2 : c.m_cmdPGI;
+    form.set_supported();
+    form.set_range(1, 1000000, 1, 1);
+    const size_t before = camera.log().size();
+    apply_trigger_mode(view->context(), property(prop_index::trigger_source), src::master_pulse).ignore();
+    const std::vector<std::string> sent = sent_since(before);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string{each.sent}), 1);
+  }
+}
+
+TEST_F(trigger_group_test, the_driver_fires_the_internal_trigger_itself_until_another_source_is_set) {
+  test::counting_owner owner;
+  view->m_owner = &owner;
+  state().m_capFlags.set(capability::emulation_thread);  // the camera needs its internal trigger fired
+  internal_again();
+  property(prop_index::trigger_active).set_value(act::edge, 0, true);
+  const auto emulated = [this] { return view->driver_flags().has(vexa_driver_flag::internal_trigger_emulated); };
+  const auto stop_word = static_cast<int32_t>(make_view_event(view_event::watchdog_cancel));
+  ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
+  EXPECT_FALSE(emulated());
+  EXPECT_EQ(owner.viewEvents, 0);  // nothing was fired, so nothing stops
+  ASSERT_EQ(set(prop_index::trigger_source, src::internal).code(), ZYRA_OK);
+  EXPECT_TRUE(emulated());
+  ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
+  EXPECT_FALSE(emulated());
+  EXPECT_EQ(owner.viewEvents, 1);
+  EXPECT_EQ(owner.lastViewEvent, stop_word);
+  ASSERT_EQ(set(prop_index::trigger_source, src::software).code(), ZYRA_OK);
+  EXPECT_EQ(owner.viewEvents, 1);
+  view->m_owner = nullptr;
 }
 
 TEST_F(trigger_group_test, multi_line_takes_no_trigger_setting_and_keeps_the_old_value) {
