@@ -57,6 +57,9 @@ void set_capture_list(zyra_property& capture_mode, std::span<const int32_t> mode
 // The value from the command's current letter; a letter outside the table changes nothing.
 void rule_letter_value(zyra_property& property, const cmd_char& cmd, std::span<const cmdcharvalue> table);
 void rule_int_value(zyra_property& property, const cmd_long& cmd);
+// ON, the host's wish: a switch held at OFF keeps ON in its list while the wish waits, so that it
+// can show it.
+void show_host_wish(zyra_property& property);
 // ON while the host's request is recorded, else the command's letter.
 void rule_wanted(zyra_property& property, const cmd_char& cmd, bool requested);
 

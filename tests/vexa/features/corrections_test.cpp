@@ -154,7 +154,7 @@ const kind_case k_kindCases[] = {
        t.trigger(propvalue::trigger_source::internal);
      },
      {{pi::capture_mode, true, true, std::vector<int32_t>{1, 2, 3}, std::nullopt, cm::normal_data}}},
-    {"kind 3 on an external trigger holds the switches at a fixed OFF",
+    {"kind 3 on an external trigger holds the switches read only and shows the host's wish for ON",
      calib_kind::camera_tdi,
      [](corrections& t) {
        vexa_camstate& c = t.state();
@@ -164,8 +164,8 @@ const kind_case k_kindCases[] = {
        c.m_subtractRequested = 1;
        t.trigger(propvalue::trigger_source::external);
      },
-     {{pi::subtract, true, false, std::vector<int32_t>{1}, false},
-      {pi::shading_correction, true, false, std::vector<int32_t>{1}, false},
+     {{pi::subtract, true, false, std::vector<int32_t>{1, 2}, false, 2},
+      {pi::shading_correction, true, false, std::vector<int32_t>{1}, false, 1},
       {pi::capture_mode, true, false, std::vector<int32_t>{cm::normal_data}}}},
     {"kind 11 shows the host's wish for the subtraction",
      calib_kind::requested_corrections,
