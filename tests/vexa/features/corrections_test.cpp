@@ -412,6 +412,19 @@ TEST_F(corrections, the_image_operation_of_a_kind_without_one_is_only_stored) {
   EXPECT_EQ(mode.get_int(), propvalue::imageop_mode::accumulate);
 }
 
+TEST_F(corrections, the_lookup_table_is_not_switched_while_a_capture_runs) {
+  open();
+  give(state().m_cmdLUT, "FO", 'F');
+  build(calib_kind::defect_hot_pixel_lut);
+  zyra_property& mode = property(pi::intensity_lut_mode);
+  channel.values[GRABITEM_CAPTURE_BUSY] = 1;
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_imageproc_property(&mode, propvalue::intensity_lut_mode::page).code(), ZYRAERR_BUSY);
+  EXPECT_TRUE(sent_since(first).empty());
+  EXPECT_EQ(mode.get_int(), propvalue::intensity_lut_mode::through);
+  channel.values.erase(GRABITEM_CAPTURE_BUSY);
+}
+
 TEST_F(corrections, the_lookup_table_sends_only_a_change) {
   open();
   give(state().m_cmdLUT, "FO", 'F');
@@ -441,6 +454,8 @@ struct analysis_region : corrections {
 };
 
 TEST_F(analysis_region, a_region_that_fits_goes_to_the_camera) {
+  // The camera's ranges carry no step; every pixel between the ends is a valid offset.
+  EXPECT_TRUE(property(pi::analysis_region_hpos).is_validvalue(100));
   const size_t first = camera.log().size();
   EXPECT_EQ(view->set_imageproc_property(&property(pi::analysis_region_hpos), 100).code(), ZYRA_OK);
   EXPECT_EQ(sent_since(first), (std::vector<std::string>{"UNQ 50,100,0,64,64"}));
@@ -452,6 +467,20 @@ TEST_F(analysis_region, a_region_past_the_sensor_is_stored_and_not_sent) {
   EXPECT_EQ(view->set_imageproc_property(&property(pi::analysis_region_hpos), 2000).code(), ZYRA_OK);
   EXPECT_TRUE(sent_since(first).empty());
   EXPECT_EQ(property(pi::analysis_region_hpos).get_int(), 2000);
+}
+
+TEST_F(analysis_region, horizontal_binning_leaves_the_region_writable_but_not_effective) {
+  state().m_readoutClass = 2;  // "SMD" 'S' bins by 2
+  give(state().m_cmdSMD, "NS", 'S');
+  build(calib_kind::defect_contrast_regions, false);
+  for (uint32_t index :
+       {pi::analysis_region_hpos, pi::analysis_region_vpos, pi::analysis_region_hsize, pi::analysis_region_vsize}) {
+    EXPECT_TRUE(property(index).is_writable()) << index;
+    EXPECT_FALSE(property(index).is_effective()) << index;
+  }
+  give(state().m_cmdSMD, "NS", 'N');
+  build(calib_kind::defect_contrast_regions, false);
+  EXPECT_TRUE(property(pi::analysis_region_hpos).is_effective());
 }
 
 TEST_F(analysis_region, a_refused_transfer_answers_the_failure_and_keeps_the_old_value) {
