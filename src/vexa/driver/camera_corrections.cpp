@@ -54,7 +54,6 @@ namespace {
 
 namespace pi = prop_index;
 
-constexpr std::array<cmdcharvalue, 3> k_offOn{{{'F', propvalue::off_on::off}, {'O', propvalue::off_on::on}, {0, 0}}};
 constexpr int32_t k_onLetter = 'O';
 constexpr int32_t k_offLetter = 'F';
 // Both switch values, as the value bits of `get_subtract_values`.
@@ -208,7 +207,7 @@ result viewvexa::set_correction_switch(host_correction_switch which, int32_t val
     property.set_value(value);
     return ZYRA_OK;
   }
-  ZYRA_TRY(set_char_command_from_property(m_sends, property, dark ? c.m_cmdBGC : c.m_cmdSHC, value, k_offOn));
+  ZYRA_TRY(set_char_command_from_property(m_sends, property, dark ? c.m_cmdBGC : c.m_cmdSHC, value, k_offOnLetters));
   if (dark) m_changes.raise(prop_group::image_format);
   return ZYRA_OK;
 }
