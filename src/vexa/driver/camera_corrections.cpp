@@ -74,8 +74,6 @@ constexpr std::array k_calibrationCaptureKinds{
     capture_kind::host_counted_calib, capture_kind::host_counted_calib_b,     capture_kind::host_counted_calib_c,
     capture_kind::sampled_calib,      capture_kind::counted_start_extra_time, capture_kind::calib_first};
 
-bool is_letter(const cmd_char& cmd, int32_t letter) { return cmd.get_effectivevalue() == letter; }
-
 // The calibration status that a status letter of "BGQ" (dark) or "SHQ" (shading) stands for: the
 // calibration's base code plus the letter's step; 0 for a letter not listed.
 struct calibration_status_row {
@@ -165,8 +163,8 @@ bool viewvexa::get_interframe_function(int32_t& function) {
     return true;
   }
   if (!c.m_cmdREC.is_supported()) return false;
-  function = is_letter(c.m_cmdREC, k_offLetter) ? k_noInterframeFunction
-                                                : static_cast<int32_t>(interframe_function::recursive_filter);
+  function = c.m_cmdREC.is_value(k_offLetter) ? k_noInterframeFunction
+                                              : static_cast<int32_t>(interframe_function::recursive_filter);
   return true;
 }
 
@@ -183,7 +181,7 @@ bool viewvexa::get_shading_values(int32_t& bits) {
 
 bool viewvexa::get_switch(const cmd_char& cmd, int32_t& value) {
   if (!cmd.is_readable()) return false;
-  value = is_letter(cmd, k_offLetter) ? propvalue::off_on::off : propvalue::off_on::on;
+  value = cmd.is_value(k_offLetter) ? propvalue::off_on::off : propvalue::off_on::on;
   return true;
 }
 bool viewvexa::get_subtract(int32_t& value) { return get_switch(m_camstate.m_cmdBGC, value); }
@@ -264,7 +262,7 @@ result viewvexa::set_correction_memory(host_correction_switch which, int32_t mem
   }
   bool switched_off = false;
   if ((c.m_calibKind == calib_kind::camera_tdi_lut || c.m_calibKind == calib_kind::camera_memories) &&
-      is_letter(correction, k_onLetter)) {
+      correction.is_value(k_onLetter)) {
     switched_off = m_commands.set_command_char(correction, k_offLetter).succeeded();
   }
   if (plain.is_writable()) return m_commands.send_command_noparam(plain);
