@@ -220,6 +220,19 @@ const kind_case k_kindCases[] = {
      {{pi::subtract, true, false, std::vector<int32_t>{1}},
       {pi::shading_correction, true, false, std::vector<int32_t>{1}},
       {pi::store_subtract_image_to_memory, true, true, std::nullopt, false}}},
+    {"kind 7 takes the access of a dark or shading property from its command also where it is missing",
+     calib_kind::camera_status_calib,
+     [](corrections& t) {
+       give(t.state().m_cmdIPR, "FI", 'F');
+       give(t.state().m_cmdBGN, 1, 100, 1, 10);
+       for (uint32_t index : {pi::subtract_offset, pi::shading_calib_samples, pi::store_shading_data_to_memory}) {
+         t.property(index).set_attribute(prop_attr::readable | prop_attr::writable);
+       }
+     },
+     {{pi::darkcalib_samples, true, true, std::nullopt, false, 10},
+      {pi::subtract_offset, false, false},
+      {pi::shading_calib_samples, false, false},
+      {pi::store_shading_data_to_memory, false, false}}},
     {"kind 7 on an external trigger offers THROUGH only",
      calib_kind::camera_status_calib,
      [](corrections& t) {
