@@ -54,7 +54,6 @@ namespace {
 
 namespace pi = prop_index;
 
-constexpr std::array<cmdcharvalue, 3> k_offOn{{{'F', propvalue::off_on::off}, {'O', propvalue::off_on::on}, {0, 0}}};
 constexpr int32_t k_onLetter = 'O';
 constexpr int32_t k_offLetter = 'F';
 // Both switch values, as the value bits of `get_subtract_values`.
@@ -70,8 +69,6 @@ constexpr int32_t k_eightBits = 8;
 // The camera type whose spot noise reducer is the driver's minimum hold over two frames.
 constexpr int32_t k_typeMinimumHold = 111;
 constexpr int32_t k_minimumHoldFrames = 2;
-
-bool is_letter(const cmd_char& cmd, int32_t letter) { return cmd.get_effectivevalue() == letter; }
 
 // The calibration status that a status letter of "BGQ" (dark) or "SHQ" (shading) stands for: the
 // calibration's base code plus the letter's step; 0 for a letter not listed.
@@ -162,8 +159,8 @@ bool viewvexa::get_interframe_function(int32_t& function) {
     return true;
   }
   if (!c.m_cmdREC.is_supported()) return false;
-  function = is_letter(c.m_cmdREC, k_offLetter) ? k_noInterframeFunction
-                                                : static_cast<int32_t>(interframe_function::recursive_filter);
+  function = c.m_cmdREC.is_value(k_offLetter) ? k_noInterframeFunction
+                                              : static_cast<int32_t>(interframe_function::recursive_filter);
   return true;
 }
 
@@ -180,7 +177,7 @@ bool viewvexa::get_shading_values(int32_t& bits) {
 
 bool viewvexa::get_switch(const cmd_char& cmd, int32_t& value) {
   if (!cmd.is_readable()) return false;
-  value = is_letter(cmd, k_offLetter) ? propvalue::off_on::off : propvalue::off_on::on;
+  value = cmd.is_value(k_offLetter) ? propvalue::off_on::off : propvalue::off_on::on;
   return true;
 }
 bool viewvexa::get_subtract(int32_t& value) { return get_switch(m_camstate.m_cmdBGC, value); }
@@ -204,7 +201,7 @@ result viewvexa::set_correction_switch(host_correction_switch which, int32_t val
     property.set_value(value);
     return ZYRA_OK;
   }
-  ZYRA_TRY(set_char_command_from_property(m_sends, property, dark ? c.m_cmdBGC : c.m_cmdSHC, value, k_offOn));
+  ZYRA_TRY(set_char_command_from_property(m_sends, property, dark ? c.m_cmdBGC : c.m_cmdSHC, value, k_offOnLetters));
   if (dark) m_changes.raise(prop_group::image_format);
   return ZYRA_OK;
 }
@@ -261,7 +258,7 @@ result viewvexa::set_correction_memory(host_correction_switch which, int32_t mem
   }
   bool switched_off = false;
   if ((c.m_calibKind == calib_kind::camera_tdi_lut || c.m_calibKind == calib_kind::camera_memories) &&
-      is_letter(correction, k_onLetter)) {
+      correction.is_value(k_onLetter)) {
     switched_off = m_commands.set_command_char(correction, k_offLetter).succeeded();
   }
   if (plain.is_writable()) return m_commands.send_command_noparam(plain);

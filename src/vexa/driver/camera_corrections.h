@@ -3,10 +3,18 @@
 // shading data on the host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
+#include "vexa/commands/letter_command.h"
+#include "viewcore/property_ids.h"
+
 namespace zyra {
+
+// The letters of a camera switch: 'F' is OFF, 'O' is ON.
+inline constexpr std::array<cmdcharvalue, 3> k_offOnLetters{
+    {{'F', propvalue::off_on::off}, {'O', propvalue::off_on::on}, {0, 0}}};
 
 // The corrections the driver applies to the frames itself.
 enum class host_correction_switch : uint8_t { dark, shading, defect };

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/whole_number.h"
+#include "vexa/driver/camera_corrections.h"
 #include "vexa/driver/vexa_view.h"
 #include "viewcore/grab_setters.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 namespace pi = prop_index;
 
-constexpr std::array<cmdcharvalue, 3> k_offOn{{{'F', propvalue::off_on::off}, {'O', propvalue::off_on::on}, {0, 0}}};
 constexpr int32_t k_offLetter = 'F';
 // The output depths "ADS" carries.
 constexpr int32_t k_depth8 = 8;
@@ -80,7 +80,7 @@ int32_t viewvexa::get_compression_mode() {
 result viewvexa::set_compression_mode(int32_t mode) {
   zyra_property* compression = m_properties.device(pi::compression_mode);
   if (compression == nullptr) return ZYRAERR_INVALIDPROPERTY;
-  return set_char_command_from_property(m_sends, *compression, m_camstate.m_cmdDCO, mode, k_offOn);
+  return set_char_command_from_property(m_sends, *compression, m_camstate.m_cmdDCO, mode, k_offOnLetters);
 }
 
 // Extraction works on 16-bit samples: the depth goes up first, and back to what the host's pixel
@@ -93,7 +93,7 @@ result viewvexa::set_extraction_mode(int32_t mode) {
     m_commands.set_command_value(c.m_cmdADS, k_depth16).ignore();  // the extraction's refusal tells
   }
   const int32_t before = c.m_cmdDXO.get_effectivevalue();
-  const result sent = set_char_command_from_property(m_sends, *extraction, c.m_cmdDXO, mode, k_offOn);
+  const result sent = set_char_command_from_property(m_sends, *extraction, c.m_cmdDXO, mode, k_offOnLetters);
   if (sent.failed()) {
     const zyra_property* type = m_properties.device(pi::image_pixel_type);
     const int32_t wanted = type != nullptr ? truncated_int(type->get_aux_value()) : 0;

@@ -101,9 +101,15 @@ void rule_letter_value(zyra_property& property, const cmd_char& cmd, std::span<c
 
 void rule_int_value(zyra_property& property, const cmd_long& cmd) { property.set_value(cmd.get_adjustedvalue()); }
 
+void show_host_wish(zyra_property& property) {
+  const std::span<const int32_t> list = property.get_valuelist();
+  if (std::ranges::find(list, propvalue::off_on::on) == list.end()) property.add_modevalue(propvalue::off_on::on);
+  property.set_value(propvalue::off_on::on);
+}
+
 void rule_wanted(zyra_property& property, const cmd_char& cmd, bool requested) {
   if (requested) {
-    property.set_value(propvalue::off_on::on);
+    show_host_wish(property);
   } else {
     rule_letter_value(property, cmd, k_offOnLetters);
   }

@@ -11,6 +11,7 @@
 #include "vexa/commands/command.h"
 #include "vexa/commands/integer_command.h"
 #include "vexa/commands/letter_command.h"
+#include "vexa/driver/camera_corrections.h"
 #include "vexa/driver/group_context.h"
 #include "vexa/driver/property_binding.h"
 #include "viewcore/property.h"
@@ -18,9 +19,15 @@
 namespace zyra {
 
 // Letter tables of the group's properties.
-inline constexpr std::array<cmdcharvalue, 3> k_offOnLetters{{{'F', 1}, {'O', 2}, {0, 0}}};
-inline constexpr std::array<cmdcharvalue, 5> k_defectLetters{{{'F', 1}, {'O', 2}, {'D', 3}, {'N', 4}, {0, 0}}};
-inline constexpr std::array<cmdcharvalue, 4> k_hotPixelLetters{{{'S', 1}, {'M', 2}, {'A', 3}, {0, 0}}};
+inline constexpr std::array<cmdcharvalue, 5> k_defectLetters{{{'F', propvalue::defect_correct_mode::off},
+                                                              {'O', propvalue::defect_correct_mode::on},
+                                                              {'D', propvalue::defect_correct_mode::defect},
+                                                              {'N', propvalue::defect_correct_mode::noisy},
+                                                              {0, 0}}};
+inline constexpr std::array<cmdcharvalue, 4> k_hotPixelLetters{{{'S', propvalue::hot_pixel_correct_level::standard},
+                                                                {'M', propvalue::hot_pixel_correct_level::minimum},
+                                                                {'A', propvalue::hot_pixel_correct_level::aggressive},
+                                                                {0, 0}}};
 
 // The value a memory or store property shows when its command takes no number.
 inline constexpr int32_t k_singleMemory = 1;
@@ -57,6 +64,9 @@ void set_capture_list(zyra_property& capture_mode, std::span<const int32_t> mode
 // The value from the command's current letter; a letter outside the table changes nothing.
 void rule_letter_value(zyra_property& property, const cmd_char& cmd, std::span<const cmdcharvalue> table);
 void rule_int_value(zyra_property& property, const cmd_long& cmd);
+// ON, the host's wish: a switch held at OFF keeps ON in its list while the wish waits, so that it
+// can show it.
+void show_host_wish(zyra_property& property);
 // ON while the host's request is recorded, else the command's letter.
 void rule_wanted(zyra_property& property, const cmd_char& cmd, bool requested);
 

@@ -72,26 +72,30 @@ void kind7_switch(const correction_pass& pass, zyra_property& property, const cm
   if (!pass.camera().m_cmdADS.is_readable()) property.clear_busyflag();
 }
 
+// The dark and shading properties of kind 7 follow their commands also where a command is missing,
+// which leaves the property without access.
 void kind7_dark(const correction_pass& pass, bool acc) {
   vexa_camstate& c = pass.camera();
+  constexpr unsupported always = unsupported::apply;
   kind7_switch(pass, pass.at(pi::subtract), c.m_cmdBGC, acc);
-  rule_memory(pass.at(pi::subtract_image_memory), c.m_cmdBGPLong);
-  rule_number(pass.at(pi::subtract_offset), c.m_cmdBGO);
-  effective_if_supported(pass.at(pi::subtract_offset), c.m_cmdBGO, letter_is_on(c.m_cmdBGC));
-  rule_number(pass.at(pi::darkcalib_samples), c.m_cmdBGN);
-  effective_if_supported(pass.at(pi::darkcalib_samples), c.m_cmdBGN, pass.capture_mode_is(cm::dark_calibration));
-  rule_store(pass.at(pi::store_subtract_image_to_memory), c.m_cmdBGDLong);
-  effective_if_supported(pass.at(pi::store_subtract_image_to_memory), c.m_cmdBGDLong, pass.dark_done() && !acc);
+  rule_memory(pass.at(pi::subtract_image_memory), c.m_cmdBGPLong, always);
+  rule_number(pass.at(pi::subtract_offset), c.m_cmdBGO, always);
+  pass.at(pi::subtract_offset).set_effective(letter_is_on(c.m_cmdBGC));
+  rule_number(pass.at(pi::darkcalib_samples), c.m_cmdBGN, always);
+  pass.at(pi::darkcalib_samples).set_effective(pass.capture_mode_is(cm::dark_calibration));
+  rule_store(pass.at(pi::store_subtract_image_to_memory), c.m_cmdBGDLong, always);
+  pass.at(pi::store_subtract_image_to_memory).set_effective(pass.dark_done() && !acc);
 }
 
 void kind7_shading(const correction_pass& pass, bool acc) {
   vexa_camstate& c = pass.camera();
+  constexpr unsupported always = unsupported::apply;
   kind7_switch(pass, pass.at(pi::shading_correction), c.m_cmdSHC, acc);
-  rule_number(pass.at(pi::shading_calib_samples), c.m_cmdSHN);
-  effective_if_supported(pass.at(pi::shading_calib_samples), c.m_cmdSHN, pass.capture_mode_is(cm::shading_calibration));
-  rule_memory(pass.at(pi::shading_data_memory), c.m_cmdSHPLong);
-  rule_store(pass.at(pi::store_shading_data_to_memory), c.m_cmdSHDLong);
-  effective_if_supported(pass.at(pi::store_shading_data_to_memory), c.m_cmdSHDLong, pass.shading_done() && !acc);
+  rule_number(pass.at(pi::shading_calib_samples), c.m_cmdSHN, always);
+  pass.at(pi::shading_calib_samples).set_effective(pass.capture_mode_is(cm::shading_calibration));
+  rule_memory(pass.at(pi::shading_data_memory), c.m_cmdSHPLong, always);
+  rule_store(pass.at(pi::store_shading_data_to_memory), c.m_cmdSHDLong, always);
+  pass.at(pi::store_shading_data_to_memory).set_effective(pass.shading_done() && !acc);
 }
 
 // IMAGEOP MODE of kind 7 offers ACCUMULATE only for normal data on the internal trigger, unbinned.

@@ -163,7 +163,7 @@ void kind3_values(const correction_pass& pass, bool off) {
     pass.at(pi::subtract_offset).set_value(shown_offset(c.m_cmdBGO, ads_is_eight_bit(c)));
   }
   if (c.m_shadingRequested != 0) {
-    pass.at(pi::shading_correction).set_value(propvalue::off_on::on);
+    show_host_wish(pass.at(pi::shading_correction));
   } else if (c.m_cmdSHC.is_supported()) {
     rule_letter_value(pass.at(pi::shading_correction), c.m_cmdSHC, k_offOnLetters);
   }

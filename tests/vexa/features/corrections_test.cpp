@@ -154,7 +154,7 @@ const kind_case k_kindCases[] = {
        t.trigger(propvalue::trigger_source::internal);
      },
      {{pi::capture_mode, true, true, std::vector<int32_t>{1, 2, 3}, std::nullopt, cm::normal_data}}},
-    {"kind 3 on an external trigger holds the switches at a fixed OFF",
+    {"kind 3 on an external trigger holds the switches read only and shows the host's wish for ON",
      calib_kind::camera_tdi,
      [](corrections& t) {
        vexa_camstate& c = t.state();
@@ -164,8 +164,8 @@ const kind_case k_kindCases[] = {
        c.m_subtractRequested = 1;
        t.trigger(propvalue::trigger_source::external);
      },
-     {{pi::subtract, true, false, std::vector<int32_t>{1}, false},
-      {pi::shading_correction, true, false, std::vector<int32_t>{1}, false},
+     {{pi::subtract, true, false, std::vector<int32_t>{1, 2}, false, 2},
+      {pi::shading_correction, true, false, std::vector<int32_t>{1}, false, 1},
       {pi::capture_mode, true, false, std::vector<int32_t>{cm::normal_data}}}},
     {"kind 11 shows the host's wish for the subtraction",
      calib_kind::requested_corrections,
@@ -220,6 +220,19 @@ const kind_case k_kindCases[] = {
      {{pi::subtract, true, false, std::vector<int32_t>{1}},
       {pi::shading_correction, true, false, std::vector<int32_t>{1}},
       {pi::store_subtract_image_to_memory, true, true, std::nullopt, false}}},
+    {"kind 7 takes the access of a dark or shading property from its command also where it is missing",
+     calib_kind::camera_status_calib,
+     [](corrections& t) {
+       give(t.state().m_cmdIPR, "FI", 'F');
+       give(t.state().m_cmdBGN, 1, 100, 1, 10);
+       for (uint32_t index : {pi::subtract_offset, pi::shading_calib_samples, pi::store_shading_data_to_memory}) {
+         t.property(index).set_attribute(prop_attr::readable | prop_attr::writable);
+       }
+     },
+     {{pi::darkcalib_samples, true, true, std::nullopt, false, 10},
+      {pi::subtract_offset, false, false},
+      {pi::shading_calib_samples, false, false},
+      {pi::store_shading_data_to_memory, false, false}}},
     {"kind 7 on an external trigger offers THROUGH only",
      calib_kind::camera_status_calib,
      [](corrections& t) {
@@ -412,6 +425,19 @@ TEST_F(corrections, the_image_operation_of_a_kind_without_one_is_only_stored) {
   EXPECT_EQ(mode.get_int(), propvalue::imageop_mode::accumulate);
 }
 
+TEST_F(corrections, the_lookup_table_is_not_switched_while_a_capture_runs) {
+  open();
+  give(state().m_cmdLUT, "FO", 'F');
+  build(calib_kind::defect_hot_pixel_lut);
+  zyra_property& mode = property(pi::intensity_lut_mode);
+  channel.values[GRABITEM_CAPTURE_BUSY] = 1;
+  const size_t first = camera.log().size();
+  EXPECT_EQ(view->set_imageproc_property(&mode, propvalue::intensity_lut_mode::page).code(), ZYRAERR_BUSY);
+  EXPECT_TRUE(sent_since(first).empty());
+  EXPECT_EQ(mode.get_int(), propvalue::intensity_lut_mode::through);
+  channel.values.erase(GRABITEM_CAPTURE_BUSY);
+}
+
 TEST_F(corrections, the_lookup_table_sends_only_a_change) {
   open();
   give(state().m_cmdLUT, "FO", 'F');
@@ -441,6 +467,8 @@ struct analysis_region : corrections {
 };
 
 TEST_F(analysis_region, a_region_that_fits_goes_to_the_camera) {
+  // The camera's ranges carry no step; every pixel between the ends is a valid offset.
+  EXPECT_TRUE(property(pi::analysis_region_hpos).is_validvalue(100));
   const size_t first = camera.log().size();
   EXPECT_EQ(view->set_imageproc_property(&property(pi::analysis_region_hpos), 100).code(), ZYRA_OK);
   EXPECT_EQ(sent_since(first), (std::vector<std::string>{"UNQ 50,100,0,64,64"}));
@@ -452,6 +480,20 @@ TEST_F(analysis_region, a_region_past_the_sensor_is_stored_and_not_sent) {
   EXPECT_EQ(view->set_imageproc_property(&property(pi::analysis_region_hpos), 2000).code(), ZYRA_OK);
   EXPECT_TRUE(sent_since(first).empty());
   EXPECT_EQ(property(pi::analysis_region_hpos).get_int(), 2000);
+}
+
+TEST_F(analysis_region, horizontal_binning_leaves_the_region_writable_but_not_effective) {
+  state().m_readoutClass = 2;  // "SMD" 'S' bins by 2
+  give(state().m_cmdSMD, "NS", 'S');
+  build(calib_kind::defect_contrast_regions, false);
+  for (uint32_t index :
+       {pi::analysis_region_hpos, pi::analysis_region_vpos, pi::analysis_region_hsize, pi::analysis_region_vsize}) {
+    EXPECT_TRUE(property(index).is_writable()) << index;
+    EXPECT_FALSE(property(index).is_effective()) << index;
+  }
+  give(state().m_cmdSMD, "NS", 'N');
+  build(calib_kind::defect_contrast_regions, false);
+  EXPECT_TRUE(property(pi::analysis_region_hpos).is_effective());
 }
 
 TEST_F(analysis_region, a_refused_transfer_answers_the_failure_and_keeps_the_old_value) {
