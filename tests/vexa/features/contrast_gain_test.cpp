@@ -29,13 +29,14 @@ TEST_F(contrast_gain, direct_gains_are_factors_from_one_to_eight) {
   open(k_directGainType, gain_camera);
   zyra_property& mode = property(prop_index::direct_gain_mode);
   ASSERT_TRUE(mode.is_writable());
-  EXPECT_EQ(group->set(mode, 0, oo::on).code(), ZYRA_OK);
+  // Through the view's own group, which exists before the camera is identified and its table chosen.
+  EXPECT_EQ(view->set_propertyvalue(&mode, 0, oo::on).code(), ZYRA_OK);
   EXPECT_EQ(gain().get_type(), prop_type::real);
   EXPECT_DOUBLE_EQ(gain().get_min(), 1.00);
   EXPECT_DOUBLE_EQ(gain().get_max(), 8.00);
   EXPECT_DOUBLE_EQ(gain().get_step(), 0.01);
   const size_t before = mark();
-  EXPECT_EQ(group->set(gain(), 0, 2.0).code(), ZYRA_OK);
+  EXPECT_EQ(view->set_propertyvalue(&gain(), 0, 2.0).code(), ZYRA_OK);
   EXPECT_EQ(sent_since(before), std::vector<std::string>{"CEG 37"});
   EXPECT_DOUBLE_EQ(gain().get_value(), 2.02);
   EXPECT_EQ(group->set(mode, 0, oo::off).code(), ZYRA_OK);
