@@ -98,7 +98,7 @@ void sensitivity_group::update_mode(zyra_property& mode, sensitivity_kind kind, 
   }
   if (second && kind == sensitivity_kind::none) {
     // A two-stage camera whose second stage follows the first.
-    if (!!changes.attributes.none()) return;
+    if (changes.attributes.none()) return;
     mode.set_attribute(prop_attr::readable | prop_attr::writable);
     mode.clear_valuelist();
     mode.add_modevalue(propvalue::sensitivity2_mode::interlock);
