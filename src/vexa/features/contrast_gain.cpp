@@ -59,9 +59,11 @@ int32_t clamp_ceil(const zyra_property& gain, double value) {
 
 }  // namespace
 
-contrast_gain_group::contrast_gain_group(const group_context& context)
-    : m_context(context),
-      m_table(context.facts.has_second_gain_table() ? contrast_gain_table() : std::span<const double>{}) {}
+contrast_gain_group::contrast_gain_group(const group_context& context) : m_context(context) {}
+
+std::span<const double> contrast_gain_group::table() const {
+  return m_context.facts.has_second_gain_table() ? contrast_gain_table() : std::span<const double>{};
+}
 
 bool contrast_gain_group::is_direct_mode() const {
   return readable_equals(m_context.properties, prop_index::direct_gain_mode, oo::on);
@@ -315,10 +317,10 @@ void contrast_gain_group::update_contrastgain_table(bool attributes, bool values
   if (attributes) {
     if (direct) {
       gain.add_attribute(k_directGainMarks);
-      if (!m_table.empty()) {
+      if (!table().empty()) {
         if (range)
-          gain.set_range(gain_of_code(m_table, range->min), gain_of_code(m_table, range->max), k_directGainStep);
-        gain.set_default(gain_of_code(m_table, ceg.get_default()));
+          gain.set_range(gain_of_code(table(), range->min), gain_of_code(table(), range->max), k_directGainStep);
+        gain.set_default(gain_of_code(table(), ceg.get_default()));
       } else {
         if (range) gain.set_range(hdr_model ? k_hdrLowestGain : range->min, range->max, range->step);
         gain.set_default(ceg.get_default());
@@ -340,11 +342,11 @@ void contrast_gain_group::update_contrastgain_table(bool attributes, bool values
   if (hdr_model && code == k_hdrGainCode) {
     // The high dynamic range holds the gain that was asked for; only a switch of form converts it.
     shown = entry;
-    if (convert && !m_table.empty()) {
-      shown = direct ? gain_of_code(m_table, truncated_int(entry)) : table_index_for(m_table, entry);
+    if (convert && !table().empty()) {
+      shown = direct ? gain_of_code(table(), truncated_int(entry)) : table_index_for(table(), entry);
     }
-  } else if (direct && !m_table.empty()) {
-    shown = gain_of_code(m_table, code);
+  } else if (direct && !table().empty()) {
+    shown = gain_of_code(table(), code);
   }
   gain.set_value(shown, 0, direct);
 }
@@ -416,7 +418,7 @@ result contrast_gain_group::set_direct_gain(zyra_property& gain, int32_t option,
   vexa_camstate& c = m_context.camera;
   const int32_t element = component_of(option);
   if (c.is_ceg_slowmode()) return set_long_command_from_property(m_context.sends, gain, element, c.m_cmdCEG2, value);
-  return set_index_command_from_table(m_context.sends, gain, element, c.m_cmdCEG, value, m_table);
+  return set_index_command_from_table(m_context.sends, gain, element, c.m_cmdCEG, value, table());
 }
 
 result contrast_gain_group::set_three_gains(zyra_property& gain, int32_t option, double value) {

@@ -47,9 +47,11 @@ class contrast_gain_group final : public feature_group {
   result set_hdr_mode(zyra_property& hdr, double value);
   result set_direct_mode(zyra_property& mode, double value);
   result read_gain(zyra_property& gain);
+  // The direct gain table; empty when the model has none. The group is made before the camera is
+  // identified, so it asks each time.
+  std::span<const double> table() const;
 
   group_context m_context;
-  std::span<const double> m_table;  // the direct gain table; empty when the model has none
 };
 
 }  // namespace zyra

@@ -113,7 +113,7 @@ void em_protection_group::update_protection(const group_changes& changes) {
       }
       frames.set_default(emp.get_default() == 0 ? k_leastFrames : emp.get_default());
     }
-    if (!!changes.values.none()) return;
+    if (changes.values.none()) return;
     const int32_t after = emp.get_adjustedvalue();
     if (after == 0) {
       mode.set_value(oo::off);

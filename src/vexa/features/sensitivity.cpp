@@ -26,8 +26,9 @@ bool emg_effective(const vexa_camstate& camera) {
 
 }  // namespace
 
-sensitivity_group::sensitivity_group(const group_context& context)
-    : m_context(context), m_table(em_gain_table(context.facts.direct_em_gain())) {}
+sensitivity_group::sensitivity_group(const group_context& context) : m_context(context) {}
+
+std::span<const double> sensitivity_group::table() const { return em_gain_table(m_context.facts.direct_em_gain()); }
 
 bool sensitivity_group::is_direct_mode() const {
   return readable_equals(m_context.properties, prop_index::direct_em_gain_mode, oo::on);
@@ -97,7 +98,7 @@ void sensitivity_group::update_mode(zyra_property& mode, sensitivity_kind kind, 
   }
   if (second && kind == sensitivity_kind::none) {
     // A two-stage camera whose second stage follows the first.
-    if (!!changes.attributes.none()) return;
+    if (changes.attributes.none()) return;
     mode.set_attribute(prop_attr::readable | prop_attr::writable);
     mode.clear_valuelist();
     mode.add_modevalue(propvalue::sensitivity2_mode::interlock);
@@ -140,12 +141,12 @@ void sensitivity_group::apply_sensitivity_table(bool attributes, bool values) {
     if (direct) {
       gain.add_attribute(k_directGainMarks);
       if (const std::optional<cmd_long::range> range = emg.get_range()) {
-        gain.set_range(gain_of_code(m_table, range->min), gain_of_code(m_table, range->max), k_directGainStep);
+        gain.set_range(gain_of_code(table(), range->min), gain_of_code(table(), range->max), k_directGainStep);
         for (int32_t code = range->min; code <= range->max && code < k_gain_table_entries; ++code) {
-          if (code >= 0) allowed.push_back(gain_of_code(m_table, code));
+          if (code >= 0) allowed.push_back(gain_of_code(table(), code));
         }
       }
-      gain.set_default(gain_of_code(m_table, emg.get_default()));
+      gain.set_default(gain_of_code(table(), emg.get_default()));
     } else {
       gain.remove_attribute(k_directGainMarks);
       update_property_from_long(gain, emg);
@@ -155,7 +156,7 @@ void sensitivity_group::apply_sensitivity_table(bool attributes, bool values) {
   }
   if (values) {
     const int32_t code = emg.get_adjustedvalue();
-    gain.set_value(direct ? gain_of_code(m_table, code) : code);
+    gain.set_value(direct ? gain_of_code(table(), code) : code);
   }
 }
 
@@ -212,8 +213,8 @@ result sensitivity_group::set_table_gain(zyra_property& gain, double value) {
   int32_t code = truncated_int(value);
   double shown = value;
   if (is_direct_mode() && has_table()) {
-    code = table_index_for(m_table, value);
-    shown = gain_of_code(m_table, code);
+    code = table_index_for(table(), value);
+    shown = gain_of_code(table(), code);
   }
   if (c.m_cmdASL.is_readable() && !letter_is(c.m_cmdASL, 'G')) {
     // The EM register is not in use: the code waits for the next capture.

@@ -17,7 +17,10 @@ class sensitivity_group final : public feature_group {
   result read(zyra_property& property, int32_t option) override;
 
  private:
-  bool has_table() const { return !m_table.empty(); }
+  // The EM-gain table that identification chose; empty when the model has none. The group is made
+  // before the camera is identified, so it asks each time.
+  std::span<const double> table() const;
+  bool has_table() const { return !table().empty(); }
   bool is_direct_mode() const;
   // SENSITIVITY from "EMG", as codes or, in direct mode, as gains of the table.
   void apply_sensitivity_table(bool attributes, bool values);
@@ -32,7 +35,6 @@ class sensitivity_group final : public feature_group {
   cmd_long* command_of(sensitivity_kind kind) const;
 
   group_context m_context;
-  std::span<const double> m_table;  // the EM-gain table; empty when the model has none
 };
 
 }  // namespace zyra

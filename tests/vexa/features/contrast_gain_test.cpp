@@ -9,6 +9,8 @@ namespace {
 
 namespace oo = propvalue::off_on;
 constexpr int32_t k_directGainType = 100;
+// The split-view type whose two views keep a gain each.
+constexpr int32_t k_viewGainsType = 126;
 
 void gain_camera(vexa_camstate& c) {
   setup_test_camera(c);
@@ -29,13 +31,14 @@ TEST_F(contrast_gain, direct_gains_are_factors_from_one_to_eight) {
   open(k_directGainType, gain_camera);
   zyra_property& mode = property(prop_index::direct_gain_mode);
   ASSERT_TRUE(mode.is_writable());
-  EXPECT_EQ(group->set(mode, 0, oo::on).code(), ZYRA_OK);
+  // Through the view's own group, which exists before the camera is identified and its table chosen.
+  EXPECT_EQ(view->set_propertyvalue(&mode, 0, oo::on).code(), ZYRA_OK);
   EXPECT_EQ(gain().get_type(), prop_type::real);
   EXPECT_DOUBLE_EQ(gain().get_min(), 1.00);
   EXPECT_DOUBLE_EQ(gain().get_max(), 8.00);
   EXPECT_DOUBLE_EQ(gain().get_step(), 0.01);
   const size_t before = mark();
-  EXPECT_EQ(group->set(gain(), 0, 2.0).code(), ZYRA_OK);
+  EXPECT_EQ(view->set_propertyvalue(&gain(), 0, 2.0).code(), ZYRA_OK);
   EXPECT_EQ(sent_since(before), std::vector<std::string>{"CEG 37"});
   EXPECT_DOUBLE_EQ(gain().get_value(), 2.02);
   EXPECT_EQ(group->set(mode, 0, oo::off).code(), ZYRA_OK);
@@ -125,6 +128,36 @@ TEST_F(contrast_gain, a_tap_gain_goes_to_the_channel_of_its_tap) {
   EXPECT_EQ(group->set(property(prop_index::tapcalib_gain + 1), 0, 300).code(), ZYRAERR_INVALIDPARAM);
   EXPECT_EQ(sent_since(before), std::vector<std::string>{"CEG 17/1"});
   EXPECT_EQ(first.get_value(), 17);
+}
+
+void per_view_camera(vexa_camstate& c) {
+  setup_test_camera(c);
+  c.m_cmdCEGCh2.set_channelcount(2);
+  c.m_cmdCEGCh2.set_supported();
+  c.m_cmdCEGCh2.set_range(0, 90, 1, 0);
+  c.m_cmdCEGCh2.m_allChannels = 1;
+}
+
+// The option word's view field: 0 both views, 1 and 2 one of them.
+int32_t in_view(int32_t view) { return static_cast<int32_t>(static_cast<uint32_t>(view) << prop_id_bits::view_shift); }
+
+TEST_F(contrast_gain, views_with_different_gains_show_the_larger_and_say_they_differ) {
+  open(k_viewGainsType, per_view_camera);
+  const view_copies copies = view_copies_of(context(), view_copy_block::contrast_gain);
+  ASSERT_TRUE(copies.exist());
+  ASSERT_TRUE(gain().is_writable());
+  EXPECT_EQ(group->set(gain(), in_view(1), 5).code(), ZYRA_OK);
+  EXPECT_EQ(group->set(gain(), in_view(2), 9).code(), ZYRA_OK);
+  EXPECT_EQ(copies.first->get_value(), 5);
+  EXPECT_EQ(copies.second->get_value(), 9);
+  EXPECT_EQ(copies.both->get_value(), 9);
+  EXPECT_TRUE(copies.both->views_differ());
+  EXPECT_EQ(group->update(pass(prop_group::contrast_gain)).code(), ZYRA_OK);
+  EXPECT_EQ(gain().get_value(), 9);
+  EXPECT_TRUE(gain().views_differ());
+  EXPECT_EQ(group->set(gain(), in_view(1), 9).code(), ZYRA_OK);
+  EXPECT_FALSE(copies.both->views_differ());
+  EXPECT_EQ(gain().get_value(), 9);
 }
 
 }  // namespace

@@ -140,5 +140,32 @@ TEST_F(readout_speed, the_progressive_mode_switches_between_its_two_readouts) {
   EXPECT_EQ(c.m_progressiveVariant, 2);
 }
 
+TEST_F(readout_speed, a_progressive_form_whose_region_the_camera_refuses_goes_back) {
+  vexa_camstate& c = state();
+  offer(c.m_cmdAMD, "NLD", 'L');
+  c.m_areaOptionBits.set(area_option::amd_d_geometry);
+  // The vertical region goes out as the window command's default, which this camera does not know.
+  constexpr int32_t k_defaultWindowClass = 9;
+  c.m_vsubarrayClass = k_defaultWindowClass;
+  offer(c.m_cmdSVO, 0, 100, 0);
+  c.m_cmdSVO.store_value(5);
+  property(prop_index::sensor_mode).add_listvalue(12);  // PROGRESSIVE, beside the test camera's own modes
+  property(prop_index::sensor_mode).set_value(12, 0, true);
+  c.m_readoutSpeedKind = readout_speed_kind::progressive_form;
+  view->m_opening = true;
+  ASSERT_EQ(group->update(pass(prop_group::readout_speed)).code(), ZYRA_OK);
+  view->m_opening = false;
+  const size_t before = mark();
+  EXPECT_TRUE(group->set(speed(), 0, 2).failed());
+  const std::vector<std::string> sent = sent_since(before);
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent.front(), "AMD D");
+  EXPECT_EQ(sent[1], "SVO 0");
+  EXPECT_EQ(sent.back(), "AMD L");
+  EXPECT_EQ(c.m_progressiveVariant, 1);
+  EXPECT_EQ(c.m_cmdAMD.get_value(), 'L');
+  EXPECT_EQ(speed().get_value(), 1);
+}
+
 }  // namespace
 }  // namespace zyra

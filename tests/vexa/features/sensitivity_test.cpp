@@ -32,11 +32,11 @@ struct sensitivity : small_groups_view {
     protection = std::make_unique<em_protection_group>(context());
   }
   zyra_property& gain() { return property(prop_index::sensitivity); }
+  // Through the view's own group, which exists before the camera is identified and its table chosen.
   void direct(bool on) {
     zyra_property& mode = property(prop_index::direct_em_gain_mode);
-    ASSERT_EQ(gains->update(pass(prop_group::sensitivity)).code(), ZYRA_OK);
     ASSERT_TRUE(mode.is_writable());
-    ASSERT_EQ(gains->set(mode, 0, on ? oo::on : oo::off).code(), ZYRA_OK);
+    ASSERT_EQ(view->set_propertyvalue(&mode, 0, on ? oo::on : oo::off).code(), ZYRA_OK);
   }
   std::unique_ptr<sensitivity_group> gains;
   std::unique_ptr<em_protection_group> protection;
