@@ -273,6 +273,37 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rul
   }
 }
 
+// Stands in for the binning group and counts the rebuilds of its offer.
+struct counting_binning final : feature_group {
+  int rebuilds = 0;
+  result update(const group_changes& changes) override {
+    if (changes.attributes.has(prop_group::subarray)) ++rebuilds;
+    return ZYRA_OK;
+  }
+  result set(zyra_property&, int32_t, double) override { return ZYRA_OK; }
+  result read(zyra_property&, int32_t) override { return ZYRA_OK; }
+};
+
+TEST_F(sensor_mode, a_first_two_view_switch_builds_the_binning_offer_before_the_regions) {
+  state().m_typeCode = 102;
+  state().m_triggerOptionBits.set(trigger_option::pattern_mode_switch, false);
+  property(prop_index::number_of_view).set_attribute(prop_attr::readable);
+  const auto first = static_cast<size_t>(view_copy_block::subarray_vpos);
+  for (size_t i = 0; i < 4; ++i) view->m_properties.set_view_copy(first + i, std::make_unique<zyra_property>());
+  auto counter = std::make_unique<counting_binning>();
+  const counting_binning& binning = *counter;
+  view->groups().install(feature_slot::binning, std::move(counter));
+  trigger(src::internal, propvalue::trigger_mode::normal, propvalue::trigger_active::edge);
+
+  static_cast<void>(set(smode::split_view));  // the regions sent are the binning group's
+  EXPECT_EQ(binning.rebuilds, 1);
+  // Once the two-view copy has its default, the switch uses the offer as it stands.
+  view->m_properties.view_copy(first + 1)->set_default(0);
+  sensor().set_value(smode::area, 0, true);
+  static_cast<void>(set(smode::split_view));
+  EXPECT_EQ(binning.rebuilds, 1);
+}
+
 TEST_F(sensor_mode, the_line_scan_models_switch_amd_then_smd_and_refit_hln) {
   struct line_case {
     const char* what;
