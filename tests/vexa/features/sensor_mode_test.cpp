@@ -209,6 +209,24 @@ TEST_F(sensor_mode, the_letters_show_the_mode_and_its_readout_unit) {
   }
 }
 
+TEST_F(sensor_mode, a_split_view_with_two_views_puts_both_images_in_one_buffer_entry) {
+  struct entry_case {
+    char amd;
+    bool viewsReadable;
+    uint32_t images;
+  };
+  const entry_case cases[] = {{'W', true, 2}, {'W', false, 0}, {'N', true, 0}};
+  for (const entry_case& each : cases) {
+    SCOPED_TRACE(testing::Message() << each.amd << each.viewsReadable);
+    view->m_imageFormatCache.frames_per_entry = 7;
+    property(prop_index::number_of_view)
+        .set_attribute(each.viewsReadable ? flags<prop_attr>(prop_attr::readable) : flags<prop_attr>{});
+    state().m_cmdAMD.store_value(each.amd);
+    update(true, false);
+    EXPECT_EQ(view->m_imageFormatCache.frames_per_entry, each.images);
+  }
+}
+
 TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rule) {
   constexpr int32_t start = propvalue::trigger_mode::start;
   constexpr int32_t normal = propvalue::trigger_mode::normal;
