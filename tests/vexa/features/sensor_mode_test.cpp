@@ -30,6 +30,7 @@ const sim::vexa_model& camera_model() {
                    {.name = "WMD", .value = "I", .kind = vexa_value::letter, .letters = "IELS"},
                    {.name = "WRD", .value = "F", .kind = vexa_value::letter, .letters = "FBCD"},
                    {.name = "FRD", .value = "F", .kind = vexa_value::letter, .letters = "FB"},
+                   {.name = "TRD", .value = "F", .kind = vexa_value::letter, .letters = "FRM"},
                    {.name = "ACT", .value = "I", .kind = vexa_value::letter, .letters = "ISM"},
                    {.name = "SPX", .value = "2", .kind = vexa_value::integer, .min = 1, .max = 4},
                    {.name = "HLN", .value = "1000", .kind = vexa_value::integer, .min = 1, .max = 100000},
@@ -438,6 +439,34 @@ TEST_F(sensor_mode, leaving_area_for_tdi_moves_the_trigger_count_between_its_com
   const std::vector<std::string> sent = sent_since(before);
   EXPECT_NE(std::find(sent.begin(), sent.end(), "ATN 7"), sent.end());
   EXPECT_EQ(times.get_int(), 40);
+}
+
+TEST_F(sensor_mode, a_mode_switch_sends_the_requested_direction_outside_the_sequences) {
+  struct direction_case {
+    const char* what;
+    int32_t mode;
+    const char* sent;
+  };
+  // The area letters give a sequence mode code, which reads forward; the TDI slot's code does not.
+  const direction_case cases[] = {{"sequence", smode::area, "TRD F"}, {"TDI", smode::tdi, "TRD R"}};
+  state().m_typeCode = 81;
+  state().m_triggerOptionBits.set(trigger_option::direction_by_mode);
+  state().m_cmdTRD.set_supported();
+  state().m_cmdTRD.allow_letters("FRM");
+  offer(20, {.amd = 'T'});
+  property(prop_index::readout_direction).set_aux_value(propvalue::readout_direction::backward, true);
+  for (const direction_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    state().m_cmdAMD.store_value('N');
+    state().m_cmdTRD.store_value('M');
+    sensor().set_value(smode::progressive, 0, true);
+    view->m_changes.take(false);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(each.mode).code(), ZYRA_OK);
+    const std::vector<std::string> sent = sent_since(before);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), each.sent), sent.end());
+    EXPECT_TRUE(view->m_changes.peek().attributes.has(prop_group::sensor_mode));
+  }
 }
 
 TEST_F(sensor_mode, the_same_mode_answers_at_once) {
