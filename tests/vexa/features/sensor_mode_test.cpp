@@ -469,6 +469,24 @@ TEST_F(sensor_mode, a_mode_switch_sends_the_requested_direction_outside_the_sequ
   }
 }
 
+TEST_F(sensor_mode, the_cmos_mode_leaves_the_external_start_for_the_nondestructive_readout) {
+  namespace cmos = propvalue::cmos_mode;
+  state().m_captureOptionBits.set(capture_option::cmos_mode_via_smd);
+  zyra_property& mode = property(prop_index::cmos_mode);
+  mode.set_attribute(prop_attr::readable | prop_attr::writable);
+  mode.set_valuelist(std::vector<int32_t>{cmos::normal, cmos::non_destructive});
+  mode.set_value(cmos::normal, 0, true);
+  property(prop_index::trigger_source).set_aux_value(src::external, true);
+  state().m_cmdAMD.store_value('E');
+  sensor_mode_group group(view->context());
+  size_t before = camera.log().size();
+  EXPECT_EQ(group.set(mode, 0, cmos::non_destructive).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), (std::vector<std::string>{"AMD N", "SMD D"}));
+  before = camera.log().size();
+  EXPECT_EQ(group.set(mode, 0, cmos::normal).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), (std::vector<std::string>{"SMD N", "AMD E"}));
+}
+
 TEST_F(sensor_mode, the_same_mode_answers_at_once) {
   const size_t before = camera.log().size();
   EXPECT_EQ(set(smode::area).code(), ZYRA_OK);
