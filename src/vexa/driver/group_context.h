@@ -23,10 +23,19 @@ struct group_context {
   change_groups& changes;       // atomic; raised from any thread
   viewgrab& view;               // the base view's own answers
   vexa_view_facts& facts;       // what identification decided
+  // The view's groups, for a step that needs another group's offer built first.
+  const feature_groups* groups = nullptr;
 
   // The device property at `index`; null when the view has none.
   zyra_property* property(size_t index) const { return properties.device(index); }
 };
+
+// Rebuilds at once the attributes of the group in `slot` (its group bit `bits`), as the next update
+// pass would, for a step that works on what that group offers. Nothing happens without the groups.
+inline void rebuild_group_attributes(const group_context& context, feature_slot slot, prop_group bits) {
+  feature_group* group = context.groups != nullptr ? context.groups->find(slot) : nullptr;
+  if (group != nullptr) group->update({.values = {}, .attributes = bits}).ignore();  // updates report nothing
+}
 
 // The per-view copies that the split-frame models keep of one property: what a single view shows,
 // what both views show together, and view 1 and view 2. All null where the model keeps none.

@@ -108,7 +108,8 @@ group_context viewvexa::feature_context() {
           .properties = m_properties,
           .changes = m_changes,
           .view = *this,
-          .facts = *this};
+          .facts = *this,
+          .groups = &m_groups};
 }
 
 viewvexa::~viewvexa() {

@@ -545,7 +545,6 @@ result send_by_kind(const group_context& context, zyra_property& exposure, int32
     case kind::readout_periods:
       return send_readout_periods(context, t);
     case kind::aet_per_view:
-      answered = true;
       return send_view_exposure(context, exposure, view_of(option), t);
     default:
       return ZYRAERR_NOTIMPLEMENT;

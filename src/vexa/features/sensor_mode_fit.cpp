@@ -50,6 +50,9 @@ result refit_two_view(const group_context& context, bool horizontal_split) {
   const view_copies vpos = view_copies_of(context, view_copy_block::subarray_vpos);
   const view_copies vsize = view_copies_of(context, view_copy_block::subarray_vsize);
   const auto aux = [](zyra_property* p) { return p == nullptr ? 0 : truncated_int(p->get_aux_value()); };
+  // The two-view regions come from the binning group's offer; before its first build there is none.
+  if (vpos.both != nullptr && !vpos.both->has_default())
+    rebuild_group_attributes(context, feature_slot::binning, prop_group::subarray);
   if (horizontal_split) {
     ZYRA_TRY(apply_split_subarray_h(context, aux(hpos.first), aux(hpos.second), aux(hsize.both), aux(hsize.both)));
   } else {

@@ -45,6 +45,7 @@ constexpr flags<prop_attr> k_readOnlyWord = prop_attr::readable;
 constexpr flags<prop_attr> k_readWriteWord = prop_attr::readable | prop_attr::writable;
 constexpr int32_t k_sequenceFirst = 2;  // mode codes of the sequence modes
 constexpr int32_t k_sequenceLast = 25;
+constexpr uint32_t k_splitViewImages = 2;  // a split-view buffer entry holds both views' images
 
 bool any_slot(const vexa_camstate& camera, std::initializer_list<int> slots) {
   return std::any_of(slots.begin(), slots.end(), [&](int n) { return has_pattern(camera, slot_number(n)); });
@@ -461,6 +462,8 @@ void show_sensor_mode(const group_context& context) {
   const mode_and_unit shown = mode_of_letters(context.camera);
   context.view.store_propertyvalue(context.property(prop_index::sensor_mode), 0, shown.mode).ignore();  // shown only
   context.view.store_propertyvalue(context.property(prop_index::readout_unit), 0, shown.unit).ignore();
+  const bool two_views = shown.mode == smode::split_view && readable(context.property(prop_index::number_of_view));
+  context.view.m_imageFormatCache.frames_per_entry = two_views ? k_splitViewImages : 0;
   zyra_property* bundle = context.property(prop_index::sensor_mode_line_bundle_height);
   if (context.view.m_opening && bundle != nullptr) bundle->set_aux_value(bundle->get_value(), true);
 }

@@ -121,7 +121,8 @@ class test_vexa_view final : public viewvexa {
             .properties = m_properties,
             .changes = m_changes,
             .view = *this,
-            .facts = *this};
+            .facts = *this,
+            .groups = &groups()};
   }
 };
 

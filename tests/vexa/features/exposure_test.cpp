@@ -50,6 +50,13 @@ class whole_line_timing final : public timinginfo {
     out.lines = static_cast<int32_t>(std::ceil((time - out.frames * k_frame) / k_line - 1e-6));
     return timing_status::done;
   }
+  timing_status round_channelexposure(const vexa_camstate& c, double time, int32_t channel,
+                                      double& out) const override {
+    return channel < 1 ? timing_status::out_of_range : round_exposure(c, time, out);
+  }
+  std::optional<dual_exposure> get_dualexposure(const vexa_camstate& c) const override {
+    return dual_exposure{c.m_cmdAETCh.get_channelvalue(1), c.m_cmdAETCh.get_channelvalue(2)};
+  }
   std::optional<double> get_exposuretime(const vexa_camstate& c) const override {
     using enum exposure_kind;
     switch (static_cast<exposure_kind>(c.get_exposurekind())) {
@@ -320,6 +327,30 @@ TEST_F(exposure_group_test, a_split_view_writes_both_halves_and_a_refused_half_k
   EXPECT_TRUE(set(0.0201).failed());
   EXPECT_DOUBLE_EQ(c.m_cmdWETT.get_value(), 0.021);
   EXPECT_DOUBLE_EQ(c.m_cmdWETB.get_value(), 0.013);
+}
+
+TEST_F(exposure_group_test, a_view_exposure_goes_to_its_channel_and_the_output_triggers_follow) {
+  in_kind(exposure_kind::aet_per_view);
+  vexa_camstate& c = state();
+  c.m_cmdAETCh.set_supported();
+  c.m_cmdAETCh.set_channelcount(2);
+  c.m_cmdAETCh.set_range(0.0001, 100, 0);
+  c.m_cmdAETCh.set_digits(-6);  // plain seconds
+  for (int32_t channel : {1, 2}) {
+    c.m_cmdAETCh.select_channel(channel);
+    c.m_cmdAETCh.store_value(0.02);
+  }
+  exposure().add_attribute(prop_attr::has_views);
+  exposure().set_value(0.02, 0, true);
+  view->m_changes.take(false);
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(0.0123, 1 << 24).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(before);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].rfind("AET 0.013", 0), 0U) << sent[0];
+  EXPECT_NEAR(c.m_cmdAETCh.get_channelvalue(1), 0.013, 1e-9);
+  EXPECT_NEAR(c.m_cmdAETCh.get_channelvalue(2), 0.02, 1e-9);
+  EXPECT_TRUE(view->m_changes.peek().values.has(prop_group::output_trigger));
 }
 
 TEST_F(exposure_group_test, the_grabbers_limit_caps_the_range_where_announced) {

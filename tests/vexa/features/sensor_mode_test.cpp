@@ -30,6 +30,7 @@ const sim::vexa_model& camera_model() {
                    {.name = "WMD", .value = "I", .kind = vexa_value::letter, .letters = "IELS"},
                    {.name = "WRD", .value = "F", .kind = vexa_value::letter, .letters = "FBCD"},
                    {.name = "FRD", .value = "F", .kind = vexa_value::letter, .letters = "FB"},
+                   {.name = "TRD", .value = "F", .kind = vexa_value::letter, .letters = "FRM"},
                    {.name = "ACT", .value = "I", .kind = vexa_value::letter, .letters = "ISM"},
                    {.name = "SPX", .value = "2", .kind = vexa_value::integer, .min = 1, .max = 4},
                    {.name = "HLN", .value = "1000", .kind = vexa_value::integer, .min = 1, .max = 100000},
@@ -209,6 +210,24 @@ TEST_F(sensor_mode, the_letters_show_the_mode_and_its_readout_unit) {
   }
 }
 
+TEST_F(sensor_mode, a_split_view_with_two_views_puts_both_images_in_one_buffer_entry) {
+  struct entry_case {
+    char amd;
+    bool viewsReadable;
+    uint32_t images;
+  };
+  const entry_case cases[] = {{'W', true, 2}, {'W', false, 0}, {'N', true, 0}};
+  for (const entry_case& each : cases) {
+    SCOPED_TRACE(testing::Message() << each.amd << each.viewsReadable);
+    view->m_imageFormatCache.frames_per_entry = 7;
+    property(prop_index::number_of_view)
+        .set_attribute(each.viewsReadable ? flags<prop_attr>(prop_attr::readable) : flags<prop_attr>{});
+    state().m_cmdAMD.store_value(each.amd);
+    update(true, false);
+    EXPECT_EQ(view->m_imageFormatCache.frames_per_entry, each.images);
+  }
+}
+
 TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rule) {
   constexpr int32_t start = propvalue::trigger_mode::start;
   constexpr int32_t normal = propvalue::trigger_mode::normal;
@@ -271,6 +290,37 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rul
               each.sent);
     EXPECT_EQ(state().m_triggerState, each.triggerState);
   }
+}
+
+// Stands in for the binning group and counts the rebuilds of its offer.
+struct counting_binning final : feature_group {
+  int rebuilds = 0;
+  result update(const group_changes& changes) override {
+    if (changes.attributes.has(prop_group::subarray)) ++rebuilds;
+    return ZYRA_OK;
+  }
+  result set(zyra_property&, int32_t, double) override { return ZYRA_OK; }
+  result read(zyra_property&, int32_t) override { return ZYRA_OK; }
+};
+
+TEST_F(sensor_mode, a_first_two_view_switch_builds_the_binning_offer_before_the_regions) {
+  state().m_typeCode = 102;
+  state().m_triggerOptionBits.set(trigger_option::pattern_mode_switch, false);
+  property(prop_index::number_of_view).set_attribute(prop_attr::readable);
+  const auto first = static_cast<size_t>(view_copy_block::subarray_vpos);
+  for (size_t i = 0; i < 4; ++i) view->m_properties.set_view_copy(first + i, std::make_unique<zyra_property>());
+  auto counter = std::make_unique<counting_binning>();
+  const counting_binning& binning = *counter;
+  view->groups().install(feature_slot::binning, std::move(counter));
+  trigger(src::internal, propvalue::trigger_mode::normal, propvalue::trigger_active::edge);
+
+  static_cast<void>(set(smode::split_view));  // the regions sent are the binning group's
+  EXPECT_EQ(binning.rebuilds, 1);
+  // Once the two-view copy has its default, the switch uses the offer as it stands.
+  view->m_properties.view_copy(first + 1)->set_default(0);
+  sensor().set_value(smode::area, 0, true);
+  static_cast<void>(set(smode::split_view));
+  EXPECT_EQ(binning.rebuilds, 1);
 }
 
 TEST_F(sensor_mode, the_line_scan_models_switch_amd_then_smd_and_refit_hln) {
@@ -389,6 +439,52 @@ TEST_F(sensor_mode, leaving_area_for_tdi_moves_the_trigger_count_between_its_com
   const std::vector<std::string> sent = sent_since(before);
   EXPECT_NE(std::find(sent.begin(), sent.end(), "ATN 7"), sent.end());
   EXPECT_EQ(times.get_int(), 40);
+}
+
+TEST_F(sensor_mode, a_mode_switch_sends_the_requested_direction_outside_the_sequences) {
+  struct direction_case {
+    const char* what;
+    int32_t mode;
+    const char* sent;
+  };
+  // The area letters give a sequence mode code, which reads forward; the TDI slot's code does not.
+  const direction_case cases[] = {{"sequence", smode::area, "TRD F"}, {"TDI", smode::tdi, "TRD R"}};
+  state().m_typeCode = 81;
+  state().m_triggerOptionBits.set(trigger_option::direction_by_mode);
+  state().m_cmdTRD.set_supported();
+  state().m_cmdTRD.allow_letters("FRM");
+  offer(20, {.amd = 'T'});
+  property(prop_index::readout_direction).set_aux_value(propvalue::readout_direction::backward, true);
+  for (const direction_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    state().m_cmdAMD.store_value('N');
+    state().m_cmdTRD.store_value('M');
+    sensor().set_value(smode::progressive, 0, true);
+    view->m_changes.take(false);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(each.mode).code(), ZYRA_OK);
+    const std::vector<std::string> sent = sent_since(before);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), each.sent), sent.end());
+    EXPECT_TRUE(view->m_changes.peek().attributes.has(prop_group::sensor_mode));
+  }
+}
+
+TEST_F(sensor_mode, the_cmos_mode_leaves_the_external_start_for_the_nondestructive_readout) {
+  namespace cmos = propvalue::cmos_mode;
+  state().m_captureOptionBits.set(capture_option::cmos_mode_via_smd);
+  zyra_property& mode = property(prop_index::cmos_mode);
+  mode.set_attribute(prop_attr::readable | prop_attr::writable);
+  mode.set_valuelist(std::vector<int32_t>{cmos::normal, cmos::non_destructive});
+  mode.set_value(cmos::normal, 0, true);
+  property(prop_index::trigger_source).set_aux_value(src::external, true);
+  state().m_cmdAMD.store_value('E');
+  sensor_mode_group group(view->context());
+  size_t before = camera.log().size();
+  EXPECT_EQ(group.set(mode, 0, cmos::non_destructive).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), (std::vector<std::string>{"AMD N", "SMD D"}));
+  before = camera.log().size();
+  EXPECT_EQ(group.set(mode, 0, cmos::normal).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(before), (std::vector<std::string>{"SMD N", "AMD E"}));
 }
 
 TEST_F(sensor_mode, the_same_mode_answers_at_once) {
