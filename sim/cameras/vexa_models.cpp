@@ -218,7 +218,8 @@ std::vector<description> capture_kind_models() {
       {.model = "Z6110-30", .chip = k_640x480},
       {.model = "Z6125-7A", .chip = {"640", "512", "14", "10000000"}},
       {.model = "Z6125-49", .chip = k_1000x1000},
-      {.model = "Z50107-34HS", .chip = {"2048", "688", "12", "40000000"}},
+      // Both heads have the same 640 x 512 sensor.
+      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}},
       {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}},
       {.model = "Z50131-11", .firmware = "0.3", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50131-51", .chip = {"640", "512", "16", "10000000"}},
