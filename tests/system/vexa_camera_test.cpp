@@ -209,12 +209,15 @@ struct command_fault {
   const char* camera;
   const char* faults;  // ZYRA_SIM_VEXA_FAULTS
   int32_t open;
+  const char* values = "";  // ZYRA_SIM_VEXA_VALUES
 };
 
 constexpr command_fault k_commandFaults[] = {
     {"Z50101-518", "cable:miswired", ZYRAERR_INCORRECTCABLE},  // a camera that checks its cable
     {"Z6113-05C", "INI:silence", ZYRAERR_CAMERAREADFAIL},      // the handshake gives up in bounded time
     {"Z50145-20C", "LTV:echo", ZYRAERR_WRONGHANDSHAKE},        // a wrong answer to the firmware's level
+    // A camera whose configuration mode is on; the model asks "CFG" while it is identified.
+    {"Z6125-7A", "", ZYRAERR_CAMERACONFIGMODE, "CFG=1"},
 };
 
 TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure) {
@@ -222,10 +225,11 @@ TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure
     in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
       platform::set_environment("ZYRA_TIME_SCALE", "0.01");
       platform::set_environment("ZYRA_SIM_VEXA_FAULTS", fault.faults);
+      platform::set_environment("ZYRA_SIM_VEXA_VALUES", fault.values);
       std::string failure;
       void* camera = enumerate_one(host, fault.camera, nullptr, failure);
       if (camera == nullptr) return failure;
-      failure += expect_answer(fault.faults, request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
+      failure += expect_answer(fault.camera, request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
       return failure;
     });
