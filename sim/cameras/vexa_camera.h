@@ -60,11 +60,26 @@ struct vexa_command_row {
 // How a model chooses the part of its sensor it reads; see vexa_frames.h.
 enum class vexa_readout_rule {
   whole_sensor,
+  whole_sensor_unbinned,
   window_by_smd,
   window_binned_by_shb_svb,
   split_lines,
   split_views,
-  sar_area
+  sar_area,
+  tdi_binned_in_tdi_mode,
+  tdi_lines_binned_by_svb,
+  tdi_lines_binned_by_svb_in_b,
+  tdi_lines_of_svw
+};
+
+// A named part of the sensor's width that "SHA" chooses by its text: it starts at
+// width x posNum / posDen and is width x sizeNum / sizeDen pixels wide.
+struct vexa_region_label {
+  int32_t posNum = 0;
+  int32_t posDen = 1;
+  int32_t sizeNum = 1;
+  int32_t sizeDen = 1;
+  std::string_view text;
 };
 
 // What the camera's readout adds around the area it reads, in sensor pixels.
@@ -73,6 +88,8 @@ struct vexa_readout_margins {
   int32_t leadColumns = 0;  // before and after each line
   int32_t trailColumns = 0;
   int32_t extraLines = 0;  // after the last line, when the columns are not binned
+  // The line is cut to a whole number of groups of this many binned columns; 0 when it is not.
+  int32_t widthModulus = 0;
 };
 
 // A model: its texts and the commands it knows, first its own rows, then, when it knows every name,
@@ -87,6 +104,9 @@ struct vexa_model {
   // For the window rules: the "SMD" letters that read the window, and those that do not bin.
   std::string_view windowLetters = "AB";
   std::string_view unbinnedLetters = "N";
+  // The named parts of the width that the window letters read in place of "SHO" and "SHW";
+  // empty when the window's columns come from those.
+  std::span<const vexa_region_label> columnRegions;
   // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
   int32_t width = 0;
   int32_t height = 0;
