@@ -107,6 +107,8 @@ struct vexa_model {
   // The named parts of the width that the window letters read in place of "SHO" and "SHW";
   // empty when the window's columns come from those.
   std::span<const vexa_region_label> columnRegions;
+  // "SMD" 'M' reads the lines that the "MBS" map marks, one after the other.
+  bool readsLineMap = false;
   // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
   int32_t width = 0;
   int32_t height = 0;
@@ -156,6 +158,8 @@ class vexa_camera {
   // The value of a command by name and suffix; none when it was never set or started.
   std::optional<std::string> value(std::string_view name_and_suffix) const;
   std::vector<std::string> log() const;
+  // The lines that the "MBS" map marks, in order: the cells inside and at the end of a span.
+  std::vector<int32_t> mapped_lines() const;
   const vexa_model& model() const { return m_model; }
 
  private:
@@ -164,6 +168,7 @@ class vexa_camera {
   std::optional<std::string> range(std::string_view name, vexa_range dialect) const;
   std::optional<std::string> set(std::string_view line);
   void start_calibration(std::string_view name);  // when `name` starts one
+  void take_map_part(std::string_view part);      // "offset,runs" of an "MBS" set
   std::vector<const std::vector<vexa_command_row>*> tables() const;
   const vexa_command_row* find(std::string_view name) const;
   std::string_view name_of(std::string_view line) const;
@@ -180,6 +185,7 @@ class vexa_camera {
   std::vector<int64_t> m_untransferred;
   std::atomic<bool> m_miswired{false};
   std::map<std::string, int32_t, std::less<>> m_calibrating;  // status name: queries still 'S'
+  std::vector<char> m_lineMap;                                // one cell a line: 'D' free, 'S' in a span, 'R' its end
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };

@@ -36,6 +36,7 @@ class readout_reader {
     return value.has_value() && value->size() == 1 ? value->front() : '\0';
   }
   std::optional<std::string> text(std::string_view name) const { return m_camera.value(name); }
+  std::vector<int32_t> mapped_lines() const { return m_camera.mapped_lines(); }
   std::optional<int32_t> number(std::string_view name) const {
     const std::optional<std::string> value = m_camera.value(name);
     return value.has_value() ? number_of(*value) : std::nullopt;
@@ -128,6 +129,11 @@ bool read_window(const readout_reader& reader, const vexa_model& model, vexa_rea
 bool read_window_by_smd(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
   if (is_one_of(smd, model.windowLetters) && !read_window(reader, model, readout)) return false;
+  if (smd == 'M' && model.readsLineMap) {
+    readout.lines = reader.mapped_lines();
+    readout.vpos = 0;
+    readout.vsize = static_cast<int32_t>(readout.lines.size());
+  }
   return is_one_of(smd, model.unbinnedLetters) || reader.bin_by_spx(readout);
 }
 
@@ -306,7 +312,9 @@ bool region_fits(const vexa_readout& readout, const vexa_frame_region& region) {
 
 sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column,
                              int32_t row) {
-  return {.x = readout.hpos + (region.x + column) * readout.hbin, .y = readout.vpos + (region.y + row) * readout.vbin};
+  const int32_t line = readout.vpos + (region.y + row) * readout.vbin;
+  const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
+  return {.x = readout.hpos + (region.x + column) * readout.hbin, .y = mapped ? readout.lines[line] : line};
 }
 
 }  // namespace zyra::sim

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "sim/cameras/vexa_camera.h"
 
@@ -15,7 +16,8 @@ namespace zyra::sim {
 // - whole_sensor_unbinned: the whole sensor, never binned;
 // - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
 //   "SHO", "SHW", "SVO" and "SVW", or, for a model that names parts of its width, the columns of
-//   the label "SHA" chose; any letter but its unbinned ones (most 'N') bins by "SPX";
+//   the label "SHA" chose; for a model that reads a line map, "SMD" 'M' reads the lines "MBS"
+//   marks; any letter but its unbinned ones (most 'N') bins by "SPX";
 // - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
 //   any other letter by "SHB" and "SVB";
 // - split_lines: two views one above the other, across the whole width: with "SMD" 'W' the lines
@@ -43,6 +45,9 @@ struct vexa_readout {
   int32_t vsize = 0;
   int32_t hbin = 1;
   int32_t vbin = 1;
+  // The sensor lines read one after the other, when a line map chose them; vpos and vsize then
+  // count these lines.
+  std::vector<int32_t> lines;
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }

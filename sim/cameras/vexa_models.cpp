@@ -37,6 +37,7 @@ struct description {
   std::string_view windowLetters = "AB";
   std::string_view unbinnedLetters = "N";
   std::span<const vexa_region_label> columnRegions{};
+  bool readsLineMap = false;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -159,6 +160,7 @@ vexa_model described(const description& d) {
           .windowLetters = d.windowLetters,
           .unbinnedLetters = d.unbinnedLetters,
           .columnRegions = d.columnRegions,
+          .readsLineMap = d.readsLineMap,
           .width = number(d.chip.width),
           .height = number(d.chip.height),
           .bits = number(d.chip.bits),
@@ -288,7 +290,7 @@ std::vector<description> branch_models() {
       {.model = "Z6110-10", .chip = k_640x480},
       {.model = "Z6113-05C-forQRT", .chip = {"288", "64", "12", "40000000"}},
       {.model = "Z6116-03", .chip = k_1000x1000},
-      {.model = "Z6116-51", .chip = k_1000x1000, .options = "M"},
+      {.model = "Z6116-51", .chip = k_1000x1000, .options = "M", .readsLineMap = true},
       {.model = "Z6116-54", .chip = k_512x512},
       {.model = "Z6121-201", .chip = k_640x480},
       {.model = "Z6121-511", .chip = k_640x480, .margins = {.widthModulus = 2}},
