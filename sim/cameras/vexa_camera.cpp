@@ -259,6 +259,33 @@ std::optional<std::string> vexa_camera::range(std::string_view name, vexa_range 
   return reply;
 }
 
+// A part of the line map: the offset of its first cell, then runs of a count and a letter
+// ("2D2S1R"), a missing or zero count standing for one cell.
+void vexa_camera::take_map_part(std::string_view part) {
+  const size_t comma = part.find(',');
+  const std::optional<int32_t> offset = read_number<int32_t>(part.substr(0, comma));
+  if (!offset.has_value() || *offset < 0 || comma == std::string_view::npos) return;
+  if (m_lineMap.empty()) m_lineMap.assign(static_cast<size_t>(std::max(m_model.height, 0)), 'D');
+  size_t cell = static_cast<size_t>(*offset);
+  int32_t count = 0;
+  for (const char each : part.substr(comma + 1)) {
+    if (std::isdigit(static_cast<unsigned char>(each)) != 0) {
+      count = count * 10 + (each - '0');
+      continue;
+    }
+    for (int32_t n = 0; n < std::max(count, 1) && cell < m_lineMap.size(); ++n) m_lineMap[cell++] = each;
+    count = 0;
+  }
+}
+
+std::vector<int32_t> vexa_camera::mapped_lines() const {
+  std::lock_guard held(m_lock);
+  std::vector<int32_t> lines;
+  for (size_t line = 0; line < m_lineMap.size(); ++line)
+    if (m_lineMap[line] == 'S' || m_lineMap[line] == 'R') lines.push_back(static_cast<int32_t>(line));
+  return lines;
+}
+
 void vexa_camera::start_calibration(std::string_view name) {
   for (const calibration_status& each : k_calibrations)
     if (name == each.start) m_calibrating[std::string(each.status)] = k_calibration_queries;
@@ -283,6 +310,7 @@ std::optional<std::string> vexa_camera::set(std::string_view line) {
   const std::string_view value = rest.substr(1);
   if (!takes_value(*row, value)) return std::nullopt;
   m_values[std::string(name) + std::string(suffix)] = std::string(value);
+  if (name == "MBS") take_map_part(value);
   start_calibration(name);
   return std::string(line);
 }

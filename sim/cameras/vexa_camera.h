@@ -60,11 +60,26 @@ struct vexa_command_row {
 // How a model chooses the part of its sensor it reads; see vexa_frames.h.
 enum class vexa_readout_rule {
   whole_sensor,
+  whole_sensor_unbinned,
   window_by_smd,
   window_binned_by_shb_svb,
   split_lines,
   split_views,
-  sar_area
+  sar_area,
+  tdi_binned_in_tdi_mode,
+  tdi_lines_binned_by_svb,
+  tdi_lines_binned_by_svb_in_b,
+  tdi_lines_of_svw
+};
+
+// A named part of the sensor's width that "SHA" chooses by its text: it starts at
+// width x posNum / posDen and is width x sizeNum / sizeDen pixels wide.
+struct vexa_region_label {
+  int32_t posNum = 0;
+  int32_t posDen = 1;
+  int32_t sizeNum = 1;
+  int32_t sizeDen = 1;
+  std::string_view text;
 };
 
 // What the camera's readout adds around the area it reads, in sensor pixels.
@@ -73,6 +88,8 @@ struct vexa_readout_margins {
   int32_t leadColumns = 0;  // before and after each line
   int32_t trailColumns = 0;
   int32_t extraLines = 0;  // after the last line, when the columns are not binned
+  // The line is cut to a whole number of groups of this many binned columns; 0 when it is not.
+  int32_t widthModulus = 0;
 };
 
 // A model: its texts and the commands it knows, first its own rows, then, when it knows every name,
@@ -87,6 +104,11 @@ struct vexa_model {
   // For the window rules: the "SMD" letters that read the window, and those that do not bin.
   std::string_view windowLetters = "AB";
   std::string_view unbinnedLetters = "N";
+  // The named parts of the width that the window letters read in place of "SHO" and "SHW";
+  // empty when the window's columns come from those.
+  std::span<const vexa_region_label> columnRegions;
+  // "SMD" 'M' reads the lines that the "MBS" map marks, one after the other.
+  bool readsLineMap = false;
   // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
   int32_t width = 0;
   int32_t height = 0;
@@ -136,6 +158,8 @@ class vexa_camera {
   // The value of a command by name and suffix; none when it was never set or started.
   std::optional<std::string> value(std::string_view name_and_suffix) const;
   std::vector<std::string> log() const;
+  // The lines that the "MBS" map marks, in order: the cells inside and at the end of a span.
+  std::vector<int32_t> mapped_lines() const;
   const vexa_model& model() const { return m_model; }
 
  private:
@@ -144,6 +168,7 @@ class vexa_camera {
   std::optional<std::string> range(std::string_view name, vexa_range dialect) const;
   std::optional<std::string> set(std::string_view line);
   void start_calibration(std::string_view name);  // when `name` starts one
+  void take_map_part(std::string_view part);      // "offset,runs" of an "MBS" set
   std::vector<const std::vector<vexa_command_row>*> tables() const;
   const vexa_command_row* find(std::string_view name) const;
   std::string_view name_of(std::string_view line) const;
@@ -160,6 +185,7 @@ class vexa_camera {
   std::vector<int64_t> m_untransferred;
   std::atomic<bool> m_miswired{false};
   std::map<std::string, int32_t, std::less<>> m_calibrating;  // status name: queries still 'S'
+  std::vector<char> m_lineMap;                                // one cell a line: 'D' free, 'S' in a span, 'R' its end
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };

@@ -1,5 +1,6 @@
 #include "sim/cameras/vexa_frames.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -34,6 +35,8 @@ class readout_reader {
     const std::optional<std::string> value = m_camera.value(name);
     return value.has_value() && value->size() == 1 ? value->front() : '\0';
   }
+  std::optional<std::string> text(std::string_view name) const { return m_camera.value(name); }
+  std::vector<int32_t> mapped_lines() const { return m_camera.mapped_lines(); }
   std::optional<int32_t> number(std::string_view name) const {
     const std::optional<std::string> value = m_camera.value(name);
     return value.has_value() ? number_of(*value) : std::nullopt;
@@ -108,15 +111,35 @@ bool is_one_of(char letter, std::string_view letters) {
   return letter != '\0' && letters.find(letter) != std::string_view::npos;
 }
 
+// The window of a window letter; the columns come from the label "SHA" names when the model
+// names parts of its width.
+bool read_window(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
+  const int32_t width = readout.hsize;
+  if (!reader.window(readout)) return false;
+  if (model.columnRegions.empty()) return true;
+  const std::optional<std::string> chosen = reader.text("SHA");
+  const auto label = std::find_if(model.columnRegions.begin(), model.columnRegions.end(),
+                                  [&](const vexa_region_label& each) { return chosen == each.text; });
+  if (label == model.columnRegions.end() || label->posDen < 1 || label->sizeDen < 1) return false;
+  readout.hpos = width * label->posNum / label->posDen;
+  readout.hsize = width * label->sizeNum / label->sizeDen;
+  return true;
+}
+
 bool read_window_by_smd(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
-  if (is_one_of(smd, model.windowLetters) && !reader.window(readout)) return false;
+  if (is_one_of(smd, model.windowLetters) && !read_window(reader, model, readout)) return false;
+  if (smd == 'M' && model.readsLineMap) {
+    readout.lines = reader.mapped_lines();
+    readout.vpos = 0;
+    readout.vsize = static_cast<int32_t>(readout.lines.size());
+  }
   return is_one_of(smd, model.unbinnedLetters) || reader.bin_by_spx(readout);
 }
 
 bool read_window_binned_by_shb_svb(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
-  if (is_one_of(smd, model.windowLetters) && !reader.window(readout)) return false;
+  if (is_one_of(smd, model.windowLetters) && !read_window(reader, model, readout)) return false;
   if (smd == 'N' || smd == 'A') return true;
   if (smd == 'S') return reader.bin_by_spx(readout);
   const std::optional<int32_t> h = reader.number("SHB");
@@ -188,6 +211,34 @@ bool read_sar_area(const readout_reader& reader, vexa_readout& readout) {
   return true;
 }
 
+// The line cameras read their whole sensor. In the line mode "AMD" 'T' they bin by "SPX" while
+// "SMD" is 'S'; otherwise they do not bin.
+bool read_tdi_binned_in_tdi_mode(const readout_reader& reader, vexa_readout& readout) {
+  return reader.letter("AMD") != 'T' || reader.letter("SMD") != 'S' || reader.bin_by_spx(readout);
+}
+
+// Line cameras that bin only their lines, by "SVB": always, or only while "SMD" is 'B'.
+bool read_tdi_lines_binned_by_svb(const readout_reader& reader, vexa_readout& readout, bool only_in_b) {
+  if (only_in_b && reader.letter("SMD") != 'B') return true;
+  const std::optional<int32_t> lines = reader.number("SVB");
+  if (!lines.has_value() || *lines < 1) return false;
+  readout.vbin = *lines;
+  return true;
+}
+
+// Line cameras with an area mode: outside the line mode "AMD" 'T', "SMD" 'A' reads the first
+// "SVW" lines unbinned; in the line mode any "SMD" but 'B' bins by "SPX".
+bool read_tdi_lines_of_svw(const readout_reader& reader, vexa_readout& readout) {
+  const char smd = reader.letter("SMD");
+  if (reader.letter("AMD") == 'T') return smd == 'B' || reader.bin_by_spx(readout);
+  if (smd != 'A') return true;
+  const std::optional<int32_t> lines = reader.number("SVW");
+  if (!lines.has_value()) return false;
+  readout.vpos = 0;
+  readout.vsize = *lines;
+  return true;
+}
+
 // The margins are read with the area: the camera sends them as the first and last columns and
 // lines, so they lie outside the area on the sensor.
 vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& margins) {
@@ -197,7 +248,41 @@ vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& marg
   readout.vpos -= margins.border * readout.vbin;
   readout.vsize += 2 * margins.border * readout.vbin;
   if (readout.hbin == 1) readout.vsize += margins.extraLines * readout.vbin;
+  if (margins.widthModulus > 0) {
+    // The columns left over after the last whole group are not sent.
+    const int32_t columns = readout.hsize / readout.hbin;
+    readout.hsize = (columns - columns % margins.widthModulus) * readout.hbin;
+  }
   return readout;
+}
+
+// The area and binning that the model's rule reads; false when a value it needs is missing.
+bool read_by_rule(const readout_reader& reader, const vexa_model& model, vexa_readout& readout) {
+  switch (model.readout) {
+    case vexa_readout_rule::whole_sensor:
+      return read_whole_sensor(reader, readout);
+    case vexa_readout_rule::whole_sensor_unbinned:
+      return true;
+    case vexa_readout_rule::tdi_binned_in_tdi_mode:
+      return read_tdi_binned_in_tdi_mode(reader, readout);
+    case vexa_readout_rule::tdi_lines_binned_by_svb:
+      return read_tdi_lines_binned_by_svb(reader, readout, false);
+    case vexa_readout_rule::tdi_lines_binned_by_svb_in_b:
+      return read_tdi_lines_binned_by_svb(reader, readout, true);
+    case vexa_readout_rule::tdi_lines_of_svw:
+      return read_tdi_lines_of_svw(reader, readout);
+    case vexa_readout_rule::window_by_smd:
+      return read_window_by_smd(reader, model, readout);
+    case vexa_readout_rule::window_binned_by_shb_svb:
+      return read_window_binned_by_shb_svb(reader, model, readout);
+    case vexa_readout_rule::split_lines:
+      return read_split_lines(reader, readout);
+    case vexa_readout_rule::split_views:
+      return read_split_views(reader, readout);
+    case vexa_readout_rule::sar_area:
+      return read_sar_area(reader, readout);
+  }
+  return false;
 }
 
 }  // namespace
@@ -208,27 +293,7 @@ std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
   const std::optional<int32_t> height = reader.number("CAI V");
   if (!width || !height || *width < 1 || *height < 1) return std::nullopt;
   vexa_readout readout{.hsize = *width, .vsize = *height};
-  bool read = false;
-  switch (camera.model().readout) {
-    case vexa_readout_rule::whole_sensor:
-      read = read_whole_sensor(reader, readout);
-      break;
-    case vexa_readout_rule::window_by_smd:
-      read = read_window_by_smd(reader, camera.model(), readout);
-      break;
-    case vexa_readout_rule::window_binned_by_shb_svb:
-      read = read_window_binned_by_shb_svb(reader, camera.model(), readout);
-      break;
-    case vexa_readout_rule::split_lines:
-      read = read_split_lines(reader, readout);
-      break;
-    case vexa_readout_rule::split_views:
-      read = read_split_views(reader, readout);
-      break;
-    case vexa_readout_rule::sar_area:
-      read = read_sar_area(reader, readout);
-      break;
-  }
+  const bool read = read_by_rule(reader, camera.model(), readout);
   const bool inside = readout.hpos >= 0 && readout.vpos >= 0 && readout.hsize > 0 && readout.vsize > 0 &&
                       int64_t{readout.hpos} + readout.hsize <= *width &&
                       int64_t{readout.vpos} + readout.vsize <= *height;
@@ -247,7 +312,9 @@ bool region_fits(const vexa_readout& readout, const vexa_frame_region& region) {
 
 sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column,
                              int32_t row) {
-  return {.x = readout.hpos + (region.x + column) * readout.hbin, .y = readout.vpos + (region.y + row) * readout.vbin};
+  const int32_t line = readout.vpos + (region.y + row) * readout.vbin;
+  const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
+  return {.x = readout.hpos + (region.x + column) * readout.hbin, .y = mapped ? readout.lines[line] : line};
 }
 
 }  // namespace zyra::sim

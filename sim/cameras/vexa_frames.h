@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "sim/cameras/vexa_camera.h"
 
@@ -12,8 +13,11 @@ namespace zyra::sim {
 
 // How a model chooses the part of the sensor it reads (vexa_readout_rule):
 // - whole_sensor: the whole sensor, binned by "SPX" unless "SMD" is 'N';
+// - whole_sensor_unbinned: the whole sensor, never binned;
 // - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
-//   "SHO", "SHW", "SVO" and "SVW"; any letter but its unbinned ones (most 'N') bins by "SPX";
+//   "SHO", "SHW", "SVO" and "SVW", or, for a model that names parts of its width, the columns of
+//   the label "SHA" chose; for a model that reads a line map, "SMD" 'M' reads the lines "MBS"
+//   marks; any letter but its unbinned ones (most 'N') bins by "SPX";
 // - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
 //   any other letter by "SHB" and "SVB";
 // - split_lines: two views one above the other, across the whole width: with "SMD" 'W' the lines
@@ -23,8 +27,15 @@ namespace zyra::sim {
 // - split_views: with "SMD" 'W' the areas of "SDH" and "SDV" (or, with "AMD" 'L', the window of
 //   "SHO" to "SVW"); "AMD" 'W' or 'D' read the upper half. "SMD" 'S' or 'W' bins by "SPX" unless
 //   "AMD" is 'L' or 'D';
-// - sar_area: the area and binning of "SAR" (hpos, vpos, hsize, vsize, binning).
-// The model's margins are added around the area it reads.
+// - sar_area: the area and binning of "SAR" (hpos, vpos, hsize, vsize, binning);
+// - tdi_binned_in_tdi_mode: the whole sensor, binned by "SPX" only in the line mode "AMD" 'T'
+//   with "SMD" 'S';
+// - tdi_lines_binned_by_svb, tdi_lines_binned_by_svb_in_b: the whole sensor, its lines binned by
+//   "SVB" (the latter only while "SMD" is 'B'), its columns never;
+// - tdi_lines_of_svw: outside the line mode, "SMD" 'A' reads the first "SVW" lines unbinned; in
+//   the line mode "AMD" 'T' any "SMD" but 'B' bins by "SPX".
+// The model's margins are added around the area it reads, and its line is then cut to whole
+// groups of its width modulus.
 
 // The part of the sensor read for one frame, in sensor pixels, and its binning.
 struct vexa_readout {
@@ -34,6 +45,9 @@ struct vexa_readout {
   int32_t vsize = 0;
   int32_t hbin = 1;
   int32_t vbin = 1;
+  // The sensor lines read one after the other, when a line map chose them; vpos and vsize then
+  // count these lines.
+  std::vector<int32_t> lines;
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }

@@ -36,6 +36,8 @@ struct description {
   bool softwareStart = false;
   std::string_view windowLetters = "AB";
   std::string_view unbinnedLetters = "N";
+  std::span<const vexa_region_label> columnRegions{};
+  bool readsLineMap = false;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -157,6 +159,8 @@ vexa_model described(const description& d) {
           .margins = d.margins,
           .windowLetters = d.windowLetters,
           .unbinnedLetters = d.unbinnedLetters,
+          .columnRegions = d.columnRegions,
+          .readsLineMap = d.readsLineMap,
           .width = number(d.chip.width),
           .height = number(d.chip.height),
           .bits = number(d.chip.bits),
@@ -170,6 +174,13 @@ constexpr sensor k_512x512{"512", "512", "16", "11000000"};
 constexpr sensor k_640x480{"640", "480", "12", "24000000"};
 constexpr sensor k_tdi2048{"2048", "128", "12", "30000000"};
 constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
+
+// The parts of the width that the slow-scan Z6102-52 heads read by name: eighths, quarters,
+// halves and the whole line.
+constexpr vexa_region_label k_z6102_52_columns[] = {
+    {7, 16, 1, 8, "EC"}, {3, 8, 1, 4, "QC"}, {5, 8, 1, 4, "QL"}, {1, 8, 1, 4, "QR"},
+    {1, 4, 1, 2, "HC"},  {0, 4, 1, 2, "HL"}, {2, 4, 1, 2, "HR"}, {0, 2, 1, 1, "F"},
+};
 
 // One model of each capture kind.
 std::vector<description> capture_kind_models() {
@@ -186,16 +197,18 @@ std::vector<description> capture_kind_models() {
        .readout = vexa_readout_rule::window_binned_by_shb_svb},
       {.model = "Z6102-80", .chip = {"640", "480", "12", "20000000"}},
       {.model = "Z6110-20", .chip = k_640x480},
-      {.model = "Z50101-401", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
-      {.model = "Z50101-701B", .chip = {"4096", "128", "12", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
-      {.model = "Z50101-C01", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-401", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      {.model = "Z50101-701B",
+       .chip = {"4096", "128", "12", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      {.model = "Z50101-C01", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       {.model = "Z50101JIG",
        .chip = {"2048", "1024", "10", "10000000"},
-       .readout = vexa_readout_rule::whole_sensor,
+       .readout = vexa_readout_rule::whole_sensor_unbinned,
        .own = {{.name = "CAI T/1", .value = "Z50101-511", .readOnly = true}}},
       {.model = "Z50101-518",
        .chip = {"6400", "64", "12", "30000000"},
-       .readout = vexa_readout_rule::whole_sensor,
+       .readout = vexa_readout_rule::tdi_lines_of_svw,
        .onSubchannel = true},
       {.model = "Z50145-20C",
        .firmware = "4.02",
@@ -218,7 +231,8 @@ std::vector<description> capture_kind_models() {
       {.model = "Z6110-30", .chip = k_640x480},
       {.model = "Z6125-7A", .chip = {"640", "512", "14", "10000000"}},
       {.model = "Z6125-49", .chip = k_1000x1000},
-      {.model = "Z50107-34HS", .chip = {"2048", "688", "12", "40000000"}},
+      // Both heads have the same 640 x 512 sensor.
+      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}},
       {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}},
       {.model = "Z50131-11", .firmware = "0.3", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50131-51", .chip = {"640", "512", "16", "10000000"}},
@@ -229,7 +243,7 @@ std::vector<description> capture_kind_models() {
       {.model = "Z50204-01", .chip = {"1600", "1100", "12", "74250000"}},
       {.model = "Z50153-JIG01",
        .chip = {"4096", "256", "12", "30000000"},
-       .readout = vexa_readout_rule::whole_sensor,
+       .readout = vexa_readout_rule::whole_sensor_unbinned,
        .own = {{.name = "CAI T/1", .value = "Z50101-624", .readOnly = true}}},
   };
 }
@@ -250,14 +264,18 @@ std::vector<description> calibration_models() {
 std::vector<description> branch_models() {
   return {
       {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C"},
-      {.model = "Z50101-504", .chip = {"4096", "128", "16", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50101-504",
+       .chip = {"4096", "128", "16", "30000000"},
+       .readout = vexa_readout_rule::tdi_lines_of_svw},
       {.model = "Z50101-506",
        .firmware = "1.1",
        .chip = {"2048", "81", "12", "30000000"},
-       .readout = vexa_readout_rule::whole_sensor},
-      {.model = "Z50101-527", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
-      {.model = "Z50101-528", .chip = {"768", "256", "12", "30000000"}, .readout = vexa_readout_rule::whole_sensor},
-      {.model = "Z50101-801", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor},
+       .readout = vexa_readout_rule::whole_sensor_unbinned},
+      {.model = "Z50101-527", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_lines_binned_by_svb_in_b},
+      {.model = "Z50101-528",
+       .chip = {"768", "256", "12", "30000000"},
+       .readout = vexa_readout_rule::tdi_lines_binned_by_svb},
+      {.model = "Z50101-801", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       // Its window letters are 'A' and 'S'; 'I' and 'O' read unbinned.
       {.model = "Z6101-95-12HR",
        .chip = {"4000", "2624", "12", "100000000"},
@@ -266,14 +284,16 @@ std::vector<description> branch_models() {
       {.model = "Z6101-98-12ER", .chip = k_1344x1024, .options = "M"},
       {.model = "Z6102-52-24DS",
        .chip = {"1024", "1024", "12", "625000"},
-       .readout = vexa_readout_rule::window_binned_by_shb_svb},
+       .readout = vexa_readout_rule::window_binned_by_shb_svb,
+       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}},
+       .columnRegions = k_z6102_52_columns},
       {.model = "Z6110-10", .chip = k_640x480},
       {.model = "Z6113-05C-forQRT", .chip = {"288", "64", "12", "40000000"}},
       {.model = "Z6116-03", .chip = k_1000x1000},
-      {.model = "Z6116-51", .chip = k_1000x1000, .options = "M"},
+      {.model = "Z6116-51", .chip = k_1000x1000, .options = "M", .readsLineMap = true},
       {.model = "Z6116-54", .chip = k_512x512},
       {.model = "Z6121-201", .chip = k_640x480},
-      {.model = "Z6121-511", .chip = k_640x480},
+      {.model = "Z6121-511", .chip = k_640x480, .margins = {.widthModulus = 2}},
       {.model = "Z50117-22C-58",
        .chip = {"1000", "1000", "16", "266000000"},
        .readout = vexa_readout_rule::split_lines,

@@ -2,6 +2,7 @@
 // grabber's serial line, identified, opened with its model text, and closed again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "analog_camera.h"
@@ -10,6 +11,7 @@
 #include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -210,12 +212,15 @@ struct command_fault {
   const char* camera;
   const char* faults;  // ZYRA_SIM_VEXA_FAULTS
   int32_t open;
+  const char* values = "";  // ZYRA_SIM_VEXA_VALUES
 };
 
 constexpr command_fault k_commandFaults[] = {
     {"Z50101-518", "cable:miswired", ZYRAERR_INCORRECTCABLE},  // a camera that checks its cable
     {"Z6113-05C", "INI:silence", ZYRAERR_CAMERAREADFAIL},      // the handshake gives up in bounded time
     {"Z50145-20C", "LTV:echo", ZYRAERR_WRONGHANDSHAKE},        // a wrong answer to the firmware's level
+    // A camera whose configuration mode is on; the model asks "CFG" while it is identified.
+    {"Z6125-7A", "", ZYRAERR_CAMERACONFIGMODE, "CFG=1"},
 };
 
 TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure) {
@@ -223,14 +228,37 @@ TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure
     in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
       platform::set_environment("ZYRA_TIME_SCALE", "0.01");
       platform::set_environment("ZYRA_SIM_VEXA_FAULTS", fault.faults);
+      platform::set_environment("ZYRA_SIM_VEXA_VALUES", fault.values);
       std::string failure;
       void* camera = enumerate_one(host, fault.camera, nullptr, failure);
       if (camera == nullptr) return failure;
-      failure += expect_answer(fault.faults, request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
+      failure += expect_answer(fault.camera, request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
       return failure;
     });
   }
+}
+
+// The exposure range an opened camera reports. Z6116-02 takes its range's ends from the camera's
+// "%AET" answer (0.001 to 10 s) and keeps its own step of 10 microseconds.
+TEST(vexa_camera, an_opened_camera_reports_the_exposure_range_its_camera_answers) {
+  constexpr int32_t k_exposureTime = 0x001F0110;
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = enumerate_one(host, "Z6116-02", nullptr, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    zyra_propattr exposure{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+    failure += expect_answer("exposure range",
+                             request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &exposure, sizeof exposure),
+                             sizeof exposure);
+    const auto near = [](double value, double expected) { return std::abs(value - expected) <= expected * 1e-9; };
+    if (!near(exposure.min, 0.001) || !near(exposure.max, 10) || !near(exposure.step, 1e-5))
+      failure += "the exposure range is " + std::to_string(exposure.min) + " to " + std::to_string(exposure.max) +
+                 " by " + std::to_string(exposure.step) + "; ";
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
 }
 
 }  // namespace
