@@ -144,6 +144,8 @@ class viewvexa : public viewgrab,
   // ---- what the device delivers ----
   result get_device_pixelformat(imageformat& format) override;
   stamp_kind get_frameinfo_kind() override;
+  // The older calls' data type, through the camera's output commands.
+  result set_datatype(uint32_t type) override;
 
   // ---- per-view copies of the split frame's properties ----
   void build_viewproperties() override;
@@ -381,6 +383,19 @@ class viewvexa : public viewgrab,
   bool is_packed_transfer(uint32_t code) const;
   uint32_t check_grabber_depth(uint32_t code);
   void take_digital_binning(imageformat& format);
+
+  // ---- data type ----
+  struct datatype_plan {
+    int32_t outputFormat = 0;  // the output-format code to store; 0 the camera's own
+    int32_t bits = 0;          // bits per sample to send with "ADS"
+    bool skipDepth = false;    // "ADS" stays as it is
+  };
+  bool is_datatype_offered(uint32_t type);
+  void choose_output_mode(uint32_t type, datatype_plan& plan);
+  result choose_datatype_bits(uint32_t type, datatype_plan& plan);
+  result send_rgb_switch(uint32_t type, datatype_plan& plan);
+  result send_datatype_bits(int32_t bits);
+  result send_container_speed(int32_t bits);
 
   bool build_split_frame_copies();
   void make_view_copies(view_copy_block block, uint32_t index, int32_t count, bool byte_size);

@@ -101,6 +101,8 @@ class test_vexa_view final : public viewvexa {
   explicit test_vexa_view(pacing_clock clock) : viewvexa(std::move(clock)) {}
   using viewbase::m_apiLevel;
   using viewbase::m_changes;
+  using viewbase::m_datatype;
+  using viewbase::m_datatypeCaps;
   using viewbase::m_driverWord;
   using viewbase::m_extCodes;
   using viewbase::m_properties;
