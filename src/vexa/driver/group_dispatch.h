@@ -67,10 +67,8 @@ enum class answered_by : uint8_t {
   group,                   // the group's own object
   nobody,                  // not served: ZYRAERR_UNREACH, and the caller falls back where it can
   grabber_corrections,     // the grabber view's correction setter
-  grabber_orientation,     // the grabber view's output-data orientation setter
   grabber_data_reduction,  // the grabber view's compression and extraction setter
   correction_status,       // the grabber view's re-read of the correction status
-  system_alive,            // the grabber view's camera-alive check
   calibration_status,      // the grabber view's calibration status
 };
 

@@ -327,8 +327,6 @@ result viewvexa::grabber_set(answered_by who, zyra_property& property, int32_t /
   switch (who) {
     case answered_by::grabber_corrections:
       return set_imageproc_property(&property, value);
-    case answered_by::grabber_orientation:
-      return set_outputdata_orientation(&property, value);
     case answered_by::grabber_data_reduction:
       return set_datareduction_property(&property, value);
     default:
@@ -340,8 +338,6 @@ result viewvexa::grabber_read(answered_by who, zyra_property& property, int32_t 
   switch (who) {
     case answered_by::correction_status:
       return reread_correction_status(&property);
-    case answered_by::system_alive:
-      return update_systemalive(&property);
     case answered_by::calibration_status:
       return update_calibstatus(&property);
     default:
