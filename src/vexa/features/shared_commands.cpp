@@ -90,8 +90,12 @@ result update_wbl_l_command(const group_context& context) {
   const std::optional<int32_t> base = base_level(context);
   if (!base) return ZYRAERR_INVALIDVALUE;
   int32_t level = *base;
-  if (letter_is(camera.m_cmdLMD, 'H')) level += k_highLightStep;
-  if (letter_is(camera.m_cmdMTX, 'O')) level += k_matrixOnStep;
+  // The light and matrix steps move a known level only: added to the mark of a missing one they
+  // would name another balance.
+  if (level != k_noLevel) {
+    if (letter_is(camera.m_cmdLMD, 'H')) level += k_highLightStep;
+    if (letter_is(camera.m_cmdMTX, 'O')) level += k_matrixOnStep;
+  }
   return context.commands.set_command_value(camera.m_cmdWBL_L, level);
 }
 

@@ -134,7 +134,7 @@ TEST_F(shared_commands, the_white_balance_level_follows_mode_light_and_matrix) {
       {"flat", wb::flat, 0, 0, 'L', 'F', "WBL L,0"},
       {"temperature, high light", wb::temperature, 3200, 0, 'H', 'F', "WBL L,10"},
       {"preset, matrix on", wb::user_preset, 0, 2, 'L', 'O', "WBL L,21"},
-      {"a temperature without a level", wb::temperature, 4100, 0, 'H', 'O', "WBL L,2"},
+      {"a temperature without a level", wb::temperature, 4100, 0, 'H', 'O', "WBL L,-1"},
   };
   for (const level_case& each : cases) {
     SCOPED_TRACE(each.what);
