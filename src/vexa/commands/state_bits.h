@@ -248,6 +248,7 @@ enum class readout_speed_kind : int32_t {
   amplifier_speeds = 5,  // "ASL" picks the first or the second "SSP"
   ssp_three_speed = 6,   // the first "SSP", 'S' 1, 'M' 2 and 'H' 3
   tns_one_or_four = 7,   // READOUT SPEED 1 and 2 are "TNS" 1 and 4
+  ssp_two_speed_c = 8,   // as ssp_two_speed; no setup chooses it yet
 
   // The kinds of the area-sensor, Z50117 and Z50131 setups.
   ssp_three_letters = 3,          // the first "SSP", 'S' 1, 'M' 2 and 'H' 3, as ssp_three_speed
@@ -265,6 +266,7 @@ enum class cooler_kind : int32_t {
   csw_and_fan = 6,         // "CSW" and "FAN"; the target is the "TST" default
   csw_target_default = 7,  // "CSW" alone; the target is the "TST" default
   csw_cooler_c = 8,        // as csw_cooler
+  csw_and_fan_b = 9,       // as csw_and_fan; no setup chooses it yet
 };
 // Calibration data kind of the model.
 enum class calib_kind : int32_t {

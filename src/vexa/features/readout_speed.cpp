@@ -28,8 +28,6 @@ constexpr int32_t k_threeSpeedCount = 3;
 // Kind 7's second speed is "TNS" 4.
 constexpr int32_t k_tnsFast = 4;
 constexpr int32_t k_tnsSlow = 1;
-// The second two-speed kind that no setup of the family names yet.
-constexpr auto k_twoSpeedLate = static_cast<readout_speed_kind>(8);
 // SENSOR MODE of the progressive readouts.
 constexpr int32_t k_progressiveSensorMode = 12;
 constexpr int32_t k_secondProgressive = 2;
@@ -46,7 +44,7 @@ bool attributes_due(const group_changes& changes) { return !changes.attributes.n
 bool values_due(const group_changes& changes) { return !changes.values.none(); }
 
 bool is_two_speed_kind(readout_speed_kind kind) {
-  return kind == rk::ssp_two_speed || kind == rk::ssp_two_speed_b || kind == k_twoSpeedLate;
+  return kind == rk::ssp_two_speed || kind == rk::ssp_two_speed_b || kind == rk::ssp_two_speed_c;
 }
 
 bool has_containers(const vexa_camstate& camera) {

@@ -24,8 +24,6 @@ constexpr cmdcharvalue k_coolerStatusLetters[] = {{'F', cs::off},     {'P', cs::
 
 // The target that a full-power cooler shows on the kinds whose "TST" only holds the target.
 constexpr double k_fullPowerTarget = -100;
-// The second "CSW and FAN" kind, which no setup of this family names yet.
-constexpr auto k_cswAndFanLate = static_cast<cooler_kind>(9);
 
 using ck = cooler_kind;
 bool is_kind(cooler_kind kind, std::initializer_list<cooler_kind> kinds) {
@@ -34,9 +32,9 @@ bool is_kind(cooler_kind kind, std::initializer_list<cooler_kind> kinds) {
 
 bool has_cooler_switch(cooler_kind kind) {
   return is_kind(kind, {ck::csw_cooler, ck::csw_cooler_b, ck::csw_switch, ck::csw_and_fan, ck::csw_target_default,
-                        ck::csw_cooler_c, k_cswAndFanLate});
+                        ck::csw_cooler_c, ck::csw_and_fan_b});
 }
-bool has_fan(cooler_kind kind) { return is_kind(kind, {ck::fan_only, ck::csw_and_fan, k_cswAndFanLate}); }
+bool has_fan(cooler_kind kind) { return is_kind(kind, {ck::fan_only, ck::csw_and_fan, ck::csw_and_fan_b}); }
 std::span<const cmdcharvalue> cooler_table(cooler_kind kind) {
   if (kind == cooler_kind::csw_switch) return k_switchTable;
   return k_coolerTable;
@@ -159,7 +157,7 @@ std::optional<double> temperature_group::shown_target() const {
   }
   // These cameras take the target as a setting of their own; "TST" holds what the cooler aims at
   // in normal running, and a full-power cooler aims as low as it can.
-  if (is_kind(c.m_coolerKind, {ck::csw_and_fan, ck::csw_target_default, k_cswAndFanLate}))
+  if (is_kind(c.m_coolerKind, {ck::csw_and_fan, ck::csw_target_default, ck::csw_and_fan_b}))
     return full_power ? k_fullPowerTarget : tst.get_default();
   return std::nullopt;
 }
