@@ -242,6 +242,7 @@ TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure
 
 constexpr uint32_t k_imageWidthId = 0x00420210;
 constexpr uint32_t k_imageHeightId = 0x00420220;
+constexpr uint32_t k_subtractMemoryId = 0x00380220;
 // Pages large enough for either camera's sensor; every sample of a dark page is 100, of a bright
 // one 1100, so that each gain is 1100 / 1000 and the offset 100.
 constexpr size_t k_pageSamples = 2048 * 688;
@@ -329,8 +330,15 @@ std::string capture_with_calibration_files(const sim::zyra_host& host, const cha
   const std::filesystem::path root =
       std::filesystem::path(testing::TempDir()) / ("zyra_calib_" + std::to_string(platform::current_process_id()));
   const std::filesystem::path folder = root / "syswow64" / "ZYRAAPI" / "Settings" / (std::string(model) + "_000001");
-  write_file(folder / "calib.dat", calibration_pages());
+  const std::vector<uint8_t> pages = calibration_pages();
+  write_file(folder / "calib.dat", pages);
   write_file(folder / "defect.dat", empty_defect_list());
+  // The index names a second file for the camera's entry, too short to be read.
+  const std::string index = "[calibdatas]\r\ncalibdata1=" + std::string(model) +
+                            " 000001\r\n[calibdata1]\r\ncalibfile1=calib.dat\r\ncalibfile2=cut.dat\r\n"
+                            "defectfile=defect.dat\r\n";
+  write_file(folder / "calibdatas.ini", std::vector<uint8_t>(index.begin(), index.end()));
+  write_file(folder / "cut.dat", std::vector<uint8_t>(pages.begin(), pages.begin() + 64));
   platform::set_environment("ZYRA_SYSTEM_ROOT", root.string().c_str());
   std::string failure;
   void* camera = simulated::open_only_camera(host, model, failure);
@@ -338,6 +346,12 @@ std::string capture_with_calibration_files(const sim::zyra_host& host, const cha
   const std::optional<double> width = host.get_property(camera, k_imageWidthId);
   const std::optional<double> height = host.get_property(camera, k_imageHeightId);
   if (!width || !height) failure += "no image size; ";
+  // The HS head, whose entry counts, offers both files; a file that cannot be read is refused and
+  // the first one stays in use. The WS head offers its first file alone.
+  const bool offersFiles = std::string_view(model) == "Z50107-34HS";
+  const int32_t chosen = host.set_property(camera, k_subtractMemoryId, 2);
+  failure += expect_answer("the second memory", chosen, offersFiles ? ZYRAERR_NOCALIBDATA : ZYRAERR_INVALIDVALUE);
+  if (host.get_property(camera, k_subtractMemoryId) != 1) failure += "the memory is not the first file; ";
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
   failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
   simulated::transfer_info info;
