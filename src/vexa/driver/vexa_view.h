@@ -287,6 +287,9 @@ class viewvexa : public viewgrab,
   bool load_calibration_file(int32_t n);
   void release_calibration_files();
   const host_calibration_files& host_files() const { return m_hostFiles; }
+  // The frame's size, depth and place on the sensor for the driver's correction, copied when the
+  // capture is prepared.
+  void prepare_host_correction();
   intqueue& capture_sync() { return m_captureSync; }
 
   vexa_camstate& camera() { return m_camstate; }
@@ -468,7 +471,6 @@ class viewvexa : public viewgrab,
   calib_geometry calib_geometry_now() const;
 
   // ---- the driver's own frame correction and frame combination ----
-  void prepare_host_correction();
   void correct_frame_on_host(uint8_t* frame, correction_form form);
   bool combine_frames(uint8_t* frame);
   void restart_combined_run();
