@@ -153,6 +153,10 @@ bool host_calibration_files::init(const camera_texts& camera, const std::string&
                                   const calib_geometry& sensor) {
   std::optional<std::string> folder =
       calib_folder_name(camera.model, camera.serial ? std::optional<std::string_view>(*camera.serial) : std::nullopt);
+  m_folderKnown = false;
+  m_entryFound = false;
+  m_entry = 0;
+  m_calibFile = 0;
   if (!folder) return false;
   const std::string path = platform::join_path(settings, *folder);
   if (!platform::directory_exists(platform::native_path(path).c_str())) return false;
@@ -223,6 +227,25 @@ bool host_calibration_files::load_defect_file(const calib_geometry& sensor) {
   return true;
 }
 
+void host_calibration_files::switch_correction(host_correction_switch which, bool on) {
+  switch (which) {
+    case host_correction_switch::dark:
+      m_darkCorrect = on;
+      break;
+    case host_correction_switch::shading:
+      m_shadingCorrect = on;
+      break;
+    case host_correction_switch::defect:
+      m_defectCorrect = on;
+      break;
+  }
+}
+
+std::optional<int32_t> host_calibration_files::entry_file_count() const {
+  if (!m_folderKnown || !m_entryFound) return std::nullopt;
+  return count_calibdata_files(m_folderName.c_str(), m_entry);
+}
+
 void host_calibration_files::release() {
   swap_in(nullptr);
   m_darkCorrect = false;
@@ -236,13 +259,16 @@ namespace {
 constexpr int32_t k_bitsOneByte = 8;
 }  // namespace
 
+// Before the property list is built the camera's own depth stands in for BIT PER CHANNEL.
 calib_geometry viewvexa::calib_geometry_now() const {
-  const bool one_byte = current_int(m_properties, prop_index::bit_per_channel) == k_bitsOneByte;
+  const int32_t bits = readable_int(m_properties, prop_index::bit_per_channel).value_or(m_camstate.m_bitDepth);
+  const bool one_byte = bits == k_bitsOneByte;
   return {.width = m_camstate.m_sensorWidth, .height = m_camstate.m_sensorHeight, .sampleBytes = one_byte ? 1 : 2};
 }
 
 bool viewvexa::init_calibration_files() {
   const vexa_camstate& c = m_camstate;
+  m_calibrationFiles = nullptr;
   if (!c.m_hostCorrectionBits.has(host_correction::driver_correction)) {
     m_hostFiles.release();
     return true;
@@ -251,9 +277,18 @@ bool viewvexa::init_calibration_files() {
   if (c.m_cmdCAI_N.is_readable()) texts.serial = std::string(c.m_cmdCAI_N.get_value());
   const std::string settings =
       platform::join_path(platform::join_path(platform::system32_directory(), "ZYRAAPI"), "Settings");
-  return m_hostFiles.init(texts, settings, calib_geometry_now());
+  if (!m_hostFiles.init(texts, settings, calib_geometry_now())) return false;
+  m_calibrationFiles = &m_calibrationSource;
+  return true;
 }
 
 bool viewvexa::load_calibration_file(int32_t n) { return m_hostFiles.load_calibration_file(n, calib_geometry_now()); }
+
+void viewvexa::release_calibration_files() {
+  m_calibrationFiles = nullptr;
+  m_hostFiles.release();
+}
+
+bool view_calibration_files::load_file(int32_t number) { return m_view.load_calibration_file(number); }
 
 }  // namespace zyra

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vexa/driver/camera_corrections.h"
 #include "vexa/driver/defect_map.h"
 
 namespace zyra {
@@ -68,11 +70,16 @@ class host_calibration_files {
 
   // What the frame path corrects with; null before a load.
   std::shared_ptr<const host_calibration> current() const;
-  bool dark_correct() const { return m_darkCorrect; }
-  bool shading_correct() const { return m_shadingCorrect; }
-  bool defect_correct() const { return m_defectCorrect; }
+  // The host's thread switches the corrections while the frame path reads them.
+  void switch_correction(host_correction_switch which, bool on);
+  bool dark_correct() const { return m_darkCorrect.load(); }
+  bool shading_correct() const { return m_shadingCorrect.load(); }
+  bool defect_correct() const { return m_defectCorrect.load(); }
   int32_t loaded_file() const { return m_calibFile; }
   bool entry_found() const { return m_entryFound; }
+  // The files of the camera's entry in the index; none unless the folder has its index and the
+  // camera's entry was found there.
+  std::optional<int32_t> entry_file_count() const;
   const std::string& camera_folder() const { return m_cameraFolder; }
 
  private:
@@ -86,11 +93,28 @@ class host_calibration_files {
   bool m_entryFound = false;
   int32_t m_entry = 0;
   int32_t m_calibFile = 0;
-  bool m_darkCorrect = false;
-  bool m_shadingCorrect = false;
-  bool m_defectCorrect = false;
+  std::atomic<bool> m_darkCorrect = false;
+  std::atomic<bool> m_shadingCorrect = false;
+  std::atomic<bool> m_defectCorrect = false;
   mutable std::mutex m_lock;  // guards the pointer only
   std::shared_ptr<const host_calibration> m_data;
+};
+
+class viewvexa;
+
+// The loaded files as the corrections group sees them: a reload goes through the view, which
+// knows the sensor and the depth the data is read for.
+class view_calibration_files final : public calibration_file_source {
+ public:
+  view_calibration_files(viewvexa& view, host_calibration_files& files) : m_view(view), m_files(files) {}
+  std::optional<int32_t> entry_file_count() override { return m_files.entry_file_count(); }
+  int32_t current_file() const override { return m_files.loaded_file(); }
+  bool load_file(int32_t number) override;
+  void switch_host_correction(host_correction_switch which, bool on) override { m_files.switch_correction(which, on); }
+
+ private:
+  viewvexa& m_view;
+  host_calibration_files& m_files;
 };
 
 }  // namespace zyra

@@ -200,6 +200,17 @@ result viewvexa::process_calibframe(uint8_t* frame) {
     bundle.processCountdown = bundle.frames - 1;
     if (frame == nullptr) return ZYRA_OK;
   }
+  // A frame without pixels has nothing to combine or correct.
+  if (frame == nullptr) return viewgrab::process_calibframe(frame);
+  const vexa_camstate& c = m_camstate;
+  const bool host_corrects = c.m_hostCorrectionBits.has(host_correction::driver_correction);
+  if (m_counters.settings.readoutFormD) {
+    if (c.m_workBufferMode == 0) return viewgrab::process_calibframe(frame);
+    if (!combine_frames(frame)) return result{calib_more_frames};
+    if (host_corrects) correct_frame_on_host(frame, correction_form::combined_frame);
+    return result{k_frameToHost};
+  }
+  if (host_corrects) correct_frame_on_host(frame, correction_form::single_frame);
   return viewgrab::process_calibframe(frame);
 }
 

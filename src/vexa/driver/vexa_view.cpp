@@ -145,14 +145,19 @@ result viewvexa::open(callback_fromview* owner) {
   if (m_port != nullptr) m_port->exchange_serial_timeout(m_camstate.m_serialTimeoutMs);
   m_settings.formatFlags.set(pixel_format_flag::trigger_polarity_on_grabber,
                              m_camstate.m_triggerOptionBits.has(trigger_option::model_0x800));
+  // The calibration files come first: the corrections group offers their memories as the
+  // property list is built.
+  if (!init_calibration_files() && m_camstate.m_calibKind == calib_kind::driver_files) {
+    release_calibration_files();
+    return ZYRAERR_NOCALIBDATA;  // the camera cannot be used without its data
+  }
   // The grabber view's open builds the property list with every group out of date.
-  ZYRA_TRY(viewgrab::open(owner));
+  if (const result opened = viewgrab::open(owner); opened.failed()) {
+    release_calibration_files();
+    return opened;
+  }
   after_base_open();
   choose_filters();
-  if (!init_calibration_files() && m_camstate.m_calibKind == calib_kind::driver_files) {
-    viewgrab::close(true).ignore();  // the camera cannot be used without its data
-    return ZYRAERR_NOCALIBDATA;
-  }
   return ZYRA_OK;
 }
 
@@ -181,7 +186,7 @@ result viewvexa::close(bool force) {
   // forced close does not talk to the camera any more.
   if (!force && m_camstate.m_requeryMode == 1) readback_exposure_commands(m_commands).ignore();
   m_statusWatch.cancel();
-  m_hostFiles.release();
+  release_calibration_files();
   return viewgrab::close(force);
 }
 
@@ -195,6 +200,7 @@ result viewvexa::setup_capture(int32_t kind, int32_t frames) {
   const multiline_setup multiline{.inForce = mode != nullptr && mode->get_int() == sm::multi_line, .regions = regions};
   ZYRA_TRY(flush_pending_commands(m_commands, multiline));
   if (is_one_of(m_typeCode, k_typesWithWorkBuffers)) allocate_work_buffers();
+  prepare_host_correction();
   ZYRA_TRY(check_symmetric_subarray());
   const bool two_view = is_one_of(m_camstate.get_readout_class(), k_readoutClassesTwoView);
   m_grabber->set_item20020b2(two_view ? 1 : 0).ignore();  // a grabber without the item has one view

@@ -32,6 +32,7 @@
 #include "vexa/driver/frame_regions.h"
 #include "vexa/driver/group_context.h"
 #include "vexa/driver/group_dispatch.h"
+#include "vexa/driver/host_correction.h"
 #include "vexa/driver/identification.h"
 #include "vexa/driver/pending_flush.h"
 #include "vexa/driver/property_binding.h"
@@ -286,7 +287,11 @@ class viewvexa : public viewgrab,
   // reloaded when another calibration memory is chosen, released at close.
   bool init_calibration_files();
   bool load_calibration_file(int32_t n);
+  void release_calibration_files();
   const host_calibration_files& host_files() const { return m_hostFiles; }
+  // The frame's size, depth and place on the sensor for the driver's correction, copied when the
+  // capture is prepared.
+  void prepare_host_correction();
   intqueue& capture_sync() { return m_captureSync; }
 
   vexa_camstate& camera() { return m_camstate; }
@@ -480,6 +485,11 @@ class viewvexa : public viewgrab,
 
   calib_geometry calib_geometry_now() const;
 
+  // ---- the driver's own frame correction and frame combination ----
+  void correct_frame_on_host(uint8_t* frame, correction_form form);
+  bool combine_frames(uint8_t* frame);
+  void restart_combined_run();
+
   // ---- capture stop ----
   void wait_for_frame_in_readout();
   void end_camera_calibration();
@@ -521,8 +531,10 @@ class viewvexa : public viewgrab,
   vexa_calibration m_calibration;
   calibration_poller m_statusWatch;
   host_calibration_files m_hostFiles;
-  int32_t m_savedActLetter = 0;  // the "ACT" letter a capture suspension saved
-  int32_t m_monitorRestart = 0;  // the resume sends "MON"
+  view_calibration_files m_calibrationSource{*this, m_hostFiles};
+  host_correction_shape m_correctionShape;  // copied when the capture is prepared
+  int32_t m_savedActLetter = 0;             // the "ACT" letter a capture suspension saved
+  int32_t m_monitorRestart = 0;             // the resume sends "MON"
   flags<vexa_driver_flag> m_vexaFlags;
   int32_t m_primaryBufferCount = 0;
   flags<vexa_model_flag> m_modelFlags;
