@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
+
+#include "vexa/commands/time_text.h"
 
 namespace zyra {
 namespace {
@@ -23,22 +24,6 @@ bool wants_write(const block_item& item) {
   return item.access != item_access::read_only && item.setPass != k_set_by_hook;
 }
 bool is_pair(const block_item& item) { return item.kind == item_kind::pair_h || item.kind == item_kind::pair_v; }
-
-// The scale of the count that the camera's time text carries: microseconds below 10 ms,
-// milliseconds below 10 s, hundredths below 100 s, tenths above.
-double time_text_scale(double seconds) {
-  if (seconds < 0.01) return 1e6;
-  if (seconds < 10) return 1e3;
-  if (seconds < 100) return 1e2;
-  return 1e1;
-}
-
-// A time whose count does not fit the 32-bit integer of its text would reach the camera as some
-// other time.
-bool fits_time_text(double seconds) {
-  if (!std::isfinite(seconds)) return false;
-  return std::fabs(seconds * time_text_scale(seconds)) <= std::numeric_limits<int32_t>::max();
-}
 
 }  // namespace
 
@@ -148,7 +133,7 @@ void block_walk::set_pairs(std::span<const block_item> items) {
 void block_walk::set_time(cmd_real& cmd, const block_item& item) {
   if (!m_masks.wants(item.bit | item.alsoBits)) return;
   const double value = slot<double>(item.offset);
-  const bool sendable = dynamic_cast<cmd_time*>(&cmd) != nullptr ? fits_time_text(value) : std::isfinite(value);
+  const bool sendable = dynamic_cast<cmd_time*>(&cmd) != nullptr ? time_fits_text(value) : std::isfinite(value);
   if (!sendable) return;
   m_commands.set_param_real(cmd, m_masks, item.bit, item.alsoBits, value).ignore();
 }
