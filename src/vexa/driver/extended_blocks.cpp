@@ -290,14 +290,12 @@ void write_readout_form(block_walk& walk) {
 
 namespace {
 
-constexpr uint32_t k_output_mode_bit = 0x80000;
-constexpr uint32_t k_output_mode_offset = 108;
-constexpr uint32_t k_offset_offset = 16;
-constexpr uint32_t k_offset_second_offset = 20;
+// The analogue offset's value and its second value.
+constexpr uint32_t k_offset_at = colour_item::offset_at;
+constexpr uint32_t k_offset_second_at = colour_item::offset_at + sizeof(int32_t);
 // The exposure of each channel, and the two bits that ask for all three.
 constexpr std::array<uint32_t, 3> k_channel_exposure_bits{0x2, 0x4, 0x8};
 constexpr std::array<uint32_t, 3> k_channel_exposure_offsets{24, 28, 32};
-constexpr uint32_t k_every_exposure_bits = 0x10 | 0x20;
 constexpr uint32_t k_exposure_result_bits = 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
 // The white-level sequence, and its long form over the binnings.
 constexpr uint32_t k_white_sequence_bit = 0x10000000;
@@ -309,19 +307,17 @@ constexpr int32_t k_binned_sensor_mode = 'S';
 constexpr int32_t k_sequence_gains[] = {0, 1, 2};
 constexpr int32_t k_sequence_binnings[] = {1, 2, 4, 8};
 
-std::array<cmd_long*, 3> white_levels(vexa_camstate& c) { return {&c.m_cmdYGWR, &c.m_cmdYGWG, &c.m_cmdYGWB}; }
-std::array<cmd_long*, 3> colour_gains(vexa_camstate& c) { return {&c.m_cmdYGNR, &c.m_cmdYGNG, &c.m_cmdYGNB}; }
 std::array<cmd_long*, 3> channel_exposures(vexa_camstate& c) { return {&c.m_cmdSHTR, &c.m_cmdSHTG, &c.m_cmdSHTB}; }
 
 void write_output_mode(block_walk& walk) {
-  const int32_t letter = walk.slot<int32_t>(k_output_mode_offset) & k_letter_byte;
-  walk.commands().set_param_char(walk.camera().m_cmdOMD, walk.masks(), k_output_mode_bit, letter).ignore();
+  const int32_t letter = walk.slot<int32_t>(colour_item::output_mode_at) & k_letter_byte;
+  walk.commands().set_param_char(walk.camera().m_cmdOMD, walk.masks(), colour_item::output_mode_bit, letter).ignore();
 }
 
 void write_offset(block_walk& walk) {
   walk.commands()
-      .set_param_long_pair(walk.camera().m_cmdADS, walk.masks(), walk.slot<int32_t>(k_offset_offset),
-                           walk.slot<int32_t>(k_offset_second_offset))
+      .set_param_long_pair(walk.camera().m_cmdADS, walk.masks(), walk.slot<int32_t>(k_offset_at),
+                           walk.slot<int32_t>(k_offset_second_at))
       .ignore();
 }
 
@@ -339,7 +335,7 @@ void write_channel_exposures(block_walk& walk) {
     for (size_t i = 0; i < values.size(); ++i) values[i] = exposures[i]->get_adjustedvalue();
   }
   for (size_t i = 0; i < values.size(); ++i) {
-    if (masks.wants(k_channel_exposure_bits[i] | k_every_exposure_bits))
+    if (masks.wants(k_channel_exposure_bits[i] | colour_item::every_exposure_bits))
       values[i] = walk.slot<int32_t>(k_channel_exposure_offsets[i]);
   }
   const bool through_mst = camera.m_mstFlags.has(mst_option::always_mst) || camera.is_internal_mode();
@@ -361,7 +357,7 @@ void write_channel_exposures(block_walk& walk) {
 bool run_white_sequence(block_walk& walk, bool long_form) {
   vexa_camstate& camera = walk.camera();
   command_execution& commands = walk.commands();
-  const std::array<cmd_long*, 3> levels = white_levels(camera);
+  const std::array<cmd_long*, 3> levels = white_level_commands(camera);
   std::array<int32_t, 3> held{};
   for (size_t i = 0; i < levels.size(); ++i) {
     if (commands.query_command(*levels[i]).failed()) return false;
@@ -400,15 +396,15 @@ bool run_white_sequence(block_walk& walk, bool long_form) {
 
 void mark_colour_gains_dirty(block_walk& walk) {
   vexa_camstate& camera = walk.camera();
-  for (cmd_long* cmd : colour_gains(camera)) cmd->m_state.set(cmd_state::dirty);
-  for (cmd_long* cmd : white_levels(camera)) cmd->m_state.set(cmd_state::dirty);
+  for (cmd_long* cmd : colour_gain_commands(camera)) cmd->m_state.set(cmd_state::dirty);
+  for (cmd_long* cmd : white_level_commands(camera)) cmd->m_state.set(cmd_state::dirty);
 }
 
 // When the output leaves 'P', the offset is written while the output still is 'P'.
 void write_colour_exposures(block_walk& walk) {
   const block_masks& masks = walk.masks();
-  const int32_t letter = walk.slot<int32_t>(k_output_mode_offset) & k_letter_byte;
-  const bool offset_first = masks.wants(k_output_mode_bit) && letter != k_planar_output &&
+  const int32_t letter = walk.slot<int32_t>(colour_item::output_mode_at) & k_letter_byte;
+  const bool offset_first = masks.wants(colour_item::output_mode_bit) && letter != k_planar_output &&
                             walk.camera().m_cmdOMD.get_effectivevalue() == k_planar_output;
   if (offset_first) {
     write_offset(walk);
