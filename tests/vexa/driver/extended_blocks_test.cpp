@@ -92,7 +92,10 @@ constexpr int32_t k_readoutAreaType = 10;
 constexpr int32_t k_emGainType = 6;
 constexpr int32_t k_timingType = 8;
 constexpr int32_t k_colourType = 37;
+constexpr int32_t k_lineTriggerType = 38;
+constexpr int32_t k_outputModeType = 41;
 constexpr model_setup_row k_blockSetups[] = {
+    {.type = k_lineTriggerType, .setup = setup_block_camera}, {.type = k_outputModeType, .setup = setup_block_camera},
     {.type = k_triggerType, .setup = setup_block_camera},     {.type = k_coolingType, .setup = setup_block_camera},
     {.type = k_readoutAreaType, .setup = setup_block_camera}, {.type = k_emGainType, .setup = setup_block_camera},
     {.type = k_timingType, .setup = setup_block_camera},      {.type = k_colourType, .setup = setup_block_camera},
@@ -241,6 +244,51 @@ TEST_F(extended_blocks, the_gain_item_follows_the_scan_speed_and_a_volatile_temp
   ASSERT_EQ(run(silent, k_get).code(), ZYRA_OK);
   camera.inject_always(sim::vexa_fault::none);
   EXPECT_EQ(silent.done(), 0u);
+}
+
+// Blocks whose items reach the camera in an order of their own rather than by byte.
+struct set_order {
+  int32_t type;
+  uint32_t id;
+  size_t size;
+  std::vector<std::pair<size_t, int32_t>> slots;  // byte and i32 value; 'Q' at an "SHA" text byte is its text
+  uint32_t requested;
+  std::vector<std::string> sent;
+};
+
+TEST_F(extended_blocks, blocks_with_an_order_of_their_own_send_their_items_in_it) {
+  const set_order cases[] = {
+      // The light mode before the window.
+      {.type = k_triggerType,
+       .id = ext_block::output_trigger,
+       .size = 36,
+       .slots = {{16, 100}, {32, 'H'}},
+       .requested = 0x10 | 0x20000,
+       .sent = {"LMD H", "SHO 100"}},
+      // The window before the light mode.
+      {.type = k_outputModeType,
+       .id = ext_block::output_mode,
+       .size = 36,
+       .slots = {{16, 100}, {32, 'H'}},
+       .requested = 0x1 | 0x10,
+       .sent = {"SHO 100", "LMD H"}},
+      // Modes, binning and gain, then the horizontal label, then the window.
+      {.type = k_lineTriggerType,
+       .id = ext_block::line_trigger,
+       .size = 80,
+       .slots = {{16, 'E'}, {36, 2}, {40, 100}, {48, 'Q'}, {68, 2}},
+       .requested = 0x1 | 0x20 | 0x40 | 0x100 | 0x4000,
+       .sent = {"AMD E", "SPX 2", "CEG 2", "SHA Q", "SHO 100"}},
+  };
+  for (const set_order& c : cases) {
+    SCOPED_TRACE(c.type);
+    view_of(c.type);
+    host_block block(c.id, c.size, c.requested);
+    for (const auto& [at, value] : c.slots) block.put<int32_t>(at, value);
+    ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
+    EXPECT_EQ(block.done(), c.requested);
+    EXPECT_EQ(heard(), c.sent);
+  }
 }
 
 TEST_F(extended_blocks, the_sha_text_is_cut_to_three_bytes_and_never_sent_with_a_control_character) {
