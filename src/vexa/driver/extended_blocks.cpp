@@ -89,14 +89,7 @@ void block_walk::set_item(const block_item& item) {
         m_commands.set_param_long_pair(*cmd, m_masks, number(item.offset), number(item.offset + 4)).ignore();
       return;
     case item_kind::region5:
-      if (auto* cmd = dynamic_cast<cmd_SAR*>(&item.command(camera))) {
-        const sar_area area{.hpos = number(item.offset),
-                            .vpos = number(item.offset + 4),
-                            .hsize = number(item.offset + 8),
-                            .vsize = number(item.offset + 12),
-                            .binning = number(item.offset + 16)};
-        m_commands.set_param_region5(*cmd, m_masks, area).ignore();
-      }
+      if (auto* cmd = dynamic_cast<cmd_SAR*>(&item.command(camera))) set_region(*cmd, item);
       return;
     case item_kind::noparam:
       if (auto* cmd = dynamic_cast<cmd_noparam*>(&item.command(camera)))
@@ -149,6 +142,31 @@ void block_walk::set_text(cmd_text& cmd, const block_item& item) {
     text += c;
   }
   m_commands.set_param_text(cmd, m_masks, item.bit, text).ignore();
+}
+
+// The area command sends only an area that is pending, so the host's area is made pending first
+// and goes out at once; a refused one gives way to what was pending before, so that it does not
+// come back at the next capture start.
+void block_walk::set_region(cmd_SAR& cmd, const block_item& item) {
+  if (!m_masks.wants(item.bit)) return;
+  const auto number = [&](uint32_t at) { return slot<int32_t>(item.offset + at); };
+  const sar_area area{.hpos = number(0),
+                      .vpos = number(sizeof(int32_t)),
+                      .hsize = number(2 * sizeof(int32_t)),
+                      .vsize = number(3 * sizeof(int32_t)),
+                      .binning = number(4 * sizeof(int32_t))};
+  if (!cmd.is_writable() || !cmd.is_valid(area)) return;
+  const bool was_pending = cmd.is_pending();
+  const bool was_dirty = cmd.m_state.has(cmd_state::dirty);
+  const sar_area pending_before = cmd.pending();
+  m_commands.store_region5_pending(cmd, area);
+  if (m_commands.set_param_region5(cmd, m_masks, area).succeeded()) return;
+  if (was_pending) {
+    cmd.set_pending(pending_before);
+  } else {
+    cmd.m_state.clear(cmd_state::pending);
+  }
+  cmd.m_state.set(cmd_state::dirty, was_dirty);
 }
 
 // ---- reading ----

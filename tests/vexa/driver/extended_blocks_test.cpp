@@ -44,6 +44,7 @@ const sim::vexa_model& block_camera() {
                    {.name = "TMP", .value = "-20.5", .kind = V::real, .readOnly = true},
                    {.name = "SHA", .value = "F"},
                    {.name = "MST", .value = "100,100,100"},
+                   {.name = "SAR", .value = "0,0,2048,2048,1"},
                    {.name = "CAI I", .value = "12", .kind = V::integer, .readOnly = true}}};
   return model;
 }
@@ -79,6 +80,8 @@ void setup_block_camera(vexa_camstate& c) {
   c.m_cmdSHA.set_supported();
   c.m_cmdSHA.store_value("F");
   fix_value(c.m_cmdCAI_I, 12);
+  c.m_cmdSAR.set_supported();
+  c.m_cmdSAR.set_sensor(2048, 2048);
   c.m_cmdMST.set_range(1, 1000);
   c.m_cmdMST.set_supported();
 }
@@ -94,11 +97,13 @@ constexpr int32_t k_timingType = 8;
 constexpr int32_t k_colourType = 37;
 constexpr int32_t k_lineTriggerType = 38;
 constexpr int32_t k_outputModeType = 41;
+constexpr int32_t k_areaType = 26;
 constexpr model_setup_row k_blockSetups[] = {
-    {.type = k_lineTriggerType, .setup = setup_block_camera}, {.type = k_outputModeType, .setup = setup_block_camera},
-    {.type = k_triggerType, .setup = setup_block_camera},     {.type = k_coolingType, .setup = setup_block_camera},
-    {.type = k_readoutAreaType, .setup = setup_block_camera}, {.type = k_emGainType, .setup = setup_block_camera},
-    {.type = k_timingType, .setup = setup_block_camera},      {.type = k_colourType, .setup = setup_block_camera},
+    {.type = k_areaType, .setup = setup_block_camera},       {.type = k_lineTriggerType, .setup = setup_block_camera},
+    {.type = k_outputModeType, .setup = setup_block_camera}, {.type = k_triggerType, .setup = setup_block_camera},
+    {.type = k_coolingType, .setup = setup_block_camera},    {.type = k_readoutAreaType, .setup = setup_block_camera},
+    {.type = k_emGainType, .setup = setup_block_camera},     {.type = k_timingType, .setup = setup_block_camera},
+    {.type = k_colourType, .setup = setup_block_camera},
 };
 
 // A block as a host lays it out: size, id, request mask, result mask, then the items.
@@ -289,6 +294,35 @@ TEST_F(extended_blocks, blocks_with_an_order_of_their_own_send_their_items_in_it
     EXPECT_EQ(block.done(), c.requested);
     EXPECT_EQ(heard(), c.sent);
   }
+}
+
+TEST_F(extended_blocks, an_area_goes_out_at_once_and_a_refused_one_is_not_kept_for_later) {
+  test_vexa_view& v = view_of(k_areaType);
+  const auto area_block = [](std::array<int32_t, 5> values) {
+    host_block block(ext_block::dual_exposure2, 120, 0x100);
+    for (size_t i = 0; i < values.size(); ++i) block.put<int32_t>(48 + 4 * i, values[i]);
+    return block;
+  };
+  host_block binned = area_block({0, 0, 1024, 1024, 8});  // a binning of 8 is one the camera takes
+  ASSERT_EQ(run(binned, k_set_get).code(), ZYRA_OK);
+  EXPECT_EQ(binned.done(), 0x100u);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"SAR 0,0,1024,1024,8"}));
+  EXPECT_EQ(binned.get<int32_t>(56), 1024);
+  EXPECT_EQ(binned.get<int32_t>(64), 8);
+
+  host_block odd = area_block({0, 0, 512, 512, 3});
+  ASSERT_EQ(run(odd, k_set).code(), ZYRA_OK);
+  EXPECT_EQ(odd.done(), 0u);
+
+  camera.inject_always(sim::vexa_fault::refused);
+  host_block refused = area_block({0, 0, 512, 512, 1});
+  ASSERT_EQ(run(refused, k_set).code(), ZYRA_OK);
+  camera.inject_always(sim::vexa_fault::none);
+  EXPECT_EQ(refused.done(), 0u);
+  EXPECT_FALSE(v.camera().m_cmdSAR.is_pending());
+  host_block back = area_block({});
+  ASSERT_EQ(run(back, k_get).code(), ZYRA_OK);
+  EXPECT_EQ(back.get<int32_t>(56), 1024);
 }
 
 TEST_F(extended_blocks, the_sha_text_is_cut_to_three_bytes_and_never_sent_with_a_control_character) {
