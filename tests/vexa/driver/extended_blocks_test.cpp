@@ -439,6 +439,23 @@ TEST_F(extended_blocks, the_white_level_sequence_reports_success_only_when_every
   EXPECT_EQ(failed_sends.back(), "CEG 1");
 }
 
+TEST_F(extended_blocks, the_long_white_level_sequence_goes_over_the_binnings_and_puts_them_back) {
+  view_of(k_colourType);
+  host_block block(ext_block::colour, 120, 0x10000000 | 0x20000000);
+  ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
+  EXPECT_EQ(block.done(), 0x10000000u | 0x20000000u);
+  std::vector<std::string> expected{"?YGW/R", "?YGW/G", "?YGW/B", "SMD S"};
+  for (const char* binning : {"1", "2", "4", "8"}) {
+    if (binning != std::string("1")) expected.push_back(std::string("SPX ") + binning);  // 1 is where it stands
+    for (const char* gain : {"CEG 0", "CEG 1", "CEG 2"}) {
+      expected.push_back(gain);
+      for (const char* level : {"YGW 500/R", "YGW 500/G", "YGW 500/B"}) expected.push_back(level);
+    }
+  }
+  for (const char* restore : {"SPX 1", "SMD N", "CEG 1"}) expected.push_back(restore);
+  EXPECT_EQ(heard(), expected);
+}
+
 TEST_F(extended_blocks, the_colour_exposures_go_together_and_the_colour_gains_go_even_when_unchanged) {
   test_vexa_view& v = view_of(k_colourType);
   ASSERT_TRUE(v.camera().is_internal_mode());  // the camera times itself: one "MST" carries all three
