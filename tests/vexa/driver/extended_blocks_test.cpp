@@ -45,6 +45,7 @@ const sim::vexa_model& block_camera() {
                    {.name = "SHA", .value = "F"},
                    {.name = "MST", .value = "100,100,100"},
                    {.name = "SAR", .value = "0,0,2048,2048,1"},
+                   {.name = "ADS", .value = "12", .kind = V::integer, .min = 8, .max = 16},
                    {.name = "CAI I", .value = "12", .kind = V::integer, .readOnly = true}}};
   return model;
 }
@@ -82,6 +83,7 @@ void setup_block_camera(vexa_camstate& c) {
   fix_value(c.m_cmdCAI_I, 12);
   c.m_cmdSAR.set_supported();
   c.m_cmdSAR.set_sensor(2048, 2048);
+  offer_range(c.m_cmdADS, {.min = 8, .max = 16, .step = 1, .initial = 12});
   c.m_cmdMST.set_range(1, 1000);
   c.m_cmdMST.set_supported();
 }
@@ -454,6 +456,29 @@ TEST_F(extended_blocks, the_long_white_level_sequence_goes_over_the_binnings_and
   }
   for (const char* restore : {"SPX 1", "SMD N", "CEG 1"}) expected.push_back(restore);
   EXPECT_EQ(heard(), expected);
+}
+
+TEST_F(extended_blocks, the_offset_goes_before_an_output_mode_that_leaves_p_and_after_one_that_does_not) {
+  struct output_case {
+    int32_t before;
+    int32_t after;
+    std::vector<std::string> sent;
+  };
+  const output_case cases[] = {
+      {.before = 'P', .after = 'N', .sent = {"ADS 8", "OMD N"}},
+      {.before = 'N', .after = 'P', .sent = {"OMD P", "ADS 8"}},
+  };
+  for (const output_case& c : cases) {
+    SCOPED_TRACE(c.after);
+    test_vexa_view& v = view_of(k_colourType);
+    v.camera().m_cmdOMD.store_value(c.before);
+    host_block block(ext_block::colour, 120, 0x1 | 0x80000);
+    block.put<int32_t>(16, 8);
+    block.put<int32_t>(108, c.after);
+    ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
+    EXPECT_EQ(block.done(), 0x1u | 0x80000u);
+    EXPECT_EQ(heard(), c.sent);
+  }
 }
 
 TEST_F(extended_blocks, the_colour_exposures_go_together_and_the_colour_gains_go_even_when_unchanged) {
