@@ -46,6 +46,8 @@ const sim::vexa_model& block_camera() {
                    {.name = "MST", .value = "100,100,100"},
                    {.name = "SAR", .value = "0,0,2048,2048,1"},
                    {.name = "ADS", .value = "12", .kind = V::integer, .min = 8, .max = 16},
+                   {.name = "CEO", .value = "0", .kind = V::integer, .min = 0, .max = 255},
+                   {.name = "BGS", .kind = V::parameterless},
                    {.name = "CAI I", .value = "12", .kind = V::integer, .readOnly = true}}};
   return model;
 }
@@ -84,6 +86,8 @@ void setup_block_camera(vexa_camstate& c) {
   c.m_cmdSAR.set_supported();
   c.m_cmdSAR.set_sensor(2048, 2048);
   offer_range(c.m_cmdADS, {.min = 8, .max = 16, .step = 1, .initial = 12});
+  offer_range(c.m_cmdCEO, {.min = 0, .max = 255, .step = 1, .initial = 0});
+  make_write_only(c.m_cmdBGS);
   c.m_cmdMST.set_range(1, 1000);
   c.m_cmdMST.set_supported();
 }
@@ -100,12 +104,13 @@ constexpr int32_t k_colourType = 37;
 constexpr int32_t k_lineTriggerType = 38;
 constexpr int32_t k_outputModeType = 41;
 constexpr int32_t k_areaType = 26;
+constexpr int32_t k_gainOffsetType = 32;
 constexpr model_setup_row k_blockSetups[] = {
-    {.type = k_areaType, .setup = setup_block_camera},       {.type = k_lineTriggerType, .setup = setup_block_camera},
-    {.type = k_outputModeType, .setup = setup_block_camera}, {.type = k_triggerType, .setup = setup_block_camera},
-    {.type = k_coolingType, .setup = setup_block_camera},    {.type = k_readoutAreaType, .setup = setup_block_camera},
-    {.type = k_emGainType, .setup = setup_block_camera},     {.type = k_timingType, .setup = setup_block_camera},
-    {.type = k_colourType, .setup = setup_block_camera},
+    {.type = k_gainOffsetType, .setup = setup_block_camera},  {.type = k_areaType, .setup = setup_block_camera},
+    {.type = k_lineTriggerType, .setup = setup_block_camera}, {.type = k_outputModeType, .setup = setup_block_camera},
+    {.type = k_triggerType, .setup = setup_block_camera},     {.type = k_coolingType, .setup = setup_block_camera},
+    {.type = k_readoutAreaType, .setup = setup_block_camera}, {.type = k_emGainType, .setup = setup_block_camera},
+    {.type = k_timingType, .setup = setup_block_camera},      {.type = k_colourType, .setup = setup_block_camera},
 };
 
 // A block as a host lays it out: size, id, request mask, result mask, then the items.
@@ -286,6 +291,13 @@ TEST_F(extended_blocks, blocks_with_an_order_of_their_own_send_their_items_in_it
        .slots = {{16, 'E'}, {36, 2}, {40, 100}, {48, 'Q'}, {68, 2}},
        .requested = 0x1 | 0x20 | 0x40 | 0x100 | 0x4000,
        .sent = {"AMD E", "SPX 2", "CEG 2", "SHA Q", "SHO 100"}},
+      // The offset before the gain, and the bare background start last.
+      {.type = k_gainOffsetType,
+       .id = ext_block::tdi,
+       .size = 60,
+       .slots = {{16, 2}, {20, 5}},
+       .requested = 0x1 | 0x2 | 0x100,
+       .sent = {"CEO 5", "CEG 2", "BGS"}},
   };
   for (const set_order& c : cases) {
     SCOPED_TRACE(c.type);
