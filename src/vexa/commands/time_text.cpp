@@ -55,6 +55,19 @@ std::string format_time(double t) {
   return text;
 }
 
+bool time_fits_text(double t) {
+  if (!std::isfinite(t)) return false;
+  double per_second = 10;
+  if (t < k_microsecond_limit) {
+    per_second = 1000000;
+  } else if (t < k_millisecond_limit) {
+    per_second = 1000;
+  } else if (t < k_hundredths_limit) {
+    per_second = 100;
+  }
+  return std::fabs(t * per_second) <= std::numeric_limits<int32_t>::max();
+}
+
 std::string format_fixed(double t, int decimals) {
   std::string text;
   double integral = 0;

@@ -21,10 +21,8 @@ constexpr command_ref cmd = &member_of<Member>;
 
 constexpr command_ref gain = [](vexa_camstate& camera) -> command& { return scan_speed_gain(camera); };
 
-std::array<cmd_long*, 3> ygn(vexa_camstate& c) { return {&c.m_cmdYGNR, &c.m_cmdYGNG, &c.m_cmdYGNB}; }
 std::array<cmd_long*, 3> yof(vexa_camstate& c) { return {&c.m_cmdYOFR, &c.m_cmdYOFG, &c.m_cmdYOFB}; }
 std::array<cmd_long*, 3> yop(vexa_camstate& c) { return {&c.m_cmdYOPR, &c.m_cmdYOPG, &c.m_cmdYOPB}; }
-std::array<cmd_long*, 3> ygw(vexa_camstate& c) { return {&c.m_cmdYGWR, &c.m_cmdYGWG, &c.m_cmdYGWB}; }
 
 // The "SHA" text of a block: three characters in a field of three or four bytes.
 constexpr uint32_t k_sha_text = 3;
@@ -243,21 +241,21 @@ constexpr block_item k_dual_exposure[] = {
 };
 
 constexpr block_item k_colour_gain[] = {
-    {.bit = 0x1, .offset = 16, .kind = K::triple, .triple = ygn},
+    {.bit = 0x1, .offset = 16, .kind = K::triple, .triple = colour_gain_commands},
     {.bit = 0x2, .offset = 28, .kind = K::triple, .triple = yof},
     {.bit = 0x4, .offset = 40, .kind = K::triple, .triple = yop},
-    {.bit = 0x8, .offset = 52, .kind = K::triple, .triple = ygw},
+    {.bit = 0x8, .offset = 52, .kind = K::triple, .triple = white_level_commands},
     {.bit = 0x10, .offset = 64, .kind = K::number, .command = cmd<&S::m_cmdADJ_ST>},
 };
 
 // The colour block, read in byte order. Its "OMD", "ADS" and exposure items are written by its
 // hooks, the rest in row order after them.
-constexpr uint32_t k_all_exposures = 0x10 | 0x20;
+constexpr uint32_t k_all_exposures = colour_item::every_exposure_bits;
 constexpr uint32_t k_all_times = 0x200;
 constexpr uint32_t k_all_rates = 0x40000;
 constexpr block_item k_colour[] = {
     {.bit = k_param_pair_bit,
-     .offset = 16,
+     .offset = colour_item::offset_at,
      .kind = K::value_pair,
      .command = cmd<&S::m_cmdADS>,
      .setPass = k_set_by_hook},
@@ -295,7 +293,11 @@ constexpr block_item k_colour[] = {
     {.bit = 0x8000, .offset = 96, .kind = K::pair_h, .command = cmd<&S::m_cmdSHW>},
     {.bit = 0x10000, .offset = 100, .kind = K::pair_v, .command = cmd<&S::m_cmdSVO>},
     {.bit = 0x20000, .offset = 104, .kind = K::pair_v, .command = cmd<&S::m_cmdSVW>},
-    {.bit = 0x80000, .offset = 108, .kind = K::letter, .command = cmd<&S::m_cmdOMD>, .setPass = k_set_by_hook},
+    {.bit = colour_item::output_mode_bit,
+     .offset = colour_item::output_mode_at,
+     .kind = K::letter,
+     .command = cmd<&S::m_cmdOMD>,
+     .setPass = k_set_by_hook},
     {.bit = 0x100000, .offset = 112, .kind = K::letter, .command = cmd<&S::m_cmdMTX>},
     {.bit = 0x200000, .kind = K::fixed_letter, .command = cmd<&S::m_cmdWBL>, .access = WO, .letter = 'B'},
     {.bit = 0x400000, .kind = K::fixed_letter, .command = cmd<&S::m_cmdWBL>, .access = WO, .letter = 'E'},
@@ -340,6 +342,9 @@ const block_table* find_block_table(uint32_t id) {
       std::find_if(std::begin(k_blocks), std::end(k_blocks), [id](const block_table& table) { return table.id == id; });
   return found == std::end(k_blocks) ? nullptr : found;
 }
+
+std::array<cmd_long*, 3> colour_gain_commands(vexa_camstate& c) { return {&c.m_cmdYGNR, &c.m_cmdYGNG, &c.m_cmdYGNB}; }
+std::array<cmd_long*, 3> white_level_commands(vexa_camstate& c) { return {&c.m_cmdYGWR, &c.m_cmdYGWG, &c.m_cmdYGWB}; }
 
 cmd_long& scan_speed_gain(vexa_camstate& camera) {
   const cmd_char& speed = camera.m_cmdSSP;

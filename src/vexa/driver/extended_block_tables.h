@@ -91,4 +91,16 @@ const block_table* find_block_table(uint32_t id);
 // The gain item of the readout-area and cooling blocks: the fast-scan gain while "SSP" reads 'H'.
 cmd_long& scan_speed_gain(vexa_camstate& camera);
 
+// The colour gains ("YGN") and white levels ("YGW"), red, green and blue.
+std::array<cmd_long*, 3> colour_gain_commands(vexa_camstate& camera);
+std::array<cmd_long*, 3> white_level_commands(vexa_camstate& camera);
+
+// Items of the colour block that its hooks write, by bit and byte.
+namespace colour_item {
+inline constexpr uint32_t offset_at = 16;  // "ADS", its second value at the next i32
+inline constexpr uint32_t every_exposure_bits = 0x10 | 0x20;
+inline constexpr uint32_t output_mode_bit = 0x80000;  // "OMD"
+inline constexpr uint32_t output_mode_at = 108;
+}  // namespace colour_item
+
 }  // namespace zyra

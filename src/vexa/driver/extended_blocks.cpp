@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
+
+#include "vexa/commands/time_text.h"
 
 namespace zyra {
 namespace {
@@ -23,22 +24,6 @@ bool wants_write(const block_item& item) {
   return item.access != item_access::read_only && item.setPass != k_set_by_hook;
 }
 bool is_pair(const block_item& item) { return item.kind == item_kind::pair_h || item.kind == item_kind::pair_v; }
-
-// The scale of the count that the camera's time text carries: microseconds below 10 ms,
-// milliseconds below 10 s, hundredths below 100 s, tenths above.
-double time_text_scale(double seconds) {
-  if (seconds < 0.01) return 1e6;
-  if (seconds < 10) return 1e3;
-  if (seconds < 100) return 1e2;
-  return 1e1;
-}
-
-// A time whose count does not fit the 32-bit integer of its text would reach the camera as some
-// other time.
-bool fits_time_text(double seconds) {
-  if (!std::isfinite(seconds)) return false;
-  return std::fabs(seconds * time_text_scale(seconds)) <= std::numeric_limits<int32_t>::max();
-}
 
 }  // namespace
 
@@ -104,14 +89,7 @@ void block_walk::set_item(const block_item& item) {
         m_commands.set_param_long_pair(*cmd, m_masks, number(item.offset), number(item.offset + 4)).ignore();
       return;
     case item_kind::region5:
-      if (auto* cmd = dynamic_cast<cmd_SAR*>(&item.command(camera))) {
-        const sar_area area{.hpos = number(item.offset),
-                            .vpos = number(item.offset + 4),
-                            .hsize = number(item.offset + 8),
-                            .vsize = number(item.offset + 12),
-                            .binning = number(item.offset + 16)};
-        m_commands.set_param_region5(*cmd, m_masks, area).ignore();
-      }
+      if (auto* cmd = dynamic_cast<cmd_SAR*>(&item.command(camera))) set_region(*cmd, item);
       return;
     case item_kind::noparam:
       if (auto* cmd = dynamic_cast<cmd_noparam*>(&item.command(camera)))
@@ -148,7 +126,7 @@ void block_walk::set_pairs(std::span<const block_item> items) {
 void block_walk::set_time(cmd_real& cmd, const block_item& item) {
   if (!m_masks.wants(item.bit | item.alsoBits)) return;
   const double value = slot<double>(item.offset);
-  const bool sendable = dynamic_cast<cmd_time*>(&cmd) != nullptr ? fits_time_text(value) : std::isfinite(value);
+  const bool sendable = dynamic_cast<cmd_time*>(&cmd) != nullptr ? time_fits_text(value) : std::isfinite(value);
   if (!sendable) return;
   m_commands.set_param_real(cmd, m_masks, item.bit, item.alsoBits, value).ignore();
 }
@@ -164,6 +142,31 @@ void block_walk::set_text(cmd_text& cmd, const block_item& item) {
     text += c;
   }
   m_commands.set_param_text(cmd, m_masks, item.bit, text).ignore();
+}
+
+// The area command sends only an area that is pending, so the host's area is made pending first
+// and goes out at once; a refused one gives way to what was pending before, so that it does not
+// come back at the next capture start.
+void block_walk::set_region(cmd_SAR& cmd, const block_item& item) {
+  if (!m_masks.wants(item.bit)) return;
+  const auto number = [&](uint32_t at) { return slot<int32_t>(item.offset + at); };
+  const sar_area area{.hpos = number(0),
+                      .vpos = number(sizeof(int32_t)),
+                      .hsize = number(2 * sizeof(int32_t)),
+                      .vsize = number(3 * sizeof(int32_t)),
+                      .binning = number(4 * sizeof(int32_t))};
+  if (!cmd.is_writable() || !cmd.is_valid(area)) return;
+  const bool was_pending = cmd.is_pending();
+  const bool was_dirty = cmd.m_state.has(cmd_state::dirty);
+  const sar_area pending_before = cmd.pending();
+  m_commands.store_region5_pending(cmd, area);
+  if (m_commands.set_param_region5(cmd, m_masks, area).succeeded()) return;
+  if (was_pending) {
+    cmd.set_pending(pending_before);
+  } else {
+    cmd.m_state.clear(cmd_state::pending);
+  }
+  cmd.m_state.set(cmd_state::dirty, was_dirty);
 }
 
 // ---- reading ----
@@ -305,14 +308,12 @@ void write_readout_form(block_walk& walk) {
 
 namespace {
 
-constexpr uint32_t k_output_mode_bit = 0x80000;
-constexpr uint32_t k_output_mode_offset = 108;
-constexpr uint32_t k_offset_offset = 16;
-constexpr uint32_t k_offset_second_offset = 20;
+// The analogue offset's value and its second value.
+constexpr uint32_t k_offset_at = colour_item::offset_at;
+constexpr uint32_t k_offset_second_at = colour_item::offset_at + sizeof(int32_t);
 // The exposure of each channel, and the two bits that ask for all three.
 constexpr std::array<uint32_t, 3> k_channel_exposure_bits{0x2, 0x4, 0x8};
 constexpr std::array<uint32_t, 3> k_channel_exposure_offsets{24, 28, 32};
-constexpr uint32_t k_every_exposure_bits = 0x10 | 0x20;
 constexpr uint32_t k_exposure_result_bits = 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
 // The white-level sequence, and its long form over the binnings.
 constexpr uint32_t k_white_sequence_bit = 0x10000000;
@@ -324,19 +325,17 @@ constexpr int32_t k_binned_sensor_mode = 'S';
 constexpr int32_t k_sequence_gains[] = {0, 1, 2};
 constexpr int32_t k_sequence_binnings[] = {1, 2, 4, 8};
 
-std::array<cmd_long*, 3> white_levels(vexa_camstate& c) { return {&c.m_cmdYGWR, &c.m_cmdYGWG, &c.m_cmdYGWB}; }
-std::array<cmd_long*, 3> colour_gains(vexa_camstate& c) { return {&c.m_cmdYGNR, &c.m_cmdYGNG, &c.m_cmdYGNB}; }
 std::array<cmd_long*, 3> channel_exposures(vexa_camstate& c) { return {&c.m_cmdSHTR, &c.m_cmdSHTG, &c.m_cmdSHTB}; }
 
 void write_output_mode(block_walk& walk) {
-  const int32_t letter = walk.slot<int32_t>(k_output_mode_offset) & k_letter_byte;
-  walk.commands().set_param_char(walk.camera().m_cmdOMD, walk.masks(), k_output_mode_bit, letter).ignore();
+  const int32_t letter = walk.slot<int32_t>(colour_item::output_mode_at) & k_letter_byte;
+  walk.commands().set_param_char(walk.camera().m_cmdOMD, walk.masks(), colour_item::output_mode_bit, letter).ignore();
 }
 
 void write_offset(block_walk& walk) {
   walk.commands()
-      .set_param_long_pair(walk.camera().m_cmdADS, walk.masks(), walk.slot<int32_t>(k_offset_offset),
-                           walk.slot<int32_t>(k_offset_second_offset))
+      .set_param_long_pair(walk.camera().m_cmdADS, walk.masks(), walk.slot<int32_t>(k_offset_at),
+                           walk.slot<int32_t>(k_offset_second_at))
       .ignore();
 }
 
@@ -354,7 +353,7 @@ void write_channel_exposures(block_walk& walk) {
     for (size_t i = 0; i < values.size(); ++i) values[i] = exposures[i]->get_adjustedvalue();
   }
   for (size_t i = 0; i < values.size(); ++i) {
-    if (masks.wants(k_channel_exposure_bits[i] | k_every_exposure_bits))
+    if (masks.wants(k_channel_exposure_bits[i] | colour_item::every_exposure_bits))
       values[i] = walk.slot<int32_t>(k_channel_exposure_offsets[i]);
   }
   const bool through_mst = camera.m_mstFlags.has(mst_option::always_mst) || camera.is_internal_mode();
@@ -376,7 +375,7 @@ void write_channel_exposures(block_walk& walk) {
 bool run_white_sequence(block_walk& walk, bool long_form) {
   vexa_camstate& camera = walk.camera();
   command_execution& commands = walk.commands();
-  const std::array<cmd_long*, 3> levels = white_levels(camera);
+  const std::array<cmd_long*, 3> levels = white_level_commands(camera);
   std::array<int32_t, 3> held{};
   for (size_t i = 0; i < levels.size(); ++i) {
     if (commands.query_command(*levels[i]).failed()) return false;
@@ -415,15 +414,15 @@ bool run_white_sequence(block_walk& walk, bool long_form) {
 
 void mark_colour_gains_dirty(block_walk& walk) {
   vexa_camstate& camera = walk.camera();
-  for (cmd_long* cmd : colour_gains(camera)) cmd->m_state.set(cmd_state::dirty);
-  for (cmd_long* cmd : white_levels(camera)) cmd->m_state.set(cmd_state::dirty);
+  for (cmd_long* cmd : colour_gain_commands(camera)) cmd->m_state.set(cmd_state::dirty);
+  for (cmd_long* cmd : white_level_commands(camera)) cmd->m_state.set(cmd_state::dirty);
 }
 
 // When the output leaves 'P', the offset is written while the output still is 'P'.
 void write_colour_exposures(block_walk& walk) {
   const block_masks& masks = walk.masks();
-  const int32_t letter = walk.slot<int32_t>(k_output_mode_offset) & k_letter_byte;
-  const bool offset_first = masks.wants(k_output_mode_bit) && letter != k_planar_output &&
+  const int32_t letter = walk.slot<int32_t>(colour_item::output_mode_at) & k_letter_byte;
+  const bool offset_first = masks.wants(colour_item::output_mode_bit) && letter != k_planar_output &&
                             walk.camera().m_cmdOMD.get_effectivevalue() == k_planar_output;
   if (offset_first) {
     write_offset(walk);

@@ -43,6 +43,7 @@ class block_walk {
   void get_item(const block_item& item);
   void set_pairs(std::span<const block_item> items);
   void set_text(cmd_text& cmd, const block_item& item);
+  void set_region(cmd_SAR& cmd, const block_item& item);
   void set_time(cmd_real& cmd, const block_item& item);
   void get_text(cmd_text& cmd, const block_item& item);
 

@@ -44,6 +44,10 @@ const sim::vexa_model& block_camera() {
                    {.name = "TMP", .value = "-20.5", .kind = V::real, .readOnly = true},
                    {.name = "SHA", .value = "F"},
                    {.name = "MST", .value = "100,100,100"},
+                   {.name = "SAR", .value = "0,0,2048,2048,1"},
+                   {.name = "ADS", .value = "12", .kind = V::integer, .min = 8, .max = 16},
+                   {.name = "CEO", .value = "0", .kind = V::integer, .min = 0, .max = 255},
+                   {.name = "BGS", .kind = V::parameterless},
                    {.name = "CAI I", .value = "12", .kind = V::integer, .readOnly = true}}};
   return model;
 }
@@ -79,6 +83,11 @@ void setup_block_camera(vexa_camstate& c) {
   c.m_cmdSHA.set_supported();
   c.m_cmdSHA.store_value("F");
   fix_value(c.m_cmdCAI_I, 12);
+  c.m_cmdSAR.set_supported();
+  c.m_cmdSAR.set_sensor(2048, 2048);
+  offer_range(c.m_cmdADS, {.min = 8, .max = 16, .step = 1, .initial = 12});
+  offer_range(c.m_cmdCEO, {.min = 0, .max = 255, .step = 1, .initial = 0});
+  make_write_only(c.m_cmdBGS);
   c.m_cmdMST.set_range(1, 1000);
   c.m_cmdMST.set_supported();
 }
@@ -92,7 +101,13 @@ constexpr int32_t k_readoutAreaType = 10;
 constexpr int32_t k_emGainType = 6;
 constexpr int32_t k_timingType = 8;
 constexpr int32_t k_colourType = 37;
+constexpr int32_t k_lineTriggerType = 38;
+constexpr int32_t k_outputModeType = 41;
+constexpr int32_t k_areaType = 26;
+constexpr int32_t k_gainOffsetType = 32;
 constexpr model_setup_row k_blockSetups[] = {
+    {.type = k_gainOffsetType, .setup = setup_block_camera},  {.type = k_areaType, .setup = setup_block_camera},
+    {.type = k_lineTriggerType, .setup = setup_block_camera}, {.type = k_outputModeType, .setup = setup_block_camera},
     {.type = k_triggerType, .setup = setup_block_camera},     {.type = k_coolingType, .setup = setup_block_camera},
     {.type = k_readoutAreaType, .setup = setup_block_camera}, {.type = k_emGainType, .setup = setup_block_camera},
     {.type = k_timingType, .setup = setup_block_camera},      {.type = k_colourType, .setup = setup_block_camera},
@@ -243,6 +258,87 @@ TEST_F(extended_blocks, the_gain_item_follows_the_scan_speed_and_a_volatile_temp
   EXPECT_EQ(silent.done(), 0u);
 }
 
+// Blocks whose items reach the camera in an order of their own rather than by byte.
+struct set_order {
+  int32_t type;
+  uint32_t id;
+  size_t size;
+  std::vector<std::pair<size_t, int32_t>> slots;  // byte and i32 value; 'Q' at an "SHA" text byte is its text
+  uint32_t requested;
+  std::vector<std::string> sent;
+};
+
+TEST_F(extended_blocks, blocks_with_an_order_of_their_own_send_their_items_in_it) {
+  const set_order cases[] = {
+      // The light mode before the window.
+      {.type = k_triggerType,
+       .id = ext_block::output_trigger,
+       .size = 36,
+       .slots = {{16, 100}, {32, 'H'}},
+       .requested = 0x10 | 0x20000,
+       .sent = {"LMD H", "SHO 100"}},
+      // The window before the light mode.
+      {.type = k_outputModeType,
+       .id = ext_block::output_mode,
+       .size = 36,
+       .slots = {{16, 100}, {32, 'H'}},
+       .requested = 0x1 | 0x10,
+       .sent = {"SHO 100", "LMD H"}},
+      // Modes, binning and gain, then the horizontal label, then the window.
+      {.type = k_lineTriggerType,
+       .id = ext_block::line_trigger,
+       .size = 80,
+       .slots = {{16, 'E'}, {36, 2}, {40, 100}, {48, 'Q'}, {68, 2}},
+       .requested = 0x1 | 0x20 | 0x40 | 0x100 | 0x4000,
+       .sent = {"AMD E", "SPX 2", "CEG 2", "SHA Q", "SHO 100"}},
+      // The offset before the gain, and the bare background start last.
+      {.type = k_gainOffsetType,
+       .id = ext_block::tdi,
+       .size = 60,
+       .slots = {{16, 2}, {20, 5}},
+       .requested = 0x1 | 0x2 | 0x100,
+       .sent = {"CEO 5", "CEG 2", "BGS"}},
+  };
+  for (const set_order& c : cases) {
+    SCOPED_TRACE(c.type);
+    view_of(c.type);
+    host_block block(c.id, c.size, c.requested);
+    for (const auto& [at, value] : c.slots) block.put<int32_t>(at, value);
+    ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
+    EXPECT_EQ(block.done(), c.requested);
+    EXPECT_EQ(heard(), c.sent);
+  }
+}
+
+TEST_F(extended_blocks, an_area_goes_out_at_once_and_a_refused_one_is_not_kept_for_later) {
+  test_vexa_view& v = view_of(k_areaType);
+  const auto area_block = [](std::array<int32_t, 5> values) {
+    host_block block(ext_block::dual_exposure2, 120, 0x100);
+    for (size_t i = 0; i < values.size(); ++i) block.put<int32_t>(48 + 4 * i, values[i]);
+    return block;
+  };
+  host_block binned = area_block({0, 0, 1024, 1024, 8});  // a binning of 8 is one the camera takes
+  ASSERT_EQ(run(binned, k_set_get).code(), ZYRA_OK);
+  EXPECT_EQ(binned.done(), 0x100u);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"SAR 0,0,1024,1024,8"}));
+  EXPECT_EQ(binned.get<int32_t>(56), 1024);
+  EXPECT_EQ(binned.get<int32_t>(64), 8);
+
+  host_block odd = area_block({0, 0, 512, 512, 3});
+  ASSERT_EQ(run(odd, k_set).code(), ZYRA_OK);
+  EXPECT_EQ(odd.done(), 0u);
+
+  camera.inject_always(sim::vexa_fault::refused);
+  host_block refused = area_block({0, 0, 512, 512, 1});
+  ASSERT_EQ(run(refused, k_set).code(), ZYRA_OK);
+  camera.inject_always(sim::vexa_fault::none);
+  EXPECT_EQ(refused.done(), 0u);
+  EXPECT_FALSE(v.camera().m_cmdSAR.is_pending());
+  host_block back = area_block({});
+  ASSERT_EQ(run(back, k_get).code(), ZYRA_OK);
+  EXPECT_EQ(back.get<int32_t>(56), 1024);
+}
+
 TEST_F(extended_blocks, the_sha_text_is_cut_to_three_bytes_and_never_sent_with_a_control_character) {
   test_vexa_view& v = view_of(k_coolingType);
   struct text_case {
@@ -355,6 +451,46 @@ TEST_F(extended_blocks, the_white_level_sequence_reports_success_only_when_every
   const auto [failed_done, failed_sends] = sequence();
   EXPECT_EQ(failed_done, 0u);
   EXPECT_EQ(failed_sends.back(), "CEG 1");
+}
+
+TEST_F(extended_blocks, the_long_white_level_sequence_goes_over_the_binnings_and_puts_them_back) {
+  view_of(k_colourType);
+  host_block block(ext_block::colour, 120, 0x10000000 | 0x20000000);
+  ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
+  EXPECT_EQ(block.done(), 0x10000000u | 0x20000000u);
+  std::vector<std::string> expected{"?YGW/R", "?YGW/G", "?YGW/B", "SMD S"};
+  for (const char* binning : {"1", "2", "4", "8"}) {
+    if (binning != std::string("1")) expected.push_back(std::string("SPX ") + binning);  // 1 is where it stands
+    for (const char* gain : {"CEG 0", "CEG 1", "CEG 2"}) {
+      expected.push_back(gain);
+      for (const char* level : {"YGW 500/R", "YGW 500/G", "YGW 500/B"}) expected.push_back(level);
+    }
+  }
+  for (const char* restore : {"SPX 1", "SMD N", "CEG 1"}) expected.push_back(restore);
+  EXPECT_EQ(heard(), expected);
+}
+
+TEST_F(extended_blocks, the_offset_goes_before_an_output_mode_that_leaves_p_and_after_one_that_does_not) {
+  struct output_case {
+    int32_t before;
+    int32_t after;
+    std::vector<std::string> sent;
+  };
+  const output_case cases[] = {
+      {.before = 'P', .after = 'N', .sent = {"ADS 8", "OMD N"}},
+      {.before = 'N', .after = 'P', .sent = {"OMD P", "ADS 8"}},
+  };
+  for (const output_case& c : cases) {
+    SCOPED_TRACE(c.after);
+    test_vexa_view& v = view_of(k_colourType);
+    v.camera().m_cmdOMD.store_value(c.before);
+    host_block block(ext_block::colour, 120, 0x1 | 0x80000);
+    block.put<int32_t>(16, 8);
+    block.put<int32_t>(108, c.after);
+    ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
+    EXPECT_EQ(block.done(), 0x1u | 0x80000u);
+    EXPECT_EQ(heard(), c.sent);
+  }
 }
 
 TEST_F(extended_blocks, the_colour_exposures_go_together_and_the_colour_gains_go_even_when_unchanged) {
