@@ -333,13 +333,7 @@ result viewgenicam::start_capture_hook(int32_t frames) {
   if (sampling.failed()) {
     m_calibration->select_mode(capture_mode());
     // What was switched off for the sampling comes back on, so the properties tell the truth.
-    for (sampling_kind each : {sampling_kind::background, sampling_kind::shading}) {
-      const enum_feature& feature =
-          each == sampling_kind::background ? genicam::background_subtraction : genicam::shading_correction;
-      if (take_restore(each == sampling_kind::background ? calib_restore::subtract : calib_restore::shading)) {
-        set_enum_code(*m_grabber, feature, propvalue::off_on::on);
-      }
-    }
+    m_calibration->restore_corrections();
     return sampling;
   }
   m_calibrating = true;

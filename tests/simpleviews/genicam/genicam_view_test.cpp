@@ -206,7 +206,8 @@ const calibration_case k_calibrations[] = {
      .stored = false},
 };
 
-class genicam_calibration_capture : public genicam_view, public ::testing::WithParamInterface<calibration_case> {
+// A view opened with both corrections on.
+class genicam_corrections_on : public genicam_view {
  protected:
   void SetUp() override {
     m_device.set_text("BackgroundSubtractionMode", "On");
@@ -214,6 +215,27 @@ class genicam_calibration_capture : public genicam_view, public ::testing::WithP
     genicam_view::SetUp();
   }
   viewgenicam& view() { return static_cast<viewgenicam&>(*m_view); }
+};
+
+// A calibration that cannot start leaves no correction off in the camera while its property says
+// ON, and nothing runs.
+TEST_F(genicam_corrections_on, a_calibration_that_cannot_start_switches_the_corrections_on_again) {
+  for (const char* refusing : {"ShadingCorrectionMode", "BackgroundDataSamplingStart"}) {
+    SCOPED_TRACE(refusing);
+    ASSERT_EQ(set(prop_id::capture_mode, propvalue::capture_mode::dark_calibration), ZYRA_OK);
+    m_device.fail_write(refusing, 1);
+    EXPECT_EQ(view().start_capture_hook(0).code(), ZYRAERR_CAMERAWRITEFAIL);
+    EXPECT_FALSE(view().is_capturing());
+    EXPECT_EQ(m_device.executed("AcquisitionStart"), 0);
+    EXPECT_EQ(m_device.text("BackgroundSubtractionMode"), "On");
+    EXPECT_EQ(m_device.text("ShadingCorrectionMode"), "On");
+    EXPECT_EQ(value(prop_id::subtract), propvalue::off_on::on);
+  }
+}
+
+class genicam_calibration_capture : public genicam_corrections_on,
+                                    public ::testing::WithParamInterface<calibration_case> {
+ protected:
   bool wait_for_stop_event() {
     for (int i = 0; i < 500 && m_owner.viewEvents == 0; ++i) platform::sleep_ms(10);
     return m_owner.viewEvents > 0;
