@@ -149,6 +149,13 @@ TEST_F(genicam_view, a_refused_write_leaves_the_property_and_its_feature_as_they
   }
 }
 
+// A new binning changes what the camera's gain means: the gain is read again.
+TEST_F(genicam_view, a_binning_change_reads_the_gain_again) {
+  m_device.set_number("Gain", 7);
+  ASSERT_EQ(set(prop_id::binning, 2), ZYRA_OK);
+  EXPECT_EQ(value(prop_id::contrast_gain), 7);
+}
+
 // CAPTURE MODE offers each calibration whose sampling commands the camera has; a camera with
 // none captures normally.
 TEST(genicam_capture_modes, follow_the_sampling_commands) {
