@@ -149,6 +149,15 @@ TEST_F(genicam_view, a_refused_write_leaves_the_property_and_its_feature_as_they
   }
 }
 
+// The trigger reads back from whichever line selector has it on.
+TEST_F(genicam_view, a_syncreadout_trigger_reads_back_as_external) {
+  ASSERT_EQ(set(prop_id::trigger_active, propvalue::trigger_active::syncreadout), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  EXPECT_EQ(m_device.trigger_text("ExposureEnd", "TriggerMode"), "On");
+  EXPECT_EQ(value(prop_id::trigger_source), propvalue::trigger_source::external);
+  EXPECT_EQ(value(prop_id::trigger_active), propvalue::trigger_active::syncreadout);
+}
+
 // A new binning changes what the camera's gain means: the gain is read again.
 TEST_F(genicam_view, a_binning_change_reads_the_gain_again) {
   m_device.set_number("Gain", 7);
