@@ -32,8 +32,8 @@ current_trigger find_current_trigger(grabbase3& grabber) {
 void publish_choice(zyra_property& property, const intset& values, flags<prop_attr> word,
                     std::optional<double> initial) {
   property.clear_valuelist();
+  // The trigger may change while a capture is prepared or runs: the access of the attribute word stays.
   property.set_attribute(gc_attr::with_choice(word, values.count() > 1));
-  property.clear_accessflags();
   property.set_valuelist(values.values());
   if (initial) property.set_default(*initial);
 }

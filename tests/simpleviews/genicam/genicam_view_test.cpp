@@ -158,6 +158,14 @@ TEST_F(genicam_view, a_syncreadout_trigger_reads_back_as_external) {
   EXPECT_EQ(value(prop_id::trigger_active), propvalue::trigger_active::syncreadout);
 }
 
+// Buffers prepared for a capture do not hold the trigger still.
+TEST_F(genicam_view, the_trigger_changes_while_a_capture_is_prepared) {
+  m_grabber.itemResults[GRABITEM_CAPTURE_STATUS] = ZYRA_OK;
+  EXPECT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  EXPECT_EQ(set(prop_id::trigger_polarity, propvalue::trigger_polarity::negative), ZYRA_OK);
+  EXPECT_EQ(m_device.trigger_text("LineStart", "TriggerActivation"), "FallingEdge");
+}
+
 // A new binning changes what the camera's gain means: the gain is read again.
 TEST_F(genicam_view, a_binning_change_reads_the_gain_again) {
   m_device.set_number("Gain", 7);
