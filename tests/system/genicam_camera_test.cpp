@@ -4,6 +4,7 @@
 // dark calibration ends or is stopped with the correction back on and the stop reported.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -138,6 +139,39 @@ TEST(genicam_camera, configuration_mode_opens_only_for_a_host_that_allows_it) {
     const zyra_guid allowing = ZYRA_HOSTID_01;
     failure += expect_answer("open in configuration mode", open_configured(host, &allowing, failure), ZYRA_OK);
     return failure;
+  });
+}
+
+// What the host sets reaches the camera and reads back through the module: each setting is one
+// the camera holds on its grid, so it reads back as set.
+TEST(genicam_camera, trigger_timing_gain_binning_mirror_and_test_pattern_read_back_as_set) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    const struct {
+      const char* what;
+      uint32_t id;
+      double value;
+    } settings[] = {
+        {"EXPOSURE TIME", 0x001F0110, 0.001},
+        {"INTERNAL LINE RATE", 0x00403830, 10000},
+        {"CONTRAST GAIN", 0x00300120, 5},
+        {"BINNING", 0x00401110, 2},
+        {"OUTPUT DATA ORIENTATION (MIRROR)", 0x00400420, 2},
+        {"OUTPUT INTENSITY (TESTPATTERN)", 0x00400410, 2},
+        {"TRIGGER ACTIVE (SYNCREADOUT)", 0x00100120, 3},
+        {"TRIGGER SOURCE (EXTERNAL)", 0x00100110, 2},
+    };
+    for (const auto& each : settings) {
+      failure +=
+          expect_answer(each.what, host.set_property(camera, static_cast<int32_t>(each.id), each.value), ZYRA_OK);
+      const std::optional<double> read = host.get_property(camera, static_cast<int32_t>(each.id), nullptr);
+      if (!read || std::abs(*read - each.value) > each.value * 1e-6) {
+        failure += std::string(each.what) + " reads " + std::to_string(read.value_or(-1)) + "; ";
+      }
+    }
+    return failure + simulated::close_camera(host, camera);
   });
 }
 
