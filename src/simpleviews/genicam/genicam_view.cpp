@@ -100,12 +100,12 @@ bool viewgenicam::on_genicam_bridge() const {
 bool viewgenicam::open_camera(const camera_options* options) {
   const bool bridge = on_genicam_bridge();
   if (options != nullptr) genicam_take_options(*m_grabber, *options, bridge, m_device);
+  // A camera behind a GenICam bridge has its grabber events from the open on.
+  m_viewFlags |= grab_view_flag::callback_at_open;
   m_calibration = std::make_unique<genicam_calibration>(*m_grabber, *this);
   m_identity.read(*this, *m_grabber, bridge);
   if (!genicam_is_accepted_model(m_identity.model())) return false;
   m_stopMode = genicam_read_stop_mode(*m_grabber);
-  // The wait for the grabber's capture stop is the GenICam bridge's.
-  if (bridge) m_viewFlags |= grab_view_flag::callback_at_open;
   return true;
 }
 
