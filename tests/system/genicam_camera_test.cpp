@@ -1,8 +1,10 @@
 // GenICam line cameras through the module: an accepted model opens with its features' geometry and
 // delivers the simulated pixels in a snap and in a sequence; a model the driver does not take gives
-// no camera; a camera in configuration mode opens only for a host that allows it.
+// no camera; a camera in configuration mode opens only for a host that allows it; the camera's own
+// dark calibration ends or is stopped with the correction back on and the stop reported.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,12 @@ constexpr int32_t k_snap = 0;
 constexpr int32_t k_sequence = -1;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
+constexpr uint32_t k_captureMode = 0x00380410;
+constexpr uint32_t k_subtract = 0x00380210;
+constexpr double k_normalData = 1;
+constexpr double k_darkCalibration = 2;
+constexpr double k_on = 2;
+constexpr int32_t k_statusReady = 2;
 
 uint16_t expected_pixel(int32_t frame, int32_t x, int32_t y) {
   return static_cast<uint16_t>(static_cast<uint32_t>(frame) * 16 + static_cast<uint32_t>(x) + 3u * y);
@@ -131,6 +139,91 @@ TEST(genicam_camera, configuration_mode_opens_only_for_a_host_that_allows_it) {
     const zyra_guid allowing = ZYRA_HOSTID_01;
     failure += expect_answer("open in configuration mode", open_configured(host, &allowing, failure), ZYRA_OK);
     return failure;
+  });
+}
+
+// What the host sets reaches the camera and reads back through the module: each setting is one
+// the camera holds on its grid, so it reads back as set.
+TEST(genicam_camera, trigger_timing_gain_binning_mirror_and_test_pattern_read_back_as_set) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    const struct {
+      const char* what;
+      uint32_t id;
+      double value;
+    } settings[] = {
+        {"EXPOSURE TIME", 0x001F0110, 0.001},
+        {"INTERNAL LINE RATE", 0x00403830, 10000},
+        {"CONTRAST GAIN", 0x00300120, 5},
+        {"BINNING", 0x00401110, 2},
+        {"OUTPUT DATA ORIENTATION (MIRROR)", 0x00400420, 2},
+        {"OUTPUT INTENSITY (TESTPATTERN)", 0x00400410, 2},
+        {"TRIGGER ACTIVE (SYNCREADOUT)", 0x00100120, 3},
+        {"TRIGGER SOURCE (EXTERNAL)", 0x00100110, 2},
+    };
+    for (const auto& each : settings) {
+      failure +=
+          expect_answer(each.what, host.set_property(camera, static_cast<int32_t>(each.id), each.value), ZYRA_OK);
+      const std::optional<double> read = host.get_property(camera, static_cast<int32_t>(each.id), nullptr);
+      if (!read || std::abs(*read - each.value) > each.value * 1e-6) {
+        failure += std::string(each.what) + " reads " + std::to_string(read.value_or(-1)) + "; ";
+      }
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Waits for the capture's stop event; what went wrong, or nothing.
+std::string wait_for_stop(const sim::zyra_host& host, void* camera) {
+  for (int32_t attempt = 0; attempt < 100; ++attempt) {
+    int32_t mask = ZYRAEVENT_CAPTURESTOPPED;
+    const int32_t waited = request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+    if (waited == ZYRA_OK && mask == ZYRAEVENT_CAPTURESTOPPED) return {};
+  }
+  return "no stop event; ";
+}
+
+std::string expect_ready(const sim::zyra_host& host, void* camera, const char* when) {
+  int32_t status = 0;
+  std::string failure =
+      expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+  if (status != k_statusReady) failure += std::string("status ") + std::to_string(status) + " " + when + "; ";
+  return failure;
+}
+
+std::string expect_subtract(const sim::zyra_host& host, void* camera, double expected, const char* when) {
+  const std::optional<double> read = host.get_property(camera, k_subtract, nullptr);
+  if (read == expected) return {};
+  return std::string("SUBTRACT reads ") + std::to_string(read.value_or(-1)) + " " + when + "; ";
+}
+
+// The first sampling gives the camera data to subtract, so the subtraction can be switched on; a
+// second sampling switches it off, and a stop in the middle of it switches it back on.
+TEST(genicam_camera, a_dark_calibration_ends_or_is_stopped_with_the_subtraction_back_on_and_the_stop_reported) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("SUBTRACT without data", host.set_property(camera, k_subtract, k_on), ZYRAERR_NOTWRITABLE);
+
+    failure += expect_answer("dark calibration", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
+    failure += expect_answer("sample", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    failure += wait_for_stop(host, camera);
+    failure += expect_ready(host, camera, "after the sampling ended");
+    failure += expect_answer("SUBTRACT ON", host.set_property(camera, k_subtract, k_on), ZYRA_OK);
+
+    failure += expect_answer("sample again", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    failure += expect_subtract(host, camera, k_on, "while sampling");
+    failure += expect_answer("stop the sampling", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += wait_for_stop(host, camera);
+    failure += expect_ready(host, camera, "after the stop");
+    failure += expect_subtract(host, camera, k_on, "after the stop");
+
+    failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
   });
 }
 

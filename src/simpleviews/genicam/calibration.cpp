@@ -158,11 +158,15 @@ uint32_t genicam_calibration::poll_phase() {
 
 int32_t genicam_calibration::poll_status() { return answer_of(poll_phase()); }
 
-void genicam_calibration::finish() {
-  genicam_execute(m_grabber, "AcquisitionStop");
+void genicam_calibration::restore_corrections() {
   for (const sampling_row* row : {&k_background, &k_shading}) {
     if (m_view.take_restore(row->restore)) genicam_set_enum(m_grabber, row->correction.name, "On");
   }
+}
+
+void genicam_calibration::finish() {
+  genicam_execute(m_grabber, "AcquisitionStop");
+  restore_corrections();
   if (!m_view.is_calibrating()) return;
   m_view.end_calibrating();
   for (const sampling_row* row : {&k_background, &k_shading}) {

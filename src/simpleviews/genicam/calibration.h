@@ -85,6 +85,9 @@ class genicam_calibration {
   int32_t poll_status();
   // The same look, answering the new phase.
   uint32_t poll_phase();
+  // Switches on again, in the camera, each correction that the view noted as switched off for the
+  // sampling, and clears the note.
+  void restore_corrections();
   // Stops acquisition, switches the corrections back on and, when a calibration capture ended,
   // marks what was sampled, rebuilds the corrections and reports the stop. Never fails.
   void finish();

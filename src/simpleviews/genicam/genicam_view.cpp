@@ -100,12 +100,12 @@ bool viewgenicam::on_genicam_bridge() const {
 bool viewgenicam::open_camera(const camera_options* options) {
   const bool bridge = on_genicam_bridge();
   if (options != nullptr) genicam_take_options(*m_grabber, *options, bridge, m_device);
+  // A camera behind a GenICam bridge has its grabber events from the open on.
+  m_viewFlags |= grab_view_flag::callback_at_open;
   m_calibration = std::make_unique<genicam_calibration>(*m_grabber, *this);
   m_identity.read(*this, *m_grabber, bridge);
   if (!genicam_is_accepted_model(m_identity.model())) return false;
   m_stopMode = genicam_read_stop_mode(*m_grabber);
-  // The wait for the grabber's capture stop is the GenICam bridge's.
-  if (bridge) m_viewFlags |= grab_view_flag::callback_at_open;
   return true;
 }
 
@@ -333,13 +333,7 @@ result viewgenicam::start_capture_hook(int32_t frames) {
   if (sampling.failed()) {
     m_calibration->select_mode(capture_mode());
     // What was switched off for the sampling comes back on, so the properties tell the truth.
-    for (sampling_kind each : {sampling_kind::background, sampling_kind::shading}) {
-      const enum_feature& feature =
-          each == sampling_kind::background ? genicam::background_subtraction : genicam::shading_correction;
-      if (take_restore(each == sampling_kind::background ? calib_restore::subtract : calib_restore::shading)) {
-        set_enum_code(*m_grabber, feature, propvalue::off_on::on);
-      }
-    }
+    m_calibration->restore_corrections();
     return sampling;
   }
   m_calibrating = true;

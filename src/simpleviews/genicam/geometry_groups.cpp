@@ -301,7 +301,7 @@ result viewgenicam::set_binning_property(zyra_property& property, uint32_t eleme
   }
   property.set_value(value);
   m_changes.raise(prop_group::system | prop_group::image_format | prop_group::timing | prop_group::corrections |
-                  prop_group::subarray | prop_group::exposure);
+                  prop_group::subarray | prop_group::contrast_gain | prop_group::exposure);
   return ZYRA_OK;
 }
 

@@ -153,6 +153,9 @@ bool genicam_select_trigger(grabbase3& grabber, const char* name) {
 }
 
 void genicam_load_trigger_lines(grabbase3& grabber, genicam_trigger_state& state) {
+  // The entry the camera holds now carries the line trigger until one is chosen; the loading below
+  // moves the selector. An unread selector stays empty.
+  genicam_get_enum(grabber, k_selector, state.selector);
   if ((genicam_has_enum_entry(grabber, k_selector, k_lineStart) ||
        genicam_has_enum_entry(grabber, k_selector, k_exposureEnd)) &&
       genicam_set_enum(grabber, k_selector, k_lineStart)) {

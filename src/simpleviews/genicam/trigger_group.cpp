@@ -23,26 +23,17 @@ struct current_trigger {
 // "LineStart" wins when both line selectors have their trigger on; the selector stays on the last
 // entry looked at.
 current_trigger find_current_trigger(grabbase3& grabber) {
-  const struct {
-    const char* selector;
-    int32_t active;
-  } k_lineSelectors[] = {{"LineStart", trigger_code::active_edge}, {"ExposureEnd", trigger_code::active_syncreadout}};
-  for (const auto& line : k_lineSelectors) {
-    if (!genicam_select_trigger(grabber, line.selector)) continue;
-    feature_text mode{};
-    if (genicam_get_enum(grabber, "TriggerMode", mode) && text_of(mode) == "On") {
-      return {.source = trigger_code::source_external, .active = line.active};
-    }
-    return {};
-  }
-  return {};
+  current_trigger now;
+  int32_t mode = 0;
+  genicam_get_trigger_mode(grabber, now.source, mode, now.active);
+  return now;
 }
 
 void publish_choice(zyra_property& property, const intset& values, flags<prop_attr> word,
                     std::optional<double> initial) {
   property.clear_valuelist();
+  // The trigger may change while a capture is prepared or runs: the access of the attribute word stays.
   property.set_attribute(gc_attr::with_choice(word, values.count() > 1));
-  property.clear_accessflags();
   property.set_valuelist(values.values());
   if (initial) property.set_default(*initial);
 }

@@ -149,6 +149,30 @@ TEST_F(genicam_view, a_refused_write_leaves_the_property_and_its_feature_as_they
   }
 }
 
+// The trigger reads back from whichever line selector has it on.
+TEST_F(genicam_view, a_syncreadout_trigger_reads_back_as_external) {
+  ASSERT_EQ(set(prop_id::trigger_active, propvalue::trigger_active::syncreadout), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  EXPECT_EQ(m_device.trigger_text("ExposureEnd", "TriggerMode"), "On");
+  EXPECT_EQ(value(prop_id::trigger_source), propvalue::trigger_source::external);
+  EXPECT_EQ(value(prop_id::trigger_active), propvalue::trigger_active::syncreadout);
+}
+
+// Buffers prepared for a capture do not hold the trigger still.
+TEST_F(genicam_view, the_trigger_changes_while_a_capture_is_prepared) {
+  m_grabber.itemResults[GRABITEM_CAPTURE_STATUS] = ZYRA_OK;
+  EXPECT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  EXPECT_EQ(set(prop_id::trigger_polarity, propvalue::trigger_polarity::negative), ZYRA_OK);
+  EXPECT_EQ(m_device.trigger_text("LineStart", "TriggerActivation"), "FallingEdge");
+}
+
+// A new binning changes what the camera's gain means: the gain is read again.
+TEST_F(genicam_view, a_binning_change_reads_the_gain_again) {
+  m_device.set_number("Gain", 7);
+  ASSERT_EQ(set(prop_id::binning, 2), ZYRA_OK);
+  EXPECT_EQ(value(prop_id::contrast_gain), 7);
+}
+
 // CAPTURE MODE offers each calibration whose sampling commands the camera has; a camera with
 // none captures normally.
 TEST(genicam_capture_modes, follow_the_sampling_commands) {
@@ -206,7 +230,8 @@ const calibration_case k_calibrations[] = {
      .stored = false},
 };
 
-class genicam_calibration_capture : public genicam_view, public ::testing::WithParamInterface<calibration_case> {
+// A view opened with both corrections on.
+class genicam_corrections_on : public genicam_view {
  protected:
   void SetUp() override {
     m_device.set_text("BackgroundSubtractionMode", "On");
@@ -214,6 +239,27 @@ class genicam_calibration_capture : public genicam_view, public ::testing::WithP
     genicam_view::SetUp();
   }
   viewgenicam& view() { return static_cast<viewgenicam&>(*m_view); }
+};
+
+// A calibration that cannot start leaves no correction off in the camera while its property says
+// ON, and nothing runs.
+TEST_F(genicam_corrections_on, a_calibration_that_cannot_start_switches_the_corrections_on_again) {
+  for (const char* refusing : {"ShadingCorrectionMode", "BackgroundDataSamplingStart"}) {
+    SCOPED_TRACE(refusing);
+    ASSERT_EQ(set(prop_id::capture_mode, propvalue::capture_mode::dark_calibration), ZYRA_OK);
+    m_device.fail_write(refusing, 1);
+    EXPECT_EQ(view().start_capture_hook(0).code(), ZYRAERR_CAMERAWRITEFAIL);
+    EXPECT_FALSE(view().is_capturing());
+    EXPECT_EQ(m_device.executed("AcquisitionStart"), 0);
+    EXPECT_EQ(m_device.text("BackgroundSubtractionMode"), "On");
+    EXPECT_EQ(m_device.text("ShadingCorrectionMode"), "On");
+    EXPECT_EQ(value(prop_id::subtract), propvalue::off_on::on);
+  }
+}
+
+class genicam_calibration_capture : public genicam_corrections_on,
+                                    public ::testing::WithParamInterface<calibration_case> {
+ protected:
   bool wait_for_stop_event() {
     for (int i = 0; i < 500 && m_owner.viewEvents == 0; ++i) platform::sleep_ms(10);
     return m_owner.viewEvents > 0;

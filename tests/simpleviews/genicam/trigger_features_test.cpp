@@ -53,11 +53,12 @@ TEST_F(genicam_trigger, internal_turns_off_every_line_selector_and_leaves_the_en
 }
 
 TEST_F(genicam_trigger, an_unusable_active_or_a_refused_write_is_an_invalid_parameter) {
+  set_text(m_state.selector, "ExposureEnd");
   EXPECT_EQ(genicam_apply_trigger(m_grabber, m_state, trigger_code::source_external, 2).code(), ZYRAERR_INVALIDPARAM);
   m_device.fail_write("TriggerMode", 1);
   EXPECT_EQ(genicam_apply_trigger(m_grabber, m_state, trigger_code::source_external, trigger_code::active_edge).code(),
             ZYRAERR_INVALIDPARAM);
-  EXPECT_TRUE(text_of(m_state.selector).empty());
+  EXPECT_EQ(text_of(m_state.selector), "ExposureEnd");  // a refused choice does not carry the trigger
   EXPECT_FALSE(genicam_set_trigger_mode(m_grabber, trigger_code::source_external, 5));
 }
 
@@ -143,9 +144,20 @@ TEST_F(genicam_trigger, enable_active_and_polarity) {
   EXPECT_FALSE(genicam_set_enable_polarity(m_grabber, 3));
 }
 
+TEST(genicam_trigger_lines, the_line_trigger_starts_under_the_entry_the_camera_holds) {
+  test::genicam_grabber grabber(sim::genicam_device::every_feature("Z50178-10E03"));
+  grabber.device.set_text("TriggerSelector", "ExposureEnd");
+  genicam_trigger_state state;
+  genicam_load_trigger_lines(grabber, state);
+  EXPECT_EQ(text_of(state.selector), "ExposureEnd");
+  ASSERT_TRUE(genicam_set_trigger_divider(grabber, state, 4));
+  EXPECT_EQ(grabber.device.trigger_text("ExposureEnd", "TriggerDivider"), "4");
+}
+
 TEST_F(genicam_trigger, features_under_an_empty_selector_fail) {
   int32_t code = 0;
   double divider = 0;
+  set_text(m_state.selector, "");
   EXPECT_FALSE(genicam_get_trigger_polarity(m_grabber, m_state, code));
   EXPECT_FALSE(genicam_set_trigger_divider(m_grabber, m_state, 4));
   set_text(m_state.selector, "ExposureEnd");
