@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/time.h"
+#include "sim/bridge/brgsim.h"
 #include "zyra/errors.h"
 
 namespace zyra::sim {
@@ -15,6 +17,7 @@ constexpr uint32_t k_frameThreadJoinMs = 5000;
 constexpr uint32_t k_stopPollMs = 1;
 constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
 constexpr int32_t k_connectionPresent = 2;
+constexpr int32_t k_connectionLost = 1;
 constexpr int32_t k_cableMiswired =
     0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
@@ -140,7 +143,7 @@ int32_t sim_channel::get_value(grab_value& request) {
       request.value = 0;
       return ZYRA_OK;
     case GRABITEM_CONNECTION_STATE:
-      request.value = k_connectionPresent;
+      request.value = m_unplugged ? k_connectionLost : k_connectionPresent;
       return ZYRA_OK;
     case GRABITEM_CAPTURE_STATUS:
       // The answer is the result itself.
@@ -411,34 +414,72 @@ bool sim_channel::deliver_frame() {
   grab_event_callback callback{};
   int64_t frame = 0;
   bool transferred = true;
+  bool lost = false;
   const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
     if (!m_producing || !vexa_frame_due()) return false;
     frame = m_produced;
-    // A frame that ends its exposure and never arrives leaves the camera hanging until the stop.
-    transferred = camera == nullptr || camera->transfers(frame);
-    if (!transferred) {
-      m_producing = false;
-    } else {
-      ++m_produced;
-      if (!m_directBuffers.empty()) {
-        const image_window image = current_image();
-        const int32_t rowBytes = image.width * bytes_per_pixel();
-        auto* destination =
-            static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
-        if (destination != nullptr) write_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
-      }
-      if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
-    }
+    // A frame that the grabber drops never reaches the ring, and the next one takes its number.
+    lost = std::exchange(m_loseNextFrame, false);
+    if (!lost) transferred = produce_frame(frame);
     callback = m_callback;
   }
   if (callback.function == nullptr) return true;
+  if (lost) {
+    callback.function(callback.context, GRABEVENT_CAPTUREERROR, 0, 0);
+    return true;
+  }
   const auto number = static_cast<int32_t>(frame);
   if (camera != nullptr) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
   if (!transferred) return true;
   callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
   callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+  return true;
+}
+
+// Frame `frame` into the ring, and into the host's buffer in direct capture; whether it arrived.
+// Called with the lock held.
+bool sim_channel::produce_frame(int64_t frame) {
+  // A frame that ends its exposure and never arrives leaves the camera hanging until the stop.
+  const vexa_camera* camera = vexa();
+  if (camera != nullptr && !camera->transfers(frame)) {
+    m_producing = false;
+    return false;
+  }
+  ++m_produced;
+  if (!m_directBuffers.empty()) {
+    const image_window image = current_image();
+    const int32_t rowBytes = image.width * bytes_per_pixel();
+    auto* destination =
+        static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
+    if (destination != nullptr) write_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
+  }
+  if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
+  return true;
+}
+
+bool sim_channel::inject_fault(int32_t fault, int32_t value) {
+  grab_event_callback callback{};
+  {
+    std::lock_guard guard(m_lock);
+    switch (fault) {
+      case BRGSIM_LOSE_FRAME:
+        m_loseNextFrame = true;
+        return true;
+      case BRGSIM_FAIL_COPY:
+        m_copyFailure = value;
+        return true;
+      case BRGSIM_UNPLUG:
+        m_unplugged = true;
+        m_producing = false;
+        callback = m_callback;
+        break;
+      default:
+        return false;
+    }
+  }
+  if (callback.function != nullptr) callback.function(callback.context, GRABEVENT_CONNECTIONLOST, 0, 0);
   return true;
 }
 
@@ -540,6 +581,10 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const int64_t frame = g[frame_number];
   const int64_t oldest = oldest_unconsumed();
   if (oldest < 0 || frame < oldest || frame >= m_produced) return ZYRAERR_NOTREADY;
+  if (m_copyFailure != 0) {
+    const int32_t failure = std::exchange(m_copyFailure, 0);  // the frame stays in the ring
+    return failure;
+  }
   const image_window image = current_image();
   const bool inside = g[left] >= 0 && g[top] >= 0 && g[width] > 0 && g[height] > 0 &&
                       g[left] + g[width] <= image.width && g[top] + g[height] <= image.height;

@@ -43,6 +43,10 @@ class sim_channel {
   // Delivers up to `count` frames now; how many were delivered.
   int32_t step_frames(int32_t count);
 
+  // A fault of the grabber or the camera from now (BRGSIM_LOSE_FRAME, BRGSIM_UNPLUG or
+  // BRGSIM_FAIL_COPY, with the copy's result); whether it is one.
+  bool inject_fault(int32_t fault, int32_t value);
+
   // The value of a pixel of frame `frame` at sensor position (x, y).
   static uint32_t pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits);
 
@@ -61,6 +65,7 @@ class sim_channel {
   int32_t copy_text(int32_t id, grab_block& request) const;
 
   bool deliver_frame();  // whether a frame ended its exposure
+  bool produce_frame(int64_t frame);
   void consume_frame(int64_t frame);
   int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
@@ -107,6 +112,9 @@ class sim_channel {
   vexa_readout m_readout{};            // what a VEXA camera reads for each frame of this capture
   vexa_frame_region m_cut{};           // the part of it the grabber transfers
   bool m_triggered = false;            // a software-started camera had its grabber trigger
+  bool m_loseNextFrame = false;        // the next frame never reaches the ring
+  bool m_unplugged = false;            // the camera is gone: no frames, the connection lost
+  int32_t m_copyFailure = 0;           // not 0: the result of the next copy
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

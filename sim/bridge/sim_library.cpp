@@ -337,3 +337,8 @@ BRGSIM_EXPORT int32_t brgsim_step_frames(uint64_t channel, int32_t count) {
   zyra::sim::sim_channel* found = zyra::sim::library().find_channel(channel);
   return found != nullptr ? found->step_frames(count) : 0;
 }
+
+BRGSIM_EXPORT int32_t brgsim_channel_fault(uint64_t channel, int32_t fault, int32_t value) {
+  zyra::sim::sim_channel* found = zyra::sim::library().find_channel(channel);
+  return found != nullptr && found->inject_fault(fault, value) ? 1 : 0;
+}

@@ -240,6 +240,8 @@ result viewgrab::take_capture_snapshot() {
   snapshot.bundle_in_one_buffer = is_bundle_inonebuffer();
   snapshot.data_reduction = is_datareduction_on();
   snapshot.unpack_12bit = needs_unpack12bit();
+  snapshot.host_frames = m_captureFlags.has(capture_flag::direct_to_host);
+  snapshot.host_buffers = m_captureFlags.has(capture_flag::host_buffers_attached);
   m_captureSnapshot = snapshot;
   return ZYRA_OK;
 }

@@ -153,7 +153,8 @@ int64_t viewgrab::get_frame_databytes(const uint8_t* frame) {
   // The frames were captured with the settings of the capture format, whatever changed since.
   const bool bundles_on = m_captureSnapshot.frame_bundle;
   const int64_t bundle = bundles_on ? std::max(m_captureSnapshot.bundle_number, 1) : 1;
-  const bool host_frames = m_captureFlags.has(capture_flag::direct_to_host);
+  // The record writer asks while a stop sets capture flags: the capture's own flags are read.
+  const bool host_frames = m_captureSnapshot.host_frames;
   int64_t image = 0;
   if (is_compression_on()) {
     image = 0;
@@ -182,7 +183,7 @@ int64_t viewgrab::get_frame_databytes(const uint8_t* frame) {
   } else {
     image = int64_t{cache.image_row_bytes} * cache.image_height;
   }
-  if (m_captureFlags.has(capture_flag::host_buffers_attached)) return image;
+  if (m_captureSnapshot.host_buffers) return image;
   int32_t header = 0;
   if (get_frameheader_bytes(header, false).failed()) header = 0;
   return image + int64_t{header} * bundle * views;

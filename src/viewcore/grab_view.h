@@ -145,6 +145,8 @@ struct capture_snapshot {
   bool frame_bundle = false;        // `is_framebundle_on`
   bool bundle_in_one_buffer = false;
   bool unpack_12bit = false;  // `needs_unpack12bit`
+  bool host_frames = false;   // direct capture into the host's frames
+  bool host_buffers = false;  // the host's buffers are attached
 };
 
 // Initial byte budget of grabber-allocated frame buffers.

@@ -50,7 +50,10 @@ result viewbase::attach_and_start_recording(recfile* record, int32_t value, bool
 }
 
 result viewbase::stop_recording(bool keep) {
-  if (m_recordFile != nullptr && !keep && record_link_is_alive(m_recordFile)) {
+  // Every capture's end comes here, also on the copy worker while the host's requests update the
+  // properties: without a link nothing changed, and the capability words are left alone.
+  if (m_recordFile == nullptr) return ZYRA_OK;
+  if (!keep && record_link_is_alive(m_recordFile)) {
     record_link_stop_writer(m_recordFile);
     record_link_detach(m_recordFile);
   }

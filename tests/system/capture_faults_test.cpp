@@ -1,0 +1,256 @@
+// What goes wrong during a capture reaches the host that waits for frames: a frame the grabber
+// lost, a camera unplugged and a frame whose copy failed each end the host's wait with their error,
+// and none of them leaves a stale frame counted as new. The analog camera's frames are stepped by
+// hand, so that each fault comes at a known frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <future>
+#include <string>
+
+#include "analog_camera.h"
+#include "platform/library.h"
+#include "sim/bridge/brgsim.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using namespace analog;
+using simulated::hex;
+
+constexpr uint64_t k_onlyChannel = 0x5A000001;
+constexpr int32_t k_faultWaitMs = 2000;
+constexpr int32_t k_copyFailure = ZYRAERR_NORESOURCE;
+constexpr int32_t k_snap = 0;
+
+// The bridge the module loaded: loading it again gives the same library.
+template <typename Entry>
+Entry bridge_entry(const char* name) {
+  const platform::os_library bridge = platform::load_library((k_binDir + "/brgsim.dll").c_str());
+  return bridge != nullptr ? reinterpret_cast<Entry>(platform::find_entry(bridge, name)) : nullptr;
+}
+
+struct bridge_controls {
+  brgsim_manual_frames_fn manual = bridge_entry<brgsim_manual_frames_fn>(BRGSIM_MANUAL_FRAMES_ENTRY);
+  brgsim_step_frames_fn step = bridge_entry<brgsim_step_frames_fn>(BRGSIM_STEP_FRAMES_ENTRY);
+  brgsim_channel_fault_fn fault = bridge_entry<brgsim_channel_fault_fn>(BRGSIM_CHANNEL_FAULT_ENTRY);
+  bool complete() const { return manual != nullptr && step != nullptr && fault != nullptr; }
+};
+
+// The analog camera opened, its frames stepped by hand; null when that fails, with the reason.
+void* open_stepped_camera(const sim::zyra_host& host, const bridge_controls& bridge, std::string& failure) {
+  void* camera = simulated::open_only_camera(host, "analog", failure);
+  if (camera == nullptr || !bridge.complete()) {
+    failure += "no camera, or the bridge's test entries are missing; ";
+    return nullptr;
+  }
+  bridge.manual(1);
+  return camera;
+}
+
+// Buffers allocated and a snap or sequence started; what went wrong.
+std::string start_capture(const sim::zyra_host& host, void* camera, int32_t mode) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bufferFrames), ZYRA_OK);
+  return failure + expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, mode), ZYRA_OK);
+}
+
+// One wait of the older call for a ready frame; its answer.
+int32_t wait_once(const sim::zyra_host& host, void* camera, int32_t timeoutMs = k_faultWaitMs) {
+  int32_t mask = ZYRAEVENT_FRAMEREADY;
+  return request(host, camera, ZYRAFN_LEGACY_WAIT, timeoutMs, &mask, sizeof mask);
+}
+
+// The host frame at `index` holds camera frame `frame`, 640 x 480 at 16 bits.
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int32_t frame) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK || record.data == nullptr) return "locking frame " + std::to_string(index) + ": " + hex(locked);
+  const auto* bytes = static_cast<const uint8_t*>(record.data);
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < k_height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes);
+    for (int32_t x = 0; x < k_width; ++x) wrong += row[x] != expected_pixel(frame, x, y) ? 1 : 0;
+  }
+  if (wrong == 0) return {};
+  return std::to_string(wrong) + " pixels of host frame " + std::to_string(index) + " are not camera frame " +
+         std::to_string(frame) + "'s; ";
+}
+
+std::string expect_count(const sim::zyra_host& host, void* camera, int32_t expected, const char* when) {
+  const int32_t arrived = simulated::frames_arrived(host, camera);
+  if (arrived == expected) return {};
+  return std::string(when) + ": " + std::to_string(arrived) + " frames counted, not " + std::to_string(expected) + "; ";
+}
+
+struct fault_case {
+  const char* name;
+  int32_t fault;
+  int32_t value;
+  int32_t waitAnswer;  // what the host's wait answers
+  int32_t nextFrame;   // the camera frame that arrives next; -1: none comes any more
+};
+
+constexpr fault_case k_faults[] = {
+    {"a lost frame", BRGSIM_LOSE_FRAME, 0, ZYRAERR_LOSTFRAME, 1},
+    {"an unplugged camera", BRGSIM_UNPLUG, 0, ZYRAERR_NOCONNECTION, -1},
+    {"a failed copy", BRGSIM_FAIL_COPY, k_copyFailure, k_copyFailure, 2},
+};
+
+// A sequence with one good frame, then the fault while the host waits; then the frame after it.
+std::string run_into_fault(const sim::zyra_host& host, const fault_case& fault) {
+  std::string failure;
+  const bridge_controls bridge;
+  void* camera = open_stepped_camera(host, bridge, failure);
+  if (camera == nullptr) return failure;
+  failure += start_capture(host, camera, k_sequence);
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
+  failure += expect_answer("the first wait", wait_once(host, camera), ZYRA_OK);
+  failure += check_frame(host, camera, 0, 0);
+
+  std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera); });
+  if (bridge.fault(k_onlyChannel, fault.fault, fault.value) != 1) failure += "the bridge refused the fault; ";
+  if (fault.fault != BRGSIM_UNPLUG && bridge.step(k_onlyChannel, 1) != 1) failure += "the fault's frame did not come; ";
+  failure += expect_answer("the wait", waiter.get(), fault.waitAnswer);
+  failure += expect_count(host, camera, 1, "after the fault");
+  failure += check_frame(host, camera, 0, 0);
+
+  if (fault.nextFrame < 0) {
+    int32_t status = 0;
+    failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status),
+                             ZYRAERR_NOCONNECTION);
+  } else {
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame after the fault did not come; ";
+    failure += expect_answer("the wait after the fault", wait_once(host, camera), ZYRA_OK);
+    failure += expect_count(host, camera, 2, "after the next frame");
+    failure += check_frame(host, camera, 1, fault.nextFrame);
+  }
+  failure += simulated::close_camera(host, camera);
+  return failure.empty() ? failure : std::string(fault.name) + ": " + failure;
+}
+
+TEST(capture_faults, a_lost_frame_an_unplugged_camera_and_a_failed_copy_end_the_hosts_wait_with_their_errors) {
+  for (const fault_case& fault : k_faults) {
+    in_fresh_module(k_registryWithBridge,
+                    [&](const sim::zyra_host& host, const std::string&) { return run_into_fault(host, fault); });
+  }
+}
+
+// A snap whose last frame could not be copied has not delivered it: it stays busy until the host
+// stops it, with the frames before it intact.
+TEST(capture_faults, a_snap_whose_last_copy_failed_stays_busy_until_stopped) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    const bridge_controls bridge;
+    void* camera = open_stepped_camera(host, bridge, failure);
+    if (camera == nullptr) return failure;
+    failure += start_capture(host, camera, k_snap);
+    if (bridge.step(k_onlyChannel, k_bufferFrames - 1) != k_bufferFrames - 1)
+      failure += "the first frames did not come; ";
+    for (int32_t frame = 0; frame < k_bufferFrames - 1; ++frame)
+      failure += expect_answer("a wait", wait_once(host, camera), ZYRA_OK);
+    bridge.fault(k_onlyChannel, BRGSIM_FAIL_COPY, k_copyFailure);
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the last frame did not come; ";
+    failure += expect_answer("the last wait", wait_once(host, camera), k_copyFailure);
+    failure += expect_count(host, camera, k_bufferFrames - 1, "after the failed copy");
+    constexpr int32_t k_statusBusy = 1;
+    int32_t status = 0;
+    failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+    if (status != k_statusBusy) failure += "status " + std::to_string(status) + " after the failed copy; ";
+    for (int32_t frame = 0; frame < k_bufferFrames - 1; ++frame) failure += check_frame(host, camera, frame, frame);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// ---- Ending a capture while its last frame comes ----
+
+enum class ending { stop, release, free, close };
+
+struct ending_case {
+  const char* name;
+  ending how;
+};
+
+constexpr ending_case k_endings[] = {
+    {"stop", ending::stop}, {"release", ending::release}, {"free", ending::free}, {"close", ending::close}};
+constexpr int32_t k_raceRounds = 8;
+
+int32_t end_capture(const sim::zyra_host& host, void* camera, ending how) {
+  switch (how) {
+    case ending::stop:
+      return request(host, camera, ZYRAFN_CAP_STOP);
+    case ending::release:
+      return request(host, camera, ZYRAFN_BUF_RELEASE, 0);
+    case ending::free:
+      return request(host, camera, ZYRAFN_CAP_FREEFRAME);
+    case ending::close:
+      return request(host, camera, ZYRAFN_DEV_CLOSE);
+  }
+  return ZYRAERR_INVALIDPARAM;
+}
+
+// A snap whose last frame, a blocked waiter and the host's ending meet; what went wrong.
+std::string race_one_snap(const sim::zyra_host& host, void* camera, const bridge_controls& bridge, ending how) {
+  std::string failure = start_capture(host, camera, k_snap);
+  if (bridge.step(k_onlyChannel, k_bufferFrames - 1) != k_bufferFrames - 1)
+    failure += "the first frames did not come; ";
+  std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera, k_waitMs); });
+  std::future<int32_t> last = std::async(std::launch::async, [&] { return bridge.step(k_onlyChannel, 1); });
+  // Buffers in use may be refused as busy; every other ending takes effect.
+  const int32_t ended = end_capture(host, camera, how);
+  const bool mayBeBusy = how == ending::release || how == ending::free;
+  if (ended != ZYRA_OK && !(mayBeBusy && ended == ZYRAERR_BUSY)) failure += "the ending answered " + hex(ended) + "; ";
+  last.get();
+  const int32_t waited = waiter.get();
+  if (waited != ZYRA_OK && waited != ZYRAERR_ABORT) failure += "the waiter answered " + hex(waited) + "; ";
+  if (how == ending::close) failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+  return failure;
+}
+
+// Rounds of racing, then a snap that still delivers the camera's frames.
+std::string race_then_snap(const sim::zyra_host& host, const ending_case& each) {
+  std::string failure;
+  const bridge_controls bridge;
+  void* camera = open_stepped_camera(host, bridge, failure);
+  if (camera == nullptr) return failure;
+  for (int32_t round = 0; round < k_raceRounds && failure.empty(); ++round)
+    failure += race_one_snap(host, camera, bridge, each.how);
+  bridge.manual(0);
+  failure += start_capture(host, camera, k_snap);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_bufferFrames, info);
+  for (int32_t frame = 0; frame < k_bufferFrames; ++frame) failure += check_frame(host, camera, frame, frame);
+  failure += simulated::close_camera(host, camera);
+  return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+}
+
+TEST(capture_faults, stop_release_and_close_meet_a_snaps_last_frame_and_a_blocked_waiter_cleanly) {
+  for (const ending_case& each : k_endings) {
+    in_fresh_module(k_registryWithBridge,
+                    [&](const sim::zyra_host& host, const std::string&) { return race_then_snap(host, each); });
+  }
+}
+
+// Closing the camera wakes a host that waits for a frame that will not come.
+TEST(capture_faults, closing_the_camera_wakes_its_waiter_as_aborted) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    const bridge_controls bridge;
+    void* camera = open_stepped_camera(host, bridge, failure);
+    if (camera == nullptr) return failure;
+    failure += start_capture(host, camera, k_sequence);
+    std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera, k_waitMs); });
+    failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("the waiter", waiter.get(), ZYRAERR_ABORT);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
