@@ -295,6 +295,7 @@ class viewvexa : public viewgrab,
   flags<em_feature> em_features() const override { return m_emFlags; }
   flags<vexa_driver_flag> driver_flags() const override { return m_vexaFlags; }
   void set_driver_flag(vexa_driver_flag flag, bool on) override { m_vexaFlags.set(flag, on); }
+  void set_trigger_matching(bool on) override { m_captureSync.m_enabled = on; }
   flags<vexa_model_flag> model_flags() const override { return m_modelFlags; }
   const vexa_capture_settings& capture_settings() const override { return m_settings; }
   const filter_set& filters() const override { return m_filterSet; }
