@@ -3,7 +3,8 @@
 // once the grabber runs. The format set-up before prepares the counters the frame path reads, so
 // that the first events, which may come before the hook returns, find them ready.
 #include <algorithm>
-#include <initializer_list>
+#include <array>
+#include <span>
 
 #include "frames/image_format.h"
 #include "vexa/driver/capture_start.h"
@@ -28,8 +29,23 @@ constexpr int32_t k_typeActBeforeCalib = 121;
 // The model family whose "PGO" goes on only while "TMD" is 'E'.
 constexpr int32_t k_familyPgoWithTmdE = 20;
 
-bool kind_is(capture_kind kind, std::initializer_list<int32_t> kinds) {
-  return std::find(kinds.begin(), kinds.end(), static_cast<int32_t>(kind)) != kinds.end();
+using enum capture_kind;
+// The kinds whose calibration capture takes one frame.
+constexpr std::array k_oneFrameCalibKinds = {default_start,        ash_shutter_start,  host_counted_calib,
+                                             host_counted_calib_b, reconfigured_start, host_counted_calib_c,
+                                             bgs_dark_calib,       plain_default_start};
+// The kinds whose calibration capture takes the sample count of its property.
+constexpr std::array k_sampledCalibKinds = {sampled_calib, counted_start, counted_start_extra_time,
+                                            counted_start_stop_if_running};
+// The kinds whose calibration frames are counted while the grabber runs on.
+constexpr std::array k_countedCalibKinds = {host_counted_calib, host_counted_calib_b,     host_counted_calib_c,
+                                            sampled_calib,      counted_start_extra_time, calib_first};
+// The host-counted kinds, and the line-sensor kinds that start the grabber for every calibration.
+constexpr std::array k_hostCountedKinds = {host_counted_calib, host_counted_calib_b, host_counted_calib_c};
+constexpr std::array k_grabberCalibKinds = {reconfigured_start, calib_first};
+
+bool kind_is(capture_kind kind, std::span<const capture_kind> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
@@ -87,7 +103,7 @@ void viewvexa::prepare_calibration_frames(int32_t& frames, int32_t& calib_kind) 
   const vexa_camstate& c = m_camstate;
   const capture_kind kind = c.m_captureKind;
   calib_kind = dark ? k_captureCalibDark : k_captureCalibShading;
-  if (kind_is(kind, {2, 3, 7, 8, 10, 11, 13, 20})) {
+  if (kind_is(kind, k_oneFrameCalibKinds)) {
     frames = 1;
     m_counters.calibFramesLeft = 1;
     if (c.m_captureOptionBits.has(capture_option::calib_repeat_counting)) {
@@ -97,7 +113,7 @@ void viewvexa::prepare_calibration_frames(int32_t& frames, int32_t& calib_kind) 
   } else if (kind == capture_kind::calib_first) {
     frames = 1;
     m_counters.calibFramesLeft = 1;
-  } else if (kind_is(kind, {12, 14, 16, 17})) {
+  } else if (kind_is(kind, k_sampledCalibKinds)) {
     frames = current_int(m_properties, dark ? prop_index::darkcalib_samples : prop_index::shading_calib_samples);
     m_counters.calibFramesLeft = frames;
   } else {
@@ -128,7 +144,7 @@ result viewvexa::setup_captureformat(int32_t& frames) {
 
 bool viewvexa::is_counted_calibration() const {
   if (!calib_target_of(m_counters.settings.captureMode)) return false;
-  return kind_is(m_camstate.m_captureKind, {7, 8, 11, 12, 16, 18});
+  return kind_is(m_camstate.m_captureKind, k_countedCalibKinds);
 }
 
 result viewvexa::start_capture(int32_t frames) {
@@ -137,8 +153,8 @@ result viewvexa::start_capture(int32_t frames) {
   if (calib_target_of(m_counters.settings.captureMode)) {
     if (c.m_calibKind == calib_kind::camera_tdi_lut) return ZYRA_OK;  // the camera calibrates without frames
     if (c.uses_lineinterval()) {
-      bool start = kind_is(kind, {10, 18});
-      if (kind_is(kind, {7, 8, 11})) {
+      bool start = kind_is(kind, k_grabberCalibKinds);
+      if (kind_is(kind, k_hostCountedKinds)) {
         start = c.m_captureOptionBits.has(capture_option::calib_repeat_counting) ||
                 (!c.is_internal_mode() && c.m_calibOptionBits.has(calib_option::one_frame_normal));
       }
