@@ -64,8 +64,6 @@ void viewvexa::copy_capture_settings() {
   s.imageWidth = current_int(m_properties, prop_index::image_width);
   s.imageHeight = current_int(m_properties, prop_index::image_height);
   s.shadingChannel = current_int(m_properties, prop_index::shading_calib_capture_channel);
-  // A software trigger of a trigger-matching camera takes the frame of the next exposure.
-  m_captureSync.m_enabled = m_camstate.m_captureKind == capture_kind::trigger_matching;
 }
 
 result viewvexa::check_bundle_and_region() {
