@@ -226,14 +226,16 @@ result viewvexa::run_start_sequence(int32_t frames) {
 }
 
 result viewvexa::start_tail(result sequence) {
-  m_counters.firstTrigger = false;
+  m_vexaFlags.clear(vexa_driver_flag::internal_trigger_emulated);
   if (sequence.failed()) {
     m_counters.pointTrigger = false;
     return sequence;
   }
   vexa_camstate& c = m_camstate;
   c.wait_until_ready();
-  if (is_triggersource_internal() && !is_sensormode_tdi() && needs_emulationthread()) m_counters.firstTrigger = true;
+  if (is_triggersource_internal() && !is_sensormode_tdi() && needs_emulationthread()) {
+    m_vexaFlags.set(vexa_driver_flag::internal_trigger_emulated);
+  }
   result answer = sequence;
   if (c.get_exposurekind() == k_exposureKindGrabberTimed) {
     const zyra_property* exposure = m_properties.device(prop_index::exposure_time);
@@ -245,7 +247,9 @@ result viewvexa::start_tail(result sequence) {
       current_int(m_properties, prop_index::trigger_active) == ta::point) {
     m_counters.pointTrigger = true;
   }
-  if (answer.succeeded() && m_counters.firstTrigger) answer = fire_trigger(1, 0);
+  if (answer.succeeded() && m_vexaFlags.has(vexa_driver_flag::internal_trigger_emulated)) {
+    answer = fire_trigger(k_firstTrigger, 0);
+  }
   return answer;
 }
 
@@ -464,7 +468,7 @@ result viewvexa::start_sequence_default(int32_t frames) {
   if (c.m_captureKind == capture_kind::sampled_calib) ZYRA_TRY(start_rearm_software_start_of_kind12());
   ZYRA_TRY(start_acquisition_in_default(fire));
   if (fire) {
-    const result fired = fire_trigger(3, 0);
+    const result fired = fire_trigger(k_softwareStartTrigger, 0);
     if (fired.failed()) {
       // The mode goes back to its own letter; the trigger's failure is the answer.
       if (c.m_cmdAMD.is_value('W')) {

@@ -129,6 +129,14 @@ class viewvexa : public viewgrab,
   bool uses_triggeremulation() override;
   result get_emulationinterval(double& seconds) override;
   result prepare_firetrigger() override;
+  // Kinds of software trigger: the host's, the start hook's first one, the default start's
+  // software START, a frame-timer restart only, and one no camera serves.
+  static constexpr int32_t k_hostTrigger = 0;
+  static constexpr int32_t k_firstTrigger = 1;
+  static constexpr int32_t k_softwareStartTrigger = 3;
+  static constexpr int32_t k_timerOnlyTrigger = 4;
+  static constexpr int32_t k_unsupportedTrigger = 5;
+  result fire_trigger(int32_t kind, int32_t argument) override;
   result set_frameinterval(double seconds) override;
   result get_frameinterval(double& seconds) override;
   result calc_readouttime(double& seconds) override;
@@ -428,6 +436,10 @@ class viewvexa : public viewgrab,
   void prepare_calibration_frames(int32_t& frames, int32_t& calib_kind);
   result run_start_sequence(int32_t frames);
   result start_tail(result sequence);
+  bool may_fire_trigger(int32_t kind, bool& timer_only);
+  result fire_by_capture_kind();
+  result fire_sampled_calib_trigger();
+  result fire_monitor_trigger();
   result resend_aet_at_start();
   result release_amd_lock_at_start();
   result start_software_start_through_amd(bool& fire);
