@@ -428,7 +428,6 @@ class viewvexa : public viewgrab,
   result set_correction_store(host_correction_switch which, int32_t memory);
   // ---- frame regions ----
   bool gather_region_inputs(region_inputs& in);
-  int32_t region_sensor_mode() const;
 
   // ---- capture start ----
   void copy_capture_settings();
