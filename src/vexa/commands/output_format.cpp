@@ -292,10 +292,12 @@ bool vexa_camstate::supports_outputmode(uint32_t mode) const {
   if (m_typeCode == 109 && mode == k_mode_choice_b) return m_cmdRGB.is_supported();
   if (choice) return (flags & ident_8bit_choice) != 0;
   if (packed) return (flags & (ident_8bit_packed | ident_8bit_choice)) != 0;
-  if (mode == k_mode_8bit) return (m_cmdADS.is_readable() && m_cmdADS.is_value_allowed(8)) || m_bitDepth == 8;
+  // The bit depth as the camera reports it: a model whose setup gives none has it from "CAI I".
+  const int32_t bits = get_bitdepth();
+  if (mode == k_mode_8bit) return (m_cmdADS.is_readable() && m_cmdADS.is_value_allowed(8)) || bits == 8;
   if (mode == k_mode_wide) {
     for (int32_t depth : {10, 12, 14, 16}) {
-      if ((m_cmdADS.is_readable() && m_cmdADS.is_value_allowed(depth)) || m_bitDepth == depth) return true;
+      if ((m_cmdADS.is_readable() && m_cmdADS.is_value_allowed(depth)) || bits == depth) return true;
     }
   }
   return false;

@@ -53,7 +53,6 @@ struct capture_counters {
   int32_t calibRepeatsLeft = 0;
   bool pointTrigger = false;    // frames of a point-trigger capture are reported as special
   bool pointSkipNext = false;   // the next point-trigger frame goes to the host
-  bool firstTrigger = false;    // the start hook fires one software trigger at its end
   bool softStartArmed = false;  // kind 12 switched "AMD" and "ESC" for a software start
   int32_t savedTriggerMode = 0;
   bool softTriggerRearm = false;  // a kind-12 trigger fired during a calibration capture

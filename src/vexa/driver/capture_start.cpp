@@ -3,7 +3,8 @@
 // once the grabber runs. The format set-up before prepares the counters the frame path reads, so
 // that the first events, which may come before the hook returns, find them ready.
 #include <algorithm>
-#include <initializer_list>
+#include <array>
+#include <span>
 
 #include "frames/image_format.h"
 #include "vexa/driver/capture_start.h"
@@ -28,8 +29,23 @@ constexpr int32_t k_typeActBeforeCalib = 121;
 // The model family whose "PGO" goes on only while "TMD" is 'E'.
 constexpr int32_t k_familyPgoWithTmdE = 20;
 
-bool kind_is(capture_kind kind, std::initializer_list<int32_t> kinds) {
-  return std::find(kinds.begin(), kinds.end(), static_cast<int32_t>(kind)) != kinds.end();
+using enum capture_kind;
+// The kinds whose calibration capture takes one frame.
+constexpr std::array k_oneFrameCalibKinds = {default_start,        ash_shutter_start,  host_counted_calib,
+                                             host_counted_calib_b, reconfigured_start, host_counted_calib_c,
+                                             bgs_dark_calib,       plain_default_start};
+// The kinds whose calibration capture takes the sample count of its property.
+constexpr std::array k_sampledCalibKinds = {sampled_calib, counted_start, counted_start_extra_time,
+                                            counted_start_stop_if_running};
+// The kinds whose calibration frames are counted while the grabber runs on.
+constexpr std::array k_countedCalibKinds = {host_counted_calib, host_counted_calib_b,     host_counted_calib_c,
+                                            sampled_calib,      counted_start_extra_time, calib_first};
+// The host-counted kinds, and the line-sensor kinds that start the grabber for every calibration.
+constexpr std::array k_hostCountedKinds = {host_counted_calib, host_counted_calib_b, host_counted_calib_c};
+constexpr std::array k_grabberCalibKinds = {reconfigured_start, calib_first};
+
+bool kind_is(capture_kind kind, std::span<const capture_kind> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
@@ -48,8 +64,6 @@ void viewvexa::copy_capture_settings() {
   s.imageWidth = current_int(m_properties, prop_index::image_width);
   s.imageHeight = current_int(m_properties, prop_index::image_height);
   s.shadingChannel = current_int(m_properties, prop_index::shading_calib_capture_channel);
-  // A software trigger of a trigger-matching camera takes the frame of the next exposure.
-  m_captureSync.m_enabled = m_camstate.m_captureKind == capture_kind::trigger_matching;
 }
 
 result viewvexa::check_bundle_and_region() {
@@ -87,7 +101,7 @@ void viewvexa::prepare_calibration_frames(int32_t& frames, int32_t& calib_kind) 
   const vexa_camstate& c = m_camstate;
   const capture_kind kind = c.m_captureKind;
   calib_kind = dark ? k_captureCalibDark : k_captureCalibShading;
-  if (kind_is(kind, {2, 3, 7, 8, 10, 11, 13, 20})) {
+  if (kind_is(kind, k_oneFrameCalibKinds)) {
     frames = 1;
     m_counters.calibFramesLeft = 1;
     if (c.m_captureOptionBits.has(capture_option::calib_repeat_counting)) {
@@ -97,7 +111,7 @@ void viewvexa::prepare_calibration_frames(int32_t& frames, int32_t& calib_kind) 
   } else if (kind == capture_kind::calib_first) {
     frames = 1;
     m_counters.calibFramesLeft = 1;
-  } else if (kind_is(kind, {12, 14, 16, 17})) {
+  } else if (kind_is(kind, k_sampledCalibKinds)) {
     frames = current_int(m_properties, dark ? prop_index::darkcalib_samples : prop_index::shading_calib_samples);
     m_counters.calibFramesLeft = frames;
   } else {
@@ -128,7 +142,7 @@ result viewvexa::setup_captureformat(int32_t& frames) {
 
 bool viewvexa::is_counted_calibration() const {
   if (!calib_target_of(m_counters.settings.captureMode)) return false;
-  return kind_is(m_camstate.m_captureKind, {7, 8, 11, 12, 16, 18});
+  return kind_is(m_camstate.m_captureKind, k_countedCalibKinds);
 }
 
 result viewvexa::start_capture(int32_t frames) {
@@ -137,8 +151,8 @@ result viewvexa::start_capture(int32_t frames) {
   if (calib_target_of(m_counters.settings.captureMode)) {
     if (c.m_calibKind == calib_kind::camera_tdi_lut) return ZYRA_OK;  // the camera calibrates without frames
     if (c.uses_lineinterval()) {
-      bool start = kind_is(kind, {10, 18});
-      if (kind_is(kind, {7, 8, 11})) {
+      bool start = kind_is(kind, k_grabberCalibKinds);
+      if (kind_is(kind, k_hostCountedKinds)) {
         start = c.m_captureOptionBits.has(capture_option::calib_repeat_counting) ||
                 (!c.is_internal_mode() && c.m_calibOptionBits.has(calib_option::one_frame_normal));
       }
@@ -212,14 +226,16 @@ result viewvexa::run_start_sequence(int32_t frames) {
 }
 
 result viewvexa::start_tail(result sequence) {
-  m_counters.firstTrigger = false;
+  m_vexaFlags.clear(vexa_driver_flag::internal_trigger_emulated);
   if (sequence.failed()) {
     m_counters.pointTrigger = false;
     return sequence;
   }
   vexa_camstate& c = m_camstate;
   c.wait_until_ready();
-  if (is_triggersource_internal() && !is_sensormode_tdi() && needs_emulationthread()) m_counters.firstTrigger = true;
+  if (is_triggersource_internal() && !is_sensormode_tdi() && needs_emulationthread()) {
+    m_vexaFlags.set(vexa_driver_flag::internal_trigger_emulated);
+  }
   result answer = sequence;
   if (c.get_exposurekind() == k_exposureKindGrabberTimed) {
     const zyra_property* exposure = m_properties.device(prop_index::exposure_time);
@@ -231,7 +247,9 @@ result viewvexa::start_tail(result sequence) {
       current_int(m_properties, prop_index::trigger_active) == ta::point) {
     m_counters.pointTrigger = true;
   }
-  if (answer.succeeded() && m_counters.firstTrigger) answer = fire_trigger(1, 0);
+  if (answer.succeeded() && m_vexaFlags.has(vexa_driver_flag::internal_trigger_emulated)) {
+    answer = fire_trigger(k_firstTrigger, 0);
+  }
   return answer;
 }
 
@@ -450,7 +468,7 @@ result viewvexa::start_sequence_default(int32_t frames) {
   if (c.m_captureKind == capture_kind::sampled_calib) ZYRA_TRY(start_rearm_software_start_of_kind12());
   ZYRA_TRY(start_acquisition_in_default(fire));
   if (fire) {
-    const result fired = fire_trigger(3, 0);
+    const result fired = fire_trigger(k_softwareStartTrigger, 0);
     if (fired.failed()) {
       // The mode goes back to its own letter; the trigger's failure is the answer.
       if (c.m_cmdAMD.is_value('W')) {

@@ -360,7 +360,7 @@ result viewvexa::finish_stop_hook() {
 }
 
 result viewvexa::stop_capture_hook(int32_t reason) {
-  m_counters.firstTrigger = false;
+  m_vexaFlags.clear(vexa_driver_flag::internal_trigger_emulated);
   vexa_camstate& c = m_camstate;
   result r = ZYRA_OK;
   if (c.m_capFlags.has(capability::grabber_timed_exposure) || c.get_exposurekind() == k_exposureKindGrabberTimed) {

@@ -602,14 +602,6 @@ int32_t view_count_of(const property_table& table, uint32_t index) {
 
 }  // namespace
 
-int32_t viewvexa::region_sensor_mode() const {
-  const zyra_property* mode = m_properties.device(prop_index::sensor_mode);
-  if (mode == nullptr) return 0;
-  if (mode->is_readable() && !m_opening) return mode->get_int();
-  // Before the first build the mode is the one the property starts with.
-  return truncated_int(mode->get_default());
-}
-
 bool viewvexa::gather_region_inputs(region_inputs& in) {
   const vexa_camstate& c = m_camstate;
   if (!c.get_readout_area(in.area)) return false;
@@ -643,7 +635,7 @@ bool viewvexa::gather_region_inputs(region_inputs& in) {
   in.rgbOriginal = c.m_cmdRGB.is_value('O');
   in.channelFullWidth = (m_channelInfo.flags & k_channelWholeLines) != 0;
   in.readoutClass = c.get_readout_class();
-  in.sensorMode = region_sensor_mode();
+  in.sensorMode = get_sensor_mode();  // while opening, the mode that the camera type starts in
   in.lineBundleHeight = current_int(m_properties, prop_index::sensor_mode_line_bundle_height);
   in.multilineCount = current_int(m_properties, prop_index::number_of_multiline);
   const zyra_property* bundle = m_properties.device(prop_index::framebundle_number);

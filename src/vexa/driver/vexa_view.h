@@ -130,6 +130,14 @@ class viewvexa : public viewgrab,
   bool uses_triggeremulation() override;
   result get_emulationinterval(double& seconds) override;
   result prepare_firetrigger() override;
+  // Kinds of software trigger: the host's, the start hook's first one, the default start's
+  // software START, a frame-timer restart only, and one no camera serves.
+  static constexpr int32_t k_hostTrigger = 0;
+  static constexpr int32_t k_firstTrigger = 1;
+  static constexpr int32_t k_softwareStartTrigger = 3;
+  static constexpr int32_t k_timerOnlyTrigger = 4;
+  static constexpr int32_t k_unsupportedTrigger = 5;
+  result fire_trigger(int32_t kind, int32_t argument) override;
   result set_frameinterval(double seconds) override;
   result get_frameinterval(double& seconds) override;
   result calc_readouttime(double& seconds) override;
@@ -302,6 +310,7 @@ class viewvexa : public viewgrab,
   flags<em_feature> em_features() const override { return m_emFlags; }
   flags<vexa_driver_flag> driver_flags() const override { return m_vexaFlags; }
   void set_driver_flag(vexa_driver_flag flag, bool on) override { m_vexaFlags.set(flag, on); }
+  void set_trigger_matching(bool on) override { m_captureSync.m_enabled = on; }
   flags<vexa_model_flag> model_flags() const override { return m_modelFlags; }
   const vexa_capture_settings& capture_settings() const override { return m_settings; }
   const filter_set& filters() const override { return m_filterSet; }
@@ -439,7 +448,6 @@ class viewvexa : public viewgrab,
   result set_correction_store(host_correction_switch which, int32_t memory);
   // ---- frame regions ----
   bool gather_region_inputs(region_inputs& in);
-  int32_t region_sensor_mode() const;
 
   // ---- capture start ----
   void copy_capture_settings();
@@ -447,6 +455,10 @@ class viewvexa : public viewgrab,
   void prepare_calibration_frames(int32_t& frames, int32_t& calib_kind);
   result run_start_sequence(int32_t frames);
   result start_tail(result sequence);
+  bool may_fire_trigger(int32_t kind, bool& timer_only);
+  result fire_by_capture_kind();
+  result fire_sampled_calib_trigger();
+  result fire_monitor_trigger();
   result resend_aet_at_start();
   result release_amd_lock_at_start();
   result start_software_start_through_amd(bool& fire);

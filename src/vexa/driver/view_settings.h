@@ -128,6 +128,8 @@ class vexa_view_facts {
   // The driver's calibration files; null on a camera that keeps its own calibration data.
   virtual calibration_file_source* calibration_files() const = 0;
   virtual void set_driver_flag(vexa_driver_flag flag, bool on) = 0;
+  // Software triggers wait for the exposure they start, and only their frames reach the host.
+  virtual void set_trigger_matching(bool on) = 0;
 
  protected:
   ~vexa_view_facts() = default;

@@ -516,6 +516,8 @@ result mode_application::run_tail() {
   m_context.view.update_interframe_state();
   m_context.view.update_triggersource_volatile().ignore();  // only a volatile mark
   if (is(prop_index::trigger_source)) tail_emulated_trigger();
+  if (is(prop_index::trigger_source) && camera.m_capFlags.has(capability::no_frame_wait))
+    m_context.facts.set_trigger_matching(m_request.source == src::software);
   ZYRA_TRY(tail_resends());
   flags<prop_group> calibration =
       camera.m_calibKind != calib_kind::none ? flags<prop_group>{prop_group::corrections} : flags<prop_group>{};

@@ -175,6 +175,18 @@ TEST_F(format_camera, output_modes_the_model_can_deliver) {
   EXPECT_FALSE(camera.supports_outputmode(2));
 }
 
+TEST_F(format_camera, a_model_without_a_set_bit_depth_delivers_the_depth_that_it_reports) {
+  camera.m_bitDepth = 0;
+  EXPECT_FALSE(camera.supports_outputmode(2));
+  camera.m_cmdCAI_I.set_range(0, 16, 1, 12);
+  camera.m_cmdCAI_I.store_value(12);
+  EXPECT_TRUE(camera.supports_outputmode(2));
+  EXPECT_FALSE(camera.supports_outputmode(1));
+  camera.m_cmdCAI_I.store_value(8);
+  EXPECT_TRUE(camera.supports_outputmode(1));
+  EXPECT_FALSE(camera.supports_outputmode(2));
+}
+
 TEST_F(format_camera, output_triggers_default_to_their_model_letters) {
   give(camera.m_cmdOSS, "HL", 'H');
   give(camera.m_cmdOTP, "N", 'N');

@@ -107,6 +107,7 @@ TEST_F(capture_events, with_repeat_counting_the_second_calibration_frame_ends_th
 
 TEST_F(capture_events, a_trigger_matching_capture_reports_no_frame_that_no_software_trigger_asked_for) {
   test_vexa_view& v = open_view(capture_kind::trigger_matching);
+  v.set_trigger_matching(true);  // as TRIGGER SOURCE SOFTWARE leaves it
   int32_t frames = 1;
   v.setup_captureformat(frames).ignore();
   std::array<uint8_t, 4> pixels{};

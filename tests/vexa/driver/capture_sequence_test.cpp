@@ -2,7 +2,10 @@
 // capture; and a stop that does not wait for ever for a frame whose transfer never comes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vexa_view_fixture.h"
@@ -253,6 +256,62 @@ TEST_F(capture_sequences, an_analysis_region_that_does_not_fit_the_camera_refuse
   EXPECT_EQ(v.setup_captureformat(frames).code(), ZYRAERR_WRONGPROPERTYVALUE);
   set_region(1000, 100);
   EXPECT_NE(v.setup_captureformat(frames).code(), ZYRAERR_WRONGPROPERTYVALUE);
+  v.close(false).ignore();
+}
+
+
+TEST_F(capture_sequences, a_software_trigger_fires_only_from_its_source_and_a_counted_camera_counts_one) {
+  struct trigger_case {
+    int32_t source;
+    int32_t kind;
+    int32_t argument;
+    int32_t answer;
+    std::vector<std::string> sent;
+  };
+  constexpr int32_t sw = propvalue::trigger_source::software;
+  constexpr int32_t internal = propvalue::trigger_source::internal;
+  const trigger_case cases[] = {
+      {.source = sw, .kind = 0, .argument = 0, .answer = ZYRA_OK, .sent = {"ACN 1", "ACQ"}},
+      {.source = internal, .kind = 0, .argument = 0, .answer = ZYRAERR_NOTSUPPORT, .sent = {}},
+      // The start hook's first trigger goes out only while the driver emulates the internal trigger.
+      {.source = internal, .kind = 1, .argument = 0, .answer = ZYRAERR_NOTSUPPORT, .sent = {}},
+      {.source = sw, .kind = 3, .argument = 0, .answer = ZYRA_OK, .sent = {"ACN 1", "ACQ"}},
+      {.source = sw, .kind = 5, .argument = 0, .answer = ZYRAERR_NOTSUPPORT, .sent = {}},
+      {.source = sw, .kind = 0, .argument = -1, .answer = ZYRA_OK, .sent = {}},
+      {.source = sw, .kind = 0, .argument = 1, .answer = ZYRAERR_INVALIDPARAM, .sent = {}},
+  };
+  for (const trigger_case& each : cases) {
+    test_vexa_view& v = open_view(capture_kind::count_and_acquire);
+    zyra_property* source = v.m_properties.device(prop_index::trigger_source);
+    ASSERT_NE(source, nullptr);
+    source->set_attribute(prop_attr::readable);
+    source->set_value(each.source);
+    ASSERT_EQ(v.commands().set_command_value(v.camera().m_cmdACN, 3).code(), ZYRA_OK);
+    heard();
+    EXPECT_EQ(v.fire_trigger(each.kind, each.argument).code(), each.answer) << each.kind << " " << each.argument;
+    EXPECT_EQ(heard(), each.sent) << each.kind << " " << each.argument;
+    v.close(false).ignore();
+  }
+}
+
+TEST_F(capture_sequences, a_trigger_matching_software_trigger_waits_for_the_next_exposure_end) {
+  test_vexa_view& v = open_view(capture_kind::trigger_matching);
+  zyra_property* source = v.m_properties.device(prop_index::trigger_source);
+  ASSERT_NE(source, nullptr);
+  source->set_attribute(prop_attr::readable);
+  source->set_value(propvalue::trigger_source::software);
+  EXPECT_EQ(v.fire_trigger(0, 0).code(), ZYRAERR_NOTSUPPORT);  // not matching: nothing to wait for
+  v.set_trigger_matching(true);
+  std::atomic<bool> returned{false};
+  std::thread host([&] {
+    EXPECT_EQ(v.fire_trigger(0, 0).code(), ZYRA_OK);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(returned.load());
+  v.on_exposureend(0, 0).ignore();
+  host.join();
+  EXPECT_TRUE(returned.load());
   v.close(false).ignore();
 }
 

@@ -240,6 +240,21 @@ TEST_F(trigger_group_test, the_driver_fires_the_internal_trigger_itself_until_an
   view->m_owner = nullptr;
 }
 
+TEST_F(trigger_group_test, software_triggers_are_matched_to_exposures_exactly_while_the_source_is_software) {
+  internal_again();
+  property(prop_index::trigger_active).set_value(act::edge, 0, true);
+  const auto matching = [this] { return view->capture_sync().m_enabled.load(); };
+  ASSERT_EQ(set(prop_index::trigger_source, src::software).code(), ZYRA_OK);
+  EXPECT_FALSE(matching());  // a camera that waits for its frames has no need of it
+  state().m_capFlags.set(capability::no_frame_wait);
+  ASSERT_EQ(set(prop_index::trigger_source, src::internal).code(), ZYRA_OK);
+  EXPECT_FALSE(matching());
+  ASSERT_EQ(set(prop_index::trigger_source, src::software).code(), ZYRA_OK);
+  EXPECT_TRUE(matching());
+  ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
+  EXPECT_FALSE(matching());
+}
+
 TEST_F(trigger_group_test, multi_line_takes_no_trigger_setting_and_keeps_the_old_value) {
   internal_again();
   zyra_property& sensor = property(prop_index::sensor_mode);
