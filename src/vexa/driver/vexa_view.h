@@ -144,6 +144,9 @@ class viewvexa : public viewgrab,
   // ---- what the device delivers ----
   result get_device_pixelformat(imageformat& format) override;
   stamp_kind get_frameinfo_kind() override;
+  result finish_setbinning(int32_t binning) override;
+  int32_t get_lutpointcount() override;
+  bool get_regiondataunits(int32_t& horizontal, int32_t& vertical) override;
   // The older calls' data type, through the camera's output commands.
   result set_datatype(uint32_t type) override;
 

@@ -1,6 +1,7 @@
 // What an identified VEXA view answers around capture: the frame period the host's watch waits,
 // the firmware's module requirement, the readout speed of a camera without one, the mirrored
-// pixel format, and the binning that the subarray limits refuse.
+// pixel format, the binning that the subarray limits refuse, the subarray that an older call's
+// binning switches off, and the lookup-table points and region-mask units.
 #include <gtest/gtest.h>
 
 #include "vexa_view_fixture.h"
@@ -168,6 +169,40 @@ TEST_F(frame_answers, a_software_start_capture_runs_on_the_internal_trigger_once
   ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
   EXPECT_EQ(source->get_int(), propvalue::trigger_source::internal);
   EXPECT_FALSE(source->get_attribute().has(prop_attr::is_volatile));
+}
+
+TEST_F(frame_answers, a_binning_from_the_older_calls_turns_the_subarray_off_only_with_extended_parameters) {
+  for (const int32_t type : {k_testType, k_extendedParameterType}) {
+    test_vexa_view& v = make_view();
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-02", type, {}), nullptr));
+    ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    zyra_property& mode = *v.m_properties.device(prop_index::subarray_mode);
+    mode.set_attribute(prop_attr::readable | prop_attr::writable);
+    mode.clear_valuelist();
+    mode.add_listvalue(propvalue::off_on::off);
+    mode.add_listvalue(propvalue::off_on::on);
+    mode.set_value(propvalue::off_on::on);
+    v.m_apiLevel = mode.get_level();
+    ASSERT_EQ(v.viewbase::init_propertylist().code(), ZYRA_OK);  // lists SUBARRAY MODE
+    EXPECT_EQ(v.finish_setbinning(2).code(), ZYRA_OK) << type;
+    EXPECT_EQ(mode.get_int(), type == k_extendedParameterType ? propvalue::off_on::off : propvalue::off_on::on) << type;
+  }
+}
+
+TEST_F(frame_answers, the_lookup_table_and_region_mask_units_come_from_their_commands_as_the_setup_left_them) {
+  test_vexa_view& v = identified_view();
+  int32_t horizontal = -1;
+  int32_t vertical = -1;
+  EXPECT_EQ(v.get_lutpointcount(), 0);
+  EXPECT_FALSE(v.get_regiondataunits(horizontal, vertical));
+  EXPECT_EQ(horizontal, 0);
+  EXPECT_EQ(vertical, 0);
+  v.camera().m_cmdLTD.set_onetable();
+  v.camera().m_cmdDXS.set_mapsize(2048);
+  EXPECT_EQ(v.get_lutpointcount(), 2);
+  EXPECT_TRUE(v.get_regiondataunits(horizontal, vertical));
+  EXPECT_EQ(horizontal, 4);
+  EXPECT_EQ(vertical, 4);
 }
 
 }  // namespace
