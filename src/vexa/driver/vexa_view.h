@@ -111,6 +111,8 @@ class viewvexa : public viewgrab,
   bool uses_firetrigger_emulation() override;
   bool supports_syncexposure() override;
   bool supports_softwaretrigger() override;
+  bool needs_emulatedevent(uint32_t event_word) override;
+  result load_highcontrast_table() override;
   bool has_extrapixeltype() override;
   int32_t get_pixelbits_container(int32_t bits) override;
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;

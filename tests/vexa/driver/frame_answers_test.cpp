@@ -1,7 +1,8 @@
 // What an identified VEXA view answers around capture: the frame period the host's watch waits,
 // the firmware's module requirement, the readout speed of a camera without one, the mirrored
 // pixel format, the binning that the subarray limits refuse, the subarray that an older call's
-// binning switches off, and the lookup-table points and region-mask units.
+// binning switches off, the lookup-table points and region-mask units, the events after which the
+// driver fires its internal trigger, and the high-contrast table it hands the grabber.
 #include <gtest/gtest.h>
 
 #include "vexa_view_fixture.h"
@@ -203,6 +204,46 @@ TEST_F(frame_answers, the_lookup_table_and_region_mask_units_come_from_their_com
   EXPECT_TRUE(v.get_regiondataunits(horizontal, vertical));
   EXPECT_EQ(horizontal, 4);
   EXPECT_EQ(vertical, 4);
+}
+
+TEST_F(frame_answers, only_a_driver_fired_internal_trigger_fires_after_frame_exposure_error_and_ready_events) {
+  struct event_case {
+    view_event code;
+    bool withExposureEvent;
+    bool fires;
+  };
+  const event_case cases[] = {
+      {.code = view_event::frames_captured, .withExposureEvent = false, .fires = true},
+      {.code = view_event::frames_captured, .withExposureEvent = true, .fires = false},
+      {.code = view_event::exposure_end, .withExposureEvent = true, .fires = true},
+      {.code = view_event::capture_error, .withExposureEvent = false, .fires = true},
+      {.code = view_event::trigger_ready, .withExposureEvent = false, .fires = true},
+      {.code = static_cast<view_event>(7), .withExposureEvent = false, .fires = true},
+      {.code = view_event::grabber_event4, .withExposureEvent = false, .fires = false},
+      {.code = view_event::frame_transferred, .withExposureEvent = false, .fires = false},
+  };
+  test_vexa_view& v = identified_view();
+  for (const event_case& each : cases) {
+    v.m_eventCaps.set(host_event::exposure_end, each.withExposureEvent);
+    const uint32_t word = make_view_event(each.code, 1);
+    v.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, false);
+    EXPECT_FALSE(v.needs_emulatedevent(word)) << static_cast<int>(each.code);
+    v.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, true);
+    EXPECT_EQ(v.needs_emulatedevent(word), each.fires) << static_cast<int>(each.code);
+  }
+}
+
+TEST_F(frame_answers, the_high_contrast_table_goes_to_the_grabber_only_with_the_emulation_and_its_refusal_is_returned) {
+  test_vexa_view& v = identified_view();
+  channel.refusedRequests.insert(GRABREQ_B810);
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRA_OK) << "no HIGH CONTRAST MODE";
+  zyra_property& mode = *v.m_properties.device(prop_index::high_contrast_mode);
+  mode.set_attribute(prop_attr::readable | prop_attr::writable);
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRA_OK) << "no emulation";
+  v.camera().m_optionBits.set(output_option::high_contrast_emulation);
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRAERR_NOTSUPPORT);
+  channel.refusedRequests.clear();
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRA_OK);
 }
 
 }  // namespace

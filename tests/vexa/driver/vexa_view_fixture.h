@@ -104,6 +104,7 @@ class test_vexa_view final : public viewvexa {
   using viewbase::m_datatype;
   using viewbase::m_datatypeCaps;
   using viewbase::m_driverWord;
+  using viewbase::m_eventCaps;
   using viewbase::m_extCodes;
   using viewbase::m_properties;
   using viewbase::m_textCameraId;
