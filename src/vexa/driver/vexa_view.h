@@ -112,6 +112,7 @@ class viewvexa : public viewgrab,
   bool supports_syncexposure() override;
   bool supports_softwaretrigger() override;
   bool needs_emulatedevent(uint32_t event_word) override;
+  result verify_device() override;
   result load_highcontrast_table() override;
   bool has_extrapixeltype() override;
   int32_t get_pixelbits_container(int32_t bits) override;

@@ -2,7 +2,8 @@
 // the firmware's module requirement, the readout speed of a camera without one, the mirrored
 // pixel format, the binning that the subarray limits refuse, the subarray that an older call's
 // binning switches off, the lookup-table points and region-mask units, the events after which the
-// driver fires its internal trigger, and the high-contrast table it hands the grabber.
+// driver fires its internal trigger, the high-contrast table it hands the grabber, and the depths
+// that the links of a type-93 channel allow.
 #include <gtest/gtest.h>
 
 #include "vexa_view_fixture.h"
@@ -244,6 +245,36 @@ TEST_F(frame_answers, the_high_contrast_table_goes_to_the_grabber_only_with_the_
   EXPECT_EQ(v.load_highcontrast_table().code(), ZYRAERR_NOTSUPPORT);
   channel.refusedRequests.clear();
   EXPECT_EQ(v.load_highcontrast_table().code(), ZYRA_OK);
+}
+
+TEST_F(frame_answers, a_type_93_camera_is_offered_only_on_links_that_carry_it_and_takes_the_depths_they_allow) {
+  struct link_case {
+    int32_t joined;
+    int32_t features;
+    bool offered;
+    bool deep;
+    bool narrow;
+  };
+  const link_case cases[] = {
+      {.joined = 0, .features = 0x100000, .offered = true, .deep = false, .narrow = true},
+      {.joined = 0, .features = 0x30000, .offered = false},
+      {.joined = 1, .features = 0x10000, .offered = true, .deep = true, .narrow = false},
+      {.joined = 1, .features = 0x220000, .offered = true, .deep = true, .narrow = true},
+      {.joined = 1, .features = 0x300000, .offered = false},
+  };
+  for (const link_case& each : cases) {
+    test_vexa_view& v = make_view();
+    // The test camera lacks what a line sensor needs later on; its type is known by then.
+    v.init_camera_info(options, identity_of("Z6199-02", k_linkDepthType, {}), nullptr);
+    v.set_grabberobject(&channel, each.joined);
+    channel.info.feature_mask = each.features;
+    EXPECT_EQ(v.verify_device().succeeded(), each.offered) << each.features;
+    if (!each.offered) continue;
+    const cmd_ADS& depth = v.camera().m_cmdADS;
+    EXPECT_EQ(depth.is_value_allowed(12), each.deep) << each.features;
+    EXPECT_EQ(depth.is_value_allowed(8), each.narrow) << each.features;
+    EXPECT_EQ(depth.get_default(), each.deep ? 12 : 8) << each.features;
+  }
 }
 
 }  // namespace

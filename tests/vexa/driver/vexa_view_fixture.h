@@ -141,11 +141,13 @@ inline constexpr int32_t k_fakeType = 145;
 inline constexpr int32_t k_accessoryType = 58;
 inline constexpr int32_t k_unservedType = 3;
 inline constexpr int32_t k_extendedParameterType = 30;
+inline constexpr int32_t k_linkDepthType = 93;
 inline constexpr model_setup_row k_testSetups[] = {
     {.type = k_testType, .setup = setup_test_camera},
     {.type = k_fakeType, .setup = setup_fake_camera},
     {.type = k_accessoryType, .setup = setup_test_camera},
     {.type = k_extendedParameterType, .setup = setup_test_camera},
+    {.type = k_linkDepthType, .setup = setup_test_camera},
     {.type = 12, .setup = setup_test_camera},
     {.type = 59, .setup = setup_test_camera},
     {.type = 84, .setup = setup_test_camera},
