@@ -37,6 +37,9 @@ class cmd_DXS : public command {
 
   std::span<const uint8_t> flag_map() const { return m_flags; }
   int32_t map_bytes() const { return m_mapBytes; }
+  // The pixels of one flag: bytes across and rows down.
+  int32_t horizontal_unit() const { return m_elementBytes; }
+  int32_t vertical_unit() const { return m_rows; }
 
   bool m_longRunMode = false;
 

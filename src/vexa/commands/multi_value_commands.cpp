@@ -504,7 +504,7 @@ void cmd_LTD::set_defaultcurve(ltd_point first, ltd_point second) {
 void cmd_LTD::set_onetable() {
   set_supported();
   m_tableCount = 1;
-  m_unit = 2;
+  m_pointCount = k_onetable_points;
 }
 
 // --- cmd_DMX ---

@@ -251,6 +251,8 @@ class cmd_LTD : public command {
   static constexpr int k_max_points = 16;
   static constexpr int k_min_points = 2;
   static constexpr int32_t k_max_coordinate = 65535;
+  // A one-table camera takes a host's curve as two points.
+  static constexpr int32_t k_onetable_points = 2;
 
   cmd_LTD();
 
@@ -265,7 +267,8 @@ class cmd_LTD : public command {
   void set_defaultcurve(ltd_point first, ltd_point second);
   void set_onetable();
   int32_t tables_in_use() const { return m_tableCount; }
-  int32_t unit() const { return m_unit; }
+  // The points of the curve that a host's point list gives.
+  int32_t point_count() const { return m_pointCount; }
 
  private:
   struct curve {
@@ -274,7 +277,7 @@ class cmd_LTD : public command {
   };
   bool table_exists(int32_t table) const { return table >= 1 && table <= m_tableCount; }
   int32_t m_tableCount = 0;
-  int32_t m_unit = 0;
+  int32_t m_pointCount = 0;
   std::array<curve, k_tables> m_curves{};
   int32_t m_defaultCount = 0;
   std::array<ltd_point, 2> m_defaultPoints{};

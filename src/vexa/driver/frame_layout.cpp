@@ -8,6 +8,7 @@
 #include "base/whole_number.h"
 #include "frames/image_format.h"
 #include "vexa/driver/vexa_view.h"
+#include "vexa/features/corrections_update.h"
 #include "viewcore/device_values.h"
 
 namespace zyra {
@@ -35,6 +36,16 @@ constexpr int32_t k_frameprocSixteen = 16;
 constexpr int32_t k_containerWide = 16;
 constexpr int32_t k_containerNarrow = 8;
 constexpr int32_t k_wideFromBits = 9;
+// The view events after which the driver's own internal trigger fires the next frame; a frame
+// counts only when the exposure end does not fire it already.
+constexpr std::array<uint16_t, 4> k_eventsFiringAlways = {2, 3, 6, 7};
+// The camera type whose depths follow the links its channel carries, and the channel features
+// that tell them: a joined channel needs its wide links, and deep pixels its deep links.
+constexpr int32_t k_typeLinkDepths = 93;
+constexpr uint32_t k_wideLinks = 0x30000;
+constexpr uint32_t k_deepLinks = 0x300000;
+constexpr int32_t k_deepBits = 12;
+constexpr int32_t k_narrowBits = 8;
 
 bool has_layout(uint32_t code, std::span<const uint32_t> layouts) {
   return std::find(layouts.begin(), layouts.end(), code & pc::layout_mask) != layouts.end();
@@ -89,6 +100,43 @@ bool viewvexa::is_internaltrigger_emulated() {
 bool viewvexa::uses_firetrigger_emulation() { return false; }
 bool viewvexa::supports_syncexposure() { return m_camstate.has_mode15_pattern(); }
 bool viewvexa::supports_softwaretrigger() { return m_camstate.has_mode14_pattern(); }
+
+bool viewvexa::needs_emulatedevent(uint32_t event_word) {
+  if (!m_vexaFlags.has(vexa_driver_flag::internal_trigger_emulated)) return false;
+  const auto code = static_cast<uint16_t>(view_event_code(event_word));
+  if (code == static_cast<uint16_t>(view_event::frames_captured)) return !m_eventCaps.has(host_event::exposure_end);
+  return std::find(k_eventsFiringAlways.begin(), k_eventsFiringAlways.end(), code) != k_eventsFiringAlways.end();
+}
+
+result viewvexa::verify_device() {
+  if (m_typeCode != k_typeLinkDepths) return ZYRA_OK;
+  grab_channel_info info{};
+  if (m_grabber == nullptr || m_grabber->get_channel_info(&info).failed()) return ZYRAERR_NOTSUPPORT;
+  const auto features = static_cast<uint32_t>(info.feature_mask);
+  cmd_ADS& depth = m_camstate.m_cmdADS;
+  if (m_grabberMode != 0) {
+    if ((features & k_wideLinks) == 0) return ZYRAERR_NOTSUPPORT;
+    depth.clear_values();
+    if ((features & k_deepLinks) != 0) {
+      depth.set_values({k_deepBits, k_narrowBits});
+    } else {
+      depth.set_values({k_deepBits});
+    }
+    return ZYRA_OK;
+  }
+  if ((features & k_deepLinks) == 0) return ZYRAERR_NOTSUPPORT;
+  depth.clear_values();
+  depth.set_values({k_narrowBits});
+  return ZYRA_OK;
+}
+
+result viewvexa::load_highcontrast_table() {
+  if (!readable_value(m_properties, prop_index::high_contrast_mode).has_value() ||
+      !m_camstate.m_optionBits.has(output_option::high_contrast_emulation)) {
+    return ZYRA_OK;
+  }
+  return apply_high_contrast_filter(feature_context());
+}
 
 bool viewvexa::has_extrapixeltype() {
   return m_typeCode == k_typeExtraPixel && m_camstate.m_cmdADS.is_value_allowed(k_extraPixelBits);

@@ -173,4 +173,26 @@ stamp_kind viewvexa::get_frameinfo_kind() {
   return has_grabber_frameinfo() ? stamp_kind::unix_pair : stamp_kind::host_counter;
 }
 
+// A binning from the older calls on a camera with extended parameter blocks drops the subarray.
+result viewvexa::finish_setbinning(int32_t) {
+  if (!m_settings.extendedParameters) return ZYRA_OK;
+  const result set = prop_setvalue(prop_id::subarray_mode, propvalue::off_on::off, 0, false);
+  if (set.failed()) return set;
+  update_properties().ignore();
+  return set;
+}
+
+int32_t viewvexa::get_lutpointcount() {
+  const cmd_LTD& lut = m_camstate.m_cmdLTD;
+  return lut.is_supported() ? lut.point_count() : 0;
+}
+
+bool viewvexa::get_regiondataunits(int32_t& horizontal, int32_t& vertical) {
+  const cmd_DXS& map = m_camstate.m_cmdDXS;
+  const bool mapped = map.is_supported();
+  horizontal = mapped ? map.horizontal_unit() : 0;
+  vertical = mapped ? map.vertical_unit() : 0;
+  return mapped;
+}
+
 }  // namespace zyra

@@ -112,6 +112,9 @@ class viewvexa : public viewgrab,
   bool uses_firetrigger_emulation() override;
   bool supports_syncexposure() override;
   bool supports_softwaretrigger() override;
+  bool needs_emulatedevent(uint32_t event_word) override;
+  result verify_device() override;
+  result load_highcontrast_table() override;
   bool has_extrapixeltype() override;
   int32_t get_pixelbits_container(int32_t bits) override;
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
@@ -153,6 +156,9 @@ class viewvexa : public viewgrab,
   // ---- what the device delivers ----
   result get_device_pixelformat(imageformat& format) override;
   stamp_kind get_frameinfo_kind() override;
+  result finish_setbinning(int32_t binning) override;
+  int32_t get_lutpointcount() override;
+  bool get_regiondataunits(int32_t& horizontal, int32_t& vertical) override;
   // The older calls' data type, through the camera's output commands.
   result set_datatype(uint32_t type) override;
 

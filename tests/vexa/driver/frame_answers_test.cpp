@@ -1,6 +1,9 @@
 // What an identified VEXA view answers around capture: the frame period the host's watch waits,
 // the firmware's module requirement, the readout speed of a camera without one, the mirrored
-// pixel format, and the binning that the subarray limits refuse.
+// pixel format, the binning that the subarray limits refuse, the subarray that an older call's
+// binning switches off, the lookup-table points and region-mask units, the events after which the
+// driver fires its internal trigger, the high-contrast table it hands the grabber, and the depths
+// that the links of a type-93 channel allow.
 #include <gtest/gtest.h>
 
 #include "vexa_view_fixture.h"
@@ -168,6 +171,110 @@ TEST_F(frame_answers, a_software_start_capture_runs_on_the_internal_trigger_once
   ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);
   EXPECT_EQ(source->get_int(), propvalue::trigger_source::internal);
   EXPECT_FALSE(source->get_attribute().has(prop_attr::is_volatile));
+}
+
+TEST_F(frame_answers, a_binning_from_the_older_calls_turns_the_subarray_off_only_with_extended_parameters) {
+  for (const int32_t type : {k_testType, k_extendedParameterType}) {
+    test_vexa_view& v = make_view();
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-02", type, {}), nullptr));
+    ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    zyra_property& mode = *v.m_properties.device(prop_index::subarray_mode);
+    mode.set_attribute(prop_attr::readable | prop_attr::writable);
+    mode.clear_valuelist();
+    mode.add_listvalue(propvalue::off_on::off);
+    mode.add_listvalue(propvalue::off_on::on);
+    mode.set_value(propvalue::off_on::on);
+    v.m_apiLevel = mode.get_level();
+    ASSERT_EQ(v.viewbase::init_propertylist().code(), ZYRA_OK);  // lists SUBARRAY MODE
+    EXPECT_EQ(v.finish_setbinning(2).code(), ZYRA_OK) << type;
+    EXPECT_EQ(mode.get_int(), type == k_extendedParameterType ? propvalue::off_on::off : propvalue::off_on::on) << type;
+  }
+}
+
+TEST_F(frame_answers, the_lookup_table_and_region_mask_units_come_from_their_commands_as_the_setup_left_them) {
+  test_vexa_view& v = identified_view();
+  int32_t horizontal = -1;
+  int32_t vertical = -1;
+  EXPECT_EQ(v.get_lutpointcount(), 0);
+  EXPECT_FALSE(v.get_regiondataunits(horizontal, vertical));
+  EXPECT_EQ(horizontal, 0);
+  EXPECT_EQ(vertical, 0);
+  v.camera().m_cmdLTD.set_onetable();
+  v.camera().m_cmdDXS.set_mapsize(2048);
+  EXPECT_EQ(v.get_lutpointcount(), 2);
+  EXPECT_TRUE(v.get_regiondataunits(horizontal, vertical));
+  EXPECT_EQ(horizontal, 4);
+  EXPECT_EQ(vertical, 4);
+}
+
+TEST_F(frame_answers, only_a_driver_fired_internal_trigger_fires_after_frame_exposure_error_and_ready_events) {
+  struct event_case {
+    view_event code;
+    bool withExposureEvent;
+    bool fires;
+  };
+  const event_case cases[] = {
+      {.code = view_event::frames_captured, .withExposureEvent = false, .fires = true},
+      {.code = view_event::frames_captured, .withExposureEvent = true, .fires = false},
+      {.code = view_event::exposure_end, .withExposureEvent = true, .fires = true},
+      {.code = view_event::capture_error, .withExposureEvent = false, .fires = true},
+      {.code = view_event::trigger_ready, .withExposureEvent = false, .fires = true},
+      {.code = static_cast<view_event>(7), .withExposureEvent = false, .fires = true},
+      {.code = view_event::grabber_event4, .withExposureEvent = false, .fires = false},
+      {.code = view_event::frame_transferred, .withExposureEvent = false, .fires = false},
+  };
+  test_vexa_view& v = identified_view();
+  for (const event_case& each : cases) {
+    v.m_eventCaps.set(host_event::exposure_end, each.withExposureEvent);
+    const uint32_t word = make_view_event(each.code, 1);
+    v.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, false);
+    EXPECT_FALSE(v.needs_emulatedevent(word)) << static_cast<int>(each.code);
+    v.set_driver_flag(vexa_driver_flag::internal_trigger_emulated, true);
+    EXPECT_EQ(v.needs_emulatedevent(word), each.fires) << static_cast<int>(each.code);
+  }
+}
+
+TEST_F(frame_answers, the_high_contrast_table_goes_to_the_grabber_only_with_the_emulation_and_its_refusal_is_returned) {
+  test_vexa_view& v = identified_view();
+  channel.refusedRequests.insert(GRABREQ_B810);
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRA_OK) << "no HIGH CONTRAST MODE";
+  zyra_property& mode = *v.m_properties.device(prop_index::high_contrast_mode);
+  mode.set_attribute(prop_attr::readable | prop_attr::writable);
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRA_OK) << "no emulation";
+  v.camera().m_optionBits.set(output_option::high_contrast_emulation);
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRAERR_NOTSUPPORT);
+  channel.refusedRequests.clear();
+  EXPECT_EQ(v.load_highcontrast_table().code(), ZYRA_OK);
+}
+
+TEST_F(frame_answers, a_type_93_camera_is_offered_only_on_links_that_carry_it_and_takes_the_depths_they_allow) {
+  struct link_case {
+    int32_t joined;
+    int32_t features;
+    bool offered;
+    bool deep;
+    bool narrow;
+  };
+  const link_case cases[] = {
+      {.joined = 0, .features = 0x100000, .offered = true, .deep = false, .narrow = true},
+      {.joined = 0, .features = 0x30000, .offered = false},
+      {.joined = 1, .features = 0x10000, .offered = true, .deep = true, .narrow = false},
+      {.joined = 1, .features = 0x220000, .offered = true, .deep = true, .narrow = true},
+      {.joined = 1, .features = 0x300000, .offered = false},
+  };
+  for (const link_case& each : cases) {
+    test_vexa_view& v = make_view();
+    // The test camera lacks what a line sensor needs later on; its type is known by then.
+    v.init_camera_info(options, identity_of("Z6199-02", k_linkDepthType, {}), nullptr);
+    v.set_grabberobject(&channel, each.joined);
+    channel.info.feature_mask = each.features;
+    EXPECT_EQ(v.verify_device().succeeded(), each.offered) << each.features;
+    if (!each.offered) continue;
+    const cmd_ADS& depth = v.camera().m_cmdADS;
+    EXPECT_EQ(depth.is_value_allowed(12), each.deep) << each.features;
+    EXPECT_EQ(depth.is_value_allowed(8), each.narrow) << each.features;
+    EXPECT_EQ(depth.get_default(), each.deep ? 12 : 8) << each.features;
+  }
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ class test_vexa_view final : public viewvexa {
   using viewbase::m_datatype;
   using viewbase::m_datatypeCaps;
   using viewbase::m_driverWord;
+  using viewbase::m_eventCaps;
   using viewbase::m_extCodes;
   using viewbase::m_properties;
   using viewbase::m_textCameraId;
@@ -139,10 +140,14 @@ inline constexpr int32_t k_testType = 68;
 inline constexpr int32_t k_fakeType = 145;
 inline constexpr int32_t k_accessoryType = 58;
 inline constexpr int32_t k_unservedType = 3;
+inline constexpr int32_t k_extendedParameterType = 30;
+inline constexpr int32_t k_linkDepthType = 93;
 inline constexpr model_setup_row k_testSetups[] = {
     {.type = k_testType, .setup = setup_test_camera},
     {.type = k_fakeType, .setup = setup_fake_camera},
     {.type = k_accessoryType, .setup = setup_test_camera},
+    {.type = k_extendedParameterType, .setup = setup_test_camera},
+    {.type = k_linkDepthType, .setup = setup_test_camera},
     {.type = 12, .setup = setup_test_camera},
     {.type = 59, .setup = setup_test_camera},
     {.type = 84, .setup = setup_test_camera},
