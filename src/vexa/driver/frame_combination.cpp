@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imageops/pixel_rules.h"
 #include "vexa/driver/host_correction.h"
 #include "vexa/driver/vexa_view.h"
 #include "viewcore/device_values.h"
@@ -18,14 +19,12 @@ constexpr uint64_t k_differenceScale = 4;
 
 template <typename T>
 T load(const uint8_t* frame, size_t i) {
-  T value{};
-  std::memcpy(&value, frame + i * sizeof(T), sizeof value);
-  return value;
+  return load_pixel<T>(frame + i * sizeof(T));
 }
 
 template <typename T>
 void store(uint8_t* frame, size_t i, T value) {
-  std::memcpy(frame + i * sizeof(T), &value, sizeof value);
+  store_pixel<T>(frame + i * sizeof(T), value);
 }
 
 template <typename T>
