@@ -143,13 +143,13 @@ void viewvexa::prepare_host_correction() {
   }
 }
 
-void viewvexa::correct_frame_on_host(uint8_t* frame, correction_form form) {
+void viewvexa::apply_host_correction(uint8_t* frame, correction_form form) {
   const std::shared_ptr<const host_calibration> data = m_hostFiles.current();
   if (data == nullptr) return;
   const host_correction_switches switches{.dark = m_hostFiles.dark_correct(),
                                           .shading = m_hostFiles.shading_correct(),
                                           .defect = m_hostFiles.defect_correct()};
-  apply_host_correction(frame, m_correctionShape, *data, switches, form);
+  zyra::apply_host_correction(frame, m_correctionShape, *data, switches, form);
 }
 
 // The camera stops its run and starts the next; on the internal trigger it needs its restart delay
