@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ini_file.h"
+#include "imageops/tiff_format.h"
 #include "platform/files.h"
 #include "vexa/driver/vexa_view.h"
 #include "viewcore/device_values.h"
@@ -24,10 +25,6 @@ constexpr size_t k_pages = 4;
 constexpr size_t k_headerBytes = 8;
 constexpr size_t k_firstDirectoryAt = 4;
 constexpr size_t k_entryBytes = 12;
-constexpr uint16_t k_tagWidth = 256;
-constexpr uint16_t k_tagLength = 257;
-constexpr uint16_t k_tagStripOffsets = 273;
-constexpr uint16_t k_typeShort = 3;
 // At least 1 % of the bright samples reach the shading level.
 constexpr int64_t k_levelPercent = 100;
 
@@ -60,10 +57,10 @@ std::vector<page> read_pages(std::span<const uint8_t> file) {
       const uint16_t tag = read_le<uint16_t>(file, entry);
       const uint16_t type = read_le<uint16_t>(file, entry + 2);
       const uint32_t value =
-          type == k_typeShort ? read_le<uint16_t>(file, entry + 8) : read_le<uint32_t>(file, entry + 8);
-      if (tag == k_tagWidth) p.width = value;
-      if (tag == k_tagLength) p.height = value;
-      if (tag == k_tagStripOffsets) p.strip = value;
+          type == TIFFTYPE_SHORT ? read_le<uint16_t>(file, entry + 8) : read_le<uint32_t>(file, entry + 8);
+      if (tag == TIFFTAG_IMAGEWIDTH) p.width = value;
+      if (tag == TIFFTAG_IMAGELENGTH) p.height = value;
+      if (tag == TIFFTAG_STRIPOFFSETS) p.strip = value;
     }
     pages.push_back(p);
     at = read_le<uint32_t>(file, static_cast<size_t>(end));

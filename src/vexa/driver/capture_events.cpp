@@ -207,10 +207,10 @@ result viewvexa::process_calibframe(uint8_t* frame) {
   if (m_counters.settings.readoutFormD) {
     if (c.m_workBufferMode == 0) return viewgrab::process_calibframe(frame);
     if (!combine_frames(frame)) return result{calib_more_frames};
-    if (host_corrects) correct_frame_on_host(frame, correction_form::combined_frame);
+    if (host_corrects) apply_host_correction(frame, correction_form::combined_frame);
     return result{k_frameToHost};
   }
-  if (host_corrects) correct_frame_on_host(frame, correction_form::single_frame);
+  if (host_corrects) apply_host_correction(frame, correction_form::single_frame);
   return viewgrab::process_calibframe(frame);
 }
 

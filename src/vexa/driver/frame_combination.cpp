@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imageops/pixel_rules.h"
 #include "vexa/driver/host_correction.h"
 #include "vexa/driver/vexa_view.h"
 #include "viewcore/device_values.h"
@@ -18,14 +19,12 @@ constexpr uint64_t k_differenceScale = 4;
 
 template <typename T>
 T load(const uint8_t* frame, size_t i) {
-  T value{};
-  std::memcpy(&value, frame + i * sizeof(T), sizeof value);
-  return value;
+  return load_pixel<T>(frame + i * sizeof(T));
 }
 
 template <typename T>
 void store(uint8_t* frame, size_t i, T value) {
-  std::memcpy(frame + i * sizeof(T), &value, sizeof value);
+  store_pixel<T>(frame + i * sizeof(T), value);
 }
 
 template <typename T>
@@ -144,13 +143,13 @@ void viewvexa::prepare_host_correction() {
   }
 }
 
-void viewvexa::correct_frame_on_host(uint8_t* frame, correction_form form) {
+void viewvexa::apply_host_correction(uint8_t* frame, correction_form form) {
   const std::shared_ptr<const host_calibration> data = m_hostFiles.current();
   if (data == nullptr) return;
   const host_correction_switches switches{.dark = m_hostFiles.dark_correct(),
                                           .shading = m_hostFiles.shading_correct(),
                                           .defect = m_hostFiles.defect_correct()};
-  apply_host_correction(frame, m_correctionShape, *data, switches, form);
+  zyra::apply_host_correction(frame, m_correctionShape, *data, switches, form);
 }
 
 // The camera stops its run and starts the next; on the internal trigger it needs its restart delay

@@ -1,24 +1,13 @@
 #include "vexa/driver/host_correction.h"
 
-#include <cstring>
 #include <limits>
+
+#include "imageops/pixel_rules.h"
 
 namespace zyra {
 namespace {
 
 constexpr int32_t k_byteSampleBits = 8;  // up to this depth a sample takes one byte
-
-template <typename T>
-T load(const uint8_t* at) {
-  T value{};
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <typename T>
-void store(uint8_t* at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
 
 // Below 0 gives 0, above the top the top; otherwise the value truncated toward zero.
 template <typename T>
@@ -52,13 +41,13 @@ void correct_pixels(uint8_t* frame, const host_correction_shape& s, const host_c
     for (int32_t x = 0; x < s.width; ++x) {
       uint8_t* at = frame + ((int64_t{y} * s.width) + x) * static_cast<int64_t>(sizeof(T));
       const size_t c = (static_cast<size_t>(s.y0 + y) * static_cast<size_t>(s.calibWidth)) + s.x0 + x;
-      const T sample = load<T>(at);
-      const T dark = subtract ? load<T>(record.dark.data() + c * sizeof(T)) : T{0};
+      const T sample = load_pixel<T>(at);
+      const T dark = subtract ? load_pixel<T>(record.dark.data() + c * sizeof(T)) : T{0};
       if (shading) {
         const double v = (static_cast<double>(sample) - static_cast<double>(dark)) * record.gains[c] + record.offset;
-        store<T>(at, clamp_real<T>(v, top));
+        store_pixel<T>(at, clamp_real<T>(v, top));
       } else {
-        store<T>(at, clamp_whole<T>(int64_t{sample} + record.offset - int64_t{dark}, top));
+        store_pixel<T>(at, clamp_whole<T>(int64_t{sample} + record.offset - int64_t{dark}, top));
       }
     }
   }
@@ -79,10 +68,10 @@ void correct_defects(uint8_t* frame, const host_correction_shape& s, const host_
     for (size_t i = 0; i < defect.neighbour.size(); ++i) {
       const defect_neighbour& n = defect.neighbour[i];
       if (!inside(n.x, n.y)) continue;
-      sum += uint64_t{defect.weight[i]} * load<T>(sample_at(n.x, n.y));
+      sum += uint64_t{defect.weight[i]} * load_pixel<T>(sample_at(n.x, n.y));
       weights += defect.weight[i];
     }
-    if (weights > 0) store<T>(sample_at(defect.x, defect.y), static_cast<T>(sum / weights));
+    if (weights > 0) store_pixel<T>(sample_at(defect.x, defect.y), static_cast<T>(sum / weights));
   }
 }
 

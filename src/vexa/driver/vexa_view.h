@@ -504,7 +504,7 @@ class viewvexa : public viewgrab,
   calib_geometry calib_geometry_now() const;
 
   // ---- the driver's own frame correction and frame combination ----
-  void correct_frame_on_host(uint8_t* frame, correction_form form);
+  void apply_host_correction(uint8_t* frame, correction_form form);
   bool combine_frames(uint8_t* frame);
   void restart_combined_run();
 
