@@ -1,7 +1,8 @@
 // Every simulated camera against the same host-side rules: it opens, closes and opens again; each
 // property the walk finds reads; each writable one, set to its ends and to each value it names,
 // either takes the value and reads back what a query of that value answers, or refuses it with an
-// error and keeps its old value; and a snap fills a frame of the size IMAGE WIDTH and HEIGHT say.
+// error and keeps its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and
+// HEIGHT say.
 // A camera joins by a row of `k_cameras`; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ constexpr uint32_t k_hasRange = 0x80000000;
 constexpr int32_t k_walkLimit = 2000;  // far more properties than any camera has
 constexpr int32_t k_namedValueLimit = 16;
 constexpr int32_t k_snap = 0;
+constexpr int32_t k_sequence = -1;
+constexpr int32_t k_buffers = 2;
 constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest value the camera takes
 
 // One simulated camera: its name in ZYRA_SIM_CAMERAS and whether it captures through the module.
@@ -142,25 +145,36 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
   return failure;
 }
 
-// A snap of one frame, whose record agrees with IMAGE WIDTH and HEIGHT.
-std::string snap_whole(const sim::zyra_host& host, void* camera) {
+// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT.
+std::string check_frame_size(const sim::zyra_host& host, void* camera, int32_t index, double width, double height) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
+  if (record.width == width && record.height == height) return {};
+  return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
+         ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
+}
+
+// A snap fills the buffers once, and a sequence runs round them until stopped: each frame has the
+// size the properties say.
+std::string capture_whole(const sim::zyra_host& host, void* camera) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
   const std::optional<double> height = host.get_property(camera, k_imageHeight);
   if (!width || !height) return "no image size; ";
-  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
   failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
   simulated::transfer_info info;
-  failure += simulated::wait_for_frames(host, camera, 1, info);
-  if (!failure.empty()) return failure;
-  zyraframe record{};
-  record.size = sizeof record;
-  record.frame = 0;
-  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
-  if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
-  if (record.width != *width || record.height != *height)
-    failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
-               ", the properties say " + std::to_string(*width) + " x " + std::to_string(*height) + "; ";
-  return failure;
+  failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+  if (!failure.empty()) return "snap: " + failure;
+  for (int32_t index = 0; index < k_buffers; ++index) failure += check_frame_size(host, camera, index, *width, *height);
+  failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
+  if (!failure.empty()) return "sequence: " + failure;
+  failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  return failure + check_frame_size(host, camera, info.index, *width, *height);
 }
 
 std::string drive(const sim::zyra_host& host, const listed_camera& each) {
@@ -172,13 +186,13 @@ std::string drive(const sim::zyra_host& host, const listed_camera& each) {
   failure += expect_answer("reopen", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   int32_t found = 0;
   failure += walk_properties(host, camera, each.camera, found);
-  if (each.captures) failure += snap_whole(host, camera);
+  if (each.captures) failure += capture_whole(host, camera);
   return failure + simulated::close_camera(host, camera);
 }
 
 class every_camera : public testing::TestWithParam<listed_camera> {};
 
-TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_snaps_a_frame_of_its_size) {
+TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_captures_frames_of_its_size) {
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }
