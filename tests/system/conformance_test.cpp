@@ -44,9 +44,10 @@ struct listed_camera {
 };
 
 constexpr listed_camera k_cameras[] = {
-    {"analog", true},      {"direct", true},    {"usb13", true},       {"playback", true},
-    {"genicam", true},     {"Z6113-05C", true}, {"Z50145-20C", true},  {"Z6116-02", false},
-    {"Z50101-518", false}, {"Z6125-7A", false}, {"Z50117-22C", false}, {"Z6110-20", false},
+    {"analog", true},      {"direct", true},     {"usb13", true},       {"playback", true},
+    {"genicam", true},     {"Z6113-05C", true},  {"Z50145-20C", true},  {"Z6116-02", false},
+    {"Z50101-518", false}, {"Z6125-7A", false},  {"Z50117-22C", false}, {"Z6110-20", false},
+    {"Z50101-401", false}, {"Z50155-01", false}, {"Z6102-20", false},   {"Z50131-11", false},
 };
 
 std::string id_text(uint32_t id) { return hex(static_cast<int32_t>(id)); }
@@ -70,6 +71,9 @@ constexpr exception_row k_exceptions[] = {
     {"Z6125-7A", 0x001F0110, "exposure query disagrees with the write (0.000103 s queries as 2.73 s)"},
     {"Z50117-22C", 0x001F0110, "exposure query disagrees with the write"},
     {"Z6110-20", 0x001F0110, "exposure query disagrees with the write"},
+    {"Z6102-20", 0x001F0110, "exposure query disagrees with the write (0.02 s queries as 0.404 s)"},
+    // The contrast gain's query answers 2 for a gain of 255, which the camera takes and reads back.
+    {"Z6102-20", 0x00300120, "gain query disagrees with the write"},
     // The longest exposure of the range is accepted and reads back 0.001402 s.
     {"Z50101-518", 0x001F0110, "the range's longest exposure is taken as a short one"},
     // A horizontal position at the range's end is accepted while the area is the sensor's full
