@@ -52,7 +52,7 @@ rows identity(const description& d) {
       {.name = "CAI V", .value = d.chip.height, .kind = vexa_value::integer, .readOnly = true},
       {.name = "CAI I", .value = d.chip.bits, .kind = vexa_value::integer, .readOnly = true},
       {.name = "CAI S", .value = d.chip.bits, .kind = vexa_value::integer, .readOnly = true},
-      {.name = "CAI A", .value = "1", .kind = vexa_value::integer, .readOnly = true},
+      {.name = "CAI A", .value = d.chip.bits, .kind = vexa_value::integer, .readOnly = true},
       {.name = "CAI B", .value = "1,2,4", .readOnly = true},
       {.name = "CLK", .value = d.chip.clockHz, .kind = vexa_value::integer, .readOnly = true},
       {.name = "SSW", .value = "0x0000", .kind = vexa_value::hex, .readOnly = true},
