@@ -4,9 +4,11 @@
 // dark calibration ends or is stopped with the correction back on and the stop reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analog_camera.h"
 #include "simulated_camera.h"
@@ -169,6 +171,71 @@ TEST(genicam_camera, trigger_timing_gain_binning_mirror_and_test_pattern_read_ba
       const std::optional<double> read = host.get_property(camera, static_cast<int32_t>(each.id), nullptr);
       if (!read || std::abs(*read - each.value) > each.value * 1e-6) {
         failure += std::string(each.what) + " reads " + std::to_string(read.value_or(-1)) + "; ";
+      }
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The feature writes of the bridge's log, as "NAME=VALUE", from the line `from` on; `from` moves
+// past the end.
+std::vector<std::string> feature_writes(const std::string& log, std::size_t& from) {
+  const std::string text = read_log(log);
+  const std::string mark = std::string(" 1C11 02008423 ");
+  std::vector<std::string> writes;
+  for (std::size_t at = text.find(mark, from); at != std::string::npos; at = text.find(mark, at + 1)) {
+    const std::size_t end = text.find('\n', at);
+    writes.push_back(text.substr(at + mark.size(), end - at - mark.size()));
+  }
+  from = text.size();
+  return writes;
+}
+
+std::string joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& each : writes) all.append(each).append(" ");
+  return all;
+}
+
+struct ordered_setting {
+  const char* what;
+  uint32_t id;
+  double value;
+  std::vector<std::string> writes;  // the feature writes the camera hears, in order
+};
+
+// Each setting writes its features in the camera's order before anything else; the refresh that
+// follows may select trigger entries to read them.
+TEST(genicam_camera, each_setting_writes_its_features_in_order) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    const ordered_setting settings[] = {
+        {"INTERNAL LINE RATE CONTROL", 0x00403870, 2, {"ExposureMode=Timed", "AcquisitionLineRateEnable=1"}},
+        {"INTERNAL LINE RATE", 0x00403830, 10000, {"AcquisitionLineInterval=100"}},
+        {"INTERNAL LINE RATE CONTROL", 0x00403870, 1, {"ExposureMode=Timed", "AcquisitionLineRateEnable=0"}},
+        {"EXPOSURE TIME",
+         0x001F0110,
+         0.001,
+         {"ExposureMode=Timed", "AcquisitionLineRateEnable=0", "ExposureTime=1000.00006"}},
+        {"INTERNAL LINE RATE",
+         0x00403830,
+         20000,
+         {"ExposureMode=Off", "AcquisitionLineRateEnable=1", "AcquisitionLineInterval=50"}},
+        {"CONTRAST GAIN", 0x00300120, 5, {"Gain=5"}},
+        {"BINNING", 0x00401110, 2, {"BinningHorizontal=2", "BinningVertical=2", "Width=2048"}},
+        {"OUTPUT DATA ORIENTATION (MIRROR)", 0x00400420, 2, {"ReverseX=1"}},
+    };
+    std::size_t from = 0;
+    feature_writes(log, from);
+    for (const ordered_setting& each : settings) {
+      const int32_t answer = host.set_property(camera, static_cast<int32_t>(each.id), each.value);
+      const std::vector<std::string> writes = feature_writes(log, from);
+      const bool inOrder =
+          writes.size() >= each.writes.size() && std::equal(each.writes.begin(), each.writes.end(), writes.begin());
+      if (answer < 0 || !inOrder) {
+        failure += std::string(each.what) + " answered " + hex(answer) + " and wrote " + joined(writes) + "; ";
       }
     }
     return failure + simulated::close_camera(host, camera);
