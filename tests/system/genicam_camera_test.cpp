@@ -368,5 +368,32 @@ TEST(genicam_camera, a_dark_or_shading_calibration_that_fails_ends_with_the_stop
   });
 }
 
+// A sampling that the camera refuses to start leaves the subtraction on, in the camera too.
+TEST(genicam_camera, a_refused_sampling_start_switches_the_subtraction_on_again) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", "BackgroundDataSamplingStart:2");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("dark calibration", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
+    failure += expect_answer("sample", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    failure += wait_for_stop(host, camera);
+    failure += expect_answer("SUBTRACT ON", host.set_property(camera, k_subtract, k_on), ZYRA_OK);
+    std::size_t from = 0;
+    feature_writes(log, from);
+    if (request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap) >= 0) failure += "a refused sampling started; ";
+    const std::vector<std::string> sent = feature_writes(log, from);
+    failure += expect_subtract(host, camera, k_on, "after the refused start");
+    const auto start = std::find(sent.begin(), sent.end(), "BackgroundDataSamplingStart");
+    if (std::find(start, sent.end(), "BackgroundSubtractionMode=On") == sent.end()) {
+      failure += "the camera's subtraction was left off: " + joined(sent) + "; ";
+    }
+    failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 }  // namespace
 }  // namespace zyra
