@@ -228,6 +228,10 @@ TEST(genicam_camera, each_setting_writes_its_features_in_order) {
         {"CONTRAST GAIN", 0x00300120, 5, {"Gain=5"}},
         {"BINNING", 0x00401110, 2, {"BinningHorizontal=2", "BinningVertical=2", "Width=2048"}},
         {"OUTPUT DATA ORIENTATION (MIRROR)", 0x00400420, 2, {"ReverseX=1"}},
+        {"TRIGGER POLARITY (NEGATIVE)", 0x00100220, 1, {"TriggerSelector=LineStart", "TriggerActivation=FallingEdge"}},
+        {"TRIGGER TIMES", 0x00100240, 3, {"TriggerSelector=LineStart", "TriggerDivider=3"}},
+        {"OUTPUT INTENSITY (TESTPATTERN)", 0x00400410, 2, {}},  // makes the pattern kind effective
+        {"TEST PATTERN KIND", 0x00400510, 3, {"TestPattern=GreyFlat", "TestPatternInverter=Invert"}},
     };
     std::size_t from = 0;
     feature_writes(log, from);
