@@ -1,9 +1,12 @@
 #include "sim/bridge/sim_channel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
+#include "platform/process.h"
 #include "platform/time.h"
 #include "sim/bridge/brgsim.h"
 #include "zyra/errors.h"
@@ -28,6 +31,32 @@ Block& block_of(void* request) {
   return *static_cast<Block*>(request);
 }
 
+// ZYRA_SIM_GENICAM_FAULTS: "NAME:refuse" makes every write of the feature NAME fail, "NAME:N" only
+// its N-th write (1 the next), and "sampling:error" or "sampling:stuck" makes every sampling, store
+// and load end in "Error" or never end; entries are separated by ",", and unknown ones are skipped.
+void inject_genicam_faults(genicam_device& device, std::string_view text) {
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    const size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view which = item.substr(0, colon);
+    const std::string_view fault = item.substr(colon + 1);
+    int32_t nth = 0;
+    if (which == "sampling" && fault == "error") {
+      device.set_sampling_outcome(sampling_outcome::error);
+    } else if (which == "sampling" && fault == "stuck") {
+      device.set_sampling_outcome(sampling_outcome::stuck);
+    } else if (fault == "refuse") {
+      device.refuse_writes(which);
+    } else if (std::from_chars(fault.data(), fault.data() + fault.size(), nth).ptr == fault.data() + fault.size() &&
+               nth >= 1) {
+      device.fail_write(which, nth);
+    }
+  }
+}
+
 }  // namespace
 
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
@@ -48,6 +77,9 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
       break;
     case genicam_features::none:
       break;
+  }
+  if (m_genicam != nullptr) {
+    inject_genicam_faults(*m_genicam, platform::get_environment("ZYRA_SIM_GENICAM_FAULTS").value_or(""));
   }
 }
 

@@ -74,6 +74,45 @@ class request_log {
   const std::string m_path;
 };
 
+// A feature write of a GenICam camera as "NAME=VALUE", as its value record lays it out: the name at
+// 8, the value type at 136, a number at 140 and an enumeration's entry text at 152.
+std::string feature_written(const grab_block& block) {
+  constexpr std::size_t k_nameAt = 8;
+  constexpr std::size_t k_typeAt = 136;
+  constexpr std::size_t k_valueAt = 140;
+  constexpr std::size_t k_entryAt = 152;
+  constexpr std::size_t k_textField = 128;
+  constexpr std::size_t k_enumRecord = 280;
+  constexpr int32_t k_boolean = 4;
+  constexpr int32_t k_integer = 3;
+  constexpr int32_t k_floating = 6;
+  constexpr int32_t k_enumeration = 10;
+  if (block.data == nullptr || block.length < static_cast<int32_t>(k_valueAt)) return {};
+  const auto* record = static_cast<const uint8_t*>(block.data);
+  const auto* name = reinterpret_cast<const char*>(record + k_nameAt);
+  std::string line(" ");
+  line.append(name, strnlen(name, k_textField));
+  int32_t type = 0;
+  std::memcpy(&type, record + k_typeAt, sizeof type);
+  char value[48] = "";
+  const bool numberFits = block.length >= static_cast<int32_t>(k_valueAt + sizeof(int64_t));
+  if (type == k_integer && numberFits) {
+    int64_t number = 0;
+    std::memcpy(&number, record + k_valueAt, sizeof number);
+    std::snprintf(value, sizeof value, "=%" PRId64, number);
+  } else if (type == k_floating && numberFits) {
+    double number = 0;
+    std::memcpy(&number, record + k_valueAt, sizeof number);
+    std::snprintf(value, sizeof value, "=%.9g", number);
+  } else if (type == k_boolean && block.length > static_cast<int32_t>(k_valueAt)) {
+    std::snprintf(value, sizeof value, "=%d", (record[k_valueAt] & 0xFF) != 0 ? 1 : 0);
+  } else if (type == k_enumeration && block.length >= static_cast<int32_t>(k_enumRecord)) {
+    const auto* entry = reinterpret_cast<const char*>(record + k_entryAt);
+    line.append("=").append(entry, strnlen(entry, k_textField));
+  }
+  return line.append(value);
+}
+
 std::string describe(uint64_t handle, const void* request) {
   const auto& head = *static_cast<const grab_header*>(request);
   char line[160];
@@ -89,6 +128,9 @@ std::string describe(uint64_t handle, const void* request) {
   } else {
     std::snprintf(line, sizeof line, "%" PRIX64 " %04X %08X", handle, static_cast<unsigned>(head.code),
                   static_cast<unsigned>(item));
+  }
+  if (head.code == GRABREQ_SETBLOCK && item == GRABITEM_GENICAM_FEATURE_VALUE) {
+    return std::string(line).append(feature_written(*static_cast<const grab_block*>(request)));
   }
   return line;
 }

@@ -398,6 +398,7 @@ int32_t genicam_device::read_value(uint8_t* record, int32_t length) {
 }
 
 bool genicam_device::take_write_fault(std::string_view name) {
+  if (std::find(m_refused.begin(), m_refused.end(), name) != m_refused.end()) return true;
   auto fault = m_writeFaults.find(std::string(name));
   if (fault == m_writeFaults.end()) return false;
   if (--fault->second > 0) return false;
@@ -506,6 +507,11 @@ int32_t genicam_device::memory_block(bool write, void* data, int32_t length) {
 void genicam_device::fail_write(std::string_view name, int32_t nth) {
   std::lock_guard<std::mutex> held(m_lock);
   m_writeFaults[std::string(name)] = nth;
+}
+
+void genicam_device::refuse_writes(std::string_view name) {
+  std::lock_guard<std::mutex> held(m_lock);
+  m_refused.emplace_back(name);
 }
 
 void genicam_device::remove(std::string_view name) {

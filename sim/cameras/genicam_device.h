@@ -64,6 +64,7 @@ class genicam_device {
 
   // Faults.
   void fail_write(std::string_view name, int32_t nth);  // the n-th write from now, counting from 1
+  void refuse_writes(std::string_view name);            // every write from now
   void remove(std::string_view name);
   void set_access(std::string_view name, gc_access access);
   void set_number(std::string_view name, double value);
@@ -106,6 +107,7 @@ class genicam_device {
   std::map<std::string, std::map<std::string, gc_feature>> m_triggerSets;
   std::map<std::string, std::vector<uint8_t>> m_lists;  // the entry lists handed out, per feature
   std::map<std::string, int32_t> m_writeFaults;         // writes left before the failing one
+  std::vector<std::string> m_refused;                   // features whose every write fails
   std::map<std::string, int32_t> m_executed;
   std::map<std::string, int32_t> m_looksLeft;  // per status feature while a command runs
   std::map<uint64_t, uint32_t> m_memory;

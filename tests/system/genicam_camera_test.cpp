@@ -4,9 +4,11 @@
 // dark calibration ends or is stopped with the correction back on and the stop reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analog_camera.h"
 #include "simulated_camera.h"
@@ -32,6 +34,8 @@ constexpr uint32_t k_captureMode = 0x00380410;
 constexpr uint32_t k_subtract = 0x00380210;
 constexpr double k_normalData = 1;
 constexpr double k_darkCalibration = 2;
+constexpr double k_shadingCalibration = 3;
+constexpr double k_off = 1;
 constexpr double k_on = 2;
 constexpr int32_t k_statusReady = 2;
 
@@ -175,6 +179,123 @@ TEST(genicam_camera, trigger_timing_gain_binning_mirror_and_test_pattern_read_ba
   });
 }
 
+// The feature writes of the bridge's log, as "NAME=VALUE", from the line `from` on; `from` moves
+// past the end.
+std::vector<std::string> feature_writes(const std::string& log, std::size_t& from) {
+  const std::string text = read_log(log);
+  const std::string mark = std::string(" 1C11 02008423 ");
+  std::vector<std::string> writes;
+  for (std::size_t at = text.find(mark, from); at != std::string::npos; at = text.find(mark, at + 1)) {
+    const std::size_t end = text.find('\n', at);
+    writes.push_back(text.substr(at + mark.size(), end - at - mark.size()));
+  }
+  from = text.size();
+  return writes;
+}
+
+std::string joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& each : writes) all.append(each).append(" ");
+  return all;
+}
+
+struct ordered_setting {
+  const char* what;
+  uint32_t id;
+  double value;
+  std::vector<std::string> writes;  // the feature writes the camera hears, in order
+};
+
+// Each setting writes its features in the camera's order before anything else; the refresh that
+// follows may select trigger entries to read them.
+TEST(genicam_camera, each_setting_writes_its_features_in_order) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    const ordered_setting settings[] = {
+        {"INTERNAL LINE RATE CONTROL", 0x00403870, 2, {"ExposureMode=Timed", "AcquisitionLineRateEnable=1"}},
+        {"INTERNAL LINE RATE", 0x00403830, 10000, {"AcquisitionLineInterval=100"}},
+        {"INTERNAL LINE RATE CONTROL", 0x00403870, 1, {"ExposureMode=Timed", "AcquisitionLineRateEnable=0"}},
+        {"EXPOSURE TIME",
+         0x001F0110,
+         0.001,
+         {"ExposureMode=Timed", "AcquisitionLineRateEnable=0", "ExposureTime=1000.00006"}},
+        {"INTERNAL LINE RATE",
+         0x00403830,
+         20000,
+         {"ExposureMode=Off", "AcquisitionLineRateEnable=1", "AcquisitionLineInterval=50"}},
+        {"CONTRAST GAIN", 0x00300120, 5, {"Gain=5"}},
+        {"BINNING", 0x00401110, 2, {"BinningHorizontal=2", "BinningVertical=2", "Width=2048"}},
+        {"OUTPUT DATA ORIENTATION (MIRROR)", 0x00400420, 2, {"ReverseX=1"}},
+        {"TRIGGER POLARITY (NEGATIVE)", 0x00100220, 1, {"TriggerSelector=LineStart", "TriggerActivation=FallingEdge"}},
+        {"TRIGGER TIMES", 0x00100240, 3, {"TriggerSelector=LineStart", "TriggerDivider=3"}},
+        {"OUTPUT INTENSITY (TESTPATTERN)", 0x00400410, 2, {}},  // makes the pattern kind effective
+        {"TEST PATTERN KIND", 0x00400510, 3, {"TestPattern=GreyFlat", "TestPatternInverter=Invert"}},
+    };
+    std::size_t from = 0;
+    feature_writes(log, from);
+    for (const ordered_setting& each : settings) {
+      const int32_t answer = host.set_property(camera, static_cast<int32_t>(each.id), each.value);
+      const std::vector<std::string> writes = feature_writes(log, from);
+      const bool inOrder =
+          writes.size() >= each.writes.size() && std::equal(each.writes.begin(), each.writes.end(), writes.begin());
+      if (answer < 0 || !inOrder) {
+        failure += std::string(each.what) + " answered " + hex(answer) + " and wrote " + joined(writes) + "; ";
+      }
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+struct refused_write {
+  const char* what;
+  uint32_t id;
+  double value;
+  const char* feature;  // the feature the camera refuses
+};
+
+// A refused write leaves the property as it was; a binning whose vertical factor is refused puts the
+// horizontal factor back too.
+TEST(genicam_camera, a_refused_feature_write_leaves_the_property_and_its_feature_as_they_were) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS",
+                              "Gain:refuse,ReverseX:refuse,AcquisitionLineInterval:refuse,BinningVertical:refuse,"
+                              "ExposureTime:refuse");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    const refused_write writes[] = {
+        {"CONTRAST GAIN", 0x00300120, 5, "Gain"},
+        {"EXPOSURE TIME", 0x001F0110, 0.001, "ExposureTime"},
+        {"INTERNAL LINE RATE", 0x00403830, 10000, "AcquisitionLineInterval"},
+        {"OUTPUT DATA ORIENTATION (MIRROR)", 0x00400420, 2, "ReverseX"},
+        {"BINNING", 0x00401110, 2, "BinningVertical"},
+    };
+    std::size_t from = 0;
+    for (const refused_write& each : writes) {
+      const auto id = static_cast<int32_t>(each.id);
+      const std::optional<double> before = host.get_property(camera, id, nullptr);
+      feature_writes(log, from);
+      const int32_t answer = host.set_property(camera, id, each.value);
+      const std::vector<std::string> sent = feature_writes(log, from);
+      const std::optional<double> after = host.get_property(camera, id, nullptr);
+      if (answer >= 0 || after != before) {
+        failure += std::string(each.what) + " answered " + hex(answer) + " and reads " +
+                   std::to_string(after.value_or(-1)) + "; ";
+      }
+      const bool tried =
+          std::any_of(sent.begin(), sent.end(), [&](const std::string& w) { return w.starts_with(each.feature); });
+      if (!tried) failure += std::string(each.what) + " never tried " + each.feature + "; ";
+      if (each.id == 0x00401110 && (sent.empty() || sent.back() != "BinningHorizontal=1")) {
+        failure += "BINNING left the horizontal factor: " + joined(sent) + "; ";
+      }
+    }
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // Waits for the capture's stop event; what went wrong, or nothing.
 std::string wait_for_stop(const sim::zyra_host& host, void* camera) {
   for (int32_t attempt = 0; attempt < 100; ++attempt) {
@@ -223,6 +344,57 @@ TEST(genicam_camera, a_dark_calibration_ends_or_is_stopped_with_the_subtraction_
     failure += expect_subtract(host, camera, k_on, "after the stop");
 
     failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A sampling that ends in "Error" is not polled for ever: the capture stops, reports it, and leaves
+// the subtraction as it was.
+TEST(genicam_camera, a_dark_or_shading_calibration_that_fails_ends_with_the_stop_reported) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", "sampling:error");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    for (const double mode : {k_darkCalibration, k_shadingCalibration}) {
+      const std::string which = mode == k_darkCalibration ? "dark: " : "shading: ";
+      std::string found = expect_answer("calibration", host.set_property(camera, k_captureMode, mode), ZYRA_OK);
+      found += expect_answer("sample", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      found += wait_for_stop(host, camera);
+      found += expect_ready(host, camera, "after the failed sampling");
+      found += expect_subtract(host, camera, k_off, "after the failed sampling");
+      if (!found.empty()) failure += which + found;
+    }
+    failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A sampling that the camera refuses to start leaves the subtraction on, in the camera too.
+TEST(genicam_camera, a_refused_sampling_start_switches_the_subtraction_on_again) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", "BackgroundDataSamplingStart:2");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("dark calibration", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
+    failure += expect_answer("sample", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    failure += wait_for_stop(host, camera);
+    failure += expect_answer("SUBTRACT ON", host.set_property(camera, k_subtract, k_on), ZYRA_OK);
+    std::size_t from = 0;
+    feature_writes(log, from);
+    if (request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap) >= 0) failure += "a refused sampling started; ";
+    const std::vector<std::string> sent = feature_writes(log, from);
+    failure += expect_subtract(host, camera, k_on, "after the refused start");
+    const auto start = std::find(sent.begin(), sent.end(), "BackgroundDataSamplingStart");
+    if (std::find(start, sent.end(), "BackgroundSubtractionMode=On") == sent.end()) {
+      failure += "the camera's subtraction was left off: " + joined(sent) + "; ";
+    }
+    failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
     return failure + simulated::close_camera(host, camera);
   });
 }
