@@ -1,7 +1,7 @@
 /* What a test or the example host may ask of the simulated bridge library beside its `grabproc`.
  * ZYRA_SIM_CAMERAS chooses its cameras ("MODEL[@FIRMWARE],...", one a channel; unset: one of each
- * model); ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the
- * lines "loaded" and "unloaded". ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA camera go wrong:
+ * model); ZYRA_SIM_LOG names a file that receives one line for each request, in order (a serial
+ * command with its text), and the lines "loaded" and "unloaded". ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA camera go wrong:
  * "N:FAULT,..." for the N-th command it hears (0 the first), "*:FAULT" for every command and
  * "TEXT:FAULT" for every command that begins with TEXT, where FAULT is read or write (the line
  * fails), E0, E3 or E8 (the camera's error reply), echo (the echo of another command), overlong (a

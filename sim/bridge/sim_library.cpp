@@ -90,6 +90,14 @@ std::string describe(uint64_t handle, const void* request) {
     std::snprintf(line, sizeof line, "%" PRIX64 " %04X %08X", handle, static_cast<unsigned>(head.code),
                   static_cast<unsigned>(item));
   }
+  // A serial command carries its text, without its carriage return, so that the log shows what the
+  // camera was told and in which order.
+  if (head.code == GRABREQ_SERIAL_COMMAND) {
+    const char* text = static_cast<const grab_serial_command*>(request)->command;
+    std::string described(line);
+    if (text != nullptr) described.append(" ").append(text, std::strcspn(text, "\r"));
+    return described;
+  }
   return line;
 }
 
