@@ -56,7 +56,7 @@ const std::vector<capture_case>& capture_cases() {
       {8, "Z50101-701B", {"ACT I"}, {"ACT S"}},
       {9, "Z50101-C01", {"ACT I"}, {"ACT S"}},
       {10, "Z50101JIG", {"ACT I"}, {"ACT S"}},
-      {11, "Z50101-518", {"ACT I"}, {"ACT S"}},
+      {11, "Z50101-518", {}, {"ACT S"}},  // without a CAPTURE MODE its start sends nothing
       {12, "Z50145-20C", {"ESC I", "AMD S", "ACN", "ACT I"}, {"ACT S"}},  // software start: the driver fires it
       {13, "Z6110-30", {}, {}},
       {14, "Z6125-7A", {"ACN", "ACT I"}, {"ACT S"}},
@@ -64,10 +64,12 @@ const std::vector<capture_case>& capture_cases() {
       {16, "Z50131-11@0.3", {"ACN", "ACT I"}, {"ACT S"}},
       {17, "Z50131-51", {"ACN", "ACT I"}, {"ACT S"}},
       {18, "Z50155-01", {"ACT I"}, {"ACT S"}},
-      {19, "Z50178-10E", {"ACT I"}, {"AMD N", "HLN", "ACT I", "ACT S"}},  // the stop flushes the line
+      // The stop flushes the line: the bundle height at its lower end, "ACT" 'S', the height back ("AMD"
+      // 'N' and "ACT" 'I' are sent only when the camera does not hold them already).
+      {19, "Z50178-10E", {"ACT I"}, {"HLN", "ACT S", "HLN"}},
       {20, "16M_TEMCCD", {"ACN", "ACT I"}, {"ACT S"}},
       {21, "Z50204-01", {"ACN", "ACT I"}, {}},
-      {22, "Z50153-JIG01", {"ACN", "ACT I"}, {"ACT S"}},
+      {22, "Z50153-JIG01", {"ACT I"}, {"ACT S"}},
   };
   return cases;
 }
