@@ -3,6 +3,7 @@
 // in the order of its kind, as the bridge's request log shows them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 using analog::k_registryWithBridge;
 using analog::k_sequence;
 using analog::request;
+using simulated::hex;
 
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_buffers = 2;
@@ -182,6 +184,126 @@ TEST(vexa_capture, one_model_of_each_capture_kind_snaps_and_runs_a_sequence_with
     for (const capture_case& each : capture_cases()) {
       const std::string found = capture_by_kind(host, log, each);
       if (!found.empty()) failure += "kind " + std::to_string(each.kind) + " " + each.camera + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// Properties of the frame layout and of the region of the sensor.
+enum property_id : int32_t {
+  k_binning = 0x00401110,
+  k_subarrayHpos = 0x00402110,
+  k_subarrayHsize = 0x00402120,
+  k_subarrayVpos = 0x00402130,
+  k_subarrayVsize = 0x00402140,
+  k_subarrayMode = 0x00402150,
+  k_imageWidth = 0x00420210,
+  k_imageHeight = 0x00420220,
+  k_imageRowbytes = 0x00420230,
+  k_imageFramebytes = 0x00420240,
+};
+constexpr int32_t k_subarrayOn = 2;
+
+struct property_setting {
+  int32_t id;
+  double value;
+};
+
+// A region or binning that the host sets, and the frame it must give: its size, the sensor
+// position of its first pixel and the sensor pixels from one frame pixel to the next.
+struct region_case {
+  const char* camera;
+  const char* name;
+  std::vector<property_setting> settings;  // in the order a host can set them
+  int32_t size[2];
+  int32_t origin[2];
+  int32_t step[2];
+};
+
+// Z6116-56 reads a window of its 512 x 512 sensor and bins it; Z50145-20C reads the area and
+// binning of its 2048 x 2048 sensor that it is told in one command. Both give 16 bits.
+const std::vector<region_case>& region_cases() {
+  static const std::vector<region_case> cases = {
+      {"Z6116-56", "whole sensor", {}, {512, 512}, {0, 0}, {1, 1}},
+      {"Z6116-56", "binned", {{k_binning, 2}}, {256, 256}, {0, 0}, {2, 2}},
+      {"Z6116-56",
+       "subarray",
+       {{k_subarrayMode, k_subarrayOn},
+        {k_subarrayHsize, 128},
+        {k_subarrayHpos, 64},
+        {k_subarrayVsize, 64},
+        {k_subarrayVpos, 32}},
+       {128, 64},
+       {64, 32},
+       {1, 1}},
+      {"Z50145-20C", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}},
+  };
+  return cases;
+}
+
+// The simulated pixel of the first frame of a capture at sensor position (x, y), 16 bits.
+uint16_t sensor_pixel(int32_t x, int32_t y) { return static_cast<uint16_t>(x + 3 * y); }
+
+std::string reads(const sim::zyra_host& host, void* camera, int32_t id, const char* name, double expected) {
+  int32_t failure = 0;
+  const std::optional<double> value = host.get_property(camera, id, &failure);
+  if (value == expected) return {};
+  return std::string(name) + " reads " + std::to_string(value.value_or(-1)) + " " + hex(failure) + ", not " +
+         std::to_string(expected) + "; ";
+}
+
+std::string check_region_frame(const sim::zyra_host& host, void* camera, const region_case& each) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = 0;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
+  std::string failure;
+  if (record.width != each.size[0] || record.height != each.size[1])
+    failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+  failure += reads(host, camera, k_imageRowbytes, "IMAGE ROWBYTES", record.rowBytes);
+  failure +=
+      reads(host, camera, k_imageFramebytes, "IMAGE FRAMEBYTES", static_cast<double>(record.rowBytes) * each.size[1]);
+  if (!failure.empty()) return failure;
+  const auto* bytes = static_cast<const uint8_t*>(record.data);
+  for (const auto& [column, row] : {std::pair{0, 0}, {each.size[0] - 1, 0}, {3, each.size[1] - 1}}) {
+    uint16_t pixel = 0;
+    std::memcpy(&pixel, bytes + static_cast<ptrdiff_t>(row) * record.rowBytes + 2 * column, sizeof pixel);
+    const uint16_t expected = sensor_pixel(each.origin[0] + column * each.step[0], each.origin[1] + row * each.step[1]);
+    if (pixel != expected)
+      failure += "pixel " + std::to_string(column) + ", " + std::to_string(row) + " is " + std::to_string(pixel) +
+                 ", not " + std::to_string(expected) + "; ";
+  }
+  return failure;
+}
+
+std::string capture_region(const sim::zyra_host& host, const region_case& each) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera != nullptr && failure.empty()) {
+    for (const property_setting& setting : each.settings)
+      failure += expect_answer("a setting", host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+    failure += reads(host, camera, k_imageWidth, "IMAGE WIDTH", each.size[0]);
+    failure += reads(host, camera, k_imageHeight, "IMAGE HEIGHT", each.size[1]);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    if (failure.empty()) failure += check_region_frame(host, camera, each);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(vexa_capture, binning_and_subarray_give_frames_of_the_reported_size_from_their_place_on_the_sensor) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const region_case& each : region_cases()) {
+      const std::string found = capture_region(host, each);
+      if (!found.empty()) failure += std::string(each.camera) + " " + each.name + ": " + found + "\n";
     }
     return failure;
   });
