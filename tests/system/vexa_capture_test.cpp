@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct capture_case {
   const char* camera;
   std::vector<const char*> start;
   std::vector<const char*> stop;
+  std::optional<std::vector<const char*>> snapStart{};  // when a counted start differs
 };
 
 // The default sequence counts the frames with "ACN" where the model has it and starts with "ACT"
@@ -52,7 +54,7 @@ const std::vector<capture_case>& capture_cases() {
       {2, "Z6116-02", {"ACN", "ACT I"}, {"ACT S"}},
       {3, "Z6116-56", {"ACN", "ACT I"}, {"ACT S"}},
       {4, "Z6101-98-26KW", {"ACN", "ACT I"}, {"ACT S"}},
-      {5, "Z6102-20", {"MON"}, {"CAN"}},
+      {5, "Z6102-20", {"MON"}, {"CAN"}, {{"ACN", "ACQ"}}},  // a counted capture: count and acquire
       {6, "Z6110-20", {}, {}},
       {7, "Z50101-401", {}, {}},
       {8, "Z50101-701B", {"ACT I"}, {"ACT S"}},
@@ -173,7 +175,7 @@ std::string capture_by_kind(const sim::zyra_host& host, const std::string& log, 
   if (!failure.empty()) return failure;
   const std::vector<capture_commands> captures = captures_in(read_log(log).substr(logStart));
   if (captures.size() != 2) return "the grabber was started " + std::to_string(captures.size()) + " times; ";
-  failure += compare("the snap's start", captures[0].start, each.start);
+  failure += compare("the snap's start", captures[0].start, each.snapStart.value_or(each.start));
   failure += compare("the sequence's start", captures[1].start, each.start);
   return failure + compare("the sequence's stop", captures[1].stop, each.stop);
 }
