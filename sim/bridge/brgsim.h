@@ -1,11 +1,12 @@
 /* What a test or the example host may ask of the simulated bridge library beside its `grabproc`.
  * ZYRA_SIM_CAMERAS chooses its cameras ("MODEL[@FIRMWARE],...", one a channel; unset: one of each
  * model); ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the
- * lines "loaded" and "unloaded"; the line of a GenICam feature write ends in " NAME=VALUE" (a
- * command's in " NAME"). ZYRA_SIM_GENICAM_FAULTS makes each GenICam camera go wrong: "NAME:refuse"
- * fails every write of the feature NAME, "NAME:N" only its N-th write (1 the first), and
- * "sampling:error" or "sampling:stuck" makes its samplings, stores and loads end in "Error" or never
- * end. ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA camera go wrong:
+ * lines "loaded" and "unloaded"; the line of a serial command ends in its text, and the line of a
+ * GenICam feature write in " NAME=VALUE" (a command's in " NAME"). ZYRA_SIM_GENICAM_FAULTS makes
+ * each GenICam camera go wrong: "NAME:refuse" fails every write of the feature NAME, "NAME:N" only
+ * its N-th write (1 the first), and "sampling:error" or "sampling:stuck" makes its samplings,
+ * stores and loads end in "Error" or never end. ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA
+ * camera go wrong:
  * "N:FAULT,..." for the N-th command it hears (0 the first), "*:FAULT" for every command and
  * "TEXT:FAULT" for every command that begins with TEXT, where FAULT is read or write (the line
  * fails), E0, E3 or E8 (the camera's error reply), echo (the echo of another command), overlong (a

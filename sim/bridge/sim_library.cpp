@@ -132,6 +132,14 @@ std::string describe(uint64_t handle, const void* request) {
   if (head.code == GRABREQ_SETBLOCK && item == GRABITEM_GENICAM_FEATURE_VALUE) {
     return std::string(line).append(feature_written(*static_cast<const grab_block*>(request)));
   }
+  // A serial command carries its text, without its carriage return, so that the log shows what the
+  // camera was told and in which order.
+  if (head.code == GRABREQ_SERIAL_COMMAND) {
+    const char* text = static_cast<const grab_serial_command*>(request)->command;
+    std::string described(line);
+    if (text != nullptr) described.append(" ").append(text, std::strcspn(text, "\r"));
+    return described;
+  }
   return line;
 }
 

@@ -141,10 +141,9 @@ std::optional<int32_t> sim_serial_line::vexa_channel_block(const grab_block& req
     std::memcpy(request.data, &info, std::min(length, sizeof info));
     return ZYRA_OK;
   }
-  if (request.item == GRABITEM_DEVICEBUFFER_LAYOUT) {
-    std::memcpy(request.data, m_bufferLayout.data(), std::min(length, m_bufferLayout.size()));
-    return ZYRA_OK;
-  }
+  // The driver exchanges the device-buffer layout: the grabber takes the words it is given and
+  // answers them unchanged.
+  if (request.item == GRABITEM_DEVICEBUFFER_LAYOUT) return keep_buffer_layout(request);
   return std::nullopt;
 }
 

@@ -38,7 +38,7 @@ class sim_serial_line {
 
   const sim_camera& m_camera;
   std::unique_ptr<vexa_camera> m_vexa;       // the camera engine of a VEXA model
-  std::array<uint8_t, 16> m_bufferLayout{};  // GRABITEM_DEVICEBUFFER_LAYOUT as last set
+  std::array<uint8_t, 16> m_bufferLayout{};  // GRABITEM_DEVICEBUFFER_LAYOUT as last given
   std::mutex m_lock;
   std::string m_settings;  // the line settings last set
   int32_t m_timeoutMs = 1000;

@@ -117,6 +117,9 @@ struct vexa_model {
   bool onSubchannel = false;
   // Frames run on the internal trigger only after "AMD S", "ACT I" and one grabber trigger.
   bool softwareStart = false;
+  // A line or TDI camera: it reads its sensor's lines one after the other without end, and the
+  // grabber makes frames of them; row n of a frame is the n-th line read since the frame began.
+  bool streamsLines = false;
 };
 
 // The engine's own table of the names a VEXA camera knows, each with the kind of value it takes.

@@ -165,7 +165,9 @@ vexa_model described(const description& d) {
           .height = number(d.chip.height),
           .bits = number(d.chip.bits),
           .onSubchannel = d.onSubchannel,
-          .softwareStart = d.softwareStart};
+          .softwareStart = d.softwareStart,
+          // The models that read the whole sensor are the line and TDI cameras.
+          .streamsLines = d.readout == vexa_readout_rule::whole_sensor};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};

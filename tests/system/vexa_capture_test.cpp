@@ -1,0 +1,319 @@
+// VEXA cameras capturing through the module as a host drives them: one model of each capture kind
+// snaps and runs a sequence, and the commands that start and stop its acquisition reach the camera
+// in the order of its kind, as the bridge's request log shows them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "platform/process.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::k_registryWithBridge;
+using analog::k_sequence;
+using analog::request;
+using simulated::hex;
+
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_buffers = 2;
+
+// The commands that start or stop an acquisition, or change how the camera takes its frames
+// around it; the other commands of a start or stop are the camera's settings.
+constexpr const char* k_acquisitionCommands[] = {"ACT", "ACN", "ACQ", "MON", "CAN", "AMD", "ESC",
+                                                 "BGS", "SHS", "HLN", "TMD", "WMD", "NMD", "SHT"};
+
+// One model of a capture kind, and the acquisition commands of its normal capture on the internal
+// trigger: those of its start (after the grabber has started) and of the host's stop of a sequence
+// (after the grabber has stopped), each the beginning of a command line. A snap that has taken its
+// count may end in the camera by itself, so its stop is not compared.
+struct capture_case {
+  int32_t kind;
+  const char* camera;
+  std::vector<const char*> start;
+  std::vector<const char*> stop;
+  std::optional<std::vector<const char*>> snapStart{};  // when a counted start differs
+  const char* notYet = nullptr;                         // a fault not yet mended, which leaves the case out
+};
+
+// The default sequence counts the frames with "ACN" where the model has it and starts with "ACT"
+// 'I'; a stop of kinds 2, 3, 12, 16, 17 and 20 ends with "ACT" 'S' once the grabber has stopped (and
+// sends it before its subarray nudge too when it finds the grabber still running: repeats of one
+// command count once).
+// Kinds 5 and 15 run the camera on "MON" and end it with "CAN"; kinds 6 and 7 (outside a
+// calibration) send nothing; kinds 1, 13 and 21 stop with "ACT" 'S' where the model has it.
+const std::vector<capture_case>& capture_cases() {
+  static const std::vector<capture_case> cases = {
+      {1, "Z6113-05C", {"SHT"}, {}},  // a rearm through "NMD" 'S': the shutter time is sent again
+      {2, "Z6116-02", {"ACN", "ACT I"}, {"ACT S"}, {}, "its start sends no ACN"},
+      {3, "Z6116-56", {"ACN", "ACT I"}, {"ACT S"}},
+      {4, "Z6101-98-26KW", {"ACN", "ACT I"}, {"ACT S"}},
+      {5, "Z6102-20", {"MON"}, {"CAN"}, {{"ACN", "ACQ"}}},  // a counted capture: count and acquire
+      {6, "Z6110-20", {}, {}},
+      {7, "Z50101-401", {}, {}},
+      {8, "Z50101-701B", {"ACT I"}, {"ACT S"}, {}, "the grabber refuses its frame region"},
+      {9, "Z50101-C01", {"ACT I"}, {"ACT S"}, {}, "the grabber refuses its frame region"},
+      {10, "Z50101JIG", {"ACT I"}, {"ACT S"}},
+      {11, "Z50101-518", {}, {"ACT S"}},  // without a CAPTURE MODE its start sends nothing
+      {12, "Z50145-20C", {"ESC I", "AMD S", "ACN", "ACT I"}, {"ACT S"}},  // software start: the driver fires it
+      {13, "Z6110-30", {}, {}},
+      {14, "Z6125-7A", {"ACN", "ACT I"}, {"ACT S"}, {}, "its region is one line taller than its readout"},
+      {15, "Z50107-34HS", {"MON"}, {"CAN"}, {}, "the case writes no calibration files yet"},
+      {16, "Z50131-11@0.3", {"ACN", "ACT I"}, {"ACT S"}},
+      {17, "Z50131-51", {"ACN", "ACT I"}, {"ACT S"}},
+      {18, "Z50155-01", {"ACT I"}, {"ACT S"}},
+      // The stop flushes the line: the bundle height at its lower end, "ACT" 'S', the height back ("AMD"
+      // 'N' and "ACT" 'I' are sent only when the camera does not hold them already).
+      {19, "Z50178-10E", {"ACT I"}, {"HLN", "ACT S", "HLN"}},
+      {20, "16M_TEMCCD", {"ACN", "ACT I"}, {"ACT S"}},
+      {21, "Z50204-01", {"ACN", "ACT I"}, {}, {}, "its region is twice as tall as its readout"},
+      {22, "Z50153-JIG01", {"ACT I"}, {"ACT S"}},
+  };
+  return cases;
+}
+
+bool is_acquisition_command(const std::string& text) {
+  for (const char* name : k_acquisitionCommands)
+    if (text.rfind(name, 0) == 0) return true;
+  return false;
+}
+
+// The log's requests of one kind are "HANDLE CODE ITEM [TEXT]"; a serial command carries its text.
+struct logged_request {
+  std::string code;
+  std::string text;
+};
+
+std::vector<logged_request> requests_of(const std::string& log) {
+  std::vector<logged_request> all;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string handle;
+    std::string item;
+    logged_request each;
+    fields >> handle >> each.code >> item;
+    std::getline(fields, each.text);
+    if (!each.text.empty() && each.text.front() == ' ') each.text.erase(0, 1);
+    all.push_back(each);
+  }
+  return all;
+}
+
+constexpr const char* k_startCapture = "1B60";
+constexpr const char* k_stopCapture = "1A60";
+constexpr const char* k_serialCommand = "1913";
+
+// The acquisition commands of each start (from the grabber's start to its stop) and of each stop
+// (from the grabber's stop to the next start), capture by capture.
+struct capture_commands {
+  std::vector<std::string> start;
+  std::vector<std::string> stop;
+};
+
+std::vector<capture_commands> captures_in(const std::string& log) {
+  std::vector<capture_commands> captures;
+  std::vector<std::string>* into = nullptr;
+  for (const logged_request& each : requests_of(log)) {
+    if (each.code == k_startCapture) {
+      captures.emplace_back();
+      into = &captures.back().start;
+    } else if (each.code == k_stopCapture && !captures.empty()) {
+      into = &captures.back().stop;
+    } else if (each.code == k_serialCommand && into != nullptr && is_acquisition_command(each.text) &&
+               (into->empty() || into->back() != each.text)) {
+      into->push_back(each.text);
+    }
+  }
+  return captures;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all.append("\"").append(text).append("\" ");
+  return all;
+}
+
+// The commands are the expected ones in their order, each beginning with its expected text.
+std::string compare(const char* what, const std::vector<std::string>& sent, const std::vector<const char*>& expected) {
+  bool same = sent.size() == expected.size();
+  for (size_t at = 0; same && at < sent.size(); ++at) same = sent[at].rfind(expected[at], 0) == 0;
+  if (same) return {};
+  std::vector<std::string> wanted(expected.begin(), expected.end());
+  return std::string(what) + " sent " + joined(sent) + "instead of " + joined(wanted) + "; ";
+}
+
+// One capture of the camera: started in `mode`, frames awaited, stopped.
+std::string capture_once(const sim::zyra_host& host, void* camera, int32_t mode, const char* what) {
+  std::string failure = expect_answer(what, request(host, camera, ZYRAFN_CAP_STARTMODE, mode), ZYRA_OK);
+  if (!failure.empty()) return failure + "; ";
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  return failure;
+}
+
+std::string capture_by_kind(const sim::zyra_host& host, const std::string& log, const capture_case& each) {
+  const size_t logStart = read_log(log).size();
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera != nullptr && failure.empty()) {
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    if (failure.empty()) failure += capture_once(host, camera, k_snap, "snap");
+    if (failure.empty()) failure += capture_once(host, camera, k_sequence, "sequence");
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  if (!failure.empty()) return failure;
+  const std::vector<capture_commands> captures = captures_in(read_log(log).substr(logStart));
+  if (captures.size() != 2) return "the grabber was started " + std::to_string(captures.size()) + " times; ";
+  failure += compare("the snap's start", captures[0].start, each.snapStart.value_or(each.start));
+  failure += compare("the sequence's start", captures[1].start, each.start);
+  return failure + compare("the sequence's stop", captures[1].stop, each.stop);
+}
+
+TEST(vexa_capture, one_model_of_each_capture_kind_snaps_and_runs_a_sequence_with_its_start_and_stop_commands) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const capture_case& each : capture_cases()) {
+      if (each.notYet != nullptr) continue;
+      const std::string found = capture_by_kind(host, log, each);
+      if (!found.empty()) failure += "kind " + std::to_string(each.kind) + " " + each.camera + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// Properties of the frame layout and of the region of the sensor.
+enum property_id : int32_t {
+  k_binning = 0x00401110,
+  k_subarrayHpos = 0x00402110,
+  k_subarrayHsize = 0x00402120,
+  k_subarrayVpos = 0x00402130,
+  k_subarrayVsize = 0x00402140,
+  k_subarrayMode = 0x00402150,
+  k_imageWidth = 0x00420210,
+  k_imageHeight = 0x00420220,
+  k_imageRowbytes = 0x00420230,
+  k_imageFramebytes = 0x00420240,
+};
+constexpr int32_t k_subarrayOn = 2;
+
+struct property_setting {
+  int32_t id;
+  double value;
+};
+
+// A region or binning that the host sets, and the frame it must give: its size, the sensor
+// position of its first pixel and the sensor pixels from one frame pixel to the next.
+struct region_case {
+  const char* camera;
+  const char* name;
+  std::vector<property_setting> settings;  // in the order a host can set them
+  int32_t size[2];
+  int32_t origin[2];
+  int32_t step[2];
+  const char* notYet = nullptr;  // a fault not yet mended, which leaves the case out
+};
+
+// Z6116-56 reads a window of its 512 x 512 sensor and bins it; Z50145-20C reads the area and
+// binning of its 2048 x 2048 sensor that it is told in one command. Both give 16 bits.
+const std::vector<region_case>& region_cases() {
+  static const std::vector<region_case> cases = {
+      {"Z6116-56", "whole sensor", {}, {512, 512}, {0, 0}, {1, 1}},
+      {"Z6116-56", "binned", {{k_binning, 2}}, {256, 256}, {0, 0}, {2, 2}},
+      {"Z6116-56",
+       "subarray",
+       {{k_subarrayMode, k_subarrayOn},
+        {k_subarrayHsize, 128},
+        {k_subarrayHpos, 64},
+        {k_subarrayVsize, 64},
+        {k_subarrayVpos, 32}},
+       {128, 64},
+       {64, 32},
+       {1, 1}},
+      {"Z50145-20C", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}, "the camera is not told to bin"},
+  };
+  return cases;
+}
+
+// The simulated pixel of the first frame of a capture at sensor position (x, y), 16 bits.
+uint16_t sensor_pixel(int32_t x, int32_t y) { return static_cast<uint16_t>(x + 3 * y); }
+
+std::string reads(const sim::zyra_host& host, void* camera, int32_t id, const char* name, double expected) {
+  int32_t failure = 0;
+  const std::optional<double> value = host.get_property(camera, id, &failure);
+  if (value == expected) return {};
+  return std::string(name) + " reads " + std::to_string(value.value_or(-1)) + " " + hex(failure) + ", not " +
+         std::to_string(expected) + "; ";
+}
+
+std::string check_region_frame(const sim::zyra_host& host, void* camera, const region_case& each) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = 0;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
+  std::string failure;
+  if (record.width != each.size[0] || record.height != each.size[1])
+    failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+  failure += reads(host, camera, k_imageRowbytes, "IMAGE ROWBYTES", record.rowBytes);
+  failure +=
+      reads(host, camera, k_imageFramebytes, "IMAGE FRAMEBYTES", static_cast<double>(record.rowBytes) * each.size[1]);
+  if (!failure.empty()) return failure;
+  const auto* bytes = static_cast<const uint8_t*>(record.data);
+  for (const auto& [column, row] : {std::pair{0, 0}, {each.size[0] - 1, 0}, {3, each.size[1] - 1}}) {
+    uint16_t pixel = 0;
+    std::memcpy(&pixel, bytes + static_cast<ptrdiff_t>(row) * record.rowBytes + 2 * column, sizeof pixel);
+    const uint16_t expected = sensor_pixel(each.origin[0] + column * each.step[0], each.origin[1] + row * each.step[1]);
+    if (pixel != expected)
+      failure += "pixel " + std::to_string(column) + ", " + std::to_string(row) + " is " + std::to_string(pixel) +
+                 ", not " + std::to_string(expected) + "; ";
+  }
+  return failure;
+}
+
+std::string capture_region(const sim::zyra_host& host, const region_case& each) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera != nullptr && failure.empty()) {
+    for (const property_setting& setting : each.settings)
+      failure += expect_answer("a setting", host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+    failure += reads(host, camera, k_imageWidth, "IMAGE WIDTH", each.size[0]);
+    failure += reads(host, camera, k_imageHeight, "IMAGE HEIGHT", each.size[1]);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    if (failure.empty()) failure += check_region_frame(host, camera, each);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(vexa_capture, binning_and_subarray_give_frames_of_the_reported_size_from_their_place_on_the_sensor) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const region_case& each : region_cases()) {
+      if (each.notYet != nullptr) continue;
+      const std::string found = capture_region(host, each);
+      if (!found.empty()) failure += std::string(each.camera) + " " + each.name + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
