@@ -391,6 +391,9 @@ std::string capture_with_calibration_files(const sim::zyra_host& host, const cha
 }
 
 TEST(vexa_camera, a_camera_with_calibration_files_opens_and_delivers_corrected_frames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the settings folder lies in the system folders of Windows, which are the machine's own";
+#endif
   for (const char* model : {"Z50107-34HS", "Z50107-34WS"}) {
     in_fresh_module(k_registryWithBridge, [model](const sim::zyra_host& host, const std::string&) {
       const std::string failure = capture_with_calibration_files(host, model);
