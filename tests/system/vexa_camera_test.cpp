@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "base/result.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
@@ -110,6 +111,13 @@ std::string drive(const sim::zyra_host& host, const found_model& model, const zy
   void* camera = enumerate_one(host, model.camera, hostId, failure);
   if (camera == nullptr) return failure;
   failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), model.open);
+  if (model.open < 0) {
+    // The camera cannot be asked once its open has failed; the thread keeps the failure and its text.
+    const sim::zyra_host::last_error error = host.get_last_error();
+    failure += expect_answer("last error", error.code, model.open);
+    if (error.text.find(error_text(model.open)) == std::string::npos)
+      failure += "the last error reads " + error.text + "; ";
+  }
   const std::string text = host.camera_text(camera, ZYRASTR_MODEL);
   if (text != model.modelText) failure += "the model text is \"" + text + "\"; ";
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
