@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,23 @@ TEST(vexa_camera, a_simulated_channel_gives_the_fake_camera) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     return drive(host, {"vexafake", "FakeCamera"});
   });
+}
+
+// A host that ends, or lets the module go, while it still holds its cameras: the module releases
+// them from its own static objects, and neither way out crashes.
+TEST(vexa_camera, a_host_that_never_uninitialises_leaves_cleanly) {
+  for (const bool unload : {false, true}) {
+    in_fresh_module(
+        k_registryWithBridge,
+        [unload](const sim::zyra_host& host, const std::string&) {
+          std::string failure;
+          void* camera = enumerate_one(host, "Z50107-34HS", nullptr, failure);
+          if (camera != nullptr) request(host, camera, ZYRAFN_DEV_OPEN);
+          if (!failure.empty() || unload) return failure;
+          std::exit(0);  // the exit handlers run, the library stays loaded
+        },
+        [](const std::string&) { return std::string(); });
+  }
 }
 
 // A model that the host must allow by its identity is found only for that host.
