@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "examples/zyra-capture/listed_values.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/process.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using zyra::capture::for_each_listed_value;
 using zyra::sim::zyra_host;
 
 constexpr int k_exitFailure = 1;
@@ -136,23 +138,6 @@ std::string value_text(const zyra_host& host, void* camera, int32_t id, double v
   zyraprop_valuetext block{id, 0, &value, 0, 0, text, sizeof text, 0};
   if (host.call(camera, ZYRAFN_PROP_GETVALUETEXT, 0, &block, sizeof block) < 0) return {};
   return text;
-}
-
-// A property with few values shows the text of each of them.
-constexpr double k_mostValueTexts = 32;
-
-// Visits the values of a property with few of them, from its minimum by its step (1 when it has
-// none), until `visit` answers true. The values are counted, not summed up to the maximum: near
-// the largest finite number a step no longer changes the sum.
-template <typename Visit>
-bool for_each_listed_value(const zyra_propattr& attr, Visit visit) {
-  const double step = attr.step > 0 ? attr.step : 1;
-  const double steps = std::floor((attr.max - attr.min) / step);
-  if (!(steps >= 0 && steps <= k_mostValueTexts)) return false;
-  for (double k = 0; k <= steps; ++k) {
-    if (visit(attr.min + k * step)) return true;
-  }
-  return false;
 }
 
 void print_property(const zyra_host& host, void* camera, int32_t id) {
