@@ -3,6 +3,7 @@
 // and ends with a non-zero exit code.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "examples/zyra-capture/listed_values.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/process.h"
@@ -21,6 +23,7 @@
 
 namespace {
 
+using zyra::capture::for_each_listed_value;
 using zyra::sim::zyra_host;
 
 constexpr int k_exitFailure = 1;
@@ -137,9 +140,6 @@ std::string value_text(const zyra_host& host, void* camera, int32_t id, double v
   return text;
 }
 
-// A property with few values shows the text of each of them.
-constexpr double k_mostValueTexts = 32;
-
 void print_property(const zyra_host& host, void* camera, int32_t id) {
   zyra_propattr attr{};
   attr.size = sizeof attr;
@@ -150,11 +150,12 @@ void print_property(const zyra_host& host, void* camera, int32_t id) {
   std::printf("0x%08X %-32s", static_cast<uint32_t>(id), property_name(host, camera, id).c_str());
   if (value) std::printf(" = %g", *value);
   if (haveAttr) std::printf("  [%g .. %g step %g]", attr.min, attr.max, attr.step);
-  if (haveAttr && attr.max - attr.min <= k_mostValueTexts) {
-    for (double each = attr.min; each <= attr.max; each += attr.step > 0 ? attr.step : 1) {
+  if (haveAttr) {
+    for_each_listed_value(attr, [&](double each) {
       const std::string text = value_text(host, camera, id, each);
       if (!text.empty()) std::printf(" %g:\"%s\"", each, text.c_str());
-    }
+      return false;
+    });
   }
   std::printf("\n");
 }
@@ -227,10 +228,12 @@ std::optional<double> property_value(const zyra_host& host, void* camera, int32_
   attr.size = sizeof attr;
   attr.id = id;
   if (host.call(camera, ZYRAFN_PROP_GETATTR, 0, &attr, sizeof attr) < 0) return std::nullopt;
-  for (double each = attr.min; each <= attr.max; each += attr.step > 0 ? attr.step : 1) {
-    if (zyra::platform::equal_nocase(value_text(host, camera, id, each), text)) return each;
-  }
-  return std::nullopt;
+  std::optional<double> found;
+  for_each_listed_value(attr, [&](double each) {
+    if (zyra::platform::equal_nocase(value_text(host, camera, id, each), text)) found = each;
+    return found.has_value();
+  });
+  return found;
 }
 
 int apply_settings(const zyra_host& host, void* camera, const grab_request& request) {

@@ -1,4 +1,5 @@
 // The simulated bridge library: its `grabproc` entry, its channels, and the request log.
+#include <atomic>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -181,8 +182,17 @@ bool answers_a_value(const void* request) {
   return code == GRABREQ_GETVALUE || code == GRABREQ_SETVALUE;
 }
 
+// Set once the library's static state is destroyed. A host's exit handlers may still uninitialise
+// the bridge after that; such a late request finds nothing left to release.
+std::atomic<bool> g_libraryGone{false};
+
 class sim_library {
  public:
+  sim_library() = default;
+  sim_library(const sim_library&) = delete;
+  sim_library& operator=(const sim_library&) = delete;
+  ~sim_library() { g_libraryGone.store(true); }
+
   request_log& log() { return m_log; }
   request_script& script() { return m_script; }
 
@@ -348,6 +358,7 @@ int32_t answer_request(uint64_t handle, void* request) {
 BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
   using namespace zyra::sim;
   if (request == nullptr) return ZYRAERR_INVALIDPARAM;
+  if (g_libraryGone.load()) return handle == 0 ? ZYRA_OK : ZYRAERR_INVALIDHANDLE;
   library().log().write(describe(handle, request));
   const std::optional<request_script::step> scripted = library().script().next();
   if (!scripted) return answer_request(handle, request);

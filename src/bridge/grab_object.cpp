@@ -16,9 +16,11 @@ struct bridge_list {
   std::vector<const grabbase3*> bridges;
 };
 
+// Never destroyed: bridges are still released by the module's own static objects when the library
+// unloads or the process exits, and those may be destroyed after a list created later than them.
 bridge_list& live_bridges() {
-  static bridge_list list;
-  return list;
+  static bridge_list* const list = new bridge_list;
+  return *list;
 }
 
 }  // namespace

@@ -170,7 +170,12 @@ result module_zyra::dispatch_to_camera(void* handle, zyraparam& param) {
     m_threadErrors.set(ZYRAERR_INVALIDHANDLE);
     return ZYRAERR_INVALIDHANDLE;
   }
-  return camera->dispatch(&param);
+  const result answer = camera->dispatch(&param);
+  // A camera that failed to open refuses to be asked for its last error, so the failure is also
+  // kept for the thread, where the host can read it and its text.
+  const bool opening = param.code == ZYRAFN_DEV_OPEN || param.code == ZYRAFN_LEGACY_OPEN;
+  if (opening && answer < 0) m_threadErrors.set(answer);
+  return answer;
 }
 
 result module_zyra::dispatch_to_module(zyraparam& param) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "base/result.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
@@ -110,6 +112,13 @@ std::string drive(const sim::zyra_host& host, const found_model& model, const zy
   void* camera = enumerate_one(host, model.camera, hostId, failure);
   if (camera == nullptr) return failure;
   failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), model.open);
+  if (model.open < 0) {
+    // The camera cannot be asked once its open has failed; the thread keeps the failure and its text.
+    const sim::zyra_host::last_error error = host.get_last_error();
+    failure += expect_answer("last error", error.code, model.open);
+    if (error.text.find(error_text(model.open)) == std::string::npos)
+      failure += "the last error reads " + error.text + "; ";
+  }
   const std::string text = host.camera_text(camera, ZYRASTR_MODEL);
   if (text != model.modelText) failure += "the model text is \"" + text + "\"; ";
   failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
@@ -200,6 +209,23 @@ TEST(vexa_camera, a_simulated_channel_gives_the_fake_camera) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     return drive(host, {"vexafake", "FakeCamera"});
   });
+}
+
+// A host that ends, or lets the module go, while it still holds its cameras: the module releases
+// them from its own static objects, and neither way out crashes.
+TEST(vexa_camera, a_host_that_never_uninitialises_leaves_cleanly) {
+  for (const bool unload : {false, true}) {
+    in_fresh_module(
+        k_registryWithBridge,
+        [unload](const sim::zyra_host& host, const std::string&) {
+          std::string failure;
+          void* camera = enumerate_one(host, "Z50107-34HS", nullptr, failure);
+          if (camera != nullptr) request(host, camera, ZYRAFN_DEV_OPEN);
+          if (!failure.empty() || unload) return failure;
+          std::exit(0);  // the exit handlers run, the library stays loaded
+        },
+        [](const std::string&) { return std::string(); });
+  }
 }
 
 // A model that the host must allow by its identity is found only for that host.
