@@ -259,7 +259,6 @@ TEST_F(capture_sequences, an_analysis_region_that_does_not_fit_the_camera_refuse
   v.close(false).ignore();
 }
 
-
 TEST_F(capture_sequences, a_software_trigger_fires_only_from_its_source_and_a_counted_camera_counts_one) {
   struct trigger_case {
     int32_t source;
