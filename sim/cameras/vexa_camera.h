@@ -113,6 +113,8 @@ struct vexa_model {
   std::span<const vexa_region_label> columnRegions;
   // "SMD" 'M' reads the lines that the "MBS" map marks, one after the other.
   bool readsLineMap = false;
+  // Outside its window letters, "SSM" 'A' reads the window of "SHO", "SHW", "SVO" and "SVW".
+  bool windowBySsm = false;
   // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
   int32_t width = 0;
   int32_t height = 0;

@@ -133,6 +133,9 @@ bool read_window_by_smd(const readout_reader& reader, const vexa_model& model, v
     readout.lines = reader.mapped_lines();
     readout.vpos = 0;
     readout.vsize = static_cast<int32_t>(readout.lines.size());
+  } else if (!is_one_of(smd, model.windowLetters) && model.windowBySsm && reader.letter("SSM") == 'A' &&
+             !reader.window(readout)) {
+    return false;
   }
   return is_one_of(smd, model.unbinnedLetters) || reader.bin_by_spx(readout);
 }

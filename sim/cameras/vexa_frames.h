@@ -17,7 +17,8 @@ namespace zyra::sim {
 // - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
 //   "SHO", "SHW", "SVO" and "SVW", or, for a model that names parts of its width, the columns of
 //   the label "SHA" chose; for a model that reads a line map, "SMD" 'M' reads the lines "MBS"
-//   marks; any letter but its unbinned ones (most 'N') bins by "SPX";
+//   marks; on a model that chooses its window by "SSM", "SSM" 'A' reads the window when "SMD" is
+//   no window letter; any letter but its unbinned ones (most 'N') bins by "SPX";
 // - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
 //   any other letter by "SHB" and "SVB";
 // - split_lines: two views one above the other, across the whole width: with "SMD" 'W' the lines

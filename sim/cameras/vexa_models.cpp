@@ -38,6 +38,7 @@ struct description {
   std::string_view unbinnedLetters = "N";
   std::span<const vexa_region_label> columnRegions{};
   bool readsLineMap = false;
+  bool windowBySsm = false;
   int32_t views = 1;
 };
 
@@ -162,6 +163,7 @@ vexa_model described(const description& d) {
           .unbinnedLetters = d.unbinnedLetters,
           .columnRegions = d.columnRegions,
           .readsLineMap = d.readsLineMap,
+          .windowBySsm = d.windowBySsm,
           .width = number(d.chip.width),
           .height = number(d.chip.height),
           .bits = number(d.chip.bits),
@@ -237,8 +239,11 @@ std::vector<description> capture_kind_models() {
        .own = dialect3_temperature()},
       {.model = "Z50117-10C-50", .chip = {"1920", "1440", "12", "148500000"}, .own = dialect3_temperature()},
       {.model = "Z6110-30", .chip = k_640x480},
-      // It sends one line more than it reads.
-      {.model = "Z6125-7A", .chip = {"640", "512", "14", "10000000"}, .margins = {.trailingLines = 1}},
+      // It sends one line more than it reads, and reads its window while "SSM" is 'A'.
+      {.model = "Z6125-7A",
+       .chip = {"640", "512", "14", "10000000"},
+       .margins = {.trailingLines = 1},
+       .windowBySsm = true},
       {.model = "Z6125-49", .chip = k_1000x1000},
       // Both heads have the same 640 x 512 sensor.
       {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}},
