@@ -368,8 +368,9 @@ int32_t sim_channel::start_vexa_readout() {
   std::optional<vexa_readout> readout = readout_of(*camera);
   if (!readout.has_value()) return ZYRAERR_INVALIDPARAM;
   const bool whole = m_region.width == 0 && m_region.height == 0;
-  // A line camera sends its lines without end: a frame holds as many as the grabber's region asks.
-  if (camera->model().streamsLines && !whole) readout->vsize = (m_region.y + m_region.height) * readout->vbin;
+  // A camera that streams its lines sends them without end: a frame holds as many as the
+  // grabber's region asks.
+  if (streams_lines(*camera) && !whole) readout->vsize = (m_region.y + m_region.height) * readout->vbin;
   const vexa_frame_region cut = whole ? whole_readout(*readout) : m_region;
   if (!region_fits(*readout, cut)) return ZYRAERR_INVALIDPARAM;
   m_readout = *readout;

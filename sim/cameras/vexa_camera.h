@@ -87,9 +87,13 @@ struct vexa_readout_margins {
   int32_t border = 0;       // on every side
   int32_t leadColumns = 0;  // before and after each line
   int32_t trailColumns = 0;
-  int32_t extraLines = 0;  // after the last line, when the columns are not binned
+  int32_t extraLines = 0;     // after the last line, when the columns are not binned
+  int32_t trailingLines = 0;  // after the last line, whatever the binning
   // The line is cut to a whole number of groups of this many binned columns; 0 when it is not.
   int32_t widthModulus = 0;
+  // The line is filled up with the columns that follow it to a whole number of groups of this
+  // many binned columns; 0 when it is not.
+  int32_t lineMultiple = 0;
 };
 
 // A model: its texts and the commands it knows, first its own rows, then, when it knows every name,
@@ -109,6 +113,8 @@ struct vexa_model {
   std::span<const vexa_region_label> columnRegions;
   // "SMD" 'M' reads the lines that the "MBS" map marks, one after the other.
   bool readsLineMap = false;
+  // Outside its window letters, "SSM" 'A' reads the window of "SHO", "SHW", "SVO" and "SVW".
+  bool windowBySsm = false;
   // The sensor as "CAI H", "CAI V" and "CAI I" report it; 0 where the rows alone say it.
   int32_t width = 0;
   int32_t height = 0;
@@ -120,6 +126,9 @@ struct vexa_model {
   // A line or TDI camera: it reads its sensor's lines one after the other without end, and the
   // grabber makes frames of them; row n of a frame is the n-th line read since the frame began.
   bool streamsLines = false;
+  // The views that each frame holds one below the other, each the whole area (one for each of the
+  // camera's two exposures).
+  int32_t views = 1;
 };
 
 // The engine's own table of the names a VEXA camera knows, each with the kind of value it takes.

@@ -133,6 +133,9 @@ bool read_window_by_smd(const readout_reader& reader, const vexa_model& model, v
     readout.lines = reader.mapped_lines();
     readout.vpos = 0;
     readout.vsize = static_cast<int32_t>(readout.lines.size());
+  } else if (!is_one_of(smd, model.windowLetters) && model.windowBySsm && reader.letter("SSM") == 'A' &&
+             !reader.window(readout)) {
+    return false;
   }
   return is_one_of(smd, model.unbinnedLetters) || reader.bin_by_spx(readout);
 }
@@ -248,10 +251,16 @@ vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& marg
   readout.vpos -= margins.border * readout.vbin;
   readout.vsize += 2 * margins.border * readout.vbin;
   if (readout.hbin == 1) readout.vsize += margins.extraLines * readout.vbin;
+  readout.vsize += margins.trailingLines * readout.vbin;
   if (margins.widthModulus > 0) {
     // The columns left over after the last whole group are not sent.
     const int32_t columns = readout.hsize / readout.hbin;
     readout.hsize = (columns - columns % margins.widthModulus) * readout.hbin;
+  }
+  if (margins.lineMultiple > 0) {
+    const int32_t columns = readout.hsize / readout.hbin;
+    const int32_t blank = (margins.lineMultiple - columns % margins.lineMultiple) % margins.lineMultiple;
+    readout.hsize += blank * readout.hbin;
   }
   return readout;
 }
@@ -298,7 +307,23 @@ std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
                       int64_t{readout.hpos} + readout.hsize <= *width &&
                       int64_t{readout.vpos} + readout.vsize <= *height;
   if (!read || !inside || readout.width() < 1 || readout.height() < 1) return std::nullopt;
-  return with_margins(readout, camera.model().margins);
+  vexa_readout sent = with_margins(readout, camera.model().margins);
+  sent.views = std::max(camera.model().views, 1);
+  return sent;
+}
+
+bool streams_lines(const vexa_camera& camera) {
+  const vexa_model& model = camera.model();
+  if (model.streamsLines) return true;
+  switch (model.readout) {
+    case vexa_readout_rule::tdi_binned_in_tdi_mode:
+    case vexa_readout_rule::tdi_lines_binned_by_svb:
+    case vexa_readout_rule::tdi_lines_binned_by_svb_in_b:
+    case vexa_readout_rule::tdi_lines_of_svw:
+      return camera.value("AMD") == "T";
+    default:
+      return false;
+  }
 }
 
 vexa_frame_region whole_readout(const vexa_readout& readout) {
@@ -312,7 +337,10 @@ bool region_fits(const vexa_readout& readout, const vexa_frame_region& region) {
 
 sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column,
                              int32_t row) {
-  const int32_t line = readout.vpos + (region.y + row) * readout.vbin;
+  // Each view of a frame repeats the area's lines.
+  const int32_t view_lines = readout.vsize / readout.vbin;
+  const int32_t sent_line = readout.views > 1 && view_lines > 0 ? (region.y + row) % view_lines : region.y + row;
+  const int32_t line = readout.vpos + sent_line * readout.vbin;
   const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
   return {.x = readout.hpos + (region.x + column) * readout.hbin, .y = mapped ? readout.lines[line] : line};
 }

@@ -17,7 +17,8 @@ namespace zyra::sim {
 // - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
 //   "SHO", "SHW", "SVO" and "SVW", or, for a model that names parts of its width, the columns of
 //   the label "SHA" chose; for a model that reads a line map, "SMD" 'M' reads the lines "MBS"
-//   marks; any letter but its unbinned ones (most 'N') bins by "SPX";
+//   marks; on a model that chooses its window by "SSM", "SSM" 'A' reads the window when "SMD" is
+//   no window letter; any letter but its unbinned ones (most 'N') bins by "SPX";
 // - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
 //   any other letter by "SHB" and "SVB";
 // - split_lines: two views one above the other, across the whole width: with "SMD" 'W' the lines
@@ -35,7 +36,9 @@ namespace zyra::sim {
 // - tdi_lines_of_svw: outside the line mode, "SMD" 'A' reads the first "SVW" lines unbinned; in
 //   the line mode "AMD" 'T' any "SMD" but 'B' bins by "SPX".
 // The model's margins are added around the area it reads, and its line is then cut to whole
-// groups of its width modulus.
+// groups of its width modulus, or filled up with the columns that follow to whole groups of its
+// line multiple. A model that sends two views sends the area twice in each frame, one below the
+// other. A TDI camera in its line mode "AMD" 'T' streams its lines.
 
 // The part of the sensor read for one frame, in sensor pixels, and its binning.
 struct vexa_readout {
@@ -48,10 +51,12 @@ struct vexa_readout {
   // The sensor lines read one after the other, when a line map chose them; vpos and vsize then
   // count these lines.
   std::vector<int32_t> lines;
+  // The views of each frame, one below the other, each of the whole area.
+  int32_t views = 1;
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }
-  int32_t height() const { return vsize / vbin; }
+  int32_t height() const { return vsize / vbin * views; }
 };
 
 // A rectangle of the binned readout: what the grabber transfers of each frame.
@@ -70,6 +75,10 @@ struct sensor_point {
 // The readout that the camera's commands give now; none when that area leaves the sensor or a
 // value the rule needs is missing or malformed.
 std::optional<vexa_readout> readout_of(const vexa_camera& camera);
+
+// Whether the camera now sends its lines one after the other without end, so that a frame holds
+// as many as the grabber asks for.
+bool streams_lines(const vexa_camera& camera);
 
 // The whole binned readout as a frame region.
 vexa_frame_region whole_readout(const vexa_readout& readout);

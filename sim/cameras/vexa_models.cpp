@@ -38,6 +38,8 @@ struct description {
   std::string_view unbinnedLetters = "N";
   std::span<const vexa_region_label> columnRegions{};
   bool readsLineMap = false;
+  bool windowBySsm = false;
+  int32_t views = 1;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -161,13 +163,15 @@ vexa_model described(const description& d) {
           .unbinnedLetters = d.unbinnedLetters,
           .columnRegions = d.columnRegions,
           .readsLineMap = d.readsLineMap,
+          .windowBySsm = d.windowBySsm,
           .width = number(d.chip.width),
           .height = number(d.chip.height),
           .bits = number(d.chip.bits),
           .onSubchannel = d.onSubchannel,
           .softwareStart = d.softwareStart,
           // The models that read the whole sensor are the line and TDI cameras.
-          .streamsLines = d.readout == vexa_readout_rule::whole_sensor};
+          .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
+          .views = d.views};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
@@ -197,13 +201,18 @@ std::vector<description> capture_kind_models() {
       {.model = "Z6102-20",
        .chip = {"1024", "1024", "12", "20000000"},
        .readout = vexa_readout_rule::window_binned_by_shb_svb},
-      {.model = "Z6102-80", .chip = {"640", "480", "12", "20000000"}},
+      {.model = "Z6102-80",
+       .chip = {"640", "480", "12", "20000000"},
+       .readout = vexa_readout_rule::sar_area,
+       .own = {{.name = "SAR", .value = "0,0,640,480,1"}}},
       {.model = "Z6110-20", .chip = k_640x480},
       {.model = "Z50101-401", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       {.model = "Z50101-701B",
        .chip = {"4096", "128", "12", "30000000"},
        .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
-      {.model = "Z50101-C01", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      {.model = "Z50101-C01",
+       .chip = {"2048", "256", "12", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       {.model = "Z50101JIG",
        .chip = {"2048", "1024", "10", "10000000"},
        .readout = vexa_readout_rule::whole_sensor_unbinned,
@@ -215,13 +224,12 @@ std::vector<description> capture_kind_models() {
       {.model = "Z50145-20C",
        .firmware = "4.02",
        .chip = k_2048x2048,
-       .readout = vexa_readout_rule::sar_area,
+       .readout = vexa_readout_rule::split_views,
        .own =
            [&] {
              rows r = amd_software;
              const rows t = dialect3_temperature();
              r.insert(r.end(), t.begin(), t.end());
-             r.push_back({.name = "SAR", .value = "0,0,2048,2048,1"});
              return r;
            }(),
        .softwareStart = true},
@@ -231,7 +239,11 @@ std::vector<description> capture_kind_models() {
        .own = dialect3_temperature()},
       {.model = "Z50117-10C-50", .chip = {"1920", "1440", "12", "148500000"}, .own = dialect3_temperature()},
       {.model = "Z6110-30", .chip = k_640x480},
-      {.model = "Z6125-7A", .chip = {"640", "512", "14", "10000000"}},
+      // It sends one line more than it reads, and reads its window while "SSM" is 'A'.
+      {.model = "Z6125-7A",
+       .chip = {"640", "512", "14", "10000000"},
+       .margins = {.trailingLines = 1},
+       .windowBySsm = true},
       {.model = "Z6125-49", .chip = k_1000x1000},
       // Both heads have the same 640 x 512 sensor.
       {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}},
@@ -242,7 +254,8 @@ std::vector<description> capture_kind_models() {
       {.model = "Z50155-01SY70266", .chip = {"520", "512", "12", "24000000"}},
       {.model = "Z50178-10E", .chip = {"1024", "1", "14", "1000000"}, .readout = vexa_readout_rule::whole_sensor},
       {.model = "16M_TEMCCD", .chip = {"4096", "4096", "16", "2000000"}},
-      {.model = "Z50204-01", .chip = {"1600", "1100", "12", "74250000"}},
+      // Each frame holds two views of the sensor, one for each of its two exposures.
+      {.model = "Z50204-01", .chip = {"1600", "1100", "12", "74250000"}, .views = 2},
       {.model = "Z50153-JIG01",
        .chip = {"4096", "256", "12", "30000000"},
        .readout = vexa_readout_rule::whole_sensor_unbinned,
@@ -256,7 +269,8 @@ std::vector<description> calibration_models() {
       {.model = "Z6116-13", .firmware = "2.0", .chip = k_512x512},
       {.model = "Z50117NZ1",
        .chip = {"4012", "3024", "8", "72000000"},
-       .margins = {.border = 6},
+       // Its lines, with their borders, are filled up to a multiple of 128 columns.
+       .margins = {.border = 6, .lineMultiple = 128},
        .own = dialect3_temperature()},
       {.model = "Z50117-34C-01", .chip = {"2048", "2048", "12", "48000000"}, .own = dialect3_temperature()},
   };

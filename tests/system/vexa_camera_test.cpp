@@ -4,14 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "analog_camera.h"
 #include "base/result.h"
+#include "calibration_files.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
@@ -296,55 +294,7 @@ TEST(vexa_camera, an_opened_camera_reports_the_exposure_range_its_camera_answers
 constexpr uint32_t k_imageWidthId = 0x00420210;
 constexpr uint32_t k_imageHeightId = 0x00420220;
 constexpr uint32_t k_subtractMemoryId = 0x00380220;
-// Pages large enough for either camera's sensor; every sample of a dark page is 100, of a bright
-// one 1100, so that each gain is 1100 / 1000 and the offset 100.
-constexpr size_t k_pageSamples = 2048 * 688;
-constexpr uint16_t k_darkSample = 100;
-constexpr uint16_t k_brightSample = 1100;
-
-void put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  const auto v = static_cast<uint16_t>(value);
-  std::memcpy(bytes.data() + at, &v, 2);
-}
-void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
-
-// Four pages, each a directory of width, length and strip offset followed by its samples.
-std::vector<uint8_t> calibration_pages() {
-  constexpr size_t k_directory = 2 + 3 * 12 + 4;
-  constexpr size_t k_pageBytes = k_pageSamples * 2;
-  std::vector<uint8_t> file(8 + 4 * (k_directory + k_pageBytes), 0);
-  file[0] = 'I';
-  file[1] = 'I';
-  put32(file, 4, 8);
-  for (size_t p = 0; p < 4; ++p) {
-    const size_t at = 8 + p * (k_directory + k_pageBytes);
-    const size_t strip = at + k_directory;
-    put16(file, at, 3);
-    const uint32_t rows[3][2] = {{256, 2048}, {257, 688}, {273, static_cast<uint32_t>(strip)}};
-    for (size_t e = 0; e < 3; ++e) {
-      put16(file, at + 2 + e * 12, rows[e][0]);
-      put16(file, at + 4 + e * 12, 4);
-      put32(file, at + 6 + e * 12, 1);
-      put32(file, at + 10 + e * 12, rows[e][1]);
-    }
-    put32(file, at + 2 + 36, p < 3 ? static_cast<uint32_t>(strip + k_pageBytes) : 0);
-    for (size_t i = 0; i < k_pageSamples; ++i) put16(file, strip + 2 * i, p % 2 == 0 ? k_darkSample : k_brightSample);
-  }
-  return file;
-}
-
-// No defective pixel: the list starts after the header and is empty.
-std::vector<uint8_t> empty_defect_list() {
-  std::vector<uint8_t> file(20, 0);
-  put32(file, 12, 20);
-  return file;
-}
-
-void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using simulated::k_darkSample;
 
 // The simulated pixel of frame n at (x, y), 12 bits, after the driver's correction.
 uint16_t corrected_pixel(int32_t frame, int32_t x, int32_t y) {
@@ -380,19 +330,7 @@ std::string check_corrected_frame(const sim::zyra_host& host, void* camera, int3
 // A camera whose data lies in its settings folder, "<model>_<serial>", opens, and its frames
 // arrive corrected.
 std::string capture_with_calibration_files(const sim::zyra_host& host, const char* model) {
-  const std::filesystem::path root =
-      std::filesystem::path(testing::TempDir()) / ("zyra_calib_" + std::to_string(platform::current_process_id()));
-  const std::filesystem::path folder = root / "syswow64" / "ZYRAAPI" / "Settings" / (std::string(model) + "_000001");
-  const std::vector<uint8_t> pages = calibration_pages();
-  write_file(folder / "calib.dat", pages);
-  write_file(folder / "defect.dat", empty_defect_list());
-  // The index names a second file for the camera's entry, too short to be read.
-  const std::string index = "[calibdatas]\r\ncalibdata1=" + std::string(model) +
-                            " 000001\r\n[calibdata1]\r\ncalibfile1=calib.dat\r\ncalibfile2=cut.dat\r\n"
-                            "defectfile=defect.dat\r\n";
-  write_file(folder / "calibdatas.ini", std::vector<uint8_t>(index.begin(), index.end()));
-  write_file(folder / "cut.dat", std::vector<uint8_t>(pages.begin(), pages.begin() + 64));
-  platform::set_environment("ZYRA_SYSTEM_ROOT", root.string().c_str());
+  const simulated::calibration_folder files(model);
   std::string failure;
   void* camera = simulated::open_only_camera(host, model, failure);
   if (camera == nullptr) return failure;
@@ -410,10 +348,7 @@ std::string capture_with_calibration_files(const sim::zyra_host& host, const cha
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, 1, info);
   if (failure.empty()) failure += check_corrected_frame(host, camera, 0);
-  failure += simulated::close_camera(host, camera);
-  platform::set_environment("ZYRA_SYSTEM_ROOT", nullptr);
-  std::filesystem::remove_all(root);
-  return failure;
+  return failure + simulated::close_camera(host, camera);
 }
 
 TEST(vexa_camera, a_camera_with_calibration_files_opens_and_delivers_corrected_frames) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "calibration_files.h"
 #include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -40,7 +41,7 @@ struct capture_case {
   std::vector<const char*> start;
   std::vector<const char*> stop;
   std::optional<std::vector<const char*>> snapStart{};  // when a counted start differs
-  const char* notYet = nullptr;                         // a fault not yet mended, which leaves the case out
+  bool calibrationFiles = false;                        // the camera opens only with its calibration files
 };
 
 // The default sequence counts the frames with "ACN" where the model has it and starts with "ACT"
@@ -51,21 +52,21 @@ struct capture_case {
 // calibration) send nothing; kinds 1, 13 and 21 stop with "ACT" 'S' where the model has it.
 const std::vector<capture_case>& capture_cases() {
   static const std::vector<capture_case> cases = {
-      {1, "Z6113-05C", {"SHT"}, {}},  // a rearm through "NMD" 'S': the shutter time is sent again
-      {2, "Z6116-02", {"ACN", "ACT I"}, {"ACT S"}, {}, "its start sends no ACN"},
+      {1, "Z6113-05C", {"SHT"}, {}},          // a rearm through "NMD" 'S': the shutter time is sent again
+      {2, "Z6116-02", {"ACT I"}, {"ACT S"}},  // its frame count is fixed at 0: it sends no "ACN"
       {3, "Z6116-56", {"ACN", "ACT I"}, {"ACT S"}},
       {4, "Z6101-98-26KW", {"ACN", "ACT I"}, {"ACT S"}},
       {5, "Z6102-20", {"MON"}, {"CAN"}, {{"ACN", "ACQ"}}},  // a counted capture: count and acquire
       {6, "Z6110-20", {}, {}},
       {7, "Z50101-401", {}, {}},
-      {8, "Z50101-701B", {"ACT I"}, {"ACT S"}, {}, "the grabber refuses its frame region"},
-      {9, "Z50101-C01", {"ACT I"}, {"ACT S"}, {}, "the grabber refuses its frame region"},
+      {8, "Z50101-701B", {"ACT I"}, {"ACT S"}},
+      {9, "Z50101-C01", {"ACT I"}, {"ACT S"}},
       {10, "Z50101JIG", {"ACT I"}, {"ACT S"}},
       {11, "Z50101-518", {}, {"ACT S"}},  // without a CAPTURE MODE its start sends nothing
       {12, "Z50145-20C", {"ESC I", "AMD S", "ACN", "ACT I"}, {"ACT S"}},  // software start: the driver fires it
       {13, "Z6110-30", {}, {}},
-      {14, "Z6125-7A", {"ACN", "ACT I"}, {"ACT S"}, {}, "its region is one line taller than its readout"},
-      {15, "Z50107-34HS", {"MON"}, {"CAN"}, {}, "the case writes no calibration files yet"},
+      {14, "Z6125-7A", {"ACN", "ACT I"}, {"ACT S"}},
+      {.kind = 15, .camera = "Z50107-34HS", .start = {"MON"}, .stop = {"CAN"}, .calibrationFiles = true},
       {16, "Z50131-11@0.3", {"ACN", "ACT I"}, {"ACT S"}},
       {17, "Z50131-51", {"ACN", "ACT I"}, {"ACT S"}},
       {18, "Z50155-01", {"ACT I"}, {"ACT S"}},
@@ -73,7 +74,7 @@ const std::vector<capture_case>& capture_cases() {
       // 'N' and "ACT" 'I' are sent only when the camera does not hold them already).
       {19, "Z50178-10E", {"ACT I"}, {"HLN", "ACT S", "HLN"}},
       {20, "16M_TEMCCD", {"ACN", "ACT I"}, {"ACT S"}},
-      {21, "Z50204-01", {"ACN", "ACT I"}, {}, {}, "its region is twice as tall as its readout"},
+      {21, "Z50204-01", {"ACT I"}, {"ACT S"}},  // it counts no frames: it has no "ACN"
       {22, "Z50153-JIG01", {"ACT I"}, {"ACT S"}},
   };
   return cases;
@@ -163,6 +164,8 @@ std::string capture_once(const sim::zyra_host& host, void* camera, int32_t mode,
 
 std::string capture_by_kind(const sim::zyra_host& host, const std::string& log, const capture_case& each) {
   const size_t logStart = read_log(log).size();
+  std::optional<simulated::calibration_folder> files;
+  if (each.calibrationFiles) files.emplace(each.camera);
   std::string failure;
   void* camera = simulated::open_only_camera(host, each.camera, failure);
   if (camera != nullptr && failure.empty()) {
@@ -185,7 +188,6 @@ TEST(vexa_capture, one_model_of_each_capture_kind_snaps_and_runs_a_sequence_with
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
     for (const capture_case& each : capture_cases()) {
-      if (each.notYet != nullptr) continue;
       const std::string found = capture_by_kind(host, log, each);
       if (!found.empty()) failure += "kind " + std::to_string(each.kind) + " " + each.camera + ": " + found + "\n";
     }
@@ -222,11 +224,10 @@ struct region_case {
   int32_t size[2];
   int32_t origin[2];
   int32_t step[2];
-  const char* notYet = nullptr;  // a fault not yet mended, which leaves the case out
 };
 
-// Z6116-56 reads a window of its 512 x 512 sensor and bins it; Z50145-20C reads the area and
-// binning of its 2048 x 2048 sensor that it is told in one command. Both give 16 bits.
+// Z6116-56 reads a window of its 512 x 512 sensor and bins it; Z50145-20C bins its 2048 x 2048
+// sensor as its binning and view commands say. Both give 16 bits.
 const std::vector<region_case>& region_cases() {
   static const std::vector<region_case> cases = {
       {"Z6116-56", "whole sensor", {}, {512, 512}, {0, 0}, {1, 1}},
@@ -241,7 +242,7 @@ const std::vector<region_case>& region_cases() {
        {128, 64},
        {64, 32},
        {1, 1}},
-      {"Z50145-20C", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}, "the camera is not told to bin"},
+      {"Z50145-20C", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}},
   };
   return cases;
 }
@@ -307,7 +308,6 @@ TEST(vexa_capture, binning_and_subarray_give_frames_of_the_reported_size_from_th
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
     for (const region_case& each : region_cases()) {
-      if (each.notYet != nullptr) continue;
       const std::string found = capture_region(host, each);
       if (!found.empty()) failure += std::string(each.camera) + " " + each.name + ": " + found + "\n";
     }
