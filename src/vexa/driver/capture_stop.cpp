@@ -115,6 +115,8 @@ void viewvexa::end_camera_calibration() {
     if (m_commands.set_command_char(*letter_form, k_abort).succeeded()) {
       for (int32_t poll = 0; poll < k_abortPolls && m_statusWatch.running(); ++poll) m_channel.sleep_ms(k_abortPollMs);
     }
+    // With no status watch to see the abort through, the calibration counts as stopped.
+    if (!m_statusWatch.running()) m_calibration.end_on_stop();
   } else {
     const calib_target ended = target.value_or(calib_target::shading);
     m_calibration.set_state(calib_word(ended, calib_step::stopped));
@@ -136,14 +138,14 @@ void viewvexa::end_camera_calibration() {
 result viewvexa::stop_capture() {
   wait_for_frame_in_readout();
   const vexa_camstate& c = m_camstate;
-  if (m_calibration.is_capture_active()) {
-    if (c.m_captureKind == capture_kind::reconfigured_start ||
-        c.m_calibOptionBits.has(calib_option::one_frame_normal)) {
-      end_camera_calibration();
-    } else if (!m_statusWatch.running()) {
-      // Nothing else would end it: the calibration counts as stopped.
-      m_calibration.end_on_stop();
-    }
+  const bool camera_ends =
+      m_calibration.is_capture_active() &&
+      (c.m_captureKind == capture_kind::reconfigured_start || c.m_calibOptionBits.has(calib_option::one_frame_normal));
+  if (camera_ends) {
+    end_camera_calibration();
+  } else if (!m_statusWatch.running()) {
+    // Nothing else would end a calibration that still runs: it counts as stopped.
+    m_calibration.end_on_stop();
   }
   // A calibration frame that waits for the end gives up now.
   m_calibration.release_waiters();
