@@ -178,6 +178,16 @@ TEST_F(counted_calibration, a_calibration_that_a_frame_would_end_is_stopped_by_a
   v.close(false).ignore();
 }
 
+TEST_F(counted_calibration, a_refused_bare_calibration_start_is_a_failed_start) {
+  test_vexa_view& v = open_view(capture_kind::bgs_dark_calib);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  camera.inject_on("BGS", sim::vexa_fault::refused);
+  EXPECT_TRUE(v.start_capture_hook(frames).failed());
+  EXPECT_EQ(v.calibration().state(), 0x20000001u);
+  v.close(false).ignore();
+}
+
 // An abort that no status watch sees through still ends the calibration: as stopped.
 TEST_F(finishing_calibration, an_aborted_calibration_without_a_status_watch_ends_as_stopped) {
   test_vexa_view& v = open_view(capture_kind::reconfigured_start);
