@@ -15,7 +15,7 @@
  * N of each capture end its exposure and never arrive, and "cable:miswired" makes the channel
  * report the camera's cable in the wrong connector. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
  * commands the values the camera starts with; a calibration status ("BGQ=E") is the one its
- * calibrations end with, the camera reporting 'F' before the first. */
+ * calibrations end with, the camera reporting its own before the first. */
 #ifndef ZYRA_SIM_BRGSIM_H
 #define ZYRA_SIM_BRGSIM_H
 

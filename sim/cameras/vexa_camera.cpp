@@ -15,8 +15,8 @@ constexpr std::string_view k_refused = "E3";
 constexpr size_t k_overlong_bytes = 1000;
 constexpr size_t k_three_letters = 3;
 // A calibration started by "BGS" or "SHS" reports 'S' in "BGQ" or "SHQ" for this many queries,
-// then the status it keeps ('F' when nothing went wrong). Before its first calibration the camera
-// reports 'F', whatever status it was given to end with.
+// then the status it keeps ('F' when nothing went wrong). A status given to a camera as it starts
+// is the one its calibrations end with; before the first it reports its own.
 constexpr int32_t k_calibration_queries = 2;
 
 struct calibration_status {
@@ -169,6 +169,10 @@ void vexa_camera::inject_on(std::string_view prefix, vexa_fault fault) {
 
 void vexa_camera::set_start_value(std::string_view name_and_suffix, std::string_view value) {
   std::lock_guard held(m_lock);
+  if (is_calibration_status(name_and_suffix)) {
+    m_endStatus[std::string(name_and_suffix)] = std::string(value);
+    return;
+  }
   m_values[std::string(name_and_suffix)] = std::string(value);
 }
 
@@ -253,8 +257,8 @@ std::optional<std::string> vexa_camera::query(std::string_view request) {
     --running->second;
     return std::string(name) + " S" + std::string(suffix);
   }
-  if (is_calibration_status(name) && !m_calibrating.contains(name))
-    return std::string(name) + " F" + std::string(suffix);
+  if (const auto ending = m_endStatus.find(name); ending != m_endStatus.end() && m_calibrating.contains(name))
+    return std::string(name) + " " + ending->second + std::string(suffix);
   auto found = m_values.find(std::string(name) + std::string(suffix));
   if (found == m_values.end()) found = m_values.find(name);
   const std::string value = found != m_values.end() ? found->second : std::string(start_value(*row));
