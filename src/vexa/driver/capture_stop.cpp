@@ -34,22 +34,6 @@ constexpr int64_t k_afterNudgeMs = 30;
 constexpr int64_t k_lineFlushBaseMs = 100;
 // The type whose calibration-first models stop a calibration with the readout flush.
 constexpr int32_t k_typeFlushCalibFirst = 121;
-// The camera's debug query after a stop, on the models that ask for it.
-constexpr std::string_view k_debugQuery = "?DBG";
-constexpr int32_t k_debugTimeoutMs = 1000;
-// Mode codes of the synchronous exposure.
-constexpr int k_modeSyncOff = 13;
-constexpr int k_modeSyncLevel = 14;
-constexpr int k_modeSyncOn = 15;
-// Module options.
-constexpr uint32_t k_moduleIntegout = 0x4;
-constexpr uint32_t k_moduleCutOff = 0x8;
-constexpr uint32_t k_moduleDigitalBundle = 0x100;
-constexpr uint32_t k_moduleQueryInterval = 0x80000000;
-constexpr int32_t k_moduleApiLevel = 300;
-constexpr int32_t k_moduleQueryIntervalMs = 200;
-constexpr int32_t k_typeDigitalBundle = 102;
-constexpr int32_t k_digitalBundleValues = 0x1F0001;
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
 
@@ -349,6 +333,9 @@ result viewvexa::stop_sequence(int32_t reason) {
 }
 
 result viewvexa::finish_stop_hook() {
+  // The camera's debug query after a stop, on the models that ask for it.
+  constexpr std::string_view k_debugQuery = "?DBG";
+  constexpr int32_t k_debugTimeoutMs = 1000;
   vexa_camstate& c = m_camstate;
   if (letter_is(c.m_cmdPGO, k_pulseOn)) ZYRA_TRY(m_commands.set_command_char(c.m_cmdPGO, k_pulseOff));
   if (c.m_setupOptionBits.has(setup_option::inf_percent_part)) {
@@ -416,6 +403,10 @@ result viewvexa::resume_acquisition(int32_t /*step*/) {
 // ---- synchronous exposure of a combined view ----
 
 void viewvexa::set_syncexposure(bool on) {
+  // Mode codes of the synchronous exposure.
+  constexpr int k_modeSyncOff = 13;
+  constexpr int k_modeSyncLevel = 14;
+  constexpr int k_modeSyncOn = 15;
   vexa_camstate& c = m_camstate;
   const auto pattern_of = [&c](int code) -> std::optional<vexa_modepattern> {
     const std::optional<int> slot = slot_of_mode(code);
@@ -462,6 +453,14 @@ void viewvexa::reset_syncexposure() { m_camstate.clear_mode14_pattern(); }
 result viewvexa::accepts_moduleoptions(uint32_t /*options*/) { return ZYRA_OK; }
 
 result viewvexa::apply_moduleoptions(uint32_t options) {
+  constexpr uint32_t k_moduleIntegout = 0x4;
+  constexpr uint32_t k_moduleCutOff = 0x8;
+  constexpr uint32_t k_moduleDigitalBundle = 0x100;
+  constexpr uint32_t k_moduleQueryInterval = 0x80000000;
+  constexpr int32_t k_moduleApiLevel = 300;
+  constexpr int32_t k_moduleQueryIntervalMs = 200;
+  constexpr int32_t k_typeDigitalBundle = 102;
+  constexpr int32_t k_digitalBundleValues = 0x1F0001;
   vexa_camstate& c = m_camstate;
   const auto require_level = [this](uint32_t index) {
     if (zyra_property* p = m_properties.device(index)) p->set_level(k_moduleApiLevel);
