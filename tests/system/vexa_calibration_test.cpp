@@ -1,6 +1,7 @@
-// VEXA calibrations and stops driven by a host through the module: a dark or shading calibration
-// that the camera runs itself ends, whatever the camera answers and also when the host stops it;
-// a frame whose transfer never comes holds the host's stop only for a while.
+// VEXA calibrations and stops driven by a host through the module: each calibration kind lists
+// its properties; a dark or shading calibration that the camera runs itself ends, whatever the
+// camera answers and also when the host stops it; a frame whose transfer never comes holds the
+// host's stop only for a while.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ using analog::request;
 using simulated::hex;
 
 constexpr int32_t k_captureMode = 0x00380410;
+constexpr int32_t k_storeSubtract = 0x00380230;
+constexpr int32_t k_storeShading = 0x00380330;
 constexpr int32_t k_subtract = 0x00380210;
 constexpr int32_t k_shadingCorrection = 0x00380310;
 constexpr int32_t k_readoutTime = 0x00403010;
@@ -126,6 +129,70 @@ TEST(vexa_calibration, a_calibration_the_camera_runs_ends_whatever_the_camera_an
   for (const calibration_case& each : k_calibrationCases) {
     in_fresh_module(k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
       const std::string failure = calibrate(host, log, each);
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+    });
+  }
+}
+
+// ---- the properties of the calibration kinds ----
+
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_internal = 1;
+constexpr int32_t k_absent = -1;
+
+// A property as a host lists it: its highest value, or absent.
+struct listed {
+  int32_t id;
+  int32_t max;
+};
+
+// A camera of a calibration kind, the settings a host makes, and the properties it then lists.
+struct kind_case {
+  const char* name;
+  const char* camera;
+  std::vector<std::pair<int32_t, int32_t>> settings;
+  std::vector<listed> expected;
+};
+
+const std::vector<kind_case>& kind_cases() {
+  static const std::vector<kind_case> cases = {
+      // Kind 4 calibrates only on the internal trigger; its memories and stores have the one value 1.
+      {"kind 4 on the external trigger",
+       "Z50101-518@2.1",
+       {},
+       {{k_captureMode, 1}, {k_storeSubtract, 1}, {k_storeShading, 1}}},
+      {"kind 4 on the internal trigger", "Z50101-518@2.1", {{k_triggerSource, k_internal}}, {{k_captureMode, 3}}},
+      // Kind 2 is served by the base view's image processing, which offers both calibrations.
+      {"kind 2", "Z6116-13@2.0", {}, {{k_captureMode, 3}, {k_subtract, 2}, {k_shadingCorrection, 2}}},
+      // Kind 14 calibrates with the lettered starts and keeps its data in the camera's memories.
+      {"kind 14", "Z50178-10E", {}, {{k_captureMode, 3}, {k_subtract, 2}, {k_shadingCorrection, 2}}},
+      // Kind 17 offers the two corrections and no calibration.
+      {"kind 17", "Z50117NZ1", {}, {{k_subtract, 2}, {k_shadingCorrection, 2}, {k_captureMode, k_absent}}},
+  };
+  return cases;
+}
+
+std::string list_kind(const sim::zyra_host& host, const kind_case& each) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera == nullptr || !failure.empty()) return failure;
+  for (const auto& [id, value] : each.settings)
+    failure += expect_answer("a setting", host.set_property(camera, id, value), ZYRA_OK);
+  for (const listed& want : each.expected) {
+    zyra_propattr attr{.size = sizeof(zyra_propattr), .id = want.id};
+    const bool present = request(host, camera, ZYRAFN_PROP_GETATTR, want.id, &attr, sizeof attr) == sizeof attr;
+    const int32_t max = present ? static_cast<int32_t>(attr.max) : k_absent;
+    if (max != want.max)
+      failure +=
+          "property " + hex(want.id) + " ends at " + std::to_string(max) + ", not " + std::to_string(want.max) + "; ";
+  }
+  return failure + simulated::close_camera(host, camera);
+}
+
+TEST(vexa_calibration, each_calibration_kind_lists_its_properties) {
+  for (const kind_case& each : kind_cases()) {
+    in_fresh_module(k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      const std::string failure = list_kind(host, each);
       return failure.empty() ? failure : std::string(each.name) + ": " + failure;
     });
   }
