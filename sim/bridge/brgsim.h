@@ -7,13 +7,15 @@
  * its N-th write (1 the first), and "sampling:error" or "sampling:stuck" makes its samplings,
  * stores and loads end in "Error" or never end. ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA
  * camera go wrong:
- * "N:FAULT,..." for the N-th command it hears (0 the first), "*:FAULT" for every command and
- * "TEXT:FAULT" for every command that begins with TEXT, where FAULT is read or write (the line
- * fails), E0, E3 or E8 (the camera's error reply), echo (the echo of another command), overlong (a
- * reply longer than any buffer) or silence (no reply); "fN:untransferred" makes frame N of each
- * capture end its exposure and never arrive, and "cable:miswired" makes the channel report the
- * camera's cable in the wrong connector. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
- * commands the values the camera starts with. */
+ * "N:FAULT,..." for the N-th command it hears (0 the first), "*:FAULT" for every command,
+ * "TEXT:FAULT" for every command that begins with TEXT and "calibrating:FAULT" for the status
+ * queries of a calibration once it has started ("?BGQ" after "BGS"), where FAULT is read or write
+ * (the line fails), E0, E3 or E8 (the camera's error reply), echo (the echo of another command),
+ * overlong (a reply longer than any buffer) or silence (no reply); "fN:untransferred" makes frame
+ * N of each capture end its exposure and never arrive, and "cable:miswired" makes the channel
+ * report the camera's cable in the wrong connector. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
+ * commands the values the camera starts with; a calibration status ("BGQ=E") is the one its
+ * calibrations end with, the camera reporting its own before the first. */
 #ifndef ZYRA_SIM_BRGSIM_H
 #define ZYRA_SIM_BRGSIM_H
 

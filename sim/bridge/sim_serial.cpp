@@ -43,7 +43,8 @@ bool inject_frame_fault(vexa_camera& camera, std::string_view which, std::string
 }
 
 // ZYRA_SIM_VEXA_FAULTS: "N:FAULT" makes the N-th command the camera hears (0 the first) meet the
-// fault, "*:FAULT" every command, "TEXT:FAULT" every command that begins with TEXT; entries are
+// fault, "*:FAULT" every command, "TEXT:FAULT" every command that begins with TEXT,
+// "calibrating:FAULT" every status query of a calibration once it has started; entries are
 // separated by ",", and unknown ones are skipped.
 void inject_faults(vexa_camera& camera, std::string_view text) {
   while (!text.empty()) {
@@ -64,6 +65,8 @@ void inject_faults(vexa_camera& camera, std::string_view text) {
     if (known == std::end(k_fault_names)) continue;
     if (which == "*") {
       camera.inject_always(known->fault);
+    } else if (which == "calibrating") {
+      camera.inject_while_calibrating(known->fault);
     } else if (const std::optional<int32_t> nth = whole_number(which)) {
       camera.inject(*nth, known->fault);
     } else {

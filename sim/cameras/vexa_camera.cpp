@@ -15,7 +15,8 @@ constexpr std::string_view k_refused = "E3";
 constexpr size_t k_overlong_bytes = 1000;
 constexpr size_t k_three_letters = 3;
 // A calibration started by "BGS" or "SHS" reports 'S' in "BGQ" or "SHQ" for this many queries,
-// then the status it keeps ('F' when nothing went wrong).
+// then the status it keeps ('F' when nothing went wrong). A status given to a camera as it starts
+// is the one its calibrations end with; before the first it reports its own.
 constexpr int32_t k_calibration_queries = 2;
 
 struct calibration_status {
@@ -23,6 +24,11 @@ struct calibration_status {
   std::string_view status;
 };
 constexpr calibration_status k_calibrations[] = {{"BGS", "BGQ"}, {"SHS", "SHQ"}};
+
+bool is_calibration_status(std::string_view name) {
+  return std::any_of(std::begin(k_calibrations), std::end(k_calibrations),
+                     [name](const calibration_status& each) { return each.status == name; });
+}
 
 // "/1", "/P2": the suffix at the end of a request.
 std::string_view suffix_of(std::string_view text) {
@@ -151,6 +157,11 @@ void vexa_camera::inject_always(vexa_fault fault) {
   m_always = fault;
 }
 
+void vexa_camera::inject_while_calibrating(vexa_fault fault) {
+  std::lock_guard held(m_lock);
+  m_calibratingFault = fault;
+}
+
 void vexa_camera::inject_on(std::string_view prefix, vexa_fault fault) {
   std::lock_guard held(m_lock);
   m_prefixFaults.emplace_back(prefix, fault);
@@ -158,6 +169,10 @@ void vexa_camera::inject_on(std::string_view prefix, vexa_fault fault) {
 
 void vexa_camera::set_start_value(std::string_view name_and_suffix, std::string_view value) {
   std::lock_guard held(m_lock);
+  if (is_calibration_status(name_and_suffix)) {
+    m_endStatus[std::string(name_and_suffix)] = std::string(value);
+    return;
+  }
   m_values[std::string(name_and_suffix)] = std::string(value);
 }
 
@@ -189,6 +204,10 @@ vexa_answer vexa_camera::answer(std::string_view line) {
   vexa_fault fault = m_always;
   for (const auto& [prefix, each] : m_prefixFaults)
     if (line.substr(0, prefix.size()) == prefix) fault = each;
+  // Once a calibration has started, the camera may go wrong on the status queries of it.
+  if (m_calibratingFault != vexa_fault::none && !line.empty() && line.front() == '?' &&
+      m_calibrating.contains(name_of(line.substr(1))))
+    fault = m_calibratingFault;
   if (const auto planned = m_faults.find(m_received); planned != m_faults.end()) fault = planned->second;
   ++m_received;
   switch (fault) {
@@ -238,6 +257,8 @@ std::optional<std::string> vexa_camera::query(std::string_view request) {
     --running->second;
     return std::string(name) + " S" + std::string(suffix);
   }
+  if (const auto ending = m_endStatus.find(name); ending != m_endStatus.end() && m_calibrating.contains(name))
+    return std::string(name) + " " + ending->second + std::string(suffix);
   auto found = m_values.find(std::string(name) + std::string(suffix));
   if (found == m_values.end()) found = m_values.find(name);
   const std::string value = found != m_values.end() ? found->second : std::string(start_value(*row));

@@ -158,7 +158,10 @@ class vexa_camera {
   void inject_always(vexa_fault fault);
   // Every command whose line begins with `prefix` meets the fault.
   void inject_on(std::string_view prefix, vexa_fault fault);
-  // The camera starts with `value` for the command of that name and suffix.
+  // Every status query of a calibration meets the fault once that calibration has started.
+  void inject_while_calibrating(vexa_fault fault);
+  // The camera starts with `value` for the command of that name and suffix; for a calibration
+  // status ("BGQ", "SHQ") the value is the status its calibrations end with.
   void set_start_value(std::string_view name_and_suffix, std::string_view value);
   // Frame `frame` of each capture (0 the first) ends its exposure and is never transferred.
   void inject_untransferred(int64_t frame);
@@ -194,10 +197,12 @@ class vexa_camera {
   std::map<int32_t, vexa_fault> m_faults;                    // by command number
   vexa_fault m_always = vexa_fault::none;
   std::vector<std::pair<std::string, vexa_fault>> m_prefixFaults;
+  vexa_fault m_calibratingFault = vexa_fault::none;
   std::vector<int64_t> m_untransferred;
   std::atomic<bool> m_miswired{false};
-  std::map<std::string, int32_t, std::less<>> m_calibrating;  // status name: queries still 'S'
-  std::vector<char> m_lineMap;                                // one cell a line: 'D' free, 'S' in a span, 'R' its end
+  std::map<std::string, int32_t, std::less<>> m_calibrating;    // status name: queries still 'S'
+  std::map<std::string, std::string, std::less<>> m_endStatus;  // status name: the end of its calibrations
+  std::vector<char> m_lineMap;                                  // one cell a line: 'D' free, 'S' in a span, 'R' its end
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };

@@ -363,5 +363,27 @@ TEST(vexa_camera, a_camera_with_calibration_files_opens_and_delivers_corrected_f
   }
 }
 
+// A serial number that holds a path leads to no folder: the camera reports no calibration data,
+// even where the path would reach a folder with good files.
+TEST(vexa_camera, a_serial_number_that_holds_a_path_finds_no_calibration_data) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the settings folder lies in the system folders of Windows, which are the machine's own";
+#endif
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const std::filesystem::path root =
+        std::filesystem::path(testing::TempDir()) / ("zyra_calib_" + std::to_string(platform::current_process_id()));
+    const std::filesystem::path settings = root / "syswow64" / "ZYRAAPI" / "Settings";
+    write_file(settings / "Z50107-34HS_000001" / "calib.dat", calibration_pages());
+    write_file(settings / "Z50107-34HS_000001" / "defect.dat", empty_defect_list());
+    std::filesystem::create_directories(settings / "Z50107-34HS_x");
+    platform::set_environment("ZYRA_SYSTEM_ROOT", root.string().c_str());
+    platform::set_environment("ZYRA_SIM_VEXA_VALUES", "CAI N=x/../Z50107-34HS_000001");
+    const std::string failure = drive(host, {"Z50107-34HS", "Z50107-34HS", ZYRAERR_NOCALIBDATA});
+    platform::set_environment("ZYRA_SYSTEM_ROOT", nullptr);
+    std::filesystem::remove_all(root);
+    return failure;
+  });
+}
+
 }  // namespace
 }  // namespace zyra

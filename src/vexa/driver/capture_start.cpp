@@ -50,6 +50,15 @@ bool kind_is(capture_kind kind, std::span<const capture_kind> kinds) {
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
 
+// The camera calibrates on its start command and the frame that follows tells the end; a refused
+// start is a failed calibration start.
+result start_dark_on_bgs(vexa_calibration& calibration, command_execution& commands) {
+  calibration.set_state(calib_word(calib_target::dark, calib_step::running));
+  const result started = commands.send_command_noparam(commands.camera().m_cmdBGS);
+  if (started.failed()) calibration.fail_start(calib_target::dark);
+  return started;
+}
+
 bool has_layout(uint32_t code, uint32_t layout) { return (code & pixelcode::layout_mask) == layout; }
 
 }  // namespace
@@ -208,8 +217,7 @@ result viewvexa::run_start_sequence(int32_t frames) {
       return start_sequence_kind10();
     case capture_kind::bgs_dark_calib:
       if (m_counters.settings.captureMode != cm::dark_calibration) return ZYRA_OK;
-      m_calibration.set_state(calib_word(calib_target::dark, calib_step::running));
-      return m_commands.send_command_noparam(c.m_cmdBGS);
+      return start_dark_on_bgs(m_calibration, m_commands);
     case capture_kind::counted_start:
     case capture_kind::counted_start_extra_time:
     case capture_kind::counted_start_stop_if_running:

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/driver/capture_start.h"
 #include "vexa/driver/vexa_view.h"
 #include "viewcore/device_values.h"
@@ -33,25 +34,6 @@ constexpr int64_t k_afterNudgeMs = 30;
 constexpr int64_t k_lineFlushBaseMs = 100;
 // The type whose calibration-first models stop a calibration with the readout flush.
 constexpr int32_t k_typeFlushCalibFirst = 121;
-// The camera's debug query after a stop, on the models that ask for it.
-constexpr std::string_view k_debugQuery = "?DBG";
-constexpr int32_t k_debugTimeoutMs = 1000;
-// Mode codes whose stop lets the camera end its own frame count.
-constexpr int32_t k_countedModeFirst = 2;
-constexpr int32_t k_countedModeLast = 25;
-// Mode codes of the synchronous exposure.
-constexpr int k_modeSyncOff = 13;
-constexpr int k_modeSyncLevel = 14;
-constexpr int k_modeSyncOn = 15;
-// Module options.
-constexpr uint32_t k_moduleIntegout = 0x4;
-constexpr uint32_t k_moduleCutOff = 0x8;
-constexpr uint32_t k_moduleDigitalBundle = 0x100;
-constexpr uint32_t k_moduleQueryInterval = 0x80000000;
-constexpr int32_t k_moduleApiLevel = 300;
-constexpr int32_t k_moduleQueryIntervalMs = 200;
-constexpr int32_t k_typeDigitalBundle = 102;
-constexpr int32_t k_digitalBundleValues = 0x1F0001;
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
 
@@ -115,6 +97,8 @@ void viewvexa::end_camera_calibration() {
     if (m_commands.set_command_char(*letter_form, k_abort).succeeded()) {
       for (int32_t poll = 0; poll < k_abortPolls && m_statusWatch.running(); ++poll) m_channel.sleep_ms(k_abortPollMs);
     }
+    // With no status watch to see the abort through, the calibration counts as stopped.
+    if (!m_statusWatch.running()) m_calibration.end_on_stop();
   } else {
     const calib_target ended = target.value_or(calib_target::shading);
     m_calibration.set_state(calib_word(ended, calib_step::stopped));
@@ -136,14 +120,14 @@ void viewvexa::end_camera_calibration() {
 result viewvexa::stop_capture() {
   wait_for_frame_in_readout();
   const vexa_camstate& c = m_camstate;
-  if (m_calibration.is_capture_active()) {
-    if (c.m_captureKind == capture_kind::reconfigured_start ||
-        c.m_calibOptionBits.has(calib_option::one_frame_normal)) {
-      end_camera_calibration();
-    } else if (!m_statusWatch.running()) {
-      // Nothing else would end it: the calibration counts as stopped.
-      m_calibration.end_on_stop();
-    }
+  const bool camera_ends =
+      m_calibration.is_capture_active() &&
+      (c.m_captureKind == capture_kind::reconfigured_start || c.m_calibOptionBits.has(calib_option::one_frame_normal));
+  if (camera_ends) {
+    end_camera_calibration();
+  } else if (!m_statusWatch.running()) {
+    // Nothing else would end a calibration that still runs: it counts as stopped.
+    m_calibration.end_on_stop();
   }
   // A calibration frame that waits for the end gives up now.
   m_calibration.release_waiters();
@@ -187,7 +171,7 @@ result viewvexa::stop_group_a() {
     if (c.m_cmdSHO.is_readable()) nudge_subarray();
     m_channel.sleep_ms(k_afterNudgeMs);
   }
-  if (c.m_softwareStartMode != 0 && c.m_cmdAMD.is_value('S')) r = m_commands.query_command(c.m_cmdAMD);
+  if (c.m_softwareStartMode != 0 && letter_is(c.m_cmdAMD, 'S')) r = m_commands.query_command(c.m_cmdAMD);
   return r;
 }
 
@@ -224,14 +208,13 @@ void viewvexa::stop_amd_lock() {
 
 result viewvexa::stop_group_b(int32_t reason) {
   vexa_camstate& c = m_camstate;
-  const int32_t code = c.get_modecode();
   result r = ZYRA_OK;
-  const bool stops_itself = reason != 0 && code >= k_countedModeFirst && code <= k_countedModeLast &&
-                            !c.m_viewFlags.has(view_option::no_acn_stop) && c.m_cmdACN.is_writable() &&
-                            c.m_cmdACN.get_adjustedvalue() > 0;
+  // In the counted modes a camera stopped by the capture's own end has ended its frame count.
+  const bool stops_itself = reason != 0 && c.is_modecode_2to25() && !c.m_viewFlags.has(view_option::no_acn_stop) &&
+                            c.m_cmdACN.is_writable() && c.m_cmdACN.get_adjustedvalue() > 0;
   if (stops_itself) {
-    if (c.m_optionBits.has(output_option::stop_in_window_mode) && c.m_cmdAMD.is_value('W') &&
-        (c.m_cmdSRM.is_value('O') || c.m_cmdSRM.is_value('N'))) {
+    if (c.m_optionBits.has(output_option::stop_in_window_mode) && letter_is(c.m_cmdAMD, 'W') &&
+        letter_is_any(c.m_cmdSRM, "ON")) {
       r = m_commands.set_command_char(c.m_cmdACT, k_stop);
     } else {
       c.m_cmdACT.store_value(k_stop);
@@ -241,7 +224,7 @@ result viewvexa::stop_group_b(int32_t reason) {
              c.m_cmdEMP.get_adjustedvalue() != 0) {
     r = m_commands.set_command_char(c.m_cmdACT, k_stop);
     if (r.succeeded()) r = m_commands.query_command(c.m_cmdACT);
-    if (r.succeeded() && c.m_cmdACT.is_value('E')) r = m_commands.set_command_char(c.m_cmdACT, k_stop);
+    if (r.succeeded() && letter_is(c.m_cmdACT, 'E')) r = m_commands.set_command_char(c.m_cmdACT, k_stop);
   } else {
     if (c.m_stopDelay != 0) m_channel.sleep_ms(static_cast<int64_t>(c.m_stopDelay * 1000));
     r = m_commands.set_command_char(c.m_cmdACT, k_stop);
@@ -266,10 +249,10 @@ result viewvexa::stop_group_c() {
     c.m_cmdAMD.m_locked = true;
   }
   if (c.m_cmdACT.is_writable()) r = m_commands.set_command_char(c.m_cmdACT, k_stop);
-  const bool after_s =
-      c.m_amdRestoreBits.has(amd_restore::restore_e_after_s) && c.m_cmdAMD.is_value('E') && c.m_cmdEMD.is_value('S');
-  const bool after_u =
-      c.m_amdRestoreBits.has(amd_restore::restore_e_after_u) && c.m_cmdAMD.is_value('E') && c.m_cmdEMD.is_value('U');
+  const bool after_s = c.m_amdRestoreBits.has(amd_restore::restore_e_after_s) && letter_is(c.m_cmdAMD, 'E') &&
+                       letter_is(c.m_cmdEMD, 'S');
+  const bool after_u = c.m_amdRestoreBits.has(amd_restore::restore_e_after_u) && letter_is(c.m_cmdAMD, 'E') &&
+                       letter_is(c.m_cmdEMD, 'U');
   if (after_s || after_u) {
     r = m_commands.set_command_char(c.m_cmdAMD, 'N');
     c.m_cmdAMD.set_pending('E');
@@ -331,7 +314,7 @@ result viewvexa::stop_sequence(int32_t reason) {
       return m_commands.send_command_noparam(c.m_cmdCAN);
     case capture_kind::mon_start: {
       const result cancelled = m_commands.send_command_noparam(c.m_cmdCAN);
-      if (c.m_cmdSMD.is_value('D')) {
+      if (letter_is(c.m_cmdSMD, 'D')) {
         c.m_workFrameCount = -c.m_workSkipFrames;
         c.clear_work_buffers();
       }
@@ -350,8 +333,11 @@ result viewvexa::stop_sequence(int32_t reason) {
 }
 
 result viewvexa::finish_stop_hook() {
+  // The camera's debug query after a stop, on the models that ask for it.
+  constexpr std::string_view k_debugQuery = "?DBG";
+  constexpr int32_t k_debugTimeoutMs = 1000;
   vexa_camstate& c = m_camstate;
-  if (c.m_cmdPGO.is_value(k_pulseOn)) ZYRA_TRY(m_commands.set_command_char(c.m_cmdPGO, k_pulseOff));
+  if (letter_is(c.m_cmdPGO, k_pulseOn)) ZYRA_TRY(m_commands.set_command_char(c.m_cmdPGO, k_pulseOff));
   if (c.m_setupOptionBits.has(setup_option::inf_percent_part)) {
     std::string reply;
     m_channel.sendcommand(k_debugTimeoutMs, false, k_debugQuery, reply).ignore();  // the camera's own note
@@ -417,6 +403,10 @@ result viewvexa::resume_acquisition(int32_t /*step*/) {
 // ---- synchronous exposure of a combined view ----
 
 void viewvexa::set_syncexposure(bool on) {
+  // Mode codes of the synchronous exposure.
+  constexpr int k_modeSyncOff = 13;
+  constexpr int k_modeSyncLevel = 14;
+  constexpr int k_modeSyncOn = 15;
   vexa_camstate& c = m_camstate;
   const auto pattern_of = [&c](int code) -> std::optional<vexa_modepattern> {
     const std::optional<int> slot = slot_of_mode(code);
@@ -428,7 +418,7 @@ void viewvexa::set_syncexposure(bool on) {
   if (on) {
     if (c.get_modecode() != k_modeSyncOn) pattern = pattern_of(k_modeSyncOn);
     added = capability::fixed_frame_interval;
-  } else if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) && pattern_of(k_modeSyncLevel)) {
+  } else if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) && c.has_mode14_pattern()) {
     pattern = pattern_of(k_modeSyncLevel);
     added = capability::grabber_timed_exposure;
   } else {
@@ -463,6 +453,14 @@ void viewvexa::reset_syncexposure() { m_camstate.clear_mode14_pattern(); }
 result viewvexa::accepts_moduleoptions(uint32_t /*options*/) { return ZYRA_OK; }
 
 result viewvexa::apply_moduleoptions(uint32_t options) {
+  constexpr uint32_t k_moduleIntegout = 0x4;
+  constexpr uint32_t k_moduleCutOff = 0x8;
+  constexpr uint32_t k_moduleDigitalBundle = 0x100;
+  constexpr uint32_t k_moduleQueryInterval = 0x80000000;
+  constexpr int32_t k_moduleApiLevel = 300;
+  constexpr int32_t k_moduleQueryIntervalMs = 200;
+  constexpr int32_t k_typeDigitalBundle = 102;
+  constexpr int32_t k_digitalBundleValues = 0x1F0001;
   vexa_camstate& c = m_camstate;
   const auto require_level = [this](uint32_t index) {
     if (zyra_property* p = m_properties.device(index)) p->set_level(k_moduleApiLevel);

@@ -164,6 +164,44 @@ TEST_F(counted_calibration, a_refused_calibration_start_is_the_answer_and_switch
   v.close(false).ignore();
 }
 
+// Kind 13 calibrates on its bare "BGS" and follows the calibration by its next frame only: the
+// capture never counts as a calibration capture, so nothing but the stop would end it.
+TEST_F(counted_calibration, a_calibration_that_a_frame_would_end_is_stopped_by_a_stop_before_it) {
+  test_vexa_view& v = open_view(capture_kind::bgs_dark_calib);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_EQ(v.calibration().state(), k_darkRunning);
+  EXPECT_FALSE(v.calibration().is_capture_active());
+  v.stop_capture().ignore();
+  EXPECT_EQ(v.calibration().state(), k_darkStopped);
+  v.close(false).ignore();
+}
+
+TEST_F(counted_calibration, a_refused_bare_calibration_start_is_a_failed_start) {
+  test_vexa_view& v = open_view(capture_kind::bgs_dark_calib);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  camera.inject_on("BGS", sim::vexa_fault::refused);
+  EXPECT_TRUE(v.start_capture_hook(frames).failed());
+  EXPECT_EQ(v.calibration().state(), 0x20000001u);
+  v.close(false).ignore();
+}
+
+// An abort that no status watch sees through still ends the calibration: as stopped.
+TEST_F(finishing_calibration, an_aborted_calibration_without_a_status_watch_ends_as_stopped) {
+  test_vexa_view& v = open_view(capture_kind::reconfigured_start);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  v.calibration().set_state(k_darkRunning);
+  v.calibration().mark_running(calib_target::dark);
+  v.stop_capture().ignore();
+  EXPECT_EQ(camera.value("BGS"), "A");
+  EXPECT_EQ(v.calibration().state(), k_darkStopped);
+  EXPECT_FALSE(v.calibration().is_capture_active());
+  v.close(false).ignore();
+}
+
 TEST(capture_readout_gate, a_stop_waits_for_a_frame_in_readout_only_as_long_as_it_is_told) {
   readout_gate gate;
   EXPECT_TRUE(gate.wait_idle(std::chrono::milliseconds(0)));
