@@ -64,7 +64,7 @@ void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& b
 calibration_folder::calibration_folder(const char* model)
     : m_root(std::filesystem::path(testing::TempDir()) /
              ("zyra_calib_" + std::to_string(platform::current_process_id()))) {
-  const std::filesystem::path folder = m_root / "syswow64" / "ZYRAAPI" / "Settings" / (std::string(model) + "_000001");
+  const std::filesystem::path folder = settings() / (std::string(model) + "_000001");
   const std::vector<uint8_t> pages = calibration_pages();
   write_file(folder / "calib.dat", pages);
   write_file(folder / "defect.dat", empty_defect_list());
@@ -76,6 +76,8 @@ calibration_folder::calibration_folder(const char* model)
   write_file(folder / "cut.dat", std::vector<uint8_t>(pages.begin(), pages.begin() + 64));
   platform::set_environment("ZYRA_SYSTEM_ROOT", m_root.string().c_str());
 }
+
+std::filesystem::path calibration_folder::settings() const { return m_root / "syswow64" / "ZYRAAPI" / "Settings"; }
 
 calibration_folder::~calibration_folder() {
   platform::set_environment("ZYRA_SYSTEM_ROOT", nullptr);

@@ -21,6 +21,9 @@ class calibration_folder {
   calibration_folder(const calibration_folder&) = delete;
   calibration_folder& operator=(const calibration_folder&) = delete;
 
+  // The settings folder that holds the camera's own folder.
+  std::filesystem::path settings() const;
+
  private:
   std::filesystem::path m_root;
 };

@@ -370,18 +370,10 @@ TEST(vexa_camera, a_serial_number_that_holds_a_path_finds_no_calibration_data) {
   GTEST_SKIP() << "the settings folder lies in the system folders of Windows, which are the machine's own";
 #endif
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    const std::filesystem::path root =
-        std::filesystem::path(testing::TempDir()) / ("zyra_calib_" + std::to_string(platform::current_process_id()));
-    const std::filesystem::path settings = root / "syswow64" / "ZYRAAPI" / "Settings";
-    write_file(settings / "Z50107-34HS_000001" / "calib.dat", calibration_pages());
-    write_file(settings / "Z50107-34HS_000001" / "defect.dat", empty_defect_list());
-    std::filesystem::create_directories(settings / "Z50107-34HS_x");
-    platform::set_environment("ZYRA_SYSTEM_ROOT", root.string().c_str());
+    const simulated::calibration_folder files("Z50107-34HS");
+    std::filesystem::create_directories(files.settings() / "Z50107-34HS_x");
     platform::set_environment("ZYRA_SIM_VEXA_VALUES", "CAI N=x/../Z50107-34HS_000001");
-    const std::string failure = drive(host, {"Z50107-34HS", "Z50107-34HS", ZYRAERR_NOCALIBDATA});
-    platform::set_environment("ZYRA_SYSTEM_ROOT", nullptr);
-    std::filesystem::remove_all(root);
-    return failure;
+    return drive(host, {"Z50107-34HS", "Z50107-34HS", ZYRAERR_NOCALIBDATA});
   });
 }
 
