@@ -85,7 +85,7 @@ rows common_state() {
        .max = 50,
        .step = 1,
        .range = vexa_range::question},
-      {.name = "CSW", .value = "O", .kind = vexa_value::letter, .letters = "OF"},
+      {.name = "CSW", .value = "O", .kind = vexa_value::letter, .letters = "OFM"},  // 'M' cools at the maximum
       {.name = "FAN", .value = "O", .kind = vexa_value::letter, .letters = "OF"},
       {.name = "BGN", .value = "1", .kind = vexa_value::integer},
       {.name = "SHN", .value = "1", .kind = vexa_value::integer},
@@ -196,7 +196,9 @@ constexpr vexa_region_label k_z6102_52_columns[] = {
 
 // One model of each capture kind.
 std::vector<description> capture_kind_models() {
-  const rows amd_software{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZS"},
+  // The software-started heads also take the progressive ('L'), split-view ('W') and dual
+  // light-sheet ('D') modes.
+  const rows amd_software{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZSLWD"},
                           {.name = "LTV", .value = "4.02", .kind = vexa_value::text}};
   return {
       // Capture kinds 1 to 22.

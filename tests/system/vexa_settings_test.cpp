@@ -1,0 +1,324 @@
+// VEXA camera settings through the module as a host makes them: each trigger source, mode and
+// sensor mode that a model offers sends the pattern of mode letters its setup gives and reads
+// back; a software trigger gives one frame; the exposure is sent in the form of its kind; and the
+// other feature groups send their commands. The camera's request log shows what it was told.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::k_registryWithBridge;
+using analog::request;
+using simulated::hex;
+
+enum property_id : int32_t {
+  k_triggerSource = 0x00100110,
+  k_triggerActive = 0x00100120,
+  k_triggerMode = 0x00100210,
+  k_sensorMode = 0x00400210,
+  k_exposureTime = 0x001F0110,
+  k_contrastGain = 0x00300120,
+  k_sensitivity = 0x00200220,
+  k_emProtectMode = 0x00200290,
+  k_sensorCooler = 0x00200320,
+  k_lightMode = 0x00200110,
+  k_whitebalanceMode = 0x00300210,
+  k_outputTriggerKind0 = 0x001C0160,
+  k_outputTriggerPolarity0 = 0x001C0120,
+  k_masterPulseMode = 0x001E0020,
+  k_masterPulseInterval = 0x001E0040,
+};
+
+// Property values, as the host writes them.
+constexpr double k_internal = 1;
+constexpr double k_external = 2;
+constexpr double k_software = 3;
+constexpr double k_masterPulse = 4;
+constexpr double k_level = 2;
+constexpr double k_syncReadout = 3;
+constexpr double k_start = 6;
+constexpr double k_progressive = 12;
+constexpr double k_splitView = 14;
+
+constexpr const char* k_serialCommand = "1913";
+
+struct property_setting {
+  int32_t id;
+  double value;
+};
+
+// The serial commands in the log from `from` on, in order.
+std::vector<std::string> commands_since(const std::string& log, size_t from) {
+  std::vector<std::string> sent;
+  std::istringstream lines(log.substr(from));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string handle;
+    std::string code;
+    std::string item;
+    fields >> handle >> code >> item;
+    if (code != k_serialCommand) continue;
+    std::string text;
+    std::getline(fields, text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    sent.push_back(text);
+  }
+  return sent;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all.append("\"").append(text).append("\" ");
+  return all;
+}
+
+// The expected commands reach the camera in their order, among others; a query or range request
+// ("?NAME", "%NAME") is no set.
+std::string sent_in_order(const std::vector<std::string>& sent, const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const std::string& text : sent)
+    if (at < expected.size() && text == expected[at]) ++at;
+  if (at == expected.size()) return {};
+  return "\"" + expected[at] + "\" was not sent in its place; the camera heard " + joined(sent) + "; ";
+}
+
+std::string reads(const sim::zyra_host& host, void* camera, int32_t id, double expected) {
+  int32_t failure = 0;
+  const std::optional<double> value = host.get_property(camera, id, &failure);
+  if (value.has_value() && std::abs(*value - expected) <= 1e-9 * std::max(1.0, std::abs(expected))) return {};
+  return hex(id) + " reads " + std::to_string(value.value_or(-1)) + " (" + hex(failure) + "), not " +
+         std::to_string(expected) + "; ";
+}
+
+// Opens `model`, makes the settings in order and hands the commands they sent to `check`.
+template <typename Check>
+std::string with_settings(const sim::zyra_host& host, const std::string& log, const char* model,
+                          const std::vector<property_setting>& settings, Check check) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, model, failure);
+  if (camera != nullptr && failure.empty()) {
+    const size_t from = read_log(log).size();
+    for (const property_setting& each : settings)
+      failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
+    if (failure.empty()) failure += check(host, camera, commands_since(read_log(log), from));
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure.empty() ? failure : std::string(model) + ": " + failure + "\n";
+}
+
+// A trigger setting, the mode letters its pattern sends (the connector letter first, then the
+// sub-modes, "AMD" last) and the count, and the values that read back.
+struct trigger_case {
+  const char* camera;
+  const char* name;
+  std::vector<property_setting> settings;
+  std::vector<std::string> sent;
+  std::vector<property_setting> readBack;
+};
+
+// Patterns of the setups; a letter that the camera holds already is not sent again. Z6116-02
+// opens on the multi connector with "EMD" 'E': its external edge is "AMD" 'E', the level and the
+// sync readout change "EMD" to 'L' and 'S', and its software trigger takes the interface
+// connector. Z50101-401 has no TDI edge pattern: its external TDI trigger is the sync-readout one,
+// "TMD" 'E'. Z50178-10E takes a triggered line on its own rate letter 'R', 'N' inside. Z50145-20C
+// switches its progressive and split modes by "LSM" and "WMD", and takes the master pulse on its
+// own connector letter.
+const std::vector<trigger_case>& trigger_cases() {
+  static const std::vector<trigger_case> cases = {
+      {"Z6116-02",
+       "external edge",
+       {{k_triggerSource, k_external}},
+       {"AMD E"},
+       {{k_triggerSource, k_external}, {k_triggerActive, 1}}},
+      {"Z6116-02",
+       "external level",
+       {{k_triggerSource, k_external}, {k_triggerActive, k_level}},
+       {"AMD E", "EMD L"},
+       {{k_triggerActive, k_level}}},
+      {"Z6116-02",
+       "external sync readout",
+       {{k_triggerSource, k_external}, {k_triggerActive, k_syncReadout}},
+       {"AMD E", "EMD S"},
+       {{k_triggerActive, k_syncReadout}}},
+      {"Z6116-02",
+       "software, then internal again",
+       {{k_triggerSource, k_software}, {k_triggerSource, k_internal}},
+       {"ESC I", "AMD E", "AMD N"},
+       {{k_triggerSource, k_internal}}},
+      {"Z50101-401",
+       "external in TDI",
+       {{k_triggerSource, k_external}},
+       {"TMD E"},
+       {{k_triggerSource, k_external}, {k_triggerActive, k_syncReadout}, {k_sensorMode, 4}}},
+      {"Z50101-401",
+       "internal in TDI",
+       {{k_triggerSource, k_external}, {k_triggerSource, k_internal}},
+       {"TMD E", "TMD I"},
+       {{k_triggerSource, k_internal}}},
+      {"Z50178-10E",
+       "external in LINE",
+       {{k_triggerSource, k_external}, {k_triggerSource, k_internal}},
+       {"AMD R", "AMD N"},
+       {{k_triggerSource, k_internal}, {k_sensorMode, 3}}},
+      {"Z50145-20C",
+       "external edge in PROGRESSIVE",
+       {{k_sensorMode, k_progressive}, {k_triggerSource, k_external}},
+       {"AMD L", "LSM E"},
+       {{k_sensorMode, k_progressive}, {k_triggerSource, k_external}}},
+      {"Z50145-20C",
+       "software start in SPLIT VIEW",
+       {{k_sensorMode, k_splitView}, {k_triggerSource, k_software}, {k_triggerMode, k_start}},
+       {"AMD W", "ESC I", "WMD E", "WMD S"},
+       {{k_sensorMode, k_splitView}, {k_triggerSource, k_software}, {k_triggerMode, k_start}}},
+      {"Z50145-20C",
+       "master pulse",
+       {{k_triggerSource, k_masterPulse}},
+       {"ESC P", "AMD E"},
+       {{k_triggerSource, k_masterPulse}}},
+  };
+  return cases;
+}
+
+TEST(vexa_settings, each_trigger_setting_sends_its_pattern_and_reads_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const trigger_case& each : trigger_cases()) {
+      failure += with_settings(host, log, each.camera, each.settings,
+                               [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>& sent) {
+                                 std::string found = sent_in_order(sent, each.sent);
+                                 for (const property_setting& value : each.readBack)
+                                   found += reads(h, camera, value.id, value.value);
+                                 return found.empty() ? found : std::string(each.name) + ": " + found;
+                               });
+    }
+    return failure;
+  });
+}
+
+// On the software trigger the camera waits: each trigger the host fires gives one frame, and
+// none comes between them.
+std::string one_frame_per_trigger(const sim::zyra_host& host, const char* model) {
+  constexpr int32_t k_triggers = 3;
+  constexpr int32_t k_buffers = 4;
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, model, failure);
+  if (camera != nullptr && failure.empty()) {
+    failure += expect_answer("software trigger", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    for (int32_t fired = 1; failure.empty() && fired <= k_triggers; ++fired) {
+      if (const int32_t before = simulated::frames_arrived(host, camera); before != fired - 1)
+        failure += std::to_string(before) + " frames came before trigger " + std::to_string(fired) + "; ";
+      failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, fired, info);
+      if (info.count != fired)
+        failure += std::to_string(info.count) + " frames after trigger " + std::to_string(fired) + "; ";
+    }
+    failure += simulated::close_camera(host, camera);
+  } else {
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  }
+  return failure.empty() ? failure : std::string(model) + ": " + failure + "\n";
+}
+
+TEST(vexa_settings, a_software_trigger_gives_one_frame) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    return one_frame_per_trigger(host, "Z6116-02") + one_frame_per_trigger(host, "Z50145-20C");
+  });
+}
+
+// A setting, the commands it sends in order and the values that read back.
+struct setting_case {
+  const char* camera;
+  const char* name;
+  std::vector<property_setting> settings;
+  std::vector<std::string> sent;
+  std::vector<property_setting> readBack;
+};
+
+std::string check_settings(const sim::zyra_host& host, const std::string& log, const std::vector<setting_case>& cases) {
+  std::string failure;
+  for (const setting_case& each : cases) {
+    failure += with_settings(host, log, each.camera, each.settings,
+                             [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>& sent) {
+                               std::string found = sent_in_order(sent, each.sent);
+                               for (const property_setting& value : each.readBack)
+                                 found += reads(h, camera, value.id, value.value);
+                               return found.empty() ? found : std::string(each.name) + ": " + found;
+                             });
+  }
+  return failure;
+}
+
+// Z6102-80 (kind 43) exposes in whole readout periods and lines of the last: with its area of 480
+// lines a period T is 356309 clocks of 0.1 us. 0.5 s is 14 T and 11674 clocks more, which the last
+// 30 lines of the period cover (the two closing steps and 14 transfer lines take 1656 clocks, 14 area
+// lines of 737 the rest): "AET" 15 periods and "SHT" 30 lines, 14 T + 11974 clocks in all.
+// Z50204-01 (kind 45) sends the time on its per-view "AET" in milliseconds.
+const std::vector<setting_case>& exposure_cases() {
+  constexpr double k_period = 356309e-7;
+  static const std::vector<setting_case> cases = {
+      {"Z6102-80",
+       "kind 43",
+       {{k_exposureTime, 0.5}},
+       {"AET 15", "SHT 30"},
+       {{k_exposureTime, 14 * k_period + 11974e-7}}},
+      {"Z50204-01", "kind 45", {{k_exposureTime, 0.02}}, {"AET 20MS"}, {}},
+  };
+  return cases;
+}
+
+TEST(vexa_settings, the_exposure_is_sent_in_the_form_of_its_kind_and_reads_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    return check_settings(host, log, exposure_cases());
+  });
+}
+
+// The other feature groups: each setting sends its command. "EMP" carries the frames after which
+// the protection acts (1 by default), 0 for none; the flat white balance is the flat base of "WBL L"
+// (0) plus 2 for HIGH LIGHT; a connector's output kind and polarity go to its channel of "OSS" and
+// "OTP", a programmable one as "P" and its number.
+const std::vector<setting_case>& feature_cases() {
+  static const std::vector<setting_case> cases = {
+      {"Z6116-13", "contrast gain", {{k_contrastGain, 3}}, {"CEG 3"}, {{k_contrastGain, 3}}},
+      {"Z6116-13", "EM gain", {{k_sensitivity, 100}}, {"EMG 100"}, {{k_sensitivity, 100}}},
+      {"Z6116-13", "EM protection", {{k_emProtectMode, 2}}, {"EMP 1"}, {{k_emProtectMode, 2}}},
+      {"Z6116-13", "cooler at its maximum", {{k_sensorCooler, 4}}, {"CSW M"}, {{k_sensorCooler, 4}}},
+      {"Z6106-51", "light mode", {{k_lightMode, 1}}, {"LMD L"}, {{k_lightMode, 1}}},
+      {"Z6106-51", "white balance", {{k_whitebalanceMode, 1}}, {"WBL L,2"}, {{k_whitebalanceMode, 1}}},
+      {"Z50145-20C", "output trigger kind", {{k_outputTriggerKind0, 2}}, {"OSS E/1"}, {{k_outputTriggerKind0, 2}}},
+      {"Z50145-20C",
+       "output trigger polarity",
+       {{k_outputTriggerKind0, 3}, {k_outputTriggerPolarity0, 2}},
+       {"OSS P1/1", "OTP P/1"},
+       {{k_outputTriggerPolarity0, 2}}},
+      {"Z50145-20C",
+       "master pulse",
+       {{k_triggerSource, k_masterPulse}, {k_masterPulseMode, 2}, {k_masterPulseInterval, 0.5}},
+       {"PMD S", "PGI 500000"},
+       {{k_masterPulseMode, 2}, {k_masterPulseInterval, 0.5}}},
+  };
+  return cases;
+}
+
+TEST(vexa_settings, the_feature_groups_send_their_commands) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    return check_settings(host, log, feature_cases());
+  });
+}
+
+}  // namespace
+}  // namespace zyra
