@@ -118,15 +118,28 @@ std::string with_settings(const sim::zyra_host& host, const std::string& log, co
   return failure.empty() ? failure : std::string(model) + ": " + failure + "\n";
 }
 
-// A trigger setting, the mode letters its pattern sends (the connector letter first, then the
-// sub-modes, "AMD" last) and the count, and the values that read back.
-struct trigger_case {
+// A setting, the commands it sends in order and the values that read back.
+struct setting_case {
   const char* camera;
   const char* name;
   std::vector<property_setting> settings;
   std::vector<std::string> sent;
   std::vector<property_setting> readBack;
 };
+
+std::string check_settings(const sim::zyra_host& host, const std::string& log, const std::vector<setting_case>& cases) {
+  std::string failure;
+  for (const setting_case& each : cases) {
+    failure += with_settings(host, log, each.camera, each.settings,
+                             [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>& sent) {
+                               std::string found = sent_in_order(sent, each.sent);
+                               for (const property_setting& value : each.readBack)
+                                 found += reads(h, camera, value.id, value.value);
+                               return found.empty() ? found : std::string(each.name) + ": " + found;
+                             });
+  }
+  return failure;
+}
 
 // Patterns of the setups; a letter that the camera holds already is not sent again. Z6116-02
 // opens on the multi connector with "EMD" 'E': its external edge is "AMD" 'E', the level and the
@@ -135,8 +148,8 @@ struct trigger_case {
 // "TMD" 'E'. Z50178-10E takes a triggered line on its own rate letter 'R', 'N' inside. Z50145-20C
 // switches its progressive and split modes by "LSM" and "WMD", and takes the master pulse on its
 // own connector letter.
-const std::vector<trigger_case>& trigger_cases() {
-  static const std::vector<trigger_case> cases = {
+const std::vector<setting_case>& trigger_cases() {
+  static const std::vector<setting_case> cases = {
       {"Z6116-02",
        "external edge",
        {{k_triggerSource, k_external}},
@@ -193,17 +206,7 @@ const std::vector<trigger_case>& trigger_cases() {
 
 TEST(vexa_settings, each_trigger_setting_sends_its_pattern_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
-    std::string failure;
-    for (const trigger_case& each : trigger_cases()) {
-      failure += with_settings(host, log, each.camera, each.settings,
-                               [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>& sent) {
-                                 std::string found = sent_in_order(sent, each.sent);
-                                 for (const property_setting& value : each.readBack)
-                                   found += reads(h, camera, value.id, value.value);
-                                 return found.empty() ? found : std::string(each.name) + ": " + found;
-                               });
-    }
-    return failure;
+    return check_settings(host, log, trigger_cases());
   });
 }
 
@@ -238,29 +241,6 @@ TEST(vexa_settings, a_software_trigger_gives_one_frame) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     return one_frame_per_trigger(host, "Z6116-02") + one_frame_per_trigger(host, "Z50145-20C");
   });
-}
-
-// A setting, the commands it sends in order and the values that read back.
-struct setting_case {
-  const char* camera;
-  const char* name;
-  std::vector<property_setting> settings;
-  std::vector<std::string> sent;
-  std::vector<property_setting> readBack;
-};
-
-std::string check_settings(const sim::zyra_host& host, const std::string& log, const std::vector<setting_case>& cases) {
-  std::string failure;
-  for (const setting_case& each : cases) {
-    failure += with_settings(host, log, each.camera, each.settings,
-                             [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>& sent) {
-                               std::string found = sent_in_order(sent, each.sent);
-                               for (const property_setting& value : each.readBack)
-                                 found += reads(h, camera, value.id, value.value);
-                               return found.empty() ? found : std::string(each.name) + ": " + found;
-                             });
-  }
-  return failure;
 }
 
 // Z6102-80 (kind 43) exposes in whole readout periods and lines of the last: with its area of 480
