@@ -25,8 +25,15 @@ enum property_id : int32_t {
   k_triggerSource = 0x00100110,
   k_triggerActive = 0x00100120,
   k_triggerMode = 0x00100210,
+  k_triggerTimes = 0x00100240,
   k_sensorMode = 0x00400210,
   k_exposureTime = 0x001F0110,
+  k_readoutSpeed = 0x00400110,
+  k_binning = 0x00401110,
+  k_subarrayVpos = 0x00402130,
+  k_subarrayVsize = 0x00402140,
+  k_subarrayMode = 0x00402150,
+  k_timingReadoutTime = 0x00403010,
   k_contrastGain = 0x00300120,
   k_sensitivity = 0x00200220,
   k_emProtectMode = 0x00200290,
@@ -176,6 +183,11 @@ const std::vector<setting_case>& trigger_cases() {
        {"TMD E"},
        {{k_triggerSource, k_external}, {k_triggerActive, k_syncReadout}, {k_sensorMode, 4}}},
       {"Z50101-401",
+       "external in TDI with its count",
+       {{k_triggerSource, k_external}, {k_triggerTimes, 4}},
+       {"TMD E", "TDN 4"},
+       {{k_triggerTimes, 4}}},
+      {"Z50101-401",
        "internal in TDI",
        {{k_triggerSource, k_external}, {k_triggerSource, k_internal}},
        {"TMD E", "TMD I"},
@@ -264,6 +276,33 @@ const std::vector<setting_case>& exposure_cases() {
 TEST(vexa_settings, the_exposure_is_sent_in_the_form_of_its_kind_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     return check_settings(host, log, exposure_cases());
+  });
+}
+
+// Z6102-80 reads its sensor as a list of line steps of 0.1 us clocks: a head step of 737, twelve
+// fast lines of 13, the lines above the area (each seventh a transfer line of 737, the others fast),
+// the area's lines (the last of each bin read at 737, the others fast), the lines below it to line
+// 493 as above it, and two fast lines. Its full 480-line area takes 356309 clocks. Binned by 2, half
+// the area lines are fast: 182549 clocks. At the slow readout speed each read line takes 31 clocks
+// more per column, 737 + 640 x 31 = 20577: 9879509 clocks. A subarray of lines 96 to 295 has 13
+// transfer lines above and 28 below: 181825 clocks.
+const std::vector<setting_case>& timing_cases() {
+  static const std::vector<setting_case> cases = {
+      {"Z6102-80", "full area", {}, {}, {{k_timingReadoutTime, 356309e-7}}},
+      {"Z6102-80", "binned", {{k_binning, 2}}, {}, {{k_timingReadoutTime, 182549e-7}}},
+      {"Z6102-80", "slow readout", {{k_readoutSpeed, 1}}, {}, {{k_timingReadoutTime, 9879509e-7}}},
+      {"Z6102-80",
+       "subarray",
+       {{k_subarrayMode, 2}, {k_subarrayVsize, 200}, {k_subarrayVpos, 96}},
+       {},
+       {{k_timingReadoutTime, 181825e-7}}},
+  };
+  return cases;
+}
+
+TEST(vexa_settings, the_readout_time_follows_speed_binning_and_subarray) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    return check_settings(host, log, timing_cases());
   });
 }
 
