@@ -38,6 +38,7 @@ enum property_id : int32_t {
   k_sensitivity = 0x00200220,
   k_emProtectMode = 0x00200290,
   k_sensorCooler = 0x00200320,
+  k_temperatureTarget = 0x00200330,
   k_lightMode = 0x00200110,
   k_whitebalanceMode = 0x00300210,
   k_outputTriggerKind0 = 0x001C0160,
@@ -259,16 +260,18 @@ TEST(vexa_settings, a_software_trigger_gives_one_frame) {
 // lines a period T is 356309 clocks of 0.1 us. 0.5 s is 14 T and 11674 clocks more, which the last
 // 30 lines of the period cover (the two closing steps and 14 transfer lines take 1656 clocks, 14 area
 // lines of 737 the rest): "AET" 15 periods and "SHT" 30 lines, 14 T + 11974 clocks in all.
-// Z50204-01 (kind 45) sends the time on its per-view "AET" in milliseconds.
+// Z50204-01 (kind 45) sends the time on its per-view "AET" in whole steps of 1 ms, and reads it back
+// on its grid of 338 clocks at 74.25 MHz past an offset of 4.997 us: 20 ms is 4393 grid lines.
 const std::vector<setting_case>& exposure_cases() {
   constexpr double k_period = 356309e-7;
+  constexpr double k_z50204_20ms = 4393.0 * 338 / 74250000 + 4.997e-6;
   static const std::vector<setting_case> cases = {
       {"Z6102-80",
        "kind 43",
        {{k_exposureTime, 0.5}},
        {"AET 15", "SHT 30"},
        {{k_exposureTime, 14 * k_period + 11974e-7}}},
-      {"Z50204-01", "kind 45", {{k_exposureTime, 0.02}}, {"AET 20MS"}, {}},
+      {"Z50204-01", "kind 45", {{k_exposureTime, 0.02}}, {"AET 20MS"}, {{k_exposureTime, k_z50204_20ms}}},
   };
   return cases;
 }
@@ -306,16 +309,20 @@ TEST(vexa_settings, the_readout_time_follows_speed_binning_and_subarray) {
   });
 }
 
-// The other feature groups: each setting sends its command. "EMP" carries the frames after which
-// the protection acts (1 by default), 0 for none; the flat white balance is the flat base of "WBL L"
-// (0) plus 2 for HIGH LIGHT; a connector's output kind and polarity go to its channel of "OSS" and
+// The other feature groups: each setting sends its command. At its maximum the cooler aims at -100 degrees. "EMP"
+// carries the frames after which the protection acts (1 by default), 0 for none; the flat white balance is the flat
+// base of "WBL L" (0) plus 2 for HIGH LIGHT; a connector's output kind and polarity go to its channel of "OSS" and
 // "OTP", a programmable one as "P" and its number.
 const std::vector<setting_case>& feature_cases() {
   static const std::vector<setting_case> cases = {
       {"Z6116-13", "contrast gain", {{k_contrastGain, 3}}, {"CEG 3"}, {{k_contrastGain, 3}}},
       {"Z6116-13", "EM gain", {{k_sensitivity, 100}}, {"EMG 100"}, {{k_sensitivity, 100}}},
       {"Z6116-13", "EM protection", {{k_emProtectMode, 2}}, {"EMP 1"}, {{k_emProtectMode, 2}}},
-      {"Z6116-13", "cooler at its maximum", {{k_sensorCooler, 4}}, {"CSW M"}, {{k_sensorCooler, 4}}},
+      {"Z6116-13",
+       "cooler at its maximum",
+       {{k_sensorCooler, 4}},
+       {"CSW M"},
+       {{k_sensorCooler, 4}, {k_temperatureTarget, -100}}},
       {"Z6106-51", "light mode", {{k_lightMode, 1}}, {"LMD L"}, {{k_lightMode, 1}}},
       {"Z6106-51", "white balance", {{k_whitebalanceMode, 1}}, {"WBL L,2"}, {{k_whitebalanceMode, 1}}},
       {"Z50145-20C", "output trigger kind", {{k_outputTriggerKind0, 2}}, {"OSS E/1"}, {{k_outputTriggerKind0, 2}}},
