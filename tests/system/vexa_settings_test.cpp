@@ -4,6 +4,7 @@
 // other feature groups send their commands. The camera's request log shows what it was told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "analog_camera.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -220,6 +222,76 @@ const std::vector<setting_case>& trigger_cases() {
 TEST(vexa_settings, each_trigger_setting_sends_its_pattern_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     return check_settings(host, log, trigger_cases());
+  });
+}
+
+// The values a mode property offers now: those of its range that have a text.
+std::vector<double> offered_values(const sim::zyra_host& host, void* camera, int32_t id) {
+  constexpr uint32_t k_writable = 0x00020000;
+  constexpr double k_modeLimit = 64;  // no mode property of these cameras goes further
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = id};
+  std::vector<double> values;
+  if (request(host, camera, ZYRAFN_PROP_GETATTR, id, &attr, sizeof attr) < 0 || (attr.attribute & k_writable) == 0)
+    return values;
+  for (double value = attr.min; value <= std::min(attr.max, k_modeLimit); ++value) {
+    char text[64] = {};
+    zyraprop_valuetext block{id, 0, &value, 0, 0, text, sizeof text, 0};
+    if (request(host, camera, ZYRAFN_PROP_GETVALUETEXT, 0, &block, sizeof block) >= 0 && text[0] != '\0')
+      values.push_back(value);
+  }
+  return values;
+}
+
+// Every trigger active and mode offered with the current source is taken and reads back, and so
+// is the source and the sensor mode: the letters sent lead back to the same setting. A line map
+// chooses no trigger pattern, so in MULTI LINE a trigger setting is refused.
+std::string walk_trigger_settings(const sim::zyra_host& host, void* camera, double sensorMode) {
+  constexpr double k_multiLine = 8;
+  constexpr int32_t k_notInMode = static_cast<int32_t>(0x80000F01u);
+  std::string failure;
+  for (const double source : offered_values(host, camera, k_triggerSource)) {
+    const int32_t answer = host.set_property(camera, k_triggerSource, source);
+    if (sensorMode == k_multiLine && answer == k_notInMode) continue;
+    std::string here = expect_answer("source", answer, ZYRA_OK);
+    for (const int32_t id : {k_triggerActive, k_triggerMode}) {
+      for (const double value : offered_values(host, camera, id)) {
+        here += expect_answer(hex(id).c_str(), host.set_property(camera, id, value), ZYRA_OK);
+        here += reads(host, camera, id, value);
+      }
+    }
+    here += reads(host, camera, k_triggerSource, source);
+    here += reads(host, camera, k_sensorMode, sensorMode);
+    if (!here.empty())
+      failure += "sensor mode " + std::to_string(sensorMode) + ", source " + std::to_string(source) + ": " + here;
+  }
+  return failure;
+}
+
+std::string walk_modes(const sim::zyra_host& host, const char* model) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, model, failure);
+  if (camera != nullptr && failure.empty()) {
+    for (const double sensorMode : offered_values(host, camera, k_sensorMode)) {
+      failure += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, sensorMode), ZYRA_OK);
+      failure += walk_trigger_settings(host, camera, sensorMode);
+      // Back to the internal trigger, so that the next sensor mode starts from it.
+      host.set_property(camera, k_triggerSource, k_internal);
+    }
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure.empty() ? failure : std::string(model) + ": " + failure + "\n";
+}
+
+// Models that between them reach the area, TDI, line, progressive, split-view, light-sheet and
+// multi-line branches of the pattern choice.
+TEST(vexa_settings, every_offered_sensor_mode_and_trigger_setting_is_taken_and_reads_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* model :
+         {"Z6116-02", "Z50101-401", "Z50101-518", "Z50178-10E", "Z50145-20C", "Z6116-51", "Z50117-22C", "Z6102-20"})
+      failure += walk_modes(host, model);
+    return failure;
   });
 }
 
