@@ -284,12 +284,19 @@ std::string walk_modes(const sim::zyra_host& host, const char* model) {
 }
 
 // Models that between them reach the area, TDI, line, progressive, split-view, light-sheet and
-// multi-line branches of the pattern choice.
+// multi-line branches of the pattern choice. Z50101-504 offers LINE, which its "SMD" cannot take
+// (it has no 'B'), so it is left out; so is Z50107-34HS, which opens only with its calibration files.
 TEST(vexa_settings, every_offered_sensor_mode_and_trigger_setting_is_taken_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
     for (const char* model :
-         {"Z6116-02", "Z50101-401", "Z50101-518", "Z50178-10E", "Z50145-20C", "Z6116-51", "Z50117-22C", "Z6102-20"})
+         {"Z6113-05C",     "Z6116-02",      "Z6116-56",    "Z6101-98-26KW", "Z6102-20",      "Z6110-20",
+          "Z50101-401",    "Z50101-701B",   "Z50101-C01",  "Z50101JIG",     "Z50101-518",    "Z50145-20C",
+          "Z50117-22C",    "Z50117-10C-50", "Z6110-30",    "Z6125-7A",      "Z50131-11",     "Z50131-51",
+          "Z50155-01",     "Z50178-10E",    "16M_TEMCCD",  "Z50204-01",     "Z50153-JIG01",  "Z6106-51",
+          "Z50101-506",    "Z50101-527",    "Z50101-528",  "Z50101-801",    "Z6101-95-12HR", "Z6101-98-12ER",
+          "Z6102-52-24DS", "Z6110-10",      "Z6116-03",    "Z6116-51",      "Z6121-201",     "Z6121-511",
+          "Z50117-22C-58", "Z50117-22C-63", "Z50143-01CD", "Z6118-10"})
       failure += walk_modes(host, model);
     return failure;
   });
