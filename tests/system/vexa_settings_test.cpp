@@ -225,6 +225,17 @@ TEST(vexa_settings, each_trigger_setting_sends_its_pattern_and_reads_back) {
   });
 }
 
+// Every simulated model that opens on its own, each with its own setup. Z50101-504 is left out: it
+// offers LINE, which its "SMD" cannot take (it has no 'B'); so is Z50107-34HS, which opens only
+// with its calibration files.
+constexpr const char* k_walkedModels[] = {
+    "Z6113-05C",     "Z6116-02",      "Z6116-56",      "Z6101-98-26KW", "Z6102-20",   "Z6110-20",   "Z50101-401",
+    "Z50101-701B",   "Z50101-C01",    "Z50101JIG",     "Z50101-518",    "Z50145-20C", "Z50117-22C", "Z50117-10C-50",
+    "Z6110-30",      "Z6125-7A",      "Z50131-11",     "Z50131-51",     "Z50155-01",  "Z50178-10E", "16M_TEMCCD",
+    "Z50204-01",     "Z50153-JIG01",  "Z6106-51",      "Z50101-506",    "Z50101-527", "Z50101-528", "Z50101-801",
+    "Z6101-95-12HR", "Z6101-98-12ER", "Z6102-52-24DS", "Z6110-10",      "Z6116-03",   "Z6116-51",   "Z6121-201",
+    "Z6121-511",     "Z50117-22C-58", "Z50117-22C-63", "Z50143-01CD",   "Z6118-10"};
+
 // The values a mode property offers now: those of its range that have a text.
 std::vector<double> offered_values(const sim::zyra_host& host, void* camera, int32_t id) {
   constexpr uint32_t k_writable = 0x00020000;
@@ -283,21 +294,46 @@ std::string walk_modes(const sim::zyra_host& host, const char* model) {
   return failure.empty() ? failure : std::string(model) + ": " + failure + "\n";
 }
 
-// Models that between them reach the area, TDI, line, progressive, split-view, light-sheet and
-// multi-line branches of the pattern choice. Z50101-504 offers LINE, which its "SMD" cannot take
-// (it has no 'B'), so it is left out; so is Z50107-34HS, which opens only with its calibration files.
+// The models between them reach the area, TDI, line, progressive, split-view, light-sheet and
+// multi-line branches of the pattern choice.
 TEST(vexa_settings, every_offered_sensor_mode_and_trigger_setting_is_taken_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    for (const char* model :
-         {"Z6113-05C",     "Z6116-02",      "Z6116-56",    "Z6101-98-26KW", "Z6102-20",      "Z6110-20",
-          "Z50101-401",    "Z50101-701B",   "Z50101-C01",  "Z50101JIG",     "Z50101-518",    "Z50145-20C",
-          "Z50117-22C",    "Z50117-10C-50", "Z6110-30",    "Z6125-7A",      "Z50131-11",     "Z50131-51",
-          "Z50155-01",     "Z50178-10E",    "16M_TEMCCD",  "Z50204-01",     "Z50153-JIG01",  "Z6106-51",
-          "Z50101-506",    "Z50101-527",    "Z50101-528",  "Z50101-801",    "Z6101-95-12HR", "Z6101-98-12ER",
-          "Z6102-52-24DS", "Z6110-10",      "Z6116-03",    "Z6116-51",      "Z6121-201",     "Z6121-511",
-          "Z50117-22C-58", "Z50117-22C-63", "Z50143-01CD", "Z6118-10"})
-      failure += walk_modes(host, model);
+    for (const char* model : k_walkedModels) failure += walk_modes(host, model);
+    return failure;
+  });
+}
+
+// The exposure time at the ends and the middle of its range is taken, reads back inside the range,
+// and the value read back, written again, reads back unchanged: the rounding lands on a value the
+// camera keeps.
+std::string walk_exposure(const sim::zyra_host& host, const char* model) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, model, failure);
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+  if (camera != nullptr && failure.empty() &&
+      request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr) >= 0) {
+    for (const double wanted : {attr.min, (attr.min + attr.max) / 2, attr.max}) {
+      failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, wanted), ZYRA_OK);
+      const std::optional<double> taken = host.get_property(camera, k_exposureTime);
+      if (!taken.has_value() || *taken < attr.min * (1 - 1e-9) || *taken > attr.max * (1 + 1e-9)) {
+        failure += std::to_string(wanted) + " reads back " + std::to_string(taken.value_or(-1)) + "; ";
+        continue;
+      }
+      host.set_property(camera, k_exposureTime, *taken);
+      const std::string again = reads(host, camera, k_exposureTime, *taken);
+      if (!again.empty()) failure += std::to_string(wanted) + " then " + again;
+    }
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure.empty() ? failure : std::string(model) + ": " + failure + "\n";
+}
+
+TEST(vexa_settings, the_exposure_of_every_kind_rounds_to_a_value_that_reads_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* model : k_walkedModels) failure += walk_exposure(host, model);
     return failure;
   });
 }
