@@ -28,6 +28,8 @@ enum property_id : int32_t {
   k_triggerActive = 0x00100120,
   k_triggerMode = 0x00100210,
   k_triggerTimes = 0x00100240,
+  k_triggerEnableActive = 0x00100410,
+  k_triggerEnableSource = 0x00100430,
   k_sensorMode = 0x00400210,
   k_exposureTime = 0x001F0110,
   k_readoutSpeed = 0x00400110,
@@ -59,6 +61,8 @@ constexpr double k_syncReadout = 3;
 constexpr double k_start = 6;
 constexpr double k_progressive = 12;
 constexpr double k_splitView = 14;
+constexpr double k_enableStart = 4;
+constexpr double k_enableBnc = 5;
 
 constexpr const char* k_serialCommand = "1913";
 
@@ -155,7 +159,9 @@ std::string check_settings(const sim::zyra_host& host, const std::string& log, c
 // opens on the multi connector with "EMD" 'E': its external edge is "AMD" 'E', the level and the
 // sync readout change "EMD" to 'L' and 'S', and its software trigger takes the interface
 // connector. Z50101-401 has no TDI edge pattern: its external TDI trigger is the sync-readout one,
-// "TMD" 'E'. Z50178-10E takes a triggered line on its own rate letter 'R', 'N' inside. Z50145-20C
+// "TMD" 'E'; a TDI pattern sends its sub-mode before "AMD" (Z50101-518). Z50101JIG's trigger enable
+// "CSC" is 'S' (always) on the internal trigger and back at 'B' (a start on the BNC input) on the
+// external one. Z50178-10E takes a triggered line on its own rate letter 'R', 'N' inside. Z50145-20C
 // switches its progressive and split modes by "LSM" and "WMD", and takes the master pulse on its
 // own connector letter.
 const std::vector<setting_case>& trigger_cases() {
@@ -204,7 +210,7 @@ const std::vector<setting_case>& trigger_cases() {
        "TDI trigger enable follows the source",
        {{k_triggerSource, k_internal}, {k_triggerSource, k_external}},
        {"TMD I", "CSC S", "TMD E", "CSC B"},
-       {{k_triggerSource, k_external}, {0x00100410, 4}, {0x00100430, 5}}},
+       {{k_triggerSource, k_external}, {k_triggerEnableActive, k_enableStart}, {k_triggerEnableSource, k_enableBnc}}},
       {"Z50178-10E",
        "external in LINE",
        {{k_triggerSource, k_external}, {k_triggerSource, k_internal}},
