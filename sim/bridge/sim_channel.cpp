@@ -379,11 +379,25 @@ int32_t sim_channel::start_vexa_readout() {
   return ZYRA_OK;
 }
 
-// A software-started camera exposes only in its software mode, once it was started and triggered.
-bool sim_channel::vexa_frame_due() const {
+// A camera on its internal trigger runs by itself; on a software or external trigger it exposes
+// one frame for each grabber trigger; a software-started camera runs once it was started and
+// triggered. Called with the lock held; a frame that is due takes its trigger.
+bool sim_channel::vexa_frame_due() {
   const vexa_camera* camera = vexa();
-  if (camera == nullptr || !camera->model().softwareStart) return true;
-  return m_triggered && camera->value("AMD") == "S" && camera->value("ACT") == "I";
+  if (camera == nullptr) return true;
+  switch (camera->trigger()) {
+    case vexa_trigger::internal:
+      return true;
+    case vexa_trigger::software_start:
+      return m_triggered;
+    case vexa_trigger::one_per_trigger:
+      if (m_triggersPending < 1) return false;
+      --m_triggersPending;
+      return true;
+    case vexa_trigger::stopped:
+      return false;
+  }
+  return false;
 }
 
 // May come from the module's copy thread or from inside our own callback: it never waits for the
@@ -520,12 +534,15 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
 
 bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_FILE; }
 
-// A trigger asks a file player for one frame; the frame thread plays it at its next frame time.
-// One fired from inside our own callback is only counted, so nothing recurses.
+// A trigger asks a file player or a triggered VEXA camera for one frame; the frame thread gives
+// it at its next frame time. One fired from inside our own callback is only counted, so nothing
+// recurses.
 int32_t sim_channel::fire_trigger() {
   if (vexa() != nullptr) {
     std::lock_guard guard(m_lock);
-    if (m_producing) m_triggered = true;
+    if (!m_producing) return ZYRA_OK;  // a camera that does not capture lets the trigger pass
+    m_triggered = true;
+    ++m_triggersPending;
     return ZYRA_OK;
   }
   if (!plays_files()) return ZYRA_OK;

@@ -80,7 +80,7 @@ class sim_channel {
   image_window current_image() const;
   vexa_camera* vexa() const { return m_serial.has_value() ? m_serial->vexa() : nullptr; }
   int32_t start_vexa_readout();
-  bool vexa_frame_due() const;
+  bool vexa_frame_due();
   void keep_region(const int32_t (&words)[4]);
   void join_frame_thread();
   bool plays_files() const;
@@ -107,7 +107,7 @@ class sim_channel {
   int32_t m_frameTarget = 0;           // below 1: until stopped
   bool m_busy = false;                 // from start until stop, also after the last frame of a snap
   bool m_producing = false;            // frames still come
-  int32_t m_triggersPending = 0;       // a file player's frames asked for and not yet played
+  int32_t m_triggersPending = 0;       // frames triggered and not yet given
   vexa_frame_region m_region{};        // the frame region of the buffers; empty: the whole readout
   vexa_readout m_readout{};            // what a VEXA camera reads for each frame of this capture
   vexa_frame_region m_cut{};           // the part of it the grabber transfers

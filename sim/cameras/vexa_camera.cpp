@@ -117,7 +117,8 @@ vexa_camera::vexa_camera(const vexa_model& model, std::string_view firmware)
   m_identity.push_back({.name = "CAI T", .value = m_modelText, .readOnly = true});
   m_identity.push_back({.name = "VER", .value = m_firmware, .readOnly = true});
   for (const vexa_command_row& row : m_identity) m_values[std::string(row.name)] = std::string(row.value);
-  for (const vexa_command_row& row : model.commands) m_values[std::string(row.name)] = std::string(row.value);
+  // A model's own rows come first and replace the common ones, start values too.
+  for (const vexa_command_row& row : model.commands) m_values.try_emplace(std::string(row.name), row.value);
 }
 
 std::vector<const std::vector<vexa_command_row>*> vexa_camera::tables() const {
@@ -191,6 +192,30 @@ std::optional<std::string> vexa_camera::value(std::string_view name_and_suffix) 
   const auto found = m_values.find(name_and_suffix);
   if (found == m_values.end()) return std::nullopt;
   return found->second;
+}
+
+char vexa_camera::letter_of(std::string_view name) const {
+  const auto found = m_values.find(name);
+  return found == m_values.end() || found->second.empty() ? '\0' : found->second.front();
+}
+
+// A mode letter that hands the frame start to a sub-mode command runs on the internal trigger when
+// that command says 'I': "TMD" of the TDI modes, "LSM" of the line modes, "WMD" of the window mode.
+vexa_trigger vexa_camera::trigger() const {
+  struct sub_mode {
+    std::string_view amdLetters;
+    std::string_view command;
+  };
+  static constexpr sub_mode k_subModes[] = {{"TX", "TMD"}, {"LD", "LSM"}, {"W", "WMD"}};
+  std::lock_guard held(m_lock);
+  const char amd = letter_of("AMD");
+  if (m_model.softwareStart && amd == 'S')
+    return letter_of("ACT") == 'I' ? vexa_trigger::software_start : vexa_trigger::stopped;
+  if (amd == '\0' || m_model.internalLetters.find(amd) != std::string_view::npos) return vexa_trigger::internal;
+  for (const sub_mode& each : k_subModes)
+    if (each.amdLetters.find(amd) != std::string_view::npos && letter_of(each.command) == 'I')
+      return vexa_trigger::internal;
+  return vexa_trigger::one_per_trigger;
 }
 
 std::vector<std::string> vexa_camera::log() const {

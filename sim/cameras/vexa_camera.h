@@ -123,6 +123,9 @@ struct vexa_model {
   bool onSubchannel = false;
   // Frames run on the internal trigger only after "AMD S", "ACT I" and one grabber trigger.
   bool softwareStart = false;
+  // The "AMD" letters on which the camera runs on its internal trigger; beside them, a mode
+  // letter whose sub-mode command ("TMD", "LSM" or "WMD") is 'I' runs on it too.
+  std::string_view internalLetters = "N";
   // A line or TDI camera: it reads its sensor's lines one after the other without end, and the
   // grabber makes frames of them; row n of a frame is the n-th line read since the frame began.
   bool streamsLines = false;
@@ -137,6 +140,14 @@ const std::vector<vexa_command_row>& vexa_command_names();
 // The descriptions of the simulated models.
 std::span<const vexa_model> vexa_models();
 const vexa_model* find_vexa_model(std::string_view model);
+
+// Where the camera takes its frames from, as its mode commands chose it.
+enum class vexa_trigger {
+  internal,         // one frame after the other, by itself
+  one_per_trigger,  // a software or external trigger, which the grabber gives: one frame each
+  software_start,   // "AMD S" and "ACT I": runs on the internal trigger once the grabber triggered
+  stopped,          // "AMD S" without "ACT I" on a software-started camera: nothing comes
+};
 
 // The answer to one command line: a reply with its carriage return, or the line's failure.
 struct vexa_answer {
@@ -176,6 +187,7 @@ class vexa_camera {
   // The lines that the "MBS" map marks, in order: the cells inside and at the end of a span.
   std::vector<int32_t> mapped_lines() const;
   const vexa_model& model() const { return m_model; }
+  vexa_trigger trigger() const;
 
  private:
   std::string reply_to(std::string_view line);
@@ -187,6 +199,7 @@ class vexa_camera {
   std::vector<const std::vector<vexa_command_row>*> tables() const;
   const vexa_command_row* find(std::string_view name) const;
   std::string_view name_of(std::string_view line) const;
+  char letter_of(std::string_view name) const;  // 0 when the command holds no value
 
   const vexa_model& m_model;
   std::vector<vexa_command_row> m_identity;  // "CAI T" and "VER"

@@ -34,6 +34,7 @@ struct description {
   rows own{};  // rows that replace the engine's or the common ones
   bool onSubchannel = false;
   bool softwareStart = false;
+  std::string_view internalLetters = "N";  // the "AMD" letters of the internal trigger
   std::string_view windowLetters = "AB";
   std::string_view unbinnedLetters = "N";
   std::span<const vexa_region_label> columnRegions{};
@@ -86,7 +87,7 @@ rows common_state() {
        .max = 50,
        .step = 1,
        .range = vexa_range::question},
-      {.name = "CSW", .value = "O", .kind = vexa_value::letter, .letters = "OF"},
+      {.name = "CSW", .value = "O", .kind = vexa_value::letter, .letters = "OFM"},  // 'M' cools at the maximum
       {.name = "FAN", .value = "O", .kind = vexa_value::letter, .letters = "OF"},
       {.name = "BGN", .value = "1", .kind = vexa_value::integer},
       {.name = "SHN", .value = "1", .kind = vexa_value::integer},
@@ -105,6 +106,10 @@ rows common_state() {
       {.name = "ADS", .value = "12", .kind = vexa_value::text},  // one depth, or one a colour tap
       {.name = "SSP", .value = "H", .kind = vexa_value::letter},
       {.name = "AMD", .value = "N", .kind = vexa_value::letter},
+      // The sub-modes of the TDI, line and window modes start on the internal trigger too.
+      {.name = "TMD", .value = "I", .kind = vexa_value::letter},
+      {.name = "LSM", .value = "I", .kind = vexa_value::letter},
+      {.name = "WMD", .value = "I", .kind = vexa_value::letter},
       {.name = "SMD", .value = "N", .kind = vexa_value::letter},
       {.name = "SPX", .value = "1", .kind = vexa_value::integer},
   };
@@ -169,6 +174,7 @@ vexa_model described(const description& d) {
           .bits = number(d.chip.bits),
           .onSubchannel = d.onSubchannel,
           .softwareStart = d.softwareStart,
+          .internalLetters = d.internalLetters,
           // The models that read the whole sensor are the line and TDI cameras.
           .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
           .views = d.views};
@@ -181,6 +187,10 @@ constexpr sensor k_640x480{"640", "480", "12", "24000000"};
 constexpr sensor k_tdi2048{"2048", "128", "12", "30000000"};
 constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
 
+// The Z6102 heads run on their internal trigger in "AMD" 'I', and start in it.
+constexpr std::string_view k_z6102_internal = "I";
+const vexa_command_row k_z6102_amd{.name = "AMD", .value = "I", .kind = vexa_value::letter};
+
 // The parts of the width that the slow-scan Z6102-52 heads read by name: eighths, quarters,
 // halves and the whole line.
 constexpr vexa_region_label k_z6102_52_columns[] = {
@@ -190,7 +200,9 @@ constexpr vexa_region_label k_z6102_52_columns[] = {
 
 // One model of each capture kind.
 std::vector<description> capture_kind_models() {
-  const rows amd_software{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZS"},
+  // The software-started heads also take the progressive ('L'), split-view ('W') and dual
+  // light-sheet ('D') modes.
+  const rows amd_software{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZSLWD"},
                           {.name = "LTV", .value = "4.02", .kind = vexa_value::text}};
   return {
       // Capture kinds 1 to 22.
@@ -200,11 +212,14 @@ std::vector<description> capture_kind_models() {
       {.model = "Z6101-98-26KW", .chip = {"2048", "2048", "12", "10000000"}},
       {.model = "Z6102-20",
        .chip = {"1024", "1024", "12", "20000000"},
-       .readout = vexa_readout_rule::window_binned_by_shb_svb},
+       .readout = vexa_readout_rule::window_binned_by_shb_svb,
+       .own = {k_z6102_amd},
+       .internalLetters = k_z6102_internal},
       {.model = "Z6102-80",
        .chip = {"640", "480", "12", "20000000"},
        .readout = vexa_readout_rule::sar_area,
-       .own = {{.name = "SAR", .value = "0,0,640,480,1"}}},
+       .own = {k_z6102_amd, {.name = "SAR", .value = "0,0,640,480,1"}},
+       .internalLetters = k_z6102_internal},
       {.model = "Z6110-20", .chip = k_640x480},
       {.model = "Z50101-401", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       {.model = "Z50101-701B",
@@ -232,7 +247,8 @@ std::vector<description> capture_kind_models() {
              r.insert(r.end(), t.begin(), t.end());
              return r;
            }(),
-       .softwareStart = true},
+       .softwareStart = true,
+       .internalLetters = ""},  // its internal trigger is the software start
       {.model = "Z50117-22C",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_lines,
@@ -301,7 +317,8 @@ std::vector<description> branch_models() {
       {.model = "Z6102-52-24DS",
        .chip = {"1024", "1024", "12", "625000"},
        .readout = vexa_readout_rule::window_binned_by_shb_svb,
-       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}},
+       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
+       .internalLetters = k_z6102_internal,
        .columnRegions = k_z6102_52_columns},
       {.model = "Z6110-10", .chip = k_640x480},
       {.model = "Z6113-05C-forQRT", .chip = {"288", "64", "12", "40000000"}},

@@ -24,6 +24,8 @@ using analog::request;
 using simulated::hex;
 
 constexpr int32_t k_snap = 0;
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr double k_internal = 1;
 constexpr int32_t k_buffers = 2;
 
 // The commands that start or stop an acquisition, or change how the camera takes its frames
@@ -42,6 +44,7 @@ struct capture_case {
   std::vector<const char*> stop;
   std::optional<std::vector<const char*>> snapStart{};  // when a counted start differs
   bool calibrationFiles = false;                        // the camera opens only with its calibration files
+  bool opensExternal = false;  // the camera opens on its external trigger: the host chooses the internal one
 };
 
 // The default sequence counts the frames with "ACN" where the model has it and starts with "ACT"
@@ -61,8 +64,9 @@ const std::vector<capture_case>& capture_cases() {
       {7, "Z50101-401", {}, {}},
       {8, "Z50101-701B", {"ACT I"}, {"ACT S"}},
       {9, "Z50101-C01", {"ACT I"}, {"ACT S"}},
-      {10, "Z50101JIG", {"ACT I"}, {"ACT S"}},
-      {11, "Z50101-518", {}, {"ACT S"}},  // without a CAPTURE MODE its start sends nothing
+      {.kind = 10, .camera = "Z50101JIG", .start = {"ACT I"}, .stop = {"ACT S"}, .opensExternal = true},
+      // without a CAPTURE MODE its start sends nothing
+      {.kind = 11, .camera = "Z50101-518", .start = {}, .stop = {"ACT S"}, .opensExternal = true},
       {12, "Z50145-20C", {"ESC I", "AMD S", "ACN", "ACT I"}, {"ACT S"}},  // software start: the driver fires it
       {13, "Z6110-30", {}, {}},
       {14, "Z6125-7A", {"ACN", "ACT I"}, {"ACT S"}},
@@ -169,6 +173,8 @@ std::string capture_by_kind(const sim::zyra_host& host, const std::string& log, 
   std::string failure;
   void* camera = simulated::open_only_camera(host, each.camera, failure);
   if (camera != nullptr && failure.empty()) {
+    if (each.opensExternal)
+      failure += expect_answer("internal trigger", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
     if (failure.empty()) failure += capture_once(host, camera, k_snap, "snap");
     if (failure.empty()) failure += capture_once(host, camera, k_sequence, "sequence");

@@ -367,6 +367,13 @@ void switch_split_frame(const group_context& context, int32_t mode, send_record&
   mark_split_switch(context);
 }
 
+// The "AMD" letter of an area readout: the plain mode on the internal trigger, the external one
+// otherwise, each where the camera offers it.
+int32_t area_amd_letter(const vexa_camstate& camera, const trigger_choice& t) {
+  if (t.source == src::internal) return offers(camera.m_cmdAMD, 'N') ? 'N' : 'E';
+  return offers(camera.m_cmdAMD, 'E') ? 'E' : 'N';
+}
+
 void switch_other(const group_context& context, int32_t mode, send_record& record) {
   vexa_camstate& camera = context.camera;
   const trigger_choice t = trigger_of(context);
@@ -386,6 +393,10 @@ void switch_other(const group_context& context, int32_t mode, send_record& recor
     return;
   }
   if (mode == smode::multi_line) {
+    // The line map is read in an area readout: a camera in a TDI mode would keep reading TDI.
+    if (letter_is(camera.m_cmdAMD, 'T') || letter_is(camera.m_cmdAMD, 'X')) {
+      record.note(context.commands.set_command_char(camera.m_cmdAMD, area_amd_letter(camera, t)));
+    }
     if (camera.m_cmdSPX.get_adjustedvalue() != 1) {
       record.note(context.commands.set_command_value(camera.m_cmdSPX, 1));
       force_device_value(context, prop_index::binning, 1);
@@ -406,9 +417,7 @@ void switch_other(const group_context& context, int32_t mode, send_record& recor
   if (camera.m_cmdSMD.is_readable() && letter_is(camera.m_cmdSMD, 'M')) {
     record.note(context.commands.set_command_char(camera.m_cmdSMD, 'N'));
   }
-  const bool internal = t.source == src::internal;
-  int32_t amd = internal ? (offers(camera.m_cmdAMD, 'N') ? 'N' : 'E') : (offers(camera.m_cmdAMD, 'E') ? 'E' : 'N');
-  record.note(context.commands.set_command_char(camera.m_cmdAMD, amd));
+  record.note(context.commands.set_command_char(camera.m_cmdAMD, area_amd_letter(camera, t)));
   for (int32_t pulse = 0; pulse < pulses; ++pulse) {
     if (context.view.m_grabber != nullptr) {
       context.view.m_grabber->fire_trigger(k_grabberTriggerCode).ignore();  // a lost pulse only delays the switch
