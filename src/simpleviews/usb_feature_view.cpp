@@ -77,6 +77,8 @@ constexpr std::array<uint32_t, 5> k_imageSizes{prop_index::image_width, prop_ind
 constexpr std::array<int32_t, 1> k_stampedByModule{propvalue::time_stamp_producer::zyra_module};
 
 constexpr publish_options k_readOnly{.attributes = prop_attr::readable};
+// BINNING keeps the access bits that the attribute word brings.
+constexpr publish_options k_offeredByDevice{.attributes = prop_attr::readable | prop_attr::needs_device};
 constexpr flags<prop_attr> k_subarrayAttributes = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
 constexpr flags<prop_attr> k_exposureAttributes = prop_attr::readable | prop_attr::writable | prop_attr::round_up;
 constexpr flags<prop_attr> k_gainAttributes = prop_attr::readable | prop_attr::writable;
@@ -263,7 +265,7 @@ result view_iusb::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   get_currentbinning(horizontal, vertical);
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
   if (binned.failed()) return binned;
-  const int32_t unbinnedHeight = limits.v_size.max;
+  const int32_t binnedHeight = limits.v_size.max;
   scale_by_binning(limits, {.horizontal = horizontal, .vertical = vertical});
   if (!m_hasSubarrayUnit) return binned;
   const int32_t unit = std::max(m_subarrayUnit, truncated_int(property_at(prop_index::binning).get_max()));
@@ -277,7 +279,7 @@ result view_iusb::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   };
   if (needs_unit(limits.h_position, limits.h_size, true)) widen(limits.h_position, limits.h_size);
   // A single row has nothing to cut vertically.
-  if (needs_unit(limits.v_position, limits.v_size, unbinnedHeight > 1)) widen(limits.v_position, limits.v_size);
+  if (needs_unit(limits.v_position, limits.v_size, binnedHeight > 1)) widen(limits.v_position, limits.v_size);
   return binned;
 }
 
@@ -344,7 +346,7 @@ result view_iusb::update_gain_group(const group_changes& changes) {
 
 result view_iusb::update_subarray_group(const group_changes& changes) {
   if (!changes.attributes.none()) {
-    publish_list(property_at(prop_index::binning), fixed_offers::no_binning, fixed_offers::fixed_by_device);
+    publish_list(property_at(prop_index::binning), fixed_offers::no_binning, k_offeredByDevice);
     subarraylimits limits{};
     int32_t horizontal = 0;
     int32_t vertical = 0;
