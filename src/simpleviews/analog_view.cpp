@@ -31,22 +31,10 @@ constexpr std::array<identity_row, 6> k_identityRows{{
 constexpr uint32_t k_functionCaps = 0x1;
 constexpr uint32_t k_bitstypeCaps = 0x1;
 
-constexpr std::array<uint32_t, 4> k_triggerProperties{prop_index::trigger_source, prop_index::trigger_mode,
-                                                      prop_index::trigger_active, prop_index::trigger_polarity};
-constexpr std::array<uint32_t, 4> k_subarrayRect{prop_index::subarray_hpos, prop_index::subarray_vpos,
-                                                 prop_index::subarray_hsize, prop_index::subarray_vsize};
 constexpr std::array<uint32_t, 5> k_subarrayProperties{prop_index::subarray_hpos, prop_index::subarray_vpos,
                                                        prop_index::subarray_hsize, prop_index::subarray_vsize,
                                                        prop_index::subarray_mode};
 
-constexpr std::array<int32_t, 1> k_onlyFirst{1};
-constexpr std::array<int32_t, 1> k_area{propvalue::sensor_mode::area};
-constexpr std::array<int32_t, 1> k_noBinning{1};
-constexpr std::array<int32_t, 2> k_offOn{propvalue::off_on::off, propvalue::off_on::on};
-
-// What the camera sets and the host may read; the grabber must be ready to answer.
-constexpr publish_options k_fixedByDevice{.attributes = prop_attr::readable | prop_attr::needs_device,
-                                          .access = capture_access::none};
 constexpr publish_options k_subarrayAccess{
     .attributes = prop_attr::readable | prop_attr::writable | prop_attr::needs_device, .access = capture_access::none};
 constexpr publish_options k_readOnly{.attributes = prop_attr::readable};
@@ -126,7 +114,7 @@ bool viewanalog::check_subarray(subarray_rect& binned) {
             .hsize = subarray.hsize / binning.horizontal,
             .vsize = subarray.vsize / binning.vertical};
   if (!is_subarray_on(m_properties)) return true;
-  for (uint32_t index : k_subarrayRect) {
+  for (uint32_t index : fixed_offers::subarray_rect) {
     zyra_property& property = property_at(index);
     if (!property.is_validvalue(property.get_int())) return false;
   }
@@ -156,14 +144,14 @@ result viewanalog::update_changedgroups() {
 
 void viewanalog::publish_sensor_mode() {
   zyra_property& mode = property_at(prop_index::sensor_mode);
-  publish_modes(mode, k_area, k_fixedByDevice);
+  publish_modes(mode, fixed_offers::area, fixed_offers::fixed_by_device);
   mode.set_value(propvalue::sensor_mode::area);
 }
 
 result viewanalog::update_trigger_group(const group_changes& changes) {
-  for (uint32_t index : k_triggerProperties) {
+  for (uint32_t index : fixed_offers::trigger_properties) {
     zyra_property& property = property_at(index);
-    if (!changes.attributes.none()) publish_list(property, k_onlyFirst, k_readOnly);
+    if (!changes.attributes.none()) publish_list(property, fixed_offers::first_only, k_readOnly);
     if (!changes.values.none() && m_opening) property.set_value(property.get_elementvalue(0));
   }
   return ZYRA_OK;
@@ -172,9 +160,9 @@ result viewanalog::update_trigger_group(const group_changes& changes) {
 result viewanalog::update_subarray_group(const group_changes& changes) {
   if (!changes.attributes.none()) {
     if (m_opening) {
-      publish_modes(property_at(prop_index::binning), k_noBinning, k_fixedByDevice);
-      for (uint32_t index : k_subarrayRect) publish_attributes(property_at(index), k_subarrayAccess);
-      publish_list(property_at(prop_index::subarray_mode), k_offOn, k_subarrayAccess);
+      publish_modes(property_at(prop_index::binning), fixed_offers::no_binning, fixed_offers::fixed_by_device);
+      for (uint32_t index : fixed_offers::subarray_rect) publish_attributes(property_at(index), k_subarrayAccess);
+      publish_list(property_at(prop_index::subarray_mode), fixed_offers::off_on, k_subarrayAccess);
     }
     const bool effective = !m_opening && is_subarray_on(m_properties);
     const auto publish_axis = [&](uint32_t index, offered_range range, double initial) {
@@ -190,7 +178,7 @@ result viewanalog::update_subarray_group(const group_changes& changes) {
   }
   if (!changes.values.none() && m_opening) {
     property_at(prop_index::subarray_mode).set_value(propvalue::off_on::off);
-    for (uint32_t index : k_subarrayRect) property_at(index).set_value(property_at(index).get_int());
+    for (uint32_t index : fixed_offers::subarray_rect) property_at(index).set_value(property_at(index).get_int());
   }
   return ZYRA_OK;
 }
@@ -238,13 +226,7 @@ result viewanalog::set_propertyvalue(zyra_property* property, uint32_t element, 
 
 // The trigger properties are read-only here, so a valid value is refused as not writable.
 result viewanalog::set_trigger_value(zyra_property& property, uint32_t element, double value) {
-  if (const result valid = check_valid(property, value, ZYRAERR_NOTSUPPORT); valid.failed()) return valid;
-  if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (static_cast<int32_t>(value) != property.get_int()) {
-    property.set_value(static_cast<int32_t>(value));
-    m_changes.raise(prop_group::trigger);
-  }
-  return viewgrab::set_propertyvalue(&property, element, value);
+  return set_single_choice(*this, property, element, value);
 }
 
 // Binning stays 1; the subarray is taken when the grabber can cut it out of the frame.

@@ -49,6 +49,26 @@ int32_t format_bits(const imageformat& format) {
 uint32_t format_family(const imageformat& format) { return format.code & pixelcode::family_mask; }
 bool is_bgr_datatype(uint32_t type) { return type == legacy_datatype::bgr24 || type == legacy_datatype::bgr48; }
 
+// Bytes of one row: three samples a pixel in colour, each in whole bytes.
+int64_t row_bytes(int32_t width, bool colour, int32_t bits) {
+  const int64_t sampleBytes = ((std::max(bits, 1) - 1) >> 3) + 1;
+  return (colour ? 3 : 1) * int64_t{width} * sampleBytes;
+}
+
+// The data types a colour file can be delivered in: the colour order, and whether the samples
+// shrink to 8 bits or keep the file's.
+struct colour_datatype {
+  uint32_t type;
+  int32_t colourType;
+  bool eightBits;
+};
+constexpr colour_datatype k_colourDatatypes[] = {
+    {.type = legacy_datatype::bgr24, .colourType = propvalue::colortype::bgr, .eightBits = true},
+    {.type = legacy_datatype::bgr48, .colourType = propvalue::colortype::bgr, .eightBits = false},
+    {.type = legacy_datatype::rgb24, .colourType = propvalue::colortype::rgb, .eightBits = true},
+    {.type = legacy_datatype::rgb48, .colourType = propvalue::colortype::rgb, .eightBits = false},
+};
+
 constexpr std::array<int32_t, 2> k_triggerSources{propvalue::trigger_source::internal,
                                                   propvalue::trigger_source::software};
 constexpr std::array<int32_t, 2> k_colourTypes{propvalue::colortype::rgb, propvalue::colortype::bgr};
@@ -97,9 +117,7 @@ void viewfile::read_image_size() {
   if (m_grabber->get_image_size(&size, sizeof size).failed()) return;
   if (size.width < 1 || size.height < 1) return;
   const imageformat format = bridge_format();
-  const int64_t samples = is_colour_family(format) ? 3 : 1;
-  const int64_t sampleBytes = (std::max(format_bits(format), 1) - 1) / 8 + 1;
-  if (int64_t{size.width} * size.height * samples * sampleBytes > INT32_MAX) return;
+  if (row_bytes(size.width, is_colour_family(format), format_bits(format)) * size.height > INT32_MAX) return;
   m_width = size.width;
   m_height = size.height;
 }
@@ -140,8 +158,7 @@ void viewfile::update_image_attributes(bool values) {
   colourType.set_value(colourValue);
   update_pixeltype_values(true, true).ignore();  // a view without pixel types keeps none
 
-  const int64_t sampleBytes = ((std::max(bits, 1) - 1) >> 3) + 1;
-  const int64_t rowBytes = (colourValue == propvalue::colortype::b_w ? m_width : 3 * int64_t{m_width}) * sampleBytes;
+  const int64_t rowBytes = row_bytes(m_width, colourValue != propvalue::colortype::b_w, bits);
   const auto show = [&](uint32_t index, double shown) {
     zyra_property& property = property_at(index);
     property.set_attribute(k_derived);
@@ -201,14 +218,11 @@ result viewfile::set_datatype(uint32_t type) {
   int32_t colourType = propvalue::colortype::b_w;
   int32_t bits = format_bits(format);
   if (is_colour_family(format)) {
-    if (type == legacy_datatype::bgr24 || type == legacy_datatype::rgb24) bits = k_eightBits;
-    if (is_bgr_datatype(type)) {
-      colourType = propvalue::colortype::bgr;
-    } else if (type == legacy_datatype::rgb24 || type == legacy_datatype::rgb48) {
-      colourType = propvalue::colortype::rgb;
-    } else {
-      return ZYRAERR_INVALIDPARAM;
-    }
+    const auto* row = std::find_if(std::begin(k_colourDatatypes), std::end(k_colourDatatypes),
+                                   [type](const colour_datatype& each) { return each.type == type; });
+    if (row == std::end(k_colourDatatypes)) return ZYRAERR_INVALIDPARAM;
+    colourType = row->colourType;
+    if (row->eightBits) bits = k_eightBits;
   }
   property_at(prop_index::colortype).set_value(colourType);
   property_at(prop_index::bit_per_channel).set_value(bits);

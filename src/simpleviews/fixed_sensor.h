@@ -2,13 +2,32 @@
 // view's subarray properties and the current binning, and its pixel format from the bit depth.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "frames/image_format.h"
+#include "viewcore/property_ids.h"
 #include "viewcore/property_table.h"
+#include "viewcore/toolkit/property_publishing.h"
 
 namespace zyra {
+
+// What the views of such a sensor offer alike: one sensor mode, one trigger setting, binning 1,
+// and a subarray that is OFF or ON.
+namespace fixed_offers {
+inline constexpr std::array<uint32_t, 4> trigger_properties{prop_index::trigger_source, prop_index::trigger_mode,
+                                                            prop_index::trigger_active, prop_index::trigger_polarity};
+inline constexpr std::array<uint32_t, 4> subarray_rect{prop_index::subarray_hpos, prop_index::subarray_vpos,
+                                                       prop_index::subarray_hsize, prop_index::subarray_vsize};
+inline constexpr std::array<int32_t, 1> first_only{1};
+inline constexpr std::array<int32_t, 1> area{propvalue::sensor_mode::area};
+inline constexpr std::array<int32_t, 1> no_binning{1};
+inline constexpr std::array<int32_t, 2> off_on{propvalue::off_on::off, propvalue::off_on::on};
+// What the camera fixes and the host may read; the grabber must be ready to answer.
+inline constexpr publish_options fixed_by_device{.attributes = prop_attr::readable | prop_attr::needs_device,
+                                                 .access = capture_access::none};
+}  // namespace fixed_offers
 
 struct fixed_sensor {
   int32_t width = 0;

@@ -70,24 +70,15 @@ constexpr int32_t k_onlySpeed = 1;
 constexpr int32_t k_widestSampleBits = 16;
 constexpr int32_t k_bitsInAByte = 8;
 
-constexpr std::array<uint32_t, 4> k_triggerProperties{prop_index::trigger_source, prop_index::trigger_mode,
-                                                      prop_index::trigger_active, prop_index::trigger_polarity};
-constexpr std::array<uint32_t, 4> k_subarrayRect{prop_index::subarray_hpos, prop_index::subarray_vpos,
-                                                 prop_index::subarray_hsize, prop_index::subarray_vsize};
 constexpr std::array<uint32_t, 5> k_imageSizes{prop_index::image_width, prop_index::image_height,
                                                prop_index::image_rowbytes, prop_index::image_framebytes,
                                                prop_index::image_top_offset_bytes};
 
-constexpr std::array<int32_t, 1> k_onlyFirst{1};
-constexpr std::array<int32_t, 1> k_area{propvalue::sensor_mode::area};
-constexpr std::array<int32_t, 1> k_noBinning{1};
-constexpr std::array<int32_t, 2> k_offOn{propvalue::off_on::off, propvalue::off_on::on};
 constexpr std::array<int32_t, 1> k_stampedByModule{propvalue::time_stamp_producer::zyra_module};
 
-// What the camera fixes and the host may read; the grabber must be ready to answer.
-constexpr publish_options k_fixedByDevice{.attributes = prop_attr::readable | prop_attr::needs_device,
-                                          .access = capture_access::none};
 constexpr publish_options k_readOnly{.attributes = prop_attr::readable};
+// BINNING keeps the access bits that the attribute word brings.
+constexpr publish_options k_offeredByDevice{.attributes = prop_attr::readable | prop_attr::needs_device};
 constexpr flags<prop_attr> k_subarrayAttributes = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
 constexpr flags<prop_attr> k_exposureAttributes = prop_attr::readable | prop_attr::writable | prop_attr::round_up;
 constexpr flags<prop_attr> k_gainAttributes = prop_attr::readable | prop_attr::writable;
@@ -274,7 +265,7 @@ result view_iusb::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   get_currentbinning(horizontal, vertical);
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
   if (binned.failed()) return binned;
-  const int32_t unbinnedHeight = limits.v_size.max;
+  const int32_t binnedHeight = limits.v_size.max;
   scale_by_binning(limits, {.horizontal = horizontal, .vertical = vertical});
   if (!m_hasSubarrayUnit) return binned;
   const int32_t unit = std::max(m_subarrayUnit, truncated_int(property_at(prop_index::binning).get_max()));
@@ -288,7 +279,7 @@ result view_iusb::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   };
   if (needs_unit(limits.h_position, limits.h_size, true)) widen(limits.h_position, limits.h_size);
   // A single row has nothing to cut vertically.
-  if (needs_unit(limits.v_position, limits.v_size, unbinnedHeight > 1)) widen(limits.v_position, limits.v_size);
+  if (needs_unit(limits.v_position, limits.v_size, binnedHeight > 1)) widen(limits.v_position, limits.v_size);
   return binned;
 }
 
@@ -312,17 +303,17 @@ result view_iusb::update_changedgroups() {
 
 result view_iusb::update_sensor_mode_group(const group_changes& changes) {
   zyra_property& mode = property_at(prop_index::sensor_mode);
-  if (!changes.attributes.none()) publish_list(mode, k_area, k_fixedByDevice);
+  if (!changes.attributes.none()) publish_list(mode, fixed_offers::area, fixed_offers::fixed_by_device);
   if (!changes.values.none()) mode.set_value(mode.get_elementvalue(0));
   return ZYRA_OK;
 }
 
 result view_iusb::update_trigger_group(const group_changes& changes) {
-  for (uint32_t index : k_triggerProperties) {
-    if (!changes.attributes.none()) publish_list(property_at(index), k_onlyFirst, k_readOnly);
+  for (uint32_t index : fixed_offers::trigger_properties) {
+    if (!changes.attributes.none()) publish_list(property_at(index), fixed_offers::first_only, k_readOnly);
   }
   if (changes.values.none()) return ZYRA_OK;
-  for (uint32_t index : k_triggerProperties) {
+  for (uint32_t index : fixed_offers::trigger_properties) {
     zyra_property& property = property_at(index);
     property.set_value(property.get_elementvalue(0));
   }
@@ -355,7 +346,7 @@ result view_iusb::update_gain_group(const group_changes& changes) {
 
 result view_iusb::update_subarray_group(const group_changes& changes) {
   if (!changes.attributes.none()) {
-    publish_list(property_at(prop_index::binning), k_noBinning, k_fixedByDevice);
+    publish_list(property_at(prop_index::binning), fixed_offers::no_binning, k_offeredByDevice);
     subarraylimits limits{};
     int32_t horizontal = 0;
     int32_t vertical = 0;
@@ -374,12 +365,12 @@ result view_iusb::update_subarray_group(const group_changes& changes) {
     publish_axis(prop_index::subarray_vpos, limits.v_position, false);
     publish_axis(prop_index::subarray_hsize, limits.h_size, true);
     publish_axis(prop_index::subarray_vsize, limits.v_size, true);
-    publish_list(property_at(prop_index::subarray_mode), k_offOn, {.attributes = k_subarrayAttributes});
+    publish_list(property_at(prop_index::subarray_mode), fixed_offers::off_on, {.attributes = k_subarrayAttributes});
   }
   if (!changes.values.none()) {
     zyra_property& binning = property_at(prop_index::binning);
     binning.set_value(std::trunc(binning.get_elementvalue(0)));
-    for (uint32_t index : k_subarrayRect) {
+    for (uint32_t index : fixed_offers::subarray_rect) {
       zyra_property& property = property_at(index);
       property.set_value(std::trunc(property.get_elementvalue(0)));
     }
@@ -414,12 +405,12 @@ result view_iusb::update_image_attributes(const group_changes& changes) {
     publish_size_ranges(*this, sizes, geometry.bytes, options);
     zyra_property& bits = property_at(prop_index::bit_per_channel);
     if (m_opening) {
-      publish_attributes(bits, k_fixedByDevice);
+      publish_attributes(bits, fixed_offers::fixed_by_device);
       bits.set_value(m_bitDepth);
     }
     const std::array<int32_t, 1> depth{m_bitDepth};
     bits.set_valuelist(depth);
-    publish_modes(property_at(prop_index::colortype), std::array<int32_t, 1>{colour}, k_fixedByDevice);
+    publish_modes(property_at(prop_index::colortype), std::array<int32_t, 1>{colour}, fixed_offers::fixed_by_device);
   }
   if (values) {
     store_size_values(*this, geometry);
@@ -466,13 +457,7 @@ result view_iusb::set_propertyvalue(zyra_property* property, uint32_t element, d
 
 // Sensor mode and trigger offer one value each; taking it again marks nothing.
 result view_iusb::set_fixed_choice(zyra_property& property, uint32_t element, double value) {
-  if (const result valid = check_valid(property, value, ZYRAERR_NOTSUPPORT); valid.failed()) return valid;
-  if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (value != std::trunc(property.get_elementvalue(0))) {
-    property.set_value(value);
-    m_changes.raise(flags<prop_group>{property.get_group()});
-  }
-  return viewgrab::set_propertyvalue(&property, element, value);
+  return set_single_choice(*this, property, element, value);
 }
 
 // The time a model cannot take is moved one step of the exposure grid up.

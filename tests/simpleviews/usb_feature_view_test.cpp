@@ -156,6 +156,9 @@ TEST_F(usb_feature_view, open_resets_both_features_and_shows_the_full_frame_in_s
   const zyra_property& vsize = device(prop_index::subarray_vsize);
   EXPECT_EQ(vsize.get_min(), 8);
   EXPECT_EQ(vsize.get_step(), 8);
+  // Only the sensor mode loses the access bits that its attribute word brings.
+  EXPECT_FALSE(device(prop_index::sensor_mode).get_attribute().has_any(access_flags));
+  EXPECT_EQ(device(prop_index::binning).get_attribute() & access_flags, access_flags);
 }
 
 TEST_F(usb_feature_view, a_single_row_keeps_its_vertical_limits) {

@@ -1,13 +1,17 @@
 // GenICam line cameras through the module: an accepted model opens with its features' geometry and
 // delivers the simulated pixels in a snap and in a sequence; a model the driver does not take gives
-// no camera; a camera in configuration mode opens only for a host that allows it; the camera's own
-// dark calibration ends or is stopped with the correction back on and the stop reported.
+// no camera; a camera in configuration mode opens only for a host that allows it; each setting
+// writes its features in order and a refused one changes nothing; the camera's own calibrations end
+// or are stopped with the stop reported, and a refused sampling start or page load switches the
+// corrections on again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analog_camera.h"
@@ -232,6 +236,22 @@ TEST(genicam_camera, each_setting_writes_its_features_in_order) {
         {"TRIGGER TIMES", 0x00100240, 3, {"TriggerSelector=LineStart", "TriggerDivider=3"}},
         {"OUTPUT INTENSITY (TESTPATTERN)", 0x00400410, 2, {}},  // makes the pattern kind effective
         {"TEST PATTERN KIND", 0x00400510, 3, {"TestPattern=GreyFlat", "TestPatternInverter=Invert"}},
+        // The line trigger switches on under the selector entry that TRIGGER ACTIVE names, and the
+        // polarity, connector and divider follow that entry.
+        {"TRIGGER SOURCE (EXTERNAL)", 0x00100110, 2, {"TriggerSelector=LineStart", "TriggerMode=On"}},
+        {"TRIGGER ACTIVE (SYNCREADOUT)", 0x00100120, 3, {"TriggerSelector=ExposureEnd", "TriggerMode=On"}},
+        {"TRIGGER TIMES", 0x00100240, 5, {"TriggerSelector=ExposureEnd", "TriggerDivider=5"}},
+        {"TRIGGER ACTIVE (EDGE)", 0x00100120, 1, {"TriggerSelector=LineStart", "TriggerMode=On"}},
+        {"TRIGGER SOURCE (INTERNAL)",
+         0x00100110,
+         1,
+         {"TriggerSelector=LineStart", "TriggerMode=Off", "TriggerSelector=ExposureEnd"}},
+        {"TRIGGER ENABLE ACTIVE (BURST)", 0x00100410, 6, {"TriggerSelector=FrameBurstStart", "TriggerMode=On"}},
+        {"TRIGGER ENABLE ACTIVE (START)", 0x00100410, 4, {"TriggerSelector=AcquisitionStart", "TriggerMode=On"}},
+        {"TRIGGER ENABLE ACTIVE (ALWAYS)",
+         0x00100410,
+         2,
+         {"TriggerSelector=FrameBurstStart", "TriggerSelector=AcquisitionStart", "TriggerMode=Off"}},
     };
     std::size_t from = 0;
     feature_writes(log, from);
@@ -294,6 +314,58 @@ TEST(genicam_camera, a_refused_feature_write_leaves_the_property_and_its_feature
     platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
     return failure + simulated::close_camera(host, camera);
   });
+}
+
+struct refused_trigger {
+  const char* what;
+  const char* faults;
+  std::vector<std::pair<uint32_t, double>> before;  // settings that the camera takes first
+  uint32_t id;
+  double value;
+};
+
+// A refused trigger write leaves the property as it was, and the camera's trigger too: a connector
+// change that follows reads the trigger group back from the camera.
+TEST(genicam_camera, a_refused_trigger_write_leaves_the_property_and_the_cameras_trigger_as_they_were) {
+  constexpr uint32_t k_source = 0x00100110;
+  constexpr uint32_t k_active = 0x00100120;
+  constexpr uint32_t k_enableActive = 0x00100410;
+  constexpr uint32_t k_connector = 0x00100230;
+  constexpr double k_multi = 3;
+  const refused_trigger cases[] = {
+      {"TRIGGER SOURCE (EXTERNAL)", "TriggerMode:refuse", {}, k_source, 2},
+      {"TRIGGER ACTIVE (SYNCREADOUT)", "TriggerMode:2", {{k_source, 2}}, k_active, 3},
+      {"TRIGGER ENABLE ACTIVE (BURST)", "TriggerMode:refuse", {}, k_enableActive, 6},
+  };
+  for (const refused_trigger& each : cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", each.faults);
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "genicam", failure);
+      if (camera == nullptr) return failure;
+      for (const auto& [id, value] : each.before) {
+        failure +=
+            expect_answer("the setting before", host.set_property(camera, static_cast<int32_t>(id), value), ZYRA_OK);
+      }
+      const auto id = static_cast<int32_t>(each.id);
+      const std::optional<double> before = host.get_property(camera, id, nullptr);
+      const std::optional<double> sourceBefore = host.get_property(camera, k_source, nullptr);
+      const int32_t answer = host.set_property(camera, id, each.value);
+      const std::optional<double> after = host.get_property(camera, id, nullptr);
+      failure += expect_answer("TRIGGER CONNECTOR", host.set_property(camera, k_connector, k_multi), ZYRA_OK);
+      const std::optional<double> reread = host.get_property(camera, id, nullptr);
+      if (answer >= 0 || !before || after != before || reread != before) {
+        failure += std::string(each.what) + " answered " + hex(answer) + ", reads " +
+                   std::to_string(after.value_or(-1)) + " and then " + std::to_string(reread.value_or(-1)) + " for " +
+                   std::to_string(before.value_or(-1)) + "; ";
+      }
+      if (host.get_property(camera, k_source, nullptr) != sourceBefore) {
+        failure += std::string(each.what) + " changed the camera's TRIGGER SOURCE; ";
+      }
+      platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 // Waits for the capture's stop event; what went wrong, or nothing.
@@ -372,31 +444,120 @@ TEST(genicam_camera, a_dark_or_shading_calibration_that_fails_ends_with_the_stop
   });
 }
 
-// A sampling that the camera refuses to start leaves the subtraction on, in the camera too.
-TEST(genicam_camera, a_refused_sampling_start_switches_the_subtraction_on_again) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
-    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", "BackgroundDataSamplingStart:2");
-    std::string failure;
-    void* camera = simulated::open_only_camera(host, "genicam", failure);
-    if (camera == nullptr) return failure;
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
-    failure += expect_answer("dark calibration", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
-    failure += expect_answer("sample", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    failure += wait_for_stop(host, camera);
-    failure += expect_answer("SUBTRACT ON", host.set_property(camera, k_subtract, k_on), ZYRA_OK);
-    std::size_t from = 0;
-    feature_writes(log, from);
-    if (request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap) >= 0) failure += "a refused sampling started; ";
-    const std::vector<std::string> sent = feature_writes(log, from);
-    failure += expect_subtract(host, camera, k_on, "after the refused start");
-    const auto start = std::find(sent.begin(), sent.end(), "BackgroundDataSamplingStart");
-    if (std::find(start, sent.end(), "BackgroundSubtractionMode=On") == sent.end()) {
-      failure += "the camera's subtraction was left off: " + joined(sent) + "; ";
-    }
-    failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
-    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
-    return failure + simulated::close_camera(host, camera);
-  });
+constexpr uint32_t k_shading = 0x00380310;
+constexpr uint32_t k_subtractMemory = 0x00380220;
+constexpr uint32_t k_shadingMemory = 0x00380320;
+
+// Samples data for one correction, so that it can be switched on, and goes back to normal data.
+std::string sample(const sim::zyra_host& host, void* camera, double mode) {
+  std::string failure = expect_answer("calibration", host.set_property(camera, k_captureMode, mode), ZYRA_OK);
+  failure += expect_answer("sample", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  failure += wait_for_stop(host, camera);
+  return failure + expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+}
+
+struct refused_correction_step {
+  const char* what;
+  const char* faults;
+  std::vector<double> samplings;                    // the calibrations run first
+  std::vector<uint32_t> switchedOn;                 // corrections switched on then, in order
+  std::vector<std::pair<uint32_t, double>> loaded;  // pages loaded before that
+  double mode;                                      // the calibration that is refused, or 0
+  std::pair<uint32_t, double> load;                 // else the page load that is refused
+  const char* refused;                              // the camera's refused step
+  const char* restored;                             // the feature write that follows it
+};
+
+// When the camera refuses a step of a sampling start or of a page load after a correction was
+// switched off for it, the correction is switched on again, in the camera too.
+TEST(genicam_camera, a_refused_sampling_start_or_page_load_switches_the_corrections_on_again) {
+  const refused_correction_step cases[] = {
+      {"a refused dark sampling",
+       "BackgroundDataSamplingStart:2",
+       {k_darkCalibration},
+       {k_subtract},
+       {},
+       k_darkCalibration,
+       {},
+       "BackgroundDataSamplingStart",
+       "BackgroundSubtractionMode=On"},
+      {"a refused shading sampling",
+       "ShadingDataSamplingStart:2",
+       {k_shadingCalibration},
+       {k_shading},
+       {},
+       k_shadingCalibration,
+       {},
+       "ShadingDataSamplingStart",
+       "ShadingCorrectionMode=On"},
+      {"a refused second switch-off",
+       "ShadingCorrectionMode:2",
+       {k_darkCalibration, k_shadingCalibration},
+       {k_subtract, k_shading},
+       {},
+       k_darkCalibration,
+       {},
+       "ShadingCorrectionMode=Off",
+       "BackgroundSubtractionMode=On"},
+      {"a refused load command",
+       "BackgroundDataLoadCmd:2",
+       {},
+       {k_subtract},
+       {{k_subtractMemory, 1}},
+       0,
+       {k_subtractMemory, 2},
+       "BackgroundDataLoadCmd",
+       "BackgroundSubtractionMode=On"},
+      {"a refused page write",
+       "ShadingDataPage:2",
+       {},
+       {k_shading},
+       {{k_shadingMemory, 1}},
+       0,
+       {k_shadingMemory, 2},
+       "ShadingDataPage=2",
+       "ShadingCorrectionMode=On"},
+  };
+  for (const refused_correction_step& each : cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", each.faults);
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "genicam", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+      for (const double mode : each.samplings) failure += sample(host, camera, mode);
+      for (const auto& [id, page] : each.loaded) {
+        failure += expect_answer("page load", host.set_property(camera, static_cast<int32_t>(id), page), ZYRA_OK);
+      }
+      for (const uint32_t id : each.switchedOn) {
+        failure += expect_answer("switch on", host.set_property(camera, static_cast<int32_t>(id), k_on), ZYRA_OK);
+      }
+      if (each.mode != 0) {
+        failure += expect_answer("calibration", host.set_property(camera, k_captureMode, each.mode), ZYRA_OK);
+      }
+      std::size_t from = 0;
+      feature_writes(log, from);
+      const int32_t answer = each.mode != 0
+                                 ? request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap)
+                                 : host.set_property(camera, static_cast<int32_t>(each.load.first), each.load.second);
+      const std::vector<std::string> sent = feature_writes(log, from);
+      if (answer >= 0) failure += std::string(each.what) + " answered " + hex(answer) + "; ";
+      for (const uint32_t id : each.switchedOn) {
+        if (host.get_property(camera, static_cast<int32_t>(id), nullptr) != k_on) {
+          failure += std::string(each.what) + " left " + hex(static_cast<int32_t>(id)) + " off; ";
+        }
+      }
+      const auto refused = std::find(sent.begin(), sent.end(), each.refused);
+      if (refused == sent.end() || std::find(refused, sent.end(), each.restored) == sent.end()) {
+        failure += std::string(each.what) + " left the camera's correction off: " + joined(sent) + "; ";
+      }
+      if (each.mode != 0) {
+        failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+      }
+      platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 }  // namespace

@@ -226,24 +226,21 @@ bool genicam_binning_support(grabbase3& grabber, binning_support& support) {
   return true;
 }
 
-result genicam_binning_values(grabbase3& grabber, binning_values& binning) {
-  binning = {};
+result genicam_binning_values(grabbase3& grabber, intset& values) {
+  values = {};
   binning_support support;
   if (!genicam_binning_support(grabber, support)) return ZYRAERR_NOTSUPPORT;
   if (support.horizontal != support.vertical) return ZYRA_OK;
   for (int32_t factor : k_binningFactors) {
-    const auto bit = static_cast<binning_factor>(factor);
-    if (!support.horizontal.has(bit)) continue;
-    binning.values.insert(factor);
-    if (bit != binning_factor::x1) binning.caps |= bit;
+    if (support.horizontal.has(static_cast<binning_factor>(factor))) values.insert(factor);
   }
   return ZYRA_OK;
 }
 
-void publish_binning_values(zyra_property& binning, const intset& values) {
-  if (values.count() == 1) {
+void publish_binning_values(zyra_property& binning, const intset& values, bool attributes) {
+  if (attributes && values.count() == 1) {
     binning.set_attribute(k_binningOffered);
-  } else {
+  } else if (attributes) {
     binning.set_attribute(k_binningChosen);
     binning.clear_accessflags();
   }

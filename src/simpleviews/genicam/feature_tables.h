@@ -143,16 +143,12 @@ struct binning_support {
 };
 bool genicam_binning_support(grabbase3& grabber, binning_support& support);
 
-// The BINNING values: the factors both directions offer alike, or none when they differ. The
-// capability bits are those of two-by-two and four-by-four binning.
-struct binning_values {
-  intset values;
-  flags<binning_factor> caps;
-};
+// The BINNING values: the factors both directions offer alike, or none when they differ.
 // ZYRAERR_NOTSUPPORT when the binning features cannot be described.
-result genicam_binning_values(grabbase3& grabber, binning_values& binning);
-// Offers the values on the BINNING property: writable only with a choice.
-void publish_binning_values(zyra_property& binning, const intset& values);
+result genicam_binning_values(grabbase3& grabber, intset& values);
+// Offers the values on the BINNING property: writable only with a choice. Without `attributes`
+// only the list and the effective mark change.
+void publish_binning_values(zyra_property& binning, const intset& values, bool attributes);
 
 bool genicam_get_binning(grabbase3& grabber, int32_t& horizontal, int32_t& vertical);
 // Writes the factors that differ; when only one of the two writes went through, it is put back.

@@ -201,9 +201,10 @@ result viewgenicam::update_capabilities() {
     m_legacyCaps |= external;
   }
   m_legacyCaps |= caps::line_camera;
-  binning_values binning;
+  intset binning;
   if (genicam_binning_values(*m_grabber, binning).succeeded()) {
-    publish_binning_values(property_at(prop_index::binning), binning.values);
+    // The list follows the camera; the attributes stay those of the binning group.
+    publish_binning_values(property_at(prop_index::binning), binning, false);
   }
   if (genicam_has_enum_entry(*m_grabber, "PixelFormat", "Mono16")) m_datatypeCaps |= caps::mono16;
   m_bitstypeCaps = 1;

@@ -193,9 +193,9 @@ result viewgenicam::update_binning_group(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if (!values && !attributes) return ZYRA_OK;
-  binning_values binning;
+  intset binning;
   if (genicam_binning_values(*m_grabber, binning).succeeded()) {
-    publish_binning_values(property_at(prop_index::binning), binning.values);
+    publish_binning_values(property_at(prop_index::binning), binning, true);
   }
   int32_t hb = 1, vb = 1;
   if (!genicam_get_binning(*m_grabber, hb, vb)) hb = vb = 1;

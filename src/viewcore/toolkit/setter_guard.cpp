@@ -1,5 +1,7 @@
 #include "viewcore/toolkit/setter_guard.h"
 
+#include <cmath>
+
 namespace zyra {
 namespace {
 
@@ -30,6 +32,16 @@ result check_not_ready(viewbase& view) {
 result check_idle(viewbase& view) {
   if (const result busy = check_not_busy(view); busy.failed()) return busy;
   return check_not_ready(view);
+}
+
+result set_single_choice(viewgrab& view, zyra_property& property, uint32_t element, double value) {
+  if (const result valid = check_valid(property, value, ZYRAERR_NOTSUPPORT); valid.failed()) return valid;
+  if (const result writable = check_writable(property); writable.failed()) return writable;
+  if (value != std::trunc(property.get_elementvalue(0))) {
+    property.set_value(value);
+    view.m_changes.raise(flags<prop_group>{property.get_group()});
+  }
+  return view.viewgrab::set_propertyvalue(&property, element, value);
 }
 
 }  // namespace zyra

@@ -1,11 +1,13 @@
 // The checks a driver's setter makes before it touches the camera, one call each, since their
-// order and the code for a refused value differ from view to view; and `value_rollback`, which
-// puts a property's value and requested value back unless the write went through.
+// order and the code for a refused value differ from view to view; `value_rollback`, which puts a
+// property's value and requested value back unless the write went through; and the whole setter
+// of a property that offers a single value.
 #pragma once
 
 #include <cstdint>
 
 #include "base/result.h"
+#include "viewcore/grab_view.h"
 #include "viewcore/property.h"
 #include "viewcore/view_base.h"
 #include "zyra/errors.h"
@@ -23,6 +25,12 @@ result check_not_busy(viewbase& view);
 result check_not_ready(viewbase& view);
 // Both, as the geometry setters ask.
 result check_idle(viewbase& view);
+
+// A property that offers one value, which the camera fixes: ZYRAERR_NOTSUPPORT for any other
+// value, then ZYRAERR_NOTWRITABLE when the host may not write it. A value other than the current
+// one as a whole number is stored and marks the property's group in both masks; the grabber view's
+// own write path finishes the write.
+result set_single_choice(viewgrab& view, zyra_property& property, uint32_t element, double value);
 
 class value_rollback {
  public:

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "../test_grab.h"
 #include "viewcore/toolkit/setter_guard.h"
 
 namespace zyra {
@@ -69,6 +70,26 @@ TEST(value_rollback, puts_value_and_requested_value_back_unless_dismissed) {
     undo.dismiss();
   }
   EXPECT_EQ(property.get_value(), 8);
+}
+
+// A fixed choice refuses another value before it asks whether the host may write; a value it takes
+// is stored and marks its group only when it changes.
+TEST(single_choice, refuses_other_values_first_and_marks_only_a_change) {
+  test::test_grabview view;
+  ASSERT_TRUE(view.build_property_table().succeeded());
+  zyra_property& source = *view.m_properties.device(prop_index::trigger_source);
+  publish_list(source, std::array<int32_t, 1>{1}, {.attributes = prop_attr::readable});
+  EXPECT_EQ(set_single_choice(view, source, 0, 2).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(set_single_choice(view, source, 0, 1).code(), ZYRAERR_NOTWRITABLE);
+
+  publish_list(source, std::array<int32_t, 2>{1, 2}, {.attributes = prop_attr::readable | prop_attr::writable});
+  view.m_changes.take(false);
+  EXPECT_TRUE(set_single_choice(view, source, 0, 1).succeeded());
+  EXPECT_TRUE(view.m_changes.peek().values.none()) << "the value it has already";
+  EXPECT_TRUE(set_single_choice(view, source, 0, 2).succeeded());
+  EXPECT_EQ(source.get_elementvalue(0), 2);
+  EXPECT_TRUE(view.m_changes.peek().values.has(prop_group::trigger));
+  EXPECT_TRUE(view.m_changes.peek().attributes.has(prop_group::trigger));
 }
 
 }  // namespace
