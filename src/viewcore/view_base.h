@@ -759,6 +759,7 @@ class viewbase : public change_applier {
   uint32_t m_legacyCapsExtra = 0;
   uint32_t m_datatypeCaps = 0;
   uint32_t m_bitstypeCaps = 0;
+  uint32_t m_binningCaps = 0;  // the binning factors beyond 1 that the camera offers alike in both directions
   flags<host_event> m_eventCaps;
   uint32_t m_functionCaps = 0;
   uint32_t m_regionDataCaps = 0;

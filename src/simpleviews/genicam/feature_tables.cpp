@@ -226,13 +226,16 @@ bool genicam_binning_support(grabbase3& grabber, binning_support& support) {
   return true;
 }
 
-result genicam_binning_values(grabbase3& grabber, intset& values) {
-  values = {};
+result genicam_binning_values(grabbase3& grabber, binning_values& binning) {
+  binning = {};
   binning_support support;
   if (!genicam_binning_support(grabber, support)) return ZYRAERR_NOTSUPPORT;
   if (support.horizontal != support.vertical) return ZYRA_OK;
   for (int32_t factor : k_binningFactors) {
-    if (support.horizontal.has(static_cast<binning_factor>(factor))) values.insert(factor);
+    const auto bit = static_cast<binning_factor>(factor);
+    if (!support.horizontal.has(bit)) continue;
+    binning.values.insert(factor);
+    if (bit != binning_factor::x1) binning.caps |= bit;
   }
   return ZYRA_OK;
 }

@@ -143,9 +143,14 @@ struct binning_support {
 };
 bool genicam_binning_support(grabbase3& grabber, binning_support& support);
 
-// The BINNING values: the factors both directions offer alike, or none when they differ.
+// The BINNING values: the factors both directions offer alike, or none when they differ. The
+// capability bits are those of two-by-two and four-by-four binning.
+struct binning_values {
+  intset values;
+  flags<binning_factor> caps;
+};
 // ZYRAERR_NOTSUPPORT when the binning features cannot be described.
-result genicam_binning_values(grabbase3& grabber, intset& values);
+result genicam_binning_values(grabbase3& grabber, binning_values& binning);
 // Offers the values on the BINNING property: writable only with a choice. Without `attributes`
 // only the list and the effective mark change.
 void publish_binning_values(zyra_property& binning, const intset& values, bool attributes);

@@ -201,11 +201,11 @@ result viewgenicam::update_capabilities() {
     m_legacyCaps |= external;
   }
   m_legacyCaps |= caps::line_camera;
-  intset binning;
-  if (genicam_binning_values(*m_grabber, binning).succeeded()) {
-    // The list follows the camera; the attributes stay those of the binning group.
-    publish_binning_values(property_at(prop_index::binning), binning, false);
-  }
+  binning_values binning;
+  const bool described = genicam_binning_values(*m_grabber, binning).succeeded();
+  m_binningCaps = binning.caps.value();
+  // The list follows the camera; the attributes stay those of the binning group.
+  if (described) publish_binning_values(property_at(prop_index::binning), binning.values, false);
   if (genicam_has_enum_entry(*m_grabber, "PixelFormat", "Mono16")) m_datatypeCaps |= caps::mono16;
   m_bitstypeCaps = 1;
   m_deviceMemoryCaps = has_devicememory_area() ? caps::device_memory_area : 0;

@@ -193,10 +193,10 @@ result viewgenicam::update_binning_group(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if (!values && !attributes) return ZYRA_OK;
-  intset binning;
-  if (genicam_binning_values(*m_grabber, binning).succeeded()) {
-    publish_binning_values(property_at(prop_index::binning), binning, true);
-  }
+  binning_values binning;
+  const bool described = genicam_binning_values(*m_grabber, binning).succeeded();
+  m_binningCaps = binning.caps.value();
+  if (described) publish_binning_values(property_at(prop_index::binning), binning.values, true);
   int32_t hb = 1, vb = 1;
   if (!genicam_get_binning(*m_grabber, hb, vb)) hb = vb = 1;
   if (attributes) {

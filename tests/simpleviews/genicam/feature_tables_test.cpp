@@ -72,12 +72,13 @@ TEST(genicam_binning, directions_must_offer_the_same_factors) {
   struct binning_case {
     double hMax, hIncrement, vMax, vIncrement;
     std::vector<int32_t> values;
+    uint32_t caps;
   };
   const binning_case cases[] = {
-      {4, 1, 4, 1, {1, 2, 4}},
-      {4, 1, 2, 1, {}},
-      {4, 3, 4, 3, {1, 4}},
-      {4, 0, 4, 0, {1}},  // an increment below 1 reaches the minimum alone
+      {4, 1, 4, 1, {1, 2, 4}, 0x6},
+      {4, 1, 2, 1, {}, 0},
+      {4, 3, 4, 3, {1, 4}, 0x4},
+      {4, 0, 4, 0, {1}, 0},  // an increment below 1 reaches the minimum alone
   };
   for (const binning_case& c : cases) {
     auto features = sim::genicam_device::few_features("Z50203-040E07");
@@ -86,9 +87,10 @@ TEST(genicam_binning, directions_must_offer_the_same_factors) {
       if (f.name == "BinningVertical") f.max = c.vMax, f.increment = c.vIncrement;
     }
     test::genicam_grabber grabber(features);
-    intset binning;
+    binning_values binning;
     ASSERT_EQ(genicam_binning_values(grabber, binning).code(), ZYRA_OK);
-    EXPECT_EQ(list(binning), c.values) << c.hMax << " " << c.vMax << " " << c.hIncrement;
+    EXPECT_EQ(list(binning.values), c.values) << c.hMax << " " << c.vMax << " " << c.hIncrement;
+    EXPECT_EQ(binning.caps.value(), c.caps);
   }
 }
 
