@@ -11,18 +11,8 @@
 namespace zyra {
 namespace {
 
-const sim::vexa_model& camera_model() {
-  static const sim::vexa_model model{.model = "Z6199-02",
-                                     .firmware = "1.00",
-                                     .commands = {{.name = "CAI T", .value = "Z6199-02", .readOnly = true},
-                                                  {.name = "VER", .value = "1.00", .readOnly = true},
-                                                  {.name = "SHT", .value = "100"},
-                                                  {.name = "AMD", .value = "N"}}};
-  return model;
-}
-
 struct frame_answers : vexa_view_fixture {
-  frame_answers() : vexa_view_fixture(camera_model()) {}
+  frame_answers() : vexa_view_fixture(plain_camera_model()) {}
 
   test_vexa_view& identified_view() {
     test_vexa_view& v = make_view();
