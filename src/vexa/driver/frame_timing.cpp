@@ -19,7 +19,7 @@ namespace {
 namespace source = propvalue::trigger_source;
 namespace active = propvalue::trigger_active;
 
-// The grabber channel starts no frame emulation of its own when its feature word has this bit.
+// The grabber channel starts no frame emulation of its own when its flag word has this bit.
 constexpr uint32_t k_channelOwnEmulation = 0x20000000;
 // The only speed a camera without READOUT SPEED runs at.
 constexpr int32_t k_fixedReadoutSpeed = 1;
@@ -104,7 +104,7 @@ double viewvexa::get_frameperiod() {
 
 bool viewvexa::needs_emulationthread() { return m_camstate.m_capFlags.has(capability::emulation_thread); }
 
-bool viewvexa::suppresses_emulation() { return (m_channelInfo.features & k_channelOwnEmulation) != 0; }
+bool viewvexa::suppresses_emulation() { return (m_channelInfo.flags & k_channelOwnEmulation) != 0; }
 
 bool viewvexa::uses_triggeremulation() { return m_camstate.m_triggerEmulation != 0; }
 
@@ -118,6 +118,11 @@ result viewvexa::get_emulationinterval(double& seconds) {
   if (!marked) return result{0};
   seconds = *marked;
   return ZYRA_OK;
+}
+
+bool viewvexa::stamp_commandtime() {
+  m_camstate.note_command_sent();
+  return m_camstate.is_capturing();
 }
 
 // A software trigger goes out only once the frame that the camera is reading has arrived, or the

@@ -97,7 +97,9 @@ class viewvexa : public viewgrab,
   // Shared by the grabber view and the command channel. A calibration capture counts as capturing
   // until the calibration has ended, also after the grabber stopped.
   bool is_capturing() override { return m_calibration.is_capture_active() || viewgrab::is_capturing(); }
-  bool stamp_commandtime() override { return viewgrab::stamp_commandtime(); }
+  // After a command that changes the acquisition: the frame timer restarts in the timed modes, the
+  // next command waits the camera's pace out; answers whether the timer runs.
+  bool stamp_commandtime() override;
   result exec_register_textcommand(const char* text, char* reply, int32_t reply_size) override {
     return viewgrab::exec_register_textcommand(text, reply, reply_size);
   }

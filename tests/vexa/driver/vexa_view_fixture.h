@@ -125,6 +125,7 @@ class test_vexa_view final : public viewvexa {
   using viewgrab::m_orientationSupport;
   using viewgrab::m_sensorHeight;
   using viewgrab::m_sensorWidth;
+  using viewgrab::m_viewFlags;
   static constexpr uint32_t k_mono16 = 0x10;
 
   // What the view hands its feature groups.
