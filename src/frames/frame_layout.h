@@ -72,9 +72,9 @@ struct imageformat_cache {
   uint32_t image_height;           // 12
   uint32_t image_row_bytes;        // 13
   uint32_t image_frame_bytes;      // 14
-  uint32_t view_row_bytes;         // 15: 13 and 14 for the view in use
-  uint32_t view_frame_bytes;       // 16
-  uint32_t reserved;               // 17: 0
+  uint32_t buffer_row_bytes;       // 15: the host buffer's rows, 13 unless a driver lays the buffer out
+  uint32_t buffer_frame_bytes;     // 16: and its frame, 14 unless a driver lays the buffer out
+  uint32_t buffer_top_offset;      // 17: where the image starts in the host buffer, 0 unless a driver says
   uint32_t bundle_row_bytes;       // 18: 13 and 14 for frame bundles
   uint32_t bundle_frame_bytes;     // 19
   uint32_t output_width;           // 20: copies of 11 and 12, the image the copier fills

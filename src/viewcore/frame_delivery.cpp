@@ -44,10 +44,11 @@ result viewbase::store_imageformat(const imageformat& format, const frameregion&
   const uint32_t frame_bytes = cache_word(row_bytes * height);
   cache.image_width = cache.output_width = cache_word(width);
   cache.image_height = cache.output_height = cache_word(height);
-  cache.image_row_bytes = cache.view_row_bytes = cache.bundle_row_bytes = cache.output_row_bytes =
+  cache.image_row_bytes = cache.buffer_row_bytes = cache.bundle_row_bytes = cache.output_row_bytes =
       cache_word(row_bytes);
-  cache.image_frame_bytes = cache.view_frame_bytes = cache.bundle_frame_bytes = cache.output_frame_bytes = frame_bytes;
-  cache.reserved = 0;
+  cache.image_frame_bytes = cache.buffer_frame_bytes = cache.bundle_frame_bytes = cache.output_frame_bytes =
+      frame_bytes;
+  cache.buffer_top_offset = 0;
   return ZYRA_OK;
 }
 

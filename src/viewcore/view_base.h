@@ -788,6 +788,7 @@ class viewbase : public change_applier {
   uint32_t m_watchdogEventBit = 0;       // host event that cancels the lost-frame watchdog; 0: the default
   int32_t m_secondStampFlag = 0;         // frames carry a second stamp, reported as the camera stamp
   int32_t m_driverSetting = 0;           // a non-negative value drivers keep (the copy-buffer count)
+  int32_t m_directCaptureBlock = 0;      // non-zero: frames pass through the copier, whatever the device can do
 
   // ---- Capture state ----
   std::atomic<int32_t> m_latestFrame{-1};  // newest frame published, after its tables and stamps

@@ -502,7 +502,7 @@ TEST(frame_records, the_image_format_cache_takes_the_transfer_and_the_oriented_i
   EXPECT_EQ(cache.image_height, 60u);
   EXPECT_EQ(cache.image_row_bytes, 60u);
   EXPECT_EQ(cache.bundle_frame_bytes, 60u * 60u);
-  EXPECT_EQ(cache.reserved, 0u);
+  EXPECT_EQ(cache.buffer_top_offset, 0u);
 }
 
 }  // namespace

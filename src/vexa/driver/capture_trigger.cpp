@@ -33,7 +33,9 @@ result viewvexa::fire_trigger(int32_t kind, int32_t argument) {
   bool timer_only = false;
   if (!may_fire_trigger(kind, timer_only)) return ZYRAERR_NOTSUPPORT;
   if (!timer_only) {
+    m_triggerPending = true;
     const result fired = fire_by_capture_kind();
+    m_triggerPending = false;
     if (fired.failed() || fired.code() == k_firedWithoutTimer) return fired;
   }
   // The frames expected from now on count from this trigger.

@@ -46,7 +46,7 @@ constexpr block_item k_trigger[] = {
 };
 
 // The light mode goes first: it decides which window the camera accepts.
-constexpr block_item k_output_trigger[] = {
+constexpr block_item k_light_mode_window[] = {
     {.bit = 0x20000, .offset = 32, .kind = K::letter, .command = cmd<&S::m_cmdLMD>},
     {.bit = 0x10, .offset = 16, .kind = K::pair_h, .command = cmd<&S::m_cmdSHO>, .setPass = 1},
     {.bit = 0x20, .offset = 20, .kind = K::pair_h, .command = cmd<&S::m_cmdSHW>, .setPass = 1},
@@ -85,7 +85,7 @@ constexpr block_item k_readout_area[] = {
     {.bit = 0x100000, .offset = 104, .kind = K::real, .command = cmd<&S::m_cmdTMP>, .access = RO},
 };
 
-constexpr block_item k_em_gain[] = {
+constexpr block_item k_exposure_window[] = {
     {.bit = 0x1, .offset = 16, .kind = K::real, .command = cmd<&S::m_cmdAETTime>},
     {.bit = 0x10, .offset = 24, .kind = K::pair_h, .command = cmd<&S::m_cmdSHO>},
     {.bit = 0x20, .offset = 28, .kind = K::pair_h, .command = cmd<&S::m_cmdSHW>},
@@ -94,13 +94,13 @@ constexpr block_item k_em_gain[] = {
     {.bit = 0x100, .offset = 40, .kind = K::real, .command = cmd<&S::m_cmdRAT>, .access = RO},
 };
 
-constexpr block_item k_correction[] = {
+constexpr block_item k_light_mode_trigger[] = {
     {.bit = 0x1, .offset = 16, .kind = K::letter, .command = cmd<&S::m_cmdLMD>},
     {.bit = 0x2, .offset = 20, .kind = K::letter, .command = cmd<&S::m_cmdESC>},
     {.bit = 0x10, .offset = 24, .kind = K::real, .command = cmd<&S::m_cmdRAT>, .access = RO},
 };
 
-constexpr block_item k_cooling[] = {
+constexpr block_item k_camera_setup[] = {
     {.bit = 0x1, .offset = 16, .kind = K::letter, .command = cmd<&S::m_cmdAMD>},
     {.bit = 0x2, .offset = 20, .kind = K::letter, .command = cmd<&S::m_cmdEMD>},
     {.bit = 0x4, .offset = 24, .kind = K::real, .command = cmd<&S::m_cmdAETTime>},
@@ -310,12 +310,12 @@ constexpr block_item k_colour[] = {
 
 constexpr block_table k_blocks[] = {
     {.id = ext_block::trigger, .minimum = 76, .items = k_trigger},
-    {.id = ext_block::output_trigger, .minimum = 36, .items = k_output_trigger},
+    {.id = ext_block::light_mode_window, .minimum = 36, .items = k_light_mode_window},
     {.id = ext_block::output_mode, .minimum = 36, .items = k_output_mode},
     {.id = ext_block::readout_area, .minimum = 112, .items = k_readout_area},
-    {.id = ext_block::em_gain, .minimum = 48, .items = k_em_gain},
-    {.id = ext_block::correction, .minimum = 32, .items = k_correction},
-    {.id = ext_block::cooling, .minimum = 104, .items = k_cooling},
+    {.id = ext_block::exposure_window, .minimum = 48, .items = k_exposure_window},
+    {.id = ext_block::light_mode_trigger, .minimum = 32, .items = k_light_mode_trigger},
+    {.id = ext_block::camera_setup, .minimum = 104, .items = k_camera_setup},
     {.id = ext_block::timing3,
      .minimum = 36,
      .items = k_timing3,

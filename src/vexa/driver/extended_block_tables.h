@@ -15,21 +15,21 @@ namespace zyra {
 // The block ids, by the part of the camera they describe.
 namespace ext_block {
 inline constexpr uint32_t trigger = 0xC00181E1u;
-inline constexpr uint32_t output_trigger = 0xC00181E2u;
+inline constexpr uint32_t light_mode_window = 0xC00181E2u;  // the light mode and the window
 inline constexpr uint32_t line_trigger = 0xC00281E3u;
 inline constexpr uint32_t dual_exposure = 0xC00181E5u;
 inline constexpr uint32_t dual_exposure2 = 0xC00281E5u;
 inline constexpr uint32_t colour_gain = 0xC00281E6u;
 inline constexpr uint32_t output_mode = 0xC00181E7u;
 inline constexpr uint32_t readout_area = 0xC00181E8u;
-inline constexpr uint32_t em_gain = 0xC00181E9u;
+inline constexpr uint32_t exposure_window = 0xC00181E9u;  // the exposure time, the window and the rate
 inline constexpr uint32_t tdi = 0xC00181EAu;
 inline constexpr uint32_t tdi2 = 0xC00281EAu;
 inline constexpr uint32_t timing = 0xC00181EBu;
 inline constexpr uint32_t timing3 = 0xC00381EBu;
 inline constexpr uint32_t colour = 0xC00181ECu;
-inline constexpr uint32_t cooling = 0xC00281EDu;
-inline constexpr uint32_t correction = 0xC00181EEu;
+inline constexpr uint32_t camera_setup = 0xC00281EDu;        // modes, exposure, readout, window, gain and sensor
+inline constexpr uint32_t light_mode_trigger = 0xC00181EEu;  // the light mode, the trigger connector and the rate
 }  // namespace ext_block
 
 // Byte offsets of the header that every block starts with.
@@ -88,7 +88,7 @@ struct block_table {
 // The table of a block id; none for an id that no VEXA camera serves.
 const block_table* find_block_table(uint32_t id);
 
-// The gain item of the readout-area and cooling blocks: the fast-scan gain while "SSP" reads 'H'.
+// The gain item of the readout-area and camera-setup blocks: the fast-scan gain while "SSP" reads 'H'.
 cmd_long& scan_speed_gain(vexa_camstate& camera);
 
 // The colour gains ("YGN") and white levels ("YGW"), red, green and blue.

@@ -19,7 +19,7 @@ namespace {
 namespace source = propvalue::trigger_source;
 namespace active = propvalue::trigger_active;
 
-// The grabber channel starts no frame emulation of its own when its feature word has this bit.
+// The grabber channel starts no frame emulation of its own when its flag word has this bit.
 constexpr uint32_t k_channelOwnEmulation = 0x20000000;
 // The only speed a camera without READOUT SPEED runs at.
 constexpr int32_t k_fixedReadoutSpeed = 1;
@@ -49,11 +49,10 @@ module_version parse_required_version(std::string_view text) {
 }
 
 // Line-sensor captures that run a calibration with a one-frame buffer of the capture's own bundle
-// height; kind 18 has no name of its own.
-constexpr int32_t k_captureKindLineCalib = 18;
-constexpr std::array<capture_kind, 4> k_reconfiguredKinds = {
+// height.
+constexpr std::array<capture_kind, 5> k_reconfiguredKinds = {
     capture_kind::host_counted_calib, capture_kind::host_counted_calib_b, capture_kind::reconfigured_start,
-    capture_kind::host_counted_calib_c};
+    capture_kind::host_counted_calib_c, capture_kind::calib_first};
 // CAPTURE MODE values of the calibration captures.
 constexpr int32_t k_captureModeDarkCalib = 2;
 constexpr int32_t k_captureModeShadingCalib = 3;
@@ -61,8 +60,7 @@ constexpr int32_t k_captureModeShadingCalib = 3;
 constexpr flags<prop_group> k_bundleHeightGroups = prop_group::subarray | prop_group::timing | prop_group::image_format;
 
 bool is_reconfigured_kind(capture_kind kind) {
-  return std::find(k_reconfiguredKinds.begin(), k_reconfiguredKinds.end(), kind) != k_reconfiguredKinds.end() ||
-         static_cast<int32_t>(kind) == k_captureKindLineCalib;
+  return std::find(k_reconfiguredKinds.begin(), k_reconfiguredKinds.end(), kind) != k_reconfiguredKinds.end();
 }
 
 }  // namespace
@@ -106,7 +104,7 @@ double viewvexa::get_frameperiod() {
 
 bool viewvexa::needs_emulationthread() { return m_camstate.m_capFlags.has(capability::emulation_thread); }
 
-bool viewvexa::suppresses_emulation() { return (m_channelInfo.features & k_channelOwnEmulation) != 0; }
+bool viewvexa::suppresses_emulation() { return (m_channelInfo.flags & k_channelOwnEmulation) != 0; }
 
 bool viewvexa::uses_triggeremulation() { return m_camstate.m_triggerEmulation != 0; }
 
@@ -120,6 +118,11 @@ result viewvexa::get_emulationinterval(double& seconds) {
   if (!marked) return result{0};
   seconds = *marked;
   return ZYRA_OK;
+}
+
+bool viewvexa::stamp_commandtime() {
+  m_camstate.note_command_sent();
+  return m_camstate.is_capturing();
 }
 
 // A software trigger goes out only once the frame that the camera is reading has arrived, or the
@@ -164,7 +167,7 @@ bool viewvexa::needs_capturereconfig() {
   const vexa_camstate& c = m_camstate;
   const capture_kind kind = c.m_captureKind;
   if (kind == capture_kind::reconfigured_start || kind == capture_kind::host_counted_calib_c ||
-      static_cast<int32_t>(kind) == k_captureKindLineCalib) {
+      kind == capture_kind::calib_first) {
     return true;
   }
   if (kind != capture_kind::host_counted_calib && kind != capture_kind::host_counted_calib_b) return false;

@@ -10,8 +10,11 @@
 namespace zyra {
 namespace {
 
-// Trigger-mode word: every camera runs on its internal trigger.
+// Trigger-mode word: every camera runs on its internal trigger; a view whose option word has the
+// wide-trigger bit reports the wider base word.
 constexpr uint32_t k_internalTrigger = 0x100000;
+constexpr uint32_t k_internalTriggerWide = 0x4100000;
+constexpr uint32_t k_viewOptionWideTrigger = 0x8000000;
 
 // A trigger mode the older calls know, and the mode codes whose patterns offer it.
 struct trigger_cap {
@@ -87,7 +90,8 @@ uint32_t access_word(const zyra_property& property, uint32_t busy, uint32_t read
 
 result viewvexa::update_capabilities() {
   m_camstate.update_countranges();
-  m_legacyCaps = k_internalTrigger | trigger_mode_caps() | polarity_caps();
+  const bool wide = (m_viewFlags.value() & k_viewOptionWideTrigger) != 0;
+  m_legacyCaps = (wide ? k_internalTriggerWide : k_internalTrigger) | trigger_mode_caps() | polarity_caps();
   m_legacyCapsExtra = binning_caps();
   m_datatypeCaps = 0;
   for (uint32_t type : k_dataTypes) {

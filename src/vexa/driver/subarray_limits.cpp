@@ -160,6 +160,7 @@ result viewvexa::get_binned_subarraylimits(subarraylimits& limits, int32_t horiz
   divide(limits.v_size, vertical);
   limits.width_alignment = ranges.outputWidthModulus;
   get_device_pixelformat(limits.format).ignore();  // always fills the record
+  limits.format.flags &= imageformat_copied_flags;
   refine_by_grabber(limits);
   if ((m_channelInfo.features >> 24) == k_fixedWindowGrabber) {
     fix_window(limits.h_position, limits.h_size);

@@ -21,8 +21,7 @@ namespace {
 
 namespace sm = propvalue::sensor_mode;
 
-// Capture kind of the models whose cable can be plugged in the wrong way round.
-constexpr int32_t k_captureKindCabled = 11;
+// The cable of the host-counted calibration models can be plugged in the wrong way round.
 constexpr uint32_t k_cableMiswired = 0x1;
 // Camera types whose area mode has no device-frame capture.
 constexpr int32_t k_typesWithoutDeviceFrames[] = {125, 139};
@@ -132,7 +131,7 @@ void viewvexa::raise_view_event(uint32_t event_word) {
 result viewvexa::check_before_open() {
   const vexa_camstate& c = m_camstate;
   if (c.m_cmdCFG.is_readable() && c.m_cmdCFG.get_adjustedvalue() == 1) return ZYRAERR_CAMERACONFIGMODE;
-  if (static_cast<int32_t>(c.m_captureKind) == k_captureKindCabled &&
+  if (c.m_captureKind == capture_kind::host_counted_calib_c &&
       (static_cast<uint32_t>(m_grabber->get_cable_status()) & k_cableMiswired) != 0) {
     return ZYRAERR_INCORRECTCABLE;
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,7 +97,9 @@ class viewvexa : public viewgrab,
   // Shared by the grabber view and the command channel. A calibration capture counts as capturing
   // until the calibration has ended, also after the grabber stopped.
   bool is_capturing() override { return m_calibration.is_capture_active() || viewgrab::is_capturing(); }
-  bool stamp_commandtime() override { return viewgrab::stamp_commandtime(); }
+  // After a command that changes the acquisition: the frame timer restarts in the timed modes, the
+  // next command waits the camera's pace out; answers whether the timer runs.
+  bool stamp_commandtime() override;
   result exec_register_textcommand(const char* text, char* reply, int32_t reply_size) override {
     return viewgrab::exec_register_textcommand(text, reply, reply_size);
   }
@@ -124,6 +127,20 @@ class viewvexa : public viewgrab,
   int32_t get_record_extrabytes() override;
   bool supports_frameproc(int32_t code) override;
   result send_acquisitioncommand(int32_t code) override;
+  bool is_firetrigger_busy() override;
+
+  // ---- frames straight into the module's buffers, and where their image and data lie ----
+  bool can_capturedirect(bool asked) override;
+  bool uses_directlinebuffer() override;
+  int32_t get_directcapture_offset() override;
+  bool needs_prepare_eachstart() override;
+  bool needs_unpack12bit() override;
+  bool has_directcapture_header(bool asked) override;
+  bool has_directheader_entries() override;
+  int32_t get_directheader_entrysize(bool asked) override;
+  result store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
+                           int32_t header_bytes) override;
+  bool get_framedata_area(int32_t& size, int32_t& offset) override;
 
   // ---- frame timing and the software trigger ----
   void update_frametiming() override;
@@ -417,6 +434,9 @@ class viewvexa : public viewgrab,
   result send_datatype_bits(int32_t bits);
   result send_container_speed(int32_t bits);
 
+  // Each view of a frame that holds several, in the image-format cache.
+  void store_view_records(const imageformat& format, const frameregion& region);
+
   bool build_split_frame_copies();
   void make_view_copies(view_copy_block block, uint32_t index, int32_t count, bool byte_size);
 
@@ -550,9 +570,10 @@ class viewvexa : public viewgrab,
   calibration_poller m_statusWatch;
   host_calibration_files m_hostFiles;
   view_calibration_files m_calibrationSource{*this, m_hostFiles};
-  host_correction_shape m_correctionShape;  // copied when the capture is prepared
-  int32_t m_savedActLetter = 0;             // the "ACT" letter a capture suspension saved
-  int32_t m_monitorRestart = 0;             // the resume sends "MON"
+  host_correction_shape m_correctionShape;    // copied when the capture is prepared
+  int32_t m_savedActLetter = 0;               // the "ACT" letter a capture suspension saved
+  int32_t m_monitorRestart = 0;               // the resume sends "MON"
+  std::atomic<bool> m_triggerPending{false};  // a software trigger is being served
   flags<vexa_driver_flag> m_vexaFlags;
   int32_t m_primaryBufferCount = 0;
   flags<vexa_model_flag> m_modelFlags;

@@ -92,11 +92,11 @@ void setup_block_camera(vexa_camstate& c) {
   c.m_cmdMST.set_supported();
 }
 
-// Types whose blocks the tests reach: the trigger and output-trigger blocks, the cooling block,
-// the readout-area block, the EM-gain block, the timing block with its readout form, and the
-// colour blocks.
+// Types whose blocks the tests reach: the trigger and light-mode-window blocks, the camera-setup
+// block, the readout-area block, the exposure-window block, the timing block with its readout
+// form, and the colour blocks.
 constexpr int32_t k_triggerType = 4;
-constexpr int32_t k_coolingType = 9;
+constexpr int32_t k_cameraSetupType = 9;
 constexpr int32_t k_readoutAreaType = 10;
 constexpr int32_t k_emGainType = 6;
 constexpr int32_t k_timingType = 8;
@@ -108,7 +108,7 @@ constexpr int32_t k_gainOffsetType = 32;
 constexpr model_setup_row k_blockSetups[] = {
     {.type = k_gainOffsetType, .setup = setup_block_camera},  {.type = k_areaType, .setup = setup_block_camera},
     {.type = k_lineTriggerType, .setup = setup_block_camera}, {.type = k_outputModeType, .setup = setup_block_camera},
-    {.type = k_triggerType, .setup = setup_block_camera},     {.type = k_coolingType, .setup = setup_block_camera},
+    {.type = k_triggerType, .setup = setup_block_camera},     {.type = k_cameraSetupType, .setup = setup_block_camera},
     {.type = k_readoutAreaType, .setup = setup_block_camera}, {.type = k_emGainType, .setup = setup_block_camera},
     {.type = k_timingType, .setup = setup_block_camera},      {.type = k_colourType, .setup = setup_block_camera},
 };
@@ -203,7 +203,7 @@ TEST_F(extended_blocks, short_blocks_are_left_alone_and_unserved_ids_are_refused
 
 TEST_F(extended_blocks, windows_go_horizontal_first_and_a_shrinking_width_before_its_offset) {
   test_vexa_view& v = view_of(k_emGainType);
-  host_block block(ext_block::em_gain, 48, 0x10 | 0x20 | 0x40 | 0x80 | 0x100);
+  host_block block(ext_block::exposure_window, 48, 0x10 | 0x20 | 0x40 | 0x80 | 0x100);
   block.put<int32_t>(24, 100);   // SHO
   block.put<int32_t>(28, 1024);  // SHW, smaller than now
   block.put<int32_t>(32, 8);     // SVO
@@ -216,7 +216,7 @@ TEST_F(extended_blocks, windows_go_horizontal_first_and_a_shrinking_width_before
   EXPECT_DOUBLE_EQ(block.get<double>(40), v.camera().m_cmdRAT.get_value());
 
   // A growing window takes its offset first.
-  host_block grow(ext_block::em_gain, 48, 0x10 | 0x20);
+  host_block grow(ext_block::exposure_window, 48, 0x10 | 0x20);
   grow.put<int32_t>(24, 0);
   grow.put<int32_t>(28, 2048);
   const size_t before = camera.log().size();
@@ -272,7 +272,7 @@ TEST_F(extended_blocks, blocks_with_an_order_of_their_own_send_their_items_in_it
   const set_order cases[] = {
       // The light mode before the window.
       {.type = k_triggerType,
-       .id = ext_block::output_trigger,
+       .id = ext_block::light_mode_window,
        .size = 36,
        .slots = {{16, 100}, {32, 'H'}},
        .requested = 0x10 | 0x20000,
@@ -340,7 +340,7 @@ TEST_F(extended_blocks, an_area_goes_out_at_once_and_a_refused_one_is_not_kept_f
 }
 
 TEST_F(extended_blocks, the_sha_text_is_cut_to_three_bytes_and_never_sent_with_a_control_character) {
-  test_vexa_view& v = view_of(k_coolingType);
+  test_vexa_view& v = view_of(k_cameraSetupType);
   struct text_case {
     const char* field;  // the four bytes of the slot
     const char* sent;   // what the camera hears; empty: nothing
@@ -359,7 +359,7 @@ TEST_F(extended_blocks, the_sha_text_is_cut_to_three_bytes_and_never_sent_with_a
   for (const text_case& c : cases) {
     SCOPED_TRACE(c.sent);
     v.camera().m_cmdSHA.store_value("F");
-    host_block block(ext_block::cooling, 104, 0x40);
+    host_block block(ext_block::camera_setup, 104, 0x40);
     std::memcpy(block.bytes.data() + 44, c.field, 4);
     const size_t before = camera.log().size();
     ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
@@ -375,7 +375,7 @@ TEST_F(extended_blocks, the_sha_text_is_cut_to_three_bytes_and_never_sent_with_a
 
   // Read back: the text with its terminator; the field's last byte is never touched.
   v.camera().m_cmdSHA.store_value("QL");
-  host_block two(ext_block::cooling, 104, 0x40);
+  host_block two(ext_block::camera_setup, 104, 0x40);
   two.put<uint32_t>(44, 0x7F7F7F7F);
   ASSERT_EQ(run(two, k_get).code(), ZYRA_OK);
   EXPECT_EQ(std::memcmp(two.bytes.data() + 44, "QL\0\x7F", 4), 0);
@@ -383,16 +383,16 @@ TEST_F(extended_blocks, the_sha_text_is_cut_to_three_bytes_and_never_sent_with_a
 }
 
 TEST_F(extended_blocks, a_time_that_its_text_cannot_carry_is_not_sent) {
-  test_vexa_view& v = view_of(k_coolingType);
+  test_vexa_view& v = view_of(k_cameraSetupType);
   for (double seconds : {std::nan(""), std::numeric_limits<double>::infinity(), 1e12}) {
     SCOPED_TRACE(seconds);
-    host_block block(ext_block::cooling, 104, 0x4);
+    host_block block(ext_block::camera_setup, 104, 0x4);
     block.put<double>(24, seconds);
     ASSERT_EQ(run(block, k_set).code(), ZYRA_OK);
     EXPECT_EQ(block.done(), 0u);
   }
   EXPECT_TRUE(heard().empty());
-  host_block fine(ext_block::cooling, 104, 0x4);
+  host_block fine(ext_block::camera_setup, 104, 0x4);
   fine.put<double>(24, 0.5);
   ASSERT_EQ(run(fine, k_set).code(), ZYRA_OK);
   EXPECT_EQ(fine.done(), 0x4u);

@@ -6,23 +6,15 @@
 // that the links of a type-93 channel allow.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "vexa_view_fixture.h"
 
 namespace zyra {
 namespace {
 
-const sim::vexa_model& camera_model() {
-  static const sim::vexa_model model{.model = "Z6199-02",
-                                     .firmware = "1.00",
-                                     .commands = {{.name = "CAI T", .value = "Z6199-02", .readOnly = true},
-                                                  {.name = "VER", .value = "1.00", .readOnly = true},
-                                                  {.name = "SHT", .value = "100"},
-                                                  {.name = "AMD", .value = "N"}}};
-  return model;
-}
-
 struct frame_answers : vexa_view_fixture {
-  frame_answers() : vexa_view_fixture(camera_model()) {}
+  frame_answers() : vexa_view_fixture(plain_camera_model()) {}
 
   test_vexa_view& identified_view() {
     test_vexa_view& v = make_view();
@@ -46,6 +38,26 @@ TEST_F(frame_answers, without_a_timing_model_only_the_line_time_counts_and_no_re
   EXPECT_EQ(v.camera().m_expectedFrameMs, 4);
   double readout = 0;
   EXPECT_EQ(v.calc_readouttime(readout).code(), ZYRAERR_NOTSUPPORT);
+}
+
+TEST_F(frame_answers, a_command_stamped_in_the_paced_mode_makes_the_next_one_wait_the_cameras_pace) {
+  test_vexa_view& v = identified_view();
+  vexa_camstate& c = v.camera();
+  c.m_cmdSHT.set_range(0, 100000, 1, 100);
+  c.m_family = 16;  // a family whose internal trigger is "AMD" 'N'
+  c.m_cmdAMD.store_value('E');
+  c.m_capFlags.set(capability::command_delay_in_e);
+  c.m_externalPaceTime = 0.05;
+  ASSERT_FALSE(c.is_internal_mode());
+  int32_t shutter = 200;
+  // The camera's frame timer keeps the time of the machine.
+  const auto send_and_time = [&] {
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(v.commands().set_command_value(c.m_cmdSHT, shutter++).code(), ZYRA_OK);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+  };
+  EXPECT_FALSE(v.stamp_commandtime()) << "no frame timer runs";
+  EXPECT_GE(send_and_time(), 50) << "the camera's pace of 50 ms";
 }
 
 TEST_F(frame_answers, the_firmware_asks_for_a_module_version_only_when_it_names_one) {
@@ -122,6 +134,16 @@ TEST_F(frame_answers, a_model_without_trigger_patterns_offers_only_its_internal_
   EXPECT_EQ(v.get_legacyfunctioncaps(), 0x100000u);
   EXPECT_EQ(v.get_bitstypecaps(), 1u);
   EXPECT_EQ(v.get_lutdatacaps(), 0u);  // no "LTD"
+  v.m_viewFlags = flags<grab_view_flag>::from_word(0x8000000);
+  ASSERT_EQ(v.update_capabilities().code(), ZYRA_OK);
+  EXPECT_EQ(v.get_legacyfunctioncaps(), 0x4100000u) << "the view option widens the base word";
+}
+
+TEST_F(frame_answers, the_host_starts_no_frame_emulation_when_the_channel_flag_word_says_the_grabber_paces) {
+  channel.info.feature_mask = 0x00333703 | 0x20000000;
+  EXPECT_FALSE(identified_view().suppresses_emulation()) << "the feature word does not say it";
+  channel.info.link_flags = 0x20000000;
+  EXPECT_TRUE(identified_view().suppresses_emulation());
 }
 
 TEST_F(frame_answers, only_a_line_calibration_capture_is_reconfigured) {

@@ -60,6 +60,7 @@ class simulated_channel final : public grabbase3 {
   grab_channel_info info{.feature_mask = 0x00333703};
   std::map<int32_t, std::string> texts{{GRABSTR_CAMERAID, "COM3:2"}, {GRABSTR_BUS, "SIMLINK"}};
   std::set<uint32_t> pixelFormats;  // the formats a probe accepts
+  imageformat outputFormat{};       // what the grabber says it delivers
   std::map<int32_t, int32_t> values;
   std::vector<std::pair<int32_t, int32_t>> setValues;
   std::set<int32_t> refusedRequests;  // request codes the grabber refuses; any other succeeds
@@ -75,6 +76,11 @@ class simulated_channel final : public grabbase3 {
     if (request.item == GRABITEM_SERIAL_READ) return m_line.call_grabproc(&request);
     if (request.item == GRABITEM_CHANNEL_INFO) {
       std::memcpy(request.data, &info, std::min<size_t>(sizeof info, static_cast<size_t>(request.length)));
+      return ZYRA_OK;
+    }
+    if (request.item == GRABITEM_OUTPUT_PIXEL_FORMAT) {
+      std::memcpy(request.data, &outputFormat,
+                  std::min<size_t>(sizeof outputFormat, static_cast<size_t>(request.length)));
       return ZYRA_OK;
     }
     if (request.item == GRABITEM_PIXEL_FORMAT) {
@@ -100,20 +106,26 @@ class test_vexa_view final : public viewvexa {
  public:
   explicit test_vexa_view(pacing_clock clock) : viewvexa(std::move(clock)) {}
   using viewbase::m_apiLevel;
+  using viewbase::m_captureFlags;
   using viewbase::m_changes;
   using viewbase::m_datatype;
   using viewbase::m_datatypeCaps;
+  using viewbase::m_directCaptureBlock;
   using viewbase::m_driverWord;
   using viewbase::m_eventCaps;
   using viewbase::m_extCodes;
+  using viewbase::m_frameBuffers;
+  using viewbase::m_imageFormatCache;
   using viewbase::m_properties;
   using viewbase::m_textCameraId;
   using viewbase::m_textCameraVersion;
   using viewbase::m_textModel;
   using viewbase::m_textVendor;
+  using viewbase::m_userBuffers;
   using viewgrab::m_orientationSupport;
   using viewgrab::m_sensorHeight;
   using viewgrab::m_sensorWidth;
+  using viewgrab::m_viewFlags;
   static constexpr uint32_t k_mono16 = 0x10;
 
   // What the view hands its feature groups.
@@ -154,6 +166,17 @@ inline constexpr model_setup_row k_testSetups[] = {
     {.type = 102, .setup = setup_test_camera},
     {.type = 139, .setup = setup_test_camera},
 };
+
+// A camera that answers its name, its firmware, a shutter count and the normal mode letter.
+inline const sim::vexa_model& plain_camera_model() {
+  static const sim::vexa_model model{.model = "Z6199-02",
+                                     .firmware = "1.00",
+                                     .commands = {{.name = "CAI T", .value = "Z6199-02", .readOnly = true},
+                                                  {.name = "VER", .value = "1.00", .readOnly = true},
+                                                  {.name = "SHT", .value = "100"},
+                                                  {.name = "AMD", .value = "N"}}};
+  return model;
+}
 
 struct vexa_view_fixture : ::testing::Test {
   explicit vexa_view_fixture(const sim::vexa_model& model, std::string_view firmware = {}) : camera(model, firmware) {}
