@@ -74,14 +74,9 @@ struct exception_row {
 
 // Found by this suite and not yet mended in the driver; a row goes when its driver is mended.
 constexpr exception_row k_exceptions[] = {
-    // The nearest-value query of the exposure time answers another value than a write of the same
-    // value takes (0.001004 s is taken as it is, the query answers 0.009998 s).
-    {"Z50145-20C", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6116-02", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6125-7A", 0x001F0110, "exposure query disagrees with the write (0.000103 s queries as 2.73 s)"},
-    {"Z50117-22C", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6110-20", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6102-20", 0x001F0110, "exposure query disagrees with the write (0.02 s queries as 0.404 s)"},
+    // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
+    // is taken as 0.00103 s, and the nearest line is 0.001028 s.
+    {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     // The contrast gain's query answers 2 for a gain of 255, which the camera takes and reads back.
     {"Z6102-20", 0x00300120, "gain query disagrees with the write"},
     // The longest exposure of the range is accepted and reads back 0.001402 s.
