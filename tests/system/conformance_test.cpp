@@ -77,8 +77,6 @@ constexpr exception_row k_exceptions[] = {
     // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
     // is taken as 0.00103 s, and the nearest line is 0.001028 s.
     {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
-    // The contrast gain's query answers 2 for a gain of 255, which the camera takes and reads back.
-    {"Z6102-20", 0x00300120, "gain query disagrees with the write"},
     // The longest exposure of the range is accepted and reads back 0.001402 s.
     {"Z50101-518", 0x001F0110, "the range's longest exposure is taken as a short one"},
     // A horizontal position at the range's end is accepted while the area is the sensor's full
