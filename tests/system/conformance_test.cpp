@@ -83,8 +83,6 @@ constexpr exception_row k_exceptions[] = {
     // width, and reads back 0; a width of 4 reads back 2048.
     {"Z50145-20C", 0x00402110, "an accepted area position does not read back"},
     {"Z50145-20C", 0x00402120, "an accepted area width does not read back"},
-    // Listed as readable, the dark subtraction answers the internal "unreach" error.
-    {"Z6110-20", 0x00380210, "a readable property does not read"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
