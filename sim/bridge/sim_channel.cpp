@@ -614,6 +614,9 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   std::lock_guard guard(m_lock);
   const int64_t frame = g[frame_number];
   const int64_t oldest = oldest_unconsumed();
+  // A frame that the ring overwrote after it was named the next one is passed over, as a grabber
+  // whose host fell behind does: the capture goes on with the oldest frame it still holds.
+  if (oldest >= 0 && frame >= m_consumed && frame < oldest) return ZYRAERR_FRAMESKIPPED;
   if (oldest < 0 || frame < oldest || frame >= m_produced) return ZYRAERR_NOTREADY;
   if (m_copyFailure != 0) {
     const int32_t failure = std::exchange(m_copyFailure, 0);  // the frame stays in the ring
