@@ -79,10 +79,6 @@ constexpr exception_row k_exceptions[] = {
     {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     // The longest exposure of the range is accepted and reads back 0.001402 s.
     {"Z50101-518", 0x001F0110, "the range's longest exposure is taken as a short one"},
-    // A horizontal position at the range's end is accepted while the area is the sensor's full
-    // width, and reads back 0; a width of 4 reads back 2048.
-    {"Z50145-20C", 0x00402110, "an accepted area position does not read back"},
-    {"Z50145-20C", 0x00402120, "an accepted area width does not read back"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
