@@ -51,11 +51,9 @@ struct listed_camera {
   bool captures;
 };
 
-// Z50145-20C captures, but is walked only: once in about a hundred runs the first wait of a
-// sequence that follows its snap answered "not ready", a fault not yet found.
 constexpr listed_camera k_cameras[] = {
     {"analog", true},      {"direct", true},     {"usb13", true},       {"playback", true},
-    {"genicam", true},     {"Z6113-05C", true},  {"Z50145-20C", false}, {"Z6116-02", false},
+    {"genicam", true},     {"Z6113-05C", true},  {"Z50145-20C", true},  {"Z6116-02", false},
     {"Z50101-518", false}, {"Z6125-7A", false},  {"Z50117-22C", false}, {"Z6110-20", false},
     {"Z50101-401", false}, {"Z50155-01", false}, {"Z6102-20", false},   {"Z50131-11", false},
 };
