@@ -609,13 +609,20 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
   y += image.y;
   const bool fromReadout = vexa() != nullptr;
   const int32_t pixelBytes = bytes_per_pixel();
+  // A VEXA pixel tells where on the sensor its bin begins. Along a row only the sensor column
+  // moves, by the same amount from bin to bin, so each row costs two positions and a fast walk:
+  // a large sensor copies in a few milliseconds, as a grabber's copy does.
+  const auto position = [&](int32_t column, int32_t row) {
+    return fromReadout ? sensor_position(m_readout, m_cut, x + column, y + row)
+                       : sensor_point{.x = x + column, .y = y + row};
+  };
+  const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
-    for (int32_t column = 0; column < width; ++column) {
-      // A VEXA pixel tells where on the sensor its bin begins.
-      const sensor_point at = fromReadout ? sensor_position(m_readout, m_cut, x + column, y + row)
-                                          : sensor_point{.x = x + column, .y = y + row};
-      const uint32_t value = pixel_value(frame, at.x, at.y, bits);
+    const sensor_point first = position(0, row);
+    int64_t sensorX = first.x;
+    for (int32_t column = 0; column < width; ++column, sensorX += columnStep) {
+      const uint32_t value = pixel_value(frame, static_cast<int32_t>(sensorX), first.y, bits);
       if (pixelBytes == 1) {
         line[column] = static_cast<uint8_t>(value);
       } else {
@@ -632,6 +639,9 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   std::lock_guard guard(m_lock);
   const int64_t frame = g[frame_number];
   const int64_t oldest = oldest_unconsumed();
+  // A frame that the ring overwrote after it was named the next one is passed over, as a grabber
+  // whose host fell behind does: the capture goes on with the oldest frame it still holds.
+  if (oldest >= 0 && frame >= m_consumed && frame < oldest) return ZYRAERR_FRAMESKIPPED;
   if (oldest < 0 || frame < oldest || frame >= m_produced) return ZYRAERR_NOTREADY;
   if (m_copyFailure != 0) {
     const int32_t failure = std::exchange(m_copyFailure, 0);  // the frame stays in the ring

@@ -129,6 +129,38 @@ TEST_F(grab_object_sim, a_snapped_frame_reaches_the_callback_and_copies_out) {
   EXPECT_TRUE(channel->end_channel(false).succeeded());
 }
 
+TEST_F(grab_object_sim, a_frame_the_ring_overwrote_is_passed_over_and_the_next_one_copies) {
+  std::unique_ptr<grabbridge> channel = m_library->open_channel(0);
+  ASSERT_NE(channel, nullptr);
+  sim_entry<brgsim_manual_frames_fn>(BRGSIM_MANUAL_FRAMES_ENTRY)(1);
+  ASSERT_TRUE(channel->begin_channel().succeeded());
+  const imageformat sixteen{.code = 0x310};
+  ASSERT_TRUE(channel->set_pixel_format(&sixteen).succeeded());
+  frameregion full{.width = 64, .height = 32};
+  frame_events events;
+  constexpr int32_t k_ring = 4;
+  ASSERT_TRUE(channel->alloc_buffers(full, k_ring, &events).succeeded());
+  ASSERT_TRUE(channel->set_event_callback(on_event, &events).succeeded());
+  ASSERT_TRUE(channel->start_capture(0).succeeded());
+  const auto step = sim_entry<brgsim_step_frames_fn>(BRGSIM_STEP_FRAMES_ENTRY);
+  ASSERT_EQ(step(channel->handle(), 1), 1);
+  ASSERT_EQ(channel->get_nextframe(), 0);
+  // The host is slow: the ring goes round over frame 0 before its copy.
+  ASSERT_EQ(step(channel->handle(), k_ring), k_ring);
+  std::vector<uint16_t> pixels(64 * 32);
+  frame_copy_window window{.row_bytes = 64 * 2, .frame = 0, .x = 0, .y = 0, .width = 64, .height = 32};
+  EXPECT_EQ(channel->copy_frame(pixels.data(), window, sixteen, 0, 0, nullptr).code(), ZYRAERR_FRAMESKIPPED);
+  ASSERT_EQ(channel->get_nextframe(), 1);
+  window.frame = 1;
+  EXPECT_TRUE(channel->copy_frame(pixels.data(), window, sixteen, 0, 0, nullptr).succeeded());
+  // A frame copied already is no frame to pass over.
+  EXPECT_EQ(channel->copy_frame(pixels.data(), window, sixteen, 0, 0, nullptr).code(), ZYRAERR_NOTREADY);
+  EXPECT_TRUE(channel->stop_capture().succeeded());
+  EXPECT_TRUE(channel->wait_capturestop().succeeded());
+  EXPECT_TRUE(channel->release_buffers().succeeded());
+  EXPECT_TRUE(channel->end_channel(false).succeeded());
+}
+
 // Each line of the simulated bridge's request log, in order.
 std::vector<std::string> log_lines(const std::string& path) {
   std::vector<std::string> lines;

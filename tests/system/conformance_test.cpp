@@ -51,11 +51,9 @@ struct listed_camera {
   bool captures;
 };
 
-// Z50145-20C captures, but is walked only: once in about a hundred runs the first wait of a
-// sequence that follows its snap answered "not ready", a fault not yet found.
 constexpr listed_camera k_cameras[] = {
     {"analog", true},      {"direct", true},     {"usb13", true},       {"playback", true},
-    {"genicam", true},     {"Z6113-05C", true},  {"Z50145-20C", false}, {"Z6116-02", false},
+    {"genicam", true},     {"Z6113-05C", true},  {"Z50145-20C", true},  {"Z6116-02", false},
     {"Z50101-518", false}, {"Z6125-7A", false},  {"Z50117-22C", false}, {"Z6110-20", false},
     {"Z50101-401", false}, {"Z50155-01", false}, {"Z6102-20", false},   {"Z50131-11", false},
 };
@@ -74,24 +72,13 @@ struct exception_row {
 
 // Found by this suite and not yet mended in the driver; a row goes when its driver is mended.
 constexpr exception_row k_exceptions[] = {
-    // The nearest-value query of the exposure time answers another value than a write of the same
-    // value takes (0.001004 s is taken as it is, the query answers 0.009998 s).
-    {"Z50145-20C", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6116-02", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6125-7A", 0x001F0110, "exposure query disagrees with the write (0.000103 s queries as 2.73 s)"},
-    {"Z50117-22C", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6110-20", 0x001F0110, "exposure query disagrees with the write"},
-    {"Z6102-20", 0x001F0110, "exposure query disagrees with the write (0.02 s queries as 0.404 s)"},
-    // The contrast gain's query answers 2 for a gain of 255, which the camera takes and reads back.
-    {"Z6102-20", 0x00300120, "gain query disagrees with the write"},
-    // The longest exposure of the range is accepted and reads back 0.001402 s.
-    {"Z50101-518", 0x001F0110, "the range's longest exposure is taken as a short one"},
-    // A horizontal position at the range's end is accepted while the area is the sensor's full
-    // width, and reads back 0; a width of 4 reads back 2048.
-    {"Z50145-20C", 0x00402110, "an accepted area position does not read back"},
-    {"Z50145-20C", 0x00402120, "an accepted area width does not read back"},
-    // Listed as readable, the dark subtraction answers the internal "unreach" error.
-    {"Z6110-20", 0x00380210, "a readable property does not read"},
+    // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
+    // is taken as 0.00103 s, and the nearest line is 0.001028 s.
+    {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    // In its TDI mode on the external line trigger the camera's timing gives no exposure in force:
+    // a new exposure goes out as its line clocks ("HLN" 65535 for the longest), and the property
+    // keeps the exposure it showed before.
+    {"Z50101-518", 0x001F0110, "on the external line trigger the exposure in force is not known"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {

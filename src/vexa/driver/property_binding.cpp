@@ -83,6 +83,10 @@ void update_property_from_long(zyra_property& property, const cmd_long& cmd) {
   if (!list.empty()) {
     property.set_valuelist(list);
   } else if (const std::optional<cmd_long::range> range = cmd.get_range()) {
+    // A list from the command that served the property before (a gain shown by letters in slow
+    // scan) would otherwise still decide its valid values.
+    property.clear_valuelist();
+    property.remove_attribute(prop_attr::irregular);
     if (property.get_type() == prop_type::real) {
       property.set_range(range->min, range->max, range->step);
     } else {

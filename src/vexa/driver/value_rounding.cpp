@@ -79,15 +79,26 @@ std::optional<double> stepped(const vexa_camstate& camera, double time, int32_t 
   return time;
 }
 
-result nearest_exposure(const vexa_camstate& camera, double& value, bool single) {
-  const std::optional<double> upper = stepped(camera, value, 0);
+// A step from inside the exposure range. The camera limits what it is sent to the top of the
+// range, so a step past the top lands there, and so does a step up that the model cannot make
+// from the top; a step below the bottom is no exposure the camera takes.
+std::optional<double> stepped_within(const vexa_camstate& camera, double time, int32_t n, const timing_range& range) {
+  const std::optional<double> moved = stepped(camera, time, n);
+  if (!moved) return n >= 0 && time >= range.max ? std::optional<double>(range.max) : std::nullopt;
+  if (*moved < range.min) return std::nullopt;
+  return std::min(*moved, range.max);
+}
+
+// The nearest exposure: the points above and below the clamped value.
+result nearest_exposure(const vexa_camstate& camera, double& value, const timing_range& range, bool single) {
+  const std::optional<double> upper = stepped_within(camera, value, 0, range);
   std::optional<double> lower;
-  if (upper && *upper > value) {
-    lower = stepped(camera, *upper, -1);
-    if (lower && *lower > value) lower.reset();
-  }
+  // The step down goes from the point above, which holds for every model's idea of a step from
+  // between two points.
+  if (!upper || *upper > value) lower = stepped_within(camera, upper.value_or(value), -1, range);
+  if (lower && *lower > value) lower.reset();
   if (!upper && !lower) return ZYRAERR_INVALIDVALUE;
-  if (!upper || !lower || *upper == value) {
+  if (!upper || !lower) {
     value = upper ? *upper : *lower;
     return ZYRA_OK;
   }
@@ -182,16 +193,18 @@ result round_on_reciprocal_grid(double& value, double factor, const timing_range
 
 result query_exposure_time(const vexa_camstate& camera, double& value, int32_t option) {
   timing_range range;
-  if (!camera.get_exposure_range(range) || std::isnan(value)) return ZYRAERR_INVALIDVALUE;
+  // The range of the model's own exposure, which the property shows; not the host range, which
+  // adds the readout.
+  if (!camera.get_timing_exposurerange(range) || std::isnan(value)) return ZYRAERR_INVALIDVALUE;
   if (is_counted(option)) return counted_exposure(camera, value, range, counted_steps(option));
   value = std::clamp(value, range.min, range.max);
   if (option == 0) {
-    const std::optional<double> up = stepped(camera, value, 0);
+    const std::optional<double> up = stepped_within(camera, value, 0, range);
     if (!up) return ZYRAERR_INVALIDVALUE;
     value = *up;
     return ZYRA_OK;
   }
-  return nearest_exposure(camera, value, static_cast<uint32_t>(option) == value_rounding::nearest_single);
+  return nearest_exposure(camera, value, range, static_cast<uint32_t>(option) == value_rounding::nearest_single);
 }
 
 result query_line_interval(const vexa_camstate& camera, double& value, int32_t option) {

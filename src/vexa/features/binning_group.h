@@ -70,6 +70,7 @@ class binning_group final : public feature_group {
     struct written {
       zyra_property* object = nullptr;
       double old = 0;
+      double oldRequested = 0;
     };
     zyra_property* property = nullptr;
     zyra_property* element = nullptr;

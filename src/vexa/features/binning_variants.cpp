@@ -119,13 +119,17 @@ int32_t binning_group::view_of_option(int32_t option) {
 
 // A set of one view writes that view's element; a set of view 0 writes the property and every
 // per-view copy of its window, so that the copies in use, which the update copies back into the
-// property, hold the new value too.
+// property, hold the new value too. The copies take it as their requested value as well: the host
+// records its request in the property alone, and the update aligns the window of the copy in use
+// from the copy's request.
 binning_group::view_store binning_group::store_for_view(zyra_property& property, int32_t option, double value) {
   view_store stored{.property = &property};
-  const auto write = [&stored, value](zyra_property* object) {
+  const auto write = [&stored, &property, value](zyra_property* object) {
     if (object == nullptr || stored.count == stored.objects.size()) return;
-    stored.objects[stored.count++] = {.object = object, .old = object->get_value()};
+    stored.objects[stored.count++] = {
+        .object = object, .old = object->get_value(), .oldRequested = object->get_aux_value()};
     object->set_value(value);
+    if (object != &property) object->set_aux_value(value);
   };
   const int32_t view = view_of_option(option);
   const region_targets t = find_targets();
@@ -158,7 +162,11 @@ binning_group::view_store binning_group::store_for_view(zyra_property& property,
 }
 
 void binning_group::restore(const view_store& stored) {
-  for (size_t n = stored.count; n > 0; --n) stored.objects[n - 1].object->set_value(stored.objects[n - 1].old);
+  for (size_t n = stored.count; n > 0; --n) {
+    const view_store::written& each = stored.objects[n - 1];
+    each.object->set_value(each.old);
+    if (each.object != stored.property) each.object->set_aux_value(each.oldRequested);
+  }
 }
 
 result binning_group::set_split_class(zyra_property& property, int32_t option, double value, bool class34) {

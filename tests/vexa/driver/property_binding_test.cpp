@@ -94,6 +94,16 @@ TEST(property_binding, an_integer_command_gives_its_list_else_its_range) {
   update_property_from_long(p, cmd);
   EXPECT_EQ(list_of(p), (std::vector<int32_t>{1, 2, 4}));
 
+  // From a list to a range, as a gain moves from its letters to its codes: every code is valid.
+  cmd_long codes{"CEG", no_groups};
+  codes.m_state = cmd_state::readable;
+  codes.set_range(0, 255, 1, 0);
+  update_property_from_long(p, codes);
+  EXPECT_TRUE(list_of(p).empty());
+  double code = 255;
+  EXPECT_TRUE(p.step_value(code, 0));
+  EXPECT_EQ(code, 255);
+
   zyra_propcmd real = property_of(prop_type::real);
   cmd_long counts{"HLN", no_groups};
   counts.set_range(10, 20, 2, 12);

@@ -166,6 +166,48 @@ TEST(value_rounding, exposures_step_with_the_timing_model_within_its_range) {
   }
 }
 
+// Exposures of whole 0.7 ms lines, from 1 ms to 1 s, after a readout of 10 ms. Its steps know no
+// range; with `failsAtTop` a step past the top fails instead.
+struct line_model : timinginfo {
+  static constexpr double k_line = 0.0007;
+  bool failsAtTop = false;
+  bool get_exposurerange(const vexa_camstate&, timing_range& range) const override {
+    range = {.min = 0.001, .max = 1, .step = k_line};
+    return true;
+  }
+  std::optional<double> get_linetime(const vexa_camstate&) const override { return 0.0; }
+  std::optional<double> get_readouttime(const vexa_camstate&) const override { return 0.01; }
+  timing_status step_exposure(const vexa_camstate&, double& time, int32_t a) const override {
+    const double lines = std::ceil(time / k_line - 1e-9) + a;
+    if (failsAtTop && lines * k_line > 1) return timing_status::out_of_range;
+    time = lines * k_line;
+    return timing_status::done;
+  }
+};
+
+TEST(value_rounding, the_nearest_exposure_lies_in_the_exposure_range_and_not_the_host_range) {
+  struct row {
+    double value;
+    bool failsAtTop;
+    double expected;
+  };
+  const row rows[] = {
+      {.value = 0.001, .failsAtTop = false, .expected = 0.0014},  // the line below is under the range
+      {.value = 0.5, .failsAtTop = false, .expected = 0.4998},
+      {.value = 1, .failsAtTop = false, .expected = 1},  // the line above the top is limited to it
+      {.value = 1, .failsAtTop = true, .expected = 1},
+  };
+  for (const row& r : rows) {
+    vexa_camstate camera;
+    auto model = std::make_unique<line_model>();
+    model->failsAtTop = r.failsAtTop;
+    camera.m_timing = std::move(model);
+    double value = r.value;
+    ASSERT_EQ(query_exposure_time(camera, value, k_nearest).code(), ZYRA_OK) << r.value;
+    EXPECT_NEAR(value, r.expected, 1e-12) << r.value << " " << r.failsAtTop;
+  }
+}
+
 TEST(value_rounding, a_frame_rate_rounds_on_the_exposure_steps_with_the_frame_overhead) {
   vexa_camstate camera;
   camera.m_timing = std::make_unique<millisecond_model>();
