@@ -39,6 +39,7 @@ constexpr int32_t tiny_side = 64;
 constexpr int32_t latency_samples = 101;  // an odd count: the median is one of them
 constexpr auto settle = std::chrono::microseconds(100);
 constexpr int32_t record_frames = 16;
+constexpr int32_t k_waitMs = 5000;
 
 double seconds_since(clock_type::time_point start) {
   return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -187,13 +188,14 @@ void latency(benchmark::State& state) {
   if (start_sequence(state, k_analogCamera, shared_buffers)) {
     handover_end end;
     std::atomic<bool> finished{false};
+    // Each step gives one frame, so each wait that returns is that frame's.
     std::thread host([&] {
-      int32_t count = 0;
       while (!finished) {
         about_to_wait(end);
-        count = s.wait_beyond(k_analogCamera, count);
+        int32_t mask = ZYRAEVENT_FRAMEREADY;
+        const int32_t waited = s.request(k_analogCamera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
         arrived(end, !finished);
-        if (count < 0) break;
+        if (waited != ZYRA_OK) break;
       }
     });
     const uint64_t channel = module_session::channel(k_analogCamera);
