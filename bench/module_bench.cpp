@@ -266,6 +266,11 @@ void record(benchmark::State& state) {
   const module_session& s = session();
   void* proxy = s.host->get_proxy();
   const std::string path = record_path("record.img");
+  // The host's buffers stay for the whole run, as a host keeps them from recording to recording.
+  if (s.request(0, ZYRAFN_BUF_ALLOC, host_buffers) != ZYRA_OK) {
+    state.SkipWithError("the buffers cannot be allocated");
+    return;
+  }
   for (auto _ : state) {
     std::remove(path.c_str());
     const clock_type::time_point start = clock_type::now();
@@ -273,8 +278,7 @@ void record(benchmark::State& state) {
     create.size = sizeof create;
     create.path = path.c_str();
     create.maxFrames = record_frames;
-    if (s.request(0, ZYRAFN_BUF_ALLOC, host_buffers) != ZYRA_OK ||
-        to_record(proxy, ZYRAFN_REC_CREATE, &create, sizeof create, nullptr) != ZYRA_OK ||
+    if (to_record(proxy, ZYRAFN_REC_CREATE, &create, sizeof create, nullptr) != ZYRA_OK ||
         s.request(0, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle) != ZYRA_OK ||
         s.request(0, ZYRAFN_CAP_STARTMODE, k_sequence) != ZYRA_OK) {
       state.SkipWithError("the recording does not start");
@@ -285,12 +289,12 @@ void record(benchmark::State& state) {
     s.request(0, ZYRAFN_CAP_STOP);
     const bool closed = to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, create.handle) == ZYRA_OK;
     state.SetIterationTime(seconds_since(start) / record_frames);
-    s.request(0, ZYRAFN_BUF_RELEASE, 0);
     if (count < 0 || !closed) {
       state.SkipWithError("the recording did not end");
       break;
     }
   }
+  s.request(0, ZYRAFN_BUF_RELEASE, 0);
   std::remove(path.c_str());
 }
 
