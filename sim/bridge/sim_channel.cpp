@@ -362,6 +362,12 @@ void sim_channel::fill_frame(int64_t frame, uint8_t* destination, int32_t rowByt
   const auto heldRowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(pixelBytes);
   const size_t frameBytes = heldRowBytes * static_cast<size_t>(image.height);
   const uint8_t* held = m_held.data() + static_cast<size_t>(frame % m_camera.model->heldFrames) * frameBytes;
+  // Whole rows into rows of the same length are one block, as a grabber moves them.
+  if (x == 0 && static_cast<size_t>(width) * pixelBytes == heldRowBytes &&
+      static_cast<size_t>(rowBytes) == heldRowBytes) {
+    std::memcpy(destination, held + static_cast<size_t>(y) * heldRowBytes, heldRowBytes * static_cast<size_t>(height));
+    return;
+  }
   for (int32_t row = 0; row < height; ++row) {
     std::memcpy(destination + static_cast<std::ptrdiff_t>(row) * rowBytes,
                 held + static_cast<size_t>(y + row) * heldRowBytes + static_cast<size_t>(x) * pixelBytes,
