@@ -25,6 +25,8 @@ constexpr int32_t k_cableMiswired =
     0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
 constexpr int32_t k_bitsInOneByte = 8;
+// A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
+constexpr int64_t k_replayAhead = 2;
 
 template <typename Block>
 Block& block_of(void* request) {
@@ -324,8 +326,53 @@ int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
   keep_region(request.region0_3);
   m_ringCount = request.frame_count;
   m_directBuffers.clear();
+  if (replays()) hold_frames();
   m_buffersReady = true;
   return ZYRA_OK;
+}
+
+// Made once, when the buffers are first allocated: the held frames are those of the whole sensor.
+// Called with the lock held.
+void sim_channel::hold_frames() {
+  const image_window image = current_image();
+  const int32_t rowBytes = image.width * bytes_per_pixel();
+  const size_t frameBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height);
+  const auto count = static_cast<size_t>(m_camera.model->heldFrames);
+  if (m_held.size() == frameBytes * count) return;
+  m_held.resize(frameBytes * count);
+  for (size_t frame = 0; frame < count; ++frame) {
+    write_frame(static_cast<int64_t>(frame), m_held.data() + frame * frameBytes, rowBytes, 0, 0, image.width,
+                image.height);
+  }
+}
+
+bool sim_channel::may_run_ahead() const {
+  std::lock_guard guard(m_lock);
+  return m_producing && m_produced - m_consumed < k_replayAhead;
+}
+
+void sim_channel::fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
+                             int32_t height) const {
+  if (m_held.empty()) {
+    write_frame(frame, destination, rowBytes, x, y, width, height);
+    return;
+  }
+  const image_window image = current_image();
+  const int32_t pixelBytes = bytes_per_pixel();
+  const auto heldRowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(pixelBytes);
+  const size_t frameBytes = heldRowBytes * static_cast<size_t>(image.height);
+  const uint8_t* held = m_held.data() + static_cast<size_t>(frame % m_camera.model->heldFrames) * frameBytes;
+  // Whole rows into rows of the same length are one block, as a grabber moves them.
+  if (x == 0 && static_cast<size_t>(width) * pixelBytes == heldRowBytes &&
+      static_cast<size_t>(rowBytes) == heldRowBytes) {
+    std::memcpy(destination, held + static_cast<size_t>(y) * heldRowBytes, heldRowBytes * static_cast<size_t>(height));
+    return;
+  }
+  for (int32_t row = 0; row < height; ++row) {
+    std::memcpy(destination + static_cast<std::ptrdiff_t>(row) * rowBytes,
+                held + static_cast<size_t>(y + row) * heldRowBytes + static_cast<size_t>(x) * pixelBytes,
+                static_cast<size_t>(width) * static_cast<size_t>(pixelBytes));
+  }
 }
 
 int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) {
@@ -433,10 +480,13 @@ void sim_channel::join_frame_thread() {
   m_frameThread.close();
 }
 
+// A replaying grabber does not wait for the frame period while it may run ahead of the copies;
+// a copy wakes it, and so does the period when no copy comes.
 uint32_t sim_channel::run_frames(void* context) {
   auto* channel = static_cast<sim_channel*>(context);
   while (!channel->m_stopThread) {
-    platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
+    const bool now = channel->replays() && !channel->m_manualFrames && channel->may_run_ahead();
+    if (!now) platform::wait_one(channel->m_wake.get(), k_framePeriodMs);
     if (channel->m_stopThread) break;
     if (channel->plays_files()) {
       channel->play_triggered_frame();
@@ -502,7 +552,7 @@ bool sim_channel::produce_frame(int64_t frame) {
     const int32_t rowBytes = image.width * bytes_per_pixel();
     auto* destination =
         static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
-    if (destination != nullptr) write_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
+    if (destination != nullptr) fill_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
   }
   if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
   return true;
@@ -653,8 +703,9 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   if (request.destination == nullptr || !inside || g[row_bytes] < g[width] * bytes_per_pixel()) {
     return ZYRAERR_INVALIDPARAM;
   }
-  write_frame(frame, static_cast<uint8_t*>(request.destination), g[row_bytes], g[left], g[top], g[width], g[height]);
+  fill_frame(frame, static_cast<uint8_t*>(request.destination), g[row_bytes], g[left], g[top], g[width], g[height]);
   consume_frame(frame);
+  if (replays()) platform::set_event(m_wake.get());
   return ZYRA_OK;
 }
 

@@ -70,6 +70,12 @@ class sim_channel {
   int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                    int32_t height) const;
+  // Frame `frame` as the camera gives it: made now, or replayed from the frames the grabber holds.
+  void fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
+                  int32_t height) const;
+  bool replays() const { return m_camera.model->heldFrames > 0; }
+  void hold_frames();
+  bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
   int32_t bytes_per_pixel() const;
   struct image_window {
     int32_t x;
@@ -115,6 +121,7 @@ class sim_channel {
   bool m_loseNextFrame = false;        // the next frame never reaches the ring
   bool m_unplugged = false;            // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;           // not 0: the result of the next copy
+  std::vector<uint8_t> m_held;         // a replaying grabber's frames, one after the other
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

@@ -61,11 +61,14 @@ class request_log {
   request_log() : m_path(platform::get_environment("ZYRA_SIM_LOG").value_or("")) { write("loaded"); }
   ~request_log() { write("unloaded"); }
 
-  void write(const std::string& line) {
+  // Whether lines are written at all: without a log a request costs no text.
+  bool enabled() const { return !m_path.empty(); }
+
+  void write(const char* line) {
     if (m_path.empty()) return;
     std::lock_guard guard(m_lock);
     if (std::FILE* file = std::fopen(m_path.c_str(), "ab")) {
-      std::fprintf(file, "%s\n", line.c_str());
+      std::fprintf(file, "%s\n", line);
       std::fclose(file);
     }
   }
@@ -75,9 +78,25 @@ class request_log {
   const std::string m_path;
 };
 
+// One line of the log, made without allocating, so that the log leaves a frame's count of
+// allocations alone; a longer text is cut.
+struct log_line {
+  static constexpr std::size_t k_capacity = 512;
+  char text[k_capacity] = "";
+  std::size_t length = 0;
+
+  void append(const char* more, std::size_t count) {
+    count = std::min(count, k_capacity - 1 - length);
+    std::memcpy(text + length, more, count);
+    length += count;
+    text[length] = '\0';
+  }
+  void append(const char* more) { append(more, std::strlen(more)); }
+};
+
 // A feature write of a GenICam camera as "NAME=VALUE", as its value record lays it out: the name at
 // 8, the value type at 136, a number at 140 and an enumeration's entry text at 152.
-std::string feature_written(const grab_block& block) {
+void append_feature_written(log_line& line, const grab_block& block) {
   constexpr std::size_t k_nameAt = 8;
   constexpr std::size_t k_typeAt = 136;
   constexpr std::size_t k_valueAt = 140;
@@ -88,10 +107,10 @@ std::string feature_written(const grab_block& block) {
   constexpr int32_t k_integer = 3;
   constexpr int32_t k_floating = 6;
   constexpr int32_t k_enumeration = 10;
-  if (block.data == nullptr || block.length < static_cast<int32_t>(k_valueAt)) return {};
+  if (block.data == nullptr || block.length < static_cast<int32_t>(k_valueAt)) return;
   const auto* record = static_cast<const uint8_t*>(block.data);
   const auto* name = reinterpret_cast<const char*>(record + k_nameAt);
-  std::string line(" ");
+  line.append(" ");
   line.append(name, strnlen(name, k_textField));
   int32_t type = 0;
   std::memcpy(&type, record + k_typeAt, sizeof type);
@@ -109,14 +128,15 @@ std::string feature_written(const grab_block& block) {
     std::snprintf(value, sizeof value, "=%d", (record[k_valueAt] & 0xFF) != 0 ? 1 : 0);
   } else if (type == k_enumeration && block.length >= static_cast<int32_t>(k_enumRecord)) {
     const auto* entry = reinterpret_cast<const char*>(record + k_entryAt);
-    line.append("=").append(entry, strnlen(entry, k_textField));
+    line.append("=");
+    line.append(entry, strnlen(entry, k_textField));
   }
-  return line.append(value);
+  line.append(value);
 }
 
-std::string describe(uint64_t handle, const void* request) {
+log_line describe(uint64_t handle, const void* request) {
   const auto& head = *static_cast<const grab_header*>(request);
-  char line[160];
+  log_line line;
   int32_t item = 0;
   if (head.code == GRABREQ_GETVALUE || head.code == GRABREQ_SETVALUE || head.code == GRABREQ_GETBLOCK ||
       head.code == GRABREQ_SETBLOCK) {
@@ -124,22 +144,24 @@ std::string describe(uint64_t handle, const void* request) {
   }
   if (head.code == GRABREQ_DLL_INIT) {
     const auto& init = *static_cast<const grab_dll_init*>(request);
-    std::snprintf(line, sizeof line, "init flags=0x%X host=%d key=%s", static_cast<unsigned>(init.flags),
+    std::snprintf(line.text, sizeof line.text, "init flags=0x%X host=%d key=%s", static_cast<unsigned>(init.flags),
                   init.host_value, init.key != nullptr ? init.key : "");
   } else {
-    std::snprintf(line, sizeof line, "%" PRIX64 " %04X %08X", handle, static_cast<unsigned>(head.code),
+    std::snprintf(line.text, sizeof line.text, "%" PRIX64 " %04X %08X", handle, static_cast<unsigned>(head.code),
                   static_cast<unsigned>(item));
   }
+  line.length = std::strlen(line.text);
   if (head.code == GRABREQ_SETBLOCK && item == GRABITEM_GENICAM_FEATURE_VALUE) {
-    return std::string(line).append(feature_written(*static_cast<const grab_block*>(request)));
+    append_feature_written(line, *static_cast<const grab_block*>(request));
   }
   // A serial command carries its text, without its carriage return, so that the log shows what the
   // camera was told and in which order.
   if (head.code == GRABREQ_SERIAL_COMMAND) {
     const char* text = static_cast<const grab_serial_command*>(request)->command;
-    std::string described(line);
-    if (text != nullptr) described.append(" ").append(text, std::strcspn(text, "\r"));
-    return described;
+    if (text != nullptr) {
+      line.append(" ");
+      line.append(text, std::strcspn(text, "\r"));
+    }
   }
   return line;
 }
@@ -359,7 +381,7 @@ BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
   using namespace zyra::sim;
   if (request == nullptr) return ZYRAERR_INVALIDPARAM;
   if (g_libraryGone.load()) return handle == 0 ? ZYRA_OK : ZYRAERR_INVALIDHANDLE;
-  library().log().write(describe(handle, request));
+  if (library().log().enabled()) library().log().write(describe(handle, request).text);
   const std::optional<request_script::step> scripted = library().script().next();
   if (!scripted) return answer_request(handle, request);
   switch (scripted->behaviour) {

@@ -41,6 +41,18 @@ constexpr sim_model k_models[] = {
      .width = 320,
      .height = 240,
      .bitsPerSample = 8},
+    // The fake VEXA camera of a simulated channel as a grabber that replays the frames it holds,
+    // the next as soon as the last was copied: for measuring the module's own frame path.
+    {.name = "replay",
+     .description = "fake VEXA camera replaying its grabber's ring as fast as it is copied, 2048 x 2048, 16 bits",
+     .kind = GRABKIND_SIMULATED,
+     .vendor = "Simulated",
+     .modelText = "VEXA FAKE",
+     .firmware = "1.00",
+     .width = 2048,
+     .height = 2048,
+     .bitsPerSample = 16,
+     .heldFrames = 8},
     // USB cameras whose features the bridge reaches: two models that skip exposure times, each with
     // its own table, and one whose model text only begins like the first.
     {.name = "usb13",

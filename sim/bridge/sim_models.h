@@ -34,6 +34,10 @@ struct sim_model {
   genicam_features genicam = genicam_features::none;
   std::string_view driverVersion = "brgsim 1.0";
   bool onSubchannel = false;  // its serial line is reached through a sub-channel of its own
+  // A grabber that replays the frames it holds in its own ring, made once when its buffers are
+  // allocated, the next as soon as the last was copied: frame n shows camera frame n mod
+  // `heldFrames`. 0: frames come every frame period and are made as they are copied.
+  int32_t heldFrames = 0;
 };
 
 std::span<const sim_model> sim_models();

@@ -24,6 +24,9 @@ struct held_mutexes {
 };
 
 thread_local held_mutexes t_held;
+// Set once the list above is destroyed: a thread that ends the process runs its exit handlers after
+// its thread-local objects are gone, and may still take mutexes then; those are no longer listed.
+thread_local bool t_heldGone = false;
 
 }  // namespace posix
 
@@ -61,8 +64,12 @@ void settle_timer(os_object& object, real_clock::time_point now) {
 void take_ownership(os_object& object) {
   object.owner = pthread_self();
   object.recursion = 1;
-  object.owner_list = &posix::t_held;
   object.references.fetch_add(1, std::memory_order_relaxed);
+  if (posix::t_heldGone) {
+    object.owner_list = nullptr;
+    return;
+  }
+  object.owner_list = &posix::t_held;
   posix::t_held.objects.push_back(&object);
 }
 
@@ -177,6 +184,8 @@ posix::held_mutexes::~held_mutexes() {
     }
     release_reference(object);
   }
+  objects.clear();
+  t_heldGone = true;
 }
 
 os_handle create_event(bool manual_reset, bool initially_signalled) {

@@ -1,0 +1,360 @@
+// The frame path through `zyraproc` with the simulated bridge's replaying cameras, whose frames
+// come as soon as the last was copied: a sequence to a waiting host with one and with four
+// cameras, the latency from the bridge's frame event to the host's wait, recording to a file and
+// reading a property; each against the bare operation it cannot beat.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "module_session.h"
+#include "platform/record_storage.h"
+#include "ratio_table.h"
+#include "zyra/host.h"
+
+namespace zyra::bench {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int32_t side = 2048;
+constexpr size_t frame_bytes = size_t{side} * side * 2;
+constexpr int32_t host_buffers = 8;    // 8 x 8 MiB: beyond a 32 MiB cache
+constexpr int32_t shared_buffers = 4;  // each of four cameras: 4 x 4 x 8 MiB
+constexpr int32_t k_sequence = -1;
+constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_subarrayVsize = 0x00402140;
+constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr double k_subarrayOn = 2;
+constexpr int32_t tiny_side = 64;
+constexpr int32_t latency_samples = 101;  // an odd count: the median is one of them
+constexpr auto settle = std::chrono::microseconds(100);
+constexpr int32_t record_frames = 16;
+constexpr int32_t k_waitMs = 5000;
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+bool session_ready(benchmark::State& state) {
+  if (session().failure.empty()) return true;
+  state.SkipWithError(session().failure.c_str());
+  return false;
+}
+
+// Camera `camera` in a running sequence into `buffers` host buffers; false, with the state
+// marked, when that fails.
+bool start_sequence(benchmark::State& state, int32_t camera, int32_t buffers) {
+  const module_session& s = session();
+  if (s.request(camera, ZYRAFN_BUF_ALLOC, buffers) == ZYRA_OK &&
+      s.request(camera, ZYRAFN_CAP_STARTMODE, k_sequence) == ZYRA_OK)
+    return true;
+  state.SkipWithError("the sequence does not start");
+  return false;
+}
+
+void stop_sequence(int32_t camera) {
+  const module_session& s = session();
+  s.request(camera, ZYRAFN_CAP_STOP);
+  s.request(camera, ZYRAFN_BUF_RELEASE, 0);
+}
+
+// One iteration a frame: the host waits until one or more frames more have arrived, and each
+// counts for its share of the time.
+void wait_for_frames(benchmark::State& state, int32_t camera) {
+  int32_t count = session().frames_arrived(camera);
+  for (auto _ : state) {
+    const clock_type::time_point start = clock_type::now();
+    const int32_t arrived = session().wait_beyond(camera, count);
+    if (arrived < 0) {
+      state.SkipWithError("a frame did not come");
+      break;
+    }
+    state.SetIterationTime(seconds_since(start) / (arrived - count));
+    count = arrived;
+  }
+}
+
+void capture(benchmark::State& state) {
+  if (!session_ready(state) || !start_sequence(state, 0, host_buffers)) return;
+  wait_for_frames(state, 0);
+  stop_sequence(0);
+}
+
+void capture_4(benchmark::State& state) {
+  const auto camera = static_cast<int32_t>(state.thread_index());
+  if (!session_ready(state) || !start_sequence(state, camera, shared_buffers)) return;
+  wait_for_frames(state, camera);
+  stop_sequence(camera);
+}
+
+// A ring of frames for each of four threads, each way beyond the cache.
+struct copy_rings {
+  std::vector<uint8_t> from;
+  std::vector<uint8_t> to;
+  int32_t frames;
+  explicit copy_rings(int32_t count) : from(frame_bytes * count, 1), to(frame_bytes * count, 2), frames(count) {}
+  uint8_t* source(int64_t n) { return from.data() + (n % frames) * frame_bytes; }
+  uint8_t* destination(int64_t n) { return to.data() + (n % frames) * frame_bytes; }
+};
+
+void memcpy_4(benchmark::State& state) {
+  static std::array<copy_rings, k_sessionCameras> rings{copy_rings(shared_buffers), copy_rings(shared_buffers),
+                                                        copy_rings(shared_buffers), copy_rings(shared_buffers)};
+  copy_rings& ring = rings[static_cast<size_t>(state.thread_index())];
+  int64_t n = 0;
+  for (auto _ : state) {
+    const clock_type::time_point start = clock_type::now();
+    std::memcpy(ring.destination(n), ring.source(n), frame_bytes);
+    benchmark::ClobberMemory();
+    state.SetIterationTime(seconds_since(start));
+    ++n;
+  }
+}
+
+// What the measured thread reports to the one that starts each hand-over.
+struct handover_end {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool waiting = false;
+  int64_t ended = 0;
+  clock_type::time_point at;
+};
+
+// Starts a hand-over once the other thread waits, and answers how long it took to arrive.
+template <typename Start>
+double time_handover(handover_end& end, int64_t number, Start start) {
+  {
+    std::unique_lock guard(end.lock);
+    end.changed.wait(guard, [&] { return end.waiting; });
+  }
+  std::this_thread::sleep_for(settle);
+  const clock_type::time_point begun = clock_type::now();
+  start();
+  std::unique_lock guard(end.lock);
+  end.changed.wait(guard, [&] { return end.ended >= number; });
+  return std::chrono::duration<double>(end.at - begun).count();
+}
+
+void arrived(handover_end& end, bool waitAgain) {
+  const clock_type::time_point now = clock_type::now();
+  std::lock_guard guard(end.lock);
+  end.at = now;
+  ++end.ended;
+  end.waiting = waitAgain;
+  end.changed.notify_all();
+}
+
+void about_to_wait(handover_end& end) {
+  std::lock_guard guard(end.lock);
+  end.waiting = true;
+  end.changed.notify_all();
+}
+
+// Each iteration is the median of its samples.
+template <typename Sample>
+void report_medians(benchmark::State& state, Sample sample) {
+  std::vector<double> samples(latency_samples);
+  int64_t number = 0;
+  for (auto _ : state) {
+    for (double& each : samples) each = sample(++number);
+    std::nth_element(samples.begin(), samples.begin() + latency_samples / 2, samples.end());
+    state.SetIterationTime(samples[latency_samples / 2]);
+  }
+}
+
+// A tiny subarray of the analog camera, its frames stepped by hand; the host's thread waits for
+// each.
+void latency(benchmark::State& state) {
+  if (!session_ready(state)) return;
+  module_session& s = session();
+  void* camera = s.cameras[k_analogCamera];
+  if (s.host->set_property(camera, k_subarrayHsize, tiny_side) != ZYRA_OK ||
+      s.host->set_property(camera, k_subarrayVsize, tiny_side) != ZYRA_OK ||
+      s.host->set_property(camera, k_subarrayMode, k_subarrayOn) != ZYRA_OK) {
+    state.SkipWithError("the analog camera takes no tiny subarray");
+    return;
+  }
+  s.manualFrames(1);
+  if (start_sequence(state, k_analogCamera, shared_buffers)) {
+    handover_end end;
+    std::atomic<bool> finished{false};
+    // Each step gives one frame, so each wait that returns is that frame's.
+    std::thread host([&] {
+      while (!finished) {
+        about_to_wait(end);
+        int32_t mask = ZYRAEVENT_FRAMEREADY;
+        const int32_t waited = s.request(k_analogCamera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
+        arrived(end, !finished);
+        if (waited != ZYRA_OK) break;
+      }
+    });
+    const uint64_t channel = module_session::channel(k_analogCamera);
+    report_medians(state,
+                   [&](int64_t number) { return time_handover(end, number, [&] { s.stepFrames(channel, 1); }); });
+    finished = true;
+    s.stepFrames(channel, 1);
+    host.join();
+    stop_sequence(k_analogCamera);
+  }
+  s.manualFrames(0);
+}
+
+// The bridge's event to a copying thread, and that thread's word to the waiting host.
+void handover(benchmark::State& state) {
+  handover_end end;
+  std::mutex lock;
+  std::condition_variable signalled;
+  int64_t posted = 0;
+  bool finished = false;
+  std::thread copier([&] {
+    int64_t seen = 0;
+    for (;;) {
+      std::unique_lock guard(lock);
+      signalled.wait(guard, [&] { return posted > seen || finished; });
+      if (finished) return;
+      seen = posted;
+      guard.unlock();
+      arrived(end, true);
+    }
+  });
+  about_to_wait(end);
+  report_medians(state, [&](int64_t number) {
+    return time_handover(end, number, [&] {
+      std::lock_guard guard(lock);
+      ++posted;
+      signalled.notify_one();
+    });
+  });
+  {
+    std::lock_guard guard(lock);
+    finished = true;
+  }
+  signalled.notify_one();
+  copier.join();
+}
+
+int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
+  zyraparam param{code, 0, block, size, handle};
+  return sim::zyra_host::call_object(proxy, param);
+}
+
+// Frames the open record file holds in its current session.
+int32_t recorded_frames(void* proxy, void* handle) {
+  uint8_t status[32] = {sizeof status};
+  if (to_record(proxy, ZYRAFN_REC_GETSTATUS, status, sizeof status, handle) != ZYRA_OK) return -1;
+  int32_t newest = 0;
+  std::memcpy(&newest, status + 12, sizeof newest);
+  return newest + 1;
+}
+
+std::string record_path(const char* name) { return session().folder + "/" + name; }
+
+// Each iteration records a sequence of `record_frames` frames into a new file and closes it;
+// its time counts for each frame.
+void record(benchmark::State& state) {
+  if (!session_ready(state)) return;
+  const module_session& s = session();
+  void* proxy = s.host->get_proxy();
+  const std::string path = record_path("record.img");
+  // The host's buffers stay for the whole run, as a host keeps them from recording to recording.
+  if (s.request(0, ZYRAFN_BUF_ALLOC, host_buffers) != ZYRA_OK) {
+    state.SkipWithError("the buffers cannot be allocated");
+    return;
+  }
+  for (auto _ : state) {
+    std::remove(path.c_str());
+    const clock_type::time_point start = clock_type::now();
+    zyrarec_create create{};
+    create.size = sizeof create;
+    create.path = path.c_str();
+    create.maxFrames = record_frames;
+    if (to_record(proxy, ZYRAFN_REC_CREATE, &create, sizeof create, nullptr) != ZYRA_OK ||
+        s.request(0, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle) != ZYRA_OK ||
+        s.request(0, ZYRAFN_CAP_STARTMODE, k_sequence) != ZYRA_OK) {
+      state.SkipWithError("the recording does not start");
+      break;
+    }
+    int32_t count = 0;
+    while (recorded_frames(proxy, create.handle) < record_frames && count >= 0) count = s.wait_beyond(0, count);
+    s.request(0, ZYRAFN_CAP_STOP);
+    const bool closed = to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, create.handle) == ZYRA_OK;
+    state.SetIterationTime(seconds_since(start) / record_frames);
+    if (count < 0 || !closed) {
+      state.SkipWithError("the recording did not end");
+      break;
+    }
+  }
+  s.request(0, ZYRAFN_BUF_RELEASE, 0);
+  std::remove(path.c_str());
+}
+
+// The same frames written one after the other into a new file opened as the record opens its own.
+void plain_writes(benchmark::State& state) {
+  static copy_rings ring(host_buffers);
+  const std::string path = record_path("plain.img");
+  int64_t n = 0;
+  for (auto _ : state) {
+    std::remove(path.c_str());
+    const clock_type::time_point start = clock_type::now();
+    platform::record_storage file;
+    bool written = file.open(path, {}) && file.allocate(static_cast<int64_t>(frame_bytes) * record_frames);
+    for (int32_t frame = 0; frame < record_frames && written; ++frame, ++n) {
+      written = file.write_at(static_cast<int64_t>(frame_bytes) * frame,
+                              std::as_bytes(std::span(ring.source(n), frame_bytes)));
+    }
+    written = file.close() && written;
+    state.SetIterationTime(seconds_since(start) / record_frames);
+    if (!written) {
+      state.SkipWithError("the file could not be written");
+      break;
+    }
+  }
+  std::remove(path.c_str());
+}
+
+void property_read(benchmark::State& state) {
+  if (!session_ready(state)) return;
+  const module_session& s = session();
+  void* camera = s.cameras[0];
+  for (auto _ : state) benchmark::DoNotOptimize(s.host->get_property(camera, k_exposureTime));
+}
+
+void recursive_mutex(benchmark::State& state) {
+  static std::recursive_mutex lock;
+  for (auto _ : state) {
+    lock.lock();
+    benchmark::ClobberMemory();
+    lock.unlock();
+  }
+}
+
+BENCHMARK(capture)->UseManualTime()->MinTime(1.0);
+BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
+// Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
+constexpr int64_t latency_medians = 20;
+BENCHMARK(handover)->UseManualTime()->Iterations(latency_medians);
+BENCHMARK(latency)->UseManualTime()->Iterations(latency_medians);
+BENCHMARK(plain_writes)->Name("plain-writes")->UseManualTime()->MinTime(1.0);
+BENCHMARK(record)->UseManualTime()->MinTime(1.0);
+BENCHMARK(recursive_mutex)->Name("recursive-mutex")->UseRealTime()->MinTime(0.5);
+BENCHMARK(property_read)->Name("property-read")->UseRealTime()->MinTime(0.5);
+
+const ratio_registration capture_row{"capture", "memcpy", 1.15};
+const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.25};
+const ratio_registration latency_row{"latency", "handover", 2};
+const ratio_registration record_row{"record", "plain-writes", 1.15};
+const ratio_registration property_read_row{"property-read", "recursive-mutex", 15};
+
+}  // namespace
+}  // namespace zyra::bench

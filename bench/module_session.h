@@ -1,0 +1,47 @@
+// The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
+// of 2048 x 2048 frames at 16 bits, and an analog camera whose subarray gives tiny frames; each is
+// opened once for every benchmark of the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/bridge/brgsim.h"
+#include "sim/host/zyra_host.h"
+
+namespace zyra::bench {
+
+inline constexpr int32_t k_sessionCameras = 4;  // the replaying cameras, from index 0
+inline constexpr int32_t k_analogCamera = 4;    // after them
+
+struct module_session {
+  module_session() = default;
+  module_session(const module_session&) = delete;
+  module_session& operator=(const module_session&) = delete;
+  // Closes the cameras and uninitialises the module before the library goes.
+  ~module_session();
+
+  std::optional<sim::zyra_host> host;
+  std::vector<void*> cameras;
+  std::string folder;  // where record files go
+  brgsim_manual_frames_fn manualFrames = nullptr;
+  brgsim_step_frames_fn stepFrames = nullptr;
+  std::string failure;  // why the session is not usable; empty when it is
+
+  // The bridge channel of camera `index`.
+  static uint64_t channel(int32_t index);
+  // One camera request with a buffer and its size; its answer.
+  int32_t request(int32_t camera, int32_t code, int32_t arg = 0, void* buf = nullptr, int32_t bufsize = 0,
+                  void* buf2 = nullptr) const;
+  // Frames that have arrived at camera `camera` since its capture started; -1 when it does not say.
+  int32_t frames_arrived(int32_t camera) const;
+  // Waits until camera `camera` has more than `count` frames; the new count, or -1.
+  int32_t wait_beyond(int32_t camera, int32_t count) const;
+};
+
+// Loaded on first use and kept for the whole run.
+module_session& session();
+
+}  // namespace zyra::bench

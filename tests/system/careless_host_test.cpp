@@ -1,0 +1,269 @@
+// A careless host, seen only through `zyraproc`: every function code sent with a null block, with
+// a camera handle that was closed or that an uninitialisation left stale, and, where the code
+// checks its block's size, with a block too short or whose own size word claims more than was
+// given. Each gets its answer, and nothing outside the block it was given changes: the block lies
+// between guard bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "simulated_camera.h"
+#include "zyra/errors.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+
+// What a code asks of its block before anything runs.
+enum class block_check {
+  none,     // nothing: the operation takes what it is given
+  buffer,   // a block of at least `size` bytes
+  sized,    // that, and the block's own size word no more than the bytes given
+  claimed,  // that, and the block's own size word at least `size`
+  present,  // a block of any size
+};
+
+struct code_row {
+  int32_t code;
+  block_check check;
+  int32_t size;
+};
+
+constexpr code_row k_codes[] = {
+    {ZYRAFN_EXT_GETCOUNT, block_check::buffer, 4},
+    {ZYRAFN_EXT_SET, block_check::sized, 16},
+    {ZYRAFN_EXT_GET, block_check::sized, 16},
+    {ZYRAFN_EXT_SETGET, block_check::sized, 16},
+    {ZYRAFN_EXT_GETIDS, block_check::buffer, 4},
+    {ZYRAFN_EXT_FIRETRIGGER, block_check::none, 0},
+    {ZYRAFN_EXT_GETPROPARRAY, block_check::buffer, 24},
+    {ZYRAFN_LEGACY_ALLOCFRAME, block_check::none, 0},
+    {ZYRAFN_LEGACY_ATTACHBUFFER, block_check::none, 0},
+    {ZYRAFN_LEGACY_CAPTURE, block_check::none, 0},
+    {ZYRAFN_LEGACY_FREEFRAME, block_check::none, 0},
+    {ZYRAFN_LEGACY_GETBINNING, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_GETFRAMESIZE, block_check::buffer, 8},
+    {ZYRAFN_LEGACY_GETBITSTYPE, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_GETCAPABILITY, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_GETFRAMEBYTES, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_GETDATARANGE, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_GETIMAGESIZE, block_check::buffer, 8},
+    {ZYRAFN_LEGACY_GETDATATYPE, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_GETEXPOSURE, block_check::buffer, 8},
+    {ZYRAFN_LEGACY_GETFRAMECOUNT, block_check::buffer, 4},
+    {ZYRAFN_GETLASTERROR, block_check::present, 0},
+    {ZYRAFN_LEGACY_GETSTRING, block_check::present, 0},
+    {ZYRAFN_LEGACY_GETSTRING_ALT, block_check::present, 0},
+    {ZYRAFN_LEGACY_GETSTATUS, block_check::none, 0},
+    {ZYRAFN_LEGACY_GETTRANSFERINFO, block_check::present, 0},  // or its second pointer
+    {ZYRAFN_LEGACY_GETTRIGGERMODE, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_GETTRIGGERPOLARITY, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_IDLE, block_check::none, 0},
+    {ZYRAFN_LEGACY_LOCKBITS, block_check::none, 0},
+    {ZYRAFN_LEGACY_LOCKDATA, block_check::none, 0},
+    {ZYRAFN_LEGACY_PRECAPTURE, block_check::none, 0},
+    {ZYRAFN_LEGACY_GETCHANGEFLAGS, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_RELEASEBUFFER, block_check::none, 0},
+    {ZYRAFN_LEGACY_SETBINNING, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_SETBITSINPUTRANGE, block_check::none, 0},
+    {ZYRAFN_LEGACY_SETBITSOUTPUTRANGE, block_check::none, 0},
+    {ZYRAFN_LEGACY_SETBITSTYPE, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_SETDATATYPE, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_SETEXPOSURE, block_check::buffer, 8},
+    {ZYRAFN_LEGACY_SETTRIGGERMODE, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_SETTRIGGERPOLARITY, block_check::buffer, 4},
+    {ZYRAFN_LEGACY_UNLOCKBITS, block_check::none, 0},
+    {ZYRAFN_LEGACY_UNLOCKDATA, block_check::none, 0},
+    {ZYRAFN_LEGACY_WAIT, block_check::none, 0},
+    {ZYRAFN_LEGACY_FIRETRIGGER, block_check::none, 0},
+    {ZYRAFN_PROP_GETATTR, block_check::buffer, 64},
+    {ZYRAFN_PROP_GETATTR_ALT, block_check::buffer, 64},
+    {ZYRAFN_PROP_GETVALUE, block_check::buffer, 8},
+    {ZYRAFN_PROP_GETVALUE_ALT, block_check::buffer, 8},
+    {ZYRAFN_PROP_SETVALUE, block_check::buffer, 8},
+    {ZYRAFN_PROP_SETVALUE_ALT, block_check::buffer, 8},
+    {ZYRAFN_PROP_SETGETVALUE, block_check::buffer, 8},
+    {ZYRAFN_PROP_SETGETVALUE_ALT, block_check::buffer, 8},
+    {ZYRAFN_PROP_QUERYVALUE, block_check::buffer, 8},
+    {ZYRAFN_PROP_QUERYVALUE_ALT, block_check::buffer, 8},
+    {ZYRAFN_PROP_GETVALUETEXT, block_check::buffer, 40},
+    {ZYRAFN_PROP_GETVALUETEXT_ALT, block_check::buffer, 40},
+    {ZYRAFN_PROP_GETNAME, block_check::buffer, 24},
+    {ZYRAFN_PROP_GETNAME_ALT, block_check::buffer, 24},
+    {ZYRAFN_PROP_GETNEXTID, block_check::buffer, 4},
+    {ZYRAFN_PROP_GETNEXTID_ALT, block_check::buffer, 4},
+    {ZYRAFN_CAP_ALLOCFRAME, block_check::none, 0},
+    {ZYRAFN_CAP_FREEFRAME, block_check::none, 0},
+    {ZYRAFN_CAP_START, block_check::none, 0},
+    {ZYRAFN_CAP_IDLE, block_check::none, 0},
+    {ZYRAFN_CAP_LOCKRANGE, block_check::none, 0},
+    {ZYRAFN_DEV_GETCAPABILITY, block_check::buffer, 16},
+    {ZYRAFN_DEV_GETSTRING, block_check::buffer, 24},
+    {ZYRAFN_WAIT_OPEN, block_check::claimed, 24},
+    {ZYRAFN_BUF_ALLOC, block_check::none, 0},
+    {ZYRAFN_BUF_ATTACH, block_check::buffer, 24},
+    {ZYRAFN_BUF_RELEASE, block_check::none, 0},
+    {ZYRAFN_BUF_LOCKRANGE, block_check::none, 0},
+    {ZYRAFN_BUF_UNLOCKRANGE, block_check::none, 0},
+    {ZYRAFN_BUF_LOCKFRAME, block_check::buffer, 48},
+    {ZYRAFN_BUF_COPYFRAME, block_check::buffer, 48},
+    {ZYRAFN_BUF_COPYFRAMEINFO, block_check::buffer, 16},
+    {ZYRAFN_CAP_STATUS, block_check::none, 0},
+    {ZYRAFN_CAP_STARTMODE, block_check::none, 0},
+    {ZYRAFN_CAP_STOP, block_check::none, 0},
+    {ZYRAFN_CAP_FIRETRIGGER, block_check::none, 0},
+    {ZYRAFN_CAP_RECORD, block_check::none, 0},
+    {ZYRAFN_CAP_TRANSFERINFO, block_check::buffer, 16},
+    {ZYRAFN_DEV_SETDATA, block_check::sized, 16},
+    {ZYRAFN_DEV_GETDATA, block_check::sized, 16},
+    // The view's private codes travel past the checks to the camera view.
+    {ZYRAFN_VIEW_QUEUESERIALTEXT, block_check::none, 0},
+    {ZYRAFN_VIEW_COMMITPROPERTIES, block_check::none, 0},
+};
+
+// The codes that open and close a camera: sent to a closed camera they do their work.
+constexpr int32_t k_openAndClose[] = {ZYRAFN_LEGACY_CLOSE, ZYRAFN_LEGACY_OPEN,  ZYRAFN_DEV_OPEN,
+                                      ZYRAFN_DEV_CLOSE,    ZYRAFN_DEV_OPEN_ALT, ZYRAFN_DEV_CLOSE_ALT};
+
+constexpr int32_t k_guardBytes = 64;
+constexpr uint8_t k_guard = 0xA5;
+constexpr int32_t k_roomyBlock = 256;  // more than any checked size
+constexpr int32_t k_lie = 64;          // what a lying size word claims beyond the bytes given
+
+// A block between guard bytes; its content is zero but for its size word.
+class guarded_block {
+ public:
+  guarded_block(int32_t bytes, int32_t sizeWord)
+      : m_bytes(bytes), m_memory(static_cast<size_t>(bytes + 2 * k_guardBytes), k_guard) {
+    std::fill_n(data(), bytes, uint8_t{0});
+    if (bytes >= 4) std::memcpy(data(), &sizeWord, sizeof sizeWord);
+  }
+  uint8_t* data() { return m_memory.data() + k_guardBytes; }
+  int32_t bytes() const { return m_bytes; }
+  bool guards_intact() const {
+    const auto intact = [](auto from, auto to) {
+      return std::all_of(from, to, [](uint8_t b) { return b == k_guard; });
+    };
+    return intact(m_memory.begin(), m_memory.begin() + k_guardBytes) &&
+           intact(m_memory.end() - k_guardBytes, m_memory.end());
+  }
+
+ private:
+  int32_t m_bytes;
+  std::vector<uint8_t> m_memory;
+};
+
+// Sends `code` with `block` of `bytes` bytes (given as bufsize); what went wrong, judged by
+// `expected` when it is not 0, and by the guard bytes always.
+std::string send_guarded(const sim::zyra_host& host, void* camera, const code_row& row, int32_t bytes, int32_t sizeWord,
+                         int32_t expected, const char* what) {
+  guarded_block block(std::max(bytes, 0), sizeWord);
+  const int32_t answer = request(host, camera, row.code, 0, block.data(), bytes);
+  std::string failure;
+  if (expected != 0 && answer != expected)
+    failure += hex(row.code) + " " + what + " answered " + hex(answer) + ", not " + hex(expected) + "; ";
+  if (!block.guards_intact()) failure += hex(row.code) + " " + what + " wrote outside its block; ";
+  return failure;
+}
+
+std::string send_null(const sim::zyra_host& host, void* camera, const code_row& row, int32_t expected) {
+  const int32_t answer = request(host, camera, row.code, 0, nullptr, row.size);
+  if (expected == 0 || answer == expected) return {};
+  return hex(row.code) + " with a null block answered " + hex(answer) + ", not " + hex(expected) + "; ";
+}
+
+std::string open_camera(const sim::zyra_host& host, void*& camera) {
+  std::string failure;
+  camera = simulated::open_only_camera(host, "analog", failure);
+  return camera == nullptr ? failure + "no camera; " : failure;
+}
+
+TEST(careless_host, a_null_block_is_refused_where_a_block_is_needed_and_harmless_elsewhere) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    void* camera = nullptr;
+    std::string failure = open_camera(host, camera);
+    if (camera == nullptr) return failure;
+    for (const code_row& row : k_codes) {
+      // A code without a check gets whatever its operation answers a null block; it must live.
+      failure += send_null(host, camera, row, row.check == block_check::none ? 0 : ZYRAERR_INVALIDPARAM);
+    }
+    // The module's own requests that need a block.
+    const int32_t needing[] = {ZYRAFN_MOD_OPENCAMERA, ZYRAFN_PROP_GETVALUE, ZYRAFN_PROP_SETVALUE, ZYRAFN_MOD_GETPROXY,
+                               ZYRAFN_GETLASTERROR};
+    for (int32_t code : needing)
+      failure += send_null(host, nullptr, {code, block_check::present, 8}, ZYRAERR_INVALIDPARAM);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+TEST(careless_host, a_short_or_lying_block_is_refused_by_a_size_check_and_nothing_beyond_it_changes) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    void* camera = nullptr;
+    std::string failure = open_camera(host, camera);
+    if (camera == nullptr) return failure;
+    for (const code_row& row : k_codes) {
+      if (row.check != block_check::buffer && row.check != block_check::sized && row.check != block_check::claimed)
+        continue;
+      failure += send_guarded(host, camera, row, row.size - 1, row.size - 1, ZYRAERR_INVALIDPARAM, "one byte short");
+      // A size word that claims more than was given: refused where the size word is checked, and
+      // otherwise answered within the bytes given.
+      const int32_t lying = row.check == block_check::sized ? ZYRAERR_INVALIDPARAM : 0;
+      failure += send_guarded(host, camera, row, row.size, row.size + k_lie, lying, "with a lying size word");
+      if (row.check == block_check::claimed)
+        failure += send_guarded(host, camera, row, row.size, row.size - 1, ZYRAERR_INVALIDPARAM, "claiming too little");
+    }
+    // The module's own size checks.
+    failure += send_guarded(host, nullptr, {ZYRAFN_MOD_OPENCAMERA, block_check::buffer, 8}, 7, 7, ZYRAERR_INVALIDPARAM,
+                            "one byte short");
+    guarded_block count(3, 0);
+    if (request(host, nullptr, ZYRAFN_PROP_GETVALUE, ZYRA_MODVALUE_CAMERACOUNT, count.data(), 3) !=
+        ZYRAERR_INVALIDPARAM)
+      failure += "the camera count took a 3-byte block; ";
+    if (!count.guards_intact()) failure += "the camera count wrote outside its 3 bytes; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Every code, with a block of the size it checks for, to a camera handle that is no camera to
+// talk to. A closed camera still takes the codes that open and close it; a stale handle none.
+std::string send_to_unusable(const sim::zyra_host& host, void* camera, bool closed) {
+  std::string failure;
+  for (const code_row& row : k_codes) {
+    const int32_t bytes = row.size > 0 ? row.size : k_roomyBlock;
+    failure += send_guarded(host, camera, row, bytes, row.size, ZYRAERR_INVALIDHANDLE, closed ? "closed" : "stale");
+  }
+  if (!closed) {
+    for (int32_t code : k_openAndClose)
+      failure +=
+          send_guarded(host, camera, {code, block_check::none, 0}, k_roomyBlock, 0, ZYRAERR_INVALIDHANDLE, "stale");
+  }
+  return failure;
+}
+
+TEST(careless_host, a_closed_or_stale_camera_handle_answers_invalid_handle) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    void* camera = nullptr;
+    std::string failure = open_camera(host, camera);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += send_to_unusable(host, camera, true);
+    // A closed camera still names itself.
+    char model[64] = {};
+    if (request(host, camera, ZYRAFN_PROP_GETVALUE, ZYRASTR_MODEL, model, sizeof model) == ZYRAERR_INVALIDHANDLE)
+      failure += "a closed camera does not give its texts; ";
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    failure += send_to_unusable(host, camera, false);
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
