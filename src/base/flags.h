@@ -2,6 +2,7 @@
 // word keeps the exact 32 or 64 bits that a camera, a host or a file exchanges.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -45,6 +46,31 @@ class flags {
   struct raw_tag {};
   constexpr flags(word bits, raw_tag) : m_bits(bits) {}
   word m_bits = 0;
+};
+
+// A flag word that one thread rewrites while others read it; each change is one atomic step.
+template <typename Enum>
+class atomic_flags {
+ public:
+  flags<Enum> load() const { return flags<Enum>::from_word(m_bits.load(std::memory_order_acquire)); }
+  void store(flags<Enum> value) { m_bits.store(value.value(), std::memory_order_release); }
+  bool has(Enum bit) const { return load().has(bit); }
+  void set(Enum bit, bool on = true) {
+    auto word = static_cast<typename flags<Enum>::word>(bit);
+    if (on) {
+      m_bits.fetch_or(word, std::memory_order_acq_rel);
+    } else {
+      m_bits.fetch_and(static_cast<typename flags<Enum>::word>(~word), std::memory_order_acq_rel);
+    }
+  }
+  void clear(Enum bit) { set(bit, false); }
+  atomic_flags& operator|=(flags<Enum> bits) {
+    m_bits.fetch_or(bits.value(), std::memory_order_acq_rel);
+    return *this;
+  }
+
+ private:
+  std::atomic<typename flags<Enum>::word> m_bits{0};
 };
 
 // Lets `bit_a | bit_b` of a flag enum make a flag word. An enum opts in with ZYRA_FLAG_ENUM beside

@@ -414,7 +414,7 @@ class zyraview final : public zyrabase {
   result check_ready_to_start();
   void raise_capture_state();
   void restore_capture_state();
-  result stop_under_guard(bool internal, bool held);
+  result stop_under_guard(bool internal);
   void finish_stopped_capture();
   bool accepts_software_trigger(bool internal);
   result fire_trigger_locked(bool internal, int32_t argument);

@@ -229,34 +229,28 @@ result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
     if (!m_captureExclusion.try_enter_internal_stop(tag)) return ZYRA_OK;
   } else {
     m_view->prepare_stopcapture().ignore();  // a stop goes on whatever the view prepares
+    // A host's stop waits for the holder (a buffer operation, or a snap's own stop on the copy
+    // worker), so that one stop at a time winds a capture up and none meets workers being made.
+    m_captureExclusion.enter();
   }
   apiblock_scope guard(m_apiBlock);
-  const bool held = internal || m_captureExclusion.try_enter();
-  const result answer = stop_under_guard(internal, held);
+  const result answer = stop_under_guard(internal);
   // This is a stop: whatever stop was left for the holder has just been done.
-  if (held) m_captureExclusion.leave(true).reset();
+  m_captureExclusion.leave(true).reset();
   return answer;
 }
 
-result zyraview::stop_under_guard(bool internal, bool held) {
+result zyraview::stop_under_guard(bool internal) {
   if (m_view->is_usedbyother(0)) {
     m_idleGate.set();
     return ZYRAERR_ALREADYUSED;
   }
-  result answer = ZYRA_OK;
-  bool wait_for_view = true;
-  if (!held) {
-    // Another stop or buffer operation holds the mutex; this one only waits for the view.
-    m_view->flush_framecopy();
-  } else {
-    m_idleGate.reset();
-    answer = m_view->stop_capture();
-    if (const result hook = m_view->stop_capture_hook(internal ? 1 : 0); hook.failed() && answer.succeeded())
-      answer = hook;
-    m_view->flush_framecopy();
-    wait_for_view = !internal || m_view->needs_releaseonstop();
-  }
-  if (wait_for_view) {
+  m_idleGate.reset();
+  result answer = m_view->stop_capture();
+  if (const result hook = m_view->stop_capture_hook(internal ? 1 : 0); hook.failed() && answer.succeeded())
+    answer = hook;
+  m_view->flush_framecopy();
+  if (!internal || m_view->needs_releaseonstop()) {
     if (const result stopped = m_view->wait_capturestop(-1); stopped.failed() && answer.succeeded()) answer = stopped;
   }
   finish_stopped_capture();

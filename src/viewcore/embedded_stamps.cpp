@@ -209,6 +209,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
   ZYRA_TRY(prepare_imageproc_format());
   restart_frame_times();
   m_frameIndexRingPos = -1;
+  m_frameIndexPushed.store(0, std::memory_order_relaxed);
   reset_retain_margin();
   m_retainLastAge = 0;
   if (is_record_alive()) record_sync_from_camera(*m_recordFile).ignore();  // the session records with what it has
@@ -233,6 +234,8 @@ result viewgrab::take_capture_snapshot() {
   snapshot.image_top_offset = readable_int(m_properties, prop_index::image_top_offset_bytes).value_or(0);
   snapshot.image_frame_bytes = m_imageFrameBytes;
   snapshot.time_stamp_producer = readable_int(m_properties, prop_index::time_stamp_producer).value_or(0);
+  snapshot.frame_index_by_events =
+      readable_equals(m_properties, prop_index::frame_stamp_producer, propvalue::frame_stamp_producer::zyra_module);
   snapshot.view_count = view_count(m_properties);
   snapshot.frame_bundle = is_framebundle_on();
   snapshot.bundle_number =

@@ -136,6 +136,8 @@ result viewbase::push_frameindex(int32_t index) {
     if (m_frameIndexRingPos < 0) m_frameIndexRingPos = 0;
     m_frameIndexRing[m_frameIndexRingPos] = one_each ? index : index * m_bufferLayoutB + i;
   }
+  // The copy worker takes a frame only once its entries are here.
+  m_frameIndexPushed.fetch_add(entries, std::memory_order_release);
   return ZYRA_OK;
 }
 

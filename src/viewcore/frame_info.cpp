@@ -190,6 +190,7 @@ result viewbase::alloc_frame_arrays(int32_t frames) {
   if (!m_frameTimes.create(kind, frames)) return ZYRAERR_NOMEMORY;
   m_frameIndexRingSize = frames;
   m_frameIndexRingPos = -1;
+  m_frameIndexPushed.store(0, std::memory_order_relaxed);
   m_frameIndexRing.assign(static_cast<size_t>(frames), 0);
   m_frameTable2.assign(static_cast<size_t>(frames), 0);
   m_frameTable3.assign(static_cast<size_t>(frames), 0);

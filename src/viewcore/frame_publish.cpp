@@ -403,6 +403,17 @@ frame_step handle_refused(viewgrab& view, result code, uint8_t* destination, boo
   return step;
 }
 
+// Whether the frame event of grabber buffer `buffer` has still to push the frame's index entries.
+// Only plain frame events push them; a capture whose events have pushed none takes its frames as
+// they come.
+bool index_still_coming(const viewgrab& view, int32_t buffer) {
+  if (!view.m_captureSnapshot.frame_index_by_events || view.m_frameIndexRingSize < 1) return false;
+  const int64_t pushed = view.m_frameIndexPushed.load(std::memory_order_acquire);
+  const bool one_each = view.m_bufferLayoutB < 2 || view.m_captureSnapshot.bundle_in_one_buffer;
+  const int64_t entries = (int64_t{buffer} + 1) * (one_each ? 1 : view.m_bufferLayoutB);
+  return pushed > 0 && pushed < entries;
+}
+
 frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t destinations, bool sub_camera) {
   callback_fromview& owner = *view.m_owner;
   const bool last = ring_position(frame, destinations) + 1 == destinations;
@@ -434,6 +445,9 @@ bool viewgrab::copy_capturedframe() {
   int32_t buffer = 0;
   int32_t budget = destinations;
   for (; budget > 0 && get_nextgrabberframe(frame, buffer); --budget) {
+    // The grabber readies a frame before its event has pushed the frame's index; the push wakes
+    // the copy again.
+    if (index_still_coming(*this, buffer)) break;
     const frame_step step = copy_one_frame(*this, frame, buffer, destinations, sub_camera);
     if (step.pass_ended) end_pass(*this, step.ending);
     if (step.stop) return false;

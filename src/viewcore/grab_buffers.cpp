@@ -367,6 +367,9 @@ void viewgrab::prepare_frame_stamps(const buffer_plan& plan, int32_t given) {
 
 result viewgrab::release_buffers() {
   if (m_grabber != nullptr) ZYRA_TRY(m_grabber->release_buffers());
+  // A frame event that came while the capture stopped may still have the copy worker at work on
+  // the tables freed here.
+  flush_framecopy();
   free_frame_arrays();
   m_deviceFrameTables = {};
   m_bufferCount = 0;

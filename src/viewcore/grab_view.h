@@ -144,9 +144,10 @@ struct capture_snapshot {
   bool data_reduction = false;      // `is_datareduction_on`
   bool frame_bundle = false;        // `is_framebundle_on`
   bool bundle_in_one_buffer = false;
-  bool unpack_12bit = false;  // `needs_unpack12bit`
-  bool host_frames = false;   // direct capture into the host's frames
-  bool host_buffers = false;  // the host's buffers are attached
+  bool unpack_12bit = false;           // `needs_unpack12bit`
+  bool host_frames = false;            // direct capture into the host's frames
+  bool host_buffers = false;           // the host's buffers are attached
+  bool frame_index_by_events = false;  // FRAME STAMP PRODUCER is the module: each frame event fills the index ring
 };
 
 // Initial byte budget of grabber-allocated frame buffers.

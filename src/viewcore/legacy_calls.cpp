@@ -28,9 +28,18 @@ inline constexpr flags<prop_attr> pixeltype_choice = pixeltype_single | prop_att
 
 // ---- Capability words ----
 
-uint32_t viewbase::get_legacyfunctioncaps() { return m_legacyCaps | m_legacyCapsExtra; }
-uint32_t viewbase::get_datatypecaps() { return m_datatypeCaps; }
-uint32_t viewbase::get_bitstypecaps() { return m_bitstypeCaps; }
+uint32_t viewbase::get_legacyfunctioncaps() {
+  refresh_stale_capabilities();
+  return m_legacyCaps | m_legacyCapsExtra;
+}
+uint32_t viewbase::get_datatypecaps() {
+  refresh_stale_capabilities();
+  return m_datatypeCaps;
+}
+uint32_t viewbase::get_bitstypecaps() {
+  refresh_stale_capabilities();
+  return m_bitstypeCaps;
+}
 uint32_t viewbase::get_eventcaps() { return m_eventCaps.value(); }
 uint32_t viewbase::get_functioncaps(std::span<const uint8_t>) { return m_functionCaps; }
 uint32_t viewbase::get_regiondatacaps() { return m_regionDataCaps; }

@@ -58,7 +58,10 @@ result viewbase::stop_recording(bool keep) {
     record_link_detach(m_recordFile);
   }
   m_recordFile = nullptr;
-  update_capabilities().ignore();  // as after attaching
+  // The words are refreshed as after attaching, but under the view mutex, which the copy worker
+  // must not wait for (a setter that holds it may be flushing the copies): the host's next
+  // property request or capability read refreshes them first.
+  m_capabilitiesStale.store(true, std::memory_order_release);
   return ZYRA_OK;
 }
 

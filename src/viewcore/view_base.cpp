@@ -330,7 +330,13 @@ void viewbase::reset_latestdataframe() { m_latestDataFrame.store(-1, std::memory
 
 result viewbase::update_properties() {
   sync_lock lock(m_viewMutex);
+  if (m_capabilitiesStale.exchange(false, std::memory_order_acq_rel)) update_capabilities().ignore();  // as at open
   return apply_property_changes(m_changes, m_update, m_properties, *this);
+}
+void viewbase::refresh_stale_capabilities() {
+  if (!m_capabilitiesStale.load(std::memory_order_acquire)) return;
+  sync_lock lock(m_viewMutex);
+  if (m_capabilitiesStale.exchange(false, std::memory_order_acq_rel)) update_capabilities().ignore();  // as at open
 }
 void viewbase::lock_view() { m_viewMutex.lock(); }
 void viewbase::unlock_view() { m_viewMutex.unlock(); }

@@ -794,7 +794,7 @@ class viewbase : public change_applier {
   std::atomic<int32_t> m_latestFrame{-1};  // newest frame published, after its tables and stamps
   std::atomic<int32_t> m_latestDataFrame{-1};
   int32_t m_frameCount = 0;
-  flags<view_state> m_state;
+  atomic_flags<view_state> m_state;  // tested by every request, changed by open and close
   flags<capture_flag> m_captureFlags;
   bool m_releaseOnStop = false;
   bool m_userBuffers = false;
@@ -842,6 +842,7 @@ class viewbase : public change_applier {
   std::vector<int32_t> m_frameTable3;
   int32_t m_frameIndexRingSize = 0;  // sizes the footer rings of drivers too
   int32_t m_frameIndexRingPos = -1;
+  std::atomic<int64_t> m_frameIndexPushed{0};  // entries the frame events pushed since the capture began
   device_frame_tables m_deviceFrameTables;
   int32_t m_frameHeaderAlign = frame_header_alignment;
   record_layout m_recordLayout;
@@ -852,6 +853,7 @@ class viewbase : public change_applier {
   int32_t m_frameInfoEntries = 0;  // entries a part holds over all views
   host_stamp_tables m_hostStampTables;
   recfile* m_recordFile = nullptr;
+  std::atomic<bool> m_capabilitiesStale{false};  // a capture's end left the capability words to refresh
   int32_t m_retainMargin = 0;
   int32_t m_retainLastAge = 0;
 
@@ -865,6 +867,8 @@ class viewbase : public change_applier {
   std::unique_ptr<pipe_link> m_pipeLink;  // made once, deleted with the view
 
  private:
+  // Refreshes the capability words under the view mutex when a capture's end left them stale.
+  void refresh_stale_capabilities();
   // Property requests: lookup, checks and bookkeeping shared by the requests.
   zyra_property* listed_property(size_t position) const;
   bool is_listed_eligible(const zyra_property& property, bool all, uint32_t group) const;

@@ -51,14 +51,21 @@ void* thread_main(void* argument) {
     std::lock_guard guard{state->lock};
     state->exit_code = code;
     state->ended = true;
+    // Let go while it ran: the thread frees its own resources as it ends.
+    if (state->joined_or_detached) pthread_detach(pthread_self());
   }
   state->changed.notify_all();
   return nullptr;
 }
 
-void detach_once(thread_state& state) {
-  std::lock_guard guard{state.lock};
-  if (!std::exchange(state.joined_or_detached, true)) pthread_detach(state.handle);
+// Lets the thread go. A thread that has returned is reaped here, since freeing an ended thread's
+// resources from another thread would not be ordered after its last steps (the destructors of its
+// thread-local objects); one still running detaches itself as it ends.
+void let_go_once(thread_state& state) {
+  std::unique_lock guard{state.lock};
+  if (std::exchange(state.joined_or_detached, true) || !state.ended) return;
+  guard.unlock();
+  pthread_join(state.handle, nullptr);
 }
 
 }  // namespace
@@ -123,13 +130,13 @@ std::optional<uint32_t> thread::exit_code() const {
 bool thread::terminate(uint32_t) {
   if (!m_state) return false;
   if (has_ended()) return true;
-  detach_once(*m_state);
+  let_go_once(*m_state);
   return false;
 }
 
 void thread::close() {
   if (!m_state) return;
-  detach_once(*m_state);
+  let_go_once(*m_state);
   m_state.reset();
 }
 

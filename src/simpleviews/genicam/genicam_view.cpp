@@ -91,6 +91,13 @@ viewgenicam::~viewgenicam() {
   stop_pipelink();
 }
 
+// A calibration that wound up by itself has left its poller's thread, which reported to the camera
+// object, to be reaped: it goes before the camera object lets the view go.
+result viewgenicam::close(bool force) {
+  if (m_calibration) m_calibration->stop_watching();
+  return viewgrab::close(force);
+}
+
 // ---- Opening ----
 
 bool viewgenicam::on_genicam_bridge() const {

@@ -57,6 +57,7 @@ class viewgenicam final : public viewgrab, public calibration_view {
 
   // ---- Lifecycle and groups ----
   result open(callback_fromview* owner) override;
+  result close(bool force) override;
   result init_propertylist() override;
   result update_changedgroups() override;
   result update_capabilities() override;

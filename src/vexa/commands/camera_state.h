@@ -82,31 +82,6 @@ struct output_bits {
   char omdLetter = 0;
 };
 
-// A flag word that the frame thread rewrites while the host thread reads it.
-template <typename Enum>
-class atomic_flags {
- public:
-  flags<Enum> load() const { return flags<Enum>::from_word(m_bits.load(std::memory_order_acquire)); }
-  void store(flags<Enum> value) { m_bits.store(value.value(), std::memory_order_release); }
-  bool has(Enum bit) const { return load().has(bit); }
-  void set(Enum bit, bool on = true) {
-    auto word = static_cast<typename flags<Enum>::word>(bit);
-    if (on) {
-      m_bits.fetch_or(word, std::memory_order_acq_rel);
-    } else {
-      m_bits.fetch_and(static_cast<typename flags<Enum>::word>(~word), std::memory_order_acq_rel);
-    }
-  }
-  void clear(Enum bit) { set(bit, false); }
-  atomic_flags& operator|=(flags<Enum> bits) {
-    m_bits.fetch_or(bits.value(), std::memory_order_acq_rel);
-    return *this;
-  }
-
- private:
-  std::atomic<typename flags<Enum>::word> m_bits{0};
-};
-
 class vexa_camstate {
  public:
   static constexpr size_t k_command_count = 263;

@@ -4,6 +4,7 @@
 // being read out.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -51,7 +52,8 @@ struct capture_counters {
   bundle_divider bundle;
   int32_t calibFramesLeft = 0;
   int32_t calibRepeatsLeft = 0;
-  bool pointTrigger = false;    // frames of a point-trigger capture are reported as special
+  std::atomic<bool> pointTrigger{
+      false};                   // frames of a point-trigger capture are reported as special; the frame path reads it
   bool pointSkipNext = false;   // the next point-trigger frame goes to the host
   bool softStartArmed = false;  // kind 12 switched "AMD" and "ESC" for a software start
   int32_t savedTriggerMode = 0;

@@ -331,7 +331,7 @@ class viewvexa : public viewgrab,
   feature_groups& groups() { return m_groups; }
   const camera_options& options() const override { return m_options; }
   flags<em_feature> em_features() const override { return m_emFlags; }
-  flags<vexa_driver_flag> driver_flags() const override { return m_vexaFlags; }
+  flags<vexa_driver_flag> driver_flags() const override { return m_vexaFlags.load(); }
   void set_driver_flag(vexa_driver_flag flag, bool on) override { m_vexaFlags.set(flag, on); }
   void set_trigger_matching(bool on) override { m_captureSync.m_enabled = on; }
   flags<vexa_model_flag> model_flags() const override { return m_modelFlags; }
@@ -570,11 +570,11 @@ class viewvexa : public viewgrab,
   calibration_poller m_statusWatch;
   host_calibration_files m_hostFiles;
   view_calibration_files m_calibrationSource{*this, m_hostFiles};
-  host_correction_shape m_correctionShape;    // copied when the capture is prepared
-  int32_t m_savedActLetter = 0;               // the "ACT" letter a capture suspension saved
-  int32_t m_monitorRestart = 0;               // the resume sends "MON"
-  std::atomic<bool> m_triggerPending{false};  // a software trigger is being served
-  flags<vexa_driver_flag> m_vexaFlags;
+  host_correction_shape m_correctionShape;     // copied when the capture is prepared
+  int32_t m_savedActLetter = 0;                // the "ACT" letter a capture suspension saved
+  int32_t m_monitorRestart = 0;                // the resume sends "MON"
+  std::atomic<bool> m_triggerPending{false};   // a software trigger is being served
+  atomic_flags<vexa_driver_flag> m_vexaFlags;  // the frame path tests them while a start or stop sets them
   int32_t m_primaryBufferCount = 0;
   flags<vexa_model_flag> m_modelFlags;
   flags<em_feature> m_emFlags;
