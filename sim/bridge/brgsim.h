@@ -13,7 +13,9 @@
  * reply longer than any buffer) or silence (no reply); "fN:untransferred" makes frame N of each
  * capture end its exposure and never arrive, and "cable:miswired" makes the channel report the
  * camera's cable in the wrong connector. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
- * commands the values the camera starts with. */
+ * commands the values the camera starts with. ZYRA_SIM_FAIL_REQUEST ("N" or "N:CODE") makes the
+ * N-th request to grabproc from each initialisation of the library on (the initialisation is 1)
+ * fail with CODE, decimal or "0x" and hex, or else with ZYRAERR_DEVICEPROBLEM. */
 #ifndef ZYRA_SIM_BRGSIM_H
 #define ZYRA_SIM_BRGSIM_H
 
