@@ -49,12 +49,15 @@ constexpr int32_t k_requestLimit = 5000;
 // However slow the build, one run ends well within this; past it a run hangs.
 constexpr auto k_runLimit = std::chrono::seconds(60);
 
-// Under a sanitizer a run takes ten to twenty times as long: there every tenth request fails, so
-// that the suite stays within its time. Under the thread sanitizer the capture and the record are
-// left out, as in the conformance suite: the grabber's event thread writes the frame-index ring
-// while the copy worker reads it unguarded, a race not yet mended.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t k_requestStride = 10;
+// Under a sanitizer a run takes many times as long: there only every third request (every second
+// under the thread sanitizer) fails, so that the suite stays within its time. Under the thread
+// sanitizer the capture and the record are left out, as in the conformance suite: the grabber's
+// event thread writes the frame-index ring while the copy worker reads it unguarded, a race not
+// yet mended.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int32_t k_requestStride = 3;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int32_t k_requestStride = 2;
 #else
 constexpr int32_t k_requestStride = 1;
 #endif
@@ -261,7 +264,7 @@ class run_watch {
 };
 
 std::string fail_each_request(const sim::zyra_host& host, const char* model, const std::string& log) {
-  platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+  platform::set_environment("ZYRA_TIME_SCALE", "0.05");
   const std::string folder = log.substr(0, log.rfind('/'));
   run_watch watch;
   // The first whole run sets up what the module keeps for its life; the holdings after it are the
