@@ -1,13 +1,16 @@
 // The simulated bridge library: its `grabproc` entry, its channels, and the request log.
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -166,6 +169,14 @@ log_line describe(uint64_t handle, const void* request) {
   return line;
 }
 
+// A whole number of `text` in `base`; none for anything else.
+std::optional<int64_t> number_of(std::string_view text, int base) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
 // Requests that a test asked to go wrong, by their number.
 class request_script {
  public:
@@ -178,6 +189,24 @@ class request_script {
     std::lock_guard guard(m_lock);
     if (nth >= 1) m_steps.push_back({m_count + nth, {behaviour, value}});
   }
+  // ZYRA_SIM_FAIL_REQUEST: "N" makes the N-th request from the library's initialisation on fail
+  // (the initialisation is the first) with ZYRAERR_DEVICEPROBLEM, "N:CODE" with CODE, decimal or
+  // "0x" and hex. Each initialisation arms it again; anything else leaves every request alone.
+  void arm_from_environment() {
+    const std::optional<std::string> text = platform::get_environment("ZYRA_SIM_FAIL_REQUEST");
+    if (!text) return;
+    const std::string_view setting(*text);
+    const std::size_t colon = setting.find(':');
+    const std::optional<int64_t> nth = number_of(setting.substr(0, colon), 10);
+    std::optional<int64_t> code = int64_t{ZYRAERR_DEVICEPROBLEM};
+    if (colon != std::string_view::npos) {
+      const std::string_view given = setting.substr(colon + 1);
+      code = given.starts_with("0x") ? number_of(given.substr(2), 16) : number_of(given, 10);
+    }
+    if (!nth || !code || *nth < 1 || *nth > INT32_MAX || *code > UINT32_MAX) return;
+    add(static_cast<int32_t>(*nth), BRGSIM_FAIL, static_cast<int32_t>(static_cast<uint32_t>(*code)));
+  }
+
   // Counts one request; what it must do, if a test said so.
   std::optional<step> next() {
     std::lock_guard guard(m_lock);
@@ -382,6 +411,8 @@ BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
   if (request == nullptr) return ZYRAERR_INVALIDPARAM;
   if (g_libraryGone.load()) return handle == 0 ? ZYRA_OK : ZYRAERR_INVALIDHANDLE;
   if (library().log().enabled()) library().log().write(describe(handle, request).text);
+  if (handle == 0 && static_cast<const grab_header*>(request)->code == GRABREQ_DLL_INIT)
+    library().script().arm_from_environment();
   const std::optional<request_script::step> scripted = library().script().next();
   if (!scripted) return answer_request(handle, request);
   switch (scripted->behaviour) {

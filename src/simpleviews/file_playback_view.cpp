@@ -136,7 +136,9 @@ result viewfile::get_device_pixelformat(imageformat& format) {
 // ---- Image properties ----
 
 void viewfile::update_image_attributes(bool values) {
-  const imageformat format = bridge_format();
+  imageformat format{};
+  const bool formatRead = !m_grabber->get_pixel_format(&format).failed();
+  if (!formatRead) format = imageformat{};
   const int32_t bits = format_bits(format);
   const bool colour = is_colour_family(format);
 
@@ -177,6 +179,9 @@ void viewfile::update_image_attributes(bool values) {
   // The frame path reads the recorded geometry while a capture runs, and this rebuild comes with
   // every played frame: the capture keeps the geometry it was set up with.
   if (!values || is_capturing()) return;
+  // Without the bridge's format the frames would be sized for pixels of no bytes, while the bridge
+  // still copies whole ones: the geometry stored before stays.
+  if (!formatRead) return;
   subarraylimits limits{};
   frameregion full{};
   frameregion region{};

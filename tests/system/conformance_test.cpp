@@ -2,17 +2,21 @@
 // property the walk finds reads; each writable one, set to its ends and to each value it names,
 // either takes the value and reads back what a query of that value answers, or refuses it with an
 // error and keeps its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and
-// HEIGHT say.
+// HEIGHT say, each pixel the simulated sensor's, also with a subarray and binned where the camera
+// offers them.
 // A camera joins by a row of `k_cameras`; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "analog_camera.h"
 #include "platform/process.h"
+#include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 #include "zyra/propattr.h"
@@ -25,6 +29,15 @@ using simulated::hex;
 
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_binning = 0x00401110;
+constexpr uint32_t k_subarrayHpos = 0x00402110;
+constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_subarrayVpos = 0x00402130;
+constexpr uint32_t k_subarrayVsize = 0x00402140;
+constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr double k_off = 1;
+constexpr double k_on = 2;
 constexpr uint32_t k_readable = 0x00010000;
 constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_hasTexts = 0x10000000;
@@ -63,7 +76,8 @@ std::string id_text(uint32_t id) { return hex(static_cast<int32_t>(id)); }
 bool same(double a, double b) { return a == b || std::abs(a - b) <= 1e-9 * std::max(std::abs(a), std::abs(b)); }
 
 // Where a camera answers otherwise than these rules. Each row leaves out the checks of one
-// property of one camera, and says why.
+// property of one camera, and says why; for SUBARRAY MODE and BINNING also the capture with a
+// subarray or binned.
 struct exception_row {
   const char* camera;
   uint32_t id;
@@ -79,6 +93,9 @@ constexpr exception_row k_exceptions[] = {
     // a new exposure goes out as its line clocks ("HLN" 65535 for the longest), and the property
     // keeps the exposure it showed before.
     {"Z50101-518", 0x001F0110, "on the external line trigger the exposure in force is not known"},
+    // Binned 2 x 2, the line camera's image is 2048 x 128 while SUBARRAY HSIZE stays 4096, and its
+    // pixels are those of the unbinned sensor.
+    {"genicam", 0x00401110, "a binned image is neither the subarray's size nor binned"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
@@ -146,21 +163,26 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
   return failure;
 }
 
-// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT.
-std::string check_frame_size(const sim::zyra_host& host, void* camera, int32_t index, double width, double height) {
+// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`
+// of the sensor's part `window`.
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame, double width,
+                        double height, const simulated::sensor_window& window) {
   zyraframe record{};
   record.size = sizeof record;
   record.frame = index;
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
   if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
-  if (record.width == width && record.height == height) return {};
-  return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
-         ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
+  if (record.width != width || record.height != height)
+    return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
+           ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
+  record.frame = index;
+  return simulated::check_sensor_pixels(record, frame, window);
 }
 
-// A snap fills the buffers once, and a sequence runs round them until stopped: each frame has the
-// size the properties say.
-std::string capture_whole(const sim::zyra_host& host, void* camera) {
+// A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
+// stopped: each frame has the size the properties say and the pixels of the sensor's part
+// `window`. The buffers go back at the end, so that the next capture may have another size.
+std::string capture(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
   const std::optional<double> height = host.get_property(camera, k_imageHeight);
   if (!width || !height) return "no image size; ";
@@ -169,13 +191,111 @@ std::string capture_whole(const sim::zyra_host& host, void* camera) {
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
   if (!failure.empty()) return "snap: " + failure;
-  for (int32_t index = 0; index < k_buffers; ++index) failure += check_frame_size(host, camera, index, *width, *height);
+  for (int32_t index = 0; index < k_buffers; ++index)
+    failure += check_frame(host, camera, index, index, *width, *height, window);
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
   if (!failure.empty()) return "sequence: " + failure;
   failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-  return failure + check_frame_size(host, camera, info.index, *width, *height);
+  info = {};
+  failure += expect_answer("transfer information",
+                           request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+  if (info.count < k_buffers + 1 || info.index != (info.count - 1) % k_buffers)
+    return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
+           std::to_string(info.count) + "; ";
+  failure += check_frame(host, camera, info.index, info.count - 1, *width, *height, window);
+  failure += check_frame(host, camera, (info.count - 2) % k_buffers, info.count - 2, *width, *height, window);
+  return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+}
+
+std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
+  if (request(host, camera, ZYRAFN_PROP_GETATTR, attr.id, &attr, sizeof attr) < 0) return std::nullopt;
+  return attr;
+}
+
+bool writable(const std::optional<zyra_propattr>& attr) {
+  return attr && (attr->attribute & k_writable) != 0 && (attr->attribute & k_hasRange) != 0;
+}
+
+// A value on the property's grid near `fraction` of its range.
+double on_grid(const zyra_propattr& attr, double fraction) {
+  const double step = attr.step > 0 ? attr.step : 1;
+  const double chosen = attr.min + std::floor((attr.max - attr.min) * fraction / step) * step;
+  return std::clamp(chosen, attr.min, attr.max);
+}
+
+int32_t set(const sim::zyra_host& host, void* camera, uint32_t id, double value) {
+  return host.set_property(camera, static_cast<int32_t>(id), value);
+}
+
+int32_t read_int(const sim::zyra_host& host, void* camera, uint32_t id) {
+  return static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(id)).value_or(0));
+}
+
+// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels.
+std::string check_image_size(const sim::zyra_host& host, void* camera) {
+  const int32_t hsize = read_int(host, camera, k_subarrayHsize);
+  const int32_t vsize = read_int(host, camera, k_subarrayVsize);
+  const int32_t width = read_int(host, camera, k_imageWidth);
+  const int32_t height = read_int(host, camera, k_imageHeight);
+  if (hsize == width && vsize == height) return {};
+  return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the subarray " +
+         std::to_string(hsize) + " x " + std::to_string(vsize) + "; ";
+}
+
+// Where the camera offers a smaller subarray, the middle of its sensor: the host sees that part.
+std::string capture_subarray(const sim::zyra_host& host, void* camera, const simulated::sensor_window& whole) {
+  const std::optional<zyra_propattr> mode = attributes(host, camera, k_subarrayMode);
+  const std::optional<zyra_propattr> hsize = attributes(host, camera, k_subarrayHsize);
+  const std::optional<zyra_propattr> vsize = attributes(host, camera, k_subarrayVsize);
+  if (!writable(mode) || !writable(hsize) || !writable(vsize) || mode->max < k_on) return {};
+  if (hsize->max <= hsize->min && vsize->max <= vsize->min) return {};
+  std::string failure = expect_answer("subarray on", set(host, camera, k_subarrayMode, k_on), ZYRA_OK);
+  failure += expect_answer("subarray width", set(host, camera, k_subarrayHsize, on_grid(*hsize, 0.5)), ZYRA_OK);
+  failure += expect_answer("subarray height", set(host, camera, k_subarrayVsize, on_grid(*vsize, 0.5)), ZYRA_OK);
+  // The positions' ranges follow the sizes.
+  for (const uint32_t position : {k_subarrayHpos, k_subarrayVpos}) {
+    const std::optional<zyra_propattr> attr = attributes(host, camera, position);
+    if (writable(attr) && attr->max > attr->min)
+      failure += expect_answer("subarray position", set(host, camera, position, on_grid(*attr, 0.5)), ZYRA_OK);
+  }
+  if (!failure.empty()) return "subarray: " + failure;
+  simulated::sensor_window window = whole;
+  window.left = read_int(host, camera, k_subarrayHpos);
+  window.top = read_int(host, camera, k_subarrayVpos);
+  failure += check_image_size(host, camera);
+  if (failure.empty()) failure += capture(host, camera, window);
+  failure += expect_answer("subarray off", set(host, camera, k_subarrayMode, k_off), ZYRA_OK);
+  return failure.empty() ? failure : "subarray: " + failure;
+}
+
+// Where the camera bins, the least binning above 1 that it takes: each host pixel shows the first
+// sensor pixel of its bin.
+std::string capture_binned(const sim::zyra_host& host, void* camera, const simulated::sensor_window& whole) {
+  const std::optional<zyra_propattr> binning = attributes(host, camera, k_binning);
+  if (!writable(binning) || binning->max < 2) return {};
+  int32_t bin = 0;
+  for (int32_t each = 2; each <= binning->max && bin == 0; ++each)
+    if (set(host, camera, k_binning, each) >= 0) bin = read_int(host, camera, k_binning);
+  if (bin < 2) return "binning: no binning above 1 is taken; ";
+  simulated::sensor_window window = whole;
+  window.bin = bin;
+  std::string failure = check_image_size(host, camera);
+  if (failure.empty()) failure += capture(host, camera, window);
+  failure += expect_answer("binning 1", set(host, camera, k_binning, 1), ZYRA_OK);
+  return failure.empty() ? failure : "binning " + std::to_string(bin) + ": " + failure;
+}
+
+// The whole sensor, then a subarray and binning where the camera offers them; a row of
+// `k_exceptions` for SUBARRAY MODE or BINNING leaves that capture out.
+std::string capture_every_way(const sim::zyra_host& host, void* camera, std::string_view name) {
+  const simulated::sensor_window whole{.bits = read_int(host, camera, k_bitPerChannel)};
+  std::string failure = capture(host, camera, whole);
+  if (!excepted(name, k_subarrayMode)) failure += capture_subarray(host, camera, whole);
+  if (!excepted(name, k_binning)) failure += capture_binned(host, camera, whole);
+  return failure;
 }
 
 std::string drive(const sim::zyra_host& host, const listed_camera& each) {
@@ -187,7 +307,7 @@ std::string drive(const sim::zyra_host& host, const listed_camera& each) {
   failure += expect_answer("reopen", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   int32_t found = 0;
   failure += walk_properties(host, camera, each.camera, found);
-  if (each.captures && !k_underThreadSanitizer) failure += capture_whole(host, camera);
+  if (each.captures && !k_underThreadSanitizer) failure += capture_every_way(host, camera, each.camera);
   return failure + simulated::close_camera(host, camera);
 }
 

@@ -1,0 +1,318 @@
+// Any request to the bridge may fail. For one camera of each driver, a host opens, sets, captures,
+// records and closes again and again, with the n-th bridge request of the run failing, for every n
+// until a run has fewer requests than n and so passes untouched. No run crashes, hangs or leaves a
+// thread or a file behind, and after each the camera works from initialisation to the end, with
+// the simulated sensor's pixels.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "analog_camera.h"
+#include "platform/process.h"
+#include "sensor_pixels.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+#include "zyra/propattr.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// Thousands of runs take a minute natively but an hour under wine, so the DLL is left to the
+// conformance suite.
+#if !defined(_WIN32)
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+
+constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_writable = 0x00020000;
+constexpr uint32_t k_hasRange = 0x80000000;
+constexpr int32_t k_walkLimit = 2000;
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_buffers = 2;
+constexpr int32_t k_recordFrames = 3;
+constexpr int32_t k_waitMs = 5000;
+constexpr int32_t k_waitAttempts = 10;
+// Far more requests than one run of any camera makes: a run that still fails beyond them loops.
+constexpr int32_t k_requestLimit = 5000;
+// However slow the build, one run ends well within this; past it a run hangs.
+constexpr auto k_runLimit = std::chrono::seconds(60);
+
+// Under a sanitizer a run takes many times as long: there only every third request (every second
+// under the thread sanitizer) fails, so that the suite stays within its time. Under the thread
+// sanitizer the capture and the record are left out, as in the conformance suite: the grabber's
+// event thread writes the frame-index ring while the copy worker reads it unguarded, a race not
+// yet mended.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int32_t k_requestStride = 3;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int32_t k_requestStride = 2;
+#else
+constexpr int32_t k_requestStride = 1;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool k_captures = false;
+#else
+constexpr bool k_captures = true;
+#endif
+
+// One camera of each driver, by its name in ZYRA_SIM_CAMERAS. The VEXA driver's Z6113-05C is not
+// listed yet: in about one run of a hundred, failing request or not, its snap or its sequence
+// copies frames from the grabber that never reach the host's count or wait, and some of its
+// repeated runs corrupt the heap; faults not yet found.
+constexpr const char* k_drivers[] = {"analog", "direct", "playback", "usb13", "genicam"};
+
+int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
+  zyraparam param{code, 0, block, size, handle};
+  return sim::zyra_host::call_object(proxy, param);
+}
+
+// What one run saw go wrong; a failing run only collects it.
+struct run_report {
+  std::string failure;
+  void add(const char* what, int32_t answer, int32_t expected = ZYRA_OK) {
+    failure += expect_answer(what, answer, expected);
+  }
+  void add(const std::string& text) { failure += text; }
+};
+
+// Waits for `frames` frames, each wait bounded; whether they came.
+bool wait_for(const char* what, const sim::zyra_host& host, void* camera, int32_t frames, run_report& report) {
+  for (int32_t attempt = 0; attempt < k_waitAttempts; ++attempt) {
+    int32_t mask = ZYRAEVENT_FRAMEREADY;
+    const int32_t waited = request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
+    if (waited != ZYRA_OK) {
+      report.add(std::string(what) + ": the wait answered " + hex(waited) + " with " +
+                 std::to_string(simulated::frames_arrived(host, camera)) + " of " + std::to_string(frames) +
+                 " frames; ");
+      return false;
+    }
+    if (simulated::frames_arrived(host, camera) >= frames) return true;
+  }
+  report.add(std::string(what) + ": frames did not arrive; ");
+  return false;
+}
+
+// The first writable property with a range goes to its ends and back.
+void set_a_property(const sim::zyra_host& host, void* camera, run_report& report) {
+  int32_t id = 0;
+  for (int32_t walked = 0; walked < k_walkLimit; ++walked) {
+    int32_t next = 0;
+    if (request(host, camera, ZYRAFN_PROP_GETNEXTID, id, &next, sizeof next) != ZYRA_OK || next == id) break;
+    id = next;
+    zyra_propattr attr{.size = sizeof(zyra_propattr), .id = id};
+    if (request(host, camera, ZYRAFN_PROP_GETATTR, id, &attr, sizeof attr) < 0) continue;
+    if ((attr.attribute & k_writable) == 0 || (attr.attribute & k_hasRange) == 0) continue;
+    const std::optional<double> before = host.get_property(camera, id);
+    if (!before) continue;
+    if (host.set_property(camera, id, attr.max) < 0) report.add("setting its largest value was refused; ");
+    report.add("setting the value back", host.set_property(camera, id, *before));
+    return;
+  }
+  report.add("no writable property; ");
+}
+
+// A snap into the module's buffers, each frame the sensor's.
+void snap(const sim::zyra_host& host, void* camera, run_report& report) {
+  const simulated::sensor_window whole{
+      .bits = static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(k_bitPerChannel)).value_or(0))};
+  report.add("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers));
+  report.add("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap));
+  if (wait_for("snap", host, camera, k_buffers, report)) {
+    for (int32_t index = 0; index < k_buffers; ++index) {
+      zyraframe record{.size = sizeof(zyraframe), .frame = index};
+      const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+      report.add("lock", locked);
+      if (locked == ZYRA_OK) report.add(simulated::check_sensor_pixels(record, index, whole));
+    }
+  }
+  report.add("stop the snap", request(host, camera, ZYRAFN_CAP_STOP));
+}
+
+// A sequence recorded into a file of its own, until the file is full.
+void record(const sim::zyra_host& host, void* camera, const std::string& path, run_report& report) {
+  void* proxy = host.get_proxy();
+  if (proxy == nullptr) return report.add("no record object; ");
+  std::filesystem::remove(path);
+  zyrarec_create create{.size = sizeof(zyrarec_create), .path = path.c_str(), .maxFrames = k_recordFrames};
+  const int32_t created = to_record(proxy, ZYRAFN_REC_CREATE, &create, sizeof create, nullptr);
+  report.add("create the record", created);
+  if (created != ZYRA_OK || create.handle == nullptr) return;
+  report.add("attach", request(host, camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle));
+  report.add("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence));
+  wait_for("record", host, camera, k_recordFrames, report);
+  report.add("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP));
+  report.add("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, create.handle));
+}
+
+// From initialisation to uninitialisation; whatever fails, every later step is still asked.
+std::string one_run(const sim::zyra_host& host, const char* model, const std::string& folder) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", model);
+  run_report report;
+  const int32_t hostBlock[8] = {};
+  const zyrainit_record init{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+  report.add("init", host.initialize(init));
+  report.add("enumerate", host.enumerate_ex(&init));
+  void* camera = nullptr;
+  if (host.camera_count() == 1) report.add("open camera", host.open_camera(0, camera));
+  if (camera != nullptr) {
+    report.add("device open", request(host, camera, ZYRAFN_DEV_OPEN));
+    set_a_property(host, camera, report);
+    if (k_captures) {
+      snap(host, camera, report);
+      record(host, camera, folder + "/failing.img", report);
+    }
+    report.add("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0));
+    report.add("device close", request(host, camera, ZYRAFN_DEV_CLOSE));
+  } else {
+    report.add("no camera; ");
+  }
+  report.add("uninit", host.uninitialize());
+  return report.failure;
+}
+
+// The bridge requests of a run: the log's lines but those of loading and unloading.
+int64_t requests_logged(const std::string& log) {
+  std::ifstream file(log);
+  int64_t requests = 0;
+  for (std::string line; std::getline(file, line);) requests += line != "loaded" && line != "unloaded" ? 1 : 0;
+  return requests;
+}
+
+// What the process holds that a run might leave behind.
+struct holdings {
+  int64_t threads = -1;
+  int64_t files = -1;
+  bool within(const holdings& limit) const { return threads <= limit.threads && files <= limit.files; }
+};
+
+holdings held_now() {
+  holdings now;
+#if defined(__linux__)
+  auto count = [](const char* folder) {
+    std::error_code error;
+    int64_t entries = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::end(it);
+         it.increment(error))
+      ++entries;
+    return entries;
+  };
+  now.threads = count("/proc/self/task");
+  now.files = count("/proc/self/fd");
+#endif
+  return now;
+}
+
+// A thread that has been told to end may take a moment to go; one that ended since the baseline
+// was taken is not missed.
+holdings held_once_settled(const holdings& expected) {
+  holdings now = held_now();
+  for (int32_t attempt = 0; attempt < 100 && !now.within(expected); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    now = held_now();
+  }
+  return now;
+}
+
+std::string describe(const holdings& held) {
+  return std::to_string(held.threads) + " threads and " + std::to_string(held.files) + " open files";
+}
+
+// Ends the process when a run does not end in time: a hang shows as a failure, not a stuck suite.
+class run_watch {
+ public:
+  run_watch()
+      : m_thread([this] {
+          while (!m_done.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (m_armed.load() && std::chrono::steady_clock::now() - m_since.load() > k_runLimit) {
+              std::fprintf(stderr, "the run with request %d failing hangs\n", m_failing.load());
+              std::_Exit(3);
+            }
+          }
+        }) {}
+  run_watch(const run_watch&) = delete;
+  run_watch& operator=(const run_watch&) = delete;
+  ~run_watch() {
+    m_done.store(true);
+    m_thread.join();
+  }
+  void begin(int32_t failing) {
+    m_failing.store(failing);
+    m_since.store(std::chrono::steady_clock::now());
+    m_armed.store(true);
+  }
+  void end() { m_armed.store(false); }
+
+ private:
+  std::atomic<bool> m_done{false};
+  std::atomic<bool> m_armed{false};
+  std::atomic<int32_t> m_failing{0};
+  std::atomic<std::chrono::steady_clock::time_point> m_since{};
+  std::thread m_thread;
+};
+
+std::string fail_each_request(const sim::zyra_host& host, const char* model, const std::string& log) {
+  platform::set_environment("ZYRA_TIME_SCALE", "0.05");
+  const std::string folder = log.substr(0, log.rfind('/'));
+  run_watch watch;
+  // The first whole run sets up what the module keeps for its life; the holdings after it are the
+  // ones every later run must give back.
+  if (std::string failure = one_run(host, model, folder); !failure.empty())
+    return "without a failing request: " + failure;
+  const holdings baseline = held_now();
+  for (int32_t failing = 1; failing <= k_requestLimit; failing += k_requestStride) {
+    std::filesystem::remove(log);
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", std::to_string(failing).c_str());
+    watch.begin(failing);
+    const std::string failure = one_run(host, model, folder);
+    watch.end();
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "");
+    const std::string during = "with request " + std::to_string(failing) + " failing: ";
+    const bool untouched = requests_logged(log) < failing;
+    if (untouched) return failure.empty() ? std::string{} : during + "a run without a failure failed: " + failure;
+    watch.begin(failing);
+    const std::string after = one_run(host, model, folder);
+    watch.end();
+    if (!after.empty()) return during + "the next run failed: " + after;
+    if (const holdings now = held_once_settled(baseline); !now.within(baseline))
+      return during + "the module holds " + describe(now) + ", not " + describe(baseline);
+  }
+  return "every run of " + std::to_string(k_requestLimit) + " requests had one fail; ";
+}
+
+class every_driver : public testing::TestWithParam<const char*> {};
+
+TEST_P(every_driver, survives_any_failing_bridge_request_and_works_afterwards) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure = fail_each_request(host, GetParam(), log);
+#if defined(__SANITIZE_ADDRESS__)
+    if (__lsan_do_recoverable_leak_check() != 0) failure += "memory leaked; ";
+#endif
+    return failure;
+  });
+}
+
+std::string driver_name(const testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char c : std::string_view(info.param)) name.push_back(std::isalnum(c) != 0 ? c : '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(failing_requests, every_driver, testing::ValuesIn(k_drivers), driver_name);
+
+}  // namespace
+}  // namespace zyra
+
+#endif
