@@ -3,6 +3,7 @@
 // gives for the simulated camera, and closed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -220,6 +221,20 @@ const model_row k_rows[] = {
     {"Z6118-10", "Z6118-10", "1.00", {0, 0}, {0, 0}, k_noExposure},
 };
 
+// The models whose identification asks the camera for its serial number ("CAI N", or the unit's);
+// the others keep the grabber's camera id.
+constexpr std::string_view k_serialFromCamera[] = {
+    "Z6116-56",      "Z6116-13",         "Z6110-30",      "Z50101-C01", "Z50101-528",   "Z50145-20C",  "Z50117-22C",
+    "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",   "Z50131-51",
+    "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
+};
+
+std::string expected_camera_id(std::string_view camera) {
+  const bool asked =
+      std::find(std::begin(k_serialFromCamera), std::end(k_serialFromCamera), camera) != std::end(k_serialFromCamera);
+  return asked ? "S/N: 000001" : "S/N 000001";
+}
+
 bool near(double value, double expected) { return std::abs(value - expected) <= std::abs(expected) * 1e-6 + 1e-12; }
 
 std::string describe(const zyra_propattr& attr) {
@@ -274,8 +289,10 @@ std::string open_row(const sim::zyra_host& host, const model_row& row) {
     return failure + "the camera is not found; " + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), row.open);
   if (row.open != ZYRA_OK) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-  for (const auto& [id, wanted] : {std::pair{ZYRASTR_MODEL, row.modelText}, std::pair{ZYRASTR_VENDOR, "Vantrel"},
-                                   std::pair{ZYRASTR_CAMERAVERSION, row.version}}) {
+  const std::string cameraId = expected_camera_id(row.camera);
+  for (const auto& [id, wanted] :
+       {std::pair{ZYRASTR_MODEL, row.modelText}, std::pair{ZYRASTR_VENDOR, "Vantrel"},
+        std::pair{ZYRASTR_CAMERAVERSION, row.version}, std::pair{ZYRASTR_CAMERAID, cameraId.c_str()}}) {
     const std::string text = host.camera_text(camera, id);
     if (text != wanted) failure += "text " + simulated::hex(id) + " is \"" + text + "\"; ";
   }
