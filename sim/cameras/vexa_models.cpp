@@ -185,7 +185,9 @@ constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
 constexpr sensor k_1000x1000{"1000", "1000", "12", "35000000"};
 constexpr sensor k_512x512{"512", "512", "16", "11000000"};
 constexpr sensor k_640x480{"640", "480", "12", "24000000"};
-constexpr sensor k_tdi2048{"2048", "128", "12", "30000000"};
+// The 2048-pixel TDI heads report the pixel clock of their two taps, twice the 30 MHz line clock
+// that their timing counts in.
+constexpr sensor k_tdi2048{"2048", "128", "12", "60000000"};
 constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
 
 // The Z6102 heads run on their internal trigger in "AMD" 'I', and start in it.

@@ -1,0 +1,335 @@
+// Every simulated VEXA model as a host meets it: listed by the example host, found on the serial
+// line, opened with the texts, image size, sensor size and exposure range that its data sheet
+// gives for the simulated camera, and closed again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "analog_camera.h"
+#include "platform/process.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+#include "zyra/propattr.h"
+
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#endif
+
+namespace zyra {
+namespace {
+
+using analog::k_registryWithBridge;
+using analog::request;
+
+constexpr int32_t k_exposureTimeId = 0x001F0110;
+constexpr int32_t k_imageWidthId = 0x00420210;
+constexpr int32_t k_imageHeightId = 0x00420220;
+constexpr int32_t k_sensorWidthId = 0x00420830;
+constexpr int32_t k_sensorHeightId = 0x00420840;
+
+struct range {
+  double min;
+  double max;
+  double step;
+};
+
+struct size {
+  int32_t width;
+  int32_t height;
+};
+
+// One simulated model: what ZYRA_SIM_CAMERAS names, the texts the host reads, the image size the
+// camera opens with (also the largest, unless given), the sensor size, the exposure range and what
+// the device open answers.
+struct model_row {
+  const char* camera;
+  const char* modelText;
+  const char* version;            // the firmware, or the "INF" text where the model reports that
+  size image;                     // 0 x 0: the camera has no image size
+  size sensor;                    // 0 x 0: the camera has no sensor size
+  std::optional<range> exposure;  // none: not compared
+  int32_t open = ZYRA_OK;
+  std::optional<size> largest{};
+};
+
+// A camera that offers no exposure time.
+constexpr range k_noExposure{-1, -1, -1};
+
+// The identity text every simulated camera answers to "INF"; the models that report it as their
+// version.
+constexpr const char* k_inf = "SIMULATED-0001-A";
+
+// What the rows leave unchecked.
+constexpr std::optional<range> k_unchecked{};
+
+// The rows: one model of each capture kind, the models that choose a calibration kind, those that
+// take the driver's other branches.
+const model_row k_rows[] = {
+    {"Z6113-05C", "Z6113-05C", "1.10", {1344, 1024}, {1344, 1024}, k_unchecked},
+    // The Z6116 heads take their exposure limits from the camera's own range, 1 ms to 10 s, in
+    // steps of 10 microseconds.
+    {"Z6116-02", "Z6116-02", "2.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    // At its ultra-high speed the counted readout is 305728 clocks of 22 MHz, on a 10-microsecond
+    // grid; the speed also caps the exposure at 1 s.
+    {"Z6116-56", "Z6116-56", "1.00", {512, 512}, {512, 512}, range{0.0139, 1, 1e-5}},
+    // The exposure commands of the Z6101-98 and Z6102 heads: 20 ms to 2 h in milliseconds.
+    {"Z6101-98-26KW", "Z6101-98-26KW", "1.00", {2048, 2048}, {2048, 2048}, range{0.02, 7200, 0.001}},
+    {"Z6102-20", "Z6102-20", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6102-80", "Z6102-80", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    // A free-running camera: its exposure is its frame time.
+    {"Z6110-20", "Z6110-20", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    // A TDI exposure is the 128 lines of the sensor, each 600 to 65646 clocks of 30 MHz.
+    {"Z50101-401",
+     "Z50101-401",
+     "1.00",
+     {2048, 128},
+     {2048, 128},
+     range{600 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    // Its frames are bundles of 512 lines of the 128-line sensor; its lines take 300 to 65646
+    // clocks of 30 MHz.
+    {"Z50101-701B",
+     "Z50101-701B",
+     "1.00",
+     {4096, 512},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    // 256 stages of 160 to 65535 clocks of 32 MHz, the shorter lines of its 2048-pixel width.
+    {"Z50101-C01",
+     "Z50101-C01",
+     "1.00",
+     {2048, 256},
+     {2048, 256},
+     range{160 * 256 / 32e6, 65535 * 256 / 32e6, 256 / 32e6}},
+    // 1024 stages of 33 to 4883 clocks of 10 MHz.
+    {"Z50101JIG",
+     "Z50101-511",
+     "1.00",
+     {2048, 1024},
+     {2048, 1024},
+     range{1024 * 33 / 10e6, 1024 * 4883 / 10e6, 1024 / 10e6}},
+    // 64 stages of 219 to 65535 clocks of 10 MHz.
+    {"Z50101-518", "Z50101-518", k_inf, {6400, 64}, {6400, 64}, range{219 * 64 / 10e6, 65535 * 64 / 10e6, 64 / 10e6}},
+    {"Z50145-20C", "Z50145-20C", "4.02", {2048, 2048}, {2048, 2048}, k_unchecked},
+    {"Z50117-22C", "Z50117-22C", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
+    {"Z50117-10C-50", "Z50117-10C-50", "1.00", {1920, 1440}, {1920, 1440}, k_unchecked},
+    {"Z6110-30", "Z6110-30", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    // One line more than the sensor's 512; 103 microseconds to 10 s in microseconds.
+    {"Z6125-7A", "Z6125-7A", "1.00", {640, 513}, {640, 512}, range{1.03e-4, 10, 1e-6}},
+    // Shutter counts of 66 clocks of 1 MHz and 0.3 microseconds each, 1024 to 150830 of them.
+    {"Z6125-49", "Z6125-49", "1.00", {1000, 1000}, {1000, 1000}, range{0.0678918, 10.0000296, 6.63e-5}},
+    // Without calibration files in its settings folder the head is refused.
+    {"Z50107-34HS", "Z50107-34HS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    {"Z50107-34WS", "Z50107-34WS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    // With its rolling shutter its shortest exposure is its line time, (2704 x 512 + 16) clocks
+    // of 10 MHz, to four digits.
+    {"Z50131-11", "Z50131-11", "0.3", {640, 512}, {640, 512}, range{0.1385, 10, 1e-4}},
+    {"Z50131-51", "Z50131-51", "1.00", {640, 512}, {640, 512}, range{0.1385, 10, 1e-4}},
+    // Eight of the 520 columns are not pixels of the sensor. In its line mode an exposure is 512
+    // lines of 114 to 24000 clocks of 24 MHz.
+    {"Z50155-01", "Z50155-01", "1.00", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
+    {"Z50155-01SY70266", "Z50155-01SY70266", "1.00", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
+    // A line sensor whose frames are at least 16 lines.
+    {"Z50178-10E", "Z50178-10E", "1.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
+    {"16M_TEMCCD", "16M_TEMCCD", "1.00", {4096, 4096}, {4096, 4096}, range{0.02, 7200, 0.001}},
+    // Two views of the sensor, one below the other, fit a frame.
+    {"Z50204-01", "Z50204-01", "1.00", {1600, 1100}, {1600, 1100}, range{0.001, 1, 0.001}, ZYRA_OK, size{1600, 2200}},
+    // 256 lines of 100 to 65535 clocks of 30 MHz.
+    {"Z50153-JIG01",
+     "Z50101-624",
+     "1.00",
+     {4096, 256},
+     {4096, 256},
+     range{100 * 256 / 30e6, 65535 * 256 / 30e6, 256 / 30e6}},
+    // At its high speed the counted readout is 335808 clocks of 11 MHz, on a 10-microsecond grid.
+    {"Z6116-13", "Z6116-13", "2.0", {512, 512}, {512, 512}, range{0.03053, 7200, 1e-5}},
+    {"Z50101-518@2.1",
+     "Z50101-518",
+     k_inf,
+     {6400, 64},
+     {6400, 64},
+     range{219 * 64 / 10e6, 65535 * 64 / 10e6, 64 / 10e6}},
+    // Six columns of border; rows are filled up to a multiple of 128 columns.
+    // Exposures of whole 660-clock lines after 201 clocks, at 72 MHz, cut to microseconds.
+    {"Z50117NZ1",
+     "Z50117NZ1",
+     "1.00",
+     {4018, 3024},
+     {4012, 3024},
+     range{4.8e-5, 1, 660 / 72e6},
+     ZYRA_OK,
+     size{4096, 3024}},
+    // Counts of 129 pixel clocks of 48 MHz after 887.52, 366 to 372087 of them at the fast speed.
+    {"Z50117-34C-01",
+     "Z50117-34C-01",
+     "1.00",
+     {2048, 2048},
+     {2048, 2048},
+     range{(366 * 129 + 887.52) / 48e6, (372087 * 129 + 887.52) / 48e6, 1e-8}},
+    {"Z6106-51", "Z6106-51", "1.00", {1344, 1024}, {1344, 1024}, k_unchecked},
+    // 128 stages of 575 to 65535 clocks of 5 MHz.
+    {"Z50101-504", "Z50101-504", k_inf, {4096, 128}, {4096, 128}, range{575 * 128 / 5e6, 65535 * 128 / 5e6, 128 / 5e6}},
+    {"Z50101-506", "Z50101-506", k_inf, {2048, 81}, {2048, 81}, k_unchecked},
+    {"Z50101-527",
+     "Z50101-527",
+     "1.00",
+     {2048, 128},
+     {2048, 128},
+     range{600 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    // 256 lines of 1506 to 60250 clocks of 301.25 MHz.
+    {"Z50101-528",
+     "Z50101-528",
+     "1.00",
+     {768, 256},
+     {768, 256},
+     range{1506 * 256 / 301.25e6, 60250 * 256 / 301.25e6, 256 / 301.25e6}},
+    {"Z50101-801",
+     "Z50101-801",
+     "1.00",
+     {2048, 128},
+     {2048, 128},
+     range{600 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    // It bins by 2 or 4, so it opens binned by 2.
+    {"Z6101-95-12HR", "Z6101-95-12HR", "1.00", {2000, 1312}, {4000, 2624}, k_unchecked},
+    // At the fast readout speed its exposures fall on a grid of 16.6 microseconds.
+    {"Z6101-98-12ER", "Z6101-98-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
+    {"Z6102-52-24DS", "Z6102-52-24DS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    // One to 30 frames of 1532000 clocks of 48 MHz at the fast speed.
+    {"Z6110-10",
+     "Z6110-10",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1532000 / 48e6, 30 * 1532000 / 48e6, 1532000 / 48e6}},
+    // Its fixed timing: shutter lines of 20.85 microseconds after the first of 4.4.
+    {"Z6113-05C-forQRT", "Z6113-05C-forQRT", "1.00", {288, 64}, {288, 64}, range{4.4e-6, 0.00177665, 2.085e-5}},
+    {"Z6116-03", "Z6116-03", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6116-51", "Z6116-51", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6121-201", "Z6121-201", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    {"Z6121-511", "Z6121-511", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, k_unchecked},
+    {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
+    // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz.
+    {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{1532897 / 5e6, 7200, 1e-5}},
+    // Its setup gives it no sensor, no subarray and no timing model: no image size, no exposure.
+    {"Z6118-10", "Z6118-10", "1.00", {0, 0}, {0, 0}, k_noExposure},
+};
+
+// The models whose identification asks the camera for its serial number ("CAI N", or the unit's);
+// the others keep the grabber's camera id.
+constexpr std::string_view k_serialFromCamera[] = {
+    "Z6116-56",      "Z6116-13",         "Z6110-30",      "Z50101-C01", "Z50101-528",   "Z50145-20C",  "Z50117-22C",
+    "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",   "Z50131-51",
+    "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
+};
+
+std::string expected_camera_id(std::string_view camera) {
+  const bool asked =
+      std::find(std::begin(k_serialFromCamera), std::end(k_serialFromCamera), camera) != std::end(k_serialFromCamera);
+  return asked ? "S/N: 000001" : "S/N 000001";
+}
+
+bool near(double value, double expected) { return std::abs(value - expected) <= std::abs(expected) * 1e-6 + 1e-12; }
+
+std::string describe(const zyra_propattr& attr) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%.9g to %.9g by %.9g", attr.min, attr.max, attr.step);
+  return text;
+}
+
+// The size's width and height properties hold `expected` and reach at most `largest`; a size of
+// 0 x 0 means that the camera has neither property.
+std::string check_size(const sim::zyra_host& host, void* camera, const char* what, int32_t widthId, int32_t heightId,
+                       size expected, size largest) {
+  std::string failure;
+  for (const auto& [id, wanted, most] :
+       {std::tuple{widthId, expected.width, largest.width}, std::tuple{heightId, expected.height, largest.height}}) {
+    zyra_propattr attr{.size = sizeof(zyra_propattr), .id = id};
+    const bool offered = request(host, camera, ZYRAFN_PROP_GETATTR, id, &attr, sizeof attr) >= 0;
+    if (wanted == 0) {
+      if (offered) failure += std::string(what) + " " + simulated::hex(id) + " is offered; ";
+      continue;
+    }
+    if (!offered) {
+      failure += std::string("no ") + what + "; ";
+      continue;
+    }
+    const std::optional<double> value = host.get_property(camera, id);
+    if (!value || *value != wanted || attr.max != most)
+      failure += std::string(what) + " " + simulated::hex(id) + " is " + (value ? std::to_string(*value) : "unread") +
+                 " of " + describe(attr) + ", not " + std::to_string(wanted) + " up to " + std::to_string(most) + "; ";
+  }
+  return failure;
+}
+
+std::string check_exposure(const sim::zyra_host& host, void* camera, const std::optional<range>& expected) {
+  if (!expected) return {};
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTimeId};
+  const bool offered = request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTimeId, &attr, sizeof attr) >= 0;
+  if (expected->min < 0) return offered ? "an exposure time of " + describe(attr) + " is offered; " : std::string();
+  if (!offered) return "no exposure time; ";
+  if (near(attr.min, expected->min) && near(attr.max, expected->max) && near(attr.step, expected->step)) return {};
+  return "the exposure time runs " + describe(attr) + "; ";
+}
+
+std::string open_row(const sim::zyra_host& host, const model_row& row) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", row.camera);
+  const zyrainit_record record{24, 0, nullptr, analog::k_modulePath};
+  std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
+  void* camera = nullptr;
+  if (host.camera_count() == 1) failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera == nullptr)
+    return failure + "the camera is not found; " + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), row.open);
+  if (row.open != ZYRA_OK) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  const std::string cameraId = expected_camera_id(row.camera);
+  for (const auto& [id, wanted] :
+       {std::pair{ZYRASTR_MODEL, row.modelText}, std::pair{ZYRASTR_VENDOR, "Vantrel"},
+        std::pair{ZYRASTR_CAMERAVERSION, row.version}, std::pair{ZYRASTR_CAMERAID, cameraId.c_str()}}) {
+    const std::string text = host.camera_text(camera, id);
+    if (text != wanted) failure += "text " + simulated::hex(id) + " is \"" + text + "\"; ";
+  }
+  failure += check_size(host, camera, "image size", k_imageWidthId, k_imageHeightId, row.image,
+                        row.largest.value_or(row.image));
+  failure += check_size(host, camera, "sensor size", k_sensorWidthId, k_sensorHeightId, row.sensor, row.sensor);
+  failure += check_exposure(host, camera, row.exposure);
+  failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(vexa_models, the_example_host_lists_every_model) {
+  std::FILE* pipe = popen((k_binDir + "/zyra-capture models").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string listed = "\n";
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
+  EXPECT_EQ(pclose(pipe), 0);
+  for (const model_row& row : k_rows) {
+    const std::string_view camera(row.camera);
+    std::string line = "\n";
+    line.append(camera.substr(0, camera.find('@'))).append(" ");
+    EXPECT_NE(listed.find(line), std::string::npos) << row.camera;
+  }
+}
+
+TEST(vexa_models, every_model_opens_with_its_texts_sizes_and_exposure_range) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const model_row& row : k_rows) {
+      const std::string found = open_row(host, row);
+      if (!found.empty()) failure += std::string(row.camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
