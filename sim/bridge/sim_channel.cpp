@@ -176,6 +176,9 @@ int32_t sim_channel::get_value(grab_value& request) {
     case GRABITEM_NEEDS_RELEASE:
       request.value = 0;
       return ZYRA_OK;
+    case GRABITEM_CAN_CAPTURE_DIRECT:
+      request.value = vexa() != nullptr && vexa()->model().capturesDirect ? 1 : 0;
+      return ZYRA_OK;
     case GRABITEM_CONNECTION_STATE:
       request.value = m_unplugged ? k_connectionLost : k_connectionPresent;
       return ZYRA_OK;

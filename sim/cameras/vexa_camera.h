@@ -132,6 +132,8 @@ struct vexa_model {
   // The views that each frame holds one below the other, each the whole area (one for each of the
   // camera's two exposures).
   int32_t views = 1;
+  // Its grabber can write the frames straight into the host's buffers.
+  bool capturesDirect = false;
 };
 
 // The engine's own table of the names a VEXA camera knows, each with the kind of value it takes.

@@ -41,6 +41,7 @@ struct description {
   bool readsLineMap = false;
   bool windowBySsm = false;
   int32_t views = 1;
+  bool capturesDirect = false;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -178,7 +179,8 @@ vexa_model described(const description& d) {
           .internalLetters = d.internalLetters,
           // The models that read the whole sensor are the line and TDI cameras.
           .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
-          .views = d.views};
+          .views = d.views,
+          .capturesDirect = d.capturesDirect};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
@@ -335,10 +337,12 @@ std::vector<description> branch_models() {
        .readout = vexa_readout_rule::split_lines,
        .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 2},
        .own = dialect3_temperature()},
+      // Its grabber writes the frames straight into the host's buffers.
       {.model = "Z50117-22C-63",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_lines,
-       .own = dialect3_temperature()},
+       .own = dialect3_temperature(),
+       .capturesDirect = true},
       {.model = "Z50143-01CD", .chip = {"1024", "1024", "16", "5000000"}},
       {.model = "Z6118-10", .chip = {"1024", "1024", "12", "20000000"}},
   };

@@ -70,16 +70,19 @@ result viewbase::get_frameheader_bytes(int32_t& bytes, bool asked) {
   return ZYRA_OK;
 }
 
-// A buffer entry holds the frame (in transfer layout when the copier unpacks it later, or the whole
-// bundle), then one frame header for each view and bundled frame.
+// A buffer entry holds the frame (in transfer layout when the grabber writes it straight in or the
+// copier unpacks it later), then one frame header for each view and bundled frame. A bundle in one
+// buffer takes as many transfer frames as it bundles; in image layout the driver has already
+// recorded the whole bundle in the image frame bytes.
 result viewbase::get_bufferframebytes(int32_t& bytes, bool) {
   const imageformat_cache& cache = m_imageFormatCache;
   int64_t total = cache.transfer_frame_bytes;
-  if (!can_capturedirect(false) && !needs_unpack12bit()) {
+  const bool transfer_layout = can_capturedirect(false) || needs_unpack12bit();
+  if (!transfer_layout) {
     total = cache.image_frame_bytes;
     if (static_cast<int32_t>(cache.frames_per_entry) > 0) total *= cache.frames_per_entry;
   }
-  if (is_bundle_inonebuffer()) {
+  if (transfer_layout && is_bundle_inonebuffer()) {
     double frames = 0;
     ZYRA_TRY(prop_getvalue(static_cast<int32_t>(prop_id::framebundle_number), frames, 0, true));
     total *= std::max<int64_t>(truncated_int(frames), 0);

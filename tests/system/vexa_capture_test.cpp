@@ -213,6 +213,7 @@ enum property_id : int32_t {
   k_imageHeight = 0x00420220,
   k_imageRowbytes = 0x00420230,
   k_imageFramebytes = 0x00420240,
+  k_bufferRowbytes = 0x00420330,
 };
 constexpr int32_t k_subarrayOn = 2;
 
@@ -264,7 +265,8 @@ std::string reads(const sim::zyra_host& host, void* camera, int32_t id, const ch
          std::to_string(expected) + "; ";
 }
 
-std::string check_region_frame(const sim::zyra_host& host, void* camera, const region_case& each) {
+// A frame captured straight into the module's buffer keeps the rows of the grabber's buffer.
+std::string check_region_frame(const sim::zyra_host& host, void* camera, const region_case& each, bool direct) {
   zyraframe record{};
   record.size = sizeof record;
   record.frame = 0;
@@ -273,9 +275,13 @@ std::string check_region_frame(const sim::zyra_host& host, void* camera, const r
   std::string failure;
   if (record.width != each.size[0] || record.height != each.size[1])
     failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
-  failure += reads(host, camera, k_imageRowbytes, "IMAGE ROWBYTES", record.rowBytes);
-  failure +=
-      reads(host, camera, k_imageFramebytes, "IMAGE FRAMEBYTES", static_cast<double>(record.rowBytes) * each.size[1]);
+  if (direct) {
+    failure += reads(host, camera, k_bufferRowbytes, "BUFFER ROWBYTES", record.rowBytes);
+  } else {
+    failure += reads(host, camera, k_imageRowbytes, "IMAGE ROWBYTES", record.rowBytes);
+    failure +=
+        reads(host, camera, k_imageFramebytes, "IMAGE FRAMEBYTES", static_cast<double>(record.rowBytes) * each.size[1]);
+  }
   if (!failure.empty()) return failure;
   const auto* bytes = static_cast<const uint8_t*>(record.data);
   for (const auto& [column, row] : {std::pair{0, 0}, {each.size[0] - 1, 0}, {3, each.size[1] - 1}}) {
@@ -289,7 +295,7 @@ std::string check_region_frame(const sim::zyra_host& host, void* camera, const r
   return failure;
 }
 
-std::string capture_region(const sim::zyra_host& host, const region_case& each) {
+std::string capture_region(const sim::zyra_host& host, const region_case& each, bool direct = false) {
   std::string failure;
   void* camera = simulated::open_only_camera(host, each.camera, failure);
   if (camera != nullptr && failure.empty()) {
@@ -301,7 +307,7 @@ std::string capture_region(const sim::zyra_host& host, const region_case& each) 
     failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
     simulated::transfer_info info;
     if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
-    if (failure.empty()) failure += check_region_frame(host, camera, each);
+    if (failure.empty()) failure += check_region_frame(host, camera, each, direct);
     failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
@@ -319,6 +325,24 @@ TEST(vexa_capture, binning_and_subarray_give_frames_of_the_reported_size_from_th
     }
     return failure;
   });
+}
+
+// The grabber of Z50117-22C-63 (type 105, 2048 x 2048, 16 bits) writes the frames straight into the
+// module's buffers: the module hands it the buffers it delivers from, and the frames, whole and
+// binned, come from their place on the sensor in rows of the grabber's buffer.
+TEST(vexa_capture, a_direct_type_captures_straight_into_the_module_buffers) {
+  const region_case cases[] = {
+      {"Z50117-22C-63", "whole sensor", {}, {2048, 2048}, {0, 0}, {1, 1}},
+      {"Z50117-22C-63", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}},
+  };
+  for (const region_case& each : cases) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure = capture_region(host, each, true);
+      // 0x1B40 hands the grabber buffers of the caller's to capture into.
+      if (read_log(log).find(" 1B40 ") == std::string::npos) failure += "the module kept the frames in its own copy; ";
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+    });
+  }
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ constexpr int32_t k_readoutClassExtraSecond = 34;
 constexpr int32_t k_globalOptionAtg = 1;
 constexpr int32_t k_globalOptionExtraFirst = 2;
 constexpr int32_t k_globalOptionExtraSecond = 3;
-constexpr int32_t k_captureKindExtraFrame = 16;
 constexpr double k_nonDestructiveExtra = 0.06;  // s the work buffer adds to each non-destructive frame
 constexpr int32_t k_workBufferNonDestructive = 1;
 constexpr int32_t k_workBufferOverlap = 2;
@@ -388,7 +387,7 @@ void timing_group::store_global_delay(double line) {
     delay.set_value(extra_only ? extra : extra + line);
   } else if (readout_class == k_readoutClassAtgEdge && c.m_cmdATG.is_supported()) {
     delay.set_value(atg_off && m_context.view.is_edge_or_level_trigger() ? 0 : line);
-  } else if (static_cast<int32_t>(c.m_captureKind) == k_captureKindExtraFrame) {
+  } else if (c.m_captureKind == capture_kind::counted_start_extra_time) {
     double extra = 0;
     c.get_extraframetime(extra);  // a model without one adds nothing
     delay.set_value(letter_is(c.m_cmdASH, 'R') ? extra + line : extra);

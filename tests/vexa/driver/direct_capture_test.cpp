@@ -175,6 +175,26 @@ TEST_F(direct_capture, a_bundle_layout_makes_each_frame_one_row_of_the_bundle_im
   EXPECT_EQ(cache.buffer_frame_bytes, 4096u * 2048);
 }
 
+// A bundle of 4 frames of 100 x 50 at 16 bits in one buffer entry: four images and one frame
+// header, not four bundles.
+TEST_F(direct_capture, a_bundle_in_one_buffer_sizes_the_buffer_for_its_frames_once) {
+  test_vexa_view& v = view_of_type(k_directType);
+  for (const auto& [index, value] : {std::pair{prop_index::framebundle_mode, 2}, {prop_index::framebundle_number, 4}}) {
+    zyra_property& bundle = *v.m_properties.device(index);
+    bundle.set_attribute(prop_attr::readable);
+    bundle.set_value(value);
+  }
+  ASSERT_TRUE(v.is_bundle_inonebuffer());
+  const frameregion full{.x = 0, .y = 0, .width = 2048, .height = 2048};
+  const frameregion region{.x = 0, .y = 0, .width = 100, .height = 50};
+  ASSERT_TRUE(v.store_imageformat({.code = pc::mono16}, full, region, 0).succeeded());
+  int32_t header = 0;
+  ASSERT_TRUE(v.get_frameheader_bytes(header, false).succeeded());
+  int32_t bytes = 0;
+  ASSERT_TRUE(v.get_bufferframebytes(bytes, true).succeeded());
+  EXPECT_EQ(bytes, 4 * 100 * 50 * 2 + header);
+}
+
 TEST_F(direct_capture, each_view_of_a_split_frame_gets_its_record_when_the_views_are_counted) {
   test_vexa_view& v = view_of_type(k_testType);
   v.camera().m_optionBits.set(output_option::normal_as_split_view);
