@@ -51,15 +51,6 @@ bool kind_is(capture_kind kind, std::span<const capture_kind> kinds) {
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
 
-// The camera calibrates on its start command and the frame that follows tells the end; a refused
-// start is a failed calibration start.
-result start_dark_on_bgs(vexa_calibration& calibration, command_execution& commands) {
-  calibration.set_state(calib_word(calib_target::dark, calib_step::running));
-  const result started = commands.send_command_noparam(commands.camera().m_cmdBGS);
-  if (started.failed()) calibration.fail_start(calib_target::dark);
-  return started;
-}
-
 bool has_layout(uint32_t code, uint32_t layout) { return (code & pixelcode::layout_mask) == layout; }
 
 }  // namespace
@@ -218,7 +209,8 @@ result viewvexa::run_start_sequence(int32_t frames) {
       return start_sequence_kind10();
     case capture_kind::bgs_dark_calib:
       if (m_counters.settings.captureMode != cm::dark_calibration) return ZYRA_OK;
-      return start_dark_on_bgs(m_calibration, m_commands);
+      m_calibration.set_state(calib_word(calib_target::dark, calib_step::running));
+      return m_commands.send_command_noparam(c.m_cmdBGS);
     case capture_kind::counted_start:
     case capture_kind::counted_start_extra_time:
     case capture_kind::counted_start_stop_if_running:
@@ -642,11 +634,16 @@ result viewvexa::start_calibfirst_calibration(calib_target target, bool act_firs
   const bool dark = target == calib_target::dark;
   if (act_first) ZYRA_TRY(acquisition_start());
   const result started = m_commands.send_command_noparam(dark ? c.m_cmdBGS : c.m_cmdSHS);
-  if (started.succeeded()) {
-    m_calibration.set_state(calib_word(target, calib_step::running));
-    m_calibration.mark_running(target);
-    mark_memory_command(target, false, true);
+  if (started.failed()) {
+    // On type 121 a refused start is a failed start: counted as running, its stop would store
+    // the camera's old data into the memory the host chose.
+    if (c.m_typeCode == k_typeActBeforeCalib) m_calibration.fail_start(target);
+    return started;
   }
+  m_calibration.set_state(calib_word(target, calib_step::running));
+  m_calibration.mark_running(target);
+  cmd_long& memory = dark ? c.m_cmdBGPLong : c.m_cmdSHPLong;
+  if (memory.is_supported()) mark(memory);
   return started;
 }
 
