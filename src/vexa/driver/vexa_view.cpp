@@ -96,7 +96,8 @@ viewvexa::viewvexa(pacing_clock clock)
                      .shadingDone = m_shadingCalibDone},
                     [this] { raise_view_event(make_view_event(view_event::capture_stopped)); }),
       m_statusWatch([this] { return poll_calibration_status(); },
-                    [this](calibration_poll state) { finish_watched_calibration(state); }, poller_stop::leave_to_stop) {
+                    [this](calibration_poll state) { finish_watched_calibration(state); }, poller_stop::leave_to_stop,
+                    poller_first_look::at_once) {
   install_feature_groups(m_groups, feature_context());
 }
 
