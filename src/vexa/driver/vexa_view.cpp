@@ -185,7 +185,11 @@ result viewvexa::close(bool force) {
   // A camera whose exposure commands settle after a capture has them synchronised once more; a
   // forced close does not talk to the camera any more.
   if (!force && m_camstate.m_requeryMode == 1) readback_exposure_commands(m_commands).ignore();
+  // A calibration still watched is no longer followed once the camera is closed: it counts as
+  // stopped, and the corrections it switched off go on again.
+  const bool watched = m_statusWatch.running();
   m_statusWatch.cancel();
+  if (watched && !force) m_calibration.end_on_stop();
   release_calibration_files();
   return viewgrab::close(force);
 }

@@ -46,6 +46,10 @@ const sim::vexa_model& failing_camera() {
   static const sim::vexa_model model = model_with_status("E");
   return model;
 }
+const sim::vexa_model& calibrating_camera() {
+  static const sim::vexa_model model = model_with_status("S");
+  return model;
+}
 const sim::vexa_model& bare_start_camera() {
   static const sim::vexa_model model = model_with_status("F", false);
   return model;
@@ -95,6 +99,9 @@ struct finishing_calibration : calibration_fixture {
 };
 struct failing_calibration : calibration_fixture {
   failing_calibration() : calibration_fixture(failing_camera()) {}
+};
+struct endless_calibration : calibration_fixture {
+  endless_calibration() : calibration_fixture(calibrating_camera()) {}
 };
 struct counted_calibration : calibration_fixture {
   counted_calibration() : calibration_fixture(bare_start_camera()) {}
@@ -207,6 +214,21 @@ TEST_F(counted_calibration, a_refused_start_after_the_acquisition_is_a_failed_st
   v.stop_capture().ignore();
   EXPECT_EQ(v.calibration().state(), k_darkStartFailed);
   v.close(false).ignore();
+}
+
+// A camera closed while its calibration is watched has the calibration stopped and its correction
+// on again.
+TEST_F(endless_calibration, a_close_ends_a_watched_calibration_as_stopped_and_switches_the_correction_back_on) {
+  test_vexa_view& v = open_view(capture_kind::act_first);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_TRUE(v.is_calibration_watched());
+  EXPECT_EQ(camera.value("BGC"), "F");
+  v.close(false).ignore();
+  EXPECT_FALSE(v.is_calibration_watched());
+  EXPECT_EQ(v.calibration().state(), k_darkStopped);
+  EXPECT_EQ(camera.value("BGC"), "O");
 }
 
 // An abort that no status watch sees through still ends the calibration: as stopped.
