@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,71 @@ TEST(vexa_calibration, a_calibration_the_camera_runs_ends_whatever_the_camera_an
   for (const calibration_case& each : k_calibrationCases) {
     in_fresh_module(k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
       const std::string failure = calibrate(host, log, each);
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+    });
+  }
+}
+
+// ---- how a calibration ended, as a host reads it ----
+
+constexpr int32_t k_statusCalibration = 0x004D1130;
+constexpr int32_t k_darkSamples = 0x003803D0;
+constexpr int32_t k_shadingSamples = 0x00380370;
+constexpr int32_t k_statusDone = 1;
+constexpr int32_t k_statusNotYet = 2;
+
+// A calibration of a camera that reports its calibration status, and what the status reads once
+// the calibration has ended: done after its last sample, not yet after the host stopped it.
+struct ending_case {
+  const char* name;
+  int32_t mode;
+  bool hostStops;
+  int32_t status;
+};
+
+constexpr ending_case k_endingCases[] = {
+    {"a dark calibration that takes its samples", k_darkCalibration, false, k_statusDone},
+    {"a dark calibration the host stops", k_darkCalibration, true, k_statusNotYet},
+    {"a shading calibration that takes its samples", k_shadingCalibration, false, k_statusDone},
+    {"a shading calibration the host stops", k_shadingCalibration, true, k_statusNotYet},
+};
+
+// Z50117-10C-50 counts its calibration samples in frames and offers CAMERA STATUS CALIBRATION.
+std::string calibrate_and_read_status(const sim::zyra_host& host, const ending_case& each) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "Z50117-10C-50", failure);
+  if (camera == nullptr || !failure.empty()) return failure;
+  const bool dark = each.mode == k_darkCalibration;
+  const int32_t samples = dark ? k_darkSamples : k_shadingSamples;
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = samples};
+  failure += expect_answer("samples", request(host, camera, ZYRAFN_PROP_GETATTR, samples, &attr, sizeof attr),
+                           static_cast<int32_t>(sizeof attr));
+  // The fewest samples end soon; the most leave the host time to stop first.
+  failure +=
+      expect_answer("samples", host.set_property(camera, samples, each.hostStops ? attr.max : attr.min), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, each.mode), ZYRA_OK);
+  failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  if (!failure.empty()) return failure;
+  if (each.hostStops) failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  std::optional<double> status;
+  const auto deadline = std::chrono::steady_clock::now() + k_endBound;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status = host.get_property(camera, k_statusCalibration);
+  } while (!each.hostStops && status != k_statusDone && std::chrono::steady_clock::now() < deadline);
+  if (status != each.status)
+    failure += "the calibration status reads " + (status ? std::to_string(*status) : std::string("nothing")) +
+               ", not " + std::to_string(each.status) + "; ";
+  return failure + simulated::close_camera(host, camera);
+}
+
+TEST(vexa_calibration, a_host_reads_whether_a_calibration_ended_done_or_not) {
+  for (const ending_case& each : k_endingCases) {
+    in_fresh_module(k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      platform::set_environment("ZYRA_SIM_VEXA_FAULTS", "");
+      platform::set_environment("ZYRA_SIM_VEXA_VALUES", "");
+      const std::string failure = calibrate_and_read_status(host, each);
       return failure.empty() ? failure : std::string(each.name) + ": " + failure;
     });
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "vexa/commands/letter_tests.h"
 #include "vexa/driver/command_execution.h"
 #include "viewcore/change_groups.h"
 
@@ -69,7 +70,7 @@ result vexa_calibration::switch_corrections_off(calib_target target) {
   vexa_camstate& camera = m_commands.camera();
   result answer = ZYRA_OK;
   const auto switch_off = [&](cmd_char& cmd, calib_restore bit) {
-    if (answer.failed() || !cmd.is_value(k_correctionOn)) return;
+    if (answer.failed() || !letter_is(cmd, k_correctionOn)) return;
     {
       std::lock_guard<std::mutex> held(m_mutex);
       m_words.restore.set(bit);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "frames/image_format.h"
+#include "vexa/commands/letter_tests.h"
 #include "vexa/driver/capture_start.h"
 #include "vexa/driver/vexa_view.h"
 #include "viewcore/device_values.h"
@@ -50,15 +51,6 @@ bool kind_is(capture_kind kind, std::span<const capture_kind> kinds) {
 
 void mark(command& cmd) { cmd.m_state |= cmd_state::dirty; }
 
-// The camera calibrates on its start command and the frame that follows tells the end; a refused
-// start is a failed calibration start.
-result start_dark_on_bgs(vexa_calibration& calibration, command_execution& commands) {
-  calibration.set_state(calib_word(calib_target::dark, calib_step::running));
-  const result started = commands.send_command_noparam(commands.camera().m_cmdBGS);
-  if (started.failed()) calibration.fail_start(calib_target::dark);
-  return started;
-}
-
 bool has_layout(uint32_t code, uint32_t layout) { return (code & pixelcode::layout_mask) == layout; }
 
 }  // namespace
@@ -69,7 +61,7 @@ void viewvexa::copy_capture_settings() {
   capture_settings_copy& s = m_counters.settings;
   s.captureMode = capture_mode_of(m_properties);
   s.triggerInternal = is_triggersource_internal();
-  s.readoutFormD = m_camstate.m_cmdSMD.is_readable() && m_camstate.m_cmdSMD.is_value('D');
+  s.readoutFormD = m_camstate.m_cmdSMD.is_readable() && letter_is(m_camstate.m_cmdSMD, 'D');
   s.imageWidth = current_int(m_properties, prop_index::image_width);
   s.imageHeight = current_int(m_properties, prop_index::image_height);
   s.shadingChannel = current_int(m_properties, prop_index::shading_calib_capture_channel);
@@ -217,7 +209,8 @@ result viewvexa::run_start_sequence(int32_t frames) {
       return start_sequence_kind10();
     case capture_kind::bgs_dark_calib:
       if (m_counters.settings.captureMode != cm::dark_calibration) return ZYRA_OK;
-      return start_dark_on_bgs(m_calibration, m_commands);
+      m_calibration.set_state(calib_word(calib_target::dark, calib_step::running));
+      return m_commands.send_command_noparam(c.m_cmdBGS);
     case capture_kind::counted_start:
     case capture_kind::counted_start_extra_time:
     case capture_kind::counted_start_stop_if_running:
@@ -321,8 +314,8 @@ result viewvexa::start_software_start_through_amd(bool& fire) {
   vexa_camstate& c = m_camstate;
   fire = false;
   if (c.m_softwareStartMode == 0 || !is_triggersource_internal()) return ZYRA_OK;
-  const bool amd_normal = c.m_cmdAMD.is_value('N');
-  const bool window = c.m_cmdAMD.is_value('W') && c.m_cmdWMD.is_value('I') && c.m_cmdWMD.is_allowed('S');
+  const bool amd_normal = letter_is(c.m_cmdAMD, 'N');
+  const bool window = letter_is(c.m_cmdAMD, 'W') && letter_is(c.m_cmdWMD, 'I') && c.m_cmdWMD.is_allowed('S');
   if (!amd_normal && !window) return ZYRA_OK;
   const int32_t source = c.m_cmdESC.get_effectivevalue();
   ZYRA_TRY(m_commands.set_command_char(c.m_cmdESC, 'I'));
@@ -363,7 +356,7 @@ result viewvexa::start_calibration_in_default(calib_target target) {
 result viewvexa::send_frame_count(int32_t frames) {
   vexa_camstate& c = m_camstate;
   if (!c.m_cmdACN.is_writable()) return ZYRA_OK;
-  if (c.m_cmdIPR.is_readable() && c.m_cmdIPR.is_value('I')) {
+  if (c.m_cmdIPR.is_readable() && letter_is(c.m_cmdIPR, 'I')) {
     ZYRA_TRY(m_commands.set_command_char(c.m_cmdIPR, 'F'));
     return m_commands.set_command_char(c.m_cmdIPR, 'I');
   }
@@ -395,7 +388,7 @@ result viewvexa::start_rearm_software_start_of_kind12() {
     ZYRA_TRY(m_commands.set_command_char(c.m_cmdESC, 'I'));
     c.m_cmdESC.set_pending(source);
   }
-  if (c.m_cmdAMD.is_value('E') && c.m_cmdEMD.is_value('S')) {
+  if (letter_is(c.m_cmdAMD, 'E') && letter_is(c.m_cmdEMD, 'S')) {
     mark(c.m_cmdACT);
     ZYRA_TRY(m_commands.set_command_char(c.m_cmdACT, k_stop));
   }
@@ -407,7 +400,7 @@ result viewvexa::start_acquisition_in_default(bool fire) {
   if (c.m_cmdACT.is_writable()) {
     const bool rearm_kind =
         c.m_startRearmKind == start_rearm_kind::amd_normal || c.m_startRearmKind == start_rearm_kind::amd_normal_aet;
-    if (c.m_softwareStartMode == 0 && rearm_kind && c.m_cmdAMD.is_value('N')) {
+    if (c.m_softwareStartMode == 0 && rearm_kind && letter_is(c.m_cmdAMD, 'N')) {
       if (c.m_cmdESC.is_supported()) {
         const int32_t source = c.m_cmdESC.get_value();
         ZYRA_TRY(m_commands.set_command_char(c.m_cmdESC, c.m_softwareSourceLetter));
@@ -418,8 +411,8 @@ result viewvexa::start_acquisition_in_default(bool fire) {
     }
     if (!acquisition_start_suppressed()) ZYRA_TRY(acquisition_start());
   }
-  if (c.m_startSleepMs > 0 && (c.m_cmdAMD.is_value('S') || fire)) m_channel.sleep_ms(c.m_startSleepMs);
-  if (c.m_cmdESC.is_value('P') && (c.m_family != k_familyPgoWithTmdE || c.m_cmdTMD.is_value('E'))) {
+  if (c.m_startSleepMs > 0 && (letter_is(c.m_cmdAMD, 'S') || fire)) m_channel.sleep_ms(c.m_startSleepMs);
+  if (letter_is(c.m_cmdESC, 'P') && (c.m_family != k_familyPgoWithTmdE || letter_is(c.m_cmdTMD, 'E'))) {
     ZYRA_TRY(m_commands.set_command_char(c.m_cmdPGO, 'O'));
   }
   return ZYRA_OK;
@@ -427,18 +420,18 @@ result viewvexa::start_acquisition_in_default(bool fire) {
 
 result viewvexa::start_rearm_by_kind() {
   vexa_camstate& c = m_camstate;
-  if (!c.m_cmdAMD.is_value('N')) return ZYRA_OK;
+  if (!letter_is(c.m_cmdAMD, 'N')) return ZYRA_OK;
   switch (c.m_startRearmKind) {
     case start_rearm_kind::nmd_restart:
-      if (c.m_cmdNMD.is_value('N')) {
+      if (letter_is(c.m_cmdNMD, 'N')) {
         ZYRA_TRY(m_commands.set_command_char(c.m_cmdNMD, 'S'));
         return m_commands.set_command_char(c.m_cmdNMD, 'N');
       }
-      if (c.m_cmdNMD.is_value('S')) {
+      if (letter_is(c.m_cmdNMD, 'S')) {
         mark(c.m_cmdSHT);
         return m_commands.set_command_value(c.m_cmdSHT, c.m_cmdSHT.get_adjustedvalue());
       }
-      if (c.m_cmdNMD.is_value('F')) {
+      if (letter_is(c.m_cmdNMD, 'F')) {
         mark(c.m_cmdFBL);
         return m_commands.set_command_value(c.m_cmdFBL, c.m_cmdFBL.get_adjustedvalue());
       }
@@ -479,7 +472,7 @@ result viewvexa::start_sequence_default(int32_t frames) {
     const result fired = fire_trigger(k_softwareStartTrigger, 0);
     if (fired.failed()) {
       // The mode goes back to its own letter; the trigger's failure is the answer.
-      if (c.m_cmdAMD.is_value('W')) {
+      if (letter_is(c.m_cmdAMD, 'W')) {
         m_commands.set_command_char(c.m_cmdWMD, 'I').ignore();
       } else {
         m_commands.set_command_char(c.m_cmdAMD, 'N').ignore();
@@ -505,7 +498,7 @@ result viewvexa::start_sequence_shutter(int32_t frames) {
   if (c.m_cmdAMD.m_lockKind != amd_lock::z_lock) return ZYRA_OK;
   c.m_cmdAMD.m_locked = false;
   const result sent = m_commands.set_command_char(c.m_cmdAMD, c.m_cmdAMD.m_savedLetter);
-  if (c.m_cmdAMD.is_value('E') && c.m_amdRestoreDelay > 0) {
+  if (letter_is(c.m_cmdAMD, 'E') && c.m_amdRestoreDelay > 0) {
     m_channel.sleep_ms(static_cast<int64_t>(c.m_amdRestoreDelay * 1000));
   }
   return sent;
@@ -641,11 +634,16 @@ result viewvexa::start_calibfirst_calibration(calib_target target, bool act_firs
   const bool dark = target == calib_target::dark;
   if (act_first) ZYRA_TRY(acquisition_start());
   const result started = m_commands.send_command_noparam(dark ? c.m_cmdBGS : c.m_cmdSHS);
-  if (started.succeeded()) {
-    m_calibration.set_state(calib_word(target, calib_step::running));
-    m_calibration.mark_running(target);
-    mark_memory_command(target, false, true);
+  if (started.failed()) {
+    // On type 121 a refused start is a failed start: counted as running, its stop would store
+    // the camera's old data into the memory the host chose.
+    if (c.m_typeCode == k_typeActBeforeCalib) m_calibration.fail_start(target);
+    return started;
   }
+  m_calibration.set_state(calib_word(target, calib_step::running));
+  m_calibration.mark_running(target);
+  cmd_long& memory = dark ? c.m_cmdBGPLong : c.m_cmdSHPLong;
+  if (memory.is_supported()) mark(memory);
   return started;
 }
 
@@ -688,7 +686,7 @@ result viewvexa::start_sequence_kind10() {
       current_int(m_properties, prop_index::device_buffer_mode) == propvalue::device_buffer_mode::snapshot;
   const char letter = snapshot ? k_snapshotAcquire : k_acquire;
   result answer = m_commands.set_command_char(c.m_cmdACT, letter);
-  if (answer.succeeded() && snapshot && c.m_cmdCSC.is_supported() && c.m_cmdCSC.is_value('S')) {
+  if (answer.succeeded() && snapshot && c.m_cmdCSC.is_supported() && letter_is(c.m_cmdCSC, 'S')) {
     answer = m_commands.send_command_noparam(c.m_cmdCST);
   }
   return answer;

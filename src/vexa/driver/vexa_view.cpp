@@ -96,7 +96,8 @@ viewvexa::viewvexa(pacing_clock clock)
                      .shadingDone = m_shadingCalibDone},
                     [this] { raise_view_event(make_view_event(view_event::capture_stopped)); }),
       m_statusWatch([this] { return poll_calibration_status(); },
-                    [this](calibration_poll state) { finish_watched_calibration(state); }, poller_stop::leave_to_stop) {
+                    [this](calibration_poll state) { finish_watched_calibration(state); }, poller_stop::leave_to_stop,
+                    poller_first_look::at_once) {
   install_feature_groups(m_groups, feature_context());
 }
 
@@ -184,7 +185,11 @@ result viewvexa::close(bool force) {
   // A camera whose exposure commands settle after a capture has them synchronised once more; a
   // forced close does not talk to the camera any more.
   if (!force && m_camstate.m_requeryMode == 1) readback_exposure_commands(m_commands).ignore();
+  // A calibration still watched is no longer followed once the camera is closed: it counts as
+  // stopped, and the corrections it switched off go on again.
+  const bool watched = m_statusWatch.running();
   m_statusWatch.cancel();
+  if (watched && !force) m_calibration.end_on_stop();
   release_calibration_files();
   return viewgrab::close(force);
 }

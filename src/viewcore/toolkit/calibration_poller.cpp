@@ -14,9 +14,12 @@ class calibration_poller::worker final : public qThread {
 
  protected:
   void run() override {
+    if (m_owner.m_firstLook == poller_first_look::at_once) {
+      look_first();
+      return;
+    }
     while (true) {
-      const platform::wait_outcome waited = platform::wait_one(get_stop_event(), calibration_poll_interval_ms);
-      if (waited.status != platform::wait_status::timeout) return;  // stopped
+      if (!interval_passed()) return;  // stopped
       const calibration_poll state = m_owner.m_poll();
       if (state != calibration_poll::running) {
         m_owner.finish_once(state);
@@ -26,11 +29,31 @@ class calibration_poller::worker final : public qThread {
   }
 
  private:
+  // Waits one interval on the stop event: false when the thread was stopped.
+  bool interval_passed() const {
+    return platform::wait_one(get_stop_event(), calibration_poll_interval_ms).status == platform::wait_status::timeout;
+  }
+
+  // A look, then the interval; an ended calibration is wound up after it whether or not a stop
+  // came, a running one is looked at again unless a stop came.
+  void look_first() {
+    while (true) {
+      const calibration_poll state = m_owner.m_poll();
+      const bool passed = interval_passed();
+      if (state != calibration_poll::running) {
+        m_owner.finish_once(state);
+        return;
+      }
+      if (!passed) return;
+    }
+  }
+
   calibration_poller& m_owner;
 };
 
-calibration_poller::calibration_poller(poll_fn poll, finish_fn finish, poller_stop on_stop)
-    : m_poll(std::move(poll)), m_finish(std::move(finish)), m_onStop(on_stop) {}
+calibration_poller::calibration_poller(poll_fn poll, finish_fn finish, poller_stop on_stop,
+                                       poller_first_look first_look)
+    : m_poll(std::move(poll)), m_finish(std::move(finish)), m_onStop(on_stop), m_firstLook(first_look) {}
 
 calibration_poller::~calibration_poller() { cancel(); }
 

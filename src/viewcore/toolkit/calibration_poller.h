@@ -23,6 +23,13 @@ enum class poller_stop {
   leave_to_stop,    // nothing: the driver's own stop winds up
 };
 
+// When the thread takes its first look.
+enum class poller_first_look {
+  after_interval,  // one interval after the start; an answer that the calibration ended winds up at once
+  at_once,         // as it starts; after an answer that it ended, the interval still passes before the
+                   // winding-up, which a stop only hastens
+};
+
 inline constexpr uint32_t calibration_poll_interval_ms = 100;
 
 class calibration_poller {
@@ -31,7 +38,8 @@ class calibration_poller {
   // Called at most once a run, on the poller's thread or on the thread that stops it.
   using finish_fn = std::function<void(calibration_poll)>;
 
-  calibration_poller(poll_fn poll, finish_fn finish, poller_stop on_stop);
+  calibration_poller(poll_fn poll, finish_fn finish, poller_stop on_stop,
+                     poller_first_look first_look = poller_first_look::after_interval);
   calibration_poller(const calibration_poller&) = delete;
   calibration_poller& operator=(const calibration_poller&) = delete;
   ~calibration_poller();
@@ -55,6 +63,7 @@ class calibration_poller {
   poll_fn m_poll;
   finish_fn m_finish;
   poller_stop m_onStop;
+  poller_first_look m_firstLook;
   std::mutex m_finishLock;  // orders the winding-up between the thread and a stop
   bool m_finished = true;   // guarded by m_finishLock
   std::atomic<bool> m_running{false};

@@ -18,6 +18,8 @@ namespace {
 constexpr uint32_t k_darkRunning = 0x20000002;
 constexpr uint32_t k_darkDone = 0x20000004;
 constexpr uint32_t k_darkStopped = 0x20000008;
+constexpr uint32_t k_darkStartFailed = 0x20000001;
+constexpr int32_t k_typeActsBeforeCalibration = 121;
 
 // `lettered`: "BGS" takes a letter ('S' starts, 'A' aborts), else it is sent bare.
 sim::vexa_model model_with_status(std::string_view status, bool lettered = true) {
@@ -42,6 +44,10 @@ const sim::vexa_model& finishing_camera() {
 }
 const sim::vexa_model& failing_camera() {
   static const sim::vexa_model model = model_with_status("E");
+  return model;
+}
+const sim::vexa_model& calibrating_camera() {
+  static const sim::vexa_model model = model_with_status("S");
   return model;
 }
 const sim::vexa_model& bare_start_camera() {
@@ -93,6 +99,9 @@ struct finishing_calibration : calibration_fixture {
 };
 struct failing_calibration : calibration_fixture {
   failing_calibration() : calibration_fixture(failing_camera()) {}
+};
+struct endless_calibration : calibration_fixture {
+  endless_calibration() : calibration_fixture(calibrating_camera()) {}
 };
 struct counted_calibration : calibration_fixture {
   counted_calibration() : calibration_fixture(bare_start_camera()) {}
@@ -158,7 +167,7 @@ TEST_F(counted_calibration, a_refused_calibration_start_is_the_answer_and_switch
   // "BGC F" goes through; "BGS" is refused every time it is tried.
   for (int32_t n = 1; n <= 3; ++n) camera.inject(n, sim::vexa_fault::refused);
   EXPECT_TRUE(v.start_capture_hook(frames).failed());
-  EXPECT_EQ(v.calibration().state(), 0x20000001u);
+  EXPECT_EQ(v.calibration().state(), k_darkStartFailed);
   EXPECT_FALSE(v.calibration().is_capture_active());
   EXPECT_EQ(camera.value("BGC"), "O");
   v.close(false).ignore();
@@ -178,14 +187,48 @@ TEST_F(counted_calibration, a_calibration_that_a_frame_would_end_is_stopped_by_a
   v.close(false).ignore();
 }
 
-TEST_F(counted_calibration, a_refused_bare_calibration_start_is_a_failed_start) {
+// A refused bare start is the capture's failure; the stop that follows it ends the calibration.
+TEST_F(counted_calibration, a_refused_bare_calibration_start_is_the_answer_and_its_stop_ends_the_calibration) {
   test_vexa_view& v = open_view(capture_kind::bgs_dark_calib);
   int32_t frames = 1;
   v.setup_captureformat(frames).ignore();
   camera.inject_on("BGS", sim::vexa_fault::refused);
   EXPECT_TRUE(v.start_capture_hook(frames).failed());
-  EXPECT_EQ(v.calibration().state(), 0x20000001u);
+  v.stop_capture().ignore();
+  EXPECT_EQ(v.calibration().state(), k_darkStopped);
   v.close(false).ignore();
+}
+
+// Type 121 acquires before its bare start; a refused start is a failed start, so that the stop,
+// which stores a calibration it thinks ran, has none.
+TEST_F(counted_calibration, a_refused_start_after_the_acquisition_is_a_failed_start_that_the_stop_leaves_alone) {
+  test_vexa_view& v = open_view(capture_kind::calib_first);
+  vexa_camstate& c = v.camera();
+  c.m_typeCode = k_typeActsBeforeCalibration;
+  c.m_calibOptionBits.set(calib_option::one_frame_normal);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  camera.inject_on("BGS", sim::vexa_fault::refused);
+  EXPECT_TRUE(v.start_capture_hook(frames).failed());
+  EXPECT_FALSE(v.calibration().is_capture_active());
+  v.stop_capture().ignore();
+  EXPECT_EQ(v.calibration().state(), k_darkStartFailed);
+  v.close(false).ignore();
+}
+
+// A camera closed while its calibration is watched has the calibration stopped and its correction
+// on again.
+TEST_F(endless_calibration, a_close_ends_a_watched_calibration_as_stopped_and_switches_the_correction_back_on) {
+  test_vexa_view& v = open_view(capture_kind::act_first);
+  int32_t frames = 1;
+  v.setup_captureformat(frames).ignore();
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_TRUE(v.is_calibration_watched());
+  EXPECT_EQ(camera.value("BGC"), "F");
+  v.close(false).ignore();
+  EXPECT_FALSE(v.is_calibration_watched());
+  EXPECT_EQ(v.calibration().state(), k_darkStopped);
+  EXPECT_EQ(camera.value("BGC"), "O");
 }
 
 // An abort that no status watch sees through still ends the calibration: as stopped.

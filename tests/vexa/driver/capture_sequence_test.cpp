@@ -121,6 +121,22 @@ TEST_F(capture_sequences, a_camera_parked_in_its_lock_letter_gets_its_mode_back_
   v.close(false).ignore();
 }
 
+// The start asks what the mode letter will be once its pending letter is sent, not what it was:
+// normal mode on its way out re-arms nothing.
+TEST_F(capture_sequences, a_mode_letter_that_is_pending_decides_the_start_as_the_camera_will_have_it) {
+  test_vexa_view& v = open_view(capture_kind::default_start);
+  vexa_camstate& c = v.camera();
+  c.m_startRearmKind = start_rearm_kind::amd_normal;
+  c.m_cmdAMD.store_value('N');
+  c.m_cmdAMD.set_pending('E');
+  int32_t frames = 2;
+  v.setup_captureformat(frames).ignore();
+  ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"ACN 2", "ACT I"}));
+  v.stop_capture_hook(0).ignore();
+  v.close(false).ignore();
+}
+
 TEST_F(capture_sequences, a_refused_start_command_is_the_answer_and_nothing_after_it_is_sent) {
   test_vexa_view& v = open_view(capture_kind::default_start);
   camera.inject_always(sim::vexa_fault::refused);

@@ -80,6 +80,40 @@ TEST(calibration_poller, a_stop_does_what_the_driver_chose) {
   }
 }
 
+// A poller that looks as it starts has looked once even when stopped at once; an answer that the
+// calibration ended is still wound up, a running one is left to the stop.
+TEST(calibration_poller, one_that_looks_at_once_looks_before_a_stop_and_winds_up_an_ended_calibration) {
+  struct first_look_case {
+    poller_first_look firstLook;
+    calibration_poll answer;
+    int32_t looks;
+    int32_t finishes;
+  };
+  for (const first_look_case c : {first_look_case{poller_first_look::at_once, calibration_poll::running, 1, 0},
+                                  first_look_case{poller_first_look::at_once, calibration_poll::failed, 1, 1},
+                                  first_look_case{poller_first_look::after_interval, calibration_poll::failed, 0, 0}}) {
+    script s;
+    calibration_poller poller(
+        [&] {
+          ++s.looks;
+          return c.answer;
+        },
+        [&](calibration_poll state) {
+          ++s.finishes;
+          s.lastState = static_cast<int32_t>(state);
+        },
+        poller_stop::leave_to_stop, c.firstLook);
+    ASSERT_TRUE(poller.start());
+    poller.stop();
+    EXPECT_EQ(s.looks, c.looks);
+    EXPECT_EQ(s.finishes, c.finishes);
+    if (c.finishes == 1) {
+      EXPECT_EQ(s.lastState, static_cast<int32_t>(c.answer));
+    }
+    EXPECT_FALSE(poller.running());
+  }
+}
+
 TEST(poll_until, gives_the_first_answer_or_none_at_the_limit) {
   int32_t looks = 0;
   EXPECT_EQ(
