@@ -615,7 +615,7 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
       // A VEXA pixel tells where on the sensor its bin begins.
       const sensor_point at = fromReadout ? sensor_position(m_readout, m_cut, x + column, y + row)
                                           : sensor_point{.x = x + column, .y = y + row};
-      const uint32_t value = pixel_value(frame, at.x, at.y, bits);
+      const uint32_t value = at.blank ? 0 : pixel_value(frame, at.x, at.y, bits);
       if (pixelBytes == 1) {
         line[column] = static_cast<uint8_t>(value);
       } else {
