@@ -226,7 +226,8 @@ bool read_sar_area(const readout_reader& reader, vexa_readout& readout) {
   readout.vpos = (*sar)[1];
   readout.hsize = (*sar)[2];
   readout.vsize = (*sar)[3];
-  readout.hbin = readout.vbin = (*sar)[k_sar_binning];
+  // The binning of "SAR" is read in the binning letter 'E' of "SMD" only.
+  if (reader.letter("SMD") == 'E') readout.hbin = readout.vbin = (*sar)[k_sar_binning];
   return true;
 }
 

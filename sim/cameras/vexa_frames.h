@@ -29,7 +29,8 @@ namespace zyra::sim {
 //   "SHO" to "SVW"); "AMD" 'W' or 'D' read the upper half. "SMD" 'S' or 'W' bins by "SPX" unless
 //   "AMD" is 'L' or 'D'. With "SMD" 'W' and 16-bit samples ("ADS" 16, "DXO" not 'O') each line
 //   is filled up with the columns after the area to the sensor's width;
-// - sar_area: the area and binning of "SAR" (hpos, vpos, hsize, vsize, binning);
+// - sar_area: the area of "SAR" (hpos, vpos, hsize, vsize, binning), binned by it while "SMD" is
+//   'E';
 // - tdi_binned_in_tdi_mode: the whole sensor, binned by "SPX" only in the line mode "AMD" 'T'
 //   with "SMD" 'S';
 // - tdi_lines_binned_by_svb, tdi_lines_binned_by_svb_in_b: the whole sensor, its lines binned by
