@@ -191,6 +191,9 @@ constexpr sensor k_640x480{"640", "480", "12", "24000000"};
 constexpr sensor k_tdi2048{"2048", "128", "12", "30000000"};
 constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
 
+// The driver pads the lines of the Z6116-02, -03 and -51 heads to a multiple of 8 columns.
+constexpr int32_t k_z6116_line_multiple = 8;
+
 // The Z6102 heads run on their internal trigger in "AMD" 'I', and start in it; their other "AMD"
 // letters ('T' edge, 'L' level, 'E') are external triggers.
 constexpr std::string_view k_z6102_internal = "I";
@@ -212,7 +215,7 @@ std::vector<description> capture_kind_models() {
   return {
       // Capture kinds 1 to 22.
       {.model = "Z6113-05C", .firmware = "1.10", .chip = k_1344x1024},
-      {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000},
+      {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000, .lineMultiple = k_z6116_line_multiple},
       {.model = "Z6116-56", .chip = k_512x512},
       {.model = "Z6101-98-26KW", .chip = {"2048", "2048", "12", "10000000"}},
       {.model = "Z6102-20",
@@ -333,8 +336,12 @@ std::vector<description> branch_models() {
        .subModeTriggers = false},
       {.model = "Z6110-10", .chip = k_640x480},
       {.model = "Z6113-05C-forQRT", .chip = {"288", "64", "12", "40000000"}},
-      {.model = "Z6116-03", .chip = k_1000x1000},
-      {.model = "Z6116-51", .chip = k_1000x1000, .options = "M", .readsLineMap = true},
+      {.model = "Z6116-03", .chip = k_1000x1000, .lineMultiple = k_z6116_line_multiple},
+      {.model = "Z6116-51",
+       .chip = k_1000x1000,
+       .options = "M",
+       .readsLineMap = true,
+       .lineMultiple = k_z6116_line_multiple},
       {.model = "Z6116-54", .chip = k_512x512},
       {.model = "Z6121-201", .chip = k_640x480},
       {.model = "Z6121-511", .chip = k_640x480, .margins = {.widthModulus = 2}},
