@@ -36,7 +36,7 @@ namespace zyra::sim {
 // - tdi_lines_binned_by_svb, tdi_lines_binned_by_svb_in_b: the whole sensor, its lines binned by
 //   "SVB" (the latter only while "SMD" is 'B'), its columns never;
 // - tdi_lines_of_svw: outside the line mode, "SMD" 'A' reads the first "SVW" lines unbinned; in
-//   the line mode "AMD" 'T' any "SMD" but 'B' bins by "SPX".
+//   the line mode "AMD" 'T' any "SMD" but 'B' bins by "SPX";
 // - split_lines and split_views with "AMD" 'W' or 'D' send two views in each frame: the window
 //   read, then the same window in the lower half of the sensor.
 // The model's margins are added around the area it reads, and its line is then cut to whole
