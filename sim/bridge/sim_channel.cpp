@@ -670,12 +670,16 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
                        : sensor_point{.x = x + column, .y = y + row};
   };
   const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
+  // The columns after the camera's line that the grabber adds are blank.
+  int32_t ownColumns = 0;
+  while (ownColumns < width && !position(ownColumns, 0).blank) ++ownColumns;
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
     const sensor_point first = position(0, row);
     int64_t sensorX = first.x;
     for (int32_t column = 0; column < width; ++column, sensorX += columnStep) {
-      const uint32_t value = pixel_value(frame, static_cast<int32_t>(sensorX), first.y, bits);
+      const uint32_t value =
+          column >= ownColumns ? 0 : pixel_value(frame, static_cast<int32_t>(sensorX), first.y, bits);
       if (pixelBytes == 1) {
         line[column] = static_cast<uint8_t>(value);
       } else {

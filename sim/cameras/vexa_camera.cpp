@@ -212,6 +212,7 @@ vexa_trigger vexa_camera::trigger() const {
   if (m_model.softwareStart && amd == 'S')
     return letter_of("ACT") == 'I' ? vexa_trigger::software_start : vexa_trigger::stopped;
   if (amd == '\0' || m_model.internalLetters.find(amd) != std::string_view::npos) return vexa_trigger::internal;
+  if (!m_model.subModeTriggers) return vexa_trigger::one_per_trigger;
   for (const sub_mode& each : k_subModes)
     if (each.amdLetters.find(amd) != std::string_view::npos && letter_of(each.command) == 'I')
       return vexa_trigger::internal;

@@ -91,9 +91,6 @@ struct vexa_readout_margins {
   int32_t trailingLines = 0;  // after the last line, whatever the binning
   // The line is cut to a whole number of groups of this many binned columns; 0 when it is not.
   int32_t widthModulus = 0;
-  // The line is filled up with the columns that follow it to a whole number of groups of this
-  // many binned columns; 0 when it is not.
-  int32_t lineMultiple = 0;
 };
 
 // A model: its texts and the commands it knows, first its own rows, then, when it knows every name,
@@ -134,6 +131,13 @@ struct vexa_model {
   int32_t views = 1;
   // Its grabber can write the frames straight into the host's buffers.
   bool capturesDirect = false;
+  // The driver pads each output line to a whole number of groups of this many binned columns and
+  // asks the grabber for such lines: the grabber fills the columns after the camera's line with
+  // blanks. 0 when lines are not padded.
+  int32_t lineMultiple = 0;
+  // "TMD", "LSM" and "WMD" choose the frame start of the TDI, line and window letters of "AMD";
+  // on a camera whose "AMD" letters name its triggers themselves they do not.
+  bool subModeTriggers = true;
 };
 
 // The engine's own table of the names a VEXA camera knows, each with the kind of value it takes.

@@ -18,6 +18,7 @@ constexpr size_t k_sdhv_short_form = 3;  // three numbers: the second size equal
 constexpr int32_t k_halves = 2;
 constexpr size_t k_sar_entries = 5;
 constexpr size_t k_sar_binning = 4;
+constexpr int32_t k_wideSampleBits = 16;
 
 std::optional<int32_t> number_of(std::string_view text) {
   int32_t value = 0;
@@ -153,6 +154,13 @@ bool read_window_binned_by_shb_svb(const readout_reader& reader, const vexa_mode
   return true;
 }
 
+// In its split modes the camera sends the window of the upper half and then the same window of
+// the lower half.
+void second_view_below(vexa_readout& readout, int32_t middle) {
+  readout.views = k_halves;
+  readout.viewStep = middle;
+}
+
 bool bins_split_views(const readout_reader& reader, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
   const char amd = reader.letter("AMD");
@@ -179,6 +187,7 @@ bool read_split_lines(const readout_reader& reader, vexa_readout& readout) {
   } else if (upper_view) {
     readout.vsize = middle;
   }
+  if (upper_view) second_view_below(readout, middle);
   return bins_split_views(reader, readout);
 }
 
@@ -186,6 +195,8 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
   const char amd = reader.letter("AMD");
   const bool upper_half = amd == 'W' || amd == 'D';
+  const int32_t width = readout.hsize;
+  const int32_t middle = readout.vsize / k_halves;
   if (smd == 'W' && amd == 'L') {
     if (!reader.window(readout)) return false;
   } else if (smd == 'W') {
@@ -199,6 +210,11 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
   } else if (upper_half) {
     readout.vsize /= k_halves;
   }
+  // With 16-bit samples the windows of "SMD" 'W' come in lines of the sensor's whole width.
+  if (smd == 'W' && reader.number("ADS") == k_wideSampleBits && reader.letter("DXO") != 'O') {
+    readout.fillColumns = width - readout.hsize;
+  }
+  if (upper_half) second_view_below(readout, middle);
   return bins_split_views(reader, readout);
 }
 
@@ -210,7 +226,8 @@ bool read_sar_area(const readout_reader& reader, vexa_readout& readout) {
   readout.vpos = (*sar)[1];
   readout.hsize = (*sar)[2];
   readout.vsize = (*sar)[3];
-  readout.hbin = readout.vbin = (*sar)[k_sar_binning];
+  // The binning of "SAR" is read in the binning letter 'E' of "SMD" only.
+  if (reader.letter("SMD") == 'E') readout.hbin = readout.vbin = (*sar)[k_sar_binning];
   return true;
 }
 
@@ -257,11 +274,6 @@ vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& marg
     const int32_t columns = readout.hsize / readout.hbin;
     readout.hsize = (columns - columns % margins.widthModulus) * readout.hbin;
   }
-  if (margins.lineMultiple > 0) {
-    const int32_t columns = readout.hsize / readout.hbin;
-    const int32_t blank = (margins.lineMultiple - columns % margins.lineMultiple) % margins.lineMultiple;
-    readout.hsize += blank * readout.hbin;
-  }
   return readout;
 }
 
@@ -307,8 +319,14 @@ std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
                       int64_t{readout.hpos} + readout.hsize <= *width &&
                       int64_t{readout.vpos} + readout.vsize <= *height;
   if (!read || !inside || readout.width() < 1 || readout.height() < 1) return std::nullopt;
-  vexa_readout sent = with_margins(readout, camera.model().margins);
-  sent.views = std::max(camera.model().views, 1);
+  readout.hsize += readout.fillColumns;
+  const vexa_model& model = camera.model();
+  vexa_readout sent = with_margins(readout, model.margins);
+  if (model.views > 1) sent.views = model.views;
+  if (model.lineMultiple > 0) {
+    const int32_t rest = sent.width() % model.lineMultiple;
+    sent.paddedWidth = rest == 0 ? sent.width() : sent.width() + model.lineMultiple - rest;
+  }
   return sent;
 }
 
@@ -320,7 +338,7 @@ bool streams_lines(const vexa_camera& camera) {
     case vexa_readout_rule::tdi_lines_binned_by_svb:
     case vexa_readout_rule::tdi_lines_binned_by_svb_in_b:
     case vexa_readout_rule::tdi_lines_of_svw:
-      return camera.value("AMD") == "T";
+      return camera.value("AMD") == "T" || camera.value("AMD") == "X";
     default:
       return false;
   }
@@ -331,18 +349,23 @@ vexa_frame_region whole_readout(const vexa_readout& readout) {
 }
 
 bool region_fits(const vexa_readout& readout, const vexa_frame_region& region) {
+  const int32_t columns = std::max(readout.width(), readout.paddedWidth);
   return region.x >= 0 && region.y >= 0 && region.width > 0 && region.height > 0 &&
-         int64_t{region.x} + region.width <= readout.width() && int64_t{region.y} + region.height <= readout.height();
+         int64_t{region.x} + region.width <= columns && int64_t{region.y} + region.height <= readout.height();
 }
 
 sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column,
                              int32_t row) {
-  // Each view of a frame repeats the area's lines.
+  // Each view of a frame repeats the area's lines, a view step further down the sensor.
   const int32_t view_lines = readout.vsize / readout.vbin;
-  const int32_t sent_line = readout.views > 1 && view_lines > 0 ? (region.y + row) % view_lines : region.y + row;
-  const int32_t line = readout.vpos + sent_line * readout.vbin;
+  const int32_t sent = region.y + row;
+  const int32_t view = readout.views > 1 && view_lines > 0 ? sent / view_lines : 0;
+  const int32_t line = readout.vpos + view * readout.viewStep + (sent - view * view_lines) * readout.vbin;
   const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
-  return {.x = readout.hpos + (region.x + column) * readout.hbin, .y = mapped ? readout.lines[line] : line};
+  const int32_t sent_column = region.x + column;
+  return {.x = readout.hpos + sent_column * readout.hbin,
+          .y = mapped ? readout.lines[line] : line,
+          .blank = sent_column >= readout.width()};
 }
 
 }  // namespace zyra::sim

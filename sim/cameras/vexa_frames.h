@@ -27,18 +27,22 @@ namespace zyra::sim {
 //   bins by "SPX" unless "AMD" is 'L' or 'D';
 // - split_views: with "SMD" 'W' the areas of "SDH" and "SDV" (or, with "AMD" 'L', the window of
 //   "SHO" to "SVW"); "AMD" 'W' or 'D' read the upper half. "SMD" 'S' or 'W' bins by "SPX" unless
-//   "AMD" is 'L' or 'D';
-// - sar_area: the area and binning of "SAR" (hpos, vpos, hsize, vsize, binning);
+//   "AMD" is 'L' or 'D'. With "SMD" 'W' and 16-bit samples ("ADS" 16, "DXO" not 'O') each line
+//   is filled up with the columns after the area to the sensor's width;
+// - sar_area: the area of "SAR" (hpos, vpos, hsize, vsize, binning), binned by it while "SMD" is
+//   'E';
 // - tdi_binned_in_tdi_mode: the whole sensor, binned by "SPX" only in the line mode "AMD" 'T'
 //   with "SMD" 'S';
 // - tdi_lines_binned_by_svb, tdi_lines_binned_by_svb_in_b: the whole sensor, its lines binned by
 //   "SVB" (the latter only while "SMD" is 'B'), its columns never;
 // - tdi_lines_of_svw: outside the line mode, "SMD" 'A' reads the first "SVW" lines unbinned; in
-//   the line mode "AMD" 'T' any "SMD" but 'B' bins by "SPX".
+//   the line mode "AMD" 'T' any "SMD" but 'B' bins by "SPX";
+// - split_lines and split_views with "AMD" 'W' or 'D' send two views in each frame: the window
+//   read, then the same window in the lower half of the sensor.
 // The model's margins are added around the area it reads, and its line is then cut to whole
-// groups of its width modulus, or filled up with the columns that follow to whole groups of its
-// line multiple. A model that sends two views sends the area twice in each frame, one below the
-// other. A TDI camera in its line mode "AMD" 'T' streams its lines.
+// groups of its width modulus. A model that sends two views sends the area twice in each frame,
+// one below the other. A TDI camera in its line modes "AMD" 'T' and 'X' streams its lines. Where
+// the driver pads its lines, the grabber may take blank columns after the camera's line.
 
 // The part of the sensor read for one frame, in sensor pixels, and its binning.
 struct vexa_readout {
@@ -51,8 +55,14 @@ struct vexa_readout {
   // The sensor lines read one after the other, when a line map chose them; vpos and vsize then
   // count these lines.
   std::vector<int32_t> lines;
-  // The views of each frame, one below the other, each of the whole area.
+  // The views of each frame, one below the other, each of the whole area, and the sensor lines
+  // from the start of one view to the start of the next.
   int32_t views = 1;
+  int32_t viewStep = 0;
+  // The binned columns that the grabber may take of each line: the camera's, then blank ones.
+  int32_t paddedWidth = 0;
+  // Sensor columns after the area that the camera sends with each line, to fill it up.
+  int32_t fillColumns = 0;
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }
@@ -70,6 +80,7 @@ struct vexa_frame_region {
 struct sensor_point {
   int32_t x = 0;
   int32_t y = 0;
+  bool blank = false;  // a column the grabber added after the camera's line
 };
 
 // The readout that the camera's commands give now; none when that area leaves the sensor or a
@@ -83,10 +94,11 @@ bool streams_lines(const vexa_camera& camera);
 // The whole binned readout as a frame region.
 vexa_frame_region whole_readout(const vexa_readout& readout);
 
-// Whether the region lies inside the binned readout and is not empty.
+// Whether the region lies inside the binned readout, or its padded lines, and is not empty.
 bool region_fits(const vexa_readout& readout, const vexa_frame_region& region);
 
-// The sensor position of pixel (column, row) of the region: the first sensor pixel of its bin.
+// The sensor position of pixel (column, row) of the region: the first sensor pixel of its bin, or
+// a blank beyond the camera's line.
 sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column, int32_t row);
 
 }  // namespace zyra::sim

@@ -42,6 +42,8 @@ struct description {
   bool windowBySsm = false;
   int32_t views = 1;
   bool capturesDirect = false;
+  int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
+  bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -180,7 +182,9 @@ vexa_model described(const description& d) {
           // The models that read the whole sensor are the line and TDI cameras.
           .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
           .views = d.views,
-          .capturesDirect = d.capturesDirect};
+          .capturesDirect = d.capturesDirect,
+          .lineMultiple = d.lineMultiple,
+          .subModeTriggers = d.subModeTriggers};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
@@ -192,7 +196,11 @@ constexpr sensor k_640x480{"640", "480", "12", "24000000"};
 constexpr sensor k_tdi2048{"2048", "128", "12", "60000000"};
 constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
 
-// The Z6102 heads run on their internal trigger in "AMD" 'I', and start in it.
+// The driver pads the lines of the Z6116-02, -03 and -51 heads to a multiple of 8 columns.
+constexpr int32_t k_z6116_line_multiple = 8;
+
+// The Z6102 heads run on their internal trigger in "AMD" 'I', and start in it; their other "AMD"
+// letters ('T' edge, 'L' level, 'E') are external triggers.
 constexpr std::string_view k_z6102_internal = "I";
 const vexa_command_row k_z6102_amd{.name = "AMD", .value = "I", .kind = vexa_value::letter};
 
@@ -212,19 +220,23 @@ std::vector<description> capture_kind_models() {
   return {
       // Capture kinds 1 to 22.
       {.model = "Z6113-05C", .firmware = "1.10", .chip = k_1344x1024},
-      {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000},
+      {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000, .lineMultiple = k_z6116_line_multiple},
       {.model = "Z6116-56", .chip = k_512x512},
       {.model = "Z6101-98-26KW", .chip = {"2048", "2048", "12", "10000000"}},
       {.model = "Z6102-20",
        .chip = {"1024", "1024", "12", "20000000"},
        .readout = vexa_readout_rule::window_binned_by_shb_svb,
        .own = {k_z6102_amd},
-       .internalLetters = k_z6102_internal},
+       .internalLetters = k_z6102_internal,
+       .subModeTriggers = false},
       {.model = "Z6102-80",
        .chip = {"640", "480", "12", "20000000"},
        .readout = vexa_readout_rule::sar_area,
-       .own = {k_z6102_amd, {.name = "SAR", .value = "0,0,640,480,1"}},
-       .internalLetters = k_z6102_internal},
+       .own = {k_z6102_amd,
+               {.name = "SAR", .value = "0,0,640,480,1"},
+               {.name = "SMD", .value = "E", .kind = vexa_value::letter, .letters = "E"}},
+       .internalLetters = k_z6102_internal,
+       .subModeTriggers = false},
       {.model = "Z6110-20", .chip = k_640x480},
       {.model = "Z50101-401", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       {.model = "Z50101-701B",
@@ -290,9 +302,10 @@ std::vector<description> calibration_models() {
       {.model = "Z6116-13", .firmware = "2.0", .chip = k_512x512},
       {.model = "Z50117NZ1",
        .chip = {"4012", "3024", "8", "72000000"},
-       // Its lines, with their borders, are filled up to a multiple of 128 columns.
-       .margins = {.border = 6, .lineMultiple = 128},
-       .own = dialect3_temperature()},
+       // The driver pads its lines, with their borders, to a multiple of 128 columns.
+       .margins = {.border = 6},
+       .own = dialect3_temperature(),
+       .lineMultiple = 128},
       {.model = "Z50117-34C-01", .chip = {"2048", "2048", "12", "48000000"}, .own = dialect3_temperature()},
   };
 }
@@ -324,11 +337,16 @@ std::vector<description> branch_models() {
        .readout = vexa_readout_rule::window_binned_by_shb_svb,
        .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
        .internalLetters = k_z6102_internal,
-       .columnRegions = k_z6102_52_columns},
+       .columnRegions = k_z6102_52_columns,
+       .subModeTriggers = false},
       {.model = "Z6110-10", .chip = k_640x480},
       {.model = "Z6113-05C-forQRT", .chip = {"288", "64", "12", "40000000"}},
-      {.model = "Z6116-03", .chip = k_1000x1000},
-      {.model = "Z6116-51", .chip = k_1000x1000, .options = "M", .readsLineMap = true},
+      {.model = "Z6116-03", .chip = k_1000x1000, .lineMultiple = k_z6116_line_multiple},
+      {.model = "Z6116-51",
+       .chip = k_1000x1000,
+       .options = "M",
+       .readsLineMap = true,
+       .lineMultiple = k_z6116_line_multiple},
       {.model = "Z6116-54", .chip = k_512x512},
       {.model = "Z6121-201", .chip = k_640x480},
       {.model = "Z6121-511", .chip = k_640x480, .margins = {.widthModulus = 2}},

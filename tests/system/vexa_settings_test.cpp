@@ -61,7 +61,7 @@ constexpr double k_syncReadout = 3;
 constexpr double k_start = 6;
 constexpr double k_progressive = 12;
 constexpr double k_splitView = 14;
-constexpr double k_enableStart = 4;
+constexpr double k_enableAlways = 2;
 constexpr double k_enableBnc = 5;
 
 constexpr const char* k_serialCommand = "1913";
@@ -160,10 +160,10 @@ std::string check_settings(const sim::zyra_host& host, const std::string& log, c
 // sync readout change "EMD" to 'L' and 'S', and its software trigger takes the interface
 // connector. Z50101-401 has no TDI edge pattern: its external TDI trigger is the sync-readout one,
 // "TMD" 'E'; a TDI pattern sends its sub-mode before "AMD" (Z50101-518). Z50101JIG's trigger enable
-// "CSC" is 'S' (always) on the internal trigger and back at 'B' (a start on the BNC input) on the
-// external one. Z50178-10E takes a triggered line on its own rate letter 'R', 'N' inside. Z50145-20C
-// switches its progressive and split modes by "LSM" and "WMD", and takes the master pulse on its
-// own connector letter.
+// "CSC" is 'S' (always) on the internal trigger and stays so on the external one: the host asked
+// for no start enable, and the enable's default is its first value, ALWAYS. Z50178-10E takes a
+// triggered line on its own rate letter 'R', 'N' inside. Z50145-20C switches its progressive and
+// split modes by "LSM" and "WMD", and takes the master pulse on its own connector letter.
 const std::vector<setting_case>& trigger_cases() {
   static const std::vector<setting_case> cases = {
       {"Z6116-02",
@@ -209,8 +209,8 @@ const std::vector<setting_case>& trigger_cases() {
       {"Z50101JIG",
        "TDI trigger enable follows the source",
        {{k_triggerSource, k_internal}, {k_triggerSource, k_external}},
-       {"TMD I", "CSC S", "TMD E", "CSC B"},
-       {{k_triggerSource, k_external}, {k_triggerEnableActive, k_enableStart}, {k_triggerEnableSource, k_enableBnc}}},
+       {"TMD I", "CSC S", "TMD E"},
+       {{k_triggerSource, k_external}, {k_triggerEnableActive, k_enableAlways}, {k_triggerEnableSource, k_enableBnc}}},
       {"Z50178-10E",
        "external in LINE",
        {{k_triggerSource, k_external}, {k_triggerSource, k_internal}},

@@ -496,12 +496,6 @@ void trigger_update::enable_by_csc() {
         active->set_attribute(access_for(actives.size()));
         list(*active, actives);
       }
-      // The host's requested values start from these defaults: with "ALWAYS" first in the list, a
-      // switch from the internal trigger back to an external one would drop the start enable.
-      if (!sources.empty()) {
-        active->set_default(tea::start);
-        source->set_default(sources.front());
-      }
     }
     if (active != nullptr) active->set_effective(m_source == src::external && snapshot);
     if (source != nullptr) source->set_effective(m_source == src::external && snapshot && !csc_standard);

@@ -375,6 +375,23 @@ TEST_F(sensor_mode, leaving_external_tdi_for_area_rearms_with_two_pulses) {
   EXPECT_GE(nowMs - started, 200);
 }
 
+// The line map is read in the area readout: a camera left in TDI would go on reading TDI lines,
+// and the mode would read back as TDI.
+TEST_F(sensor_mode, a_switch_from_tdi_to_multi_line_brings_the_camera_back_to_its_area_readout) {
+  state().m_cmdSMD.allow_letters("M");
+  sensor().add_modevalue(smode::multi_line);
+  state().m_cmdAMD.store_value('T');
+  sensor().set_value(smode::tdi, 0, true);
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(smode::multi_line).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(before);
+  ASSERT_GE(sent.size(), 3U);
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+            (std::vector<std::string>{"AMD N", "SPX 1", "SMD M"}));
+  update(true, false);
+  EXPECT_EQ(sensor().get_int(), smode::multi_line);
+}
+
 TEST_F(sensor_mode, a_line_bundle_goes_to_svw_within_its_range_and_is_kept_whole) {
   zyra_property& bundle = property(prop_index::sensor_mode_line_bundle_height);
   bundle.set_attribute(prop_attr::readable | prop_attr::writable);
