@@ -640,7 +640,8 @@ int32_t sim_channel::bytes_per_pixel() const {
 }
 
 // A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
-// "Height" were set to; every other camera its whole sensor.
+// "Height" were set to, binned by its factors: each of its pixels shows the first sensor pixel of
+// its bin. Every other camera delivers its whole sensor.
 sim_channel::image_window sim_channel::current_image() const {
   if (vexa() != nullptr) return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height};
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
@@ -648,10 +649,13 @@ sim_channel::image_window sim_channel::current_image() const {
   auto feature = [&](const char* name, int32_t fallback) {
     return static_cast<int32_t>(m_genicam->number(name).value_or(fallback));
   };
+  const genicam_device::binning_factors binning = m_genicam->binning();
   return {.x = feature("OffsetX", 0),
           .y = feature("OffsetY", 0),
           .width = feature("Width", image.width),
-          .height = feature("Height", image.height)};
+          .height = feature("Height", image.height),
+          .binH = binning.horizontal,
+          .binV = binning.vertical};
 }
 
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
@@ -667,7 +671,7 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
   // a large sensor copies in a few milliseconds, as a grabber's copy does.
   const auto position = [&](int32_t column, int32_t row) {
     return fromReadout ? sensor_position(m_readout, m_cut, x + column, y + row)
-                       : sensor_point{.x = x + column, .y = y + row};
+                       : sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
   };
   const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
   // The columns after the camera's line that the grabber adds are blank.

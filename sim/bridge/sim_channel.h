@@ -77,11 +77,14 @@ class sim_channel {
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
   int32_t bytes_per_pixel() const;
+  // The image in the camera's own pixels, and how many sensor pixels each of them is apart.
   struct image_window {
     int32_t x;
     int32_t y;
     int32_t width;
     int32_t height;
+    int32_t binH = 1;
+    int32_t binV = 1;
   };
   image_window current_image() const;
   vexa_camera* vexa() const { return m_serial.has_value() ? m_serial->vexa() : nullptr; }

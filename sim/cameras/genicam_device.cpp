@@ -242,6 +242,8 @@ std::vector<gc_feature> genicam_device::every_feature(std::string_view model) {
 }
 
 genicam_device::genicam_device(std::vector<gc_feature> features) : m_features(std::move(features)) {
+  if (const gc_feature* width = find("Width"); width != nullptr) m_sensorColumns = width->max;
+  fit_columns_to_binning();
   const gc_feature* selector = find("TriggerSelector");
   if (selector == nullptr) return;
   for (const gc_entry& entry : selector->entries) {
@@ -426,6 +428,7 @@ int32_t genicam_device::write_value(const uint8_t* record, int32_t length) {
       if (value < feature->min || value > feature->max) return ZYRAERR_OUTOFRANGE;
       feature->number = value;
       written = number_text(value);
+      if (name == "BinningHorizontal") fit_columns_to_binning();
       if (name == "DirectRegisterAccessData") {
         const gc_feature* address = find("DirectRegisterAccessAddress");
         if (address != nullptr) m_memory[static_cast<uint64_t>(address->number)] = static_cast<uint32_t>(value);
@@ -462,6 +465,25 @@ int32_t genicam_device::write_value(const uint8_t* record, int32_t length) {
   }
   m_writes.push_back(name + "=" + written);
   return ZYRA_OK;
+}
+
+// Binned, the sensor has fewer columns: "Width" and "OffsetX" reach only as far as they do. The
+// width itself stays as it was until it is written.
+void genicam_device::fit_columns_to_binning() {
+  if (m_sensorColumns < 1) return;
+  const double columns = std::floor(m_sensorColumns / binning_of("BinningHorizontal"));
+  if (gc_feature* width = find("Width"); width != nullptr) width->max = columns;
+  if (gc_feature* offset = find("OffsetX"); offset != nullptr) offset->max = columns - 1;
+}
+
+int32_t genicam_device::binning_of(std::string_view name) const {
+  const gc_feature* factor = find(name);
+  return factor == nullptr || factor->number < 1 ? 1 : static_cast<int32_t>(factor->number);
+}
+
+genicam_device::binning_factors genicam_device::binning() const {
+  std::lock_guard<std::mutex> held(m_lock);
+  return {.horizontal = binning_of("BinningHorizontal"), .vertical = binning_of("BinningVertical")};
 }
 
 // The camera switches a selector's partner off when the selector's trigger goes on.

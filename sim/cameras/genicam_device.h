@@ -1,7 +1,9 @@
 // A simulated GenICam camera: one table of features (name, type, access, range, unit, entries,
 // value) that answers the bridge's feature requests as a device would. It keeps its own state,
 // refuses what it does not know, keeps the trigger features of each "TriggerSelector" entry apart,
-// runs its own background and shading sampling, and never writes past a record's size word. A
+// runs its own background and shading sampling, bins its frames by "BinningHorizontal" and
+// "BinningVertical" (its "Width" and "OffsetX" then count binned columns, so their maxima shrink
+// with the factor), and never writes past a record's size word. A
 // test can break it on purpose: the n-th write of a feature fails, a feature goes missing or
 // read-only, a scale divides by zero, a status goes wrong or sticks, texts lose their terminator.
 #pragma once
@@ -84,6 +86,12 @@ class genicam_device {
   // The value of a trigger feature under a selector entry.
   std::optional<std::string> trigger_text(std::string_view selector, std::string_view name) const;
   std::vector<std::string> writes() const;
+  // The factors the camera bins its frames by, each at least 1.
+  struct binning_factors {
+    int32_t horizontal = 1;
+    int32_t vertical = 1;
+  };
+  binning_factors binning() const;
   int32_t executed(std::string_view command) const;
   uint32_t memory_word(uint64_t address) const;
 
@@ -99,10 +107,13 @@ class genicam_device {
   void put_text(uint8_t* field, std::string_view text) const;
   void execute(const std::string& name);
   void switch_trigger_partner(const std::string& selector, const std::string& mode);
+  void fit_columns_to_binning();
+  int32_t binning_of(std::string_view name) const;
   std::string status_of(const gc_feature& status);
 
   mutable std::mutex m_lock;  // requests come from the host's threads and the status thread
   std::vector<gc_feature> m_features;
+  double m_sensorColumns = 0;  // the largest "Width" unbinned
   // Trigger features of each selector entry: selector -> name -> feature.
   std::map<std::string, std::map<std::string, gc_feature>> m_triggerSets;
   std::map<std::string, std::vector<uint8_t>> m_lists;  // the entry lists handed out, per feature

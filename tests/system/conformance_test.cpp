@@ -93,9 +93,9 @@ constexpr exception_row k_exceptions[] = {
     // a new exposure goes out as its line clocks ("HLN" 65535 for the longest), and the property
     // keeps the exposure it showed before.
     {"Z50101-518", 0x001F0110, "on the external line trigger the exposure in force is not known"},
-    // Binned 2 x 2, the line camera's image is 2048 x 128 while SUBARRAY HSIZE stays 4096, and its
-    // pixels are those of the unbinned sensor.
-    {"genicam", 0x00401110, "a binned image is neither the subarray's size nor binned"},
+    // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
+    // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
+    {"genicam", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
@@ -234,19 +234,22 @@ int32_t read_int(const sim::zyra_host& host, void* camera, uint32_t id) {
   return static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(id)).value_or(0));
 }
 
-// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels.
-std::string check_image_size(const sim::zyra_host& host, void* camera) {
+// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels; a size
+// with a row in `k_exceptions` is left out.
+std::string check_image_size(const sim::zyra_host& host, void* camera, std::string_view name) {
   const int32_t hsize = read_int(host, camera, k_subarrayHsize);
   const int32_t vsize = read_int(host, camera, k_subarrayVsize);
   const int32_t width = read_int(host, camera, k_imageWidth);
   const int32_t height = read_int(host, camera, k_imageHeight);
-  if (hsize == width && vsize == height) return {};
+  if ((hsize == width || excepted(name, k_subarrayHsize)) && (vsize == height || excepted(name, k_subarrayVsize)))
+    return {};
   return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the subarray " +
          std::to_string(hsize) + " x " + std::to_string(vsize) + "; ";
 }
 
 // Where the camera offers a smaller subarray, the middle of its sensor: the host sees that part.
-std::string capture_subarray(const sim::zyra_host& host, void* camera, const simulated::sensor_window& whole) {
+std::string capture_subarray(const sim::zyra_host& host, void* camera, std::string_view name,
+                             const simulated::sensor_window& whole) {
   const std::optional<zyra_propattr> mode = attributes(host, camera, k_subarrayMode);
   const std::optional<zyra_propattr> hsize = attributes(host, camera, k_subarrayHsize);
   const std::optional<zyra_propattr> vsize = attributes(host, camera, k_subarrayVsize);
@@ -265,7 +268,7 @@ std::string capture_subarray(const sim::zyra_host& host, void* camera, const sim
   simulated::sensor_window window = whole;
   window.left = read_int(host, camera, k_subarrayHpos);
   window.top = read_int(host, camera, k_subarrayVpos);
-  failure += check_image_size(host, camera);
+  failure += check_image_size(host, camera, name);
   if (failure.empty()) failure += capture(host, camera, window);
   failure += expect_answer("subarray off", set(host, camera, k_subarrayMode, k_off), ZYRA_OK);
   return failure.empty() ? failure : "subarray: " + failure;
@@ -273,7 +276,8 @@ std::string capture_subarray(const sim::zyra_host& host, void* camera, const sim
 
 // Where the camera bins, the least binning above 1 that it takes: each host pixel shows the first
 // sensor pixel of its bin.
-std::string capture_binned(const sim::zyra_host& host, void* camera, const simulated::sensor_window& whole) {
+std::string capture_binned(const sim::zyra_host& host, void* camera, std::string_view name,
+                           const simulated::sensor_window& whole) {
   const std::optional<zyra_propattr> binning = attributes(host, camera, k_binning);
   if (!writable(binning) || binning->max < 2) return {};
   int32_t bin = 0;
@@ -282,7 +286,7 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, const simul
   if (bin < 2) return "binning: no binning above 1 is taken; ";
   simulated::sensor_window window = whole;
   window.bin = bin;
-  std::string failure = check_image_size(host, camera);
+  std::string failure = check_image_size(host, camera, name);
   if (failure.empty()) failure += capture(host, camera, window);
   failure += expect_answer("binning 1", set(host, camera, k_binning, 1), ZYRA_OK);
   return failure.empty() ? failure : "binning " + std::to_string(bin) + ": " + failure;
@@ -293,8 +297,8 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, const simul
 std::string capture_every_way(const sim::zyra_host& host, void* camera, std::string_view name) {
   const simulated::sensor_window whole{.bits = read_int(host, camera, k_bitPerChannel)};
   std::string failure = capture(host, camera, whole);
-  if (!excepted(name, k_subarrayMode)) failure += capture_subarray(host, camera, whole);
-  if (!excepted(name, k_binning)) failure += capture_binned(host, camera, whole);
+  if (!excepted(name, k_subarrayMode)) failure += capture_subarray(host, camera, name, whole);
+  if (!excepted(name, k_binning)) failure += capture_binned(host, camera, name, whole);
   return failure;
 }
 

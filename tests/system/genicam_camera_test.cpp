@@ -17,6 +17,7 @@
 #include "analog_camera.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -178,6 +179,36 @@ TEST(genicam_camera, trigger_timing_gain_binning_mirror_and_test_pattern_read_ba
       if (!read || std::abs(*read - each.value) > each.value * 1e-6) {
         failure += std::string(each.what) + " reads " + std::to_string(read.value_or(-1)) + "; ";
       }
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Binned, the image is the sensor's columns divided by the factor, while SUBARRAY HSIZE keeps
+// counting sensor columns: it reads what it read at open and ranges over the sensor, never beyond.
+TEST(genicam_camera, binned_the_image_narrows_while_the_subarray_width_counts_sensor_columns) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr auto k_binning = static_cast<int32_t>(0x00401110);
+    constexpr auto k_subarrayHsize = static_cast<int32_t>(0x00402120);
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    for (const int32_t factor : {2, 4, 1}) {
+      const std::string what = "binning " + std::to_string(factor) + ": ";
+      failure += expect_answer(what.c_str(), host.set_property(camera, k_binning, factor), ZYRA_OK);
+      zyra_propattr hsize{.size = sizeof(zyra_propattr), .id = k_subarrayHsize};
+      if (request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayHsize, &hsize, sizeof hsize) < 0) {
+        failure += what + "SUBARRAY HSIZE has no attributes; ";
+        continue;
+      }
+      if (hsize.min != factor || hsize.max != k_width || hsize.step != factor)
+        failure += what + "SUBARRAY HSIZE ranges " + std::to_string(hsize.min) + " .. " + std::to_string(hsize.max) +
+                   " step " + std::to_string(hsize.step) + "; ";
+      const double width = host.get_property(camera, static_cast<int32_t>(k_imageWidth)).value_or(-1);
+      const double subarray = host.get_property(camera, k_subarrayHsize).value_or(-1);
+      if (width != k_width / factor || subarray != k_width)
+        failure +=
+            what + "the image is " + std::to_string(width) + " wide, SUBARRAY HSIZE " + std::to_string(subarray) + "; ";
     }
     return failure + simulated::close_camera(host, camera);
   });
