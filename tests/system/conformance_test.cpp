@@ -89,10 +89,6 @@ constexpr exception_row k_exceptions[] = {
     // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
     // is taken as 0.00103 s, and the nearest line is 0.001028 s.
     {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
-    // In its TDI mode on the external line trigger the camera's timing gives no exposure in force:
-    // a new exposure goes out as its line clocks ("HLN" 65535 for the longest), and the property
-    // keeps the exposure it showed before.
-    {"Z50101-518", 0x001F0110, "on the external line trigger the exposure in force is not known"},
     // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
     // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
     {"genicam", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},

@@ -155,12 +155,13 @@ const model_row k_rows[] = {
      {6400, 64},
      {6400, 64},
      range{219 * 64 / 10e6, 65535 * 64 / 10e6, 64 / 10e6}},
-    // Six columns of border; rows are filled up to a multiple of 128 columns.
+    // A border of six columns and lines on each side, which the image leaves out; rows are
+    // filled up to a multiple of 128 columns.
     // Exposures of whole 660-clock lines after 201 clocks, at 72 MHz, cut to microseconds.
     {"Z50117NZ1",
      "Z50117NZ1",
      "1.00",
-     {4018, 3024},
+     {4012, 3024},
      {4012, 3024},
      range{4.8e-5, 1, 660 / 72e6},
      ZYRA_OK,

@@ -265,7 +265,7 @@ result viewvexa::set_correction_memory(host_correction_switch which, int32_t mem
   if (c.m_memoryResendFlag != 0) numbered.m_state.set(cmd_state::dirty);
   result answer = m_commands.set_command_value(numbered, memory);
   cmd_char& status = dark ? c.m_cmdBGQ : c.m_cmdSHQ;
-  if (answer.succeeded() && status.is_readable()) answer = m_commands.wait_calibration(status);
+  if (answer.succeeded() && status.is_readable()) answer = m_commands.wait_calibration(numbered);
   if (switched_off) m_commands.set_command_char(correction, k_onLetter).ignore();
   return answer;
 }
@@ -281,9 +281,10 @@ result viewvexa::set_correction_store(host_correction_switch which, int32_t memo
   const bool dark = which == host_correction_switch::dark;
   cmd_noparam& plain = dark ? c.m_cmdBGD : c.m_cmdSHD;
   if (plain.is_writable()) return m_commands.send_command_noparam(plain);
-  const result answer = m_commands.set_command_value(dark ? c.m_cmdBGDLong : c.m_cmdSHDLong, memory);
+  cmd_long& numbered = dark ? c.m_cmdBGDLong : c.m_cmdSHDLong;
+  const result answer = m_commands.set_command_value(numbered, memory);
   cmd_char& status = dark ? c.m_cmdBGQ : c.m_cmdSHQ;
-  if (answer.succeeded() && status.is_readable()) return m_commands.wait_calibration(status);
+  if (answer.succeeded() && status.is_readable()) return m_commands.wait_calibration(numbered);
   return answer;
 }
 result viewvexa::set_subtractstore(int32_t memory) {

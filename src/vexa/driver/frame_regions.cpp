@@ -266,9 +266,14 @@ void full_area_regions(region_work& w) {
   if (m > 0) {
     const int32_t b = std::max(in.binningMax, 1);
     if (!in.rgbOriginal) {
+      // The border lies on both sides of the sensor, and the image is the sensor between them.
       w.acq.x = m / w.bh;
       w.acq.y = m / w.bv;
-    } else if (w.bh == b) {
+      w.acq.width = (in.area.hsize - 2 * m) / w.bh;
+      w.acq.height = (in.area.vsize - 2 * m) / w.bv;
+      return;
+    }
+    if (w.bh == b) {
       w.acq.x = 0;
       w.acq.y = 0;
     } else {

@@ -328,7 +328,11 @@ kind_answer time_kind_time(const timinginfo& model, const base_terms& terms, int
 std::optional<double> timinginfo::get_exposuretime(const vexa_camstate& camera) const {
   base_terms terms(*this, camera);
   const timing_context& context = terms.context();
-  int32_t kind = is_external_exposure_mode(context.modeCode, true) ? context.externalKind : context.internalKind;
+  // A model without an exposure form of its own for external modes writes them in its internal one.
+  const bool external =
+      is_external_exposure_mode(context.modeCode, true) &&
+      static_cast<int32_t>(camera.m_exposureKindExternal) > static_cast<int32_t>(exposure_kind::fixed);
+  int32_t kind = external ? context.externalKind : context.internalKind;
   if (kind_needs_table(kind) && terms.frame().empty()) return std::nullopt;
   kind_answer answer = count_kind_time(*this, terms, kind);
   if (!answer.known) answer = time_kind_time(*this, terms, kind);

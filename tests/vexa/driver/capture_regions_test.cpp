@@ -143,6 +143,32 @@ TEST(capture_regions, binning_and_digital_binning_divide_the_image) {
   EXPECT_EQ(answer.image.height, 128);
 }
 
+// A border of 6 columns and lines on each side of a 2048 x 2048 sensor: the full-area image is
+// the sensor alone, unbinned and binned 2 x 2.
+TEST(capture_regions, the_full_area_image_leaves_out_the_border_on_both_sides) {
+  struct row {
+    int32_t binning;
+    int32_t start;
+    int32_t size;
+  };
+  for (const row& each : {row{1, 6, 2048}, row{2, 3, 1024}}) {
+    region_inputs in = plain_inputs();
+    in.margin = 6;
+    in.binningMax = 2;
+    in.area.hsize = 2048 + 2 * 6;
+    in.area.vsize = 2048 + 2 * 6;
+    in.hbinning = each.binning;
+    in.vbinning = each.binning;
+    const region_answer answer = regions(in, steps_of(0, 0, 0, 0));
+    ASSERT_TRUE(answer.fits);
+    EXPECT_EQ(answer.full.width, 2060 / each.binning);
+    EXPECT_EQ(answer.image.x, each.start);
+    EXPECT_EQ(answer.image.y, each.start);
+    EXPECT_EQ(answer.image.width, each.size);
+    EXPECT_EQ(answer.image.height, each.size);
+  }
+}
+
 TEST(capture_regions, two_views_stack_in_one_frame_and_a_second_window_past_the_frame_has_no_regions) {
   region_inputs in = plain_inputs();
   in.area.vsize = 1024;

@@ -36,6 +36,11 @@ const sim::vexa_model& corrections_model() {
                    {.name = "IPR", .value = "F", .kind = vexa_value::letter, .letters = "FI"},
                    {.name = "REC", .value = "S", .kind = vexa_value::letter, .letters = "FOS"},
                    {.name = "BGP", .value = "", .kind = vexa_value::parameterless},
+                   {.name = "BGD", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 3, .step = 1},
+                   {.name = "SHD", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 3, .step = 1},
+                   {.name = "SHP", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 3, .step = 1},
+                   {.name = "BGE", .value = "0", .kind = vexa_value::integer, .readOnly = true},
+                   {.name = "SHE", .value = "0", .kind = vexa_value::integer, .readOnly = true},
                    {.name = "BGO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 4095, .step = 1},
                    {.name = "BGQ", .value = "S", .kind = vexa_value::letter, .letters = "FOSPDBAE", .readOnly = true},
                    {.name = "SHQ", .value = "X", .kind = vexa_value::letter, .letters = "FX", .readOnly = true},
@@ -44,7 +49,7 @@ const sim::vexa_model& corrections_model() {
 }
 
 struct corrections : vexa_view_fixture {
-  corrections() : vexa_view_fixture(corrections_model()) {}
+  explicit corrections(const sim::vexa_model& model = corrections_model()) : vexa_view_fixture(model) {}
   ~corrections() override {
     if (view) view->close(false).ignore();
   }
@@ -570,6 +575,72 @@ TEST_F(corrections, a_memory_without_a_number_reads_1_and_sends_the_bare_command
   const size_t first = camera.log().size();
   EXPECT_EQ(view->set_subtractmemory(3).code(), ZYRA_OK);
   EXPECT_EQ(sent_since(first), (std::vector<std::string>{"BGP"}));
+}
+
+// The corrections camera whose status letters "BGQ" and "SHQ" stand at `dark` and `shading`.
+sim::vexa_model with_status(std::string_view dark, std::string_view shading) {
+  sim::vexa_model model = corrections_model();
+  for (sim::vexa_command_row& row : model.commands) {
+    if (row.name == "BGQ") row.value = dark;
+    if (row.name == "SHQ") row.value = shading;
+  }
+  return model;
+}
+
+// A numbered memory or store goes out with its number, and the answer waits for the camera's
+// status letter: 'F' is done, a letter neither done nor running a failed write.
+struct numbered_memories : corrections {
+  explicit numbered_memories(const sim::vexa_model& model) : corrections(model) {}
+  void check(int32_t expected) {
+    open();
+    give(state().m_cmdBGQ, "FOSPDBAE", 'F');
+    give(state().m_cmdSHQ, "FX", 'F');
+    for (cmd_long* error : {&state().m_cmdBGE, &state().m_cmdSHE}) error->m_state.set(cmd_state::readable);
+    struct row {
+      cmd_long vexa_camstate::*command;
+      result (viewvexa::*set)(int32_t);
+      const char* sent;
+      const char* status;
+    };
+    const row rows[] = {{&vexa_camstate::m_cmdBGDLong, &viewvexa::set_subtractstore, "BGD 2", "?BGQ"},
+                        {&vexa_camstate::m_cmdSHDLong, &viewvexa::set_shadingstore, "SHD 2", "?SHQ"},
+                        {&vexa_camstate::m_cmdSHPLong, &viewvexa::set_shadingmemory, "SHP 2", "?SHQ"}};
+    for (const row& each : rows) {
+      SCOPED_TRACE(each.sent);
+      cmd_long& numbered = state().*each.command;
+      numbered.set_values({1, 2, 3});
+      numbered.m_state.set(cmd_state::writable);
+      numbered.m_state.set(cmd_state::always_send);
+      const size_t first = camera.log().size();
+      EXPECT_EQ(((*view).*each.set)(2).code(), expected);
+      const std::vector<std::string> sent = sent_since(first);
+      ASSERT_GE(sent.size(), 2U);
+      EXPECT_EQ(sent[0], each.sent);
+      EXPECT_EQ(sent[1], each.status);
+    }
+  }
+};
+
+struct finished_memories : numbered_memories {
+  finished_memories() : numbered_memories(model()) {}
+  static const sim::vexa_model& model() {
+    static const sim::vexa_model finished = with_status("F", "F");
+    return finished;
+  }
+};
+
+struct failed_memories : numbered_memories {
+  failed_memories() : numbered_memories(model()) {}
+  static const sim::vexa_model& model() {
+    static const sim::vexa_model failed = with_status("E", "X");
+    return failed;
+  }
+};
+
+TEST_F(finished_memories, a_numbered_memory_or_store_answers_done_once_its_status_is_finished) { check(ZYRA_OK); }
+
+TEST_F(failed_memories, a_numbered_memory_or_store_whose_status_is_not_finished_is_a_failed_write) {
+  check(ZYRAERR_CAMERAWRITEFAIL);
 }
 
 TEST_F(corrections, a_calibration_file_that_cannot_be_loaded_is_no_calibration_data_for_either_memory) {

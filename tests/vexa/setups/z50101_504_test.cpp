@@ -87,6 +87,21 @@ TEST(z50101_504_setups, the_518_has_its_corrections_from_firmware_2_1_and_no_are
   }
 }
 
+// The 518 has no exposure form of its own for the external line trigger: in its TDI mode it
+// writes the exposure as "HLN" line clocks there too, and reads it back from them: 64 lines of
+// 65535 clocks at 10 MHz.
+TEST(z50101_504_setups, the_518_on_the_external_line_trigger_reads_its_exposure_from_its_line_clocks) {
+  auto camera = set_up(86, "Z50101-518", "2.1");
+  camera->m_cmdAMD.store_value('T');
+  camera->m_cmdTMD.store_value('E');
+  camera->m_cmdHLN.store_value(65535);
+  ASSERT_FALSE(camera->is_internal_mode());
+  EXPECT_EQ(camera->get_exposurekind(), static_cast<int32_t>(exposure_kind::hln_lines));
+  const std::optional<double> exposure = camera->m_timing->get_exposuretime(*camera);
+  ASSERT_TRUE(exposure.has_value());
+  EXPECT_NEAR(*exposure, 65535 * 64 / 10e6, 1e-12);
+}
+
 TEST(z50101_504_setups, a_single_row_sensor_reports_its_area_start_but_cannot_move_it) {
   vexa_camstate camera;
   camera.m_sensorHeight = 1;
