@@ -324,8 +324,21 @@ void sim_channel::keep_region(const int32_t (&words)[4]) {
   m_region = {.x = words[x], .y = words[y], .width = words[width], .height = words[height]};
 }
 
+bool sim_channel::cuts_region() const { return m_camera.model->kind == GRABKIND_DIRECT; }
+
+// The region that a grabber cutting its camera's frames is handed lies on the sensor, or none is
+// given (the whole sensor).
+bool sim_channel::region_on_sensor(const int32_t (&words)[4]) const {
+  enum region_word { x, y, width, height };
+  if (!cuts_region() || (words[width] == 0 && words[height] == 0)) return true;
+  return words[x] >= 0 && words[y] >= 0 && words[width] > 0 && words[height] > 0 &&
+         int64_t{words[x]} + words[width] <= m_camera.model->width &&
+         int64_t{words[y]} + words[height] <= m_camera.model->height;
+}
+
 int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
   std::lock_guard guard(m_lock);
+  if (!region_on_sensor(request.region0_3)) return ZYRAERR_INVALIDPARAM;
   keep_region(request.region0_3);
   m_ringCount = request.frame_count;
   m_directBuffers.clear();
@@ -381,6 +394,7 @@ void sim_channel::fill_frame(int64_t frame, uint8_t* destination, int32_t rowByt
 int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) {
   if (request.buffers == nullptr || request.buffer_count < 1) return ZYRAERR_INVALIDPARAM;
   std::lock_guard guard(m_lock);
+  if (!region_on_sensor(request.region0_3)) return ZYRAERR_INVALIDPARAM;
   keep_region(request.region0_3);
   m_directBuffers.assign(request.buffers, request.buffers + request.buffer_count);
   m_ringCount = request.buffer_count;
@@ -645,6 +659,9 @@ int32_t sim_channel::bytes_per_pixel() const {
 sim_channel::image_window sim_channel::current_image() const {
   if (vexa() != nullptr) return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height};
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
+  // A grabber that drives its camera alone acquires the region the module hands it.
+  if (cuts_region() && m_region.width > 0 && m_region.height > 0)
+    return {.x = m_region.x, .y = m_region.y, .width = m_region.width, .height = m_region.height};
   if (m_genicam == nullptr) return image;
   auto feature = [&](const char* name, int32_t fallback) {
     return static_cast<int32_t>(m_genicam->number(name).value_or(fallback));

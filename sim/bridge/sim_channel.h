@@ -91,6 +91,8 @@ class sim_channel {
   int32_t start_vexa_readout();
   bool vexa_frame_due();
   void keep_region(const int32_t (&words)[4]);
+  bool cuts_region() const;
+  bool region_on_sensor(const int32_t (&words)[4]) const;
   void join_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();

@@ -129,9 +129,10 @@ result viewgrab::get_imagetop_offset(int32_t& offset) {
     offset = 0;
     return ZYRA_OK;
   }
-  int64_t bytes = static_cast<int64_t>(m_imageFormatCache.transfer_row_bytes) * m_captureFormat.y;
-  if (!m_captureFlags.has(capture_flag::direct_to_host))
-    bytes += imageformat_transfer_rowbytes(output, m_captureFormat.x);
+  // The grabber lays whole transfer rows into the buffer, frames captured straight into it too, so
+  // the image starts at the region's column of its first row.
+  const int64_t bytes = static_cast<int64_t>(m_imageFormatCache.transfer_row_bytes) * m_captureFormat.y +
+                        imageformat_transfer_rowbytes(output, m_captureFormat.x);
   offset = saturated_int(bytes);
   return ZYRA_OK;
 }

@@ -473,6 +473,10 @@ int64_t direct_info_offset(viewgrab& view, int64_t bytes) {
   const imageformat_cache& cache = view.m_imageFormatCache;
   int32_t top = 0;
   if (view.get_imagetop_offset(top).failed()) top = 0;
+  // In the host's buffers the block begins a row: the image's column inside its first row does not
+  // move it.
+  const auto rowBytes = static_cast<int32_t>(cache.transfer_row_bytes);
+  if (view.m_captureFlags.has(capture_flag::direct_to_host) && rowBytes > 0) top -= top % rowBytes;
   int64_t image = int64_t{cache.region.height} * cache.transfer_row_bytes;
   if (view.is_multiview()) image = 2 * image + cache.transfer_header_bytes;
   return top + image;

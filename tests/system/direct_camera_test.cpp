@@ -1,6 +1,6 @@
 // A camera that the grabber alone drives, through the module as a host sees it: found by its
 // channel's kind, it shows the default 512 x 512, 8-bit geometry and delivers the simulated
-// camera's pixels into the host's frames.
+// camera's pixels into the host's frames, of the whole sensor or of a window on it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,21 +31,32 @@ constexpr int32_t k_bufferDirect = 2;
 // The simulated camera's pixel: frame n at sensor position (x, y), 8 bits.
 uint8_t expected_pixel(int32_t frame, int32_t x, int32_t y) { return static_cast<uint8_t>(frame * 16 + x + 3 * y); }
 
-std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index) {
+// A part of the sensor: where it starts, and its size.
+struct sensor_window {
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+};
+constexpr sensor_window k_wholeSensor{.left = 0, .top = 0, .width = k_width, .height = k_height};
+
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
+                        const sensor_window& window = k_wholeSensor) {
   zyraframe record{};
   record.size = sizeof record;
   record.frame = index;
   if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK || record.data == nullptr) {
     return "frame " + std::to_string(index) + " cannot be locked; ";
   }
-  if (record.width != k_width || record.height != k_height || record.pixelType != k_pixelTypeMono8) {
+  if (record.width != window.width || record.height != window.height || record.pixelType != k_pixelTypeMono8) {
     return "frame " + std::to_string(index) + " is " + std::to_string(record.width) + " x " +
            std::to_string(record.height) + " of type " + std::to_string(record.pixelType) + "; ";
   }
   const auto* bytes = static_cast<const uint8_t*>(record.data);
   int32_t wrong = 0;
-  for (int32_t y = 0; y < k_height; ++y) {
-    for (int32_t x = 0; x < k_width; ++x) wrong += bytes[y * record.rowBytes + x] != expected_pixel(index, x, y);
+  for (int32_t y = 0; y < window.height; ++y) {
+    for (int32_t x = 0; x < window.width; ++x)
+      wrong += bytes[y * record.rowBytes + x] != expected_pixel(index, window.left + x, window.top + y);
   }
   return wrong == 0 ? std::string{} : std::to_string(wrong) + " wrong pixels in frame " + std::to_string(index) + "; ";
 }
@@ -73,6 +84,58 @@ TEST(direct_camera, a_snap_delivers_the_cameras_pixels_in_both_primary_buffer_mo
     if (failure.empty()) failure = snap_two_frames(host, k_bufferDirect);
     return failure;
   });
+}
+
+// The geometry block rewrites the camera's window: where on the sensor it starts, and its size.
+constexpr int32_t k_geometryBlock = static_cast<int32_t>(0xC03081E1);
+constexpr int32_t k_geometryWindow = 0xF;  // offset x and y, width and height
+
+std::string set_window(const sim::zyra_host& host, void* camera, const sensor_window& window) {
+  int32_t block[16] = {static_cast<int32_t>(sizeof block),
+                       k_geometryBlock,
+                       k_geometryWindow,
+                       0,
+                       window.left,
+                       window.top,
+                       window.width,
+                       window.height};
+  return expect_answer("the window", request(host, camera, ZYRAFN_EXT_SET, 0, block, sizeof block), ZYRA_OK);
+}
+
+// Snaps the frames of `window` in `bufferMode` and checks them.
+std::string snap_window(const sim::zyra_host& host, void* camera, int32_t bufferMode, const sensor_window& window) {
+  std::string failure = set_window(host, camera, window);
+  failure += expect_answer("primary buffer mode", host.set_property(camera, k_primaryBufferMode, bufferMode), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
+  for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame)
+    failure += check_frame(host, camera, frame, window);
+  return failure;
+}
+
+// A window of the sensor, set through the geometry block, reaches the host as that part of the
+// sensor, whether the frames are copied or captured straight into the module's buffers. One that
+// reaches past the sensor is refused by the grabber when the buffers are made, and the camera then
+// takes its whole sensor again.
+TEST(direct_camera, a_window_of_the_sensor_delivers_its_own_pixels_in_both_primary_buffer_modes) {
+  constexpr sensor_window k_window{.left = 16, .top = 8, .width = 256, .height = 128};
+  constexpr sensor_window k_pastTheEdge{.left = 300, .top = 0, .width = 256, .height = 128};
+  for (const int32_t bufferMode : {k_bufferAuto, k_bufferDirect}) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "direct", failure);
+      if (camera == nullptr) return failure;
+      failure += snap_window(host, camera, bufferMode, k_window);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += set_window(host, camera, k_pastTheEdge);
+      if (request(host, camera, ZYRAFN_BUF_ALLOC, k_frames) >= 0) failure += "a window past the sensor got buffers; ";
+      if (failure.empty()) failure += snap_window(host, camera, bufferMode, k_wholeSensor);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "buffer mode " + std::to_string(bufferMode) + ": " + failure;
+    });
+  }
 }
 
 // The bridge the module loaded: loading it again gives the same library, whose frames the test

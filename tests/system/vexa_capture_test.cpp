@@ -214,6 +214,7 @@ enum property_id : int32_t {
   k_imageRowbytes = 0x00420230,
   k_imageFramebytes = 0x00420240,
   k_bufferRowbytes = 0x00420330,
+  k_bufferTopOffset = 0x00420350,
 };
 constexpr int32_t k_subarrayOn = 2;
 
@@ -231,6 +232,7 @@ struct region_case {
   int32_t size[2];
   int32_t origin[2];
   int32_t step[2];
+  int32_t bufferTop = 0;  // captured direct: the bytes of the buffer before the image's first pixel
 };
 
 // Z6116-56 reads a window of its 512 x 512 sensor and bins it; Z50145-20C bins its 2048 x 2048
@@ -276,7 +278,9 @@ std::string check_region_frame(const sim::zyra_host& host, void* camera, const r
   if (record.width != each.size[0] || record.height != each.size[1])
     failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
   if (direct) {
+    // The buffer holds the grabber's whole rows, the image at its region's place in them.
     failure += reads(host, camera, k_bufferRowbytes, "BUFFER ROWBYTES", record.rowBytes);
+    failure += reads(host, camera, k_bufferTopOffset, "BUFFER TOP OFFSET BYTES", each.bufferTop);
   } else {
     failure += reads(host, camera, k_imageRowbytes, "IMAGE ROWBYTES", record.rowBytes);
     failure +=
@@ -328,12 +332,25 @@ TEST(vexa_capture, binning_and_subarray_give_frames_of_the_reported_size_from_th
 }
 
 // The grabber of Z50117-22C-63 (type 105, 2048 x 2048, 16 bits) writes the frames straight into the
-// module's buffers: the module hands it the buffers it delivers from, and the frames, whole and
-// binned, come from their place on the sensor in rows of the grabber's buffer.
+// module's buffers: the module hands it the buffers it delivers from, and the frames, whole, binned
+// and windowed, come from their place on the sensor in rows of the grabber's buffer.
 TEST(vexa_capture, a_direct_type_captures_straight_into_the_module_buffers) {
   const region_case cases[] = {
       {"Z50117-22C-63", "whole sensor", {}, {2048, 2048}, {0, 0}, {1, 1}},
       {"Z50117-22C-63", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}},
+      {"Z50117-22C-63",
+       "subarray",
+       {{k_subarrayMode, k_subarrayOn},
+        {k_subarrayHsize, 512},
+        {k_subarrayHpos, 256},
+        {k_subarrayVsize, 128},
+        {k_subarrayVpos, 64}},
+       {512, 128},
+       {256, 64},
+       {1, 1},
+       // The camera sends the window's lines, whole: the image starts at its column, 2 x 256 bytes
+       // into the first row.
+       512},
   };
   for (const region_case& each : cases) {
     in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {

@@ -260,14 +260,14 @@ int32_t viewvexa::get_directheader_entrysize(bool asked) {
 
 // ---- the geometry the view records ----
 
-// Host buffers that the grabber fills keep the transfer's rows, the image starting at the
-// region's place in them. A frame bundle is one image whose rows are the bundled frames, and each
-// view of a frame that holds several gets its own record.
+// Host buffers that the grabber fills, and the module's buffers that it captures straight into,
+// keep the transfer's rows, the image starting at the region's place in them. A frame bundle is one image whose rows
+// are the bundled frames, and each view of a frame that holds several gets its own record.
 result viewvexa::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
                                    int32_t header_bytes) {
   ZYRA_TRY(viewgrab::store_imageformat(format, full, region, header_bytes));
   imageformat_cache& cache = m_imageFormatCache;
-  const bool transfer_layout = supports_userbuffers() || is_primarybuffer_mode();
+  const bool transfer_layout = supports_userbuffers() || is_primarybuffer_mode() || can_capturedirect(false);
   if (transfer_layout) {
     cache.buffer_row_bytes = cache.transfer_row_bytes;
     cache.buffer_frame_bytes = cache.transfer_frame_bytes;

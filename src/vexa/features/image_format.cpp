@@ -538,7 +538,8 @@ void image_format_group::store_sizes(const format_rules& rules, const region_pai
   int64_t p = r;
   int64_t q = f;
   int64_t o = 0;
-  if (view.supports_userbuffers() || view.is_primarybuffer_mode()) {
+  // Frames that the grabber captures straight into the module's buffers keep its rows there too.
+  if (view.supports_userbuffers() || view.is_primarybuffer_mode() || view.can_capturedirect(false)) {
     p = imageformat_transfer_rowbytes(rules.format, regions.full.width);
     q = regions.full.height * p;
     o = regions.region.y * p + imageformat_transfer_rowbytes(rules.format, regions.region.x);
