@@ -182,6 +182,7 @@ uint32_t flags_of(const legacy_change_row& row, const legacy_change_words& drive
 void change_groups::raise(flags<prop_group> values, flags<prop_group> attributes) {
   m_changedMask1.fetch_or(values.value());
   m_changedMask2.fetch_or(attributes.value());
+  m_raiseCount.fetch_add(1);
 }
 
 group_changes change_groups::take(bool opening) {

@@ -32,6 +32,9 @@ class change_groups {
   // Both masks, cleared; every group while the view is opening.
   group_changes take(bool opening);
   group_changes peek() const;
+  // How many raises there have been: an updater that keeps what it worked out can tell that
+  // nothing at all has changed since.
+  uint32_t raise_count() const { return m_raiseCount.load(); }
 
   // While the device table is split for orientation, what the driver's updaters brought up to
   // date is still to be carried to the host table.
@@ -44,6 +47,7 @@ class change_groups {
   std::atomic<uint32_t> m_changedMask2{every_prop_group.value()};
   std::atomic<uint32_t> m_pendingMask1{every_prop_group.value()};
   std::atomic<uint32_t> m_pendingMask2{every_prop_group.value()};
+  std::atomic<uint32_t> m_raiseCount{0};
 };
 
 // Change flags of the older host calls: what a set property means to a host that asks what

@@ -1,7 +1,8 @@
 // VEXA camera settings through the module as a host makes them: each trigger source, mode and
 // sensor mode that a model offers sends the pattern of mode letters its setup gives and reads
 // back; a software trigger gives one frame; the exposure is sent in the form of its kind; and the
-// other feature groups send their commands. The camera's request log shows what it was told.
+// other feature groups send their commands; the image size follows binning, subarray and rotation
+// however often it was read before. The camera's request log shows what it was told.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +34,9 @@ enum property_id : int32_t {
   k_sensorMode = 0x00400210,
   k_exposureTime = 0x001F0110,
   k_readoutSpeed = 0x00400110,
+  k_outputDataRotation = 0x00400430,
   k_binning = 0x00401110,
+  k_subarrayHsize = 0x00402120,
   k_subarrayVpos = 0x00402130,
   k_subarrayVsize = 0x00402140,
   k_subarrayMode = 0x00402150,
@@ -49,6 +52,9 @@ enum property_id : int32_t {
   k_outputTriggerPolarity0 = 0x001C0120,
   k_masterPulseMode = 0x001E0020,
   k_masterPulseInterval = 0x001E0040,
+  k_imageWidth = 0x00420210,
+  k_imageHeight = 0x00420220,
+  k_imageRowbytes = 0x00420230,
 };
 
 // Property values, as the host writes them.
@@ -475,6 +481,60 @@ TEST(vexa_settings, the_feature_groups_send_their_commands) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     return check_settings(host, log, feature_cases());
   });
+}
+
+// The image size after each step, read only after plain reads that change nothing: what a step
+// changes reaches the size however often it was read before. Z6102-80 keeps its 12 bits in two
+// bytes, and a turned image shows the host the sensor's height as its width.
+struct size_step {
+  const char* name;
+  std::vector<property_setting> settings;
+  int32_t width;
+  int32_t height;
+};
+
+const std::vector<size_step>& image_size_steps() {
+  static const std::vector<size_step> steps = {
+      {"whole sensor", {}, 640, 480},
+      {"binned by 2", {{k_binning, 2}}, 320, 240},
+      {"binned by 1 again", {{k_binning, 1}}, 640, 480},
+      {"subarray", {{k_subarrayMode, 2}, {k_subarrayHsize, 320}, {k_subarrayVsize, 200}}, 320, 200},
+      {"an exposure only", {{k_exposureTime, 0.01}}, 320, 200},
+      {"subarray off", {{k_subarrayMode, 1}}, 640, 480},
+      {"turned a quarter", {{k_outputDataRotation, 90}}, 480, 640},
+      {"turned and binned by 2", {{k_binning, 2}}, 240, 320},
+      {"binned, turned back", {{k_outputDataRotation, 0}}, 320, 240},
+  };
+  return steps;
+}
+
+constexpr int32_t k_plainReads = 3;
+constexpr int32_t k_bytesPerPixel = 2;
+
+std::string check_image_sizes(const sim::zyra_host& host) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "Z6102-80", failure);
+  for (const size_step& step : image_size_steps()) {
+    if (camera == nullptr || !failure.empty()) break;
+    std::string found;
+    for (const property_setting& setting : step.settings)
+      found += expect_answer(hex(setting.id).c_str(), host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+    for (int32_t read = 0; read < k_plainReads; ++read) host.get_property(camera, k_exposureTime);
+    for (int32_t read = 0; read < 2; ++read) {
+      found += reads(host, camera, k_imageWidth, step.width);
+      found += reads(host, camera, k_imageHeight, step.height);
+      found += reads(host, camera, k_imageRowbytes, double(step.width) * k_bytesPerPixel);
+    }
+    if (!found.empty()) failure += std::string(step.name).append(": ").append(found);
+  }
+  if (camera != nullptr) failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(vexa_settings, binning_and_subarray_reach_the_image_size_after_plain_reads) {
+  in_fresh_module(k_registryWithBridge,
+                  [](const sim::zyra_host& host, const std::string&) { return check_image_sizes(host); });
 }
 
 }  // namespace

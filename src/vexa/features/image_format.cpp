@@ -156,6 +156,14 @@ bool image_format_group::is_two_view() const {
 result image_format_group::update(const group_changes& changes) {
   const bool values = changes.values.has(prop_group::image_format);
   const bool attributes = changes.attributes.has(prop_group::image_format);
+  const uint32_t raises = m_context.changes.raise_count();
+  // With nothing raised anywhere since the region was last worked out, only the copy-back is left
+  // of the update, and only where the region fitted; the device format and the region would come
+  // out as before.
+  if (!values && !attributes && m_lastRegions && m_lastRegions->raises == raises) {
+    if (m_lastRegions->fits) copy_back();
+    return ZYRA_OK;
+  }
   viewgrab& view = m_context.view;
   view.update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
   const format_rules rules = describe_device_format(view);
@@ -163,7 +171,9 @@ result image_format_group::update(const group_changes& changes) {
   if (values) store_output_format(rules);
   view.update_pixeltype_values(values, attributes).ignore();
   region_pair regions;
-  if (!compute_regions(view, regions)) return ZYRA_OK;  // the sizes stay as they were
+  const bool fits = compute_regions(view, regions);
+  m_lastRegions = region_outcome{.raises = raises, .fits = fits};
+  if (!fits) return ZYRA_OK;  // the sizes stay as they were
   if (attributes) publish_sizes(rules, regions);
   if (values) store_sizes(rules, regions);
   copy_back();

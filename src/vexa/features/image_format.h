@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "frames/image_format.h"
 #include "vexa/driver/group_context.h"
@@ -57,6 +58,12 @@ class image_format_group final : public feature_group {
   bool is_two_view() const;
 
   group_context m_context;
+  // Whether the region fitted when it was last worked out, and the raise count then.
+  struct region_outcome {
+    uint32_t raises = 0;
+    bool fits = false;
+  };
+  std::optional<region_outcome> m_lastRegions;
 };
 
 }  // namespace zyra
