@@ -233,10 +233,21 @@ result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
     // worker), so that one stop at a time winds a capture up and none meets workers being made.
     m_captureExclusion.enter();
   }
-  apiblock_scope guard(m_apiBlock);
-  const result answer = stop_under_guard(internal);
-  // This is a stop: whatever stop was left for the holder has just been done.
-  m_captureExclusion.leave(true).reset();
+  std::optional<uint32_t> deferred;
+  result answer = ZYRA_OK;
+  {
+    apiblock_scope guard(m_apiBlock);
+    if (internal && capture != 0 && capture != m_captureNumber.load(std::memory_order_acquire)) {
+      // Asked again under the guards that a start takes: the host has stopped and started again
+      // since the first look, and this stop is not for the capture that runs now.
+      deferred = m_captureExclusion.leave(false);
+    } else {
+      answer = stop_under_guard(internal);
+      // This is a stop: whatever stop was left for the holder has just been done.
+      m_captureExclusion.leave(true).reset();
+    }
+  }
+  if (deferred) stop_capture_internal(true, *deferred).ignore();  // nobody waits for a deferred stop's answer
   return answer;
 }
 

@@ -135,7 +135,7 @@ class qThreadCopyFrame : public qThread {
   // Waits until the queued work is done; at once on the thread's own thread, which would wait for
   // itself.
   void flush();
-  // Queued work is done from capture start until the work stops itself.
+  // Queued work is done from capture start until the work stops itself or the capture is stopped.
   void set_running(bool running) { m_running = running; }
   bool is_running() const { return m_running; }
 

@@ -444,7 +444,9 @@ bool viewgrab::copy_capturedframe() {
   int32_t frame = 0;
   int32_t buffer = 0;
   int32_t budget = destinations;
-  for (; budget > 0 && get_nextgrabberframe(frame, buffer); --budget) {
+  // A stop closes the copy between two frames.
+  const auto open = [this] { return !thread.CopyFrame || thread.CopyFrame->is_running(); };
+  for (; budget > 0 && open() && get_nextgrabberframe(frame, buffer); --budget) {
     // The grabber readies a frame before its event has pushed the frame's index; the push wakes
     // the copy again.
     if (index_still_coming(*this, buffer)) break;

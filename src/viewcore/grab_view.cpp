@@ -377,6 +377,7 @@ result viewgrab::stop_capture() {
   if (thread.BufRecord) thread.BufRecord->request_stop();
   const bool busy = is_capturing();
   const result stopped = m_grabber->stop_capture();
+  close_framecopy();
   if (stopped.succeeded() && m_softTrigger != 0) {
     m_softTriggerArmed = 0;
     m_softTriggerDone = 0;
@@ -562,6 +563,16 @@ void viewgrab::queue_parentcopy() {
 
 void viewgrab::flush_framecopy() {
   if (thread.CopyFrame) thread.CopyFrame->flush();
+}
+
+// The grabber may still be reporting a frame that it readied before the stop. What was queued is
+// copied first; then the worker takes no more frames of this capture, and a copy that a late event
+// began is waited for, so that nothing writes into the buffers once the stop has returned.
+void viewgrab::close_framecopy() {
+  if (!thread.CopyFrame) return;
+  thread.CopyFrame->flush();
+  thread.CopyFrame->set_running(false);
+  thread.CopyFrame->flush();
 }
 
 void viewgrab::queue_datacopy(uint32_t, double) {

@@ -627,6 +627,7 @@ class viewgrab : public viewbase, public capture_work {
   void create_workers();
   // Stops and deletes the four capture workers; a closed view makes them anew at capture setup.
   void stop_capture_workers(bool force);
+  void close_framecopy();
   void stop_send_thread(bool force);
 };
 

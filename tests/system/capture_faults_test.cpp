@@ -148,10 +148,12 @@ TEST(capture_faults, a_snap_whose_last_copy_failed_stays_busy_until_stopped) {
     void* camera = open_stepped_camera(host, bridge, failure);
     if (camera == nullptr) return failure;
     failure += start_capture(host, camera, k_snap);
-    if (bridge.step(k_onlyChannel, k_bufferFrames - 1) != k_bufferFrames - 1)
-      failure += "the first frames did not come; ";
-    for (int32_t frame = 0; frame < k_bufferFrames - 1; ++frame)
+    // The frame-ready event does not count: frames that are copied before the host waits again
+    // wake it once. So each frame comes only after the host has seen the one before.
+    for (int32_t frame = 0; frame < k_bufferFrames - 1; ++frame) {
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "a first frame did not come; ";
       failure += expect_answer("a wait", wait_once(host, camera), ZYRA_OK);
+    }
     bridge.fault(k_onlyChannel, BRGSIM_FAIL_COPY, k_copyFailure);
     if (bridge.step(k_onlyChannel, 1) != 1) failure += "the last frame did not come; ";
     failure += expect_answer("the last wait", wait_once(host, camera), k_copyFailure);

@@ -79,13 +79,25 @@ TEST(qThreadCopyFrame, two_requests_before_the_thread_runs_copy_once_and_flush_w
   EXPECT_EQ(work.copies, 1);
 }
 
-TEST(qThreadCopyFrame, work_queued_before_capture_start_is_not_done) {
+TEST(qThreadCopyFrame, work_queued_outside_a_capture_is_not_done_and_the_next_capture_copies) {
   recording_work work;
   qThreadCopyFrame worker(work);
   ASSERT_TRUE(worker.start());
   worker.queue_framecopy(work);
   worker.flush();
   EXPECT_EQ(work.copies, 0);
+
+  // A frame event that comes late, after the stop closed the copy.
+  worker.set_running(true);
+  worker.set_running(false);
+  worker.queue_framecopy(work);
+  worker.flush();
+  EXPECT_EQ(work.copies, 0);
+
+  worker.set_running(true);
+  worker.queue_framecopy(work);
+  worker.flush();
+  EXPECT_EQ(work.copies, 1) << "the dropped request keeps the next capture's out of the queue";
 }
 
 TEST(qThreadCopyFrame, a_refused_copy_stops_the_work_and_asks_for_a_capture_stop) {
