@@ -82,7 +82,15 @@ const model_row k_rows[] = {
     // The exposure commands of the Z6101-98 and Z6102 heads: 20 ms to 2 h in milliseconds.
     {"Z6101-98-26KW", "Z6101-98-26KW", "1.00", {2048, 2048}, {2048, 2048}, range{0.02, 7200, 0.001}},
     {"Z6102-20", "Z6102-20", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
-    {"Z6102-80", "Z6102-80", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    // A readout period over its 480-line region is 483 lines of 737 clocks of 10 MHz and 26 fast
+    // lines of 13; an exposure ends on the last of those, takes up to 32000 periods, and steps by
+    // the 73.7-microsecond line of the fast scan.
+    {"Z6102-80",
+     "Z6102-80",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{13 / 1e7, 32000 * (483 * 737 + 26 * 13.0) / 1e7, 7.37e-5}},
     // A free-running camera: its exposure is its frame time.
     {"Z6110-20", "Z6110-20", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
     // A TDI exposure is the 128 lines of the sensor, each 600 to 65646 clocks of 30 MHz.
@@ -119,7 +127,13 @@ const model_row k_rows[] = {
     {"Z50145-20C", "Z50145-20C", "4.02", {2048, 2048}, {2048, 2048}, k_unchecked},
     {"Z50117-22C", "Z50117-22C", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
     {"Z50117-10C-50", "Z50117-10C-50", "1.00", {1920, 1440}, {1920, 1440}, k_unchecked},
-    {"Z6110-30", "Z6110-30", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    // Its frame is 500 lines of 1478 clocks of 24 MHz; the shutter counts such lines up to 16695.
+    {"Z6110-30",
+     "Z6110-30",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{500 * 1478 / 24e6, 16695 * 1478 / 24e6, 1478 / 24e6}},
     // One line more than the sensor's 512; 103 microseconds to 10 s in microseconds.
     {"Z6125-7A", "Z6125-7A", "1.00", {640, 513}, {640, 512}, range{1.03e-4, 10, 1e-6}},
     // Shutter counts of 66 clocks of 1 MHz and 0.3 microseconds each, 1024 to 150830 of them.
@@ -172,10 +186,18 @@ const model_row k_rows[] = {
      {2048, 2048},
      {2048, 2048},
      range{(366 * 129 + 887.52) / 48e6, (372087 * 129 + 887.52) / 48e6, 1e-8}},
-    {"Z6106-51", "Z6106-51", "1.00", {1344, 1024}, {1344, 1024}, k_unchecked},
+    // Clocks of 1 ns: its exposure ends on a counted line of 127900 clocks, and past the 1052 lines
+    // of its frame each line takes 104500, up to 95694 lines.
+    {"Z6106-51",
+     "Z6106-51",
+     "1.00",
+     {1344, 1024},
+     {1344, 1024},
+     range{127900 / 1e9, (81100 + 1050 * 104500.0 + 127900 + (95694 - 1052) * 104500.0) / 1e9, 104500 / 1e9}},
     // 128 stages of 575 to 65535 clocks of 5 MHz.
     {"Z50101-504", "Z50101-504", k_inf, {4096, 128}, {4096, 128}, range{575 * 128 / 5e6, 65535 * 128 / 5e6, 128 / 5e6}},
-    {"Z50101-506", "Z50101-506", k_inf, {2048, 81}, {2048, 81}, k_unchecked},
+    // Its shutter counts lines of 600 clocks of 30 MHz from zero up to 50200.
+    {"Z50101-506", "Z50101-506", k_inf, {2048, 81}, {2048, 81}, range{0, 50200 * 600 / 30e6, 600 / 30e6}},
     {"Z50101-527",
      "Z50101-527",
      "1.00",
@@ -196,7 +218,7 @@ const model_row k_rows[] = {
      {2048, 128},
      range{600 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
     // It bins by 2 or 4, so it opens binned by 2.
-    {"Z6101-95-12HR", "Z6101-95-12HR", "1.00", {2000, 1312}, {4000, 2624}, k_unchecked},
+    {"Z6101-95-12HR", "Z6101-95-12HR", "1.00", {2000, 1312}, {4000, 2624}, range{33140 / 1e8, 10, 1e-5}},
     // At the fast readout speed its exposures fall on a grid of 16.6 microseconds.
     {"Z6101-98-12ER", "Z6101-98-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
     {"Z6102-52-24DS", "Z6102-52-24DS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
@@ -211,8 +233,21 @@ const model_row k_rows[] = {
     {"Z6113-05C-forQRT", "Z6113-05C-forQRT", "1.00", {288, 64}, {288, 64}, range{4.4e-6, 0.00177665, 2.085e-5}},
     {"Z6116-03", "Z6116-03", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
     {"Z6116-51", "Z6116-51", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
-    {"Z6121-201", "Z6121-201", "1.00", {640, 480}, {640, 480}, k_unchecked},
-    {"Z6121-511", "Z6121-511", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    // One tap, unbinned: a frame of 980, 491 x 1484 and 1988 clocks, its exposure ending on the
+    // 1988-clock line; shutter counts up to 40432 at 60 MHz, and up to 53909 at 80 MHz for the
+    // firmware of the Z6121-511 before 3.14.
+    {"Z6121-201",
+     "Z6121-201",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1988 / 60e6, (980 + 491 * 1484 + 1988 + (40432 - 493) * 1484.0) / 60e6, 980 / 60e6}},
+    {"Z6121-511",
+     "Z6121-511",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1988 / 80e6, (980 + 491 * 1484 + 1988 + (53909 - 493) * 1484.0) / 80e6, 980 / 80e6}},
     {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, k_unchecked},
     {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
     // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz.
