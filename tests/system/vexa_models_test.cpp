@@ -72,7 +72,9 @@ constexpr std::optional<range> k_unchecked{};
 // The rows: one model of each capture kind, the models that choose a calibration kind, those that
 // take the driver's other branches.
 const model_row k_rows[] = {
-    {"Z6113-05C", "Z6113-05C", "1.10", {1344, 1024}, {1344, 1024}, k_unchecked},
+    // Its frame ends on a counted line of 180 clocks of 40 MHz, which is also its finest step; the
+    // frames that the camera counts reach past the 10 s that its exposures are held to.
+    {"Z6113-05C", "Z6113-05C", "1.10", {1344, 1024}, {1344, 1024}, range{180 / 4e7, 10, 180 / 4e7}},
     // The Z6116 heads take their exposure limits from the camera's own range, 1 ms to 10 s, in
     // steps of 10 microseconds.
     {"Z6116-02", "Z6116-02", "2.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
@@ -124,9 +126,19 @@ const model_row k_rows[] = {
      range{1024 * 33 / 10e6, 1024 * 4883 / 10e6, 1024 / 10e6}},
     // 64 stages of 219 to 65535 clocks of 10 MHz.
     {"Z50101-518", "Z50101-518", k_inf, {6400, 64}, {6400, 64}, range{219 * 64 / 10e6, 65535 * 64 / 10e6, 64 / 10e6}},
-    {"Z50145-20C", "Z50145-20C", "4.02", {2048, 2048}, {2048, 2048}, k_unchecked},
-    {"Z50117-22C", "Z50117-22C", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
-    {"Z50117-10C-50", "Z50117-10C-50", "1.00", {1920, 1440}, {1920, 1440}, k_unchecked},
+    // Exposures of whole lines of 2592 clocks of 266 MHz: at least the 103 lines that hold 1 ms,
+    // and up to 10 s.
+    {"Z50145-20C", "Z50145-20C", "4.02", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // Its early firmware sets no floor: the shortest exposure is one line.
+    {"Z50117-22C", "Z50117-22C", "1.00", {2048, 2048}, {2048, 2048}, range{2592 / 266e6, 10, 1e-8}},
+    // Its exposure part is 1484 lines of 2200 clocks of 148.5 MHz and a last one of 3111; an
+    // exposure ends on that last line and goes on in lines of 2200 up to the first past 10 s.
+    {"Z50117-10C-50",
+     "Z50117-10C-50",
+     "1.00",
+     {1920, 1440},
+     {1920, 1440},
+     range{3111 / 148.5e6, (1484 * 2200 + 3111 + 673515 * 2200.0) / 148.5e6, 2200 / 148.5e6}},
     // Its frame is 500 lines of 1478 clocks of 24 MHz; the shutter counts such lines up to 16695.
     {"Z6110-30",
      "Z6110-30",
@@ -248,8 +260,10 @@ const model_row k_rows[] = {
      {640, 480},
      {640, 480},
      range{1988 / 80e6, (980 + 491 * 1484 + 1988 + (53909 - 493) * 1484.0) / 80e6, 980 / 80e6}},
-    {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, k_unchecked},
-    {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
+    // As the Z50145-20C, with the 1 ms floor of their timing; the firmware choice caps the
+    // Z50117-22C-58 at 10 s as well.
+    {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
     // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz.
     {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{1532897 / 5e6, 7200, 1e-5}},
     // Its setup gives it no sensor, no subarray and no timing model: no image size, no exposure.
