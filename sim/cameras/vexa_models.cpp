@@ -366,9 +366,20 @@ std::vector<description> branch_models() {
   };
 }
 
+// More members of the families above, and a model that opens without a timing model.
+std::vector<description> family_models() {
+  return {
+      // The fan-cooled twin of the Z6110-30.
+      {.model = "Z6110-30N", .chip = k_640x480},
+      // A Z6106 without the line mode of the Z6106-51.
+      {.model = "Z6106-10", .chip = k_1344x1024},
+      {.model = "Z6105-10-12NRK", .chip = {"1344", "1024", "12", "20000000"}},
+  };
+}
+
 std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
-  for (const std::vector<description>& more : {calibration_models(), branch_models()})
+  for (const std::vector<description>& more : {calibration_models(), branch_models(), family_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

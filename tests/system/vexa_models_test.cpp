@@ -268,14 +268,28 @@ const model_row k_rows[] = {
     {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{1532897 / 5e6, 7200, 1e-5}},
     // Its setup gives it no sensor, no subarray and no timing model: no image size, no exposure.
     {"Z6118-10", "Z6118-10", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"Z6110-30N",
+     "Z6110-30N",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{500 * 1478 / 24e6, 16695 * 1478 / 24e6, 1478 / 24e6}},
+    {"Z6106-10",
+     "Z6106-10",
+     "1.00",
+     {1344, 1024},
+     {1344, 1024},
+     range{127900 / 1e9, (81100 + 1050 * 104500.0 + 127900 + (95694 - 1052) * 104500.0) / 1e9, 104500 / 1e9}},
+    // As the Z6118-10, its setup gives it no sensor and no timing model.
+    {"Z6105-10-12NRK", "Z6105-10-12NRK", "1.00", {0, 0}, {0, 0}, k_noExposure},
 };
 
 // The models whose identification asks the camera for its serial number ("CAI N", or the unit's);
 // the others keep the grabber's camera id.
 constexpr std::string_view k_serialFromCamera[] = {
-    "Z6116-56",      "Z6116-13",         "Z6110-30",      "Z50101-C01", "Z50101-528",   "Z50145-20C",  "Z50117-22C",
-    "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",   "Z50131-51",
-    "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
+    "Z6116-56",   "Z6116-13",      "Z6110-30",         "Z6110-30N",     "Z50101-C01", "Z50101-528",   "Z50145-20C",
+    "Z50117-22C", "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",
+    "Z50131-51",  "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
 };
 
 std::string expected_camera_id(std::string_view camera) {
