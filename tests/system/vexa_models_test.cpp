@@ -280,6 +280,11 @@ const model_row k_rows[] = {
      {1344, 1024},
      {1344, 1024},
      range{127900 / 1e9, (81100 + 1050 * 104500.0 + 127900 + (95694 - 1052) * 104500.0) / 1e9, 104500 / 1e9}},
+    // Its shortest exposure is the whole exposure part of its frame, 299691 clocks of 11 MHz, on
+    // its 10-microsecond grid.
+    {"Z6116-11", "Z6116-11", "1.00", {512, 512}, {512, 512}, range{0.02725, 10, 1e-5}},
+    // As the Z6116-02.
+    {"Z6116-50", "Z6116-50", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
     // The Z6121 heads on one tap, unbinned: a frame of a first line, N lines and a last line on
     // which the exposure ends; past the frame an exposure grows by the N lines' clocks up to the
     // head's shutter count, or to the 1 s of a head without one.
