@@ -374,7 +374,9 @@ std::vector<description> family_models() {
       // A Z6106 without the line mode of the Z6106-51.
       {.model = "Z6106-10", .chip = k_1344x1024},
       {.model = "Z6105-10-12NRK", .chip = {"1344", "1024", "12", "20000000"}},
+      {.model = "Z6116-01", .chip = {"640", "480", "12", "11000000"}},
       {.model = "Z6116-11", .chip = {"512", "512", "12", "11000000"}},
+      {.model = "Z6116-12", .firmware = "1.2D", .chip = {"512", "512", "12", "11000000"}},
       {.model = "Z6116-50", .chip = k_1000x1000},
       // The two-tap Z6121 heads, read through one tap.
       {.model = "Z6121-001", .chip = {"2048", "2048", "12", "60000000"}},

@@ -280,9 +280,12 @@ const model_row k_rows[] = {
      {1344, 1024},
      {1344, 1024},
      range{127900 / 1e9, (81100 + 1050 * 104500.0 + 127900 + (95694 - 1052) * 104500.0) / 1e9, 104500 / 1e9}},
-    // Its shortest exposure is the whole exposure part of its frame, 299691 clocks of 11 MHz, on
-    // its 10-microsecond grid.
+    // It keeps its own exposure range, which the camera is not asked for.
+    {"Z6116-01", "Z6116-01", "1.00", {640, 480}, {640, 480}, range{0.0001, 10, 1e-5}},
+    // Their shortest exposure is the whole exposure part of the frame, 299691 clocks of 11 MHz, or
+    // 300268 with the Z6116-12's second leading line, on their 10-microsecond grid.
     {"Z6116-11", "Z6116-11", "1.00", {512, 512}, {512, 512}, range{0.02725, 10, 1e-5}},
+    {"Z6116-12@1.2D", "Z6116-12", "1.2D", {512, 512}, {512, 512}, range{0.0273, 10, 1e-5}},
     // As the Z6116-02.
     {"Z6116-50", "Z6116-50", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
     // The Z6121 heads on one tap, unbinned: a frame of a first line, N lines and a last line on
