@@ -260,6 +260,10 @@ const model_row k_rows[] = {
      {640, 480},
      {640, 480},
      range{1988 / 80e6, (980 + 491 * 1484 + 1988 + (53909 - 493) * 1484.0) / 80e6, 980 / 80e6}},
+    // From firmware 1.04 the Z50117-22C has the 1 ms floor too, on the same fast-scan lines.
+    {"Z50117-22C@1.04", "Z50117-22C", "1.04", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.60", "Z50117-22C", "2.60", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50145-20C@4.30", "Z50145-20C", "4.30", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
     // As the Z50145-20C, with the 1 ms floor of their timing; the firmware choice caps the
     // Z50117-22C-58 at 10 s as well.
     {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, range{103 * 2592 / 266e6, 10, 1e-8}},
@@ -335,6 +339,7 @@ constexpr std::string_view k_serialFromCamera[] = {
 };
 
 std::string expected_camera_id(std::string_view camera) {
+  camera = camera.substr(0, camera.find('@'));
   const bool asked =
       std::find(std::begin(k_serialFromCamera), std::end(k_serialFromCamera), camera) != std::end(k_serialFromCamera);
   return asked ? "S/N: 000001" : "S/N 000001";
