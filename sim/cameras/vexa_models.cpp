@@ -366,9 +366,30 @@ std::vector<description> branch_models() {
   };
 }
 
+// More members of the families above, and a model that opens without a timing model.
+std::vector<description> family_models() {
+  return {
+      // The fan-cooled twin of the Z6110-30.
+      {.model = "Z6110-30N", .chip = k_640x480},
+      // A Z6106 without the line mode of the Z6106-51.
+      {.model = "Z6106-10", .chip = k_1344x1024},
+      {.model = "Z6105-10-12NRK", .chip = {"1344", "1024", "12", "20000000"}},
+      {.model = "Z6116-01", .chip = {"640", "480", "12", "11000000"}},
+      {.model = "Z6116-11", .chip = {"512", "512", "12", "11000000"}},
+      {.model = "Z6116-12", .firmware = "1.2D", .chip = {"512", "512", "12", "11000000"}},
+      {.model = "Z6116-50", .chip = k_1000x1000},
+      // The two-tap Z6121 heads, read through one tap.
+      {.model = "Z6121-001", .chip = {"2048", "2048", "12", "60000000"}},
+      {.model = "Z6121-201-07W220", .firmware = "1.04", .chip = k_640x480},
+      {.model = "Z6121-221", .firmware = "2.13", .chip = k_640x480},
+      {.model = "Z6121-502", .chip = k_640x480, .margins = {.widthModulus = 2}},
+      {.model = "Z6121-512", .chip = k_640x480, .margins = {.widthModulus = 2}},
+  };
+}
+
 std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
-  for (const std::vector<description>& more : {calibration_models(), branch_models()})
+  for (const std::vector<description>& more : {calibration_models(), branch_models(), family_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

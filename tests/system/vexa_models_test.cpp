@@ -72,7 +72,9 @@ constexpr std::optional<range> k_unchecked{};
 // The rows: one model of each capture kind, the models that choose a calibration kind, those that
 // take the driver's other branches.
 const model_row k_rows[] = {
-    {"Z6113-05C", "Z6113-05C", "1.10", {1344, 1024}, {1344, 1024}, k_unchecked},
+    // Its frame ends on a counted line of 180 clocks of 40 MHz, which is also its finest step; the
+    // frames that the camera counts reach past the 10 s that its exposures are held to.
+    {"Z6113-05C", "Z6113-05C", "1.10", {1344, 1024}, {1344, 1024}, range{180 / 4e7, 10, 180 / 4e7}},
     // The Z6116 heads take their exposure limits from the camera's own range, 1 ms to 10 s, in
     // steps of 10 microseconds.
     {"Z6116-02", "Z6116-02", "2.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
@@ -82,7 +84,15 @@ const model_row k_rows[] = {
     // The exposure commands of the Z6101-98 and Z6102 heads: 20 ms to 2 h in milliseconds.
     {"Z6101-98-26KW", "Z6101-98-26KW", "1.00", {2048, 2048}, {2048, 2048}, range{0.02, 7200, 0.001}},
     {"Z6102-20", "Z6102-20", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
-    {"Z6102-80", "Z6102-80", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    // A readout period over its 480-line region is 483 lines of 737 clocks of 10 MHz and 26 fast
+    // lines of 13; an exposure ends on the last of those, takes up to 32000 periods, and steps by
+    // the 73.7-microsecond line of the fast scan.
+    {"Z6102-80",
+     "Z6102-80",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{13 / 1e7, 32000 * (483 * 737 + 26 * 13.0) / 1e7, 7.37e-5}},
     // A free-running camera: its exposure is its frame time.
     {"Z6110-20", "Z6110-20", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
     // A TDI exposure is the 128 lines of the sensor, each 600 to 65646 clocks of 30 MHz.
@@ -116,10 +126,26 @@ const model_row k_rows[] = {
      range{1024 * 33 / 10e6, 1024 * 4883 / 10e6, 1024 / 10e6}},
     // 64 stages of 219 to 65535 clocks of 10 MHz.
     {"Z50101-518", "Z50101-518", k_inf, {6400, 64}, {6400, 64}, range{219 * 64 / 10e6, 65535 * 64 / 10e6, 64 / 10e6}},
-    {"Z50145-20C", "Z50145-20C", "4.02", {2048, 2048}, {2048, 2048}, k_unchecked},
-    {"Z50117-22C", "Z50117-22C", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
-    {"Z50117-10C-50", "Z50117-10C-50", "1.00", {1920, 1440}, {1920, 1440}, k_unchecked},
-    {"Z6110-30", "Z6110-30", "1.00", {640, 480}, {640, 480}, k_unchecked},
+    // Exposures of whole lines of 2592 clocks of 266 MHz: at least the 103 lines that hold 1 ms,
+    // and up to 10 s.
+    {"Z50145-20C", "Z50145-20C", "4.02", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // Its early firmware sets no floor: the shortest exposure is one line.
+    {"Z50117-22C", "Z50117-22C", "1.00", {2048, 2048}, {2048, 2048}, range{2592 / 266e6, 10, 1e-8}},
+    // Its exposure part is 1484 lines of 2200 clocks of 148.5 MHz and a last one of 3111; an
+    // exposure ends on that last line and goes on in lines of 2200 up to the first past 10 s.
+    {"Z50117-10C-50",
+     "Z50117-10C-50",
+     "1.00",
+     {1920, 1440},
+     {1920, 1440},
+     range{3111 / 148.5e6, (1484 * 2200 + 3111 + 673515 * 2200.0) / 148.5e6, 2200 / 148.5e6}},
+    // Its frame is 500 lines of 1478 clocks of 24 MHz; the shutter counts such lines up to 16695.
+    {"Z6110-30",
+     "Z6110-30",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{500 * 1478 / 24e6, 16695 * 1478 / 24e6, 1478 / 24e6}},
     // One line more than the sensor's 512; 103 microseconds to 10 s in microseconds.
     {"Z6125-7A", "Z6125-7A", "1.00", {640, 513}, {640, 512}, range{1.03e-4, 10, 1e-6}},
     // Shutter counts of 66 clocks of 1 MHz and 0.3 microseconds each, 1024 to 150830 of them.
@@ -173,10 +199,18 @@ const model_row k_rows[] = {
      {2048, 2048},
      {2048, 2048},
      range{(366 * 129 + 887.52) / 48e6, (372087 * 129 + 887.52) / 48e6, 1e-8}},
-    {"Z6106-51", "Z6106-51", "1.00", {1344, 1024}, {1344, 1024}, k_unchecked},
+    // Clocks of 1 ns: its exposure ends on a counted line of 127900 clocks, and past the 1052 lines
+    // of its frame each line takes 104500, up to 95694 lines.
+    {"Z6106-51",
+     "Z6106-51",
+     "1.00",
+     {1344, 1024},
+     {1344, 1024},
+     range{127900 / 1e9, (81100 + 1050 * 104500.0 + 127900 + (95694 - 1052) * 104500.0) / 1e9, 104500 / 1e9}},
     // 128 stages of 575 to 65535 clocks of 5 MHz.
     {"Z50101-504", "Z50101-504", k_inf, {4096, 128}, {4096, 128}, range{575 * 128 / 5e6, 65535 * 128 / 5e6, 128 / 5e6}},
-    {"Z50101-506", "Z50101-506", k_inf, {2048, 81}, {2048, 81}, k_unchecked},
+    // Its shutter counts lines of 600 clocks of 30 MHz from zero up to 50200.
+    {"Z50101-506", "Z50101-506", k_inf, {2048, 81}, {2048, 81}, range{0, 50200 * 600 / 30e6, 600 / 30e6}},
     {"Z50101-527",
      "Z50101-527",
      "1.00",
@@ -197,7 +231,7 @@ const model_row k_rows[] = {
      {2048, 128},
      range{600 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
     // It bins by 2 or 4, so it opens binned by 2.
-    {"Z6101-95-12HR", "Z6101-95-12HR", "1.00", {2000, 1312}, {4000, 2624}, k_unchecked},
+    {"Z6101-95-12HR", "Z6101-95-12HR", "1.00", {2000, 1312}, {4000, 2624}, range{33140 / 1e8, 10, 1e-5}},
     // At the fast readout speed its exposures fall on a grid of 16.6 microseconds.
     {"Z6101-98-12ER", "Z6101-98-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
     {"Z6102-52-24DS", "Z6102-52-24DS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
@@ -212,25 +246,101 @@ const model_row k_rows[] = {
     {"Z6113-05C-forQRT", "Z6113-05C-forQRT", "1.00", {288, 64}, {288, 64}, range{4.4e-6, 0.00177665, 2.085e-5}},
     {"Z6116-03", "Z6116-03", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
     {"Z6116-51", "Z6116-51", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
-    {"Z6121-201", "Z6121-201", "1.00", {640, 480}, {640, 480}, k_unchecked},
-    {"Z6121-511", "Z6121-511", "1.00", {640, 480}, {640, 480}, k_unchecked},
-    {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, k_unchecked},
-    {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, k_unchecked},
+    // One tap, unbinned: a frame of 980, 491 x 1484 and 1988 clocks, its exposure ending on the
+    // 1988-clock line; shutter counts up to 40432 at 60 MHz, and up to 53909 at 80 MHz for the
+    // firmware of the Z6121-511 before 3.14.
+    {"Z6121-201",
+     "Z6121-201",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1988 / 60e6, (980 + 491 * 1484 + 1988 + (40432 - 493) * 1484.0) / 60e6, 980 / 60e6}},
+    {"Z6121-511",
+     "Z6121-511",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1988 / 80e6, (980 + 491 * 1484 + 1988 + (53909 - 493) * 1484.0) / 80e6, 980 / 80e6}},
+    // From firmware 1.04 the Z50117-22C has the 1 ms floor too, on the same fast-scan lines.
+    {"Z50117-22C@1.04", "Z50117-22C", "1.04", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.60", "Z50117-22C", "2.60", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50145-20C@4.30", "Z50145-20C", "4.30", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // As the Z50145-20C, with the 1 ms floor of their timing; the firmware choice caps the
+    // Z50117-22C-58 at 10 s as well.
+    {"Z50117-22C-58", "Z50117-22C-58", "1.00", {1000, 1000}, {1000, 1000}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C-63", "Z50117-22C-63", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
     // Its shortest exposure is the counted part of its readout, 1532897 clocks of 5 MHz.
     {"Z50143-01CD", "Z50143-01CD", "1.00", {1024, 1024}, {1024, 1024}, range{1532897 / 5e6, 7200, 1e-5}},
     // Its setup gives it no sensor, no subarray and no timing model: no image size, no exposure.
     {"Z6118-10", "Z6118-10", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"Z6110-30N",
+     "Z6110-30N",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{500 * 1478 / 24e6, 16695 * 1478 / 24e6, 1478 / 24e6}},
+    {"Z6106-10",
+     "Z6106-10",
+     "1.00",
+     {1344, 1024},
+     {1344, 1024},
+     range{127900 / 1e9, (81100 + 1050 * 104500.0 + 127900 + (95694 - 1052) * 104500.0) / 1e9, 104500 / 1e9}},
+    // It keeps its own exposure range, which the camera is not asked for.
+    {"Z6116-01", "Z6116-01", "1.00", {640, 480}, {640, 480}, range{0.0001, 10, 1e-5}},
+    // Their shortest exposure is the whole exposure part of the frame, 299691 clocks of 11 MHz, or
+    // 300268 with the Z6116-12's second leading line, on their 10-microsecond grid.
+    {"Z6116-11", "Z6116-11", "1.00", {512, 512}, {512, 512}, range{0.02725, 10, 1e-5}},
+    {"Z6116-12@1.2D", "Z6116-12", "1.2D", {512, 512}, {512, 512}, range{0.0273, 10, 1e-5}},
+    // As the Z6116-02.
+    {"Z6116-50", "Z6116-50", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    // The Z6121 heads on one tap, unbinned: a frame of a first line, N lines and a last line on
+    // which the exposure ends; past the frame an exposure grows by the N lines' clocks up to the
+    // head's shutter count, or to the 1 s of a head without one.
+    {"Z6121-001", "Z6121-001", "1.00", {2048, 2048}, {2048, 2048}, range{6096 / 60e6, 1, 3096 / 60e6}},
+    {"Z6121-201-07W220@1.04",
+     "Z6121-201-07W220",
+     "1.04",
+     {640, 480},
+     {640, 480},
+     range{1988 / 60e6, (980 + 491 * 1484 + 1988 + (40432 - 493) * 1484.0) / 60e6, 980 / 60e6}},
+    {"Z6121-221@2.13",
+     "Z6121-221",
+     "2.13",
+     {640, 480},
+     {640, 480},
+     range{1988 / 60e6, (980 + 491 * 1484 + 1988 + (404320 - 493) * 1484.0) / 60e6, 980 / 60e6}},
+    {"Z6121-502",
+     "Z6121-502",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1992 / 60e6, (984 + 491 * 1488 + 1992 + (40323 - 493) * 1488.0) / 60e6, 984 / 60e6}},
+    {"Z6121-512",
+     "Z6121-512",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1986 / 80e6, (978 + 491 * 1482 + 1986 + (53980 - 493) * 1482.0) / 80e6, 978 / 80e6}},
+    {"Z6121-511@3.14",
+     "Z6121-511",
+     "3.14",
+     {640, 480},
+     {640, 480},
+     range{1986 / 80e6, (978 + 491 * 1482 + 1986 + (53980 - 493) * 1482.0) / 80e6, 978 / 80e6}},
+    // As the Z6118-10, its setup gives it no sensor and no timing model.
+    {"Z6105-10-12NRK", "Z6105-10-12NRK", "1.00", {0, 0}, {0, 0}, k_noExposure},
 };
 
 // The models whose identification asks the camera for its serial number ("CAI N", or the unit's);
 // the others keep the grabber's camera id.
 constexpr std::string_view k_serialFromCamera[] = {
-    "Z6116-56",      "Z6116-13",         "Z6110-30",      "Z50101-C01", "Z50101-528",   "Z50145-20C",  "Z50117-22C",
-    "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",   "Z50131-51",
-    "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
+    "Z6116-56",   "Z6116-13",      "Z6110-30",         "Z6110-30N",     "Z50101-C01", "Z50101-528",   "Z50145-20C",
+    "Z50117-22C", "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",
+    "Z50131-51",  "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
 };
 
 std::string expected_camera_id(std::string_view camera) {
+  camera = camera.substr(0, camera.find('@'));
   const bool asked =
       std::find(std::begin(k_serialFromCamera), std::end(k_serialFromCamera), camera) != std::end(k_serialFromCamera);
   return asked ? "S/N: 000001" : "S/N 000001";
