@@ -52,20 +52,36 @@ class flags {
 template <typename Enum>
 class atomic_flags {
  public:
+  atomic_flags() = default;
+  atomic_flags(const atomic_flags&) = delete;
+  atomic_flags& operator=(const atomic_flags&) = delete;
+  atomic_flags& operator=(flags<Enum> value) {
+    store(value);
+    return *this;
+  }
+  operator flags<Enum>() const { return load(); }  // NOLINT: reads as the plain word it holds
+
   flags<Enum> load() const { return flags<Enum>::from_word(m_bits.load(std::memory_order_acquire)); }
   void store(flags<Enum> value) { m_bits.store(value.value(), std::memory_order_release); }
+  typename flags<Enum>::word value() const { return load().value(); }
   bool has(Enum bit) const { return load().has(bit); }
-  void set(Enum bit, bool on = true) {
+  bool has_any(flags<Enum> other) const { return load().has_any(other); }
+  atomic_flags& set(Enum bit, bool on = true) {
     auto word = static_cast<typename flags<Enum>::word>(bit);
     if (on) {
       m_bits.fetch_or(word, std::memory_order_acq_rel);
     } else {
       m_bits.fetch_and(static_cast<typename flags<Enum>::word>(~word), std::memory_order_acq_rel);
     }
+    return *this;
   }
-  void clear(Enum bit) { set(bit, false); }
+  atomic_flags& clear(Enum bit) { return set(bit, false); }
   atomic_flags& operator|=(flags<Enum> bits) {
     m_bits.fetch_or(bits.value(), std::memory_order_acq_rel);
+    return *this;
+  }
+  atomic_flags& operator&=(flags<Enum> bits) {
+    m_bits.fetch_and(bits.value(), std::memory_order_acq_rel);
     return *this;
   }
 

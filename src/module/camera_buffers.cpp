@@ -74,7 +74,14 @@ result zyraview::alloc_frames(int32_t count) {
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   ZYRA_TRY(check_no_buffers());
   capture_hold hold(*this, false);
+  // The status check above ran before the mutex: another allocation may have come between.
+  if (m_bufferMode != buffer_mode::none) return ZYRAERR_NOTSTABLE;
   ZYRA_TRY(check_precapture_and_companion());
+  // A frame lock does not meet the frames being made, and a setter does not change the settings
+  // that lay them out.
+  sync_lock buffers(m_bufferMutex);
+  sync_lock access(m_frameAccessMutex);
+  sync_lock settings(m_view->m_viewMutex);
 
   m_frameCount = count;
   m_view->set_framecount(count);

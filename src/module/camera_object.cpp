@@ -253,10 +253,13 @@ result zyraview::get_framecount(int32_t& count) {
 
 result zyraview::get_framebytes(int32_t& bytes) { return m_view->get_dataframebytes(bytes); }
 
+// Under the frame access mutex, as the locks are: a free or an allocation changes the buffer mode.
 result zyraview::unlock_data() {
+  sync_lock access(m_frameAccessMutex);
   return m_bufferMode == buffer_mode::in_device ? m_view->unlock_data() : result{ZYRA_OK};
 }
 result zyraview::unlock_bits() {
+  sync_lock access(m_frameAccessMutex);
   return m_bufferMode == buffer_mode::in_device ? m_view->unlock_bits() : result{ZYRA_OK};
 }
 

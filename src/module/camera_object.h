@@ -412,6 +412,7 @@ class zyraview final : public zyrabase {
   result restore_buffer_setup();
   result reconfigure_for_capture();
   result check_ready_to_start();
+  result check_still_ready();
   void raise_capture_state();
   void restore_capture_state();
   result stop_under_guard(bool internal);
@@ -496,7 +497,8 @@ class zyraview final : public zyrabase {
   bool m_preOpened = false;         // the view is open only on behalf of the companion
   bool m_precapture = false;
   int32_t m_precaptureMode = 1;
-  bool m_sequence = false;   // the running or last capture is a sequence
+  std::atomic<bool> m_sequence =
+      false;                 // the running or last capture is a sequence; a start tests it before the capture mutex
   int32_t m_frameCount = 0;  // destination frames allocated or attached
   int32_t m_ringTotal = 0;   // the modulus of frame indices in the destination set
   int32_t m_recordFrameCount = 0;

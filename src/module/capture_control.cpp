@@ -79,14 +79,21 @@ result zyraview::precapture(int32_t mode) {
 result zyraview::capture() { return start_capture_checked(m_precaptureMode != 0 ? sequence_frames : m_frameCount); }
 
 result zyraview::start_capture_checked(int32_t frames) {
-  if (m_view->needs_prepare_eachstart()) ZYRA_TRY(save_buffer_setup(m_sequence ? 1 : 0));
+  if (m_view->needs_prepare_eachstart()) {
+    capture_hold hold(*this, false);
+    ZYRA_TRY(save_buffer_setup(m_sequence ? 1 : 0));
+  }
   return start_capture(frames);
 }
 
+// The buffers are made again for the new mode under the capture mutex, after the status check
+// that waits at the idle gate; the start then checks again under the mutex.
 result zyraview::start_capture_mode(bool sequence) {
   if (m_view->needs_prepare_eachstart() || m_sequence != sequence) {
     ZYRA_TRY(check_ready_to_start());
-    ZYRA_TRY(save_buffer_setup(sequence ? 1 : 0));
+    capture_hold hold(*this, false);
+    ZYRA_TRY(check_still_ready());
+    if (m_view->needs_prepare_eachstart() || m_sequence != sequence) ZYRA_TRY(save_buffer_setup(sequence ? 1 : 0));
   }
   return start_capture(sequence ? sequence_frames : m_frameCount);
 }
@@ -163,6 +170,15 @@ result zyraview::check_ready_to_start() {
   return ZYRA_OK;
 }
 
+// Under the capture mutex, without waiting at the idle gate: buffers exist and nothing runs.
+result zyraview::check_still_ready() {
+  if (m_bufferMode == buffer_mode::none) return ZYRAERR_NOTREADY;
+  int32_t status = 0;
+  ZYRA_TRY(m_view->get_capturestatus(status, false));
+  if (status == static_cast<int32_t>(capture_status::busy)) return ZYRAERR_BUSY;
+  return ZYRA_OK;
+}
+
 void zyraview::raise_capture_state() {
   if (platform::begin_timer_resolution(timer_resolution_ms)) m_timerPeriods.fetch_add(1, std::memory_order_acq_rel);
   if (!m_view->is_keeppriority() && !m_tookPriority.load(std::memory_order_acquire))
@@ -186,6 +202,10 @@ result zyraview::start_capture(int32_t frames) {
   apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   ZYRA_TRY(reconfigure_for_capture());
+  // The status check above waits at the idle gate, so it runs before the capture mutex. Under the
+  // mutex the view's own state is asked again: another start, or a free, may have come between.
+  capture_hold hold(*this, false);
+  ZYRA_TRY(check_still_ready());
 
   double interval = 0;
   m_view->get_emulationinterval(interval).ignore();  // no interval: frames are not emulated

@@ -107,11 +107,16 @@ void insert_sorted(std::vector<int32_t>& codes, int32_t code) {
 
 // Stops a worker and says so in the trace when it had to be given up.
 template <typename Worker>
-void stop_worker(std::unique_ptr<Worker>& worker, bool force, const char* label) {
+void end_worker_thread(const std::unique_ptr<Worker>& worker, bool force, const char* label) {
   if (!worker) return;
   bool forced = false;
   worker->stop(&forced, force);
   if (forced) apitrace_printf(0, "%s @ viewgrab is forced to terminate.", label);
+}
+
+template <typename Worker>
+void stop_worker(std::unique_ptr<Worker>& worker, bool force, const char* label) {
+  end_worker_thread(worker, force, label);
   worker.reset();
 }
 
@@ -154,6 +159,9 @@ viewgrab::viewgrab() {
   m_owner = nullptr;
   m_frameEventKind = 1;
   m_sendthread = std::make_unique<qThreadSend>([this] { return m_grabber; }, m_replyListeners);
+  // The record worker lives as long as the view: a host's status check asks it whether a recording
+  // runs while another request sets up a capture.
+  thread.BufRecord = std::make_unique<qThreadBufRecord>(*this);
 }
 
 viewgrab::~viewgrab() { stop_workers(false); }
@@ -171,7 +179,7 @@ void viewgrab::stop_send_thread(bool force) {
 
 void viewgrab::stop_capture_workers(bool force) {
   stop_worker(thread.CopyFrame, force, "thread.CopyFrame");
-  stop_worker(thread.BufRecord, force, "thread.BufRecord");
+  end_worker_thread(thread.BufRecord, force, "thread.BufRecord");
   stop_worker(thread.CopyData, force, "thread.CopyData");
   // A delayed calibration step is never cut short.
   stop_worker(thread.MakeDelay, false, "thread.MakeDelay");
@@ -307,7 +315,6 @@ void viewgrab::create_workers() {
     thread.CopyFrame = std::make_unique<qThreadCopyFrame>(*this);
     thread.CopyFrame->start();
   }
-  if (!thread.BufRecord) thread.BufRecord = std::make_unique<qThreadBufRecord>(*this);
   if (!thread.CopyData && readable_value(m_properties, prop_index::aux_data_buffer_count) &&
       readable_value(m_properties, prop_index::aux_data_buffer_size)) {
     thread.CopyData = std::make_unique<qThreadCopyData>(*this);
@@ -320,6 +327,8 @@ void viewgrab::create_workers() {
 }
 
 result viewgrab::setup_capture(int32_t kind, int32_t frames) {
+  // A setter checks the capture state that this changes, under the view mutex.
+  sync_lock lock(m_viewMutex);
   m_captureSetUp = true;
   m_sequence = kind;
   imageformat format{};

@@ -510,8 +510,9 @@ class viewgrab : public viewbase, public capture_work {
   std::unique_ptr<qThreadSend> m_sendthread;  // runs from open to close
 
   // ---- Capture (host threads write these before the frame path reads them) ----
-  bool m_captureSetUp = false;         // from capture setup until the next open, commit or not-ready write
-  int32_t m_sequence = 0;              // 0 snap, else sequence
+  std::atomic<bool> m_captureSetUp =
+      false;               // from capture setup until the next open, commit or not-ready write; read by status checks
+  int32_t m_sequence = 0;  // 0 snap, else sequence
   int32_t m_bufferCount = 0;           // frames of the attached set (the grabber ring)
   int32_t m_captureFrameCount = 0;     // frames the running capture asked for
   std::vector<uint8_t*> m_bufferList;  // the host's frames; empty when the grab object has the memory

@@ -132,6 +132,8 @@ void viewbase::set_overridexml(const qXml* document) { m_overrideXml = document;
 // ---- Open and close ----
 
 result viewbase::open(callback_fromview* owner) {
+  // A host's property request waits while the table is rebuilt.
+  sync_lock lock(m_viewMutex);
   m_state.set(view_state::open);
   m_opening = true;
   m_latestFrame.store(-1, std::memory_order_relaxed);

@@ -618,11 +618,11 @@ class viewbase : public change_applier {
   uint32_t m_frameOptionCaps = 0;
 
   // ---- Driver words ----
-  int32_t m_driverWord = 1;      // the driver's cached SENSOR MODE, answered while opening (1 AREA)
-  int32_t m_cameraTypeCode = 0;  // camera type code of the model
-  uint32_t m_datatype = 0;       // data type of the older calls
-  uint32_t m_bitstype = 0;       // display-bits type
-  int32_t m_bitsInputLow = 0;    // display mapping: input range
+  int32_t m_driverWord = 1;              // the driver's cached SENSOR MODE, answered while opening (1 AREA)
+  int32_t m_cameraTypeCode = 0;          // camera type code of the model
+  std::atomic<uint32_t> m_datatype = 0;  // data type of the older calls; a setter changes it while a copy reads it
+  uint32_t m_bitstype = 0;               // display-bits type
+  int32_t m_bitsInputLow = 0;            // display mapping: input range
   int32_t m_bitsInputHigh = 0;
   uint8_t m_bitsOutputLow = 0x00;  // and output range
   uint8_t m_bitsOutputHigh = 0xFF;

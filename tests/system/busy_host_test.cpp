@@ -1,7 +1,8 @@
-// A busy host on one analog camera: while one thread allocates, starts, stops and frees again and
-// again, others wait and read frames, and the camera is closed under them; a consumer slower than the camera; the
-// camera unplugged while hosts wait. Nothing hangs (a deadline ends the process), every frame a host reads is one whole
-// camera frame, and each loss reaches the waiters as its error. The sanitizer builds run the same tests for races.
+// A busy host on one analog camera: while two threads allocate, start, stop and free again and
+// again, others set properties, wait, lock and read frames, and the camera is closed and opened again under them; a
+// consumer slower than the camera; the camera unplugged while hosts wait. Nothing hangs (a deadline ends the process),
+// every frame a host reads is one whole camera frame, and each loss reaches the waiters as its error. The sanitizer
+// builds run the same tests for races.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,6 +35,9 @@ constexpr int32_t k_crowdMs = 1500;
 constexpr int32_t k_slowReads = 12;
 constexpr int32_t k_waiters = 3;
 constexpr int32_t k_unplugWaitMs = 2000;
+constexpr int32_t k_exposureTime = 0x001F0110;
+constexpr int32_t k_imagePixelType = 0x00420270;
+constexpr double k_exposures[] = {0.001, 0.002, 0.005};
 // Far beyond what the slowest build needs; reaching it means that something hangs.
 constexpr auto k_deadline = std::chrono::seconds(240);
 
@@ -126,9 +130,45 @@ void read_frames(const sim::zyra_host& host, void* camera, failures& found, cons
   }
 }
 
-// Lets the others run for a while, closes the camera under them, lets them meet the closed camera
-// for a while; then they stop.
+// Sets the exposure and the pixel type, reads them and walks the property list: each answers
+// success or an error, whatever the other threads do.
+void set_properties(const sim::zyra_host& host, void* camera, failures& found, const std::atomic<bool>& done) {
+  for (int32_t round = 0; !done.load(); ++round) {
+    const double exposure = k_exposures[static_cast<std::size_t>(round) % std::size(k_exposures)];
+    found.add(expect_ok_or_error("an exposure set", host.set_property(camera, k_exposureTime, exposure)));
+    double pixel_type = 0;
+    const int32_t read = request(host, camera, ZYRAFN_PROP_GETVALUE, k_imagePixelType, &pixel_type, sizeof pixel_type);
+    found.add(expect_ok_or_error("a pixel type read", read));
+    if (read == ZYRA_OK)
+      found.add(expect_ok_or_error("a pixel type set", host.set_property(camera, k_imagePixelType, pixel_type)));
+    int32_t next = 0;
+    for (int32_t id = 0; request(host, camera, ZYRAFN_PROP_GETNEXTID, id, &next, sizeof next) == ZYRA_OK; id = next) {
+    }
+  }
+}
+
+// Locks the newest frame's display bits and its data, and lets them go again.
+void lock_frames(const sim::zyra_host& host, void* camera, failures& found, const std::atomic<bool>& done) {
+  while (!done.load()) {
+    uint8_t* frame = nullptr;
+    int32_t row_bytes = 0;
+    const int32_t bits = request(host, camera, ZYRAFN_LEGACY_LOCKBITS, -1, &frame, 0, &row_bytes);
+    found.add(expect_ok_or_error("a lock of the bits", bits));
+    if (bits == ZYRA_OK) found.add(expect_ok_or_error("an unlock", request(host, camera, ZYRAFN_LEGACY_UNLOCKBITS)));
+    const int32_t data = request(host, camera, ZYRAFN_LEGACY_LOCKDATA, -1, &frame, 0, &row_bytes);
+    found.add(expect_ok_or_error("a lock of the data", data));
+    if (data == ZYRA_OK) found.add(expect_ok_or_error("an unlock", request(host, camera, ZYRAFN_LEGACY_UNLOCKDATA)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Lets the others run for a while, closes the camera under them and opens it again while they
+// go on; lets them meet the closed camera for a while; then they stop.
 void close_amid(const sim::zyra_host& host, void* camera, failures& found, std::atomic<bool>& done) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(k_crowdMs));
+  found.add(expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK));
+  std::this_thread::sleep_for(std::chrono::milliseconds(k_crowdMs / 4));
+  found.add(expect_answer("open amid the crowd", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK));
   std::this_thread::sleep_for(std::chrono::milliseconds(k_crowdMs));
   found.add(expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK));
   std::this_thread::sleep_for(std::chrono::milliseconds(k_crowdMs / 4));
@@ -152,7 +192,7 @@ std::string snap_still_works(const sim::zyra_host& host, void* camera) {
   return failure;
 }
 
-TEST(busy_host, hosts_wait_and_read_frames_while_captures_start_stop_and_free_and_the_camera_closes) {
+TEST(busy_host, hosts_set_wait_lock_and_read_while_captures_start_stop_and_free_and_the_camera_closes_and_opens) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     platform::set_environment("ZYRA_TIME_SCALE", "0.01");
     std::string failure;
@@ -162,6 +202,9 @@ TEST(busy_host, hosts_wait_and_read_frames_while_captures_start_stop_and_free_an
     std::atomic<bool> done{false};
     std::vector<std::future<void>> threads;
     threads.push_back(std::async(std::launch::async, [&] { run_captures(host, camera, found, done); }));
+    threads.push_back(std::async(std::launch::async, [&] { run_captures(host, camera, found, done); }));
+    threads.push_back(std::async(std::launch::async, [&] { set_properties(host, camera, found, done); }));
+    threads.push_back(std::async(std::launch::async, [&] { lock_frames(host, camera, found, done); }));
     threads.push_back(std::async(std::launch::async, [&] { read_frames(host, camera, found, done); }));
     threads.push_back(std::async(std::launch::async, [&] { read_frames(host, camera, found, done); }));
     threads.push_back(std::async(std::launch::async, [&] { close_amid(host, camera, found, done); }));

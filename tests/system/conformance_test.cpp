@@ -50,12 +50,13 @@ constexpr int32_t k_sequence = -1;
 constexpr int32_t k_buffers = 2;
 constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest value the camera takes
 
-// Under the thread sanitizer the first wait after the property walk of usb13 and Z6113-05C timed
-// out, a fault not yet found; there the suite walks and sets without capturing.
+// The module's clocks run this much faster than real time. Under the thread sanitizer a camera's
+// first frame takes 50 to 200 ms of real time, all of it the sanitizer's own cost, while at 0.01 the
+// host's 5 s wait is 50 ms; there the clocks run at a tenth, and the wait is half a second.
 #if defined(__SANITIZE_THREAD__)
-constexpr bool k_underThreadSanitizer = true;
+constexpr const char* k_timeScale = "0.1";
 #else
-constexpr bool k_underThreadSanitizer = false;
+constexpr const char* k_timeScale = "0.01";
 #endif
 
 // One simulated camera: its name in ZYRA_SIM_CAMERAS and whether it captures through the module.
@@ -299,7 +300,7 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, std::str
 }
 
 std::string drive(const sim::zyra_host& host, const listed_camera& each) {
-  platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+  platform::set_environment("ZYRA_TIME_SCALE", k_timeScale);
   std::string failure;
   void* camera = simulated::open_only_camera(host, each.camera, failure);
   if (camera == nullptr) return failure;
@@ -307,7 +308,7 @@ std::string drive(const sim::zyra_host& host, const listed_camera& each) {
   failure += expect_answer("reopen", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   int32_t found = 0;
   failure += walk_properties(host, camera, each.camera, found);
-  if (each.captures && !k_underThreadSanitizer) failure += capture_every_way(host, camera, each.camera);
+  if (each.captures) failure += capture_every_way(host, camera, each.camera);
   return failure + simulated::close_camera(host, camera);
 }
 

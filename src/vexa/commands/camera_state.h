@@ -752,9 +752,9 @@ class vexa_camstate {
   std::vector<uint32_t> m_workSumSecond;
   int32_t m_workFrameBytes = 0;
   std::vector<uint8_t> m_workFrame;
-  std::array<double, 4> m_fakeTimes{};  // the fake camera's fixed times; the last is its frame interval
-  int32_t m_captureArmed = 0;
-  int32_t m_captureCalibKind = 0;
+  std::array<double, 4> m_fakeTimes{};      // the fake camera's fixed times; the last is its frame interval
+  std::atomic<int32_t> m_captureArmed = 0;  // cleared by a stop while the event thread reads it
+  std::atomic<int32_t> m_captureCalibKind = 0;
 
   std::unique_ptr<timinginfo> m_timing;  // replaced only at identification and open
   double m_lineTime = 0;                 // s, the cached one-line time

@@ -133,7 +133,7 @@ class command {
   bool is_state_flag_set() const { return m_options.has(cmd_option::view_mark); }
   void clear_state_flag() { m_options.clear(cmd_option::view_mark); }
 
-  flags<cmd_state> m_state;
+  atomic_flags<cmd_state> m_state;  // a stop on the copy worker changes it while the host's updates read it
   range_dialect m_dialect = range_dialect::none;
   flags<sync_option> m_syncOptions;
   int32_t m_allChannels = 0;  // channel commands: all channels may be synchronised through channel 0

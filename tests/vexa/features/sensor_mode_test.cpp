@@ -162,7 +162,7 @@ TEST_F(sensor_mode, the_nondestructive_readout_rolls_and_area_mode_diverges) {
   state().m_cmdASH.allow_letters("GR");
   state().m_cmdASH.store_value('G');
   state().m_cmdSMD.store_value('D');
-  state().m_cmdWRD.m_state = {};
+  state().m_cmdWRD.m_state = flags<cmd_state>{};
   update(true, true);
   zyra_property& shutter = property(prop_index::shutter_mode);
   EXPECT_EQ(std::vector<int32_t>(shutter.get_valuelist().begin(), shutter.get_valuelist().end()),
