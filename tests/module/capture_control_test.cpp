@@ -12,11 +12,18 @@ namespace {
 
 constexpr int32_t status_busy = 1;
 constexpr int32_t status_ready = 2;
+constexpr int32_t status_not_set_up = 4;
 
 // A view whose captures run until a stop reaches it.
 class capture_view final : public testing::test_view {
  public:
+  // A host of this module's own version, which needs no precapture before its buffers.
+  capture_view() { m_moduleValue = INT32_MAX; }
   int32_t m_stops = 0;
+  // Its frames stay in the device: buffers are attached, not allocated.
+  result setup_capture(int32_t, int32_t) override { return ZYRA_OK; }
+  bool keeps_frames_indevice() override { return true; }
+  result attach_buffers(uint8_t* const*, int32_t, int32_t) override { return ZYRA_OK; }
   result start_capture(int32_t) override {
     m_status = status_busy;
     return ZYRA_OK;
@@ -35,6 +42,9 @@ class capture_control_test : public ::testing::Test {
     m_view = view.get();
     m_camera = std::make_unique<zyraview>(std::move(view));
     EXPECT_EQ(m_camera->open_view(nullptr, true).code(), ZYRA_OK);
+    m_view->m_status = status_not_set_up;  // no buffers yet
+    EXPECT_EQ(m_camera->alloc_frames(2).code(), ZYRA_OK);
+    m_view->m_status = status_ready;
   }
   // The view has all the frames of the capture running and asks for its stop later.
   callback_fromview& snap_completes() {
