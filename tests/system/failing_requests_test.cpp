@@ -295,13 +295,16 @@ std::string fail_each_request(const sim::zyra_host& host, const char* model, con
 class every_driver : public testing::TestWithParam<const char*> {};
 
 TEST_P(every_driver, survives_any_failing_bridge_request_and_works_afterwards) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
-    std::string failure = fail_each_request(host, GetParam(), log);
+  in_fresh_module(
+      analog::k_registryWithBridge,
+      [](const sim::zyra_host& host, const std::string& log) { return fail_each_request(host, GetParam(), log); },
+      // Once the module is unloaded and its threads are gone, what it allocated must be free.
+      [](const std::string&) {
 #if defined(__SANITIZE_ADDRESS__)
-    if (__lsan_do_recoverable_leak_check() != 0) failure += "memory leaked; ";
+        if (__lsan_do_recoverable_leak_check() != 0) return std::string("memory leaked; ");
 #endif
-    return failure;
-  });
+        return std::string{};
+      });
 }
 
 std::string driver_name(const testing::TestParamInfo<const char*>& info) {
