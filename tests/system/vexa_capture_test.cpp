@@ -194,6 +194,10 @@ TEST(vexa_capture, one_model_of_each_capture_kind_snaps_and_runs_a_sequence_with
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
     for (const capture_case& each : capture_cases()) {
+#ifdef _WIN32
+      // The calibration files lie in the system folders of Windows, which are the machine's own.
+      if (each.calibrationFiles) continue;
+#endif
       const std::string found = capture_by_kind(host, log, each);
       if (!found.empty()) failure += "kind " + std::to_string(each.kind) + " " + each.camera + ": " + found + "\n";
     }
