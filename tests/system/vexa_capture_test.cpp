@@ -246,7 +246,8 @@ struct region_case {
 // sensor as its binning and view commands say. Both give 16 bits. In its split view the Z50145-20C
 // reads the two halves of its sensor, each with the whole width, and a frame holds both, the upper
 // one first; a window that the host chose before it entered the split view gives each view as
-// many lines, from the top of its half.
+// many lines, from the top of its half. The fake camera of a simulated channel gives its whole
+// 2048 x 2048 sensor, as its setup says.
 const std::vector<region_case>& region_cases() {
   static const std::vector<region_case> cases = {
       {"Z6116-56", "whole sensor", {}, {512, 512}, {0, 0}, {1, 1}},
@@ -262,6 +263,7 @@ const std::vector<region_case>& region_cases() {
        {64, 32},
        {1, 1}},
       {"Z50145-20C", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}},
+      {"vexafake", "whole sensor", {}, {2048, 2048}, {0, 0}, {1, 1}},
       {"Z50145-20C", "split view", {{k_sensorMode, k_splitView}}, {2048, 1024}, {0, 0}, {1, 1}, 0, 2},
       {"Z50145-20C",
        "split view after a window",
