@@ -131,8 +131,8 @@ constexpr sim_model k_models[] = {
      .vendor = "Simulated",
      .modelText = "VEXA FAKE",
      .firmware = "1.00",
-     .width = 1024,
-     .height = 1024,
+     .width = 2048,
+     .height = 2048,
      .bitsPerSample = 16},
     // GenICam line cameras behind a GenICam bridge: what they are is in their features, and the
     // bridge's driver version is one that delivers frame information.

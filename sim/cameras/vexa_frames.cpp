@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,8 +155,8 @@ bool read_window_binned_by_shb_svb(const readout_reader& reader, const vexa_mode
   return true;
 }
 
-// In its split modes the camera sends the window of the upper half and then the same window of
-// the lower half.
+// In its split modes the camera sends the window of the upper half and then one of the lower half,
+// as far below the middle as the first lies below the top unless its view commands place it.
 void second_view_below(vexa_readout& readout, int32_t middle) {
   readout.views = k_halves;
   readout.viewStep = middle;
@@ -196,6 +197,7 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
   const char amd = reader.letter("AMD");
   const bool upper_half = amd == 'W' || amd == 'D';
   const int32_t width = readout.hsize;
+  std::optional<int32_t> second_offset_lines;
   const int32_t middle = readout.vsize / k_halves;
   if (smd == 'W' && amd == 'L') {
     if (!reader.window(readout)) return false;
@@ -207,6 +209,7 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
     readout.hsize = (*h)[first_size];
     readout.vpos = (*v)[first_offset];
     readout.vsize = upper_half ? (*v)[first_size] : (*v)[first_size] + (*v)[second_size];
+    second_offset_lines = (*v)[second_offset];
   } else if (upper_half) {
     readout.vsize /= k_halves;
   }
@@ -214,7 +217,11 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
   if (smd == 'W' && reader.number("ADS") == k_wideSampleBits && reader.letter("DXO") != 'O') {
     readout.fillColumns = width - readout.hsize;
   }
-  if (upper_half) second_view_below(readout, middle);
+  if (upper_half) {
+    second_view_below(readout, middle);
+    // The first offset counts from the top of the sensor, the second from its middle down.
+    if (second_offset_lines.has_value()) readout.viewStep = middle + *second_offset_lines - readout.vpos;
+  }
   return bins_split_views(reader, readout);
 }
 

@@ -88,7 +88,9 @@ struct exception_row {
 // Found by this suite and not yet mended in the driver; a row goes when its driver is mended.
 constexpr exception_row k_exceptions[] = {
     // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
-    // is taken as 0.00103 s, and the nearest line is 0.001028 s.
+    // is taken as 0.00103 s, and the nearest line is 0.001028 s. This one is no fault: the camera
+    // is told its exposure to 10 us ("AET" with five decimals) and the exposure shown is its lines
+    // rounded up to that unit, while a query walks the lines themselves, between the units.
     {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
     // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.

@@ -207,6 +207,7 @@ TEST(vexa_capture, one_model_of_each_capture_kind_snaps_and_runs_a_sequence_with
 
 // Properties of the frame layout and of the region of the sensor.
 enum property_id : int32_t {
+  k_sensorMode = 0x00400210,
   k_binning = 0x00401110,
   k_subarrayHpos = 0x00402110,
   k_subarrayHsize = 0x00402120,
@@ -221,6 +222,7 @@ enum property_id : int32_t {
   k_bufferTopOffset = 0x00420350,
 };
 constexpr int32_t k_subarrayOn = 2;
+constexpr int32_t k_splitView = 14;
 
 struct property_setting {
   int32_t id;
@@ -237,10 +239,15 @@ struct region_case {
   int32_t origin[2];
   int32_t step[2];
   int32_t bufferTop = 0;  // captured direct: the bytes of the buffer before the image's first pixel
+  int32_t views = 1;      // the images that a frame holds, one after the other
 };
 
 // Z6116-56 reads a window of its 512 x 512 sensor and bins it; Z50145-20C bins its 2048 x 2048
-// sensor as its binning and view commands say. Both give 16 bits.
+// sensor as its binning and view commands say. Both give 16 bits. In its split view the Z50145-20C
+// reads the two halves of its sensor, each with the whole width, and a frame holds both, the upper
+// one first; a window that the host chose before it entered the split view gives each view as
+// many lines, from the top of its half. The fake camera of a simulated channel gives its whole
+// 2048 x 2048 sensor, as its setup says.
 const std::vector<region_case>& region_cases() {
   static const std::vector<region_case> cases = {
       {"Z6116-56", "whole sensor", {}, {512, 512}, {0, 0}, {1, 1}},
@@ -256,6 +263,16 @@ const std::vector<region_case>& region_cases() {
        {64, 32},
        {1, 1}},
       {"Z50145-20C", "binned", {{k_binning, 2}}, {1024, 1024}, {0, 0}, {2, 2}},
+      {"vexafake", "whole sensor", {}, {2048, 2048}, {0, 0}, {1, 1}},
+      {"Z50145-20C", "split view", {{k_sensorMode, k_splitView}}, {2048, 1024}, {0, 0}, {1, 1}, 0, 2},
+      {"Z50145-20C",
+       "split view after a window",
+       {{k_subarrayMode, k_subarrayOn}, {k_subarrayVsize, 512}, {k_sensorMode, k_splitView}},
+       {2048, 512},
+       {0, 0},
+       {1, 1},
+       0,
+       2},
   };
   return cases;
 }
@@ -287,8 +304,8 @@ std::string check_region_frame(const sim::zyra_host& host, void* camera, const r
     failure += reads(host, camera, k_bufferTopOffset, "BUFFER TOP OFFSET BYTES", each.bufferTop);
   } else {
     failure += reads(host, camera, k_imageRowbytes, "IMAGE ROWBYTES", record.rowBytes);
-    failure +=
-        reads(host, camera, k_imageFramebytes, "IMAGE FRAMEBYTES", static_cast<double>(record.rowBytes) * each.size[1]);
+    failure += reads(host, camera, k_imageFramebytes, "IMAGE FRAMEBYTES",
+                     static_cast<double>(record.rowBytes) * each.size[1] * each.views);
   }
   if (!failure.empty()) return failure;
   const auto* bytes = static_cast<const uint8_t*>(record.data);

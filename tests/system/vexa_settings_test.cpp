@@ -55,7 +55,11 @@ enum property_id : int32_t {
   k_imageWidth = 0x00420210,
   k_imageHeight = 0x00420220,
   k_imageRowbytes = 0x00420230,
+  k_imageTopOffset = 0x00420250,
 };
+
+// The second view's copy of a per-view property.
+constexpr int32_t k_secondView = 0x02000000;
 
 // Property values, as the host writes them.
 constexpr double k_internal = 1;
@@ -473,6 +477,18 @@ const std::vector<setting_case>& feature_cases() {
        {{k_triggerSource, k_masterPulse}, {k_masterPulseMode, 2}, {k_masterPulseInterval, 0.5}},
        {"PMD S", "PGI 500000"},
        {{k_masterPulseMode, 2}, {k_masterPulseInterval, 0.5}}},
+      // In a split view the second image starts where the first, of 16-bit pixels, ends: after
+      // 2048 x 1024 pixels, and after 1024 x 512 once binned.
+      {"Z50145-20C",
+       "second view's image after the first",
+       {{k_sensorMode, k_splitView}},
+       {"AMD W"},
+       {{k_imageTopOffset, 0}, {k_imageTopOffset | k_secondView, 2048 * 1024 * 2}}},
+      {"Z50145-20C",
+       "second view's image after the first, binned",
+       {{k_sensorMode, k_splitView}, {k_binning, 2}},
+       {"AMD W", "SPX 2"},
+       {{k_imageTopOffset, 0}, {k_imageTopOffset | k_secondView, 1024 * 512 * 2}}},
   };
   return cases;
 }

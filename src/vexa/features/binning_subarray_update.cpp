@@ -45,6 +45,18 @@ void set_range_allviews(const view_copies& copies, bool per_view, zyra_property&
   set_range_from(*copies.second, limits);
 }
 
+// A window size that was never stored (no size is 0) starts at its first default, as its value
+// and, unless locked, as its requested value, as a position does (`set_default_allviews`). The
+// two-view copies are first offered when the camera enters a two-view mode, and would otherwise put
+// a window of no lines and no columns into the camera; a size that the host set before is kept.
+void set_size_default(zyra_property& size, int32_t value) {
+  const bool first_default = !size.has_default();
+  size.set_default(value);
+  if (!first_default || size.get_value() != 0) return;
+  size.set_value(value);
+  if (!size.is_locked()) size.set_aux_value(value);
+}
+
 template <typename Action>
 void for_each_copy(const view_copies& copies, Action action) {
   for (zyra_property* copy : {copies.single, copies.both, copies.first, copies.second}) {
@@ -177,7 +189,7 @@ void binning_group::update_horizontal_ranges(const region_targets& t, const suba
   } else if (step == 0 || c.m_cmdSHW.get_default() % step == 0) {
     width = c.m_cmdSHW.get_default();
   }
-  hsize.set_default(width);
+  set_size_default(hsize, width);
 }
 
 void binning_group::update_vertical_ranges(const region_targets& t, const subarraylimits& limits) {
@@ -199,7 +211,7 @@ void binning_group::update_vertical_ranges(const region_targets& t, const subarr
   } else if (view.uses_defaultsize()) {
     height = c.m_cmdSVW.get_default();
   }
-  vsize.set_default(height);
+  set_size_default(vsize, height);
 }
 
 // Models that take a window only while SUBARRAY MODE is "OFF" show it read-only while "ON"; and a
