@@ -345,7 +345,13 @@ void close_handle(os_handle handle) {
   if (is_live(handle)) release_reference(handle);
 }
 
-wait_outcome wait_one(os_handle handle, uint32_t timeout_ms) { return wait_any({&handle, 1}, timeout_ms); }
+wait_outcome wait_one(os_handle handle, uint32_t timeout_ms) {
+  // The view's locks come this way many times for each property request.
+  if (is_live(handle) && handle->kind == posix::object_kind::mutex) {
+    if (std::optional<wait_status> taken = try_take_mutex(*handle)) return {.status = *taken};
+  }
+  return wait_any({&handle, 1}, timeout_ms);
+}
 
 wait_outcome wait_any(std::span<const os_handle> handles, uint32_t timeout_ms) {
   if (handles.empty() || handles.size() > max_wait_objects) return {};
