@@ -305,6 +305,8 @@ void zyraview::finish_propertyset(int32_t id) {
 }
 
 result zyraview::get_propertyvalue(bool internal, int32_t id, double& value, int32_t option) {
+  // Read and commit take the view mutex each; held around both, it is taken from the system once.
+  sync_lock settings(m_view->m_viewMutex);
   const result answer = m_view->prop_getvalue(id, value, option, internal);
   if (answer.succeeded() && !internal) m_view->prop_commit(id, true).ignore();  // the read has succeeded
   return answer;

@@ -185,9 +185,21 @@ void change_groups::raise(flags<prop_group> values, flags<prop_group> attributes
   m_raiseCount.fetch_add(1);
 }
 
+namespace {
+
+// Most updates find nothing raised: a mask that reads clear is left alone, and a bit raised just
+// after the look stays in it for the next update.
+uint32_t take_word(std::atomic<uint32_t>& mask) { return mask.load() != 0 ? mask.exchange(0) : 0; }
+
+void add_word(std::atomic<uint32_t>& mask, uint32_t bits) {
+  if (bits != 0) mask.fetch_or(bits);
+}
+
+}  // namespace
+
 group_changes change_groups::take(bool opening) {
-  const uint32_t values = m_changedMask1.exchange(0);
-  const uint32_t attributes = m_changedMask2.exchange(0);
+  const uint32_t values = take_word(m_changedMask1);
+  const uint32_t attributes = take_word(m_changedMask2);
   if (opening) return {every_prop_group, every_prop_group};
   return {group_bits(values), group_bits(attributes)};
 }
@@ -195,12 +207,12 @@ group_changes change_groups::take(bool opening) {
 group_changes change_groups::peek() const { return {group_bits(m_changedMask1), group_bits(m_changedMask2)}; }
 
 void change_groups::collect_pending() {
-  m_pendingMask1.fetch_or(m_changedMask1.load());
-  m_pendingMask2.fetch_or(m_changedMask2.load());
+  add_word(m_pendingMask1, m_changedMask1.load());
+  add_word(m_pendingMask2, m_changedMask2.load());
 }
 
 group_changes change_groups::take_pending() {
-  return {group_bits(m_pendingMask1.exchange(0)), group_bits(m_pendingMask2.exchange(0))};
+  return {group_bits(take_word(m_pendingMask1)), group_bits(take_word(m_pendingMask2))};
 }
 
 uint32_t legacy_change_flags(const zyra_property& property, const property_table& table,

@@ -139,6 +139,7 @@ bool viewbase::subarray_to_host(int32_t code, int32_t& hpos, int32_t& vpos, int3
 }
 
 void viewbase::sync_host_subarray(bool attributes, bool values) {
+  if (!attributes && !values) return;
   const orientation code = device_orientation();
   constexpr std::array<uint32_t, 4> host_order{prop_index::subarray_hpos, prop_index::subarray_hsize,
                                                prop_index::subarray_vpos, prop_index::subarray_vsize};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/files.h"
 #include "platform/handle.h"
 #include "platform/library.h"
@@ -57,6 +59,30 @@ TEST_F(PeerLibrary, EventsWorkAcrossCopiesOfTheLayer) {
   EXPECT_EQ(peer_wait(theirs, 0), static_cast<int>(wait_status::signalled));
   EXPECT_EQ(peer_wait(theirs, 0), static_cast<int>(wait_status::timeout));
   peer_close(theirs);
+}
+
+// The owner of a mutex is the thread, whichever copy of the layer it takes and gives it back through.
+TEST_F(PeerLibrary, MutexOwnerIsTheSameInEveryCopy) {
+  auto* peer_wait = entry<int(os_handle, unsigned)>("peer_wait");
+  auto* peer_release = entry<int(os_handle)>("peer_release_mutex");
+  ASSERT_TRUE(peer_wait && peer_release);
+  const int signalled = static_cast<int>(wait_status::signalled);
+
+  unique_handle mutex{create_mutex()};
+  ASSERT_EQ(wait_one(mutex.get(), 0).status, wait_status::signalled);
+  EXPECT_EQ(peer_wait(mutex.get(), 0), signalled) << "taken again by its owner";
+  int other = -1;
+  std::thread([&] { other = peer_wait(mutex.get(), 0); }).join();
+  EXPECT_EQ(other, static_cast<int>(wait_status::timeout));
+  EXPECT_EQ(peer_release(mutex.get()), 1);
+  EXPECT_TRUE(release_mutex(mutex.get()));
+  EXPECT_EQ(peer_release(mutex.get()), 0) << "given back as often as taken";
+
+  std::thread([&] {
+    other = peer_wait(mutex.get(), 0);
+    peer_release(mutex.get());
+  }).join();
+  EXPECT_EQ(other, signalled);
 }
 
 TEST_F(PeerLibrary, TimeScaleIsTheSameInEveryCopy) {

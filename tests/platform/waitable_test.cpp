@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "platform/handle.h"
@@ -171,6 +173,68 @@ TEST(Waitable, WaiterBlockedOnAMutexTakesItWhenReleased) {
   release_mutex(mutex.get());
   waiter.join();
   EXPECT_TRUE(taken);
+}
+
+// Threads that take the mutex in turn, each also once more inside, as the view's requests do: no
+// two hold it at once, and every waiter is woken when it is given back.
+TEST(Waitable, ContendedMutexExcludesAndWakesEveryWaiter) {
+  unique_handle mutex{create_mutex()};
+  constexpr int threads = 4;
+  constexpr int rounds = 20'000;
+  int inside = 0;
+  int most_inside = 0;
+  int64_t total = 0;
+  std::array<std::thread, threads> workers;
+  for (std::thread& worker : workers) {
+    worker = std::thread([&] {
+      for (int i = 0; i < rounds; ++i) {
+        ASSERT_EQ(wait_one(mutex.get(), wait_infinite).status, wait_status::signalled);
+        ASSERT_EQ(wait_one(mutex.get(), 0).status, wait_status::signalled);
+        most_inside = std::max(most_inside, ++inside);
+        ++total;
+        --inside;
+        ASSERT_TRUE(release_mutex(mutex.get()));
+        ASSERT_TRUE(release_mutex(mutex.get()));
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(total, int64_t{threads} * rounds);
+  EXPECT_EQ(most_inside, 1);
+  EXPECT_EQ(poll(mutex.get()), wait_status::signalled) << "given back as often as taken";
+  release_mutex(mutex.get());
+}
+
+// Mutexes keep their place in a wait for any: a free one wins over a later signalled event, which
+// stays signalled, and one that another thread holds is passed over.
+TEST(Waitable, WaitForAnyTakesMutexesInIndexOrder) {
+  unique_handle held{create_mutex()};
+  unique_handle free_mutex{create_mutex()};
+  unique_handle event{create_event(false)};
+  std::atomic<bool> taken{false};
+  unique_handle release{create_event(false)};
+  std::thread holder([&] {
+    taken = poll(held.get()) == wait_status::signalled;
+    wait_one(release.get(), wait_infinite);
+    release_mutex(held.get());
+  });
+  while (!taken) sleep_ms(1);
+  set_event(event.get());
+
+  std::array<os_handle, 3> held_first{held.get(), event.get(), free_mutex.get()};
+  wait_outcome outcome = wait_any(held_first, 0);
+  EXPECT_EQ(outcome.status, wait_status::signalled);
+  EXPECT_EQ(outcome.index, 1u) << "the held mutex is passed over";
+
+  set_event(event.get());
+  std::array<os_handle, 2> free_first{free_mutex.get(), event.get()};
+  outcome = wait_any(free_first, 0);
+  EXPECT_EQ(outcome.index, 0u);
+  EXPECT_TRUE(release_mutex(free_mutex.get()));
+  EXPECT_EQ(poll(event.get()), wait_status::signalled) << "only the winner is consumed";
+
+  set_event(release.get());
+  holder.join();
 }
 
 TEST(Waitable, NamedMutexTellsWhetherTheNameExisted) {

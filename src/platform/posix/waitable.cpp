@@ -1,13 +1,16 @@
-// Events, mutexes, timers and the waits on them, on POSIX. A wait registers itself with each of its
-// objects, then tries them in index order, so that the lowest signalled index wins and only that
-// object is consumed; a signal wakes every registered waiter, and each tries again. A timer is a
-// deadline that the waiting thread compares with the clock, not a thread of its own.
+// Events, mutexes, timers and the waits on them, on POSIX. A wait tries its objects in index order,
+// so that the lowest signalled index wins and only that object is consumed; when none is, it
+// registers itself with each of them and tries again whenever one wakes it. A timer is a deadline
+// that the waiting thread compares with the clock, not a thread of its own. An unnamed mutex that
+// nobody holds is taken and given back by one atomic step on its owner word, without a lock or
+// a registration, since the view's locks are taken many times for every property request.
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "platform/handle.h"
 #include "platform/posix/named_mutex.h"
@@ -33,6 +36,28 @@ thread_local bool t_heldGone = false;
 namespace {
 
 using posix::real_clock;
+
+// The calling thread as the owner word of a mutex holds it: the system's id, never 0.
+uintptr_t thread_token() {
+  const pthread_t self = pthread_self();
+  if constexpr (std::is_pointer_v<pthread_t>) {
+    return reinterpret_cast<uintptr_t>(self);
+  } else {
+    return static_cast<uintptr_t>(self);
+  }
+}
+
+// The clock of one pass over the objects: read once, and only when a timer or a named mutex asks.
+class pass_clock {
+ public:
+  real_clock::time_point now() {
+    if (!m_now) m_now = real_clock::now();
+    return *m_now;
+  }
+
+ private:
+  std::optional<real_clock::time_point> m_now;
+};
 
 bool is_live(os_handle handle) { return handle != nullptr && handle->magic == os_object::live_magic; }
 
@@ -61,8 +86,12 @@ void settle_timer(os_object& object, real_clock::time_point now) {
   }
 }
 
+bool is_mutex(const os_object& object) {
+  return object.kind == posix::object_kind::mutex || object.kind == posix::object_kind::named_mutex;
+}
+
+// The owner word has just become the calling thread's.
 void take_ownership(os_object& object) {
-  object.owner = pthread_self();
   object.recursion = 1;
   object.references.fetch_add(1, std::memory_order_relaxed);
   if (posix::t_heldGone) {
@@ -73,47 +102,79 @@ void take_ownership(os_object& object) {
   posix::t_held.objects.push_back(&object);
 }
 
-bool owned_by_caller(const os_object& object) {
-  return object.recursion > 0 && pthread_equal(object.owner, pthread_self()) != 0;
+// Only the owner ever writes its own id into the word, so a relaxed look is enough to know it.
+bool owned_by_caller(const os_object& object) { return object.owner.load(std::memory_order_relaxed) == thread_token(); }
+
+// Takes a mutex that is free or the caller's already; nothing when another thread holds it. An
+// unnamed mutex needs no lock for this; a named one is tried under the object's lock, since its
+// lock file must be won before the owner word. The load and the exchange are sequentially
+// consistent, as are the release's store and its look at `waiting`: a waiter that found the mutex
+// held is seen by the release that frees it, and woken.
+std::optional<wait_status> try_take_mutex(os_object& object) {
+  const uintptr_t self = thread_token();
+  uintptr_t current = object.owner.load();
+  if (current == self) {
+    ++object.recursion;
+    return wait_status::signalled;
+  }
+  if (current != 0) return std::nullopt;
+  if (object.kind == posix::object_kind::named_mutex) {
+    if (!posix::try_lock_named(object)) return std::nullopt;
+    object.owner.store(self);
+  } else if (!object.owner.compare_exchange_strong(current, self)) {
+    return std::nullopt;
+  }
+  take_ownership(object);
+  // Written by the thread that ended before it freed the owner word, which this thread now holds.
+  if (object.abandoned.load(std::memory_order_relaxed)) {
+    object.abandoned.store(false, std::memory_order_relaxed);
+    return wait_status::abandoned;
+  }
+  return wait_status::signalled;
 }
 
-// Under the object's lock: consumes the object when it is signalled. Nothing when it is not.
-std::optional<wait_status> try_consume(os_object& object, real_clock::time_point now) {
-  switch (object.kind) {
-    case posix::object_kind::timer:
-      settle_timer(object, now);
-      [[fallthrough]];
-    case posix::object_kind::event:
-      if (!object.signalled) return std::nullopt;
-      if (!object.manual_reset) object.signalled = false;
-      return wait_status::signalled;
-    case posix::object_kind::named_mutex:
-    case posix::object_kind::mutex:
-      if (owned_by_caller(object)) {
-        ++object.recursion;
-        return wait_status::signalled;
-      }
-      if (object.recursion > 0) return std::nullopt;
-      if (object.kind == posix::object_kind::named_mutex && !posix::try_lock_named(object)) return std::nullopt;
-      take_ownership(object);
-      if (std::exchange(object.abandoned, false)) return wait_status::abandoned;
-      return wait_status::signalled;
-  }
-  return std::nullopt;
+// Under the object's lock: consumes an event or a timer when it is signalled. Nothing when not.
+std::optional<wait_status> try_consume_signal(os_object& object, pass_clock& clock) {
+  if (object.kind == posix::object_kind::timer) settle_timer(object, clock.now());
+  if (!object.signalled) return std::nullopt;
+  if (!object.manual_reset) object.signalled = false;
+  return wait_status::signalled;
 }
 
 // Under the object's lock: the latest time at which the waiter must look again by itself.
-std::optional<real_clock::time_point> next_look(const os_object& object, real_clock::time_point now) {
+std::optional<real_clock::time_point> next_look(const os_object& object, pass_clock& clock) {
   if (object.kind == posix::object_kind::timer && object.armed) return object.deadline;
   // Another process gives no signal when it releases a named mutex.
-  if (object.kind == posix::object_kind::named_mutex && object.recursion == 0) return now + posix::named_mutex_poll;
+  if (object.kind == posix::object_kind::named_mutex && object.owner.load() == 0)
+    return clock.now() + posix::named_mutex_poll;
   return std::nullopt;
+}
+
+// One object of a pass: consumed, or when to look at it again.
+std::optional<wait_status> try_object(os_object& object, pass_clock& clock,
+                                      std::optional<real_clock::time_point>& look_again) {
+  if (object.kind == posix::object_kind::mutex) return try_take_mutex(object);
+  std::lock_guard guard{object.lock};
+  std::optional<wait_status> status =
+      object.kind == posix::object_kind::named_mutex ? try_take_mutex(object) : try_consume_signal(object, clock);
+  if (status) return status;
+  if (auto look = next_look(object, clock)) look_again = look_again ? std::min(*look_again, *look) : *look;
+  return std::nullopt;
+}
+
+void register_waiter(std::span<const os_handle> handles, posix::waiter& waiting) {
+  for (os_handle handle : handles) {
+    std::lock_guard guard{handle->lock};
+    handle->waiters.push_back(&waiting);
+    handle->waiting.fetch_add(1);
+  }
 }
 
 void unregister(std::span<const os_handle> handles, posix::waiter& waiting) {
   for (os_handle handle : handles) {
     std::lock_guard guard{handle->lock};
     std::erase(handle->waiters, &waiting);
+    handle->waiting.fetch_sub(1);
   }
 }
 
@@ -124,15 +185,11 @@ struct attempt {
 
 attempt try_in_order(std::span<const os_handle> handles) {
   attempt result;
-  auto now = real_clock::now();
+  pass_clock clock;
   for (std::size_t index = 0; index < handles.size(); ++index) {
-    std::lock_guard guard{handles[index]->lock};
-    if (auto status = try_consume(*handles[index], now)) {
+    if (auto status = try_object(*handles[index], clock, result.next_look)) {
       result.outcome = wait_outcome{.status = *status, .index = index};
       return result;
-    }
-    if (auto look = next_look(*handles[index], now)) {
-      result.next_look = result.next_look ? std::min(*result.next_look, *look) : *look;
     }
   }
   return result;
@@ -170,6 +227,7 @@ os_handle make_object(posix::object_kind kind, bool manual_reset) {
 
 }  // namespace
 
+// Runs on the thread that ends, the owner of every listed mutex.
 posix::held_mutexes::~held_mutexes() {
   for (os_object* object : objects) {
     {
@@ -177,8 +235,9 @@ posix::held_mutexes::~held_mutexes() {
       if (object->owner_list == this && object->recursion > 0) {
         object->recursion = 0;
         object->owner_list = nullptr;
-        object->abandoned = true;
+        object->abandoned.store(true, std::memory_order_relaxed);
         if (object->kind == object_kind::named_mutex) unlock_named(*object);
+        object->owner.store(0);
         wake_waiters(*object);
       }
     }
@@ -211,24 +270,31 @@ bool reset_event(os_handle event) {
 
 os_handle create_mutex(bool initially_owned) {
   os_handle mutex = make_object(posix::object_kind::mutex, false);
-  if (mutex != nullptr && initially_owned) take_ownership(*mutex);
+  if (mutex != nullptr && initially_owned) {
+    mutex->owner.store(thread_token());
+    take_ownership(*mutex);
+  }
   return mutex;
 }
 
 bool release_mutex(os_handle mutex) {
-  if (!is_live(mutex) || (mutex->kind != posix::object_kind::mutex && mutex->kind != posix::object_kind::named_mutex)) {
-    return false;
-  }
-  posix::held_mutexes* list = nullptr;
-  {
-    std::lock_guard guard{mutex->lock};
-    if (!owned_by_caller(*mutex)) return false;
-    if (--mutex->recursion > 0) return true;
-    list = std::exchange(mutex->owner_list, nullptr);
-    if (mutex->kind == posix::object_kind::named_mutex) posix::unlock_named(*mutex);
-    wake_waiters(*mutex);
-  }
+  if (!is_live(mutex) || !is_mutex(*mutex) || !owned_by_caller(*mutex)) return false;
+  if (--mutex->recursion > 0) return true;
   // The list belongs to the calling thread, so only this thread changes it.
+  posix::held_mutexes* list = std::exchange(mutex->owner_list, nullptr);
+  if (mutex->kind == posix::object_kind::named_mutex) {
+    std::lock_guard guard{mutex->lock};
+    posix::unlock_named(*mutex);
+    mutex->owner.store(0);
+    wake_waiters(*mutex);
+  } else {
+    mutex->owner.store(0);
+    // The owner's reference keeps the object alive until the waiters have been woken.
+    if (mutex->waiting.load() != 0) {
+      std::lock_guard guard{mutex->lock};
+      wake_waiters(*mutex);
+    }
+  }
   if (list != nullptr) std::erase(list->objects, mutex);
   release_reference(mutex);
   return true;
@@ -279,16 +345,22 @@ void close_handle(os_handle handle) {
   if (is_live(handle)) release_reference(handle);
 }
 
-wait_outcome wait_one(os_handle handle, uint32_t timeout_ms) { return wait_any({&handle, 1}, timeout_ms); }
+wait_outcome wait_one(os_handle handle, uint32_t timeout_ms) {
+  // The view's locks come this way many times for each property request.
+  if (is_live(handle) && handle->kind == posix::object_kind::mutex) {
+    if (std::optional<wait_status> taken = try_take_mutex(*handle)) return {.status = *taken};
+  }
+  return wait_any({&handle, 1}, timeout_ms);
+}
 
 wait_outcome wait_any(std::span<const os_handle> handles, uint32_t timeout_ms) {
   if (handles.empty() || handles.size() > max_wait_objects) return {};
   if (!std::all_of(handles.begin(), handles.end(), is_live)) return {};
+  // Most waits find their object signalled, or are polls: one pass, and no registration.
+  if (attempt first = try_in_order(handles); first.outcome) return *first.outcome;
+  if (timeout_ms == 0) return {.status = wait_status::timeout};
   posix::waiter waiting;
-  for (os_handle handle : handles) {
-    std::lock_guard guard{handle->lock};
-    handle->waiters.push_back(&waiting);
-  }
+  register_waiter(handles, waiting);
   wait_outcome outcome = wait_registered(handles, waiting, timeout_ms);
   unregister(handles, waiting);
   return outcome;

@@ -40,6 +40,20 @@ struct os_object {
   std::atomic<int32_t> references{1};  // the handle, and a mutex's owner while it holds it
   bool manual_reset = false;
 
+  // Mutexes: the owner thread's id, 0 while nobody holds it. An unnamed mutex changes hands by
+  // compare-and-swap on this word alone, so taking and giving back a free one touches no lock;
+  // the waiter list below is looked at only when `waiting` says someone waits. The thread id is
+  // the system's, so every copy of the layer tells the same owner.
+  std::atomic<uintptr_t> owner{0};
+  // The owner's alone: how often it took the mutex, and the list that abandons the mutex when
+  // that thread ends.
+  uint32_t recursion = 0;
+  posix::held_mutexes* owner_list = nullptr;
+  // Set when the owner thread ended holding the mutex; the next owner learns it.
+  std::atomic<bool> abandoned{false};
+  // How many waits have this object in their list; changed under `lock`.
+  std::atomic<uint32_t> waiting{0};
+
   std::mutex lock;  // guards everything below
   std::vector<posix::waiter*> waiters;
   bool signalled = false;  // events and timers
@@ -47,13 +61,6 @@ struct os_object {
   // Timers: armed until the deadline has passed, then signalled.
   bool armed = false;
   posix::real_clock::time_point deadline{};
-
-  // Mutexes: the owner thread, how often it took the mutex, and the list that abandons the
-  // mutex when that thread ends.
-  pthread_t owner{};
-  uint32_t recursion = 0;
-  posix::held_mutexes* owner_list = nullptr;
-  bool abandoned = false;
 
   // Named mutexes: the lock file that other processes see, held while `recursion` is above 0,
   // and the presence file that tells them the name exists.
