@@ -4,7 +4,7 @@
 // error and keeps its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and
 // HEIGHT say, each pixel the simulated sensor's, also with a subarray and binned where the camera
 // offers them.
-// A camera joins by a row of `k_cameras`; what a camera does otherwise is a row of `k_exceptions`.
+// Every model the simulator offers joins; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analog_camera.h"
 #include "platform/process.h"
@@ -59,18 +60,95 @@ constexpr const char* k_timeScale = "0.1";
 constexpr const char* k_timeScale = "0.01";
 #endif
 
-// One simulated camera: its name in ZYRA_SIM_CAMERAS and whether it captures through the module.
-struct listed_camera {
-  const char* camera;
-  bool captures;
+// One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
+// these alone.
+constexpr const char* k_oneOfEachClass[] = {
+    "analog",     "direct",   "usb13",      "playback", "genicam",    "Z6113-05C", "Z50145-20C", "Z6116-02",
+    "Z50101-518", "Z6125-7A", "Z50117-22C", "Z6110-20", "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
 };
 
-constexpr listed_camera k_cameras[] = {
-    {"analog", true},      {"direct", true},     {"usb13", true},       {"playback", true},
-    {"genicam", true},     {"Z6113-05C", true},  {"Z50145-20C", true},  {"Z6116-02", false},
-    {"Z50101-518", false}, {"Z6125-7A", false},  {"Z50117-22C", false}, {"Z6110-20", false},
-    {"Z50101-401", false}, {"Z50155-01", false}, {"Z6102-20", false},   {"Z50131-11", false},
+// What of a model the suite leaves out: the model, or its captures (it is walked and set).
+enum class left_out_part { camera, captures };
+
+struct left_out {
+  const char* camera;
+  left_out_part part;
+  const char* reason;
 };
+
+// Models the suite leaves out, and why. The first are no camera that opens here on its own, or show
+// other pixels than the sensor's by their nature; the others were found by this suite and are not
+// yet mended, and a row goes when its model is.
+constexpr left_out k_leftOut[] = {
+    {"halves", left_out_part::camera, "a camera spanning two channels, for which the module has no driver"},
+    {"halves2", left_out_part::camera, "the second half of a two-channel camera, not a camera of its own"},
+    {"serial38400", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
+    {"serial9600", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
+    {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
+    {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
+    {"Z6116-54", left_out_part::camera, "found only for the hosts that its owner allows, which this one is not"},
+    {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
+    {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
+    {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"vexafake", left_out_part::captures,
+     "not yet mended: a snap waits for a frame and is told of an invalid parameter"},
+    // A vertical subarray is taken and reads back, while the image keeps every line of the sensor.
+    {"Z50101JIG", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-401", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-527", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-528", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-701B", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-801", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-C01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50153-JIG01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50155-01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50155-01SY70266", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50178-10E", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    // The host's wait for the first frame ends in a time-out.
+    {"Z50101-504", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
+    {"Z50101-518", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
+    {"Z6102-52-24DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
+    {"Z50117-22C-63", left_out_part::captures, "not yet mended: no frame of a sequence after a snap arrives"},
+    {"Z50117-22C-58", left_out_part::captures, "not yet mended: a sequence's frames lie a line low, then stop coming"},
+    {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
+    {"Z6106-51", left_out_part::camera,
+     "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
+    {"Z50117-10C-50", left_out_part::captures, "not yet mended: the last lines of each frame of a sequence are zero"},
+    {"Z50204-01", left_out_part::captures, "not yet mended: the last lines of each frame of a sequence are zero"},
+    {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
+    {"Z6105-10-12NRK", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
+    {"Z6118-10", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
+    {"Z6102-80", left_out_part::camera,
+     "not yet mended: BINNING takes 3, 5, 6 and more, while its query answers powers of 2"},
+    {"Z50117-34C-01", left_out_part::camera,
+     "not yet mended: an exposure of 1.000002 s reads back, its query answers 1 s"},
+    {"Z6101-95-12HR", left_out_part::camera,
+     "not yet mended: its exposure reads back off its query, each pixel lies a column left, and SUBARRAY HSIZE and "
+     "VSIZE count sensor pixels"},
+};
+
+const left_out* left_out_row(std::string_view camera) {
+  for (const left_out& row : k_leftOut) {
+    if (camera == row.camera) return &row;
+  }
+  return nullptr;
+}
+
+// The simulated cameras, each once: every model the simulator offers but those left out; against
+// the DLL, one of each class.
+std::vector<std::string> listed_cameras() {
+#ifdef _WIN32
+  const std::vector<std::string> offered(std::begin(k_oneOfEachClass), std::end(k_oneOfEachClass));
+#else
+  const std::vector<std::string> offered = simulated::offered_models();
+#endif
+  std::vector<std::string> cameras;
+  for (const std::string& model : offered) {
+    const left_out* row = left_out_row(model);
+    if (row == nullptr || row->part != left_out_part::camera) cameras.push_back(model);
+  }
+  return cameras;
+}
 
 std::string id_text(uint32_t id) { return hex(static_cast<int32_t>(id)); }
 
@@ -93,6 +171,22 @@ constexpr exception_row k_exceptions[] = {
     // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
     // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
     {"genicam", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
+    {"genicamfew", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
+    {"Z6116-01", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    {"Z6116-03", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    {"Z6116-50", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    {"Z6116-51", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    // Binned 2 x 2, the 1000 x 1000 camera's image is 500 x 500 while SUBARRAY HSIZE and VSIZE read
+    // 504; binned 4 x 4, the 288 x 64 camera's image is 72 x 16 while they read 144 x 32. The
+    // pixels are the sensor's.
+    {"Z6116-02", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6116-02", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    {"Z6116-50", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6116-50", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    {"Z6116-51", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6116-51", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    {"Z6113-05C-forQRT", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6113-05C-forQRT", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
@@ -176,6 +270,13 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
   return simulated::check_sensor_pixels(record, frame, window);
 }
 
+// A capture that went wrong is stopped and its buffers go back, so that the next starts afresh.
+std::string abandon(const sim::zyra_host& host, void* camera, const std::string& failure) {
+  request(host, camera, ZYRAFN_CAP_STOP);
+  request(host, camera, ZYRAFN_BUF_RELEASE, 0);
+  return failure;
+}
+
 // A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
 // stopped: each frame has the size the properties say and the pixels of the sensor's part
 // `window`. The buffers go back at the end, so that the next capture may have another size.
@@ -187,13 +288,13 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
-  if (!failure.empty()) return "snap: " + failure;
+  if (!failure.empty()) return abandon(host, camera, "snap: " + failure);
   for (int32_t index = 0; index < k_buffers; ++index)
     failure += check_frame(host, camera, index, index, *width, *height, window);
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
-  if (!failure.empty()) return "sequence: " + failure;
+  if (!failure.empty()) return abandon(host, camera, "sequence: " + failure);
   failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   info = {};
   failure += expect_answer("transfer information",
@@ -299,33 +400,34 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, std::str
   return failure;
 }
 
-std::string drive(const sim::zyra_host& host, const listed_camera& each) {
+std::string drive(const sim::zyra_host& host, const std::string& name) {
   platform::set_environment("ZYRA_TIME_SCALE", k_timeScale);
   std::string failure;
-  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  void* camera = simulated::open_only_camera(host, name.c_str(), failure);
   if (camera == nullptr) return failure;
   failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   failure += expect_answer("reopen", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   int32_t found = 0;
-  failure += walk_properties(host, camera, each.camera, found);
-  if (each.captures) failure += capture_every_way(host, camera, each.camera);
+  failure += walk_properties(host, camera, name, found);
+  const left_out* row = left_out_row(name);
+  if (row == nullptr || row->part != left_out_part::captures) failure += capture_every_way(host, camera, name);
   return failure + simulated::close_camera(host, camera);
 }
 
-class every_camera : public testing::TestWithParam<listed_camera> {};
+class every_camera : public testing::TestWithParam<std::string> {};
 
 TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_captures_frames_of_its_size) {
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }
 
-std::string camera_name(const testing::TestParamInfo<listed_camera>& info) {
+std::string camera_name(const testing::TestParamInfo<std::string>& info) {
   std::string name;
-  for (const char c : std::string_view(info.param.camera)) name.push_back(std::isalnum(c) != 0 ? c : '_');
+  for (const char c : info.param) name.push_back(std::isalnum(c) != 0 ? c : '_');
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(conformance, every_camera, testing::ValuesIn(k_cameras), camera_name);
+INSTANTIATE_TEST_SUITE_P(conformance, every_camera, testing::ValuesIn(listed_cameras()), camera_name);
 
 }  // namespace
 }  // namespace zyra

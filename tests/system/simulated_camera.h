@@ -3,12 +3,17 @@
 // counted through the transfer information; at the end the capture is stopped and all is closed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "analog_camera.h"
+#include "platform/library.h"
 #include "platform/process.h"
+#include "sim/bridge/brgsim.h"
 #include "zyra/host.h"
 
 namespace zyra::simulated {
@@ -25,6 +30,28 @@ struct transfer_info {
   int32_t index = -1;
   int32_t count = 0;
 };
+
+// The name of every model the simulated bridge beside the module offers, in its order; none when
+// the bridge is not there.
+inline std::vector<std::string> offered_models() {
+  std::vector<std::string> names;
+  platform::os_library library = platform::load_library((k_binDir + "/brgsim.dll").c_str());
+  if (library == nullptr) return names;
+  const auto models = reinterpret_cast<brgsim_models_fn>(platform::find_entry(library, BRGSIM_MODELS_ENTRY));
+  if (models != nullptr) {
+    std::string listed(static_cast<size_t>(std::max(models(nullptr, 0), 0)), '\0');
+    models(listed.data(), static_cast<int32_t>(listed.size()));
+    // One line a model: its name, a blank and a description.
+    for (std::string_view rest(listed.c_str()); !rest.empty();) {
+      const std::string_view line = rest.substr(0, rest.find('\n'));
+      rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+      const std::string_view name = line.substr(0, line.find(' '));
+      if (!name.empty()) names.emplace_back(name);
+    }
+  }
+  platform::free_library(library);
+  return names;
+}
 
 // How many frames have arrived since the capture started; -1 when the module does not say.
 inline int32_t frames_arrived(const sim::zyra_host& host, void* camera) {
