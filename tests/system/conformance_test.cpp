@@ -37,6 +37,8 @@ constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVpos = 0x00402130;
 constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr double k_internalTrigger = 1;
 constexpr double k_off = 1;
 constexpr double k_on = 2;
 constexpr uint32_t k_readable = 0x00010000;
@@ -105,8 +107,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50155-01SY70266", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     {"Z50178-10E", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     // The host's wait for the first frame ends in a time-out.
-    {"Z50101-504", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
-    {"Z50101-518", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z6102-52-24DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z50117-22C-63", left_out_part::captures, "not yet mended: no frame of a sequence after a snap arrives"},
     {"Z50117-22C-58", left_out_part::captures, "not yet mended: a sequence's frames lie a line low, then stop coming"},
@@ -187,6 +187,11 @@ constexpr exception_row k_exceptions[] = {
     {"Z6116-51", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
     {"Z6113-05C-forQRT", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
     {"Z6113-05C-forQRT", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    // SUBARRAY HSIZE offers every width from 1 to 6400 (2 to 4096 in steps of 2), and the half of it
+    // is refused as an invalid subarray; BINNING offers 2 x 2, and it is refused.
+    {"Z50101-518", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
+    {"Z50101-504", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
+    {"Z50101-504", 0x00401110, "BINNING refuses the 2 x 2 that it offers"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
@@ -394,7 +399,12 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, std::string
 // `k_exceptions` for SUBARRAY MODE or BINNING leaves that capture out.
 std::string capture_every_way(const sim::zyra_host& host, void* camera, std::string_view name) {
   const simulated::sensor_window whole{.bits = read_int(host, camera, k_bitPerChannel)};
-  std::string failure = capture(host, camera, whole);
+  std::string failure;
+  // A camera that opens on its external trigger captures here by its own.
+  const std::optional<zyra_propattr> trigger = attributes(host, camera, k_triggerSource);
+  if (writable(trigger) && trigger->min <= k_internalTrigger && k_internalTrigger <= trigger->max)
+    failure += expect_answer("internal trigger", set(host, camera, k_triggerSource, k_internalTrigger), ZYRA_OK);
+  failure += capture(host, camera, whole);
   if (!excepted(name, k_subarrayMode)) failure += capture_subarray(host, camera, name, whole);
   if (!excepted(name, k_binning)) failure += capture_binned(host, camera, name, whole);
   return failure;
