@@ -113,8 +113,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
     {"Z6106-51", left_out_part::camera,
      "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
-    {"Z50117-10C-50", left_out_part::captures, "not yet mended: the last lines of each frame of a sequence are zero"},
-    {"Z50204-01", left_out_part::captures, "not yet mended: the last lines of each frame of a sequence are zero"},
     {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
     {"Z6105-10-12NRK", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
     {"Z6118-10", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
@@ -136,16 +134,15 @@ const left_out* left_out_row(std::string_view camera) {
 
 // The simulated cameras, each once: every model the simulator offers but those left out; against
 // the DLL, one of each class.
-std::vector<std::string> listed_cameras() {
+std::vector<simulated::offered_model> listed_cameras() {
+  std::vector<simulated::offered_model> cameras;
+  for (simulated::offered_model& model : simulated::offered_models()) {
 #ifdef _WIN32
-  const std::vector<std::string> offered(std::begin(k_oneOfEachClass), std::end(k_oneOfEachClass));
-#else
-  const std::vector<std::string> offered = simulated::offered_models();
+    const auto named = [&model](const char* each) { return model.name == each; };
+    if (std::none_of(std::begin(k_oneOfEachClass), std::end(k_oneOfEachClass), named)) continue;
 #endif
-  std::vector<std::string> cameras;
-  for (const std::string& model : offered) {
-    const left_out* row = left_out_row(model);
-    if (row == nullptr || row->part != left_out_part::camera) cameras.push_back(model);
+    const left_out* row = left_out_row(model.name);
+    if (row == nullptr || row->part != left_out_part::camera) cameras.push_back(std::move(model));
   }
   return cameras;
 }
@@ -259,9 +256,10 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
   return failure;
 }
 
-// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`
-// of the sensor's part `window`.
-std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame, double width,
+// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`, or
+// a later one where frames were passed over, of the sensor's part `window`; `frame` becomes the
+// one it holds.
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t& frame, double width,
                         double height, const simulated::sensor_window& window) {
   zyraframe record{};
   record.size = sizeof record;
@@ -272,6 +270,7 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
     return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
            ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
   record.frame = index;
+  frame = simulated::frame_shown(record, frame, window);
   return simulated::check_sensor_pixels(record, frame, window);
 }
 
@@ -283,8 +282,9 @@ std::string abandon(const sim::zyra_host& host, void* camera, const std::string&
 }
 
 // A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
-// stopped: each frame has the size the properties say and the pixels of the sensor's part
-// `window`. The buffers go back at the end, so that the next capture may have another size.
+// stopped, later frames in later buffers where the grabber passed over some: each frame has the size the properties say
+// and the pixels of the sensor's part `window`. The buffers go back at the end, so that the next capture may have
+// another size.
 std::string capture(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
   const std::optional<double> height = host.get_property(camera, k_imageHeight);
@@ -294,8 +294,8 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
   if (!failure.empty()) return abandon(host, camera, "snap: " + failure);
-  for (int32_t index = 0; index < k_buffers; ++index)
-    failure += check_frame(host, camera, index, index, *width, *height, window);
+  for (int64_t index = 0, frame = 0; index < k_buffers; ++index, ++frame)
+    failure += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
@@ -307,8 +307,10 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   if (info.count < k_buffers + 1 || info.index != (info.count - 1) % k_buffers)
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
-  failure += check_frame(host, camera, info.index, info.count - 1, *width, *height, window);
-  failure += check_frame(host, camera, (info.count - 2) % k_buffers, info.count - 2, *width, *height, window);
+  int64_t frame = info.count - 2;
+  failure += check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
+  frame = std::max<int64_t>(frame + 1, info.count - 1);
+  failure += check_frame(host, camera, info.index, frame, *width, *height, window);
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
@@ -397,8 +399,12 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, std::string
 
 // The whole sensor, then a subarray and binning where the camera offers them; a row of
 // `k_exceptions` for SUBARRAY MODE or BINNING leaves that capture out.
-std::string capture_every_way(const sim::zyra_host& host, void* camera, std::string_view name) {
-  const simulated::sensor_window whole{.bits = read_int(host, camera, k_bitPerChannel)};
+// The pixels keep to the camera's own bits, which BIT PER CHANNEL may exceed: a 12-bit camera whose
+// samples have 16 bits.
+std::string capture_every_way(const sim::zyra_host& host, void* camera, const simulated::offered_model& model) {
+  const std::string_view name = model.name;
+  const int32_t container = read_int(host, camera, k_bitPerChannel);
+  const simulated::sensor_window whole{.bits = model.bits > 0 ? std::min(model.bits, container) : container};
   std::string failure;
   // A camera that opens on its external trigger captures here by its own.
   const std::optional<zyra_propattr> trigger = attributes(host, camera, k_triggerSource);
@@ -410,7 +416,8 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, std::str
   return failure;
 }
 
-std::string drive(const sim::zyra_host& host, const std::string& name) {
+std::string drive(const sim::zyra_host& host, const simulated::offered_model& model) {
+  const std::string& name = model.name;
   platform::set_environment("ZYRA_TIME_SCALE", k_timeScale);
   std::string failure;
   void* camera = simulated::open_only_camera(host, name.c_str(), failure);
@@ -420,20 +427,20 @@ std::string drive(const sim::zyra_host& host, const std::string& name) {
   int32_t found = 0;
   failure += walk_properties(host, camera, name, found);
   const left_out* row = left_out_row(name);
-  if (row == nullptr || row->part != left_out_part::captures) failure += capture_every_way(host, camera, name);
+  if (row == nullptr || row->part != left_out_part::captures) failure += capture_every_way(host, camera, model);
   return failure + simulated::close_camera(host, camera);
 }
 
-class every_camera : public testing::TestWithParam<std::string> {};
+class every_camera : public testing::TestWithParam<simulated::offered_model> {};
 
 TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_captures_frames_of_its_size) {
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }
 
-std::string camera_name(const testing::TestParamInfo<std::string>& info) {
+std::string camera_name(const testing::TestParamInfo<simulated::offered_model>& info) {
   std::string name;
-  for (const char c : info.param) name.push_back(std::isalnum(c) != 0 ? c : '_');
+  for (const char c : info.param.name) name.push_back(std::isalnum(c) != 0 ? c : '_');
   return name;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -31,26 +32,42 @@ struct transfer_info {
   int32_t count = 0;
 };
 
-// The name of every model the simulated bridge beside the module offers, in its order; none when
-// the bridge is not there.
-inline std::vector<std::string> offered_models() {
-  std::vector<std::string> names;
+// A model the simulated bridge offers: its name in ZYRA_SIM_CAMERAS and the bits of its pixels, 0
+// where its line does not say them.
+struct offered_model {
+  std::string name;
+  int32_t bits = 0;
+};
+
+// One line of the bridge's list: the name, a blank and a description that may end in "N bits".
+inline offered_model read_model_line(std::string_view line) {
+  offered_model model{.name = std::string(line.substr(0, line.find(' ')))};
+  constexpr std::string_view k_bits = " bits";
+  if (line.size() <= k_bits.size() || line.substr(line.size() - k_bits.size()) != k_bits) return model;
+  const std::string_view rest = line.substr(0, line.size() - k_bits.size());
+  const std::string_view number = rest.substr(rest.rfind(' ') + 1);
+  std::from_chars(number.data(), number.data() + number.size(), model.bits);
+  return model;
+}
+
+// Every model the simulated bridge beside the module offers, in its order; none when the bridge
+// is not there.
+inline std::vector<offered_model> offered_models() {
+  std::vector<offered_model> models;
   platform::os_library library = platform::load_library((k_binDir + "/brgsim.dll").c_str());
-  if (library == nullptr) return names;
-  const auto models = reinterpret_cast<brgsim_models_fn>(platform::find_entry(library, BRGSIM_MODELS_ENTRY));
-  if (models != nullptr) {
-    std::string listed(static_cast<size_t>(std::max(models(nullptr, 0), 0)), '\0');
-    models(listed.data(), static_cast<int32_t>(listed.size()));
-    // One line a model: its name, a blank and a description.
+  if (library == nullptr) return models;
+  const auto list = reinterpret_cast<brgsim_models_fn>(platform::find_entry(library, BRGSIM_MODELS_ENTRY));
+  if (list != nullptr) {
+    std::string listed(static_cast<size_t>(std::max(list(nullptr, 0), 0)), '\0');
+    list(listed.data(), static_cast<int32_t>(listed.size()));
     for (std::string_view rest(listed.c_str()); !rest.empty();) {
       const std::string_view line = rest.substr(0, rest.find('\n'));
       rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-      const std::string_view name = line.substr(0, line.find(' '));
-      if (!name.empty()) names.emplace_back(name);
+      if (!line.empty()) models.push_back(read_model_line(line));
     }
   }
   platform::free_library(library);
-  return names;
+  return models;
 }
 
 // How many frames have arrived since the capture started; -1 when the module does not say.
