@@ -55,8 +55,9 @@ constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest v
 
 // The module's clocks run this much faster than real time. Under the thread sanitizer a camera's
 // first frame takes 50 to 200 ms of real time, all of it the sanitizer's own cost, while at 0.01 the
-// host's 5 s wait is 50 ms; there the clocks run at a tenth, and the wait is half a second.
-#if defined(__SANITIZE_THREAD__)
+// host's 5 s wait is 50 ms; under the address sanitizer a 4096 x 4096 frame is made and copied in
+// about as long. There the clocks run at a tenth, and the wait is half a second.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr const char* k_timeScale = "0.1";
 #else
 constexpr const char* k_timeScale = "0.01";
