@@ -125,14 +125,15 @@ constexpr sim_model k_models[] = {
      .serialProtocol = serial_protocol::model_inquiry,
      .serialSettings = "96,n,8,1"},
     // The fake VEXA camera: the channel says only that it is one, and nothing answers on its line.
+    // Its sensor is the module's fixed one.
     {.name = "vexafake",
-     .description = "fake VEXA camera of a simulated channel, with no serial traffic",
+     .description = "fake VEXA camera of a simulated channel, with no serial traffic, 2048 x 2048, 16 bits",
      .kind = GRABKIND_SIMULATED,
      .vendor = "Simulated",
      .modelText = "VEXA FAKE",
      .firmware = "1.00",
-     .width = 1024,
-     .height = 1024,
+     .width = 2048,
+     .height = 2048,
      .bitsPerSample = 16},
     // GenICam line cameras behind a GenICam bridge: what they are is in their features, and the
     // bridge's driver version is one that delivers frame information.
