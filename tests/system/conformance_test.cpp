@@ -93,8 +93,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"vexafake", left_out_part::captures,
-     "not yet mended: a snap waits for a frame and is told of an invalid parameter"},
     // A vertical subarray is taken and reads back, while the image keeps every line of the sensor.
     {"Z50101JIG", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     {"Z50101-401", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
@@ -190,6 +188,8 @@ constexpr exception_row k_exceptions[] = {
     {"Z50101-518", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
     {"Z50101-504", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
     {"Z50101-504", 0x00401110, "BINNING refuses the 2 x 2 that it offers"},
+    // The fake camera offers SUBARRAY MODE ON, and refuses it as an invalid parameter.
+    {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
