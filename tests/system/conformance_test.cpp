@@ -53,15 +53,11 @@ constexpr int32_t k_sequence = -1;
 constexpr int32_t k_buffers = 2;
 constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest value the camera takes
 
-// The module's clocks run this much faster than real time. Under the thread sanitizer a camera's
-// first frame takes 50 to 200 ms of real time, all of it the sanitizer's own cost, while at 0.01 the
-// host's 5 s wait is 50 ms; under the address sanitizer a 4096 x 4096 frame is made and copied in
-// about as long. There the clocks run at a tenth, and the wait is half a second.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// The module's clocks run ten times faster than real time, so the host's 5 s wait is half a second
+// of real time. The frames do not: the simulated grabber looks for a due frame every 33 ms, a
+// 4096 x 4096 frame takes tens of milliseconds to make and copy, and under the sanitizers a
+// camera's first frame takes 50 to 200 ms.
 constexpr const char* k_timeScale = "0.1";
-#else
-constexpr const char* k_timeScale = "0.01";
-#endif
 
 // One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
 // these alone.

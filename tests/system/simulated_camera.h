@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ struct offered_model {
   std::string name;
   int32_t bits = 0;
 };
+
+// Test names show the model's name.
+inline void PrintTo(const offered_model& model, std::ostream* out) { *out << model.name; }
 
 // One line of the bridge's list: the name, a blank and a description that may end in "N bits".
 inline offered_model read_model_line(std::string_view line) {
