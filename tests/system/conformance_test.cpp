@@ -56,8 +56,16 @@ constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest v
 // The module's clocks run ten times faster than real time, so the host's 5 s wait is half a second
 // of real time. The frames do not: the simulated grabber looks for a due frame every 33 ms, a
 // 4096 x 4096 frame takes tens of milliseconds to make and copy, and under the sanitizers a
-// camera's first frame takes 50 to 200 ms.
+// camera's first frame takes 50 to 200 ms, and a frame larger than 2048 x 2048 seconds: there
+// such a camera runs at real time.
 constexpr const char* k_timeScale = "0.1";
+constexpr const char* k_realTime = "1";
+constexpr int64_t k_largeFrame = int64_t{2048} * 2048;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool k_underSanitizer = true;
+#else
+constexpr bool k_underSanitizer = false;
+#endif
 
 // One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
 // these alone.
@@ -415,7 +423,8 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, const si
 
 std::string drive(const sim::zyra_host& host, const simulated::offered_model& model) {
   const std::string& name = model.name;
-  platform::set_environment("ZYRA_TIME_SCALE", k_timeScale);
+  const bool large = k_underSanitizer && model.pixels > k_largeFrame;
+  platform::set_environment("ZYRA_TIME_SCALE", large ? k_realTime : k_timeScale);
   std::string failure;
   void* camera = simulated::open_only_camera(host, name.c_str(), failure);
   if (camera == nullptr) return failure;

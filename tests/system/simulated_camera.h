@@ -33,24 +33,40 @@ struct transfer_info {
   int32_t count = 0;
 };
 
-// A model the simulated bridge offers: its name in ZYRA_SIM_CAMERAS and the bits of its pixels, 0
-// where its line does not say them.
+// A model the simulated bridge offers: its name in ZYRA_SIM_CAMERAS, and the pixels of its image
+// and the bits of each, 0 where its line does not say them.
 struct offered_model {
   std::string name;
+  int64_t pixels = 0;
   int32_t bits = 0;
 };
 
-// Test names show the model's name.
+// Failures name the model.
 inline void PrintTo(const offered_model& model, std::ostream* out) { *out << model.name; }
 
-// One line of the bridge's list: the name, a blank and a description that may end in "N bits".
+// The number that ends `text`; 0 when there is none.
+inline int32_t last_number(std::string_view text) {
+  const std::string_view number = text.substr(text.rfind(' ') + 1);
+  int32_t value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
+}
+
+// One line of the bridge's list: the name, a blank and a description that may end in
+// "W x H, B bits".
 inline offered_model read_model_line(std::string_view line) {
   offered_model model{.name = std::string(line.substr(0, line.find(' ')))};
   constexpr std::string_view k_bits = " bits";
+  constexpr std::string_view k_times = " x ";
   if (line.size() <= k_bits.size() || line.substr(line.size() - k_bits.size()) != k_bits) return model;
   const std::string_view rest = line.substr(0, line.size() - k_bits.size());
-  const std::string_view number = rest.substr(rest.rfind(' ') + 1);
-  std::from_chars(number.data(), number.data() + number.size(), model.bits);
+  model.bits = last_number(rest);
+  const std::string_view size = rest.substr(0, rest.rfind(','));
+  const std::size_t times = size.rfind(k_times);
+  if (times == std::string_view::npos) return model;
+  const int64_t width = last_number(size.substr(0, times));
+  const int64_t height = last_number(size.substr(times + k_times.size()));
+  model.pixels = width * height;
   return model;
 }
 
