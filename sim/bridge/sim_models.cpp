@@ -125,8 +125,9 @@ constexpr sim_model k_models[] = {
      .serialProtocol = serial_protocol::model_inquiry,
      .serialSettings = "96,n,8,1"},
     // The fake VEXA camera: the channel says only that it is one, and nothing answers on its line.
+    // Its sensor is the module's fixed one.
     {.name = "vexafake",
-     .description = "fake VEXA camera of a simulated channel, with no serial traffic",
+     .description = "fake VEXA camera of a simulated channel, with no serial traffic, 2048 x 2048, 16 bits",
      .kind = GRABKIND_SIMULATED,
      .vendor = "Simulated",
      .modelText = "VEXA FAKE",

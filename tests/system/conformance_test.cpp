@@ -4,7 +4,7 @@
 // error and keeps its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and
 // HEIGHT say, each pixel the simulated sensor's, also with a subarray and binned where the camera
 // offers them.
-// A camera joins by a row of `k_cameras`; what a camera does otherwise is a row of `k_exceptions`.
+// Every model the simulator offers joins; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analog_camera.h"
 #include "platform/process.h"
@@ -36,6 +37,8 @@ constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVpos = 0x00402130;
 constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr double k_internalTrigger = 1;
 constexpr double k_off = 1;
 constexpr double k_on = 2;
 constexpr uint32_t k_readable = 0x00010000;
@@ -50,27 +53,102 @@ constexpr int32_t k_sequence = -1;
 constexpr int32_t k_buffers = 2;
 constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest value the camera takes
 
-// The module's clocks run this much faster than real time. Under the thread sanitizer a camera's
-// first frame takes 50 to 200 ms of real time, all of it the sanitizer's own cost, while at 0.01 the
-// host's 5 s wait is 50 ms; there the clocks run at a tenth, and the wait is half a second.
-#if defined(__SANITIZE_THREAD__)
+// The module's clocks run ten times faster than real time, so the host's 5 s wait is half a second
+// of real time. The frames do not: the simulated grabber looks for a due frame every 33 ms, a
+// 4096 x 4096 frame takes tens of milliseconds to make and copy, and under the sanitizers a
+// camera's first frame takes 50 to 200 ms, and a frame larger than 2048 x 2048 seconds: there
+// such a camera runs at real time.
 constexpr const char* k_timeScale = "0.1";
+constexpr const char* k_realTime = "1";
+constexpr int64_t k_largeFrame = int64_t{2048} * 2048;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool k_underSanitizer = true;
 #else
-constexpr const char* k_timeScale = "0.01";
+constexpr bool k_underSanitizer = false;
 #endif
 
-// One simulated camera: its name in ZYRA_SIM_CAMERAS and whether it captures through the module.
-struct listed_camera {
-  const char* camera;
-  bool captures;
+// One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
+// these alone.
+constexpr const char* k_oneOfEachClass[] = {
+    "analog",     "direct",   "usb13",      "playback", "genicam",    "Z6113-05C", "Z50145-20C", "Z6116-02",
+    "Z50101-518", "Z6125-7A", "Z50117-22C", "Z6110-20", "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
 };
 
-constexpr listed_camera k_cameras[] = {
-    {"analog", true},      {"direct", true},     {"usb13", true},       {"playback", true},
-    {"genicam", true},     {"Z6113-05C", true},  {"Z50145-20C", true},  {"Z6116-02", false},
-    {"Z50101-518", false}, {"Z6125-7A", false},  {"Z50117-22C", false}, {"Z6110-20", false},
-    {"Z50101-401", false}, {"Z50155-01", false}, {"Z6102-20", false},   {"Z50131-11", false},
+// What of a model the suite leaves out: the model, or its captures (it is walked and set).
+enum class left_out_part { camera, captures };
+
+struct left_out {
+  const char* camera;
+  left_out_part part;
+  const char* reason;
 };
+
+// Models the suite leaves out, and why. The first are no camera that opens here on its own, or show
+// other pixels than the sensor's by their nature; the others were found by this suite and are not
+// yet mended, and a row goes when its model is.
+constexpr left_out k_leftOut[] = {
+    {"halves", left_out_part::camera, "a camera spanning two channels, for which the module has no driver"},
+    {"halves2", left_out_part::camera, "the second half of a two-channel camera, not a camera of its own"},
+    {"serial38400", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
+    {"serial9600", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
+    {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
+    {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
+    {"Z6116-54", left_out_part::camera, "found only for the hosts that its owner allows, which this one is not"},
+    {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
+    {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
+    {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
+    // A vertical subarray is taken and reads back, while the image keeps every line of the sensor.
+    {"Z50101JIG", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-401", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-527", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-528", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-701B", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-801", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50101-C01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50153-JIG01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50155-01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50155-01SY70266", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    {"Z50178-10E", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
+    // The host's wait for the first frame ends in a time-out.
+    {"Z6102-52-24DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
+    {"Z50117-22C-63", left_out_part::captures, "not yet mended: no frame of a sequence after a snap arrives"},
+    {"Z50117-22C-58", left_out_part::captures, "not yet mended: a sequence's frames lie a line low, then stop coming"},
+    {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
+    {"Z6106-51", left_out_part::camera,
+     "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
+    {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
+    {"Z6105-10-12NRK", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
+    {"Z6118-10", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
+    {"Z6102-80", left_out_part::camera,
+     "not yet mended: BINNING takes 3, 5, 6 and more, while its query answers powers of 2"},
+    {"Z50117-34C-01", left_out_part::camera,
+     "not yet mended: an exposure of 1.000002 s reads back, its query answers 1 s"},
+    {"Z6101-95-12HR", left_out_part::camera,
+     "not yet mended: its exposure reads back off its query, each pixel lies a column left, and SUBARRAY HSIZE and "
+     "VSIZE count sensor pixels"},
+};
+
+const left_out* left_out_row(std::string_view camera) {
+  for (const left_out& row : k_leftOut) {
+    if (camera == row.camera) return &row;
+  }
+  return nullptr;
+}
+
+// The simulated cameras, each once: every model the simulator offers but those left out; against
+// the DLL, one of each class.
+std::vector<simulated::offered_model> listed_cameras() {
+  std::vector<simulated::offered_model> cameras;
+  for (simulated::offered_model& model : simulated::offered_models()) {
+#ifdef _WIN32
+    const auto named = [&model](const char* each) { return model.name == each; };
+    if (std::none_of(std::begin(k_oneOfEachClass), std::end(k_oneOfEachClass), named)) continue;
+#endif
+    const left_out* row = left_out_row(model.name);
+    if (row == nullptr || row->part != left_out_part::camera) cameras.push_back(std::move(model));
+  }
+  return cameras;
+}
 
 std::string id_text(uint32_t id) { return hex(static_cast<int32_t>(id)); }
 
@@ -95,6 +173,29 @@ constexpr exception_row k_exceptions[] = {
     // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
     // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
     {"genicam", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
+    {"genicamfew", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
+    {"Z6116-01", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    {"Z6116-03", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    {"Z6116-50", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    {"Z6116-51", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
+    // Binned 2 x 2, the 1000 x 1000 camera's image is 500 x 500 while SUBARRAY HSIZE and VSIZE read
+    // 504; binned 4 x 4, the 288 x 64 camera's image is 72 x 16 while they read 144 x 32. The
+    // pixels are the sensor's.
+    {"Z6116-02", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6116-02", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    {"Z6116-50", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6116-50", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    {"Z6116-51", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6116-51", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    {"Z6113-05C-forQRT", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
+    {"Z6113-05C-forQRT", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    // SUBARRAY HSIZE offers every width from 1 to 6400 (2 to 4096 in steps of 2), and the half of it
+    // is refused as an invalid subarray; BINNING offers 2 x 2, and it is refused.
+    {"Z50101-518", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
+    {"Z50101-504", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
+    {"Z50101-504", 0x00401110, "BINNING refuses the 2 x 2 that it offers"},
+    // The fake camera offers SUBARRAY MODE ON, and refuses it as an invalid parameter.
+    {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
@@ -162,9 +263,10 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
   return failure;
 }
 
-// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`
-// of the sensor's part `window`.
-std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame, double width,
+// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`, or
+// a later one where frames were passed over, of the sensor's part `window`; `frame` becomes the
+// one it holds.
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t& frame, double width,
                         double height, const simulated::sensor_window& window) {
   zyraframe record{};
   record.size = sizeof record;
@@ -175,12 +277,21 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
     return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
            ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
   record.frame = index;
+  frame = simulated::frame_shown(record, frame, window);
   return simulated::check_sensor_pixels(record, frame, window);
 }
 
+// A capture that went wrong is stopped and its buffers go back, so that the next starts afresh.
+std::string abandon(const sim::zyra_host& host, void* camera, const std::string& failure) {
+  request(host, camera, ZYRAFN_CAP_STOP);
+  request(host, camera, ZYRAFN_BUF_RELEASE, 0);
+  return failure;
+}
+
 // A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
-// stopped: each frame has the size the properties say and the pixels of the sensor's part
-// `window`. The buffers go back at the end, so that the next capture may have another size.
+// stopped, later frames in later buffers where the grabber passed over some: each frame has the size the properties say
+// and the pixels of the sensor's part `window`. The buffers go back at the end, so that the next capture may have
+// another size.
 std::string capture(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
   const std::optional<double> height = host.get_property(camera, k_imageHeight);
@@ -189,13 +300,13 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
-  if (!failure.empty()) return "snap: " + failure;
-  for (int32_t index = 0; index < k_buffers; ++index)
-    failure += check_frame(host, camera, index, index, *width, *height, window);
+  if (!failure.empty()) return abandon(host, camera, "snap: " + failure);
+  for (int64_t index = 0, frame = 0; index < k_buffers; ++index, ++frame)
+    failure += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
-  if (!failure.empty()) return "sequence: " + failure;
+  if (!failure.empty()) return abandon(host, camera, "sequence: " + failure);
   failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   info = {};
   failure += expect_answer("transfer information",
@@ -203,8 +314,10 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   if (info.count < k_buffers + 1 || info.index != (info.count - 1) % k_buffers)
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
-  failure += check_frame(host, camera, info.index, info.count - 1, *width, *height, window);
-  failure += check_frame(host, camera, (info.count - 2) % k_buffers, info.count - 2, *width, *height, window);
+  int64_t frame = info.count - 2;
+  failure += check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
+  frame = std::max<int64_t>(frame + 1, info.count - 1);
+  failure += check_frame(host, camera, info.index, frame, *width, *height, window);
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
@@ -293,41 +406,53 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, std::string
 
 // The whole sensor, then a subarray and binning where the camera offers them; a row of
 // `k_exceptions` for SUBARRAY MODE or BINNING leaves that capture out.
-std::string capture_every_way(const sim::zyra_host& host, void* camera, std::string_view name) {
-  const simulated::sensor_window whole{.bits = read_int(host, camera, k_bitPerChannel)};
-  std::string failure = capture(host, camera, whole);
+// The pixels keep to the camera's own bits, which BIT PER CHANNEL may exceed: a 12-bit camera whose
+// samples have 16 bits.
+std::string capture_every_way(const sim::zyra_host& host, void* camera, const simulated::offered_model& model) {
+  const std::string_view name = model.name;
+  const int32_t container = read_int(host, camera, k_bitPerChannel);
+  const simulated::sensor_window whole{.bits = model.bits > 0 ? std::min(model.bits, container) : container};
+  std::string failure;
+  // A camera that opens on its external trigger captures here by its own.
+  const std::optional<zyra_propattr> trigger = attributes(host, camera, k_triggerSource);
+  if (writable(trigger) && trigger->min <= k_internalTrigger && k_internalTrigger <= trigger->max)
+    failure += expect_answer("internal trigger", set(host, camera, k_triggerSource, k_internalTrigger), ZYRA_OK);
+  failure += capture(host, camera, whole);
   if (!excepted(name, k_subarrayMode)) failure += capture_subarray(host, camera, name, whole);
   if (!excepted(name, k_binning)) failure += capture_binned(host, camera, name, whole);
   return failure;
 }
 
-std::string drive(const sim::zyra_host& host, const listed_camera& each) {
-  platform::set_environment("ZYRA_TIME_SCALE", k_timeScale);
+std::string drive(const sim::zyra_host& host, const simulated::offered_model& model) {
+  const std::string& name = model.name;
+  const bool large = k_underSanitizer && model.pixels > k_largeFrame;
+  platform::set_environment("ZYRA_TIME_SCALE", large ? k_realTime : k_timeScale);
   std::string failure;
-  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  void* camera = simulated::open_only_camera(host, name.c_str(), failure);
   if (camera == nullptr) return failure;
   failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   failure += expect_answer("reopen", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   int32_t found = 0;
-  failure += walk_properties(host, camera, each.camera, found);
-  if (each.captures) failure += capture_every_way(host, camera, each.camera);
+  failure += walk_properties(host, camera, name, found);
+  const left_out* row = left_out_row(name);
+  if (row == nullptr || row->part != left_out_part::captures) failure += capture_every_way(host, camera, model);
   return failure + simulated::close_camera(host, camera);
 }
 
-class every_camera : public testing::TestWithParam<listed_camera> {};
+class every_camera : public testing::TestWithParam<simulated::offered_model> {};
 
 TEST_P(every_camera, opens_again_keeps_its_properties_rules_and_captures_frames_of_its_size) {
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return drive(host, GetParam()); });
 }
 
-std::string camera_name(const testing::TestParamInfo<listed_camera>& info) {
+std::string camera_name(const testing::TestParamInfo<simulated::offered_model>& info) {
   std::string name;
-  for (const char c : std::string_view(info.param.camera)) name.push_back(std::isalnum(c) != 0 ? c : '_');
+  for (const char c : info.param.name) name.push_back(std::isalnum(c) != 0 ? c : '_');
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(conformance, every_camera, testing::ValuesIn(k_cameras), camera_name);
+INSTANTIATE_TEST_SUITE_P(conformance, every_camera, testing::ValuesIn(listed_cameras()), camera_name);
 
 }  // namespace
 }  // namespace zyra

@@ -31,6 +31,23 @@ struct sensor_window {
   int32_t bits = 0;
 };
 
+// The camera frame the locked frame `record` shows, read from its first pixel: `earliest` or a later
+// one. A grabber whose host fell behind passes over the frames its ring lost, so the host's n-th
+// frame may show a later camera frame. Frames further ahead than the pixel's bits tell look alike.
+inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sensor_window& window) {
+  if (record.data == nullptr || record.width < 1 || record.height < 1 || window.bits < 1) return earliest;
+  uint32_t got = *static_cast<const uint8_t*>(record.data);
+  if (record.pixelType == k_pixelTypeMono16) {
+    uint16_t sample = 0;
+    std::memcpy(&sample, record.data, sizeof sample);
+    got = sample;
+  }
+  const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << window.bits) - 1);
+  const uint32_t ahead = (got - sensor_pixel(earliest, window.left, window.top, window.bits)) & mask;
+  constexpr uint32_t k_stepsAFrame = 16;
+  return ahead % k_stepsAFrame == 0 ? earliest + ahead / k_stepsAFrame : earliest;
+}
+
 // Every pixel of the locked frame `record` is the sensor's pixel of camera frame `frame` at its
 // place in `window`; what is wrong, or nothing.
 inline std::string check_sensor_pixels(const zyraframe& record, int64_t frame, const sensor_window& window) {

@@ -3,12 +3,19 @@
 // counted through the transfer information; at the end the capture is stopped and all is closed.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "analog_camera.h"
+#include "platform/library.h"
 #include "platform/process.h"
+#include "sim/bridge/brgsim.h"
 #include "zyra/host.h"
 
 namespace zyra::simulated {
@@ -25,6 +32,63 @@ struct transfer_info {
   int32_t index = -1;
   int32_t count = 0;
 };
+
+// A model the simulated bridge offers: its name in ZYRA_SIM_CAMERAS, and the pixels of its image
+// and the bits of each, 0 where its line does not say them.
+struct offered_model {
+  std::string name;
+  int64_t pixels = 0;
+  int32_t bits = 0;
+};
+
+// Failures name the model.
+inline void PrintTo(const offered_model& model, std::ostream* out) { *out << model.name; }
+
+// The number that ends `text`; 0 when there is none.
+inline int32_t last_number(std::string_view text) {
+  const std::string_view number = text.substr(text.rfind(' ') + 1);
+  int32_t value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
+}
+
+// One line of the bridge's list: the name, a blank and a description that may end in
+// "W x H, B bits".
+inline offered_model read_model_line(std::string_view line) {
+  offered_model model{.name = std::string(line.substr(0, line.find(' ')))};
+  constexpr std::string_view k_bits = " bits";
+  constexpr std::string_view k_times = " x ";
+  if (line.size() <= k_bits.size() || line.substr(line.size() - k_bits.size()) != k_bits) return model;
+  const std::string_view rest = line.substr(0, line.size() - k_bits.size());
+  model.bits = last_number(rest);
+  const std::string_view size = rest.substr(0, rest.rfind(','));
+  const std::size_t times = size.rfind(k_times);
+  if (times == std::string_view::npos) return model;
+  const int64_t width = last_number(size.substr(0, times));
+  const int64_t height = last_number(size.substr(times + k_times.size()));
+  model.pixels = width * height;
+  return model;
+}
+
+// Every model the simulated bridge beside the module offers, in its order; none when the bridge
+// is not there.
+inline std::vector<offered_model> offered_models() {
+  std::vector<offered_model> models;
+  platform::os_library library = platform::load_library((k_binDir + "/brgsim.dll").c_str());
+  if (library == nullptr) return models;
+  const auto list = reinterpret_cast<brgsim_models_fn>(platform::find_entry(library, BRGSIM_MODELS_ENTRY));
+  if (list != nullptr) {
+    std::string listed(static_cast<size_t>(std::max(list(nullptr, 0), 0)), '\0');
+    list(listed.data(), static_cast<int32_t>(listed.size()));
+    for (std::string_view rest(listed.c_str()); !rest.empty();) {
+      const std::string_view line = rest.substr(0, rest.find('\n'));
+      rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+      if (!line.empty()) models.push_back(read_model_line(line));
+    }
+  }
+  platform::free_library(library);
+  return models;
+}
 
 // How many frames have arrived since the capture started; -1 when the module does not say.
 inline int32_t frames_arrived(const sim::zyra_host& host, void* camera) {
