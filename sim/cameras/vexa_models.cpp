@@ -387,9 +387,29 @@ std::vector<description> family_models() {
   };
 }
 
+// Cameras whose setup names no sensor and no timing, and the two grabber boards.
+std::vector<description> sizeless_models() {
+  return {
+      {.model = "Z6113-00C", .chip = k_1344x1024},
+      {.model = "BOARD01", .chip = k_640x480},
+      {.model = "BOARD02", .chip = k_640x480},
+  };
+}
+
+// Models that answer on the line like any other but that the module never offers.
+std::vector<description> unoffered_models() {
+  return {
+      {.model = "Z6101-95-12ERSP1", .chip = k_1344x1024},
+      {.model = "Z6116-90", .chip = k_512x512},
+      {.model = "Z6123-900", .chip = {"640", "480", "14", "24000000"}},
+      {.model = "Z6102-90", .chip = {"1024", "1024", "12", "20000000"}},
+  };
+}
+
 std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
-  for (const std::vector<description>& more : {calibration_models(), branch_models(), family_models()})
+  for (const std::vector<description>& more :
+       {calibration_models(), branch_models(), family_models(), sizeless_models(), unoffered_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

@@ -329,7 +329,16 @@ const model_row k_rows[] = {
      range{1986 / 80e6, (978 + 491 * 1482 + 1986 + (53980 - 493) * 1482.0) / 80e6, 978 / 80e6}},
     // As the Z6118-10, its setup gives it no sensor and no timing model.
     {"Z6105-10-12NRK", "Z6105-10-12NRK", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
+    // them a size: with no area to read they offer no image size and no exposure time.
+    {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"BOARD01", "BOARD01", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"BOARD02", "BOARD02", "1.00", {0, 0}, {0, 0}, k_noExposure},
 };
+
+// Models that answer like the others but whose type asks for no channel, or has no setup: the
+// module never offers them.
+constexpr const char* k_unoffered[] = {"Z6101-95-12ERSP1", "Z6116-90", "Z6123-900", "Z6102-90"};
 
 // The models whose identification asks the camera for its serial number ("CAI N", or the unit's);
 // the others keep the grabber's camera id.
@@ -416,19 +425,42 @@ std::string open_row(const sim::zyra_host& host, const model_row& row) {
   return failure;
 }
 
-TEST(vexa_models, the_example_host_lists_every_model) {
+std::string listed_models() {
   std::FILE* pipe = popen((k_binDir + "/zyra-capture models").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) return {};
   std::string listed = "\n";
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
-  EXPECT_EQ(pclose(pipe), 0);
-  for (const model_row& row : k_rows) {
-    const std::string_view camera(row.camera);
-    std::string line = "\n";
-    line.append(camera.substr(0, camera.find('@'))).append(" ");
-    EXPECT_NE(listed.find(line), std::string::npos) << row.camera;
-  }
+  return pclose(pipe) == 0 ? listed : std::string();
+}
+
+bool is_listed(const std::string& listed, std::string_view camera) {
+  std::string line = "\n";
+  line.append(camera.substr(0, camera.find('@'))).append(" ");
+  return listed.find(line) != std::string::npos;
+}
+
+TEST(vexa_models, the_example_host_lists_every_model) {
+  const std::string listed = listed_models();
+  ASSERT_FALSE(listed.empty());
+  for (const model_row& row : k_rows) EXPECT_TRUE(is_listed(listed, row.camera)) << row.camera;
+  for (const char* camera : k_unoffered) EXPECT_TRUE(is_listed(listed, camera)) << camera;
+}
+
+TEST(vexa_models, a_model_without_a_channel_is_never_enumerated) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* camera : k_unoffered) {
+      platform::set_environment("ZYRA_SIM_CAMERAS", camera);
+      const zyrainit_record record{24, 0, nullptr, analog::k_modulePath};
+      std::string found = expect_answer("init", host.initialize(record), ZYRA_OK);
+      found += expect_answer("enumerate", host.enumerate_ex(&record), ZYRAERR_NOCAMERA);
+      found += expect_answer("camera count", host.camera_count(), 0);
+      found += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      if (!found.empty()) failure += std::string(camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
 }
 
 TEST(vexa_models, every_model_opens_with_its_texts_sizes_and_exposure_range) {
