@@ -387,6 +387,49 @@ std::vector<description> family_models() {
   };
 }
 
+// The rest of the Z50101 TDI heads.
+std::vector<description> tdi_models() {
+  return {
+      {.model = "Z50101-201", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor_unbinned},
+      {.model = "Z50101-516",
+       .chip = {"2048", "81", "12", "30000000"},
+       .readout = vexa_readout_rule::whole_sensor_unbinned},
+      {.model = "Z50101-520",
+       .firmware = "2.10",
+       .chip = {"1024", "128", "12", "30000000"},
+       .readout = vexa_readout_rule::whole_sensor_unbinned},
+      {.model = "Z50101-701A",
+       .chip = {"4096", "128", "8", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      {.model = "Z50101-A01", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      {.model = "Z50101-E01",
+       .chip = {"4096", "128", "12", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+  };
+}
+
+// The other line and small-area sensors.
+std::vector<description> line_models() {
+  return {
+      // It reports the 512 pixels of its line; the driver adds 16 columns that are no pixels.
+      {.model = "Z50155-02",
+       .chip = {"528", "512", "8", "30000000"},
+       .own = {{.name = "CAI H", .value = "512", .kind = vexa_value::integer, .readOnly = true}}},
+      {.model = "Z50172-01", .chip = {"648", "482", "12", "0"}},
+      {.model = "Y50211-DEMO-UNIT",
+       .chip = {"1024", "1", "16", "15000000"},
+       .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50177-50E-50", .chip = {"1024", "500", "14", "10000000"}},
+      {.model = "Z50177-51E-51", .chip = {"1024", "1000", "14", "10000000"}},
+      {.model = "Z50178-10E01", .chip = {"1024", "1", "14", "1000000"}, .readout = vexa_readout_rule::whole_sensor},
+      // The Z50145-20C in another housing.
+      {.model = "Z50145-20C-60",
+       .chip = k_2048x2048,
+       .readout = vexa_readout_rule::split_views,
+       .own = dialect3_temperature()},
+  };
+}
+
 // Cameras whose setup names no sensor and no timing, and the two grabber boards.
 std::vector<description> sizeless_models() {
   return {
@@ -408,8 +451,8 @@ std::vector<description> unoffered_models() {
 
 std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
-  for (const std::vector<description>& more :
-       {calibration_models(), branch_models(), family_models(), sizeless_models(), unoffered_models()})
+  for (const std::vector<description>& more : {calibration_models(), branch_models(), family_models(), tdi_models(),
+                                               line_models(), sizeless_models(), unoffered_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

@@ -329,6 +329,58 @@ const model_row k_rows[] = {
      range{1986 / 80e6, (978 + 491 * 1482 + 1986 + (53980 - 493) * 1482.0) / 80e6, 978 / 80e6}},
     // As the Z6118-10, its setup gives it no sensor and no timing model.
     {"Z6105-10-12NRK", "Z6105-10-12NRK", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    // The early Z50101-201 firmware holds its TDI lines to at least 1000 clocks of 30 MHz; its
+    // exposure is 128 of them, on the 10-microsecond grid up to the 10 s of its timing.
+    {"Z50101-201", "Z50101-201", "1.00", {2048, 128}, {2048, 128}, range{1000 * 128 / 30e6, 10, 1e-5}},
+    // As the Z50101-506 from firmware 1.1: shutter lines of 600 clocks, from zero up to 50200.
+    {"Z50101-516", "Z50101-516", "1.00", {2048, 81}, {2048, 81}, range{0, 50200 * 600 / 30e6, 600 / 30e6}},
+    // 128 stages of 600 to 65535 clocks of 30 MHz, in steps of 3 clocks.
+    {"Z50101-520@2.10",
+     "Z50101-520",
+     "2.10",
+     {1024, 128},
+     {1024, 128},
+     range{600 * 128 / 30e6, 65535 * 128 / 30e6, 3 * 128 / 30e6}},
+    // As the Z50101-701B: bundles of 512 lines, lines of 300 to 65646 clocks.
+    {"Z50101-701A",
+     "Z50101-701A",
+     "1.00",
+     {4096, 512},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    {"Z50101-A01",
+     "Z50101-A01",
+     "1.00",
+     {2048, 128},
+     {2048, 128},
+     range{600 * 128 / 30e6, 65535 * 128 / 30e6, 128 / 30e6}},
+    // Its width is what the camera reports; 128 stages of 300 to 65535 clocks.
+    {"Z50101-E01",
+     "Z50101-E01",
+     "1.00",
+     {4096, 128},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65535 * 128 / 30e6, 128 / 30e6}},
+    // The 512 pixels that the camera reports and 16 columns more; a line exposure is 512 lines of
+    // 71 to 30000 clocks of 30 MHz.
+    {"Z50155-02", "Z50155-02", "1.00", {528, 512}, {512, 512}, range{71 * 512 / 3e7, 30000 * 512 / 3e7, 512 / 3e7}},
+    // FBL counts of 10 microseconds, 1 to 100000 of them, after an offset of 130.
+    {"Z50172-01", "Z50172-01", "1.00", {648, 482}, {648, 482}, range{0.00013 + 1e-5, 0.00013 + 1, 1e-5}},
+    // A line camera whose exposure is its line period: 307 to 450000 clocks of 15 MHz, in frames of
+    // 128 lines.
+    {"Y50211-DEMO-UNIT",
+     "Y50211-DEMO-UNIT",
+     "1.00",
+     {1024, 128},
+     {1024, 1},
+     range{307 / 15e6, 450000 / 15e6, 1 / 15e6}},
+    // Exposures that the camera takes in microseconds, 20 microseconds to 1 s.
+    {"Z50177-50E-50", "Z50177-50E-50", "1.00", {1024, 500}, {1024, 500}, range{2e-5, 1, 1e-6}},
+    {"Z50177-51E-51", "Z50177-51E-51", "1.00", {1024, 1000}, {1024, 1000}, range{2e-5, 1, 1e-6}},
+    // As the Z50178-10E: line periods of 21 to 1000000 clocks of 1 MHz.
+    {"Z50178-10E01", "Z50178-10E01", "1.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
+    // As the Z50145-20C, its firmware giving it the 1 ms floor of 103 lines.
+    {"Z50145-20C-60", "Z50145-20C-60", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
@@ -343,9 +395,11 @@ constexpr const char* k_unoffered[] = {"Z6101-95-12ERSP1", "Z6116-90", "Z6123-90
 // The models whose identification asks the camera for its serial number ("CAI N", or the unit's);
 // the others keep the grabber's camera id.
 constexpr std::string_view k_serialFromCamera[] = {
-    "Z6116-56",   "Z6116-13",      "Z6110-30",         "Z6110-30N",     "Z50101-C01", "Z50101-528",   "Z50145-20C",
-    "Z50117-22C", "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",
-    "Z50131-51",  "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
+    "Z6116-56",      "Z6116-13",      "Z6110-30",      "Z6110-30N",     "Z50101-C01",       "Z50101-528",
+    "Z50145-20C",    "Z50117-22C",    "Z50117-22C-58", "Z50117-22C-63", "Z50117-10C-50",    "Z6125-7A",
+    "Z6125-49",      "Z50131-11",     "Z50131-51",     "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",
+    "Z50204-01",     "Z50153-JIG01",  "Z50143-01CD",   "Z50101-E01",    "Z50155-02",        "Z50172-01",
+    "Z50177-50E-50", "Z50177-51E-51", "Z50178-10E01",  "Z50145-20C-60",
 };
 
 std::string expected_camera_id(std::string_view camera) {
