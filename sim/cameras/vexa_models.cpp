@@ -408,6 +408,21 @@ std::vector<description> tdi_models() {
   };
 }
 
+// The older VGA heads of the Z6104 family, and the rest of the Z50101-504 group.
+std::vector<description> vga_and_504_models() {
+  // The Z50101-512 and -515 report the 5 MHz clock that the group's lines count in.
+  const sensor tdi_5mhz{"4096", "64", "12", "5000000"};
+  return {
+      {.model = "Z6104-20", .chip = k_640x480},
+      {.model = "Z6104-23-03E402", .firmware = "1.0J", .chip = k_640x480},
+      {.model = "Z6104-43", .chip = k_640x480},
+      {.model = "Z6104-50", .chip = k_640x480},
+      {.model = "Z50101-510", .chip = tdi_5mhz, .readout = vexa_readout_rule::tdi_lines_of_svw},
+      {.model = "Z50101-512", .chip = {"4096", "128", "16", "5000000"}, .readout = vexa_readout_rule::tdi_lines_of_svw},
+      {.model = "Z50101-515", .chip = tdi_5mhz, .readout = vexa_readout_rule::tdi_lines_of_svw},
+  };
+}
+
 // The other line and small-area sensors.
 std::vector<description> line_models() {
   return {
@@ -451,8 +466,9 @@ std::vector<description> unoffered_models() {
 
 std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
-  for (const std::vector<description>& more : {calibration_models(), branch_models(), family_models(), tdi_models(),
-                                               line_models(), sizeless_models(), unoffered_models()})
+  for (const std::vector<description>& more :
+       {calibration_models(), branch_models(), family_models(), tdi_models(), vga_and_504_models(), line_models(),
+        sizeless_models(), unoffered_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

@@ -361,6 +361,16 @@ const model_row k_rows[] = {
      {4096, 128},
      {4096, 128},
      range{300 * 128 / 30e6, 65535 * 128 / 30e6, 128 / 30e6}},
+    // Free-running VGA heads: the exposure is the frame time of the free-running timing, or, for
+    // the region-reading firmware of the Z6104-23-03E402, the exposure of its full frame unbinned.
+    {"Z6104-20", "Z6104-20", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    {"Z6104-23-03E402@1.0J", "Z6104-23-03E402", "1.0J", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    {"Z6104-43", "Z6104-43", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    {"Z6104-50", "Z6104-50", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    // As the Z50101-504: its TDI stages times 319, 575 or 300 to 65535 clocks of 5 MHz.
+    {"Z50101-510", "Z50101-510", k_inf, {4096, 64}, {4096, 64}, range{319 * 64 / 5e6, 65535 * 64 / 5e6, 64 / 5e6}},
+    {"Z50101-512", "Z50101-512", k_inf, {4096, 128}, {4096, 128}, range{575 * 128 / 5e6, 65535 * 128 / 5e6, 128 / 5e6}},
+    {"Z50101-515", "Z50101-515", k_inf, {4096, 64}, {4096, 64}, range{300 * 64 / 5e6, 65535 * 64 / 5e6, 64 / 5e6}},
     // The 512 pixels that the camera reports and 16 columns more; a line exposure is 512 lines of
     // 71 to 30000 clocks of 30 MHz.
     {"Z50155-02", "Z50155-02", "1.00", {528, 512}, {512, 512}, range{71 * 512 / 3e7, 30000 * 512 / 3e7, 512 / 3e7}},
