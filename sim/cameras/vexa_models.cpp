@@ -408,6 +408,71 @@ std::vector<description> tdi_models() {
   };
 }
 
+// The rest of the VEXA2 heads, which report their sensor, and the Z6102 and Z6103 heads.
+std::vector<description> vexa2_models() {
+  constexpr sensor k_1024x1024{"1024", "1024", "12", "10000000"};
+  const rows z6102_80_area{k_z6102_amd,
+                           {.name = "SAR", .value = "0,0,640,480,1"},
+                           {.name = "SMD", .value = "E", .kind = vexa_value::letter, .letters = "E"}};
+  const auto z6102 = [](std::string_view model, sensor chip) {
+    return description{.model = model,
+                       .chip = chip,
+                       .readout = vexa_readout_rule::window_binned_by_shb_svb,
+                       .own = {k_z6102_amd},
+                       .internalLetters = k_z6102_internal,
+                       .subModeTriggers = false};
+  };
+  const auto z6102_52 = [](std::string_view model) {
+    return description{.model = model,
+                       .chip = {"1024", "1024", "12", "625000"},
+                       .readout = vexa_readout_rule::window_binned_by_shb_svb,
+                       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
+                       .internalLetters = k_z6102_internal,
+                       .columnRegions = k_z6102_52_columns,
+                       .subModeTriggers = false};
+  };
+  return {
+      {.model = "Z6101-98", .chip = {"1280", "1024", "12", "10000000"}},
+      {.model = "Z6101-98-24KA", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LA", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LW", .chip = k_1024x1024},
+      {.model = "Z6101-98-24KA2", .chip = k_1024x1024},
+      {.model = "Z6101-98-24KW2", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LA2", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LW2", .chip = k_1024x1024},
+      {.model = "Z6101-98-26KW2-07U796", .chip = {"2048", "2048", "12", "10000000"}},
+      {.model = "Z6101-64-24W", .chip = k_1024x1024},
+      {.model = "Z6101-98ER", .chip = k_1344x1024},
+      {.model = "Z6101-98EW", .chip = k_1344x1024},
+      {.model = "Z6101-98HR", .firmware = "1.0B", .chip = {"4000", "2624", "12", "100000000"}},
+      {.model = "Z6101-98XAF", .chip = {"1024", "1024", "16", "312500"}},
+      {.model = "Z6101-98XAR", .chip = {"1024", "1024", "16", "312500"}},
+      {.model = "Z6101-98XAS", .chip = {"1024", "1024", "16", "312500"}},
+      {.model = "Z6102-41SF-09C355", .chip = {"4000", "2624", "12", "100000000"}},
+      z6102("Z6102-22-46F", k_1024x1024),
+      {.model = "Z6102-22-26WDS", .chip = {"2048", "2048", "16", "625000"}},
+      {.model = "Z6102-20-24WDS", .chip = {"4096", "4096", "16", "10000000"}},
+      {.model = "Z6102-51-24WDS-08Z058", .firmware = "2.10", .chip = {"1744", "1648", "16", "10000000"}},
+      {.model = "Z6102-52-12WDS", .chip = k_1024x1024},
+      z6102_52("Z6102-52-12DS"),
+      z6102_52("Z6102-52-12WD"),
+      z6102("Z6102-51-10", {"1024", "1024", "12", "20000000"}),
+      {.model = "Z6102-85",
+       .chip = {"640", "480", "12", "20000000"},
+       .readout = vexa_readout_rule::sar_area,
+       .own = z6102_80_area,
+       .internalLetters = k_z6102_internal,
+       .subModeTriggers = false},
+      {.model = "Z6103-80",
+       .chip = {"640", "480", "12", "20000000"},
+       .readout = vexa_readout_rule::sar_area,
+       .own = z6102_80_area,
+       .internalLetters = k_z6102_internal,
+       .subModeTriggers = false},
+      {.model = "Universal", .chip = k_1024x1024},
+  };
+}
+
 // The older VGA heads of the Z6104 family, and the rest of the Z50101-504 group.
 std::vector<description> vga_and_504_models() {
   // The Z50101-512 and -515 report the 5 MHz clock that the group's lines count in.
@@ -467,8 +532,8 @@ std::vector<description> unoffered_models() {
 std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
   for (const std::vector<description>& more :
-       {calibration_models(), branch_models(), family_models(), tdi_models(), vga_and_504_models(), line_models(),
-        sizeless_models(), unoffered_models()})
+       {calibration_models(), branch_models(), family_models(), tdi_models(), vga_and_504_models(), vexa2_models(),
+        line_models(), sizeless_models(), unoffered_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

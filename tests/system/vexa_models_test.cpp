@@ -361,6 +361,79 @@ const model_row k_rows[] = {
      {4096, 128},
      {4096, 128},
      range{300 * 128 / 30e6, 65535 * 128 / 30e6, 128 / 30e6}},
+    // The VEXA2 heads take the 20 ms to 2 h of their exposure command, in milliseconds; the size
+    // is the sensor the camera reports, or the one its setup fixes.
+    {"Z6101-98", "Z6101-98", "1.00", {1280, 1024}, {1280, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24KA", "Z6101-98-24KA", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LA", "Z6101-98-24LA", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LW", "Z6101-98-24LW", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24KA2", "Z6101-98-24KA2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24KW2", "Z6101-98-24KW2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LA2", "Z6101-98-24LA2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LW2", "Z6101-98-24LW2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    // Its window starts at 1024 x 1024 in the corner of its 2048 x 2048 sensor.
+    {"Z6101-98-26KW2-07U796",
+     "Z6101-98-26KW2-07U796",
+     "1.00",
+     {1024, 1024},
+     {2048, 2048},
+     range{0.02, 7200, 0.001},
+     ZYRA_OK,
+     size{2048, 2048}},
+    {"Z6101-64-24W", "Z6101-64-24W", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    // As the Z6101-98-12ER: the fast scan rounds to 16.6 microseconds.
+    {"Z6101-98ER", "Z6101-98ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
+    {"Z6101-98EW", "Z6101-98EW", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
+    // It opens binned by 2; its tables round to 20 microseconds before firmware 1.0B, then to 10.
+    {"Z6101-98HR@1.0A", "Z6101-98HR", "1.0A", {2000, 1312}, {4000, 2624}, range{0.02, 7200, 2e-5}},
+    {"Z6101-98HR@1.0B", "Z6101-98HR", "1.0B", {2000, 1312}, {4000, 2624}, range{0.02, 7200, 1e-5}},
+    {"Z6101-98XAF", "Z6101-98XAF", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98XAR", "Z6101-98XAR", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98XAS", "Z6101-98XAS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6102-22-26WDS", "Z6102-22-26WDS", "1.00", {2048, 2048}, {2048, 2048}, range{0.02, 7200, 0.001}},
+    // A 4096 x 4096 sensor whose window starts at 512 x 512.
+    {"Z6102-20-24WDS",
+     "Z6102-20-24WDS",
+     "1.00",
+     {512, 512},
+     {4096, 4096},
+     range{0.02, 7200, 0.001},
+     ZYRA_OK,
+     size{4096, 4096}},
+    // Before firmware 3 a 1744 x 1648 sensor with a window from 1232 x 1136; from 3 that window
+    // is the whole image.
+    {"Z6102-51-24WDS-08Z058@2.10",
+     "Z6102-51-24WDS-08Z058",
+     "2.10",
+     {1232, 1136},
+     {1744, 1648},
+     range{0.02, 7200, 0.001},
+     ZYRA_OK,
+     size{1744, 1648}},
+    {"Z6102-51-24WDS-08Z058@3.00",
+     "Z6102-51-24WDS-08Z058",
+     "3.00",
+     {1232, 1136},
+     {1232, 1136},
+     range{0.02, 7200, 0.001}},
+    {"Z6102-52-12WDS", "Z6102-52-12WDS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6102-52-12DS", "Z6102-52-12DS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6102-52-12WD", "Z6102-52-12WD", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    // A Z6102-51 exposes for up to a day.
+    {"Z6102-51-10", "Z6102-51-10", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 86400, 0.001}},
+    // As the Z6102-80 at the fast scan, where the variants do not differ.
+    {"Z6102-85",
+     "Z6102-85",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{13 / 1e7, 32000 * (483 * 737 + 26 * 13.0) / 1e7, 7.37e-5}},
+    {"Z6103-80",
+     "Z6103-80",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{13 / 1e7, 32000 * (483 * 737 + 26 * 13.0) / 1e7, 7.37e-5}},
     // Free-running VGA heads: the exposure is the frame time of the free-running timing, or, for
     // the region-reading firmware of the Z6104-23-03E402, the exposure of its full frame unbinned.
     {"Z6104-20", "Z6104-20", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
@@ -394,6 +467,7 @@ const model_row k_rows[] = {
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"Universal", "Universal", "1.00", {0, 0}, {0, 0}, k_noExposure},
     {"BOARD01", "BOARD01", "1.00", {0, 0}, {0, 0}, k_noExposure},
     {"BOARD02", "BOARD02", "1.00", {0, 0}, {0, 0}, k_noExposure},
 };
