@@ -473,6 +473,44 @@ std::vector<description> vexa2_models() {
   };
 }
 
+// More of the Z6101-95, Z6105, Z6113, Z6115, Z6116, Z6120, Z6121, Z6123 and Z6125 heads.
+std::vector<description> area_models() {
+  constexpr sensor k_z6115{"1000", "1000", "12", "40000000"};
+  constexpr sensor k_1024x1024_11mhz{"1024", "1024", "16", "11000000"};
+  return {
+      {.model = "Z6101-95", .chip = k_1344x1024},
+      {.model = "Z6101-95-12NR", .chip = k_1344x1024},
+      {.model = "Z6101-95-12SC", .chip = k_1344x1024},
+      {.model = "Z6101-95-10NRK", .chip = k_1344x1024},
+      {.model = "Z6101-95-12ER", .chip = k_1344x1024},
+      {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
+      {.model = "Z6101-95-12E03", .chip = k_1344x1024},
+      {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}},
+      {.model = "Z6113-01", .chip = k_1344x1024},
+      {.model = "Z6113-53-15C", .chip = k_1344x1024},
+      {.model = "Z6113-50C", .chip = k_1344x1024},
+      {.model = "Z6113-16C", .chip = k_1344x1024},
+      {.model = "Z6115-21C", .chip = k_z6115},
+      {.model = "Z6115-22C", .chip = k_z6115, .options = "T"},
+      {.model = "Z6115S-026924", .chip = k_z6115},
+      {.model = "Z6115-53C", .chip = k_z6115},
+      {.model = "Z6115-0586", .chip = k_z6115},
+      {.model = "Z6120-007", .chip = {"1344", "1024", "14", "22000000"}},
+      {.model = "Z6116-14", .firmware = "1.09", .chip = k_1024x1024_11mhz},
+      {.model = "Z6116-53", .chip = k_1024x1024_11mhz},
+      {.model = "Z6116-14S", .chip = k_1024x1024_11mhz},
+      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}},
+      {.model = "Z6116-16", .chip = k_512x512},
+      {.model = "Z6116-23", .chip = {"512", "512", "16", "22000000"}},
+      {.model = "Z6121-024", .firmware = "1.1", .chip = {"2048", "2048", "12", "60000000"}},
+      {.model = "Z6121-510", .chip = {"2048", "2048", "12", "40000000"}},
+      {.model = "Z6121-124", .firmware = "1.09", .chip = {"4000", "2672", "12", "60000000"}},
+      {.model = "Z6121-124A-06R212", .chip = {"4000", "2672", "12", "40000000"}},
+      {.model = "Z6123-01", .chip = {"640", "480", "14", "24000000"}},
+      {.model = "Z6125-69", .chip = {"640", "513", "14", "10000000"}},
+  };
+}
+
 // The older VGA heads of the Z6104 family, and the rest of the Z50101-504 group.
 std::vector<description> vga_and_504_models() {
   // The Z50101-512 and -515 report the 5 MHz clock that the group's lines count in.
@@ -533,7 +571,7 @@ std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
   for (const std::vector<description>& more :
        {calibration_models(), branch_models(), family_models(), tdi_models(), vga_and_504_models(), vexa2_models(),
-        line_models(), sizeless_models(), unoffered_models()})
+        area_models(), line_models(), sizeless_models(), unoffered_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

@@ -434,6 +434,21 @@ const model_row k_rows[] = {
      {640, 480},
      {640, 480},
      range{13 / 1e7, 32000 * (483 * 737 + 26 * 13.0) / 1e7, 7.37e-5}},
+    // The cooled Z6116 heads expose for at least the counted part of their readout at the starting
+    // speed, rounded up to their 10-microsecond grid, and up to 2 h: 1136324 clocks of 11 MHz on
+    // the 1024 x 1024 heads at the high speed, on the Z6116-14 of either firmware as on the -14S.
+    {"Z6116-14@1.09", "Z6116-14", "1.09", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    {"Z6116-14@1.1", "Z6116-14", "1.1", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    {"Z6116-53", "Z6116-53", "1.00", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    {"Z6116-14S", "Z6116-14S", "1.00", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    // 41208 clocks of 22 MHz over its 128 lines.
+    {"Z6116-15S", "Z6116-15S", "1.00", {128, 128}, {128, 128}, range{0.00188, 7200, 1e-5}},
+    // As the Z6116-13: 335808 clocks of 11 MHz.
+    {"Z6116-16", "Z6116-16", "1.00", {512, 512}, {512, 512}, range{0.03053, 7200, 1e-5}},
+    // It starts at the ultra-high speed, as the Z6116-56: 305728 clocks of 22 MHz.
+    {"Z6116-23", "Z6116-23", "1.00", {512, 512}, {512, 512}, range{0.0139, 7200, 1e-5}},
+    // As the Z6125-7A, but with the 513 lines of its setup for the sensor too.
+    {"Z6125-69", "Z6125-69", "1.00", {640, 513}, {640, 513}, range{1.03e-4, 10, 1e-6}},
     // Free-running VGA heads: the exposure is the frame time of the free-running timing, or, for
     // the region-reading firmware of the Z6104-23-03E402, the exposure of its full frame unbinned.
     {"Z6104-20", "Z6104-20", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
@@ -468,6 +483,7 @@ const model_row k_rows[] = {
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
     {"Universal", "Universal", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"Z6115-0586", "Z6115-0586", "1.00", {0, 0}, {0, 0}, k_noExposure},
     {"BOARD01", "BOARD01", "1.00", {0, 0}, {0, 0}, k_noExposure},
     {"BOARD02", "BOARD02", "1.00", {0, 0}, {0, 0}, k_noExposure},
 };
@@ -483,7 +499,8 @@ constexpr std::string_view k_serialFromCamera[] = {
     "Z50145-20C",    "Z50117-22C",    "Z50117-22C-58", "Z50117-22C-63", "Z50117-10C-50",    "Z6125-7A",
     "Z6125-49",      "Z50131-11",     "Z50131-51",     "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",
     "Z50204-01",     "Z50153-JIG01",  "Z50143-01CD",   "Z50101-E01",    "Z50155-02",        "Z50172-01",
-    "Z50177-50E-50", "Z50177-51E-51", "Z50178-10E01",  "Z50145-20C-60",
+    "Z50177-50E-50", "Z50177-51E-51", "Z50178-10E01",  "Z50145-20C-60", "Z6116-14",         "Z6116-53",
+    "Z6116-14S",     "Z6116-15S",     "Z6116-16",      "Z6116-23",      "Z6125-69",
 };
 
 std::string expected_camera_id(std::string_view camera) {
