@@ -503,7 +503,10 @@ std::vector<description> area_models() {
       {.model = "Z6116-16", .chip = k_512x512},
       {.model = "Z6116-23", .chip = {"512", "512", "16", "22000000"}},
       {.model = "Z6121-024", .firmware = "1.1", .chip = {"2048", "2048", "12", "60000000"}},
-      {.model = "Z6121-510", .chip = {"2048", "2048", "12", "40000000"}},
+      // It reports the model it was built from as its origin.
+      {.model = "Z6121-510",
+       .chip = {"2048", "2048", "12", "40000000"},
+       .own = {{.name = "ORG", .value = "Z6121-024", .readOnly = true}}},
       {.model = "Z6121-124", .firmware = "1.09", .chip = {"4000", "2672", "12", "60000000"}},
       {.model = "Z6121-124A-06R212", .chip = {"4000", "2672", "12", "40000000"}},
       {.model = "Z6123-01", .chip = {"640", "480", "14", "24000000"}},
