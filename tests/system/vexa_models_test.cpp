@@ -455,6 +455,16 @@ const model_row k_rows[] = {
     // The firmware changes only the line time, not the exposure range.
     {"Z50155-01@1.01", "Z50155-01", "1.01", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
     {"Z50155-01@1.02", "Z50155-01", "1.02", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
+    // Its frame ends on a counted line of 90825 clocks of 1 GHz and its exposure goes on in lines
+    // of 72700, up to the 1 s its setup holds it to.
+    {"Z6105", "Z6105", "1.00", {1280, 1024}, {1280, 1024}, range{90825 / 1e9, 1, 72700 / 1e9}},
+    // As the Z6113-05C at firmware 1.10: both timings end the frame on a line of 180 clocks.
+    {"Z6113-05C@1.2", "Z6113-05C", "1.2", {1344, 1024}, {1344, 1024}, range{180 / 4e7, 10, 180 / 4e7}},
+    {"Z6113-05C@1.3", "Z6113-05C", "1.3", {1344, 1024}, {1344, 1024}, range{180 / 4e7, 10, 180 / 4e7}},
+    // The same line at the 29.4912 MHz of the Z6113-01; a line of 178 clocks on the Z6113-5x heads.
+    {"Z6113-01", "Z6113-01", "1.00", {1344, 1024}, {1344, 1024}, range{180 / 29491200.0, 10, 180 / 29491200.0}},
+    {"Z6113-53-15C", "Z6113-53-15C", "1.00", {1344, 1024}, {1344, 1024}, range{178 / 4e7, 10, 178 / 4e7}},
+    {"Z6113-50C", "Z6113-50C", "1.00", {1344, 1024}, {1344, 1024}, range{178 / 4e7, 10, 178 / 4e7}},
     // The cooled Z6116 heads expose for at least the counted part of their readout at the starting
     // speed, rounded up to their 10-microsecond grid, and up to 2 h: 1136324 clocks of 11 MHz on
     // the 1024 x 1024 heads at the high speed, on the Z6116-14 of either firmware as on the -14S.
