@@ -455,6 +455,17 @@ const model_row k_rows[] = {
     // The firmware changes only the line time, not the exposure range.
     {"Z50155-01@1.01", "Z50155-01", "1.01", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
     {"Z50155-01@1.02", "Z50155-01", "1.02", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
+    // The Z6101-95 heads end their frame on a counted line and go on in readout lines, at 1 GHz:
+    // lines of 132070 and 106880 clocks on the 1280-pixel heads, 142528 and 112132 on the
+    // Z6101-95-10NRK, 138750 and 113380 on the Z6101-95-12ER and -12ERPT.
+    {"Z6101-95", "Z6101-95", "1.00", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z6101-95-12NR", "Z6101-95-12NR", "1.00", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z6101-95-12SC", "Z6101-95-12SC", "1.00", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z6101-95-10NRK", "Z6101-95-10NRK", "1.00", {1344, 1024}, {1344, 1024}, range{142528 / 1e9, 10, 112132 / 1e9}},
+    {"Z6101-95-12ER", "Z6101-95-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{138750 / 1e9, 10, 113380 / 1e9}},
+    {"Z6101-95-12ERPT", "Z6101-95-12ERPT", "1.00", {1344, 1024}, {1344, 1024}, range{138750 / 1e9, 10, 113380 / 1e9}},
+    // Its setup gives it a sensor but no timing model: it has no exposure time.
+    {"Z6101-95-12E03", "Z6101-95-12E03", "1.00", {1344, 1024}, {1344, 1024}, k_noExposure},
     // Its frame ends on a counted line of 90825 clocks of 1 GHz and its exposure goes on in lines
     // of 72700, up to the 1 s its setup holds it to.
     {"Z6105", "Z6105", "1.00", {1280, 1024}, {1280, 1024}, range{90825 / 1e9, 1, 72700 / 1e9}},
