@@ -387,9 +387,204 @@ std::vector<description> family_models() {
   };
 }
 
+// The rest of the Z50101 TDI heads.
+std::vector<description> tdi_models() {
+  return {
+      {.model = "Z50101-201", .chip = k_tdi2048, .readout = vexa_readout_rule::whole_sensor_unbinned},
+      {.model = "Z50101-516",
+       .chip = {"2048", "81", "12", "30000000"},
+       .readout = vexa_readout_rule::whole_sensor_unbinned},
+      {.model = "Z50101-520",
+       .firmware = "2.10",
+       .chip = {"1024", "128", "12", "30000000"},
+       .readout = vexa_readout_rule::whole_sensor_unbinned},
+      {.model = "Z50101-701A",
+       .chip = {"4096", "128", "8", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      {.model = "Z50101-A01", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      {.model = "Z50101-E01",
+       .chip = {"4096", "128", "12", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+  };
+}
+
+// The rest of the VEXA2 heads, which report their sensor, and the Z6102 and Z6103 heads.
+std::vector<description> vexa2_models() {
+  constexpr sensor k_1024x1024{"1024", "1024", "12", "10000000"};
+  const rows z6102_80_area{k_z6102_amd,
+                           {.name = "SAR", .value = "0,0,640,480,1"},
+                           {.name = "SMD", .value = "E", .kind = vexa_value::letter, .letters = "E"}};
+  const auto z6102 = [](std::string_view model, sensor chip) {
+    return description{.model = model,
+                       .chip = chip,
+                       .readout = vexa_readout_rule::window_binned_by_shb_svb,
+                       .own = {k_z6102_amd},
+                       .internalLetters = k_z6102_internal,
+                       .subModeTriggers = false};
+  };
+  const auto z6102_52 = [](std::string_view model) {
+    return description{.model = model,
+                       .chip = {"1024", "1024", "12", "625000"},
+                       .readout = vexa_readout_rule::window_binned_by_shb_svb,
+                       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
+                       .internalLetters = k_z6102_internal,
+                       .columnRegions = k_z6102_52_columns,
+                       .subModeTriggers = false};
+  };
+  return {
+      {.model = "Z6101-98", .chip = {"1280", "1024", "12", "10000000"}},
+      {.model = "Z6101-98-24KA", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LA", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LW", .chip = k_1024x1024},
+      {.model = "Z6101-98-24KA2", .chip = k_1024x1024},
+      {.model = "Z6101-98-24KW2", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LA2", .chip = k_1024x1024},
+      {.model = "Z6101-98-24LW2", .chip = k_1024x1024},
+      {.model = "Z6101-98-26KW2-07U796", .chip = {"2048", "2048", "12", "10000000"}},
+      {.model = "Z6101-64-24W", .chip = k_1024x1024},
+      {.model = "Z6101-98ER", .chip = k_1344x1024},
+      {.model = "Z6101-98EW", .chip = k_1344x1024},
+      {.model = "Z6101-98HR", .firmware = "1.0B", .chip = {"4000", "2624", "12", "100000000"}},
+      {.model = "Z6101-98XAF", .chip = {"1024", "1024", "16", "312500"}},
+      {.model = "Z6101-98XAR", .chip = {"1024", "1024", "16", "312500"}},
+      {.model = "Z6101-98XAS", .chip = {"1024", "1024", "16", "312500"}},
+      {.model = "Z6102-41SF-09C355", .chip = {"4000", "2624", "12", "100000000"}},
+      z6102("Z6102-22-46F", k_1024x1024),
+      {.model = "Z6102-22-26WDS", .chip = {"2048", "2048", "16", "625000"}},
+      {.model = "Z6102-20-24WDS", .chip = {"4096", "4096", "16", "10000000"}},
+      {.model = "Z6102-51-24WDS-08Z058", .firmware = "2.10", .chip = {"1744", "1648", "16", "10000000"}},
+      {.model = "Z6102-52-12WDS", .chip = k_1024x1024},
+      z6102_52("Z6102-52-12DS"),
+      z6102_52("Z6102-52-12WD"),
+      z6102("Z6102-51-10", {"1024", "1024", "12", "20000000"}),
+      {.model = "Z6102-85",
+       .chip = {"640", "480", "12", "20000000"},
+       .readout = vexa_readout_rule::sar_area,
+       .own = z6102_80_area,
+       .internalLetters = k_z6102_internal,
+       .subModeTriggers = false},
+      {.model = "Z6103-80",
+       .chip = {"640", "480", "12", "20000000"},
+       .readout = vexa_readout_rule::sar_area,
+       .own = z6102_80_area,
+       .internalLetters = k_z6102_internal,
+       .subModeTriggers = false},
+      {.model = "Universal", .chip = k_1024x1024},
+  };
+}
+
+// More of the Z6101-95, Z6105, Z6113, Z6115, Z6116, Z6120, Z6121, Z6123 and Z6125 heads.
+std::vector<description> area_models() {
+  constexpr sensor k_z6115{"1000", "1000", "12", "40000000"};
+  constexpr sensor k_1024x1024_11mhz{"1024", "1024", "16", "11000000"};
+  return {
+      {.model = "Z6101-95", .chip = k_1344x1024},
+      {.model = "Z6101-95-12NR", .chip = k_1344x1024},
+      {.model = "Z6101-95-12SC", .chip = k_1344x1024},
+      {.model = "Z6101-95-10NRK", .chip = k_1344x1024},
+      {.model = "Z6101-95-12ER", .chip = k_1344x1024},
+      {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
+      {.model = "Z6101-95-12E03", .chip = k_1344x1024},
+      {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}},
+      {.model = "Z6113-01", .chip = k_1344x1024},
+      {.model = "Z6113-53-15C", .chip = k_1344x1024},
+      {.model = "Z6113-50C", .chip = k_1344x1024},
+      {.model = "Z6113-16C", .chip = k_1344x1024},
+      {.model = "Z6115-21C", .chip = k_z6115},
+      {.model = "Z6115-22C", .chip = k_z6115, .options = "T"},
+      {.model = "Z6115S-026924", .chip = k_z6115},
+      {.model = "Z6115-53C", .chip = k_z6115},
+      {.model = "Z6115-0586", .chip = k_z6115},
+      {.model = "Z6120-007", .chip = {"1344", "1024", "14", "22000000"}},
+      {.model = "Z6116-14", .firmware = "1.09", .chip = k_1024x1024_11mhz},
+      {.model = "Z6116-53", .chip = k_1024x1024_11mhz},
+      {.model = "Z6116-14S", .chip = k_1024x1024_11mhz},
+      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}},
+      {.model = "Z6116-16", .chip = k_512x512},
+      {.model = "Z6116-23", .chip = {"512", "512", "16", "22000000"}},
+      {.model = "Z6121-024", .firmware = "1.1", .chip = {"2048", "2048", "12", "60000000"}},
+      // It reports the model it was built from as its origin.
+      {.model = "Z6121-510",
+       .chip = {"2048", "2048", "12", "40000000"},
+       .own = {{.name = "ORG", .value = "Z6121-024", .readOnly = true}}},
+      {.model = "Z6121-124", .firmware = "1.09", .chip = {"4000", "2672", "12", "60000000"}},
+      {.model = "Z6121-124A-06R212", .chip = {"4000", "2672", "12", "40000000"}},
+      {.model = "Z6123-01", .chip = {"640", "480", "14", "24000000"}},
+      {.model = "Z6125-69", .chip = {"640", "513", "14", "10000000"}},
+  };
+}
+
+// The older VGA heads of the Z6104 family, and the rest of the Z50101-504 group.
+std::vector<description> vga_and_504_models() {
+  // The Z50101-512 and -515 report the 5 MHz clock that the group's lines count in.
+  const sensor tdi_5mhz{"4096", "64", "12", "5000000"};
+  return {
+      {.model = "Z6104-20", .chip = k_640x480},
+      {.model = "Z6104-23-03E402", .firmware = "1.0J", .chip = k_640x480},
+      {.model = "Z6104-43", .chip = k_640x480},
+      {.model = "Z6104-50", .chip = k_640x480},
+      {.model = "Z50101-510", .chip = tdi_5mhz, .readout = vexa_readout_rule::tdi_lines_of_svw},
+      {.model = "Z50101-512", .chip = {"4096", "128", "16", "5000000"}, .readout = vexa_readout_rule::tdi_lines_of_svw},
+      {.model = "Z50101-515", .chip = tdi_5mhz, .readout = vexa_readout_rule::tdi_lines_of_svw},
+  };
+}
+
+// The other line and small-area sensors.
+std::vector<description> line_models() {
+  return {
+      // It reports the 512 pixels of its line; the driver adds 16 columns that are no pixels.
+      {.model = "Z50155-02",
+       .chip = {"528", "512", "8", "30000000"},
+       .own = {{.name = "CAI H", .value = "512", .kind = vexa_value::integer, .readOnly = true}}},
+      {.model = "Z50172-01", .chip = {"648", "482", "12", "0"}},
+      {.model = "Y50211-DEMO-UNIT",
+       .chip = {"1024", "1", "16", "15000000"},
+       .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50177-50E-50", .chip = {"1024", "500", "14", "10000000"}},
+      {.model = "Z50177-51E-51", .chip = {"1024", "1000", "14", "10000000"}},
+      {.model = "Z50178-10E01", .chip = {"1024", "1", "14", "1000000"}, .readout = vexa_readout_rule::whole_sensor},
+      {.model = "Z50117-10C", .chip = {"1920", "1440", "12", "148500000"}, .own = dialect3_temperature()},
+      {.model = "Z50117-33C",
+       .chip = k_2048x2048,
+       .readout = vexa_readout_rule::split_lines,
+       .own = dialect3_temperature()},
+      {.model = "Z50117-34C",
+       .chip = k_2048x2048,
+       .readout = vexa_readout_rule::split_lines,
+       .own = dialect3_temperature()},
+      {.model = "Z50113ProtoType", .chip = {"2048", "688", "12", "40000000"}},
+      // The Z50145-20C in another housing.
+      {.model = "Z50145-20C-60",
+       .chip = k_2048x2048,
+       .readout = vexa_readout_rule::split_views,
+       .own = dialect3_temperature()},
+  };
+}
+
+// Cameras whose setup names no sensor and no timing, and the two grabber boards.
+std::vector<description> sizeless_models() {
+  return {
+      {.model = "Z6113-00C", .chip = k_1344x1024},
+      {.model = "BOARD01", .chip = k_640x480},
+      {.model = "BOARD02", .chip = k_640x480},
+  };
+}
+
+// Models that answer on the line like any other but that the module never offers.
+std::vector<description> unoffered_models() {
+  return {
+      {.model = "Z6101-95-12ERSP1", .chip = k_1344x1024},
+      {.model = "Z6116-90", .chip = k_512x512},
+      {.model = "Z6123-900", .chip = {"640", "480", "14", "24000000"}},
+      {.model = "Z6102-90", .chip = {"1024", "1024", "12", "20000000"}},
+  };
+}
+
 std::vector<description> descriptions() {
   std::vector<description> all = capture_kind_models();
-  for (const std::vector<description>& more : {calibration_models(), branch_models(), family_models()})
+  for (const std::vector<description>& more :
+       {calibration_models(), branch_models(), family_models(), tdi_models(), vga_and_504_models(), vexa2_models(),
+        area_models(), line_models(), sizeless_models(), unoffered_models()})
     all.insert(all.end(), more.begin(), more.end());
   return all;
 }

@@ -329,14 +329,233 @@ const model_row k_rows[] = {
      range{1986 / 80e6, (978 + 491 * 1482 + 1986 + (53980 - 493) * 1482.0) / 80e6, 978 / 80e6}},
     // As the Z6118-10, its setup gives it no sensor and no timing model.
     {"Z6105-10-12NRK", "Z6105-10-12NRK", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    // The early Z50101-201 firmware holds its TDI lines to at least 1000 clocks of 30 MHz; its
+    // exposure is 128 of them, on the 10-microsecond grid up to the 10 s of its timing.
+    {"Z50101-201", "Z50101-201", "1.00", {2048, 128}, {2048, 128}, range{1000 * 128 / 30e6, 10, 1e-5}},
+    // As the Z50101-506 from firmware 1.1: shutter lines of 600 clocks, from zero up to 50200.
+    {"Z50101-516", "Z50101-516", "1.00", {2048, 81}, {2048, 81}, range{0, 50200 * 600 / 30e6, 600 / 30e6}},
+    // 128 stages of 600 to 65535 clocks of 30 MHz, in steps of 3 clocks.
+    {"Z50101-520@2.10",
+     "Z50101-520",
+     "2.10",
+     {1024, 128},
+     {1024, 128},
+     range{600 * 128 / 30e6, 65535 * 128 / 30e6, 3 * 128 / 30e6}},
+    // As the Z50101-701B: bundles of 512 lines, lines of 300 to 65646 clocks.
+    {"Z50101-701A",
+     "Z50101-701A",
+     "1.00",
+     {4096, 512},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    {"Z50101-A01",
+     "Z50101-A01",
+     "1.00",
+     {2048, 128},
+     {2048, 128},
+     range{600 * 128 / 30e6, 65535 * 128 / 30e6, 128 / 30e6}},
+    // Its width is what the camera reports; 128 stages of 300 to 65535 clocks.
+    {"Z50101-E01",
+     "Z50101-E01",
+     "1.00",
+     {4096, 128},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65535 * 128 / 30e6, 128 / 30e6}},
+    // The VEXA2 heads take the 20 ms to 2 h of their exposure command, in milliseconds; the size
+    // is the sensor the camera reports, or the one its setup fixes.
+    {"Z6101-98", "Z6101-98", "1.00", {1280, 1024}, {1280, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24KA", "Z6101-98-24KA", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LA", "Z6101-98-24LA", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LW", "Z6101-98-24LW", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24KA2", "Z6101-98-24KA2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24KW2", "Z6101-98-24KW2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LA2", "Z6101-98-24LA2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98-24LW2", "Z6101-98-24LW2", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    // Its window starts at 1024 x 1024 in the corner of its 2048 x 2048 sensor.
+    {"Z6101-98-26KW2-07U796",
+     "Z6101-98-26KW2-07U796",
+     "1.00",
+     {1024, 1024},
+     {2048, 2048},
+     range{0.02, 7200, 0.001},
+     ZYRA_OK,
+     size{2048, 2048}},
+    {"Z6101-64-24W", "Z6101-64-24W", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    // As the Z6101-98-12ER: the fast scan rounds to 16.6 microseconds.
+    {"Z6101-98ER", "Z6101-98ER", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
+    {"Z6101-98EW", "Z6101-98EW", "1.00", {1344, 1024}, {1344, 1024}, range{0.02, 7200, 1.66e-5}},
+    // It opens binned by 2; its tables round to 20 microseconds before firmware 1.0B, then to 10.
+    {"Z6101-98HR@1.0A", "Z6101-98HR", "1.0A", {2000, 1312}, {4000, 2624}, range{0.02, 7200, 2e-5}},
+    {"Z6101-98HR@1.0B", "Z6101-98HR", "1.0B", {2000, 1312}, {4000, 2624}, range{0.02, 7200, 1e-5}},
+    {"Z6101-98XAF", "Z6101-98XAF", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98XAR", "Z6101-98XAR", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6101-98XAS", "Z6101-98XAS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6102-22-26WDS", "Z6102-22-26WDS", "1.00", {2048, 2048}, {2048, 2048}, range{0.02, 7200, 0.001}},
+    // A 4096 x 4096 sensor whose window starts at 512 x 512.
+    {"Z6102-20-24WDS",
+     "Z6102-20-24WDS",
+     "1.00",
+     {512, 512},
+     {4096, 4096},
+     range{0.02, 7200, 0.001},
+     ZYRA_OK,
+     size{4096, 4096}},
+    // Before firmware 3 a 1744 x 1648 sensor with a window from 1232 x 1136; from 3 that window
+    // is the whole image.
+    {"Z6102-51-24WDS-08Z058@2.10",
+     "Z6102-51-24WDS-08Z058",
+     "2.10",
+     {1232, 1136},
+     {1744, 1648},
+     range{0.02, 7200, 0.001},
+     ZYRA_OK,
+     size{1744, 1648}},
+    {"Z6102-51-24WDS-08Z058@3.00",
+     "Z6102-51-24WDS-08Z058",
+     "3.00",
+     {1232, 1136},
+     {1232, 1136},
+     range{0.02, 7200, 0.001}},
+    {"Z6102-52-12WDS", "Z6102-52-12WDS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6102-52-12DS", "Z6102-52-12DS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    {"Z6102-52-12WD", "Z6102-52-12WD", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
+    // A Z6102-51 exposes for up to a day.
+    {"Z6102-51-10", "Z6102-51-10", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 86400, 0.001}},
+    // As the Z6102-80 at the fast scan, where the variants do not differ.
+    {"Z6102-85",
+     "Z6102-85",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{13 / 1e7, 32000 * (483 * 737 + 26 * 13.0) / 1e7, 7.37e-5}},
+    {"Z6103-80",
+     "Z6103-80",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{13 / 1e7, 32000 * (483 * 737 + 26 * 13.0) / 1e7, 7.37e-5}},
+    // Up to firmware 0.12 it counts at 250 MHz, from one line of 2592 clocks up to 2.7 s, to the
+    // 10 microseconds of that early exposure command; up to 1.03 it sets no floor of its own.
+    {"Z50117-22C@0.12", "Z50117-22C", "0.12", {2048, 2048}, {2048, 2048}, range{2592 / 250e6, 2.7, 1e-5}},
+    {"Z50117-22C@0.94", "Z50117-22C", "0.94", {2048, 2048}, {2048, 2048}, range{2592 / 266e6, 10, 1e-8}},
+    // The timing of firmware 1.03 holds a floor of 3 ms: 308 whole lines.
+    {"Z50117-22C@1.03", "Z50117-22C", "1.03", {2048, 2048}, {2048, 2048}, range{308 * 2592 / 266e6, 10, 1e-8}},
+    // Every later timing keeps the floor of 1 ms, 103 lines at the fast scan.
+    {"Z50117-22C@2.11", "Z50117-22C", "2.11", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.50", "Z50117-22C", "2.50", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.71", "Z50117-22C", "2.71", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.72", "Z50117-22C", "2.72", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.74", "Z50117-22C", "2.74", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.78", "Z50117-22C", "2.78", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.90", "Z50117-22C", "2.90", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.91", "Z50117-22C", "2.91", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.95", "Z50117-22C", "2.95", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@2.99", "Z50117-22C", "2.99", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    {"Z50117-22C@4.00", "Z50117-22C", "4.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // The Z50117-10C of either firmware has the timing of the Z50117-10C-50.
+    {"Z50117-10C@0.3",
+     "Z50117-10C",
+     "0.3",
+     {1920, 1440},
+     {1920, 1440},
+     range{3111 / 148.5e6, (1484 * 2200 + 3111 + 673515 * 2200.0) / 148.5e6, 2200 / 148.5e6}},
+    {"Z50117-10C@1.10",
+     "Z50117-10C",
+     "1.10",
+     {1920, 1440},
+     {1920, 1440},
+     range{3111 / 148.5e6, (1484 * 2200 + 3111 + 673515 * 2200.0) / 148.5e6, 2200 / 148.5e6}},
+    // The firmware changes only the line time, not the exposure range.
+    {"Z50155-01@1.01", "Z50155-01", "1.01", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
+    {"Z50155-01@1.02", "Z50155-01", "1.02", {520, 512}, {512, 512}, range{0.002432, 0.512, 512 / 24e6}},
+    // The Z6101-95 heads end their frame on a counted line and go on in readout lines, at 1 GHz:
+    // lines of 132070 and 106880 clocks on the 1280-pixel heads, 142528 and 112132 on the
+    // Z6101-95-10NRK, 138750 and 113380 on the Z6101-95-12ER and -12ERPT.
+    {"Z6101-95", "Z6101-95", "1.00", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z6101-95-12NR", "Z6101-95-12NR", "1.00", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z6101-95-12SC", "Z6101-95-12SC", "1.00", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z6101-95-10NRK", "Z6101-95-10NRK", "1.00", {1344, 1024}, {1344, 1024}, range{142528 / 1e9, 10, 112132 / 1e9}},
+    {"Z6101-95-12ER", "Z6101-95-12ER", "1.00", {1344, 1024}, {1344, 1024}, range{138750 / 1e9, 10, 113380 / 1e9}},
+    {"Z6101-95-12ERPT", "Z6101-95-12ERPT", "1.00", {1344, 1024}, {1344, 1024}, range{138750 / 1e9, 10, 113380 / 1e9}},
+    // Its setup gives it a sensor but no timing model: it has no exposure time.
+    {"Z6101-95-12E03", "Z6101-95-12E03", "1.00", {1344, 1024}, {1344, 1024}, k_noExposure},
+    // Its frame ends on a counted line of 90825 clocks of 1 GHz and its exposure goes on in lines
+    // of 72700, up to the 1 s its setup holds it to.
+    {"Z6105", "Z6105", "1.00", {1280, 1024}, {1280, 1024}, range{90825 / 1e9, 1, 72700 / 1e9}},
+    // As the Z6113-05C at firmware 1.10: both timings end the frame on a line of 180 clocks.
+    {"Z6113-05C@1.2", "Z6113-05C", "1.2", {1344, 1024}, {1344, 1024}, range{180 / 4e7, 10, 180 / 4e7}},
+    {"Z6113-05C@1.3", "Z6113-05C", "1.3", {1344, 1024}, {1344, 1024}, range{180 / 4e7, 10, 180 / 4e7}},
+    // The same line at the 29.4912 MHz of the Z6113-01; a line of 178 clocks on the Z6113-5x heads.
+    {"Z6113-01", "Z6113-01", "1.00", {1344, 1024}, {1344, 1024}, range{180 / 29491200.0, 10, 180 / 29491200.0}},
+    {"Z6113-53-15C", "Z6113-53-15C", "1.00", {1344, 1024}, {1344, 1024}, range{178 / 4e7, 10, 178 / 4e7}},
+    {"Z6113-50C", "Z6113-50C", "1.00", {1344, 1024}, {1344, 1024}, range{178 / 4e7, 10, 178 / 4e7}},
+    // The cooled Z6116 heads expose for at least the counted part of their readout at the starting
+    // speed, rounded up to their 10-microsecond grid, and up to 2 h: 1136324 clocks of 11 MHz on
+    // the 1024 x 1024 heads at the high speed, on the Z6116-14 of either firmware as on the -14S.
+    {"Z6116-14@1.09", "Z6116-14", "1.09", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    {"Z6116-14@1.1", "Z6116-14", "1.1", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    {"Z6116-53", "Z6116-53", "1.00", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    {"Z6116-14S", "Z6116-14S", "1.00", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
+    // 41208 clocks of 22 MHz over its 128 lines.
+    {"Z6116-15S", "Z6116-15S", "1.00", {128, 128}, {128, 128}, range{0.00188, 7200, 1e-5}},
+    // As the Z6116-13: 335808 clocks of 11 MHz.
+    {"Z6116-16", "Z6116-16", "1.00", {512, 512}, {512, 512}, range{0.03053, 7200, 1e-5}},
+    // It starts at the ultra-high speed, as the Z6116-56: 305728 clocks of 22 MHz.
+    {"Z6116-23", "Z6116-23", "1.00", {512, 512}, {512, 512}, range{0.0139, 7200, 1e-5}},
+    // As the Z6125-7A, but with the 513 lines of its setup for the sensor too.
+    {"Z6125-69", "Z6125-69", "1.00", {640, 513}, {640, 513}, range{1.03e-4, 10, 1e-6}},
+    // Free-running VGA heads: the exposure is the frame time of the free-running timing, or, for
+    // the region-reading firmware of the Z6104-23-03E402, the exposure of its full frame unbinned.
+    {"Z6104-20", "Z6104-20", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    {"Z6104-23-03E402@1.0J", "Z6104-23-03E402", "1.0J", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    {"Z6104-43", "Z6104-43", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    {"Z6104-50", "Z6104-50", "1.00", {640, 480}, {640, 480}, range{0.0321, 0.0321, 0}},
+    // As the Z50101-504: its TDI stages times 319, 575 or 300 to 65535 clocks of 5 MHz.
+    {"Z50101-510", "Z50101-510", k_inf, {4096, 64}, {4096, 64}, range{319 * 64 / 5e6, 65535 * 64 / 5e6, 64 / 5e6}},
+    {"Z50101-512", "Z50101-512", k_inf, {4096, 128}, {4096, 128}, range{575 * 128 / 5e6, 65535 * 128 / 5e6, 128 / 5e6}},
+    {"Z50101-515", "Z50101-515", k_inf, {4096, 64}, {4096, 64}, range{300 * 64 / 5e6, 65535 * 64 / 5e6, 64 / 5e6}},
+    // The 512 pixels that the camera reports and 16 columns more; a line exposure is 512 lines of
+    // 71 to 30000 clocks of 30 MHz.
+    {"Z50155-02", "Z50155-02", "1.00", {528, 512}, {512, 512}, range{71 * 512 / 3e7, 30000 * 512 / 3e7, 512 / 3e7}},
+    // FBL counts of 10 microseconds, 1 to 100000 of them, after an offset of 130.
+    {"Z50172-01", "Z50172-01", "1.00", {648, 482}, {648, 482}, range{0.00013 + 1e-5, 0.00013 + 1, 1e-5}},
+    // A line camera whose exposure is its line period: 307 to 450000 clocks of 15 MHz, in frames of
+    // 128 lines.
+    {"Y50211-DEMO-UNIT",
+     "Y50211-DEMO-UNIT",
+     "1.00",
+     {1024, 128},
+     {1024, 1},
+     range{307 / 15e6, 450000 / 15e6, 1 / 15e6}},
+    // Exposures that the camera takes in microseconds, 20 microseconds to 1 s.
+    {"Z50177-50E-50", "Z50177-50E-50", "1.00", {1024, 500}, {1024, 500}, range{2e-5, 1, 1e-6}},
+    {"Z50177-51E-51", "Z50177-51E-51", "1.00", {1024, 1000}, {1024, 1000}, range{2e-5, 1, 1e-6}},
+    // As the Z50178-10E: line periods of 21 to 1000000 clocks of 1 MHz.
+    {"Z50178-10E01", "Z50178-10E01", "1.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
+    // As the Z50145-20C, its firmware giving it the 1 ms floor of 103 lines.
+    {"Z50145-20C-60", "Z50145-20C-60", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
+    // them a size: with no area to read they offer no image size and no exposure time.
+    {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"Universal", "Universal", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"Z6115-0586", "Z6115-0586", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"BOARD01", "BOARD01", "1.00", {0, 0}, {0, 0}, k_noExposure},
+    {"BOARD02", "BOARD02", "1.00", {0, 0}, {0, 0}, k_noExposure},
 };
+
+// Models that answer like the others but whose type asks for no channel, or has no setup: the
+// module never offers them.
+constexpr const char* k_unoffered[] = {"Z6101-95-12ERSP1", "Z6116-90", "Z6123-900", "Z6102-90"};
 
 // The models whose identification asks the camera for its serial number ("CAI N", or the unit's);
 // the others keep the grabber's camera id.
 constexpr std::string_view k_serialFromCamera[] = {
-    "Z6116-56",   "Z6116-13",      "Z6110-30",         "Z6110-30N",     "Z50101-C01", "Z50101-528",   "Z50145-20C",
-    "Z50117-22C", "Z50117-22C-58", "Z50117-22C-63",    "Z50117-10C-50", "Z6125-7A",   "Z6125-49",     "Z50131-11",
-    "Z50131-51",  "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",    "Z50204-01",  "Z50153-JIG01", "Z50143-01CD",
+    "Z6116-56",      "Z6116-13",      "Z6110-30",      "Z6110-30N",     "Z50101-C01",       "Z50101-528",
+    "Z50145-20C",    "Z50117-22C",    "Z50117-22C-58", "Z50117-22C-63", "Z50117-10C-50",    "Z6125-7A",
+    "Z6125-49",      "Z50131-11",     "Z50131-51",     "Z50155-01",     "Z50155-01SY70266", "Z50178-10E",
+    "Z50204-01",     "Z50153-JIG01",  "Z50143-01CD",   "Z50101-E01",    "Z50155-02",        "Z50172-01",
+    "Z50177-50E-50", "Z50177-51E-51", "Z50178-10E01",  "Z50145-20C-60", "Z6116-14",         "Z6116-53",
+    "Z6116-14S",     "Z6116-15S",     "Z6116-16",      "Z6116-23",      "Z6125-69",         "Z50117-10C",
 };
 
 std::string expected_camera_id(std::string_view camera) {
@@ -416,19 +635,42 @@ std::string open_row(const sim::zyra_host& host, const model_row& row) {
   return failure;
 }
 
-TEST(vexa_models, the_example_host_lists_every_model) {
+std::string listed_models() {
   std::FILE* pipe = popen((k_binDir + "/zyra-capture models").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) return {};
   std::string listed = "\n";
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) listed += buffer;
-  EXPECT_EQ(pclose(pipe), 0);
-  for (const model_row& row : k_rows) {
-    const std::string_view camera(row.camera);
-    std::string line = "\n";
-    line.append(camera.substr(0, camera.find('@'))).append(" ");
-    EXPECT_NE(listed.find(line), std::string::npos) << row.camera;
-  }
+  return pclose(pipe) == 0 ? listed : std::string();
+}
+
+bool is_listed(const std::string& listed, std::string_view camera) {
+  std::string line = "\n";
+  line.append(camera.substr(0, camera.find('@'))).append(" ");
+  return listed.find(line) != std::string::npos;
+}
+
+TEST(vexa_models, the_example_host_lists_every_model) {
+  const std::string listed = listed_models();
+  ASSERT_FALSE(listed.empty());
+  for (const model_row& row : k_rows) EXPECT_TRUE(is_listed(listed, row.camera)) << row.camera;
+  for (const char* camera : k_unoffered) EXPECT_TRUE(is_listed(listed, camera)) << camera;
+}
+
+TEST(vexa_models, a_model_without_a_channel_is_never_enumerated) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* camera : k_unoffered) {
+      platform::set_environment("ZYRA_SIM_CAMERAS", camera);
+      const zyrainit_record record{24, 0, nullptr, analog::k_modulePath};
+      std::string found = expect_answer("init", host.initialize(record), ZYRA_OK);
+      found += expect_answer("enumerate", host.enumerate_ex(&record), ZYRAERR_NOCAMERA);
+      found += expect_answer("camera count", host.camera_count(), 0);
+      found += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      if (!found.empty()) failure += std::string(camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
 }
 
 TEST(vexa_models, every_model_opens_with_its_texts_sizes_and_exposure_range) {

@@ -609,7 +609,8 @@ int32_t view_count_of(const property_table& table, uint32_t index) {
 
 bool viewvexa::gather_region_inputs(region_inputs& in) {
   const vexa_camstate& c = m_camstate;
-  if (!c.get_readout_area(in.area)) return false;
+  // A camera that names no sensor reads no area, and so has no frame to size.
+  if (!c.get_readout_area(in.area) || in.area.hsize <= 0 || in.area.vsize <= 0) return false;
   get_currentbinning(in.hbinning, in.vbinning);
   get_device_pixelformat(in.format).ignore();  // always fills the record
   in.cameraCode = c.get_pixelformat().code;
