@@ -120,6 +120,7 @@ TEST_F(capture_control_test, a_start_that_prepares_its_buffers_again_runs_the_sn
   EXPECT_EQ(started.get().code(), ZYRA_OK);
   EXPECT_EQ(m_view->m_stops, 1) << "the snap's stop ran when the start let the mutex go";
   EXPECT_EQ(m_view->m_status, status_busy);
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);  // the process priority goes back
 }
 
 }  // namespace
