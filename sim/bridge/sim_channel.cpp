@@ -17,6 +17,8 @@ namespace {
 // About 30 frames a second, on the clock that tests may speed up.
 constexpr uint32_t k_framePeriodMs = 33;
 constexpr uint32_t k_frameThreadJoinMs = 5000;
+// Set on a channel's frame thread, whose own callbacks may ask for anything.
+thread_local bool t_onFrameThread = false;
 constexpr uint32_t k_stopPollMs = 1;
 constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
 constexpr int32_t k_connectionPresent = 2;
@@ -122,6 +124,9 @@ int32_t sim_channel::handle_request(void* block) {
     case GRABREQ_ATTACH_USERBUFFERS:
       return attach_userbuffers(block_of<grab_attach_userbuffers>(block));
     case GRABREQ_RELEASE_BUFFERS: {
+      // Like a grabber, no frame event is under way once the buffers go: the one that a stop
+      // overtook ends first.
+      if (!t_onFrameThread) join_frame_thread();
       std::lock_guard guard(m_lock);
       m_buffersReady = false;
       m_directBuffers.clear();
@@ -500,6 +505,7 @@ void sim_channel::join_frame_thread() {
 // A replaying grabber does not wait for the frame period while it may run ahead of the copies;
 // a copy wakes it, and so does the period when no copy comes.
 uint32_t sim_channel::run_frames(void* context) {
+  t_onFrameThread = true;
   auto* channel = static_cast<sim_channel*>(context);
   while (!channel->m_stopThread) {
     const bool now = channel->replays() && !channel->m_manualFrames && channel->may_run_ahead();

@@ -224,8 +224,11 @@ result zyraview::apply_settingsnapshot(const void* snapshot) { return m_view->se
 
 // ---- Status ----
 
+// Only a stop opens the gate, and it waits for the capture mutex (or is left to its holder): a
+// holder that waited here would wait for itself, so it reads the view's status as it stands.
 bool zyraview::wait_until_idle() {
   if (!m_objectsLive.load(std::memory_order_acquire)) return false;
+  if (m_captureExclusion.held_by_caller()) return true;
   return m_idleGate.wait(platform::wait_infinite) == sync_wait::done;
 }
 

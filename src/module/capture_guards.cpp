@@ -67,23 +67,28 @@ int32_t capture_priority::outstanding() {
   return state.raises;
 }
 
+// Under the hand-off lock, with the mutex just taken.
+void capture_exclusion::note_entered() {
+  if (m_depth++ == 0) m_holder = std::this_thread::get_id();
+}
+
 void capture_exclusion::enter() {
   m_mutex.lock();
   std::lock_guard handoff(m_handoff);
-  ++m_depth;
+  note_entered();
 }
 
 bool capture_exclusion::try_enter() {
   std::lock_guard handoff(m_handoff);
   if (!m_mutex.try_lock()) return false;
-  ++m_depth;
+  note_entered();
   return true;
 }
 
 bool capture_exclusion::try_enter_internal_stop(uint32_t capture) {
   std::lock_guard handoff(m_handoff);
   if (m_mutex.try_lock()) {
-    ++m_depth;
+    note_entered();
     return true;
   }
   m_deferred = capture;
@@ -94,12 +99,20 @@ std::optional<uint32_t> capture_exclusion::leave(bool holder_is_stop) {
   std::optional<uint32_t> left;
   {
     std::lock_guard handoff(m_handoff);
-    if (--m_depth == 0) left = std::exchange(m_deferred, std::nullopt);
+    if (--m_depth == 0) {
+      m_holder = std::thread::id{};
+      left = std::exchange(m_deferred, std::nullopt);
+    }
     m_mutex.unlock();
   }
   // A stop has just done what the deferred one would do.
   if (holder_is_stop) return std::nullopt;
   return left;
+}
+
+bool capture_exclusion::held_by_caller() {
+  std::lock_guard handoff(m_handoff);
+  return m_depth > 0 && m_holder == std::this_thread::get_id();
 }
 
 }  // namespace zyra

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "base/sync_objects.h"
 
@@ -69,11 +70,16 @@ class capture_exclusion {
   // The capture whose internal stop the caller must run now, if one was left while it held the
   // mutex and it is not a stop itself.
   std::optional<uint32_t> leave(bool holder_is_stop);
+  // True on the thread that holds the mutex through this exclusion.
+  bool held_by_caller();
 
  private:
+  void note_entered();
+
   syncMutex& m_mutex;
   std::mutex m_handoff;  // a deferred stop is recorded and taken over atomically with the mutex
   int32_t m_depth = 0;   // the holder's nesting, written only while holding the mutex
+  std::thread::id m_holder;
   std::optional<uint32_t> m_deferred;
 };
 

@@ -642,8 +642,8 @@ class viewbase : public change_applier {
   std::atomic<int32_t> m_latestFrame{-1};  // newest frame published, after its tables and stamps
   std::atomic<int32_t> m_latestDataFrame{-1};
   int32_t m_frameCount = 0;
-  atomic_flags<view_state> m_state;  // tested by every request, changed by open and close
-  flags<capture_flag> m_captureFlags;
+  atomic_flags<view_state> m_state;           // tested by every request, changed by open and close
+  atomic_flags<capture_flag> m_captureFlags;  // a stop on a worker changes it while the copy worker reads it
   bool m_releaseOnStop = false;
   bool m_userBuffers = false;
   int32_t m_bufferLayoutA = 0;  // frames kept in the per-frame tables
@@ -653,8 +653,8 @@ class viewbase : public change_applier {
   int32_t m_seqFramesExtra = 0;
   int32_t m_snapFramesExtra = 0;
   flags<view_option_bit> m_optionBits;
-  int32_t m_nativePixelType = 3;  // packed type besides the listed ones: 3 MONO12 or 5 MONO12P
-  flags<module_option> m_moduleOptions;
+  int32_t m_nativePixelType = 3;                // packed type besides the listed ones: 3 MONO12 or 5 MONO12P
+  atomic_flags<module_option> m_moduleOptions;  // a stop on a worker changes it while the host reads it
   callback_fromview* m_owner = nullptr;
   viewbase* m_parentView = nullptr;        // the combined view this view is a sub-camera of
   viewbase* m_companion = nullptr;         // the other camera of a pair

@@ -181,7 +181,7 @@ TEST_F(camera_record_fixture, attaching_gives_the_codes_of_a_camera_that_cannot_
 
   first.view->m_moduleOptions |= module_option::no_recording;
   EXPECT_EQ(attach(*first.camera, handle), ZYRAERR_NOTSUPPORT);
-  first.view->m_moduleOptions = {};
+  first.view->m_moduleOptions = flags<module_option>{};
   first.view->m_status = 3;
   EXPECT_EQ(attach(*first.camera, handle), ZYRAERR_NOTREADY);
   first.view->m_status = 1;

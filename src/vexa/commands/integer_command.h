@@ -2,6 +2,7 @@
 // and the per-channel, hexadecimal and two-value variants.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -14,10 +15,11 @@
 namespace zyra {
 
 // One integer value with everything the camera says about it. The multi-value commands hold one
-// per value.
+// per value. The current and pending values are read by other threads while the start and stop
+// store them.
 struct int_slot {
-  int32_t current = 0;
-  int32_t pending = 0;
+  std::atomic<int32_t> current = 0;
+  std::atomic<int32_t> pending = 0;
   int32_t initial = 0;  // the default
   bool hasRange = false;
   int32_t min = 0;
@@ -77,7 +79,7 @@ class cmd_long : public command {
   void set_commaformat() { m_format = int_format::comma; }
   bool has_range() const { return m_slot.hasRange; }
   // The range maximum when a range is known, else the current value.
-  int32_t effective_value() const { return m_slot.hasRange ? m_slot.max : m_slot.current; }
+  int32_t effective_value() const { return m_slot.hasRange ? m_slot.max : m_slot.current.load(); }
 
  protected:
   cmd_long(std::string_view name, flags<prop_group> groups, std::string_view suffix, int_format format);

@@ -2,6 +2,7 @@
 // per-channel variant.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -60,9 +61,11 @@ class cmd_char : public command {
   // The letter after the name and one separator, once the head check passed.
   result read_letter(std::string_view reply, int32_t& letter) const;
 
-  int32_t m_current = 0;
-  int32_t m_pending = 0;
-  int32_t m_default = 0;
+  // The letters the frame and event threads read (the mode predicates, the updates that end a
+  // calibration) while the start and stop send and store them: each is one word of its own.
+  std::atomic<int32_t> m_current = 0;
+  std::atomic<int32_t> m_pending = 0;
+  std::atomic<int32_t> m_default = 0;
   int32_t m_altLetter = 0;
   uint32_t m_allowed = 0;  // bit (letter & 0x1f) per allowed letter
   bool m_underscore = false;

@@ -12,7 +12,7 @@ bool is_lock_group(int32_t letter) { return letter == 'E' || letter == 'N' || le
 cmd_AMD::cmd_AMD() : cmd_char("AMD", prop_group::trigger | prop_group::exposure | prop_group::timing) {}
 
 void cmd_AMD::lock_z() {
-  m_savedLetter = m_default;
+  m_savedLetter = m_default.load();
   m_default = 'Z';
   m_lockKind = amd_lock::z_lock;
   m_locked = true;
@@ -20,7 +20,7 @@ void cmd_AMD::lock_z() {
 }
 
 void cmd_AMD::lock_e() {
-  m_savedLetter = m_default;
+  m_savedLetter = m_default.load();
   m_default = 'E';
   m_lockKind = amd_lock::e_lock;
   m_locked = true;
@@ -30,7 +30,7 @@ void cmd_AMD::lock_n() {
   m_lockKind = amd_lock::n_lock;
   m_locked = true;
   if (is_lock_group(m_default)) {
-    m_savedLetter = m_default;
+    m_savedLetter = m_default.load();
     m_default = 'N';
   }
 }
@@ -102,7 +102,7 @@ int32_t cmd_AMD::get_lock_letter() const {
     case amd_lock::z_lock:
       return 'Z';
     case amd_lock::n_lock:
-      return is_lock_group(m_current) ? 'N' : m_current;
+      return is_lock_group(m_current) ? 'N' : m_current.load();
     case amd_lock::none:
     case amd_lock::n_to_s_restore:
     case amd_lock::e_lock:

@@ -40,12 +40,14 @@ class cmd_AMD : public cmd_char {
   // Ends the lock and answers the letter that restores the mode.
   int32_t end_lock();
 
-  bool m_locked = false;
-  int32_t m_savedLetter = 0;
+  // The lock is taken and ended by the start and stop while the frame and event threads read the
+  // effective mode through it.
+  std::atomic<bool> m_locked = false;
+  std::atomic<int32_t> m_savedLetter = 0;
   bool m_tForcesSend = false;
-  bool m_restorePending = false;
-  amd_lock m_lockKind = amd_lock::none;
-  int32_t m_sequenceFactor = 0;  // written by the view's frame sequencing
+  std::atomic<bool> m_restorePending = false;
+  std::atomic<amd_lock> m_lockKind = amd_lock::none;
+  std::atomic<int32_t> m_sequenceFactor = 0;  // written by the view's frame sequencing
 };
 
 }  // namespace zyra

@@ -200,7 +200,7 @@ void cmd_long4::set_current(int slot, int32_t value) {
   if (exists(slot)) m_slots[slot].current = value;
 }
 
-int32_t cmd_long4::get_current(int slot) const { return exists(slot) ? m_slots[slot].current : -1; }
+int32_t cmd_long4::get_current(int slot) const { return exists(slot) ? m_slots[slot].current.load() : -1; }
 
 int32_t cmd_long4::get_default(int slot) const { return exists(slot) ? m_slots[slot].initial : 0; }
 

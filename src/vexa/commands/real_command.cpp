@@ -173,7 +173,7 @@ result cmd_time::parse_value(std::string_view reply) {
   double seconds = 0;
   ZYRA_TRY(read_time(reply, seconds));
   if (m_restoreFlag) {
-    m_savedValue = m_savedValue < 0 ? m_default : m_current;
+    m_savedValue = m_savedValue < 0 ? m_default : m_current.load();
     m_restoreFlag = false;
   }
   m_current = seconds;
@@ -183,7 +183,7 @@ result cmd_time::parse_value(std::string_view reply) {
 bool cmd_time::needs_send(double value) {
   if (m_defaultMode) {
     if (m_savedValue < 0) {
-      m_savedValue = m_current;
+      m_savedValue = m_current.load();
     } else if (!m_restoreFlag) {
       m_savedValue = value;
     }

@@ -2,6 +2,8 @@
 // with their per-channel variants and the exposure time's default mode.
 #pragma once
 
+#include <atomic>
+
 #include "vexa/commands/channel_set.h"
 #include "vexa/commands/command.h"
 
@@ -42,7 +44,7 @@ class cmd_real : public command {
   double round_to_step(double value) const;
   double raise_to_grid(double value) const;
 
-  double m_current = 0;
+  std::atomic<double> m_current = 0;  // stored by the start and stop while the event thread's updates read it
   double m_default = 0;
   double m_min = 0;
   double m_max = 0;
@@ -106,7 +108,7 @@ class cmd_time : public cmd_real {
   int32_t m_digits = 0;  // 0 or more: unit format; -n: plain seconds with up to n decimals
   int32_t m_modeWord = 0;
   bool m_defaultMode = false;
-  double m_savedValue = k_no_saved_value;
+  std::atomic<double> m_savedValue = k_no_saved_value;
   bool m_restoreFlag = false;
 };
 

@@ -124,7 +124,9 @@ result viewvexa::account_dark_frame(result r) {
     m_changes.raise({}, prop_group::corrections);
     // Only a calibration that ended well has data to offer.
     if (m_calibration.state() == calib_word(calib_target::dark, calib_step::done)) m_darkCalibDone = 1;
-    update_properties().ignore();  // the groups show what they can; the frame goes on
+    // The groups are updated by the host's next request, which applies the raised group under the
+    // view's lock before it reads or sets anything: here the start hook may still be sending
+    // commands and reading properties.
     return r;
   }
   if (kind == capture_kind::act_first) {

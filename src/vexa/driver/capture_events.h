@@ -50,7 +50,7 @@ bool is_marker_frame(const uint8_t* frame, int32_t width, int32_t height);
 struct capture_counters {
   capture_settings_copy settings;
   bundle_divider bundle;
-  int32_t calibFramesLeft = 0;
+  std::atomic<int32_t> calibFramesLeft = 0;  // counted by the event thread, read by the copy worker
   int32_t calibRepeatsLeft = 0;
   std::atomic<bool> pointTrigger{
       false};                   // frames of a point-trigger capture are reported as special; the frame path reads it

@@ -176,7 +176,7 @@ TEST(cmd_AMD, stop_and_start_park_the_mode_and_bring_it_back) {
     amd.m_locked = false;  // as after a first start
     for (int32_t host : r.hosts) {
       amd.store_value(host);
-      SCOPED_TRACE(testing::Message() << "lock " << static_cast<int>(amd.m_lockKind) << ", host " << char(host));
+      SCOPED_TRACE(testing::Message() << "lock " << static_cast<int>(amd.m_lockKind.load()) << ", host " << char(host));
       // Stop.
       EXPECT_EQ(amd.get_effectivevalue(), host);
       EXPECT_EQ(amd.get_lock_letter(), r.parked);
