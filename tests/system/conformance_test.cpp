@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,6 +177,30 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
   return simulated::check_sensor_pixels(record, frame, window);
 }
 
+// The camera frame, `oldest` or later, that the host frame at `index` holds whole, found by its
+// first pixel; none when the frame is not one of the sensor's, not of the properties' size or not
+// of 16-bit pixels. A camera that runs freely may fill the grabber's ring faster than a busy
+// machine copies it: the frames the ring overwrote are passed over, so that a host frame may hold
+// a later camera frame than its own number.
+std::optional<int64_t> camera_frame_held(const sim::zyra_host& host, void* camera, int32_t index, int64_t oldest,
+                                         double width, double height, const simulated::sensor_window& window) {
+  zyraframe record{.size = sizeof(zyraframe), .frame = index};
+  if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK || record.data == nullptr ||
+      record.width != width || record.height != height || record.pixelType != simulated::k_pixelTypeMono16)
+    return std::nullopt;
+  uint16_t first = 0;
+  std::memcpy(&first, record.data, sizeof first);
+  // The first pixel repeats after this many frames; a frame later than half of them is not told
+  // from an earlier one.
+  const int64_t period = std::max<int64_t>((int64_t{1} << window.bits) / 16, 1);
+  for (int64_t frame = oldest; frame < oldest + period / 2; ++frame) {
+    if (simulated::sensor_pixel(frame, window.left, window.top, window.bits) != first) continue;
+    record.frame = index;
+    return simulated::check_sensor_pixels(record, frame, window).empty() ? std::optional<int64_t>(frame) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
 // stopped: each frame has the size the properties say and the pixels of the sensor's part
 // `window`. The buffers go back at the end, so that the next capture may have another size.
@@ -201,8 +226,18 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   if (info.count < k_buffers + 1 || info.index != (info.count - 1) % k_buffers)
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
-  failure += check_frame(host, camera, info.index, info.count - 1, *width, *height, window);
-  failure += check_frame(host, camera, (info.count - 2) % k_buffers, info.count - 2, *width, *height, window);
+  // The newest frame holds the newest camera frame that the host was given, and the frame before
+  // it an older one.
+  const std::optional<int64_t> newest =
+      camera_frame_held(host, camera, info.index, info.count - 1, *width, *height, window);
+  const std::optional<int64_t> before =
+      camera_frame_held(host, camera, (info.count - 2) % k_buffers, info.count - 2, *width, *height, window);
+  if (!newest) failure += check_frame(host, camera, info.index, info.count - 1, *width, *height, window);
+  if (!before)
+    failure += check_frame(host, camera, (info.count - 2) % k_buffers, info.count - 2, *width, *height, window);
+  if (newest && before && *before >= *newest)
+    failure += "the newest frame holds camera frame " + std::to_string(*newest) + ", the one before it " +
+               std::to_string(*before) + "; ";
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
