@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analog_camera.h"
+#include "platform/handle.h"
 #include "platform/library.h"
 #include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
@@ -87,6 +88,26 @@ TEST(memory, a_frame_of_a_running_sequence_allocates_nothing) {
     if (made != 0) failure += std::to_string(made) + " allocations in " + std::to_string(k_countedFrames) + " frames; ";
     return failure + simulated::close_camera(host, camera);
   });
+}
+
+// A worker may first wait on its events only once frames flow, when a busy machine starts it late:
+// those first waits, on one event or on several, take nothing from the heap.
+TEST(memory, the_first_waits_on_new_events_allocate_nothing) {
+  const platform::os_handle work = platform::create_event(false);
+  const platform::os_handle stop = platform::create_event(true);
+  ASSERT_NE(work, nullptr);
+  ASSERT_NE(stop, nullptr);
+  const platform::os_handle both[] = {work, stop};
+  int made = 0;
+  {
+    const test::allocation_count count;
+    platform::wait_one(work, 0);
+    platform::wait_any(both, 0);
+    made = count.made();
+  }
+  platform::close_handle(work);
+  platform::close_handle(stop);
+  EXPECT_EQ(made, 0);
 }
 
 // Cameras of each kind of driver, the largest sensors among them.

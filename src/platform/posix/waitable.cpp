@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -58,6 +59,9 @@ class pass_clock {
  private:
   std::optional<real_clock::time_point> m_now;
 };
+
+// Threads that may wait on one object at once without its waiter list growing.
+constexpr std::size_t waiter_room = 4;
 
 bool is_live(os_handle handle) { return handle != nullptr && handle->magic == os_object::live_magic; }
 
@@ -218,11 +222,18 @@ wait_outcome wait_registered(std::span<const os_handle> handles, posix::waiter& 
 }
 
 os_handle make_object(posix::object_kind kind, bool manual_reset) {
-  auto* object = new (std::nothrow) os_object;
+  std::unique_ptr<os_object> object(new (std::nothrow) os_object);
   if (object == nullptr) return nullptr;
+  // A wait enters itself in the waiter list: with room made here, the first waits on the object,
+  // which a worker may make only once a capture runs, allocate nothing.
+  try {
+    object->waiters.reserve(waiter_room);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   object->kind = kind;
   object->manual_reset = manual_reset;
-  return object;
+  return object.release();
 }
 
 }  // namespace
