@@ -25,14 +25,23 @@ using simulated::hex;
 using simulated::transfer_info;
 using simulated::wait_for_frames;
 
-// The pixels at `data` are those of frame `frame` of the camera.
-std::string check_pixels(const void* data, int32_t index, int32_t frame) {
+// A window of the sensor; the whole sensor by default.
+struct window {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = k_width;
+  int32_t height = k_height;
+};
+
+// The pixels at `data`, `rowBytes` apart, are those of `cut` in frame `frame` of the camera.
+std::string check_pixels(const void* data, int32_t index, int32_t frame, int32_t rowBytes = k_rowBytes,
+                         window cut = {}) {
   if (data == nullptr) return "frame " + std::to_string(index) + " has no pixels; ";
   const auto* bytes = static_cast<const uint8_t*>(data);
   int32_t wrong = 0;
-  for (int32_t y = 0; y < k_height; ++y) {
-    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * k_rowBytes);
-    for (int32_t x = 0; x < k_width; ++x) wrong += row[x] != expected_pixel(frame, x, y) ? 1 : 0;
+  for (int32_t y = 0; y < cut.height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * rowBytes);
+    for (int32_t x = 0; x < cut.width; ++x) wrong += row[x] != expected_pixel(frame, cut.x + x, cut.y + y) ? 1 : 0;
   }
   if (wrong == 0) return {};
   return std::to_string(wrong) + " pixels of frame " + std::to_string(index) + " are not those of camera frame " +
@@ -217,6 +226,59 @@ TEST(analog_camera, snap_and_sequence_deliver_the_cameras_pixels_through_the_cur
     std::string failure = capture_with_current_calls(host);
     if (failure.empty()) failure = capture_with_current_calls(host);
     return failure;
+  });
+}
+
+// SUBARRAY MODE ON cuts a window out of the sensor; a window that leaves the sensor is refused and
+// the position before stays.
+TEST(analog_camera, a_subarray_delivers_its_cut_out_and_one_that_leaves_the_sensor_is_refused) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayHpos = 0x00402110;
+    constexpr int32_t k_subarrayHsize = 0x00402120;
+    constexpr int32_t k_subarrayVpos = 0x00402130;
+    constexpr int32_t k_subarrayVsize = 0x00402140;
+    constexpr int32_t k_subarrayMode = 0x00402150;
+    constexpr int32_t k_on = 2;
+    constexpr window k_cut{.x = 540, .y = 280, .width = 100, .height = 200};
+    struct step {
+      const char* what;
+      int32_t id;
+      int32_t value;
+      int32_t answer;
+    };
+    const step steps[] = {
+        {"mode on", k_subarrayMode, k_on, ZYRA_OK},
+        {"width", k_subarrayHsize, k_cut.width, ZYRA_OK},
+        {"a column too far", k_subarrayHpos, k_width - k_cut.width + 1, ZYRAERR_INVALIDSUBARRAY},
+        {"left", k_subarrayHpos, k_cut.x, ZYRA_OK},
+        {"height", k_subarrayVsize, k_cut.height, ZYRA_OK},
+        {"a row too far", k_subarrayVpos, k_height - k_cut.height + 1, ZYRAERR_INVALIDSUBARRAY},
+        {"top", k_subarrayVpos, k_cut.y, ZYRA_OK},
+    };
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "analog", failure);
+    if (camera == nullptr) return failure;
+    for (const step& each : steps)
+      failure += expect_answer(each.what, host.set_property(camera, each.id, each.value), each.answer);
+    if (host.get_property(camera, k_subarrayHpos) != k_cut.x || host.get_property(camera, k_subarrayVpos) != k_cut.y)
+      failure += "a refused position did not leave the one before; ";
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bufferFrames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, k_bufferFrames, info);
+    for (int32_t frame = 0; frame < k_bufferFrames; ++frame) {
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = frame;
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+      if (record.width != k_cut.width || record.height != k_cut.height || record.rowBytes < k_cut.width * 2) {
+        failure += "frame " + std::to_string(frame) + " is " + std::to_string(record.width) + " x " +
+                   std::to_string(record.height) + "; ";
+        continue;
+      }
+      failure += check_pixels(record.data, frame, frame, record.rowBytes, k_cut);
+    }
+    return failure + simulated::close_camera(host, camera);
   });
 }
 
