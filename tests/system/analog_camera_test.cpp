@@ -5,11 +5,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "analog_camera.h"
+#include "module_process.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -279,6 +285,56 @@ TEST(analog_camera, a_subarray_delivers_its_cut_out_and_one_that_leaves_the_sens
       failure += check_pixels(record.data, frame, frame, record.rowBytes, k_cut);
     }
     return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The site's override file, named in the module's key, gives SUBARRAY VSIZE a smaller range and
+// locks SUBARRAY MODE; the camera opens with both.
+TEST(analog_camera, the_site_override_file_narrows_a_range_and_locks_a_value) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayVsize = 0x00402140;
+    constexpr int32_t k_subarrayMode = 0x00402150;
+    constexpr int32_t k_off = 1;
+    constexpr int32_t k_on = 2;
+    constexpr double k_narrow = 320;
+    constexpr uint32_t k_lockedAsConstant = 0x80000;
+    const std::string file =
+        testing::TempDir() + "zyra_overrides_" + std::to_string(platform::current_process_id()) + ".xml";
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) return std::string("the override file cannot be written; ");
+    std::fputs(
+        "<?xml version=\"1.0\"?>\n<VTRXML><Vantrel_ZYRA><action><condition><timing>zyra_open()</timing>"
+        "</condition><override><property><name>SUBARRAY VSIZE</name>"
+        "<valuemin>8</valuemin><valuemax>320</valuemax><valuestep>8</valuestep></property><property>"
+        "<name>subarray mode</name><attributes><attribute>CONSTANT</attribute></attributes></property>"
+        "</override></action></Vantrel_ZYRA></VTRXML>\n",
+        out);
+    std::fclose(out);
+    platform::registry_key key = platform::registry_key::create(platform::registry_root::local_machine,
+                                                                std::string(k_interfacesKey) + "\\DIGITAL");
+    key.set("override_xml", platform::registry_type::string,
+            std::span(reinterpret_cast<const uint8_t*>(file.c_str()), file.size() + 1));
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "analog", failure);
+    if (camera == nullptr) return failure;
+    zyra_propattr vsize{.size = sizeof(zyra_propattr), .id = k_subarrayVsize};
+    failure += expect_answer("VSIZE attributes",
+                             request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayVsize, &vsize, sizeof vsize),
+                             ZYRA_PROPATTR_SIZE);
+    if (vsize.min != 8 || vsize.max != k_narrow || vsize.step != 8)
+      failure += "SUBARRAY VSIZE ranges " + std::to_string(vsize.min) + " .. " + std::to_string(vsize.max) + " step " +
+                 std::to_string(vsize.step) + "; ";
+    if (host.get_property(camera, k_subarrayVsize) != k_narrow) failure += "SUBARRAY VSIZE reads beyond its range; ";
+    zyra_propattr mode{.size = sizeof(zyra_propattr), .id = k_subarrayMode};
+    failure +=
+        expect_answer("MODE attributes", request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayMode, &mode, sizeof mode),
+                      ZYRA_PROPATTR_SIZE);
+    if ((mode.attribute2 & k_lockedAsConstant) == 0) failure += "SUBARRAY MODE is not locked; ";
+    host.set_property(camera, k_subarrayMode, k_on);  // whatever it answers, the value stays
+    if (host.get_property(camera, k_subarrayMode) != k_off) failure += "the locked SUBARRAY MODE changed; ";
+    failure += simulated::close_camera(host, camera);
+    std::remove(file.c_str());
+    return failure;
   });
 }
 
