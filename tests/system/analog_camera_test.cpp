@@ -288,9 +288,10 @@ TEST(analog_camera, a_subarray_delivers_its_cut_out_and_one_that_leaves_the_sens
   });
 }
 
-// The site's override file, named in the module's key, gives SUBARRAY VSIZE a smaller range and
-// locks SUBARRAY MODE; the camera opens with both.
-TEST(analog_camera, the_site_override_file_narrows_a_range_and_locks_a_value) {
+// The site's override file, named in the module's key, gives the analog camera's SUBARRAY VSIZE a
+// smaller range and locks its SUBARRAY MODE, and gives a played-back camera's trigger source a
+// default; each camera opens with them.
+TEST(analog_camera, the_site_override_file_narrows_a_range_locks_a_value_and_gives_a_default) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     constexpr int32_t k_subarrayVsize = 0x00402140;
     constexpr int32_t k_subarrayMode = 0x00402150;
@@ -307,6 +308,7 @@ TEST(analog_camera, the_site_override_file_narrows_a_range_and_locks_a_value) {
         "</condition><override><property><name>SUBARRAY VSIZE</name>"
         "<valuemin>8</valuemin><valuemax>320</valuemax><valuestep>8</valuestep></property><property>"
         "<name>subarray mode</name><attributes><attribute>CONSTANT</attribute></attributes></property>"
+        "<property><name>TRIGGER SOURCE</name><defaultvalue>SOFTWARE</defaultvalue></property>"
         "</override></action></Vantrel_ZYRA></VTRXML>\n",
         out);
     std::fclose(out);
@@ -332,6 +334,18 @@ TEST(analog_camera, the_site_override_file_narrows_a_range_and_locks_a_value) {
     if ((mode.attribute2 & k_lockedAsConstant) == 0) failure += "SUBARRAY MODE is not locked; ";
     host.set_property(camera, k_subarrayMode, k_on);  // whatever it answers, the value stays
     if (host.get_property(camera, k_subarrayMode) != k_off) failure += "the locked SUBARRAY MODE changed; ";
+    failure += simulated::close_camera(host, camera);
+    // A camera played back from files takes the file's default of its trigger source.
+    constexpr int32_t k_triggerSource = 0x00100110;
+    constexpr int32_t k_software = 3;
+    camera = simulated::open_only_camera(host, "playback", failure);
+    if (camera == nullptr) return failure;
+    zyra_propattr source{.size = sizeof(zyra_propattr), .id = k_triggerSource};
+    failure += expect_answer("TRIGGER SOURCE attributes",
+                             request(host, camera, ZYRAFN_PROP_GETATTR, k_triggerSource, &source, sizeof source),
+                             ZYRA_PROPATTR_SIZE);
+    if (source.defaultValue != k_software || host.get_property(camera, k_triggerSource) != k_software)
+      failure += "TRIGGER SOURCE has the default " + std::to_string(source.defaultValue) + "; ";
     failure += simulated::close_camera(host, camera);
     std::remove(file.c_str());
     return failure;
