@@ -181,5 +181,46 @@ TEST(direct_camera, frames_that_come_faster_than_they_are_copied_are_delivered_o
   });
 }
 
+// Each keyed camera kind gives the geometry of its row of the type table, and a kind without a row
+// the default one.
+TEST(direct_camera, each_camera_kind_gives_the_size_and_pixel_format_of_its_row) {
+  constexpr uint32_t k_imageHeight = 0x00420220;
+  constexpr uint32_t k_bitPerChannel = 0x00420130;
+  constexpr uint32_t k_sensorMode = 0x00400210;
+  constexpr int32_t k_area = 1;
+  constexpr int32_t k_line = 3;
+  constexpr int32_t k_anyHeight = -1;  // a line sensor's image is its line bundle
+  struct kind_case {
+    const char* model;
+    int32_t width;
+    int32_t height;
+    int32_t bits;
+    int32_t sensorMode;
+  };
+  // The packed kind delivers five of every eight pixels of its 2048.
+  constexpr kind_case k_kinds[] = {
+      {"directD001", 1280, 1024, 12, k_area},        {"directD002", 2048, k_anyHeight, 12, k_line},
+      {"directD003", 2048, k_anyHeight, 14, k_line}, {"directD004", 2048, k_anyHeight, 12, k_line},
+      {"directD0FF", 512, 512, 8, k_area},           {"direct", 512, 512, 8, k_area},
+  };
+  for (const kind_case& each : k_kinds) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.model, failure);
+      if (camera == nullptr) return std::string(each.model) + ": " + failure;
+      auto shown = [&](const char* what, uint32_t id, int32_t expected) {
+        const double value = host.get_property(camera, static_cast<int32_t>(id)).value_or(-1);
+        if (value != expected) failure += std::string(what) + " is " + std::to_string(value) + "; ";
+      };
+      shown("IMAGE WIDTH", k_imageWidth, each.width);
+      if (each.height != k_anyHeight) shown("IMAGE HEIGHT", k_imageHeight, each.height);
+      shown("BIT PER CHANNEL", k_bitPerChannel, each.bits);
+      shown("SENSOR MODE", k_sensorMode, each.sensorMode);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.model) + ": " + failure;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra
