@@ -3,6 +3,7 @@
 // camera's pixels into the host's frames, of the whole sensor or of a window on it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -220,6 +221,45 @@ TEST(direct_camera, each_camera_kind_gives_the_size_and_pixel_format_of_its_row)
       return failure.empty() ? failure : std::string(each.model) + ": " + failure;
     });
   }
+}
+
+// The private geometry block rewrites the geometry the grabber is set up for, and the serial block
+// the channel's line settings; each reads back what was written, and the image follows the geometry.
+TEST(direct_camera, the_geometry_and_serial_blocks_write_and_read_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr uint32_t k_geometryBlock = 0xC03081E1;
+    constexpr uint32_t k_serialBlock = 0xC03081E2;
+    constexpr int32_t k_widthAndHeight = 0x4 | 0x8;
+    constexpr int32_t k_baudAndParity = 0x1 | 0x2;
+    constexpr int32_t k_newWidth = 640;
+    constexpr int32_t k_newHeight = 480;
+    constexpr int32_t k_baud = 38400;
+    constexpr int32_t k_evenParity = 2;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "direct", failure);
+    if (camera == nullptr) return failure;
+    // {size, id, request mask, answered mask, fields from byte 16}
+    auto exchange = [&](const char* what, int32_t code, std::array<int32_t, 16>& block, int32_t bytes) {
+      const int32_t answer = request(host, camera, code, 0, block.data(), bytes);
+      if (answer < 0) failure += std::string(what) + " answered " + simulated::hex(answer) + "; ";
+    };
+    std::array<int32_t, 16> geometry{
+        64, static_cast<int32_t>(k_geometryBlock), k_widthAndHeight, 0, 0, 0, k_newWidth, k_newHeight};
+    exchange("geometry write", ZYRAFN_EXT_SET, geometry, 64);
+    geometry = {64, static_cast<int32_t>(k_geometryBlock), k_widthAndHeight};
+    exchange("geometry read", ZYRAFN_EXT_GET, geometry, 64);
+    if (geometry[6] != k_newWidth || geometry[7] != k_newHeight)
+      failure += "the geometry reads back " + std::to_string(geometry[6]) + " x " + std::to_string(geometry[7]) + "; ";
+    if (host.get_property(camera, static_cast<int32_t>(k_imageWidth)) != k_newWidth)
+      failure += "IMAGE WIDTH does not follow the geometry; ";
+    std::array<int32_t, 16> serial{36, static_cast<int32_t>(k_serialBlock), k_baudAndParity, 0, k_baud, k_evenParity};
+    exchange("serial write", ZYRAFN_EXT_SET, serial, 36);
+    serial = {36, static_cast<int32_t>(k_serialBlock), k_baudAndParity};
+    exchange("serial read", ZYRAFN_EXT_GET, serial, 36);
+    if (serial[4] != k_baud || serial[5] != k_evenParity)
+      failure += "the serial settings read back " + std::to_string(serial[4]) + ", " + std::to_string(serial[5]) + "; ";
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 }  // namespace
