@@ -129,6 +129,8 @@ TEST(direct_camera, a_window_of_the_sensor_delivers_its_own_pixels_in_both_prima
       void* camera = simulated::open_only_camera(host, "direct", failure);
       if (camera == nullptr) return failure;
       failure += snap_window(host, camera, bufferMode, k_window);
+      // The snap ends by itself after its last frame, but a release may come before that: stop it.
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
       failure += set_window(host, camera, k_pastTheEdge);
       if (request(host, camera, ZYRAFN_BUF_ALLOC, k_frames) >= 0) failure += "a window past the sensor got buffers; ";
