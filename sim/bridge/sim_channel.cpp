@@ -79,6 +79,9 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
     case genicam_features::configuration:
       m_genicam = std::make_unique<genicam_device>(genicam_device::configuration_mode(m_camera.model->modelText));
       break;
+    case genicam_features::binned:
+      m_genicam = std::make_unique<genicam_device>(genicam_device::binned_at_start(m_camera.model->modelText));
+      break;
     case genicam_features::none:
       break;
   }

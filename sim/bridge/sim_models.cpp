@@ -148,6 +148,17 @@ constexpr sim_model k_models[] = {
      .bitsPerSample = 16,
      .genicam = genicam_features::every,
      .driverVersion = "1.0.0.5106"},
+    {.name = "genicambinned",
+     .description = "GenICam line camera with every feature, left binned 2 x 2",
+     .kind = GRABKIND_GENICAM,
+     .vendor = "Simulated",
+     .modelText = "Z50178-10E03",
+     .firmware = "1.02 build 7",
+     .width = 4096,
+     .height = 128,
+     .bitsPerSample = 16,
+     .genicam = genicam_features::binned,
+     .driverVersion = "1.0.0.5106"},
     {.name = "genicamfew",
      .description = "GenICam line camera with few features",
      .kind = GRABKIND_GENICAM,
@@ -186,6 +197,23 @@ constexpr sim_model k_models[] = {
 // A VEXA camera talks at 9600 baud while it is identified.
 constexpr std::string_view k_vexa_line_settings = "96,n,8,1";
 
+// Cameras of the keyed kinds of direct capture, and one of a direct kind without a row of its own.
+struct direct_kind {
+  std::string_view name;
+  int32_t kind;
+  int32_t width;
+  int32_t height;
+  int32_t bits;
+  std::string_view description;
+};
+constexpr direct_kind k_directKinds[] = {
+    {"directD001", 0xD001, 2048, 1024, 12, "direct camera of the packed kind 0xD001"},
+    {"directD002", 0xD002, 2048, 1, 12, "direct line camera of kind 0xD002, two interleaved taps"},
+    {"directD003", 0xD003, 2048, 1, 14, "direct line camera of kind 0xD003"},
+    {"directD004", 0xD004, 2048, 1, 12, "direct line camera of kind 0xD004, two taps"},
+    {"directD0FF", 0xD0FF, 512, 512, 8, "direct camera of kind 0xD0FF, which has no row of its own"},
+};
+
 // After the rows above, one for each VEXA model of the camera engine, named by its model text.
 const std::vector<sim_model>& all_models() {
   static const std::vector<std::string> summaries = [] {
@@ -200,6 +228,17 @@ const std::vector<sim_model>& all_models() {
   }();
   static const std::vector<sim_model> all = [] {
     std::vector<sim_model> rows(std::begin(k_models), std::end(k_models));
+    for (const direct_kind& direct : k_directKinds) {
+      rows.push_back({.name = direct.name,
+                      .description = direct.description,
+                      .kind = direct.kind,
+                      .vendor = "Simulated",
+                      .modelText = "DIRECT CAMERA",
+                      .firmware = "1.00",
+                      .width = direct.width,
+                      .height = direct.height,
+                      .bitsPerSample = direct.bits});
+    }
     size_t index = 0;
     for (const vexa_model& vexa : vexa_models()) {
       rows.push_back({.name = vexa.model,

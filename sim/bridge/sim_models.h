@@ -13,7 +13,7 @@
 namespace zyra::sim {
 
 // The features a GenICam camera has: none for another camera.
-enum class genicam_features { none, every, few, configuration };
+enum class genicam_features { none, every, few, configuration, binned };
 
 // How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", to "CT" and "RR", or
 // to every command of a VEXA camera, whose description the camera engine holds by model text.

@@ -241,6 +241,16 @@ std::vector<gc_feature> genicam_device::every_feature(std::string_view model) {
   return features;
 }
 
+std::vector<gc_feature> genicam_device::binned_at_start(std::string_view model) {
+  constexpr double k_factor = 2;
+  std::vector<gc_feature> features = every_feature(model);
+  for (gc_feature& feature : features) {
+    if (feature.name == "BinningHorizontal" || feature.name == "BinningVertical") feature.number = k_factor;
+    if (feature.name == "Width") feature.number = feature.max / k_factor;
+  }
+  return features;
+}
+
 genicam_device::genicam_device(std::vector<gc_feature> features) : m_features(std::move(features)) {
   if (const gc_feature* width = find("Width"); width != nullptr) m_sensorColumns = width->max;
   fit_columns_to_binning();

@@ -60,6 +60,8 @@ class genicam_device {
   static std::vector<gc_feature> every_feature(std::string_view model);
   static std::vector<gc_feature> few_features(std::string_view model);
   static std::vector<gc_feature> configuration_mode(std::string_view model);
+  // Every feature, with the camera left binned 2 x 2 by its last user.
+  static std::vector<gc_feature> binned_at_start(std::string_view model);
 
   // One feature or memory request of the bridge (GRABREQ_GETBLOCK or SETBLOCK and its item); its answer.
   int32_t handle(int32_t code, int32_t item, void* data, int32_t length);

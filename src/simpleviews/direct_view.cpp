@@ -487,9 +487,12 @@ result viewdirect::update_subarray_group(const group_changes& changes) {
 }
 
 // Always the whole group: the host may have rewritten the geometry through the private block.
+// The size ranges are the subarray's, so that the packed kind's image ranges over its packed width.
 result viewdirect::update_image_attributes(const group_changes&) {
   image_geometry geometry;
-  if (get_binned_subarraylimits(geometry.limits, 0, 0).failed()) return ZYRA_OK;
+  int32_t horizontal = 0;
+  int32_t vertical = 0;
+  if (get_subarray_limits(geometry.limits, horizontal, vertical).failed()) return ZYRA_OK;
   if (!calc_binned_regions(geometry.limits, geometry.full, geometry.region)) return ZYRA_OK;
   update_pixeltype_values(true, true).ignore();  // a view without pixel types keeps none
   geometry.bytes = describe_format(device_format(), 0);

@@ -5,11 +5,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "analog_camera.h"
+#include "module_process.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -25,14 +31,23 @@ using simulated::hex;
 using simulated::transfer_info;
 using simulated::wait_for_frames;
 
-// The pixels at `data` are those of frame `frame` of the camera.
-std::string check_pixels(const void* data, int32_t index, int32_t frame) {
+// A window of the sensor; the whole sensor by default.
+struct window {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = k_width;
+  int32_t height = k_height;
+};
+
+// The pixels at `data`, `rowBytes` apart, are those of `cut` in frame `frame` of the camera.
+std::string check_pixels(const void* data, int32_t index, int32_t frame, int32_t rowBytes = k_rowBytes,
+                         window cut = {}) {
   if (data == nullptr) return "frame " + std::to_string(index) + " has no pixels; ";
   const auto* bytes = static_cast<const uint8_t*>(data);
   int32_t wrong = 0;
-  for (int32_t y = 0; y < k_height; ++y) {
-    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * k_rowBytes);
-    for (int32_t x = 0; x < k_width; ++x) wrong += row[x] != expected_pixel(frame, x, y) ? 1 : 0;
+  for (int32_t y = 0; y < cut.height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * rowBytes);
+    for (int32_t x = 0; x < cut.width; ++x) wrong += row[x] != expected_pixel(frame, cut.x + x, cut.y + y) ? 1 : 0;
   }
   if (wrong == 0) return {};
   return std::to_string(wrong) + " pixels of frame " + std::to_string(index) + " are not those of camera frame " +
@@ -216,6 +231,123 @@ TEST(analog_camera, snap_and_sequence_deliver_the_cameras_pixels_through_the_cur
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure = capture_with_current_calls(host);
     if (failure.empty()) failure = capture_with_current_calls(host);
+    return failure;
+  });
+}
+
+// SUBARRAY MODE ON cuts a window out of the sensor; a window that leaves the sensor is refused and
+// the position before stays.
+TEST(analog_camera, a_subarray_delivers_its_cut_out_and_one_that_leaves_the_sensor_is_refused) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayHpos = 0x00402110;
+    constexpr int32_t k_subarrayHsize = 0x00402120;
+    constexpr int32_t k_subarrayVpos = 0x00402130;
+    constexpr int32_t k_subarrayVsize = 0x00402140;
+    constexpr int32_t k_subarrayMode = 0x00402150;
+    constexpr int32_t k_on = 2;
+    constexpr window k_cut{.x = 540, .y = 280, .width = 100, .height = 200};
+    struct step {
+      const char* what;
+      int32_t id;
+      int32_t value;
+      int32_t answer;
+    };
+    const step steps[] = {
+        {"mode on", k_subarrayMode, k_on, ZYRA_OK},
+        {"width", k_subarrayHsize, k_cut.width, ZYRA_OK},
+        {"a column too far", k_subarrayHpos, k_width - k_cut.width + 1, ZYRAERR_INVALIDSUBARRAY},
+        {"left", k_subarrayHpos, k_cut.x, ZYRA_OK},
+        {"height", k_subarrayVsize, k_cut.height, ZYRA_OK},
+        {"a row too far", k_subarrayVpos, k_height - k_cut.height + 1, ZYRAERR_INVALIDSUBARRAY},
+        {"top", k_subarrayVpos, k_cut.y, ZYRA_OK},
+    };
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "analog", failure);
+    if (camera == nullptr) return failure;
+    for (const step& each : steps)
+      failure += expect_answer(each.what, host.set_property(camera, each.id, each.value), each.answer);
+    if (host.get_property(camera, k_subarrayHpos) != k_cut.x || host.get_property(camera, k_subarrayVpos) != k_cut.y)
+      failure += "a refused position did not leave the one before; ";
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bufferFrames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, k_bufferFrames, info);
+    for (int32_t frame = 0; frame < k_bufferFrames; ++frame) {
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = frame;
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+      if (record.width != k_cut.width || record.height != k_cut.height || record.rowBytes < k_cut.width * 2) {
+        failure += "frame " + std::to_string(frame) + " is " + std::to_string(record.width) + " x " +
+                   std::to_string(record.height) + "; ";
+        continue;
+      }
+      failure += check_pixels(record.data, frame, frame, record.rowBytes, k_cut);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The site's override file, named in the module's key, gives the analog camera's SUBARRAY VSIZE a
+// smaller range and locks its SUBARRAY MODE, and gives a played-back camera's trigger source a
+// default; each camera opens with them.
+TEST(analog_camera, the_site_override_file_narrows_a_range_locks_a_value_and_gives_a_default) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayVsize = 0x00402140;
+    constexpr int32_t k_subarrayMode = 0x00402150;
+    constexpr int32_t k_off = 1;
+    constexpr int32_t k_on = 2;
+    constexpr double k_narrow = 320;
+    constexpr uint32_t k_lockedAsConstant = 0x80000;
+    const std::string file =
+        testing::TempDir() + "zyra_overrides_" + std::to_string(platform::current_process_id()) + ".xml";
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) return std::string("the override file cannot be written; ");
+    std::fputs(
+        "<?xml version=\"1.0\"?>\n<VTRXML><Vantrel_ZYRA><action><condition><timing>zyra_open()</timing>"
+        "</condition><override><property><name>SUBARRAY VSIZE</name>"
+        "<valuemin>8</valuemin><valuemax>320</valuemax><valuestep>8</valuestep></property><property>"
+        "<name>subarray mode</name><attributes><attribute>CONSTANT</attribute></attributes></property>"
+        "<property><name>TRIGGER SOURCE</name><defaultvalue>SOFTWARE</defaultvalue></property>"
+        "</override></action></Vantrel_ZYRA></VTRXML>\n",
+        out);
+    std::fclose(out);
+    platform::registry_key key = platform::registry_key::create(platform::registry_root::local_machine,
+                                                                std::string(k_interfacesKey) + "\\DIGITAL");
+    key.set("override_xml", platform::registry_type::string,
+            std::span(reinterpret_cast<const uint8_t*>(file.c_str()), file.size() + 1));
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "analog", failure);
+    if (camera == nullptr) return failure;
+    zyra_propattr vsize{.size = sizeof(zyra_propattr), .id = k_subarrayVsize};
+    failure += expect_answer("VSIZE attributes",
+                             request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayVsize, &vsize, sizeof vsize),
+                             ZYRA_PROPATTR_SIZE);
+    if (vsize.min != 8 || vsize.max != k_narrow || vsize.step != 8)
+      failure += "SUBARRAY VSIZE ranges " + std::to_string(vsize.min) + " .. " + std::to_string(vsize.max) + " step " +
+                 std::to_string(vsize.step) + "; ";
+    if (host.get_property(camera, k_subarrayVsize) != k_narrow) failure += "SUBARRAY VSIZE reads beyond its range; ";
+    zyra_propattr mode{.size = sizeof(zyra_propattr), .id = k_subarrayMode};
+    failure +=
+        expect_answer("MODE attributes", request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayMode, &mode, sizeof mode),
+                      ZYRA_PROPATTR_SIZE);
+    if ((mode.attribute2 & k_lockedAsConstant) == 0) failure += "SUBARRAY MODE is not locked; ";
+    host.set_property(camera, k_subarrayMode, k_on);  // whatever it answers, the value stays
+    if (host.get_property(camera, k_subarrayMode) != k_off) failure += "the locked SUBARRAY MODE changed; ";
+    failure += simulated::close_camera(host, camera);
+    // A camera played back from files takes the file's default of its trigger source.
+    constexpr int32_t k_triggerSource = 0x00100110;
+    constexpr int32_t k_software = 3;
+    camera = simulated::open_only_camera(host, "playback", failure);
+    if (camera == nullptr) return failure;
+    zyra_propattr source{.size = sizeof(zyra_propattr), .id = k_triggerSource};
+    failure += expect_answer("TRIGGER SOURCE attributes",
+                             request(host, camera, ZYRAFN_PROP_GETATTR, k_triggerSource, &source, sizeof source),
+                             ZYRA_PROPATTR_SIZE);
+    if (source.defaultValue != k_software || host.get_property(camera, k_triggerSource) != k_software)
+      failure += "TRIGGER SOURCE has the default " + std::to_string(source.defaultValue) + "; ";
+    failure += simulated::close_camera(host, camera);
+    std::remove(file.c_str());
     return failure;
   });
 }

@@ -10,6 +10,7 @@
 
 #include "analog_camera.h"
 #include "platform/library.h"
+#include "platform/process.h"
 #include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -194,9 +195,25 @@ int32_t end_capture(const sim::zyra_host& host, void* camera, ending how) {
   return ZYRAERR_INVALIDPARAM;
 }
 
-// A snap whose last frame, a blocked waiter and the host's ending meet; what went wrong.
+#ifdef _WIN32
+constexpr bool k_capturesRaisePriority = true;
+#else
+constexpr bool k_capturesRaisePriority = false;  // the system has no priority classes
+#endif
+
+std::string expect_priority(const char* when, platform::priority_class expected) {
+  const platform::priority_class now = platform::get_priority_class();
+  if (now == expected) return {};
+  return std::string("the priority class ") + when + " is " + hex(static_cast<int32_t>(now)) + ", not " +
+         hex(static_cast<int32_t>(expected)) + "; ";
+}
+
+// A snap whose last frame, a blocked waiter and the host's ending meet; what went wrong. The
+// process runs at high priority while the snap captures and gets its own class back after it.
 std::string race_one_snap(const sim::zyra_host& host, void* camera, const bridge_controls& bridge, ending how) {
+  const platform::priority_class before = platform::get_priority_class();
   std::string failure = start_capture(host, camera, k_snap);
+  if (k_capturesRaisePriority) failure += expect_priority("while capturing", platform::priority_class::high);
   if (bridge.step(k_onlyChannel, k_bufferFrames - 1) != k_bufferFrames - 1)
     failure += "the first frames did not come; ";
   std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera, k_waitMs); });
@@ -211,7 +228,7 @@ std::string race_one_snap(const sim::zyra_host& host, void* camera, const bridge
   if (how == ending::close) failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
-  return failure;
+  return failure + expect_priority("after the capture", before);
 }
 
 // Rounds of racing, then a snap that still delivers the camera's frames.

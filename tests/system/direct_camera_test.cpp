@@ -3,6 +3,7 @@
 // camera's pixels into the host's frames, of the whole sensor or of a window on it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -128,6 +129,8 @@ TEST(direct_camera, a_window_of_the_sensor_delivers_its_own_pixels_in_both_prima
       void* camera = simulated::open_only_camera(host, "direct", failure);
       if (camera == nullptr) return failure;
       failure += snap_window(host, camera, bufferMode, k_window);
+      // The snap ends by itself after its last frame, but a release may come before that: stop it.
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
       failure += set_window(host, camera, k_pastTheEdge);
       if (request(host, camera, ZYRAFN_BUF_ALLOC, k_frames) >= 0) failure += "a window past the sensor got buffers; ";
@@ -177,6 +180,86 @@ TEST(direct_camera, frames_that_come_faster_than_they_are_copied_are_delivered_o
     failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
     if (step(k_onlyChannel, k_floodFrames) != k_floodFrames) failure += "the flood was not delivered; ";
     failure += wait_out_the_flood(host, camera);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Each keyed camera kind gives the geometry of its row of the type table, and a kind without a row
+// the default one.
+TEST(direct_camera, each_camera_kind_gives_the_size_and_pixel_format_of_its_row) {
+  constexpr uint32_t k_imageHeight = 0x00420220;
+  constexpr uint32_t k_bitPerChannel = 0x00420130;
+  constexpr uint32_t k_sensorMode = 0x00400210;
+  constexpr int32_t k_area = 1;
+  constexpr int32_t k_line = 3;
+  constexpr int32_t k_anyHeight = -1;  // a line sensor's image is its line bundle
+  struct kind_case {
+    const char* model;
+    int32_t width;
+    int32_t height;
+    int32_t bits;
+    int32_t sensorMode;
+  };
+  // The packed kind delivers five of every eight pixels of its 2048.
+  constexpr kind_case k_kinds[] = {
+      {"directD001", 1280, 1024, 12, k_area},        {"directD002", 2048, k_anyHeight, 12, k_line},
+      {"directD003", 2048, k_anyHeight, 14, k_line}, {"directD004", 2048, k_anyHeight, 12, k_line},
+      {"directD0FF", 512, 512, 8, k_area},           {"direct", 512, 512, 8, k_area},
+  };
+  for (const kind_case& each : k_kinds) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.model, failure);
+      if (camera == nullptr) return std::string(each.model) + ": " + failure;
+      auto shown = [&](const char* what, uint32_t id, int32_t expected) {
+        const double value = host.get_property(camera, static_cast<int32_t>(id)).value_or(-1);
+        if (value != expected) failure += std::string(what) + " is " + std::to_string(value) + "; ";
+      };
+      shown("IMAGE WIDTH", k_imageWidth, each.width);
+      if (each.height != k_anyHeight) shown("IMAGE HEIGHT", k_imageHeight, each.height);
+      shown("BIT PER CHANNEL", k_bitPerChannel, each.bits);
+      shown("SENSOR MODE", k_sensorMode, each.sensorMode);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.model) + ": " + failure;
+    });
+  }
+}
+
+// The private geometry block rewrites the geometry the grabber is set up for, and the serial block
+// the channel's line settings; each reads back what was written, and the image follows the geometry.
+TEST(direct_camera, the_geometry_and_serial_blocks_write_and_read_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr uint32_t k_geometryBlock = 0xC03081E1;
+    constexpr uint32_t k_serialBlock = 0xC03081E2;
+    constexpr int32_t k_widthAndHeight = 0x4 | 0x8;
+    constexpr int32_t k_baudAndParity = 0x1 | 0x2;
+    constexpr int32_t k_newWidth = 640;
+    constexpr int32_t k_newHeight = 480;
+    constexpr int32_t k_baud = 38400;
+    constexpr int32_t k_evenParity = 2;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "direct", failure);
+    if (camera == nullptr) return failure;
+    // {size, id, request mask, answered mask, fields from byte 16}
+    auto exchange = [&](const char* what, int32_t code, std::array<int32_t, 16>& block, int32_t bytes) {
+      const int32_t answer = request(host, camera, code, 0, block.data(), bytes);
+      if (answer < 0) failure += std::string(what) + " answered " + simulated::hex(answer) + "; ";
+    };
+    std::array<int32_t, 16> geometry{
+        64, static_cast<int32_t>(k_geometryBlock), k_widthAndHeight, 0, 0, 0, k_newWidth, k_newHeight};
+    exchange("geometry write", ZYRAFN_EXT_SET, geometry, 64);
+    geometry = {64, static_cast<int32_t>(k_geometryBlock), k_widthAndHeight};
+    exchange("geometry read", ZYRAFN_EXT_GET, geometry, 64);
+    if (geometry[6] != k_newWidth || geometry[7] != k_newHeight)
+      failure += "the geometry reads back " + std::to_string(geometry[6]) + " x " + std::to_string(geometry[7]) + "; ";
+    if (host.get_property(camera, static_cast<int32_t>(k_imageWidth)) != k_newWidth)
+      failure += "IMAGE WIDTH does not follow the geometry; ";
+    std::array<int32_t, 16> serial{36, static_cast<int32_t>(k_serialBlock), k_baudAndParity, 0, k_baud, k_evenParity};
+    exchange("serial write", ZYRAFN_EXT_SET, serial, 36);
+    serial = {36, static_cast<int32_t>(k_serialBlock), k_baudAndParity};
+    exchange("serial read", ZYRAFN_EXT_GET, serial, 36);
+    if (serial[4] != k_baud || serial[5] != k_evenParity)
+      failure += "the serial settings read back " + std::to_string(serial[4]) + ", " + std::to_string(serial[5]) + "; ";
     return failure + simulated::close_camera(host, camera);
   });
 }

@@ -1,12 +1,19 @@
 // A camera played back from files, through the module as a host sees it: with the internal
 // trigger it paces itself frame by frame, and with the software trigger each trigger gives one
-// frame.
+// frame. A client of its pipe reads and sets its properties.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "analog_camera.h"
+#include "platform/pipes.h"
+#include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -46,6 +53,56 @@ TEST(file_playback_camera, paces_itself_with_the_internal_trigger_and_gives_a_fr
     std::string failure = play(host, k_internal);
     if (failure.empty()) failure = play(host, k_software);
     return failure;
+  });
+}
+
+// ---- The camera's pipe ----
+
+constexpr const char* k_masterPipe = "\\\\.\\pipe\\vantrel_zyra";
+constexpr uint32_t k_connectWaitMs = 5000;
+
+// One request on a connection of its own, and the reply.
+std::string ask(const std::string& name, std::string_view text) {
+  platform::message_pipe client;
+  if (!client.connect(name.c_str(), k_connectWaitMs)) return "<no server>";
+  if (!client.write(std::as_bytes(std::span(text.data(), text.size())))) return "<write failed>";
+  std::array<std::byte, 512> reply{};
+  const std::optional<size_t> got = client.read(reply);
+  if (!got) return "<no reply>";
+  return {reinterpret_cast<const char*>(reply.data()), *got};
+}
+
+std::string expect_reply(const std::string& pipe, std::string_view request, std::string_view expected) {
+  const std::string reply = ask(pipe, request);
+  if (reply == expected) return {};
+  return std::string(request.substr(0, request.size() - 1)) + " answered \"" + reply + "\"; ";
+}
+
+TEST(file_playback_camera, a_client_of_its_pipe_reads_and_sets_a_property) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+#ifndef _WIN32
+    // The pipe's socket lies in a folder of this process, not beside other tests' cameras.
+    const std::string folder = testing::TempDir() + "zyra_pipes_" + std::to_string(platform::current_process_id());
+    platform::create_directory(folder.c_str());
+    platform::set_environment("XDG_RUNTIME_DIR", folder.c_str());
+#endif
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "playback", failure);
+    if (camera == nullptr) return failure;
+    // The master names the receiver that serves the camera: OK "<name>".
+    const std::string named = ask(k_masterPipe, "OPENCAMERA \r");
+    const size_t open = named.find('"');
+    const size_t close = named.rfind('"');
+    if (!named.starts_with("OK ") || open == std::string::npos || close <= open)
+      return failure + "the master answered \"" + named + "\"; " + simulated::close_camera(host, camera);
+    std::string receiver = "\\\\.\\pipe\\";
+    receiver.append(named, open + 1, close - open - 1).append("@FFFFFFFF");
+    failure += expect_reply(receiver, "GET zyra.prop.TRIGGER.SOURCE\r", "OK 1\r");
+    failure += expect_reply(receiver, "SET zyra.prop.TRIGGER.SOURCE 3\r", "OK\r");
+    if (host.get_property(camera, k_triggerSource).value_or(-1) != k_software)
+      failure += "the host does not read the trigger source the pipe set; ";
+    failure += expect_reply(receiver, "GET zyra.prop.TRIGGER.SOURCE\r", "OK 3\r");
+    return failure + simulated::close_camera(host, camera);
   });
 }
 

@@ -214,6 +214,30 @@ TEST(genicam_camera, binned_the_image_narrows_while_the_subarray_width_counts_se
   });
 }
 
+// A camera that its last user left binned 2 x 2 reports its window in binned pixels; the module
+// shows it in sensor pixels, as the ranges of the subarray count them.
+TEST(genicam_camera, a_camera_opened_binned_shows_its_window_in_sensor_pixels) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_factor = 2;
+    constexpr auto k_binning = static_cast<int32_t>(0x00401110);
+    constexpr auto k_subarrayHpos = static_cast<int32_t>(0x00402110);
+    constexpr auto k_subarrayHsize = static_cast<int32_t>(0x00402120);
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicambinned", failure);
+    if (camera == nullptr) return failure;
+    auto shown = [&](const char* what, int32_t id, double expected) {
+      const double value = host.get_property(camera, id).value_or(-1);
+      if (value != expected)
+        failure += std::string(what) + " is " + std::to_string(value) + ", not " + std::to_string(expected) + "; ";
+    };
+    shown("BINNING", k_binning, k_factor);
+    shown("SUBARRAY HPOS", k_subarrayHpos, 0);
+    shown("SUBARRAY HSIZE", k_subarrayHsize, k_width);
+    shown("IMAGE WIDTH", static_cast<int32_t>(k_imageWidth), k_width / k_factor);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // The feature writes of the bridge's log, as "NAME=VALUE", from the line `from` on; `from` moves
 // past the end.
 std::vector<std::string> feature_writes(const std::string& log, std::size_t& from) {

@@ -3,6 +3,7 @@
 // line bundle; an area sensor's is fixed at its "Height".
 #include <algorithm>
 
+#include "base/whole_number.h"
 #include "frames/image_format.h"
 #include "simpleviews/genicam/feature_tables.h"
 #include "simpleviews/genicam/genicam_view.h"
@@ -209,8 +210,10 @@ result viewgenicam::update_binning_group(const group_changes& changes) {
     if (factor.is_readable()) factor.set_value(hb == vb && (vb == 1 || vb == 2 || vb == 4) ? vb : 1);
     genicam_region window;
     const bool read = genicam_get_region(*m_grabber, window);
-    const int32_t rect[] = {read ? window.x : vb, read ? window.y : vb, read ? window.width : vb,
-                            read ? window.height : vb};
+    // The camera counts its window in binned pixels, the subarray in sensor pixels.
+    auto sensor = [](int32_t binned, int32_t factor) { return saturated_int(int64_t{binned} * factor); };
+    const int32_t rect[] = {read ? sensor(window.x, hb) : vb, read ? sensor(window.y, vb) : vb,
+                            read ? sensor(window.width, hb) : vb, read ? sensor(window.height, vb) : vb};
     for (size_t i = 0; i < std::size(k_subarrayRect); ++i) {
       zyra_property& property = property_at(k_subarrayRect[i]);
       property.set_value(rect[i], 0, true);
