@@ -162,11 +162,11 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
   return failure;
 }
 
-// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`
-// of the sensor's part `window`.
-std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame, double width,
-                        double height, const simulated::sensor_window& window) {
-  zyraframe record{};
+// Locks the host frame at `index` into `record`: it agrees with IMAGE WIDTH and HEIGHT, or what is
+// wrong.
+std::string lock_frame(const sim::zyra_host& host, void* camera, int32_t index, double width, double height,
+                       zyraframe& record) {
+  record = {};
   record.size = sizeof record;
   record.frame = index;
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
@@ -175,7 +175,38 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
     return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
            ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
   record.frame = index;
+  return {};
+}
+
+// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`
+// of the sensor's part `window`.
+std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame, double width,
+                        double height, const simulated::sensor_window& window) {
+  zyraframe record{};
+  if (std::string failure = lock_frame(host, camera, index, width, height, record); !failure.empty()) return failure;
   return simulated::check_sensor_pixels(record, frame, window);
+}
+
+// After a sequence of `info.count` frames, the two newest host frames hold two different camera
+// frames of the sensor's part `window`, each the one the count names or a later one: a camera runs
+// on while the host falls behind, and the frames that its grabber overwrote uncopied are passed
+// over without being counted.
+std::string check_sequence_end(const sim::zyra_host& host, void* camera, const simulated::transfer_info& info,
+                               double width, double height, const simulated::sensor_window& window) {
+  std::string failure;
+  int64_t shown[k_buffers] = {};
+  for (int32_t back = 0; back < k_buffers; ++back) {
+    const int64_t counted = int64_t{info.count} - 1 - back;
+    zyraframe record{};
+    const std::string locked =
+        lock_frame(host, camera, static_cast<int32_t>(counted % k_buffers), width, height, record);
+    if (!locked.empty()) return failure + locked;
+    shown[back] = simulated::first_frame_shown(record, counted, window);
+    failure += simulated::check_sensor_pixels(record, shown[back], window);
+  }
+  if (failure.empty() && shown[0] == shown[1])
+    failure += "the two newest frames both hold camera frame " + std::to_string(shown[0]) + "; ";
+  return failure;
 }
 
 // A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
@@ -203,8 +234,7 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   if (info.count < k_buffers + 1 || info.index != (info.count - 1) % k_buffers)
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
-  failure += check_frame(host, camera, info.index, info.count - 1, *width, *height, window);
-  failure += check_frame(host, camera, (info.count - 2) % k_buffers, info.count - 2, *width, *height, window);
+  failure += check_sequence_end(host, camera, info, *width, *height, window);
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
