@@ -363,17 +363,20 @@ frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t
       .lost = lost, .header_error = header_error, .first_entry = block_first, .views = block_views};
   frame_step step;
   if (!publish_frame(view, frame, destination, sub_camera, extras)) return step;
+  step.pass_ended = last;
+  // The capture's last frame closes the gate before it wakes the host, as a directly captured one
+  // does: a host that frees its buffers on that frame then waits for the stop that follows,
+  // instead of finding the grabber still busy.
+  if (view.m_framesToGo > 0 && --view.m_framesToGo == 0) {
+    view.m_owner->on_capture_complete();
+    step.stop = true;
+    step.pass_ended = true;
+  }
   if (!header_error) {
     if (lost)
       view.m_owner->set_wait_error(ZYRAERR_DELAYEDFRAME);
     else
       view.m_owner->on_frame_ready();
-  }
-  step.pass_ended = last;
-  if (view.m_framesToGo > 0 && --view.m_framesToGo == 0) {
-    view.m_owner->on_capture_complete();
-    step.stop = true;
-    step.pass_ended = true;
   }
   return step;
 }

@@ -59,6 +59,7 @@ class frame_owner : public test::counting_owner {
   int32_t captureEnds = 0;
   int32_t captureCompletes = 0;
   int32_t framesReady = 0;
+  int32_t readyAfterComplete = 0;  // frames the host was woken for once the capture had completed
   int32_t discarded = 0;
   int32_t released = 0;
   int32_t partsHandedBack = 0;
@@ -80,7 +81,10 @@ class frame_owner : public test::counting_owner {
   void release_dest_frame(uint8_t*, int32_t) override { ++released; }
   void on_capture_complete() override { ++captureCompletes; }
   void on_capture_end() override { ++captureEnds; }
-  void on_frame_ready() override { ++framesReady; }
+  void on_frame_ready() override {
+    ++framesReady;
+    if (captureCompletes > 0) ++readyAfterComplete;
+  }
   uint8_t* get_dest_frame_for(viewbase*, int32_t frame, uint8_t**) override { return get_dest_frame(frame); }
   bool lock_dest_frame(viewbase*, uint8_t*) override {
     ++partsHandedBack;
@@ -160,9 +164,12 @@ TEST(grab_frames, a_snap_ends_its_ring_pass_at_the_last_destination_and_a_frame_
     bool queueGoesOn;
     int32_t published;
     int32_t completes;
+    // The last frame wakes the host only after the capture completed, so that a host freeing its
+    // buffers on it waits for the stop instead of finding the grabber busy.
+    int32_t readyAfterComplete;
   } cases[] = {
-      {.framesToGo = 0, .queueGoesOn = true, .published = 5, .completes = 0},
-      {.framesToGo = 3, .queueGoesOn = false, .published = 3, .completes = 1},
+      {.framesToGo = 0, .queueGoesOn = true, .published = 5, .completes = 0, .readyAfterComplete = 0},
+      {.framesToGo = 3, .queueGoesOn = false, .published = 3, .completes = 1, .readyAfterComplete = 1},
   };
   for (const limit_case& c : cases) {
     frame_fixture f;
@@ -172,6 +179,7 @@ TEST(grab_frames, a_snap_ends_its_ring_pass_at_the_last_destination_and_a_frame_
     EXPECT_EQ(f.view.get_latestframe(false), c.published - 1) << c.framesToGo;
     EXPECT_EQ(f.owner.framesReady, c.published) << c.framesToGo;
     EXPECT_EQ(f.owner.captureCompletes, c.completes) << c.framesToGo;
+    EXPECT_EQ(f.owner.readyAfterComplete, c.readyAfterComplete) << c.framesToGo;
     // The fifth frame fills the last destination; an ended capture also ends its pass.
     EXPECT_EQ(f.owner.captureEnds, 1) << c.framesToGo;
     EXPECT_EQ(f.view.framesProcessed, std::vector<bool>{false}) << c.framesToGo;
