@@ -61,8 +61,9 @@ function(zyra_test name)
   zyra_precompile(test_${name} test_pch.h)
   if(ZYRA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC forgets in a precompiled header that the standard headers are system headers, and then
-    # reports its false bounds warnings on inlined string copies in the test files.
-    target_compile_options(test_${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds>)
+    # reports its false bounds and overflow warnings on inlined string copies in the test files.
+    target_compile_options(test_${name} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-stringop-overflow -Wno-restrict>)
   endif()
   add_test(NAME ${name} COMMAND test_${name})
   if(NOT WIN32)
