@@ -67,6 +67,8 @@ void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffer
                         const char* name, std::string& failure) {
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, buffers), ZYRA_OK);
   const std::string path = log.substr(0, log.rfind('/')) + "/" + name;
+  // A record is created new; an earlier process of the same number may have left one here.
+  std::remove(path.c_str());
   zyrarec_create create{};
   create.size = sizeof create;
   create.path = path.c_str();
