@@ -10,11 +10,32 @@ if(WIN32)
   target_compile_definitions(zyra_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
 
+# Precompiled headers: one short list of standard headers for the libraries, one with the test
+# framework for the test programs. ZYRA_PCH=OFF builds every file from its own includes alone.
+option(ZYRA_PCH "Precompile the common standard headers" ON)
+set(ZYRA_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+# ccache caches precompiled headers and the files that use them only when it is told that their
+# macros and time stamps need no check; the build says so itself, whatever the machine's settings.
+if(ZYRA_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
+  set(zyra_ccache_pch env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${zyra_ccache_pch})
+endif()
+
+# zyra_precompile(TARGET HEADER): the C++ files of TARGET start from the precompiled HEADER.
+function(zyra_precompile target header)
+  if(ZYRA_PCH)
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${ZYRA_PCH_DIR}/${header}>")
+  endif()
+endfunction()
+
 # zyra_library(NAME SOURCES a.cpp b.cpp DEPS zyra_base ...): the static library zyra_NAME.
 function(zyra_library name)
   cmake_parse_arguments(ZL "" "" "SOURCES;DEPS" ${ARGN})
   add_library(zyra_${name} STATIC ${ZL_SOURCES})
   target_link_libraries(zyra_${name} PUBLIC zyra_options ${ZL_DEPS})
+  zyra_precompile(zyra_${name} library_pch.h)
 endfunction()
 
 # zyra_folder_library(NAME DEPS ...): the library of a whole folder, every .cpp below it, so that
@@ -37,6 +58,13 @@ function(zyra_test name)
   cmake_parse_arguments(ZT "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(test_${name} ${ZT_SOURCES})
   target_link_libraries(test_${name} PRIVATE zyra_options ${ZT_DEPS} zyra_gtest_main)
+  zyra_precompile(test_${name} test_pch.h)
+  if(ZYRA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC forgets in a precompiled header that the standard headers are system headers, and then
+    # reports its false bounds and overflow warnings on inlined string copies in the test files.
+    target_compile_options(test_${name} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-stringop-overflow -Wno-restrict>)
+  endif()
   add_test(NAME ${name} COMMAND test_${name})
   if(NOT WIN32)
     # Pipes and named mutexes are machine-wide: each test program of each build gets a folder of

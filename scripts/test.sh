@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the module and runs its tests: scripts/test.sh [release|asan|tsan|windows]...
 # The default is release; asan also checks for undefined behaviour; windows cross-compiles the
-# DLL and runs the tests under wine. Products land in build/<preset>/bin/.
+# DLL and runs the tests under wine. Products land in build/<preset>/bin/. ZYRA_PCH=OFF builds
+# without precompiled headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +35,7 @@ start_wine() {
 
 for preset in "${presets[@]}"; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   [ "$preset" = windows ] && start_wine
   ctest --preset "$preset" -j "$jobs"

@@ -236,7 +236,9 @@ TEST(bridge_library, paths_lie_in_the_module_folder) {
   EXPECT_EQ(compose_bridge_path("/opt/zyra/zyradig.so", "C:\\any\\abcdef.dll"), "/opt/zyra/brgdef.dll");
   EXPECT_EQ(compose_bridge_path("/opt/zyra/zyradig.so", "abc"), "/opt/zyra/brg");
   EXPECT_EQ(compose_bridge_path("/opt/zyra/zyradig.so", "ab"), std::nullopt);
-  EXPECT_EQ(compose_bridge_path("/" + std::string(250, 'd') + "/zyradig.so", "brgmulti.dll"), std::nullopt);
+  std::string deepModule = "/";
+  deepModule.append(250, 'd').append("/zyradig.so");
+  EXPECT_EQ(compose_bridge_path(deepModule, "brgmulti.dll"), std::nullopt);
 }
 
 }  // namespace

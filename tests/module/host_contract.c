@@ -1,5 +1,6 @@
-/* The host contract must compile as C, with every size and offset asserted in the header itself. */
+/* The host contract must compile as C, with every size and offset asserted in the headers themselves. */
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 static const zyra_guid k_rows[] = {ZYRA_HOSTID_01, ZYRA_HOSTID_04, ZYRA_HOSTID_18};
 

@@ -67,6 +67,8 @@ void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffer
                         const char* name, std::string& failure) {
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, buffers), ZYRA_OK);
   const std::string path = log.substr(0, log.rfind('/')) + "/" + name;
+  // A record is created new; an earlier process of the same number may have left one here.
+  std::remove(path.c_str());
   zyrarec_create create{};
   create.size = sizeof create;
   create.path = path.c_str();
@@ -77,9 +79,10 @@ void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffer
   return failure.empty() ? create.handle : nullptr;
 }
 
-// Waits for frames until the record holds all it can; the frames it holds.
-int32_t wait_until_recorded(const sim::zyra_host& host, void* camera, void* proxy, void* handle) {
-  for (int32_t attempt = 0; attempt < 100 && recorded_frames(proxy, handle) < k_recordFrames; ++attempt) {
+// Waits for frames until the record holds `frames` (all it can, unless told); the frames it holds.
+int32_t wait_until_recorded(const sim::zyra_host& host, void* camera, void* proxy, void* handle,
+                            int32_t frames = k_recordFrames) {
+  for (int32_t attempt = 0; attempt < 100 && recorded_frames(proxy, handle) < frames; ++attempt) {
     int32_t mask = ZYRAEVENT_FRAMEREADY;
     request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
   }
@@ -209,12 +212,31 @@ std::string record_and_read_both_ways(const sim::zyra_host& host, const std::str
   return failure;
 }
 
+// A host that lets the module go while its camera still writes a sequence into an open record: the
+// module closes the camera before the record files go, so the camera never writes into a freed one.
+std::string unload_while_recording(const sim::zyra_host& host, const std::string& log) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "analog", failure);
+  void* proxy = host.get_proxy();
+  if (camera == nullptr || proxy == nullptr) return failure + "no camera or no record object; ";
+  void* handle = create_and_attach(host, camera, k_bufferFrames, log, "unloaded.img", failure);
+  if (handle == nullptr) return failure;
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  // Leaves while the record still has room, so the camera is writing into it.
+  if (wait_until_recorded(host, camera, proxy, handle, 2) < 2) failure += "nothing recorded before the unload; ";
+  return failure;  // no stop, no close, no uninitialisation
+}
+
 TEST(analog_record, a_host_records_a_sequence_and_reads_every_frame_back) {
   in_fresh_module(k_registryWithBridge, record_a_sequence);
 }
 
 TEST(analog_record, the_cameras_and_the_records_lock_and_copy_agree_while_recording_and_after) {
   in_fresh_module(k_registryWithBridge, record_and_read_both_ways);
+}
+
+TEST(analog_record, unloading_the_module_while_it_records_leaves_cleanly) {
+  in_fresh_module(k_registryWithBridge, unload_while_recording, [](const std::string&) { return std::string(); });
 }
 
 }  // namespace
