@@ -243,6 +243,7 @@ constexpr exception_row k_exceptions[] = {
     // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
     {"genicam", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
     {"genicamfew", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
+    {"genicambinned", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
     {"Z6116-01", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-03", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-50", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
@@ -480,7 +481,9 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, std::string
 std::string capture_every_way(const sim::zyra_host& host, void* camera, const simulated::offered_model& model) {
   const std::string_view name = model.name;
   const int32_t container = read_int(host, camera, k_bitPerChannel);
-  const simulated::sensor_window whole{.bits = model.bits > 0 ? std::min(model.bits, container) : container};
+  // A camera may open binned: its whole frames then show the first sensor pixel of each bin.
+  const simulated::sensor_window whole{.bin = std::max(read_int(host, camera, k_binning), 1),
+                                       .bits = model.bits > 0 ? std::min(model.bits, container) : container};
   std::string failure;
   // A camera that opens on its external trigger captures here by its own.
   const std::optional<zyra_propattr> trigger = attributes(host, camera, k_triggerSource);
