@@ -148,10 +148,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6101-95-12ERPT", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
     {"Z6101-95-12E03", left_out_part::camera, "not yet mended: BINNING 3 and above are taken and read back 2"},
     {"Z6113-53-15C", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
-    // The TDI cameras whose subarray is refused.
-    {"Z50101-510", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
-    {"Z50101-512", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
-    {"Z50101-515", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
     // Binned, the subarray reads in sensor pixels while the image is in binned ones.
     {"Z6101-98-26KW2-07U796", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
     {"Z6102-20-24WDS", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
@@ -445,16 +441,17 @@ std::string capture_subarray(const sim::zyra_host& host, void* camera, std::stri
   std::string failure = expect_answer("subarray on", set(host, camera, k_subarrayMode, k_on), ZYRA_OK);
   failure += expect_answer("subarray width", set(host, camera, k_subarrayHsize, on_grid(*hsize, 0.5)), ZYRA_OK);
   failure += expect_answer("subarray height", set(host, camera, k_subarrayVsize, on_grid(*vsize, 0.5)), ZYRA_OK);
-  // The positions' ranges follow the sizes.
+  // The positions' ranges follow the sizes. A position that does not take effect in the camera's
+  // mode, such as the vertical one of a line scan, is left alone.
   for (const uint32_t position : {k_subarrayHpos, k_subarrayVpos}) {
     const std::optional<zyra_propattr> attr = attributes(host, camera, position);
-    if (writable(attr) && attr->max > attr->min)
+    if (writable(attr) && (attr->attribute & k_effective) != 0 && attr->max > attr->min)
       failure += expect_answer("subarray position", set(host, camera, position, on_grid(*attr, 0.5)), ZYRA_OK);
   }
   if (!failure.empty()) return "subarray: " + failure;
   simulated::sensor_window window = whole;
   window.left = read_int(host, camera, k_subarrayHpos);
-  // A vertical position that does not take effect in the camera's mode leaves the image at the top.
+  // A vertical position that does not take effect leaves the image at the top.
   const std::optional<zyra_propattr> vpos = attributes(host, camera, k_subarrayVpos);
   if (vpos && (vpos->attribute & k_effective) != 0) window.top = read_int(host, camera, k_subarrayVpos);
   failure += check_image_size(host, camera, name);
