@@ -37,10 +37,14 @@ constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVpos = 0x00402130;
 constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr uint32_t k_lineBundleHeight = 0x00400250;
+constexpr uint32_t k_multilineCount = 0x0044F010;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr double k_internalTrigger = 1;
 constexpr double k_off = 1;
 constexpr double k_on = 2;
+constexpr uint32_t k_effective = 0x00000200;
 constexpr uint32_t k_readable = 0x00010000;
 constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_hasTexts = 0x10000000;
@@ -97,18 +101,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    // A vertical subarray is taken and reads back, while the image keeps every line of the sensor.
-    {"Z50101JIG", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-401", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-527", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-528", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-701B", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-801", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-C01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50153-JIG01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50155-01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50155-01SY70266", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50178-10E", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     // The host's wait for the first frame ends in a time-out.
     {"Z6102-52-24DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z50117-22C-63", left_out_part::captures, "not yet mended: no frame of a sequence after a snap arrives"},
@@ -156,19 +148,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6101-95-12ERPT", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
     {"Z6101-95-12E03", left_out_part::camera, "not yet mended: BINNING 3 and above are taken and read back 2"},
     {"Z6113-53-15C", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
-    // The line and TDI cameras whose vertical subarray leaves the image as it was, or whose
-    // subarray is refused.
-    {"Z50101-201", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-520", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-701A", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-A01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-E01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Y50211-DEMO-UNIT", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50178-10E01", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50113ProtoType", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
-    {"Z50101-510", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
-    {"Z50101-512", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
-    {"Z50101-515", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
     // Binned, the subarray reads in sensor pixels while the image is in binned ones.
     {"Z6101-98-26KW2-07U796", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
     {"Z6102-20-24WDS", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
@@ -416,11 +395,34 @@ int32_t read_int(const sim::zyra_host& host, void* camera, uint32_t id) {
   return static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(id)).value_or(0));
 }
 
-// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels; a size
-// with a row in `k_exceptions` is left out.
+// A camera that scans lines makes an image of as many lines as a bundle holds (of as many as its
+// line map holds while it reads several lines), whatever the vertical subarray; 0 for a camera
+// whose image has its sensor's lines.
+int32_t lines_an_image(const sim::zyra_host& host, void* camera) {
+  constexpr int32_t k_line = 3;
+  constexpr int32_t k_tdi = 4;
+  constexpr int32_t k_multiline = 8;
+  constexpr int32_t k_slitLine = 9;
+  constexpr int32_t k_tdiExtended = 10;
+  switch (read_int(host, camera, k_sensorMode)) {
+    case k_line:
+    case k_tdi:
+    case k_slitLine:
+    case k_tdiExtended:
+      return read_int(host, camera, k_lineBundleHeight);
+    case k_multiline:
+      return read_int(host, camera, k_multilineCount);
+    default:
+      return 0;
+  }
+}
+
+// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels, and in
+// a line scan a bundle of lines high; a size with a row in `k_exceptions` is left out.
 std::string check_image_size(const sim::zyra_host& host, void* camera, std::string_view name) {
   const int32_t hsize = read_int(host, camera, k_subarrayHsize);
-  const int32_t vsize = read_int(host, camera, k_subarrayVsize);
+  const int32_t lines = lines_an_image(host, camera);
+  const int32_t vsize = lines > 0 ? lines : read_int(host, camera, k_subarrayVsize);
   const int32_t width = read_int(host, camera, k_imageWidth);
   const int32_t height = read_int(host, camera, k_imageHeight);
   if ((hsize == width || excepted(name, k_subarrayHsize)) && (vsize == height || excepted(name, k_subarrayVsize)))
@@ -440,16 +442,19 @@ std::string capture_subarray(const sim::zyra_host& host, void* camera, std::stri
   std::string failure = expect_answer("subarray on", set(host, camera, k_subarrayMode, k_on), ZYRA_OK);
   failure += expect_answer("subarray width", set(host, camera, k_subarrayHsize, on_grid(*hsize, 0.5)), ZYRA_OK);
   failure += expect_answer("subarray height", set(host, camera, k_subarrayVsize, on_grid(*vsize, 0.5)), ZYRA_OK);
-  // The positions' ranges follow the sizes.
+  // The positions' ranges follow the sizes. A position that does not take effect in the camera's
+  // mode, such as the vertical one of a line scan, is left alone.
   for (const uint32_t position : {k_subarrayHpos, k_subarrayVpos}) {
     const std::optional<zyra_propattr> attr = attributes(host, camera, position);
-    if (writable(attr) && attr->max > attr->min)
+    if (writable(attr) && (attr->attribute & k_effective) != 0 && attr->max > attr->min)
       failure += expect_answer("subarray position", set(host, camera, position, on_grid(*attr, 0.5)), ZYRA_OK);
   }
   if (!failure.empty()) return "subarray: " + failure;
   simulated::sensor_window window = whole;
   window.left = read_int(host, camera, k_subarrayHpos);
-  window.top = read_int(host, camera, k_subarrayVpos);
+  // A vertical position that does not take effect leaves the image at the top.
+  const std::optional<zyra_propattr> vpos = attributes(host, camera, k_subarrayVpos);
+  if (vpos && (vpos->attribute & k_effective) != 0) window.top = read_int(host, camera, k_subarrayVpos);
   failure += check_image_size(host, camera, name);
   if (failure.empty()) failure += capture(host, camera, window);
   failure += expect_answer("subarray off", set(host, camera, k_subarrayMode, k_off), ZYRA_OK);

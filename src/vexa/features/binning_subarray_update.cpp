@@ -401,7 +401,7 @@ void binning_group::take_subarray_from_camera(const region_targets& t) {
     t.hsizeTarget->set_aux_value(t.hsizeTarget->get_value());
   }
   if (is_in(c.m_typeCode, k_partialAreaTypes)) {
-    t.vsizeTarget->set_value(c.m_lineBundleMax);
+    t.vsizeTarget->set_value(partial_area_height(c));
     prop(prop_index::number_of_partial_area).set_value(1);
     prop(prop_index::partial_area_vpos).set_value(c.m_cmdSVO.get_adjustedvalue());
     prop(prop_index::partial_area_vsize).set_value(c.m_cmdSVW.get_adjustedvalue());

@@ -10,6 +10,7 @@
 #include "vexa/commands/letter_tests.h"
 #include "vexa/features/sensor_mode_fit.h"
 #include "vexa/features/sensor_mode_set.h"
+#include "vexa/features/subarray_commands.h"
 #include "vexa/features/trigger_modes.h"
 
 namespace zyra {
@@ -299,7 +300,7 @@ void switch_line_scan(const group_context& context, int32_t mode, send_record& r
     if (camera.m_typeCode == k_typeShortHln) min = smd == 'B' ? k_hlnMinimumType82Binned : k_hlnMinimumType82;
     camera.m_cmdHLN.set_range(min, hln->max, hln->step, min);
   }
-  force_device_value(context, prop_index::subarray_vsize, camera.m_lineBundleMax);
+  force_device_value(context, prop_index::subarray_vsize, partial_area_height(camera));
 }
 
 void switch_line_binned(const group_context& context, int32_t mode, send_record& record) {
@@ -308,7 +309,7 @@ void switch_line_binned(const group_context& context, int32_t mode, send_record&
                       (camera.m_typeCode == k_typeSlitLine && mode == smode::slit_line);
   const int32_t smd = binned ? 'B' : 'N';
   if (camera.m_cmdSMD.get_effectivevalue() != smd) record.note(context.commands.set_command_char(camera.m_cmdSMD, smd));
-  force_device_value(context, prop_index::subarray_vsize, camera.m_lineBundleMax);
+  force_device_value(context, prop_index::subarray_vsize, partial_area_height(camera));
 }
 
 void switch_line_rate(const group_context& context, int32_t mode, send_record& record) {

@@ -320,6 +320,11 @@ result apply_split_subarray_v(const group_context& context, int32_t vpos1, int32
   return context.commands.set_command_rect(camera.m_cmdSDV, {first, second, vsize1, vsize2});
 }
 
+int32_t partial_area_height(const vexa_camstate& camera) {
+  if (camera.m_sensorHeight <= 0) return camera.m_lineBundleMax;
+  return std::min(camera.m_lineBundleMax, camera.m_sensorHeight);
+}
+
 result set_partial_area_v(const group_context& context, int32_t vpos, int32_t vsize) {
   vexa_camstate& camera = context.camera;
   if (camera.m_vsubarrayClass != k_vPartialArea) return ZYRAERR_NOTSUPPORT;

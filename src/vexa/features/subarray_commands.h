@@ -26,6 +26,9 @@ result apply_split_subarray_v(const group_context& context, int32_t vpos1, int32
                               int32_t vsize2);
 // The partial area of the models that read one band of lines; ZYRAERR_NOTSUPPORT on the others.
 result set_partial_area_v(const group_context& context, int32_t vpos, int32_t vsize);
+// The lines of the band that a line-scan model reads as its whole area: the largest line bundle,
+// which may far exceed the sensor, cut to the sensor's height.
+int32_t partial_area_height(const vexa_camstate& camera);
 // SUBARRAY VPOS and VSIZE lie within the partial-area commands' ranges (readout class 32 only).
 bool is_partial_subarray_valid(const group_context& context);
 // Realigns the horizontal subarray properties and commands to the steps of a format that counts

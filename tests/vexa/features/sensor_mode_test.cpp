@@ -339,7 +339,9 @@ TEST_F(sensor_mode, the_line_scan_models_switch_amd_then_smd_and_refit_hln) {
       {"82 TDI binned", 82, smode::tdi, "NSA", {"AMD T", "SMD S", "SPX 2"}, ZYRA_OK, 575},
       {"82 line", 82, smode::line, "NSAB", {"AMD T", "SMD B"}, ZYRA_OK, 1200},
   };
-  state().m_lineBundleMax = 64;
+  // The bundle limit far exceeds the 64 lines of the sensor; the subarray gets the sensor's lines.
+  state().m_lineBundleMax = 65528;
+  state().m_sensorHeight = 64;
   property(prop_index::subarray_vsize).set_attribute(prop_attr::readable | prop_attr::writable);
   for (const line_case& each : cases) {
     SCOPED_TRACE(each.what);
