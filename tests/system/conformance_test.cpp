@@ -238,12 +238,8 @@ constexpr exception_row k_exceptions[] = {
     {"Z6116-51", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
     {"Z6113-05C-forQRT", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
     {"Z6113-05C-forQRT", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
-    // SUBARRAY HSIZE offers every width from 1 to 6400 (2 to 4096 in steps of 2), and the half of it
-    // is refused as an invalid subarray; BINNING offers 2 x 2, and it is refused.
-    {"Z50101-518", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
-    {"Z50101-504", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
-    {"Z50101-504", 0x00401110, "BINNING refuses the 2 x 2 that it offers"},
-    // The fake camera offers SUBARRAY MODE ON, and refuses it as an invalid parameter.
+    // The fake camera offers SUBARRAY MODE ON as every type does, and its window goes out as "SPX",
+    // a command this camera lacks: the ON is refused and the mode stays OFF.
     {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
 };
 
