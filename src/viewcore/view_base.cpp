@@ -144,6 +144,7 @@ result viewbase::open(callback_fromview* owner) {
     return listed;
   }
   m_owner = owner;
+  m_keptOverrides = kept_overrides();
   if (m_overrideXml != nullptr) apply_propertyoverrides(open_override_point.data()).ignore();  // nothing reported
   // Writable properties with a default start with it as their requested value, unless an
   // override has made them constant.
@@ -194,7 +195,7 @@ result viewbase::commit_properties() {
 result viewbase::apply_propertyoverrides(const char* point) {
   if (m_overrideXml == nullptr || point == nullptr) return ZYRA_OK;
   view_override_target target(*this);
-  zyra::apply_propertyoverrides(*m_overrideXml, point, target);
+  m_keptOverrides = zyra::apply_propertyoverrides(*m_overrideXml, point, target);
   return ZYRA_OK;
 }
 
@@ -333,7 +334,13 @@ void viewbase::reset_latestdataframe() { m_latestDataFrame.store(-1, std::memory
 result viewbase::update_properties() {
   sync_lock lock(m_viewMutex);
   if (m_capabilitiesStale.exchange(false, std::memory_order_acq_rel)) update_capabilities().ignore();  // as at open
-  return apply_property_changes(m_changes, m_update, m_properties, *this);
+  const result updated = apply_property_changes(m_changes, m_update, m_properties, *this);
+  // The group updaters publish the camera's own ranges and defaults; the site's overrides hold.
+  if (!m_keptOverrides.empty()) {
+    view_override_target target(*this);
+    m_keptOverrides.reapply(target);
+  }
+  return updated;
 }
 void viewbase::refresh_stale_capabilities() {
   if (!m_capabilitiesStale.load(std::memory_order_acquire)) return;

@@ -30,6 +30,7 @@
 #include "viewcore/property_table.h"
 #include "viewcore/view_callback.h"
 #include "viewcore/view_types.h"
+#include "viewcore/xml_overrides.h"
 #include "zyra/host.h"
 
 namespace zyra {
@@ -583,6 +584,7 @@ class viewbase : public change_applier {
 
   // ---- Identity texts (owned elsewhere; null answers ZYRAERR_NOTSUPPORT) ----
   const qXml* m_overrideXml = nullptr;
+  kept_overrides m_keptOverrides;               // what the last open's overrides keep in force over group updates
   const char* m_textBus = nullptr;              // 0x04000101 "bus"
   const char* m_text0109 = "";                  // 0x04000109
   const char* m_text010B = nullptr;             // 0x0400010B

@@ -121,14 +121,16 @@ std::optional<double> value_for(const zyra_property& property, std::string_view 
   }
 }
 
-void apply_default(const property_override& record, zyra_property& property, override_target& view) {
+// Answers the default the property took; none when the override's is no valid value.
+std::optional<double> apply_default(const property_override& record, zyra_property& property, override_target& view) {
   const std::optional<double> value = value_for(property, record.defaultText);
-  if (!value) return;
-  if (property.get_type() != prop_type::mode && !property.is_validvalue(*value)) return;
+  if (!value) return std::nullopt;
+  if (property.get_type() != prop_type::mode && !property.is_validvalue(*value)) return std::nullopt;
   double taken = *value;
   // A device that refuses still leaves the default at what it reports.
   view.prop_setgetvalue(property, taken).ignore();
   property.set_default(taken);
+  return taken;
 }
 
 double limit_or(const property_override& record, override_part part, const std::string& text, double current,
@@ -186,37 +188,70 @@ void apply_attribute_words(const property_override& record, zyra_property& prope
   }
 }
 
-void apply_property_override(const xmlnode* element, override_target& view) {
-  const property_override record = gather_override(element);
+// Everything of an override but the value it sets: what a group update may have to be given back.
+void apply_attributes(const property_override& record, zyra_property& property) {
+  apply_range(record, property);
+  if (record.present.has(override_part::support_values)) apply_support_values(record, property);
+  if (record.present.has(override_part::attribute_words)) apply_attribute_words(record, property);
+}
+
+}  // namespace
+
+struct kept_override {
+  property_override record;
+  std::optional<double> defaultTaken;
+};
+
+namespace {
+
+void apply_property_override(const xmlnode* element, override_target& view, std::vector<kept_override>& kept) {
+  property_override record = gather_override(element);
   if (record.name.empty() || record.present.none()) return;
   zyra_property* property = view.find_propertybyname(record.name);
   if (property == nullptr) return;
   // The default comes first: it must be valid in the range the camera offers now.
-  if (record.present.has(override_part::default_value)) apply_default(record, *property, view);
-  apply_range(record, *property);
-  if (record.present.has(override_part::support_values)) apply_support_values(record, *property);
-  if (record.present.has(override_part::attribute_words)) apply_attribute_words(record, *property);
+  std::optional<double> defaultTaken;
+  if (record.present.has(override_part::default_value)) defaultTaken = apply_default(record, *property, view);
+  apply_attributes(record, *property);
+  kept.push_back(kept_override{std::move(record), defaultTaken});
 }
 
 // The overrides of an action follow its condition.
-void apply_overrides_after(const xmlnode* condition, override_target& view) {
+void apply_overrides_after(const xmlnode* condition, override_target& view, std::vector<kept_override>& kept) {
   xml_path path;
   for (const xmlnode* element = xml_find(path, "override/property", condition->next); element != nullptr;
        element = xml_find_next(path, element)) {
-    apply_property_override(element, view);
+    apply_property_override(element, view, kept);
   }
 }
 
 }  // namespace
 
-void apply_propertyoverrides(const qXml& document, std::string_view point, override_target& view) {
+kept_overrides::kept_overrides() = default;
+kept_overrides::kept_overrides(kept_overrides&&) noexcept = default;
+kept_overrides& kept_overrides::operator=(kept_overrides&&) noexcept = default;
+kept_overrides::~kept_overrides() = default;
+
+void kept_overrides::reapply(override_target& view) const {
+  // In file order, as at open, so that a later element for the same property still wins.
+  for (const kept_override& kept : m_kept) {
+    zyra_property* property = view.find_propertybyname(kept.record.name);
+    if (property == nullptr) continue;
+    if (kept.defaultTaken) property->set_default(*kept.defaultTaken);
+    apply_attributes(kept.record, *property);
+  }
+}
+
+kept_overrides apply_propertyoverrides(const qXml& document, std::string_view point, override_target& view) {
+  kept_overrides kept;
   xml_path actions;
   for (const xmlnode* action = xml_find_action(actions, document); action != nullptr;
        action = xml_find(actions, "action", action->next)) {
     const xmlnode* condition = xml_find_child(action, "condition");
     if (condition == nullptr || !xml_timing_matches(condition, point)) continue;
-    apply_overrides_after(condition, view);
+    apply_overrides_after(condition, view, kept.m_kept);
   }
+  return kept;
 }
 
 }  // namespace zyra

@@ -1,10 +1,13 @@
 // Property overrides from the site's XML file: for named properties a new default, range or list
-// of allowed values, and a lock that makes the value constant. A view applies them once, at the
-// end of open, before its properties take their defaults; nothing here is reported, a missing or
-// malformed override is skipped.
+// of allowed values, and a lock that makes the value constant. A view applies them at the end of
+// open, before its properties take their defaults, and keeps the attributes in force afterwards:
+// a group update that publishes the camera's own range or default again is followed by the
+// override's. Nothing here is reported, a missing or malformed override is skipped.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -27,7 +30,29 @@ class override_target {
   virtual result prop_setgetvalue(zyra_property& property, double& value) = 0;
 };
 
-// Applies every action of the document whose condition names one of the "|"-separated points.
-void apply_propertyoverrides(const qXml& document, std::string_view point, override_target& view);
+struct kept_override;
+
+// The overrides an open applied, with the default each property took, so that they outlast the
+// group updates that rewrite the same attributes.
+class kept_overrides {
+ public:
+  kept_overrides();
+  kept_overrides(kept_overrides&&) noexcept;
+  kept_overrides& operator=(kept_overrides&&) noexcept;
+  ~kept_overrides();
+
+  bool empty() const { return m_kept.empty(); }
+  // Puts the overridden defaults, ranges, allowed values and locks back where an update has
+  // rewritten them; the values stay as they are.
+  void reapply(override_target& view) const;
+
+ private:
+  friend kept_overrides apply_propertyoverrides(const qXml&, std::string_view, override_target&);
+  std::vector<kept_override> m_kept;
+};
+
+// Applies every action of the document whose condition names one of the "|"-separated points, and
+// answers what must be kept in force.
+kept_overrides apply_propertyoverrides(const qXml& document, std::string_view point, override_target& view);
 
 }  // namespace zyra

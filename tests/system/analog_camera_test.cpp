@@ -288,15 +288,19 @@ TEST(analog_camera, a_subarray_delivers_its_cut_out_and_one_that_leaves_the_sens
   });
 }
 
-// The site's override file, named in the module's key, gives the analog camera's SUBARRAY VSIZE a
-// smaller range and locks its SUBARRAY MODE, and gives a played-back camera's trigger source a
-// default; each camera opens with them.
+// The site's override file, named in the module's key, gives SUBARRAY VSIZE a default and a smaller
+// range and locks SUBARRAY MODE, and gives a played-back camera's trigger source a default; each
+// camera opens with them, and on the analog and the VEXA camera the subarray group's updates, which
+// publish the camera's own ranges and defaults, leave them in force.
 TEST(analog_camera, the_site_override_file_narrows_a_range_locks_a_value_and_gives_a_default) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayHpos = 0x00402110;
+    constexpr int32_t k_subarrayVpos = 0x00402130;
     constexpr int32_t k_subarrayVsize = 0x00402140;
     constexpr int32_t k_subarrayMode = 0x00402150;
     constexpr int32_t k_off = 1;
     constexpr int32_t k_on = 2;
+    constexpr double k_siteDefault = 240;
     constexpr double k_narrow = 320;
     constexpr uint32_t k_lockedAsConstant = 0x80000;
     const std::string file =
@@ -305,7 +309,7 @@ TEST(analog_camera, the_site_override_file_narrows_a_range_locks_a_value_and_giv
     if (out == nullptr) return std::string("the override file cannot be written; ");
     std::fputs(
         "<?xml version=\"1.0\"?>\n<VTRXML><Vantrel_ZYRA><action><condition><timing>zyra_open()</timing>"
-        "</condition><override><property><name>SUBARRAY VSIZE</name>"
+        "</condition><override><property><name>SUBARRAY VSIZE</name><defaultvalue>240</defaultvalue>"
         "<valuemin>8</valuemin><valuemax>320</valuemax><valuestep>8</valuestep></property><property>"
         "<name>subarray mode</name><attributes><attribute>CONSTANT</attribute></attributes></property>"
         "<property><name>TRIGGER SOURCE</name><defaultvalue>SOFTWARE</defaultvalue></property>"
@@ -317,28 +321,44 @@ TEST(analog_camera, the_site_override_file_narrows_a_range_locks_a_value_and_giv
     key.set("override_xml", platform::registry_type::string,
             std::span(reinterpret_cast<const uint8_t*>(file.c_str()), file.size() + 1));
     std::string failure;
-    void* camera = simulated::open_only_camera(host, "analog", failure);
-    if (camera == nullptr) return failure;
-    zyra_propattr vsize{.size = sizeof(zyra_propattr), .id = k_subarrayVsize};
-    failure += expect_answer("VSIZE attributes",
-                             request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayVsize, &vsize, sizeof vsize),
-                             ZYRA_PROPATTR_SIZE);
-    if (vsize.min != 8 || vsize.max != k_narrow || vsize.step != 8)
-      failure += "SUBARRAY VSIZE ranges " + std::to_string(vsize.min) + " .. " + std::to_string(vsize.max) + " step " +
-                 std::to_string(vsize.step) + "; ";
-    if (host.get_property(camera, k_subarrayVsize) != k_narrow) failure += "SUBARRAY VSIZE reads beyond its range; ";
-    zyra_propattr mode{.size = sizeof(zyra_propattr), .id = k_subarrayMode};
-    failure +=
-        expect_answer("MODE attributes", request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayMode, &mode, sizeof mode),
-                      ZYRA_PROPATTR_SIZE);
-    if ((mode.attribute2 & k_lockedAsConstant) == 0) failure += "SUBARRAY MODE is not locked; ";
-    host.set_property(camera, k_subarrayMode, k_on);  // whatever it answers, the value stays
-    if (host.get_property(camera, k_subarrayMode) != k_off) failure += "the locked SUBARRAY MODE changed; ";
-    failure += simulated::close_camera(host, camera);
+    // The value reads `value`; a camera that publishes its subarray ranges only after open cannot
+    // take the default (no default to check, 0).
+    auto check_overrides = [&](void* camera, const std::string& when, double value, double defaultValue) {
+      zyra_propattr vsize{.size = sizeof(zyra_propattr), .id = k_subarrayVsize};
+      failure += expect_answer((when + " VSIZE attributes").c_str(),
+                               request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayVsize, &vsize, sizeof vsize),
+                               ZYRA_PROPATTR_SIZE);
+      if (vsize.min != 8 || vsize.max != k_narrow || vsize.step != 8 ||
+          (defaultValue != 0 && vsize.defaultValue != defaultValue))
+        failure += when + " SUBARRAY VSIZE ranges " + std::to_string(vsize.min) + " .. " + std::to_string(vsize.max) +
+                   " step " + std::to_string(vsize.step) + " default " + std::to_string(vsize.defaultValue) + "; ";
+      if (host.get_property(camera, k_subarrayVsize) != value)
+        failure += when + " SUBARRAY VSIZE does not read " + std::to_string(value) + "; ";
+      zyra_propattr mode{.size = sizeof(zyra_propattr), .id = k_subarrayMode};
+      failure += expect_answer((when + " MODE attributes").c_str(),
+                               request(host, camera, ZYRAFN_PROP_GETATTR, k_subarrayMode, &mode, sizeof mode),
+                               ZYRA_PROPATTR_SIZE);
+      if ((mode.attribute2 & k_lockedAsConstant) == 0) failure += when + " SUBARRAY MODE is not locked; ";
+    };
+    // On the analog camera the default went through the subarray setter, which raised the group:
+    // the first read updates it. The VEXA camera publishes its subarray group at the first read,
+    // so its full height is clamped to the narrowed range. A new position raises the group again.
+    auto check_subarray_overrides = [&](const char* model, int32_t position, double value, double defaultValue) {
+      void* camera = simulated::open_only_camera(host, model, failure);
+      if (camera == nullptr) return;
+      check_overrides(camera, std::string(model) + " at open:", value, defaultValue);
+      host.set_property(camera, k_subarrayMode, k_on);  // whatever it answers, the value stays
+      if (host.get_property(camera, k_subarrayMode) != k_off) failure += "the locked SUBARRAY MODE changed; ";
+      failure += expect_answer("SUBARRAY position", host.set_property(camera, position, 16), ZYRA_OK);
+      check_overrides(camera, std::string(model) + " after a subarray change:", value, defaultValue);
+      failure += simulated::close_camera(host, camera);
+    };
+    check_subarray_overrides("analog", k_subarrayHpos, k_siteDefault, k_siteDefault);
+    check_subarray_overrides("Z6102-80", k_subarrayVpos, k_narrow, 0);
     // A camera played back from files takes the file's default of its trigger source.
     constexpr int32_t k_triggerSource = 0x00100110;
     constexpr int32_t k_software = 3;
-    camera = simulated::open_only_camera(host, "playback", failure);
+    void* camera = simulated::open_only_camera(host, "playback", failure);
     if (camera == nullptr) return failure;
     zyra_propattr source{.size = sizeof(zyra_propattr), .id = k_triggerSource};
     failure += expect_answer("TRIGGER SOURCE attributes",

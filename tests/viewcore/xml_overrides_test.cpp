@@ -71,10 +71,10 @@ std::string document(std::string_view timing, std::string_view properties) {
   return text;
 }
 
-void apply_document(fake_view& view, const std::string& text) {
+kept_overrides apply_document(fake_view& view, const std::string& text) {
   qXml xml;
-  ASSERT_TRUE(xml.load_text(text));
-  apply_propertyoverrides(xml, open_override_point, view);
+  EXPECT_TRUE(xml.load_text(text));
+  return apply_propertyoverrides(xml, open_override_point, view);
 }
 
 TEST(xml_overrides, a_default_and_a_single_value_fix_a_mode) {
@@ -193,6 +193,36 @@ TEST(xml_overrides, constant_locks_until_a_minus_word) {
   ASSERT_TRUE(exposure.is_locked());
   exposure.set_value(3);
   EXPECT_EQ(exposure.get_value(), 0);
+}
+
+// A group update publishes the camera's own range, default, list and access again; the kept
+// overrides give back theirs and leave the value alone.
+TEST(xml_overrides, kept_overrides_outlast_an_update_that_rewrites_the_attributes) {
+  fake_view view;
+  const kept_overrides kept = apply_document(
+      view, document("zyra_open()",
+                     "<property><name>EXPOSURE TIME</name><defaultvalue>0.5</defaultvalue><valuemax>2</valuemax>"
+                     "</property><property><name>BINNING HORZ</name><supportvalues><value>2</value>"
+                     "</supportvalues></property><property><name>NO SUCH THING</name><valuemax>1</valuemax>"
+                     "</property><property><name>EXPOSURE TIME</name><valuemin>0.01</valuemin></property>"));
+  zyra_property& exposure = view["EXPOSURE TIME"];
+  zyra_property& binning = view["BINNING HORZ"];
+  ASSERT_EQ(view.m_sets, 1);
+  exposure.set_range(0.001, 10, 0.001);
+  exposure.set_default(1);
+  exposure.set_value(4);
+  binning.clear_valuelist();
+  binning.set_longrange(1, 4, 1);
+  binning.set_attribute(prop_attr::writable);
+  kept.reapply(view);
+  EXPECT_EQ(exposure.get_min(), 0.01) << "the later element for the same property holds too";
+  EXPECT_EQ(exposure.get_max(), 2);
+  EXPECT_EQ(exposure.get_default(), 0.5);
+  EXPECT_EQ(exposure.get_value(), 4) << "only the device's setter changes a value";
+  EXPECT_EQ(binning.get_valuelist().size(), 1u);
+  EXPECT_EQ(binning.get_min(), 2);
+  EXPECT_FALSE(binning.is_writable());
+  EXPECT_EQ(view.m_sets, 1);
 }
 
 }  // namespace
