@@ -93,6 +93,7 @@ rows common_state() {
       {.name = "CSW", .value = "O", .kind = vexa_value::letter, .letters = "OFM"},  // 'M' cools at the maximum
       {.name = "FAN", .value = "O", .kind = vexa_value::letter, .letters = "OF"},
       {.name = "BGC", .value = "F", .kind = vexa_value::letter, .letters = "FO"},  // dark subtraction off
+      {.name = "HVC", .value = "F", .kind = vexa_value::letter, .letters = "FO"},  // high-voltage gain off
       {.name = "BGN", .value = "1", .kind = vexa_value::integer},
       {.name = "SHN", .value = "1", .kind = vexa_value::integer},
       {.name = "BGQ", .value = "F", .kind = vexa_value::letter, .letters = "FSE", .readOnly = true},

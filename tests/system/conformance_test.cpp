@@ -109,12 +109,12 @@ constexpr left_out k_leftOut[] = {
     {"Z6106-51", left_out_part::camera,
      "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
     {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
-    {"Z6105-10-12NRK", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
-    {"Z6118-10", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
+    // Their setups name no sensor size, so they offer no image size; like the Z6104 heads (below)
+    // they have no trigger letters, and TRIGGER SOURCE takes 3 and reads back 1.
+    {"Z6105-10-12NRK", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
+    {"Z6118-10", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     {"Z6102-80", left_out_part::camera,
      "not yet mended: BINNING takes 3, 5, 6 and more, while its query answers powers of 2"},
-    {"Z50117-34C-01", left_out_part::camera,
-     "not yet mended: an exposure of 1.000002 s reads back, its query answers 1 s"},
     {"Z6101-95-12HR", left_out_part::camera,
      "not yet mended: its exposure reads back off its query, each pixel lies a column left, and SUBARRAY HSIZE and "
      "VSIZE count sensor pixels"},
@@ -131,15 +131,10 @@ constexpr left_out k_leftOut[] = {
     {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
     {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     // The walk finds a write that reads back otherwise than its query.
-    {"Z6104-20", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, 0x00200210 reads 0x80000F01"},
-    {"Z6104-23-03E402", left_out_part::camera,
-     "not yet mended: 0x00100110 = 3 reads back 1, 0x00200210 reads 0x80000F01, BINNING 3 queries as 4"},
-    {"Z6104-43", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, 0x00200210 reads 0x80000F01"},
-    {"Z6104-50", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, 0x00200210 reads 0x80000F01"},
-    {"Z6123-01", left_out_part::camera, "not yet mended: 0x00200210 is readable but reads 0x80000F01"},
-    {"Z6101-98", left_out_part::camera, "not yet mended: an exposure of 0.02 s reads back 0.020003, its query 0.02"},
+    {"Z6104-23-03E402", left_out_part::camera, "not yet mended: BINNING 3 reads back 3, its query answers 4"},
     {"Z6102-22-46F", left_out_part::camera,
-     "not yet mended: an exposure's query answers 0.308 for 0.307958, and no frame of a snap arrives"},
+     "not yet mended: no frame of a snap arrives; its shortest exposure, the line time 0.307958 s, is taken, while "
+     "the query walks the 1 ms grid and answers 0.308"},
     {"Z6102-85", left_out_part::camera,
      "not yet mended: BINNING takes 3, 5, 6 and more, its query answers powers of 2"},
     {"Z6103-80", left_out_part::camera,
@@ -241,6 +236,19 @@ constexpr exception_row k_exceptions[] = {
     // The fake camera offers SUBARRAY MODE ON as every type does, and its window goes out as "SPX",
     // a command this camera lacks: the ON is refused and the mode stays OFF.
     {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
+    // These heads have no "AMD", or no "EMD" beside it, so no external or software pattern ever
+    // matches their letters; TRIGGER SOURCE still offers the built-in EXTERNAL and SOFTWARE
+    // patterns, takes them, and shows INTERNAL, the only mode the camera is seen in.
+    {"Z6104-20", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
+    {"Z6104-23-03E402", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
+    {"Z6104-43", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
+    {"Z6104-50", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
+    // The camera exposes whole lines: 0.02 s is taken and shown as the line count at or above it,
+    // 0.0200032 s, while a query walks the exposure grid of 1 ms steps. No fault.
+    {"Z6101-98", 0x001F0110, "the exposure shows whole lines, the query walks the 1 ms grid"},
+    // The camera exposes whole units of 129 clocks: its longest exposure is that of the count
+    // limit, 1.000002 s, while a query walks the "AET" grid, which ends at 1 s. No fault.
+    {"Z50117-34C-01", 0x001F0110, "the exposure shows whole clock units, the query walks the AET grid"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
