@@ -180,13 +180,8 @@ constexpr left_out k_leftOut[] = {
     {"Z6115S-026924", left_out_part::captures,
      "not yet mended: binned, the subarray reads more than the image; a subarray's allocation is refused"},
     // Frames whose pixels are not the sensor's.
-    {"Z6101-98HR", left_out_part::captures, "not yet mended: each pixel lies a column off, the subarray reads twice"},
-    {"Z6102-41SF-09C355", left_out_part::captures,
-     "not yet mended: each pixel lies a column off, the subarray reads twice"},
     {"Z6101-95", left_out_part::captures, "not yet mended: binned 2, each pixel lies a column off"},
     {"Z6101-95-10NRK", left_out_part::captures, "not yet mended: the right half of each line is not the sensor's"},
-    {"Z6121-124", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
-    {"Z6121-124A-06R212", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
     // No frame arrives, or the capture is refused.
     {"Z6102-52-12DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z6102-52-12WD", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
@@ -415,17 +410,23 @@ int32_t read_int(const sim::zyra_host& host, void* camera, uint32_t id) {
   return static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(id)).value_or(0));
 }
 
-// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels; a size
-// with a row in `k_exceptions` is left out.
+// The image IMAGE WIDTH and HEIGHT say is the subarray's, or the whole sensor's while the subarray is
+// off, in bins of BINNING: the subarray's sizes count sensor pixels. A size with a row in
+// `k_exceptions` is left out.
 std::string check_image_size(const sim::zyra_host& host, void* camera, std::string_view name) {
-  const int32_t hsize = read_int(host, camera, k_subarrayHsize);
-  const int32_t vsize = read_int(host, camera, k_subarrayVsize);
+  const bool on = read_int(host, camera, k_subarrayMode) == static_cast<int32_t>(k_on);
+  const std::optional<zyra_propattr> hsizes = attributes(host, camera, k_subarrayHsize);
+  const std::optional<zyra_propattr> vsizes = attributes(host, camera, k_subarrayVsize);
+  const int32_t hsize = on || !hsizes ? read_int(host, camera, k_subarrayHsize) : static_cast<int32_t>(hsizes->max);
+  const int32_t vsize = on || !vsizes ? read_int(host, camera, k_subarrayVsize) : static_cast<int32_t>(vsizes->max);
+  const int32_t bin = std::max(read_int(host, camera, k_binning), 1);
   const int32_t width = read_int(host, camera, k_imageWidth);
   const int32_t height = read_int(host, camera, k_imageHeight);
-  if ((hsize == width || excepted(name, k_subarrayHsize)) && (vsize == height || excepted(name, k_subarrayVsize)))
+  if ((hsize / bin == width || excepted(name, k_subarrayHsize)) &&
+      (vsize / bin == height || excepted(name, k_subarrayVsize)))
     return {};
-  return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the subarray " +
-         std::to_string(hsize) + " x " + std::to_string(vsize) + "; ";
+  return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the sensor's part " +
+         std::to_string(hsize) + " x " + std::to_string(vsize) + " in bins of " + std::to_string(bin) + "; ";
 }
 
 // Where the camera offers a smaller subarray, the middle of its sensor: the host sees that part.
@@ -480,7 +481,9 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, std::string
 std::string capture_every_way(const sim::zyra_host& host, void* camera, const simulated::offered_model& model) {
   const std::string_view name = model.name;
   const int32_t container = read_int(host, camera, k_bitPerChannel);
-  const simulated::sensor_window whole{.bits = model.bits > 0 ? std::min(model.bits, container) : container};
+  // A camera may open binned: the whole sensor is then read in its bins.
+  const simulated::sensor_window whole{.bin = std::max(read_int(host, camera, k_binning), 1),
+                                       .bits = model.bits > 0 ? std::min(model.bits, container) : container};
   std::string failure;
   // A camera that opens on its external trigger captures here by its own.
   const std::optional<zyra_propattr> trigger = attributes(host, camera, k_triggerSource);
