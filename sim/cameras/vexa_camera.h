@@ -61,6 +61,7 @@ struct vexa_command_row {
 enum class vexa_readout_rule {
   whole_sensor,
   whole_sensor_unbinned,
+  whole_sensor_in_pairs_by_s,
   window_by_smd,
   window_binned_by_shb_svb,
   split_lines,

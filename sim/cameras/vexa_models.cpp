@@ -478,7 +478,8 @@ std::vector<description> area_models() {
   constexpr sensor k_z6115{"1000", "1000", "12", "40000000"};
   constexpr sensor k_1024x1024_11mhz{"1024", "1024", "16", "11000000"};
   return {
-      {.model = "Z6101-95", .chip = k_1344x1024},
+      // It has no "SPX": "SMD" 'S' reads the sensor in bins of 2 x 2.
+      {.model = "Z6101-95", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
       {.model = "Z6101-95-12NR", .chip = k_1344x1024},
       {.model = "Z6101-95-12SC", .chip = k_1344x1024},
       {.model = "Z6101-95-10NRK", .chip = k_1344x1024},
