@@ -482,7 +482,8 @@ std::vector<description> area_models() {
       {.model = "Z6101-95", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
       {.model = "Z6101-95-12NR", .chip = k_1344x1024},
       {.model = "Z6101-95-12SC", .chip = k_1344x1024},
-      {.model = "Z6101-95-10NRK", .chip = k_1344x1024},
+      // A 10-bit head, as its model text says: "CAI I" reports 10.
+      {.model = "Z6101-95-10NRK", .chip = {"1344", "1024", "10", "40000000"}},
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
       {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
       {.model = "Z6101-95-12E03", .chip = k_1344x1024},

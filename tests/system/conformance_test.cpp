@@ -180,7 +180,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6115S-026924", left_out_part::captures,
      "not yet mended: binned, the subarray reads more than the image; a subarray's allocation is refused"},
     // Frames whose pixels are not the sensor's.
-    {"Z6101-95-10NRK", left_out_part::captures, "not yet mended: the right half of each line is not the sensor's"},
     // No frame arrives, or the capture is refused.
     {"Z6102-52-12DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z6102-52-12WD", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
