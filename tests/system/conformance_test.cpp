@@ -116,7 +116,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
     {"Z6106-51", left_out_part::camera,
      "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
-    {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
     {"Z6105-10-12NRK", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
     {"Z6118-10", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
     {"Z6102-80", left_out_part::camera,
