@@ -326,10 +326,10 @@ std::vector<description> branch_models() {
        .chip = {"768", "256", "12", "30000000"},
        .readout = vexa_readout_rule::tdi_lines_binned_by_svb},
       {.model = "Z50101-801", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
-      // Its window letters are 'A' and 'S'; 'I' and 'O' read unbinned.
+      // 'A' reads its window, 'S' the whole sensor, both binned; 'I' and 'O' read unbinned.
       {.model = "Z6101-95-12HR",
        .chip = {"4000", "2624", "12", "100000000"},
-       .windowLetters = "AS",
+       .windowLetters = "A",
        .unbinnedLetters = "IO"},
       {.model = "Z6101-98-12ER", .chip = k_1344x1024, .options = "M"},
       {.model = "Z6102-52-24DS",
