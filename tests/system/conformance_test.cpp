@@ -123,7 +123,8 @@ constexpr left_out k_leftOut[] = {
     {"Z50117-34C-01", left_out_part::camera,
      "not yet mended: an exposure of 1.000002 s reads back, its query answers 1 s"},
     {"Z6101-95-12HR", left_out_part::camera,
-     "not yet mended: an exposure of 0.000331 s reads back 0.00034, its query answers 0.001"},
+     "not yet mended: an exposure of 0.000331 s goes out on the 10 us quantum and reads back 0.00034, while its "
+     "query steps on the 1 ms grid of \"AET\" and answers 0.001"},
     // Models the module never offers, by their rows: the suite finds no camera to open.
     {"Z6101-95-12ERSP1", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6116-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
