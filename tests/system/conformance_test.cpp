@@ -122,9 +122,6 @@ constexpr left_out k_leftOut[] = {
      "not yet mended: BINNING takes 3, 5, 6 and more, while its query answers powers of 2"},
     {"Z50117-34C-01", left_out_part::camera,
      "not yet mended: an exposure of 1.000002 s reads back, its query answers 1 s"},
-    {"Z6101-95-12HR", left_out_part::camera,
-     "not yet mended: an exposure of 0.000331 s goes out on the 10 us quantum and reads back 0.00034, while its "
-     "query steps on the 1 ms grid of \"AET\" and answers 0.001"},
     // Models the module never offers, by their rows: the suite finds no camera to open.
     {"Z6101-95-12ERSP1", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6116-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
@@ -255,6 +252,10 @@ constexpr exception_row k_exceptions[] = {
     {"Z50101-518", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
     {"Z50101-504", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
     {"Z50101-504", 0x00401110, "BINNING refuses the 2 x 2 that it offers"},
+    // The camera is told its exposure as a time and shows it on the 10 us quantum: 0.000331 s
+    // reads back 0.00034 s. Its exposure steps are those of "AET", whose grid has 1 ms steps from
+    // 0, so a query of the shortest exposure answers 0.001 s.
+    {"Z6101-95-12HR", 0x001F0110, "the exposure is shown on the 10 us quantum, its steps are those of AET"},
     // The fake camera offers SUBARRAY MODE ON, and refuses it as an invalid parameter.
     {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
 };
