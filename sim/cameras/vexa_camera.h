@@ -61,6 +61,7 @@ struct vexa_command_row {
 enum class vexa_readout_rule {
   whole_sensor,
   whole_sensor_unbinned,
+  whole_sensor_in_pairs_by_s,
   window_by_smd,
   window_binned_by_shb_svb,
   split_lines,
@@ -82,9 +83,10 @@ struct vexa_region_label {
   std::string_view text;
 };
 
-// What the camera's readout adds around the area it reads, in sensor pixels.
+// What the camera's readout adds around the area it reads: a border of sensor pixels, read and
+// binned with the area, and columns and lines of the binned frame.
 struct vexa_readout_margins {
-  int32_t border = 0;       // on every side
+  int32_t border = 0;       // sensor pixels on every side
   int32_t leadColumns = 0;  // before and after each line
   int32_t trailColumns = 0;
   int32_t extraLines = 0;     // after the last line, when the columns are not binned

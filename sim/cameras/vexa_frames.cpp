@@ -109,6 +109,13 @@ bool read_whole_sensor(const readout_reader& reader, vexa_readout& readout) {
   return reader.letter("SMD") == 'N' || reader.bin_by_spx(readout);
 }
 
+void read_whole_sensor_in_pairs_by_s(const readout_reader& reader, vexa_readout& readout) {
+  constexpr int32_t pair = 2;
+  if (reader.letter("SMD") != 'S') return;
+  readout.hbin = pair;
+  readout.vbin = pair;
+}
+
 bool is_one_of(char letter, std::string_view letters) {
   return letter != '\0' && letters.find(letter) != std::string_view::npos;
 }
@@ -269,11 +276,10 @@ bool read_tdi_lines_of_svw(const readout_reader& reader, vexa_readout& readout) 
 // The margins are read with the area: the camera sends them as the first and last columns and
 // lines, so they lie outside the area on the sensor.
 vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& margins) {
-  const int32_t lead = margins.border + margins.leadColumns;
-  readout.hpos -= lead * readout.hbin;
-  readout.hsize += (lead + margins.border + margins.trailColumns) * readout.hbin;
-  readout.vpos -= margins.border * readout.vbin;
-  readout.vsize += 2 * margins.border * readout.vbin;
+  readout.hpos -= margins.border + margins.leadColumns * readout.hbin;
+  readout.hsize += 2 * margins.border + (margins.leadColumns + margins.trailColumns) * readout.hbin;
+  readout.vpos -= margins.border;
+  readout.vsize += 2 * margins.border;
   if (readout.hbin == 1) readout.vsize += margins.extraLines * readout.vbin;
   readout.vsize += margins.trailingLines * readout.vbin;
   if (margins.widthModulus > 0) {
@@ -290,6 +296,9 @@ bool read_by_rule(const readout_reader& reader, const vexa_model& model, vexa_re
     case vexa_readout_rule::whole_sensor:
       return read_whole_sensor(reader, readout);
     case vexa_readout_rule::whole_sensor_unbinned:
+      return true;
+    case vexa_readout_rule::whole_sensor_in_pairs_by_s:
+      read_whole_sensor_in_pairs_by_s(reader, readout);
       return true;
     case vexa_readout_rule::tdi_binned_in_tdi_mode:
       return read_tdi_binned_in_tdi_mode(reader, readout);

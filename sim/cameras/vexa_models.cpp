@@ -327,10 +327,10 @@ std::vector<description> branch_models() {
        .chip = {"768", "256", "12", "30000000"},
        .readout = vexa_readout_rule::tdi_lines_binned_by_svb},
       {.model = "Z50101-801", .chip = k_tdi2048, .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
-      // Its window letters are 'A' and 'S'; 'I' and 'O' read unbinned.
+      // 'A' reads its window, 'S' the whole sensor, both binned; 'I' and 'O' read unbinned.
       {.model = "Z6101-95-12HR",
        .chip = {"4000", "2624", "12", "100000000"},
-       .windowLetters = "AS",
+       .windowLetters = "A",
        .unbinnedLetters = "IO"},
       {.model = "Z6101-98-12ER", .chip = k_1344x1024, .options = "M"},
       {.model = "Z6102-52-24DS",
@@ -479,10 +479,12 @@ std::vector<description> area_models() {
   constexpr sensor k_z6115{"1000", "1000", "12", "40000000"};
   constexpr sensor k_1024x1024_11mhz{"1024", "1024", "16", "11000000"};
   return {
-      {.model = "Z6101-95", .chip = k_1344x1024},
+      // It has no "SPX": "SMD" 'S' reads the sensor in bins of 2 x 2.
+      {.model = "Z6101-95", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
       {.model = "Z6101-95-12NR", .chip = k_1344x1024},
       {.model = "Z6101-95-12SC", .chip = k_1344x1024},
-      {.model = "Z6101-95-10NRK", .chip = k_1344x1024},
+      // A 10-bit head, as its model text says: "CAI I" reports 10.
+      {.model = "Z6101-95-10NRK", .chip = {"1344", "1024", "10", "40000000"}},
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
       {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
       {.model = "Z6101-95-12E03", .chip = k_1344x1024},

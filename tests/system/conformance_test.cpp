@@ -108,16 +108,12 @@ constexpr left_out k_leftOut[] = {
     {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
     {"Z6106-51", left_out_part::camera,
      "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
-    {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
     // Their setups name no sensor size, so they offer no image size; like the Z6104 heads (below)
     // they have no trigger letters, and TRIGGER SOURCE takes 3 and reads back 1.
     {"Z6105-10-12NRK", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     {"Z6118-10", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     {"Z6102-80", left_out_part::camera,
      "not yet mended: BINNING takes 3, 5, 6 and more, while its query answers powers of 2"},
-    {"Z6101-95-12HR", left_out_part::camera,
-     "not yet mended: its exposure reads back off its query, each pixel lies a column left, and SUBARRAY HSIZE and "
-     "VSIZE count sensor pixels"},
     // Models the module never offers, by their rows: the suite finds no camera to open.
     {"Z6101-95-12ERSP1", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6116-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
@@ -154,13 +150,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6115S-026924", left_out_part::captures,
      "not yet mended: binned, the subarray reads more than the image; a subarray's allocation is refused"},
     // Frames whose pixels are not the sensor's.
-    {"Z6101-98HR", left_out_part::captures, "not yet mended: each pixel lies a column off, the subarray reads twice"},
-    {"Z6102-41SF-09C355", left_out_part::captures,
-     "not yet mended: each pixel lies a column off, the subarray reads twice"},
-    {"Z6101-95", left_out_part::captures, "not yet mended: binned 2, each pixel lies a column off"},
-    {"Z6101-95-10NRK", left_out_part::captures, "not yet mended: the right half of each line is not the sensor's"},
-    {"Z6121-124", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
-    {"Z6121-124A-06R212", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
     // No frame arrives, or the capture is refused.
     {"Z6102-52-12DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z6102-52-12WD", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
@@ -233,6 +222,10 @@ constexpr exception_row k_exceptions[] = {
     {"Z6116-51", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
     {"Z6113-05C-forQRT", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
     {"Z6113-05C-forQRT", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
+    // The camera is told its exposure as a time and shows it on the 10 us quantum: 0.000331 s
+    // reads back 0.00034 s. Its exposure steps are those of "AET", whose grid has 1 ms steps from
+    // 0, so a query of the shortest exposure answers 0.001 s.
+    {"Z6101-95-12HR", 0x001F0110, "the exposure is shown on the 10 us quantum, its steps are those of AET"},
     // The fake camera offers SUBARRAY MODE ON as every type does, and its window goes out as "SPX",
     // a command this camera lacks: the ON is refused and the mode stays OFF.
     {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
@@ -421,18 +414,26 @@ int32_t lines_an_image(const sim::zyra_host& host, void* camera) {
   }
 }
 
-// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels, and in
-// a line scan a bundle of lines high; a size with a row in `k_exceptions` is left out.
+// The image IMAGE WIDTH and HEIGHT say is the subarray's, or the whole sensor's while the subarray is
+// off, in bins of BINNING: the subarray's sizes count sensor pixels. In a line scan the image is a
+// bundle of lines high. A size with a row in `k_exceptions` is left out.
 std::string check_image_size(const sim::zyra_host& host, void* camera, std::string_view name) {
-  const int32_t hsize = read_int(host, camera, k_subarrayHsize);
+  const bool on = read_int(host, camera, k_subarrayMode) == static_cast<int32_t>(k_on);
+  const std::optional<zyra_propattr> hsizes = attributes(host, camera, k_subarrayHsize);
+  const std::optional<zyra_propattr> vsizes = attributes(host, camera, k_subarrayVsize);
+  const int32_t bin = std::max(read_int(host, camera, k_binning), 1);
+  const int32_t hsize = on || !hsizes ? read_int(host, camera, k_subarrayHsize) : static_cast<int32_t>(hsizes->max);
   const int32_t lines = lines_an_image(host, camera);
-  const int32_t vsize = lines > 0 ? lines : read_int(host, camera, k_subarrayVsize);
+  const int32_t vsize = lines > 0       ? lines * bin
+                        : on || !vsizes ? read_int(host, camera, k_subarrayVsize)
+                                        : static_cast<int32_t>(vsizes->max);
   const int32_t width = read_int(host, camera, k_imageWidth);
   const int32_t height = read_int(host, camera, k_imageHeight);
-  if ((hsize == width || excepted(name, k_subarrayHsize)) && (vsize == height || excepted(name, k_subarrayVsize)))
+  if ((hsize / bin == width || excepted(name, k_subarrayHsize)) &&
+      (vsize / bin == height || excepted(name, k_subarrayVsize)))
     return {};
-  return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the subarray " +
-         std::to_string(hsize) + " x " + std::to_string(vsize) + "; ";
+  return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the sensor's part " +
+         std::to_string(hsize) + " x " + std::to_string(vsize) + " in bins of " + std::to_string(bin) + "; ";
 }
 
 // Where the camera offers a smaller subarray, the middle of its sensor: the host sees that part.
@@ -490,7 +491,7 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, std::string
 std::string capture_every_way(const sim::zyra_host& host, void* camera, const simulated::offered_model& model) {
   const std::string_view name = model.name;
   const int32_t container = read_int(host, camera, k_bitPerChannel);
-  // A camera may open binned: its whole frames then show the first sensor pixel of each bin.
+  // A camera may open binned: the whole sensor is then read in its bins.
   const simulated::sensor_window whole{.bin = std::max(read_int(host, camera, k_binning), 1),
                                        .bits = model.bits > 0 ? std::min(model.bits, container) : container};
   std::string failure;
