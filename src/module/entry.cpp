@@ -22,6 +22,8 @@ struct process_objects {
 
   process_objects() { platform::set_library_notifications({.attach = attach, .detach = detach}); }
   ~process_objects() {
+    // Unloading a bridge from here must not take this library along.
+    platform::hold_own_library();
     auto guard = module.lock();
     module.uninitialize(true).ignore();  // the library is going; nobody hears the answer
   }

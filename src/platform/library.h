@@ -24,6 +24,12 @@ bool free_library(os_library library);
 
 // This library (the module, a test program or a bridge, whichever holds this copy of the layer).
 std::string own_module_path();
+// Takes one more reference to this library, never given back, for its own teardown to call before it
+// unloads other libraries. On POSIX the loader unloads along with any library every other one that
+// nobody holds: at process exit, once the host has let this library go, that would be this one under
+// its own running code. A library that the host is unloading goes all the same. Windows unloads only
+// the library asked for and needs nothing here.
+void hold_own_library();
 // The path in its short form where the system has one; POSIX paths are their own short form.
 std::optional<std::string> short_path(const char* path);
 

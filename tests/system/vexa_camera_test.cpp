@@ -2,9 +2,13 @@
 // grabber's serial line, identified, opened with its model text, and closed again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analog_camera.h"
@@ -264,6 +268,81 @@ TEST(vexa_camera, an_open_that_the_camera_or_its_cable_fails_answers_the_failure
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
       return failure;
     });
+  }
+}
+
+// ---- failed opens ----
+
+// Opens that fail after the camera's serial channel has begun: a refused identification, a camera
+// that falls silent, a refused setup command ("ACT S" is the first set of the open).
+struct failed_open {
+  const char* camera;
+  const char* faults;  // ZYRA_SIM_VEXA_FAULTS
+  int32_t open;
+};
+
+constexpr failed_open k_failedOpens[] = {
+    {"Z6116-02", "SHW:E3", ZYRAERR_WRONGHANDSHAKE},
+    {"Z6113-05C", "INI:silence", ZYRAERR_CAMERAREADFAIL},
+    {"Z6116-02", "ACT:E3", ZYRAERR_WRONGHANDSHAKE},
+};
+
+// The threads of this process; -1 where the system does not list them.
+int64_t thread_count() {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/self/task", error);
+  if (error) return -1;
+  return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+}
+
+// A worker that has been told to end may take a moment to go.
+bool threads_back_to(int64_t baseline) {
+  for (int32_t attempt = 0; attempt < 100; ++attempt) {
+    if (thread_count() <= baseline) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool bridge_unloaded(const std::string& log) {
+  const std::string text = read_log(log);
+  return text.ends_with("unloaded\n");
+}
+
+// Enumerates the camera with the faults and fails its open; no thread of the open stays behind.
+std::string fail_open(const sim::zyra_host& host, const failed_open& fault) {
+  platform::set_environment("ZYRA_SIM_VEXA_FAULTS", fault.faults);
+  std::string failure;
+  void* camera = enumerate_one(host, fault.camera, nullptr, failure);
+  if (camera == nullptr) return failure;
+  const int64_t baseline = thread_count();
+  failure += expect_answer("the failed open", request(host, camera, ZYRAFN_DEV_OPEN), fault.open);
+  if (!threads_back_to(baseline)) failure += "a thread of the failed open stays; ";
+  return failure;
+}
+
+// A failed open gives back what it took: uninitialisation unloads the bridge, the camera opens once
+// its fault is gone, and a host that fails an open and lets the module go without uninitialising
+// ends its process cleanly.
+TEST(vexa_camera, a_failed_open_releases_all_it_took) {
+  for (const failed_open& fault : k_failedOpens) {
+    SCOPED_TRACE(fault.faults);
+    in_fresh_module(
+        k_registryWithBridge,
+        [&](const sim::zyra_host& host, const std::string& log) {
+          platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+          std::string failure = fail_open(host, fault);
+          failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+          if (!bridge_unloaded(log)) failure += "the bridge stayed after uninitialisation; ";
+          platform::set_environment("ZYRA_SIM_VEXA_FAULTS", "");
+          const std::string reopened = drive(host, {fault.camera, fault.camera});
+          if (!reopened.empty()) failure += "without the fault: " + reopened;
+          return failure + fail_open(host, fault);
+        },
+        [](const std::string&) {
+          std::exit(0);  // the exit handlers run once the host has let the module go
+          return std::string();
+        });
   }
 }
 

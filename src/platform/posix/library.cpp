@@ -89,6 +89,12 @@ std::string own_module_path() {
   return resolved;
 }
 
+void hold_own_library() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&own_module_marker), &info) == 0 || info.dli_fname == nullptr) return;
+  [[maybe_unused]] void* held = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
 std::optional<std::string> short_path(const char* path) {
   if (path == nullptr || !file_exists(path)) return std::nullopt;
   return std::string(path);

@@ -55,6 +55,8 @@ std::string own_module_path() {
   return std::string(path, length);
 }
 
+void hold_own_library() {}
+
 std::optional<std::string> short_path(const char* path) {
   if (path == nullptr) return std::nullopt;
   char shortened[MAX_PATH + 1] = {};
