@@ -169,16 +169,9 @@ constexpr left_out k_leftOut[] = {
     {"Z50101-510", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
     {"Z50101-512", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
     {"Z50101-515", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
-    // Binned, the subarray reads in sensor pixels while the image is in binned ones.
-    {"Z6101-98-26KW2-07U796", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
-    {"Z6102-20-24WDS", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
-    {"Z6102-51-24WDS-08Z058", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
-    {"Z6113-50C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
-    {"Z6115-21C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
-    {"Z6115-22C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
-    {"Z6115-53C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
+    // A window smaller than the sensor is refused.
     {"Z6115S-026924", left_out_part::captures,
-     "not yet mended: binned, the subarray reads more than the image; a subarray's allocation is refused"},
+     "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
     // Frames whose pixels are not the sensor's.
     {"Z6101-98HR", left_out_part::captures, "not yet mended: each pixel lies a column off, the subarray reads twice"},
     {"Z6102-41SF-09C355", left_out_part::captures,
@@ -247,17 +240,6 @@ constexpr exception_row k_exceptions[] = {
     {"Z6116-03", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-50", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-51", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
-    // Binned 2 x 2, the 1000 x 1000 camera's image is 500 x 500 while SUBARRAY HSIZE and VSIZE read
-    // 504; binned 4 x 4, the 288 x 64 camera's image is 72 x 16 while they read 144 x 32. The
-    // pixels are the sensor's.
-    {"Z6116-02", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6116-02", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
-    {"Z6116-50", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6116-50", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
-    {"Z6116-51", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6116-51", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
-    {"Z6113-05C-forQRT", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6113-05C-forQRT", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
     // SUBARRAY HSIZE offers every width from 1 to 6400 (2 to 4096 in steps of 2), and the half of it
     // is refused as an invalid subarray; BINNING offers 2 x 2, and it is refused.
     {"Z50101-518", 0x00402150, "SUBARRAY HSIZE refuses widths that its range offers"},
@@ -415,16 +397,24 @@ int32_t read_int(const sim::zyra_host& host, void* camera, uint32_t id) {
   return static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(id)).value_or(0));
 }
 
-// The image IMAGE WIDTH and HEIGHT say is the subarray's, whose sizes count binned pixels; a size
-// with a row in `k_exceptions` is left out.
-std::string check_image_size(const sim::zyra_host& host, void* camera, std::string_view name) {
-  const int32_t hsize = read_int(host, camera, k_subarrayHsize);
-  const int32_t vsize = read_int(host, camera, k_subarrayVsize);
+// The size of a subarray property in sensor pixels: its value while SUBARRAY MODE is ON, else its
+// default, which is the whole window.
+int32_t subarray_size(const sim::zyra_host& host, void* camera, uint32_t id) {
+  if (read_int(host, camera, k_subarrayMode) == k_on) return read_int(host, camera, id);
+  const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+  return attr ? static_cast<int32_t>(attr->defaultValue) : 0;
+}
+
+// The image IMAGE WIDTH and HEIGHT say is the subarray's binned by `bin`: the subarray's sizes count
+// sensor pixels. A size with a row in `k_exceptions` is left out.
+std::string check_image_size(const sim::zyra_host& host, void* camera, std::string_view name, int32_t bin) {
+  const int32_t hsize = subarray_size(host, camera, k_subarrayHsize) / bin;
+  const int32_t vsize = subarray_size(host, camera, k_subarrayVsize) / bin;
   const int32_t width = read_int(host, camera, k_imageWidth);
   const int32_t height = read_int(host, camera, k_imageHeight);
   if ((hsize == width || excepted(name, k_subarrayHsize)) && (vsize == height || excepted(name, k_subarrayVsize)))
     return {};
-  return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the subarray " +
+  return "the image is " + std::to_string(width) + " x " + std::to_string(height) + ", the subarray binned " +
          std::to_string(hsize) + " x " + std::to_string(vsize) + "; ";
 }
 
@@ -449,7 +439,7 @@ std::string capture_subarray(const sim::zyra_host& host, void* camera, std::stri
   simulated::sensor_window window = whole;
   window.left = read_int(host, camera, k_subarrayHpos);
   window.top = read_int(host, camera, k_subarrayVpos);
-  failure += check_image_size(host, camera, name);
+  failure += check_image_size(host, camera, name, 1);
   if (failure.empty()) failure += capture(host, camera, window);
   failure += expect_answer("subarray off", set(host, camera, k_subarrayMode, k_off), ZYRA_OK);
   return failure.empty() ? failure : "subarray: " + failure;
@@ -467,7 +457,7 @@ std::string capture_binned(const sim::zyra_host& host, void* camera, std::string
   if (bin < 2) return "binning: no binning above 1 is taken; ";
   simulated::sensor_window window = whole;
   window.bin = bin;
-  std::string failure = check_image_size(host, camera, name);
+  std::string failure = check_image_size(host, camera, name, bin);
   if (failure.empty()) failure += capture(host, camera, window);
   failure += expect_answer("binning 1", set(host, camera, k_binning, 1), ZYRA_OK);
   return failure.empty() ? failure : "binning " + std::to_string(bin) + ": " + failure;
