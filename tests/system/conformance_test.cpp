@@ -119,8 +119,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
     {"Z6105-10-12NRK", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
     {"Z6118-10", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
-    {"Z6102-80", left_out_part::camera,
-     "not yet mended: BINNING takes 3, 5, 6 and more, while its query answers powers of 2"},
     {"Z50117-34C-01", left_out_part::camera,
      "not yet mended: an exposure of 1.000002 s reads back, its query answers 1 s"},
     {"Z6101-95-12HR", left_out_part::camera,
@@ -148,14 +146,14 @@ constexpr left_out k_leftOut[] = {
     {"Z6101-98", left_out_part::camera, "not yet mended: an exposure of 0.02 s reads back 0.020003, its query 0.02"},
     {"Z6102-22-46F", left_out_part::camera,
      "not yet mended: an exposure's query answers 0.308 for 0.307958, and no frame of a snap arrives"},
-    {"Z6102-85", left_out_part::camera,
-     "not yet mended: BINNING takes 3, 5, 6 and more, its query answers powers of 2"},
-    {"Z6103-80", left_out_part::camera,
-     "not yet mended: BINNING takes 3, 5, 6 and more, its query answers powers of 2"},
-    {"Z6101-95-12SC", left_out_part::camera, "not yet mended: BINNING 3 reads back 3, its query answers 4"},
-    {"Z6101-95-12ERPT", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
-    {"Z6101-95-12E03", left_out_part::camera, "not yet mended: BINNING 3 and above are taken and read back 2"},
-    {"Z6113-53-15C", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
+    {"Z6101-95-12ERPT", left_out_part::camera,
+     "not yet mended: BINNING 8 is taken and reads back 1, and no binning above 1 is taken"},
+    {"Z6101-95-12E03", left_out_part::camera,
+     "not yet mended: BINNING 8 is taken and reads back 2; binned 2 the pixels are not the sensor's, and BINNING 1 "
+     "is then refused (0x8000082B)"},
+    {"Z6113-53-15C", left_out_part::camera,
+     "not yet mended: BINNING 8 is taken and reads back 1, no binning above 1 is taken, and a subarray's allocation "
+     "is refused (0x80000808)"},
     // The line and TDI cameras whose vertical subarray leaves the image as it was, or whose
     // subarray is refused.
     {"Z50101-201", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},

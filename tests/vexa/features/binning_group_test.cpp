@@ -406,6 +406,25 @@ TEST_F(binning_group_test, the_update_offers_binning_by_camera_type_and_sensor_m
   EXPECT_FALSE(prop(prop_index::binning).is_writable()) << "one SVB factor leaves nothing to choose";
 }
 
+// Factors 1, 2, 4, 8 are no even grid: only they are valid, not each whole number up to 8. An even
+// list keeps its grid.
+TEST_F(binning_group_test, an_uneven_list_of_factors_takes_only_its_own) {
+  vexa_camstate& c = state();
+  view->m_channelInfo = {};
+  binning_group group(view->context());
+  zyra_property& binning = prop(prop_index::binning);
+  c.m_cmdSPX.set_values({1, 2, 4, 8});
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  EXPECT_EQ(list_of(binning), (std::vector<int32_t>{1, 2, 4, 8}));
+  for (const int32_t factor : {1, 2, 4, 8}) EXPECT_TRUE(binning.is_validvalue(factor)) << factor;
+  for (const int32_t other : {3, 5, 6, 7}) EXPECT_FALSE(binning.is_validvalue(other)) << other;
+  c.m_cmdSPX.clear_values();
+  c.m_cmdSPX.set_values({1, 2, 3, 4});
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  EXPECT_EQ(binning.get_step(), 1);
+  EXPECT_TRUE(binning.is_validvalue(3));
+}
+
 TEST_F(binning_group_test, the_update_builds_the_subarray_and_shift_roi_choices) {
   vexa_camstate& c = state();
   zyra_property& target = prop(prop_index::attach_buffer_target);
