@@ -151,9 +151,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6101-95-12E03", left_out_part::camera,
      "not yet mended: BINNING 8 is taken and reads back 2; binned 2 the pixels are not the sensor's, and BINNING 1 "
      "is then refused (0x8000082B)"},
-    {"Z6113-53-15C", left_out_part::camera,
-     "not yet mended: BINNING 8 is taken and reads back 1, no binning above 1 is taken, and a subarray's allocation "
-     "is refused (0x80000808)"},
     // The line and TDI cameras whose vertical subarray leaves the image as it was, or whose
     // subarray is refused.
     {"Z50101-201", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
@@ -170,6 +167,7 @@ constexpr left_out k_leftOut[] = {
     // A window smaller than the sensor is refused.
     {"Z6115S-026924", left_out_part::captures,
      "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
+    {"Z6113-53-15C", left_out_part::captures, "not yet mended: a subarray's allocation is refused (0x80000808)"},
     // Frames whose pixels are not the sensor's.
     {"Z6101-98HR", left_out_part::captures, "not yet mended: each pixel lies a column off, the subarray reads twice"},
     {"Z6102-41SF-09C355", left_out_part::captures,
