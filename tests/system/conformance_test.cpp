@@ -146,6 +146,8 @@ constexpr left_out k_leftOut[] = {
     {"Z6101-98", left_out_part::camera, "not yet mended: an exposure of 0.02 s reads back 0.020003, its query 0.02"},
     {"Z6102-22-46F", left_out_part::camera,
      "not yet mended: an exposure's query answers 0.308 for 0.307958, and no frame of a snap arrives"},
+    // Readout class 1 only keeps a new BINNING and sends nothing, and reads it back as 1; class 2
+    // bins 2 x 2 by "SMD" 'S' alone, while both offer the "SPX" factors 1, 2, 4 and 8.
     {"Z6101-95-12ERPT", left_out_part::camera,
      "not yet mended: BINNING 8 is taken and reads back 1, and no binning above 1 is taken"},
     {"Z6101-95-12E03", left_out_part::camera,
@@ -164,7 +166,8 @@ constexpr left_out k_leftOut[] = {
     {"Z50101-510", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
     {"Z50101-512", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
     {"Z50101-515", left_out_part::captures, "not yet mended: its offered subarray widths are refused, and binning"},
-    // A window smaller than the sensor is refused.
+    // Cameras without window commands (subarray classes 1) that offer SUBARRAY HSIZE and VSIZE in
+    // steps of 8: a window smaller than the sensor is refused at the allocation.
     {"Z6115S-026924", left_out_part::captures,
      "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
     {"Z6113-53-15C", left_out_part::captures, "not yet mended: a subarray's allocation is refused (0x80000808)"},
