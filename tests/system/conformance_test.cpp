@@ -112,8 +112,6 @@ constexpr left_out k_leftOut[] = {
     // they have no trigger letters, and TRIGGER SOURCE takes 3 and reads back 1.
     {"Z6105-10-12NRK", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     {"Z6118-10", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"Z6102-80", left_out_part::camera,
-     "not yet mended: BINNING takes 3, 5, 6 and more, while its query answers powers of 2"},
     // Models the module never offers, by their rows: the suite finds no camera to open.
     {"Z6101-95-12ERSP1", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6116-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
@@ -127,29 +125,21 @@ constexpr left_out k_leftOut[] = {
     {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
     {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     // The walk finds a write that reads back otherwise than its query.
-    {"Z6104-23-03E402", left_out_part::camera, "not yet mended: BINNING 3 reads back 3, its query answers 4"},
     {"Z6102-22-46F", left_out_part::camera,
      "not yet mended: no frame of a snap arrives; its shortest exposure, the line time 0.307958 s, is taken, while "
      "the query walks the 1 ms grid and answers 0.308"},
-    {"Z6102-85", left_out_part::camera,
-     "not yet mended: BINNING takes 3, 5, 6 and more, its query answers powers of 2"},
-    {"Z6103-80", left_out_part::camera,
-     "not yet mended: BINNING takes 3, 5, 6 and more, its query answers powers of 2"},
-    {"Z6101-95-12SC", left_out_part::camera, "not yet mended: BINNING 3 reads back 3, its query answers 4"},
-    {"Z6101-95-12ERPT", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
-    {"Z6101-95-12E03", left_out_part::camera, "not yet mended: BINNING 3 and above are taken and read back 2"},
-    {"Z6113-53-15C", left_out_part::camera, "not yet mended: every BINNING above 1 is taken and reads back 1"},
-    // Binned, the subarray reads in sensor pixels while the image is in binned ones.
-    {"Z6101-98-26KW2-07U796", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
-    {"Z6102-20-24WDS", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
-    {"Z6102-51-24WDS-08Z058", left_out_part::captures, "not yet mended: binned, the subarray reads unbinned"},
-    {"Z6113-50C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
-    {"Z6115-21C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
-    {"Z6115-22C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
-    {"Z6115-53C", left_out_part::captures, "not yet mended: binned, the subarray reads more than the image"},
+    // Readout class 1 only keeps a new BINNING and sends nothing, and reads it back as 1; class 2
+    // bins 2 x 2 by "SMD" 'S' alone, while both offer the "SPX" factors 1, 2, 4 and 8.
+    {"Z6101-95-12ERPT", left_out_part::camera,
+     "not yet mended: BINNING 8 is taken and reads back 1, and no binning above 1 is taken"},
+    {"Z6101-95-12E03", left_out_part::camera,
+     "not yet mended: BINNING 8 is taken and reads back 2; binned 2 the pixels are not the sensor's, and BINNING 1 "
+     "is then refused (0x8000082B)"},
+    // Cameras without window commands (subarray classes 1) that offer SUBARRAY HSIZE and VSIZE in
+    // steps of 8: a window smaller than the sensor is refused at the allocation.
     {"Z6115S-026924", left_out_part::captures,
-     "not yet mended: binned, the subarray reads more than the image; a subarray's allocation is refused"},
-    // Frames whose pixels are not the sensor's.
+     "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
+    {"Z6113-53-15C", left_out_part::captures, "not yet mended: a subarray's allocation is refused (0x80000808)"},
     // No frame arrives, or the capture is refused.
     {"Z6102-52-12DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z6102-52-12WD", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
@@ -204,24 +194,10 @@ constexpr exception_row k_exceptions[] = {
     {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
     // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
-    {"genicam", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
-    {"genicamfew", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
-    {"genicambinned", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
     {"Z6116-01", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-03", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-50", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-51", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
-    // Binned 2 x 2, the 1000 x 1000 camera's image is 500 x 500 while SUBARRAY HSIZE and VSIZE read
-    // 504; binned 4 x 4, the 288 x 64 camera's image is 72 x 16 while they read 144 x 32. The
-    // pixels are the sensor's.
-    {"Z6116-02", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6116-02", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
-    {"Z6116-50", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6116-50", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
-    {"Z6116-51", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6116-51", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
-    {"Z6113-05C-forQRT", 0x00402120, "SUBARRAY HSIZE binned reads more than the image's width"},
-    {"Z6113-05C-forQRT", 0x00402140, "SUBARRAY VSIZE binned reads more than the image's height"},
     // The camera is told its exposure as a time and shows it on the 10 us quantum: 0.000331 s
     // reads back 0.00034 s. Its exposure steps are those of "AET", whose grid has 1 ms steps from
     // 0, so a query of the shortest exposure answers 0.001 s.
@@ -414,19 +390,20 @@ int32_t lines_an_image(const sim::zyra_host& host, void* camera) {
   }
 }
 
-// The image IMAGE WIDTH and HEIGHT say is the subarray's, or the whole sensor's while the subarray is
-// off, in bins of BINNING: the subarray's sizes count sensor pixels. In a line scan the image is a
-// bundle of lines high. A size with a row in `k_exceptions` is left out.
+// The image IMAGE WIDTH and HEIGHT say is the subarray's, or, while the subarray is off, the whole
+// window that the sizes' defaults give, in bins of BINNING: the subarray's sizes count sensor pixels. In a line scan
+// the image is a bundle of lines high. A size with a row in `k_exceptions` is left out.
 std::string check_image_size(const sim::zyra_host& host, void* camera, std::string_view name) {
   const bool on = read_int(host, camera, k_subarrayMode) == static_cast<int32_t>(k_on);
   const std::optional<zyra_propattr> hsizes = attributes(host, camera, k_subarrayHsize);
   const std::optional<zyra_propattr> vsizes = attributes(host, camera, k_subarrayVsize);
   const int32_t bin = std::max(read_int(host, camera, k_binning), 1);
-  const int32_t hsize = on || !hsizes ? read_int(host, camera, k_subarrayHsize) : static_cast<int32_t>(hsizes->max);
+  const int32_t hsize =
+      on || !hsizes ? read_int(host, camera, k_subarrayHsize) : static_cast<int32_t>(hsizes->defaultValue);
   const int32_t lines = lines_an_image(host, camera);
   const int32_t vsize = lines > 0       ? lines * bin
                         : on || !vsizes ? read_int(host, camera, k_subarrayVsize)
-                                        : static_cast<int32_t>(vsizes->max);
+                                        : static_cast<int32_t>(vsizes->defaultValue);
   const int32_t width = read_int(host, camera, k_imageWidth);
   const int32_t height = read_int(host, camera, k_imageHeight);
   if ((hsize / bin == width || excepted(name, k_subarrayHsize)) &&

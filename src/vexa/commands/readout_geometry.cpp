@@ -117,6 +117,7 @@ binning_factors vexa_camstate::get_binning_hv() const {
     case 3:
     case 4:
     case 5:
+    case 9:  // sent "SPX" and "SMD" 'S' as class 4 is, it bins as class 4 does
     case 15:
     case 18:
     case 19:
@@ -176,6 +177,7 @@ bool vexa_camstate::get_binning(int32_t& factor) const {
     case 3:
     case 4:
     case 5:
+    case 9:
     case 15:
     case 18:
     case 19:

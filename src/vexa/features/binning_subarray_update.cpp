@@ -429,19 +429,26 @@ void binning_group::align_for_extra_pixel_type(const region_targets& t) {
 }
 
 // The window into the commands, vertically first; what the camera refuses shows at the next flush.
+// Once open, a camera whose SUBARRAY MODE is OFF reads its full frame, whatever window the
+// properties keep for the next time it is ON.
 void binning_group::apply_targets_to_commands(const region_targets& t) {
   const group_context& context = m_context;
+  const bool window = is_initial_build() || subarray_on();
+  const auto pos = [window](const zyra_property& target) { return window ? target.get_int() : 0; };
+  const auto size = [window](const zyra_property& target) {
+    return window ? target.get_int() : static_cast<int32_t>(target.get_default());
+  };
   if (t.per_view(t.vpos)) {
-    const int32_t size = t.vsizeTarget->get_int();
-    apply_split_subarray_v(context, t.vpos.first->get_int(), t.vpos.second->get_int(), size, size).ignore();
+    const int32_t height = size(*t.vsizeTarget);
+    apply_split_subarray_v(context, pos(*t.vpos.first), pos(*t.vpos.second), height, height).ignore();
   } else {
-    apply_subarray_v(context, t.vposTarget->get_int(), t.vsizeTarget->get_int()).ignore();
+    apply_subarray_v(context, pos(*t.vposTarget), size(*t.vsizeTarget)).ignore();
   }
   if (t.per_view(t.hpos)) {
-    const int32_t size = t.hsizeTarget->get_int();
-    apply_split_subarray_h(context, t.hpos.first->get_int(), t.hpos.second->get_int(), size, size).ignore();
+    const int32_t width = size(*t.hsizeTarget);
+    apply_split_subarray_h(context, pos(*t.hpos.first), pos(*t.hpos.second), width, width).ignore();
   } else {
-    apply_subarray_h(context, t.hposTarget->get_int(), t.hsizeTarget->get_int()).ignore();
+    apply_subarray_h(context, pos(*t.hposTarget), size(*t.hsizeTarget)).ignore();
   }
 }
 

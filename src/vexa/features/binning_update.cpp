@@ -3,6 +3,7 @@
 // can take, and the present factor.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "vexa/commands/letter_tests.h"
 #include "vexa/features/binning_group.h"
@@ -64,6 +65,18 @@ void offer_from(zyra_property& property, const cmd_long& cmd) {
   update_property_from_long(property, cmd);
 }
 
+// A list of factors that is no even grid, such as 1, 2, 4 and 8, takes only its own factors: its
+// range with the smallest gap as step would let 3 through, which the camera would then be sent.
+void keep_to_uneven_list(zyra_property& property) {
+  const std::span<const int32_t> values = property.get_valuelist();
+  bool even = true;
+  for (size_t i = 2; i < values.size() && even; ++i) even = values[i] - values[i - 1] == values[1] - values[0];
+  if (even) return;
+  const std::vector<int32_t> factors(values.begin(), values.end());
+  property.clear_valuelist();
+  for (int32_t factor : factors) property.add_modevalue(factor);
+}
+
 }  // namespace
 
 // Rows 1 to 8 decide the whole of BINNING; the others leave room for the independent and
@@ -93,6 +106,7 @@ binning_group::binning_rows binning_group::update_binning_by_model() {
     update_independent_attributes();
     update_multiline_attributes();
   }
+  keep_to_uneven_list(binning);
   if (marked) m_context.view.update_capabilities().ignore();
   return ended ? binning_rows::ended : binning_rows::go_on;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "../state_fixture.h"
 #include "vexa/commands/camera_state.h"
 
@@ -59,6 +61,24 @@ TEST_F(geometry_camera, binning_above_100_carries_the_horizontal_factor_in_the_h
   int32_t factor = 0;
   EXPECT_TRUE(camera.get_binning(factor));
   EXPECT_EQ(factor, 1);
+}
+
+// Class 9 is sent "SPX" and "SMD" 'S' for a binning, as class 4 is, so it reads its binning back the
+// same way; class 1 never bins.
+TEST_F(geometry_camera, a_class_sent_spx_bins_by_it_until_smd_is_n) {
+  give(camera.m_cmdSMD, "NS", 'S');
+  give(camera.m_cmdSPX, 1, 8, 1, 2);
+  for (const auto& [readout, binned] : {std::pair{9, 2}, std::pair{4, 2}, std::pair{1, 1}}) {
+    camera.m_readoutClass = readout;
+    int32_t factor = 0;
+    EXPECT_TRUE(camera.get_binning(factor));
+    EXPECT_EQ(factor, binned) << "class " << readout;
+    EXPECT_EQ(camera.get_binning_hv().horizontal, binned) << "class " << readout;
+    EXPECT_EQ(camera.get_binning_hv().vertical, binned) << "class " << readout;
+  }
+  camera.m_readoutClass = 9;
+  camera.m_cmdSMD.store_value('N');
+  EXPECT_EQ(camera.get_binning_hv().horizontal, 1);
 }
 
 TEST_F(geometry_camera, classes_without_a_single_binning_factor_say_so) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "../driver/vexa_view_fixture.h"
 #include "vexa/features/subarray_commands.h"
@@ -405,6 +406,25 @@ TEST_F(binning_group_test, the_update_offers_binning_by_camera_type_and_sensor_m
   EXPECT_FALSE(prop(prop_index::binning).is_writable()) << "one SVB factor leaves nothing to choose";
 }
 
+// Factors 1, 2, 4, 8 are no even grid: only they are valid, not each whole number up to 8. An even
+// list keeps its grid.
+TEST_F(binning_group_test, an_uneven_list_of_factors_takes_only_its_own) {
+  vexa_camstate& c = state();
+  view->m_channelInfo = {};
+  binning_group group(view->context());
+  zyra_property& binning = prop(prop_index::binning);
+  c.m_cmdSPX.set_values({1, 2, 4, 8});
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  EXPECT_EQ(list_of(binning), (std::vector<int32_t>{1, 2, 4, 8}));
+  for (const int32_t factor : {1, 2, 4, 8}) EXPECT_TRUE(binning.is_validvalue(factor)) << factor;
+  for (const int32_t other : {3, 5, 6, 7}) EXPECT_FALSE(binning.is_validvalue(other)) << other;
+  c.m_cmdSPX.clear_values();
+  c.m_cmdSPX.set_values({1, 2, 3, 4});
+  EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+  EXPECT_EQ(binning.get_step(), 1);
+  EXPECT_TRUE(binning.is_validvalue(3));
+}
+
 TEST_F(binning_group_test, the_update_builds_the_subarray_and_shift_roi_choices) {
   vexa_camstate& c = state();
   zyra_property& target = prop(prop_index::attach_buffer_target);
@@ -436,6 +456,24 @@ TEST_F(binning_group_test, the_update_builds_the_subarray_and_shift_roi_choices)
             (std::vector<int32_t>{propvalue::shiftroi_mode::off, propvalue::shiftroi_mode::vertical,
                                   propvalue::shiftroi_mode::both}));
   EXPECT_TRUE(prop(prop_index::shiftroi_mode).is_writable());
+}
+
+// Once open, the value pass puts the window into "SHO" and "SHW" only while SUBARRAY MODE is ON;
+// OFF, the camera reads its full frame, and the window stays in the properties for the next ON.
+TEST_F(binning_group_test, the_update_sends_the_window_only_while_the_subarray_is_on) {
+  vexa_camstate& c = state();
+  c.m_hsubarrayClass = 2;
+  prop(prop_index::subarray_hpos).set_value(500);
+  prop(prop_index::subarray_hsize).set_value(1000);
+  binning_group group(view->context());
+  for (const auto& [mode, offset, width] :
+       {std::tuple{propvalue::off_on::on, 500, 1000}, std::tuple{propvalue::off_on::off, 0, k_sensor}}) {
+    prop(prop_index::subarray_mode).set_value(mode);
+    EXPECT_EQ(group.update({.values = prop_group::subarray, .attributes = no_groups}).code(), ZYRA_OK);
+    EXPECT_EQ(c.m_cmdSHO.get_adjustedvalue(), offset) << "SUBARRAY MODE " << mode;
+    EXPECT_EQ(c.m_cmdSHW.get_adjustedvalue(), width) << "SUBARRAY MODE " << mode;
+    EXPECT_EQ(prop(prop_index::subarray_hsize).get_int(), 1000) << "SUBARRAY MODE " << mode;
+  }
 }
 
 // A split-frame camera with its per-view window and direction copies: a 2048-line sensor read as
