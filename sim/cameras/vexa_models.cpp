@@ -532,9 +532,10 @@ std::vector<description> vga_and_504_models() {
 // The other line and small-area sensors.
 std::vector<description> line_models() {
   return {
-      // It reports the 512 pixels of its line; the driver adds 16 columns that are no pixels.
+      // It reports the 512 pixels of its line and sends 16 more columns after them.
       {.model = "Z50155-02",
        .chip = {"528", "512", "8", "30000000"},
+       .margins = {.trailColumns = 16},
        .own = {{.name = "CAI H", .value = "512", .kind = vexa_value::integer, .readOnly = true}}},
       {.model = "Z50172-01", .chip = {"648", "482", "12", "0"}},
       {.model = "Y50211-DEMO-UNIT",

@@ -194,7 +194,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50117-34C", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
     {"Z50145-20C-60", left_out_part::captures, "not yet mended: no frame of a sequence arrives"},
     {"Z6105", left_out_part::captures, "not yet mended: a snap with a subarray is refused (0x80000808)"},
-    {"Z50155-02", left_out_part::captures, "not yet mended: a snap is refused (0x80000808)"},
 };
 
 const left_out* left_out_row(std::string_view camera) {
