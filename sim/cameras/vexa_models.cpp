@@ -335,8 +335,7 @@ std::vector<description> branch_models() {
       {.model = "Z6102-52-24DS",
        .chip = {"1024", "1024", "12", "625000"},
        .readout = vexa_readout_rule::window_binned_by_shb_svb,
-       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
-       .internalLetters = k_z6102_internal,
+       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}},
        .columnRegions = k_z6102_52_columns,
        .subModeTriggers = false},
       {.model = "Z6110-10", .chip = k_640x480},
@@ -426,8 +425,7 @@ std::vector<description> vexa2_models() {
     return description{.model = model,
                        .chip = {"1024", "1024", "12", "625000"},
                        .readout = vexa_readout_rule::window_binned_by_shb_svb,
-                       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
-                       .internalLetters = k_z6102_internal,
+                       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}},
                        .columnRegions = k_z6102_52_columns,
                        .subModeTriggers = false};
   };
