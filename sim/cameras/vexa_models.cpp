@@ -158,6 +158,14 @@ rows dialect3_temperature() {
   };
 }
 
+// The cooled heads that start on a software START: "AMD" 'S' with "ACT" 'I', then one trigger.
+rows software_started_cooled() {
+  rows r{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZSLWD"}};
+  const rows t = dialect3_temperature();
+  r.insert(r.end(), t.begin(), t.end());
+  return r;
+}
+
 vexa_model described(const description& d) {
   rows all = d.own;
   for (const rows& part : {identity(d), common_state(), whole_window(d.chip)})
@@ -353,12 +361,16 @@ std::vector<description> branch_models() {
        .chip = {"1000", "1000", "16", "266000000"},
        .readout = vexa_readout_rule::split_lines,
        .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 2},
-       .own = dialect3_temperature()},
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
       // Its grabber writes the frames straight into the host's buffers.
       {.model = "Z50117-22C-63",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_lines,
-       .own = dialect3_temperature(),
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = "",
        .capturesDirect = true},
       {.model = "Z50143-01CD", .chip = {"1024", "1024", "16", "5000000"}},
       {.model = "Z6118-10", .chip = {"1024", "1024", "12", "20000000"}},
@@ -546,17 +558,23 @@ std::vector<description> line_models() {
       {.model = "Z50117-33C",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_lines,
-       .own = dialect3_temperature()},
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
       {.model = "Z50117-34C",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_lines,
-       .own = dialect3_temperature()},
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
       {.model = "Z50113ProtoType", .chip = {"2048", "688", "12", "40000000"}},
-      // The Z50145-20C in another housing.
+      // The Z50145-20C in another housing, started by software as it is.
       {.model = "Z50145-20C-60",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_views,
-       .own = dialect3_temperature()},
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
   };
 }
 

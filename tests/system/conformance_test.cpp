@@ -110,8 +110,7 @@ constexpr left_out k_leftOut[] = {
     {"Z50155-01SY70266", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     {"Z50178-10E", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     // The host's wait for the first frame ends in a time-out.
-    {"Z50117-22C-63", left_out_part::captures, "not yet mended: no frame of a sequence after a snap arrives"},
-    {"Z50117-22C-58", left_out_part::captures, "not yet mended: a sequence's frames lie a line low, then stop coming"},
+    {"Z50117-22C-58", left_out_part::captures, "not yet mended: a sequence's frames lie a line low"},
     {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
     {"Z6106-51", left_out_part::camera,
      "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
@@ -187,9 +186,8 @@ constexpr left_out k_leftOut[] = {
     {"Z6121-124", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
     {"Z6121-124A-06R212", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
     // No frame arrives, or the capture is refused.
-    {"Z50117-33C", left_out_part::captures, "not yet mended: frames have pixel type 33, then none arrives"},
-    {"Z50117-34C", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
-    {"Z50145-20C-60", left_out_part::captures, "not yet mended: no frame of a sequence arrives"},
+    {"Z50117-33C", left_out_part::captures, "not yet mended: a sequence's frames have pixel type 33"},
+    {"Z50117-34C", left_out_part::captures, "not yet mended: a sequence with a subarray shows other pixels"},
     {"Z6105", left_out_part::captures, "not yet mended: a snap with a subarray is refused (0x80000808)"},
 };
 
