@@ -269,12 +269,15 @@ bool read_tdi_lines_of_svw(const readout_reader& reader, vexa_readout& readout) 
 // The margins are read with the area: the camera sends them as the first and last columns and
 // lines, so they lie outside the area on the sensor.
 vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& margins) {
-  const int32_t lead = margins.border + margins.leadColumns;
-  readout.hpos -= lead * readout.hbin;
-  readout.hsize += (lead + margins.border + margins.trailColumns) * readout.hbin;
+  // The columns before and after each line are sensor columns: binned, fewer of them are sent.
+  readout.hpos -= margins.border * readout.hbin + margins.leadColumns;
+  readout.hsize += 2 * margins.border * readout.hbin + margins.leadColumns + margins.trailColumns;
   readout.vpos -= margins.border * readout.vbin;
   readout.vsize += 2 * margins.border * readout.vbin;
-  if (readout.hbin == 1) readout.vsize += margins.extraLines * readout.vbin;
+  if (readout.hbin == 1) {
+    readout.vpos -= margins.extraLines * readout.vbin;
+    readout.vsize += 2 * margins.extraLines * readout.vbin;
+  }
   readout.vsize += margins.trailingLines * readout.vbin;
   if (margins.widthModulus > 0) {
     // The columns left over after the last whole group are not sent.

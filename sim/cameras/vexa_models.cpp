@@ -360,7 +360,7 @@ std::vector<description> branch_models() {
       {.model = "Z50117-22C-58",
        .chip = {"1000", "1000", "16", "266000000"},
        .readout = vexa_readout_rule::split_lines,
-       .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 2},
+       .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 1},
        .own = software_started_cooled(),
        .softwareStart = true,
        .internalLetters = ""},

@@ -110,7 +110,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50155-01SY70266", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     {"Z50178-10E", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     // The host's wait for the first frame ends in a time-out.
-    {"Z50117-22C-58", left_out_part::captures, "not yet mended: a sequence's frames lie a line low"},
     {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
     {"Z6106-51", left_out_part::camera,
      "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
