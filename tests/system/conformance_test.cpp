@@ -185,8 +185,8 @@ constexpr left_out k_leftOut[] = {
     {"Z6121-124", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
     {"Z6121-124A-06R212", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
     // No frame arrives, or the capture is refused.
-    {"Z50117-33C", left_out_part::captures, "not yet mended: a sequence's frames have pixel type 33"},
-    {"Z50117-34C", left_out_part::captures, "not yet mended: a sequence with a subarray shows other pixels"},
+    {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
+    {"Z50117-34C", left_out_part::captures, "not yet mended: with a subarray no pixel is the sensor's"},
     {"Z6105", left_out_part::captures, "not yet mended: a snap with a subarray is refused (0x80000808)"},
 };
 
@@ -363,13 +363,16 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
   if (!failure.empty()) return abandon(host, camera, "snap: " + failure);
+  // What the snap's frames show is told as the snap's, and the sequence runs all the same.
+  std::string snapped;
   for (int64_t index = 0, frame = 0; index < k_buffers; ++index, ++frame)
-    failure += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
+    snapped += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
+  if (!snapped.empty()) snapped = "snap: " + snapped;
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
-  if (!failure.empty()) return abandon(host, camera, "sequence: " + failure);
-  failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  if (!failure.empty()) return snapped + abandon(host, camera, "sequence: " + failure);
+  failure = snapped + expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   info = {};
   failure += expect_answer("transfer information",
                            request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
@@ -377,9 +380,10 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
   int64_t frame = info.count - 2;
-  failure += check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
+  std::string sequenced = check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
   frame = std::max<int64_t>(frame + 1, info.count - 1);
-  failure += check_frame(host, camera, info.index, frame, *width, *height, window);
+  sequenced += check_frame(host, camera, info.index, frame, *width, *height, window);
+  if (!sequenced.empty()) failure += "sequence: " + sequenced;
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
