@@ -495,7 +495,8 @@ std::vector<description> area_models() {
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
       {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
       {.model = "Z6101-95-12E03", .chip = k_1344x1024},
-      {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}},
+      // It bins by "SPX" only while "SMD" is 'S'; its window "SMD" 'A' is read unbinned.
+      {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}, .unbinnedLetters = "NA"},
       {.model = "Z6113-01", .chip = k_1344x1024},
       {.model = "Z6113-53-15C", .chip = k_1344x1024},
       {.model = "Z6113-50C", .chip = k_1344x1024},

@@ -187,7 +187,6 @@ constexpr left_out k_leftOut[] = {
     // No frame arrives, or the capture is refused.
     {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
     {"Z50117-34C", left_out_part::captures, "not yet mended: with a subarray no pixel is the sensor's"},
-    {"Z6105", left_out_part::captures, "not yet mended: a snap with a subarray is refused (0x80000808)"},
 };
 
 const left_out* left_out_row(std::string_view camera) {
