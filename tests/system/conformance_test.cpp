@@ -186,7 +186,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6121-124A-06R212", left_out_part::captures, "not yet mended: the pixels lie off, the subarray reads four times"},
     // No frame arrives, or the capture is refused.
     {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
-    {"Z50117-34C", left_out_part::captures, "not yet mended: with a subarray no pixel is the sensor's"},
 };
 
 const left_out* left_out_row(std::string_view camera) {
