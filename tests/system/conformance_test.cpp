@@ -110,9 +110,13 @@ constexpr left_out k_leftOut[] = {
     {"Z50155-01SY70266", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     {"Z50178-10E", left_out_part::captures, "not yet mended: the vertical subarray has no effect on the image"},
     // The host's wait for the first frame ends in a time-out.
-    {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
+    // Colour heads: once the walk sets RGB48 again, "OMD" 'S' sends each row as three lines, which the
+    // simulated camera does not; and the suite checks no RGB frame.
+    {"Z6106-10", left_out_part::captures,
+     "not yet mended: in OMD S the grabber's region of three lines a row is refused"},
     {"Z6106-51", left_out_part::camera,
-     "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
+     "not yet mended: in OMD S the grabber's region of three lines a row is refused, and a query of 100 answers "
+     "100.00374 for 0x00403830"},
     {"Z50117NZ1", left_out_part::captures, "not yet mended: binned 2 x 2, no pixel is the sensor's"},
     {"Z6105-10-12NRK", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
     {"Z6118-10", left_out_part::camera, "not yet mended: 0x00100110 = 3 reads back 1, and then no image size"},
