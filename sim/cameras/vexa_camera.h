@@ -89,7 +89,7 @@ struct vexa_readout_margins {
   int32_t border = 0;       // sensor pixels on every side
   int32_t leadColumns = 0;  // before and after each line
   int32_t trailColumns = 0;
-  int32_t extraLines = 0;     // after the last line, when the columns are not binned
+  int32_t extraLines = 0;     // before the first line and after the last, when the columns are not binned
   int32_t trailingLines = 0;  // after the last line, whatever the binning
   // The line is cut to a whole number of groups of this many binned columns; 0 when it is not.
   int32_t widthModulus = 0;

@@ -276,11 +276,16 @@ bool read_tdi_lines_of_svw(const readout_reader& reader, vexa_readout& readout) 
 // The margins are read with the area: the camera sends them as the first and last columns and
 // lines, so they lie outside the area on the sensor.
 vexa_readout with_margins(vexa_readout readout, const vexa_readout_margins& margins) {
-  readout.hpos -= margins.border + margins.leadColumns * readout.hbin;
-  readout.hsize += 2 * margins.border + (margins.leadColumns + margins.trailColumns) * readout.hbin;
+  // The border counts sensor pixels, binned with the area; the columns before and after each line
+  // are sensor columns too: binned, fewer of them are sent.
+  readout.hpos -= margins.border + margins.leadColumns;
+  readout.hsize += 2 * margins.border + margins.leadColumns + margins.trailColumns;
   readout.vpos -= margins.border;
   readout.vsize += 2 * margins.border;
-  if (readout.hbin == 1) readout.vsize += margins.extraLines * readout.vbin;
+  if (readout.hbin == 1) {
+    readout.vpos -= margins.extraLines * readout.vbin;
+    readout.vsize += 2 * margins.extraLines * readout.vbin;
+  }
   readout.vsize += margins.trailingLines * readout.vbin;
   if (margins.widthModulus > 0) {
     // The columns left over after the last whole group are not sent.

@@ -159,6 +159,14 @@ rows dialect3_temperature() {
   };
 }
 
+// The cooled heads that start on a software START: "AMD" 'S' with "ACT" 'I', then one trigger.
+rows software_started_cooled() {
+  rows r{{.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEZSLWD"}};
+  const rows t = dialect3_temperature();
+  r.insert(r.end(), t.begin(), t.end());
+  return r;
+}
+
 vexa_model described(const description& d) {
   rows all = d.own;
   for (const rows& part : {identity(d), common_state(), whole_window(d.chip)})
@@ -336,8 +344,7 @@ std::vector<description> branch_models() {
       {.model = "Z6102-52-24DS",
        .chip = {"1024", "1024", "12", "625000"},
        .readout = vexa_readout_rule::window_binned_by_shb_svb,
-       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
-       .internalLetters = k_z6102_internal,
+       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}},
        .columnRegions = k_z6102_52_columns,
        .subModeTriggers = false},
       {.model = "Z6110-10", .chip = k_640x480},
@@ -354,13 +361,17 @@ std::vector<description> branch_models() {
       {.model = "Z50117-22C-58",
        .chip = {"1000", "1000", "16", "266000000"},
        .readout = vexa_readout_rule::split_lines,
-       .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 2},
-       .own = dialect3_temperature()},
+       .margins = {.leadColumns = 524, .trailColumns = 524, .extraLines = 1},
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
       // Its grabber writes the frames straight into the host's buffers.
       {.model = "Z50117-22C-63",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_lines,
-       .own = dialect3_temperature(),
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = "",
        .capturesDirect = true},
       {.model = "Z50143-01CD", .chip = {"1024", "1024", "16", "5000000"}},
       {.model = "Z6118-10", .chip = {"1024", "1024", "12", "20000000"}},
@@ -427,8 +438,7 @@ std::vector<description> vexa2_models() {
     return description{.model = model,
                        .chip = {"1024", "1024", "12", "625000"},
                        .readout = vexa_readout_rule::window_binned_by_shb_svb,
-                       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}, k_z6102_amd},
-                       .internalLetters = k_z6102_internal,
+                       .own = {{.name = "SHA", .value = "F", .kind = vexa_value::text}},
                        .columnRegions = k_z6102_52_columns,
                        .subModeTriggers = false};
   };
@@ -488,7 +498,8 @@ std::vector<description> area_models() {
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
       {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
       {.model = "Z6101-95-12E03", .chip = k_1344x1024},
-      {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}},
+      // It bins by "SPX" only while "SMD" is 'S'; its window "SMD" 'A' is read unbinned.
+      {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}, .unbinnedLetters = "NA"},
       {.model = "Z6113-01", .chip = k_1344x1024},
       {.model = "Z6113-53-15C", .chip = k_1344x1024},
       {.model = "Z6113-50C", .chip = k_1344x1024},
@@ -535,9 +546,10 @@ std::vector<description> vga_and_504_models() {
 // The other line and small-area sensors.
 std::vector<description> line_models() {
   return {
-      // It reports the 512 pixels of its line; the driver adds 16 columns that are no pixels.
+      // It reports the 512 pixels of its line and sends 16 more columns after them.
       {.model = "Z50155-02",
        .chip = {"528", "512", "8", "30000000"},
+       .margins = {.trailColumns = 16},
        .own = {{.name = "CAI H", .value = "512", .kind = vexa_value::integer, .readOnly = true}}},
       {.model = "Z50172-01", .chip = {"648", "482", "12", "0"}},
       {.model = "Y50211-DEMO-UNIT",
@@ -547,20 +559,28 @@ std::vector<description> line_models() {
       {.model = "Z50177-51E-51", .chip = {"1024", "1000", "14", "10000000"}},
       {.model = "Z50178-10E01", .chip = {"1024", "1", "14", "1000000"}, .readout = vexa_readout_rule::whole_sensor},
       {.model = "Z50117-10C", .chip = {"1920", "1440", "12", "148500000"}, .own = dialect3_temperature()},
+      // The Z50117-33 and -34 heads read the "SVO" and "SVW" lines in "SMD" 'A', and bin by "SPX" in
+      // any "SMD" but 'N'.
       {.model = "Z50117-33C",
        .chip = k_2048x2048,
-       .readout = vexa_readout_rule::split_lines,
-       .own = dialect3_temperature()},
+       .readout = vexa_readout_rule::window_by_smd,
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
       {.model = "Z50117-34C",
        .chip = k_2048x2048,
-       .readout = vexa_readout_rule::split_lines,
-       .own = dialect3_temperature()},
+       .readout = vexa_readout_rule::window_by_smd,
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
       {.model = "Z50113ProtoType", .chip = {"2048", "688", "12", "40000000"}},
-      // The Z50145-20C in another housing.
+      // The Z50145-20C in another housing, started by software as it is.
       {.model = "Z50145-20C-60",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_views,
-       .own = dialect3_temperature()},
+       .own = software_started_cooled(),
+       .softwareStart = true,
+       .internalLetters = ""},
   };
 }
 

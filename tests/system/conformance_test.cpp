@@ -101,13 +101,13 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    // The host's wait for the first frame ends in a time-out.
-    {"Z6102-52-24DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
-    {"Z50117-22C-63", left_out_part::captures, "not yet mended: no frame of a sequence after a snap arrives"},
-    {"Z50117-22C-58", left_out_part::captures, "not yet mended: a sequence's frames lie a line low, then stop coming"},
-    {"Z6106-10", left_out_part::captures, "not yet mended: a snap is refused as an invalid parameter"},
+    // Colour heads: once the walk sets RGB48 again, "OMD" 'S' sends each row as three lines, which the
+    // simulated camera does not; and the suite checks no RGB frame.
+    {"Z6106-10", left_out_part::captures,
+     "not yet mended: in OMD S the grabber's region of three lines a row is refused"},
     {"Z6106-51", left_out_part::camera,
-     "not yet mended: a snap is refused as an invalid parameter, and a query of 100 answers 100.00374 for 0x00403830"},
+     "not yet mended: in OMD S the grabber's region of three lines a row is refused, and a query of 100 answers "
+     "100.00374 for 0x00403830"},
     // Their setups name no sensor size, so they offer no image size; like the Z6104 heads (below)
     // they have no trigger letters, and TRIGGER SOURCE takes 3 and reads back 1.
     {"Z6105-10-12NRK", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
@@ -141,13 +141,7 @@ constexpr left_out k_leftOut[] = {
      "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
     {"Z6113-53-15C", left_out_part::captures, "not yet mended: a subarray's allocation is refused (0x80000808)"},
     // No frame arrives, or the capture is refused.
-    {"Z6102-52-12DS", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
-    {"Z6102-52-12WD", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
-    {"Z50117-33C", left_out_part::captures, "not yet mended: frames have pixel type 33, then none arrives"},
-    {"Z50117-34C", left_out_part::captures, "not yet mended: no frame of a snap arrives"},
-    {"Z50145-20C-60", left_out_part::captures, "not yet mended: no frame of a sequence arrives"},
-    {"Z6105", left_out_part::captures, "not yet mended: a snap with a subarray is refused (0x80000808)"},
-    {"Z50155-02", left_out_part::captures, "not yet mended: a snap is refused (0x80000808)"},
+    {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
 };
 
 const left_out* left_out_row(std::string_view camera) {
@@ -323,13 +317,16 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
   if (!failure.empty()) return abandon(host, camera, "snap: " + failure);
+  // What the snap's frames show is told as the snap's, and the sequence runs all the same.
+  std::string snapped;
   for (int64_t index = 0, frame = 0; index < k_buffers; ++index, ++frame)
-    failure += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
+    snapped += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
+  if (!snapped.empty()) snapped = "snap: " + snapped;
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
-  if (!failure.empty()) return abandon(host, camera, "sequence: " + failure);
-  failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  if (!failure.empty()) return snapped + abandon(host, camera, "sequence: " + failure);
+  failure = snapped + expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   info = {};
   failure += expect_answer("transfer information",
                            request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
@@ -337,9 +334,10 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
   int64_t frame = info.count - 2;
-  failure += check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
+  std::string sequenced = check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
   frame = std::max<int64_t>(frame + 1, info.count - 1);
-  failure += check_frame(host, camera, info.index, frame, *width, *height, window);
+  sequenced += check_frame(host, camera, info.index, frame, *width, *height, window);
+  if (!sequenced.empty()) failure += "sequence: " + sequenced;
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
