@@ -140,7 +140,7 @@ constexpr left_out k_leftOut[] = {
     {"Z6115S-026924", left_out_part::captures,
      "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
     {"Z6113-53-15C", left_out_part::captures, "not yet mended: a subarray's allocation is refused (0x80000808)"},
-    // No frame arrives, or the capture is refused.
+    // The suite compares monochrome frames only.
     {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
 };
 
