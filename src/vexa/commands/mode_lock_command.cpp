@@ -26,13 +26,15 @@ void cmd_AMD::lock_e() {
   m_locked = true;
 }
 
+// Each lock stores its saved letter before it locks, as `end_lock` marks the restore before it
+// unlocks: the effective mode never reads a saved letter that is not yet in place.
 void cmd_AMD::lock_n() {
-  m_lockKind = amd_lock::n_lock;
-  m_locked = true;
   if (is_lock_group(m_default)) {
     m_savedLetter = m_default.load();
     m_default = 'N';
   }
+  m_lockKind = amd_lock::n_lock;
+  m_locked = true;
 }
 
 bool cmd_AMD::needs_send(int32_t letter) {
@@ -112,8 +114,10 @@ int32_t cmd_AMD::get_lock_letter() const {
 }
 
 int32_t cmd_AMD::end_lock() {
-  m_locked = false;
+  // The restore mark goes up before the lock comes down, so that the effective mode reads the
+  // saved letter throughout.
   if (m_lockKind == amd_lock::e_lock || m_lockKind == amd_lock::n_lock) m_restorePending = true;
+  m_locked = false;
   if (m_lockKind == amd_lock::n_to_s_restore && m_savedLetter == 'N') return 'S';
   return m_savedLetter;
 }

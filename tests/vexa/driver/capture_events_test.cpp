@@ -105,6 +105,39 @@ TEST_F(capture_events, with_repeat_counting_the_second_calibration_frame_ends_th
   v.close(false).ignore();
 }
 
+// A camera that calibrated on its start command: the frame ends the calibration. Only one that
+// ended well offers its data, and the corrections group waits for the host's next request.
+TEST_F(capture_events, a_calibration_taken_on_the_start_command_ends_with_its_frame) {
+  struct start_case {
+    const char* what;
+    uint32_t before;
+    int32_t answer;
+    uint32_t after;
+    int32_t done;
+  };
+  const start_case cases[] = {
+      {"running", 0x20000002u, k_passed, 0x20000004u, 1},
+      {"stopped meanwhile", 0x20000008u, k_dropped, 0x20000008u, 0},
+  };
+  for (const start_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    test_vexa_view& v = open_view(capture_kind::sampled_calib);
+    set(v, prop_index::capture_mode, propvalue::capture_mode::dark_calibration);
+    int32_t frames = 1;
+    v.setup_captureformat(frames).ignore();
+    ASSERT_EQ(v.start_capture_hook(frames).code(), ZYRA_OK);
+    v.calibration().set_running(calib_target::dark, false);
+    v.calibration().set_state(each.before);
+    v.m_darkCalibDone = 0;
+    v.m_changes.take(false);
+    EXPECT_EQ(transfer(v), each.answer);
+    EXPECT_EQ(v.calibration().state(), each.after);
+    EXPECT_EQ(v.m_darkCalibDone.load(), each.done);
+    EXPECT_TRUE(v.m_changes.peek().attributes.has(prop_group::corrections));
+    v.close(false).ignore();
+  }
+}
+
 TEST_F(capture_events, a_trigger_matching_capture_reports_no_frame_that_no_software_trigger_asked_for) {
   test_vexa_view& v = open_view(capture_kind::trigger_matching);
   v.set_trigger_matching(true);  // as TRIGGER SOURCE SOFTWARE leaves it
