@@ -1,13 +1,17 @@
 // Frames a host copies out of the module's buffers: a window of a captured frame lands in the
 // host's own buffer, row by row at the host's spacing, holding exactly the simulated sensor's pixels
-// of that window; a window that leaves the image, is empty or has nowhere to go is refused.
+// of that window; a window that leaves the image, is empty or has nowhere to go is refused. The
+// older display bits are the frame's samples mapped through the host's display range, bottom-up.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "analog_camera.h"
+#include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -107,6 +111,100 @@ TEST(copied_frames, a_window_copied_out_holds_exactly_the_sensors_pixels_in_both
       return failure.empty() ? failure : "buffer mode " + std::to_string(bufferMode) + ": " + failure;
     });
   }
+}
+
+constexpr uint32_t k_bitPerChannel = 0x00420130;
+
+// A display range the host sets and the display bits it asks for: the samples `low` to `high` map
+// onto the display values `darkest` to `brightest`.
+struct display_case {
+  const char* name;
+  int32_t bitsType;  // 1 one byte a pixel, 4 three equal bytes
+  int32_t low;
+  int32_t high;
+  int32_t darkest;
+  int32_t brightest;
+};
+
+// The display value of `sample`: below the range the darkest, from its top the brightest, and
+// in between the straight line from one to the other, cut to a whole value.
+uint8_t display_value(const display_case& asked, uint32_t sample) {
+  const auto value = static_cast<int64_t>(sample);
+  if (value < asked.low) return static_cast<uint8_t>(asked.darkest);
+  if (value >= asked.high) return static_cast<uint8_t>(asked.brightest);
+  return static_cast<uint8_t>(asked.darkest +
+                              (value - asked.low) * (asked.brightest - asked.darkest) / (asked.high - asked.low));
+}
+
+constexpr display_case k_displays[] = {
+    {"grey bytes over part of the samples", 1, 100, 1100, 20, 220},
+    {"three bytes a pixel over part of the samples", 4, 100, 1100, 20, 220},
+    {"grey bytes over a narrow range", 1, 500, 520, 0, 255},
+};
+
+// The display bitmap of frame `index` of a `w` x `h` camera, `bits` a sample: bottom-up rows of
+// the display values of the sensor's pixels.
+std::string check_display(const sim::zyra_host& host, void* camera, int32_t index, const display_case& asked, int32_t w,
+                          int32_t h, int32_t bits) {
+  uint8_t* bitmap = nullptr;
+  int32_t rowBytes = 0;
+  const std::string which = std::string{asked.name} + ", frame " + std::to_string(index) + ": ";
+  const int32_t locked = request(host, camera, ZYRAFN_LEGACY_LOCKBITS, index, &bitmap, 0, &rowBytes);
+  if (locked != ZYRA_OK || bitmap == nullptr) return which + "the lock answered " + simulated::hex(locked) + "; ";
+  const int32_t pixelBytes = asked.bitsType == 4 ? 3 : 1;
+  constexpr int32_t k_rowAlignment = 4;
+  const int32_t expectedRowBytes = (w * pixelBytes + k_rowAlignment - 1) / k_rowAlignment * k_rowAlignment;
+  if (rowBytes != expectedRowBytes) return which + std::to_string(rowBytes) + " bytes a row; ";
+  int64_t wrong = 0;
+  std::string first;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = bitmap + static_cast<ptrdiff_t>(h - 1 - y) * rowBytes;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t expected = display_value(asked, simulated::sensor_pixel(index, x, y, bits));
+      for (int32_t byte = 0; byte < pixelBytes; ++byte) {
+        const uint8_t got = row[static_cast<ptrdiff_t>(x) * pixelBytes + byte];
+        if (got == expected) continue;
+        if (wrong++ == 0)
+          first = " (sensor " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(got) + ", not " +
+                  std::to_string(expected) + ")";
+      }
+    }
+  }
+  const int32_t unlocked = request(host, camera, ZYRAFN_LEGACY_UNLOCKBITS);
+  std::string failure = expect_answer("unlock the bits", unlocked, ZYRA_OK);
+  return wrong == 0 ? failure : failure + which + std::to_string(wrong) + " display bytes are wrong" + first + "; ";
+}
+
+// The older display bits of a 16-bit camera's frames, through each display range and bits type.
+TEST(copied_frames, display_bits_map_each_sample_through_the_hosts_range_bottom_up) {
+  constexpr int32_t k_sensorWidth = 640;
+  constexpr int32_t k_sensorHeight = 480;
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6102-80", failure);
+    if (camera == nullptr) return failure;
+    const int32_t bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    for (const display_case& asked : k_displays) {
+      if (!failure.empty()) break;
+      int32_t bitsType = asked.bitsType;
+      failure += expect_answer("bits type", request(host, camera, ZYRAFN_LEGACY_SETBITSTYPE, 0, &bitsType, 4), ZYRA_OK);
+      auto* lowest = reinterpret_cast<void*>(static_cast<intptr_t>(asked.low));
+      failure += expect_answer("input range",
+                               request(host, camera, ZYRAFN_LEGACY_SETBITSINPUTRANGE, asked.high, nullptr, 0, lowest),
+                               ZYRA_OK);
+      auto* darkest = reinterpret_cast<void*>(static_cast<intptr_t>(asked.darkest));
+      failure += expect_answer(
+          "output range", request(host, camera, ZYRAFN_LEGACY_SETBITSOUTPUTRANGE, asked.brightest, nullptr, 0, darkest),
+          ZYRA_OK);
+      for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame)
+        failure += check_display(host, camera, frame, asked, k_sensorWidth, k_sensorHeight, bits);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 }  // namespace
