@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analog_camera.h"
+#include "platform/library.h"
 #include "platform/registry.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -122,6 +125,83 @@ TEST(serial_probe, each_model_class_is_probed_at_its_line_rate) {
     }
     return failure;
   });
+}
+
+// Phoenix boards as the system's registry counts them, with the board settings that the module
+// reads: the COM port each names.
+void install_phoenix_boards(int32_t boards, const char* commPort, int32_t property2) {
+  using platform::registry_key;
+  using platform::registry_root;
+  registry_key modules = registry_key::create(registry_root::local_machine, k_interfacesKey);
+  modules.set("enable.property2", platform::registry_type::dword,
+              std::span(reinterpret_cast<const uint8_t*>(&property2), sizeof property2));
+  registry_key count =
+      registry_key::create(registry_root::local_machine, "SYSTEM\\CurrentControlSet\\Services\\phxdrv\\Enum");
+  count.set("Count", platform::registry_type::dword,
+            std::span(reinterpret_cast<const uint8_t*>(&boards), sizeof boards));
+  registry_key::create(registry_root::local_machine, std::string(k_interfacesKey) + "\\Phoenix");
+  for (int32_t board = 1; commPort != nullptr && board <= boards; ++board) {
+    registry_key key = registry_key::create(registry_root::local_machine,
+                                            std::string(k_interfacesKey) + "\\Phoenix\\0" + std::to_string(board));
+    key.set("comm.port", platform::registry_type::string,
+            std::span(reinterpret_cast<const uint8_t*>(commPort), std::strlen(commPort) + 1));
+  }
+}
+
+// The cameras on the Phoenix boards, found at initialisation, decide how the bridge's serial
+// camera is taken.
+struct phoenix_case {
+  const char* boardCameras;  // ZYRA_PHX_CAMERAS
+  int32_t boards;
+  const char* commPort;  // every board's; null: none named
+  int32_t property2;     // the property interface level of the module key
+  int32_t init;          // what the initialisation answers
+  bool bridgeProbed;     // whether the bridge's camera hears a model inquiry
+};
+
+constexpr int32_t k_namedModelsOnly = 250;
+constexpr int32_t k_anyModel = 310;
+
+constexpr phoenix_case k_phoenixCases[] = {
+    // Only first-generation line sensors on the boards: every serial camera is taken as one, unasked.
+    {"Z6129-01", 1, nullptr, k_namedModelsOnly, ZYRA_OK, false},
+    {"Z6129-01,-,Z50103-2", 3, nullptr, k_namedModelsOnly, ZYRA_OK, false},
+    // Another camera on a board, or none answering: the bridge's camera is probed as usual.
+    {"Z6129-01,Z6115-12", 2, nullptr, k_namedModelsOnly, ZYRA_OK, true},
+    {"-", 1, nullptr, k_namedModelsOnly, ZYRA_OK, true},
+    // A level that accepts any model leaves the boards unasked.
+    {"Z6129-01", 1, nullptr, k_anyModel, ZYRA_OK, true},
+    // Two boards that name one COM port are refused.
+    {"Z6129-01,Z6129-01", 2, "COM3", k_namedModelsOnly, ZYRAERR_CONFLICTCOMMPORT, false},
+};
+
+std::string probe_with_boards(const sim::zyra_host& host, const std::string& log, const phoenix_case& board) {
+  install_phoenix_boards(board.boards, board.commPort, board.property2);
+  platform::set_environment("ZYRA_PHX_CAMERAS", board.boardCameras);
+  platform::set_environment("ZYRA_SIM_CAMERAS", "serial38400");
+  const int32_t before = inquiries_heard(log);
+  const int32_t hostBlock[8] = {};
+  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+  std::string failure = expect_answer("init", host.initialize(record), board.init);
+  if (board.init != ZYRA_OK) return failure;
+  failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRAERR_NOCAMERA);
+  const bool probed = inquiries_heard(log) > before;
+  if (probed != board.bridgeProbed)
+    failure += probed ? "the bridge's camera was asked; " : "the bridge's camera was not asked; ";
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure;
+}
+
+TEST(serial_probe, the_cameras_on_phoenix_boards_decide_how_serial_cameras_are_taken) {
+  for (const phoenix_case& board : k_phoenixCases) {
+    SCOPED_TRACE(board.boardCameras);
+    in_fresh_module(analog::k_registryWithBridge, [&board](const sim::zyra_host& host, const std::string& log) {
+      // The board library lies in the host's folder, where a host's process finds it by its name.
+      platform::os_library library = platform::load_library((k_binDir + "/phxlx64.dll").c_str());
+      if (library == nullptr) return std::string("the board library does not load");
+      return probe_with_boards(host, log, board);
+    });
+  }
 }
 
 }  // namespace
