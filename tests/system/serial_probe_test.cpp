@@ -204,5 +204,33 @@ TEST(serial_probe, the_cameras_on_phoenix_boards_decide_how_serial_cameras_are_t
   }
 }
 
+// How often the bridge's log holds `line`.
+int32_t lines_logged(const std::string& log, const std::string& line) {
+  const std::string text = read_log(log);
+  int32_t count = 0;
+  for (size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1)) ++count;
+  return count;
+}
+
+// The halves of a camera that spans two channels are joined only once each has a view; the
+// sensor the bridge describes has no driver here, so each enumeration finds no camera, lets the
+// library go with its channels, and the next one opens both channels afresh.
+TEST(serial_probe, the_halves_of_a_two_channel_camera_without_a_driver_give_no_camera_each_time) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_CAMERAS", "halves,halves2");
+    const int32_t hostBlock[8] = {};
+    const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+    std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+    for (int32_t round = 1; round <= 2; ++round) {
+      failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRAERR_NOCAMERA);
+      failure += expect_answer("camera count", host.camera_count(), 0);
+      failure += expect_answer("channels opened", lines_logged(log, "0 1820 00000000"), 2 * round);
+      failure += expect_answer("library let go", lines_logged(log, "0 1810 00000000"), round);
+    }
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
 }  // namespace
 }  // namespace zyra
