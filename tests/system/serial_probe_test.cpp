@@ -79,20 +79,40 @@ int32_t inquiries_heard(const std::string& log) {
 // One serial camera as the host finds it. The probe's own inquiries go to the line unrecorded;
 // the identification of a class with a driver is traced.
 struct probed_camera {
-  const char* camera;     // in ZYRA_SIM_CAMERAS
-  int32_t inquiries;      // the model inquiries the bridge hears; -1: not counted
-  const char* reply;      // the model reply the trace shows; null: nothing is traced
-  int32_t cameras;        // what the enumeration finds
-  const char* modelText;  // of the camera found
+  const char* camera;           // in ZYRA_SIM_CAMERAS
+  int32_t inquiries;            // the model inquiries the bridge hears; -1: not counted
+  const char* reply;            // the model reply the trace shows; null: nothing is traced
+  int32_t cameras;              // what the enumeration finds
+  const char* modelText;        // of the camera found
+  const char* asked = nullptr;  // a further command the bridge hears after the model inquiry
 };
 
+// Found at once at 38400 baud, the model is asked once; silent at 38400 baud, it is found by the
+// first inquiry at 9600.
+constexpr int32_t k_inquiriesAt38400 = 1;
+constexpr int32_t k_inquiriesAt9600 = 2;
+
 constexpr probed_camera k_probed[] = {
-    // Found at once at 38400 baud, a VEXA-class model whose identification, on the traced
-    // exchanges, finds that it does not speak the VEXA commands.
+    // A VEXA-class model, whose identification, on the traced exchanges, finds that it does not
+    // speak the VEXA commands.
     {"serial38400", -1, "< CAI T Z6115-12", 0, ""},
-    // Silent at 38400 baud, found by the first inquiry at 9600; a first-generation line sensor,
-    // whose class has no driver here.
-    {"serial9600", 2, nullptr, 0, ""},
+    {"serial9600=Z6115-12", -1, "< CAI T Z6115-12", 0, ""},
+    // The classes whose drivers are not here: the model is taken and no camera follows.
+    {"serial9600", k_inquiriesAt9600, nullptr, 0, ""},
+    {"serial38400=Z6129-01", k_inquiriesAt38400, nullptr, 0, ""},
+    {"serial38400=Z50126-321", k_inquiriesAt38400, nullptr, 0, ""},
+    {"serial9600=Z50126-321", k_inquiriesAt9600, nullptr, 0, ""},
+    {"serial38400=Z50104-12", k_inquiriesAt38400, nullptr, 0, ""},
+    {"serial9600=Z50104-12", k_inquiriesAt9600, nullptr, 0, ""},
+    {"serial38400=Z50171", k_inquiriesAt38400, nullptr, 0, ""},
+    {"serial9600=Z50171", k_inquiriesAt9600, nullptr, 0, ""},
+    {"serial38400=Z50192", k_inquiriesAt38400, nullptr, 0, ""},
+    {"serial9600=Z50192", k_inquiriesAt9600, nullptr, 0, ""},
+    {"serial38400=Z50191-20C", k_inquiriesAt38400, nullptr, 0, ""},
+    {"serial9600=Z50191-20C", k_inquiriesAt9600, nullptr, 0, ""},
+    // A command-set camera is asked for its command set before its view; this one keeps silent.
+    {"serial38400=CMOS-AIS-001", k_inquiriesAt38400, nullptr, 0, "", "?CHP"},
+    {"serial9600=CMOS-AIS-001", k_inquiriesAt9600, nullptr, 0, "", "?CHP"},
 };
 
 std::string probe_one(const sim::zyra_host& host, const std::string& log, const probed_camera& probed) {
@@ -102,6 +122,8 @@ std::string probe_one(const sim::zyra_host& host, const std::string& log, const 
   const int32_t heard = inquiries_heard(log) - before;
   if (probed.inquiries >= 0 && heard != probed.inquiries)
     failure += "the bridge heard " + std::to_string(heard) + " model inquiries; ";
+  if (probed.asked != nullptr && read_log(log).find(std::string(" ") + probed.asked + "\n") == std::string::npos)
+    failure += "the bridge did not hear " + std::string(probed.asked) + "; ";
   if (probed.reply == nullptr && !trace.all().empty()) failure += "the probe traced " + trace.all() + "; ";
   if (probed.reply != nullptr && !(trace.holds("> ?CAI T") && trace.holds(probed.reply)))
     failure += "the trace lacks \"" + std::string(probed.reply) + "\": " + trace.all() + "; ";
