@@ -2,6 +2,8 @@
 // knows, at either line rate, the cameras on Phoenix boards, and a camera that spans two channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -95,24 +97,24 @@ constexpr int32_t k_inquiriesAt9600 = 2;
 constexpr probed_camera k_probed[] = {
     // A VEXA-class model, whose identification, on the traced exchanges, finds that it does not
     // speak the VEXA commands.
-    {"serial38400", -1, "< CAI T Z6115-12", 0, ""},
-    {"serial9600=Z6115-12", -1, "< CAI T Z6115-12", 0, ""},
+    {"serial38400", -1, "< CAI T Z6115-12", 0},
+    {"serial9600=Z6115-12", -1, "< CAI T Z6115-12", 0},
     // The classes whose drivers are not here: the model is taken and no camera follows.
-    {"serial9600", k_inquiriesAt9600, nullptr, 0, ""},
-    {"serial38400=Z6129-01", k_inquiriesAt38400, nullptr, 0, ""},
-    {"serial38400=Z50126-321", k_inquiriesAt38400, nullptr, 0, ""},
-    {"serial9600=Z50126-321", k_inquiriesAt9600, nullptr, 0, ""},
-    {"serial38400=Z50104-12", k_inquiriesAt38400, nullptr, 0, ""},
-    {"serial9600=Z50104-12", k_inquiriesAt9600, nullptr, 0, ""},
-    {"serial38400=Z50171", k_inquiriesAt38400, nullptr, 0, ""},
-    {"serial9600=Z50171", k_inquiriesAt9600, nullptr, 0, ""},
-    {"serial38400=Z50192", k_inquiriesAt38400, nullptr, 0, ""},
-    {"serial9600=Z50192", k_inquiriesAt9600, nullptr, 0, ""},
-    {"serial38400=Z50191-20C", k_inquiriesAt38400, nullptr, 0, ""},
-    {"serial9600=Z50191-20C", k_inquiriesAt9600, nullptr, 0, ""},
+    {"serial9600", k_inquiriesAt9600, nullptr, 0},
+    {"serial38400=Z6129-01", k_inquiriesAt38400, nullptr, 0},
+    {"serial38400=Z50126-321", k_inquiriesAt38400, nullptr, 0},
+    {"serial9600=Z50126-321", k_inquiriesAt9600, nullptr, 0},
+    {"serial38400=Z50104-12", k_inquiriesAt38400, nullptr, 0},
+    {"serial9600=Z50104-12", k_inquiriesAt9600, nullptr, 0},
+    {"serial38400=Z50171", k_inquiriesAt38400, nullptr, 0},
+    {"serial9600=Z50171", k_inquiriesAt9600, nullptr, 0},
+    {"serial38400=Z50192", k_inquiriesAt38400, nullptr, 0},
+    {"serial9600=Z50192", k_inquiriesAt9600, nullptr, 0},
+    {"serial38400=Z50191-20C", k_inquiriesAt38400, nullptr, 0},
+    {"serial9600=Z50191-20C", k_inquiriesAt9600, nullptr, 0},
     // A command-set camera is asked for its command set before its view; this one keeps silent.
-    {"serial38400=CMOS-AIS-001", k_inquiriesAt38400, nullptr, 0, "", "?CHP"},
-    {"serial9600=CMOS-AIS-001", k_inquiriesAt9600, nullptr, 0, "", "?CHP"},
+    {"serial38400=CMOS-AIS-001", k_inquiriesAt38400, nullptr, 0, "?CHP"},
+    {"serial9600=CMOS-AIS-001", k_inquiriesAt9600, nullptr, 0, "?CHP"},
 };
 
 std::string probe_one(const sim::zyra_host& host, const std::string& log, const probed_camera& probed) {
@@ -127,12 +129,6 @@ std::string probe_one(const sim::zyra_host& host, const std::string& log, const 
   if (probed.reply == nullptr && !trace.all().empty()) failure += "the probe traced " + trace.all() + "; ";
   if (probed.reply != nullptr && !(trace.holds("> ?CAI T") && trace.holds(probed.reply)))
     failure += "the trace lacks \"" + std::string(probed.reply) + "\": " + trace.all() + "; ";
-  if (probed.cameras == 1) {
-    void* camera = nullptr;
-    failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
-    const std::string text = camera != nullptr ? host.camera_text(camera, ZYRASTR_MODEL) : std::string();
-    if (text != probed.modelText) failure += "the model text is \"" + text + "\"; ";
-  }
   host.set_trace_object(nullptr, 0);
   failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   return failure;
