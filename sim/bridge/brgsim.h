@@ -1,6 +1,7 @@
 /* What a test or the example host may ask of the simulated bridge library beside its `grabproc`.
- * ZYRA_SIM_CAMERAS chooses its cameras ("MODEL[@FIRMWARE],...", one a channel; unset: one of each
- * model); ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the
+ * ZYRA_SIM_CAMERAS chooses its cameras ("MODEL[=TEXT][@FIRMWARE],...", one a channel, TEXT the
+ * model that a camera naming itself on its serial line answers; unset: one of each model);
+ * ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the
  * lines "loaded" and "unloaded"; the line of a serial command ends in its text, and the line of a
  * GenICam feature write in " NAME=VALUE" (a command's in " NAME"). ZYRA_SIM_GENICAM_FAULTS makes
  * each GenICam camera go wrong: "NAME:refuse" fails every write of the feature NAME, "NAME:N" only

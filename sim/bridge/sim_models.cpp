@@ -273,7 +273,7 @@ std::vector<sim_camera> parse_sim_cameras(const char* text) {
   std::vector<sim_camera> cameras;
   std::string_view rest = text != nullptr ? text : "";
   if (rest.empty()) {
-    for (const sim_model& model : all_models()) cameras.push_back({&model, std::string(model.firmware)});
+    for (const sim_model& model : all_models()) cameras.push_back({&model, std::string(model.firmware), {}});
     return cameras;
   }
   while (!rest.empty()) {
@@ -281,10 +281,13 @@ std::vector<sim_camera> parse_sim_cameras(const char* text) {
     const std::string_view item = rest.substr(0, comma);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     const std::size_t at = item.find('@');
-    const sim_model* model = find_sim_model(item.substr(0, at));
+    const std::string_view named = item.substr(0, at);
+    const std::size_t equals = named.find('=');
+    const sim_model* model = find_sim_model(named.substr(0, equals));
     if (model == nullptr) continue;
     const std::string_view firmware = at == std::string_view::npos ? model->firmware : item.substr(at + 1);
-    cameras.push_back({model, std::string(firmware)});
+    const std::string_view answered = equals == std::string_view::npos ? std::string_view() : named.substr(equals + 1);
+    cameras.push_back({model, std::string(firmware), std::string(answered)});
   }
   return cameras;
 }

@@ -43,13 +43,16 @@ struct sim_model {
 std::span<const sim_model> sim_models();
 const sim_model* find_sim_model(std::string_view name);
 
-// One camera of ZYRA_SIM_CAMERAS: its model and the firmware it reports.
+// One camera of ZYRA_SIM_CAMERAS: its model, the firmware it reports and, for a camera that names
+// itself on its serial line, the model text it answers in place of its row's.
 struct sim_camera {
   const sim_model* model;
   std::string firmware;
+  std::string answeredModel = {};
 };
 
-// "MODEL[@FIRMWARE],..." in order; unknown names are skipped. Unset or empty: one of each model.
+// "NAME[=MODEL TEXT][@FIRMWARE],..." in order; unknown names are skipped. Unset or empty: one of
+// each model.
 std::vector<sim_camera> parse_sim_cameras(const char* text);
 
 }  // namespace zyra::sim

@@ -161,7 +161,11 @@ int32_t sim_serial_line::keep_buffer_layout(const grab_block& request) {
 std::optional<std::string> sim_serial_line::reply_to(std::string_view command) const {
   const sim_model& model = *m_camera.model;
   if (model.serialProtocol == serial_protocol::model_inquiry) {
-    if (command == "?CAI T") return "CAI T " + std::string(model.modelText) + "\r";
+    if (command == "?CAI T") {
+      const std::string answered =
+          m_camera.answeredModel.empty() ? std::string(model.modelText) : m_camera.answeredModel;
+      return "CAI T " + answered + "\r";
+    }
     if (command == "?VER") return "VER " + m_camera.firmware + "\r";
   } else if (model.serialProtocol == serial_protocol::line_commands) {
     if (command == "CT") return std::string(model.modelText) + "\r";
