@@ -309,11 +309,14 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
   return failure;
 }
 
+// How a capture's frames follow the camera's: a snap's buffers hold its first frames, one each, while
+// a sequence's may hold later ones where the grabber's ring passed over frames its host fell behind on.
+enum class camera_frames { each, later_allowed };
+
 // The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`, or
-// a later one where frames were passed over, of the sensor's part `window`; `frame` becomes the
-// one it holds.
+// where `frames` allows a later one, of the sensor's part `window`; `frame` becomes the one it holds.
 std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t& frame, double width,
-                        double height, const simulated::sensor_window& window) {
+                        double height, const simulated::sensor_window& window, camera_frames frames) {
   zyraframe record{};
   record.size = sizeof record;
   record.frame = index;
@@ -323,7 +326,7 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
     return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
            ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
   record.frame = index;
-  frame = simulated::frame_shown(record, frame, window);
+  if (frames == camera_frames::later_allowed) frame = simulated::frame_shown(record, frame, window);
   return simulated::check_sensor_pixels(record, frame, window);
 }
 
@@ -335,9 +338,9 @@ std::string abandon(const sim::zyra_host& host, void* camera, const std::string&
 }
 
 // A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
-// stopped, later frames in later buffers where the grabber passed over some: each frame has the size the properties say
-// and the pixels of the sensor's part `window`. The buffers go back at the end, so that the next capture may have
-// another size.
+// stopped, later frames in later buffers where the grabber passed over some: each frame has the size
+// the properties say and the pixels of the sensor's part `window`. The buffers go back at the end,
+// so that the next capture may have another size.
 std::string capture(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
   const std::optional<double> height = host.get_property(camera, k_imageHeight);
@@ -348,7 +351,8 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   failure += simulated::wait_for_frames(host, camera, k_buffers, info);
   if (!failure.empty()) return abandon(host, camera, "snap: " + failure);
   for (int64_t index = 0, frame = 0; index < k_buffers; ++index, ++frame)
-    failure += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
+    failure +=
+        check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window, camera_frames::each);
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   failure += simulated::wait_for_frames(host, camera, k_buffers + 1, info);
@@ -361,9 +365,10 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
   int64_t frame = info.count - 2;
-  failure += check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
+  failure += check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window,
+                         camera_frames::later_allowed);
   frame = std::max<int64_t>(frame + 1, info.count - 1);
-  failure += check_frame(host, camera, info.index, frame, *width, *height, window);
+  failure += check_frame(host, camera, info.index, frame, *width, *height, window, camera_frames::later_allowed);
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }
 
