@@ -202,11 +202,6 @@ constexpr exception_row k_exceptions[] = {
     // is told its exposure to 10 us ("AET" with five decimals) and the exposure shown is its lines
     // rounded up to that unit, while a query walks the lines themselves, between the units.
     {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
-    // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
-    // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
-    {"genicam", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
-    {"genicamfew", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
-    {"genicambinned", 0x00402120, "SUBARRAY HSIZE counts sensor columns, not binned ones"},
     {"Z6116-01", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-03", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-50", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
