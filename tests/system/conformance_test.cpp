@@ -195,7 +195,8 @@ struct exception_row {
   const char* reason;
 };
 
-// Found by this suite and not yet mended in the driver; a row goes when its driver is mended.
+// A camera answers so by its own rules, as the row's comment shows, or by a fault this suite found
+// and the driver has not yet mended; a fault's row goes when its driver is mended.
 constexpr exception_row k_exceptions[] = {
     // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
     // is taken as 0.00103 s, and the nearest line is 0.001028 s. This one is no fault: the camera
