@@ -179,15 +179,14 @@ struct exception_row {
   const char* reason;
 };
 
-// Found by this suite and not yet mended in the driver; a row goes when its driver is mended.
+// A camera answers so by its own rules, as the row's comment shows, or by a fault this suite found
+// and the driver has not yet mended; a fault's row goes when its driver is mended.
 constexpr exception_row k_exceptions[] = {
     // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
     // is taken as 0.00103 s, and the nearest line is 0.001028 s. This one is no fault: the camera
     // is told its exposure to 10 us ("AET" with five decimals) and the exposure shown is its lines
     // rounded up to that unit, while a query walks the lines themselves, between the units.
     {"Z6116-02", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
-    // The line camera's SUBARRAY HSIZE counts sensor columns, set when the camera opens: binned
-    // 2 x 2 it still reads 4096, while the image is 4096 / 2 = 2048 wide.
     {"Z6116-01", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-03", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
     {"Z6116-50", 0x001F0110, "the exposure is kept in 10 us units, not in its lines"},
@@ -279,11 +278,14 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
   return failure;
 }
 
+// How a capture's frames follow the camera's: a snap's buffers hold its first frames, one each, while
+// a sequence's may hold later ones where the grabber's ring passed over frames its host fell behind on.
+enum class camera_frames { each, later_allowed };
+
 // The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`, or
-// a later one where frames were passed over, of the sensor's part `window`; `frame` becomes the
-// one it holds.
+// where `frames` allows a later one, of the sensor's part `window`; `frame` becomes the one it holds.
 std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t& frame, double width,
-                        double height, const simulated::sensor_window& window) {
+                        double height, const simulated::sensor_window& window, camera_frames frames) {
   zyraframe record{};
   record.size = sizeof record;
   record.frame = index;
@@ -293,7 +295,7 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
     return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
            ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
   record.frame = index;
-  frame = simulated::frame_shown(record, frame, window);
+  if (frames == camera_frames::later_allowed) frame = simulated::frame_shown(record, frame, window);
   return simulated::check_sensor_pixels(record, frame, window);
 }
 
@@ -305,9 +307,9 @@ std::string abandon(const sim::zyra_host& host, void* camera, const std::string&
 }
 
 // A snap fills the buffers once, camera frame n in buffer n, and a sequence runs round them until
-// stopped, later frames in later buffers where the grabber passed over some: each frame has the size the properties say
-// and the pixels of the sensor's part `window`. The buffers go back at the end, so that the next capture may have
-// another size.
+// stopped, later frames in later buffers where the grabber passed over some: each frame has the size
+// the properties say and the pixels of the sensor's part `window`. The buffers go back at the end,
+// so that the next capture may have another size.
 std::string capture(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
   const std::optional<double> height = host.get_property(camera, k_imageHeight);
@@ -320,7 +322,8 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
   // What the snap's frames show is told as the snap's, and the sequence runs all the same.
   std::string snapped;
   for (int64_t index = 0, frame = 0; index < k_buffers; ++index, ++frame)
-    snapped += check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window);
+    snapped +=
+        check_frame(host, camera, static_cast<int32_t>(index), frame, *width, *height, window, camera_frames::each);
   if (!snapped.empty()) snapped = "snap: " + snapped;
   failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
@@ -334,9 +337,10 @@ std::string capture(const sim::zyra_host& host, void* camera, const simulated::s
     return failure + "after the stop the newest frame is " + std::to_string(info.index) + " of " +
            std::to_string(info.count) + "; ";
   int64_t frame = info.count - 2;
-  std::string sequenced = check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window);
+  std::string sequenced = check_frame(host, camera, (info.count - 2) % k_buffers, frame, *width, *height, window,
+                                      camera_frames::later_allowed);
   frame = std::max<int64_t>(frame + 1, info.count - 1);
-  sequenced += check_frame(host, camera, info.index, frame, *width, *height, window);
+  sequenced += check_frame(host, camera, info.index, frame, *width, *height, window, camera_frames::later_allowed);
   if (!sequenced.empty()) failure += "sequence: " + sequenced;
   return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
 }

@@ -33,7 +33,9 @@ struct sensor_window {
 
 // The camera frame the locked frame `record` shows, read from its first pixel: `earliest` or a later
 // one. A grabber whose host fell behind passes over the frames its ring lost, so the host's n-th
-// frame may show a later camera frame. Frames further ahead than the pixel's bits tell look alike.
+// frame may show a later camera frame. The pixel's bits tell frames apart only within a span that
+// wraps, so a lead of half that span or more is an earlier frame, such as a buffer left stale, and
+// the frame stays `earliest` for the pixels to be found wrong.
 inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sensor_window& window) {
   if (record.data == nullptr || record.width < 1 || record.height < 1 || window.bits < 1) return earliest;
   uint32_t got = *static_cast<const uint8_t*>(record.data);
@@ -45,7 +47,9 @@ inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sens
   const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << window.bits) - 1);
   const uint32_t ahead = (got - sensor_pixel(earliest, window.left, window.top, window.bits)) & mask;
   constexpr uint32_t k_stepsAFrame = 16;
-  return ahead % k_stepsAFrame == 0 ? earliest + ahead / k_stepsAFrame : earliest;
+  const uint32_t halfSpan = (mask / k_stepsAFrame + 1) / 2;
+  const bool later = ahead % k_stepsAFrame == 0 && ahead / k_stepsAFrame < halfSpan;
+  return later ? earliest + ahead / k_stepsAFrame : earliest;
 }
 
 // Every pixel of the locked frame `record` is the sensor's pixel of camera frame `frame` at its
