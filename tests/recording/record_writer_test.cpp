@@ -75,7 +75,12 @@ TEST_F(record_writer_fixture, frames_are_written_back_to_back_from_their_image_t
 TEST_F(record_writer_fixture, a_full_session_ends_itself_and_drops_what_does_not_fit) {
   // Capacity 10 with bundles of 4: two writes fit.
   start(session(10, 4));
-  for (int32_t frame = 0; frame < 4; ++frame) EXPECT_EQ(queue(frame).code(), ZYRA_OK);
+  for (int32_t frame = 0; frame < 2; ++frame) EXPECT_EQ(queue(frame).code(), ZYRA_OK);
+  // The writer may end the session before the frames that no longer fit are put: then it refuses them.
+  for (int32_t frame = 2; frame < 4; ++frame) {
+    const int32_t answer = queue(frame).code();
+    EXPECT_TRUE(answer == ZYRA_OK || answer == ZYRAERR_RECFAILWRITE) << answer;
+  }
   m_events.wait_for(record_event::ended);
   EXPECT_EQ(m_events.count(record_event::frames_written), 2);
   EXPECT_FALSE(m_writer.is_writing());
