@@ -14,8 +14,8 @@ namespace zyra::sim {
 // How a model chooses the part of the sensor it reads (vexa_readout_rule):
 // - whole_sensor: the whole sensor, binned by "SPX" unless "SMD" is 'N';
 // - whole_sensor_unbinned: the whole sensor, never binned;
-// - whole_sensor_in_pairs_by_s: the whole sensor, in bins of 2 x 2 while "SMD" is 'S' (such a
-//   camera has no "SPX");
+// - whole_sensor_in_pairs_by_s: the whole sensor, in bins of 2 x 2 while "SMD" is 'S', whatever
+//   its "SPX" holds;
 // - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
 //   "SHO", "SHW", "SVO" and "SVW", or, for a model that names parts of its width, the columns of
 //   the label "SHA" chose; for a model that reads a line map, "SMD" 'M' reads the lines "MBS"

@@ -497,7 +497,8 @@ std::vector<description> area_models() {
       {.model = "Z6101-95-10NRK", .chip = {"1344", "1024", "10", "40000000"}},
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
       {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
-      {.model = "Z6101-95-12E03", .chip = k_1344x1024},
+      // Its "SPX" does not bin: "SMD" 'S' reads the sensor in bins of 2 x 2.
+      {.model = "Z6101-95-12E03", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
       // It bins by "SPX" only while "SMD" is 'S'; its window "SMD" 'A' is read unbinned.
       {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}, .unbinnedLetters = "NA"},
       {.model = "Z6113-01", .chip = k_1344x1024},

@@ -128,13 +128,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6102-22-46F", left_out_part::camera,
      "not yet mended: no frame of a snap arrives; its shortest exposure, the line time 0.307958 s, is taken, while "
      "the query walks the 1 ms grid and answers 0.308"},
-    // Readout class 1 only keeps a new BINNING and sends nothing, and reads it back as 1; class 2
-    // bins 2 x 2 by "SMD" 'S' alone, while both offer the "SPX" factors 1, 2, 4 and 8.
-    {"Z6101-95-12ERPT", left_out_part::camera,
-     "not yet mended: BINNING 8 is taken and reads back 1, and no binning above 1 is taken"},
-    {"Z6101-95-12E03", left_out_part::camera,
-     "not yet mended: BINNING 8 is taken and reads back 2; binned 2 the pixels are not the sensor's, and BINNING 1 "
-     "is then refused (0x8000082B)"},
     // Cameras without window commands (subarray classes 1) that offer SUBARRAY HSIZE and VSIZE in
     // steps of 8: a window smaller than the sensor is refused at the allocation.
     {"Z6115S-026924", left_out_part::captures,
