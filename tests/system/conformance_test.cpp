@@ -124,10 +124,6 @@ constexpr left_out k_leftOut[] = {
     {"BOARD02", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
     {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    // The walk finds a write that reads back otherwise than its query.
-    {"Z6102-22-46F", left_out_part::camera,
-     "not yet mended: no frame of a snap arrives; its shortest exposure, the line time 0.307958 s, is taken, while "
-     "the query walks the 1 ms grid and answers 0.308"},
     // Cameras without window commands (subarray classes 1) that offer SUBARRAY HSIZE and VSIZE in
     // steps of 8: a window smaller than the sensor is refused at the allocation.
     {"Z6115S-026924", left_out_part::captures,
