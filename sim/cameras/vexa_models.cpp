@@ -44,6 +44,7 @@ struct description {
   bool capturesDirect = false;
   int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
   bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
+  bool colourHead = false;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -190,6 +191,7 @@ vexa_model described(const description& d) {
           .internalLetters = d.internalLetters,
           // The models that read the whole sensor are the line and TDI cameras.
           .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
+          .colourHead = d.colourHead,
           .views = d.views,
           .capturesDirect = d.capturesDirect,
           .lineMultiple = d.lineMultiple,
@@ -322,7 +324,8 @@ std::vector<description> calibration_models() {
 // The models that take the driver's other branches.
 std::vector<description> branch_models() {
   return {
-      {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C"},
+      // The Z6106 heads are colour heads.
+      {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C", .colourHead = true},
       {.model = "Z50101-504",
        .chip = {"4096", "128", "16", "30000000"},
        .readout = vexa_readout_rule::tdi_lines_of_svw},
@@ -384,7 +387,7 @@ std::vector<description> family_models() {
       // The fan-cooled twin of the Z6110-30.
       {.model = "Z6110-30N", .chip = k_640x480},
       // A Z6106 without the line mode of the Z6106-51.
-      {.model = "Z6106-10", .chip = k_1344x1024},
+      {.model = "Z6106-10", .chip = k_1344x1024, .colourHead = true},
       {.model = "Z6105-10-12NRK", .chip = {"1344", "1024", "12", "20000000"}},
       {.model = "Z6116-01", .chip = {"640", "480", "12", "11000000"}},
       {.model = "Z6116-11", .chip = {"512", "512", "12", "11000000"}},
