@@ -26,7 +26,8 @@ constexpr int32_t k_connectionLost = 1;
 constexpr int32_t k_cableMiswired =
     0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
-constexpr uint32_t k_formatFamilyMask = 0xFC80;
+// The line-serial colours in the other order.
+constexpr uint32_t k_familyBgrSerial = 0x9800;
 constexpr int32_t k_coloursAPixel = 3;
 constexpr int32_t k_bitsInOneByte = 8;
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
@@ -672,14 +673,14 @@ int32_t sim_channel::bytes_per_pixel() const {
 }
 
 sim_channel::colour_layout sim_channel::colour_of_format() const {
-  switch (m_format.code & k_formatFamilyMask) {
-    case 0x8000:
+  switch (m_format.code & pixelcode::family_mask) {
+    case pixelcode::family_rgb:
       return colour_layout::rgb;
-    case 0x8800:
+    case pixelcode::family_bgr:
       return colour_layout::bgr;
-    case 0x9000:
+    case pixelcode::family_rgb_serial:
       return colour_layout::rgb_lines;
-    case 0x9800:
+    case k_familyBgrSerial:
       return colour_layout::bgr_lines;
     default:
       return colour_layout::none;
