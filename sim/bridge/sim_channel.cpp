@@ -26,6 +26,9 @@ constexpr int32_t k_connectionLost = 1;
 constexpr int32_t k_cableMiswired =
     0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
+// The line-serial colours in the other order.
+constexpr uint32_t k_familyBgrSerial = 0x9800;
+constexpr int32_t k_coloursAPixel = 3;
 constexpr int32_t k_bitsInOneByte = 8;
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
 constexpr int64_t k_replayAhead = 2;
@@ -102,6 +105,12 @@ uint32_t sim_channel::pixel_value(int64_t frame, int32_t x, int32_t y, int32_t b
   const uint64_t mask = (uint64_t{1} << bits) - 1;
   return static_cast<uint32_t>(
       (static_cast<uint64_t>(frame) * 16 + static_cast<uint64_t>(x) + 3 * static_cast<uint64_t>(y)) & mask);
+}
+
+uint32_t sim_channel::colour_value(int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour) {
+  const uint64_t span = uint64_t{1} << bits;
+  return static_cast<uint32_t>((pixel_value(frame, x, y, bits) + static_cast<uint64_t>(colour) * (span / 3)) &
+                               (span - 1));
 }
 
 int32_t sim_channel::handle_request(void* block) {
@@ -659,14 +668,35 @@ int64_t sim_channel::oldest_unconsumed() const {
 int32_t sim_channel::bytes_per_pixel() const {
   const auto bits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
   const int32_t sampleBits = bits != 0 ? bits : m_camera.model->bitsPerSample;
-  return sampleBits <= k_bitsInOneByte ? 1 : 2;
+  const int32_t sampleBytes = sampleBits <= k_bitsInOneByte ? 1 : 2;
+  return colour_of_format() == colour_layout::none ? sampleBytes : sampleBytes * k_coloursAPixel;
+}
+
+sim_channel::colour_layout sim_channel::colour_of_format() const {
+  switch (m_format.code & pixelcode::family_mask) {
+    case pixelcode::family_rgb:
+      return colour_layout::rgb;
+    case pixelcode::family_bgr:
+      return colour_layout::bgr;
+    case pixelcode::family_rgb_serial:
+      return colour_layout::rgb_lines;
+    case k_familyBgrSerial:
+      return colour_layout::bgr_lines;
+    default:
+      return colour_layout::none;
+  }
 }
 
 // A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
 // "Height" were set to, binned by its factors: each of its pixels shows the first sensor pixel of
 // its bin. Every other camera delivers its whole sensor.
 sim_channel::image_window sim_channel::current_image() const {
-  if (vexa() != nullptr) return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height};
+  if (vexa() != nullptr) {
+    // Three lines of the camera, one a colour, make one row of the grabber's image.
+    const colour_layout colour = colour_of_format();
+    const bool lines = colour == colour_layout::rgb_lines || colour == colour_layout::bgr_lines;
+    return {.x = 0, .y = 0, .width = m_cut.width, .height = lines ? m_cut.height / k_coloursAPixel : m_cut.height};
+  }
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
   // A grabber that drives its camera alone acquires the region the module hands it.
   if (cuts_region() && m_region.width > 0 && m_region.height > 0)
@@ -691,12 +721,20 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
   x += image.x;
   y += image.y;
   const bool fromReadout = vexa() != nullptr;
-  const int32_t pixelBytes = bytes_per_pixel();
+  const colour_layout colour = colour_of_format();
+  const int32_t samples = colour == colour_layout::none ? 1 : k_coloursAPixel;
+  const int32_t sampleBytes = bytes_per_pixel() / samples;
+  // Blue first in the BGR layouts; a row of the line layouts is three lines of the camera.
+  const bool blueFirst = colour == colour_layout::bgr || colour == colour_layout::bgr_lines;
+  const int32_t cameraLines =
+      colour == colour_layout::rgb_lines || colour == colour_layout::bgr_lines ? k_coloursAPixel : 1;
+  // A colour sample keeps to the bits it is written in.
+  const int32_t hueBits = std::min(bits, sampleBytes * k_bitsInOneByte);
   // A VEXA pixel tells where on the sensor its bin begins. Along a row only the sensor column
   // moves, by the same amount from bin to bin, so each row costs two positions and a fast walk:
   // a large sensor copies in a few milliseconds, as a grabber's copy does.
   const auto position = [&](int32_t column, int32_t row) {
-    return fromReadout ? sensor_position(m_readout, m_cut, x + column, y + row)
+    return fromReadout ? sensor_position(m_readout, m_cut, x + column, (y + row) * cameraLines)
                        : sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
   };
   const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
@@ -708,13 +746,20 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
     const sensor_point first = position(0, row);
     int64_t sensorX = first.x;
     for (int32_t column = 0; column < width; ++column, sensorX += columnStep) {
-      const uint32_t value =
-          column >= ownColumns ? 0 : pixel_value(frame, static_cast<int32_t>(sensorX), first.y, bits);
-      if (pixelBytes == 1) {
-        line[column] = static_cast<uint8_t>(value);
-      } else {
-        const auto sample = static_cast<uint16_t>(value);
-        std::memcpy(line + static_cast<std::ptrdiff_t>(column) * 2, &sample, sizeof sample);
+      for (int32_t each = 0; each < samples; ++each) {
+        const int32_t hue = blueFirst ? samples - 1 - each : each;
+        uint32_t value = 0;
+        if (column < ownColumns) {
+          value = samples == 1 ? pixel_value(frame, static_cast<int32_t>(sensorX), first.y, bits)
+                               : colour_value(frame, static_cast<int32_t>(sensorX), first.y, hueBits, hue);
+        }
+        uint8_t* at = line + (static_cast<std::ptrdiff_t>(column) * samples + each) * sampleBytes;
+        if (sampleBytes == 1) {
+          *at = static_cast<uint8_t>(value);
+        } else {
+          const auto sample = static_cast<uint16_t>(value);
+          std::memcpy(at, &sample, sizeof sample);
+        }
       }
     }
   }

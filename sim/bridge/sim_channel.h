@@ -49,6 +49,9 @@ class sim_channel {
 
   // The value of a pixel of frame `frame` at sensor position (x, y).
   static uint32_t pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits);
+  // A colour head's sample of colour `colour` (0 red, 1 green, 2 blue): the pixel's value moved by
+  // a third of the samples' span for each colour.
+  static uint32_t colour_value(int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour);
 
  private:
   int32_t get_value(grab_value& request);
@@ -77,6 +80,10 @@ class sim_channel {
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
   int32_t bytes_per_pixel() const;
+  // How the pixel format the module gave carries colour: one sample a pixel, three side by side,
+  // or three lines of the camera, one a colour, for each row.
+  enum class colour_layout { none, rgb, bgr, rgb_lines, bgr_lines };
+  colour_layout colour_of_format() const;
   // The image in the camera's own pixels, and how many sensor pixels each of them is apart.
   struct image_window {
     int32_t x;

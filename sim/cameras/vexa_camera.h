@@ -128,6 +128,9 @@ struct vexa_model {
   // A line or TDI camera: it reads its sensor's lines one after the other without end, and the
   // grabber makes frames of them; row n of a frame is the n-th line read since the frame began.
   bool streamsLines = false;
+  // A colour head: each of its pixels carries a red, a green and a blue sample, and in its
+  // line-serial output "OMD" 'S' it sends each line three times, one colour after the other.
+  bool colourHead = false;
   // The views that each frame holds one below the other, each the whole area (one for each of the
   // camera's two exposures).
   int32_t views = 1;

@@ -44,6 +44,7 @@ struct description {
   bool capturesDirect = false;
   int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
   bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
+  bool colourHead = false;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -190,6 +191,7 @@ vexa_model described(const description& d) {
           .internalLetters = d.internalLetters,
           // The models that read the whole sensor are the line and TDI cameras.
           .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
+          .colourHead = d.colourHead,
           .views = d.views,
           .capturesDirect = d.capturesDirect,
           .lineMultiple = d.lineMultiple,
@@ -322,7 +324,8 @@ std::vector<description> calibration_models() {
 // The models that take the driver's other branches.
 std::vector<description> branch_models() {
   return {
-      {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C"},
+      // The Z6106 heads are colour heads.
+      {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C", .colourHead = true},
       {.model = "Z50101-504",
        .chip = {"4096", "128", "16", "30000000"},
        .readout = vexa_readout_rule::tdi_lines_of_svw},
@@ -384,7 +387,7 @@ std::vector<description> family_models() {
       // The fan-cooled twin of the Z6110-30.
       {.model = "Z6110-30N", .chip = k_640x480},
       // A Z6106 without the line mode of the Z6106-51.
-      {.model = "Z6106-10", .chip = k_1344x1024},
+      {.model = "Z6106-10", .chip = k_1344x1024, .colourHead = true},
       {.model = "Z6105-10-12NRK", .chip = {"1344", "1024", "12", "20000000"}},
       {.model = "Z6116-01", .chip = {"640", "480", "12", "11000000"}},
       {.model = "Z6116-11", .chip = {"512", "512", "12", "11000000"}},
@@ -460,7 +463,9 @@ std::vector<description> vexa2_models() {
       {.model = "Z6101-98XAR", .chip = {"1024", "1024", "16", "312500"}},
       {.model = "Z6101-98XAS", .chip = {"1024", "1024", "16", "312500"}},
       {.model = "Z6102-41SF-09C355", .chip = {"4000", "2624", "12", "100000000"}},
-      z6102("Z6102-22-46F", k_1024x1024),
+      // A head of the Z6101-98 kind, not of the Z6102 series: it runs on its internal trigger in
+      // "AMD" 'N'.
+      {.model = "Z6102-22-46F", .chip = k_1024x1024},
       {.model = "Z6102-22-26WDS", .chip = {"2048", "2048", "16", "625000"}},
       {.model = "Z6102-20-24WDS", .chip = {"4096", "4096", "16", "10000000"}},
       {.model = "Z6102-51-24WDS-08Z058", .firmware = "2.10", .chip = {"1744", "1648", "16", "10000000"}},
@@ -497,7 +502,8 @@ std::vector<description> area_models() {
       {.model = "Z6101-95-10NRK", .chip = {"1344", "1024", "10", "40000000"}},
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
       {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
-      {.model = "Z6101-95-12E03", .chip = k_1344x1024},
+      // Its "SPX" does not bin: "SMD" 'S' reads the sensor in bins of 2 x 2.
+      {.model = "Z6101-95-12E03", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
       // It bins by "SPX" only while "SMD" is 'S'; its window "SMD" 'A' is read unbinned.
       {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}, .unbinnedLetters = "NA"},
       {.model = "Z6113-01", .chip = k_1344x1024},
