@@ -333,10 +333,14 @@ void viewbase::reset_latestdataframe() { m_latestDataFrame.store(-1, std::memory
 
 result viewbase::update_properties() {
   sync_lock lock(m_viewMutex);
-  if (m_capabilitiesStale.exchange(false, std::memory_order_acq_rel)) update_capabilities().ignore();  // as at open
+  const bool stale = m_capabilitiesStale.exchange(false, std::memory_order_acq_rel);
+  if (stale) update_capabilities().ignore();  // as at open
+  const group_changes due = m_changes.peek();
+  const bool rewrites = stale || m_opening || m_update.m_updateEnable || !due.values.none() || !due.attributes.none();
   const result updated = apply_property_changes(m_changes, m_update, m_properties, *this);
-  // The group updaters publish the camera's own ranges and defaults; the site's overrides hold.
-  if (!m_keptOverrides.empty()) {
+  // The group updaters publish the camera's own ranges and defaults again; the site's overrides
+  // hold over them. An update with nothing to do has rewritten nothing.
+  if (rewrites && !m_keptOverrides.empty()) {
     view_override_target target(*this);
     m_keptOverrides.reapply(target);
   }
