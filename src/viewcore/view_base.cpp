@@ -196,6 +196,9 @@ result viewbase::apply_propertyoverrides(const char* point) {
   if (m_overrideXml == nullptr || point == nullptr) return ZYRA_OK;
   view_override_target target(*this);
   m_keptOverrides = zyra::apply_propertyoverrides(*m_overrideXml, point, target);
+  // A later override's value went through its setter, whose update may have published the
+  // camera's own attributes over the overrides before it.
+  m_keptOverrides.reapply(target);
   return ZYRA_OK;
 }
 
