@@ -534,6 +534,80 @@ const model_row k_rows[] = {
     {"Z50178-10E01", "Z50178-10E01", "1.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
     // As the Z50145-20C, its firmware giving it the 1 ms floor of 103 lines.
     {"Z50145-20C-60", "Z50145-20C-60", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // The Z6120 counts its exposure in lines of its frame: the shortest ends on the frame's last
+    // line of 2512 clocks of 22 MHz; the longest is its 260664 shutter lines, the 1061 of the frame
+    // and the rest in lines of 1688 clocks; the finest step is the 226-clock line outside the area.
+    {"Z6120-007",
+     "Z6120-007",
+     "1.00",
+     {1344, 1024},
+     {1344, 1024},
+     range{2512 / 22e6, (864 + 1059 * 1688 + 2512 + (260664 - 1061) * 1688.0) / 22e6, 226 / 22e6}},
+    // A Z6123 exposure ends on a line of 1504 clocks of 24 MHz, which is also its step; its 30008
+    // shutter lines are the 489 of the frame (its readout step among them) and 29519 more.
+    {"Z6123-01",
+     "Z6123-01",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1504 / 24e6, (4 * 96 + 488 * 1504 + 29519 * 1504.0) / 24e6, 1504 / 24e6}},
+    // The Z6121-024 on one tap, unbinned, with its early and its later tables: a first line, 2071
+    // lines and a last line on which the exposure ends, up to 13055 shutter lines.
+    {"Z6121-024@1.1",
+     "Z6121-024",
+     "1.1",
+     {2048, 2048},
+     {2048, 2048},
+     range{6100 / 60e6, (3100 + 2071 * 4600 + 6100 + (13055 - 2073) * 4600.0) / 60e6, 3100 / 60e6}},
+    {"Z6121-024@1.2",
+     "Z6121-024",
+     "1.2",
+     {2048, 2048},
+     {2048, 2048},
+     range{6094 / 60e6, (3094 + 2071 * 4594 + 6094 + (13055 - 2073) * 4594.0) / 60e6, 3094 / 60e6}},
+    // It names the Z6121-024 as its origin, but its own model text chooses the 510 timing at 40 MHz:
+    // its shutter count starts at 0, so the shortest exposure is its last, uncounted line.
+    {"Z6121-510",
+     "Z6121-510",
+     "1.00",
+     {2048, 2048},
+     {2048, 2048},
+     range{1500 / 40e6, (3094 + 2072 * 4594 + 1500 + (34813 - 2074) * 4594.0) / 40e6, 3094 / 40e6}},
+    // The Z6121-124 opens binned by 4 before firmware 1.1, and from 1.09 holds 65490 shutter lines
+    // (10 s); from 1.2 it reads unbinned and holds 201000 lines (30 s).
+    {"Z6121-124@1.09",
+     "Z6121-124",
+     "1.09",
+     {1000, 668},
+     {4000, 2672},
+     range{14888 / 60e6, (8888 + 679 * 11888 + 14888 + (65490 - 681) * 11888.0) / 60e6, 8888 / 60e6}},
+    {"Z6121-124@1.4",
+     "Z6121-124",
+     "1.4",
+     {4000, 2672},
+     {4000, 2672},
+     range{11956 / 60e6, (5956 + 2719 * 8956 + 11956 + (201000 - 2721) * 8956.0) / 60e6, 5956 / 60e6}},
+    // Its own clock of 40 MHz and, at firmware 1.00, the 1 s tables: 5048 shutter lines binned by 4.
+    {"Z6121-124A-06R212",
+     "Z6121-124A-06R212",
+     "1.00",
+     {1000, 668},
+     {4000, 2672},
+     range{14888 / 40e6, (8888 + 679 * 11888 + 14888 + (5048 - 681) * 11888.0) / 40e6, 8888 / 40e6}},
+    // Its frames end on a line of 496 clocks of 40 MHz; with the full "FBL" range its exposures
+    // run to 60 s.
+    {"Z6113-16C", "Z6113-16C", "1.00", {1344, 1024}, {1344, 1024}, range{496 / 4e7, 60, 496 / 4e7}},
+    // The Z6115 heads outside their line mode take the camera's "AET" range on the timing model's
+    // 10-microsecond quantum.
+    {"Z6115-21C", "Z6115-21C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6115-22C", "Z6115-22C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6115S-026924", "Z6115S-026924", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6115-53C", "Z6115-53C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    // Binned by 2 at the fast scan, its exposure ends on a line of 23650 clocks of 100 MHz, and it
+    // holds exposures of up to 20 hours on the 20-microsecond grid.
+    {"Z6102-41SF-09C355", "Z6102-41SF-09C355", "1.00", {2000, 1312}, {4000, 2624}, range{23650 / 1e8, 72000, 2e-5}},
+    // The Z6116-13's early firmware chooses another calibration, not another exposure range.
+    {"Z6116-13@1.0", "Z6116-13", "1.0", {512, 512}, {512, 512}, range{0.03053, 7200, 1e-5}},
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
