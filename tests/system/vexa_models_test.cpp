@@ -608,6 +608,72 @@ const model_row k_rows[] = {
     {"Z6102-41SF-09C355", "Z6102-41SF-09C355", "1.00", {2000, 1312}, {4000, 2624}, range{23650 / 1e8, 72000, 2e-5}},
     // The Z6116-13's early firmware chooses another calibration, not another exposure range.
     {"Z6116-13@1.0", "Z6116-13", "1.0", {512, 512}, {512, 512}, range{0.03053, 7200, 1e-5}},
+    // From firmware 1.01 the Z6121-001 takes the later tables, which hold no shutter count: its
+    // exposures end at the model's 1 s.
+    {"Z6121-001@1.2", "Z6121-001", "1.2", {2048, 2048}, {2048, 2048}, range{6100 / 60e6, 1, 3100 / 60e6}},
+    // Before firmware 3.14 the Z6121-511 has the early tables and 53909 shutter lines.
+    {"Z6121-511@3.13",
+     "Z6121-511",
+     "3.13",
+     {640, 480},
+     {640, 480},
+     range{1988 / 80e6, (980 + 491 * 1484 + 1988 + (53909 - 493) * 1484.0) / 80e6, 980 / 80e6}},
+    // The firmware decides its trigger modes; its frames stay those of the firmware 1.00.
+    {"Z6110-10@1.04",
+     "Z6110-10",
+     "1.04",
+     {640, 480},
+     {640, 480},
+     range{1532000 / 48e6, 30 * 1532000 / 48e6, 1532000 / 48e6}},
+    {"Z6110-10@2.02.00",
+     "Z6110-10",
+     "2.02.00",
+     {640, 480},
+     {640, 480},
+     range{1532000 / 48e6, 30 * 1532000 / 48e6, 1532000 / 48e6}},
+    // The Z50117-33 and -34 heads snap their "AET" range of 25 microseconds to 1 s to whole lines of
+    // 5375 clocks of 62.5 MHz, at least one; 1 s is not a whole line, so it stays the cap.
+    {"Z50117-33C", "Z50117-33C", "1.00", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    {"Z50117-33C@1.02", "Z50117-33C", "1.02", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    {"Z50117-34C@0.11", "Z50117-34C", "0.11", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    {"Z50117-34C@0.12", "Z50117-34C", "0.12", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    // It opens in its line mode: the 688 lines of its sensor, each 333 to 100000000 clocks of 10 MHz.
+    {"Z50113ProtoType",
+     "Z50113ProtoType",
+     "1.00",
+     {2048, 688},
+     {2048, 688},
+     range{333 / 1e7 * 688, 1e8 / 1e7 * 688, 1 / 1e7}},
+    // Firmware 1.10 keeps the counts of 366 and up; from 1.11 they start at 3.
+    {"Z50117-34C-01@1.10",
+     "Z50117-34C-01",
+     "1.10",
+     {2048, 2048},
+     {2048, 2048},
+     range{(366 * 129 + 887.52) / 48e6, (372087 * 129 + 887.52) / 48e6, 1e-8}},
+    {"Z50117-34C-01@1.11",
+     "Z50117-34C-01",
+     "1.11",
+     {2048, 2048},
+     {2048, 2048},
+     range{(3 * 129 + 887.52) / 48e6, (372087 * 129 + 887.52) / 48e6, 1e-8}},
+    // Before firmware 0.3 the Z50131-11 takes its "AET" range as it stands: 1 microsecond to 10 s.
+    {"Z50131-11@0.21", "Z50131-11", "0.21", {640, 512}, {640, 512}, range{1e-6, 10, 1e-6}},
+    // Its early timing counts more trigger lines, which its internal exposures do not use.
+    {"Z50145-20C@0.21", "Z50145-20C", "0.21", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // The later firmware of the Z50101-401 and -701B changes their corrections, not their lines.
+    {"Z50101-401@2.30",
+     "Z50101-401",
+     "2.30",
+     {2048, 128},
+     {2048, 128},
+     range{600 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    {"Z50101-701B@1.11",
+     "Z50101-701B",
+     "1.11",
+     {4096, 512},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
