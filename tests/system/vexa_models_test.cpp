@@ -674,6 +674,24 @@ const model_row k_rows[] = {
      {4096, 512},
      {4096, 128},
      range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    // Firmware 0.90 and 0.90a of the Z50101-401 open binned in "SMD" 'B' on 128 stages of 1 to
+    // 65535 clocks of 30 MHz: 0.90 with a floor of 147 clocks for its 128-line bins, 0.90a with
+    // its line interval of 20 microseconds and 19 on top.
+    {"Z50101-401@0.90",
+     "Z50101-401",
+     k_inf,
+     {2048, 128},
+     {2048, 128},
+     range{(128 + 19) * 30 / 30e6, 65535 / 30e6, 1 / 30e6}},
+    {"Z50101-401@0.90a",
+     "Z50101-401",
+     k_inf,
+     {2048, 128},
+     {2048, 128},
+     range{20 * 1e-6 + 1.9e-5, 65535 / 30e6 + 20 * 1e-6 + 1.9e-5, 1 / 30e6}},
+    // Before firmware 1.1 the Z50101-506 is set up as a 128-stage TDI head, whatever stages the
+    // camera reports: 128 lines of at least 3300 clocks of 30 MHz, up to 10 s.
+    {"Z50101-506@1.0", "Z50101-506", k_inf, {2048, 128}, {2048, 128}, range{3300 / 30e6 * 128, 10, 1e-5}},
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
