@@ -153,6 +153,10 @@ const model_row k_rows[] = {
     // Without calibration files in its settings folder the head is refused.
     {"Z50107-34HS", "Z50107-34HS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
     {"Z50107-34WS", "Z50107-34WS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    // Both generations of their firmware load the calibration files at open.
+    {"Z50107-34WS@2.4", "Z50107-34WS", "2.4", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    {"Z50107-34WS@2.5", "Z50107-34WS", "2.5", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    {"Z50107-34HS@2.59", "Z50107-34HS", "2.59", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
     // With its rolling shutter its shortest exposure is its line time, (2704 x 512 + 16) clocks
     // of 10 MHz, to four digits.
     {"Z50131-11", "Z50131-11", "0.3", {640, 512}, {640, 512}, range{0.1385, 10, 1e-4}},
@@ -692,6 +696,14 @@ const model_row k_rows[] = {
     // Before firmware 1.1 the Z50101-506 is set up as a 128-stage TDI head, whatever stages the
     // camera reports: 128 lines of at least 3300 clocks of 30 MHz, up to 10 s.
     {"Z50101-506@1.0", "Z50101-506", k_inf, {2048, 128}, {2048, 128}, range{3300 / 30e6 * 128, 10, 1e-5}},
+    // From firmware 1.03.40 its "AET" speaks the first dialect, so the camera's own range of 1 ms
+    // to 10 s is read and bounds the exposure.
+    {"Z6101-95-12HR@1.03.60", "Z6101-95-12HR", "1.03.60", {2000, 1312}, {4000, 2624}, range{0.001, 10, 1e-5}},
+    // Newer firmware of the Z6101-95 heads, found by their own rows of the type table, with the
+    // frames of their earlier firmware.
+    {"Z6101-95-12ER@1.2E", "Z6101-95-12ER", "1.2E", {1344, 1024}, {1344, 1024}, range{138750 / 1e9, 10, 113380 / 1e9}},
+    {"Z6101-95-12NR@1.1c", "Z6101-95-12NR", "1.1c", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z50178-10E@2.00", "Z50178-10E", "2.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
