@@ -704,6 +704,30 @@ const model_row k_rows[] = {
     {"Z6101-95-12ER@1.2E", "Z6101-95-12ER", "1.2E", {1344, 1024}, {1344, 1024}, range{138750 / 1e9, 10, 113380 / 1e9}},
     {"Z6101-95-12NR@1.1c", "Z6101-95-12NR", "1.1c", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
     {"Z50178-10E@2.00", "Z50178-10E", "2.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
+    // From firmware 1.09 the Z6121-124A holds the fixed counts of the 10-s tables, which its 40 MHz
+    // clock stretches to about 19.5 s.
+    {"Z6121-124A-06R212@1.09",
+     "Z6121-124A-06R212",
+     "1.09",
+     {1000, 668},
+     {4000, 2672},
+     range{14888 / 40e6, (8888 + 679 * 11888 + 14888 + (65490 - 681) * 11888.0) / 40e6, 8888 / 40e6}},
+    // From firmware 1.1 the Z6121-124 reads unbinned and keeps the 10-s tables until 1.2.
+    {"Z6121-124@1.1",
+     "Z6121-124",
+     "1.1",
+     {4000, 2672},
+     {4000, 2672},
+     range{11956 / 60e6, (5956 + 2719 * 8956 + 11956 + (65490 - 2721) * 8956.0) / 60e6, 5956 / 60e6}},
+    // Before firmware 2.13 the Z6121-221 has no fan control; its timing is the same.
+    {"Z6121-221@1.00",
+     "Z6121-221",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1988 / 60e6, (980 + 491 * 1484 + 1988 + (404320 - 493) * 1484.0) / 60e6, 980 / 60e6}},
+    // From firmware 1.1 the Z6113-16C keeps its line modes; its frames are unchanged.
+    {"Z6113-16C@1.1", "Z6113-16C", "1.1", {1344, 1024}, {1344, 1024}, range{496 / 4e7, 60, 496 / 4e7}},
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},
