@@ -493,11 +493,13 @@ std::vector<description> vexa2_models() {
 std::vector<description> area_models() {
   constexpr sensor k_z6115{"1000", "1000", "12", "40000000"};
   constexpr sensor k_1024x1024_11mhz{"1024", "1024", "16", "11000000"};
+  constexpr sensor k_z6101_95{"1280", "1024", "12", "40000000"};
   return {
+      // The first Z6101-95 heads have the 1280 x 1024 sensor; their later kin, 1344 x 1024.
       // It has no "SPX": "SMD" 'S' reads the sensor in bins of 2 x 2.
-      {.model = "Z6101-95", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
-      {.model = "Z6101-95-12NR", .chip = k_1344x1024},
-      {.model = "Z6101-95-12SC", .chip = k_1344x1024},
+      {.model = "Z6101-95", .chip = k_z6101_95, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
+      {.model = "Z6101-95-12NR", .chip = k_z6101_95},
+      {.model = "Z6101-95-12SC", .chip = k_z6101_95},
       // A 10-bit head, as its model text says: "CAI I" reports 10.
       {.model = "Z6101-95-10NRK", .chip = {"1344", "1024", "10", "40000000"}},
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
