@@ -76,6 +76,7 @@ class sim_channel {
   bool replays() const { return m_camera.model->heldFrames > 0; }
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
+  imageformat delivered_format() const;
   int32_t bytes_per_pixel() const;
   // The image in the camera's own pixels, and how many sensor pixels each of them is apart.
   struct image_window {
