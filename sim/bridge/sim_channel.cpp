@@ -1,6 +1,7 @@
 #include "sim/bridge/sim_channel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -29,6 +30,9 @@ constexpr uint32_t k_formatBitsMask = 0x7F;
 // The line-serial colours in the other order.
 constexpr uint32_t k_familyBgrSerial = 0x9800;
 constexpr int32_t k_coloursAPixel = 3;
+// The layout field of a pixel format, and its values for a sensor read in two halves.
+constexpr uint32_t k_layoutMask = 0xF0000000;
+constexpr std::array<uint32_t, 4> k_splitLayouts = {0x20000000, 0x30000000, 0x80000000, 0x90000000};
 constexpr int32_t k_bitsInOneByte = 8;
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
 constexpr int64_t k_replayAhead = 2;
@@ -267,11 +271,15 @@ int32_t sim_channel::get_block(grab_block& request) {
         std::memcpy(request.data, &played, sizeof played);
         return ZYRA_OK;
       }
-      [[fallthrough]];
-    case GRABITEM_OUTPUT_PIXEL_FORMAT:
       if (length < sizeof m_format) return ZYRAERR_INVALIDPARAM;
       std::memcpy(request.data, &m_format, sizeof m_format);
       return ZYRA_OK;
+    case GRABITEM_OUTPUT_PIXEL_FORMAT: {
+      if (length < sizeof m_format) return ZYRAERR_INVALIDPARAM;
+      const imageformat delivered = delivered_format();
+      std::memcpy(request.data, &delivered, sizeof delivered);
+      return ZYRA_OK;
+    }
     default:
       return copy_text(request.item, request);
   }
@@ -663,6 +671,16 @@ int64_t sim_channel::oldest_unconsumed() const {
   // Frames beyond the grabber's ring were overwritten and cannot be copied any more.
   const int64_t oldestKept = m_ringCount > 0 ? m_produced - m_ringCount : 0;
   return std::max(m_consumed, oldestKept);
+}
+
+// The frames reach the buffers in the sensor's order: a camera whose two halves arrive in another
+// arrangement is put back in order on the way, so the delivered format names no arrangement.
+imageformat sim_channel::delivered_format() const {
+  imageformat delivered = m_format;
+  const uint32_t layout = delivered.code & k_layoutMask;
+  if (std::find(k_splitLayouts.begin(), k_splitLayouts.end(), layout) != k_splitLayouts.end())
+    delivered.code &= ~k_layoutMask;
+  return delivered;
 }
 
 int32_t sim_channel::bytes_per_pixel() const {

@@ -79,6 +79,7 @@ class sim_channel {
   bool replays() const { return m_camera.model->heldFrames > 0; }
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
+  imageformat delivered_format() const;
   int32_t bytes_per_pixel() const;
   // How the pixel format the module gave carries colour: one sample a pixel, three side by side,
   // or three lines of the camera, one a colour, for each row.

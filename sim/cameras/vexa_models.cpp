@@ -253,6 +253,10 @@ std::vector<description> capture_kind_models() {
       {.model = "Z50101-701B",
        .chip = {"4096", "128", "12", "30000000"},
        .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      // The second channel of the two-channel head names itself with "#2".
+      {.model = "Z50101-701B#2",
+       .chip = {"4096", "128", "12", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       {.model = "Z50101-C01",
        .chip = {"2048", "256", "12", "30000000"},
        .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
