@@ -65,6 +65,8 @@ struct vexa_readout {
   int32_t paddedWidth = 0;
   // Sensor columns after the area that the camera sends with each line, to fill it up.
   int32_t fillColumns = 0;
+  // Each line goes out from its last binned column to its first.
+  bool mirrored = false;
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }

@@ -42,6 +42,7 @@ struct description {
   bool windowBySsm = false;
   int32_t views = 1;
   bool capturesDirect = false;
+  bool mirrorsReadout = false;
   int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
   bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
 };
@@ -192,6 +193,7 @@ vexa_model described(const description& d) {
           .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
           .views = d.views,
           .capturesDirect = d.capturesDirect,
+          .mirrorsReadout = d.mirrorsReadout,
           .lineMultiple = d.lineMultiple,
           .subModeTriggers = d.subModeTriggers};
 }
@@ -287,9 +289,9 @@ std::vector<description> capture_kind_models() {
        .margins = {.trailingLines = 1},
        .windowBySsm = true},
       {.model = "Z6125-49", .chip = k_1000x1000},
-      // Both heads have the same 640 x 512 sensor.
-      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}},
-      {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}},
+      // Both heads have the same 640 x 512 sensor and send their lines mirrored.
+      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}, .mirrorsReadout = true},
+      {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}, .mirrorsReadout = true},
       {.model = "Z50131-11", .firmware = "0.3", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50131-51", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50155-01", .chip = {"520", "512", "12", "24000000"}},
