@@ -104,17 +104,26 @@ struct window {
   int32_t width;
   int32_t height;
 };
-constexpr window k_windows[] = {
-    {"the whole image", 0, 0, k_hsize, k_vsize},
-    {"a window off the middle", 7, 5, 33, 21},
-    {"the far corner", k_hsize - 3, k_vsize - 2, 3, 2},
+
+// The windows copied out of a `width` x `height` image: all of it, one off its middle and its far
+// corner.
+std::vector<window> windows_of(int32_t width, int32_t height) {
+  return {{"the whole image", 0, 0, width, height},
+          {"a window off the middle", 7, 5, 33, 21},
+          {"the far corner", width - 3, height - 2, 3, 2}};
+}
+
+// Where the host's image begins in the turned sensor: the host's subarray.
+struct image_origin {
+  int32_t x;
+  int32_t y;
 };
 
 // Copies `asked` of frame `frame` into a host buffer with one spare pixel a row and one spare row,
 // and checks each pixel against the turned sensor seen through the host's subarray, and that the
 // spare bytes stay untouched.
 std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame, const window& asked,
-                         const turned_sensor& sensor, int32_t bits) {
+                         const turned_sensor& sensor, image_origin origin, int32_t bits) {
   const int32_t rowBytes = (asked.width + 1) * k_pixelBytes;
   std::vector<uint8_t> destination(static_cast<size_t>(rowBytes) * static_cast<size_t>(asked.height + 1), k_untouched);
   zyraframe record{};
@@ -138,7 +147,7 @@ std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame
       std::memcpy(&got, at, sizeof got);
       uint16_t expected = k_untouched * 0x101;
       if (x < asked.width && y < asked.height) {
-        const sensor_at s = sensor_of(sensor, k_hpos + asked.left + x, k_vpos + asked.top + y);
+        const sensor_at s = sensor_of(sensor, origin.x + asked.left + x, origin.y + asked.top + y);
         expected = static_cast<uint16_t>(simulated::sensor_pixel(frame, s.x, s.y, bits));
       }
       if (got == expected) continue;
@@ -185,7 +194,8 @@ std::string check_orientation(const sim::zyra_host& host, void* camera, const or
   if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
   const turned_sensor sensor{.width = width, .height = height, .code = turn.code};
   for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
-    for (const window& asked : k_windows) failure += check_window(host, camera, frame, asked, sensor, bits);
+    for (const window& asked : windows_of(k_hsize, k_vsize))
+      failure += check_window(host, camera, frame, asked, sensor, {k_hpos, k_vpos}, bits);
   }
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
@@ -205,6 +215,29 @@ TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray
     for (const orientation_case& turn : k_orientations) {
       if (!failure.empty()) break;
       failure += check_orientation(host, camera, turn, k_sensorWidth, k_sensorHeight, bits);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A camera of 12-bit samples, its frames copied out of the module's buffers: every window holds
+// the sensor's samples whole.
+TEST(oriented_frames, a_twelve_bit_camera_copies_out_its_samples_whole) {
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "directD001", failure);
+    if (camera == nullptr) return failure;
+    const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+    const auto width = static_cast<int32_t>(host.get_property(camera, k_imageWidth).value_or(0));
+    const auto height = static_cast<int32_t>(host.get_property(camera, k_imageHeight).value_or(0));
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    const turned_sensor sensor{.width = width, .height = height, .code = 0};
+    for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
+      for (const window& asked : windows_of(width, height))
+        failure += check_window(host, camera, frame, asked, sensor, {0, 0}, bits);
     }
     return failure + simulated::close_camera(host, camera);
   });
