@@ -76,6 +76,10 @@ enum class turn : int32_t {
 };
 constexpr int32_t k_orientationShift = 24;
 constexpr uint32_t k_orientationBits = 0x7;
+// The grabber mirrors the columns of what it copies. A camera whose format carries the mirror sends
+// its lines mirrored, so the module then places the copy's window in the line as it was sent; the
+// lines the grabber keeps in their order.
+constexpr int32_t k_mirrorsColumns = 0x2;
 
 turn orientation_of(uint32_t code) { return static_cast<turn>((code >> k_orientationShift) & k_orientationBits); }
 bool is_transposed(turn orientation) { return orientation >= turn::turned_right; }
@@ -262,6 +266,9 @@ int32_t sim_channel::get_value(grab_value& request) {
       return ZYRA_OK;
     case GRABITEM_NEXT_FRAME:
       request.value = static_cast<int32_t>(oldest_unconsumed());
+      return ZYRA_OK;
+    case GRABITEM_GRABBER_ORIENTATION:
+      request.value = k_mirrorsColumns;
       return ZYRA_OK;
     default:
       return ZYRAERR_NOTSUPPORT;

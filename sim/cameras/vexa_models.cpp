@@ -515,7 +515,8 @@ std::vector<description> area_models() {
       {.model = "Z6116-14", .firmware = "1.09", .chip = k_1024x1024_11mhz},
       {.model = "Z6116-53", .chip = k_1024x1024_11mhz},
       {.model = "Z6116-14S", .chip = k_1024x1024_11mhz},
-      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}},
+      // It sends its lines mirrored.
+      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}, .mirrorsReadout = true},
       {.model = "Z6116-16", .chip = k_512x512},
       {.model = "Z6116-23", .chip = {"512", "512", "16", "22000000"}},
       {.model = "Z6121-024", .firmware = "1.1", .chip = {"2048", "2048", "12", "60000000"}},
