@@ -1,6 +1,6 @@
 // Frames of a camera whose image the host turns: each orientation and rotation the view offers
 // gives the host an image whose size, subarray and pixels are those of the turned sensor, copied
-// out whole or by a window.
+// out whole or by a window. The frames of a 12-bit camera copy out the same way, sample by sample.
 #include <gtest/gtest.h>
 
 #include <cstddef>
