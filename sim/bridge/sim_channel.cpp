@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/time.h"
@@ -64,6 +65,73 @@ void inject_genicam_faults(genicam_device& device, std::string_view text) {
     } else if (std::from_chars(fault.data(), fault.data() + fault.size(), nth).ptr == fault.data() + fault.size() &&
                nth >= 1) {
       device.fail_write(which, nth);
+    }
+  }
+}
+
+// The orientation a grabber turns a copied window by, from bits 24 to 26 of the format code it is
+// handed; from `turned_right` on the window is also transposed.
+enum class turn : int32_t {
+  none,
+  mirror,
+  flip,
+  mirror_and_flip,
+  turned_right,       // a quarter turn clockwise
+  transposed_across,  // about the diagonal from the top right
+  turned_left,        // a quarter turn counter-clockwise
+  transposed,         // about the diagonal from the top left
+};
+constexpr int32_t k_orientationShift = 24;
+constexpr uint32_t k_orientationBits = 0x7;
+// The grabber mirrors the columns of what it copies. A camera whose format carries the mirror sends
+// its lines mirrored, so the module then places the copy's window in the line as it was sent; the
+// lines the grabber keeps in their order.
+constexpr int32_t k_mirrorsColumns = 0x2;
+
+turn orientation_of(uint32_t code) { return static_cast<turn>((code >> k_orientationShift) & k_orientationBits); }
+bool is_transposed(turn orientation) { return orientation >= turn::turned_right; }
+
+// Where pixel (column, row) of a `width` x `height` window lands in the turned window.
+struct turned_point {
+  int32_t column;
+  int32_t row;
+};
+turned_point turned(turn orientation, int32_t column, int32_t row, int32_t width, int32_t height) {
+  const int32_t mirrored = width - 1 - column;
+  const int32_t flipped = height - 1 - row;
+  switch (orientation) {
+    case turn::none:
+      return {column, row};
+    case turn::mirror:
+      return {mirrored, row};
+    case turn::flip:
+      return {column, flipped};
+    case turn::mirror_and_flip:
+      return {mirrored, flipped};
+    case turn::turned_right:
+      return {flipped, column};
+    case turn::transposed_across:
+      return {flipped, mirrored};
+    case turn::turned_left:
+      return {row, mirrored};
+    case turn::transposed:
+      return {row, column};
+  }
+  return {column, row};
+}
+
+// Lays the window held in `window` (rows of `width` pixels of `pixelBytes`) into `destination`
+// turned by `orientation`.
+void lay_turned(const std::vector<uint8_t>& window, int32_t width, int32_t height, int32_t pixelBytes, turn orientation,
+                uint8_t* destination, int32_t rowBytes) {
+  const auto bytes = static_cast<size_t>(pixelBytes);
+  for (int32_t row = 0; row < height; ++row) {
+    for (int32_t column = 0; column < width; ++column) {
+      const turned_point to = turned(orientation, column, row, width, height);
+      const size_t from = (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)) * bytes;
+      std::memcpy(destination + static_cast<std::ptrdiff_t>(to.row) * rowBytes +
+                      static_cast<std::ptrdiff_t>(to.column) * pixelBytes,
+                  window.data() + from, bytes);
     }
   }
 }
@@ -211,6 +279,9 @@ int32_t sim_channel::get_value(grab_value& request) {
       return ZYRA_OK;
     case GRABITEM_NEXT_FRAME:
       request.value = static_cast<int32_t>(oldest_unconsumed());
+      return ZYRA_OK;
+    case GRABITEM_GRABBER_ORIENTATION:
+      request.value = k_mirrorsColumns;
       return ZYRA_OK;
     default:
       return ZYRAERR_NOTSUPPORT;
@@ -800,10 +871,23 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const image_window image = current_image();
   const bool inside = g[left] >= 0 && g[top] >= 0 && g[width] > 0 && g[height] > 0 &&
                       g[left] + g[width] <= image.width && g[top] + g[height] <= image.height;
-  if (request.destination == nullptr || !inside || g[row_bytes] < g[width] * bytes_per_pixel()) {
+  // The window is copied turned as the format the module handed says; a transposed one is as many
+  // pixels wide as the window is high.
+  const turn orientation = orientation_of(static_cast<uint32_t>(request.format_code));
+  const int32_t turnedWidth = is_transposed(orientation) ? g[height] : g[width];
+  const int32_t pixelBytes = bytes_per_pixel();
+  if (request.destination == nullptr || !inside || int64_t{g[row_bytes]} < int64_t{turnedWidth} * pixelBytes) {
     return ZYRAERR_INVALIDPARAM;
   }
-  fill_frame(frame, static_cast<uint8_t*>(request.destination), g[row_bytes], g[left], g[top], g[width], g[height]);
+  auto* destination = static_cast<uint8_t*>(request.destination);
+  if (orientation == turn::none) {
+    fill_frame(frame, destination, g[row_bytes], g[left], g[top], g[width], g[height]);
+  } else {
+    std::vector<uint8_t> window(static_cast<size_t>(g[width]) * static_cast<size_t>(g[height]) *
+                                static_cast<size_t>(pixelBytes));
+    fill_frame(frame, window.data(), g[width] * pixelBytes, g[left], g[top], g[width], g[height]);
+    lay_turned(window, g[width], g[height], pixelBytes, orientation, destination, g[row_bytes]);
+  }
   consume_frame(frame);
   if (replays()) platform::set_event(m_wake.get());
   return ZYRA_OK;

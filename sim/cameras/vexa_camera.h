@@ -136,6 +136,9 @@ struct vexa_model {
   int32_t views = 1;
   // Its grabber can write the frames straight into the host's buffers.
   bool capturesDirect = false;
+  // The camera sends each line from its last column to its first; its grabber is told so by the
+  // mirror bit of the pixel format that the driver hands it.
+  bool mirrorsReadout = false;
   // The driver pads each output line to a whole number of groups of this many binned columns and
   // asks the grabber for such lines: the grabber fills the columns after the camera's line with
   // blanks. 0 when lines are not padded.

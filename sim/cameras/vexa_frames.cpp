@@ -346,6 +346,7 @@ std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
   if (model.views > 1) sent.views = model.views;
   constexpr int32_t k_colours = 3;
   if (model.colourHead && camera.value("OMD") == "S") sent.colourLines = k_colours;
+  sent.mirrored = model.mirrorsReadout;
   if (model.lineMultiple > 0) {
     const int32_t rest = sent.width() % model.lineMultiple;
     sent.paddedWidth = rest == 0 ? sent.width() : sent.width() + model.lineMultiple - rest;
@@ -386,7 +387,9 @@ sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_regio
   const int32_t line = readout.vpos + view * readout.viewStep + (sent - view * view_lines) * readout.vbin;
   const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
   const int32_t sent_column = region.x + column;
-  return {.x = readout.hpos + sent_column * readout.hbin,
+  const int32_t read_column =
+      readout.mirrored && sent_column < readout.width() ? readout.width() - 1 - sent_column : sent_column;
+  return {.x = readout.hpos + read_column * readout.hbin,
           .y = mapped ? readout.lines[line] : line,
           .blank = sent_column >= readout.width()};
 }

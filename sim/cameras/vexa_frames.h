@@ -68,6 +68,8 @@ struct vexa_readout {
   // The lines the camera sends for each line it reads: three, red, green and blue, in the
   // line-serial output of a colour head.
   int32_t colourLines = 1;
+  // Each line goes out from its last binned column to its first.
+  bool mirrored = false;
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }

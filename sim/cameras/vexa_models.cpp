@@ -42,6 +42,7 @@ struct description {
   bool windowBySsm = false;
   int32_t views = 1;
   bool capturesDirect = false;
+  bool mirrorsReadout = false;
   int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
   bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
   bool colourHead = false;
@@ -194,6 +195,7 @@ vexa_model described(const description& d) {
           .colourHead = d.colourHead,
           .views = d.views,
           .capturesDirect = d.capturesDirect,
+          .mirrorsReadout = d.mirrorsReadout,
           .lineMultiple = d.lineMultiple,
           .subModeTriggers = d.subModeTriggers};
 }
@@ -293,9 +295,9 @@ std::vector<description> capture_kind_models() {
        .margins = {.trailingLines = 1},
        .windowBySsm = true},
       {.model = "Z6125-49", .chip = k_1000x1000},
-      // Both heads have the same 640 x 512 sensor.
-      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}},
-      {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}},
+      // Both heads have the same 640 x 512 sensor and send their lines mirrored.
+      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}, .mirrorsReadout = true},
+      {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}, .mirrorsReadout = true},
       {.model = "Z50131-11", .firmware = "0.3", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50131-51", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50155-01", .chip = {"520", "512", "12", "24000000"}},
@@ -525,7 +527,8 @@ std::vector<description> area_models() {
       {.model = "Z6116-14", .firmware = "1.09", .chip = k_1024x1024_11mhz},
       {.model = "Z6116-53", .chip = k_1024x1024_11mhz},
       {.model = "Z6116-14S", .chip = k_1024x1024_11mhz},
-      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}},
+      // It sends its lines mirrored.
+      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}, .mirrorsReadout = true},
       {.model = "Z6116-16", .chip = k_512x512},
       {.model = "Z6116-23", .chip = {"512", "512", "16", "22000000"}},
       {.model = "Z6121-024", .firmware = "1.1", .chip = {"2048", "2048", "12", "60000000"}},
