@@ -33,10 +33,31 @@ start_wine() {
   wineserver -p </dev/null >/dev/null 2>&1 || true
 }
 
+# Each preset's tests run while the next preset builds: a build takes every core for a while, a test
+# run mostly waits on a few long cases at its end. The builds run at a lower priority, so that the
+# tests keep their pace. Each test run writes build/<preset>/ctest.log, shown once it has ended.
+runs=()
+# A build that fails ends the script only once the test runs already started have ended.
+trap 'wait' EXIT
 for preset in "${presets[@]}"; do
-  echo "== $preset"
+  echo "== $preset: build"
   cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  nice -n 10 cmake --build --preset "$preset" -j "$jobs"
   [ "$preset" = windows ] && start_wine
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" >"build/$preset/ctest.log" 2>&1 &
+  runs+=("$preset:$!")
 done
+
+failed=()
+for run in "${runs[@]}"; do
+  preset=${run%%:*}
+  status=0
+  wait "${run#*:}" || status=$?
+  echo "== $preset: tests"
+  cat "build/$preset/ctest.log"
+  [ "$status" -eq 0 ] || failed+=("$preset")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tests failed: ${failed[*]}" >&2
+  exit 1
+fi
