@@ -109,15 +109,20 @@ endfunction()
 
 # zyra_wine_prefix(TEST): under wine, named pipes and mutexes are shared by every process of a
 # prefix. TEST runs in a prefix of its own, which a fixture makes ready and whose wine server it
-# keeps alive while the test runs, so that each process starts in a tenth of a second.
+# keeps alive while the test runs, so that each process starts in a tenth of a second; the fixture
+# removes the prefix once the test has ended.
 function(zyra_wine_prefix test)
   find_program(ZYRA_WINEBOOT wineboot)
   find_program(ZYRA_WINESERVER NAMES wineserver wineserver64 HINTS /usr/lib/wine)
   set(prefix "${CMAKE_BINARY_DIR}/wine-prefixes/${test}")
-  # The server's own output must not hold ctest's pipes open.
+  # The lasting server starts first, since the first wine program starts one that ends soon after
+  # it; one left running by an earlier run serves as well. Its output must not hold ctest's pipes
+  # open.
   add_test(NAME ${test}.wine-start COMMAND sh -c
-    "'${ZYRA_WINEBOOT}' --init </dev/null >/dev/null 2>&1; '${ZYRA_WINESERVER}' -p </dev/null >/dev/null 2>&1")
-  add_test(NAME ${test}.wine-stop COMMAND sh -c "'${ZYRA_WINESERVER}' -k </dev/null >/dev/null 2>&1 || true")
+    "mkdir -p '${prefix}' && { '${ZYRA_WINESERVER}' -p || true; } </dev/null >/dev/null 2>&1 && '${ZYRA_WINEBOOT}' --init </dev/null >/dev/null 2>&1")
+  # The prefix goes once its server has ended: a prefix takes much room and takes seconds to make.
+  add_test(NAME ${test}.wine-stop COMMAND sh -c
+    "{ '${ZYRA_WINESERVER}' -k; '${ZYRA_WINESERVER}' -w; } </dev/null >/dev/null 2>&1; rm -rf '${prefix}'")
   set_tests_properties(${test}.wine-start PROPERTIES FIXTURES_SETUP ${test}.wine)
   set_tests_properties(${test}.wine-stop PROPERTIES FIXTURES_CLEANUP ${test}.wine)
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${test}.wine)

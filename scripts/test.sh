@@ -24,13 +24,15 @@ scripts/ensure-packages.sh "${packages[@]}"
 jobs="${ZYRA_JOBS:-$(nproc)}"
 
 # One wine server for all test processes, so that each starts in a tenth of a second; its own
-# output must not hold the test runner's pipes open. Each checkout has a wine prefix of its own,
-# since named pipes and mutexes are shared by every process of a prefix.
+# output must not hold the test runner's pipes open. It starts before the prefix is made ready, since
+# the first wine program would start a server of its own that ends soon after it. Each checkout has a
+# wine prefix of its own, since named pipes and mutexes are shared by every process of a prefix.
 start_wine() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
-  wineboot --init >/dev/null 2>&1 || true
+  mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1 || true
+  wineboot --init >/dev/null 2>&1 || true
 }
 
 # Each preset's tests run while the next preset builds: a build takes every core for a while, a test
