@@ -57,8 +57,8 @@ endfunction()
 # zyra_test(NAME SOURCES a_test.cpp [SHARDS n] [WINE_SHARDS n] DEPS zyra_base ...): one test program.
 # ctest runs it as one test, or as n tests named NAME.0 to NAME.<n-1> that each run every n-th of
 # its cases, so that a long program's cases run side by side. Each of these tests has a folder of
-# its own for pipes, named mutexes and temporary files. Under wine each has a prefix of its own,
-# of some 700 MB: WINE_SHARDS (default 1) replaces SHARDS there.
+# its own for pipes and named mutexes. Under wine each has a prefix of its own, of some 700 MB while
+# it runs: WINE_SHARDS (default 1) replaces SHARDS there.
 function(zyra_test name)
   cmake_parse_arguments(ZT "" "SHARDS;WINE_SHARDS" "SOURCES;DEPS" ${ARGN})
   if(WIN32)
@@ -94,17 +94,19 @@ function(zyra_test name)
 endfunction()
 
 # zyra_test_folders(TEST): pipes and named mutexes are machine-wide: each test of each build gets a
-# folder of its own for them and for its temporary files, so that runs side by side never meet. It
-# is short, since a test may put the sockets of its pipes in a folder below it.
+# folder of its own for them, short enough for socket names, so that runs side by side never meet.
+# The test processes name their temporary folders by their process ids, which no two running
+# processes share; a test that puts the sockets of its pipes in such a folder needs the short
+# temporary folder of the system.
 function(zyra_test_folders test)
   if(WIN32)
     return()
   endif()
   string(MD5 build_hash "${CMAKE_BINARY_DIR}")
   string(SUBSTRING "${build_hash}" 0 8 build_hash)
-  set(folder "/tmp/zyra-${build_hash}-${test}")
-  file(MAKE_DIRECTORY "${folder}")
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "XDG_RUNTIME_DIR=${folder}" "TEST_TMPDIR=${folder}/")
+  set(runtime_folder "/tmp/zyra-tests-${build_hash}/${test}")
+  file(MAKE_DIRECTORY "${runtime_folder}")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "XDG_RUNTIME_DIR=${runtime_folder}")
 endfunction()
 
 # zyra_wine_prefix(TEST): under wine, named pipes and mutexes are shared by every process of a
