@@ -55,6 +55,8 @@ for run in "${runs[@]}"; do
   preset=${run%%:*}
   status=0
   wait "${run#*:}" || status=$?
+  # The wine server of the test run ends with it, and with it the programs it keeps.
+  [ "$preset" = windows ] && { wineserver -k >/dev/null 2>&1 || true; }
   echo "== $preset: tests"
   cat "build/$preset/ctest.log"
   [ "$status" -eq 0 ] || failed+=("$preset")
