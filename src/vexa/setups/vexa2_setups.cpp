@@ -124,7 +124,7 @@ void bt_branch_22_46F(vexa_camstate& c, bt_choice& choice) {
   make_read_only(c.m_cmdSSP);
   keep_in_memory(c.m_cmdSSP);
   c.m_hsubarrayClass = 1;
-  offer_letters(c.m_cmdSMD, "B");
+  offer_letters(c.m_cmdSMD, "B", 'B');
   choice.tst.min = -50;
   choice.tst.initial = -50;
   choice.lineFloor = true;

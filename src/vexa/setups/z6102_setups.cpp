@@ -255,7 +255,7 @@ void setup_Z6102_52(vexa_camstate& camera, bool ds_cooling) {
   switch_off(camera.m_cmdCEO);
   reoffer_letters(camera.m_cmdSSP, "HMS");
   lock_amd_z(camera);
-  offer_letters(camera.m_cmdSMD, "B");
+  offer_letters(camera.m_cmdSMD, "B", 'B');
   offer_values(camera.m_cmdSHB, {1, 2, 4, 8});
   offer_values(camera.m_cmdSVB, {1, 2, 4, 8, 16, 32, 64, 128});
 

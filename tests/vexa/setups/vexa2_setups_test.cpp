@@ -264,6 +264,7 @@ TEST(vexa2_setups, the_46F_reads_at_one_speed_and_bins_its_own_way) {
   EXPECT_FALSE(camera->m_cmdSHW.is_supported());
   EXPECT_FALSE(camera->m_cmdSFD.is_supported());
   EXPECT_TRUE(camera->m_cmdSMD.is_allowed('B'));
+  EXPECT_EQ(camera->m_cmdSMD.get_default(), 'B') << "it opens reading in 'B'";
   EXPECT_EQ(camera->m_coolerKind, cooler_kind::csw_cooler_b);
   EXPECT_EQ(camera->m_hsubarrayClass, 1);
   EXPECT_FALSE(camera->m_readoutOptions.has(readout_option::vexa2_subarray_readout));

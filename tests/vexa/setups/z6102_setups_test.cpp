@@ -119,6 +119,8 @@ TEST(z6102_setups, the_52_models_bin_widely_and_cool_by_their_suffix) {
   EXPECT_EQ(ds->m_readoutSpeedKind, readout_speed_kind::ssp_three_speed);
   EXPECT_EQ(ds->m_timingClock, 625000);
   EXPECT_EQ(ds->m_readoutClass, 11);
+  // It opens reading in "SMD" 'B', the letter it adds to the family's.
+  EXPECT_EQ(ds->m_cmdSMD.get_default(), 'B');
   EXPECT_EQ(ds->m_exposureTimingKind, exposure_timing_kind::overlap_by_ssp_h);
 
   auto wd = set_up({.type = 29, .model = "Z6102-52-12WD", .width = 1024, .height = 1024});
