@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "platform/process.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -34,21 +35,25 @@ constexpr uint8_t k_untouched = 0xA5;
 
 // A model with a host-side filter, its image, and how its filter's offset and gain follow from
 // its conversion factor offset c: 9 c and 4 on the models of the first kind, none and 1 on the
-// second.
+// second. A case may have the camera start with another c: a large offset leaves the brightest sums,
+// those at the right and bottom border, below the top of the sample, and takes the darkest to 0.
 struct filter_model {
+  const char* label;
   const char* name;
   int32_t width;
   int32_t height;
   int32_t offsetPerStep;
   int32_t gain;
+  const char* cameraValues;  // the commands' values the camera starts with, or none
 };
 
-// Failures name the model.
-void PrintTo(const filter_model& model, std::ostream* out) { *out << model.name; }
+// Failures name the case.
+void PrintTo(const filter_model& model, std::ostream* out) { *out << model.label; }
 
 constexpr filter_model k_models[] = {
-    {"Z50145-20C", 2048, 2048, 9, 4},
-    {"Z50117-34C-01", 2048, 2048, 0, 1},
+    {"Z50145-20C", "Z50145-20C", 2048, 2048, 9, 4, nullptr},
+    {"Z50145-20C with a large offset", "Z50145-20C", 2048, 2048, 9, 4, "ECP=7000,1.000000"},
+    {"Z50117-34C-01", "Z50117-34C-01", 2048, 2048, 0, 1, nullptr},
 };
 
 struct window {
@@ -112,7 +117,7 @@ std::string copy_filtered(const sim::zyra_host& host, void* camera, const filter
   record.height = asked.height;
   record.left = asked.left;
   record.top = asked.top;
-  const std::string which = std::string{model.name} + ", " + asked.name + ": ";
+  const std::string which = std::string{model.label} + ", " + asked.name + ": ";
   const int32_t copied = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
   if (copied != ZYRA_OK) return which + "the copy answered " + simulated::hex(copied) + "; ";
   const uint32_t untouched = input.pixelBytes == 1 ? k_untouched : k_untouched * 0x101U;
@@ -154,6 +159,7 @@ TEST_P(filtered_frames, a_filtered_window_holds_the_sensors_neighbourhood_sums_l
   const filter_model& model = GetParam();
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
     std::string failure;
+    if (model.cameraValues != nullptr) platform::set_environment("ZYRA_SIM_VEXA_VALUES", model.cameraValues);
     void* camera = simulated::open_only_camera(host, model.name, failure);
     if (camera == nullptr) return failure;
     filter_input input;
@@ -174,8 +180,9 @@ TEST_P(filtered_frames, a_filtered_window_holds_the_sensors_neighbourhood_sums_l
 
 INSTANTIATE_TEST_SUITE_P(models, filtered_frames, testing::ValuesIn(k_models),
                          [](const testing::TestParamInfo<filter_model>& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
+                           std::string name = info.param.label;
+                           for (char& c : name)
+                             if (c == '-' || c == ' ') c = '_';
                            return name;
                          });
 
