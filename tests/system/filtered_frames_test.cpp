@@ -186,5 +186,61 @@ INSTANTIATE_TEST_SUITE_P(models, filtered_frames, testing::ValuesIn(k_models),
                            return name;
                          });
 
+// The first kind's filter works only on 16-bit unbinned samples taken through no intensity table:
+// with any of these set otherwise, a filtered copy is refused while a plain one still works.
+struct refusing_setting {
+  const char* name;
+  int32_t id;
+  int32_t value;
+};
+
+constexpr int32_t k_intensityLutMode = 0x00380510;
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_lutPage = 2;
+constexpr int32_t k_binned2 = 2;
+constexpr int32_t k_twelveBits = 12;
+constexpr int32_t k_refusedOptions = static_cast<int32_t>(0x84000103);
+
+constexpr refusing_setting k_refusing[] = {
+    {"an intensity table", k_intensityLutMode, k_lutPage},
+    {"binning 2", k_binning, k_binned2},
+    {"12 bits", k_bitPerChannel, k_twelveBits},
+};
+
+// What a copy of a small window of frame 0 with the option bits `option` answers.
+constexpr int32_t k_smallWidth = 16;
+constexpr int32_t k_smallHeight = 4;
+
+int32_t copy_answer(const sim::zyra_host& host, void* camera, uint32_t option) {
+  std::vector<uint16_t> destination(static_cast<size_t>(k_smallWidth) * k_smallHeight);
+  zyraframe record{};
+  record.size = sizeof record;
+  record.option = option;
+  record.data = destination.data();
+  record.rowBytes = k_smallWidth * static_cast<int32_t>(sizeof(uint16_t));
+  record.width = k_smallWidth;
+  record.height = k_smallHeight;
+  return request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
+}
+
+TEST(filtered_frames_refused, with_a_setting_the_filter_does_not_work_on) {
+  for (const refusing_setting& setting : k_refusing) {
+    SCOPED_TRACE(setting.name);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer(setting.name, host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+      failure += expect_answer("filtered copy", copy_answer(host, camera, k_hostFilter), k_refusedOptions);
+      failure += expect_answer("plain copy", copy_answer(host, camera, 0), ZYRA_OK);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra
