@@ -31,9 +31,10 @@ constexpr uint32_t k_formatBitsMask = 0x7F;
 // The line-serial colours in the other order.
 constexpr uint32_t k_familyBgrSerial = 0x9800;
 constexpr int32_t k_coloursAPixel = 3;
-// The layout field of a pixel format, and its values for a sensor read in two halves.
-constexpr uint32_t k_layoutMask = 0xF0000000;
-constexpr std::array<uint32_t, 4> k_splitLayouts = {0x20000000, 0x30000000, 0x80000000, 0x90000000};
+// The layouts of a sensor read in two halves.
+constexpr std::array<uint32_t, 4> k_splitLayouts = {pixelcode::layout_split_second_reversed,
+                                                    pixelcode::layout_split_first_reversed,
+                                                    pixelcode::layout_split_forward, pixelcode::layout_split_reversed};
 constexpr int32_t k_bitsInOneByte = 8;
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
 constexpr int64_t k_replayAhead = 2;
@@ -748,9 +749,9 @@ int64_t sim_channel::oldest_unconsumed() const {
 // arrangement is put back in order on the way, so the delivered format names no arrangement.
 imageformat sim_channel::delivered_format() const {
   imageformat delivered = m_format;
-  const uint32_t layout = delivered.code & k_layoutMask;
+  const uint32_t layout = delivered.code & pixelcode::layout_mask;
   if (std::find(k_splitLayouts.begin(), k_splitLayouts.end(), layout) != k_splitLayouts.end())
-    delivered.code &= ~k_layoutMask;
+    delivered.code &= ~pixelcode::layout_mask;
   return delivered;
 }
 

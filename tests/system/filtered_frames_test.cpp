@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "platform/process.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -34,21 +35,25 @@ constexpr uint8_t k_untouched = 0xA5;
 
 // A model with a host-side filter, its image, and how its filter's offset and gain follow from
 // its conversion factor offset c: 9 c and 4 on the models of the first kind, none and 1 on the
-// second.
+// second. A case may have the camera start with another c: a large offset leaves the brightest sums,
+// those at the right and bottom border, below the top of the sample, and takes the darkest to 0.
 struct filter_model {
+  const char* label;
   const char* name;
   int32_t width;
   int32_t height;
   int32_t offsetPerStep;
   int32_t gain;
+  const char* cameraValues;  // the commands' values the camera starts with, or none
 };
 
-// Failures name the model.
-void PrintTo(const filter_model& model, std::ostream* out) { *out << model.name; }
+// Failures name the case.
+void PrintTo(const filter_model& model, std::ostream* out) { *out << model.label; }
 
 constexpr filter_model k_models[] = {
-    {"Z50145-20C", 2048, 2048, 9, 4},
-    {"Z50117-34C-01", 2048, 2048, 0, 1},
+    {"Z50145-20C", "Z50145-20C", 2048, 2048, 9, 4, nullptr},
+    {"Z50145-20C with a large offset", "Z50145-20C", 2048, 2048, 9, 4, "ECP=7000,1.000000"},
+    {"Z50117-34C-01", "Z50117-34C-01", 2048, 2048, 0, 1, nullptr},
 };
 
 struct window {
@@ -112,7 +117,7 @@ std::string copy_filtered(const sim::zyra_host& host, void* camera, const filter
   record.height = asked.height;
   record.left = asked.left;
   record.top = asked.top;
-  const std::string which = std::string{model.name} + ", " + asked.name + ": ";
+  const std::string which = std::string{model.label} + ", " + asked.name + ": ";
   const int32_t copied = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
   if (copied != ZYRA_OK) return which + "the copy answered " + simulated::hex(copied) + "; ";
   const uint32_t untouched = input.pixelBytes == 1 ? k_untouched : k_untouched * 0x101U;
@@ -154,6 +159,7 @@ TEST_P(filtered_frames, a_filtered_window_holds_the_sensors_neighbourhood_sums_l
   const filter_model& model = GetParam();
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
     std::string failure;
+    if (model.cameraValues != nullptr) platform::set_environment("ZYRA_SIM_VEXA_VALUES", model.cameraValues);
     void* camera = simulated::open_only_camera(host, model.name, failure);
     if (camera == nullptr) return failure;
     filter_input input;
@@ -174,10 +180,67 @@ TEST_P(filtered_frames, a_filtered_window_holds_the_sensors_neighbourhood_sums_l
 
 INSTANTIATE_TEST_SUITE_P(models, filtered_frames, testing::ValuesIn(k_models),
                          [](const testing::TestParamInfo<filter_model>& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
+                           std::string name = info.param.label;
+                           for (char& c : name)
+                             if (c == '-' || c == ' ') c = '_';
                            return name;
                          });
+
+// The first kind's filter works only on 16-bit unbinned samples taken through no intensity table:
+// with any of these set otherwise, a filtered copy is refused while a plain one still works.
+struct refusing_setting {
+  const char* name;
+  int32_t id;
+  int32_t value;
+};
+
+constexpr int32_t k_intensityLutMode = 0x00380510;
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_lutPage = 2;
+constexpr int32_t k_binned2 = 2;
+constexpr int32_t k_twelveBits = 12;
+constexpr int32_t k_refusedOptions = static_cast<int32_t>(0x84000103);
+
+constexpr refusing_setting k_refusing[] = {
+    {"an intensity table", k_intensityLutMode, k_lutPage},
+    {"binning 2", k_binning, k_binned2},
+    {"12 bits", k_bitPerChannel, k_twelveBits},
+};
+
+// What a copy of a small window of frame 0 with the option bits `option` answers.
+constexpr int32_t k_smallWidth = 16;
+constexpr int32_t k_smallHeight = 4;
+
+int32_t copy_answer(const sim::zyra_host& host, void* camera, uint32_t option) {
+  std::vector<uint16_t> destination(static_cast<size_t>(k_smallWidth) * k_smallHeight);
+  zyraframe record{};
+  record.size = sizeof record;
+  record.option = option;
+  record.data = destination.data();
+  record.rowBytes = k_smallWidth * static_cast<int32_t>(sizeof(uint16_t));
+  record.width = k_smallWidth;
+  record.height = k_smallHeight;
+  return request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
+}
+
+TEST(filtered_frames_refused, with_a_setting_the_filter_does_not_work_on) {
+  for (const refusing_setting& setting : k_refusing) {
+    SCOPED_TRACE(setting.name);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer(setting.name, host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+      failure += expect_answer("filtered copy", copy_answer(host, camera, k_hostFilter), k_refusedOptions);
+      failure += expect_answer("plain copy", copy_answer(host, camera, 0), ZYRA_OK);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
 
 }  // namespace
 }  // namespace zyra

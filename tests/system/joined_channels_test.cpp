@@ -1,7 +1,7 @@
 // A camera whose head sends its image over two channels: the second channel names itself by the
-// first one's model text and "#2". Enumeration joins the two into one camera, the first channel
-// its primary; the host finds one camera that opens, captures the sensor's pixels and closes, and
-// no camera on the second channel.
+// first one's model text and "#2". Enumeration joins the two into one camera whose primary is the
+// channel without "#2", in whichever order the bridge offers them; the host finds one camera, with
+// the primary's model text, that opens, captures the sensor's pixels and closes, and no other.
 #include <gtest/gtest.h>
 
 #include <cstdint>
