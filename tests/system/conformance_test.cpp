@@ -135,11 +135,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6101-95-12E03", left_out_part::camera,
      "not yet mended: BINNING 8 is taken and reads back 2; binned 2 the pixels are not the sensor's, and BINNING 1 "
      "is then refused (0x8000082B)"},
-    // Cameras without window commands (subarray classes 1) that offer SUBARRAY HSIZE and VSIZE in
-    // steps of 8: a window smaller than the sensor is refused at the allocation.
-    {"Z6115S-026924", left_out_part::captures,
-     "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
-    {"Z6113-53-15C", left_out_part::captures, "not yet mended: a subarray's allocation is refused (0x80000808)"},
     // The suite compares monochrome frames only.
     {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
 };
