@@ -535,19 +535,36 @@ int32_t sim_channel::step_frames(int32_t count) {
   return delivered;
 }
 
+// Called with the lock held after a frame reached the ring: whether it took the place of one that
+// nobody copied. Direct capture writes into the host's own buffers, and a replaying grabber runs
+// ahead of its copies only as far as its ring allows, so neither overflows.
+bool sim_channel::overwrote_uncopied() const {
+  return m_directBuffers.empty() && !replays() && m_ringCount > 0 && m_produced - m_consumed > m_ringCount;
+}
+
+// The frames of one step: one, or a burst that reaches the ring before the first of them is
+// reported. A frame that takes the place of one not yet copied raises the FIFO overflow first.
 bool sim_channel::deliver_frame() {
   grab_event_callback callback{};
-  int64_t frame = 0;
+  int64_t first = 0;
+  int32_t arrived = 0;
+  int32_t overflows = 0;
   bool transferred = true;
   bool lost = false;
   const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
     if (!m_producing || !vexa_frame_due()) return false;
-    frame = m_produced;
+    first = m_produced;
     // A frame that the grabber drops never reaches the ring, and the next one takes its number.
     lost = std::exchange(m_loseNextFrame, false);
-    if (!lost) transferred = produce_frame(frame);
+    const int32_t burst = std::max(std::exchange(m_burstFrames, 1), 1);
+    while (!lost && transferred && arrived < burst && (arrived == 0 || (m_producing && vexa_frame_due()))) {
+      transferred = produce_frame(first + arrived);
+      if (!transferred) break;
+      ++arrived;
+      if (overwrote_uncopied()) ++overflows;
+    }
     callback = m_callback;
   }
   if (callback.function == nullptr) return true;
@@ -555,11 +572,17 @@ bool sim_channel::deliver_frame() {
     callback.function(callback.context, GRABEVENT_CAPTUREERROR, 0, 0);
     return true;
   }
-  const auto number = static_cast<int32_t>(frame);
-  if (camera != nullptr) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
-  if (!transferred) return true;
-  callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
-  callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+  for (int32_t overflow = 0; overflow < overflows; ++overflow)
+    callback.function(callback.context, GRABEVENT_FIFO_OVERFLOW, 0, 0);
+  for (int32_t each = 0; each < arrived; ++each) {
+    const auto number = static_cast<int32_t>(first + each);
+    if (camera != nullptr) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
+    callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
+    callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+  }
+  // The frame that ended its exposure and never arrived.
+  if (!transferred && camera != nullptr)
+    callback.function(callback.context, GRABEVENT_EXPOSUREEND, static_cast<int32_t>(first + arrived), 0);
   return true;
 }
 
@@ -594,6 +617,10 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
         return true;
       case BRGSIM_FAIL_COPY:
         m_copyFailure = value;
+        return true;
+      case BRGSIM_BURST:
+        if (value < 1) return false;
+        m_burstFrames = value;
         return true;
       case BRGSIM_UNPLUG:
         m_unplugged = true;

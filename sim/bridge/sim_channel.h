@@ -66,6 +66,7 @@ class sim_channel {
 
   bool deliver_frame();  // whether a frame ended its exposure
   bool produce_frame(int64_t frame);
+  bool overwrote_uncopied() const;
   void consume_frame(int64_t frame);
   int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
@@ -126,6 +127,7 @@ class sim_channel {
   bool m_loseNextFrame = false;        // the next frame never reaches the ring
   bool m_unplugged = false;            // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;           // not 0: the result of the next copy
+  int32_t m_burstFrames = 1;           // the frames the next step brings at once
   std::vector<uint8_t> m_held;         // a replaying grabber's frames, one after the other
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
