@@ -27,6 +27,8 @@ constexpr int32_t k_cableMiswired =
     0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 constexpr uint32_t k_formatBitsMask = 0x7F;
 constexpr int32_t k_bitsInOneByte = 8;
+constexpr int32_t k_coloursAPixel = 3;
+constexpr uint32_t k_blueFirstBit = 0x1000;  // of a colour family: blue, green, red
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
 constexpr int64_t k_replayAhead = 2;
 
@@ -683,10 +685,32 @@ int64_t sim_channel::oldest_unconsumed() const {
   return std::max(m_consumed, oldestKept);
 }
 
-int32_t sim_channel::bytes_per_pixel() const {
+int32_t sim_channel::sample_bytes() const {
   const auto bits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
   const int32_t sampleBits = bits != 0 ? bits : m_camera.model->bitsPerSample;
   return sampleBits <= k_bitsInOneByte ? 1 : 2;
+}
+
+// A camera behind a colour filter mosaic sends one sample a pixel, and the grabber gives each image
+// pixel the three colours of the mosaic cell of two by two sensor pixels it lies in: red at the
+// cell's even column of its even line, green at its odd column of the even line, blue at its odd
+// column of the odd line. The families with bit 0x1000 put blue first.
+bool sim_channel::fills_colours() const {
+  constexpr uint32_t k_familyMask = 0xFC80;
+  constexpr uint32_t k_mosaicFamilies[] = {0xE000, 0xE400, 0xE800, 0xEC00, 0xF000, 0xF400, 0xF800, 0xFC00};
+  const uint32_t family = m_format.code & k_familyMask;
+  return std::find(std::begin(k_mosaicFamilies), std::end(k_mosaicFamilies), family) != std::end(k_mosaicFamilies);
+}
+
+int32_t sim_channel::bytes_per_pixel() const { return sample_bytes() * (fills_colours() ? k_coloursAPixel : 1); }
+
+void sim_channel::put_sample(uint8_t* at, int32_t bytes, uint32_t value) {
+  if (bytes == 1) {
+    *at = static_cast<uint8_t>(value);
+    return;
+  }
+  const auto sample = static_cast<uint16_t>(value);
+  std::memcpy(at, &sample, sizeof sample);
 }
 
 // A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
@@ -718,6 +742,9 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
   x += image.x;
   y += image.y;
   const bool fromReadout = vexa() != nullptr;
+  const int32_t sampleBytes = sample_bytes();
+  const bool colours = fills_colours();
+  const bool blueFirst = (m_format.code & k_blueFirstBit) != 0;
   const int32_t pixelBytes = bytes_per_pixel();
   // A VEXA pixel tells where on the sensor its bin begins. Along a row only the sensor column
   // moves, by the same amount from bin to bin, so each row costs two positions and a fast walk:
@@ -735,14 +762,20 @@ void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBy
     const sensor_point first = position(0, row);
     int64_t sensorX = first.x;
     for (int32_t column = 0; column < width; ++column, sensorX += columnStep) {
-      const uint32_t value =
-          column >= ownColumns ? 0 : pixel_value(frame, static_cast<int32_t>(sensorX), first.y, bits);
-      if (pixelBytes == 1) {
-        line[column] = static_cast<uint8_t>(value);
-      } else {
-        const auto sample = static_cast<uint16_t>(value);
-        std::memcpy(line + static_cast<std::ptrdiff_t>(column) * 2, &sample, sizeof sample);
+      uint8_t* pixel = line + static_cast<std::ptrdiff_t>(column) * pixelBytes;
+      const auto sx = static_cast<int32_t>(sensorX);
+      if (!colours) {
+        put_sample(pixel, sampleBytes, column >= ownColumns ? 0 : pixel_value(frame, sx, first.y, bits));
+        continue;
       }
+      const int32_t cellX = sx - sx % 2;
+      const int32_t cellY = first.y - first.y % 2;
+      const uint32_t red = column >= ownColumns ? 0 : pixel_value(frame, cellX, cellY, bits);
+      const uint32_t green = column >= ownColumns ? 0 : pixel_value(frame, cellX + 1, cellY, bits);
+      const uint32_t blue = column >= ownColumns ? 0 : pixel_value(frame, cellX + 1, cellY + 1, bits);
+      put_sample(pixel, sampleBytes, blueFirst ? blue : red);
+      put_sample(pixel + sampleBytes, sampleBytes, green);
+      put_sample(pixel + 2 * sampleBytes, sampleBytes, blueFirst ? red : blue);
     }
   }
 }

@@ -77,7 +77,10 @@ class sim_channel {
   bool replays() const { return m_camera.model->heldFrames > 0; }
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
+  int32_t sample_bytes() const;
+  bool fills_colours() const;
   int32_t bytes_per_pixel() const;
+  static void put_sample(uint8_t* at, int32_t bytes, uint32_t value);
   // The image in the camera's own pixels, and how many sensor pixels each of them is apart.
   struct image_window {
     int32_t x;

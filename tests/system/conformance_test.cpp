@@ -135,8 +135,6 @@ constexpr left_out k_leftOut[] = {
     {"Z6101-95-12E03", left_out_part::camera,
      "not yet mended: BINNING 8 is taken and reads back 2; binned 2 the pixels are not the sensor's, and BINNING 1 "
      "is then refused (0x8000082B)"},
-    // The suite compares monochrome frames only.
-    {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
 };
 
 const left_out* left_out_row(std::string_view camera) {

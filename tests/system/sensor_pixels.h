@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "zyra/host.h"
@@ -13,6 +14,10 @@ namespace zyra::simulated {
 
 inline constexpr int32_t k_pixelTypeMono8 = 1;
 inline constexpr int32_t k_pixelTypeMono16 = 2;
+inline constexpr int32_t k_pixelTypeRgb24 = 33;
+inline constexpr int32_t k_pixelTypeRgb48 = 34;
+inline constexpr int32_t k_pixelTypeBgr24 = 41;
+inline constexpr int32_t k_pixelTypeBgr48 = 42;
 
 // A simulated sensor's pixel at (x, y) of frame `frame` since the capture started: sixteen steps a
 // frame, one a column and three a line, kept to the camera's bits.
@@ -31,34 +36,106 @@ struct sensor_window {
   int32_t bits = 0;
 };
 
-// The camera frame the locked frame `record` shows, read from its first pixel: `earliest` or a later
-// one. A grabber whose host fell behind passes over the frames its ring lost, so the host's n-th
-// frame may show a later camera frame. The pixel's bits tell frames apart only within a span that
-// wraps, so a lead of half that span or more is an earlier frame, such as a buffer left stale, and
-// the frame stays `earliest` for the pixels to be found wrong.
-inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sensor_window& window) {
-  if (record.data == nullptr || record.width < 1 || record.height < 1 || window.bits < 1) return earliest;
-  uint32_t got = *static_cast<const uint8_t*>(record.data);
-  if (record.pixelType == k_pixelTypeMono16) {
-    uint16_t sample = 0;
-    std::memcpy(&sample, record.data, sizeof sample);
-    got = sample;
+// ---- How a frame holds its samples ----
+
+// The samples of a pixel: their bytes, how many (one, or three colours), and whether blue comes
+// first.
+struct pixel_layout {
+  int32_t sampleBytes = 1;
+  int32_t samples = 1;
+  bool blueFirst = false;
+};
+
+inline std::optional<pixel_layout> pixel_layout_of(int32_t pixelType) {
+  constexpr int32_t k_colours = 3;
+  switch (pixelType) {
+    case k_pixelTypeMono8:
+      return pixel_layout{};
+    case k_pixelTypeMono16:
+      return pixel_layout{.sampleBytes = 2};
+    case k_pixelTypeRgb24:
+      return pixel_layout{.samples = k_colours};
+    case k_pixelTypeRgb48:
+      return pixel_layout{.sampleBytes = 2, .samples = k_colours};
+    case k_pixelTypeBgr24:
+      return pixel_layout{.samples = k_colours, .blueFirst = true};
+    case k_pixelTypeBgr48:
+      return pixel_layout{.sampleBytes = 2, .samples = k_colours, .blueFirst = true};
+    default:
+      return std::nullopt;
   }
+}
+
+enum class colour { red, green, blue };
+
+// The sensor pixel whose value a sample of the image pixel at sensor position (x, y) shows, by the
+// sample's colour.
+struct sensor_site {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+using colour_site_rule = sensor_site (*)(colour plane, int32_t x, int32_t y);
+
+// A monochrome pixel shows its own sensor pixel.
+inline sensor_site own_site(colour, int32_t x, int32_t y) { return {.x = x, .y = y}; }
+
+// Behind a colour filter mosaic each cell of two by two sensor pixels gives every pixel in it its
+// three colours: red from the cell's even column of its even line, green from its odd column of the
+// even line, blue from its odd column of the odd line.
+inline sensor_site mosaic_site(colour plane, int32_t x, int32_t y) {
+  const sensor_site cell{.x = x - x % 2, .y = y - y % 2};
+  switch (plane) {
+    case colour::red:
+      return cell;
+    case colour::green:
+      return {.x = cell.x + 1, .y = cell.y};
+    case colour::blue:
+      return {.x = cell.x + 1, .y = cell.y + 1};
+  }
+  return cell;
+}
+
+// The colour of the `index`-th sample of a pixel.
+inline colour plane_at(const pixel_layout& layout, int32_t index) {
+  constexpr colour k_rgb[] = {colour::red, colour::green, colour::blue};
+  constexpr colour k_bgr[] = {colour::blue, colour::green, colour::red};
+  return layout.blueFirst ? k_bgr[index] : k_rgb[index];
+}
+
+// The rule a frame's samples follow: a colour frame shows its sensor's mosaic.
+inline colour_site_rule sites_of(const pixel_layout& layout) { return layout.samples > 1 ? mosaic_site : own_site; }
+
+inline uint32_t read_sample(const uint8_t* at, int32_t bytes) {
+  if (bytes == 1) return *at;
+  uint16_t sample = 0;
+  std::memcpy(&sample, at, sizeof sample);
+  return sample;
+}
+
+// The camera frame the locked frame `record` shows, read from its first sample: `earliest` or a
+// later one. A grabber whose host fell behind passes over the frames its ring lost, so the host's
+// n-th frame may show a later camera frame. The pixel's bits tell frames apart only within a span
+// that wraps, so a lead of half that span or more is an earlier frame, such as a buffer left stale,
+// and the frame stays `earliest` for the pixels to be found wrong.
+inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sensor_window& window) {
+  const std::optional<pixel_layout> layout = pixel_layout_of(record.pixelType);
+  if (record.data == nullptr || record.width < 1 || record.height < 1 || window.bits < 1 || !layout) return earliest;
+  const uint32_t got = read_sample(static_cast<const uint8_t*>(record.data), layout->sampleBytes);
+  const sensor_site site = sites_of(*layout)(plane_at(*layout, 0), window.left, window.top);
   const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << window.bits) - 1);
-  const uint32_t ahead = (got - sensor_pixel(earliest, window.left, window.top, window.bits)) & mask;
+  const uint32_t ahead = (got - sensor_pixel(earliest, site.x, site.y, window.bits)) & mask;
   constexpr uint32_t k_stepsAFrame = 16;
   const uint32_t halfSpan = (mask / k_stepsAFrame + 1) / 2;
   const bool later = ahead % k_stepsAFrame == 0 && ahead / k_stepsAFrame < halfSpan;
   return later ? earliest + ahead / k_stepsAFrame : earliest;
 }
 
-// Every pixel of the locked frame `record` is the sensor's pixel of camera frame `frame` at its
-// place in `window`; what is wrong, or nothing.
-inline std::string check_sensor_pixels(const zyraframe& record, int64_t frame, const sensor_window& window) {
+// Every sample of the locked frame `record` is the sensor's pixel that `sites` names for its
+// colour, of camera frame `frame`, at the pixel's place in `window`; what is wrong, or nothing.
+inline std::string check_samples(const zyraframe& record, int64_t frame, const sensor_window& window,
+                                 const pixel_layout& layout, colour_site_rule sites) {
   const std::string which = "frame " + std::to_string(record.frame) + " (camera frame " + std::to_string(frame) + ")";
-  if (record.data == nullptr) return which + " has no pixels; ";
-  const int32_t pixelBytes = record.pixelType == k_pixelTypeMono8 ? 1 : record.pixelType == k_pixelTypeMono16 ? 2 : 0;
-  if (pixelBytes == 0) return which + " has pixel type " + std::to_string(record.pixelType) + "; ";
+  const int32_t pixelBytes = layout.samples * layout.sampleBytes;
   if (int64_t{record.rowBytes} < int64_t{record.width} * pixelBytes) return which + " has too few bytes a row; ";
   const auto* bytes = static_cast<const uint8_t*>(record.data);
   int64_t wrong = 0;
@@ -66,22 +143,32 @@ inline std::string check_sensor_pixels(const zyraframe& record, int64_t frame, c
   for (int32_t y = 0; y < record.height; ++y) {
     const uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes;
     for (int32_t x = 0; x < record.width; ++x) {
-      uint32_t got = row[x];
-      if (pixelBytes == 2) {
-        uint16_t sample = 0;
-        std::memcpy(&sample, row + static_cast<std::ptrdiff_t>(x) * 2, sizeof sample);
-        got = sample;
+      for (int32_t index = 0; index < layout.samples; ++index) {
+        const uint32_t got = read_sample(row + static_cast<std::ptrdiff_t>(x) * pixelBytes + index * layout.sampleBytes,
+                                         layout.sampleBytes);
+        const sensor_site site =
+            sites(plane_at(layout, index), window.left + x * window.bin, window.top + y * window.bin);
+        const uint32_t expected = sensor_pixel(frame, site.x, site.y, window.bits);
+        if (got == expected) continue;
+        if (wrong++ == 0)
+          first = " (at " + std::to_string(x) + ", " + std::to_string(y) + ", sample " + std::to_string(index) + ": " +
+                  std::to_string(got) + ", not " + std::to_string(expected) + ")";
       }
-      const uint32_t expected =
-          sensor_pixel(frame, window.left + x * window.bin, window.top + y * window.bin, window.bits);
-      if (got == expected) continue;
-      if (wrong++ == 0)
-        first = " (at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(got) + ", not " +
-                std::to_string(expected) + ")";
     }
   }
   if (wrong == 0) return {};
-  return std::to_string(wrong) + " pixels of " + which + " are not the sensor's" + first + "; ";
+  return std::to_string(wrong) + " samples of " + which + " are not the sensor's" + first + "; ";
+}
+
+// Every pixel of the locked frame `record` is the sensor's pixel of camera frame `frame` at its
+// place in `window`, each colour of a colour frame the pixel of that colour in its sensor's mosaic;
+// what is wrong, or nothing.
+inline std::string check_sensor_pixels(const zyraframe& record, int64_t frame, const sensor_window& window) {
+  const std::string which = "frame " + std::to_string(record.frame) + " (camera frame " + std::to_string(frame) + ")";
+  if (record.data == nullptr) return which + " has no pixels; ";
+  const std::optional<pixel_layout> layout = pixel_layout_of(record.pixelType);
+  if (!layout) return which + " has pixel type " + std::to_string(record.pixelType) + "; ";
+  return check_samples(record, frame, window, *layout, sites_of(*layout));
 }
 
 }  // namespace zyra::simulated
