@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/time.h"
@@ -25,10 +26,6 @@ constexpr int32_t k_connectionPresent = 2;
 constexpr int32_t k_connectionLost = 1;
 constexpr int32_t k_cableMiswired =
     0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
-constexpr uint32_t k_formatBitsMask = 0x7F;
-constexpr int32_t k_bitsInOneByte = 8;
-constexpr int32_t k_coloursAPixel = 3;
-constexpr uint32_t k_blueFirstBit = 0x1000;  // of a colour family: blue, green, red
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
 constexpr int64_t k_replayAhead = 2;
 
@@ -59,6 +56,73 @@ void inject_genicam_faults(genicam_device& device, std::string_view text) {
     } else if (std::from_chars(fault.data(), fault.data() + fault.size(), nth).ptr == fault.data() + fault.size() &&
                nth >= 1) {
       device.fail_write(which, nth);
+    }
+  }
+}
+
+// The orientation a grabber turns a copied window by, from bits 24 to 26 of the format code it is
+// handed; from `turned_right` on the window is also transposed.
+enum class turn : int32_t {
+  none,
+  mirror,
+  flip,
+  mirror_and_flip,
+  turned_right,       // a quarter turn clockwise
+  transposed_across,  // about the diagonal from the top right
+  turned_left,        // a quarter turn counter-clockwise
+  transposed,         // about the diagonal from the top left
+};
+constexpr int32_t k_orientationShift = 24;
+constexpr uint32_t k_orientationBits = 0x7;
+// The grabber mirrors the columns of what it copies. A camera whose format carries the mirror sends
+// its lines mirrored, so the module then places the copy's window in the line as it was sent; the
+// lines the grabber keeps in their order.
+constexpr int32_t k_mirrorsColumns = 0x2;
+
+turn orientation_of(uint32_t code) { return static_cast<turn>((code >> k_orientationShift) & k_orientationBits); }
+bool is_transposed(turn orientation) { return orientation >= turn::turned_right; }
+
+// Where pixel (column, row) of a `width` x `height` window lands in the turned window.
+struct turned_point {
+  int32_t column;
+  int32_t row;
+};
+turned_point turned(turn orientation, int32_t column, int32_t row, int32_t width, int32_t height) {
+  const int32_t mirrored = width - 1 - column;
+  const int32_t flipped = height - 1 - row;
+  switch (orientation) {
+    case turn::none:
+      return {column, row};
+    case turn::mirror:
+      return {mirrored, row};
+    case turn::flip:
+      return {column, flipped};
+    case turn::mirror_and_flip:
+      return {mirrored, flipped};
+    case turn::turned_right:
+      return {flipped, column};
+    case turn::transposed_across:
+      return {flipped, mirrored};
+    case turn::turned_left:
+      return {row, mirrored};
+    case turn::transposed:
+      return {row, column};
+  }
+  return {column, row};
+}
+
+// Lays the window held in `window` (rows of `width` pixels of `pixelBytes`) into `destination`
+// turned by `orientation`.
+void lay_turned(const std::vector<uint8_t>& window, int32_t width, int32_t height, int32_t pixelBytes, turn orientation,
+                uint8_t* destination, int32_t rowBytes) {
+  const auto bytes = static_cast<size_t>(pixelBytes);
+  for (int32_t row = 0; row < height; ++row) {
+    for (int32_t column = 0; column < width; ++column) {
+      const turned_point to = turned(orientation, column, row, width, height);
+      const size_t from = (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)) * bytes;
+      std::memcpy(destination + static_cast<std::ptrdiff_t>(to.row) * rowBytes +
+                      static_cast<std::ptrdiff_t>(to.column) * pixelBytes,
+                  window.data() + from, bytes);
     }
   }
 }
@@ -98,12 +162,6 @@ sim_channel::~sim_channel() {
     m_producing = false;
   }
   join_frame_thread();
-}
-
-uint32_t sim_channel::pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits) {
-  const uint64_t mask = (uint64_t{1} << bits) - 1;
-  return static_cast<uint32_t>(
-      (static_cast<uint64_t>(frame) * 16 + static_cast<uint64_t>(x) + 3 * static_cast<uint64_t>(y)) & mask);
 }
 
 int32_t sim_channel::handle_request(void* block) {
@@ -201,6 +259,9 @@ int32_t sim_channel::get_value(grab_value& request) {
     case GRABITEM_NEXT_FRAME:
       request.value = static_cast<int32_t>(oldest_unconsumed());
       return ZYRA_OK;
+    case GRABITEM_GRABBER_ORIENTATION:
+      request.value = k_mirrorsColumns;
+      return ZYRA_OK;
     default:
       return ZYRAERR_NOTSUPPORT;
   }
@@ -260,11 +321,15 @@ int32_t sim_channel::get_block(grab_block& request) {
         std::memcpy(request.data, &played, sizeof played);
         return ZYRA_OK;
       }
-      [[fallthrough]];
-    case GRABITEM_OUTPUT_PIXEL_FORMAT:
       if (length < sizeof m_format) return ZYRAERR_INVALIDPARAM;
       std::memcpy(request.data, &m_format, sizeof m_format);
       return ZYRA_OK;
+    case GRABITEM_OUTPUT_PIXEL_FORMAT: {
+      if (length < sizeof m_format) return ZYRAERR_INVALIDPARAM;
+      const imageformat delivered = delivered_format();
+      std::memcpy(request.data, &delivered, sizeof delivered);
+      return ZYRA_OK;
+    }
     default:
       return copy_text(request.item, request);
   }
@@ -685,101 +750,6 @@ int64_t sim_channel::oldest_unconsumed() const {
   return std::max(m_consumed, oldestKept);
 }
 
-int32_t sim_channel::sample_bytes() const {
-  const auto bits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
-  const int32_t sampleBits = bits != 0 ? bits : m_camera.model->bitsPerSample;
-  return sampleBits <= k_bitsInOneByte ? 1 : 2;
-}
-
-// A camera behind a colour filter mosaic sends one sample a pixel, and the grabber gives each image
-// pixel the three colours of the mosaic cell of two by two sensor pixels it lies in: red at the
-// cell's even column of its even line, green at its odd column of the even line, blue at its odd
-// column of the odd line. The families with bit 0x1000 put blue first.
-bool sim_channel::fills_colours() const {
-  constexpr uint32_t k_familyMask = 0xFC80;
-  constexpr uint32_t k_mosaicFamilies[] = {0xE000, 0xE400, 0xE800, 0xEC00, 0xF000, 0xF400, 0xF800, 0xFC00};
-  const uint32_t family = m_format.code & k_familyMask;
-  return std::find(std::begin(k_mosaicFamilies), std::end(k_mosaicFamilies), family) != std::end(k_mosaicFamilies);
-}
-
-int32_t sim_channel::bytes_per_pixel() const { return sample_bytes() * (fills_colours() ? k_coloursAPixel : 1); }
-
-void sim_channel::put_sample(uint8_t* at, int32_t bytes, uint32_t value) {
-  if (bytes == 1) {
-    *at = static_cast<uint8_t>(value);
-    return;
-  }
-  const auto sample = static_cast<uint16_t>(value);
-  std::memcpy(at, &sample, sizeof sample);
-}
-
-// A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
-// "Height" were set to, binned by its factors: each of its pixels shows the first sensor pixel of
-// its bin. Every other camera delivers its whole sensor.
-sim_channel::image_window sim_channel::current_image() const {
-  if (vexa() != nullptr) return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height};
-  image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
-  // A grabber that drives its camera alone acquires the region the module hands it.
-  if (cuts_region() && m_region.width > 0 && m_region.height > 0)
-    return {.x = m_region.x, .y = m_region.y, .width = m_region.width, .height = m_region.height};
-  if (m_genicam == nullptr) return image;
-  auto feature = [&](const char* name, int32_t fallback) {
-    return static_cast<int32_t>(m_genicam->number(name).value_or(fallback));
-  };
-  const genicam_device::binning_factors binning = m_genicam->binning();
-  return {.x = feature("OffsetX", 0),
-          .y = feature("OffsetY", 0),
-          .width = feature("Width", image.width),
-          .height = feature("Height", image.height),
-          .binH = binning.horizontal,
-          .binV = binning.vertical};
-}
-
-void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
-                              int32_t width, int32_t height) const {
-  const int32_t bits = m_camera.model->bitsPerSample;
-  const image_window image = current_image();
-  x += image.x;
-  y += image.y;
-  const bool fromReadout = vexa() != nullptr;
-  const int32_t sampleBytes = sample_bytes();
-  const bool colours = fills_colours();
-  const bool blueFirst = (m_format.code & k_blueFirstBit) != 0;
-  const int32_t pixelBytes = bytes_per_pixel();
-  // A VEXA pixel tells where on the sensor its bin begins. Along a row only the sensor column
-  // moves, by the same amount from bin to bin, so each row costs two positions and a fast walk:
-  // a large sensor copies in a few milliseconds, as a grabber's copy does.
-  const auto position = [&](int32_t column, int32_t row) {
-    return fromReadout ? sensor_position(m_readout, m_cut, x + column, y + row)
-                       : sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
-  };
-  const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
-  // The columns after the camera's line that the grabber adds are blank.
-  int32_t ownColumns = 0;
-  while (ownColumns < width && !position(ownColumns, 0).blank) ++ownColumns;
-  for (int32_t row = 0; row < height; ++row) {
-    uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
-    const sensor_point first = position(0, row);
-    int64_t sensorX = first.x;
-    for (int32_t column = 0; column < width; ++column, sensorX += columnStep) {
-      uint8_t* pixel = line + static_cast<std::ptrdiff_t>(column) * pixelBytes;
-      const auto sx = static_cast<int32_t>(sensorX);
-      if (!colours) {
-        put_sample(pixel, sampleBytes, column >= ownColumns ? 0 : pixel_value(frame, sx, first.y, bits));
-        continue;
-      }
-      const int32_t cellX = sx - sx % 2;
-      const int32_t cellY = first.y - first.y % 2;
-      const uint32_t red = column >= ownColumns ? 0 : pixel_value(frame, cellX, cellY, bits);
-      const uint32_t green = column >= ownColumns ? 0 : pixel_value(frame, cellX + 1, cellY, bits);
-      const uint32_t blue = column >= ownColumns ? 0 : pixel_value(frame, cellX + 1, cellY + 1, bits);
-      put_sample(pixel, sampleBytes, blueFirst ? blue : red);
-      put_sample(pixel + sampleBytes, sampleBytes, green);
-      put_sample(pixel + 2 * sampleBytes, sampleBytes, blueFirst ? red : blue);
-    }
-  }
-}
-
 int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   enum geometry_field { row_bytes, frame_number, left, top, width, height };
   const int32_t* g = request.geometry;
@@ -797,10 +767,23 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const image_window image = current_image();
   const bool inside = g[left] >= 0 && g[top] >= 0 && g[width] > 0 && g[height] > 0 &&
                       g[left] + g[width] <= image.width && g[top] + g[height] <= image.height;
-  if (request.destination == nullptr || !inside || g[row_bytes] < g[width] * bytes_per_pixel()) {
+  // The window is copied turned as the format the module handed says; a transposed one is as many
+  // pixels wide as the window is high.
+  const turn orientation = orientation_of(static_cast<uint32_t>(request.format_code));
+  const int32_t turnedWidth = is_transposed(orientation) ? g[height] : g[width];
+  const int32_t pixelBytes = bytes_per_pixel();
+  if (request.destination == nullptr || !inside || int64_t{g[row_bytes]} < int64_t{turnedWidth} * pixelBytes) {
     return ZYRAERR_INVALIDPARAM;
   }
-  fill_frame(frame, static_cast<uint8_t*>(request.destination), g[row_bytes], g[left], g[top], g[width], g[height]);
+  auto* destination = static_cast<uint8_t*>(request.destination);
+  if (orientation == turn::none) {
+    fill_frame(frame, destination, g[row_bytes], g[left], g[top], g[width], g[height]);
+  } else {
+    std::vector<uint8_t> window(static_cast<size_t>(g[width]) * static_cast<size_t>(g[height]) *
+                                static_cast<size_t>(pixelBytes));
+    fill_frame(frame, window.data(), g[width] * pixelBytes, g[left], g[top], g[width], g[height]);
+    lay_turned(window, g[width], g[height], pixelBytes, orientation, destination, g[row_bytes]);
+  }
   consume_frame(frame);
   if (replays()) platform::set_event(m_wake.get());
   return ZYRA_OK;

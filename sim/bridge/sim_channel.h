@@ -49,6 +49,9 @@ class sim_channel {
 
   // The value of a pixel of frame `frame` at sensor position (x, y).
   static uint32_t pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits);
+  // A colour head's sample of colour `colour` (0 red, 1 green, 2 blue): the pixel's value moved by
+  // a third of the samples' span for each colour.
+  static uint32_t colour_value(int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour);
 
  private:
   int32_t get_value(grab_value& request);
@@ -77,9 +80,21 @@ class sim_channel {
   bool replays() const { return m_camera.model->heldFrames > 0; }
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
+  imageformat delivered_format() const;
   int32_t sample_bytes() const;
-  bool fills_colours() const;
   int32_t bytes_per_pixel() const;
+  // How the pixel format the module gave carries colour: one sample a pixel; three side by side;
+  // three lines of the camera, one a colour, for each row; or one sample a pixel of a colour filter
+  // mosaic, of which the grabber makes three.
+  enum class colour_kind { none, side_by_side, lines, mosaic };
+  struct colour_layout {
+    colour_kind kind = colour_kind::none;
+    bool blueFirst = false;
+  };
+  colour_layout colour_of_format() const;
+  // The sample of colour `colour` (0 red, 1 green, 2 blue) that the image pixel at sensor position
+  // (x, y) shows.
+  static uint32_t sample_value(colour_kind kind, int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour);
   static void put_sample(uint8_t* at, int32_t bytes, uint32_t value);
   // The image in the camera's own pixels, and how many sensor pixels each of them is apart.
   struct image_window {

@@ -128,11 +128,17 @@ struct vexa_model {
   // A line or TDI camera: it reads its sensor's lines one after the other without end, and the
   // grabber makes frames of them; row n of a frame is the n-th line read since the frame began.
   bool streamsLines = false;
+  // A colour head: each of its pixels carries a red, a green and a blue sample, and in its
+  // line-serial output "OMD" 'S' it sends each line three times, one colour after the other.
+  bool colourHead = false;
   // The views that each frame holds one below the other, each the whole area (one for each of the
   // camera's two exposures).
   int32_t views = 1;
   // Its grabber can write the frames straight into the host's buffers.
   bool capturesDirect = false;
+  // The camera sends each line from its last column to its first; its grabber is told so by the
+  // mirror bit of the pixel format that the driver hands it.
+  bool mirrorsReadout = false;
   // The driver pads each output line to a whole number of groups of this many binned columns and
   // asks the grabber for such lines: the grabber fills the columns after the camera's line with
   // blanks. 0 when lines are not padded.

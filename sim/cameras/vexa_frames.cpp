@@ -344,6 +344,9 @@ std::optional<vexa_readout> readout_of(const vexa_camera& camera) {
   const vexa_model& model = camera.model();
   vexa_readout sent = with_margins(readout, model.margins);
   if (model.views > 1) sent.views = model.views;
+  constexpr int32_t k_colours = 3;
+  if (model.colourHead && camera.value("OMD") == "S") sent.colourLines = k_colours;
+  sent.mirrored = model.mirrorsReadout;
   if (model.lineMultiple > 0) {
     const int32_t rest = sent.width() % model.lineMultiple;
     sent.paddedWidth = rest == 0 ? sent.width() : sent.width() + model.lineMultiple - rest;
@@ -379,12 +382,14 @@ sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_regio
                              int32_t row) {
   // Each view of a frame repeats the area's lines, a view step further down the sensor.
   const int32_t view_lines = readout.vsize / readout.vbin;
-  const int32_t sent = region.y + row;
+  const int32_t sent = (region.y + row) / std::max(readout.colourLines, 1);
   const int32_t view = readout.views > 1 && view_lines > 0 ? sent / view_lines : 0;
   const int32_t line = readout.vpos + view * readout.viewStep + (sent - view * view_lines) * readout.vbin;
   const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
   const int32_t sent_column = region.x + column;
-  return {.x = readout.hpos + sent_column * readout.hbin,
+  const int32_t read_column =
+      readout.mirrored && sent_column < readout.width() ? readout.width() - 1 - sent_column : sent_column;
+  return {.x = readout.hpos + read_column * readout.hbin,
           .y = mapped ? readout.lines[line] : line,
           .blank = sent_column >= readout.width()};
 }

@@ -14,8 +14,8 @@ namespace zyra::sim {
 // How a model chooses the part of the sensor it reads (vexa_readout_rule):
 // - whole_sensor: the whole sensor, binned by "SPX" unless "SMD" is 'N';
 // - whole_sensor_unbinned: the whole sensor, never binned;
-// - whole_sensor_in_pairs_by_s: the whole sensor, in bins of 2 x 2 while "SMD" is 'S' (such a
-//   camera has no "SPX");
+// - whole_sensor_in_pairs_by_s: the whole sensor, in bins of 2 x 2 while "SMD" is 'S', whatever
+//   its "SPX" holds;
 // - window_by_smd: the model's window letters of "SMD" (most read 'A' or 'B') read the window of
 //   "SHO", "SHW", "SVO" and "SVW", or, for a model that names parts of its width, the columns of
 //   the label "SHA" chose; for a model that reads a line map, "SMD" 'M' reads the lines "MBS"
@@ -65,10 +65,15 @@ struct vexa_readout {
   int32_t paddedWidth = 0;
   // Sensor columns after the area that the camera sends with each line, to fill it up.
   int32_t fillColumns = 0;
+  // The lines the camera sends for each line it reads: three, red, green and blue, in the
+  // line-serial output of a colour head.
+  int32_t colourLines = 1;
+  // Each line goes out from its last binned column to its first.
+  bool mirrored = false;
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }
-  int32_t height() const { return vsize / vbin * views; }
+  int32_t height() const { return vsize / vbin * views * colourLines; }
 };
 
 // A rectangle of the binned readout: what the grabber transfers of each frame.
@@ -100,7 +105,8 @@ vexa_frame_region whole_readout(const vexa_readout& readout);
 bool region_fits(const vexa_readout& readout, const vexa_frame_region& region);
 
 // The sensor position of pixel (column, row) of the region: the first sensor pixel of its bin, or
-// a blank beyond the camera's line.
+// a blank beyond the camera's line. Of a line-serial colour readout, the three lines of one sensor
+// line give the same position.
 sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_region& region, int32_t column, int32_t row);
 
 }  // namespace zyra::sim

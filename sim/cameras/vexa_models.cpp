@@ -42,8 +42,10 @@ struct description {
   bool windowBySsm = false;
   int32_t views = 1;
   bool capturesDirect = false;
+  bool mirrorsReadout = false;
   int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
   bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
+  bool colourHead = false;
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -190,8 +192,10 @@ vexa_model described(const description& d) {
           .internalLetters = d.internalLetters,
           // The models that read the whole sensor are the line and TDI cameras.
           .streamsLines = d.readout == vexa_readout_rule::whole_sensor,
+          .colourHead = d.colourHead,
           .views = d.views,
           .capturesDirect = d.capturesDirect,
+          .mirrorsReadout = d.mirrorsReadout,
           .lineMultiple = d.lineMultiple,
           .subModeTriggers = d.subModeTriggers};
 }
@@ -251,6 +255,10 @@ std::vector<description> capture_kind_models() {
       {.model = "Z50101-701B",
        .chip = {"4096", "128", "12", "30000000"},
        .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
+      // The second channel of the two-channel head names itself with "#2".
+      {.model = "Z50101-701B#2",
+       .chip = {"4096", "128", "12", "30000000"},
+       .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
       {.model = "Z50101-C01",
        .chip = {"2048", "256", "12", "30000000"},
        .readout = vexa_readout_rule::tdi_binned_in_tdi_mode},
@@ -287,9 +295,9 @@ std::vector<description> capture_kind_models() {
        .margins = {.trailingLines = 1},
        .windowBySsm = true},
       {.model = "Z6125-49", .chip = k_1000x1000},
-      // Both heads have the same 640 x 512 sensor.
-      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}},
-      {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}},
+      // Both heads have the same 640 x 512 sensor and send their lines mirrored.
+      {.model = "Z50107-34HS", .chip = {"640", "512", "12", "40000000"}, .mirrorsReadout = true},
+      {.model = "Z50107-34WS", .chip = {"640", "512", "12", "40000000"}, .mirrorsReadout = true},
       {.model = "Z50131-11", .firmware = "0.3", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50131-51", .chip = {"640", "512", "16", "10000000"}},
       {.model = "Z50155-01", .chip = {"520", "512", "12", "24000000"}},
@@ -322,7 +330,8 @@ std::vector<description> calibration_models() {
 // The models that take the driver's other branches.
 std::vector<description> branch_models() {
   return {
-      {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C"},
+      // The Z6106 heads are colour heads.
+      {.model = "Z6106-51", .chip = k_1344x1024, .colour = "C", .colourHead = true},
       {.model = "Z50101-504",
        .chip = {"4096", "128", "16", "30000000"},
        .readout = vexa_readout_rule::tdi_lines_of_svw},
@@ -384,7 +393,7 @@ std::vector<description> family_models() {
       // The fan-cooled twin of the Z6110-30.
       {.model = "Z6110-30N", .chip = k_640x480},
       // A Z6106 without the line mode of the Z6106-51.
-      {.model = "Z6106-10", .chip = k_1344x1024},
+      {.model = "Z6106-10", .chip = k_1344x1024, .colourHead = true},
       {.model = "Z6105-10-12NRK", .chip = {"1344", "1024", "12", "20000000"}},
       {.model = "Z6116-01", .chip = {"640", "480", "12", "11000000"}},
       {.model = "Z6116-11", .chip = {"512", "512", "12", "11000000"}},
@@ -460,7 +469,9 @@ std::vector<description> vexa2_models() {
       {.model = "Z6101-98XAR", .chip = {"1024", "1024", "16", "312500"}},
       {.model = "Z6101-98XAS", .chip = {"1024", "1024", "16", "312500"}},
       {.model = "Z6102-41SF-09C355", .chip = {"4000", "2624", "12", "100000000"}},
-      z6102("Z6102-22-46F", k_1024x1024),
+      // A head of the Z6101-98 kind, not of the Z6102 series: it runs on its internal trigger in
+      // "AMD" 'N'.
+      {.model = "Z6102-22-46F", .chip = k_1024x1024},
       {.model = "Z6102-22-26WDS", .chip = {"2048", "2048", "16", "625000"}},
       {.model = "Z6102-20-24WDS", .chip = {"4096", "4096", "16", "10000000"}},
       {.model = "Z6102-51-24WDS-08Z058", .firmware = "2.10", .chip = {"1744", "1648", "16", "10000000"}},
@@ -491,16 +502,19 @@ std::vector<description> area_models() {
   // without a readout, so its lines are not.
   constexpr int32_t k_z6115_line_multiple = 8;
   constexpr sensor k_1024x1024_11mhz{"1024", "1024", "16", "11000000"};
+  constexpr sensor k_z6101_95{"1280", "1024", "12", "40000000"};
   return {
+      // The first Z6101-95 heads have the 1280 x 1024 sensor; their later kin, 1344 x 1024.
       // It has no "SPX": "SMD" 'S' reads the sensor in bins of 2 x 2.
-      {.model = "Z6101-95", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
-      {.model = "Z6101-95-12NR", .chip = k_1344x1024},
-      {.model = "Z6101-95-12SC", .chip = k_1344x1024},
+      {.model = "Z6101-95", .chip = k_z6101_95, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
+      {.model = "Z6101-95-12NR", .chip = k_z6101_95},
+      {.model = "Z6101-95-12SC", .chip = k_z6101_95},
       // A 10-bit head, as its model text says: "CAI I" reports 10.
       {.model = "Z6101-95-10NRK", .chip = {"1344", "1024", "10", "40000000"}},
       {.model = "Z6101-95-12ER", .chip = k_1344x1024},
       {.model = "Z6101-95-12ERPT", .chip = k_1344x1024},
-      {.model = "Z6101-95-12E03", .chip = k_1344x1024},
+      // Its "SPX" does not bin: "SMD" 'S' reads the sensor in bins of 2 x 2.
+      {.model = "Z6101-95-12E03", .chip = k_1344x1024, .readout = vexa_readout_rule::whole_sensor_in_pairs_by_s},
       // It bins by "SPX" only while "SMD" is 'S'; its window "SMD" 'A' is read unbinned.
       {.model = "Z6105", .chip = {"1280", "1024", "12", "20000000"}, .unbinnedLetters = "NA"},
       {.model = "Z6113-01", .chip = k_1344x1024},
@@ -516,7 +530,8 @@ std::vector<description> area_models() {
       {.model = "Z6116-14", .firmware = "1.09", .chip = k_1024x1024_11mhz},
       {.model = "Z6116-53", .chip = k_1024x1024_11mhz},
       {.model = "Z6116-14S", .chip = k_1024x1024_11mhz},
-      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}},
+      // It sends its lines mirrored.
+      {.model = "Z6116-15S", .chip = {"128", "128", "16", "22000000"}, .mirrorsReadout = true},
       {.model = "Z6116-16", .chip = k_512x512},
       {.model = "Z6116-23", .chip = {"512", "512", "16", "22000000"}},
       {.model = "Z6121-024", .firmware = "1.1", .chip = {"2048", "2048", "12", "60000000"}},

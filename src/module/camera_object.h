@@ -464,6 +464,10 @@ class zyraview final : public zyrabase {
   // The capture that an internal stop asked for now belongs to: the one whose end the view
   // reported, else the one running.
   uint32_t capture_to_stop();
+  // An internal stop finds the next capture running: the stop of its own capture has run.
+  void settle_ended_stop();
+  // A start finds a capture that has ended in the view but whose stop has not run yet.
+  void wind_up_ended_capture();
 
   void create_sync_objects();
   void take_view_words();
@@ -516,7 +520,9 @@ class zyraview final : public zyrabase {
   std::atomic<uint32_t> m_captureNumber{0};  // tags an internal stop with the capture it belongs to
   // The capture whose end the view reported, until its internal stop takes it; 0 when none waits.
   std::atomic<uint32_t> m_completedCapture{0};
-  request_count m_requestsInFlight;  // close waits for them after waking the waiters
+  std::atomic<uint32_t> m_gateClosedBy{0};    // the capture whose end last closed the idle gate
+  std::atomic<uint32_t> m_stoppedCapture{0};  // the last capture whose stop has run
+  request_count m_requestsInFlight;           // close waits for them after waking the waiters
   std::atomic<bool> m_closing{false};
   std::atomic<bool> m_objectsLive{false};  // from open until close: the gate and the mutexes are in use
   std::unique_ptr<callback_fromview_zyraview> m_viewCallback;

@@ -206,6 +206,7 @@ result zyraview::start_capture(int32_t frames) {
   // mutex the view's own state is asked again: another start, or a free, may have come between.
   capture_hold hold(*this, false);
   ZYRA_TRY(check_still_ready());
+  wind_up_ended_capture();
 
   double interval = 0;
   m_view->get_emulationinterval(interval).ignore();  // no interval: frames are not emulated
@@ -228,6 +229,7 @@ result zyraview::start_capture(int32_t frames) {
   }
   if (started.failed()) {
     restore_capture_state();
+    m_stoppedCapture.store(m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
     return started;
   }
   if (m_view->is_internaltrigger_emulated() && !m_view->suppresses_emulation()) {
@@ -243,8 +245,6 @@ result zyraview::stop_capture() { return stop_capture_internal(false); }
 
 result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
   if (internal) {
-    // A stop left over from a capture that has ended since belongs to nobody.
-    if (capture != 0 && capture != m_captureNumber.load(std::memory_order_acquire)) return ZYRA_OK;
     const uint32_t tag = capture != 0 ? capture : m_captureNumber.load(std::memory_order_acquire);
     if (!m_captureExclusion.try_enter_internal_stop(tag)) return ZYRA_OK;
   } else {
@@ -253,22 +253,41 @@ result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
     // worker), so that one stop at a time winds a capture up and none meets workers being made.
     m_captureExclusion.enter();
   }
-  std::optional<uint32_t> deferred;
+  // A start counts its capture under the capture mutex, so the capture that runs is known here.
+  if (internal && capture != 0 && capture != m_captureNumber.load(std::memory_order_acquire)) {
+    settle_ended_stop();
+    if (const std::optional<uint32_t> deferred = m_captureExclusion.leave(false))
+      stop_capture_internal(true, *deferred).ignore();  // nobody waits for a deferred stop's answer
+    return ZYRA_OK;
+  }
   result answer = ZYRA_OK;
   {
     apiblock_scope guard(m_apiBlock);
-    if (internal && capture != 0 && capture != m_captureNumber.load(std::memory_order_acquire)) {
-      // Asked again under the guards that a start takes: the host has stopped and started again
-      // since the first look, and this stop is not for the capture that runs now.
-      deferred = m_captureExclusion.leave(false);
-    } else {
-      answer = stop_under_guard(internal);
-      // This is a stop: whatever stop was left for the holder has just been done.
-      m_captureExclusion.leave(true).reset();
-    }
+    answer = stop_under_guard(internal);
+    // This is a stop: whatever stop was left for the holder has just been done.
+    m_captureExclusion.leave(true).reset();
   }
-  if (deferred) stop_capture_internal(true, *deferred).ignore();  // nobody waits for a deferred stop's answer
   return answer;
+}
+
+// The capture this stop was for has been followed by another, and every start first runs the
+// stop of the capture it follows (see `wind_up_ended_capture`): the view, its workers, the
+// priority class and the timer period are wound up already. Only the idle gate may have been
+// closed again by that capture's late end; it opens, unless the capture running now has closed it
+// for a stop of its own.
+void zyraview::settle_ended_stop() {
+  if (m_gateClosedBy.load(std::memory_order_acquire) != m_captureNumber.load(std::memory_order_acquire))
+    m_idleGate.set();
+}
+
+// Under the capture mutex and the blocking-call guard. The view has ended the capture before (it
+// is not busy), but the stop that follows its end has not run: it comes from the view's threads,
+// which cannot take the mutex while the start holds it. The start runs that stop before its own
+// capture exists, so that it cannot reach the new capture, and what the ended one raised goes
+// back before the start raises it again.
+void zyraview::wind_up_ended_capture() {
+  if (m_captureNumber.load(std::memory_order_acquire) == m_stoppedCapture.load(std::memory_order_acquire)) return;
+  stop_under_guard(true).ignore();  // the ended capture's stop answers nobody
 }
 
 result zyraview::stop_under_guard(bool internal) {
@@ -285,6 +304,7 @@ result zyraview::stop_under_guard(bool internal) {
     if (const result stopped = m_view->wait_capturestop(-1); stopped.failed() && answer.succeeded()) answer = stopped;
   }
   finish_stopped_capture();
+  m_stoppedCapture.store(m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
   m_idleGate.set();
   restore_capture_state();
   return answer;

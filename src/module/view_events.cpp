@@ -207,9 +207,9 @@ void zyraview::on_capture_error_report(viewbase& source) {
 void zyraview::stop_when_complete() { stop_capture_internal(true, capture_to_stop()).ignore(); }
 
 // The view reports a capture's end before it lets a flush through (the copy worker goes idle only
-// afterwards), so no later capture can have started yet: the number read here is the ended one's.
-// The stop that follows may run once the host has stopped and started again, and then leaves the
-// new capture alone.
+// afterwards), and a start that follows a capture whose stop has not run stops it, flushing, before
+// it counts its own: the number read here is the ended one's. The stop that follows may run once
+// the host has started again, and then leaves the new capture alone.
 uint32_t zyraview::capture_to_stop() {
   const uint32_t completed = m_completedCapture.exchange(0, std::memory_order_acq_rel);
   return completed != 0 ? completed : m_captureNumber.load(std::memory_order_acquire);
@@ -285,7 +285,9 @@ void callback_fromview_zyraview::on_capture_complete() {
   // The stop that follows belongs to this capture, however late it runs. Status queries now wait
   // until it opens the gate again. The mutex is only tried: a stop or buffer operation that holds it
   // is the one that opens the gate.
-  m_owner.m_completedCapture.store(m_owner.m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
+  const uint32_t capture = m_owner.m_captureNumber.load(std::memory_order_acquire);
+  m_owner.m_completedCapture.store(capture, std::memory_order_release);
+  m_owner.m_gateClosedBy.store(capture, std::memory_order_release);
   const bool taken = m_owner.m_captureMutex.try_lock();
   m_owner.m_idleGate.reset();
   if (taken) m_owner.m_captureMutex.unlock();

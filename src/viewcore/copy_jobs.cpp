@@ -1,7 +1,10 @@
 // Planning the copier's jobs for a caller's window of a captured frame.
 #include "viewcore/copy_jobs.h"
 
+#include <algorithm>
+
 #include "frames/frame_copier.h"
+#include "frames/orientation.h"
 
 namespace zyra {
 namespace {
@@ -21,6 +24,42 @@ copy_job job_of(const caller_copy& c, const copy_window& source_window, bool rev
   return job;
 }
 
+// The part of the acquisition region that the copier turns into the caller's window. The caller
+// counts in the turned image, the transfer holds the region as the device read it, so the window is
+// taken back through the turn; the copier turns only plain samples.
+copy_window region_window(const caller_copy& c) {
+  const orientation turn = form_orientation(c.form);
+  if (form_path(c.form) != static_cast<uint32_t>(frame_path::plain) || turn == orientation::normal)
+    return caller_window(c);
+  const bool transposed = orientation_transposes(turn);
+  const int32_t width = transposed ? c.image_height : c.image_width;
+  const int32_t height = transposed ? c.image_width : c.image_height;
+  const orientation_map map = map_orientation(turn, width, height);
+  // Each destination axis follows one source axis: undo it at both ends of the caller's window.
+  const auto back = [](int64_t at, int32_t start, int32_t per) { return (at - start) / per; };
+  const int64_t last_row = int64_t{c.top} + c.height - 1;
+  const int64_t last_col = int64_t{c.left} + c.width - 1;
+  int64_t r0 = 0;
+  int64_t r1 = 0;
+  int64_t c0 = 0;
+  int64_t c1 = 0;
+  if (transposed) {
+    c0 = back(c.top, map.row0, map.row_per_c);
+    c1 = back(last_row, map.row0, map.row_per_c);
+    r0 = back(c.left, map.col0, map.col_per_r);
+    r1 = back(last_col, map.col0, map.col_per_r);
+  } else {
+    r0 = back(c.top, map.row0, map.row_per_r);
+    r1 = back(last_row, map.row0, map.row_per_r);
+    c0 = back(c.left, map.col0, map.col_per_c);
+    c1 = back(last_col, map.col0, map.col_per_c);
+  }
+  return {.x = static_cast<int32_t>(std::min(c0, c1)),
+          .y = static_cast<int32_t>(std::min(r0, r1)),
+          .width = static_cast<int32_t>(std::max(c0, c1) - std::min(c0, c1) + 1),
+          .height = static_cast<int32_t>(std::max(r0, r1) - std::min(r0, r1) + 1)};
+}
+
 void plan_one_view_transfer(const caller_copy& c, std::vector<copy_job>& jobs) {
   int64_t step = c.transfer_frame_bytes;
   int64_t destination_step = window_bytes(c);
@@ -31,8 +70,14 @@ void plan_one_view_transfer(const caller_copy& c, std::vector<copy_job>& jobs) {
   }
   for (int32_t i = 0; i < c.parts; ++i) {
     const bool reversed = static_cast<size_t>(i) < c.reversed_parts.size() && c.reversed_parts[static_cast<size_t>(i)];
-    const int32_t y = reversed ? c.region_height / c.parts - c.top - c.height : c.region_y + c.top;
-    copy_job job = job_of(c, {.x = c.region_x + c.left, .y = y, .width = c.width, .height = c.height}, reversed);
+    copy_window window{.x = c.region_x + c.left, .y = c.region_y + c.top, .width = c.width, .height = c.height};
+    if (reversed) {
+      window.y = c.region_height / c.parts - c.top - c.height;
+    } else {
+      const copy_window read = region_window(c);
+      window = {.x = c.region_x + read.x, .y = c.region_y + read.y, .width = read.width, .height = read.height};
+    }
+    copy_job job = job_of(c, window, reversed);
     job.source_offset = i * step;
     job.destination_offset = i * destination_step;
     job.source_row_bytes = c.transfer_row_bytes;

@@ -196,6 +196,9 @@ result viewbase::apply_propertyoverrides(const char* point) {
   if (m_overrideXml == nullptr || point == nullptr) return ZYRA_OK;
   view_override_target target(*this);
   m_keptOverrides = zyra::apply_propertyoverrides(*m_overrideXml, point, target);
+  // A later override's value went through its setter, whose update may have published the
+  // camera's own attributes over the overrides before it.
+  m_keptOverrides.reapply(target);
   return ZYRA_OK;
 }
 
@@ -333,10 +336,14 @@ void viewbase::reset_latestdataframe() { m_latestDataFrame.store(-1, std::memory
 
 result viewbase::update_properties() {
   sync_lock lock(m_viewMutex);
-  if (m_capabilitiesStale.exchange(false, std::memory_order_acq_rel)) update_capabilities().ignore();  // as at open
+  const bool stale = m_capabilitiesStale.exchange(false, std::memory_order_acq_rel);
+  if (stale) update_capabilities().ignore();  // as at open
+  const group_changes due = m_changes.peek();
+  const bool rewrites = stale || m_opening || m_update.m_updateEnable || !due.values.none() || !due.attributes.none();
   const result updated = apply_property_changes(m_changes, m_update, m_properties, *this);
-  // The group updaters publish the camera's own ranges and defaults; the site's overrides hold.
-  if (!m_keptOverrides.empty()) {
+  // The group updaters publish the camera's own ranges and defaults again; the site's overrides
+  // hold over them. An update with nothing to do has rewritten nothing.
+  if (rewrites && !m_keptOverrides.empty()) {
     view_override_target target(*this);
     m_keptOverrides.reapply(target);
   }

@@ -237,7 +237,10 @@ void kept_overrides::reapply(override_target& view) const {
   for (const kept_override& kept : m_kept) {
     zyra_property* property = view.find_propertybyname(kept.record.name);
     if (property == nullptr) continue;
-    if (kept.defaultTaken) property->set_default(*kept.defaultTaken);
+    // A default that the range the update has just made no longer holds is left out, as one is at
+    // open: the property keeps the default the camera published.
+    if (kept.defaultTaken && (property->get_type() == prop_type::mode || property->is_validvalue(*kept.defaultTaken)))
+      property->set_default(*kept.defaultTaken);
     apply_attributes(kept.record, *property);
   }
 }

@@ -1,16 +1,19 @@
 // A snap's internal stop may run late, once the host has stopped the snap and started the next
 // capture: it must leave that capture running. Nor may it run early enough to meet a start that
-// holds the capture mutex while it prepares the buffers again.
+// holds the capture mutex while it prepares the buffers again. When the snap ends while the next
+// start holds the mutex, the snap is still wound up, and status requests do not wait for it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "../viewcore/test_view.h"
 #include "module/camera_object.h"
+#include "module/capture_guards.h"
 
 namespace zyra {
 namespace {
@@ -27,6 +30,18 @@ class capture_view final : public testing::test_view {
   int32_t m_stops = 0;
   bool m_prepareEachStart = false;
   std::function<void()> m_onRelease;  // what happens elsewhere while the buffers go
+  std::function<void()> m_onLook;     // ... while a start asks for the status under the capture mutex
+  std::function<void()> m_onFormat;   // ... while a start sets up the capture's format
+  int32_t m_looks = 0;
+  result get_capturestatus(int32_t& status, bool quiet) override {
+    // The second look of a start is its own, under the mutex; the first waited at the idle gate.
+    if (++m_looks == 2 && m_onLook) m_onLook();
+    return testing::test_view::get_capturestatus(status, quiet);
+  }
+  result setup_captureformat(int32_t& frames) override {
+    if (m_onFormat) m_onFormat();
+    return testing::test_view::setup_captureformat(frames);
+  }
   bool needs_prepare_eachstart() override { return m_prepareEachStart; }
   // Its frames stay in the device: buffers are attached, not allocated.
   result setup_capture(int32_t, int32_t) override { return ZYRA_OK; }
@@ -67,6 +82,24 @@ class capture_control_test : public ::testing::Test {
     callback_fromview& owner = *m_camera->view_callback();
     owner.on_capture_complete();
     return owner;
+  }
+
+  // False when a status request still waits at the idle gate after a while.
+  bool status_answers() {
+    using namespace std::chrono_literals;
+    std::packaged_task<result()> ask([this] {
+      int32_t status = 0;
+      return m_camera->get_status(status, 0);
+    });
+    std::future<result> asked = ask.get_future();
+    std::thread host(std::move(ask));
+    if (asked.wait_for(10s) != std::future_status::ready) {
+      host.detach();  // it waits for ever; the camera stays with it
+      static_cast<void>(m_camera.release());
+      return false;
+    }
+    host.join();
+    return asked.get().succeeded();
   }
 
   capture_view* m_view = nullptr;
@@ -122,6 +155,47 @@ TEST_F(capture_control_test, a_start_that_prepares_its_buffers_again_runs_the_sn
   EXPECT_EQ(m_view->m_status, status_busy);
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);  // the process priority goes back
 }
+
+// The grabber has all the snap's frames, so the next start finds the camera ready; the snap's end
+// and the stop it asks for come from the view's thread while that start holds the capture mutex:
+// before the start has looked at the status under it, or after it has wound the snap up.
+struct late_end_case {
+  const char* name;
+  std::function<void()> capture_view::*hook;
+};
+void PrintTo(const late_end_case& c, std::ostream* out) { *out << c.name; }
+
+class snap_end_under_start : public capture_control_test, public ::testing::WithParamInterface<late_end_case> {};
+
+TEST_P(snap_end_under_start, winds_the_snap_up_and_leaves_the_gate_open) {
+  const int32_t raised = capture_priority::outstanding();
+  ASSERT_EQ(m_camera->start_capture(1).code(), ZYRA_OK);
+  m_view->m_status = status_ready;
+  m_view->m_looks = 0;
+  callback_fromview& owner = *m_camera->view_callback();
+  m_view->*GetParam().hook = [&owner] {
+    std::thread([&owner] {
+      owner.on_capture_complete();
+      owner.request_capture_stop().ignore();
+    }).join();
+  };
+
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  m_view->*GetParam().hook = nullptr;
+  EXPECT_EQ(m_view->m_stops, 1) << "the snap's stop ran";
+  EXPECT_EQ(m_view->m_status, status_busy) << "the sequence still runs";
+  EXPECT_EQ(capture_priority::outstanding(), raised + 1) << "one raise for the camera";
+  ASSERT_TRUE(status_answers()) << "a status request waits at the idle gate for the snap's stop";
+
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_stops, 2);
+  EXPECT_EQ(capture_priority::outstanding(), raised);
+}
+
+INSTANTIATE_TEST_SUITE_P(capture_control, snap_end_under_start,
+                         ::testing::Values(late_end_case{"before_the_look", &capture_view::m_onLook},
+                                           late_end_case{"after_the_wind_up", &capture_view::m_onFormat}),
+                         [](const ::testing::TestParamInfo<late_end_case>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zyra

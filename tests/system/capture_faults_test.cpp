@@ -169,17 +169,20 @@ TEST(capture_faults, a_snap_whose_last_copy_failed_stays_busy_until_stopped) {
   });
 }
 
-// ---- Ending a capture while its last frame comes ----
+// ---- Ending a capture, or starting the next, while its last frame comes ----
 
-enum class ending { stop, release, free, close };
+enum class ending { stop, release, free, close, start };
 
 struct ending_case {
   const char* name;
   ending how;
 };
 
-constexpr ending_case k_endings[] = {
-    {"stop", ending::stop}, {"release", ending::release}, {"free", ending::free}, {"close", ending::close}};
+constexpr ending_case k_endings[] = {{"stop", ending::stop},
+                                     {"release", ending::release},
+                                     {"free", ending::free},
+                                     {"close", ending::close},
+                                     {"start", ending::start}};
 constexpr int32_t k_raceRounds = 8;
 
 int32_t end_capture(const sim::zyra_host& host, void* camera, ending how) {
@@ -192,6 +195,9 @@ int32_t end_capture(const sim::zyra_host& host, void* camera, ending how) {
       return request(host, camera, ZYRAFN_CAP_FREEFRAME);
     case ending::close:
       return request(host, camera, ZYRAFN_DEV_CLOSE);
+    case ending::start:
+      // The next snap, at once: the one that runs ends and stops by itself meanwhile.
+      return request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap);
   }
   return ZYRAERR_INVALIDPARAM;
 }
@@ -219,9 +225,10 @@ std::string race_one_snap(const sim::zyra_host& host, void* camera, const bridge
     failure += "the first frames did not come; ";
   std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera, k_waitMs); });
   std::future<int32_t> last = std::async(std::launch::async, [&] { return bridge.step(k_onlyChannel, 1); });
-  // Buffers in use may be refused as busy; every other ending takes effect.
+  // Buffers in use, or a camera still capturing, may be refused as busy; every other ending takes
+  // effect.
   const int32_t ended = end_capture(host, camera, how);
-  const bool mayBeBusy = how == ending::release || how == ending::free;
+  const bool mayBeBusy = how == ending::release || how == ending::free || how == ending::start;
   if (ended != ZYRA_OK && !(mayBeBusy && ended == ZYRAERR_BUSY)) failure += "the ending answered " + hex(ended) + "; ";
   last.get();
   const int32_t waited = waiter.get();
@@ -249,24 +256,43 @@ std::string race_then_snap(const sim::zyra_host& host, const ending_case& each) 
   return failure.empty() ? failure : std::string(each.name) + ": " + failure;
 }
 
-TEST(capture_faults, stop_release_and_close_meet_a_snaps_last_frame_and_a_blocked_waiter_cleanly) {
+TEST(capture_faults, stop_release_close_and_the_next_start_meet_a_snaps_last_frame_and_a_blocked_waiter_cleanly) {
   for (const ending_case& each : k_endings) {
     in_fresh_module(k_registryWithBridge,
                     [&](const sim::zyra_host& host, const std::string&) { return race_then_snap(host, each); });
   }
 }
 
-// Closing the camera wakes a host that waits for a frame that will not come.
-TEST(capture_faults, closing_the_camera_wakes_its_waiter_as_aborted) {
+// One wait for a ready frame through a wait handle, at the record and wait object; its answer.
+int32_t wait_through(void* proxy, void* handle) {
+  zyrawait_start wait{sizeof wait, 0, ZYRAEVENT_FRAMEREADY, k_waitMs};
+  zyraparam start{ZYRAFN_WAIT_START, 0, &wait, sizeof wait, handle};
+  return sim::zyra_host::call_object(proxy, start);
+}
+
+// Closing the camera wakes the hosts that wait for a frame that will not come, in the older call
+// and through a wait handle; the handle answers the same while the camera stays closed.
+TEST(capture_faults, closing_the_camera_wakes_its_waiters_as_aborted) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
     const bridge_controls bridge;
     void* camera = open_stepped_camera(host, bridge, failure);
     if (camera == nullptr) return failure;
+    zyrawait_open opened{sizeof opened, 0, nullptr, {0, 0}};
+    failure +=
+        expect_answer("the wait handle", request(host, camera, ZYRAFN_WAIT_OPEN, 0, &opened, sizeof opened), ZYRA_OK);
+    void* proxy = host.get_proxy();
+    if (opened.handle == nullptr || proxy == nullptr) return failure + "no wait handle or no wait object; ";
     failure += start_capture(host, camera, k_sequence);
     std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera, k_waitMs); });
+    std::future<int32_t> handleWaiter =
+        std::async(std::launch::async, [&] { return wait_through(proxy, opened.handle); });
     failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("the waiter", waiter.get(), ZYRAERR_ABORT);
+    failure += expect_answer("the handle's waiter", handleWaiter.get(), ZYRAERR_ABORT);
+    failure += expect_answer("a wait on the closed camera's handle", wait_through(proxy, opened.handle), ZYRAERR_ABORT);
+    zyraparam close{ZYRAFN_WAIT_CLOSE, 0, nullptr, 0, opened.handle};
+    failure += expect_answer("close the wait handle", sim::zyra_host::call_object(proxy, close), ZYRA_OK);
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
   });
@@ -310,8 +336,12 @@ std::string overflow_while_waiting(const sim::zyra_host& host, const overflow_ca
   if (bridge.step(k_onlyChannel, 1) != 1) failure += "the burst did not come; ";
   failure += expect_answer("the wait during the burst", waiter.get(), each.waitAnswer);
 
-  // The frames after it still come; a frame-ready left from the burst may answer the first wait.
-  wait_once(host, camera, 0);
+  // The frames after it still come. What the burst left (its frames' frame-ready, a lost frame
+  // from each watchdog that its overflows fired) answers waits of its own first; once the module
+  // has copied the burst, so that the next frame overwrites nothing, the waits go quiet.
+  constexpr int32_t k_quietMs = 200;
+  for (int32_t left = 0; left < k_burstFrames && wait_once(host, camera, k_quietMs) != ZYRAERR_TIMEOUT; ++left) {
+  }
   if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame after the burst did not come; ";
   failure += expect_answer("the wait after the burst", wait_once(host, camera), ZYRA_OK);
   failure += simulated::close_camera(host, camera);

@@ -101,13 +101,6 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    // Colour heads: once the walk sets RGB48 again, "OMD" 'S' sends each row as three lines, which the
-    // simulated camera does not; and the suite checks no RGB frame.
-    {"Z6106-10", left_out_part::captures,
-     "not yet mended: in OMD S the grabber's region of three lines a row is refused"},
-    {"Z6106-51", left_out_part::camera,
-     "not yet mended: in OMD S the grabber's region of three lines a row is refused, and a query of 100 answers "
-     "100.00374 for 0x00403830"},
     // Their setups name no sensor size, so they offer no image size; like the Z6104 heads (below)
     // they have no trigger letters, and TRIGGER SOURCE takes 3 and reads back 1.
     {"Z6105-10-12NRK", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
@@ -124,17 +117,6 @@ constexpr left_out k_leftOut[] = {
     {"BOARD02", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
     {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    // The walk finds a write that reads back otherwise than its query.
-    {"Z6102-22-46F", left_out_part::camera,
-     "not yet mended: no frame of a snap arrives; its shortest exposure, the line time 0.307958 s, is taken, while "
-     "the query walks the 1 ms grid and answers 0.308"},
-    // Readout class 1 only keeps a new BINNING and sends nothing, and reads it back as 1; class 2
-    // bins 2 x 2 by "SMD" 'S' alone, while both offer the "SPX" factors 1, 2, 4 and 8.
-    {"Z6101-95-12ERPT", left_out_part::camera,
-     "not yet mended: BINNING 8 is taken and reads back 1, and no binning above 1 is taken"},
-    {"Z6101-95-12E03", left_out_part::camera,
-     "not yet mended: BINNING 8 is taken and reads back 2; binned 2 the pixels are not the sensor's, and BINNING 1 "
-     "is then refused (0x8000082B)"},
 };
 
 const left_out* left_out_row(std::string_view camera) {
@@ -204,6 +186,11 @@ constexpr exception_row k_exceptions[] = {
     // The camera exposes whole units of 129 clocks: its longest exposure is that of the count
     // limit, 1.000002 s, while a query walks the "AET" grid, which ends at 1 s. No fault.
     {"Z50117-34C-01", 0x001F0110, "the exposure shows whole clock units, the query walks the AET grid"},
+    // In its line mode the camera is sent its line period as a count of its 1 ns clocks ("HLN"),
+    // while the line interval it offers, and a query walks, runs in 1 us steps from its highest
+    // line rate, 7540 Hz: 100 lines a second is taken as such, and the query answers the rate of
+    // the nearest interval on those steps, 100.00374. No fault.
+    {"Z6106-51", 0x00403830, "the line rate is sent in 1 ns clocks, the query walks the 1 us interval grid"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
@@ -464,8 +451,10 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, const si
   const std::string_view name = model.name;
   const int32_t container = read_int(host, camera, k_bitPerChannel);
   // A camera may open binned: the whole sensor is then read in its bins.
-  const simulated::sensor_window whole{.bin = std::max(read_int(host, camera, k_binning), 1),
-                                       .bits = model.bits > 0 ? std::min(model.bits, container) : container};
+  const simulated::sensor_window whole{
+      .bin = std::max(read_int(host, camera, k_binning), 1),
+      .bits = model.bits > 0 ? std::min(model.bits, container) : container,
+      .colours = model.colourHead ? simulated::colour_source::colour_head : simulated::colour_source::mosaic};
   std::string failure;
   // A camera that opens on its external trigger captures here by its own.
   const std::optional<zyra_propattr> trigger = attributes(host, camera, k_triggerSource);

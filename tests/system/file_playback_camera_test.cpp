@@ -81,8 +81,10 @@ std::string expect_reply(const std::string& pipe, std::string_view request, std:
 TEST(file_playback_camera, a_client_of_its_pipe_reads_and_sets_a_property) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
 #ifndef _WIN32
-    // The pipe's socket lies in a folder of this process, not beside other tests' cameras.
-    const std::string folder = testing::TempDir() + "zyra_pipes_" + std::to_string(platform::current_process_id());
+    // The pipe's socket lies in a folder of this process, not beside other tests' cameras, and
+    // goes with the process's own folder.
+    const std::string folder =
+        testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id()) + "/pipes";
     platform::create_directory(folder.c_str());
     platform::set_environment("XDG_RUNTIME_DIR", folder.c_str());
 #endif

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
@@ -71,6 +72,10 @@ void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body,
           failure += afterUnload(log);
         }
         if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        // The process ends without unwinding, so its folder goes here; what the module still
+        // holds open on Windows stays behind.
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         std::_Exit(failure.empty() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

@@ -153,6 +153,10 @@ const model_row k_rows[] = {
     // Without calibration files in its settings folder the head is refused.
     {"Z50107-34HS", "Z50107-34HS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
     {"Z50107-34WS", "Z50107-34WS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    // Both generations of their firmware load the calibration files at open.
+    {"Z50107-34WS@2.4", "Z50107-34WS", "2.4", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    {"Z50107-34WS@2.5", "Z50107-34WS", "2.5", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    {"Z50107-34HS@2.59", "Z50107-34HS", "2.59", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
     // With its rolling shutter its shortest exposure is its line time, (2704 x 512 + 16) clocks
     // of 10 MHz, to four digits.
     {"Z50131-11", "Z50131-11", "0.3", {640, 512}, {640, 512}, range{0.1385, 10, 1e-4}},
@@ -534,6 +538,196 @@ const model_row k_rows[] = {
     {"Z50178-10E01", "Z50178-10E01", "1.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
     // As the Z50145-20C, its firmware giving it the 1 ms floor of 103 lines.
     {"Z50145-20C-60", "Z50145-20C-60", "1.00", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // The Z6120 counts its exposure in lines of its frame: the shortest ends on the frame's last
+    // line of 2512 clocks of 22 MHz; the longest is its 260664 shutter lines, the 1061 of the frame
+    // and the rest in lines of 1688 clocks; the finest step is the 226-clock line outside the area.
+    {"Z6120-007",
+     "Z6120-007",
+     "1.00",
+     {1344, 1024},
+     {1344, 1024},
+     range{2512 / 22e6, (864 + 1059 * 1688 + 2512 + (260664 - 1061) * 1688.0) / 22e6, 226 / 22e6}},
+    // A Z6123 exposure ends on a line of 1504 clocks of 24 MHz, which is also its step; its 30008
+    // shutter lines are the 489 of the frame (its readout step among them) and 29519 more.
+    {"Z6123-01",
+     "Z6123-01",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1504 / 24e6, (4 * 96 + 488 * 1504 + 29519 * 1504.0) / 24e6, 1504 / 24e6}},
+    // The Z6121-024 on one tap, unbinned, with its early and its later tables: a first line, 2071
+    // lines and a last line on which the exposure ends, up to 13055 shutter lines.
+    {"Z6121-024@1.1",
+     "Z6121-024",
+     "1.1",
+     {2048, 2048},
+     {2048, 2048},
+     range{6100 / 60e6, (3100 + 2071 * 4600 + 6100 + (13055 - 2073) * 4600.0) / 60e6, 3100 / 60e6}},
+    {"Z6121-024@1.2",
+     "Z6121-024",
+     "1.2",
+     {2048, 2048},
+     {2048, 2048},
+     range{6094 / 60e6, (3094 + 2071 * 4594 + 6094 + (13055 - 2073) * 4594.0) / 60e6, 3094 / 60e6}},
+    // It names the Z6121-024 as its origin, but its own model text chooses the 510 timing at 40 MHz:
+    // its shutter count starts at 0, so the shortest exposure is its last, uncounted line.
+    {"Z6121-510",
+     "Z6121-510",
+     "1.00",
+     {2048, 2048},
+     {2048, 2048},
+     range{1500 / 40e6, (3094 + 2072 * 4594 + 1500 + (34813 - 2074) * 4594.0) / 40e6, 3094 / 40e6}},
+    // The Z6121-124 opens binned by 4 before firmware 1.1, and from 1.09 holds 65490 shutter lines
+    // (10 s); from 1.2 it reads unbinned and holds 201000 lines (30 s).
+    {"Z6121-124@1.09",
+     "Z6121-124",
+     "1.09",
+     {1000, 668},
+     {4000, 2672},
+     range{14888 / 60e6, (8888 + 679 * 11888 + 14888 + (65490 - 681) * 11888.0) / 60e6, 8888 / 60e6}},
+    {"Z6121-124@1.4",
+     "Z6121-124",
+     "1.4",
+     {4000, 2672},
+     {4000, 2672},
+     range{11956 / 60e6, (5956 + 2719 * 8956 + 11956 + (201000 - 2721) * 8956.0) / 60e6, 5956 / 60e6}},
+    // Its own clock of 40 MHz and, at firmware 1.00, the 1 s tables: 5048 shutter lines binned by 4.
+    {"Z6121-124A-06R212",
+     "Z6121-124A-06R212",
+     "1.00",
+     {1000, 668},
+     {4000, 2672},
+     range{14888 / 40e6, (8888 + 679 * 11888 + 14888 + (5048 - 681) * 11888.0) / 40e6, 8888 / 40e6}},
+    // Its frames end on a line of 496 clocks of 40 MHz; with the full "FBL" range its exposures
+    // run to 60 s.
+    {"Z6113-16C", "Z6113-16C", "1.00", {1344, 1024}, {1344, 1024}, range{496 / 4e7, 60, 496 / 4e7}},
+    // The Z6115 heads outside their line mode take the camera's "AET" range on the timing model's
+    // 10-microsecond quantum.
+    {"Z6115-21C", "Z6115-21C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6115-22C", "Z6115-22C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6115S-026924", "Z6115S-026924", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    {"Z6115-53C", "Z6115-53C", "1.00", {1000, 1000}, {1000, 1000}, range{0.001, 10, 1e-5}},
+    // Binned by 2 at the fast scan, its exposure ends on a line of 23650 clocks of 100 MHz, and it
+    // holds exposures of up to 20 hours on the 20-microsecond grid.
+    {"Z6102-41SF-09C355", "Z6102-41SF-09C355", "1.00", {2000, 1312}, {4000, 2624}, range{23650 / 1e8, 72000, 2e-5}},
+    // The Z6116-13's early firmware chooses another calibration, not another exposure range.
+    {"Z6116-13@1.0", "Z6116-13", "1.0", {512, 512}, {512, 512}, range{0.03053, 7200, 1e-5}},
+    // From firmware 1.01 the Z6121-001 takes the later tables, which hold no shutter count: its
+    // exposures end at the model's 1 s.
+    {"Z6121-001@1.2", "Z6121-001", "1.2", {2048, 2048}, {2048, 2048}, range{6100 / 60e6, 1, 3100 / 60e6}},
+    // Before firmware 3.14 the Z6121-511 has the early tables and 53909 shutter lines.
+    {"Z6121-511@3.13",
+     "Z6121-511",
+     "3.13",
+     {640, 480},
+     {640, 480},
+     range{1988 / 80e6, (980 + 491 * 1484 + 1988 + (53909 - 493) * 1484.0) / 80e6, 980 / 80e6}},
+    // The firmware decides its trigger modes; its frames stay those of the firmware 1.00.
+    {"Z6110-10@1.04",
+     "Z6110-10",
+     "1.04",
+     {640, 480},
+     {640, 480},
+     range{1532000 / 48e6, 30 * 1532000 / 48e6, 1532000 / 48e6}},
+    {"Z6110-10@2.02.00",
+     "Z6110-10",
+     "2.02.00",
+     {640, 480},
+     {640, 480},
+     range{1532000 / 48e6, 30 * 1532000 / 48e6, 1532000 / 48e6}},
+    // The Z50117-33 and -34 heads snap their "AET" range of 25 microseconds to 1 s to whole lines of
+    // 5375 clocks of 62.5 MHz, at least one; 1 s is not a whole line, so it stays the cap.
+    {"Z50117-33C", "Z50117-33C", "1.00", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    {"Z50117-33C@1.02", "Z50117-33C", "1.02", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    {"Z50117-34C@0.11", "Z50117-34C", "0.11", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    {"Z50117-34C@0.12", "Z50117-34C", "0.12", {2048, 2048}, {2048, 2048}, range{5375 / 62.5e6, 1, 1e-6}},
+    // It opens in its line mode: the 688 lines of its sensor, each 333 to 100000000 clocks of 10 MHz.
+    {"Z50113ProtoType",
+     "Z50113ProtoType",
+     "1.00",
+     {2048, 688},
+     {2048, 688},
+     range{333 / 1e7 * 688, 1e8 / 1e7 * 688, 1 / 1e7}},
+    // Firmware 1.10 keeps the counts of 366 and up; from 1.11 they start at 3.
+    {"Z50117-34C-01@1.10",
+     "Z50117-34C-01",
+     "1.10",
+     {2048, 2048},
+     {2048, 2048},
+     range{(366 * 129 + 887.52) / 48e6, (372087 * 129 + 887.52) / 48e6, 1e-8}},
+    {"Z50117-34C-01@1.11",
+     "Z50117-34C-01",
+     "1.11",
+     {2048, 2048},
+     {2048, 2048},
+     range{(3 * 129 + 887.52) / 48e6, (372087 * 129 + 887.52) / 48e6, 1e-8}},
+    // Before firmware 0.3 the Z50131-11 takes its "AET" range as it stands: 1 microsecond to 10 s.
+    {"Z50131-11@0.21", "Z50131-11", "0.21", {640, 512}, {640, 512}, range{1e-6, 10, 1e-6}},
+    // Its early timing counts more trigger lines, which its internal exposures do not use.
+    {"Z50145-20C@0.21", "Z50145-20C", "0.21", {2048, 2048}, {2048, 2048}, range{103 * 2592 / 266e6, 10, 1e-8}},
+    // The later firmware of the Z50101-401 and -701B changes their corrections, not their lines.
+    {"Z50101-401@2.30",
+     "Z50101-401",
+     "2.30",
+     {2048, 128},
+     {2048, 128},
+     range{600 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    {"Z50101-701B@1.11",
+     "Z50101-701B",
+     "1.11",
+     {4096, 512},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    // Firmware 0.90 and 0.90a of the Z50101-401 open binned in "SMD" 'B' on 128 stages of 1 to
+    // 65535 clocks of 30 MHz: 0.90 with a floor of 147 clocks for its 128-line bins, 0.90a with
+    // its line interval of 20 microseconds and 19 on top.
+    {"Z50101-401@0.90",
+     "Z50101-401",
+     k_inf,
+     {2048, 128},
+     {2048, 128},
+     range{(128 + 19) * 30 / 30e6, 65535 / 30e6, 1 / 30e6}},
+    {"Z50101-401@0.90a",
+     "Z50101-401",
+     k_inf,
+     {2048, 128},
+     {2048, 128},
+     range{20 * 1e-6 + 1.9e-5, 65535 / 30e6 + 20 * 1e-6 + 1.9e-5, 1 / 30e6}},
+    // Before firmware 1.1 the Z50101-506 is set up as a 128-stage TDI head, whatever stages the
+    // camera reports: 128 lines of at least 3300 clocks of 30 MHz, up to 10 s.
+    {"Z50101-506@1.0", "Z50101-506", k_inf, {2048, 128}, {2048, 128}, range{3300 / 30e6 * 128, 10, 1e-5}},
+    // From firmware 1.03.40 its "AET" speaks the first dialect, so the camera's own range of 1 ms
+    // to 10 s is read and bounds the exposure.
+    {"Z6101-95-12HR@1.03.60", "Z6101-95-12HR", "1.03.60", {2000, 1312}, {4000, 2624}, range{0.001, 10, 1e-5}},
+    // Newer firmware of the Z6101-95 heads, found by their own rows of the type table, with the
+    // frames of their earlier firmware.
+    {"Z6101-95-12ER@1.2E", "Z6101-95-12ER", "1.2E", {1344, 1024}, {1344, 1024}, range{138750 / 1e9, 10, 113380 / 1e9}},
+    {"Z6101-95-12NR@1.1c", "Z6101-95-12NR", "1.1c", {1280, 1024}, {1280, 1024}, range{132070 / 1e9, 10, 106880 / 1e9}},
+    {"Z50178-10E@2.00", "Z50178-10E", "2.00", {1024, 16}, {1024, 1}, range{2.1e-5, 1, 1e-6}},
+    // From firmware 1.09 the Z6121-124A holds the fixed counts of the 10-s tables, which its 40 MHz
+    // clock stretches to about 19.5 s.
+    {"Z6121-124A-06R212@1.09",
+     "Z6121-124A-06R212",
+     "1.09",
+     {1000, 668},
+     {4000, 2672},
+     range{14888 / 40e6, (8888 + 679 * 11888 + 14888 + (65490 - 681) * 11888.0) / 40e6, 8888 / 40e6}},
+    // From firmware 1.1 the Z6121-124 reads unbinned and keeps the 10-s tables until 1.2.
+    {"Z6121-124@1.1",
+     "Z6121-124",
+     "1.1",
+     {4000, 2672},
+     {4000, 2672},
+     range{11956 / 60e6, (5956 + 2719 * 8956 + 11956 + (65490 - 2721) * 8956.0) / 60e6, 5956 / 60e6}},
+    // Before firmware 2.13 the Z6121-221 has no fan control; its timing is the same.
+    {"Z6121-221@1.00",
+     "Z6121-221",
+     "1.00",
+     {640, 480},
+     {640, 480},
+     range{1988 / 60e6, (980 + 491 * 1484 + 1988 + (404320 - 493) * 1484.0) / 60e6, 980 / 60e6}},
+    // From firmware 1.1 the Z6113-16C keeps its line modes; its frames are unchanged.
+    {"Z6113-16C@1.1", "Z6113-16C", "1.1", {1344, 1024}, {1344, 1024}, range{496 / 4e7, 60, 496 / 4e7}},
     // Their setups name no sensor, no subarray command and no timing model, and nothing else gives
     // them a size: with no area to read they offer no image size and no exposure time.
     {"Z6113-00C", "Z6113-00C", "1.00", {0, 0}, {0, 0}, k_noExposure},

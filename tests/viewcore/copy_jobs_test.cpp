@@ -50,6 +50,39 @@ TEST(copy_jobs, one_view_in_transfer_layout_shifts_the_window_by_the_region) {
   EXPECT_EQ(job.destination_row_bytes, 200);
 }
 
+// A region read as 300 x 200 and turned for the host: the caller's 30 x 40 window at (10, 20) of
+// the turned image is the part of the region that the turn carries there. Code 4, for instance,
+// puts region column c on image row c and region row r on image column 199 - r, so image rows 20 to
+// 59 are region columns 20 to 59 and image columns 10 to 39 are region rows 189 down to 160.
+TEST(copy_jobs, a_turned_transfer_takes_the_callers_window_back_through_the_turn) {
+  struct turn_case {
+    uint32_t code;
+    copy_window read;  // in the region
+  };
+  const turn_case cases[] = {
+      {0, {.x = 10, .y = 20, .width = 30, .height = 40}},  {1, {.x = 260, .y = 20, .width = 30, .height = 40}},
+      {2, {.x = 10, .y = 140, .width = 30, .height = 40}}, {3, {.x = 260, .y = 140, .width = 30, .height = 40}},
+      {4, {.x = 20, .y = 160, .width = 40, .height = 30}}, {5, {.x = 240, .y = 160, .width = 40, .height = 30}},
+      {6, {.x = 240, .y = 10, .width = 40, .height = 30}}, {7, {.x = 20, .y = 10, .width = 40, .height = 30}},
+  };
+  for (const turn_case& turn : cases) {
+    caller_copy c = one_view_transfer();
+    c.width = 30;
+    c.height = 40;
+    const bool transposed = turn.code >= 4;
+    c.image_width = transposed ? 200 : 300;
+    c.image_height = transposed ? 300 : 200;
+    c.form = 1 | turn.code << form_orientation_shift;
+    const std::vector<copy_job> jobs = plan_caller_jobs(c);
+    ASSERT_EQ(jobs.size(), 1u);
+    const copy_window& window = jobs[0].window;
+    EXPECT_EQ(window.x, c.region_x + turn.read.x) << "code " << turn.code;
+    EXPECT_EQ(window.y, c.region_y + turn.read.y) << "code " << turn.code;
+    EXPECT_EQ(window.width, turn.read.width) << "code " << turn.code;
+    EXPECT_EQ(window.height, turn.read.height) << "code " << turn.code;
+  }
+}
+
 TEST(window_edges, a_window_touching_the_image_edges_has_no_neighbours_there) {
   struct edge_case {
     copy_window window;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/xml_document.h"
+#include "test_view.h"
 #include "viewcore/property.h"
 #include "viewcore/value_texts.h"
 
@@ -223,6 +224,58 @@ TEST(xml_overrides, kept_overrides_outlast_an_update_that_rewrites_the_attribute
   EXPECT_EQ(binning.get_min(), 2);
   EXPECT_FALSE(binning.is_writable());
   EXPECT_EQ(view.m_sets, 1);
+}
+
+// A driver whose exposure group publishes the camera's own range and default of EXPOSURE TIME.
+class publishing_view final : public testing::test_view {
+ public:
+  testing::offered_range m_published{.min = 0.001, .max = 10, .step = 0.001, .value = 1};  // the value is the default
+  int32_t m_groupUpdates = 0;
+
+  result update_changedgroups() override {
+    const group_changes due = m_changes.take(m_opening);
+    if (due.values.none() && due.attributes.none()) return ZYRA_OK;
+    ++m_groupUpdates;
+    zyra_property& exposure = property(prop_index::exposure_time);
+    exposure.set_range(m_published.min, m_published.max, m_published.step);
+    exposure.set_default(m_published.value);
+    return ZYRA_OK;
+  }
+  void raise_exposure() { m_changes.raise(prop_group::exposure); }
+};
+
+// Through the view: an update that ran a group is followed by the overrides; one with nothing to
+// do leaves the attributes as they are; and a kept default outside the range the camera has just
+// published gives way to the camera's own.
+TEST(xml_overrides, a_view_applies_them_after_an_update_that_ran_and_keeps_only_defaults_in_range) {
+  publishing_view view;
+  zyra_property& exposure = view.offer(prop_index::exposure_time, {.min = 0.001, .max = 10, .step = 0.001, .value = 1});
+  qXml xml;
+  ASSERT_TRUE(xml.load_text(
+      document("zyra_open()",
+               "<property><name>EXPOSURE TIME</name><defaultvalue>0.5</defaultvalue><valuemax>2</valuemax>"
+               "</property>")));
+  view.set_overridexml(&xml);
+  ASSERT_EQ(view.open_plain().code(), ZYRA_OK);
+  ASSERT_EQ(view.update_properties().code(), ZYRA_OK);  // every group is due at first
+  ASSERT_EQ(view.m_groupUpdates, 1);
+  EXPECT_EQ(exposure.get_max(), 2);
+  EXPECT_EQ(exposure.get_default(), 0.5);
+
+  // A driver's setter narrows the range by itself; the next request runs no group.
+  exposure.set_range(0.001, 1, 0.001);
+  ASSERT_EQ(view.update_properties().code(), ZYRA_OK);
+  EXPECT_EQ(view.m_groupUpdates, 1);
+  EXPECT_EQ(exposure.get_max(), 1) << "overrides applied again by an update that changed nothing";
+
+  // The camera now offers 1 to 10 with a default of 1.5: the override's 0.5 is out of it.
+  view.m_published = {.min = 1, .max = 10, .step = 0.001, .value = 1.5};
+  view.raise_exposure();
+  ASSERT_EQ(view.update_properties().code(), ZYRA_OK);
+  EXPECT_EQ(view.m_groupUpdates, 2);
+  EXPECT_EQ(exposure.get_min(), 1);
+  EXPECT_EQ(exposure.get_max(), 2) << "the override's range holds over the update";
+  EXPECT_EQ(exposure.get_default(), 1.5) << "a default the new range does not hold is the camera's";
 }
 
 }  // namespace

@@ -188,7 +188,10 @@ result viewvexa::write_regiondata(std::span<const uint8_t> mask) {
   const zyra_property* width = m_properties.device(prop_index::image_detector_pixel_num_horz);
   const zyra_property* height = m_properties.device(prop_index::image_detector_pixel_num_vert);
   if (width == nullptr || height == nullptr) return ZYRAERR_INVALIDVALUE;
-  return m_regionMaskWriter.write(feature_context(), mask, width->get_int(), height->get_int());
+  ZYRA_TRY(m_regionMaskWriter.write(feature_context(), mask, width->get_int(), height->get_int()));
+  // The mask the camera now holds is in force: it is what lets the host switch extraction on.
+  m_regionMask.assign(mask.begin(), mask.end());
+  return ZYRA_OK;
 }
 
 result viewvexa::set_lutdata(std::span<uint8_t> block) {

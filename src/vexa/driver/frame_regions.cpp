@@ -609,7 +609,9 @@ int32_t view_count_of(const property_table& table, uint32_t index) {
 
 bool viewvexa::gather_region_inputs(region_inputs& in) {
   const vexa_camstate& c = m_camstate;
-  // A camera that names no sensor reads no area, and so has no frame to size.
+  // A camera that names no sensor has no frame to size, whatever margins and padding its setup
+  // adds to the area it reads; an area that its size modulus cuts to nothing has none either.
+  if (c.m_sensorWidth <= 0 || c.m_sensorHeight <= 0) return false;
   if (!c.get_readout_area(in.area) || in.area.hsize <= 0 || in.area.vsize <= 0) return false;
   get_currentbinning(in.hbinning, in.vbinning);
   get_device_pixelformat(in.format).ignore();  // always fills the record

@@ -96,6 +96,7 @@ class binning_group final : public feature_group {
   binned_frame binned_by(int32_t factor) const;
   bool passes_single_tap_filter(const grabber_filter& filter, int32_t factor) const;
   bool passes_tap_filter(const grabber_filter& filter, int32_t factor) const;
+  bool is_read_binned(int32_t factor) const;
   void update_digital_binning();
   void update_independent_attributes();
   void update_multiline_attributes();

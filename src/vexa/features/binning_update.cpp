@@ -41,6 +41,12 @@ constexpr std::array<line_factor, 4> k_lineFactors = {{{1, propvalue::binning::v
                                                        {4, propvalue::binning::v1x4},
                                                        {8, propvalue::binning::v1x8}}};
 
+// Readout classes whose binning "SPX" never reaches: class 1 reads its sensor unbinned, class 2
+// bins 2 x 2 by "SMD" 'S' alone.
+constexpr int32_t k_classUnbinned = 1;
+constexpr int32_t k_classPairsByLetter = 2;
+constexpr int32_t k_pairFactor = 2;
+
 constexpr int32_t k_multilineRegions = 512;
 constexpr int32_t k_digitalFactorsLast = 512;
 constexpr uint32_t k_halfBits = 16;
@@ -235,7 +241,8 @@ bool binning_group::update_binning_by_spx_range(zyra_property& binning, const gr
   vexa_camstate& c = m_context.camera;
   const cmd_long& spx = c.m_cmdSPX;
   if (!spx.get_valuelist().empty()) {
-    offer_spx_factors(binning, [&](int32_t factor) { return passes_tap_filter(filter, factor); });
+    offer_spx_factors(binning,
+                      [&](int32_t factor) { return passes_tap_filter(filter, factor) && is_read_binned(factor); });
   } else if (const std::optional<cmd_long::range> range = spx.get_range()) {
     update_property_attribute(binning, spx);
     binning.add_attribute(prop_attr::needs_device);
@@ -307,6 +314,19 @@ bool binning_group::passes_tap_filter(const grabber_filter& filter, int32_t fact
          frame.height * frame.width * k_bytesPerPixel >= filter.minFrameBytes &&
          (taps < 2 || filter.alignment < 1 || frame.width % filter.alignment == 0) &&
          (!c.m_optionBits.has(output_option::binning_tap_limit) || c.m_cmdTNS.get_adjustedvalue() != 1 || factor == 1);
+}
+
+// Only a factor the readout class reads is offered: a larger "SPX" factor would be kept and read
+// back as the factor the camera bins by.
+bool binning_group::is_read_binned(int32_t factor) const {
+  switch (m_context.camera.get_readout_class()) {
+    case k_classUnbinned:
+      return factor == 1;
+    case k_classPairsByLetter:
+      return factor == 1 || factor == k_pairFactor;
+    default:
+      return true;
+  }
 }
 
 // The option word names the digital factors: its low half the horizontal ones, its high half the

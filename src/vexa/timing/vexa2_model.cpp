@@ -1,5 +1,7 @@
 #include "vexa/timing/vexa2_model.h"
 
+#include <cmath>
+
 #include "vexa/timing/base_terms.h"
 #include "vexa/timing/model_terms.h"
 #include "vexa/timing/table_selection.h"
@@ -41,8 +43,16 @@ rounding_limits timinginfo_VEXA2::get_roundinglimits(const vexa_camstate& camera
 
 bool timinginfo_VEXA2BT::get_exposurerange(const vexa_camstate& camera, timing_range& range) const {
   range = aet_time_range(camera);
-  if (m_lineFloor == 1) {
-    if (std::optional<double> line = get_linetime(camera); line && *line > range.min) range.min = *line;
+  if (m_lineFloor != 1) return true;
+  std::optional<double> line = get_linetime(camera);
+  if (!line || *line <= range.min) return true;
+  // The camera is told its exposure on the "AET" grid: the shortest it takes is the first point of
+  // that grid not below the line time, and the exposures above it lie on the same grid.
+  if (range.step <= 0) {
+    range.min = *line;
+  } else {
+    constexpr double k_onPoint = 1e-9;  // a line time on a grid point stays there
+    range.min += std::ceil((*line - range.min) / range.step - k_onPoint) * range.step;
   }
   return true;
 }

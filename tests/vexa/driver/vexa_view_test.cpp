@@ -109,5 +109,31 @@ TEST_F(vexa_view_open, candidate_values_round_on_the_camera_s_grids) {
             ZYRAERR_INVALIDVALUE);
 }
 
+// Two camera types with a border of 4 pixels around the area they read, one without a sensor.
+void setup_bordered_camera(vexa_camstate& camera) {
+  setup_test_camera(camera);
+  camera.m_margin = 4;
+}
+void setup_bordered_sensorless_camera(vexa_camstate& camera) {
+  camera.m_channelMask = 0x1;
+  camera.m_margin = 4;
+}
+constexpr model_setup_row k_borderedSetups[] = {{.type = k_testType, .setup = setup_bordered_camera},
+                                                {.type = k_accessoryType, .setup = setup_bordered_sensorless_camera}};
+
+TEST_F(vexa_view_open, a_camera_that_names_no_sensor_has_no_frame_whatever_border_it_adds) {
+  for (const auto& [type, sized] : {std::pair{k_testType, true}, std::pair{k_accessoryType, false}}) {
+    test_vexa_view& v = make_view();
+    v.use_setup_rows(k_borderedSetups);
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-01", type, ident_flag::cfg), nullptr));
+    ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    subarraylimits limits{};
+    frameregion full{};
+    frameregion region{};
+    EXPECT_EQ(v.calc_binned_regions(limits, full, region), sized) << type;
+    v.close(false).ignore();
+  }
+}
+
 }  // namespace
 }  // namespace zyra

@@ -431,6 +431,22 @@ TEST_F(binning_group_test, the_update_offers_binning_by_camera_type_and_sensor_m
   EXPECT_FALSE(prop(prop_index::binning).is_writable()) << "one SVB factor leaves nothing to choose";
 }
 
+// A camera whose readout class never sends "SPX" reads unbinned (class 1) or in pairs by "SMD" 'S'
+// (class 2): of "SPX"'s factors it offers only those it reads.
+TEST_F(binning_group_test, the_update_offers_only_the_factors_the_readout_class_reads) {
+  vexa_camstate& c = state();
+  view->m_channelInfo = {};
+  c.m_cmdSPX.set_values({1, 2, 4, 8});
+  const std::tuple<int32_t, std::vector<int32_t>> cases[] = {{1, {1}}, {2, {1, 2}}, {3, {1, 2, 4, 8}}};
+  binning_group group(view->context());
+  for (const auto& [readoutClass, offered] : cases) {
+    SCOPED_TRACE(readoutClass);
+    c.m_readoutClass = readoutClass;
+    EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+    EXPECT_EQ(list_of(prop(prop_index::binning)), offered);
+  }
+}
+
 // Factors 1, 2, 4, 8 are no even grid: only they are valid, not each whole number up to 8. An even
 // list keeps its grid.
 TEST_F(binning_group_test, an_uneven_list_of_factors_takes_only_its_own) {

@@ -97,6 +97,11 @@ TEST_F(vexa2_camera, bt_models_take_the_aet_range_and_may_floor_it_at_the_line_t
   EXPECT_DOUBLE_EQ(range.min, 0.136);
   EXPECT_EQ(range.max, 3600);
   EXPECT_EQ(range.step, 0.001);
+  // At 3 MHz the line takes 0.0453333 s, between two points of the millisecond grid the camera is
+  // told its exposure on: the shortest exposure it takes is 0.046 s.
+  camera.m_timingClock = 3e6;
+  floored.get_exposurerange(camera, range);
+  EXPECT_NEAR(range.min, 0.046, 1e-12);
   // A line shorter than the minimum leaves it.
   camera.m_timingClock = 1e8;
   floored.get_exposurerange(camera, range);

@@ -1,0 +1,247 @@
+// Frames of a camera whose image the host turns: each orientation and rotation the view offers
+// gives the host an image whose size, subarray and pixels are those of the turned sensor, copied
+// out whole or by a window. The frames of a 12-bit camera copy out the same way, sample by sample.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "sensor_pixels.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::k_registryWithBridge;
+using analog::request;
+using simulated::hex;
+
+enum property_id : int32_t {
+  k_outputDataOrientation = 0x00400420,
+  k_outputDataRotation = 0x00400430,
+  k_subarrayHpos = 0x00402110,
+  k_subarrayHsize = 0x00402120,
+  k_subarrayVpos = 0x00402130,
+  k_subarrayVsize = 0x00402140,
+  k_subarrayMode = 0x00402150,
+  k_imageWidth = 0x00420210,
+  k_imageHeight = 0x00420220,
+  k_bitPerChannel = 0x00420130,
+};
+
+constexpr double k_subarrayOn = 2;
+constexpr int32_t k_frames = 2;
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_pixelBytes = 2;
+constexpr uint8_t k_untouched = 0xA5;
+
+// A sensor turned as the host sees it: `width` x `height` sensor pixels and the code of the turn,
+// 0 none, 1 mirror, 2 flip, 3 both, 4 to 7 the transposed ones.
+struct turned_sensor {
+  int32_t width;
+  int32_t height;
+  int32_t code;
+};
+
+// The sensor pixel that the host sees at column `x`, row `y` of its turned image. A sensor pixel at
+// row r and column c of a w x h sensor goes to: code 1 (r, w-1-c), 2 (h-1-r, c), 3 (h-1-r, w-1-c),
+// 4 (c, h-1-r), 5 (w-1-c, h-1-r), 6 (w-1-c, r), 7 (c, r); here that is run backwards.
+struct sensor_at {
+  int32_t x;
+  int32_t y;
+};
+sensor_at sensor_of(const turned_sensor& s, int32_t x, int32_t y) {
+  switch (s.code) {
+    case 1:
+      return {s.width - 1 - x, y};
+    case 2:
+      return {x, s.height - 1 - y};
+    case 3:
+      return {s.width - 1 - x, s.height - 1 - y};
+    case 4:
+      return {y, s.height - 1 - x};
+    case 5:
+      return {s.width - 1 - y, s.height - 1 - x};
+    case 6:
+      return {s.width - 1 - y, x};
+    case 7:
+      return {y, x};
+    default:
+      return {x, y};
+  }
+}
+
+// The host's orientation choice and rotation, and the turn they make.
+struct orientation_case {
+  const char* name;
+  double orientation;  // 1 NORMAL, 2 MIRROR, 3 FLIP
+  double rotation;     // degrees
+  int32_t code;
+};
+
+constexpr orientation_case k_orientations[] = {
+    {"normal", 1, 0, 0}, {"normal, 90", 1, 90, 4}, {"normal, 180", 1, 180, 3}, {"normal, 270", 1, 270, 6},
+    {"mirror", 2, 0, 1}, {"mirror, 90", 2, 90, 5}, {"mirror, 180", 2, 180, 2}, {"mirror, 270", 2, 270, 7},
+    {"flip", 3, 0, 2},   {"flip, 90", 3, 90, 7},   {"flip, 180", 3, 180, 1},   {"flip, 270", 3, 270, 5},
+};
+
+// The host's subarray, in the coordinates of its turned image.
+constexpr int32_t k_hpos = 48;
+constexpr int32_t k_vpos = 32;
+constexpr int32_t k_hsize = 192;
+constexpr int32_t k_vsize = 128;
+
+// A window of the host's image that a copy asks for.
+struct window {
+  const char* name;
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+};
+
+// The windows copied out of a `width` x `height` image: all of it, one off its middle and its far
+// corner.
+std::vector<window> windows_of(int32_t width, int32_t height) {
+  return {{"the whole image", 0, 0, width, height},
+          {"a window off the middle", 7, 5, 33, 21},
+          {"the far corner", width - 3, height - 2, 3, 2}};
+}
+
+// Where the host's image begins in the turned sensor: the host's subarray.
+struct image_origin {
+  int32_t x;
+  int32_t y;
+};
+
+// Copies `asked` of frame `frame` into a host buffer with one spare pixel a row and one spare row,
+// and checks each pixel against the turned sensor seen through the host's subarray, and that the
+// spare bytes stay untouched.
+std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame, const window& asked,
+                         const turned_sensor& sensor, image_origin origin, int32_t bits) {
+  const int32_t rowBytes = (asked.width + 1) * k_pixelBytes;
+  std::vector<uint8_t> destination(static_cast<size_t>(rowBytes) * static_cast<size_t>(asked.height + 1), k_untouched);
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = frame;
+  record.data = destination.data();
+  record.rowBytes = rowBytes;
+  record.width = asked.width;
+  record.height = asked.height;
+  record.left = asked.left;
+  record.top = asked.top;
+  const std::string which = std::string{asked.name} + ", frame " + std::to_string(frame) + ": ";
+  const int32_t copied = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
+  if (copied != ZYRA_OK) return which + "the copy answered " + hex(copied) + "; ";
+  int64_t wrong = 0;
+  std::string first;
+  for (int32_t y = 0; y <= asked.height; ++y) {
+    for (int32_t x = 0; x <= asked.width; ++x) {
+      const uint8_t* at = destination.data() + static_cast<ptrdiff_t>(y) * rowBytes + static_cast<ptrdiff_t>(x) * 2;
+      uint16_t got = 0;
+      std::memcpy(&got, at, sizeof got);
+      uint16_t expected = k_untouched * 0x101;
+      if (x < asked.width && y < asked.height) {
+        const sensor_at s = sensor_of(sensor, origin.x + asked.left + x, origin.y + asked.top + y);
+        expected = static_cast<uint16_t>(simulated::sensor_pixel(frame, s.x, s.y, bits));
+      }
+      if (got == expected) continue;
+      if (wrong++ == 0)
+        first = " (at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(got) + ", not " +
+                std::to_string(expected) + ")";
+    }
+  }
+  return wrong == 0 ? std::string{} : which + std::to_string(wrong) + " pixels are wrong" + first + "; ";
+}
+
+std::string reads(const sim::zyra_host& host, void* camera, const char* what, int32_t id, double expected) {
+  const std::optional<double> value = host.get_property(camera, id);
+  if (value == expected) return {};
+  return std::string{what} + " reads " + (value ? std::to_string(*value) : std::string{"nothing"}) + ", not " +
+         std::to_string(expected) + "; ";
+}
+
+// One orientation on an open camera: the host turns the image, sets its subarray in the turned
+// image, reads the image size and subarray back, snaps and copies out every window of each frame.
+std::string check_orientation(const sim::zyra_host& host, void* camera, const orientation_case& turn, int32_t width,
+                              int32_t height, int32_t bits) {
+  std::string failure;
+  failure +=
+      expect_answer("orientation", host.set_property(camera, k_outputDataOrientation, turn.orientation), ZYRA_OK);
+  failure += expect_answer("rotation", host.set_property(camera, k_outputDataRotation, turn.rotation), ZYRA_OK);
+  failure += expect_answer("subarray mode", host.set_property(camera, k_subarrayMode, k_subarrayOn), ZYRA_OK);
+  // From the corner, so that no step leaves the turned sensor.
+  failure += expect_answer("subarray at 0", host.set_property(camera, k_subarrayHpos, 0), ZYRA_OK);
+  failure += expect_answer("subarray at 0", host.set_property(camera, k_subarrayVpos, 0), ZYRA_OK);
+  failure += expect_answer("subarray hsize", host.set_property(camera, k_subarrayHsize, k_hsize), ZYRA_OK);
+  failure += expect_answer("subarray vsize", host.set_property(camera, k_subarrayVsize, k_vsize), ZYRA_OK);
+  failure += expect_answer("subarray hpos", host.set_property(camera, k_subarrayHpos, k_hpos), ZYRA_OK);
+  failure += expect_answer("subarray vpos", host.set_property(camera, k_subarrayVpos, k_vpos), ZYRA_OK);
+  failure += reads(host, camera, "IMAGE WIDTH", k_imageWidth, k_hsize);
+  failure += reads(host, camera, "IMAGE HEIGHT", k_imageHeight, k_vsize);
+  failure += reads(host, camera, "SUBARRAY HPOS", k_subarrayHpos, k_hpos);
+  failure += reads(host, camera, "SUBARRAY VPOS", k_subarrayVpos, k_vpos);
+  failure += reads(host, camera, "SUBARRAY HSIZE", k_subarrayHsize, k_hsize);
+  failure += reads(host, camera, "SUBARRAY VSIZE", k_subarrayVsize, k_vsize);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
+  const turned_sensor sensor{.width = width, .height = height, .code = turn.code};
+  for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
+    for (const window& asked : windows_of(k_hsize, k_vsize))
+      failure += check_window(host, camera, frame, asked, sensor, {k_hpos, k_vpos}, bits);
+  }
+  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+  return failure.empty() ? failure : std::string{turn.name} + ": " + failure;
+}
+
+// Every orientation and quarter turn of a 640 x 480 camera whose views offer them; the grabber
+// turns each frame as it copies it into the module's buffers.
+TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray) {
+  constexpr int32_t k_sensorWidth = 640;
+  constexpr int32_t k_sensorHeight = 480;
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6102-80", failure);
+    if (camera == nullptr) return failure;
+    const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+    for (const orientation_case& turn : k_orientations) {
+      if (!failure.empty()) break;
+      failure += check_orientation(host, camera, turn, k_sensorWidth, k_sensorHeight, bits);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A camera of 12-bit samples, its frames copied out of the module's buffers: every window holds
+// the sensor's samples whole.
+TEST(oriented_frames, a_twelve_bit_camera_copies_out_its_samples_whole) {
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "directD001", failure);
+    if (camera == nullptr) return failure;
+    const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+    const auto width = static_cast<int32_t>(host.get_property(camera, k_imageWidth).value_or(0));
+    const auto height = static_cast<int32_t>(host.get_property(camera, k_imageHeight).value_or(0));
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    const turned_sensor sensor{.width = width, .height = height, .code = 0};
+    for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
+      for (const window& asked : windows_of(width, height))
+        failure += check_window(host, camera, frame, asked, sensor, {0, 0}, bits);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+}  // namespace
+}  // namespace zyra
