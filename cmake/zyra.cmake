@@ -46,16 +46,24 @@ function(zyra_folder_library name)
   zyra_library(${name} SOURCES ${sources} DEPS ${ZF_DEPS})
 endfunction()
 
-# zyra_folder_test(NAME DEPS ...): one test program of every *_test.cpp below the folder.
+# zyra_folder_test(NAME [SHARDS n] [WINE_SHARDS n] DEPS ...): one test program of every *_test.cpp
+# below the folder.
 function(zyra_folder_test name)
-  cmake_parse_arguments(ZF "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ZF "" "SHARDS;WINE_SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  zyra_test(${name} SOURCES ${sources} DEPS ${ZF_DEPS})
+  zyra_test(${name} SOURCES ${sources} SHARDS "${ZF_SHARDS}" WINE_SHARDS "${ZF_WINE_SHARDS}" DEPS ${ZF_DEPS})
 endfunction()
 
-# zyra_test(NAME SOURCES a_test.cpp DEPS zyra_base ...): one test program, run by ctest as one test.
+# zyra_test(NAME SOURCES a_test.cpp [SHARDS n] [WINE_SHARDS n] DEPS zyra_base ...): one test program.
+# ctest runs it as one test, or as n tests named NAME.0 to NAME.<n-1> that each run every n-th of
+# its cases, so that a long program's cases run side by side. Each of these tests has a folder of
+# its own for pipes and named mutexes. Under wine each has a prefix of its own, of some 700 MB while
+# it runs: WINE_SHARDS (default 1) replaces SHARDS there.
 function(zyra_test name)
-  cmake_parse_arguments(ZT "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ZT "" "SHARDS;WINE_SHARDS" "SOURCES;DEPS" ${ARGN})
+  if(WIN32)
+    set(ZT_SHARDS "${ZT_WINE_SHARDS}")
+  endif()
   add_executable(test_${name} ${ZT_SOURCES})
   target_link_libraries(test_${name} PRIVATE zyra_options ${ZT_DEPS} zyra_gtest_main)
   zyra_precompile(test_${name} test_pch.h)
@@ -65,16 +73,64 @@ function(zyra_test name)
     target_compile_options(test_${name} PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds -Wno-stringop-overflow -Wno-restrict>)
   endif()
-  add_test(NAME ${name} COMMAND test_${name})
-  if(NOT WIN32)
-    # Pipes and named mutexes are machine-wide: each test program of each build gets a folder of
-    # its own for them, short enough for socket names, so that runs side by side never meet.
-    string(MD5 build_hash "${CMAKE_BINARY_DIR}")
-    string(SUBSTRING "${build_hash}" 0 8 build_hash)
-    set(runtime_folder "/tmp/zyra-tests-${build_hash}/${name}")
-    file(MAKE_DIRECTORY "${runtime_folder}")
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "XDG_RUNTIME_DIR=${runtime_folder}")
+  if(NOT ZT_SHARDS OR ZT_SHARDS LESS_EQUAL 1)
+    add_test(NAME ${name} COMMAND test_${name})
+    zyra_test_folders(${name})
+    return()
   endif()
+  math(EXPR last "${ZT_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(shard ${name}.${index})
+    add_test(NAME ${shard} COMMAND test_${name})
+    set_property(TEST ${shard} APPEND PROPERTY ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${ZT_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+    # The shards of a long program start before the short programs, so that they do not end last.
+    set_property(TEST ${shard} PROPERTY COST 1000)
+    zyra_test_folders(${shard})
+    if(WIN32)
+      zyra_wine_prefix(${shard})
+    endif()
+  endforeach()
+endfunction()
+
+# zyra_test_folders(TEST): pipes and named mutexes are machine-wide: each test of each build gets a
+# folder of its own for them, short enough for socket names, so that runs side by side never meet.
+# The test processes name their temporary folders by their process ids, which no two running
+# processes share; a test that puts the sockets of its pipes in such a folder needs the short
+# temporary folder of the system.
+function(zyra_test_folders test)
+  if(WIN32)
+    return()
+  endif()
+  string(MD5 build_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${build_hash}" 0 8 build_hash)
+  set(runtime_folder "/tmp/zyra-tests-${build_hash}/${test}")
+  file(MAKE_DIRECTORY "${runtime_folder}")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "XDG_RUNTIME_DIR=${runtime_folder}")
+endfunction()
+
+# zyra_wine_prefix(TEST): under wine, named pipes and mutexes are shared by every process of a
+# prefix. TEST runs in a prefix of its own, which a fixture makes ready and whose wine server it
+# keeps alive while the test runs, so that each process starts in a tenth of a second; the fixture
+# removes the prefix once the test has ended.
+function(zyra_wine_prefix test)
+  find_program(ZYRA_WINEBOOT wineboot)
+  find_program(ZYRA_WINESERVER NAMES wineserver wineserver64 HINTS /usr/lib/wine)
+  set(prefix "${CMAKE_BINARY_DIR}/wine-prefixes/${test}")
+  # The lasting server starts first, since the first wine program starts one that ends soon after
+  # it; one left running by an earlier run serves as well. Its output must not hold ctest's pipes
+  # open.
+  add_test(NAME ${test}.wine-start COMMAND sh -c
+    "mkdir -p '${prefix}' && { '${ZYRA_WINESERVER}' -p || true; } </dev/null >/dev/null 2>&1 && '${ZYRA_WINEBOOT}' --init </dev/null >/dev/null 2>&1")
+  # The prefix goes once its server has ended: a prefix takes much room and takes seconds to make.
+  add_test(NAME ${test}.wine-stop COMMAND sh -c
+    "{ '${ZYRA_WINESERVER}' -k; '${ZYRA_WINESERVER}' -w; } </dev/null >/dev/null 2>&1; rm -rf '${prefix}'")
+  set_tests_properties(${test}.wine-start PROPERTIES FIXTURES_SETUP ${test}.wine)
+  set_tests_properties(${test}.wine-stop PROPERTIES FIXTURES_CLEANUP ${test}.wine)
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${test}.wine)
+  foreach(each ${test} ${test}.wine-start ${test}.wine-stop)
+    set_property(TEST ${each} APPEND PROPERTY ENVIRONMENT "WINEPREFIX=${prefix}")
+  endforeach()
 endfunction()
 
 # GoogleTest: the installed package on Linux, else built from the sources Debian ships.

@@ -24,19 +24,44 @@ scripts/ensure-packages.sh "${packages[@]}"
 jobs="${ZYRA_JOBS:-$(nproc)}"
 
 # One wine server for all test processes, so that each starts in a tenth of a second; its own
-# output must not hold the test runner's pipes open. Each checkout has a wine prefix of its own,
-# since named pipes and mutexes are shared by every process of a prefix.
+# output must not hold the test runner's pipes open. It starts before the prefix is made ready, since
+# the first wine program would start a server of its own that ends soon after it. Each checkout has a
+# wine prefix of its own, since named pipes and mutexes are shared by every process of a prefix.
 start_wine() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
-  wineboot --init >/dev/null 2>&1 || true
+  mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1 || true
+  wineboot --init >/dev/null 2>&1 || true
 }
 
+# Each preset's tests run while the next preset builds: a build takes every core for a while, a test
+# run mostly waits on a few long cases at its end. The builds run at a lower priority, so that the
+# tests keep their pace. Each test run writes build/<preset>/ctest.log, shown once it has ended.
+runs=()
+# A build that fails ends the script only once the test runs already started have ended.
+trap 'wait' EXIT
 for preset in "${presets[@]}"; do
-  echo "== $preset"
+  echo "== $preset: build"
   cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  nice -n 10 cmake --build --preset "$preset" -j "$jobs"
   [ "$preset" = windows ] && start_wine
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" >"build/$preset/ctest.log" 2>&1 &
+  runs+=("$preset:$!")
 done
+
+failed=()
+for run in "${runs[@]}"; do
+  preset=${run%%:*}
+  status=0
+  wait "${run#*:}" || status=$?
+  # The wine server of the test run ends with it, and with it the programs it keeps.
+  [ "$preset" = windows ] && { wineserver -k >/dev/null 2>&1 || true; }
+  echo "== $preset: tests"
+  cat "build/$preset/ctest.log"
+  [ "$status" -eq 0 ] || failed+=("$preset")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tests failed: ${failed[*]}" >&2
+  exit 1
+fi

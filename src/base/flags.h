@@ -76,6 +76,12 @@ class atomic_flags {
     return *this;
   }
   atomic_flags& clear(Enum bit) { return set(bit, false); }
+  // Clears the bit and answers whether it was set, in one step, so that a bit another thread sets
+  // meanwhile is never lost.
+  bool take(Enum bit) {
+    auto word = static_cast<typename flags<Enum>::word>(bit);
+    return (m_bits.fetch_and(static_cast<typename flags<Enum>::word>(~word), std::memory_order_acq_rel) & word) != 0;
+  }
   atomic_flags& operator|=(flags<Enum> bits) {
     m_bits.fetch_or(bits.value(), std::memory_order_acq_rel);
     return *this;

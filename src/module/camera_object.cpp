@@ -184,6 +184,9 @@ void zyraview::close_open_view(bool final) {
       apitrace_printf(0, "%s", "m_threadInternalEmulation @ zyraview is forced to terminate.");
     m_view->prepare_close(final).ignore();  // closing goes on whatever the driver answers
     m_view->close(final).ignore();
+    // A view held by another user was neither stopped nor released above; the priority class and
+    // the timer period that this camera's start raised go back with the camera all the same.
+    restore_capture_state();
     destroy_waitset();
   }
   m_objectsLive.store(false, std::memory_order_release);

@@ -21,12 +21,25 @@ apiblock_handle::~apiblock_handle() {
 // The mutex lets one waiter at a time claim the event; a waiter that gives up after the time-out
 // goes ahead all the same.
 void apiblock_handle::take() {
+  const std::thread::id self = std::this_thread::get_id();
+  if (m_holder.load(std::memory_order_acquire) == self) {
+    m_depth.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   sync_lock lock(m_mutex);
   wait(apiblock_wait_ms);
   reset();
+  m_depth.store(1, std::memory_order_relaxed);
+  m_holder.store(self, std::memory_order_release);
 }
 
-void apiblock_handle::release() { set(); }
+void apiblock_handle::release() {
+  if (m_holder.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+    if (m_depth.fetch_sub(1, std::memory_order_relaxed) > 1) return;
+    m_holder.store(std::thread::id{}, std::memory_order_release);
+  }
+  set();
+}
 
 namespace {
 

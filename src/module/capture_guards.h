@@ -16,7 +16,8 @@ namespace zyra {
 
 // Capture start, stop and buffer recording take it for their whole run, so that they follow one
 // another. It never blocks longer than `apiblock_wait_ms`: a transition stuck in a view does not
-// lock the camera out for good.
+// lock the camera out for good. The thread that holds it takes it again at once: a snap's stop that
+// a start runs for the view, when it lets the capture mutex go, is part of that start.
 inline constexpr uint32_t apiblock_wait_ms = 3000;
 
 class apiblock_handle : public syncEvent {
@@ -29,6 +30,8 @@ class apiblock_handle : public syncEvent {
 
  private:
   syncMutex m_mutex;
+  std::atomic<std::thread::id> m_holder{};  // the thread inside the guard, while one is
+  std::atomic<int32_t> m_depth{0};          // its nesting; a holder past the time-out may meet another
 };
 
 // The scope of one hold of the blocking-call guard.

@@ -320,15 +320,16 @@ void viewbase::load_model_features() {
 void viewbase::defer_viewevent10() { m_captureFlags.set(capture_flag::viewevent10_pending); }
 
 // The argument travels in the high half of the event word, as with every view event.
+// The notice is cleared before it is reported, so that one a worker raises meanwhile stays owed.
 void viewbase::flush_viewevent10(int32_t argument, double value) {
+  m_captureFlags.clear(capture_flag::viewevent10_pending);
   if (m_owner != nullptr)
     m_owner->on_view_event(make_view_event(view_event::capture_stopped, static_cast<uint16_t>(argument)), value);
-  m_captureFlags.clear(capture_flag::viewevent10_pending);
 }
 
 void viewbase::flush_captureend() {
-  if (m_owner != nullptr) m_owner->on_capture_end();
   m_captureFlags.clear(capture_flag::capture_end_pending);
+  if (m_owner != nullptr) m_owner->on_capture_end();
 }
 
 result viewbase::request_capture_stop() {

@@ -124,9 +124,9 @@ result viewgrab::copy_pendingdata(int32_t /*argument*/) {
 namespace {
 
 void advance_shading_calibration(viewgrab& view) {
-  if (view.m_calibPending) {
+  // Taken in one step: a request the host makes during the start waits for the next event.
+  if (view.m_calibPending.exchange(0) != 0) {
     view.start_shadingcalib().ignore();  // a refused start shows in the calibration status
-    view.m_calibPending = 0;
     uint32_t requested = uint32_t(calib_state::shading_requested);
     view.m_calibState.compare_exchange_strong(requested, uint32_t(calib_state::shading_sampled));
     return;
@@ -139,9 +139,9 @@ void advance_shading_calibration(viewgrab& view) {
 }
 
 void advance_dark_calibration(viewgrab& view) {
-  if (view.m_calibPending) {
+  // Taken in one step: a request the host makes during the start waits for the next event.
+  if (view.m_calibPending.exchange(0) != 0) {
     view.start_darkcalib().ignore();  // a refused start shows in the calibration status
-    view.m_calibPending = 0;
     uint32_t requested = uint32_t(calib_state::dark_requested);
     view.m_calibState.compare_exchange_strong(requested, uint32_t(calib_state::dark_sampled));
   }

@@ -381,13 +381,10 @@ result viewgrab::release_buffers() {
 }
 
 result viewgrab::cleanup_capture() {
-  if (m_captureFlags.has(capture_flag::capture_end_pending)) {
-    if (m_owner != nullptr) m_owner->on_capture_end();
-    m_captureFlags.clear(capture_flag::capture_end_pending);
-  }
-  if (m_captureFlags.has(capture_flag::viewevent10_pending)) {
-    if (m_owner != nullptr) m_owner->on_view_event(make_view_event(view_event::capture_stopped), 0);
-    m_captureFlags.clear(capture_flag::viewevent10_pending);
+  // Each notice is taken before it is reported, so that one a worker raises meanwhile stays owed.
+  if (m_captureFlags.take(capture_flag::capture_end_pending) && m_owner != nullptr) m_owner->on_capture_end();
+  if (m_captureFlags.take(capture_flag::viewevent10_pending) && m_owner != nullptr) {
+    m_owner->on_view_event(make_view_event(view_event::capture_stopped), 0);
   }
   if (m_imageProc != nullptr) m_imageProc->release_frames();
   if (m_holdFrames != nullptr) {

@@ -43,6 +43,8 @@ class capture_view final : public testing::test_view {
     return testing::test_view::setup_captureformat(frames);
   }
   bool needs_prepare_eachstart() override { return m_prepareEachStart; }
+  bool m_usedByOther = false;
+  bool is_usedbyother(int32_t) override { return m_usedByOther; }
   // Its frames stay in the device: buffers are attached, not allocated.
   result setup_capture(int32_t, int32_t) override { return ZYRA_OK; }
   bool keeps_frames_indevice() override { return true; }
@@ -154,6 +156,18 @@ TEST_F(capture_control_test, a_start_that_prepares_its_buffers_again_runs_the_sn
   EXPECT_EQ(m_view->m_stops, 1) << "the snap's stop ran when the start let the mutex go";
   EXPECT_EQ(m_view->m_status, status_busy);
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);  // the process priority goes back
+}
+
+// Another user takes the grabber while the camera captures: close leaves the view's capture alone,
+// but what this camera's start raised goes back.
+TEST_F(capture_control_test, closing_a_camera_held_by_another_user_gives_back_its_priority_raise) {
+  const int32_t raised = capture_priority::outstanding();
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  ASSERT_EQ(capture_priority::outstanding(), raised + 1);
+  m_view->m_usedByOther = true;
+  EXPECT_EQ(m_camera->close_view(false, true).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_stops, 0) << "the other user's capture runs on";
+  EXPECT_EQ(capture_priority::outstanding(), raised);
 }
 
 // The grabber has all the snap's frames, so the next start finds the camera ready; the snap's end

@@ -98,5 +98,18 @@ TEST(apiblock_handle, a_released_guard_is_taken_again_at_once) {
   EXPECT_EQ(guard.wait(0), sync_wait::timed_out);
 }
 
+// A start that runs a snap's stop for the view takes the guard again on its own thread: the stop
+// goes on at once, and the guard stays taken until the start lets it go.
+TEST(apiblock_handle, its_holder_takes_it_again_at_once_and_keeps_it_until_the_outer_release) {
+  apiblock_handle guard;
+  {
+    apiblock_scope start(guard);
+    { apiblock_scope stop(guard); }
+    std::thread other([&guard] { EXPECT_EQ(guard.wait(0), sync_wait::timed_out) << "the inner release let it go"; });
+    other.join();
+  }
+  EXPECT_EQ(guard.wait(0), sync_wait::done);
+}
+
 }  // namespace
 }  // namespace zyra

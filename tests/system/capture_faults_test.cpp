@@ -232,7 +232,18 @@ std::string race_one_snap(const sim::zyra_host& host, void* camera, const bridge
   if (ended != ZYRA_OK && !(mayBeBusy && ended == ZYRAERR_BUSY)) failure += "the ending answered " + hex(ended) + "; ";
   last.get();
   const int32_t waited = waiter.get();
-  if (waited != ZYRA_OK && waited != ZYRAERR_ABORT) failure += "the waiter answered " + hex(waited) + "; ";
+  // A start resets the waits: a waiter that the last frame has not yet woken then waits for the
+  // next snap's frames, which this camera sends only when stepped.
+  const bool mayTimeOut = how == ending::start && waited == ZYRAERR_TIMEOUT;
+  if (waited != ZYRA_OK && waited != ZYRAERR_ABORT && !mayTimeOut)
+    failure += "the waiter answered " + hex(waited) + "; ";
+  if (how == ending::start && ended == ZYRA_OK) {
+    // The snap that ended stops by itself, however late; the one just started has had no frame.
+    constexpr int32_t k_statusBusy = 1;
+    int32_t status = 0;
+    failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+    if (status != k_statusBusy) failure += "the next snap stopped with status " + std::to_string(status) + "; ";
+  }
   if (how == ending::close) failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,9 +75,16 @@ class capture_view : public test::test_grabview {
 class event_log_owner : public test::counting_owner {
  public:
   std::vector<uint32_t> words;
+  int32_t captureEnds = 0;
+  std::function<void()> whileReporting;  // stands for a worker that acts while a notice is reported
   void on_view_event(uint32_t event_word, double value) override {
     counting_owner::on_view_event(event_word, value);
     words.push_back(event_word);
+    if (whileReporting) whileReporting();
+  }
+  void on_capture_end() override {
+    ++captureEnds;
+    if (whileReporting) whileReporting();
   }
 };
 
@@ -515,6 +523,35 @@ TEST_F(grab_capture_fixture, capture_cleanup_reports_what_is_pending_and_lets_go
   EXPECT_EQ(owner.words, (std::vector<uint32_t>{word(10)}));
   EXPECT_FALSE(view.m_captureFlags.has(capture_flag::viewevent10_pending));
   EXPECT_EQ(processing.releases, 1);
+}
+
+TEST_F(grab_capture_fixture, a_notice_raised_again_while_it_is_reported_stays_owed) {
+  // A worker raises each notice anew while the cleanup reports it: the new one is not swallowed.
+  bool raised = false;
+  owner.whileReporting = [&] {
+    if (raised) return;
+    raised = true;
+    view.m_captureFlags.set(capture_flag::capture_end_pending);
+    view.m_captureFlags.set(capture_flag::viewevent10_pending);
+  };
+  view.m_captureFlags.set(capture_flag::capture_end_pending);
+  EXPECT_TRUE(view.cleanup_capture().succeeded());
+  EXPECT_EQ(owner.captureEnds, 1);
+  EXPECT_EQ(owner.words, (std::vector<uint32_t>{word(10)}));  // raised before its own test
+  EXPECT_TRUE(view.m_captureFlags.has(capture_flag::capture_end_pending));
+  EXPECT_FALSE(view.m_captureFlags.has(capture_flag::viewevent10_pending));
+  EXPECT_TRUE(view.cleanup_capture().succeeded());
+  EXPECT_EQ(owner.captureEnds, 2);
+  EXPECT_FALSE(view.m_captureFlags.has(capture_flag::capture_end_pending));
+
+  // The same for the notices that the capture path flushes itself.
+  for (bool capture_end : {true, false}) {
+    view.m_captureFlags.clear(capture_flag::capture_end_pending);
+    view.m_captureFlags.clear(capture_flag::viewevent10_pending);
+    raised = false;
+    capture_end ? view.flush_captureend() : view.flush_viewevent10(0, 0);
+    EXPECT_TRUE(capture_end ? view.is_captureend_pending() : view.is_viewevent10_pending()) << capture_end;
+  }
 }
 
 }  // namespace

@@ -292,6 +292,8 @@ class vexa_camstate {
   bool get_extratimerange(timing_range& range) const;
   bool cache_linetime();
   bool get_cached_linetime(double& out) const;
+  // The cached line time, or the fallback while none is known.
+  double cached_line_or(double fallback) const;
   bool calc_frameinterval(double& out) const;
   // The grabber or the camera fixes the frame interval, and the exposure is that interval.
   bool has_fixed_frame_interval() const;
@@ -757,7 +759,8 @@ class vexa_camstate {
   std::atomic<int32_t> m_captureCalibKind = 0;
 
   std::unique_ptr<timinginfo> m_timing;  // replaced only at identification and open
-  double m_lineTime = 0;                 // s, the cached one-line time
+  // s, the cached one-line time; a host's set refreshes it while a worker's send reads it
+  std::atomic<double> m_lineTime = 0;
 
   std::vector<areaentry> m_hAreaTable;
   std::vector<areaentry> m_vAreaTable;

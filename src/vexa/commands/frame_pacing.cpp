@@ -43,19 +43,19 @@ void vexa_camstate::start_frame_timer() {
                       .exposure = exposure,
                       .overhead = or_zero([this](double& v) { return calc_frame_overhead(v); }),
                       .pending = or_zero([this](double& v) { return get_pending_time(v); }),
-                      .line = m_lineTime > 0 ? m_lineTime : exposure,
+                      .line = cached_line_or(exposure),
                       .extraFrame = or_zero([this](double& v) { return get_extraframetime(v); })});
 }
 
 void vexa_camstate::restart_frame_timer(int64_t start_ms) {
   double overhead = or_zero([this](double& v) { return calc_frame_overhead(v); });
-  m_frameTimer.restart(start_ms, overhead, std::max(m_lineTime, 0.0));
+  m_frameTimer.restart(start_ms, overhead, cached_line_or(0.0));
 }
 
 void vexa_camstate::set_fixed_frameinterval(double seconds) {
   m_fixedFrameInterval = seconds;
   double overhead = or_zero([this](double& v) { return calc_frame_overhead(v); });
-  m_frameTimer.restart_if_running(overhead, std::max(m_lineTime, 0.0));
+  m_frameTimer.restart_if_running(overhead, cached_line_or(0.0));
 }
 
 void vexa_camstate::begin_timed_frame(int32_t kind) {
@@ -67,7 +67,7 @@ void vexa_camstate::begin_timed_frame(int32_t kind) {
 
 int32_t vexa_camstate::compute_frame_cycle() {
   double exposure = or_zero([this](double& v) { return get_exposuretime(v); });
-  double line = m_lineTime > 0 ? m_lineTime : exposure;
+  double line = cached_line_or(exposure);
   double extra = or_zero([this](double& v) { return get_extraframetime(v); });
   double pending = or_zero([this](double& v) { return get_pending_time(v); });
   double cycle = std::ceil((extra + exposure + line + pending) * frame_timer::k_ms_per_second);

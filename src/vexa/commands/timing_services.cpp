@@ -324,9 +324,15 @@ bool vexa_camstate::cache_linetime() {
 }
 
 bool vexa_camstate::get_cached_linetime(double& out) const {
-  if (!(m_lineTime > 0)) return false;
-  out = m_lineTime;
+  const double line = m_lineTime;
+  if (!(line > 0)) return false;
+  out = line;
   return true;
+}
+
+double vexa_camstate::cached_line_or(double fallback) const {
+  const double line = m_lineTime;
+  return line > 0 ? line : fallback;
 }
 
 bool vexa_camstate::calc_frameinterval(double& out) const {

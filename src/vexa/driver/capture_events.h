@@ -39,7 +39,9 @@ struct capture_settings_copy {
   bool readoutFormD = false;  // "SMD" is readable and 'D'
   int32_t imageWidth = 0;
   int32_t imageHeight = 0;
-  int32_t shadingChannel = 0;  // SHADING CALIB CAPTURE CHANNEL
+  int32_t shadingChannel = 0;    // SHADING CALIB CAPTURE CHANNEL
+  int32_t lineBundleHeight = 0;  // SENSOR MODE LINE BUNDLEHEIGHT, for a stop's line flush
+  double readoutTime = 0;        // s, TIMING READOUT TIME: it bounds a stop's wait for a frame in readout
 };
 
 // The point-trigger marker of type 92: the first sample of the frame's last row is 1. A frame

@@ -65,6 +65,8 @@ void viewvexa::copy_capture_settings() {
   s.imageWidth = current_int(m_properties, prop_index::image_width);
   s.imageHeight = current_int(m_properties, prop_index::image_height);
   s.shadingChannel = current_int(m_properties, prop_index::shading_calib_capture_channel);
+  s.lineBundleHeight = current_int(m_properties, prop_index::sensor_mode_line_bundle_height);
+  s.readoutTime = readable_value(m_properties, prop_index::timing_readout_time).value_or(0.0);
 }
 
 result viewvexa::check_bundle_and_region() {

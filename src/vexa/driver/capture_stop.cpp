@@ -48,7 +48,9 @@ int32_t range_min_or(const cmd_long& cmd, int32_t fallback) {
 
 void viewvexa::wait_for_frame_in_readout() {
   if (!m_usesReadoutGate) return;
-  const double readout = readable_value(m_properties, prop_index::timing_readout_time).value_or(0.0);
+  // A stop may run on a worker while the host's updates rewrite the properties: the time comes
+  // from the capture start's copy.
+  const double readout = m_counters.settings.readoutTime;
   const double limit_s = k_readoutsToWait * std::max(readout, 0.0) + k_readoutWaitExtraS;
   // A frame whose transfer never comes must not hold the stop: after the limit it goes on.
   m_readoutGate.wait_idle(std::chrono::milliseconds(static_cast<int64_t>(std::ceil(limit_s * 1000))));
@@ -269,7 +271,7 @@ result viewvexa::stop_group_d() {
   if (plain) {
     m_grabber->wait_capturestop().ignore();
     const int32_t floor = range_min_or(c.m_cmdHLN, c.m_cmdHLN.get_adjustedvalue());
-    const int32_t bundle = current_int(m_properties, prop_index::sensor_mode_line_bundle_height);
+    const int32_t bundle = m_counters.settings.lineBundleHeight;
     const int64_t wait_ms = c.m_timingClock > 0
                                 ? k_lineFlushBaseMs + static_cast<int64_t>(1000.0 * bundle * floor / c.m_timingClock)
                                 : k_lineFlushBaseMs;

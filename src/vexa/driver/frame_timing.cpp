@@ -77,7 +77,7 @@ void viewvexa::update_frametiming() {
     }
   }
   // A camera that does not know its line time waits a whole frame more.
-  const double line = c.m_lineTime > 0 ? c.m_lineTime : frame;
+  const double line = c.cached_line_or(frame);
   const double extra = c.m_timing ? c.m_timing->get_extraframetime(c).value_or(0.0) : 0.0;
   double calibration = 0;
   if (c.m_captureArmed != 0) {

@@ -52,7 +52,7 @@ std::optional<double> oph_delay(const group_context& context, const zyra_propert
                                  ? value
                                  : property_value(context, prop_index::internal_frame_interval);
     const double frame = frame_interval(camera);
-    const double line = camera.m_lineTime > 0 ? camera.m_lineTime : frame;
+    const double line = camera.cached_line_or(frame);
     const int32_t extra_lines = pre_sync > minimum_lines ? pre_sync - minimum_lines : 0;
     return std::max(0.0, requested - (extra_lines * line_interval + line + frame + line_interval));
   }
@@ -116,9 +116,7 @@ result update_oph_command(const group_context& context, const zyra_property* cha
 }
 
 result get_linetime(const vexa_camstate& camera, double& seconds) {
-  if (camera.m_lineTime <= 0) return ZYRAERR_INVALIDSUBARRAY;
-  seconds = camera.m_lineTime;
-  return ZYRA_OK;
+  return camera.get_cached_linetime(seconds) ? result{ZYRA_OK} : result{ZYRAERR_INVALIDSUBARRAY};
 }
 
 double fit_time_below_limit(double value, double limit, double margin, double min, double max, double step) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace zyra {
 namespace {
@@ -101,6 +102,25 @@ TEST(camera_state, reply_timeout_adds_the_frame_in_mode_one) {
   EXPECT_EQ(camera.get_reply_timeout(camera.m_cmdSHT), 7006);
   camera.m_fixedFrameInterval = 1e300;
   EXPECT_EQ(camera.get_reply_timeout(camera.m_cmdSHT), INT32_MAX);
+}
+
+TEST(camera_state, a_send_reads_the_line_time_that_a_host_set_refreshes) {
+  // The host's set caches the line time while a worker's send works out its reply time-out; under
+  // the thread sanitizer a plain cache shows here as a race.
+  struct line_timing : timinginfo {
+    std::optional<double> get_linetime(const vexa_camstate&) const override { return 0.002; }
+  };
+  vexa_camstate camera;
+  camera.m_timing = std::make_unique<line_timing>();
+  std::thread host([&camera] {
+    for (int i = 0; i < 1000; ++i) camera.cache_linetime();
+  });
+  for (int i = 0; i < 1000; ++i) {
+    const int32_t timeout = camera.get_reply_timeout(camera.m_cmdSHT);
+    EXPECT_TRUE(timeout == 1000 || timeout == 1006) << timeout;  // before and after the first cache
+  }
+  host.join();
+  EXPECT_EQ(camera.get_reply_timeout(camera.m_cmdSHT), 1006);
 }
 
 TEST(camera_state, readout_delay_follows_the_scan_speed_on_four_types) {

@@ -62,7 +62,7 @@ TEST_F(services_camera, without_a_model_nothing_is_given_and_no_range_changes) {
   EXPECT_FALSE(camera.get_exposure_range(range));
   EXPECT_EQ(range.max, 0);
   EXPECT_FALSE(camera.cache_linetime());
-  EXPECT_EQ(camera.m_lineTime, 0);
+  EXPECT_EQ(camera.m_lineTime.load(), 0);
   camera.update_countranges();
   EXPECT_EQ(camera.m_cmdSHT.get_range()->max, 99);
 }

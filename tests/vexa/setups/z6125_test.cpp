@@ -39,7 +39,7 @@ TEST(z6125_setups, the_69_holds_tns_1_and_caches_the_line_time_of_the_d1_table) 
   auto camera = set_up(79, "Z6125-69");
   EXPECT_EQ(camera->m_cmdTNS.get_value(), 1);
   // "SMD" has no letter yet, so the table is D1: 2040 + 104640 + 519 x 104640 + 105920 clocks.
-  EXPECT_NEAR(camera->m_lineTime, 54520760 / 20e6, 1e-12);
+  EXPECT_NEAR(camera->m_lineTime.load(), 54520760 / 20e6, 1e-12);
 }
 
 TEST(z6125_setups, the_49_counts_its_exposure_with_sht_and_keeps_the_default_delay) {
