@@ -1,7 +1,6 @@
 #include "sim/bridge/sim_channel.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -27,15 +26,6 @@ constexpr int32_t k_connectionPresent = 2;
 constexpr int32_t k_connectionLost = 1;
 constexpr int32_t k_cableMiswired =
     0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
-constexpr uint32_t k_formatBitsMask = 0x7F;
-// The line-serial colours in the other order.
-constexpr uint32_t k_familyBgrSerial = 0x9800;
-constexpr int32_t k_coloursAPixel = 3;
-// The layouts of a sensor read in two halves.
-constexpr std::array<uint32_t, 4> k_splitLayouts = {pixelcode::layout_split_second_reversed,
-                                                    pixelcode::layout_split_first_reversed,
-                                                    pixelcode::layout_split_forward, pixelcode::layout_split_reversed};
-constexpr int32_t k_bitsInOneByte = 8;
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
 constexpr int64_t k_replayAhead = 2;
 
@@ -172,18 +162,6 @@ sim_channel::~sim_channel() {
     m_producing = false;
   }
   join_frame_thread();
-}
-
-uint32_t sim_channel::pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits) {
-  const uint64_t mask = (uint64_t{1} << bits) - 1;
-  return static_cast<uint32_t>(
-      (static_cast<uint64_t>(frame) * 16 + static_cast<uint64_t>(x) + 3 * static_cast<uint64_t>(y)) & mask);
-}
-
-uint32_t sim_channel::colour_value(int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour) {
-  const uint64_t span = uint64_t{1} << bits;
-  return static_cast<uint32_t>((pixel_value(frame, x, y, bits) + static_cast<uint64_t>(colour) * (span / 3)) &
-                               (span - 1));
 }
 
 int32_t sim_channel::handle_request(void* block) {
@@ -624,19 +602,36 @@ int32_t sim_channel::step_frames(int32_t count) {
   return delivered;
 }
 
+// Called with the lock held after a frame reached the ring: whether it took the place of one that
+// nobody copied. Direct capture writes into the host's own buffers, and a replaying grabber runs
+// ahead of its copies only as far as its ring allows, so neither overflows.
+bool sim_channel::overwrote_uncopied() const {
+  return m_directBuffers.empty() && !replays() && m_ringCount > 0 && m_produced - m_consumed > m_ringCount;
+}
+
+// The frames of one step: one, or a burst that reaches the ring before the first of them is
+// reported. A frame that takes the place of one not yet copied raises the FIFO overflow first.
 bool sim_channel::deliver_frame() {
   grab_event_callback callback{};
-  int64_t frame = 0;
+  int64_t first = 0;
+  int32_t arrived = 0;
+  int32_t overflows = 0;
   bool transferred = true;
   bool lost = false;
   const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
     if (!m_producing || !vexa_frame_due()) return false;
-    frame = m_produced;
+    first = m_produced;
     // A frame that the grabber drops never reaches the ring, and the next one takes its number.
     lost = std::exchange(m_loseNextFrame, false);
-    if (!lost) transferred = produce_frame(frame);
+    const int32_t burst = std::max(std::exchange(m_burstFrames, 1), 1);
+    while (!lost && transferred && arrived < burst && (arrived == 0 || (m_producing && vexa_frame_due()))) {
+      transferred = produce_frame(first + arrived);
+      if (!transferred) break;
+      ++arrived;
+      if (overwrote_uncopied()) ++overflows;
+    }
     callback = m_callback;
   }
   if (callback.function == nullptr) return true;
@@ -644,11 +639,17 @@ bool sim_channel::deliver_frame() {
     callback.function(callback.context, GRABEVENT_CAPTUREERROR, 0, 0);
     return true;
   }
-  const auto number = static_cast<int32_t>(frame);
-  if (camera != nullptr) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
-  if (!transferred) return true;
-  callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
-  callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+  for (int32_t overflow = 0; overflow < overflows; ++overflow)
+    callback.function(callback.context, GRABEVENT_FIFO_OVERFLOW, 0, 0);
+  for (int32_t each = 0; each < arrived; ++each) {
+    const auto number = static_cast<int32_t>(first + each);
+    if (camera != nullptr) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
+    callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
+    callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+  }
+  // The frame that ended its exposure and never arrived.
+  if (!transferred && camera != nullptr)
+    callback.function(callback.context, GRABEVENT_EXPOSUREEND, static_cast<int32_t>(first + arrived), 0);
   return true;
 }
 
@@ -683,6 +684,10 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
         return true;
       case BRGSIM_FAIL_COPY:
         m_copyFailure = value;
+        return true;
+      case BRGSIM_BURST:
+        if (value < 1) return false;
+        m_burstFrames = value;
         return true;
       case BRGSIM_UNPLUG:
         m_unplugged = true;
@@ -743,116 +748,6 @@ int64_t sim_channel::oldest_unconsumed() const {
   // Frames beyond the grabber's ring were overwritten and cannot be copied any more.
   const int64_t oldestKept = m_ringCount > 0 ? m_produced - m_ringCount : 0;
   return std::max(m_consumed, oldestKept);
-}
-
-// The frames reach the buffers in the sensor's order: a camera whose two halves arrive in another
-// arrangement is put back in order on the way, so the delivered format names no arrangement.
-imageformat sim_channel::delivered_format() const {
-  imageformat delivered = m_format;
-  const uint32_t layout = delivered.code & pixelcode::layout_mask;
-  if (std::find(k_splitLayouts.begin(), k_splitLayouts.end(), layout) != k_splitLayouts.end())
-    delivered.code &= ~pixelcode::layout_mask;
-  return delivered;
-}
-
-int32_t sim_channel::bytes_per_pixel() const {
-  const auto bits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
-  const int32_t sampleBits = bits != 0 ? bits : m_camera.model->bitsPerSample;
-  const int32_t sampleBytes = sampleBits <= k_bitsInOneByte ? 1 : 2;
-  return colour_of_format() == colour_layout::none ? sampleBytes : sampleBytes * k_coloursAPixel;
-}
-
-sim_channel::colour_layout sim_channel::colour_of_format() const {
-  switch (m_format.code & pixelcode::family_mask) {
-    case pixelcode::family_rgb:
-      return colour_layout::rgb;
-    case pixelcode::family_bgr:
-      return colour_layout::bgr;
-    case pixelcode::family_rgb_serial:
-      return colour_layout::rgb_lines;
-    case k_familyBgrSerial:
-      return colour_layout::bgr_lines;
-    default:
-      return colour_layout::none;
-  }
-}
-
-// A camera reached by feature names delivers the window its "OffsetX", "OffsetY", "Width" and
-// "Height" were set to, binned by its factors: each of its pixels shows the first sensor pixel of
-// its bin. Every other camera delivers its whole sensor.
-sim_channel::image_window sim_channel::current_image() const {
-  if (vexa() != nullptr) {
-    // Three lines of the camera, one a colour, make one row of the grabber's image.
-    const colour_layout colour = colour_of_format();
-    const bool lines = colour == colour_layout::rgb_lines || colour == colour_layout::bgr_lines;
-    return {.x = 0, .y = 0, .width = m_cut.width, .height = lines ? m_cut.height / k_coloursAPixel : m_cut.height};
-  }
-  image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
-  // A grabber that drives its camera alone acquires the region the module hands it.
-  if (cuts_region() && m_region.width > 0 && m_region.height > 0)
-    return {.x = m_region.x, .y = m_region.y, .width = m_region.width, .height = m_region.height};
-  if (m_genicam == nullptr) return image;
-  auto feature = [&](const char* name, int32_t fallback) {
-    return static_cast<int32_t>(m_genicam->number(name).value_or(fallback));
-  };
-  const genicam_device::binning_factors binning = m_genicam->binning();
-  return {.x = feature("OffsetX", 0),
-          .y = feature("OffsetY", 0),
-          .width = feature("Width", image.width),
-          .height = feature("Height", image.height),
-          .binH = binning.horizontal,
-          .binV = binning.vertical};
-}
-
-void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
-                              int32_t width, int32_t height) const {
-  const int32_t bits = m_camera.model->bitsPerSample;
-  const image_window image = current_image();
-  x += image.x;
-  y += image.y;
-  const bool fromReadout = vexa() != nullptr;
-  const colour_layout colour = colour_of_format();
-  const int32_t samples = colour == colour_layout::none ? 1 : k_coloursAPixel;
-  const int32_t sampleBytes = bytes_per_pixel() / samples;
-  // Blue first in the BGR layouts; a row of the line layouts is three lines of the camera.
-  const bool blueFirst = colour == colour_layout::bgr || colour == colour_layout::bgr_lines;
-  const int32_t cameraLines =
-      colour == colour_layout::rgb_lines || colour == colour_layout::bgr_lines ? k_coloursAPixel : 1;
-  // A colour sample keeps to the bits it is written in.
-  const int32_t hueBits = std::min(bits, sampleBytes * k_bitsInOneByte);
-  // A VEXA pixel tells where on the sensor its bin begins. Along a row only the sensor column
-  // moves, by the same amount from bin to bin, so each row costs two positions and a fast walk:
-  // a large sensor copies in a few milliseconds, as a grabber's copy does.
-  const auto position = [&](int32_t column, int32_t row) {
-    return fromReadout ? sensor_position(m_readout, m_cut, x + column, (y + row) * cameraLines)
-                       : sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
-  };
-  const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
-  // The columns after the camera's line that the grabber adds are blank.
-  int32_t ownColumns = 0;
-  while (ownColumns < width && !position(ownColumns, 0).blank) ++ownColumns;
-  for (int32_t row = 0; row < height; ++row) {
-    uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
-    const sensor_point first = position(0, row);
-    int64_t sensorX = first.x;
-    for (int32_t column = 0; column < width; ++column, sensorX += columnStep) {
-      for (int32_t each = 0; each < samples; ++each) {
-        const int32_t hue = blueFirst ? samples - 1 - each : each;
-        uint32_t value = 0;
-        if (column < ownColumns) {
-          value = samples == 1 ? pixel_value(frame, static_cast<int32_t>(sensorX), first.y, bits)
-                               : colour_value(frame, static_cast<int32_t>(sensorX), first.y, hueBits, hue);
-        }
-        uint8_t* at = line + (static_cast<std::ptrdiff_t>(column) * samples + each) * sampleBytes;
-        if (sampleBytes == 1) {
-          *at = static_cast<uint8_t>(value);
-        } else {
-          const auto sample = static_cast<uint16_t>(value);
-          std::memcpy(at, &sample, sizeof sample);
-        }
-      }
-    }
-  }
 }
 
 int32_t sim_channel::copy_frame(const grab_copy_frame& request) {

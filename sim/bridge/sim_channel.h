@@ -69,6 +69,7 @@ class sim_channel {
 
   bool deliver_frame();  // whether a frame ended its exposure
   bool produce_frame(int64_t frame);
+  bool overwrote_uncopied() const;
   void consume_frame(int64_t frame);
   int64_t oldest_unconsumed() const;  // -1 when every frame is consumed
   void write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
@@ -80,11 +81,21 @@ class sim_channel {
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
   imageformat delivered_format() const;
+  int32_t sample_bytes() const;
   int32_t bytes_per_pixel() const;
-  // How the pixel format the module gave carries colour: one sample a pixel, three side by side,
-  // or three lines of the camera, one a colour, for each row.
-  enum class colour_layout { none, rgb, bgr, rgb_lines, bgr_lines };
+  // How the pixel format the module gave carries colour: one sample a pixel; three side by side;
+  // three lines of the camera, one a colour, for each row; or one sample a pixel of a colour filter
+  // mosaic, of which the grabber makes three.
+  enum class colour_kind { none, side_by_side, lines, mosaic };
+  struct colour_layout {
+    colour_kind kind = colour_kind::none;
+    bool blueFirst = false;
+  };
   colour_layout colour_of_format() const;
+  // The sample of colour `colour` (0 red, 1 green, 2 blue) that the image pixel at sensor position
+  // (x, y) shows.
+  static uint32_t sample_value(colour_kind kind, int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour);
+  static void put_sample(uint8_t* at, int32_t bytes, uint32_t value);
   // The image in the camera's own pixels, and how many sensor pixels each of them is apart.
   struct image_window {
     int32_t x;
@@ -134,6 +145,7 @@ class sim_channel {
   bool m_loseNextFrame = false;        // the next frame never reaches the ring
   bool m_unplugged = false;            // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;           // not 0: the result of the next copy
+  int32_t m_burstFrames = 1;           // the frames the next step brings at once
   std::vector<uint8_t> m_held;         // a replaying grabber's frames, one after the other
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel

@@ -219,7 +219,7 @@ const std::vector<sim_model>& all_models() {
   static const std::vector<std::string> summaries = [] {
     std::vector<std::string> texts;
     for (const vexa_model& vexa : vexa_models()) {
-      std::string text = "VEXA camera on a serial line, ";
+      std::string text = vexa.colourHead ? "VEXA colour head on a serial line, " : "VEXA camera on a serial line, ";
       text.append(std::to_string(vexa.width)).append(" x ").append(std::to_string(vexa.height));
       text.append(", ").append(std::to_string(vexa.bits)).append(" bits");
       texts.push_back(std::move(text));

@@ -498,6 +498,9 @@ std::vector<description> vexa2_models() {
 // More of the Z6101-95, Z6105, Z6113, Z6115, Z6116, Z6120, Z6121, Z6123 and Z6125 heads.
 std::vector<description> area_models() {
   constexpr sensor k_z6115{"1000", "1000", "12", "40000000"};
+  // The driver pads the lines of the Z6115 heads to a multiple of 8 columns; the -0586 is set up
+  // without a readout, so its lines are not.
+  constexpr int32_t k_z6115_line_multiple = 8;
   constexpr sensor k_1024x1024_11mhz{"1024", "1024", "16", "11000000"};
   constexpr sensor k_z6101_95{"1280", "1024", "12", "40000000"};
   return {
@@ -518,10 +521,10 @@ std::vector<description> area_models() {
       {.model = "Z6113-53-15C", .chip = k_1344x1024},
       {.model = "Z6113-50C", .chip = k_1344x1024},
       {.model = "Z6113-16C", .chip = k_1344x1024},
-      {.model = "Z6115-21C", .chip = k_z6115},
-      {.model = "Z6115-22C", .chip = k_z6115, .options = "T"},
-      {.model = "Z6115S-026924", .chip = k_z6115},
-      {.model = "Z6115-53C", .chip = k_z6115},
+      {.model = "Z6115-21C", .chip = k_z6115, .lineMultiple = k_z6115_line_multiple},
+      {.model = "Z6115-22C", .chip = k_z6115, .options = "T", .lineMultiple = k_z6115_line_multiple},
+      {.model = "Z6115S-026924", .chip = k_z6115, .lineMultiple = k_z6115_line_multiple},
+      {.model = "Z6115-53C", .chip = k_z6115, .lineMultiple = k_z6115_line_multiple},
       {.model = "Z6115-0586", .chip = k_z6115},
       {.model = "Z6120-007", .chip = {"1344", "1024", "14", "22000000"}},
       {.model = "Z6116-14", .firmware = "1.09", .chip = k_1024x1024_11mhz},

@@ -11,6 +11,7 @@
 #include "analog_camera.h"
 #include "platform/library.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -306,6 +307,63 @@ TEST(capture_faults, closing_the_camera_wakes_its_waiters_as_aborted) {
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
   });
+}
+
+// ---- A grabber's FIFO overflow ----
+
+// A burst of frames overruns the grabber's ring before the module copies any of them: the grabber
+// raises its FIFO overflow. With "fifooverflow.signal" the waiting host gets it as a lost frame;
+// without, its wait answers the frames that arrived. Either way the capture goes on.
+struct overflow_case {
+  const char* name;
+  int32_t signal;      // the option's value
+  int32_t waitAnswer;  // what the host waiting during the burst gets
+};
+
+constexpr overflow_case k_overflows[] = {
+    {"signalled", 1, ZYRAERR_LOSTFRAME},
+    {"not signalled", 0, ZYRA_OK},
+};
+
+// Far more frames than any ring of the few buffers allocated here.
+constexpr int32_t k_burstFrames = 24;
+
+std::string overflow_while_waiting(const sim::zyra_host& host, const overflow_case& each) {
+  platform::registry_key modules =
+      platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey);
+  modules.set("fifooverflow.signal", platform::registry_type::dword,
+              std::span(reinterpret_cast<const uint8_t*>(&each.signal), sizeof each.signal));
+  std::string failure;
+  const bridge_controls bridge;
+  void* camera = simulated::open_only_camera(host, "Z6116-02", failure);
+  if (camera == nullptr || !bridge.complete()) return failure + "no camera, or the bridge's test entries are missing; ";
+  bridge.manual(1);
+  failure += start_capture(host, camera, k_sequence);
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
+  failure += expect_answer("the first wait", wait_once(host, camera), ZYRA_OK);
+
+  std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera); });
+  if (bridge.fault(k_onlyChannel, BRGSIM_BURST, k_burstFrames) != 1) failure += "the bridge refused the burst; ";
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the burst did not come; ";
+  failure += expect_answer("the wait during the burst", waiter.get(), each.waitAnswer);
+
+  // The frames after it still come. What the burst left (its frames' frame-ready, a lost frame
+  // from each watchdog that its overflows fired) answers waits of its own first; once the module
+  // has copied the burst, so that the next frame overwrites nothing, the waits go quiet.
+  constexpr int32_t k_quietMs = 200;
+  for (int32_t left = 0; left < k_burstFrames && wait_once(host, camera, k_quietMs) != ZYRAERR_TIMEOUT; ++left) {
+  }
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame after the burst did not come; ";
+  failure += expect_answer("the wait after the burst", wait_once(host, camera), ZYRA_OK);
+  failure += simulated::close_camera(host, camera);
+  return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+}
+
+TEST(capture_faults, a_fifo_overflow_reaches_the_waiting_host_as_a_lost_frame_only_where_the_option_says) {
+  for (const overflow_case& each : k_overflows) {
+    in_fresh_module(k_registryWithBridge,
+                    [&](const sim::zyra_host& host, const std::string&) { return overflow_while_waiting(host, each); });
+  }
 }
 
 }  // namespace

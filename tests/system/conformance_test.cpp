@@ -117,13 +117,6 @@ constexpr left_out k_leftOut[] = {
     {"BOARD02", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
     {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
     {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    // Cameras without window commands (subarray classes 1) that offer SUBARRAY HSIZE and VSIZE in
-    // steps of 8: a window smaller than the sensor is refused at the allocation.
-    {"Z6115S-026924", left_out_part::captures,
-     "not yet mended: a subarray's allocation is refused (0x80000808), and so is a binned snap"},
-    {"Z6113-53-15C", left_out_part::captures, "not yet mended: a subarray's allocation is refused (0x80000808)"},
-    // The suite compares monochrome frames only.
-    {"Z50117-33C", left_out_part::captures, "not yet mended: its frames are RGB24, which the suite cannot check"},
 };
 
 const left_out* left_out_row(std::string_view camera) {
@@ -458,8 +451,10 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, const si
   const std::string_view name = model.name;
   const int32_t container = read_int(host, camera, k_bitPerChannel);
   // A camera may open binned: the whole sensor is then read in its bins.
-  const simulated::sensor_window whole{.bin = std::max(read_int(host, camera, k_binning), 1),
-                                       .bits = model.bits > 0 ? std::min(model.bits, container) : container};
+  const simulated::sensor_window whole{
+      .bin = std::max(read_int(host, camera, k_binning), 1),
+      .bits = model.bits > 0 ? std::min(model.bits, container) : container,
+      .colours = model.colourHead ? simulated::colour_source::colour_head : simulated::colour_source::mosaic};
   std::string failure;
   // A camera that opens on its external trigger captures here by its own.
   const std::optional<zyra_propattr> trigger = attributes(host, camera, k_triggerSource);

@@ -33,12 +33,14 @@ struct transfer_info {
   int32_t count = 0;
 };
 
-// A model the simulated bridge offers: its name in ZYRA_SIM_CAMERAS, and the pixels of its image
-// and the bits of each, 0 where its line does not say them.
+// A model the simulated bridge offers: its name in ZYRA_SIM_CAMERAS, the pixels of its image and
+// the bits of each, 0 where its line does not say them, and whether it is a colour head, which
+// sends three colours a pixel.
 struct offered_model {
   std::string name;
   int64_t pixels = 0;
   int32_t bits = 0;
+  bool colourHead = false;
 };
 
 // Failures name the model.
@@ -53,9 +55,10 @@ inline int32_t last_number(std::string_view text) {
 }
 
 // One line of the bridge's list: the name, a blank and a description that may end in
-// "W x H, B bits".
+// "W x H, B bits"; a colour head's names it so.
 inline offered_model read_model_line(std::string_view line) {
-  offered_model model{.name = std::string(line.substr(0, line.find(' ')))};
+  offered_model model{.name = std::string(line.substr(0, line.find(' '))),
+                      .colourHead = line.find(" colour head ") != std::string_view::npos};
   constexpr std::string_view k_bits = " bits";
   constexpr std::string_view k_times = " x ";
   if (line.size() <= k_bits.size() || line.substr(line.size() - k_bits.size()) != k_bits) return model;

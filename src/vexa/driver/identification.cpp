@@ -240,6 +240,14 @@ void viewvexa::carry_options() {
   m_settings.internalAllocMinRecording = o.m_internalallocMincountRecording;
   m_settings.keepExposureOnReadoutChange = o.m_disableKeepExposuretime == 0;
   m_settings.suppressLostframeTimer = o.m_flags5.has(camera_flags5::suppress_lostframe_timer);
+  // What the base view does with these itself: a grabber's FIFO overflow also ends the host's wait
+  // as a lost frame, the lost-frame watchdog stays off (the base view keeps it off for a camera that
+  // reports its exposure ends itself, the same bit), and the least frames a sequence and a
+  // recording are given in the grabber's ring.
+  m_event4IsError = m_settings.fifoOverflowSignal;
+  m_optionBits.set(view_option_bit::device_exposure_event, m_settings.suppressLostframeTimer);
+  m_seqFramesMin = m_settings.internalAllocMinNormal;
+  m_recordFramesMin = m_settings.internalAllocMinRecording;
   apply_fan_option();
 }
 

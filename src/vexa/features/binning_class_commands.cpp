@@ -166,7 +166,9 @@ result binning_group::apply_binning_commands(bool in_subarray, bool& skip_window
     case 41:
       return commands.set_command_char(c.m_cmdSSM, in_subarray ? 'A' : 'N');
     default:
-      if (!in_subarray) return store_symmetric(binning);
+      // A camera without a window form of "SMD" reads its whole sensor; the window is cut from
+      // the frame by the grabber (the frame region covers the sensor, the image lies inside it).
+      if (!in_subarray || !c.m_cmdSMD.is_allowed('A')) return store_symmetric(binning);
       ZYRA_TRY(commands.set_command_value(c.m_cmdSPX, binning));
       if (c.m_triggerOptionBits.has(trigger_option::smd_s_with_binning)) {
         ZYRA_TRY(commands.set_command_char(c.m_cmdSMD, 'S'));

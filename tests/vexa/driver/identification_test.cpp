@@ -125,6 +125,23 @@ TEST_F(identification, options_set_the_trigger_letters_the_fan_and_the_interlock
   EXPECT_EQ(v.m_orientationSupport, 0);
 }
 
+// The base view acts on these options itself; off, it keeps its defaults.
+TEST_F(identification, options_reach_the_base_views_overflow_watchdog_and_buffer_settings) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    options.m_flags1.set(camera_flags1::fifooverflow_signal, on);
+    options.m_flags5.set(camera_flags5::suppress_lostframe_timer, on);
+    options.m_internalallocMincountNormal = on ? 120 : 0;
+    options.m_internalallocMincountRecording = on ? 240 : 0;
+    test_vexa_view& v = make_view();
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-01", k_testType, {}), nullptr));
+    EXPECT_EQ(v.m_event4IsError, on) << "a FIFO overflow is a capture error";
+    EXPECT_EQ(v.has_deviceexposureevent(), on) << "the lost-frame watchdog is off";
+    EXPECT_EQ(v.get_seqframes_min(), on ? 120 : 0);
+    EXPECT_EQ(v.get_recordframes_min(), on ? 240 : 0);
+  }
+}
+
 TEST_F(identification, each_camera_type_adds_its_blocks_modes_and_gain_features) {
   namespace sm = propvalue::sensor_mode;
   struct row {

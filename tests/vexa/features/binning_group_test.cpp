@@ -160,6 +160,31 @@ TEST_F(binning_group_test, each_readout_class_sends_its_binning_commands) {
   EXPECT_EQ(state().m_cmdSSM.get_pending(), 'A') << "class 40 stores the subarray letter of \"SSM\"";
 }
 
+// A camera whose "SMD" has no window letter reads its whole sensor with the subarray on, binned or
+// not: the grabber cuts the window out of the frame, and the flush never meets a letter the camera
+// refuses.
+TEST_F(binning_group_test, a_camera_without_a_window_letter_keeps_its_full_readout_for_a_subarray) {
+  struct window_case {
+    double binning;
+    std::vector<std::string> sent;
+    char smdAfter;
+  };
+  const window_case cases[] = {{1, {}, 'N'}, {2, {"SPX 2"}, 'S'}};
+  for (const window_case& each : cases) {
+    SCOPED_TRACE(::testing::Message() << "binning " << each.binning);
+    start('S', 4);
+    state().m_cmdSMD.clear_letters();
+    state().m_cmdSMD.allow_letters("NS");
+    state().m_readoutClass = 4;
+    prop(prop_index::subarray_mode).set_value(2);
+    const size_t before = mark();
+    EXPECT_EQ(set(prop_index::binning, each.binning).code(), ZYRA_OK);
+    EXPECT_EQ(sent_since(before), each.sent);
+    EXPECT_EQ(state().m_cmdSMD.get_pending(), each.smdAfter);
+    state().m_cmdSMD.set_pending(0);
+  }
+}
+
 TEST_F(binning_group_test, an_unchanged_value_sends_nothing_and_a_refused_send_restores_the_value) {
   state().m_readoutClass = 3;
   size_t before = mark();
