@@ -7,6 +7,13 @@
 
 namespace zyra::platform {
 
+namespace {
+
+constexpr DWORD pipe_timeout_ms = 10000;
+constexpr std::size_t drain_bytes = 1024;
+
+}  // namespace
+
 struct pipe_state {
   HANDLE pipe = INVALID_HANDLE_VALUE;
   HANDLE io_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -52,14 +59,32 @@ struct pipe_state {
     if (error != ERROR_IO_PENDING) return false;
     return finish(overlapped, transferred, more_data);
   }
+
+  // Disconnecting throws away what the client has not read yet, so the server waits until the
+  // client has closed its end: a read that fails once it has. What a client sends meanwhile is
+  // dropped; a client that stays beyond `timeout_ms`, or a cancel, ends the wait.
+  void await_client_close(DWORD timeout_ms) {
+    std::byte sink[drain_bytes];
+    for (;;) {
+      if (is_cancelled()) return;
+      OVERLAPPED overlapped{};
+      overlapped.hEvent = io_done;
+      ResetEvent(io_done);
+      DWORD transferred = 0;
+      if (ReadFile(pipe, sink, sizeof sink, nullptr, &overlapped) != 0) continue;
+      const DWORD error = GetLastError();
+      if (error == ERROR_MORE_DATA) continue;
+      if (error != ERROR_IO_PENDING) return;
+      HANDLE waits[2] = {io_done, cancelled};
+      if (WaitForMultipleObjects(2, waits, FALSE, timeout_ms) != WAIT_OBJECT_0) {
+        CancelIoEx(pipe, &overlapped);
+        GetOverlappedResult(pipe, &overlapped, &transferred, TRUE);
+        return;
+      }
+      if (!GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) && GetLastError() != ERROR_MORE_DATA) return;
+    }
+  }
 };
-
-namespace {
-
-constexpr DWORD pipe_timeout_ms = 10000;
-constexpr std::size_t drain_bytes = 1024;
-
-}  // namespace
 
 message_pipe::message_pipe() = default;
 message_pipe::message_pipe(message_pipe&&) noexcept = default;
@@ -97,7 +122,9 @@ bool message_pipe::accept() {
 }
 
 void message_pipe::disconnect() {
-  if (m_state && m_state->server) DisconnectNamedPipe(m_state->pipe);
+  if (!m_state || !m_state->server) return;
+  m_state->await_client_close(pipe_timeout_ms);
+  DisconnectNamedPipe(m_state->pipe);
 }
 
 bool message_pipe::connect(const char* name, uint32_t timeout_ms) {
