@@ -386,12 +386,15 @@ sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_regio
   const int32_t view = readout.views > 1 && view_lines > 0 ? sent / view_lines : 0;
   const int32_t line = readout.vpos + view * readout.viewStep + (sent - view * view_lines) * readout.vbin;
   const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
-  const int32_t sent_column = region.x + column;
-  const int32_t read_column =
-      readout.mirrored && sent_column < readout.width() ? readout.width() - 1 - sent_column : sent_column;
+  // A line turned end to end, by the grabber or by the camera, keeps its blank columns after it.
+  const int32_t width = readout.width();
+  const auto turned = [width](bool mirrored, int32_t at) { return mirrored && at < width ? width - 1 - at : at; };
+  const int32_t taken_column = region.x + column;
+  const int32_t sent_column = turned(region.mirrored, taken_column);
+  const int32_t read_column = turned(readout.mirrored, sent_column);
   return {.x = readout.hpos + read_column * readout.hbin,
           .y = mapped ? readout.lines[line] : line,
-          .blank = sent_column >= readout.width()};
+          .blank = taken_column >= width};
 }
 
 }  // namespace zyra::sim

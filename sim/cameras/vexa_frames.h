@@ -76,12 +76,16 @@ struct vexa_readout {
   int32_t height() const { return vsize / vbin * views * colourLines; }
 };
 
-// A rectangle of the binned readout: what the grabber transfers of each frame.
+// A rectangle of the binned readout: what the grabber transfers of each frame. A grabber that
+// mirrors columns turns each line of the camera end to end before it cuts the region, so the
+// region's columns then count from the line's last column; the blank columns it adds still follow
+// the line.
 struct vexa_frame_region {
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
+  bool mirrored = false;
 };
 
 struct sensor_point {
