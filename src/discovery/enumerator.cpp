@@ -165,37 +165,45 @@ struct camera_enumerator::run {
       if (view == nullptr) continue;
       const multigrabber_kind kind = multigrabber_model_kind(*view);
       if (kind == multigrabber_kind::none) continue;
-      for (size_t later = slot + 1; later < owner.m_channels.size(); ++later)
-        if (try_join(slot, later, kind)) break;
+      // A head on matched channels has its other half on the first channel that answers to it;
+      // when the two cannot be joined, both stay the cameras they were and no later channel is
+      // tried. Halves paired by their model texts look on until one pair joins.
+      for (size_t later = slot + 1; later < owner.m_channels.size(); ++later) {
+        const join_outcome outcome = try_join(slot, later, kind);
+        if (outcome == join_outcome::joined) break;
+        if (outcome == join_outcome::refused && kind == multigrabber_kind::matched_channel) break;
+      }
     }
   }
 
-  bool try_join(size_t slot, size_t later, multigrabber_kind kind) {
+  enum class join_outcome { no_partner, joined, refused };
+
+  join_outcome try_join(size_t slot, size_t later, multigrabber_kind kind) {
     grabbridge* bridge = bridge_of(slot);
     grabbridge* other = bridge_of(later);
-    if (bridge == nullptr || other == nullptr) return false;
+    if (bridge == nullptr || other == nullptr) return join_outcome::no_partner;
     size_t primary = slot;
     size_t partner = later;
     int32_t joinKind = k_joinWithMatchedChannel;
     if (kind == multigrabber_kind::matched_channel) {
-      if (!other->matches_channel(bridge, 1)) return false;
+      if (!other->matches_channel(bridge, 1)) return join_outcome::no_partner;
     } else {
       viewbase* otherView = slots[later]->view();
       bool first = false;
       if (otherView == nullptr || multigrabber_model_kind(*otherView) == multigrabber_kind::none ||
           !models_pair(*slots[slot]->view(), *otherView, first))
-        return false;
+        return join_outcome::no_partner;
       if (!first) std::swap(primary, partner);
       joinKind = k_joinByModel;
     }
     std::unique_ptr<grabbridge> joined =
         request.chain->open_multi_bridge(bridge_of(primary), bridge_of(partner), joinKind, request.site);
-    if (joined == nullptr) return false;
+    if (joined == nullptr) return join_outcome::refused;
     slots[primary]->replace_grab(joined.get());
     owner.m_joinedBridges.push_back(std::move(joined));
     slots[partner]->drop_view();
     if (kind != multigrabber_kind::matched_channel) --viewCount;
-    return true;
+    return join_outcome::joined;
   }
 
   bool is_channel_slot(size_t slot) const { return places[slot].subchannel < 0; }

@@ -85,9 +85,11 @@ void plan_one_view_transfer(const caller_copy& c, std::vector<copy_job>& jobs) {
   }
 }
 
+// A frame in image layout is turned by the copier as well, so the caller's window is taken back
+// through the turn here too: the turned copy then fills exactly the caller's window.
 void plan_one_view_image(const caller_copy& c, std::vector<copy_job>& jobs) {
   for (int32_t i = 0; i < c.parts; ++i) {
-    copy_job job = job_of(c, caller_window(c), false);
+    copy_job job = job_of(c, region_window(c), false);
     job.source_offset = static_cast<int64_t>(i) * c.output_frame_bytes;
     job.destination_offset = i * window_bytes(c);
     job.source_row_bytes = c.output_row_bytes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "viewcore/property_table.h"
@@ -103,6 +104,36 @@ TEST_F(change_groups_test, a_failed_update_keeps_the_pending_groups) {
   apply().ignore();
   ASSERT_EQ(m_applier.m_subarray.size(), carriedBefore + 1);
   EXPECT_EQ(m_applier.m_subarray.back(), (recording_applier::carried{true, true}));
+}
+
+// The update mark asks the next update that reaches the carry step to copy every separate device
+// object into its host object, once; a failed update leaves the mark for the next one.
+TEST_F(change_groups_test, a_marked_update_copies_the_separate_device_objects_to_the_host_once) {
+  m_table.build([] { return std::make_unique<zyra_propcmd>(); });
+  auto device = std::make_unique<zyra_propcmd>();
+  device->assign(*m_table.host(prop_index::subarray_hsize));
+  m_table.split_device(prop_index::subarray_hsize, std::move(device));
+  zyra_property& host = *m_table.host(prop_index::subarray_hsize);
+  zyra_property& separate = *m_table.device(prop_index::subarray_hsize);
+  m_applier.m_split = true;
+
+  separate.set_value(64, 0, true);
+  apply().ignore();
+  EXPECT_NE(host.get_value(), 64) << "without the mark the host object keeps its own value";
+
+  m_state.m_updateMark = true;
+  m_applier.m_answer = ZYRAERR_CAMERAREADFAIL;
+  apply().ignore();
+  EXPECT_NE(host.get_value(), 64);
+  EXPECT_TRUE(m_state.m_updateMark) << "a failed update copies nothing and keeps the mark";
+
+  m_applier.m_answer = ZYRA_OK;
+  apply().ignore();
+  EXPECT_EQ(host.get_value(), 64);
+  EXPECT_FALSE(m_state.m_updateMark);
+  separate.set_value(96, 0, true);
+  apply().ignore();
+  EXPECT_EQ(host.get_value(), 64) << "the mark serves one update";
 }
 
 class legacy_flags_test : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frames/frame_copier.h"
 
 namespace zyra {
@@ -54,7 +56,9 @@ TEST(copy_jobs, one_view_in_transfer_layout_shifts_the_window_by_the_region) {
 // the turned image is the part of the region that the turn carries there. Code 4, for instance,
 // puts region column c on image row c and region row r on image column 199 - r, so image rows 20 to
 // 59 are region columns 20 to 59 and image columns 10 to 39 are region rows 189 down to 160.
-TEST(copy_jobs, a_turned_transfer_takes_the_callers_window_back_through_the_turn) {
+// The same holds for a frame held in image layout: a turned copy of the window as the caller asked
+// for it would write a transposed window across the caller's rows and past its buffer.
+TEST(copy_jobs, a_turned_frame_takes_the_callers_window_back_through_the_turn_in_either_layout) {
   struct turn_case {
     uint32_t code;
     copy_window read;  // in the region
@@ -65,21 +69,28 @@ TEST(copy_jobs, a_turned_transfer_takes_the_callers_window_back_through_the_turn
       {4, {.x = 20, .y = 160, .width = 40, .height = 30}}, {5, {.x = 240, .y = 160, .width = 40, .height = 30}},
       {6, {.x = 240, .y = 10, .width = 40, .height = 30}}, {7, {.x = 20, .y = 10, .width = 40, .height = 30}},
   };
-  for (const turn_case& turn : cases) {
-    caller_copy c = one_view_transfer();
-    c.width = 30;
-    c.height = 40;
-    const bool transposed = turn.code >= 4;
-    c.image_width = transposed ? 200 : 300;
-    c.image_height = transposed ? 300 : 200;
-    c.form = 1 | turn.code << form_orientation_shift;
-    const std::vector<copy_job> jobs = plan_caller_jobs(c);
-    ASSERT_EQ(jobs.size(), 1u);
-    const copy_window& window = jobs[0].window;
-    EXPECT_EQ(window.x, c.region_x + turn.read.x) << "code " << turn.code;
-    EXPECT_EQ(window.y, c.region_y + turn.read.y) << "code " << turn.code;
-    EXPECT_EQ(window.width, turn.read.width) << "code " << turn.code;
-    EXPECT_EQ(window.height, turn.read.height) << "code " << turn.code;
+  for (const bool transfer : {true, false}) {
+    for (const turn_case& turn : cases) {
+      caller_copy c = one_view_transfer();
+      c.transfer_layout = transfer;
+      c.width = 30;
+      c.height = 40;
+      const bool transposed = turn.code >= 4;
+      c.image_width = transposed ? 200 : 300;
+      c.image_height = transposed ? 300 : 200;
+      c.form = 1 | turn.code << form_orientation_shift;
+      const std::vector<copy_job> jobs = plan_caller_jobs(c);
+      ASSERT_EQ(jobs.size(), 1u);
+      const copy_window& window = jobs[0].window;
+      // Only the transfer holds the region at its place in the readout.
+      const int32_t x = transfer ? c.region_x : 0;
+      const int32_t y = transfer ? c.region_y : 0;
+      const std::string which = (transfer ? "transfer, code " : "image, code ") + std::to_string(turn.code);
+      EXPECT_EQ(window.x, x + turn.read.x) << which;
+      EXPECT_EQ(window.y, y + turn.read.y) << which;
+      EXPECT_EQ(window.width, turn.read.width) << which;
+      EXPECT_EQ(window.height, turn.read.height) << which;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "base/whole_number.h"
 #include "vexa/driver/vexa_view.h"
@@ -102,28 +104,25 @@ result walk_whole_mask(const group_context& context, std::span<const uint8_t> ma
 
 }  // namespace
 
-result region_mask_writer::write(const group_context& context, std::span<const uint8_t> mask, int32_t width,
-                                 int32_t height) {
+result write_region_mask(const group_context& context, std::span<const uint8_t> mask, int32_t width, int32_t height,
+                         std::vector<uint8_t>& written) {
   vexa_camstate& camera = context.camera;
-  bool made_here = false;
-  const size_t elements = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
-  if (!m_written && camera.m_cmdDXA.is_writable() &&
+  // A camera whose mask is not known is cleared first, and the mask is then written against zeros.
+  std::vector<uint8_t> cleared;
+  if (written.empty() && camera.m_cmdDXA.is_writable() &&
       context.commands.set_command_value(camera.m_cmdDXA, 0).succeeded()) {
-    m_written.emplace(elements, uint8_t{0});
-    made_here = true;
+    cleared.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), uint8_t{0});
   }
+  const std::vector<uint8_t>& before = written.empty() ? cleared : written;
   result answer = context.commands.send_command_noparam(camera.m_cmdDXC);
   if (answer.succeeded()) {
     camera.m_cmdDXS.clear_map();
     const mask_chunks chunks = chunks_of(camera, width, height, mask.size());
-    const bool comparable = m_written && m_written->size() >= mask.size();
-    answer = comparable ? walk_against_copy(context, mask, *m_written, chunks) : walk_whole_mask(context, mask, chunks);
+    const bool comparable = !before.empty() && before.size() >= mask.size();
+    answer = comparable ? walk_against_copy(context, mask, before, chunks) : walk_whole_mask(context, mask, chunks);
   }
-  if (answer.failed()) {
-    if (made_here) m_written.reset();
-    return answer;
-  }
-  m_written.emplace(mask.begin(), mask.end());
+  if (answer.failed()) return answer;
+  written.assign(mask.begin(), mask.end());
   return answer;
 }
 
@@ -188,10 +187,8 @@ result viewvexa::write_regiondata(std::span<const uint8_t> mask) {
   const zyra_property* width = m_properties.device(prop_index::image_detector_pixel_num_horz);
   const zyra_property* height = m_properties.device(prop_index::image_detector_pixel_num_vert);
   if (width == nullptr || height == nullptr) return ZYRAERR_INVALIDVALUE;
-  ZYRA_TRY(m_regionMaskWriter.write(feature_context(), mask, width->get_int(), height->get_int()));
   // The mask the camera now holds is in force: it is what lets the host switch extraction on.
-  m_regionMask.assign(mask.begin(), mask.end());
-  return ZYRA_OK;
+  return write_region_mask(feature_context(), mask, width->get_int(), height->get_int(), m_regionMask);
 }
 
 result viewvexa::set_lutdata(std::span<uint8_t> block) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,15 +13,11 @@
 namespace zyra {
 
 // Writes a region mask (one byte per detector element, `width` x `height`) as the changes against
-// the mask last written, and keeps that copy. The camera is sent only the line chunks that differ.
-class region_mask_writer {
- public:
-  // The answer of the last command, or the first refusal; a refused write keeps the copy as it was.
-  result write(const group_context& context, std::span<const uint8_t> mask, int32_t width, int32_t height);
-
- private:
-  std::optional<std::vector<uint8_t>> m_written;  // none until a mask reached the camera
-};
+// `written`, the mask the camera last took, which the view keeps; empty when the camera holds none
+// known. The camera is sent only the line chunks that differ. Answers the last command, or the
+// first refusal; a refused write leaves `written` as it was.
+result write_region_mask(const group_context& context, std::span<const uint8_t> mask, int32_t width, int32_t height,
+                         std::vector<uint8_t>& written);
 
 // Sends one page of a point-list lookup table from the host's block (already checked by the base
 // view): ZYRAERR_INVALIDVALUE for a bad page or point count, ZYRAERR_NOTSUPPORT for the table kind.

@@ -557,7 +557,6 @@ class viewvexa : public viewgrab,
   command_execution m_commands;
   execution_sends m_sends{m_commands};
   feature_groups m_groups;
-  region_mask_writer m_regionMaskWriter;  // keeps the mask last written to the camera
   // What the feature groups are handed, for the requests that work as they do.
   group_context feature_context();
 

@@ -106,6 +106,40 @@ TEST(capture_regions, the_image_lies_mirrored_in_the_line_when_the_grabber_or_th
   }
 }
 
+// A window at line 200, 100 lines high, of a 2048 line readout begins at line 2048 - 100 - 200 =
+// 1748 of a frame whose lines come last to first: turned by a grabber that reverses lines while the
+// format carries the flip, or sent so by a camera that reads its frame backward. Turned twice, the
+// lines are in the sensor's order again.
+TEST(capture_regions, the_image_lies_flipped_in_the_frame_when_the_grabber_or_the_camera_alone_flips_it) {
+  struct flip_case {
+    const char* name;
+    bool formatFlipped;
+    int32_t grabberOrientation;
+    bool cameraFlips;
+    int32_t firstLine;
+  };
+  const flip_case cases[] = {
+      {"no flip", false, 0x4, false, 200},
+      {"the grabber flips", true, 0x4, false, 1748},
+      {"a grabber that cannot flip leaves it to the copy", true, 0, false, 200},
+      {"the camera flips, the grabber turns it back", true, 0x4, true, 200},
+      {"the camera flips alone", false, 0x4, true, 1748},
+      {"the camera flips, the grabber cannot", true, 0, true, 1748},
+  };
+  for (const flip_case& each : cases) {
+    region_inputs in = plain_inputs();
+    in.subarrayOn = true;
+    in.window = {.hpos = 0, .vpos = 200, .hsize = 2048, .vsize = 100};
+    if (each.formatFlipped) in.format.code |= pixelcode::flipped;
+    in.grabberOrientation = each.grabberOrientation;
+    in.cameraCode = each.cameraFlips ? pixelcode::flipped | pixelcode::mono16 : pixelcode::mono16;
+    const region_answer answer = regions(in, steps_of(0, 0, 16, 0));
+    ASSERT_TRUE(answer.fits) << each.name;
+    EXPECT_EQ(answer.full.y + answer.image.y, each.firstLine) << each.name;
+    EXPECT_EQ(answer.image.height, 100) << each.name;
+  }
+}
+
 TEST(capture_regions, a_flipped_subarray_keeps_its_lines_when_the_frame_starts_at_the_readout_s_top) {
   region_inputs in = plain_inputs();
   in.subarrayOn = true;

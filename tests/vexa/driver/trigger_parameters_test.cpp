@@ -163,6 +163,29 @@ TEST_F(region_mask, a_changed_chunk_is_sent_with_the_lines_it_covers) {
   EXPECT_EQ(sent[2], "DXW 4,4");
 }
 
+// The view's mask is the one copy: once the view drops it, the camera's mask is no longer known and
+// the next write sends every chunk that sets something.
+TEST_F(region_mask, a_mask_the_view_dropped_is_written_whole_again) {
+  std::vector<uint8_t> mask(64, 0);
+  std::fill(mask.begin() + 32, mask.end(), uint8_t{1});
+  EXPECT_EQ(view->write_regiondata(mask).code(), ZYRA_OK);
+  EXPECT_EQ(view->m_regionMask, mask);
+  size_t first = camera.log().size();
+  EXPECT_EQ(view->write_regiondata(mask).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), std::vector<std::string>{"DXC"}) << "nothing differs from the kept mask";
+
+  view->m_regionMask.clear();
+  first = camera.log().size();
+  EXPECT_EQ(view->write_regiondata(mask).code(), ZYRA_OK);
+  // The whole walk's first run starts a chunk above the sensor and ends where the set lines begin.
+  const std::vector<std::string> sent = sent_since(first);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0], "DXC");
+  EXPECT_EQ(sent[1], "DXW -4,8");
+  EXPECT_EQ(sent[2].rfind("DXS ", 0), 0u);
+  EXPECT_EQ(sent[3], "DXW 4,4");
+}
+
 // ---- lookup table and data reduction ----
 
 TEST_F(trigger_parameters, lookup_table_pages_and_data_reduction_blocks) {
