@@ -75,6 +75,9 @@ class capture_exclusion {
   std::optional<uint32_t> leave(bool holder_is_stop);
   // True on the thread that holds the mutex through this exclusion.
   bool held_by_caller();
+  // Resets `gate` with the mutex tried around it, never waiting for it: an internal stop that looks
+  // meanwhile does not take the brief hold for a holder that would run it.
+  void close_gate(syncEvent& gate);
 
  private:
   void note_entered();
