@@ -390,12 +390,15 @@ result zyraview::resume_capture() {
   reset_waits(0);
   m_captureNumber.fetch_add(1, std::memory_order_acq_rel);
   result running = m_view->start_bufferrecord();
-  if (running.succeeded()) running = m_view->run_bufferrecord();
-  if (running.failed()) {
-    m_stoppedCapture.store(m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
-    return running;
+  // Raised before the worker runs: the file may report its first frame at once.
+  if (running.succeeded()) {
+    m_bufferRecording = true;
+    running = m_view->run_bufferrecord();
   }
-  m_bufferRecording = true;
+  if (running.failed()) {
+    m_bufferRecording = false;
+    m_stoppedCapture.store(m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
+  }
   return running;
 }
 
