@@ -15,6 +15,8 @@
 #include "../viewcore/test_view.h"
 #include "module/camera_object.h"
 #include "module/capture_guards.h"
+#include "recording/record_source.h"
+#include "recording/record_thread.h"
 
 namespace zyra {
 namespace {
@@ -57,6 +59,14 @@ class capture_view final : public testing::test_view {
   result start_bufferrecord() override { return ZYRA_OK; }
   result run_bufferrecord() override {
     m_status = status_busy;
+    // The worker hands its first frame over at once, and the file has written it before the
+    // recording's start returns.
+    m_owner->get_record_source()->on_record_event(static_cast<uint32_t>(record_event::frames_written), 0);
+    return ZYRA_OK;
+  }
+  int32_t m_recordedSignals = 0;
+  result signal_bufferrecord() override {
+    ++m_recordedSignals;
     return ZYRA_OK;
   }
   // Its frames stay in the device: buffers are attached, not allocated.
@@ -262,14 +272,16 @@ TEST_F(capture_control_test, a_stop_that_meets_a_start_waits_for_it_without_a_st
   EXPECT_EQ(m_view->m_status, status_ready);
 }
 
-// A buffer recording is a capture of its own: its worker's stop, when it comes while the next start
-// holds the capture mutex, is wound up by that start like a snap's.
-TEST_F(capture_control_test, a_buffer_recordings_late_stop_is_wound_up_by_the_next_start) {
+// A buffer recording is a capture of its own: it hears of a frame written as soon as its worker
+// runs, and its worker's stop, when it comes while the next start holds the capture mutex, is wound
+// up by that start like a snap's.
+TEST_F(capture_control_test, a_buffer_recording_hears_its_first_frame_and_its_late_stop_is_wound_up_by_the_next_start) {
   ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
   ASSERT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
   m_view->has_captured_frames();
   ASSERT_EQ(m_camera->resume_capture().code(), ZYRA_OK);
   EXPECT_TRUE(m_camera->is_capturing()) << "the recording runs";
+  EXPECT_EQ(m_view->m_recordedSignals, 1) << "the worker heard of its first frame";
 
   m_view->m_status = status_ready;  // every frame is handed over; the worker's stop comes late
   m_view->m_looks = 0;
