@@ -468,6 +468,8 @@ class zyraview final : public zyrabase {
   void settle_ended_stop();
   // A start finds a capture that has ended in the view but whose stop has not run yet.
   void wind_up_ended_capture();
+  // True when the stop of `capture` has nothing left to do: a later capture runs, or it has run.
+  bool is_wound_up(uint32_t capture) const;
 
   void create_sync_objects();
   void take_view_words();

@@ -196,17 +196,20 @@ void zyraview::restore_capture_state() {
   }
 }
 
+// Every capture transition takes the capture mutex before the blocking-call guard, so that a
+// start and a host's stop never hold one each while they wait for the other.
 result zyraview::start_capture(int32_t frames) {
   ZYRA_TRY(check_ready_to_start());
 
-  apiblock_scope guard(m_apiBlock);
-  if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
-  ZYRA_TRY(reconfigure_for_capture());
   // The status check above waits at the idle gate, so it runs before the capture mutex. Under the
   // mutex the view's own state is asked again: another start, or a free, may have come between.
   capture_hold hold(*this, false);
+  apiblock_scope guard(m_apiBlock);
+  if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   ZYRA_TRY(check_still_ready());
+  // An ended capture is wound up before its buffers are set aside for this one.
   wind_up_ended_capture();
+  ZYRA_TRY(reconfigure_for_capture());
 
   double interval = 0;
   m_view->get_emulationinterval(interval).ignore();  // no interval: frames are not emulated
@@ -253,8 +256,9 @@ result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
     // worker), so that one stop at a time winds a capture up and none meets workers being made.
     m_captureExclusion.enter();
   }
-  // A start counts its capture under the capture mutex, so the capture that runs is known here.
-  if (internal && capture != 0 && capture != m_captureNumber.load(std::memory_order_acquire)) {
+  // A start counts its capture under the capture mutex, so the capture that runs is known here. A
+  // stop for a capture that has been wound up already (a start ran it, then failed) is done.
+  if (internal && capture != 0 && is_wound_up(capture)) {
     settle_ended_stop();
     if (const std::optional<uint32_t> deferred = m_captureExclusion.leave(false))
       stop_capture_internal(true, *deferred).ignore();  // nobody waits for a deferred stop's answer
@@ -276,8 +280,13 @@ result zyraview::stop_capture_internal(bool internal, uint32_t capture) {
 // closed again by that capture's late end; it opens, unless the capture running now has closed it
 // for a stop of its own.
 void zyraview::settle_ended_stop() {
-  if (m_gateClosedBy.load(std::memory_order_acquire) != m_captureNumber.load(std::memory_order_acquire))
-    m_idleGate.set();
+  const uint32_t running = m_captureNumber.load(std::memory_order_acquire);
+  if (m_gateClosedBy.load(std::memory_order_acquire) != running || is_wound_up(running)) m_idleGate.set();
+}
+
+bool zyraview::is_wound_up(uint32_t capture) const {
+  return capture != m_captureNumber.load(std::memory_order_acquire) ||
+         capture == m_stoppedCapture.load(std::memory_order_acquire);
 }
 
 // Under the capture mutex and the blocking-call guard. The view has ended the capture before (it
@@ -367,17 +376,29 @@ result zyraview::fire_trigger_locked(bool internal, int32_t argument) {
 
 // ---- Buffer recording ----
 
+// A buffer recording is a capture of its own: it is counted like a start's, so that its worker's
+// stop is told from a later capture's and a start winds it up when that stop has not run.
 result zyraview::resume_capture() {
   if (m_view->get_latestframe(false) < 0) return ZYRAERR_NOFRAMETORECORD;
   if (m_view->is_record_alive()) ZYRA_TRY(m_view->start_recording(is_copy_mode()));
   ZYRA_TRY(check_ready_to_start());
 
+  capture_hold hold(*this, false);
   apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
+  ZYRA_TRY(check_still_ready());
   reset_waits(0);
-  ZYRA_TRY(m_view->start_bufferrecord());
-  const result running = m_view->run_bufferrecord();
-  if (running.succeeded()) m_bufferRecording = true;
+  m_captureNumber.fetch_add(1, std::memory_order_acq_rel);
+  result running = m_view->start_bufferrecord();
+  // Raised before the worker runs: the file may report its first frame at once.
+  if (running.succeeded()) {
+    m_bufferRecording = true;
+    running = m_view->run_bufferrecord();
+  }
+  if (running.failed()) {
+    m_bufferRecording = false;
+    m_stoppedCapture.store(m_captureNumber.load(std::memory_order_acquire), std::memory_order_release);
+  }
   return running;
 }
 

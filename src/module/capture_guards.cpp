@@ -123,6 +123,13 @@ std::optional<uint32_t> capture_exclusion::leave(bool holder_is_stop) {
   return left;
 }
 
+void capture_exclusion::close_gate(syncEvent& gate) {
+  std::lock_guard handoff(m_handoff);
+  const bool taken = m_mutex.try_lock();
+  gate.reset();
+  if (taken) m_mutex.unlock();
+}
+
 bool capture_exclusion::held_by_caller() {
   std::lock_guard handoff(m_handoff);
   return m_depth > 0 && m_holder == std::this_thread::get_id();

@@ -15,9 +15,9 @@
 namespace zyra {
 
 // Capture start, stop and buffer recording take it for their whole run, so that they follow one
-// another. It never blocks longer than `apiblock_wait_ms`: a transition stuck in a view does not
-// lock the camera out for good. The thread that holds it takes it again at once: a snap's stop that
-// a start runs for the view, when it lets the capture mutex go, is part of that start.
+// another, and always after the capture mutex, so that no transition holds it while it waits for
+// that mutex. It never blocks longer than `apiblock_wait_ms`: a transition stuck in a view does not
+// lock the camera out for good. The thread that holds it takes it again at once.
 inline constexpr uint32_t apiblock_wait_ms = 3000;
 
 class apiblock_handle : public syncEvent {
@@ -75,6 +75,9 @@ class capture_exclusion {
   std::optional<uint32_t> leave(bool holder_is_stop);
   // True on the thread that holds the mutex through this exclusion.
   bool held_by_caller();
+  // Resets `gate` with the mutex tried around it, never waiting for it: an internal stop that looks
+  // meanwhile does not take the brief hold for a holder that would run it.
+  void close_gate(syncEvent& gate);
 
  private:
   void note_entered();

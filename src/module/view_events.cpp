@@ -283,14 +283,13 @@ void callback_fromview_zyraview::unlock_frames() {}
 
 void callback_fromview_zyraview::on_capture_complete() {
   // The stop that follows belongs to this capture, however late it runs. Status queries now wait
-  // until it opens the gate again. The mutex is only tried: a stop or buffer operation that holds it
-  // is the one that opens the gate.
+  // until it opens the gate again. The mutex is only tried, through the capture exclusion: a stop or
+  // buffer operation that holds it is the one that opens the gate, and an internal stop that comes
+  // at this moment is not left to a holder that would never run it.
   const uint32_t capture = m_owner.m_captureNumber.load(std::memory_order_acquire);
   m_owner.m_completedCapture.store(capture, std::memory_order_release);
   m_owner.m_gateClosedBy.store(capture, std::memory_order_release);
-  const bool taken = m_owner.m_captureMutex.try_lock();
-  m_owner.m_idleGate.reset();
-  if (taken) m_owner.m_captureMutex.unlock();
+  m_owner.m_captureExclusion.close_gate(m_owner.m_idleGate);
 }
 
 int32_t callback_fromview_zyraview::get_dest_frame_count() { return m_owner.m_frameCount; }

@@ -4,7 +4,7 @@
 //
 // They are called on the view's threads (grabber events, copy workers, buffered recording) and on
 // host threads inside view operations. None takes the capture mutex except the capture-complete
-// report, which only tries it; the frame sets lock themselves.
+// report, which only tries it through the capture exclusion; the frame sets lock themselves.
 #pragma once
 
 #include <cstdint>

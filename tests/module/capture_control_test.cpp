@@ -10,10 +10,13 @@
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "../viewcore/test_view.h"
 #include "module/camera_object.h"
 #include "module/capture_guards.h"
+#include "recording/record_source.h"
+#include "recording/record_thread.h"
 
 namespace zyra {
 namespace {
@@ -29,9 +32,11 @@ class capture_view final : public testing::test_view {
   capture_view() { m_moduleValue = INT32_MAX; }
   int32_t m_stops = 0;
   bool m_prepareEachStart = false;
-  std::function<void()> m_onRelease;  // what happens elsewhere while the buffers go
-  std::function<void()> m_onLook;     // ... while a start asks for the status under the capture mutex
-  std::function<void()> m_onFormat;   // ... while a start sets up the capture's format
+  std::function<void()> m_onRelease;    // what happens elsewhere while the buffers go
+  std::function<void()> m_onLook;       // ... while a start asks for the status under the capture mutex
+  std::function<void()> m_onFormat;     // ... while a start sets up the capture's format
+  std::function<void()> m_onUsedCheck;  // ... once, when a transition asks whether another user holds the grabber
+  result m_formatAnswer = ZYRA_OK;
   int32_t m_looks = 0;
   result get_capturestatus(int32_t& status, bool quiet) override {
     // The second look of a start is its own, under the mutex; the first waited at the idle gate.
@@ -40,11 +45,30 @@ class capture_view final : public testing::test_view {
   }
   result setup_captureformat(int32_t& frames) override {
     if (m_onFormat) m_onFormat();
+    if (m_formatAnswer.failed()) return m_formatAnswer;
     return testing::test_view::setup_captureformat(frames);
   }
   bool needs_prepare_eachstart() override { return m_prepareEachStart; }
   bool m_usedByOther = false;
-  bool is_usedbyother(int32_t) override { return m_usedByOther; }
+  bool is_usedbyother(int32_t) override {
+    if (m_onUsedCheck) std::exchange(m_onUsedCheck, nullptr)();
+    return m_usedByOther;
+  }
+  // A buffer recording runs until its worker has handed every frame over.
+  void has_captured_frames() { m_latestFrame.store(0, std::memory_order_release); }
+  result start_bufferrecord() override { return ZYRA_OK; }
+  result run_bufferrecord() override {
+    m_status = status_busy;
+    // The worker hands its first frame over at once, and the file has written it before the
+    // recording's start returns.
+    m_owner->get_record_source()->on_record_event(static_cast<uint32_t>(record_event::frames_written), 0);
+    return ZYRA_OK;
+  }
+  int32_t m_recordedSignals = 0;
+  result signal_bufferrecord() override {
+    ++m_recordedSignals;
+    return ZYRA_OK;
+  }
   // Its frames stay in the device: buffers are attached, not allocated.
   result setup_capture(int32_t, int32_t) override { return ZYRA_OK; }
   bool keeps_frames_indevice() override { return true; }
@@ -84,6 +108,16 @@ class capture_control_test : public ::testing::Test {
     callback_fromview& owner = *m_camera->view_callback();
     owner.on_capture_complete();
     return owner;
+  }
+
+  // The snap's end and the stop it asks for, reported from the view's own thread.
+  std::function<void()> snap_ends_on_the_views_thread() {
+    return [&owner = *m_camera->view_callback()] {
+      std::thread([&owner] {
+        owner.on_capture_complete();
+        owner.request_capture_stop().ignore();
+      }).join();
+    };
   }
 
   // False when a status request still waits at the idle gate after a while.
@@ -186,13 +220,7 @@ TEST_P(snap_end_under_start, winds_the_snap_up_and_leaves_the_gate_open) {
   ASSERT_EQ(m_camera->start_capture(1).code(), ZYRA_OK);
   m_view->m_status = status_ready;
   m_view->m_looks = 0;
-  callback_fromview& owner = *m_camera->view_callback();
-  m_view->*GetParam().hook = [&owner] {
-    std::thread([&owner] {
-      owner.on_capture_complete();
-      owner.request_capture_stop().ignore();
-    }).join();
-  };
+  m_view->*GetParam().hook = snap_ends_on_the_views_thread();
 
   ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
   m_view->*GetParam().hook = nullptr;
@@ -204,6 +232,66 @@ TEST_P(snap_end_under_start, winds_the_snap_up_and_leaves_the_gate_open) {
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
   EXPECT_EQ(m_view->m_stops, 2);
   EXPECT_EQ(capture_priority::outstanding(), raised);
+}
+
+// The snap's stop, left to the start that held the mutex, is wound up by that start; when the start
+// fails afterwards, the stop it was handed must not stop the view once more.
+TEST_F(capture_control_test, a_start_that_fails_after_winding_the_snap_up_stops_the_snap_once) {
+  const int32_t raised = capture_priority::outstanding();
+  ASSERT_EQ(m_camera->start_capture(1).code(), ZYRA_OK);
+  m_view->m_status = status_ready;
+  m_view->m_looks = 0;
+  m_view->m_formatAnswer = ZYRAERR_INVALIDPARAM;
+  m_view->m_onLook = snap_ends_on_the_views_thread();
+
+  EXPECT_EQ(m_camera->start_capture(-1).code(), ZYRAERR_INVALIDPARAM);
+  m_view->m_onLook = nullptr;
+  EXPECT_EQ(m_view->m_stops, 1) << "the snap's view was stopped once";
+  EXPECT_EQ(capture_priority::outstanding(), raised);
+  EXPECT_TRUE(status_answers()) << "a status request waits at the idle gate";
+}
+
+// A host's stop that meets a start under way, whichever comes first to the locks, waits for it
+// instead of holding one lock while it waits for the other.
+TEST_F(capture_control_test, a_stop_that_meets_a_start_waits_for_it_without_a_stall) {
+  using namespace std::chrono_literals;
+  std::thread host_stop;
+  std::promise<result> stopped;
+  m_view->m_onUsedCheck = [&] {
+    host_stop = std::thread([&] { stopped.set_value(m_camera->stop_capture()); });
+    std::this_thread::sleep_for(200ms);  // the stop takes what it can meanwhile
+  };
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_TRUE(host_stop.joinable());
+  host_stop.join();
+  EXPECT_LT(took, 2s) << "the start waited for the blocking-call guard's time-out";
+  EXPECT_EQ(stopped.get_future().get().code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_stops, 1) << "the stop reached the capture that the start began";
+  EXPECT_EQ(m_view->m_status, status_ready);
+}
+
+// A buffer recording is a capture of its own: it hears of a frame written as soon as its worker
+// runs, and its worker's stop, when it comes while the next start holds the capture mutex, is wound
+// up by that start like a snap's.
+TEST_F(capture_control_test, a_buffer_recording_hears_its_first_frame_and_its_late_stop_is_wound_up_by_the_next_start) {
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  ASSERT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+  m_view->has_captured_frames();
+  ASSERT_EQ(m_camera->resume_capture().code(), ZYRA_OK);
+  EXPECT_TRUE(m_camera->is_capturing()) << "the recording runs";
+  EXPECT_EQ(m_view->m_recordedSignals, 1) << "the worker heard of its first frame";
+
+  m_view->m_status = status_ready;  // every frame is handed over; the worker's stop comes late
+  m_view->m_looks = 0;
+  callback_fromview& owner = *m_camera->view_callback();
+  m_view->m_onLook = [&owner] { std::thread([&owner] { owner.request_capture_stop().ignore(); }).join(); };
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  m_view->m_onLook = nullptr;
+  EXPECT_EQ(m_view->m_stops, 2) << "the recording's stop ran";
+  EXPECT_EQ(m_view->m_status, status_busy) << "the sequence still runs";
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(capture_control, snap_end_under_start,
