@@ -487,6 +487,15 @@ int64_t direct_info_offset(viewgrab& view, int64_t bytes) {
   return top + image;
 }
 
+// Frames whose event came after the stop: the grabber gets their buffers back and the host never
+// sees them, since it has been told the capture's last frame already.
+void give_back_readyframes(viewgrab& view) {
+  int32_t frame = 0;
+  int32_t buffer = 0;
+  while (view.get_nextgrabberframe(frame, buffer))
+    view.m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
+}
+
 void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t bytes,
                        const frame_header_fields& header) {
   const capture_snapshot& snapshot = view.m_captureSnapshot;
@@ -516,6 +525,11 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
 result viewgrab::process_readyframes(bool& done) {
   done = false;
   if (m_owner == nullptr || m_grabber == nullptr) return ZYRA_OK;
+  std::lock_guard pass(m_readyFramesLock);
+  if (!m_readyFramesOpen) {
+    give_back_readyframes(*this);
+    return ZYRA_OK;
+  }
   const int32_t top = m_directReady ? m_captureSnapshot.image_top_offset : 0;
   int32_t frame = 0;
   int32_t buffer = 0;

@@ -387,6 +387,11 @@ result viewgrab::stop_capture() {
   const bool busy = is_capturing();
   const result stopped = m_grabber->stop_capture();
   close_framecopy();
+  {
+    // Waits for a frame event that the stop overtook.
+    std::lock_guard pass(m_readyFramesLock);
+    m_readyFramesOpen = false;
+  }
   if (stopped.succeeded() && m_softTrigger != 0) {
     m_softTriggerArmed = 0;
     m_softTriggerDone = 0;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -611,6 +612,14 @@ class viewgrab : public viewbase, public capture_work {
     std::unique_ptr<qThreadCopyData> CopyData;
     std::unique_ptr<qThreadMakeDelay> MakeDelay;
   } thread;
+
+  // The direct frame path, which runs inside the grabber's frame event. A stop closes it: a pass
+  // still under way when the grabber stops ends before the stop returns, and the events that come
+  // later only give their buffers back, so that the newest frame a host reads after the stop stays
+  // the newest. The next start opens it before the grabber runs. Recursive, for a stop that a
+  // driver runs from within the pass.
+  std::recursive_mutex m_readyFramesLock;
+  bool m_readyFramesOpen = true;  // guarded by m_readyFramesLock
 
  protected:
   // Stops the four workers and the send thread; the most derived destructor calls it.

@@ -3,9 +3,12 @@
 // host reads back; the delayed events that carry a calibration forward.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "frames/frame_buffer_set.h"
@@ -354,6 +357,88 @@ TEST(grab_frames, a_finished_direct_snap_whose_grabber_wants_its_buffers_back_go
   int32_t stamp = -1;
   ASSERT_EQ(f.view.get_framestamp(1, stamp, false).code(), ZYRA_OK);
   EXPECT_EQ(stamp, 1);
+}
+
+// A direct capture whose buffers the device writes itself, in a ring of three.
+struct direct_fixture : frame_fixture {
+  std::vector<std::vector<uint8_t>> buffers = std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(16));
+
+  direct_fixture() : frame_fixture(3) {
+    for (auto& buffer : buffers) view.m_bufferList.push_back(buffer.data());
+    view.m_bufferCount = 3;
+  }
+  int32_t pass(std::initializer_list<int32_t> ready) {
+    make_ready(ready);
+    bool done = false;
+    EXPECT_EQ(view.process_readyframes(done).code(), ZYRA_OK);
+    return view.get_latestframe(false);
+  }
+};
+
+// A grabber stop does not wait for the frame event it overtook. Were that event's frame published
+// after the stop, a host that read the newest frame after stopping would find its indices naming
+// other frames than it was told.
+TEST(grab_frames, frame_events_that_come_after_the_stop_give_their_buffers_back_unpublished) {
+  direct_fixture f;
+  ASSERT_EQ(f.pass({0}), 0);
+  EXPECT_EQ(f.view.stop_capture().code(), ZYRA_OK);
+  const int32_t returned = f.grabber.count(GRABREQ_1B50);
+  EXPECT_EQ(f.pass({1, 2}), 0);
+  EXPECT_EQ(f.owner.framesReady, 1);
+  EXPECT_EQ(f.grabber.count(GRABREQ_1B50), returned + 2);
+}
+
+// A grab object whose next frame is handed out only once the stop has reached the grabber: the
+// frame event is under way all through the stop.
+class overtaken_grabber : public frame_grabber {
+ public:
+  result call_grabproc(void* block) override {
+    grab_header head{};
+    std::memcpy(&head, block, sizeof head);
+    if (head.code == GRABREQ_GETVALUE && static_cast<grab_value*>(block)->item == GRABITEM_NEXT_FRAME &&
+        !ready.empty()) {
+      std::unique_lock held(m_lock);
+      m_inPass = true;
+      m_changed.notify_all();
+      m_changed.wait(held, [this] { return m_stopped; });
+    }
+    const result answer = frame_grabber::call_grabproc(block);
+    if (head.code == GRABREQ_STOP_CAPTURE) {
+      std::lock_guard held(m_lock);
+      m_stopped = true;
+      m_changed.notify_all();
+    }
+    return answer;
+  }
+  void wait_in_pass() {
+    std::unique_lock held(m_lock);
+    m_changed.wait(held, [this] { return m_inPass; });
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_inPass = false;
+  bool m_stopped = false;
+};
+
+TEST(grab_frames, a_stop_returns_once_the_frame_event_it_overtook_has_published_its_frame) {
+  overtaken_grabber grabber;
+  direct_fixture f;
+  f.view.m_grabber = &grabber;
+  f.view.m_port = &grabber;
+  grabber.ready = {0};
+  std::thread event([&f] {
+    bool done = false;
+    EXPECT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  });
+  grabber.wait_in_pass();
+  EXPECT_EQ(f.view.stop_capture().code(), ZYRA_OK);
+  // The newest frame the host reads after the stop is final.
+  EXPECT_EQ(f.view.get_latestframe(false), 0);
+  EXPECT_EQ(f.owner.framesReady, 1);
+  event.join();
+  EXPECT_EQ(f.view.get_latestframe(false), 0);
 }
 
 TEST(grab_frames, record_properties_list_one_id_a_view_for_properties_with_view_copies) {
