@@ -11,8 +11,6 @@ namespace zyra::sim {
 namespace {
 
 constexpr uint32_t k_formatBitsMask = 0x7F;
-// The line-serial colours in the other order.
-constexpr uint32_t k_familyBgrSerial = 0x9800;
 constexpr int32_t k_coloursAPixel = 3;
 // The layout field of a pixel format, and its values for a sensor read in two halves.
 constexpr std::array<uint32_t, 4> k_splitLayouts = {pixelcode::layout_split_second_reversed,
@@ -66,7 +64,7 @@ sim_channel::colour_layout sim_channel::colour_of_format() const {
       return {.kind = colour_kind::side_by_side, .blueFirst = true};
     case pixelcode::family_rgb_serial:
       return {.kind = colour_kind::lines};
-    case k_familyBgrSerial:
+    case pixelcode::family_bgr_serial:
       return {.kind = colour_kind::lines, .blueFirst = true};
     default:
       break;

@@ -470,8 +470,10 @@ std::vector<description> vexa2_models() {
       {.model = "Z6101-98XAS", .chip = {"1024", "1024", "16", "312500"}},
       {.model = "Z6102-41SF-09C355", .chip = {"4000", "2624", "12", "100000000"}},
       // A head of the Z6101-98 kind, not of the Z6102 series: it runs on its internal trigger in
-      // "AMD" 'N'.
-      {.model = "Z6102-22-46F", .chip = k_1024x1024},
+      // "AMD" 'N', and reads at its slow scan speed alone.
+      {.model = "Z6102-22-46F",
+       .chip = k_1024x1024,
+       .own = {{.name = "SSP", .value = "S", .kind = vexa_value::letter, .letters = "S"}}},
       {.model = "Z6102-22-26WDS", .chip = {"2048", "2048", "16", "625000"}},
       {.model = "Z6102-20-24WDS", .chip = {"4096", "4096", "16", "10000000"}},
       {.model = "Z6102-51-24WDS-08Z058", .firmware = "2.10", .chip = {"1744", "1648", "16", "10000000"}},

@@ -34,6 +34,7 @@ inline constexpr uint32_t family_packed = 0x3000;      // samples that do not fi
 inline constexpr uint32_t family_rgb = 0x8000;         // three samples a pixel, in the transfer too
 inline constexpr uint32_t family_bgr = 0x8800;         // the same with the colours in the other order
 inline constexpr uint32_t family_rgb_serial = 0x9000;  // the colours in a camera's serial output order
+inline constexpr uint32_t family_bgr_serial = 0x9800;  // the same with the colours in the other order
 inline constexpr uint32_t family_mosaic = 0xE400;      // one sample a pixel in the transfer, three in the image
 
 // The taps of the transfer, bits 16-23: their count in the high nibble, their arrangement in the low one.

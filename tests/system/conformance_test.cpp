@@ -97,7 +97,6 @@ constexpr left_out k_leftOut[] = {
     {"serial9600", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
     {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
     {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
-    {"Z6116-54", left_out_part::camera, "found only for the hosts that its owner allows, which this one is not"},
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
@@ -118,6 +117,20 @@ constexpr left_out k_leftOut[] = {
     {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
     {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
 };
+
+// Models found only for the hosts that their owner allows: the suite opens them as such a host.
+struct allowed_host {
+  const char* camera;
+  zyra_guid host;
+};
+constexpr allowed_host k_allowedHosts[] = {{"Z6116-54", ZYRA_HOSTID_10}};
+
+const zyra_guid* host_for(std::string_view camera) {
+  for (const allowed_host& row : k_allowedHosts) {
+    if (camera == row.camera) return &row.host;
+  }
+  return nullptr;
+}
 
 const left_out* left_out_row(std::string_view camera) {
   for (const left_out& row : k_leftOut) {
@@ -471,7 +484,7 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
   const bool large = k_underSanitizer && model.pixels > k_largeFrame;
   platform::set_environment("ZYRA_TIME_SCALE", large ? k_realTime : k_timeScale);
   std::string failure;
-  void* camera = simulated::open_only_camera(host, name.c_str(), failure);
+  void* camera = simulated::open_only_camera(host, name.c_str(), failure, host_for(name));
   if (camera == nullptr) return failure;
   failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   failure += expect_answer("reopen", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);

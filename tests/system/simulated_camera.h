@@ -115,12 +115,16 @@ inline std::string wait_for_frames(const sim::zyra_host& host, void* camera, int
   return "frames did not arrive; ";
 }
 
-// Initialises the module with the simulated cameras `models`, which must give one camera, and
-// opens it; null when that fails, with the reason in `failure`.
-inline void* open_only_camera(const sim::zyra_host& host, const char* models, std::string& failure) {
+// Initialises the module with the simulated cameras `models`, which must give one camera, as the
+// host `hostId` (null: an anonymous host), and opens it; null when that fails, with the reason in
+// `failure`.
+inline void* open_only_camera(const sim::zyra_host& host, const char* models, std::string& failure,
+                              const zyra_guid* hostId = nullptr) {
   platform::set_environment("ZYRA_SIM_CAMERAS", models);
   const int32_t hostBlock[8] = {};
-  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+  const zyrainit_hostblock named{.size = sizeof(zyrainit_hostblock), .hostId = hostId};
+  const auto* block = hostId != nullptr ? &named : reinterpret_cast<const zyrainit_hostblock*>(hostBlock);
+  const zyrainit_record record{24, 0, block, analog::k_modulePath};
   failure += expect_answer("init", host.initialize(record), ZYRA_OK);
   failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
   failure += expect_answer("camera count", host.camera_count(), 1);

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "analog_camera.h"
+#include "calibration_files.h"
 #include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -45,9 +46,13 @@ struct size {
   int32_t height;
 };
 
+// Whose settings folder holds the camera's calibration files while it opens.
+enum class calibration_data { none, written };
+
 // One simulated model: what ZYRA_SIM_CAMERAS names, the texts the host reads, the image size the
-// camera opens with (also the largest, unless given), the sensor size, the exposure range and what
-// the device open answers.
+// camera opens with (also the largest, unless given), the sensor size, the exposure range, what
+// the device open answers, the host that asks (null: an anonymous one) and whether the camera's
+// calibration files lie in its settings folder.
 struct model_row {
   const char* camera;
   const char* modelText;
@@ -57,7 +62,12 @@ struct model_row {
   std::optional<range> exposure;  // none: not compared
   int32_t open = ZYRA_OK;
   std::optional<size> largest{};
+  const zyra_guid* hostId = nullptr;
+  calibration_data files = calibration_data::none;
 };
+
+// The host that the owner of the Z6116-54 allows.
+constexpr zyra_guid k_allowingHost = ZYRA_HOSTID_10;
 
 // A camera that offers no exposure time.
 constexpr range k_noExposure{-1, -1, -1};
@@ -68,6 +78,33 @@ constexpr const char* k_inf = "SIMULATED-0001-A";
 
 // What the rows leave unchecked.
 constexpr std::optional<range> k_unchecked{};
+
+// The Z50107 heads count their exposure in units of clocks of 400 kHz after an offset, up to the
+// first unit at or past the 10797 s that their grid is held to.
+constexpr double k_z50107Clock = 400000;
+constexpr double k_z50107GridLimit = 10797;
+constexpr range z50107_range(double offsetClocks, double unitClocks) {
+  const double offset = offsetClocks / k_z50107Clock;
+  const double unit = unitClocks / k_z50107Clock;
+  double units = (k_z50107GridLimit - offset) / unit;
+  const auto whole = static_cast<int64_t>(units);
+  units = static_cast<double>(whole) < units ? static_cast<double>(whole + 1) : units;
+  return {offset, units * unit + offset, unit};
+}
+constexpr range k_z50107OneTap = z50107_range(3406, 1304);
+constexpr range k_z50107FourTaps = z50107_range(2444, 342);
+constexpr range k_z50107FourTapsLater = z50107_range(522, 342);
+
+// A Z50107 head of 640 x 512 pixels that opens with its calibration files.
+constexpr model_row z50107_with_files(const char* camera, const char* modelText, const char* version, range exposure) {
+  return {.camera = camera,
+          .modelText = modelText,
+          .version = version,
+          .image = {640, 512},
+          .sensor = {640, 512},
+          .exposure = exposure,
+          .files = calibration_data::written};
+}
 
 // The rows: one model of each capture kind, the models that choose a calibration kind, those that
 // take the driver's other branches.
@@ -107,6 +144,14 @@ const model_row k_rows[] = {
     {"Z50101-701B",
      "Z50101-701B",
      "1.00",
+     {4096, 512},
+     {4096, 128},
+     range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
+    // The second channel of the two-channel head, found alone: it is never asked for its firmware,
+    // which reads "0000", and is otherwise the head of the first channel.
+    {"Z50101-701B#2",
+     "Z50101-701B#2",
+     "0000",
      {4096, 512},
      {4096, 128},
      range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
@@ -153,10 +198,15 @@ const model_row k_rows[] = {
     // Without calibration files in its settings folder the head is refused.
     {"Z50107-34HS", "Z50107-34HS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
     {"Z50107-34WS", "Z50107-34WS", "1.00", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
-    // Both generations of their firmware load the calibration files at open.
-    {"Z50107-34WS@2.4", "Z50107-34WS", "2.4", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
-    {"Z50107-34WS@2.5", "Z50107-34WS", "2.5", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
-    {"Z50107-34HS@2.59", "Z50107-34HS", "2.59", {640, 512}, {640, 512}, k_unchecked, ZYRAERR_NOCALIBDATA},
+    // With them both generations of their firmware open. The HS head starts on one tap, counting
+    // units of 1304 clocks of 400 kHz after 3406; the WS head has four taps, units of 342 clocks
+    // after 2444, or after 522 from firmware 2.59. Both are held to the 10797 s of their grid.
+    z50107_with_files("Z50107-34HS@1.00", "Z50107-34HS", "1.00", k_z50107OneTap),
+    z50107_with_files("Z50107-34WS@1.00", "Z50107-34WS", "1.00", k_z50107FourTaps),
+    z50107_with_files("Z50107-34WS@2.4", "Z50107-34WS", "2.4", k_z50107FourTaps),
+    z50107_with_files("Z50107-34WS@2.5", "Z50107-34WS", "2.5", k_z50107FourTaps),
+    z50107_with_files("Z50107-34WS@2.59", "Z50107-34WS", "2.59", k_z50107FourTapsLater),
+    z50107_with_files("Z50107-34HS@2.59", "Z50107-34HS", "2.59", k_z50107OneTap),
     // With its rolling shutter its shortest exposure is its line time, (2704 x 512 + 16) clocks
     // of 10 MHz, to four digits.
     {"Z50131-11", "Z50131-11", "0.3", {640, 512}, {640, 512}, range{0.1385, 10, 1e-4}},
@@ -395,6 +445,10 @@ const model_row k_rows[] = {
     {"Z6101-98XAR", "Z6101-98XAR", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     {"Z6101-98XAS", "Z6101-98XAS", "1.00", {1024, 1024}, {1024, 1024}, range{0.02, 7200, 0.001}},
     {"Z6102-22-26WDS", "Z6102-22-26WDS", "1.00", {2048, 2048}, {2048, 2048}, range{0.02, 7200, 0.001}},
+    // A slow-scan head of the Z6101-98 kind: no exposure is shorter than its line, which reads its
+    // 1024 lines of 30 clocks of 10 MHz a column and 4280 more, after 150000 and 8178 clocks and
+    // before 2844 and 9 lines of 700: 3.6007322 s, on its exposure's 1 ms steps.
+    {"Z6102-22-46F", "Z6102-22-46F", "1.00", {1024, 1024}, {1024, 1024}, range{3.601, 7200, 0.001}},
     // A 4096 x 4096 sensor whose window starts at 512 x 512.
     {"Z6102-20-24WDS",
      "Z6102-20-24WDS",
@@ -502,6 +556,17 @@ const model_row k_rows[] = {
     {"Z6116-14S", "Z6116-14S", "1.00", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
     // 41208 clocks of 22 MHz over its 128 lines.
     {"Z6116-15S", "Z6116-15S", "1.00", {128, 128}, {128, 128}, range{0.00188, 7200, 1e-5}},
+    // Kept for the hosts its owner allows; it takes its exposure as a time of 10 us to 2 h, in
+    // steps of 10 us.
+    {"Z6116-54",
+     "Z6116-54",
+     "1.00",
+     {512, 512},
+     {512, 512},
+     range{1e-5, 7200, 1e-5},
+     ZYRA_OK,
+     std::nullopt,
+     &k_allowingHost},
     // As the Z6116-13: 335808 clocks of 11 MHz.
     {"Z6116-16", "Z6116-16", "1.00", {512, 512}, {512, 512}, range{0.03053, 7200, 1e-5}},
     // It starts at the ultra-high speed, as the Z6116-56: 305728 clocks of 22 MHz.
@@ -750,6 +815,7 @@ constexpr std::string_view k_serialFromCamera[] = {
     "Z50204-01",     "Z50153-JIG01",  "Z50143-01CD",   "Z50101-E01",    "Z50155-02",        "Z50172-01",
     "Z50177-50E-50", "Z50177-51E-51", "Z50178-10E01",  "Z50145-20C-60", "Z6116-14",         "Z6116-53",
     "Z6116-14S",     "Z6116-15S",     "Z6116-16",      "Z6116-23",      "Z6125-69",         "Z50117-10C",
+    "Z50107-34HS",   "Z50107-34WS",   "Z6116-54",
 };
 
 std::string expected_camera_id(std::string_view camera) {
@@ -804,7 +870,13 @@ std::string check_exposure(const sim::zyra_host& host, void* camera, const std::
 
 std::string open_row(const sim::zyra_host& host, const model_row& row) {
   platform::set_environment("ZYRA_SIM_CAMERAS", row.camera);
-  const zyrainit_record record{24, 0, nullptr, analog::k_modulePath};
+  std::optional<simulated::calibration_folder> files;
+  if (row.files == calibration_data::written) {
+    const std::string model(std::string_view(row.camera).substr(0, std::string_view(row.camera).find('@')));
+    files.emplace(model.c_str());
+  }
+  const zyrainit_hostblock block{.size = sizeof(zyrainit_hostblock), .hostId = row.hostId};
+  const zyrainit_record record{24, 0, &block, analog::k_modulePath};
   std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
   failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
   void* camera = nullptr;

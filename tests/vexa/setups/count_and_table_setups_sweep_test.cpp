@@ -14,6 +14,7 @@ using namespace identified_setup;
 constexpr identified_camera k_cameras[] = {
     {.type = 9, .model = "Z6101-98"},
     {.type = 10, .model = "Z6101-98-24KA", .width = 1344, .height = 1024},
+    {.type = 10, .model = "Z6102-22-46F", .width = 1024, .height = 1024},
     {.type = 11, .model = "Z6102-52-12WDS", .width = 1344, .height = 1024},
     {.type = 12, .model = "Z6101-98-24LA", .width = 1344, .height = 1024},
     {.type = 13, .model = "Z6101-98-24LW", .width = 1344, .height = 1024},
@@ -28,7 +29,6 @@ constexpr identified_camera k_cameras[] = {
     {.type = 20, .model = "Z6101-98HR", .version = "1.0A"},
     {.type = 20, .model = "Z6101-98HR", .version = "1.0B"},
     {.type = 20, .model = "Z6102-41SF-09C355", .version = "1.1"},
-    {.type = 21, .model = "Z6102-22-46F", .width = 1024, .height = 1024},
     {.type = 22, .model = "Z6101-98XAF", .width = 1024, .height = 1024},
     {.type = 23, .model = "Z6101-98XAR", .width = 1024, .height = 1024},
     {.type = 24, .model = "Z6101-98XAS", .width = 1024, .height = 1024},

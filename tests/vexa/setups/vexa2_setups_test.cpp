@@ -257,7 +257,7 @@ TEST(vexa2_setups, the_41SF_models_expose_finely_up_to_twenty_hours) {
 }
 
 TEST(vexa2_setups, the_46F_reads_at_one_speed_and_bins_its_own_way) {
-  auto camera = set_up({.type = 21, .model = "Z6102-22-46F", .width = 1024, .height = 1024});
+  auto camera = set_up({.type = 10, .model = "Z6102-22-46F", .width = 1024, .height = 1024});
   EXPECT_TRUE(is_read_only(camera->m_cmdSSP));
   EXPECT_EQ(camera->m_cmdSSP.get_value(), 'S');
   EXPECT_EQ(limits_of(camera->m_cmdSVB), (offered_range{1, 512, 1, 1}));
