@@ -2,12 +2,35 @@
 // 1..count one channel each, and the suffix names the selected one ("/2", "/P1").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zyra {
+
+// A channel's value that the frame and event threads read while the host's thread stores it: a
+// word of its own, copied, assigned and compared as the plain number it holds.
+template <typename T>
+class shared_word {
+ public:
+  shared_word(T value = T{}) : m_value(value) {}  // NOLINT: takes a plain value as the number does
+  shared_word(const shared_word& other) : m_value(other.get()) {}
+  shared_word& operator=(const shared_word& other) {
+    m_value.store(other.get(), std::memory_order_relaxed);
+    return *this;
+  }
+  T operator=(T value) {
+    m_value.store(value, std::memory_order_relaxed);
+    return value;
+  }
+  operator T() const { return get(); }  // NOLINT: reads as the plain value it holds
+  T get() const { return m_value.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> m_value;
+};
 
 template <typename Entry>
 class channel_set {
@@ -72,7 +95,7 @@ class channel_set {
   std::string m_suffixBase;
   std::vector<Entry> m_entries;
   int32_t m_count = 0;
-  int32_t m_selected = 0;
+  shared_word<int32_t> m_selected = 0;  // the host selects while other threads read the selected entry
 };
 
 }  // namespace zyra

@@ -114,8 +114,8 @@ class cmd_long_ch : public cmd_long {
 
  private:
   struct entry {
-    int32_t current = 0;
-    int32_t pending = 0;
+    shared_word<int32_t> current = 0;
+    shared_word<int32_t> pending = 0;
     int32_t initial = 0;
   };
   static bool is_changed(const entry& e) { return e.pending != e.current; }

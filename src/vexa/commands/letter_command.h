@@ -93,8 +93,8 @@ class cmd_char_ch : public cmd_char {
 
  private:
   struct entry {
-    int32_t current = 0;
-    int32_t pending = 0;
+    shared_word<int32_t> current = 0;
+    shared_word<int32_t> pending = 0;
     int32_t initial = 0;
     int32_t alternative = 0;
   };

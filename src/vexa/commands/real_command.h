@@ -65,12 +65,14 @@ class cmd_real_ch : public cmd_real {
   void set_channelcount(int32_t n) { m_channels.resize(n, m_suffix); }
   double get_entrydefault() const { return m_channels.current().initial; }
   // The value of channel n without selecting it, for readers on other threads; 0 outside them.
-  double get_channelvalue(int32_t n) const { return n >= 0 && n <= m_channels.count() ? m_channels.at(n).current : 0; }
+  double get_channelvalue(int32_t n) const {
+    return n >= 0 && n <= m_channels.count() ? m_channels.at(n).current.get() : 0.0;
+  }
   bool defaults_agree() const;
 
  protected:
   struct entry {
-    double current = 0;
+    shared_word<double> current = 0.0;
     double initial = 0;
   };
   channel_set<entry> m_channels;

@@ -122,12 +122,14 @@ result binning_group::apply_binning_commands(bool in_subarray, bool& skip_window
     case 2:
       commands.store_command_char(c.m_cmdSMD, binning == 1 ? 'N' : 'S');
       return ZYRA_OK;
-    case 5:
-      if (in_subarray || binning != 1) {
+    case 5: {
+      const bool window = reads_window(in_subarray);
+      if (window || binning != 1) {
         ZYRA_TRY(commands.set_command_value(c.m_cmdSPX, binning));
-        return commands.set_command_char(c.m_cmdSMD, in_subarray ? 'A' : 'S');
+        return commands.set_command_char(c.m_cmdSMD, window ? 'A' : 'S');
       }
       return commands.set_command_char(c.m_cmdSMD, 'N');
+    }
     case 6:
     case 7:
       return apply_binning_class6(in_subarray, binning);
@@ -157,7 +159,7 @@ result binning_group::apply_binning_commands(bool in_subarray, bool& skip_window
         ZYRA_TRY(commands.set_command_value(c.m_cmdSPX, 2));
         commands.store_command_char(c.m_cmdSMD, 'S');
       } else {
-        commands.store_command_char(c.m_cmdSMD, in_subarray ? 'A' : 'N');
+        commands.store_command_char(c.m_cmdSMD, reads_window(in_subarray) ? 'A' : 'N');
       }
       return ZYRA_OK;
     case 40:
@@ -166,9 +168,7 @@ result binning_group::apply_binning_commands(bool in_subarray, bool& skip_window
     case 41:
       return commands.set_command_char(c.m_cmdSSM, in_subarray ? 'A' : 'N');
     default:
-      // A camera without a window form of "SMD" reads its whole sensor; the window is cut from
-      // the frame by the grabber (the frame region covers the sensor, the image lies inside it).
-      if (!in_subarray || !c.m_cmdSMD.is_allowed('A')) return store_symmetric(binning);
+      if (!reads_window(in_subarray)) return store_symmetric(binning);
       ZYRA_TRY(commands.set_command_value(c.m_cmdSPX, binning));
       if (c.m_triggerOptionBits.has(trigger_option::smd_s_with_binning)) {
         ZYRA_TRY(commands.set_command_char(c.m_cmdSMD, 'S'));
@@ -204,8 +204,14 @@ result binning_group::apply_binning_class15(bool in_subarray, int32_t binning, b
     ZYRA_TRY(commands.set_command_value(c.m_cmdSVW, c.m_cmdSVW.get_default()));
     skip_window = true;
   }
-  if (c.m_cmdSMD.is_writable()) commands.store_command_char(c.m_cmdSMD, 'A');
+  if (c.m_cmdSMD.is_writable() && c.m_cmdSMD.is_allowed('A')) commands.store_command_char(c.m_cmdSMD, 'A');
   return ZYRA_OK;
+}
+
+// A camera without a window form of "SMD" reads its whole sensor also with the subarray on: the
+// window is cut from the frame by the grabber, and the letter the camera refuses is never sent.
+bool binning_group::reads_window(bool in_subarray) const {
+  return in_subarray && m_context.camera.m_cmdSMD.is_allowed('A');
 }
 
 // Line binning: BINNING 1 x n on type 88, else the independent vertical factor.

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "base/result.h"
 #include "vexa/driver/group_context.h"
@@ -92,11 +94,14 @@ class binning_group final : public feature_group {
   bool update_binning_by_spx_range(zyra_property& binning, const grabber_filter& filter);
   template <typename Filter>
   void offer_spx_factors(zyra_property& binning, Filter passes);
+  template <typename Filter>
+  void offer_factors(zyra_property& binning, std::span<const int32_t> factors, Filter passes);
   grabber_filter filter_of_channel() const;
   binned_frame binned_by(int32_t factor) const;
   bool passes_single_tap_filter(const grabber_filter& filter, int32_t factor) const;
   bool passes_tap_filter(const grabber_filter& filter, int32_t factor) const;
   bool is_read_binned(int32_t factor) const;
+  std::optional<std::span<const int32_t>> factors_read_by_class() const;
   void update_digital_binning();
   void update_independent_attributes();
   void update_multiline_attributes();
@@ -139,6 +144,7 @@ class binning_group final : public feature_group {
   result store_symmetric(int32_t binning);
   result apply_binning_commands(bool in_subarray, bool& skip_window);
   result apply_binning_class6(bool in_subarray, int32_t binning);
+  bool reads_window(bool in_subarray) const;
   result apply_binning_class15(bool in_subarray, int32_t binning, bool& skip_window);
   void apply_binning_class29(int32_t binning);
   result apply_binning_class32(bool in_subarray, int32_t binning);

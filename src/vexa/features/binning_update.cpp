@@ -3,6 +3,8 @@
 // can take, and the present factor.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "vexa/commands/letter_tests.h"
@@ -46,6 +48,8 @@ constexpr std::array<line_factor, 4> k_lineFactors = {{{1, propvalue::binning::v
 constexpr int32_t k_classUnbinned = 1;
 constexpr int32_t k_classPairsByLetter = 2;
 constexpr int32_t k_pairFactor = 2;
+constexpr std::array<int32_t, 1> k_unbinnedFactors = {1};
+constexpr std::array<int32_t, 2> k_pairedFactors = {1, k_pairFactor};
 
 constexpr int32_t k_multilineRegions = 512;
 constexpr int32_t k_digitalFactorsLast = 512;
@@ -243,6 +247,9 @@ bool binning_group::update_binning_by_spx_range(zyra_property& binning, const gr
   if (!spx.get_valuelist().empty()) {
     offer_spx_factors(binning,
                       [&](int32_t factor) { return passes_tap_filter(filter, factor) && is_read_binned(factor); });
+  } else if (const std::optional<std::span<const int32_t>> read = factors_read_by_class(); read && spx.get_range()) {
+    // Of the range too, only the factors the readout class reads.
+    offer_factors(binning, *read, [&](int32_t factor) { return spx.is_value_allowed(factor); });
   } else if (const std::optional<cmd_long::range> range = spx.get_range()) {
     update_property_attribute(binning, spx);
     binning.add_attribute(prop_attr::needs_device);
@@ -268,12 +275,16 @@ bool binning_group::update_binning_by_spx_range(zyra_property& binning, const gr
 
 template <typename Filter>
 void binning_group::offer_spx_factors(zyra_property& binning, Filter passes) {
-  const cmd_long& spx = m_context.camera.m_cmdSPX;
-  update_property_attribute(binning, spx);
+  offer_factors(binning, m_context.camera.m_cmdSPX.get_valuelist(), passes);
+}
+
+template <typename Filter>
+void binning_group::offer_factors(zyra_property& binning, std::span<const int32_t> factors, Filter passes) {
+  update_property_attribute(binning, m_context.camera.m_cmdSPX);
   binning.add_attribute(prop_attr::needs_device);
   binning.clear_accessflags();
   binning.clear_valuelist();
-  for (int32_t factor : spx.get_valuelist()) {
+  for (int32_t factor : factors) {
     if (passes(factor)) binning.add_listvalue(factor);
   }
 }
@@ -319,13 +330,19 @@ bool binning_group::passes_tap_filter(const grabber_filter& filter, int32_t fact
 // Only a factor the readout class reads is offered: a larger "SPX" factor would be kept and read
 // back as the factor the camera bins by.
 bool binning_group::is_read_binned(int32_t factor) const {
+  const std::optional<std::span<const int32_t>> read = factors_read_by_class();
+  return !read || std::find(read->begin(), read->end(), factor) != read->end();
+}
+
+// The factors of a readout class that never sends "SPX"; none for a class that bins by it.
+std::optional<std::span<const int32_t>> binning_group::factors_read_by_class() const {
   switch (m_context.camera.get_readout_class()) {
     case k_classUnbinned:
-      return factor == 1;
+      return k_unbinnedFactors;
     case k_classPairsByLetter:
-      return factor == 1 || factor == k_pairFactor;
+      return k_pairedFactors;
     default:
-      return true;
+      return std::nullopt;
   }
 }
 

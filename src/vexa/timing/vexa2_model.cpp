@@ -1,5 +1,6 @@
 #include "vexa/timing/vexa2_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vexa/timing/base_terms.h"
@@ -54,6 +55,9 @@ bool timinginfo_VEXA2BT::get_exposurerange(const vexa_camstate& camera, timing_r
     constexpr double k_onPoint = 1e-9;  // a line time on a grid point stays there
     range.min += std::ceil((*line - range.min) / range.step - k_onPoint) * range.step;
   }
+  // A line as long as the longest exposure, or a grid point past it, leaves the longest exposure
+  // alone: the command takes nothing above it.
+  range.min = std::min(range.min, range.max);
   return true;
 }
 

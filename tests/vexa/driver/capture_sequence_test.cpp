@@ -22,6 +22,9 @@ const sim::vexa_model& camera_model() {
                    {.name = "AMD", .value = "N", .kind = sim::vexa_value::letter, .letters = "NEZ"},
                    {.name = "ACT", .value = "S", .kind = sim::vexa_value::letter, .letters = "ISDOM"},
                    {.name = "ACN", .value = "0", .kind = sim::vexa_value::integer, .min = 0, .max = 1000},
+                   {.name = "ESC", .value = "I", .kind = sim::vexa_value::letter, .letters = "IBS"},
+                   {.name = "EMD", .value = "E", .kind = sim::vexa_value::letter, .letters = "ELS"},
+                   {.name = "TMD", .value = "N", .kind = sim::vexa_value::letter, .letters = "NF"},
                    {.name = "ACQ", .kind = sim::vexa_value::parameterless},
                    {.name = "MON", .kind = sim::vexa_value::parameterless},
                    {.name = "CAN", .kind = sim::vexa_value::parameterless}}};
@@ -183,6 +186,51 @@ TEST_F(capture_sequences, a_resume_restarts_the_acquisition_that_its_suspension_
   ASSERT_EQ(v.resume_acquisition(0).code(), ZYRA_OK);
   EXPECT_EQ(heard(), (std::vector<std::string>{}));
   v.close(false).ignore();
+}
+
+// A combined view switches its cameras' synchronous exposure: the connector letter of the trigger
+// source comes first, then the letters of the mode's pattern, each only when it changes.
+TEST_F(capture_sequences, the_synchronous_exposure_sends_the_letter_of_the_trigger_source_and_the_mode) {
+  namespace ts = propvalue::trigger_source;
+  struct sync_case {
+    int32_t source;
+    bool on;
+    std::vector<std::string> heard;
+  };
+  const sync_case cases[] = {
+      {ts::external, true, {"ESC B", "EMD L", "TMD F", "AMD E"}},
+      {ts::software, true, {"ESC S", "EMD L", "TMD F", "AMD E"}},
+      {ts::internal, true, {"EMD L", "TMD F", "AMD E"}},
+      {ts::external, false, {"ESC B", "EMD E", "TMD N", "AMD N"}},
+  };
+  for (const sync_case& each : cases) {
+    SCOPED_TRACE(::testing::Message() << "source " << each.source << (each.on ? " on" : " off"));
+    test_vexa_view& v = make_view();
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-03", k_testType, {}), nullptr));
+    vexa_camstate& c = v.camera();
+    c.m_cmdAMD.allow_letters("NEZ");
+    c.m_cmdESC.allow_letters("IBS");
+    c.m_cmdEMD.allow_letters("ELS");
+    c.m_cmdTMD.allow_letters("NF");
+    ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    c.m_externalSourceLetter = 'B';
+    c.m_softwareSourceLetter = 'S';
+    c.m_modePatterns[static_cast<size_t>(*slot_of_mode(13))] = vexa_modepattern{.amd = 'N', .emd = 'E', .tmd = 'N'};
+    c.m_modePatterns[static_cast<size_t>(*slot_of_mode(15))] = vexa_modepattern{.amd = 'E', .emd = 'L', .tmd = 'F'};
+    if (!each.on) {
+      // Off from a running synchronous exposure.
+      for (const auto& [cmd, letter] :
+           {std::pair<cmd_char*, char>{&c.m_cmdESC, 'S'}, std::pair<cmd_char*, char>{&c.m_cmdEMD, 'L'},
+            std::pair<cmd_char*, char>{&c.m_cmdTMD, 'F'}, std::pair<cmd_char*, char>{&c.m_cmdAMD, 'E'}}) {
+        cmd->store_value(letter);
+      }
+    }
+    v.m_properties.device(prop_index::trigger_source)->set_value(each.source);
+    mark = camera.log().size();
+    v.set_syncexposure(each.on);
+    EXPECT_EQ(heard(), each.heard);
+    v.close(false).ignore();
+  }
 }
 
 TEST_F(capture_sequences, a_bundled_capture_refuses_an_edge_software_trigger_and_a_calibration) {

@@ -161,21 +161,25 @@ TEST_F(binning_group_test, each_readout_class_sends_its_binning_commands) {
 }
 
 // A camera whose "SMD" has no window letter reads its whole sensor with the subarray on, binned or
-// not: the grabber cuts the window out of the frame, and the flush never meets a letter the camera
-// refuses.
+// not: the grabber cuts the window out of the frame, and neither a send nor the flush meets a
+// letter the camera refuses. Class 15 windows by its window commands and keeps its letter.
 TEST_F(binning_group_test, a_camera_without_a_window_letter_keeps_its_full_readout_for_a_subarray) {
   struct window_case {
+    int32_t readoutClass;
     double binning;
     std::vector<std::string> sent;
     char smdAfter;
   };
-  const window_case cases[] = {{1, {}, 'N'}, {2, {"SPX 2"}, 'S'}};
+  const window_case cases[] = {
+      {4, 1, {}, 'N'},  {4, 2, {"SPX 2"}, 'S'},  {5, 1, {"SMD N"}, 0},  {5, 2, {"SPX 2", "SMD S"}, 0},
+      {36, 1, {}, 'N'}, {36, 2, {"SPX 2"}, 'S'}, {15, 1, {"SPX 1"}, 0}, {15, 2, {"SPX 2"}, 0},
+  };
   for (const window_case& each : cases) {
-    SCOPED_TRACE(::testing::Message() << "binning " << each.binning);
+    SCOPED_TRACE(::testing::Message() << "class " << each.readoutClass << " binning " << each.binning);
     start('S', 4);
     state().m_cmdSMD.clear_letters();
     state().m_cmdSMD.allow_letters("NS");
-    state().m_readoutClass = 4;
+    state().m_readoutClass = each.readoutClass;
     prop(prop_index::subarray_mode).set_value(2);
     const size_t before = mark();
     EXPECT_EQ(set(prop_index::binning, each.binning).code(), ZYRA_OK);
@@ -432,7 +436,7 @@ TEST_F(binning_group_test, the_update_offers_binning_by_camera_type_and_sensor_m
 }
 
 // A camera whose readout class never sends "SPX" reads unbinned (class 1) or in pairs by "SMD" 'S'
-// (class 2): of "SPX"'s factors it offers only those it reads.
+// (class 2): of "SPX"'s factors, listed or a range, it offers only those it reads.
 TEST_F(binning_group_test, the_update_offers_only_the_factors_the_readout_class_reads) {
   vexa_camstate& c = state();
   view->m_channelInfo = {};
@@ -444,6 +448,17 @@ TEST_F(binning_group_test, the_update_offers_only_the_factors_the_readout_class_
     c.m_readoutClass = readoutClass;
     EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
     EXPECT_EQ(list_of(prop(prop_index::binning)), offered);
+  }
+  c.m_cmdSPX.clear_values();
+  c.m_cmdSPX.set_range(1, 16, 1, 1);
+  zyra_property& binning = prop(prop_index::binning);
+  for (const auto& [readoutClass, offered] : cases) {
+    SCOPED_TRACE(::testing::Message() << "range, class " << readoutClass);
+    c.m_readoutClass = readoutClass;
+    EXPECT_EQ(group.update({.values = no_groups, .attributes = prop_group::subarray}).code(), ZYRA_OK);
+    EXPECT_EQ(binning.is_validvalue(4), readoutClass == 3);
+    EXPECT_EQ(binning.is_validvalue(2), readoutClass != 1);
+    EXPECT_TRUE(binning.is_validvalue(1));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "timing_fixture.h"
 #include "vexa/timing/ccd_table_models.h"
 
@@ -165,6 +167,24 @@ TEST_F(z50204_camera, the_two_exposures_are_read_without_selecting_a_channel) {
   // On the grid: ceil((0.003 - offset) × clock / 338) lines above the offset.
   EXPECT_NEAR(model.round_to_grid(camera, 0.003), grid_point(658), 1e-15);
   EXPECT_EQ(model.round_to_grid(camera, 5), 1);
+}
+
+TEST_F(z50204_camera, a_worker_reads_the_exposures_while_the_host_selects_and_sets_a_channel) {
+  // The host's set selects a channel and stores its exposure while a worker's send works out the
+  // frame from both; under the thread sanitizer plain channel values show here as a race.
+  std::thread host([this] {
+    cmd_time_ch& aet = camera.m_cmdAETCh;
+    for (int i = 0; i < 1000; ++i) {
+      aet.select_channel(1 + i % 2);
+      aet.store_value(i % 2 == 0 ? 0.002 : 0.003);
+    }
+  });
+  for (int i = 0; i < 1000; ++i) {
+    const dual_exposure both = model.get_dualexposure(camera).value_or(dual_exposure{});
+    EXPECT_DOUBLE_EQ(both.first, model.round_to_grid(camera, 0.002));
+    EXPECT_DOUBLE_EQ(both.second, model.round_to_grid(camera, 0.003));
+  }
+  host.join();
 }
 
 TEST_F(model_camera, fixed_models_answer_their_creation_values) {

@@ -102,6 +102,16 @@ TEST_F(vexa2_camera, bt_models_take_the_aet_range_and_may_floor_it_at_the_line_t
   camera.m_timingClock = 3e6;
   floored.get_exposurerange(camera, range);
   EXPECT_NEAR(range.min, 0.046, 1e-12);
+  // Past the longest exposure the command takes, the shortest is that longest one: off the grid,
+  // or below the line time itself.
+  for (const double longest : {0.0455, 0.04}) {
+    SCOPED_TRACE(longest);
+    give(camera.m_cmdAETTime, 0.02, longest, 0.001, 0.02);
+    floored.get_exposurerange(camera, range);
+    EXPECT_EQ(range.min, longest);
+    EXPECT_EQ(range.max, longest);
+  }
+  give(camera.m_cmdAETTime, 0.02, 3600, 0.001, 0.05);
   // A line shorter than the minimum leaves it.
   camera.m_timingClock = 1e8;
   floored.get_exposurerange(camera, range);
