@@ -517,7 +517,9 @@ int32_t sim_channel::start_vexa_readout() {
   // grabber's region asks.
   if (streams_lines(*camera) && !whole) readout->vsize = (m_region.y + m_region.height) * readout->vbin;
   vexa_frame_region cut = whole ? whole_readout(*readout) : m_region;
-  cut.mirrored = mirrors_lines(m_format);
+  // Frames written straight into the buffers keep the camera's lines as they come: the grabber
+  // turns lines only as it copies, and the format it delivers leaves the whole turn to the reader.
+  cut.mirrored = mirrors_lines(m_format) && m_directBuffers.empty();
   if (!region_fits(*readout, cut)) return ZYRAERR_INVALIDPARAM;
   m_readout = *readout;
   m_cut = cut;

@@ -225,8 +225,12 @@ void viewgrab::describe_caller_copy(const host_framerecord& r, uint32_t form, bo
   c.output_frame_bytes = static_cast<int32_t>(cache.output_frame_bytes);
   for (size_t v = 0; v < c.view_positions.size(); ++v)
     c.view_positions[v] = {.x = static_cast<int32_t>(cache.views[v].x), .y = static_cast<int32_t>(cache.views[v].y)};
-  c.region_x = m_captureFormat.x;
-  c.region_y = m_captureFormat.y;
+  // A frame that the grabber writes straight into whole lines of the buffer is handed in from the
+  // image's first pixel on: the buffer's top offset holds the region's rows and column already, so
+  // the window counts from there and not from the region's place in the transfer once more.
+  const bool from_image_start = !with_side && c.views < 2 && c.transfer_layout && uses_directlinebuffer();
+  c.region_x = from_image_start ? 0 : m_captureFormat.x;
+  c.region_y = from_image_start ? 0 : m_captureFormat.y;
   c.region_height = m_captureFormat.height;
   c.form = form;
   if (c.views < 2 && c.transfer_layout && is_readout_bidirectional())
