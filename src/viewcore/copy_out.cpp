@@ -109,8 +109,8 @@ bool viewgrab::is_converted_frame() {
 
 uint32_t viewgrab::converted_form(uint32_t code, bool unpacked) {
   const uint32_t taps = code & (pixelcode::tap_code_mask << pixelcode::tap_code_shift);
-  if (is_12bit_packed_family(code) && taps == pixelcode::taps_2_halves) return form_two_half | form_convert;
-  if (!is_12bit_packed_family(code)) return split_form(code) | form_plain;
+  if (has_packed_12bit_samples(code) && taps == pixelcode::taps_2_halves) return form_two_half | form_convert;
+  if (!has_packed_12bit_samples(code)) return split_form(code) | form_plain;
   const int32_t pixel_type = readable_int(m_properties, prop_index::image_pixel_type).value_or(0);
   uint32_t base = form_plain;
   if (pixel_type == static_cast<int32_t>(pixel_kind::mono12))
