@@ -133,6 +133,60 @@ void lay_turned(const std::vector<uint8_t>& window, int32_t width, int32_t heigh
   }
 }
 
+// 12-bit samples packed two in three bytes b0 b1 b2, by the packing field (bits 28 to 30) of the
+// bits range: with 0x2 the even sample is b0 + (b1 & 0xF) x 256 and the odd one (b1 >> 4) + b2 x 16;
+// with 0x4 the even one as with 0x2 and the odd one (b1 >> 4) x 256 + b2; with any other the even
+// sample is b0 x 16 + (b1 & 0xF) and the odd one (b1 >> 4) + b2 x 16.
+constexpr uint32_t k_packingShift = 28;
+constexpr uint32_t k_packingBits = 0x7;
+constexpr uint32_t k_packingLowFirst = 0x2;
+constexpr uint32_t k_packingOddHighNibble = 0x4;
+constexpr uint32_t k_byte = 0xFF;
+constexpr uint32_t k_nibble = 0xF;
+constexpr int32_t k_nibbleBits = 4;
+constexpr int32_t k_byteBits = 8;
+constexpr int32_t k_groupBytes = 3;
+
+void pack_pair(uint32_t even, uint32_t odd, uint32_t packing, uint8_t* group) {
+  switch (packing) {
+    case k_packingLowFirst:
+      group[0] = static_cast<uint8_t>(even & k_byte);
+      group[1] = static_cast<uint8_t>(((even >> k_byteBits) & k_nibble) | ((odd & k_nibble) << k_nibbleBits));
+      group[2] = static_cast<uint8_t>((odd >> k_nibbleBits) & k_byte);
+      return;
+    case k_packingOddHighNibble:
+      group[0] = static_cast<uint8_t>(even & k_byte);
+      group[1] =
+          static_cast<uint8_t>(((even >> k_byteBits) & k_nibble) | (((odd >> k_byteBits) & k_nibble) << k_nibbleBits));
+      group[2] = static_cast<uint8_t>(odd & k_byte);
+      return;
+    default:
+      group[0] = static_cast<uint8_t>((even >> k_nibbleBits) & k_byte);
+      group[1] = static_cast<uint8_t>((even & k_nibble) | ((odd & k_nibble) << k_nibbleBits));
+      group[2] = static_cast<uint8_t>((odd >> k_nibbleBits) & k_byte);
+      return;
+  }
+}
+
+// Rows of 16-bit samples, kept to 12 bits, into rows of pairs; an odd last sample has no pair and
+// is not sent.
+void pack_rows(const std::vector<uint8_t>& samples, int32_t width, int32_t height, uint32_t bitsRangeFlags,
+               uint8_t* destination, int32_t rowBytes) {
+  constexpr uint32_t k_twelveBits = 0xFFF;
+  const uint32_t packing = (bitsRangeFlags >> k_packingShift) & k_packingBits;
+  const auto sample = [&](int32_t row, int32_t column) {
+    uint16_t value = 0;
+    std::memcpy(&value, samples.data() + (static_cast<size_t>(row) * static_cast<size_t>(width) + column) * 2,
+                sizeof value);
+    return value & k_twelveBits;
+  };
+  for (int32_t row = 0; row < height; ++row) {
+    uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
+    for (int32_t column = 0; column + 1 < width; column += 2)
+      pack_pair(sample(row, column), sample(row, column + 1), packing, line + column / 2 * k_groupBytes);
+  }
+}
+
 }  // namespace
 
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
@@ -391,6 +445,11 @@ int32_t sim_channel::set_block(grab_block& request) {
       return ZYRAERR_INVALIDPARAM;
     }
     std::memcpy(&m_format, request.data, sizeof m_format);
+  } else if (request.item == GRABITEM_BITS_RANGE) {
+    if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof m_bitsRangeFlags)) {
+      return ZYRAERR_INVALIDPARAM;
+    }
+    std::memcpy(&m_bitsRangeFlags, request.data, sizeof m_bitsRangeFlags);
   } else if (request.item == GRABITEM_EVENT_CALLBACK) {
     if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof m_callback)) {
       return ZYRAERR_INVALIDPARAM;
@@ -517,7 +576,9 @@ int32_t sim_channel::start_vexa_readout() {
   // grabber's region asks.
   if (streams_lines(*camera) && !whole) readout->vsize = (m_region.y + m_region.height) * readout->vbin;
   vexa_frame_region cut = whole ? whole_readout(*readout) : m_region;
-  cut.mirrored = mirrors_lines(m_format);
+  // Frames written straight into the buffers keep the camera's lines as they come: the grabber
+  // turns lines only as it copies, and the format it delivers leaves the whole turn to the reader.
+  cut.mirrored = mirrors_lines(m_format) && m_directBuffers.empty();
   if (!region_fits(*readout, cut)) return ZYRAERR_INVALIDPARAM;
   m_readout = *readout;
   m_cut = cut;
@@ -781,19 +842,29 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const turn orientation = static_cast<turn>(
       static_cast<uint32_t>(orientation_of(static_cast<uint32_t>(request.format_code))) ^ linesTurned);
   const int32_t turnedWidth = is_transposed(orientation) ? g[height] : g[width];
+  const int32_t turnedHeight = is_transposed(orientation) ? g[width] : g[height];
   const int32_t pixelBytes = bytes_per_pixel();
-  if (request.destination == nullptr || !inside || int64_t{g[row_bytes]} < int64_t{turnedWidth} * pixelBytes) {
-    return ZYRAERR_INVALIDPARAM;
-  }
+  const bool packed = delivers_packed();
+  const int64_t rowNeeds = packed ? int64_t{turnedWidth} / 2 * k_groupBytes : int64_t{turnedWidth} * pixelBytes;
+  if (request.destination == nullptr || !inside || int64_t{g[row_bytes]} < rowNeeds) return ZYRAERR_INVALIDPARAM;
+  // Packed samples are made whole first and packed pair by pair on the way out.
+  std::vector<uint8_t> whole;
   auto* destination = static_cast<uint8_t*>(request.destination);
+  int32_t targetRowBytes = g[row_bytes];
+  if (packed) {
+    targetRowBytes = turnedWidth * pixelBytes;
+    whole.resize(static_cast<size_t>(targetRowBytes) * static_cast<size_t>(turnedHeight));
+  }
+  uint8_t* target = packed ? whole.data() : destination;
   if (orientation == turn::none) {
-    fill_frame(frame, destination, g[row_bytes], g[left], g[top], g[width], g[height]);
+    fill_frame(frame, target, targetRowBytes, g[left], g[top], g[width], g[height]);
   } else {
     std::vector<uint8_t> window(static_cast<size_t>(g[width]) * static_cast<size_t>(g[height]) *
                                 static_cast<size_t>(pixelBytes));
     fill_frame(frame, window.data(), g[width] * pixelBytes, g[left], g[top], g[width], g[height]);
-    lay_turned(window, g[width], g[height], pixelBytes, orientation, destination, g[row_bytes]);
+    lay_turned(window, g[width], g[height], pixelBytes, orientation, target, targetRowBytes);
   }
+  if (packed) pack_rows(whole, turnedWidth, turnedHeight, m_bitsRangeFlags, destination, g[row_bytes]);
   consume_frame(frame);
   if (replays()) platform::set_event(m_wake.get());
   return ZYRA_OK;

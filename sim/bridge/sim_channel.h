@@ -81,6 +81,9 @@ class sim_channel {
   void hold_frames();
   bool may_run_ahead() const;  // a replaying grabber has room for another uncopied frame
   imageformat delivered_format() const;
+  // The module asked for 12-bit samples packed three bytes a pair, laid out as the packing of the
+  // bits range it set says.
+  bool delivers_packed() const { return (m_format.flags & imageformat_packed12) != 0; }
   int32_t sample_bytes() const;
   int32_t bytes_per_pixel() const;
   // How the pixel format the module gave carries colour: one sample a pixel; three side by side;
@@ -129,6 +132,7 @@ class sim_channel {
   bool m_begun = false;
   bool m_buffersReady = false;
   imageformat m_format{};
+  uint32_t m_bitsRangeFlags = 0;  // the first word of the bits range record the module set
   int32_t m_ringCount = 0;
   grab_event_callback m_callback{};
   std::vector<void*> m_directBuffers;  // frame n goes to n mod count

@@ -69,6 +69,12 @@ bool is_12bit_packed_family(uint32_t code) {
   return family_of(code) == pixelcode::family_packed && imageformat_bits(code) == 12;
 }
 
+bool has_packed_12bit_samples(uint32_t code) {
+  constexpr uint32_t twelve_bits = 12;
+  return is_12bit_packed_family(code) ||
+         (family_of(code) == pixelcode::family_packed && (code & pixelcode::sample_bits_mask) == twelve_bits);
+}
+
 int32_t saturated_count(int64_t count) {
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max()));
 }

@@ -26,8 +26,11 @@ int32_t choose_frame_count(const frame_count_inputs& inputs);
 // Formats whose frame bundle lies in one buffer frame, one frame a row or frame below frame.
 bool is_bundle_layout(uint32_t code);
 
-// 12-bit samples of the packed family.
+// 12-bit samples of the packed family: a 12-bit container, or none and 12 sample bits.
 bool is_12bit_packed_family(uint32_t code);
+// 12 sample bits of the packed family in any container: a camera's 12-bit samples sent over 8-bit
+// lanes travel packed as well, and are unpacked like those of a 12-bit container.
+bool has_packed_12bit_samples(uint32_t code);
 
 // A count or byte size for a 32-bit field: negatives become 0, and values beyond the field its largest.
 int32_t saturated_count(int64_t count);

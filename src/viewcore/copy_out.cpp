@@ -109,8 +109,8 @@ bool viewgrab::is_converted_frame() {
 
 uint32_t viewgrab::converted_form(uint32_t code, bool unpacked) {
   const uint32_t taps = code & (pixelcode::tap_code_mask << pixelcode::tap_code_shift);
-  if (is_12bit_packed_family(code) && taps == pixelcode::taps_2_halves) return form_two_half | form_convert;
-  if (!is_12bit_packed_family(code)) return split_form(code) | form_plain;
+  if (has_packed_12bit_samples(code) && taps == pixelcode::taps_2_halves) return form_two_half | form_convert;
+  if (!has_packed_12bit_samples(code)) return split_form(code) | form_plain;
   const int32_t pixel_type = readable_int(m_properties, prop_index::image_pixel_type).value_or(0);
   uint32_t base = form_plain;
   if (pixel_type == static_cast<int32_t>(pixel_kind::mono12))
@@ -225,8 +225,12 @@ void viewgrab::describe_caller_copy(const host_framerecord& r, uint32_t form, bo
   c.output_frame_bytes = static_cast<int32_t>(cache.output_frame_bytes);
   for (size_t v = 0; v < c.view_positions.size(); ++v)
     c.view_positions[v] = {.x = static_cast<int32_t>(cache.views[v].x), .y = static_cast<int32_t>(cache.views[v].y)};
-  c.region_x = m_captureFormat.x;
-  c.region_y = m_captureFormat.y;
+  // A frame that the grabber writes straight into whole lines of the buffer is handed in from the
+  // image's first pixel on: the buffer's top offset holds the region's rows and column already, so
+  // the window counts from there and not from the region's place in the transfer once more.
+  const bool from_image_start = !with_side && c.views < 2 && c.transfer_layout && uses_directlinebuffer();
+  c.region_x = from_image_start ? 0 : m_captureFormat.x;
+  c.region_y = from_image_start ? 0 : m_captureFormat.y;
   c.region_height = m_captureFormat.height;
   c.form = form;
   if (c.views < 2 && c.transfer_layout && is_readout_bidirectional())

@@ -213,7 +213,7 @@ void viewgrab::adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, in
 void viewgrab::prepare_copier(const buffer_plan& plan, int32_t pixel_type) {
   if (m_copier == nullptr) return;
   const uint32_t code = plan.format.code;
-  if (is_12bit_packed_family(code) && has_extrapixeltype()) {
+  if (has_packed_12bit_samples(code) && has_extrapixeltype()) {
     const lut_setting setting{
         .flags = static_cast<uint32_t>(m_nativePixelType == static_cast<int32_t>(pixel_kind::mono12p)
                                            ? packing::low_first

@@ -36,7 +36,8 @@ TEST(copy_engines, FastLoopsGiveThePlainResult) {
   for (const row extra : {row{2, plain | 0x200000, copy_processing::none}, row{2, plain, copy_processing::filter},
                           row{1, plain, copy_processing::filter}, row{5, mono12, copy_processing::filter},
                           row{2, plain | 0x30000000, copy_processing::none}, row{2, plain, copy_processing::remap},
-                          row{3, static_cast<uint32_t>(frame_path::packed12) | 0x100, copy_processing::none}})
+                          row{3, static_cast<uint32_t>(frame_path::packed12) | 0x100, copy_processing::none},
+                          row{3, mono12, copy_processing::none}, row{3, mono12 | 0x50000, copy_processing::none}})
     rows.push_back(extra);
   for (uint32_t packing_bits : {0x10000000u, 0x20000000u, 0x40000000u}) {
     for (int32_t high : {4095, 1000}) {

@@ -99,14 +99,7 @@ struct host_subarray {
   int32_t vsize;
 };
 
-// A window of the host's image that a copy asks for.
-struct window {
-  const char* name;
-  int32_t left;
-  int32_t top;
-  int32_t width;
-  int32_t height;
-};
+using window = simulated::image_window;
 
 // The windows copied out of a `width` x `height` image: all of it, one off its middle and its far
 // corner.
@@ -129,15 +122,7 @@ std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame
                          const turned_sensor& sensor, image_origin origin, int32_t bits) {
   const int32_t rowBytes = (asked.width + 1) * k_pixelBytes;
   std::vector<uint8_t> destination(static_cast<size_t>(rowBytes) * static_cast<size_t>(asked.height + 1), k_untouched);
-  zyraframe record{};
-  record.size = sizeof record;
-  record.frame = frame;
-  record.data = destination.data();
-  record.rowBytes = rowBytes;
-  record.width = asked.width;
-  record.height = asked.height;
-  record.left = asked.left;
-  record.top = asked.top;
+  zyraframe record = simulated::copy_record(frame, asked, destination.data(), rowBytes);
   const std::string which = std::string{asked.name} + ", frame " + std::to_string(frame) + ": ";
   const int32_t copied = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
   if (copied != ZYRA_OK) return which + "the copy answered " + hex(copied) + "; ";
@@ -249,6 +234,30 @@ TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// A grabber that writes the frames straight into the module's buffers leaves them as the camera
+// sends them, whole lines with the image at its region's place, and the module turns each window
+// as it copies it out. A few of the turns, one of each transposing kind among them.
+TEST(oriented_frames, frames_captured_straight_into_the_buffers_are_turned_as_they_are_copied_out) {
+  constexpr const char* k_directModel = "Z50117-22C-63";
+  constexpr int32_t k_side = 2048;
+  constexpr host_subarray k_area{48, 64, 192, 128};
+  constexpr orientation_case k_some[] = {
+      {"normal", 1, 0, 0}, {"mirror", 2, 0, 1}, {"flip", 3, 0, 2}, {"normal, 90", 1, 90, 4}, {"flip, 270", 3, 270, 5},
+  };
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    ask_for_turns();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, k_directModel, failure);
+    if (camera == nullptr) return failure;
+    const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+    for (const orientation_case& turn : k_some)
+      failure += check_orientation(host, camera, turn, k_area, k_side, k_side, bits);
+    // 0x1B40 hands the grabber the module's buffers to capture into.
+    if (read_log(log).find(" 1B40 ") == std::string::npos) failure += "the frames were not captured straight in; ";
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 // A camera of 12-bit samples, its frames copied out of the module's buffers: every window holds

@@ -185,6 +185,31 @@ inline std::string check_samples(const zyraframe& record, int64_t frame, const s
   return std::to_string(wrong) + " samples of " + which + " are not the sensor's" + first + "; ";
 }
 
+// ---- Copies of a window ----
+
+// A window of the host's image that a copy asks for, by name.
+struct image_window {
+  const char* name;
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+};
+
+// The record of a copy of the window `asked` of frame `frame` into `destination`, `rowBytes` a row.
+inline zyraframe copy_record(int32_t frame, const image_window& asked, void* destination, int32_t rowBytes) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = frame;
+  record.data = destination;
+  record.rowBytes = rowBytes;
+  record.width = asked.width;
+  record.height = asked.height;
+  record.left = asked.left;
+  record.top = asked.top;
+  return record;
+}
+
 // Every pixel of the locked frame `record` is the sensor's pixel of camera frame `frame` at its
 // place in `window`, each colour of a colour frame the value its colour source gives it there;
 // what is wrong, or nothing.
