@@ -16,7 +16,6 @@ constexpr int32_t k_lastChunked = 61;  // 48 to 61: runs of 16-group chunks, odd
 constexpr int32_t k_restUnchanged = 62;
 constexpr int32_t k_restChanged = 63;
 constexpr int32_t k_runBase = 2;  // a run of value v holds v mod 16 + 2 groups
-constexpr int32_t k_longRunGroups = 17 * 64;
 constexpr int32_t k_chunkGroups = 16;
 constexpr int32_t k_chunkBase = 2;
 constexpr int32_t k_valuesARange = 16;
@@ -87,8 +86,9 @@ bool vexa_extraction::take_pattern(std::string_view text) {
     } else if (value <= k_lastSet) {
       int32_t groups = value % k_valuesARange + k_runBase;
       if (value == k_lastClear || value == k_lastSet) {
-        groups = k_longRunGroups;
-        ++i;  // the long run's second character
+        // A long run: its second character counts chunks of 16 groups, less two.
+        if (++i >= text.size() || value_of(text[i]) < 0) return false;
+        groups = (value_of(text[i]) + k_chunkBase) * k_chunkGroups;
       }
       const auto flags = static_cast<size_t>(groups) * k_flagsAGroup;
       if (value > k_lastClear) toggle(at, flags);
