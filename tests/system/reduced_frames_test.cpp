@@ -1,7 +1,8 @@
 // Frames of a camera whose data extraction is on: the camera keeps only the pixels of the regions
 // the host marked and sends each frame as a run-length coded block. Every window a host copies out
-// holds the sensor's pixels inside the regions and zeros outside, each frame carries the camera's
-// stamps, and a block whose size word is wrong reaches the host as its error, never as a frame.
+// holds the sensor's pixels inside the regions and zeros outside, the block itself can be copied
+// whole, each frame carries the camera's stamps, and a block whose size word is wrong reaches the
+// host as its error, never as a frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -142,6 +143,47 @@ std::string check_window(const sim::zyra_host& host, void* camera, int32_t index
   return wrong == 0 ? std::string{} : which + std::to_string(wrong) + " pixels are wrong" + first + "; ";
 }
 
+constexpr uint32_t k_wholeBlock = 0x10000000;  // the host asks for the data-reduced block itself
+
+// Frame `index` copied as the block the camera sent into `block`, which has a whole frame's room;
+// the copy's answer.
+int32_t copy_block(const sim::zyra_host& host, void* camera, int32_t index, std::vector<uint8_t>& block) {
+  constexpr int32_t k_rowBytes = 4096;
+  block.assign(static_cast<size_t>(k_rowBytes) * k_height, 0);
+  zyraframe record{};
+  record.size = sizeof record;
+  record.option = k_wholeBlock;
+  record.frame = index;
+  record.data = block.data();
+  record.rowBytes = k_rowBytes;
+  record.width = k_width;
+  record.height = k_height;
+  return request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
+}
+
+template <typename Word>
+Word word_at(const std::vector<uint8_t>& block, size_t at) {
+  Word word{};
+  if (at + sizeof word <= block.size()) std::memcpy(&word, block.data() + at, sizeof word);
+  return word;
+}
+
+// The block of frame `index`: tagged, its sensor's rows of pixels, a size that fits, and the
+// frame counter big-endian 20 bytes before its end.
+std::string check_block(const sim::zyra_host& host, void* camera, int32_t index) {
+  std::vector<uint8_t> block;
+  const std::string which = "the block of frame " + std::to_string(index) + ": ";
+  const int32_t copied = copy_block(host, camera, index, block);
+  if (copied != ZYRA_OK) return which + "the copy answered " + hex(copied) + "; ";
+  constexpr size_t k_counterBack = 20;
+  const auto size = word_at<uint32_t>(block, 12);
+  if (std::memcmp(block.data(), "VTRI", 4) != 0 || word_at<uint16_t>(block, 20) != k_width ||
+      word_at<uint16_t>(block, 22) != k_height || size < k_counterBack || size > block.size())
+    return which + "its header is wrong; ";
+  const int32_t counter = block[size - k_counterBack] << 8 | block[size - k_counterBack + 1];
+  return counter == index ? std::string{} : which + "its counter is " + std::to_string(counter) + "; ";
+}
+
 // The stamps of frame `index` as a one-pixel copy reports them.
 zyraframe stamps_of(const sim::zyra_host& host, void* camera, int32_t index, int32_t& answer) {
   std::vector<uint16_t> pixels;
@@ -166,6 +208,7 @@ TEST(reduced_frames, a_copied_window_holds_the_regions_pixels_and_zeros_elsewher
       if (bridge.step(k_onlyChannel, 1) != 1) failure += "frame " + std::to_string(frame) + " did not come; ";
       failure += expect_answer("the wait", wait_once(host, camera), ZYRA_OK);
       for (const window_case& window : k_windows) failure += check_window(host, camera, frame, window);
+      failure += check_block(host, camera, frame);
     }
     int32_t answer = 0;
     const zyraframe first = stamps_of(host, camera, 0, answer);
@@ -185,17 +228,18 @@ TEST(reduced_frames, a_copied_window_holds_the_regions_pixels_and_zeros_elsewher
 struct block_case {
   const char* name;
   uint32_t sizeWord;
-  int32_t waitAnswer;  // the wait for the frame
-  int32_t lockAnswer;  // locking it
-  int32_t copyAnswer;  // copying a window of it: a block that is not valid is passed over
-  int32_t frameStamp;  // what a copy that succeeds reports: -1 for a block whose header is wrong
+  int32_t waitAnswer;   // the wait for the frame
+  int32_t lockAnswer;   // locking it
+  int32_t copyAnswer;   // copying a window of it: a block that is not valid is passed over
+  int32_t frameStamp;   // what a copy that succeeds reports: -1 for a block whose header is wrong
+  int32_t blockAnswer;  // copying the block itself, which must fit the host's buffer
 };
 
 constexpr block_case k_blocks[] = {
-    {"a size of 0", 0, k_invalidImage, k_blockSize, ZYRA_OK, -1},
-    {"a size beyond the frame", 0xFFFFFFF0u, k_invalidImage, k_blockSize, ZYRA_OK, -1},
+    {"a size of 0", 0, k_invalidImage, k_blockSize, ZYRA_OK, -1, k_blockSize},
+    {"a size beyond the frame", 0xFFFFFFF0u, k_invalidImage, k_blockSize, ZYRA_OK, -1, k_blockSize},
     // The header and its trailer fit, but the rows run on past the block's end.
-    {"a size that cuts the rows off", 8192, ZYRA_OK, k_blockOverrun, k_blockOverrun, 0},
+    {"a size that cuts the rows off", 8192, ZYRA_OK, k_blockOverrun, k_blockOverrun, 0, ZYRA_OK},
 };
 
 // One good frame, then the faulty block while the host waits, then a good one again.
@@ -229,6 +273,8 @@ std::string run_into_block(const sim::zyra_host& host, const block_case& block) 
     break;
   }
   if (block.copyAnswer == ZYRA_OK) failure += expect_answer("its frame stamp", record.frameStamp, block.frameStamp);
+  std::vector<uint8_t> copied;
+  failure += expect_answer("copying its block", copy_block(host, camera, 1, copied), block.blockAnswer);
   failure += check_window(host, camera, 0, window);
   if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame after it did not come; ";
   failure += expect_answer("the wait after it", wait_once(host, camera), ZYRA_OK);
