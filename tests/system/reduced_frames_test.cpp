@@ -184,6 +184,28 @@ std::string check_block(const sim::zyra_host& host, void* camera, int32_t index)
   return counter == index ? std::string{} : which + "its counter is " + std::to_string(counter) + "; ";
 }
 
+// Frame `index` locked: the module's decoded frame, the regions' pixels and zeros elsewhere.
+std::string check_locked(const sim::zyra_host& host, void* camera, int32_t index) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const std::string which = "locked frame " + std::to_string(index) + ": ";
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK || record.data == nullptr) return which + "the lock answered " + hex(locked) + "; ";
+  if (record.width != k_width || record.height != k_height || record.rowBytes < 2 * k_width)
+    return which + "its size is wrong; ";
+  int64_t wrong = 0;
+  for (int32_t y = 0; y < k_height; ++y) {
+    const auto* row = static_cast<const uint8_t*>(record.data) + static_cast<std::ptrdiff_t>(y) * record.rowBytes;
+    for (int32_t x = 0; x < k_width; ++x) {
+      uint16_t got = 0;
+      std::memcpy(&got, row + 2 * x, sizeof got);
+      wrong += got != (in_a_region(x, y) ? simulated::sensor_pixel(index, x, y, k_bits) : 0) ? 1 : 0;
+    }
+  }
+  return wrong == 0 ? std::string{} : which + std::to_string(wrong) + " pixels are wrong; ";
+}
+
 // The stamps of frame `index` as a one-pixel copy reports them.
 zyraframe stamps_of(const sim::zyra_host& host, void* camera, int32_t index, int32_t& answer) {
   std::vector<uint16_t> pixels;
@@ -209,6 +231,7 @@ TEST(reduced_frames, a_copied_window_holds_the_regions_pixels_and_zeros_elsewher
       failure += expect_answer("the wait", wait_once(host, camera), ZYRA_OK);
       for (const window_case& window : k_windows) failure += check_window(host, camera, frame, window);
       failure += check_block(host, camera, frame);
+      failure += check_locked(host, camera, frame);
     }
     int32_t answer = 0;
     const zyraframe first = stamps_of(host, camera, 0, answer);
