@@ -27,12 +27,29 @@ jobs="${ZYRA_JOBS:-$(nproc)}"
 # output must not hold the test runner's pipes open. It starts before the prefix is made ready, since
 # the first wine program would start a server of its own that ends soon after it. Each checkout has a
 # wine prefix of its own, since named pipes and mutexes are shared by every process of a prefix.
+wine_started=false
 start_wine() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
   mkdir -p "$WINEPREFIX"
+  wine_started=true
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wineboot --init >/dev/null 2>&1 || true
+}
+
+# The lasting wine server ends with the test run that uses it, and, should the script end early,
+# with the script: it never stays behind. So do the prefixes of the parts of the long test
+# programs, whose test fixtures end and remove them unless the run was cut short.
+stop_wine() {
+  if $wine_started; then
+    wineserver -k >/dev/null 2>&1 || true
+    for prefix in build/windows/wine-prefixes/*/; do
+      [ -d "$prefix" ] || continue
+      { WINEPREFIX="$PWD/$prefix" wineserver -k; WINEPREFIX="$PWD/$prefix" wineserver -w; } >/dev/null 2>&1 || true
+      rm -rf "$prefix"
+    done
+    wine_started=false
+  fi
 }
 
 # Each preset's tests run while the next preset builds: a build takes every core for a while, a test
@@ -40,7 +57,7 @@ start_wine() {
 # tests keep their pace. Each test run writes build/<preset>/ctest.log, shown once it has ended.
 runs=()
 # A build that fails ends the script only once the test runs already started have ended.
-trap 'wait' EXIT
+trap 'wait; stop_wine' EXIT
 for preset in "${presets[@]}"; do
   echo "== $preset: build"
   cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" >/dev/null
@@ -56,7 +73,7 @@ for run in "${runs[@]}"; do
   status=0
   wait "${run#*:}" || status=$?
   # The wine server of the test run ends with it, and with it the programs it keeps.
-  [ "$preset" = windows ] && { wineserver -k >/dev/null 2>&1 || true; }
+  [ "$preset" != windows ] || stop_wine
   echo "== $preset: tests"
   cat "build/$preset/ctest.log"
   [ "$status" -eq 0 ] || failed+=("$preset")

@@ -259,7 +259,10 @@ typedef int32_t (*grab_event_fn)(void* context, int32_t event, int32_t argument,
 #define GRABITEM_SERIAL_ROUTE               0x010010E1 /* v: serial route (port) of the channel, chosen to identify */
 #define GRABITEM_DEEP_PIXELS                0x01001201 /* v: 1 when more than 8 bits a pixel arrive */
 #define GRABITEM_SUBCHANNEL_COUNT           0x01001222 /* v: sub-channels of a channel in "SELECTOR" mode */
-#define GRABITEM_GRABBER_ORIENTATION        0x01001240 /* v: 0x2 the grabber mirrors columns, 0x4 it reverses lines */
+/* v: 0x2 the grabber mirrors columns, 0x4 it reverses lines; while the pixel format asks for it, the
+ * grabber turns each whole line (or the whole frame's order of lines) before it cuts the frame region,
+ * so the region and the copied windows lie in the turned frame */
+#define GRABITEM_GRABBER_ORIENTATION        0x01001240
 #define GRABITEM_GRABBER_SAMPLE_BITS        0x010012C2 /* v: bits a sample the grabber carries */
 #define GRABITEM_GRABBER_OPTION             0x010012F3 /* v: the grabber option of the host's settings */
 #define GRABITEM_TAP_LAYOUT                 0x01001301 /* b, 76: tap layout of a line sensor */

@@ -72,10 +72,16 @@ enum class turn : int32_t {
 };
 constexpr int32_t k_orientationShift = 24;
 constexpr uint32_t k_orientationBits = 0x7;
-// The grabber mirrors the columns of what it copies. A camera whose format carries the mirror sends
-// its lines mirrored, so the module then places the copy's window in the line as it was sent; the
-// lines the grabber keeps in their order.
+// The grabber mirrors columns: while the format it is handed carries the mirror, it turns each
+// whole line of the camera end to end before it cuts the frame region, and the windows it copies
+// lie in those turned lines. Only what remains of the format's orientation is done in the copied
+// window. The lines of a frame it keeps in their order.
 constexpr int32_t k_mirrorsColumns = 0x2;
+constexpr uint32_t k_mirrorBit = 0x1;
+
+bool mirrors_lines(const imageformat& format) {
+  return (((format.code >> k_orientationShift) & k_orientationBits) & k_mirrorBit) != 0;
+}
 
 turn orientation_of(uint32_t code) { return static_cast<turn>((code >> k_orientationShift) & k_orientationBits); }
 bool is_transposed(turn orientation) { return orientation >= turn::turned_right; }
@@ -508,7 +514,8 @@ int32_t sim_channel::start_vexa_readout() {
   // A camera that streams its lines sends them without end: a frame holds as many as the
   // grabber's region asks.
   if (streams_lines(*camera) && !whole) readout->vsize = (m_region.y + m_region.height) * readout->vbin;
-  const vexa_frame_region cut = whole ? whole_readout(*readout) : m_region;
+  vexa_frame_region cut = whole ? whole_readout(*readout) : m_region;
+  cut.mirrored = mirrors_lines(m_format);
   if (!region_fits(*readout, cut)) return ZYRAERR_INVALIDPARAM;
   m_readout = *readout;
   m_cut = cut;
@@ -783,7 +790,10 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
                       g[left] + g[width] <= image.width && g[top] + g[height] <= image.height;
   // The window is copied turned as the format the module handed says; a transposed one is as many
   // pixels wide as the window is high.
-  const turn orientation = orientation_of(static_cast<uint32_t>(request.format_code));
+  // The lines the grabber mirrored whole leave the rest of the orientation to the window.
+  const uint32_t linesTurned = mirrors_lines(m_format) ? k_mirrorBit : 0;
+  const turn orientation = static_cast<turn>(
+      static_cast<uint32_t>(orientation_of(static_cast<uint32_t>(request.format_code))) ^ linesTurned);
   const int32_t turnedWidth = is_transposed(orientation) ? g[height] : g[width];
   const int32_t pixelBytes = bytes_per_pixel();
   if (request.destination == nullptr || !inside || int64_t{g[row_bytes]} < int64_t{turnedWidth} * pixelBytes) {

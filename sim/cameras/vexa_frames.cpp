@@ -176,6 +176,25 @@ bool bins_split_views(const readout_reader& reader, vexa_readout& readout) {
   return !binned || reader.bin_by_spx(readout);
 }
 
+// "SDV" 'W' reads one window in each half: the first its first offset below the top of the
+// sensor, the second its second offset below the middle, and sends the first, then the second.
+// Two windows that meet at the middle are one block of lines.
+bool read_both_windows(const std::array<int32_t, sdhv_entries>& v, int32_t middle, vexa_readout& readout) {
+  const int32_t second_start = middle + v[second_offset];
+  readout.vpos = v[first_offset];
+  if (v[first_offset] + v[first_size] == second_start) {
+    readout.vsize = v[first_size] + v[second_size];
+    return true;
+  }
+  if (v[second_offset] < 0 || v[second_size] < 1 || int64_t{second_start} + v[second_size] > 2 * int64_t{middle})
+    return false;
+  readout.vsize = v[first_size];
+  readout.views = k_halves;
+  readout.viewStep = second_start - v[first_offset];
+  if (v[second_size] != v[first_size]) readout.secondViewVsize = v[second_size];
+  return true;
+}
+
 bool read_split_lines(const readout_reader& reader, vexa_readout& readout) {
   const char smd = reader.letter("SMD");
   const char amd = reader.letter("AMD");
@@ -190,8 +209,12 @@ bool read_split_lines(const readout_reader& reader, vexa_readout& readout) {
   } else if (smd == 'W') {
     const auto v = reader.dual_region("SDV");
     if (!v.has_value()) return false;
-    readout.vpos = upper_view ? middle - (*v)[second_offset] - (*v)[second_size] : (*v)[first_offset];
-    readout.vsize = upper_view ? (*v)[first_size] : (*v)[first_size] + (*v)[second_size];
+    if (upper_view) {
+      readout.vpos = middle - (*v)[second_offset] - (*v)[second_size];
+      readout.vsize = (*v)[first_size];
+    } else if (!read_both_windows(*v, middle, readout)) {
+      return false;
+    }
   } else if (upper_view) {
     readout.vsize = middle;
   }
@@ -383,15 +406,18 @@ sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_regio
   // Each view of a frame repeats the area's lines, a view step further down the sensor.
   const int32_t view_lines = readout.vsize / readout.vbin;
   const int32_t sent = (region.y + row) / std::max(readout.colourLines, 1);
-  const int32_t view = readout.views > 1 && view_lines > 0 ? sent / view_lines : 0;
+  const int32_t view = readout.views > 1 && view_lines > 0 ? std::min(sent / view_lines, readout.views - 1) : 0;
   const int32_t line = readout.vpos + view * readout.viewStep + (sent - view * view_lines) * readout.vbin;
   const bool mapped = !readout.lines.empty() && line >= 0 && static_cast<size_t>(line) < readout.lines.size();
-  const int32_t sent_column = region.x + column;
-  const int32_t read_column =
-      readout.mirrored && sent_column < readout.width() ? readout.width() - 1 - sent_column : sent_column;
+  // A line turned end to end, by the grabber or by the camera, keeps its blank columns after it.
+  const int32_t width = readout.width();
+  const auto turned = [width](bool mirrored, int32_t at) { return mirrored && at < width ? width - 1 - at : at; };
+  const int32_t taken_column = region.x + column;
+  const int32_t sent_column = turned(region.mirrored, taken_column);
+  const int32_t read_column = turned(readout.mirrored, sent_column);
   return {.x = readout.hpos + read_column * readout.hbin,
           .y = mapped ? readout.lines[line] : line,
-          .blank = sent_column >= readout.width()};
+          .blank = taken_column >= width};
 }
 
 }  // namespace zyra::sim

@@ -24,7 +24,9 @@ namespace zyra::sim {
 // - window_binned_by_shb_svb: the same window; "SMD" 'N' or 'A' does not bin, 'S' bins by "SPX",
 //   any other letter by "SHB" and "SVB";
 // - split_lines: two views one above the other, across the whole width: with "SMD" 'W' the lines
-//   of "SDV" (offset, second offset, size, second size) or, with "AMD" 'L', of "SVO" and "SVW";
+//   of "SDV" (offset, second offset, size, second size), a window in each half of the sensor, the
+//   first counted from the top and the second from the middle, sent one after the other; or, with
+//   "AMD" 'L', the lines of "SVO" and "SVW";
 //   "AMD" 'W' or 'D' read only the view that ends at the middle of the sensor. "SMD" 'S' or 'W'
 //   bins by "SPX" unless "AMD" is 'L' or 'D';
 // - split_views: with "SMD" 'W' the areas of "SDH" and "SDV" (or, with "AMD" 'L', the window of
@@ -61,6 +63,8 @@ struct vexa_readout {
   // from the start of one view to the start of the next.
   int32_t views = 1;
   int32_t viewStep = 0;
+  // Of two views, the sensor lines of the second when it has a size of its own; 0: that of the area.
+  int32_t secondViewVsize = 0;
   // The binned columns that the grabber may take of each line: the camera's, then blank ones.
   int32_t paddedWidth = 0;
   // Sensor columns after the area that the camera sends with each line, to fill it up.
@@ -73,15 +77,22 @@ struct vexa_readout {
 
   // The readout as the camera sends it: binned columns and lines.
   int32_t width() const { return hsize / hbin; }
-  int32_t height() const { return vsize / vbin * views * colourLines; }
+  int32_t height() const {
+    const int32_t lines = secondViewVsize > 0 ? vsize / vbin + secondViewVsize / vbin : vsize / vbin * views;
+    return lines * colourLines;
+  }
 };
 
-// A rectangle of the binned readout: what the grabber transfers of each frame.
+// A rectangle of the binned readout: what the grabber transfers of each frame. A grabber that
+// mirrors columns turns each line of the camera end to end before it cuts the region, so the
+// region's columns then count from the line's last column; the blank columns it adds still follow
+// the line.
 struct vexa_frame_region {
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
+  bool mirrored = false;
 };
 
 struct sensor_point {

@@ -77,7 +77,8 @@ void intqueue::intqueue_reset_when_idle() {
     m_wake.set();
     while (m_waiting) platform::sleep_ms(request_queue_poll_ms);
   }
-  m_waiting = false;
+  // The flag is left to the requester, which clears it on its way out: cleared here, it would hide
+  // a requester that began to wait since the look above, and no later reset would wake it.
   {
     std::lock_guard<std::mutex> held(m_mutex);
     m_entries = {};

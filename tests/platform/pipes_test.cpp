@@ -41,6 +41,24 @@ TEST(MessagePipe, ServerAndClientExchangeWholeMessages) {
   server.disconnect();
 }
 
+// The server replies and lets its client go at once; the client reads the reply afterwards.
+TEST(MessagePipe, AReplyOutlivesTheServersDisconnect) {
+  message_pipe server;
+  ASSERT_TRUE(server.create_server(pipe_name, 1, 1024));
+  std::thread client_side([] {
+    message_pipe client;
+    ASSERT_TRUE(client.connect(pipe_name, 5000));
+    ASSERT_TRUE(client.write(bytes_of("zyra.get exposure")));
+    sleep_ms(50);
+    EXPECT_EQ(read_text(client), "OK 0.01") << "the disconnect threw the reply away";
+  });
+  ASSERT_TRUE(server.accept());
+  EXPECT_EQ(read_text(server), "zyra.get exposure");
+  ASSERT_TRUE(server.write(bytes_of("OK 0.01")));
+  server.disconnect();
+  client_side.join();
+}
+
 TEST(MessagePipe, InstancesOfOneNameAreLimited) {
   message_pipe first;
   message_pipe second;

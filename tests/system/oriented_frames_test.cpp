@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,12 @@ constexpr orientation_case k_orientations[] = {
 };
 
 // The host's subarray, in the coordinates of its turned image.
-constexpr int32_t k_hpos = 48;
-constexpr int32_t k_vpos = 32;
-constexpr int32_t k_hsize = 192;
-constexpr int32_t k_vsize = 128;
+struct host_subarray {
+  int32_t hpos;
+  int32_t vpos;
+  int32_t hsize;
+  int32_t vsize;
+};
 
 // A window of the host's image that a copy asks for.
 struct window {
@@ -168,8 +171,8 @@ std::string reads(const sim::zyra_host& host, void* camera, const char* what, in
 
 // One orientation on an open camera: the host turns the image, sets its subarray in the turned
 // image, reads the image size and subarray back, snaps and copies out every window of each frame.
-std::string check_orientation(const sim::zyra_host& host, void* camera, const orientation_case& turn, int32_t width,
-                              int32_t height, int32_t bits) {
+std::string check_orientation(const sim::zyra_host& host, void* camera, const orientation_case& turn,
+                              const host_subarray& area, int32_t width, int32_t height, int32_t bits) {
   std::string failure;
   failure +=
       expect_answer("orientation", host.set_property(camera, k_outputDataOrientation, turn.orientation), ZYRA_OK);
@@ -178,46 +181,74 @@ std::string check_orientation(const sim::zyra_host& host, void* camera, const or
   // From the corner, so that no step leaves the turned sensor.
   failure += expect_answer("subarray at 0", host.set_property(camera, k_subarrayHpos, 0), ZYRA_OK);
   failure += expect_answer("subarray at 0", host.set_property(camera, k_subarrayVpos, 0), ZYRA_OK);
-  failure += expect_answer("subarray hsize", host.set_property(camera, k_subarrayHsize, k_hsize), ZYRA_OK);
-  failure += expect_answer("subarray vsize", host.set_property(camera, k_subarrayVsize, k_vsize), ZYRA_OK);
-  failure += expect_answer("subarray hpos", host.set_property(camera, k_subarrayHpos, k_hpos), ZYRA_OK);
-  failure += expect_answer("subarray vpos", host.set_property(camera, k_subarrayVpos, k_vpos), ZYRA_OK);
-  failure += reads(host, camera, "IMAGE WIDTH", k_imageWidth, k_hsize);
-  failure += reads(host, camera, "IMAGE HEIGHT", k_imageHeight, k_vsize);
-  failure += reads(host, camera, "SUBARRAY HPOS", k_subarrayHpos, k_hpos);
-  failure += reads(host, camera, "SUBARRAY VPOS", k_subarrayVpos, k_vpos);
-  failure += reads(host, camera, "SUBARRAY HSIZE", k_subarrayHsize, k_hsize);
-  failure += reads(host, camera, "SUBARRAY VSIZE", k_subarrayVsize, k_vsize);
+  failure += expect_answer("subarray hsize", host.set_property(camera, k_subarrayHsize, area.hsize), ZYRA_OK);
+  failure += expect_answer("subarray vsize", host.set_property(camera, k_subarrayVsize, area.vsize), ZYRA_OK);
+  failure += expect_answer("subarray hpos", host.set_property(camera, k_subarrayHpos, area.hpos), ZYRA_OK);
+  failure += expect_answer("subarray vpos", host.set_property(camera, k_subarrayVpos, area.vpos), ZYRA_OK);
+  failure += reads(host, camera, "IMAGE WIDTH", k_imageWidth, area.hsize);
+  failure += reads(host, camera, "IMAGE HEIGHT", k_imageHeight, area.vsize);
+  failure += reads(host, camera, "SUBARRAY HPOS", k_subarrayHpos, area.hpos);
+  failure += reads(host, camera, "SUBARRAY VPOS", k_subarrayVpos, area.vpos);
+  failure += reads(host, camera, "SUBARRAY HSIZE", k_subarrayHsize, area.hsize);
+  failure += reads(host, camera, "SUBARRAY VSIZE", k_subarrayVsize, area.vsize);
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
   failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
   simulated::transfer_info info;
   if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
   const turned_sensor sensor{.width = width, .height = height, .code = turn.code};
   for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
-    for (const window& asked : windows_of(k_hsize, k_vsize))
-      failure += check_window(host, camera, frame, asked, sensor, {k_hpos, k_vpos}, bits);
+    for (const window& asked : windows_of(area.hsize, area.vsize))
+      failure += check_window(host, camera, frame, asked, sensor, {area.hpos, area.vpos}, bits);
   }
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
   return failure.empty() ? failure : std::string{turn.name} + ": " + failure;
 }
 
-// Every orientation and quarter turn of a 640 x 480 camera whose views offer them; the grabber
-// turns each frame as it copies it into the module's buffers.
+// A camera whose view offers the turns: its model, its sensor and the host's subarray. Where the
+// model's view offers no quarter turns by itself, the module's option "enable.rotate" asks for them.
+struct oriented_camera {
+  const char* model;
+  int32_t width;
+  int32_t height;
+  host_subarray area;
+  bool asksForTurns;
+};
+
+constexpr oriented_camera k_orientedCameras[] = {
+    {"Z6102-80", 640, 480, {48, 32, 192, 128}, false},
+    // Cameras whose frame is wider than the host's window: the grabber mirrors whole lines.
+    {"Z6125-49", 1000, 1000, {48, 64, 192, 128}, true},
+    {"Z6116-16", 512, 512, {48, 64, 192, 128}, true},
+    {"Z6105", 1280, 1024, {48, 64, 192, 128}, true},
+    // A head that sends its lines mirrored.
+    {"Z6116-15S", 128, 128, {16, 16, 64, 32}, true},
+};
+
+void ask_for_turns() {
+  constexpr int32_t k_on = 1;
+  platform::registry_key modules =
+      platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey);
+  modules.set("enable.rotate", platform::registry_type::dword,
+              std::span(reinterpret_cast<const uint8_t*>(&k_on), sizeof k_on));
+}
+
+// Every orientation and quarter turn of each camera; the grabber turns each frame as it copies it
+// into the module's buffers.
 TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray) {
-  constexpr int32_t k_sensorWidth = 640;
-  constexpr int32_t k_sensorHeight = 480;
-  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
-    std::string failure;
-    void* camera = simulated::open_only_camera(host, "Z6102-80", failure);
-    if (camera == nullptr) return failure;
-    const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
-    for (const orientation_case& turn : k_orientations) {
-      if (!failure.empty()) break;
-      failure += check_orientation(host, camera, turn, k_sensorWidth, k_sensorHeight, bits);
-    }
-    return failure + simulated::close_camera(host, camera);
-  });
+  for (const oriented_camera& each : k_orientedCameras) {
+    SCOPED_TRACE(each.model);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      if (each.asksForTurns) ask_for_turns();
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.model, failure);
+      if (camera == nullptr) return failure;
+      const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+      for (const orientation_case& turn : k_orientations)
+        failure += check_orientation(host, camera, turn, each.area, each.width, each.height, bits);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 // A camera of 12-bit samples, its frames copied out of the module's buffers: every window holds

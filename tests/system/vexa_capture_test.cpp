@@ -372,6 +372,19 @@ TEST(vexa_capture, a_direct_type_captures_straight_into_the_module_buffers) {
        // The camera sends the window's lines, whole: the image starts at its column, 2 x 256 bytes
        // into the first row.
        512},
+      // A window of the lower half is read with its fold in the upper half, sent first: the image
+      // starts in the 129th row of whole lines.
+      {"Z50117-22C-63",
+       "subarray of the lower half",
+       {{k_subarrayMode, k_subarrayOn},
+        {k_subarrayHsize, 512},
+        {k_subarrayHpos, 256},
+        {k_subarrayVsize, 128},
+        {k_subarrayVpos, 1808}},
+       {512, 128},
+       {256, 1808},
+       {1, 1},
+       128 * 2048 * 2 + 512},
   };
   for (const region_case& each : cases) {
     in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {

@@ -62,11 +62,14 @@ struct pipe_state {
 
   // Disconnecting throws away what the client has not read yet, so the server waits until the
   // client has closed its end: a read that fails once it has. What a client sends meanwhile is
-  // dropped; a client that stays beyond `timeout_ms`, or a cancel, ends the wait.
+  // dropped; a client that stays beyond `timeout_ms` in all, sending or not, or a cancel, ends the
+  // wait.
   void await_client_close(DWORD timeout_ms) {
     std::byte sink[drain_bytes];
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
     for (;;) {
-      if (is_cancelled()) return;
+      const ULONGLONG now = GetTickCount64();
+      if (is_cancelled() || now >= deadline) return;
       OVERLAPPED overlapped{};
       overlapped.hEvent = io_done;
       ResetEvent(io_done);
@@ -76,7 +79,7 @@ struct pipe_state {
       if (error == ERROR_MORE_DATA) continue;
       if (error != ERROR_IO_PENDING) return;
       HANDLE waits[2] = {io_done, cancelled};
-      if (WaitForMultipleObjects(2, waits, FALSE, timeout_ms) != WAIT_OBJECT_0) {
+      if (WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0) {
         CancelIoEx(pipe, &overlapped);
         GetOverlappedResult(pipe, &overlapped, &transferred, TRUE);
         return;

@@ -48,6 +48,14 @@ struct orientation {
 uint32_t layout_of(uint32_t code) { return code & pixelcode::layout_mask; }
 uint32_t taps_of(uint32_t code) { return (code >> pixelcode::tap_code_shift) & pixelcode::tap_code_mask; }
 
+// A camera whose own format carries the mirror sends each line from its last column to its first,
+// and the grabber's mirror turns such a line back into the sensor's order. The image lies at the
+// mirrored place in the line when exactly one of the two mirrors it.
+orientation with_camera_mirror(const region_inputs& in, orientation turn) {
+  if ((in.cameraCode & pixelcode::mirrored) != 0) turn.mirrored = !turn.mirrored;
+  return turn;
+}
+
 orientation single_view_orientation(const region_inputs& in) {
   const uint32_t o = in.format.code & pixelcode::orientation_mask;
   const bool grab_mirror = (in.grabberOrientation & k_grabberMirrors) != 0;
@@ -535,7 +543,7 @@ bool compute_single_view_regions(const region_inputs& in, const subarraylimits& 
   full.row_extra_pixels = 0;
   if (q > 0 && w.wb % q != 0) full.right_margin = q - w.wb % q;
   w.extra = std::max(in.extraLines, 0);
-  w.turn = single_view_orientation(in);
+  w.turn = with_camera_mirror(in, single_view_orientation(in));
   if (in.subarrayOn) {
     if (!subarray_regions(w)) return false;
   } else {
@@ -548,7 +556,7 @@ bool compute_two_view_regions(const region_inputs& in, const subarraylimits& lim
                               frameregion& region) {
   region_work w{.in = in, .lim = limits, .full = full, .acq = region};
   begin_work(w);
-  w.turn = two_view_orientation(in);
+  w.turn = with_camera_mirror(in, two_view_orientation(in));
   full.right_margin = 0;
   full.row_extra_pixels = 0;
   if (in.subarrayOn) {

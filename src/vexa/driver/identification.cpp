@@ -234,20 +234,16 @@ void viewvexa::carry_options() {
   if (o.m_flags1.has(camera_flags1::disable_camera_subarray)) {
     c.m_setupOptionBits.set(setup_option::no_subarray_variant);
   }
-  m_settings.fifoOverflowSignal = o.m_flags1.has(camera_flags1::fifooverflow_signal);
   m_settings.hostOption = o.m_hostFlags.has(camera_hostflags::host_option);
-  m_settings.internalAllocMinNormal = o.m_internalallocMincountNormal;
-  m_settings.internalAllocMinRecording = o.m_internalallocMincountRecording;
   m_settings.keepExposureOnReadoutChange = o.m_disableKeepExposuretime == 0;
-  m_settings.suppressLostframeTimer = o.m_flags5.has(camera_flags5::suppress_lostframe_timer);
   // What the base view does with these itself: a grabber's FIFO overflow also ends the host's wait
   // as a lost frame, the lost-frame watchdog stays off (the base view keeps it off for a camera that
   // reports its exposure ends itself, the same bit), and the least frames a sequence and a
   // recording are given in the grabber's ring.
-  m_event4IsError = m_settings.fifoOverflowSignal;
-  m_optionBits.set(view_option_bit::device_exposure_event, m_settings.suppressLostframeTimer);
-  m_seqFramesMin = m_settings.internalAllocMinNormal;
-  m_recordFramesMin = m_settings.internalAllocMinRecording;
+  m_event4IsError = o.m_flags1.has(camera_flags1::fifooverflow_signal);
+  m_optionBits.set(view_option_bit::device_exposure_event, o.m_flags5.has(camera_flags5::suppress_lostframe_timer));
+  m_seqFramesMin = o.m_internalallocMincountNormal;
+  m_recordFramesMin = o.m_internalallocMincountRecording;
   apply_fan_option();
 }
 

@@ -72,12 +72,8 @@ ZYRA_FLAG_ENUM(pixel_format_flag);
 
 // Settings of the identification that the capture path and the grabber view read.
 struct vexa_capture_settings {
-  bool fifoOverflowSignal = false;
   bool hostOption = false;
-  int32_t internalAllocMinNormal = 0;
-  int32_t internalAllocMinRecording = 0;
   bool keepExposureOnReadoutChange = true;
-  bool suppressLostframeTimer = false;
   int32_t digitalBinning = 0;      // support.digital.binning
   int32_t driftBinningOffset = 0;  // type 111
   int32_t sensorExchange = 0;      // type 86: the sensor's exchange word and its line count

@@ -72,6 +72,40 @@ TEST(capture_regions, the_line_width_multiple_leaves_a_right_remainder_that_only
   EXPECT_EQ(mirrored.image.x, 14);
 }
 
+// A window at 100, 500 wide, of a 2048 wide readout lies at 2048 - 500 - 100 = 1448 in a line
+// turned end to end: by a grabber that mirrors columns while the format carries the mirror, or by
+// a camera that sends its lines mirrored. Turned twice, the line is in the sensor's order again.
+TEST(capture_regions, the_image_lies_mirrored_in_the_line_when_the_grabber_or_the_camera_alone_mirrors_it) {
+  struct mirror_case {
+    const char* name;
+    bool formatMirrored;
+    int32_t grabberOrientation;
+    bool cameraMirrors;
+    int32_t imageX;
+  };
+  const mirror_case cases[] = {
+      {"no mirror", false, 0x2, false, 100},
+      {"the grabber mirrors", true, 0x2, false, 1448},
+      {"a grabber that cannot mirror leaves it to the copy", true, 0, false, 100},
+      {"the camera mirrors, the grabber turns it back", true, 0x2, true, 100},
+      {"the camera mirrors alone", false, 0x2, true, 1448},
+      {"the camera mirrors, the grabber cannot", true, 0, true, 1448},
+  };
+  for (const mirror_case& each : cases) {
+    region_inputs in = plain_inputs();
+    in.subarrayOn = true;
+    in.window = {.hpos = 100, .vpos = 0, .hsize = 500, .vsize = 2048};
+    if (each.formatMirrored) in.format.code |= pixelcode::mirrored;
+    in.grabberOrientation = each.grabberOrientation;
+    in.cameraCode = each.cameraMirrors ? pixelcode::mirrored | pixelcode::mono16 : pixelcode::mono16;
+    const region_answer answer = regions(in, steps_of(0, 0, 0, 0));
+    ASSERT_TRUE(answer.fits) << each.name;
+    EXPECT_EQ(answer.full.x, 0) << each.name;
+    EXPECT_EQ(answer.image.x, each.imageX) << each.name;
+    EXPECT_EQ(answer.image.width, 500) << each.name;
+  }
+}
+
 TEST(capture_regions, a_flipped_subarray_keeps_its_lines_when_the_frame_starts_at_the_readout_s_top) {
   region_inputs in = plain_inputs();
   in.subarrayOn = true;
