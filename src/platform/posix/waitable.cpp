@@ -47,13 +47,17 @@ thread_local held_mutexes t_held{};
 // its thread's end was heard, and may still take mutexes then; those are no longer listed.
 thread_local bool t_heldGone = false;
 
+// Set when the key below is deleted. Plain static data, so that it can still be read by a thread
+// that takes a mutex after the key's object is gone.
+constinit std::atomic<bool> g_endKeyGone{false};
+
 // The key whose destructor hears each listing thread end. It is deleted when the library is
 // unloaded, after which no thread's end calls into the library any more.
 class thread_end_key {
  public:
   thread_end_key() { m_made = pthread_key_create(&m_key, &thread_ends) == 0; }
   ~thread_end_key() {
-    m_gone.store(true, std::memory_order_release);
+    g_endKeyGone.store(true, std::memory_order_release);
     if (m_made) pthread_key_delete(m_key);
   }
   thread_end_key(const thread_end_key&) = delete;
@@ -61,7 +65,7 @@ class thread_end_key {
 
   // Whether the calling thread's end will be heard; asks for it on the thread's first listing.
   bool watch_calling_thread() {
-    if (!m_made || m_gone.load(std::memory_order_acquire)) return false;
+    if (g_endKeyGone.load(std::memory_order_acquire) || !m_made) return false;
     return pthread_getspecific(m_key) != nullptr || pthread_setspecific(m_key, &t_held) == 0;
   }
 
@@ -73,7 +77,6 @@ class thread_end_key {
 
   pthread_key_t m_key{};
   bool m_made = false;
-  std::atomic<bool> m_gone{false};
 };
 
 thread_end_key& end_key() {
