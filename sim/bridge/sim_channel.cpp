@@ -15,8 +15,6 @@
 namespace zyra::sim {
 namespace {
 
-// About 30 frames a second, on the clock that tests may speed up.
-constexpr uint32_t k_framePeriodMs = 33;
 constexpr uint32_t k_frameThreadJoinMs = 5000;
 // Set on a channel's frame thread, whose own callbacks may ask for anything.
 thread_local bool t_onFrameThread = false;
@@ -582,6 +580,7 @@ int32_t sim_channel::start_vexa_readout() {
   if (!region_fits(*readout, cut)) return ZYRAERR_INVALIDPARAM;
   m_readout = *readout;
   m_cut = cut;
+  m_extraction = camera->extraction();
   m_triggered = false;
   return ZYRA_OK;
 }
@@ -736,7 +735,12 @@ bool sim_channel::produce_frame(int64_t frame) {
     const int32_t rowBytes = image.width * bytes_per_pixel();
     auto* destination =
         static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
-    if (destination != nullptr) fill_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
+    if (destination != nullptr && sends_reduced_blocks()) {
+      // A block the buffer cannot hold is not written.
+      (void)copy_reduced_block(frame, destination, int64_t{rowBytes} * image.height);
+    } else if (destination != nullptr) {
+      fill_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
+    }
   }
   if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
   return true;
@@ -752,6 +756,9 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
         return true;
       case BRGSIM_FAIL_COPY:
         m_copyFailure = value;
+        return true;
+      case BRGSIM_BLOCK_SIZE:
+        m_blockSizeWord = static_cast<uint32_t>(value);
         return true;
       case BRGSIM_BURST:
         if (value < 1) return false;
@@ -831,6 +838,13 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   if (m_copyFailure != 0) {
     const int32_t failure = std::exchange(m_copyFailure, 0);  // the frame stays in the ring
     return failure;
+  }
+  if (sends_reduced_blocks()) {
+    // The grabber copies the camera's block as it came, whatever window it was asked for.
+    const int64_t room = int64_t{g[row_bytes]} * std::max(g[height], 0);
+    const int32_t copied = copy_reduced_block(frame, static_cast<uint8_t*>(request.destination), room);
+    if (copied == ZYRA_OK) consume_frame(frame);
+    return copied;
   }
   const image_window image = current_image();
   const bool inside = g[left] >= 0 && g[top] >= 0 && g[width] > 0 && g[height] > 0 &&

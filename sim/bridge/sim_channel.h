@@ -22,6 +22,9 @@
 
 namespace zyra::sim {
 
+// About 30 frames a second, on the clock that tests may speed up.
+inline constexpr uint32_t k_framePeriodMs = 33;
+
 class sim_channel {
  public:
   sim_channel(sim_camera camera, uint64_t handle);
@@ -115,6 +118,11 @@ class sim_channel {
   void keep_region(const int32_t (&words)[4]);
   bool cuts_region() const;
   bool region_on_sensor(const int32_t (&words)[4]) const;
+  // A camera whose extraction is on sends each frame as one data-reduced block; see sim_reduced.cpp.
+  bool sends_reduced_blocks() const;
+  std::vector<uint8_t> reduced_block(int64_t frame) const;
+  void append_reduced_row(int64_t frame, int32_t row, std::vector<uint8_t>& data, uint16_t& entry) const;
+  int32_t copy_reduced_block(int64_t frame, uint8_t* destination, int64_t capacity);
   void join_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();
@@ -135,22 +143,24 @@ class sim_channel {
   uint32_t m_bitsRangeFlags = 0;  // the first word of the bits range record the module set
   int32_t m_ringCount = 0;
   grab_event_callback m_callback{};
-  std::vector<void*> m_directBuffers;  // frame n goes to n mod count
-  int64_t m_produced = 0;              // frames delivered since the start
-  int64_t m_consumed = 0;              // frames below this are given back
-  int32_t m_frameTarget = 0;           // below 1: until stopped
-  bool m_busy = false;                 // from start until stop, also after the last frame of a snap
-  bool m_producing = false;            // frames still come
-  int32_t m_triggersPending = 0;       // frames triggered and not yet given
-  vexa_frame_region m_region{};        // the frame region of the buffers; empty: the whole readout
-  vexa_readout m_readout{};            // what a VEXA camera reads for each frame of this capture
-  vexa_frame_region m_cut{};           // the part of it the grabber transfers
-  bool m_triggered = false;            // a software-started camera had its grabber trigger
-  bool m_loseNextFrame = false;        // the next frame never reaches the ring
-  bool m_unplugged = false;            // the camera is gone: no frames, the connection lost
-  int32_t m_copyFailure = 0;           // not 0: the result of the next copy
-  int32_t m_burstFrames = 1;           // the frames the next step brings at once
-  std::vector<uint8_t> m_held;         // a replaying grabber's frames, one after the other
+  std::vector<void*> m_directBuffers;           // frame n goes to n mod count
+  int64_t m_produced = 0;                       // frames delivered since the start
+  int64_t m_consumed = 0;                       // frames below this are given back
+  int32_t m_frameTarget = 0;                    // below 1: until stopped
+  bool m_busy = false;                          // from start until stop, also after the last frame of a snap
+  bool m_producing = false;                     // frames still come
+  int32_t m_triggersPending = 0;                // frames triggered and not yet given
+  vexa_frame_region m_region{};                 // the frame region of the buffers; empty: the whole readout
+  vexa_readout m_readout{};                     // what a VEXA camera reads for each frame of this capture
+  vexa_frame_region m_cut{};                    // the part of it the grabber transfers
+  std::optional<vexa_extraction> m_extraction;  // the regions it keeps, when its extraction is on
+  std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
+  bool m_triggered = false;                     // a software-started camera had its grabber trigger
+  bool m_loseNextFrame = false;                 // the next frame never reaches the ring
+  bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
+  int32_t m_copyFailure = 0;                    // not 0: the result of the next copy
+  int32_t m_burstFrames = 1;                    // the frames the next step brings at once
+  std::vector<uint8_t> m_held;                  // a replaying grabber's frames, one after the other
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

@@ -338,6 +338,25 @@ void vexa_camera::start_calibration(std::string_view name) {
     if (name == each.start) m_calibrating[std::string(each.status)] = k_calibration_queries;
 }
 
+// The map covers the sensor that "CAI H" and "CAI V" report; a command it cannot take is refused.
+bool vexa_camera::take_extraction(std::string_view name, std::string_view value) {
+  if (!vexa_extraction::is_extraction_command(name)) return true;
+  if (!m_extraction.has_value()) {
+    const auto number = [&](std::string_view of) {
+      const auto found = m_values.find(of);
+      return found == m_values.end() ? std::nullopt : read_number<int32_t>(found->second);
+    };
+    m_extraction.emplace(number("CAI H").value_or(0), number("CAI V").value_or(0));
+  }
+  return m_extraction->take(name, value);
+}
+
+std::optional<vexa_extraction> vexa_camera::extraction() const {
+  std::lock_guard held(m_lock);
+  if (letter_of("DXO") != 'O') return std::nullopt;
+  return m_extraction.value_or(vexa_extraction(0, 0));
+}
+
 std::optional<std::string> vexa_camera::set(std::string_view line) {
   std::string_view name = name_of(line);
   // "WBL L" sets the letter of "WBL", while "WBL L,8" sets "WBL L".
@@ -348,14 +367,17 @@ std::optional<std::string> vexa_camera::set(std::string_view line) {
   std::string_view rest = line.substr(name.size());
   const std::string_view suffix = suffix_of(rest);
   rest.remove_suffix(suffix.size());
-  if (row->kind == vexa_value::parameterless) return rest.empty() ? std::optional(std::string(line)) : std::nullopt;
+  if (row->kind == vexa_value::parameterless) {
+    if (!rest.empty() || !take_extraction(name, rest)) return std::nullopt;
+    return std::string(line);
+  }
   if (row->kind == vexa_value::optional_text && rest.empty()) {
     start_calibration(name);
     return std::string(line);
   }
   if (rest.empty() || (rest.front() != ' ' && rest.front() != ',')) return std::nullopt;
   const std::string_view value = rest.substr(1);
-  if (!takes_value(*row, value)) return std::nullopt;
+  if (!takes_value(*row, value) || !take_extraction(name, value)) return std::nullopt;
   m_values[std::string(name) + std::string(suffix)] = std::string(value);
   if (name == "MBS") take_map_part(value);
   start_calibration(name);

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cameras/vexa_extraction.h"
+
 namespace zyra::sim {
 
 // What the camera does with one command instead of answering it.
@@ -200,6 +202,8 @@ class vexa_camera {
   std::vector<std::string> log() const;
   // The lines that the "MBS" map marks, in order: the cells inside and at the end of a span.
   std::vector<int32_t> mapped_lines() const;
+  // The regions the camera keeps while its extraction is on ("DXO" 'O'); none while it is off.
+  std::optional<vexa_extraction> extraction() const;
   const vexa_model& model() const { return m_model; }
   vexa_trigger trigger() const;
 
@@ -210,6 +214,7 @@ class vexa_camera {
   std::optional<std::string> set(std::string_view line);
   void start_calibration(std::string_view name);  // when `name` starts one
   void take_map_part(std::string_view part);      // "offset,runs" of an "MBS" set
+  bool take_extraction(std::string_view name, std::string_view value);
   std::vector<const std::vector<vexa_command_row>*> tables() const;
   const vexa_command_row* find(std::string_view name) const;
   std::string_view name_of(std::string_view line) const;
@@ -230,6 +235,7 @@ class vexa_camera {
   std::map<std::string, int32_t, std::less<>> m_calibrating;    // status name: queries still 'S'
   std::map<std::string, std::string, std::less<>> m_endStatus;  // status name: the end of its calibrations
   std::vector<char> m_lineMap;                                  // one cell a line: 'D' free, 'S' in a span, 'R' its end
+  std::optional<vexa_extraction> m_extraction;                  // made by the first extraction command
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };

@@ -3,7 +3,10 @@
 #include "bridge/grab_object.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <vector>
 
 namespace zyra {
@@ -18,8 +21,11 @@ struct bridge_list {
 
 // Never destroyed: bridges are still released by the module's own static objects when the library
 // unloads or the process exits, and those may be destroyed after a list created later than them.
+// It lives in the library's own storage and gives its entries' memory back once the last bridge
+// has gone, so that an unloaded library leaves nothing allocated behind.
 bridge_list& live_bridges() {
-  static bridge_list* const list = new bridge_list;
+  alignas(bridge_list) static std::byte storage[sizeof(bridge_list)];
+  static bridge_list* const list = new (storage) bridge_list;
   return *list;
 }
 
@@ -269,6 +275,7 @@ grabbridge::~grabbridge() {
   bridge_list& list = live_bridges();
   std::lock_guard guard(list.lock);
   std::erase(list.bridges, this);
+  if (list.bridges.empty()) std::vector<const grabbase3*>().swap(list.bridges);
 }
 
 bool grabbridge::is_live(const grabbase3* bridge) {

@@ -160,7 +160,7 @@ result viewgrab::copy_to_caller(const uint8_t* source, const side_bytes* side, h
   describe_caller_copy(local, form, side != nullptr, copy);
   copy_options options = caller_processing(local.options);
   for (const copy_job& job : plan_caller_jobs(copy)) {
-    run_job(job, source, local.frame, options);
+    ZYRA_TRY(run_job(job, source, local.frame, options));
     if (side != nullptr) restore_side_bytes(job, source, local.frame, *side);
   }
   ZYRA_TRY(complete_record(local, pixel_type));
@@ -290,18 +290,20 @@ std::span<const uint8_t> viewgrab::frame_bytes_from(const uint8_t* source, int64
   return {source + offset, static_cast<size_t>(bytes)};
 }
 
-void viewgrab::run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options) {
-  if (source == nullptr || destination == nullptr || m_copier == nullptr) return;
+// An invalid block is skipped, but one whose rows run past its end is a failed copy: the window
+// would be torn.
+result viewgrab::run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options) {
+  if (source == nullptr || destination == nullptr || m_copier == nullptr) return ZYRA_OK;
   const uint8_t* from = source + job.source_offset;
   uint8_t* to = destination + job.destination_offset;
   options.edges = job.edges;
   if (form_path(job.form) == form_reduced_path) {
     const std::span<const uint8_t> block = frame_bytes_from(source, job.source_offset);
-    if (check_reduced_image(block).failed()) return;  // an invalid block is skipped
-    (void)m_copier->decode_rle(job.form, to, job.destination_row_bytes, block, job.window);
-    return;
+    if (check_reduced_image(block).failed()) return ZYRA_OK;
+    return m_copier->decode_rle(job.form, to, job.destination_row_bytes, block, job.window);
   }
   m_copier->copy_region(job.form, to, job.destination_row_bytes, from, job.source_row_bytes, job.window, options);
+  return ZYRA_OK;
 }
 
 void viewgrab::restore_side_bytes(const copy_job& job, const uint8_t* source, uint8_t* destination,
@@ -447,7 +449,7 @@ result viewgrab::copy_out(uint8_t* destination, const uint8_t* source, const sid
                          .window = region,
                          .edges = {},
                          .form = back ? form | form_reversed : form};
-      run_job(job, source, destination, processing);
+      ZYRA_TRY(run_job(job, source, destination, processing));
     }
   }
   if (side == nullptr || side->saved == nullptr || side->size <= 0) return ZYRA_OK;
@@ -497,7 +499,7 @@ result viewgrab::copyout_frameblocks(uint8_t* destination, const uint8_t* source
                        .window = window,
                        .edges = {},
                        .form = form};
-    run_job(job, source, destination, {});
+    ZYRA_TRY(run_job(job, source, destination, {}));
   }
   return ZYRA_OK;
 }

@@ -337,10 +337,7 @@ frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t
   if (snapshot.data_reduction) {
     header = read_frame_header(frame_bytes_of(view, destination));
     header_error = header.status.failed();
-    if (header_error)
-      report_header_error(view, header.status);
-    else
-      bytes = header.size;
+    if (!header_error) bytes = header.size;
   } else if (snapshot.unpack_12bit) {
     bytes = view.m_imageFormatCache.transfer_frame_bytes;
   }
@@ -362,7 +359,10 @@ frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t
   const publish_extras extras{
       .lost = lost, .header_error = header_error, .first_entry = block_first, .views = block_views};
   frame_step step;
-  if (!publish_frame(view, frame, destination, sub_camera, extras)) return step;
+  if (!publish_frame(view, frame, destination, sub_camera, extras)) {
+    if (header_error) report_header_error(view, header.status);
+    return step;
+  }
   step.pass_ended = last;
   // The capture's last frame closes the gate before it wakes the host, as a directly captured one
   // does: a host that frees its buffers on that frame then waits for the stop that follows,
@@ -372,12 +372,14 @@ frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t
     step.stop = true;
     step.pass_ended = true;
   }
-  if (!header_error) {
-    if (lost)
-      view.m_owner->set_wait_error(ZYRAERR_DELAYEDFRAME);
-    else
-      view.m_owner->on_frame_ready();
-  }
+  // The host hears of the frame, good or not, only once it is in the table: a host woken by a
+  // block's error finds the frame it answered for when it locks it.
+  if (header_error)
+    report_header_error(view, header.status);
+  else if (lost)
+    view.m_owner->set_wait_error(ZYRAERR_DELAYEDFRAME);
+  else
+    view.m_owner->on_frame_ready();
   return step;
 }
 
@@ -556,10 +558,7 @@ result viewgrab::process_readyframes(bool& done) {
     int64_t bytes = 0;
     if (m_captureSnapshot.data_reduction) {
       header = read_frame_header(frame_bytes_of(*this, attached_buffer(*this, buffer)));
-      if (header.status.failed())
-        report_header_error(*this, header.status);
-      else
-        bytes = header.size;
+      if (header.status.succeeded()) bytes = header.size;
     }
     const bool header_error = header.status.failed();
     write_direct_info(*this, frame, buffer, bytes, header);
@@ -577,7 +576,11 @@ result viewgrab::process_readyframes(bool& done) {
     done = position + 1 == m_frameCount && m_sequence == 0;
     if (m_framesToGo > 0 && --m_framesToGo == 0) done = true;
     if (done) m_owner->on_capture_complete();
-    if (published && !header_error) m_owner->on_frame_ready();
+    // As on the copy worker: a block's error reaches the host once the frame is in the table.
+    if (header_error)
+      report_header_error(*this, header.status);
+    else if (published)
+      m_owner->on_frame_ready();
     if (position + 1 == m_frameCount) {
       m_owner->on_capture_end();
       on_frameprocessed(m_sequence != 0);
@@ -656,13 +659,11 @@ void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
   const int64_t first_entry = int64_t{frame} * views;
   bool header_error = false;
   int64_t bytes = snapshot.image_frame_bytes;
+  frame_header_fields header;
   if (snapshot.data_reduction) {
-    const frame_header_fields header = read_frame_header(frame_bytes_of(view, destination));
+    header = read_frame_header(frame_bytes_of(view, destination));
     header_error = header.status.failed();
-    if (header_error)
-      report_header_error(view, header.status);
-    else
-      bytes = header.size;
+    if (!header_error) bytes = header.size;
     store_header_stamps(view, header, base, static_cast<int32_t>(first_entry), static_cast<int32_t>(first_entry))
         .ignore();  // a failed header leaves −1 stamps
   } else {
@@ -673,6 +674,8 @@ void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
   const publication done = publish_locked(view, frame, destination, true, [](const publication&) {});
   if (done.published && done.part_complete)
     owner.on_view_event(make_view_event(view_event::parent_frame_complete), static_cast<double>(frame));
+  // The parent hears of a block's error once the part is in its frame.
+  if (header_error) report_header_error(view, header.status);
 }
 
 }  // namespace

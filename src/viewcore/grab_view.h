@@ -324,7 +324,7 @@ class viewgrab : public viewbase, public capture_work {
   copy_options caller_processing(uint32_t options);
   bool apply_host_filter();
   std::span<const uint8_t> frame_bytes_from(const uint8_t* source, int64_t offset) const;
-  void run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options);
+  result run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options);
   void restore_side_bytes(const copy_job& job, const uint8_t* source, uint8_t* destination, const side_bytes& side);
   result complete_record(host_framerecord& record, int32_t pixel_type);
   int32_t second_view_value(uint32_t index);

@@ -20,26 +20,13 @@ namespace zyra {
 namespace {
 
 using namespace analog;
+using simulated::bridge_controls;
 using simulated::hex;
 
 constexpr uint64_t k_onlyChannel = 0x5A000001;
 constexpr int32_t k_faultWaitMs = 2000;
 constexpr int32_t k_copyFailure = ZYRAERR_NORESOURCE;
 constexpr int32_t k_snap = 0;
-
-// The bridge the module loaded: loading it again gives the same library.
-template <typename Entry>
-Entry bridge_entry(const char* name) {
-  const platform::os_library bridge = platform::load_library((k_binDir + "/brgsim.dll").c_str());
-  return bridge != nullptr ? reinterpret_cast<Entry>(platform::find_entry(bridge, name)) : nullptr;
-}
-
-struct bridge_controls {
-  brgsim_manual_frames_fn manual = bridge_entry<brgsim_manual_frames_fn>(BRGSIM_MANUAL_FRAMES_ENTRY);
-  brgsim_step_frames_fn step = bridge_entry<brgsim_step_frames_fn>(BRGSIM_STEP_FRAMES_ENTRY);
-  brgsim_channel_fault_fn fault = bridge_entry<brgsim_channel_fault_fn>(BRGSIM_CHANNEL_FAULT_ENTRY);
-  bool complete() const { return manual != nullptr && step != nullptr && fault != nullptr; }
-};
 
 // The analog camera opened, its frames stepped by hand; null when that fails, with the reason.
 void* open_stepped_camera(const sim::zyra_host& host, const bridge_controls& bridge, std::string& failure) {

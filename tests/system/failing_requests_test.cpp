@@ -297,8 +297,11 @@ TEST_P(every_driver, survives_any_failing_bridge_request_and_works_afterwards) {
   in_fresh_module(
       analog::k_registryWithBridge,
       [](const sim::zyra_host& host, const std::string& log) { return fail_each_request(host, GetParam(), log); },
-      // Once the module is unloaded and its threads are gone, what it allocated must be free.
+      // Unloading the module ends every thread it started, and then what it allocated must be
+      // free. The test's own threads have ended by now.
       [](const std::string&) {
+        if (const holdings left = held_once_settled({.threads = 1, .files = held_now().files}); left.threads > 1)
+          return std::to_string(left.threads - 1) + " threads outlive the module; ";
 #if defined(__SANITIZE_ADDRESS__)
         if (__lsan_do_recoverable_leak_check() != 0) return std::string("memory leaked; ");
 #endif

@@ -115,6 +115,21 @@ inline std::string wait_for_frames(const sim::zyra_host& host, void* camera, int
   return "frames did not arrive; ";
 }
 
+// The bridge the module loaded: loading it again gives the same library.
+template <typename Entry>
+Entry bridge_entry(const char* name) {
+  const platform::os_library bridge = platform::load_library((k_binDir + "/brgsim.dll").c_str());
+  return bridge != nullptr ? reinterpret_cast<Entry>(platform::find_entry(bridge, name)) : nullptr;
+}
+
+// What a test asks of the bridge itself: frames stepped by hand, and faults of a channel.
+struct bridge_controls {
+  brgsim_manual_frames_fn manual = bridge_entry<brgsim_manual_frames_fn>(BRGSIM_MANUAL_FRAMES_ENTRY);
+  brgsim_step_frames_fn step = bridge_entry<brgsim_step_frames_fn>(BRGSIM_STEP_FRAMES_ENTRY);
+  brgsim_channel_fault_fn fault = bridge_entry<brgsim_channel_fault_fn>(BRGSIM_CHANNEL_FAULT_ENTRY);
+  bool complete() const { return manual != nullptr && step != nullptr && fault != nullptr; }
+};
+
 // Initialises the module with the simulated cameras `models`, which must give one camera, as the
 // host `hostId` (null: an anonymous host), and opens it; null when that fails, with the reason in
 // `failure`.

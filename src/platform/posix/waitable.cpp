@@ -4,13 +4,17 @@
 // that the waiting thread compares with the clock, not a thread of its own. An unnamed mutex that
 // nobody holds is taken and given back by one atomic step on its owner word, without a lock or
 // a registration, since the view's locks are taken many times for every property request.
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <type_traits>
 
 #include "platform/handle.h"
@@ -22,15 +26,75 @@ namespace posix {
 
 // The mutexes that the calling thread holds through this copy of the layer; when the thread ends
 // they become abandoned, as the system does it, and the next waiter learns so.
+//
+// The list is plain thread-local data, and the thread's end is heard through a thread key: a
+// thread-local object with a destructor would keep the library that holds this copy loaded for
+// as long as any thread that once took a mutex lives, so that a host's unloading would end none
+// of the library's threads. A thread holds a few mutexes at a time; one beyond the list's room is
+// not listed, and is not abandoned when its owner ends.
 struct held_mutexes {
-  std::vector<os_object*> objects;
-  ~held_mutexes();
+  static constexpr std::size_t room = 64;
+  std::array<os_object*, room> objects;
+  std::size_t count;
+  void add(os_object* object);
+  void remove(os_object* object);
+  void abandon_all();
+};
+static_assert(std::is_trivially_destructible_v<held_mutexes>);
+
+thread_local held_mutexes t_held{};
+// Set once the list above is given up: a thread that ends the process runs its exit handlers after
+// its thread's end was heard, and may still take mutexes then; those are no longer listed.
+thread_local bool t_heldGone = false;
+
+// Set when the key below is deleted. Plain static data, so that it can still be read by a thread
+// that takes a mutex after the key's object is gone.
+constinit std::atomic<bool> g_endKeyGone{false};
+
+// The key whose destructor hears each listing thread end. It is deleted when the library is
+// unloaded, after which no thread's end calls into the library any more.
+class thread_end_key {
+ public:
+  thread_end_key() { m_made = pthread_key_create(&m_key, &thread_ends) == 0; }
+  ~thread_end_key() {
+    g_endKeyGone.store(true, std::memory_order_release);
+    if (m_made) pthread_key_delete(m_key);
+  }
+  thread_end_key(const thread_end_key&) = delete;
+  thread_end_key& operator=(const thread_end_key&) = delete;
+
+  // Whether the calling thread's end will be heard; asks for it on the thread's first listing.
+  bool watch_calling_thread() {
+    if (g_endKeyGone.load(std::memory_order_acquire) || !m_made) return false;
+    return pthread_getspecific(m_key) != nullptr || pthread_setspecific(m_key, &t_held) == 0;
+  }
+
+ private:
+  static void thread_ends(void* list) {
+    static_cast<held_mutexes*>(list)->abandon_all();
+    t_heldGone = true;
+  }
+
+  pthread_key_t m_key{};
+  bool m_made = false;
 };
 
-thread_local held_mutexes t_held;
-// Set once the list above is destroyed: a thread that ends the process runs its exit handlers after
-// its thread-local objects are gone, and may still take mutexes then; those are no longer listed.
-thread_local bool t_heldGone = false;
+thread_end_key& end_key() {
+  static thread_end_key key;
+  return key;
+}
+
+void held_mutexes::add(os_object* object) {
+  if (count < room) objects[count++] = object;
+}
+
+void held_mutexes::remove(os_object* object) {
+  auto* end = objects.begin() + count;
+  auto* found = std::find(objects.begin(), end, object);
+  if (found == end) return;
+  std::copy(found + 1, end, found);
+  --count;
+}
 
 }  // namespace posix
 
@@ -98,12 +162,13 @@ bool is_mutex(const os_object& object) {
 void take_ownership(os_object& object) {
   object.recursion = 1;
   object.references.fetch_add(1, std::memory_order_relaxed);
-  if (posix::t_heldGone) {
+  posix::held_mutexes& held = posix::t_held;
+  if (posix::t_heldGone || held.count >= held.room || !posix::end_key().watch_calling_thread()) {
     object.owner_list = nullptr;
     return;
   }
-  object.owner_list = &posix::t_held;
-  posix::t_held.objects.push_back(&object);
+  object.owner_list = &held;
+  held.add(&object);
 }
 
 // Only the owner ever writes its own id into the word, so a relaxed look is enough to know it.
@@ -239,8 +304,8 @@ os_handle make_object(posix::object_kind kind, bool manual_reset) {
 }  // namespace
 
 // Runs on the thread that ends, the owner of every listed mutex.
-posix::held_mutexes::~held_mutexes() {
-  for (os_object* object : objects) {
+void posix::held_mutexes::abandon_all() {
+  for (os_object* object : std::span(objects.data(), count)) {
     {
       std::lock_guard guard{object->lock};
       if (object->owner_list == this && object->recursion > 0) {
@@ -254,8 +319,7 @@ posix::held_mutexes::~held_mutexes() {
     }
     release_reference(object);
   }
-  objects.clear();
-  t_heldGone = true;
+  count = 0;
 }
 
 os_handle create_event(bool manual_reset, bool initially_signalled) {
@@ -306,7 +370,7 @@ bool release_mutex(os_handle mutex) {
       wake_waiters(*mutex);
     }
   }
-  if (list != nullptr) std::erase(list->objects, mutex);
+  if (list != nullptr) list->remove(mutex);
   release_reference(mutex);
   return true;
 }
