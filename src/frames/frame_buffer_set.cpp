@@ -29,7 +29,27 @@ void write_marker(uint8_t* bytes, int32_t count) {
 
 framebuf::framebuf() { m_mutex.create(); }
 
-framebuf::~framebuf() { free(); }
+framebuf::~framebuf() {
+  free();
+  m_keptBlocks.clear();
+}
+
+// A kept block of the size wanted, else fresh memory; null when there is none.
+std::unique_ptr<uint8_t[]> framebuf::new_block() {
+  if (!m_keptBlocks.empty() && m_keptBlockBytes == m_blockBytes) {
+    std::unique_ptr<uint8_t[]> kept = std::move(m_keptBlocks.back());
+    m_keptBlocks.pop_back();
+    return kept;
+  }
+  // Frames are not zeroed: the device or the copier fills every byte the host reads.
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(m_blockBytes)]);
+}
+
+void framebuf::keep_blocks(bool keep) {
+  sync_lock lock(m_mutex);
+  m_keepBlocks = keep;
+  if (!keep) m_keptBlocks.clear();
+}
 
 int32_t framebuf::alloc(int64_t frame_bytes, int32_t frame_count, int32_t extra_frames, bool spare) {
   sync_lock lock(m_mutex);
@@ -57,8 +77,7 @@ int32_t framebuf::alloc(int64_t frame_bytes, int32_t frame_count, int32_t extra_
   m_slots.assign(static_cast<size_t>(m_slotTotal), nullptr);
   const int64_t block_count = (slot_total + m_framesPerBlock - 1) / m_framesPerBlock;
   for (int64_t block = 0; block < block_count; ++block) {
-    // Frames are not zeroed: the device or the copier fills every byte the host reads.
-    std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[static_cast<size_t>(m_blockBytes)]);
+    std::unique_ptr<uint8_t[]> memory = new_block();
     if (!memory) {
       free();
       return 0;
@@ -85,6 +104,13 @@ int32_t framebuf::attach_frames(std::span<uint8_t* const> frames) {
 }
 
 void framebuf::free() {
+  // Only one layout's blocks are kept: those of the first free while keeping.
+  if (m_keepBlocks && m_keptBlocks.empty() && !m_blocks.empty()) {
+    m_keptBlocks = std::move(m_blocks);
+    m_keptBlockBytes = m_blockBytes;
+    // Taken from the back, so that each slot lands where it was.
+    std::reverse(m_keptBlocks.begin(), m_keptBlocks.end());
+  }
   m_blocks.clear();
   m_slots.clear();
   m_sharedEntries.clear();
@@ -115,6 +141,7 @@ void framebuf::free_locked() {
 }
 
 void framebuf::destroy() {
+  keep_blocks(false);
   free_locked();
   m_mutex.close();
 }

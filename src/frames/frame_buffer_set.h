@@ -69,6 +69,11 @@ class framebuf {
   void free_locked();
   // Frees everything and leaves the mutex closed; the owner deletes the set afterwards.
   void destroy();
+  // While on, a free keeps the heap blocks aside and the next allocation of blocks of the same size
+  // takes them again: frames made again for the same layout then land on memory whose pages are
+  // already mapped, not on fresh pages that fault in as the first frames are written. Turning it
+  // off frees what is still kept.
+  void keep_blocks(bool keep);
 
   // Lends ring frame `index` to the host; a frame still lent is put back first. Null for an index
   // outside the ring.
@@ -144,6 +149,9 @@ class framebuf {
   int32_t m_entryExtraBytes = 0;
   std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
   int64_t m_blockBytes = 0;
+  bool m_keepBlocks = false;
+  std::vector<std::unique_ptr<uint8_t[]>> m_keptBlocks;  // each of m_keptBlockBytes
+  int64_t m_keptBlockBytes = 0;
   int32_t m_framesPerBlock = 0;
   int32_t m_blockLimit = default_block_limit;  // 0 or less: no limit
   uint8_t* m_spareFrame = nullptr;
@@ -157,6 +165,7 @@ class framebuf {
   mutable syncMutex m_mutex;
 
   uint8_t* take_first_spare();
+  std::unique_ptr<uint8_t[]> new_block();
   void store_in_spare_area(uint8_t* frame);
   shared_entry* entry_of(const uint8_t* frame);
 };

@@ -409,6 +409,10 @@ class zyraview final : public zyrabase {
   bool is_copy_mode() const;
   // Releases the buffers, prepares `mode` and brings the same buffers back.
   result save_buffer_setup(int32_t mode);
+  result rebuild_buffers(int32_t mode);
+  // While on, the module's frame and conversion memory that a release frees is kept for the
+  // allocation that follows.
+  void keep_buffer_memory(bool keep);
   result restore_buffer_setup();
   result reconfigure_for_capture();
   result check_ready_to_start();

@@ -121,13 +121,28 @@ bool zyraview::is_copy_mode() const {
   return m_bufferMode == buffer_mode::host_copy || m_bufferMode == buffer_mode::module_copy;
 }
 
+// A camera that records prepares again at every start. The frames it brings back are mostly of
+// the layout it released, and they take the same memory again: fresh memory would cost the whole
+// ring's page faults, and the conversion buffers' zeroing, at every start of a recording.
 result zyraview::save_buffer_setup(int32_t mode) {
+  keep_buffer_memory(true);
+  const result rebuilt = rebuild_buffers(mode);
+  keep_buffer_memory(false);
+  return rebuilt;
+}
+
+result zyraview::rebuild_buffers(int32_t mode) {
   remember_buffer_setup();
   ZYRA_TRY(release_buffers(0));
   ZYRA_TRY(precapture(mode));
   ZYRA_TRY(bring_back_buffers());
   if (m_view->is_record_alive()) ZYRA_TRY(m_view->start_recording(is_copy_mode()));
   return ZYRA_OK;
+}
+
+void zyraview::keep_buffer_memory(bool keep) {
+  m_destFrames.keep_blocks(keep);
+  m_conversionPool.keep_block(keep);
 }
 
 result zyraview::restore_buffer_setup() {

@@ -16,7 +16,13 @@ bool conversion_pool::allocate(int32_t count, int64_t first_bytes) {
   sync_lock guard(m_mutex);
   if (count < 1 || first_bytes < 0 || first_bytes > INT64_MAX / count) return false;
   const int64_t total = static_cast<int64_t>(count) * first_bytes;
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(total)]());
+  std::unique_ptr<uint8_t[]> block;
+  if (m_keptBlock && m_keptBytes == total) {
+    block = std::move(m_keptBlock);
+    std::memset(block.get(), 0, static_cast<size_t>(total));
+  } else {
+    block.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total)]());
+  }
   if (!block) return false;
   m_firstBlock = std::move(block);
   m_secondBlock.reset();
@@ -40,11 +46,21 @@ void conversion_pool::clear() {
 
 void conversion_pool::free() {
   sync_lock guard(m_mutex);
+  if (m_keepBlock && !m_keptBlock && m_firstBlock) {
+    m_keptBytes = static_cast<int64_t>(m_entries.size()) * m_firstBytes;
+    m_keptBlock = std::move(m_firstBlock);
+  }
   m_entries.clear();
   m_firstBlock.reset();
   m_secondBlock.reset();
   m_firstBytes = 0;
   m_secondBytes = 0;
+}
+
+void conversion_pool::keep_block(bool keep) {
+  sync_lock guard(m_mutex);
+  m_keepBlock = keep;
+  if (!keep) m_keptBlock.reset();
 }
 
 conversion_pool::buffers conversion_pool::acquire() {

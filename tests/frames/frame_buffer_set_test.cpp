@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace zyra {
 namespace {
@@ -25,6 +27,33 @@ TEST(framebuf, frames_fill_blocks_up_to_the_block_limit) {
   EXPECT_EQ(too_large.alloc(frame_bytes, 4, 0, false), 0) << "one frame above the block limit";
   EXPECT_TRUE(too_large.is_empty());
   EXPECT_EQ(too_large.alloc(0, 4, 0, false), 0);
+}
+
+// Frames made again for the same layout while blocks are kept take the memory they had; another
+// layout gets its own, and nothing stays kept once keeping ends.
+TEST(framebuf, kept_blocks_serve_the_next_allocation_of_their_size) {
+  framebuf set;
+  set.set_block_limit(3 * frame_bytes);
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  const std::vector<uint8_t*> before(set.get_frames().begin(), set.get_frames().end());
+  set.keep_blocks(true);
+  set.free_locked();
+  EXPECT_TRUE(set.is_empty());
+  // Memory freed for good would go to these first.
+  std::vector<std::unique_ptr<uint8_t[]>> others;
+  for (int block = 0; block < 3; ++block) others.push_back(std::make_unique<uint8_t[]>(3 * frame_bytes));
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  const auto again = set.get_frames();
+  EXPECT_TRUE(std::equal(again.begin(), again.end(), before.begin(), before.end())) << "each frame where it was";
+
+  set.free_locked();
+  set.set_block_limit(0);
+  ASSERT_EQ(set.alloc(4 * frame_bytes, 1, 0, false), 1);
+  std::fill_n(set.get_frames()[0], 4 * frame_bytes, uint8_t{7});  // larger than a kept block
+  set.keep_blocks(false);
+  set.free_locked();
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  EXPECT_EQ(set.get_frames().size(), 4u);
 }
 
 // The view fills a spare frame and puts it into the ring; the ring frame it replaces becomes spare.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zyra {
 namespace {
 
@@ -29,6 +31,28 @@ TEST(conversion_pool, a_single_buffer_or_none_is_never_handed_out) {
   EXPECT_EQ(pool.acquire_for(1, 1).first, nullptr);
   pool.free();
   EXPECT_EQ(pool.entry_count(), 0);
+}
+
+// A pool allocated again at its size while its block is kept gets that block back, zeroed like a
+// fresh one; another size gets its own.
+TEST(conversion_pool, a_kept_block_comes_back_zeroed_for_the_same_size) {
+  conversion_pool pool;
+  ASSERT_TRUE(pool.allocate(2, 64));
+  const auto used = pool.acquire_for(11, 100);
+  std::fill_n(used.first, 64, uint8_t{0xAB});
+  pool.keep_block(true);
+  pool.free();
+  ASSERT_TRUE(pool.allocate(2, 64));
+  const auto again = pool.acquire_for(11, 200);
+  EXPECT_EQ(again.first, used.first);
+  EXPECT_TRUE(std::all_of(again.first, again.first + 64, [](uint8_t b) { return b == 0; }));
+
+  pool.free();
+  ASSERT_TRUE(pool.allocate(4, 64));
+  const auto other = pool.acquire_for(11, 300);
+  EXPECT_TRUE(std::all_of(other.first, other.first + 4 * 64, [](uint8_t b) { return b == 0; }));
+  pool.keep_block(false);
+  EXPECT_EQ(pool.entry_count(), 4);
 }
 
 }  // namespace
