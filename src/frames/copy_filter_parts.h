@@ -11,6 +11,9 @@
 #include "frames/copy_kernels.h"
 
 namespace zyra::filter_parts {
+// Internal to each file that compiles the loops, as when both engines shared one file: the compiler
+// then optimises each engine's loops as a whole.
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces)
 
 using sample_readers::packed_reader;
 using sample_readers::table_pair;
@@ -94,4 +97,5 @@ struct remap_bytes {
   void store(uint8_t* out, int64_t k, uint16_t value) const { out[k] = static_cast<uint8_t>(value); }
 };
 
+}  // namespace
 }  // namespace zyra::filter_parts

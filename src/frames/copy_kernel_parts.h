@@ -8,6 +8,9 @@
 #include "frames/copy_kernels.h"
 
 namespace zyra::copy_parts {
+// Internal to each file that compiles the loops, as when both engines shared one file: the compiler
+// then optimises each engine's loops as a whole.
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces)
 
 using sample_readers::packed_reader;
 using sample_readers::table_pair;
@@ -62,4 +65,5 @@ struct display24_sink {
   }
 };
 
+}  // namespace
 }  // namespace zyra::copy_parts
