@@ -9,6 +9,7 @@
 #endif
 
 #include "frames/copy_filters.h"
+#include "frames/copy_kernel_parts.h"
 
 namespace zyra {
 
@@ -75,94 +76,15 @@ void map_destination(copy_plan& plan, orientation code, int64_t dest_row_bytes, 
   plan.dest_col_step = map.row_per_c * dest_row_bytes + map.col_per_c * pixel;
 }
 
-namespace {
-
-using sample_readers::packed_reader;
-using sample_readers::table_pair;
-using sample_readers::u16_reader;
-using sample_readers::u8_reader;
-
-// The same where the tables are the identity on 12 bits, by packing.
-struct low_first_pair {
-  uint16_t even(const uint8_t* g) const { return static_cast<uint16_t>(g[0] | (g[1] & 0xF) << 8); }
-  uint16_t odd(const uint8_t* g) const { return static_cast<uint16_t>(g[1] >> 4 | g[2] << 4); }
-};
-struct high_first_pair {
-  uint16_t even(const uint8_t* g) const { return static_cast<uint16_t>(g[0] << 4 | (g[1] & 0xF)); }
-  uint16_t odd(const uint8_t* g) const { return static_cast<uint16_t>(g[1] >> 4 | g[2] << 4); }
-};
-struct split_odd_pair {
-  uint16_t even(const uint8_t* g) const { return static_cast<uint16_t>(g[0] | (g[1] & 0xF) << 8); }
-  uint16_t odd(const uint8_t* g) const { return static_cast<uint16_t>((g[1] >> 4) << 8 | g[2]); }
-};
-
-struct two_half_reader {
-  int64_t half;
-  const uint16_t* even_table;
-  const uint16_t* odd_table;
-  uint16_t operator()(const uint8_t* row, int64_t column) const {
-    if (column < half) return even_table[load_u16(row + 3 * column)];
-    return odd_table[load_u16(row + 3 * (column - half) + 1)];
-  }
-};
-
-struct u8_sink {
-  static constexpr int64_t bytes = 1;
-  void operator()(uint8_t* out, uint16_t value) const { *out = static_cast<uint8_t>(value); }
-};
-struct u16_sink {
-  static constexpr int64_t bytes = 2;
-  void operator()(uint8_t* out, uint16_t value) const { store_u16(out, value); }
-};
-struct display8_sink {
-  static constexpr int64_t bytes = 1;
-  const uint8_t* table;
-  void operator()(uint8_t* out, uint16_t value) const { *out = table[value]; }
-};
-struct display24_sink {
-  static constexpr int64_t bytes = 3;
-  const uint8_t* table;
-  void operator()(uint8_t* out, uint16_t value) const {
-    const uint8_t grey = table[value];
-    out[0] = grey;
-    out[1] = grey;
-    out[2] = grey;
-  }
-};
-
-}  // namespace
-
-namespace copy_plain {
+// The plainly compiled loops; copy_kernels_avx2.cpp compiles the same loops for AVX2.
+namespace copy_parts::plain {
 #include "frames/copy_kernels.inc"
-}  // namespace copy_plain
-
-#if ZYRA_HAS_AVX2_KERNELS
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace copy_avx2 {
-#include "frames/copy_kernels.inc"
-}  // namespace copy_avx2
-#pragma GCC pop_options
-#endif
+}  // namespace copy_parts::plain
 
 const copy_engine& plain_copy_engine() {
   static const copy_engine engine{
-      .name = "plain", .convert_rows = copy_plain::convert_rows, .filter = filter_plain, .remap = remap_plain};
+      .name = "plain", .convert_rows = copy_parts::plain::convert_rows, .filter = filter_plain, .remap = remap_plain};
   return engine;
-}
-
-const copy_engine* avx2_copy_engine() {
-#if ZYRA_HAS_AVX2_KERNELS
-  static const copy_engine engine{
-      .name = "avx2", .convert_rows = copy_avx2::convert_rows, .filter = filter_avx2, .remap = remap_avx2};
-  static const bool supported = [] {
-    __builtin_cpu_init();  // may run before the runtime's own constructors
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return supported ? &engine : nullptr;
-#else
-  return nullptr;
-#endif
 }
 
 const copy_engine& best_copy_engine() {
