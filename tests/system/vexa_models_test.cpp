@@ -148,7 +148,8 @@ const model_row k_rows[] = {
      {4096, 128},
      range{300 * 128 / 30e6, 65646 * 128 / 30e6, 128 / 30e6}},
     // The second channel of the two-channel head, found alone: it is never asked for its firmware,
-    // which reads "0000", and is otherwise the head of the first channel.
+    // which reads "0000", and its setup takes "ADS", "SSP" and "CAI I" away; its sizes and
+    // exposure range are those of the first channel.
     {"Z50101-701B#2",
      "Z50101-701B#2",
      "0000",
