@@ -95,7 +95,10 @@ result viewgrab::get_framedataformat(uint32_t& form, bool unpacked) {
   }
   imageformat output{};
   if (m_grabber != nullptr) (void)m_grabber->get_output_pixel_format(&output);
-  form = converted_form(output.code, unpacked) | form_orientation_of(output.code);
+  form = converted_form(output.code, unpacked);
+  // The grabber turns every frame it copies into the module's buffers by the format it is handed;
+  // only frames left in the transfer's layout are turned by the copier.
+  if (can_capturedirect(false) || needs_unpack12bit()) form |= form_orientation_of(output.code);
   return ZYRA_OK;
 }
 

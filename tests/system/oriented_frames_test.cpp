@@ -242,6 +242,9 @@ constexpr oriented_camera k_orientedCameras[] = {
     {"Z6105", 1280, 1024, {48, 64, 192, 128}, true},
     // A head that sends its lines mirrored.
     {"Z6116-15S", 128, 128, {16, 16, 64, 32}, true},
+    // A head whose frame converts on the way out, though the grabber has turned it already: the
+    // whole sensor, so that its two halves read as one window.
+    {"Z50145-20C", 2048, 2048, {0, 0, 2048, 2048}, true},
 };
 
 void ask_for_turns() {
