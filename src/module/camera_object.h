@@ -437,6 +437,8 @@ class zyraview final : public zyrabase {
   copy_path choose_copy_path(uint32_t options);
   result copy_with_side(uint8_t* destination, const resolved_frame& frame);
   uint8_t* line_frame(const resolved_frame& frame);
+  bool lines_are_turned();
+  result lines_for_host(const resolved_frame& frame, uint8_t*& pointer);
   result check_frame_options(host_framerecord& record);
   result check_header(std::span<const uint8_t> frame, uint32_t options);
   std::span<const uint8_t> whole_frame(const uint8_t* frame) const;

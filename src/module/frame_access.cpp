@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/api_trace.h"
+#include "frames/frame_copier.h"
 #include "frames/frame_layout.h"
 #include "module/buffer_plan.h"
 #include "module/camera_object.h"
@@ -114,6 +115,28 @@ uint8_t* zyraview::line_frame(const resolved_frame& frame) {
   return frame.data + top;
 }
 
+// The lines of a frame captured straight in keep the sensor's order; the copier turns them only
+// as it copies them out.
+bool zyraview::lines_are_turned() {
+  uint32_t form = 0;
+  if (m_view->get_framedataformat(form, false).failed()) return false;
+  return form_orientation(form) != orientation::normal;
+}
+
+// A frame of one continuous line sequence is read where it lies, unless the host's image is turned:
+// then the host gets the turned copy in its thread buffer, as frames captured into the ring do.
+result zyraview::lines_for_host(const resolved_frame& frame, uint8_t*& pointer) {
+  if (!lines_are_turned()) {
+    pointer = line_frame(frame);
+    return ZYRA_OK;
+  }
+  uint8_t* work = nullptr;
+  ZYRA_TRY(thread_buffer(work));
+  ZYRA_TRY(m_view->copyout_frame(work, frame.data, frame.frame));
+  pointer = work;
+  return ZYRA_OK;
+}
+
 // Host option bits the camera object adds, then the checks of the view number and processing.
 result zyraview::check_frame_options(host_framerecord& record) {
   if (m_view->m_cameraTypeCode == camera_type_with_filter &&
@@ -154,9 +177,11 @@ result zyraview::lock_data(uint8_t** frame, int32_t* row_bytes, int32_t index) {
   if (pointer == nullptr) return ZYRAERR_UNREACH;
   *frame = pointer;
   if (row_bytes != nullptr) {
-    const int32_t id = bundle_factor() > 1                         ? id_of(prop_id::framebundle_frame_step_bytes)
-                       : m_bufferMode == buffer_mode::direct_lines ? id_of(prop_id::buffer_rowbytes)
-                                                                   : id_of(prop_id::frame_rowbytes);
+    // A turned copy has the rows of the host's image, not those of the line sequence.
+    const bool in_lines = m_bufferMode == buffer_mode::direct_lines && !lines_are_turned();
+    const int32_t id = bundle_factor() > 1 ? id_of(prop_id::framebundle_frame_step_bytes)
+                       : in_lines          ? id_of(prop_id::buffer_rowbytes)
+                                           : id_of(prop_id::frame_rowbytes);
     double value = 0;
     ZYRA_TRY(m_view->prop_getvalue(id, value, 0, true));
     *row_bytes = static_cast<int32_t>(value);
@@ -184,8 +209,7 @@ result zyraview::data_pointer(const resolved_frame& frame, uint8_t*& pointer) {
       pointer = work;
       return ZYRA_OK;
     case copy_path::line_buffer:
-      pointer = line_frame(frame);
-      return ZYRA_OK;
+      return lines_for_host(frame, pointer);
     case copy_path::reduced_ring:
     case copy_path::unpacked:
       ZYRA_TRY(thread_buffer(work));
@@ -287,8 +311,7 @@ result zyraview::record_pointer(const resolved_frame& frame, uint32_t options, u
       if (source == nullptr || m_bufferMode == buffer_mode::direct_lines) return ZYRA_OK;
       break;
     case copy_path::line_buffer:
-      pointer = line_frame(frame);
-      return ZYRA_OK;
+      return lines_for_host(frame, pointer);
     case copy_path::reduced_ring:
       if (reduced_block) {
         ZYRA_TRY(check_header(whole_frame(frame.data), options));

@@ -95,7 +95,10 @@ result viewgrab::get_framedataformat(uint32_t& form, bool unpacked) {
   }
   imageformat output{};
   if (m_grabber != nullptr) (void)m_grabber->get_output_pixel_format(&output);
-  form = converted_form(output.code, unpacked) | form_orientation_of(output.code);
+  form = converted_form(output.code, unpacked);
+  // The grabber turns every frame it copies into the module's buffers by the format it is handed;
+  // only frames left in the transfer's layout are turned by the copier.
+  if (can_capturedirect(false) || needs_unpack12bit()) form |= form_orientation_of(output.code);
   return ZYRA_OK;
 }
 
@@ -521,7 +524,11 @@ result viewgrab::fill_framerecord(const uint8_t* frame, host_framerecord& record
   (void)datatype_to_pixeltype(pixel_type, false);
   local.width = static_cast<int32_t>(cache.image_width);
   local.height = static_cast<int32_t>(cache.image_height);
-  if (can_capturedirect(false) && uses_directlinebuffer())
+  // A frame in one continuous line sequence is handed out in place, unless it is turned: then the
+  // host holds a copy with the rows of its image.
+  uint32_t form = 0;
+  (void)get_framedataformat(form, false);
+  if (can_capturedirect(false) && uses_directlinebuffer() && form_orientation(form) == orientation::normal)
     local.row_bytes = static_cast<int32_t>(cache.transfer_row_bytes);
   else if (is_framebundle_on())
     local.row_bytes = static_cast<int32_t>(cache.bundle_row_bytes);

@@ -147,6 +147,38 @@ std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame
   return wrong == 0 ? std::string{} : which + std::to_string(wrong) + " pixels are wrong" + first + "; ";
 }
 
+// Locks frame `frame` and checks that the host's pointer, row bytes and size give the turned
+// sensor seen through the host's subarray, pixel by pixel.
+std::string check_lock(const sim::zyra_host& host, void* camera, int32_t frame, const host_subarray& area,
+                       const turned_sensor& sensor, int32_t bits) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = frame;
+  const std::string which = "the lock of frame " + std::to_string(frame) + ": ";
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK) return which + "answered " + hex(locked) + "; ";
+  if (record.width != area.hsize || record.height != area.vsize || record.data == nullptr ||
+      record.rowBytes < area.hsize * k_pixelBytes)
+    return which + std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
+           std::to_string(record.rowBytes) + " bytes a row; ";
+  int64_t wrong = 0;
+  std::string first;
+  const auto* data = static_cast<const uint8_t*>(record.data);
+  for (int32_t y = 0; y < record.height; ++y) {
+    for (int32_t x = 0; x < record.width; ++x) {
+      uint16_t got = 0;
+      std::memcpy(&got, data + static_cast<ptrdiff_t>(y) * record.rowBytes + static_cast<ptrdiff_t>(x) * 2, sizeof got);
+      const sensor_at s = sensor_of(sensor, area.hpos + x, area.vpos + y);
+      const auto expected = static_cast<uint16_t>(simulated::sensor_pixel(frame, s.x, s.y, bits));
+      if (got == expected) continue;
+      if (wrong++ == 0)
+        first = " (at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(got) + ", not " +
+                std::to_string(expected) + ")";
+    }
+  }
+  return wrong == 0 ? std::string{} : which + std::to_string(wrong) + " pixels are wrong" + first + "; ";
+}
+
 std::string reads(const sim::zyra_host& host, void* camera, const char* what, int32_t id, double expected) {
   const std::optional<double> value = host.get_property(camera, id);
   if (value == expected) return {};
@@ -157,7 +189,8 @@ std::string reads(const sim::zyra_host& host, void* camera, const char* what, in
 // One orientation on an open camera: the host turns the image, sets its subarray in the turned
 // image, reads the image size and subarray back, snaps and copies out every window of each frame.
 std::string check_orientation(const sim::zyra_host& host, void* camera, const orientation_case& turn,
-                              const host_subarray& area, int32_t width, int32_t height, int32_t bits) {
+                              const host_subarray& area, int32_t width, int32_t height, int32_t bits,
+                              bool alsoLocks = false) {
   std::string failure;
   failure +=
       expect_answer("orientation", host.set_property(camera, k_outputDataOrientation, turn.orientation), ZYRA_OK);
@@ -184,6 +217,7 @@ std::string check_orientation(const sim::zyra_host& host, void* camera, const or
   for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
     for (const window& asked : windows_of(area.hsize, area.vsize))
       failure += check_window(host, camera, frame, asked, sensor, {area.hpos, area.vpos}, bits);
+    if (alsoLocks) failure += check_lock(host, camera, frame, area, sensor, bits);
   }
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
@@ -208,6 +242,9 @@ constexpr oriented_camera k_orientedCameras[] = {
     {"Z6105", 1280, 1024, {48, 64, 192, 128}, true},
     // A head that sends its lines mirrored.
     {"Z6116-15S", 128, 128, {16, 16, 64, 32}, true},
+    // A head whose frame converts on the way out, though the grabber has turned it already: the
+    // whole sensor, so that its two halves read as one window.
+    {"Z50145-20C", 2048, 2048, {0, 0, 2048, 2048}, true},
 };
 
 void ask_for_turns() {
@@ -238,7 +275,8 @@ TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray
 
 // A grabber that writes the frames straight into the module's buffers leaves them as the camera
 // sends them, whole lines with the image at its region's place, and the module turns each window
-// as it copies it out. A few of the turns, one of each transposing kind among them.
+// as it copies it out; a frame the host locks is read in place, or, when turned, as a turned copy.
+// A few of the turns, one of each transposing kind among them.
 TEST(oriented_frames, frames_captured_straight_into_the_buffers_are_turned_as_they_are_copied_out) {
   constexpr const char* k_directModel = "Z50117-22C-63";
   constexpr int32_t k_side = 2048;
@@ -253,7 +291,7 @@ TEST(oriented_frames, frames_captured_straight_into_the_buffers_are_turned_as_th
     if (camera == nullptr) return failure;
     const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
     for (const orientation_case& turn : k_some)
-      failure += check_orientation(host, camera, turn, k_area, k_side, k_side, bits);
+      failure += check_orientation(host, camera, turn, k_area, k_side, k_side, bits, true);
     // 0x1B40 hands the grabber the module's buffers to capture into.
     if (read_log(log).find(" 1B40 ") == std::string::npos) failure += "the frames were not captured straight in; ";
     return failure + simulated::close_camera(host, camera);
