@@ -126,7 +126,10 @@ sim_channel::image_window sim_channel::current_image() const {
 
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                               int32_t width, int32_t height) const {
-  const int32_t bits = m_camera.model->bitsPerSample;
+  // A camera set to fewer bits than its sensor gives sends samples of that many bits.
+  const auto formatBits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
+  const int32_t bits =
+      formatBits > 0 ? std::min(formatBits, m_camera.model->bitsPerSample) : m_camera.model->bitsPerSample;
   const image_window image = current_image();
   x += image.x;
   y += image.y;

@@ -71,8 +71,10 @@ bool is_12bit_packed_family(uint32_t code) {
 
 bool has_packed_12bit_samples(uint32_t code) {
   constexpr uint32_t twelve_bits = 12;
+  // A 16-bit container holds each sample in a word of its own: nothing there is packed.
   return is_12bit_packed_family(code) ||
-         (family_of(code) == pixelcode::family_packed && (code & pixelcode::sample_bits_mask) == twelve_bits);
+         (family_of(code) == pixelcode::family_packed && (code & pixelcode::sample_bits_mask) == twelve_bits &&
+          (code & pixelcode::container_mask) != pixelcode::container_16bit);
 }
 
 int32_t saturated_count(int64_t count) {

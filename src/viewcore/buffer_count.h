@@ -28,8 +28,9 @@ bool is_bundle_layout(uint32_t code);
 
 // 12-bit samples of the packed family: a 12-bit container, or none and 12 sample bits.
 bool is_12bit_packed_family(uint32_t code);
-// 12 sample bits of the packed family in any container: a camera's 12-bit samples sent over 8-bit
-// lanes travel packed as well, and are unpacked like those of a 12-bit container.
+// 12 sample bits of the packed family in a 12-bit container, none, or 8-bit lanes: a camera's 12-bit
+// samples sent over 8-bit lanes travel packed as well, and are unpacked like those of a 12-bit
+// container. In a 16-bit container they are whole words.
 bool has_packed_12bit_samples(uint32_t code);
 
 // A count or byte size for a 32-bit field: negatives become 0, and values beyond the field its largest.

@@ -1,7 +1,8 @@
 // Frames of 12-bit samples that the grabber hands over packed, two in three bytes, and the module
 // unpacks as the host reads them. A Z50145-20C set to 12 bits, with direct capture kept for the
-// times it is asked for, takes its samples packed into the module's buffers: each frame the host
-// locks, and each window it copies out, holds the sensor's 12-bit pixels.
+// times it is asked for, takes its samples packed into the module's buffers; captured straight into
+// them, it takes one sample a 16-bit word. Either way each frame the host locks, and each window it
+// copies out, holds the sensor's 12-bit pixels.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,15 +79,15 @@ std::string check_copied(const sim::zyra_host& host, void* camera, int32_t frame
   return failure.empty() ? failure : which + failure;
 }
 
-TEST(packed_frames, twelve_bit_samples_unpack_into_the_sensors_pixels_whole_and_by_window) {
-  // The whole image, windows that start at an odd column and one of an odd width, and the far
-  // corner.
+// The camera at 12 bits, its frames locked whole and copied out by windows: the whole image,
+// windows that start at an odd column and one of an odd width, and the far corner.
+void check_twelve_bit_frames(bool packedForTheCopier) {
   constexpr window k_windows[] = {{"the whole image", 0, 0, k_side, k_side},
                                   {"a window at an odd column", 301, 17, 64, 40},
                                   {"a window of odd width", 6, 1001, 33, 21},
                                   {"the far corner", k_side - 3, k_side - 2, 3, 2}};
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
-    keep_direct_capture_for_when_asked();
+    if (packedForTheCopier) keep_direct_capture_for_when_asked();
     std::string failure;
     void* camera = simulated::open_only_camera(host, k_model, failure);
     if (camera == nullptr) return failure;
@@ -104,6 +105,14 @@ TEST(packed_frames, twelve_bit_samples_unpack_into_the_sensors_pixels_whole_and_
     return failure + simulated::close_camera(host, camera);
   });
 }
+
+TEST(packed_frames, twelve_bit_samples_unpack_into_the_sensors_pixels_whole_and_by_window) {
+  check_twelve_bit_frames(true);
+}
+
+// Captured straight into the buffers, the camera's 12-bit samples arrive one to a 16-bit word and
+// the host reads them as the sensor gave them, never with bits above the twelve.
+TEST(packed_frames, twelve_bit_samples_captured_straight_in_keep_their_twelve_bits) { check_twelve_bit_frames(false); }
 
 }  // namespace
 }  // namespace zyra

@@ -52,6 +52,23 @@ TEST(region_allocation, a_12bit_packed_format_needs_it_only_with_a_packed_output
                                        {.code = pixelcode::mono16}));
 }
 
+TEST(packed_samples, twelve_sample_bits_are_packed_in_a_12bit_container_none_or_8bit_lanes_but_not_in_words) {
+  constexpr uint32_t packed = pixelcode::family_packed;
+  const struct {
+    const char* name;
+    uint32_t code;
+    bool packed;
+  } cases[] = {
+      {"12-bit container", packed | pixelcode::container_12bit | 12, true},
+      {"no container", packed | 12, true},
+      {"8-bit lanes", packed | pixelcode::taps_8 | pixelcode::container_8bit | 12, true},
+      {"16-bit container", packed | pixelcode::container_16bit | 12, false},
+      {"16 sample bits", packed | pixelcode::container_8bit | 16, false},
+      {"another family", pixelcode::container_12bit | 12, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_packed_12bit_samples(c.code), c.packed) << c.name;
+}
+
 TEST(region_allocation, split_layouts_region_flag_and_turned_bundles_need_it) {
   const imageformat plain{.code = pixelcode::mono16};
   EXPECT_FALSE(needs_region_allocation(plain, plain));
