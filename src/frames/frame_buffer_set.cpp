@@ -34,13 +34,15 @@ framebuf::~framebuf() {
   m_keptBlocks.clear();
 }
 
-// A kept block of the size wanted, else fresh memory; null when there is none.
+// A kept block of the size wanted, else fresh memory; null when there is none. Kept blocks of
+// another size are given back first, so that another layout never holds both rings at once.
 std::unique_ptr<uint8_t[]> framebuf::new_block() {
   if (!m_keptBlocks.empty() && m_keptBlockBytes == m_blockBytes) {
     std::unique_ptr<uint8_t[]> kept = std::move(m_keptBlocks.back());
     m_keptBlocks.pop_back();
     return kept;
   }
+  m_keptBlocks.clear();
   // Frames are not zeroed: the device or the copier fills every byte the host reads.
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(m_blockBytes)]);
 }

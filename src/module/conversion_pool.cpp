@@ -21,6 +21,7 @@ bool conversion_pool::allocate(int32_t count, int64_t first_bytes) {
     block = std::move(m_keptBlock);
     std::memset(block.get(), 0, static_cast<size_t>(total));
   } else {
+    m_keptBlock.reset();  // a kept block of another size goes before the new one is taken
     block.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total)]());
   }
   if (!block) return false;

@@ -293,8 +293,9 @@ std::span<const uint8_t> viewgrab::frame_bytes_from(const uint8_t* source, int64
   return {source + offset, static_cast<size_t>(bytes)};
 }
 
-// An invalid block is skipped, but one whose rows run past its end is a failed copy: the window
-// would be torn.
+// A block that is not valid (its tag, version, error word, size or kind) is skipped. One that the
+// decoder cannot read through (its coding or section, or rows that run past its end) is a failed
+// copy: the window would be torn.
 result viewgrab::run_job(const copy_job& job, const uint8_t* source, uint8_t* destination, copy_options options) {
   if (source == nullptr || destination == nullptr || m_copier == nullptr) return ZYRA_OK;
   const uint8_t* from = source + job.source_offset;
