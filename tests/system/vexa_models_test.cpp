@@ -46,6 +46,12 @@ struct size {
   int32_t height;
 };
 
+#ifdef _WIN32
+constexpr bool k_onWindows = true;
+#else
+constexpr bool k_onWindows = false;
+#endif
+
 // Whose settings folder holds the camera's calibration files while it opens.
 enum class calibration_data { none, written };
 
@@ -944,6 +950,9 @@ TEST(vexa_models, every_model_opens_with_its_texts_sizes_and_exposure_range) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
     for (const model_row& row : k_rows) {
+      // On Windows the settings folder lies in the machine's own system folders, where a test
+      // writes no calibration files.
+      if (k_onWindows && row.files == calibration_data::written) continue;
       const std::string found = open_row(host, row);
       if (!found.empty()) failure += std::string(row.camera) + ": " + found + "\n";
     }
