@@ -387,6 +387,9 @@ result zyraview::resume_capture() {
   apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   ZYRA_TRY(check_still_ready());
+  // As for a start: the capture that ended before is wound up before the recording counts its own,
+  // or that capture's stop, left to this hold, would find a later capture and do nothing.
+  wind_up_ended_capture();
   reset_waits(0);
   m_captureNumber.fetch_add(1, std::memory_order_acq_rel);
   result running = m_view->start_bufferrecord();

@@ -294,6 +294,26 @@ TEST_F(capture_control_test, a_buffer_recording_hears_its_first_frame_and_its_la
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
 }
 
+// The snap has all its frames, so a buffer recording finds the camera ready; the snap's end and the
+// stop it asks for come from the view's thread while the recording's start holds the capture mutex.
+TEST_F(capture_control_test, a_buffer_recording_winds_up_the_snap_whose_stop_it_held_up) {
+  const int32_t raised = capture_priority::outstanding();
+  ASSERT_EQ(m_camera->start_capture(1).code(), ZYRA_OK);
+  m_view->m_status = status_ready;
+  m_view->m_looks = 0;
+  m_view->has_captured_frames();
+  m_view->m_onLook = snap_ends_on_the_views_thread();
+
+  ASSERT_EQ(m_camera->resume_capture().code(), ZYRA_OK);
+  m_view->m_onLook = nullptr;
+  EXPECT_EQ(m_view->m_stops, 1) << "the snap's stop ran";
+  EXPECT_EQ(m_view->m_status, status_busy) << "the recording runs";
+  EXPECT_EQ(capture_priority::outstanding(), raised) << "the snap's raise went back";
+  ASSERT_TRUE(status_answers()) << "a status request waits at the idle gate for the snap's stop";
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_stops, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(capture_control, snap_end_under_start,
                          ::testing::Values(late_end_case{"before_the_look", &capture_view::m_onLook},
                                            late_end_case{"after_the_wind_up", &capture_view::m_onFormat}),
