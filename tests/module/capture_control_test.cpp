@@ -49,6 +49,15 @@ class capture_view final : public testing::test_view {
     return testing::test_view::setup_captureformat(frames);
   }
   bool needs_prepare_eachstart() override { return m_prepareEachStart; }
+  // It captures in another layout, into a single frame of the module's.
+  bool m_reconfigures = false;
+  int32_t m_undos = 0;
+  bool needs_capturereconfig() override { return m_reconfigures; }
+  result apply_capturereconfig() override { return ZYRA_OK; }
+  result undo_capturereconfig() override {
+    ++m_undos;
+    return ZYRA_OK;
+  }
   bool m_usedByOther = false;
   bool is_usedbyother(int32_t) override {
     if (m_onUsedCheck) std::exchange(m_onUsedCheck, nullptr)();
@@ -312,6 +321,26 @@ TEST_F(capture_control_test, a_buffer_recording_winds_up_the_snap_whose_stop_it_
   ASSERT_TRUE(status_answers()) << "a status request waits at the idle gate for the snap's stop";
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
   EXPECT_EQ(m_view->m_stops, 2);
+}
+
+// While a capture runs in its own layout, the host's frames are set aside; freeing them then is
+// refused as busy and leaves the layout and the host's frames to come back after the capture.
+TEST_F(capture_control_test, freeing_the_frames_set_aside_for_a_running_capture_is_refused_as_busy) {
+  m_view->m_reconfigures = true;
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  EXPECT_EQ(m_camera->free_frames().code(), ZYRAERR_BUSY);
+  EXPECT_EQ(m_view->m_undos, 0) << "the running capture kept its layout";
+  int32_t frames = 0;
+  ASSERT_EQ(m_camera->get_framecount(frames).code(), ZYRA_OK);
+  EXPECT_EQ(frames, 2) << "the host's frames wait for the capture's end";
+
+  ASSERT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+  m_view->m_reconfigures = false;
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_undos, 1);
+  ASSERT_EQ(m_camera->get_framecount(frames).code(), ZYRA_OK);
+  EXPECT_EQ(frames, 2) << "the host's frames came back";
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(capture_control, snap_end_under_start,
