@@ -144,6 +144,9 @@ result zyraview::reconfigure_for_capture() {
     restore_buffer_setup().ignore();  // without the reconfiguration the host's buffers are as they were
     return ZYRA_OK;
   }
+  // The capture before may have left its own reconfiguration: the host's buffers come back first, so
+  // that they, not that capture's single frame, are set aside again.
+  if (m_reconfigured && restore_buffer_setup().code() != ZYRA_OK) return ZYRAERR_NOTREADY;
   remember_buffer_setup();
   const bool host_buffers = m_bufferMode == buffer_mode::host_copy || m_bufferMode == buffer_mode::host_direct;
   ZYRA_TRY(host_buffers ? release_userbuffers() : free_frames());
