@@ -122,6 +122,8 @@ bool zyraview::is_copy_mode() const {
 }
 
 result zyraview::save_buffer_setup(int32_t mode) {
+  // As before a capture in the view's own layout: the host's buffers are the ones remembered.
+  if (m_reconfigured && restore_buffer_setup().code() != ZYRA_OK) return ZYRAERR_NOTREADY;
   remember_buffer_setup();
   ZYRA_TRY(release_buffers(0));
   ZYRA_TRY(precapture(mode));

@@ -345,19 +345,25 @@ TEST_F(capture_control_test, freeing_the_frames_set_aside_for_a_running_capture_
 
 // Two captures in a row in the view's own layout (a dark and then a shading calibration, say): the
 // host's frames set aside for the first are the ones that come back after the second.
-TEST_F(capture_control_test, the_host_frames_come_back_after_two_captures_in_the_views_own_layout) {
+// A view that has its buffers prepared again at every start keeps them too.
+class own_layout_twice : public capture_control_test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(own_layout_twice, gives_the_host_frames_back_afterwards) {
   m_view->m_reconfigures = true;
+  m_view->m_prepareEachStart = GetParam();
   for (int32_t capture = 0; capture < 2; ++capture) {
-    ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+    ASSERT_EQ(m_camera->start_capture_checked(-1).code(), ZYRA_OK);
     ASSERT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
   }
   m_view->m_reconfigures = false;
-  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  ASSERT_EQ(m_camera->start_capture_checked(-1).code(), ZYRA_OK);
   int32_t frames = 0;
   ASSERT_EQ(m_camera->get_framecount(frames).code(), ZYRA_OK);
   EXPECT_EQ(frames, 2);
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
 }
+
+INSTANTIATE_TEST_SUITE_P(capture_control, own_layout_twice, ::testing::Bool());
 
 INSTANTIATE_TEST_SUITE_P(capture_control, snap_end_under_start,
                          ::testing::Values(late_end_case{"before_the_look", &capture_view::m_onLook},
