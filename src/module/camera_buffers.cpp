@@ -339,6 +339,8 @@ void zyraview::forget_frames() {
 
 result zyraview::free_frames() {
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
+  // A running capture keeps the layout it started in, and the host's frames stay set aside for it.
+  if (m_view->is_capturing()) return ZYRAERR_BUSY;
   ZYRA_TRY(restore_buffer_setup());
   capture_hold hold(*this, false);
   sync_lock buffers(m_bufferMutex);
@@ -354,6 +356,8 @@ result zyraview::free_frames() {
 
 result zyraview::release_userbuffers() {
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
+  // A running capture keeps the layout it started in, and the host's frames stay set aside for it.
+  if (m_view->is_capturing()) return ZYRAERR_BUSY;
   ZYRA_TRY(restore_buffer_setup());
   capture_hold hold(*this, false);
   sync_lock access(m_frameAccessMutex);

@@ -500,7 +500,7 @@ class zyraview final : public zyrabase {
   // Lock order: capture, then buffer, then frame access. They live as long as the object.
   syncMutex m_bufferMutex;       // while buffers are attached, and release
   syncMutex m_triggerMutex;      // taken without waiting: a second trigger is refused
-  syncMutex m_captureMutex;      // allocation, release and stop
+  syncMutex m_captureMutex;      // start, stop, buffer recording, allocation and release
   syncMutex m_frameAccessMutex;  // every host frame access, and release
   syncEvent m_idleGate;          // manual reset; set while no capture transition is in progress
   capture_exclusion m_captureExclusion{m_captureMutex};

@@ -132,6 +132,8 @@ result zyraview::save_buffer_setup(int32_t mode) {
 }
 
 result zyraview::rebuild_buffers(int32_t mode) {
+  // As before a capture in the view's own layout: the host's buffers are the ones remembered.
+  if (m_reconfigured && restore_buffer_setup().code() != ZYRA_OK) return ZYRAERR_NOTREADY;
   remember_buffer_setup();
   ZYRA_TRY(release_buffers(0));
   ZYRA_TRY(precapture(mode));
@@ -159,6 +161,9 @@ result zyraview::reconfigure_for_capture() {
     restore_buffer_setup().ignore();  // without the reconfiguration the host's buffers are as they were
     return ZYRA_OK;
   }
+  // The capture before may have left its own reconfiguration: the host's buffers come back first, so
+  // that they, not that capture's single frame, are set aside again.
+  if (m_reconfigured && restore_buffer_setup().code() != ZYRA_OK) return ZYRAERR_NOTREADY;
   remember_buffer_setup();
   const bool host_buffers = m_bufferMode == buffer_mode::host_copy || m_bufferMode == buffer_mode::host_direct;
   ZYRA_TRY(host_buffers ? release_userbuffers() : free_frames());
@@ -402,6 +407,9 @@ result zyraview::resume_capture() {
   apiblock_scope guard(m_apiBlock);
   if (m_view->is_usedbyother(0)) return ZYRAERR_ALREADYUSED;
   ZYRA_TRY(check_still_ready());
+  // As for a start: the capture that ended before is wound up before the recording counts its own,
+  // or that capture's stop, left to this hold, would find a later capture and do nothing.
+  wind_up_ended_capture();
   reset_waits(0);
   m_captureNumber.fetch_add(1, std::memory_order_acq_rel);
   result running = m_view->start_bufferrecord();

@@ -16,8 +16,9 @@ namespace zyra {
 
 // Capture start, stop and buffer recording take it for their whole run, so that they follow one
 // another, and always after the capture mutex, so that no transition holds it while it waits for
-// that mutex. It never blocks longer than `apiblock_wait_ms`: a transition stuck in a view does not
-// lock the camera out for good. The thread that holds it takes it again at once.
+// that mutex. It never blocks longer than `apiblock_wait_ms`, but the capture mutex before it has no
+// such limit: a transition stuck in a view holds the next one until it returns. The thread that
+// holds it takes it again at once.
 inline constexpr uint32_t apiblock_wait_ms = 3000;
 
 class apiblock_handle : public syncEvent {

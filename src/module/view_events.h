@@ -3,8 +3,9 @@
 // event handler; the record callback turns a record writer's events into wait events.
 //
 // They are called on the view's threads (grabber events, copy workers, buffered recording) and on
-// host threads inside view operations. None takes the capture mutex except the capture-complete
-// report, which only tries it through the capture exclusion; the frame sets lock themselves.
+// host threads inside view operations. None waits for the capture mutex: the capture-complete
+// report only tries it through the capture exclusion, and a stop that the view asks for tries it
+// and, when another holds it, is left to that holder. The frame sets lock themselves.
 #pragma once
 
 #include <cstdint>

@@ -49,6 +49,15 @@ class capture_view final : public testing::test_view {
     return testing::test_view::setup_captureformat(frames);
   }
   bool needs_prepare_eachstart() override { return m_prepareEachStart; }
+  // It captures in another layout, into a single frame of the module's.
+  bool m_reconfigures = false;
+  int32_t m_undos = 0;
+  bool needs_capturereconfig() override { return m_reconfigures; }
+  result apply_capturereconfig() override { return ZYRA_OK; }
+  result undo_capturereconfig() override {
+    ++m_undos;
+    return ZYRA_OK;
+  }
   bool m_usedByOther = false;
   bool is_usedbyother(int32_t) override {
     if (m_onUsedCheck) std::exchange(m_onUsedCheck, nullptr)();
@@ -293,6 +302,68 @@ TEST_F(capture_control_test, a_buffer_recording_hears_its_first_frame_and_its_la
   EXPECT_EQ(m_view->m_status, status_busy) << "the sequence still runs";
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
 }
+
+// The snap has all its frames, so a buffer recording finds the camera ready; the snap's end and the
+// stop it asks for come from the view's thread while the recording's start holds the capture mutex.
+TEST_F(capture_control_test, a_buffer_recording_winds_up_the_snap_whose_stop_it_held_up) {
+  const int32_t raised = capture_priority::outstanding();
+  ASSERT_EQ(m_camera->start_capture(1).code(), ZYRA_OK);
+  m_view->m_status = status_ready;
+  m_view->m_looks = 0;
+  m_view->has_captured_frames();
+  m_view->m_onLook = snap_ends_on_the_views_thread();
+
+  ASSERT_EQ(m_camera->resume_capture().code(), ZYRA_OK);
+  m_view->m_onLook = nullptr;
+  EXPECT_EQ(m_view->m_stops, 1) << "the snap's stop ran";
+  EXPECT_EQ(m_view->m_status, status_busy) << "the recording runs";
+  EXPECT_EQ(capture_priority::outstanding(), raised) << "the snap's raise went back";
+  ASSERT_TRUE(status_answers()) << "a status request waits at the idle gate for the snap's stop";
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_stops, 2);
+}
+
+// While a capture runs in its own layout, the host's frames are set aside; freeing them then is
+// refused as busy and leaves the layout and the host's frames to come back after the capture.
+TEST_F(capture_control_test, freeing_the_frames_set_aside_for_a_running_capture_is_refused_as_busy) {
+  m_view->m_reconfigures = true;
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  EXPECT_EQ(m_camera->free_frames().code(), ZYRAERR_BUSY);
+  EXPECT_EQ(m_view->m_undos, 0) << "the running capture kept its layout";
+  int32_t frames = 0;
+  ASSERT_EQ(m_camera->get_framecount(frames).code(), ZYRA_OK);
+  EXPECT_EQ(frames, 2) << "the host's frames wait for the capture's end";
+
+  ASSERT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+  m_view->m_reconfigures = false;
+  ASSERT_EQ(m_camera->start_capture(-1).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_undos, 1);
+  ASSERT_EQ(m_camera->get_framecount(frames).code(), ZYRA_OK);
+  EXPECT_EQ(frames, 2) << "the host's frames came back";
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+}
+
+// Two captures in a row in the view's own layout (a dark and then a shading calibration, say): the
+// host's frames set aside for the first are the ones that come back after the second.
+// A view that has its buffers prepared again at every start keeps them too.
+class own_layout_twice : public capture_control_test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(own_layout_twice, gives_the_host_frames_back_afterwards) {
+  m_view->m_reconfigures = true;
+  m_view->m_prepareEachStart = GetParam();
+  for (int32_t capture = 0; capture < 2; ++capture) {
+    ASSERT_EQ(m_camera->start_capture_checked(-1).code(), ZYRA_OK);
+    ASSERT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+  }
+  m_view->m_reconfigures = false;
+  ASSERT_EQ(m_camera->start_capture_checked(-1).code(), ZYRA_OK);
+  int32_t frames = 0;
+  ASSERT_EQ(m_camera->get_framecount(frames).code(), ZYRA_OK);
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(capture_control, own_layout_twice, ::testing::Bool());
 
 INSTANTIATE_TEST_SUITE_P(capture_control, snap_end_under_start,
                          ::testing::Values(late_end_case{"before_the_look", &capture_view::m_onLook},
