@@ -237,9 +237,13 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
     if (!h.has_value() || !v.has_value()) return false;
     readout.hpos = (*h)[first_offset];
     readout.hsize = (*h)[first_size];
-    readout.vpos = (*v)[first_offset];
-    readout.vsize = upper_half ? (*v)[first_size] : (*v)[first_size] + (*v)[second_size];
-    second_offset_lines = (*v)[second_offset];
+    if (upper_half) {
+      readout.vpos = (*v)[first_offset];
+      readout.vsize = (*v)[first_size];
+      second_offset_lines = (*v)[second_offset];
+    } else if (!read_both_windows(*v, middle, readout)) {
+      return false;
+    }
   } else if (upper_half) {
     readout.vsize /= k_halves;
   }
