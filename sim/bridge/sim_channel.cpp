@@ -76,9 +76,9 @@ constexpr uint32_t k_orientationBits = 0x7;
 // The grabber mirrors columns: while the format it is handed carries the mirror, it turns each
 // whole line of the camera end to end before it cuts the frame region, and the windows it copies
 // lie in those turned lines. Only what remains of the format's orientation is done in the copied
-// window. The lines of a frame it keeps in their order. A line that comes in over several taps is
-// put together tap by tap, and the grabber turns nothing of it before the cut: the window it copies
-// stays where the camera sent it and takes the whole orientation.
+// window. The lines of a frame it keeps in their order. A line of one of the tap arrangements below
+// is put together tap by tap, and the grabber turns nothing of it before the cut: the window it
+// copies stays where the camera sent it and takes the whole orientation.
 constexpr int32_t k_mirrorsColumns = 0x2;
 constexpr uint32_t k_mirrorBit = 0x1;
 constexpr std::array<uint32_t, 10> k_tapsJoinedInTheWindow = {0x20, 0x24, 0x28, 0x2C, 0x38,
