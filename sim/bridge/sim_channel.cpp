@@ -1,6 +1,7 @@
 #include "sim/bridge/sim_channel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -75,11 +76,18 @@ constexpr uint32_t k_orientationBits = 0x7;
 // The grabber mirrors columns: while the format it is handed carries the mirror, it turns each
 // whole line of the camera end to end before it cuts the frame region, and the windows it copies
 // lie in those turned lines. Only what remains of the format's orientation is done in the copied
-// window. The lines of a frame it keeps in their order.
+// window. The lines of a frame it keeps in their order. A line of one of the tap arrangements below
+// is put together tap by tap, and the grabber turns nothing of it before the cut: the window it
+// copies stays where the camera sent it and takes the whole orientation.
 constexpr int32_t k_mirrorsColumns = 0x2;
 constexpr uint32_t k_mirrorBit = 0x1;
+constexpr std::array<uint32_t, 10> k_tapsJoinedInTheWindow = {0x20, 0x24, 0x28, 0x2C, 0x38,
+                                                              0x40, 0x48, 0x80, 0x88, 0xA0};
 
 bool mirrors_lines(const imageformat& format) {
+  const uint32_t taps = (format.code >> pixelcode::tap_code_shift) & pixelcode::tap_code_mask;
+  if (std::find(k_tapsJoinedInTheWindow.begin(), k_tapsJoinedInTheWindow.end(), taps) != k_tapsJoinedInTheWindow.end())
+    return false;
   return (((format.code >> k_orientationShift) & k_orientationBits) & k_mirrorBit) != 0;
 }
 

@@ -176,9 +176,9 @@ bool bins_split_views(const readout_reader& reader, vexa_readout& readout) {
   return !binned || reader.bin_by_spx(readout);
 }
 
-// "SDV" 'W' reads one window in each half: the first its first offset below the top of the
-// sensor, the second its second offset below the middle, and sends the first, then the second.
-// Two windows that meet at the middle are one block of lines.
+// "SMD" 'W' reads, by "SDV", one window in each half: the first its first offset below the top
+// of the sensor, the second its second offset below the middle, and sends the first, then the
+// second. Two windows that meet at the middle are one block of lines.
 bool read_both_windows(const std::array<int32_t, sdhv_entries>& v, int32_t middle, vexa_readout& readout) {
   const int32_t second_start = middle + v[second_offset];
   readout.vpos = v[first_offset];
@@ -237,9 +237,13 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
     if (!h.has_value() || !v.has_value()) return false;
     readout.hpos = (*h)[first_offset];
     readout.hsize = (*h)[first_size];
-    readout.vpos = (*v)[first_offset];
-    readout.vsize = upper_half ? (*v)[first_size] : (*v)[first_size] + (*v)[second_size];
-    second_offset_lines = (*v)[second_offset];
+    if (upper_half) {
+      readout.vpos = (*v)[first_offset];
+      readout.vsize = (*v)[first_size];
+      second_offset_lines = (*v)[second_offset];
+    } else if (!read_both_windows(*v, middle, readout)) {
+      return false;
+    }
   } else if (upper_half) {
     readout.vsize /= k_halves;
   }

@@ -29,7 +29,8 @@ namespace zyra::sim {
 //   "AMD" 'L', the lines of "SVO" and "SVW";
 //   "AMD" 'W' or 'D' read only the view that ends at the middle of the sensor. "SMD" 'S' or 'W'
 //   bins by "SPX" unless "AMD" is 'L' or 'D';
-// - split_views: with "SMD" 'W' the areas of "SDH" and "SDV" (or, with "AMD" 'L', the window of
+// - split_views: with "SMD" 'W' the columns of "SDH" and the lines of "SDV", read as split_lines
+//   reads them, a window in each half sent one after the other (or, with "AMD" 'L', the window of
 //   "SHO" to "SVW"); "AMD" 'W' or 'D' read the upper half. "SMD" 'S' or 'W' bins by "SPX" unless
 //   "AMD" is 'L' or 'D'. With "SMD" 'W' and 16-bit samples ("ADS" 16, "DXO" not 'O') each line
 //   is filled up with the columns after the area to the sensor's width;

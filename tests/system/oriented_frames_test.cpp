@@ -243,8 +243,13 @@ constexpr oriented_camera k_orientedCameras[] = {
     // A head that sends its lines mirrored.
     {"Z6116-15S", 128, 128, {16, 16, 64, 32}, true},
     // A head whose frame converts on the way out, though the grabber has turned it already: the
-    // whole sensor, so that its two halves read as one window.
+    // whole sensor, whose two halves read as one window; a window that a turn may move into the
+    // lower half, read after its mirror image in the upper half; and one across the middle in every
+    // turn, read as one block of lines. Its lines come in over ten taps, so the grabber turns the
+    // window where it lies in the line.
     {"Z50145-20C", 2048, 2048, {0, 0, 2048, 2048}, true},
+    {"Z50145-20C", 2048, 2048, {48, 64, 192, 128}, true},
+    {"Z50145-20C", 2048, 2048, {960, 976, 192, 128}, true},
 };
 
 void ask_for_turns() {
@@ -259,7 +264,11 @@ void ask_for_turns() {
 // into the module's buffers.
 TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray) {
   for (const oriented_camera& each : k_orientedCameras) {
-    SCOPED_TRACE(each.model);
+    std::string which{each.model};
+    which.append(", subarray ").append(std::to_string(each.area.hsize)).append(" x ");
+    which.append(std::to_string(each.area.vsize)).append(" at ").append(std::to_string(each.area.hpos));
+    which.append(", ").append(std::to_string(each.area.vpos));
+    SCOPED_TRACE(which);
     in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
       if (each.asksForTurns) ask_for_turns();
       std::string failure;
