@@ -871,8 +871,14 @@ std::string check_exposure(const sim::zyra_host& host, void* camera, const std::
   const bool offered = request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTimeId, &attr, sizeof attr) >= 0;
   if (expected->min < 0) return offered ? "an exposure time of " + describe(attr) + " is offered; " : std::string();
   if (!offered) return "no exposure time; ";
-  if (near(attr.min, expected->min) && near(attr.max, expected->max) && near(attr.step, expected->step)) return {};
-  return "the exposure time runs " + describe(attr) + "; ";
+  std::string failure;
+  if (!near(attr.min, expected->min) || !near(attr.max, expected->max) || !near(attr.step, expected->step))
+    failure += "the exposure time runs " + describe(attr) + "; ";
+  // The default is the shortest exposure that the camera takes, so it lies inside the range.
+  const bool inside = (attr.defaultValue >= expected->min || near(attr.defaultValue, expected->min)) &&
+                      (attr.defaultValue <= expected->max || near(attr.defaultValue, expected->max));
+  if (!inside) failure += "the exposure time defaults to " + std::to_string(attr.defaultValue) + "; ";
+  return failure;
 }
 
 std::string open_row(const sim::zyra_host& host, const model_row& row) {
