@@ -30,9 +30,10 @@ bool is_colour_kind(int32_t kind) {
 }
 bool readable(const zyra_property* property) { return property != nullptr && property->is_readable(); }
 
-// The default is the shortest exposure, taken from the model's setup or the line sequence, while
-// the range comes from the frame sequence and the exposure command. On several heads the two
-// disagree; the host is never offered a default outside the range it is shown.
+// The default is the model's shortest exposure (the one its setup names, else the timing model's),
+// while the range is the timing model's exposure range, raised to a line time on some heads and
+// cut by the grabber's limit. On several heads the first lies outside the second; the host is never
+// offered a default outside the range it is shown. An empty range leaves the default as it is.
 double default_within(double minimum, const timing_range& range) {
   if (range.max < range.min) return minimum;
   return std::min(std::max(minimum, range.min), range.max);
