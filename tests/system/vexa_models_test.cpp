@@ -563,14 +563,14 @@ const model_row k_rows[] = {
     {"Z6116-14S", "Z6116-14S", "1.00", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
     // 41208 clocks of 22 MHz over its 128 lines.
     {"Z6116-15S", "Z6116-15S", "1.00", {128, 128}, {128, 128}, range{0.00188, 7200, 1e-5}},
-    // Kept for the hosts its owner allows; it takes its exposure as a time of 10 us to 2 h, in
-    // steps of 10 us.
+    // Kept for the hosts its owner allows. It reads at its one, ultra-high speed with the frame of
+    // the Z6116-23: 305728 clocks of 22 MHz, up to 2 h in steps of 10 us.
     {"Z6116-54",
      "Z6116-54",
      "1.00",
      {512, 512},
      {512, 512},
-     range{1e-5, 7200, 1e-5},
+     range{0.0139, 7200, 1e-5},
      ZYRA_OK,
      std::nullopt,
      &k_allowingHost},
