@@ -364,7 +364,10 @@ std::vector<description> branch_models() {
        .options = "M",
        .readsLineMap = true,
        .lineMultiple = k_z6116_line_multiple},
-      {.model = "Z6116-54", .chip = k_512x512},
+      // One amplifier at one speed: the ultra-high one, which the camera keeps in its memory.
+      {.model = "Z6116-54",
+       .chip = {"512", "512", "16", "22000000"},
+       .own = {{.name = "SSP", .value = "U", .kind = vexa_value::letter, .letters = "U"}}},
       {.model = "Z6121-201", .chip = k_640x480},
       {.model = "Z6121-511", .chip = k_640x480, .margins = {.widthModulus = 2}},
       {.model = "Z50117-22C-58",

@@ -563,14 +563,14 @@ const model_row k_rows[] = {
     {"Z6116-14S", "Z6116-14S", "1.00", {1024, 1024}, {1024, 1024}, range{0.10331, 7200, 1e-5}},
     // 41208 clocks of 22 MHz over its 128 lines.
     {"Z6116-15S", "Z6116-15S", "1.00", {128, 128}, {128, 128}, range{0.00188, 7200, 1e-5}},
-    // Kept for the hosts its owner allows; it takes its exposure as a time of 10 us to 2 h, in
-    // steps of 10 us.
+    // Kept for the hosts its owner allows. It reads at its one, ultra-high speed with the frame of
+    // the Z6116-23: 305728 clocks of 22 MHz, up to 2 h in steps of 10 us.
     {"Z6116-54",
      "Z6116-54",
      "1.00",
      {512, 512},
      {512, 512},
-     range{1e-5, 7200, 1e-5},
+     range{0.0139, 7200, 1e-5},
      ZYRA_OK,
      std::nullopt,
      &k_allowingHost},
@@ -871,8 +871,14 @@ std::string check_exposure(const sim::zyra_host& host, void* camera, const std::
   const bool offered = request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTimeId, &attr, sizeof attr) >= 0;
   if (expected->min < 0) return offered ? "an exposure time of " + describe(attr) + " is offered; " : std::string();
   if (!offered) return "no exposure time; ";
-  if (near(attr.min, expected->min) && near(attr.max, expected->max) && near(attr.step, expected->step)) return {};
-  return "the exposure time runs " + describe(attr) + "; ";
+  std::string failure;
+  if (!near(attr.min, expected->min) || !near(attr.max, expected->max) || !near(attr.step, expected->step))
+    failure += "the exposure time runs " + describe(attr) + "; ";
+  // The default is the shortest exposure that the camera takes, so it lies inside the range.
+  const bool inside = (attr.defaultValue >= expected->min || near(attr.defaultValue, expected->min)) &&
+                      (attr.defaultValue <= expected->max || near(attr.defaultValue, expected->max));
+  if (!inside) failure += "the exposure time defaults to " + std::to_string(attr.defaultValue) + "; ";
+  return failure;
 }
 
 std::string open_row(const sim::zyra_host& host, const model_row& row) {

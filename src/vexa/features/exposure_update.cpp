@@ -30,6 +30,15 @@ bool is_colour_kind(int32_t kind) {
 }
 bool readable(const zyra_property* property) { return property != nullptr && property->is_readable(); }
 
+// The default is the model's shortest exposure (the one its setup names, else the timing model's),
+// while the range is the timing model's exposure range, raised to a line time on some heads and
+// cut by the grabber's limit. On several heads the first lies outside the second; the host is never
+// offered a default outside the range it is shown. An empty range leaves the default as it is.
+double default_within(double minimum, const timing_range& range) {
+  if (range.max < range.min) return minimum;
+  return std::min(std::max(minimum, range.min), range.max);
+}
+
 // SHIFTROI MODE is in use: the two views show one exposure.
 bool shiftroi_on(const group_context& context) {
   const zyra_property* mode = context.property(prop_index::shiftroi_mode);
@@ -100,8 +109,8 @@ result build_opening_attributes(const group_context& context, zyra_property& exp
   const vexa_camstate& camera = context.camera;
   timing_range range;
   if (!camera.m_timing || !camera.get_timing_exposurerange(range)) return ZYRAERR_INVALIDSUBARRAY;
-  const double minimum = camera.get_min_exposure();
   range.max = limited_exposure_max(context, range.max);
+  const double minimum = default_within(camera.get_min_exposure(), range);
   const view_copies copies = view_copies_of(context, view_copy_block::exposure_time);
   if (copies.exist()) {
     build_opening_copies(context, copies, range, minimum);
@@ -144,12 +153,15 @@ void apply_override(const group_context& context, const view_copies& copies, zyr
   propertysettings settings;
   flags<prop_attr> word = override_word(context, *target, kind);
   timing_range range;
+  double minimum = camera.get_min_exposure();
   if (camera.m_timing && camera.get_timing_exposurerange(range)) {
     word |= k_rangeMarks;
-    settings.set_range(range.min, limited_exposure_max(context, range.max), range.step);
+    range.max = limited_exposure_max(context, range.max);
+    settings.set_range(range.min, range.max, range.step);
+    minimum = default_within(minimum, range);
   }
   settings.set_attribute(word);
-  settings.set_default(camera.get_min_exposure());
+  settings.set_default(minimum);
   if (!copies.exist()) {
     exposure.apply_settings(settings);
   } else if (by_view) {

@@ -22,13 +22,15 @@ constexpr int32_t k_height = 2048;
 // a camera's would on the command that carries the exposure.
 class whole_line_timing final : public timinginfo {
  public:
+  double minimum = k_line;
   double maximum = 10;
+  double shortest = k_line;  // what the shortest exposure reads, which a head may give outside the range
 
   bool get_exposurerange(const vexa_camstate&, timing_range& range) const override {
-    range = {.min = k_line, .max = maximum, .step = k_line};
+    range = {.min = minimum, .max = maximum, .step = k_line};
     return true;
   }
-  std::optional<double> get_minexposure(const vexa_camstate&) const override { return k_line; }
+  std::optional<double> get_minexposure(const vexa_camstate&) const override { return shortest; }
   timing_status round_exposure(const vexa_camstate&, double time, double& out) const override {
     out = std::ceil(time / k_line - 1e-6) * k_line;
     return timing_status::done;
@@ -362,6 +364,22 @@ TEST_F(exposure_group_test, the_grabbers_limit_caps_the_range_where_announced) {
   EXPECT_DOUBLE_EQ(exposure().get_max(), k_grabber_exposure_limit);
   rebuild(false);
   EXPECT_DOUBLE_EQ(exposure().get_max(), k_grabber_exposure_limit);
+}
+
+TEST_F(exposure_group_test, the_default_stays_inside_the_range_when_the_shortest_exposure_lies_outside) {
+  struct case_row {
+    double minimum, maximum, shortest, expected;
+  };
+  for (const case_row& row : {case_row{3.601, 7200, 0.02, 3.601}, case_row{0.0678918, 10, 0.0678911, 0.0678918},
+                              case_row{1e-3, 0.0021845, 0.00258, 0.0021845}, case_row{1e-3, 10, 0.005, 0.005}}) {
+    timing->minimum = row.minimum;
+    timing->maximum = row.maximum;
+    timing->shortest = row.shortest;
+    for (bool opening : {true, false}) {
+      rebuild(opening);
+      EXPECT_DOUBLE_EQ(exposure().get_default(), row.expected) << row.shortest << (opening ? " at open" : " later");
+    }
+  }
 }
 
 TEST_F(exposure_group_test, the_view_index_needs_a_property_with_views) {
