@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "calibration_files.h"
 #include "camera_settings.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -202,12 +203,17 @@ std::string walk_trigger_settings(const sim::zyra_host& host, void* camera, doub
   return failure;
 }
 
-std::string walk_modes(const sim::zyra_host& host, const char* model) {
+// A camera with one sensor mode offers no choice of it; with `oneModeToo` its triggers are walked
+// in that mode.
+std::string walk_modes(const sim::zyra_host& host, const char* model, bool oneModeToo = false) {
   std::string failure;
   void* camera = simulated::open_only_camera(host, model, failure);
   if (camera != nullptr && failure.empty()) {
-    for (const double sensorMode : offered_values(host, camera, k_sensorMode)) {
-      failure += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, sensorMode), ZYRA_OK);
+    std::vector<double> sensorModes = offered_values(host, camera, k_sensorMode);
+    const bool chosen = !sensorModes.empty();
+    if (!chosen && oneModeToo) sensorModes.push_back(host.get_property(camera, k_sensorMode).value_or(-1));
+    for (const double sensorMode : sensorModes) {
+      if (chosen) failure += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, sensorMode), ZYRA_OK);
       failure += walk_trigger_settings(host, camera, sensorMode);
       // Back to the internal trigger, so that the next sensor mode starts from it.
       host.set_property(camera, k_triggerSource, k_internal);
@@ -295,6 +301,22 @@ TEST(vexa_settings, a_software_trigger_gives_one_frame) {
   });
 }
 
+// The Z50107 heads open only with their calibration files: each generation walks its sensor modes
+// and triggers, its exposure of kind 33 rounds onto the grid that "SMD" gives, and a software
+// trigger of the newer one starts one frame by "MON".
+TEST(vexa_settings, the_heads_that_need_their_calibration_files_walk_their_settings_too) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const simulated::calibration_folder wide("Z50107-34WS");
+    const simulated::calibration_folder high("Z50107-34HS");
+    std::string failure;
+    for (const char* model : {"Z50107-34WS@2.4", "Z50107-34WS@2.5", "Z50107-34HS@2.59"}) {
+      failure += walk_modes(host, model, true);
+      failure += walk_exposure(host, model);
+    }
+    return failure + one_frame_per_trigger(host, "Z50107-34WS@2.5");
+  });
+}
+
 // Z6102-80 (kind 43) exposes in whole readout periods and lines of the last: with its area of 480
 // lines a period T is 356309 clocks of 0.1 us. 0.5 s is 14 T and 11674 clocks more, which the last
 // 30 lines of the period cover (the two closing steps and 14 transfer lines take 1656 clocks, 14 area
@@ -340,6 +362,37 @@ const std::vector<setting_case>& timing_cases() {
        {{k_timingReadoutTime, 181825e-7}}},
   };
   return cases;
+}
+
+// The Z6121-221 switches its readout by "SMD" and sends each letter at once: binned 'S' after the
+// factor, a window 'A', and 'N' for the plain full readout again. Its binned image has half the
+// sensor's 640 x 480 pixels each way.
+const std::vector<setting_case>& readout_letter_cases() {
+  static const std::vector<setting_case> cases = {
+      {"Z6121-221",
+       "binned",
+       {{k_binning, 2}},
+       {"SPX 2", "SMD S"},
+       {{k_binning, 2}, {k_imageWidth, 320}, {k_imageHeight, 240}}},
+      // A window of the whole sensor counts as none on this head.
+      {"Z6121-221",
+       "window",
+       {{k_subarrayHsize, 320}, {k_subarrayMode, 2}},
+       {"SMD A"},
+       {{k_subarrayMode, 2}, {k_imageWidth, 320}}},
+      {"Z6121-221",
+       "binned, then plain again",
+       {{k_binning, 2}, {k_binning, 1}},
+       {"SPX 2", "SMD S", "SMD N"},
+       {{k_binning, 1}, {k_imageWidth, 640}}},
+  };
+  return cases;
+}
+
+TEST(vexa_settings, the_readout_letters_go_out_as_the_binning_and_window_change) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    return check_settings(host, log, readout_letter_cases());
+  });
 }
 
 TEST(vexa_settings, the_readout_time_follows_speed_binning_and_subarray) {
