@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/process.h"
 
@@ -87,6 +89,21 @@ void set_start_values(vexa_camera& camera, std::string_view text) {
   }
 }
 
+// ZYRA_SIM_VEXA_LINK_FLAGS: the channel flag word a VEXA camera's channel reports, "0x" and hex
+// or decimal; 0 when unset or unreadable.
+uint32_t link_flags_from_environment() {
+  const std::string text = platform::get_environment("ZYRA_SIM_VEXA_LINK_FLAGS").value_or("");
+  std::string_view digits = text;
+  int base = 10;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t flags = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), flags, base);
+  return error == std::errc{} && end == digits.data() + digits.size() ? flags : 0;
+}
+
 }  // namespace
 
 sim_serial_line::sim_serial_line(const sim_camera& camera) : m_camera(camera) {
@@ -141,6 +158,7 @@ std::optional<int32_t> sim_serial_line::vexa_channel_block(const grab_block& req
   if (request.item == GRABITEM_CHANNEL_INFO) {
     grab_channel_info info{};
     info.feature_mask = k_vexa_channel_features;
+    info.link_flags = static_cast<int32_t>(link_flags_from_environment());
     std::memcpy(request.data, &info, std::min(length, sizeof info));
     return ZYRA_OK;
   }

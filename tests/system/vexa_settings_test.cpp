@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "calibration_files.h"
+#include "camera_settings.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 #include "zyra/propattr.h"
@@ -22,7 +24,12 @@ namespace {
 
 using analog::k_registryWithBridge;
 using analog::request;
+using simulated::check_settings;
 using simulated::hex;
+using simulated::offered_values;
+using simulated::property_setting;
+using simulated::reads;
+using simulated::setting_case;
 
 enum property_id : int32_t {
   k_triggerSource = 0x00100110,
@@ -73,97 +80,6 @@ constexpr double k_progressive = 12;
 constexpr double k_splitView = 14;
 constexpr double k_enableAlways = 2;
 constexpr double k_enableBnc = 5;
-
-constexpr const char* k_serialCommand = "1913";
-
-struct property_setting {
-  int32_t id;
-  double value;
-};
-
-// The serial commands in the log from `from` on, in order.
-std::vector<std::string> commands_since(const std::string& log, size_t from) {
-  std::vector<std::string> sent;
-  std::istringstream lines(log.substr(from));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string handle;
-    std::string code;
-    std::string item;
-    fields >> handle >> code >> item;
-    if (code != k_serialCommand) continue;
-    std::string text;
-    std::getline(fields, text);
-    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    sent.push_back(text);
-  }
-  return sent;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-  std::string all;
-  for (const std::string& text : texts) all.append("\"").append(text).append("\" ");
-  return all;
-}
-
-// The expected commands reach the camera in their order, among others; a query or range request
-// ("?NAME", "%NAME") is no set.
-std::string sent_in_order(const std::vector<std::string>& sent, const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const std::string& text : sent)
-    if (at < expected.size() && text == expected[at]) ++at;
-  if (at == expected.size()) return {};
-  return "\"" + expected[at] + "\" was not sent in its place; the camera heard " + joined(sent) + "; ";
-}
-
-std::string reads(const sim::zyra_host& host, void* camera, int32_t id, double expected) {
-  int32_t failure = 0;
-  const std::optional<double> value = host.get_property(camera, id, &failure);
-  if (value.has_value() && std::abs(*value - expected) <= 1e-9 * std::max(1.0, std::abs(expected))) return {};
-  return hex(id) + " reads " + std::to_string(value.value_or(-1)) + " (" + hex(failure) + "), not " +
-         std::to_string(expected) + "; ";
-}
-
-// Opens `model`, makes the settings in order and hands the commands they sent to `check`.
-template <typename Check>
-std::string with_settings(const sim::zyra_host& host, const std::string& log, const char* model,
-                          const std::vector<property_setting>& settings, Check check) {
-  std::string failure;
-  void* camera = simulated::open_only_camera(host, model, failure);
-  if (camera != nullptr && failure.empty()) {
-    const size_t from = read_log(log).size();
-    for (const property_setting& each : settings)
-      failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
-    if (failure.empty()) failure += check(host, camera, commands_since(read_log(log), from));
-    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
-  }
-  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-  return failure.empty() ? failure : std::string(model) + ": " + failure + "\n";
-}
-
-// A setting, the commands it sends in order and the values that read back.
-struct setting_case {
-  const char* camera;
-  const char* name;
-  std::vector<property_setting> settings;
-  std::vector<std::string> sent;
-  std::vector<property_setting> readBack;
-};
-
-std::string check_settings(const sim::zyra_host& host, const std::string& log, const std::vector<setting_case>& cases) {
-  std::string failure;
-  for (const setting_case& each : cases) {
-    failure += with_settings(host, log, each.camera, each.settings,
-                             [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>& sent) {
-                               std::string found = sent_in_order(sent, each.sent);
-                               for (const property_setting& value : each.readBack)
-                                 found += reads(h, camera, value.id, value.value);
-                               return found.empty() ? found : std::string(each.name) + ": " + found;
-                             });
-  }
-  return failure;
-}
 
 // Patterns of the setups; a letter that the camera holds already is not sent again. Z6116-02
 // opens on the multi connector with "EMD" 'E': its external edge is "AMD" 'E', the level and the
@@ -262,23 +178,6 @@ constexpr const char* k_walkedModels[] = {
     "Z6101-95-12HR", "Z6101-98-12ER", "Z6102-52-24DS", "Z6110-10",      "Z6116-03",   "Z6116-51",   "Z6121-201",
     "Z6121-511",     "Z50117-22C-58", "Z50117-22C-63", "Z50143-01CD",   "Z6118-10"};
 
-// The values a mode property offers now: those of its range that have a text.
-std::vector<double> offered_values(const sim::zyra_host& host, void* camera, int32_t id) {
-  constexpr uint32_t k_writable = 0x00020000;
-  constexpr double k_modeLimit = 64;  // no mode property of these cameras goes further
-  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = id};
-  std::vector<double> values;
-  if (request(host, camera, ZYRAFN_PROP_GETATTR, id, &attr, sizeof attr) < 0 || (attr.attribute & k_writable) == 0)
-    return values;
-  for (double value = attr.min; value <= std::min(attr.max, k_modeLimit); ++value) {
-    char text[64] = {};
-    zyraprop_valuetext block{id, 0, &value, 0, 0, text, sizeof text, 0};
-    if (request(host, camera, ZYRAFN_PROP_GETVALUETEXT, 0, &block, sizeof block) >= 0 && text[0] != '\0')
-      values.push_back(value);
-  }
-  return values;
-}
-
 // Every trigger active and mode offered with the current source is taken and reads back, and so
 // is the source and the sensor mode: the letters sent lead back to the same setting. A line map
 // chooses no trigger pattern, so in MULTI LINE a trigger setting is refused.
@@ -304,12 +203,17 @@ std::string walk_trigger_settings(const sim::zyra_host& host, void* camera, doub
   return failure;
 }
 
-std::string walk_modes(const sim::zyra_host& host, const char* model) {
+// A camera with one sensor mode offers no choice of it; with `oneModeToo` its triggers are walked
+// in that mode.
+std::string walk_modes(const sim::zyra_host& host, const char* model, bool oneModeToo = false) {
   std::string failure;
   void* camera = simulated::open_only_camera(host, model, failure);
   if (camera != nullptr && failure.empty()) {
-    for (const double sensorMode : offered_values(host, camera, k_sensorMode)) {
-      failure += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, sensorMode), ZYRA_OK);
+    std::vector<double> sensorModes = offered_values(host, camera, k_sensorMode);
+    const bool chosen = !sensorModes.empty();
+    if (!chosen && oneModeToo) sensorModes.push_back(host.get_property(camera, k_sensorMode).value_or(-1));
+    for (const double sensorMode : sensorModes) {
+      if (chosen) failure += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, sensorMode), ZYRA_OK);
       failure += walk_trigger_settings(host, camera, sensorMode);
       // Back to the internal trigger, so that the next sensor mode starts from it.
       host.set_property(camera, k_triggerSource, k_internal);
@@ -397,6 +301,22 @@ TEST(vexa_settings, a_software_trigger_gives_one_frame) {
   });
 }
 
+// The Z50107 heads open only with their calibration files: each generation walks its sensor modes
+// and triggers, its exposure of kind 33 rounds onto the grid that "SMD" gives, and a software
+// trigger of the newer one starts one frame by "MON".
+TEST(vexa_settings, the_heads_that_need_their_calibration_files_walk_their_settings_too) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const simulated::calibration_folder wide("Z50107-34WS");
+    const simulated::calibration_folder high("Z50107-34HS");
+    std::string failure;
+    for (const char* model : {"Z50107-34WS@2.4", "Z50107-34WS@2.5", "Z50107-34HS@2.59"}) {
+      failure += walk_modes(host, model, true);
+      failure += walk_exposure(host, model);
+    }
+    return failure + one_frame_per_trigger(host, "Z50107-34WS@2.5");
+  });
+}
+
 // Z6102-80 (kind 43) exposes in whole readout periods and lines of the last: with its area of 480
 // lines a period T is 356309 clocks of 0.1 us. 0.5 s is 14 T and 11674 clocks more, which the last
 // 30 lines of the period cover (the two closing steps and 14 transfer lines take 1656 clocks, 14 area
@@ -442,6 +362,37 @@ const std::vector<setting_case>& timing_cases() {
        {{k_timingReadoutTime, 181825e-7}}},
   };
   return cases;
+}
+
+// The Z6121-221 switches its readout by "SMD" and sends each letter at once: binned 'S' after the
+// factor, a window 'A', and 'N' for the plain full readout again. Its binned image has half the
+// sensor's 640 x 480 pixels each way.
+const std::vector<setting_case>& readout_letter_cases() {
+  static const std::vector<setting_case> cases = {
+      {"Z6121-221",
+       "binned",
+       {{k_binning, 2}},
+       {"SPX 2", "SMD S"},
+       {{k_binning, 2}, {k_imageWidth, 320}, {k_imageHeight, 240}}},
+      // A window of the whole sensor counts as none on this head.
+      {"Z6121-221",
+       "window",
+       {{k_subarrayHsize, 320}, {k_subarrayMode, 2}},
+       {"SMD A"},
+       {{k_subarrayMode, 2}, {k_imageWidth, 320}}},
+      {"Z6121-221",
+       "binned, then plain again",
+       {{k_binning, 2}, {k_binning, 1}},
+       {"SPX 2", "SMD S", "SMD N"},
+       {{k_binning, 1}, {k_imageWidth, 640}}},
+  };
+  return cases;
+}
+
+TEST(vexa_settings, the_readout_letters_go_out_as_the_binning_and_window_change) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    return check_settings(host, log, readout_letter_cases());
+  });
 }
 
 TEST(vexa_settings, the_readout_time_follows_speed_binning_and_subarray) {

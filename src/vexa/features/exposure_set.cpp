@@ -600,8 +600,11 @@ void refit_programmable_interval(const group_context& context) {
   }
 }
 
-result set_exposure_time(const group_context& context, zyra_property& exposure, int32_t option, double t) {
+result set_exposure_time(const group_context& context, zyra_property& exposure, int32_t option, double requested) {
   vexa_camstate& camera = context.camera;
+  // The property takes any time and rounds it here; a grabber that cannot time a longer exposure
+  // than its limit gets the longest it can, not what the camera would take.
+  const double t = limited_exposure_max(context, requested);
   if (!camera.m_capFlags.has(capability::line_rate_camera)) {
     if (is(camera.get_exposurekind(), kind::fixed_interval) && context.view.m_grabber != nullptr) {
       ZYRA_TRY(context.view.m_grabber->setreal_item1803033(t));

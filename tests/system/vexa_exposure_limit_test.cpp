@@ -1,0 +1,130 @@
+// The grabber's exposure limit: with the camera option "enable.softwaretrigger.by.level" and a
+// channel whose flag word has bit 0x20000000 the exposure time stops at 2100 s, at open and after
+// every later update, and a longer time that the host asks for is taken as 2100 s, since the
+// driver rounds the exposure itself. Either alone leaves the camera's own range.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calibration_files.h"
+#include "camera_settings.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+#include "zyra/propattr.h"
+
+namespace zyra {
+namespace {
+
+using analog::k_registryWithBridge;
+using simulated::hex;
+
+constexpr int32_t k_exposureTime = 0x001F0110;
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr double k_external = 2;
+constexpr double k_limit = 2100;  // s
+constexpr const char* k_limitingChannel = "0x20000000";
+
+// The Z6101-98 head's own range ends at 2 h; the Z50107 head's at the grid unit past 10797 s.
+constexpr double k_z6101Max = 7200;
+
+void set_level_option(bool on) {
+  const int32_t value = on ? 1 : 0;
+  platform::registry_key modules =
+      platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey);
+  modules.set("enable.softwaretrigger.by.level", platform::registry_type::dword,
+              std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+}
+
+std::optional<double> exposure_max(const sim::zyra_host& host, void* camera) {
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+  if (analog::request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr) < 0) return std::nullopt;
+  return attr.max;
+}
+
+// The time a write gives, and the commands it sent.
+struct taken_exposure {
+  std::optional<double> value;
+  std::vector<std::string> sent;
+};
+
+taken_exposure take_exposure(const sim::zyra_host& host, void* camera, const std::string& log, double seconds,
+                             std::string& failure) {
+  const size_t from = read_log(log).size();
+  failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, seconds), ZYRA_OK);
+  return {host.get_property(camera, k_exposureTime), simulated::commands_since(read_log(log), from)};
+}
+
+// A longer time than the limit reaches the camera as the limit does, and reads back as it does.
+std::string check_clamped(const sim::zyra_host& host, void* camera, const std::string& log) {
+  constexpr double k_beyond = 2500;
+  constexpr double k_short = 1;
+  std::string failure;
+  const taken_exposure beyond = take_exposure(host, camera, log, k_beyond, failure);
+  take_exposure(host, camera, log, k_short, failure);
+  const taken_exposure limit = take_exposure(host, camera, log, k_limit, failure);
+  if (beyond.sent != limit.sent || beyond.value != limit.value) {
+    failure += "2500 s sent " + simulated::joined(beyond.sent) + "and reads " +
+               std::to_string(beyond.value.value_or(-1)) + ", 2100 s sent " + simulated::joined(limit.sent) +
+               "and reads " + std::to_string(limit.value.value_or(-1)) + "; ";
+  }
+  return failure;
+}
+
+struct limit_case {
+  const char* camera;
+  bool option;
+  const char* channelFlags;
+  double max;  // below 0: above the limit, the camera's own
+};
+
+std::string check_limit(const sim::zyra_host& host, const std::string& log, const limit_case& each) {
+  set_level_option(each.option);
+  platform::set_environment("ZYRA_SIM_VEXA_LINK_FLAGS", each.channelFlags);
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera != nullptr && failure.empty()) {
+    const std::optional<double> max = exposure_max(host, camera);
+    const bool limited = max.has_value() && *max == each.max;
+    if (!(each.max < 0 ? max.has_value() && *max > k_limit : limited))
+      failure += "the exposure ends at " + std::to_string(max.value_or(-1)) + "; ";
+    if (each.max == k_limit) {
+      failure += check_clamped(host, camera, log);
+      // A trigger change rebuilds the range from the camera's timing.
+      if (host.set_property(camera, k_triggerSource, k_external) == ZYRA_OK && exposure_max(host, camera) != k_limit)
+        failure += "on the external trigger the exposure ends at " +
+                   std::to_string(exposure_max(host, camera).value_or(-1)) + "; ";
+    }
+    failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  platform::set_environment("ZYRA_SIM_VEXA_LINK_FLAGS", nullptr);
+  if (failure.empty()) return failure;
+  return std::string(each.camera) + (each.option ? " with" : " without") + " the option, channel flags " +
+         each.channelFlags + ": " + failure + "\n";
+}
+
+TEST(vexa_exposure_limit, the_grabbers_limit_caps_and_clamps_the_exposure_time) {
+  const limit_case cases[] = {
+      {"Z6101-98-26KW", true, k_limitingChannel, k_limit},
+      {"Z6101-98-26KW", false, k_limitingChannel, k_z6101Max},
+      {"Z6101-98-26KW", true, "0", k_z6101Max},
+      // The exposure of kind 33, counted on its grid by "SMD".
+      {"Z50107-34WS@2.5", true, k_limitingChannel, k_limit},
+      {"Z50107-34WS@2.5", true, "0", -1},
+  };
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    const simulated::calibration_folder files("Z50107-34WS");
+    std::string failure;
+    for (const limit_case& each : cases) failure += check_limit(host, log, each);
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra

@@ -1,0 +1,190 @@
+// The two generations of the Z50107 heads as a host sees them. Below firmware 2.5 a head knows one
+// mode whatever the letters: it offers the internal and the software trigger and sends no letter
+// for either. From 2.5 it takes an external edge and level trigger by "AMD" and "EMD", a software
+// trigger on its interface connector ("ESC" 'I') and a software start; up to firmware 2.7 its
+// non-destructive readout goes through "AMD" too, which the camera leaves on 'N' for it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calibration_files.h"
+#include "camera_settings.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::k_registryWithBridge;
+using simulated::hex;
+using simulated::property_setting;
+using simulated::setting_case;
+
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr int32_t k_cmosMode = 0x00400350;
+constexpr int32_t k_exposureTime = 0x001F0110;
+
+constexpr double k_internal = 1;
+constexpr double k_external = 2;
+constexpr double k_software = 3;
+constexpr double k_edge = 1;
+constexpr double k_level = 2;
+constexpr double k_normal = 1;
+constexpr double k_start = 6;
+constexpr double k_nonDestructive = 2;
+
+constexpr int32_t k_notOffered = static_cast<int32_t>(0x80000821u);
+
+// The head's settings folder holds its calibration files, or it is refused.
+struct head_files {
+  simulated::calibration_folder wide{"Z50107-34WS"};
+  simulated::calibration_folder high{"Z50107-34HS"};
+};
+
+// The values the host may choose, per firmware.
+struct offer_case {
+  const char* camera;
+  std::vector<double> sources;
+  std::vector<double> actives;
+  std::vector<double> modes;
+};
+
+std::string as_text(const std::vector<double>& values) {
+  std::string text = "{";
+  for (const double value : values) text.append(" ").append(std::to_string(static_cast<int32_t>(value)));
+  return text + " }";
+}
+
+std::string check_offers(const sim::zyra_host& host, const offer_case& each) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera != nullptr && failure.empty()) {
+    for (const auto& [id, expected] :
+         {std::pair{k_triggerSource, &each.sources}, std::pair{k_triggerActive, &each.actives},
+          std::pair{k_triggerMode, &each.modes}}) {
+      const std::vector<double> offered = simulated::offered_values(host, camera, id);
+      if (offered != *expected)
+        failure += hex(id) + " offers " + as_text(offered) + ", not " + as_text(*expected) + "; ";
+    }
+    failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  }
+  failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure.empty() ? failure : std::string(each.camera) + ": " + failure + "\n";
+}
+
+// The older generation's one mode has no signature, so it offers a single active and mode, which
+// the host cannot change. The newer adds the external edge and level and the software start.
+TEST(vexa_head_generations, each_firmware_offers_its_trigger_sources_and_modes) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const head_files files;
+    const offer_case cases[] = {
+        {"Z50107-34WS@2.4", {k_internal, k_software}, {}, {}},
+        {"Z50107-34WS@2.5", {k_internal, k_external, k_software}, {k_edge, k_level}, {k_normal, k_start}},
+        {"Z50107-34WS@2.8", {k_internal, k_external, k_software}, {k_edge, k_level}, {k_normal, k_start}},
+        {"Z50107-34HS@2.59", {k_internal, k_external, k_software}, {k_edge, k_level}, {k_normal, k_start}},
+    };
+    std::string failure;
+    for (const offer_case& each : cases) failure += check_offers(host, each);
+    return failure;
+  });
+}
+
+const std::vector<setting_case>& trigger_cases() {
+  static const std::vector<setting_case> cases = {
+      {"Z50107-34WS@2.5",
+       "external edge",
+       {{k_triggerSource, k_external}},
+       {"AMD E"},
+       {{k_triggerSource, k_external}, {k_triggerActive, k_edge}}},
+      {"Z50107-34WS@2.5",
+       "external level",
+       {{k_triggerSource, k_external}, {k_triggerActive, k_level}},
+       {"AMD E", "EMD L"},
+       {{k_triggerActive, k_level}}},
+      {"Z50107-34WS@2.5",
+       "software edge after the level, then external again",
+       {{k_triggerSource, k_external},
+        {k_triggerActive, k_level},
+        {k_triggerSource, k_software},
+        {k_triggerSource, k_external}},
+       {"AMD E", "EMD L", "ESC I", "EMD E", "ESC B"},
+       {{k_triggerSource, k_external}, {k_triggerActive, k_edge}}},
+      {"Z50107-34WS@2.5",
+       "software start",
+       {{k_triggerSource, k_software}, {k_triggerMode, k_start}},
+       {"ESC I", "AMD E", "AMD N"},
+       {{k_triggerSource, k_software}, {k_triggerMode, k_start}}},
+      {"Z50107-34WS@2.8",
+       "external and back",
+       {{k_triggerSource, k_external}, {k_triggerSource, k_internal}},
+       {"AMD E", "AMD N"},
+       {{k_triggerSource, k_internal}}},
+      {"Z50107-34WS@2.4", "software", {{k_triggerSource, k_software}}, {}, {{k_triggerSource, k_software}}},
+  };
+  return cases;
+}
+
+TEST(vexa_head_generations, each_trigger_of_a_generation_sends_its_letters_and_reads_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const head_files files;
+    return simulated::check_settings(host, log, trigger_cases());
+  });
+}
+
+// The readout letters a setting sent, "AMD" and "SMD" alone, in order.
+std::vector<std::string> readout_letters(const std::vector<std::string>& sent) {
+  std::vector<std::string> letters;
+  for (const std::string& text : sent) {
+    if (text.starts_with("AMD ") || text.starts_with("SMD ")) letters.push_back(text);
+  }
+  return letters;
+}
+
+struct cmos_case {
+  const char* camera;
+  double mode;
+  std::vector<std::string> letters;
+  std::vector<property_setting> readBack;
+};
+
+// On the external trigger up to firmware 2.7 the non-destructive readout takes "AMD" 'N' before
+// its "SMD" 'D', and the normal readout gives the trigger its 'E' back after "SMD" 'N'; later
+// firmware switches the readout by "SMD" alone. A wide head reads non-destructively at its one
+// exposure, the offset of 342 clocks of 400 kHz a line over 512 lines and 64342 clocks more.
+TEST(vexa_head_generations, the_readout_mode_sends_the_trigger_letters_of_its_firmware) {
+  constexpr double k_nonDestructiveExposure = (342.0 * 512 + 64342) / 400000;
+  const cmos_case cases[] = {
+      {"Z50107-34WS@2.5", k_nonDestructive, {"AMD N", "SMD D"}, {{k_exposureTime, k_nonDestructiveExposure}}},
+      {"Z50107-34WS@2.5", k_normal, {"SMD N", "AMD E"}, {{k_triggerSource, k_external}}},
+      {"Z50107-34WS@2.7", k_nonDestructive, {"AMD N", "SMD D"}, {}},
+      {"Z50107-34WS@2.8", k_nonDestructive, {"SMD D"}, {{k_exposureTime, k_nonDestructiveExposure}}},
+      {"Z50107-34WS@2.8", k_normal, {"SMD N"}, {{k_triggerSource, k_external}}},
+  };
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    const head_files files;
+    std::string failure;
+    for (const cmos_case& each : cases) {
+      // The normal readout is asked for coming from the non-destructive one.
+      std::vector<property_setting> before = {{k_triggerSource, k_external}};
+      if (each.mode == k_normal) before.push_back({k_cmosMode, k_nonDestructive});
+      failure += simulated::with_settings(
+          host, log, each.camera, before, [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>&) {
+            const size_t from = read_log(log).size();
+            std::string found = expect_answer("cmos mode", h.set_property(camera, k_cmosMode, each.mode), ZYRA_OK);
+            const std::vector<std::string> letters = readout_letters(simulated::commands_since(read_log(log), from));
+            if (letters != each.letters) found += "sent " + simulated::joined(letters) + "; ";
+            for (const property_setting& value : each.readBack)
+              found += simulated::reads(h, camera, value.id, value.value);
+            return found.empty() ? found : "CMOS MODE " + std::to_string(each.mode) + ": " + found;
+          });
+    }
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
