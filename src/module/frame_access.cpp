@@ -94,7 +94,10 @@ copy_path zyraview::choose_copy_path(uint32_t options) {
   const bool processing = (options & host_frame_processing_mask) != 0;
   const bool reduced = m_view->is_datareduction_on();
   if ((processing || reduced) && m_view->has_directheader_entries()) return copy_path::spare_with_side;
-  if (m_bufferMode == buffer_mode::direct_lines) return copy_path::line_buffer;
+  // A data-reduced block that the grabber wrote straight into a buffer starts the buffer, not the
+  // image's top offset, and has no lines to read in place: it is decoded or handed out as a block,
+  // as in the ring.
+  if (m_bufferMode == buffer_mode::direct_lines) return reduced ? copy_path::reduced_ring : copy_path::line_buffer;
   if (m_bufferMode == buffer_mode::direct) return copy_path::device_ring;
   if (reduced) return copy_path::reduced_ring;
   if (m_view->needs_unpack12bit()) return copy_path::unpacked;

@@ -343,6 +343,27 @@ TEST_F(capture_control_test, freeing_the_frames_set_aside_for_a_running_capture_
   EXPECT_EQ(m_camera->stop_capture().code(), ZYRA_OK);
 }
 
+// A start that fails once the view has taken its own layout undoes only its raises: the layout
+// stays until the host frees its frames or the next start needs none, and meanwhile the host
+// still sees its own frames. Freeing them gives the layout back once.
+TEST_F(capture_control_test, a_failed_start_in_the_views_own_layout_keeps_the_host_frames_until_they_are_freed) {
+  m_view->m_reconfigures = true;
+  m_view->m_formatAnswer = ZYRAERR_INVALIDPARAM;
+  const int32_t raised = capture_priority::outstanding();
+  EXPECT_EQ(m_camera->start_capture(-1).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(capture_priority::outstanding(), raised);
+  EXPECT_EQ(m_view->m_undos, 0);
+  int32_t frames = 0;
+  ASSERT_EQ(m_camera->get_framecount(frames).code(), ZYRA_OK);
+  EXPECT_EQ(frames, 2) << "the host's frames wait for the layout to be given back";
+
+  EXPECT_EQ(m_camera->free_frames().code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_undos, 1);
+  EXPECT_EQ(m_camera->get_framecount(frames).code(), ZYRAERR_NOTREADY) << "the frames are gone";
+  EXPECT_EQ(m_camera->free_frames().code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_undos, 1) << "the layout went back once";
+}
+
 // Two captures in a row in the view's own layout (a dark and then a shading calibration, say): the
 // host's frames set aside for the first are the ones that come back after the second.
 // A view that has its buffers prepared again at every start keeps them too.

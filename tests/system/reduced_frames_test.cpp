@@ -2,7 +2,8 @@
 // the host marked and sends each frame as a run-length coded block. Every window a host copies out
 // holds the sensor's pixels inside the regions and zeros outside, the block itself can be copied
 // whole, each frame carries the camera's stamps, and a block whose size word is wrong reaches the
-// host as its error, never as a frame.
+// host as its error, never as a frame. The same holds whether the module copies each block into
+// its ring or the grabber writes it straight into the module's buffers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,6 +27,12 @@ using simulated::bridge_controls;
 using simulated::hex;
 
 constexpr uint64_t k_onlyChannel = 0x5A000001;
+// The same head, its frames copied into the module's ring, or written there by its grabber.
+struct camera_case {
+  const char* model;
+  bool direct;
+};
+constexpr camera_case k_cameras[] = {{"Z50145-20C", false}, {"Z50145-20C-60", true}};
 constexpr int32_t k_extractionMode = 0x00400620;
 constexpr int32_t k_on = 2;
 constexpr int32_t k_width = 2048;
@@ -73,8 +80,9 @@ std::string give_regions(const sim::zyra_host& host, void* camera) {
 
 // The camera opened with its regions marked and its extraction on, a sequence started and its
 // frames stepped by hand; null when that fails, with the reason.
-void* start_extracting(const sim::zyra_host& host, const bridge_controls& bridge, std::string& failure) {
-  void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+void* start_extracting(const sim::zyra_host& host, const bridge_controls& bridge, const char* model,
+                       std::string& failure) {
+  void* camera = simulated::open_only_camera(host, model, failure);
   if (camera == nullptr || !bridge.complete()) {
     failure += "no camera, or the bridge's test entries are missing; ";
     return nullptr;
@@ -220,31 +228,41 @@ int64_t micros_of(const zyraframe& record) {
   return int64_t{record.stampSeconds} * k_microsASecond + record.stampMicroseconds;
 }
 
+std::string copy_out_frames(const sim::zyra_host& host, const char* model) {
+  std::string failure;
+  const bridge_controls bridge;
+  void* camera = start_extracting(host, bridge, model, failure);
+  if (camera == nullptr) return failure;
+  for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "frame " + std::to_string(frame) + " did not come; ";
+    failure += expect_answer("the wait", wait_once(host, camera), ZYRA_OK);
+    for (const window_case& window : k_windows) failure += check_window(host, camera, frame, window);
+    failure += check_block(host, camera, frame);
+    failure += check_locked(host, camera, frame);
+  }
+  int32_t answer = 0;
+  const zyraframe first = stamps_of(host, camera, 0, answer);
+  for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
+    const zyraframe record = stamps_of(host, camera, frame, answer);
+    failure += expect_answer("the stamps", answer, ZYRA_OK);
+    failure += expect_answer("frame stamp", record.frameStamp, frame);
+    if (micros_of(record) - micros_of(first) != frame * k_framePeriodMicros)
+      failure += "frame " + std::to_string(frame) + " is stamped " +
+                 std::to_string(micros_of(record) - micros_of(first)) + " us after the first; ";
+  }
+  return failure + simulated::close_camera(host, camera);
+}
+
 TEST(reduced_frames, a_copied_window_holds_the_regions_pixels_and_zeros_elsewhere_with_the_cameras_stamps) {
-  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
-    std::string failure;
-    const bridge_controls bridge;
-    void* camera = start_extracting(host, bridge, failure);
-    if (camera == nullptr) return failure;
-    for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
-      if (bridge.step(k_onlyChannel, 1) != 1) failure += "frame " + std::to_string(frame) + " did not come; ";
-      failure += expect_answer("the wait", wait_once(host, camera), ZYRA_OK);
-      for (const window_case& window : k_windows) failure += check_window(host, camera, frame, window);
-      failure += check_block(host, camera, frame);
-      failure += check_locked(host, camera, frame);
-    }
-    int32_t answer = 0;
-    const zyraframe first = stamps_of(host, camera, 0, answer);
-    for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
-      const zyraframe record = stamps_of(host, camera, frame, answer);
-      failure += expect_answer("the stamps", answer, ZYRA_OK);
-      failure += expect_answer("frame stamp", record.frameStamp, frame);
-      if (micros_of(record) - micros_of(first) != frame * k_framePeriodMicros)
-        failure += "frame " + std::to_string(frame) + " is stamped " +
-                   std::to_string(micros_of(record) - micros_of(first)) + " us after the first; ";
-    }
-    return failure + simulated::close_camera(host, camera);
-  });
+  for (const camera_case& camera : k_cameras) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure = copy_out_frames(host, camera.model);
+      // 0x1B40 hands the grabber the module's buffers to capture into.
+      if ((read_log(log).find(" 1B40 ") != std::string::npos) != camera.direct)
+        failure += "the frames did not take the way the camera's grabber offers; ";
+      return failure.empty() ? failure : std::string(camera.model) + ": " + failure;
+    });
+  }
 }
 
 // A block whose size word is wrong, and what the host gets for it.
@@ -266,10 +284,10 @@ constexpr block_case k_blocks[] = {
 };
 
 // One good frame, then the faulty block while the host waits, then a good one again.
-std::string run_into_block(const sim::zyra_host& host, const block_case& block) {
+std::string run_into_block(const sim::zyra_host& host, const char* model, const block_case& block) {
   std::string failure;
   const bridge_controls bridge;
-  void* camera = start_extracting(host, bridge, failure);
+  void* camera = start_extracting(host, bridge, model, failure);
   if (camera == nullptr) return failure;
   if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame did not come; ";
   failure += expect_answer("the first wait", wait_once(host, camera), ZYRA_OK);
@@ -306,11 +324,13 @@ std::string run_into_block(const sim::zyra_host& host, const block_case& block) 
 }
 
 TEST(reduced_frames, a_block_with_a_wrong_size_word_reaches_the_host_as_its_error) {
-  for (const block_case& block : k_blocks) {
-    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
-      const std::string failure = run_into_block(host, block);
-      return failure.empty() ? failure : std::string(block.name) + ": " + failure;
-    });
+  for (const camera_case& camera : k_cameras) {
+    for (const block_case& block : k_blocks) {
+      in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+        const std::string failure = run_into_block(host, camera.model, block);
+        return failure.empty() ? failure : std::string(camera.model) + ", " + block.name + ": " + failure;
+      });
+    }
   }
 }
 

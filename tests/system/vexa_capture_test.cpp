@@ -396,5 +396,67 @@ TEST(vexa_capture, a_direct_type_captures_straight_into_the_module_buffers) {
   }
 }
 
+// A window that a host copies out of one view of a frame captured straight into the module's
+// buffers comes from that view's place on the sensor. In its split view the Z50145-20C-60 reads
+// both halves of its sensor with the whole width, as many lines of each as the window before it
+// had, from the top of its half; the buffer holds the grabber's rows, the lower view behind the upper.
+std::string check_view_window(const sim::zyra_host& host, void* camera, uint32_t view, const int32_t origin[2],
+                              const std::string& which) {
+  constexpr int32_t k_left = 5;
+  constexpr int32_t k_top = 3;
+  constexpr int32_t k_width = 16;
+  constexpr int32_t k_height = 4;
+  std::vector<uint16_t> pixels(static_cast<size_t>(k_width) * k_height, 0);
+  zyraframe record{};
+  record.size = sizeof record;
+  record.option = view;
+  record.frame = 0;
+  record.data = pixels.data();
+  record.rowBytes = 2 * k_width;
+  record.width = k_width;
+  record.height = k_height;
+  record.left = k_left;
+  record.top = k_top;
+  const int32_t copied = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
+  if (copied != ZYRA_OK) return which + ": copying answered " + hex(copied) + "; ";
+  for (int32_t y = 0; y < k_height; ++y)
+    for (int32_t x = 0; x < k_width; ++x) {
+      const uint16_t expected = sensor_pixel(origin[0] + k_left + x, origin[1] + k_top + y);
+      const uint16_t got = pixels[static_cast<size_t>(y) * k_width + x];
+      if (got != expected)
+        return which + ": pixel " + std::to_string(x) + ", " + std::to_string(y) + " is " + std::to_string(got) +
+               ", not " + std::to_string(expected) + "; ";
+    }
+  return {};
+}
+
+TEST(vexa_capture, each_view_of_a_split_frame_captured_straight_in_comes_from_its_own_place_on_the_sensor) {
+  constexpr uint32_t k_firstView = 0x100000;
+  constexpr uint32_t k_secondView = 0x200000;
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20C-60", failure);
+    if (camera == nullptr) return failure;
+    for (const property_setting& setting : std::vector<property_setting>{
+             {k_subarrayMode, k_subarrayOn}, {k_subarrayVsize, 256}, {k_sensorMode, k_splitView}})
+      failure += expect_answer("a setting", host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+    failure += reads(host, camera, k_imageWidth, "IMAGE WIDTH", 2048);
+    failure += reads(host, camera, k_imageHeight, "IMAGE HEIGHT", 256);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+    if (read_log(log).find(" 1B40 ") == std::string::npos) failure += "the module kept the frames in its own copy; ";
+    const int32_t upper[2] = {0, 0};
+    const int32_t lower[2] = {0, 1024};
+    if (failure.empty()) failure += check_view_window(host, camera, k_firstView, upper, "the first view");
+    if (failure.empty()) failure += check_view_window(host, camera, k_secondView, lower, "the second view");
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 }  // namespace
 }  // namespace zyra

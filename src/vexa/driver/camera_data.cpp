@@ -121,7 +121,11 @@ result write_region_mask(const group_context& context, std::span<const uint8_t> 
     const bool comparable = !before.empty() && before.size() >= mask.size();
     answer = comparable ? walk_against_copy(context, mask, before, chunks) : walk_whole_mask(context, mask, chunks);
   }
-  if (answer.failed()) return answer;
+  if (answer.failed()) {
+    // Some chunks may have gone and others not: the camera's mask is not known any more.
+    written.clear();
+    return answer;
+  }
   written.assign(mask.begin(), mask.end());
   return answer;
 }

@@ -186,6 +186,29 @@ TEST_F(region_mask, a_mask_the_view_dropped_is_written_whole_again) {
   EXPECT_EQ(sent[3], "DXW 4,4");
 }
 
+// A write that the camera refuses part way leaves it with some chunks of the new mask and the rest
+// of the old one, so neither is known to be its mask: the next write, even of the mask that was
+// there before, covers every line again.
+TEST_F(region_mask, a_write_refused_part_way_is_followed_by_a_whole_one) {
+  const std::vector<uint8_t> empty(64, 0);
+  EXPECT_EQ(view->write_regiondata(empty).code(), ZYRA_OK);
+  // The upper chunk sets every element, the lower one the left half of each line: two patterns.
+  std::vector<uint8_t> mask(64, 0);
+  std::fill(mask.begin(), mask.begin() + 32, uint8_t{1});
+  for (size_t line = 4; line < 8; ++line) std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(line * 8), 4, 1);
+  size_t first = camera.log().size();
+  // The second pattern, once the upper lines took the first, and every try again.
+  for (int32_t command = 3; command < 6; ++command) camera.inject(command, sim::vexa_fault::refused);
+  EXPECT_TRUE(view->write_regiondata(mask).failed());
+  const std::vector<std::string> refused = sent_since(first);
+  ASSERT_GE(refused.size(), 3u);
+  EXPECT_EQ(refused[2], "DXW 0,4") << "the upper lines took the new pattern";
+
+  first = camera.log().size();
+  EXPECT_EQ(view->write_regiondata(empty).code(), ZYRA_OK);
+  EXPECT_EQ(sent_since(first), (std::vector<std::string>{"DXC", "DXW -4,12"}));
+}
+
 // ---- lookup table and data reduction ----
 
 TEST_F(trigger_parameters, lookup_table_pages_and_data_reduction_blocks) {
