@@ -65,7 +65,7 @@ typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t
 #define BRGSIM_FAIL_COPY 3
 #define BRGSIM_BURST 4
 #define BRGSIM_BLOCK_SIZE 5
-#define BRGSIM_FAIL_STOP 6
+#define BRGSIM_FAIL_STOP 7
 typedef int32_t (*brgsim_channel_fault_fn)(uint64_t channel, int32_t fault, int32_t value);
 #define BRGSIM_CHANNEL_FAULT_ENTRY "brgsim_channel_fault"
 
