@@ -15,11 +15,15 @@ conversion_pool::conversion_pool() { m_mutex.create(); }
 bool conversion_pool::allocate(int32_t count, int64_t first_bytes) {
   sync_lock guard(m_mutex);
   if (count < 1 || first_bytes < 0 || first_bytes > INT64_MAX / count) return false;
-  if (take_kept_block(count, first_bytes)) return true;
-  m_keptBlock.reset();  // a kept block of another layout goes before the new one is taken
-  m_keptEntries.clear();
   const int64_t total = static_cast<int64_t>(count) * first_bytes;
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(total)]());
+  std::unique_ptr<uint8_t[]> block;
+  if (m_keptBlock && m_keptBytes == total) {
+    block = std::move(m_keptBlock);
+    std::memset(block.get(), 0, static_cast<size_t>(total));
+  } else {
+    m_keptBlock.reset();  // a kept block of another size goes before the new one is taken
+    block.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total)]());
+  }
   if (!block) return false;
   m_firstBlock = std::move(block);
   m_secondBlock.reset();
@@ -27,21 +31,6 @@ bool conversion_pool::allocate(int32_t count, int64_t first_bytes) {
   m_secondBytes = 0;
   m_entries.assign(static_cast<size_t>(count), entry{});
   for (int32_t i = 0; i < count; ++i) m_entries[i].first = m_firstBlock.get() + i * first_bytes;
-  return true;
-}
-
-// The kept block comes back for the same layout as it was left, each buffer with the thread it
-// served: a host thread's last copy stays readable until that thread copies again, as on a pool
-// that was never freed.
-bool conversion_pool::take_kept_block(int32_t count, int64_t first_bytes) {
-  if (!m_keptBlock || m_keptEntries.size() != static_cast<size_t>(count) || m_keptFirstBytes != first_bytes)
-    return false;
-  m_firstBlock = std::move(m_keptBlock);
-  m_secondBlock.reset();
-  m_firstBytes = first_bytes;
-  m_secondBytes = 0;
-  m_entries = std::move(m_keptEntries);
-  m_keptEntries.clear();
   return true;
 }
 
@@ -59,9 +48,8 @@ void conversion_pool::clear() {
 void conversion_pool::free() {
   sync_lock guard(m_mutex);
   if (m_keepBlock && !m_keptBlock && m_firstBlock) {
-    m_keptFirstBytes = m_firstBytes;
+    m_keptBytes = static_cast<int64_t>(m_entries.size()) * m_firstBytes;
     m_keptBlock = std::move(m_firstBlock);
-    m_keptEntries = m_entries;
   }
   m_entries.clear();
   m_firstBlock.reset();
@@ -73,10 +61,7 @@ void conversion_pool::free() {
 void conversion_pool::keep_block(bool keep) {
   sync_lock guard(m_mutex);
   m_keepBlock = keep;
-  if (!keep) {
-    m_keptBlock.reset();
-    m_keptEntries.clear();
-  }
+  if (!keep) m_keptBlock.reset();
 }
 
 conversion_pool::buffers conversion_pool::acquire() {

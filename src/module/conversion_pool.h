@@ -29,9 +29,8 @@ class conversion_pool {
   // Zeroes every buffer and gives every entry up.
   void clear();
   void free();
-  // While on, a free keeps the first block aside and an allocation of the same layout takes it
-  // again instead of fresh pages, with its buffers as they were; turning it off frees what is still
-  // kept.
+  // While on, a free keeps the first block aside and an allocation of the same total size takes it
+  // again, zeroed, instead of fresh pages; turning it off frees what is still kept.
   void keep_block(bool keep);
 
   // The calling thread's buffers: its own entry, else a free one, else the least recently used.
@@ -51,15 +50,13 @@ class conversion_pool {
 
   // Most recently used first; the last entry is always the least recently used one.
   void order_by_recent_use();
-  bool take_kept_block(int32_t count, int64_t first_bytes);
 
   std::vector<entry> m_entries;
   std::unique_ptr<uint8_t[]> m_firstBlock;
   std::unique_ptr<uint8_t[]> m_secondBlock;  // absent: the pool has no second buffers
   bool m_keepBlock = false;
-  std::unique_ptr<uint8_t[]> m_keptBlock;  // the entries of m_keptEntries, m_keptFirstBytes each
-  std::vector<entry> m_keptEntries;
-  int64_t m_keptFirstBytes = 0;
+  std::unique_ptr<uint8_t[]> m_keptBlock;  // of m_keptBytes
+  int64_t m_keptBytes = 0;
   int64_t m_firstBytes = 0;
   int64_t m_secondBytes = 0;
   syncMutex m_mutex;

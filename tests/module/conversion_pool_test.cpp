@@ -33,10 +33,9 @@ TEST(conversion_pool, a_single_buffer_or_none_is_never_handed_out) {
   EXPECT_EQ(pool.entry_count(), 0);
 }
 
-// A pool allocated again for its layout while its block is kept gets that block back as it was:
-// a host thread's last copy is still there, and the thread still has its own buffer. Another
-// layout gets its own block, zeroed.
-TEST(conversion_pool, a_kept_block_comes_back_as_it_was_for_the_same_layout) {
+// A pool allocated again at its size while its block is kept gets that block back, zeroed like a
+// fresh one; another size gets its own.
+TEST(conversion_pool, a_kept_block_comes_back_zeroed_for_the_same_size) {
   conversion_pool pool;
   ASSERT_TRUE(pool.allocate(2, 64));
   const auto used = pool.acquire_for(11, 100);
@@ -44,10 +43,9 @@ TEST(conversion_pool, a_kept_block_comes_back_as_it_was_for_the_same_layout) {
   pool.keep_block(true);
   pool.free();
   ASSERT_TRUE(pool.allocate(2, 64));
-  EXPECT_EQ(pool.acquire_for(12, 150).first, used.first + 64) << "another thread takes the free buffer";
   const auto again = pool.acquire_for(11, 200);
   EXPECT_EQ(again.first, used.first);
-  EXPECT_TRUE(std::all_of(again.first, again.first + 64, [](uint8_t b) { return b == 0xAB; }));
+  EXPECT_TRUE(std::all_of(again.first, again.first + 64, [](uint8_t b) { return b == 0; }));
 
   pool.free();
   ASSERT_TRUE(pool.allocate(4, 64));
