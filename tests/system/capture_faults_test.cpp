@@ -167,11 +167,13 @@ TEST(capture_faults, a_snap_whose_last_copy_failed_stays_busy_until_stopped) {
 }
 
 // A grabber that refuses to stop goes on capturing: the host's stop answers the refusal, the
-// camera stays busy, and the frames that still come are published; the next stop ends it.
+// camera stays busy, and the frames that still come are published; the next stop ends it, and
+// the camera is ready again with nothing more coming.
 TEST(capture_faults, a_stop_the_grabber_refuses_leaves_the_capture_delivering_until_a_stop_succeeds) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     constexpr int32_t k_stopFailure = ZYRAERR_NORESOURCE;
     constexpr int32_t k_statusBusy = 1;
+    constexpr int32_t k_statusReady = 2;
     std::string failure;
     const bridge_controls bridge;
     void* camera = open_with_first_frame(host, bridge, failure);
@@ -185,6 +187,12 @@ TEST(capture_faults, a_stop_the_grabber_refuses_leaves_the_capture_delivering_un
     failure += expect_answer("the wait after the refused stop", wait_once(host, camera), ZYRA_OK);
     failure += expect_count(host, camera, 2, "after the refused stop");
     failure += check_frame(host, camera, 1, 1);
+
+    failure += expect_answer("the stop after it", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+    if (status != k_statusReady) failure += "status " + std::to_string(status) + " after the second stop; ";
+    if (bridge.step(k_onlyChannel, 1) != 0) failure += "a frame came after the second stop; ";
+    failure += expect_count(host, camera, 2, "after the second stop");
     return failure + simulated::close_camera(host, camera);
   });
 }
