@@ -82,6 +82,28 @@ TEST(framebuf, a_lent_frame_stays_out_of_the_frames_made_again) {
   EXPECT_TRUE(std::all_of(lent, lent + frame_bytes, [](uint8_t b) { return b == 0x5C; }));
 }
 
+// Made again twice while keeping, each time with another frame lent: the new frames stay clear of
+// the frame lent at that time, which keeps what it held, and the block lent the time before goes.
+TEST(framebuf, each_making_again_keeps_out_the_frame_lent_at_that_time) {
+  framebuf set;
+  set.set_block_limit(3 * frame_bytes);
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  set.keep_blocks(true);
+  for (const int32_t index : {3, 0}) {  // a frame of the second block, then one of the first
+    uint8_t* lent = set.lock_frame(index);
+    ASSERT_NE(lent, nullptr);
+    std::fill_n(lent, frame_bytes, uint8_t{0x5C});
+    set.free_locked();
+    ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+    for (uint8_t* frame : set.get_frames()) {
+      EXPECT_FALSE(std::less_equal<>{}(frame, lent) && std::less<>{}(lent, frame + frame_bytes)) << "lent " << index;
+      std::fill_n(frame, frame_bytes, uint8_t{0});
+    }
+    EXPECT_TRUE(std::all_of(lent, lent + frame_bytes, [](uint8_t b) { return b == 0x5C; })) << "lent " << index;
+  }
+  set.keep_blocks(false);
+}
+
 // The view fills a spare frame and puts it into the ring; the ring frame it replaces becomes spare.
 TEST(framebuf, filled_frames_rotate_through_the_spare_area) {
   framebuf set;
