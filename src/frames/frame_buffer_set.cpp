@@ -129,7 +129,8 @@ void framebuf::keep_current_blocks() {
 }
 
 void framebuf::free() {
-  // The host's hold on a frame made before ends with this free (or the one of the new frames).
+  // A block lent at the last making-again goes with the free of the frames made then, or with any
+  // free while not keeping; the free that makes room for those frames leaves it.
   if (!m_blocks.empty() || !m_keepBlocks) m_lentBlock.reset();
   keep_current_blocks();
   m_blocks.clear();
