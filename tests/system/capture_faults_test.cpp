@@ -167,34 +167,39 @@ TEST(capture_faults, a_snap_whose_last_copy_failed_stays_busy_until_stopped) {
 }
 
 // A grabber that refuses to stop goes on capturing: the host's stop answers the refusal, the
-// camera stays busy, and the frames that still come are published; the next stop ends it, and
-// the camera is ready again with nothing more coming.
+// camera stays busy, and the frames that still come are published. The host then stops again,
+// which finds the camera ready with nothing more coming, or closes the capture that runs on.
 TEST(capture_faults, a_stop_the_grabber_refuses_leaves_the_capture_delivering_until_a_stop_succeeds) {
-  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    constexpr int32_t k_stopFailure = ZYRAERR_NORESOURCE;
-    constexpr int32_t k_statusBusy = 1;
-    constexpr int32_t k_statusReady = 2;
-    std::string failure;
-    const bridge_controls bridge;
-    void* camera = open_with_first_frame(host, bridge, failure);
-    if (camera == nullptr) return failure;
-    if (bridge.fault(k_onlyChannel, BRGSIM_FAIL_STOP, k_stopFailure) != 1) failure += "the bridge refused the fault; ";
-    failure += expect_answer("the refused stop", request(host, camera, ZYRAFN_CAP_STOP), k_stopFailure);
-    int32_t status = 0;
-    failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
-    if (status != k_statusBusy) failure += "status " + std::to_string(status) + " after the refused stop; ";
-    if (bridge.step(k_onlyChannel, 1) != 1) failure += "no frame came after the refused stop; ";
-    failure += expect_answer("the wait after the refused stop", wait_once(host, camera), ZYRA_OK);
-    failure += expect_count(host, camera, 2, "after the refused stop");
-    failure += check_frame(host, camera, 1, 1);
+  for (const bool stopAgain : {true, false}) {
+    SCOPED_TRACE(stopAgain ? "stopped again" : "closed while capturing");
+    in_fresh_module(k_registryWithBridge, [stopAgain](const sim::zyra_host& host, const std::string&) {
+      constexpr int32_t k_stopFailure = ZYRAERR_NORESOURCE;
+      constexpr int32_t k_statusBusy = 1;
+      constexpr int32_t k_statusReady = 2;
+      std::string failure;
+      const bridge_controls bridge;
+      void* camera = open_with_first_frame(host, bridge, failure);
+      if (camera == nullptr) return failure;
+      if (bridge.fault(k_onlyChannel, BRGSIM_FAIL_STOP, k_stopFailure) != 1)
+        failure += "the bridge refused the fault; ";
+      failure += expect_answer("the refused stop", request(host, camera, ZYRAFN_CAP_STOP), k_stopFailure);
+      int32_t status = 0;
+      failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+      if (status != k_statusBusy) failure += "status " + std::to_string(status) + " after the refused stop; ";
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "no frame came after the refused stop; ";
+      failure += expect_answer("the wait after the refused stop", wait_once(host, camera), ZYRA_OK);
+      failure += expect_count(host, camera, 2, "after the refused stop");
+      failure += check_frame(host, camera, 1, 1);
+      if (!stopAgain) return failure + simulated::close_camera(host, camera);
 
-    failure += expect_answer("the stop after it", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-    failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
-    if (status != k_statusReady) failure += "status " + std::to_string(status) + " after the second stop; ";
-    if (bridge.step(k_onlyChannel, 1) != 0) failure += "a frame came after the second stop; ";
-    failure += expect_count(host, camera, 2, "after the second stop");
-    return failure + simulated::close_camera(host, camera);
-  });
+      failure += expect_answer("the stop after it", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+      if (status != k_statusReady) failure += "status " + std::to_string(status) + " after the second stop; ";
+      if (bridge.step(k_onlyChannel, 1) != 0) failure += "a frame came after the second stop; ";
+      failure += expect_count(host, camera, 2, "after the second stop");
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 // The host reads a frame of a snap and starts a sequence, which makes the buffers again for the
