@@ -264,7 +264,7 @@ int32_t sim_channel::handle_request(void* block) {
     case GRABREQ_START_CAPTURE:
       return start_capture(block_of<grab_control_arg>(block).argument);
     case GRABREQ_STOP_CAPTURE:
-      return stop_capture();
+      return stop_requested();
     case GRABREQ_WAIT_CAPTURESTOP:
       return wait_capture_stop();
     case GRABREQ_FIRE_TRIGGER:
@@ -614,6 +614,15 @@ bool sim_channel::vexa_frame_due() {
   return false;
 }
 
+// A stop that the grabber refuses leaves its capture running: frames go on coming.
+int32_t sim_channel::stop_requested() {
+  {
+    std::lock_guard guard(m_lock);
+    if (m_stopFailure != 0) return std::exchange(m_stopFailure, 0);
+  }
+  return stop_capture();
+}
+
 // May come from the module's copy thread or from inside our own callback: it never waits for the
 // frame thread, it only tells it to end.
 int32_t sim_channel::stop_capture() {
@@ -764,6 +773,10 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
         return true;
       case BRGSIM_FAIL_COPY:
         m_copyFailure = value;
+        return true;
+      case BRGSIM_FAIL_STOP:
+        if (value >= 0) return false;
+        m_stopFailure = value;
         return true;
       case BRGSIM_BLOCK_SIZE:
         m_blockSizeWord = static_cast<uint32_t>(value);

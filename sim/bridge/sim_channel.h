@@ -66,6 +66,7 @@ class sim_channel {
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
   int32_t start_capture(int32_t frameCount);
   int32_t stop_capture();
+  int32_t stop_requested();
   int32_t wait_capture_stop();
   int32_t copy_frame(const grab_copy_frame& request);
   int32_t copy_text(int32_t id, grab_block& request) const;
@@ -159,6 +160,7 @@ class sim_channel {
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy
+  int32_t m_stopFailure = 0;                    // not 0: the result of the next stop, which stops nothing
   int32_t m_burstFrames = 1;                    // the frames the next step brings at once
   std::vector<uint8_t> m_held;                  // a replaying grabber's frames, one after the other
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <utility>
@@ -32,6 +33,7 @@ framebuf::framebuf() { m_mutex.create(); }
 framebuf::~framebuf() {
   free();
   m_keptBlocks.clear();
+  m_lentBlock.reset();
 }
 
 // A kept block of the size wanted, else fresh memory; null when there is none. Kept blocks of
@@ -40,9 +42,10 @@ std::unique_ptr<uint8_t[]> framebuf::new_block() {
   if (!m_keptBlocks.empty() && m_keptBlockBytes == m_blockBytes) {
     std::unique_ptr<uint8_t[]> kept = std::move(m_keptBlocks.back());
     m_keptBlocks.pop_back();
-    return kept;
+    if (kept) return kept;  // an empty place is that of the block the host still reads
+  } else {
+    m_keptBlocks.clear();
   }
-  m_keptBlocks.clear();
   // Frames are not zeroed: the device or the copier fills every byte the host reads.
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(m_blockBytes)]);
 }
@@ -105,14 +108,31 @@ int32_t framebuf::attach_frames(std::span<uint8_t* const> frames) {
   return count;
 }
 
-void framebuf::free() {
-  // Only one layout's blocks are kept: those of the first free while keeping.
-  if (m_keepBlocks && m_keptBlocks.empty() && !m_blocks.empty()) {
-    m_keptBlocks = std::move(m_blocks);
-    m_keptBlockBytes = m_blockBytes;
-    // Taken from the back, so that each slot lands where it was.
-    std::reverse(m_keptBlocks.begin(), m_keptBlocks.end());
+// Only one layout's blocks are kept: those of the first free while keeping. A frame lent to the
+// host keeps its block out of them, so that the new ring is never written under the host's pointer;
+// that block lives until the next free, and its place among the kept ones gets fresh memory.
+void framebuf::keep_current_blocks() {
+  if (!m_keepBlocks || !m_keptBlocks.empty() || m_blocks.empty()) return;
+  if (m_takenFrame) {
+    for (std::unique_ptr<uint8_t[]>& block : m_blocks) {
+      const uint8_t* first = block.get();
+      if (std::less_equal<>{}(first, m_takenFrame) && std::less<>{}(m_takenFrame, first + m_blockBytes)) {
+        m_lentBlock = std::move(block);
+        break;
+      }
+    }
   }
+  m_keptBlocks = std::move(m_blocks);
+  m_keptBlockBytes = m_blockBytes;
+  // Taken from the back, so that each slot lands where it was.
+  std::reverse(m_keptBlocks.begin(), m_keptBlocks.end());
+}
+
+void framebuf::free() {
+  // A block lent at the last making-again goes with the free of the frames made then, or with any
+  // free while not keeping; the free that makes room for those frames leaves it.
+  if (!m_blocks.empty() || !m_keepBlocks) m_lentBlock.reset();
+  keep_current_blocks();
   m_blocks.clear();
   m_slots.clear();
   m_sharedEntries.clear();

@@ -72,7 +72,9 @@ class framebuf {
   // While on, a free keeps the heap blocks aside and the next allocation of blocks of the same size
   // takes them again: frames made again for the same layout then land on memory whose pages are
   // already mapped, not on fresh pages that fault in as the first frames are written. Turning it
-  // off frees what is still kept.
+  // off frees what is still kept. The block of a frame lent to the host is never kept for the new
+  // frames: it stays as it was until the set is freed again, so that the host's pointer reads the
+  // frame it was given while the new ring fills.
   void keep_blocks(bool keep);
 
   // Lends ring frame `index` to the host; a frame still lent is put back first. Null for an index
@@ -152,6 +154,7 @@ class framebuf {
   bool m_keepBlocks = false;
   std::vector<std::unique_ptr<uint8_t[]>> m_keptBlocks;  // each of m_keptBlockBytes
   int64_t m_keptBlockBytes = 0;
+  std::unique_ptr<uint8_t[]> m_lentBlock;  // the block of the frame lent when the set was freed
   int32_t m_framesPerBlock = 0;
   int32_t m_blockLimit = default_block_limit;  // 0 or less: no limit
   uint8_t* m_spareFrame = nullptr;
@@ -166,6 +169,7 @@ class framebuf {
 
   uint8_t* take_first_spare();
   std::unique_ptr<uint8_t[]> new_block();
+  void keep_current_blocks();
   void store_in_spare_area(uint8_t* frame);
   shared_entry* entry_of(const uint8_t* frame);
 };

@@ -386,17 +386,20 @@ result viewgrab::stop_capture() {
   if (thread.BufRecord) thread.BufRecord->request_stop();
   const bool busy = is_capturing();
   const result stopped = m_grabber->stop_capture();
+  if (busy) m_captureFlags.set(capture_flag::viewevent10_pending);
+  // A grabber that refused to stop goes on capturing: its frames are still copied and published,
+  // and the host, told of the failure, stops again.
+  if (stopped.failed()) return stopped;
   close_framecopy();
   {
     // Waits for a frame event that the stop overtook.
     std::lock_guard pass(m_readyFramesLock);
     m_readyFramesOpen = false;
   }
-  if (stopped.succeeded() && m_softTrigger != 0) {
+  if (m_softTrigger != 0) {
     m_softTriggerArmed = 0;
     m_softTriggerDone = 0;
   }
-  if (busy) m_captureFlags.set(capture_flag::viewevent10_pending);
   return stopped;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,53 @@ TEST(framebuf, kept_blocks_serve_the_next_allocation_of_their_size) {
   set.free_locked();
   ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
   EXPECT_EQ(set.get_frames().size(), 4u);
+}
+
+// The frame lent to the host when the set is made again keeps its block out of the new frames:
+// every new frame lies elsewhere, so the host's pointer still reads what it was given, while the
+// blocks no frame was lent from come back.
+TEST(framebuf, a_lent_frame_stays_out_of_the_frames_made_again) {
+  framebuf set;
+  set.set_block_limit(3 * frame_bytes);
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  const std::vector<uint8_t*> before(set.get_frames().begin(), set.get_frames().end());
+  uint8_t* lent = set.lock_frame(3);  // the first frame of the second block
+  ASSERT_NE(lent, nullptr);
+  std::fill_n(lent, frame_bytes, uint8_t{0x5C});
+  set.keep_blocks(true);
+  set.free_locked();
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  set.keep_blocks(false);
+  const auto again = set.get_frames();
+  for (size_t slot = 0; slot < again.size(); ++slot) {
+    EXPECT_FALSE(std::less_equal<>{}(again[slot], lent) && std::less<>{}(lent, again[slot] + frame_bytes))
+        << "slot " << slot;
+    std::fill_n(again[slot], frame_bytes, uint8_t{0});
+  }
+  EXPECT_TRUE(std::equal(again.begin(), again.begin() + 3, before.begin())) << "the first block came back";
+  EXPECT_TRUE(std::all_of(lent, lent + frame_bytes, [](uint8_t b) { return b == 0x5C; }));
+}
+
+// Made again twice while keeping, each time with another frame lent: the new frames stay clear of
+// the frame lent at that time, which keeps what it held, and the block lent the time before goes.
+TEST(framebuf, each_making_again_keeps_out_the_frame_lent_at_that_time) {
+  framebuf set;
+  set.set_block_limit(3 * frame_bytes);
+  ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+  set.keep_blocks(true);
+  for (const int32_t index : {3, 0}) {  // a frame of the second block, then one of the first
+    uint8_t* lent = set.lock_frame(index);
+    ASSERT_NE(lent, nullptr);
+    std::fill_n(lent, frame_bytes, uint8_t{0x5C});
+    set.free_locked();
+    ASSERT_EQ(set.alloc(frame_bytes, 4, 2, true), 4);
+    for (uint8_t* frame : set.get_frames()) {
+      EXPECT_FALSE(std::less_equal<>{}(frame, lent) && std::less<>{}(lent, frame + frame_bytes)) << "lent " << index;
+      std::fill_n(frame, frame_bytes, uint8_t{0});
+    }
+    EXPECT_TRUE(std::all_of(lent, lent + frame_bytes, [](uint8_t b) { return b == 0x5C; })) << "lent " << index;
+  }
+  set.keep_blocks(false);
 }
 
 // The view fills a spare frame and puts it into the ring; the ring frame it replaces becomes spare.

@@ -4,9 +4,11 @@
 // hand, so that each fault comes at a known frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "analog_camera.h"
 #include "platform/library.h"
@@ -51,6 +53,17 @@ int32_t wait_once(const sim::zyra_host& host, void* camera, int32_t timeoutMs = 
   return request(host, camera, ZYRAFN_LEGACY_WAIT, timeoutMs, &mask, sizeof mask);
 }
 
+// A sequence started on the stepped camera, its first frame delivered and waited for; null when
+// the camera did not open.
+void* open_with_first_frame(const sim::zyra_host& host, const bridge_controls& bridge, std::string& failure) {
+  void* camera = open_stepped_camera(host, bridge, failure);
+  if (camera == nullptr) return nullptr;
+  failure += start_capture(host, camera, k_sequence);
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
+  failure += expect_answer("the first wait", wait_once(host, camera), ZYRA_OK);
+  return camera;
+}
+
 // The host frame at `index` holds camera frame `frame`, 640 x 480 at 16 bits.
 std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int32_t frame) {
   zyraframe record{};
@@ -93,11 +106,8 @@ constexpr fault_case k_faults[] = {
 std::string run_into_fault(const sim::zyra_host& host, const fault_case& fault) {
   std::string failure;
   const bridge_controls bridge;
-  void* camera = open_stepped_camera(host, bridge, failure);
+  void* camera = open_with_first_frame(host, bridge, failure);
   if (camera == nullptr) return failure;
-  failure += start_capture(host, camera, k_sequence);
-  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
-  failure += expect_answer("the first wait", wait_once(host, camera), ZYRA_OK);
   failure += check_frame(host, camera, 0, 0);
 
   std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera); });
@@ -152,6 +162,75 @@ TEST(capture_faults, a_snap_whose_last_copy_failed_stays_busy_until_stopped) {
     failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
     if (status != k_statusBusy) failure += "status " + std::to_string(status) + " after the failed copy; ";
     for (int32_t frame = 0; frame < k_bufferFrames - 1; ++frame) failure += check_frame(host, camera, frame, frame);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A grabber that refuses to stop goes on capturing: the host's stop answers the refusal, the
+// camera stays busy, and the frames that still come are published. The host then stops again,
+// which finds the camera ready with nothing more coming, or closes the capture that runs on.
+TEST(capture_faults, a_stop_the_grabber_refuses_leaves_the_capture_delivering_until_a_stop_succeeds) {
+  for (const bool stopAgain : {true, false}) {
+    SCOPED_TRACE(stopAgain ? "stopped again" : "closed while capturing");
+    in_fresh_module(k_registryWithBridge, [stopAgain](const sim::zyra_host& host, const std::string&) {
+      constexpr int32_t k_stopFailure = ZYRAERR_NORESOURCE;
+      constexpr int32_t k_statusBusy = 1;
+      constexpr int32_t k_statusReady = 2;
+      std::string failure;
+      const bridge_controls bridge;
+      void* camera = open_with_first_frame(host, bridge, failure);
+      if (camera == nullptr) return failure;
+      if (bridge.fault(k_onlyChannel, BRGSIM_FAIL_STOP, k_stopFailure) != 1)
+        failure += "the bridge refused the fault; ";
+      failure += expect_answer("the refused stop", request(host, camera, ZYRAFN_CAP_STOP), k_stopFailure);
+      int32_t status = 0;
+      failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+      if (status != k_statusBusy) failure += "status " + std::to_string(status) + " after the refused stop; ";
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "no frame came after the refused stop; ";
+      failure += expect_answer("the wait after the refused stop", wait_once(host, camera), ZYRA_OK);
+      failure += expect_count(host, camera, 2, "after the refused stop");
+      failure += check_frame(host, camera, 1, 1);
+      if (!stopAgain) return failure + simulated::close_camera(host, camera);
+
+      failure += expect_answer("the stop after it", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+      if (status != k_statusReady) failure += "status " + std::to_string(status) + " after the second stop; ";
+      if (bridge.step(k_onlyChannel, 1) != 0) failure += "a frame came after the second stop; ";
+      failure += expect_count(host, camera, 2, "after the second stop");
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// The host reads a frame of a snap and starts a sequence, which makes the buffers again for the
+// other mode on the memory they had. The frame the host holds is not among the new ones: while the
+// sequence goes round the whole ring, the host's pointer still reads the snap's frame.
+TEST(capture_faults, a_frame_the_host_holds_stays_as_it_was_while_a_start_makes_the_buffers_again) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_laps = 8;  // frames enough to write every frame of the new buffers
+    std::string failure;
+    const bridge_controls bridge;
+    void* camera = open_stepped_camera(host, bridge, failure);
+    if (camera == nullptr) return failure;
+    failure += start_capture(host, camera, k_snap);
+    for (int32_t frame = 0; frame < k_bufferFrames; ++frame) {
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "a frame of the snap did not come; ";
+      failure += expect_answer("a wait of the snap", wait_once(host, camera), ZYRA_OK);
+    }
+    zyraframe held{};
+    held.size = sizeof held;
+    held.frame = 0;
+    failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &held, sizeof held), ZYRA_OK);
+    if (held.data == nullptr) return failure + "no frame pointer; ";
+    const auto* bytes = static_cast<const uint8_t*>(held.data);
+    const std::vector<uint8_t> given(bytes, bytes + static_cast<std::ptrdiff_t>(k_height) * held.rowBytes);
+
+    failure += expect_answer("the sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    for (int32_t frame = 0; frame < k_laps * k_bufferFrames; ++frame) {
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "a frame of the sequence did not come; ";
+      failure += expect_answer("a wait of the sequence", wait_once(host, camera), ZYRA_OK);
+    }
+    if (!std::equal(given.begin(), given.end(), bytes)) failure += "the held frame was written by the sequence; ";
     return failure + simulated::close_camera(host, camera);
   });
 }
