@@ -123,7 +123,7 @@ bool zyraview::is_copy_mode() const {
 
 // A camera that records prepares again at every start. The frames it brings back are mostly of
 // the layout it released, and they take the same memory again: fresh memory would cost the whole
-// ring's page faults, and the conversion buffers' zeroing, at every start of a recording.
+// ring's page faults at every start of a recording.
 result zyraview::save_buffer_setup(int32_t mode) {
   keep_buffer_memory(true);
   const result rebuilt = rebuild_buffers(mode);
