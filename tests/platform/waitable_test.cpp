@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "platform/handle.h"
 #include "platform/thread.h"
@@ -133,6 +134,27 @@ TEST(Waitable, MutexOfAThreadThatEndedIsAbandoned) {
   EXPECT_TRUE(release_mutex(mutex.get()));
   EXPECT_EQ(poll(mutex.get()), wait_status::signalled);
   release_mutex(mutex.get());
+}
+
+// A thread may hold more mutexes at once than its list keeps inline. Each one that it still holds
+// when it ends is abandoned, the 65th and those after it too, and those it gave back from either
+// part of the list are not; giving back down to the inline slots and taking one more works again.
+TEST(Waitable, EveryMutexStillHeldByAnEndedThreadIsAbandoned) {
+  constexpr std::size_t held = 70;
+  constexpr std::array<std::size_t, 6> givenBack{9, 65, 66, 67, 68, 69};  // leaves 64 held
+  constexpr std::size_t takenAgain = 69;
+  std::vector<unique_handle> mutexes;
+  for (std::size_t index = 0; index < held; ++index) mutexes.emplace_back(create_mutex());
+  std::thread([&] {
+    for (const unique_handle& mutex : mutexes) ASSERT_EQ(poll(mutex.get()), wait_status::signalled);
+    for (std::size_t index : givenBack) ASSERT_TRUE(release_mutex(mutexes[index].get()));
+    ASSERT_EQ(poll(mutexes[takenAgain].get()), wait_status::signalled);
+  }).join();
+  for (std::size_t index = 0; index < held; ++index) {
+    const bool free = index != takenAgain && std::ranges::find(givenBack, index) != givenBack.end();
+    EXPECT_EQ(poll(mutexes[index].get()), free ? wait_status::signalled : wait_status::abandoned) << "mutex " << index;
+    release_mutex(mutexes[index].get());
+  }
 }
 
 // A thread that ends the process runs its exit handlers after its thread-local objects are gone;
