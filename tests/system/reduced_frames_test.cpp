@@ -73,8 +73,9 @@ std::string give_regions(const sim::zyra_host& host, void* camera) {
 
 // The camera opened with its regions marked and its extraction on, a sequence started and its
 // frames stepped by hand; null when that fails, with the reason.
-void* start_extracting(const sim::zyra_host& host, const bridge_controls& bridge, std::string& failure) {
-  void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+void* start_extracting(const sim::zyra_host& host, const bridge_controls& bridge, std::string& failure,
+                       const char* model = "Z50145-20C") {
+  void* camera = simulated::open_only_camera(host, model, failure);
   if (camera == nullptr || !bridge.complete()) {
     failure += "no camera, or the bridge's test entries are missing; ";
     return nullptr;
@@ -312,6 +313,32 @@ TEST(reduced_frames, a_block_with_a_wrong_size_word_reaches_the_host_as_its_erro
       return failure.empty() ? failure : std::string(block.name) + ": " + failure;
     });
   }
+}
+
+// The grabber of the Z50145-20C-60 writes each block straight into the module's buffer of its
+// frame, round its ring of buffers, until the buffer is full. A block that outgrows the frame then
+// lies cut in a buffer that held a valid block a ring before: the host hears the size error, not
+// that old frame again with its old stamps.
+TEST(reduced_frames, a_block_larger_than_the_buffer_captured_straight_in_reaches_the_host_as_its_error) {
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    const bridge_controls bridge;
+    void* camera = start_extracting(host, bridge, failure, "Z50145-20C-60");
+    if (camera == nullptr) return failure;
+    // More than the grabber's ring holds for the three frames of the host.
+    constexpr int32_t k_goodFrames = 16;
+    for (int32_t frame = 0; frame < k_goodFrames && failure.empty(); ++frame) {
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "frame " + std::to_string(frame) + " did not come; ";
+      failure += expect_answer("the wait", wait_once(host, camera), ZYRA_OK);
+    }
+    std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera); });
+    constexpr int32_t k_frameBytes = k_width * k_height * 2;
+    if (bridge.fault(k_onlyChannel, BRGSIM_BLOCK_GROWTH, k_frameBytes) != 1)
+      failure += "the bridge refused the fault; ";
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the large frame did not come; ";
+    failure += expect_answer("the wait for the large frame", waiter.get(), k_invalidImage);
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 }  // namespace
