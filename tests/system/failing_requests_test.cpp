@@ -189,6 +189,15 @@ int64_t requests_logged(const std::string& log) {
   return requests;
 }
 
+// Whether the process's threads once the module is gone tell what the module left running. The
+// thread sanitizer keeps background threads of its own, and a forked child may have two of them;
+// the other builds count the module's.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool k_threadsCounted = false;
+#else
+constexpr bool k_threadsCounted = true;
+#endif
+
 // What the process holds that a run might leave behind.
 struct holdings {
   int64_t threads = -1;
@@ -300,7 +309,8 @@ TEST_P(every_driver, survives_any_failing_bridge_request_and_works_afterwards) {
       // Unloading the module ends every thread it started, and then what it allocated must be
       // free. The test's own threads have ended by now.
       [](const std::string&) {
-        if (const holdings left = held_once_settled({.threads = 1, .files = held_now().files}); left.threads > 1)
+        if (const holdings left = held_once_settled({.threads = 1, .files = held_now().files});
+            k_threadsCounted && left.threads > 1)
           return std::to_string(left.threads - 1) + " threads outlive the module; ";
 #if defined(__SANITIZE_ADDRESS__)
         if (__lsan_do_recoverable_leak_check() != 0) return std::string("memory leaked; ");
