@@ -138,22 +138,34 @@ TEST(Waitable, MutexOfAThreadThatEndedIsAbandoned) {
 
 // A thread may hold more mutexes at once than its list keeps inline. Each one that it still holds
 // when it ends is abandoned, the 65th and those after it too, and those it gave back from either
-// part of the list are not; giving back down to the inline slots and taking one more works again.
+// part of the list are not. Giving back down to the inline slots and taking one more works again,
+// and so does a list that outgrows its first heap block.
+struct held_case {
+  std::size_t held;
+  std::vector<std::size_t> givenBack;
+  std::vector<std::size_t> takenAgain;
+};
+
 TEST(Waitable, EveryMutexStillHeldByAnEndedThreadIsAbandoned) {
-  constexpr std::size_t held = 70;
-  constexpr std::array<std::size_t, 6> givenBack{9, 65, 66, 67, 68, 69};  // leaves 64 held
-  constexpr std::size_t takenAgain = 69;
-  std::vector<unique_handle> mutexes;
-  for (std::size_t index = 0; index < held; ++index) mutexes.emplace_back(create_mutex());
-  std::thread([&] {
-    for (const unique_handle& mutex : mutexes) ASSERT_EQ(poll(mutex.get()), wait_status::signalled);
-    for (std::size_t index : givenBack) ASSERT_TRUE(release_mutex(mutexes[index].get()));
-    ASSERT_EQ(poll(mutexes[takenAgain].get()), wait_status::signalled);
-  }).join();
-  for (std::size_t index = 0; index < held; ++index) {
-    const bool free = index != takenAgain && std::ranges::find(givenBack, index) != givenBack.end();
-    EXPECT_EQ(poll(mutexes[index].get()), free ? wait_status::signalled : wait_status::abandoned) << "mutex " << index;
-    release_mutex(mutexes[index].get());
+  const held_case cases[] = {
+      {.held = 70, .givenBack = {9, 65, 66, 67, 68, 69}, .takenAgain = {69}},  // down to 64 held, then 65
+      {.held = 200, .givenBack = {150, 3, 64, 199, 127, 128}, .takenAgain = {}},
+  };
+  for (const held_case& each : cases) {
+    std::vector<unique_handle> mutexes;
+    for (std::size_t index = 0; index < each.held; ++index) mutexes.emplace_back(create_mutex());
+    std::thread([&] {
+      for (const unique_handle& mutex : mutexes) ASSERT_EQ(poll(mutex.get()), wait_status::signalled);
+      for (std::size_t index : each.givenBack) ASSERT_TRUE(release_mutex(mutexes[index].get()));
+      for (std::size_t index : each.takenAgain) ASSERT_EQ(poll(mutexes[index].get()), wait_status::signalled);
+    }).join();
+    for (std::size_t index = 0; index < each.held; ++index) {
+      const bool free = std::ranges::find(each.givenBack, index) != each.givenBack.end() &&
+                        std::ranges::find(each.takenAgain, index) == each.takenAgain.end();
+      EXPECT_EQ(poll(mutexes[index].get()), free ? wait_status::signalled : wait_status::abandoned)
+          << each.held << " held, mutex " << index;
+      release_mutex(mutexes[index].get());
+    }
   }
 }
 
