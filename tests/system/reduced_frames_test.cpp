@@ -5,6 +5,7 @@
 // host as its error, never as a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -318,7 +319,9 @@ TEST(reduced_frames, a_block_with_a_wrong_size_word_reaches_the_host_as_its_erro
 // The grabber of the Z50145-20C-60 writes each block straight into the module's buffer of its
 // frame, round its ring of buffers, until the buffer is full. A block that outgrows the frame then
 // lies cut in a buffer that held a valid block a ring before: the host hears the size error, not
-// that old frame again with its old stamps.
+// that old frame again with its old stamps. Such a frame is still the newest: a lock hands out the
+// buffer where it lies, as it does every frame captured straight in, and its stamps say that its
+// block is not valid; a window copied out of it is passed over. The frame after it is good again.
 TEST(reduced_frames, a_block_larger_than_the_buffer_captured_straight_in_reaches_the_host_as_its_error) {
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
     std::string failure;
@@ -337,6 +340,26 @@ TEST(reduced_frames, a_block_larger_than_the_buffer_captured_straight_in_reaches
       failure += "the bridge refused the fault; ";
     if (bridge.step(k_onlyChannel, 1) != 1) failure += "the large frame did not come; ";
     failure += expect_answer("the wait for the large frame", waiter.get(), k_invalidImage);
+    zyraframe record{};
+    record.size = sizeof record;
+    record.frame = -1;
+    failure +=
+        expect_answer("locking it", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+    failure += expect_answer("its frame stamp", record.frameStamp, -1);
+    std::vector<uint16_t> pixels;
+    const window_case window{"inside a region", 120, 50, 64, 32};
+    record = frame_record(-1, window, pixels);
+    failure +=
+        expect_answer("copying it", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record), ZYRA_OK);
+    failure += expect_answer("the copy's frame stamp", record.frameStamp, -1);
+    if (std::ranges::any_of(pixels, [](uint16_t pixel) { return pixel != k_untouched; }))
+      failure += "the copy wrote into the host's buffer; ";
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame after it did not come; ";
+    failure += expect_answer("the wait after it", wait_once(host, camera), ZYRA_OK);
+    int32_t answer = 0;
+    const zyraframe after = stamps_of(host, camera, -1, answer);
+    failure += expect_answer("copying the frame after it", answer, ZYRA_OK);
+    failure += expect_answer("the frame stamp after it", after.frameStamp, k_goodFrames + 1);
     return failure + simulated::close_camera(host, camera);
   });
 }
