@@ -323,7 +323,7 @@ TEST(reduced_frames, a_block_with_a_wrong_size_word_reaches_the_host_as_its_erro
 // buffer where it lies, as it does every frame captured straight in, and its stamps say that its
 // block is not valid; a window copied out of it is passed over. The frame after it is good again.
 TEST(reduced_frames, a_block_larger_than_the_buffer_captured_straight_in_reaches_the_host_as_its_error) {
-  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
     const bridge_controls bridge;
     void* camera = start_extracting(host, bridge, failure, "Z50145-20C-60");
@@ -360,6 +360,7 @@ TEST(reduced_frames, a_block_larger_than_the_buffer_captured_straight_in_reaches
     const zyraframe after = stamps_of(host, camera, -1, answer);
     failure += expect_answer("copying the frame after it", answer, ZYRA_OK);
     failure += expect_answer("the frame stamp after it", after.frameStamp, k_goodFrames + 1);
+    if (read_log(log).find(" 1B40 ") == std::string::npos) failure += "the frames were not captured straight in; ";
     return failure + simulated::close_camera(host, camera);
   });
 }
