@@ -156,7 +156,7 @@ class sim_channel {
   vexa_frame_region m_cut{};                    // the part of it the grabber transfers
   std::optional<vexa_extraction> m_extraction;  // the regions it keeps, when its extraction is on
   std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
-  uint32_t m_blockGrowth = 0;                   // bytes the next reduced block has before its trailer
+  uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer
   bool m_triggered = false;                     // a software-started camera had its grabber trigger
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
