@@ -753,8 +753,8 @@ bool sim_channel::produce_frame(int64_t frame) {
     auto* destination =
         static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
     if (destination != nullptr && sends_reduced_blocks()) {
-      // A block the buffer cannot hold is not written.
-      (void)copy_reduced_block(frame, destination, int64_t{rowBytes} * image.height);
+      // The grabber writes the block until the buffer is full; a cut block keeps its size word.
+      write_reduced_block(frame, destination, int64_t{rowBytes} * image.height);
     } else if (destination != nullptr) {
       fill_frame(frame, destination, rowBytes, 0, 0, image.width, image.height);
     }
@@ -780,6 +780,10 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
         return true;
       case BRGSIM_BLOCK_SIZE:
         m_blockSizeWord = static_cast<uint32_t>(value);
+        return true;
+      case BRGSIM_BLOCK_GROWTH:
+        if (value < 0) return false;
+        m_blockGrowth = static_cast<uint32_t>(value);
         return true;
       case BRGSIM_BURST:
         if (value < 1) return false;

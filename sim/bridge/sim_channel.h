@@ -124,6 +124,7 @@ class sim_channel {
   std::vector<uint8_t> reduced_block(int64_t frame) const;
   void append_reduced_row(int64_t frame, int32_t row, std::vector<uint8_t>& data, uint16_t& entry) const;
   int32_t copy_reduced_block(int64_t frame, uint8_t* destination, int64_t capacity);
+  void write_reduced_block(int64_t frame, uint8_t* destination, int64_t capacity);
   void join_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();
@@ -156,6 +157,7 @@ class sim_channel {
   vexa_frame_region m_cut{};                    // the part of it the grabber transfers
   std::optional<vexa_extraction> m_extraction;  // the regions it keeps, when its extraction is on
   std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
+  uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer
   bool m_triggered = false;                     // a software-started camera had its grabber trigger
   bool m_loseNextFrame = false;                 // the next frame never reaches the ring
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost

@@ -118,7 +118,7 @@ std::vector<uint8_t> sim_channel::reduced_block(int64_t frame) const {
     append_reduced_row(frame, static_cast<int32_t>(row), block, entry);
     put16(block, k_rowTableAt + 2 * row, entry);
   }
-  const size_t end = block.size() + k_trailerBytes;
+  const size_t end = block.size() + m_blockGrowth + k_trailerBytes;
   block.resize(end, 0);
   // The camera's clock counts microseconds from the capture's start, a frame period a frame.
   const auto stamp = static_cast<uint32_t>(static_cast<uint64_t>(frame) * k_framePeriodMs * k_microsAMilli);
@@ -133,9 +133,19 @@ std::vector<uint8_t> sim_channel::reduced_block(int64_t frame) const {
 int32_t sim_channel::copy_reduced_block(int64_t frame, uint8_t* destination, int64_t capacity) {
   const std::vector<uint8_t> block = reduced_block(frame);
   m_blockSizeWord.reset();
+  m_blockGrowth = 0;
   if (destination == nullptr || static_cast<int64_t>(block.size()) > capacity) return ZYRAERR_INVALIDPARAM;
   std::memcpy(destination, block.data(), block.size());
   return ZYRA_OK;
+}
+
+// As much of the block as the frame holds, from its start.
+void sim_channel::write_reduced_block(int64_t frame, uint8_t* destination, int64_t capacity) {
+  const std::vector<uint8_t> block = reduced_block(frame);
+  m_blockSizeWord.reset();
+  m_blockGrowth = 0;
+  const auto fits = static_cast<size_t>(std::clamp<int64_t>(capacity, 0, static_cast<int64_t>(block.size())));
+  if (destination != nullptr) std::memcpy(destination, block.data(), fits);
 }
 
 }  // namespace zyra::sim

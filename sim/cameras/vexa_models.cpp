@@ -598,7 +598,7 @@ std::vector<description> line_models() {
        .internalLetters = ""},
       {.model = "Z50113ProtoType", .chip = {"2048", "688", "12", "40000000"}},
       // The Z50145-20C in another housing, started by software as it is; its grabber writes the
-      // frames straight into the host's buffers.
+      // frames straight into the module's buffers.
       {.model = "Z50145-20C-60",
        .chip = k_2048x2048,
        .readout = vexa_readout_rule::split_views,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "platform/handle.h"
 #include "platform/thread.h"
@@ -133,6 +134,39 @@ TEST(Waitable, MutexOfAThreadThatEndedIsAbandoned) {
   EXPECT_TRUE(release_mutex(mutex.get()));
   EXPECT_EQ(poll(mutex.get()), wait_status::signalled);
   release_mutex(mutex.get());
+}
+
+// A thread may hold more mutexes at once than its list keeps inline. Each one that it still holds
+// when it ends is abandoned, the 65th and those after it too, and those it gave back from either
+// part of the list are not. Giving back down to the inline slots and taking one more works again,
+// and so does a list that outgrows its first heap block.
+struct held_case {
+  std::size_t held;
+  std::vector<std::size_t> givenBack;
+  std::vector<std::size_t> takenAgain;
+};
+
+TEST(Waitable, EveryMutexStillHeldByAnEndedThreadIsAbandoned) {
+  const held_case cases[] = {
+      {.held = 70, .givenBack = {9, 65, 66, 67, 68, 69}, .takenAgain = {69}},  // down to 64 held, then 65
+      {.held = 200, .givenBack = {150, 3, 64, 199, 127, 128}, .takenAgain = {}},
+  };
+  for (const held_case& each : cases) {
+    std::vector<unique_handle> mutexes;
+    for (std::size_t index = 0; index < each.held; ++index) mutexes.emplace_back(create_mutex());
+    std::thread([&] {
+      for (const unique_handle& mutex : mutexes) ASSERT_EQ(poll(mutex.get()), wait_status::signalled);
+      for (std::size_t index : each.givenBack) ASSERT_TRUE(release_mutex(mutexes[index].get()));
+      for (std::size_t index : each.takenAgain) ASSERT_EQ(poll(mutexes[index].get()), wait_status::signalled);
+    }).join();
+    for (std::size_t index = 0; index < each.held; ++index) {
+      const bool free = std::ranges::find(each.givenBack, index) != each.givenBack.end() &&
+                        std::ranges::find(each.takenAgain, index) == each.takenAgain.end();
+      EXPECT_EQ(poll(mutexes[index].get()), free ? wait_status::signalled : wait_status::abandoned)
+          << each.held << " held, mutex " << index;
+      release_mutex(mutexes[index].get());
+    }
+  }
 }
 
 // A thread that ends the process runs its exit handlers after its thread-local objects are gone;

@@ -6,6 +6,7 @@
 // its ring or the grabber writes it straight into the module's buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -332,6 +333,54 @@ TEST(reduced_frames, a_block_with_a_wrong_size_word_reaches_the_host_as_its_erro
       });
     }
   }
+}
+
+// The grabber of the Z50145-20C-60 writes each block straight into the module's buffer of its
+// frame, round its ring of buffers, until the buffer is full. A block that outgrows the frame then
+// lies cut in a buffer that held a valid block a ring before: the host hears the size error, not
+// that old frame again with its old stamps. Such a frame is still the newest: a lock decodes it as
+// it decodes every data-reduced frame and meets the size error, and a window copied out of it is
+// passed over, its stamps saying that its block is not valid. The frame after it is good again.
+TEST(reduced_frames, a_block_larger_than_the_buffer_captured_straight_in_reaches_the_host_as_its_error) {
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    const bridge_controls bridge;
+    void* camera = start_extracting(host, bridge, "Z50145-20C-60", failure);
+    if (camera == nullptr) return failure;
+    // More than the grabber's ring holds for the three frames of the host.
+    constexpr int32_t k_goodFrames = 16;
+    for (int32_t frame = 0; frame < k_goodFrames && failure.empty(); ++frame) {
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "frame " + std::to_string(frame) + " did not come; ";
+      failure += expect_answer("the wait", wait_once(host, camera), ZYRA_OK);
+    }
+    std::future<int32_t> waiter = std::async(std::launch::async, [&] { return wait_once(host, camera); });
+    constexpr int32_t k_frameBytes = k_width * k_height * 2;
+    if (bridge.fault(k_onlyChannel, BRGSIM_BLOCK_GROWTH, k_frameBytes) != 1)
+      failure += "the bridge refused the fault; ";
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the large frame did not come; ";
+    failure += expect_answer("the wait for the large frame", waiter.get(), k_invalidImage);
+    zyraframe record{};
+    record.size = sizeof record;
+    record.frame = -1;
+    failure += expect_answer("locking it", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record),
+                             k_blockSize);
+    std::vector<uint16_t> pixels;
+    const window_case window{"inside a region", 120, 50, 64, 32};
+    record = frame_record(-1, window, pixels);
+    failure +=
+        expect_answer("copying it", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record), ZYRA_OK);
+    failure += expect_answer("the copy's frame stamp", record.frameStamp, -1);
+    if (std::ranges::any_of(pixels, [](uint16_t pixel) { return pixel != k_untouched; }))
+      failure += "the copy wrote into the host's buffer; ";
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame after it did not come; ";
+    failure += expect_answer("the wait after it", wait_once(host, camera), ZYRA_OK);
+    int32_t answer = 0;
+    const zyraframe after = stamps_of(host, camera, -1, answer);
+    failure += expect_answer("copying the frame after it", answer, ZYRA_OK);
+    failure += expect_answer("the frame stamp after it", after.frameStamp, k_goodFrames + 1);
+    if (read_log(log).find(" 1B40 ") == std::string::npos) failure += "the frames were not captured straight in; ";
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 }  // namespace

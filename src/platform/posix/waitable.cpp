@@ -30,15 +30,25 @@ namespace posix {
 // The list is plain thread-local data, and the thread's end is heard through a thread key: a
 // thread-local object with a destructor would keep the library that holds this copy loaded for
 // as long as any thread that once took a mutex lives, so that a host's unloading would end none
-// of the library's threads. A thread holds a few mutexes at a time; one beyond the list's room is
-// not listed, and is not abandoned when its owner ends.
+// of the library's threads. A thread holds a few mutexes at a time, in the inline slots; beyond
+// them the list goes on in a heap block, which is given back as soon as the count falls to the
+// inline slots again and when the thread's mutexes are abandoned. A host thread holds no mutex of
+// the library when it unloads it, so no block is left behind.
 struct held_mutexes {
   static constexpr std::size_t room = 64;
   std::array<os_object*, room> objects;
   std::size_t count;
-  void add(os_object* object);
+  // Entries from `room` on, null while the inline slots do. A plain pointer, given back by hand
+  // below, since an owning member would give the list a destructor.
+  os_object** overflow;
+  std::size_t overflowRoom;
+  // False when the heap block cannot grow; the mutex is then not listed.
+  bool add(os_object* object);
   void remove(os_object* object);
   void abandon_all();
+  os_object*& at(std::size_t index) { return index < room ? objects[index] : overflow[index - room]; }
+  bool grow();
+  void free_overflow();
 };
 static_assert(std::is_trivially_destructible_v<held_mutexes>);
 
@@ -84,16 +94,35 @@ thread_end_key& end_key() {
   return key;
 }
 
-void held_mutexes::add(os_object* object) {
-  if (count < room) objects[count++] = object;
+bool held_mutexes::grow() {
+  const std::size_t wanted = overflowRoom == 0 ? room : overflowRoom * 2;
+  auto* larger = new (std::nothrow) os_object*[wanted];
+  if (larger == nullptr) return false;
+  if (overflow != nullptr) std::copy(overflow, overflow + overflowRoom, larger);
+  delete[] overflow;
+  overflow = larger;
+  overflowRoom = wanted;
+  return true;
+}
+
+void held_mutexes::free_overflow() {
+  delete[] std::exchange(overflow, nullptr);
+  overflowRoom = 0;
+}
+
+bool held_mutexes::add(os_object* object) {
+  if (count >= room + overflowRoom && !grow()) return false;
+  at(count++) = object;
+  return true;
 }
 
 void held_mutexes::remove(os_object* object) {
-  auto* end = objects.begin() + count;
-  auto* found = std::find(objects.begin(), end, object);
-  if (found == end) return;
-  std::copy(found + 1, end, found);
+  std::size_t index = 0;
+  while (index < count && at(index) != object) ++index;
+  if (index == count) return;
+  for (; index + 1 < count; ++index) at(index) = at(index + 1);
   --count;
+  if (count <= room && overflow != nullptr) free_overflow();
 }
 
 }  // namespace posix
@@ -163,12 +192,11 @@ void take_ownership(os_object& object) {
   object.recursion = 1;
   object.references.fetch_add(1, std::memory_order_relaxed);
   posix::held_mutexes& held = posix::t_held;
-  if (posix::t_heldGone || held.count >= held.room || !posix::end_key().watch_calling_thread()) {
+  if (posix::t_heldGone || !posix::end_key().watch_calling_thread() || !held.add(&object)) {
     object.owner_list = nullptr;
     return;
   }
   object.owner_list = &held;
-  held.add(&object);
 }
 
 // Only the owner ever writes its own id into the word, so a relaxed look is enough to know it.
@@ -298,6 +326,10 @@ os_handle make_object(posix::object_kind kind, bool manual_reset) {
   }
   object->kind = kind;
   object->manual_reset = manual_reset;
+  // The key is built with the first mutex, not at its first taking: an object made while the
+  // library loads that holds a mutex, such as the module's own, is then finished after the key and
+  // destroyed before it at unload, so the threads that it ends there still abandon what they hold.
+  if (is_mutex(*object)) posix::end_key();
   return object.release();
 }
 
@@ -305,7 +337,8 @@ os_handle make_object(posix::object_kind kind, bool manual_reset) {
 
 // Runs on the thread that ends, the owner of every listed mutex.
 void posix::held_mutexes::abandon_all() {
-  for (os_object* object : std::span(objects.data(), count)) {
+  for (std::size_t index = 0; index < count; ++index) {
+    os_object* object = at(index);
     {
       std::lock_guard guard{object->lock};
       if (object->owner_list == this && object->recursion > 0) {
@@ -320,6 +353,7 @@ void posix::held_mutexes::abandon_all() {
     release_reference(object);
   }
   count = 0;
+  free_overflow();
 }
 
 os_handle create_event(bool manual_reset, bool initially_signalled) {
