@@ -1,5 +1,10 @@
 // Threads on Windows. The debugger learns a thread's name from the description the system keeps
 // and, when one is attached, from the naming exception it listens for.
+//
+// A thread of a library holds a reference to it from before it starts until it has left: it ends
+// through FreeLibraryAndExitThread, which never returns into the library. So a host that lets the
+// library go while its threads still run never unmaps the code under them; the library stays until
+// the last of them has gone, and none of its own waits ever falls under the loader's lock.
 #include <memory>
 
 #include "platform/thread.h"
@@ -23,11 +28,27 @@ constexpr DWORD thread_naming_type = 0x1000;
 struct start_block {
   thread::body run;
   void* context;
+  // The reference the thread gives back as it ends; null in a program, which is never unloaded.
+  HMODULE library;
 };
 
+DWORD WINAPI thread_main(void* argument);
+
+// One more reference to the library that holds this code.
+HMODULE hold_this_library() {
+  HMODULE library = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&thread_main), &library))
+    return nullptr;
+  if (library == GetModuleHandleW(nullptr)) return nullptr;  // a program holds itself
+  return library;
+}
+
 DWORD WINAPI thread_main(void* argument) {
-  std::unique_ptr<start_block> start(static_cast<start_block*>(argument));
-  return start->run(start->context);
+  const start_block start = *std::unique_ptr<start_block>(static_cast<start_block*>(argument));
+  const DWORD code = start.run(start.context);
+  // Nothing of this frame is left to destroy: the library may go with its last reference.
+  if (start.library != nullptr) FreeLibraryAndExitThread(start.library, code);
+  return code;
 }
 
 // The record an attached debugger reads from the naming exception.
@@ -52,11 +73,15 @@ thread::~thread() = default;
 
 bool thread::start(body run, void* context) {
   close();
-  auto start = std::make_unique<start_block>(start_block{run, context});
+  auto start = std::make_unique<start_block>(start_block{.run = run, .context = context, .library = nullptr});
   auto state = std::make_shared<thread_state>();
+  start->library = hold_this_library();
   DWORD id = 0;
   state->handle = CreateThread(nullptr, 0, thread_main, start.get(), 0, &id);
-  if (state->handle == nullptr) return false;
+  if (state->handle == nullptr) {
+    if (start->library != nullptr) FreeLibrary(start->library);
+    return false;
+  }
   start.release();  // the thread owns it now
   state->id = id;
   m_state = std::move(state);
