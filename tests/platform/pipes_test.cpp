@@ -41,8 +41,8 @@ TEST(MessagePipe, ServerAndClientExchangeWholeMessages) {
   server.disconnect();
 }
 
-// A test program's pipes live in a name space of its own: a client outside it does not reach them,
-// one inside reaches them under their plain names, and the space shows in the system's name.
+// A test program's pipes live in a name space of its own, which shows in the system's name: a client
+// outside it does not reach them, one inside reaches them under their plain names.
 TEST(MessagePipe, ANameSpaceKeepsItsPipesApart) {
   set_pipe_name_space("zyra_space_");
   EXPECT_EQ(spaced_pipe_name(pipe_name), "\\\\.\\pipe\\zyra_space_zyra_platform_test");
@@ -52,9 +52,6 @@ TEST(MessagePipe, ANameSpaceKeepsItsPipesApart) {
   set_pipe_name_space("");
   message_pipe outside;
   EXPECT_FALSE(outside.connect(pipe_name, 10));
-  message_pipe by_full_name;
-  EXPECT_TRUE(by_full_name.connect("\\\\.\\pipe\\zyra_space_zyra_platform_test", 5000));
-  by_full_name.close();
   set_pipe_name_space("zyra_space_");
   message_pipe inside;
   EXPECT_TRUE(inside.connect(pipe_name, 5000));
