@@ -3,9 +3,9 @@
 //
 // A thread of a library holds a reference to it from before it starts until it has left: it ends
 // through FreeLibraryAndExitThread, which never returns into the library. So a host that lets the
-// library go while its threads still run never unmaps the code under them; the library stays until
-// the last of them has gone, and none of its own waits ever falls under the loader's lock. A join
-// ends once the body has returned, before the exit, which would wait for that lock.
+// library go while its threads still run never unmaps the code under them: the library stays until
+// the last of them has gone, and its unload never waits for a running thread under the loader's
+// lock. A join ends once the body has returned, before the exit, which would wait for that lock.
 #include <memory>
 
 #include "platform/thread.h"
@@ -42,11 +42,13 @@ DWORD WINAPI thread_main(void* argument);
 
 // One more reference to the library that holds this code.
 HMODULE hold_this_library() {
+  const auto* code = reinterpret_cast<LPCWSTR>(&thread_main);
   HMODULE library = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&thread_main), &library))
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, code,
+                          &library) ||
+      library == GetModuleHandleW(nullptr))  // a program is never unloaded
     return nullptr;
-  if (library == GetModuleHandleW(nullptr)) return nullptr;  // a program holds itself
-  return library;
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, code, &library) ? library : nullptr;
 }
 
 DWORD WINAPI thread_main(void* argument) {
