@@ -111,9 +111,10 @@ bool qThread::wait_for_end(state& shared) {
     platform::sleep_ms(1);
     ended = is_set(shared.ended.get(), thread_stop_wait_ms);
   }
-  // Once the ended event is set the thread has only its return left: a wait for its handle is
-  // not needed then, under the system's loader lock it would never end, and terminating a thread
-  // that is leaving would leave that lock held.
+  // Once the ended event is set the thread has only its return left, and on Windows its hold on the
+  // library keeps the code there until it has gone: a wait for its handle is not needed then, under
+  // the loader's lock it would never end, and terminating a thread that is leaving could leave that
+  // lock held.
   if (ended) return true;
   return shared.thread.join(thread_stop_wait_ms) == platform::wait_status::signalled;
 }

@@ -1,5 +1,6 @@
 // The library's one export, and the objects that live as long as the library is loaded.
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "module/module_object.h"
@@ -32,9 +33,24 @@ struct process_objects {
   static void detach();
 };
 
-process_objects g_process;
+// The process objects go when the library is unloaded, and stay when the whole process ends: on
+// Windows the system has ended every other thread then, and closing the cameras would wait for
+// threads that never answer. A host that lets the library go while its cameras still run keeps it
+// loaded on Windows until their threads have ended, since each holds the library.
+struct process_lifetime {
+  std::unique_ptr<process_objects> objects = std::make_unique<process_objects>();
+  ~process_lifetime() {
+    if (!platform::process_is_ending()) return;
+    [[maybe_unused]] process_objects* left = objects.release();  // the system takes them back
+  }
+};
 
-void process_objects::attach() { g_process.module.on_attach(); }
+process_lifetime g_process;
+
+// The module may attach while its process objects are still being built.
+void process_objects::attach() {
+  if (module_zyra* module = module_zyra::current()) module->on_attach();
+}
 void process_objects::detach() { module_zyradig::on_detach(); }
 
 }  // namespace

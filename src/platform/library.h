@@ -45,5 +45,9 @@ struct library_notifications {
   void (*detach)() = nullptr;
 };
 void set_library_notifications(library_notifications notifications);
+// True once the system detaches this library because the whole process ends. On Windows every
+// other thread has been ended by then, so nothing may wait for one; on POSIX the threads still run
+// while a process exits, and this stays false.
+bool process_is_ending();
 
 }  // namespace zyra::platform

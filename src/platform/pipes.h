@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace zyra::platform {
 
@@ -43,5 +45,12 @@ class message_pipe {
  private:
   std::unique_ptr<pipe_state> m_state;
 };
+
+// Puts every pipe of this copy of the layer, servers and clients alike, in a name space of its own:
+// "\\.\pipe\NAME" is then served and reached as "\\.\pipe\<space>NAME". Test programs that run side
+// by side each take one, so that none meets another's pipes; a host's process has none.
+void set_pipe_name_space(std::string_view space);
+// The name under which the pipe `name` is served and reached in this process.
+std::string spaced_pipe_name(const char* name);
 
 }  // namespace zyra::platform

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/library.h"
 
 namespace zyra {
 
@@ -14,9 +17,20 @@ struct registry {
   std::vector<std::shared_ptr<recfile>> files;
 };
 
+// The files still open go when the library is unloaded. When the whole process ends they are left
+// to the system: on Windows their writers have been ended by then, and closing a file would wait
+// for its writer.
+struct registry_lifetime {
+  std::unique_ptr<registry> files = std::make_unique<registry>();
+  ~registry_lifetime() {
+    if (!platform::process_is_ending()) return;
+    [[maybe_unused]] registry* left = files.release();  // the system takes them back
+  }
+};
+
 registry& live_files() {
-  static registry files;
-  return files;
+  static registry_lifetime lifetime;
+  return *lifetime.files;
 }
 
 auto find_locked(registry& r, const void* handle) {

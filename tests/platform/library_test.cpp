@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/handle.h"
@@ -84,6 +87,35 @@ TEST_F(PeerLibrary, MutexOwnerIsTheSameInEveryCopy) {
   }).join();
   EXPECT_EQ(other, signalled);
 }
+
+#ifdef _WIN32
+// On Windows a thread of a library holds it: a host that lets the library go while the thread still
+// waits in its code does not unmap that code under it, and the library goes once the thread has
+// ended. (On POSIX a library ends its threads before it is unloaded.)
+TEST_F(PeerLibrary, AThreadKeepsItsLibraryUntilItHasEnded) {
+  auto* start_waiting = entry<int(os_handle, os_handle)>("peer_start_waiting_thread");
+  ASSERT_NE(start_waiting, nullptr);
+  unique_handle go{create_event(true)};
+  unique_handle done{create_event(true)};
+  ASSERT_EQ(start_waiting(go.get(), done.get()), 1);
+  ASSERT_TRUE(free_library(std::exchange(m_library, nullptr)));
+
+  ASSERT_TRUE(set_event(go.get()));
+  ASSERT_EQ(wait_one(done.get(), 5000).status, wait_status::signalled) << "the thread went with its library";
+
+  // Once the thread has gone, so has the library: loaded again, it has started no thread.
+  const std::string path = join_path(path_folder(own_module_path()), "PEER_LIB.DLL");
+  int started = -1;
+  for (int attempt = 0; attempt < 200 && started != 0; ++attempt) {
+    const os_library again = load_library(path.c_str());
+    ASSERT_NE(again, nullptr);
+    started = reinterpret_cast<int (*)()>(find_entry(again, "peer_threads_started"))();
+    free_library(again);
+    if (started != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(started, 0) << "the library stayed after its thread had ended";
+}
+#endif
 
 TEST_F(PeerLibrary, TimeScaleIsTheSameInEveryCopy) {
   auto* peer_scale = entry<double()>("peer_time_scale");

@@ -41,6 +41,23 @@ TEST(MessagePipe, ServerAndClientExchangeWholeMessages) {
   server.disconnect();
 }
 
+// A test program's pipes live in a name space of its own, which shows in the system's name: a client
+// outside it does not reach them, one inside reaches them under their plain names.
+TEST(MessagePipe, ANameSpaceKeepsItsPipesApart) {
+  set_pipe_name_space("zyra_space_");
+  EXPECT_EQ(spaced_pipe_name(pipe_name), "\\\\.\\pipe\\zyra_space_zyra_platform_test");
+  EXPECT_EQ(spaced_pipe_name("plain"), "plain") << "only names of the system's form";
+  message_pipe server;
+  ASSERT_TRUE(server.create_server(pipe_name, 1, 1024));
+  set_pipe_name_space("");
+  message_pipe outside;
+  EXPECT_FALSE(outside.connect(pipe_name, 10));
+  set_pipe_name_space("zyra_space_");
+  message_pipe inside;
+  EXPECT_TRUE(inside.connect(pipe_name, 5000));
+  set_pipe_name_space("");
+}
+
 // The server replies and lets its client go at once; the client reads the reply afterwards.
 TEST(MessagePipe, AReplyOutlivesTheServersDisconnect) {
   message_pipe server;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -208,6 +209,30 @@ std::string capture_with_older_calls(const sim::zyra_host& host) {
   failure += expect_answer("older close", request(host, camera, ZYRAFN_LEGACY_CLOSE), ZYRA_OK);
   failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   return failure;
+}
+
+// A host that lets the module go in the middle of a sequence, without stopping, closing or
+// uninitialising: the unload neither hangs nor crashes, and the module loaded again captures from
+// initialisation to the end.
+std::string leave_in_a_sequence(const sim::zyra_host& host, const std::string&) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "analog", failure);
+  if (camera == nullptr) return failure;
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bufferFrames), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  transfer_info info;
+  failure += wait_for_frames(host, camera, k_bufferFrames + 1, info);
+  return failure;
+}
+
+std::string load_again_and_capture(const std::string&) {
+  std::optional<sim::zyra_host> host = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
+  if (!host) return "the module does not load again; ";
+  return capture_with_current_calls(*host);
+}
+
+TEST(analog_camera, a_host_that_leaves_in_a_sequence_can_load_the_module_again_and_capture) {
+  in_fresh_module(k_registryWithBridge, leave_in_a_sequence, load_again_and_capture);
 }
 
 TEST(analog_camera, snap_and_sequence_deliver_the_cameras_pixels_through_the_older_calls_twice) {

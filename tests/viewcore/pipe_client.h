@@ -9,10 +9,17 @@
 #include <string_view>
 
 #include "platform/pipes.h"
+#include "platform/process.h"
 
 namespace zyra::test {
 
 inline constexpr uint32_t pipe_connect_wait_ms = 5000;
+
+// The pipes of this test program, its servers' and its clients', get names of their own, so that a
+// test program running beside it never meets them, nor this one the other's.
+inline void use_own_pipe_names() {
+  platform::set_pipe_name_space("zyratest" + std::to_string(platform::current_process_id()) + "_");
+}
 
 inline std::string ask(const std::string& name, std::initializer_list<std::string_view> parts) {
   platform::message_pipe client;

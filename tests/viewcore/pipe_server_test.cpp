@@ -23,6 +23,7 @@ using test::ask;
 
 class receiver_pipe : public ::testing::Test {
  protected:
+  void SetUp() override { test::use_own_pipe_names(); }
   std::shared_ptr<test::pipe_fake_view> m_view = std::make_shared<test::pipe_fake_view>();
 };
 
@@ -97,6 +98,7 @@ TEST_F(receiver_pipe, TheTextCommandPipePassesCommandsAndReadsOnly) {
 }
 
 TEST(RegistryPipe, TheAnnouncedNameMakesTheTextCommandPipe) {
+  test::use_own_pipe_names();
   const std::string folder = platform::join_path(platform::path_folder(platform::own_module_path()), "pipe_registry");
   platform::create_directory(folder.c_str());
   ASSERT_TRUE(platform::use_private_registry(folder.c_str()));

@@ -26,6 +26,7 @@ std::string receiver_from(const std::string& reply) {
 }
 
 TEST(view_pipe, a_client_reads_and_sets_a_property_of_the_view) {
+  test::use_own_pipe_names();
   piped_view view;
   view.offer(prop_index::exposure_time, {.min = 0, .max = 10, .step = 0, .value = 1});
   ASSERT_EQ(view.open_plain().code(), ZYRA_OK);

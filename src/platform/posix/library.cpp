@@ -109,4 +109,6 @@ void set_library_notifications(library_notifications notifications) {
   if (notifications.attach != nullptr) notifications.attach();
 }
 
+bool process_is_ending() { return false; }
+
 }  // namespace zyra::platform

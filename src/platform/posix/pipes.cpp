@@ -70,7 +70,8 @@ std::optional<std::string> pipe_folder() {
 // changed name, a hash of the whole.
 std::optional<std::string> socket_path(const char* name) {
   if (name == nullptr) return std::nullopt;
-  std::string_view text = name;
+  const std::string spaced = spaced_pipe_name(name);
+  std::string_view text = spaced;
   if (starts_with_nocase(text, pipe_prefix)) text.remove_prefix(pipe_prefix.size());
   if (text.empty()) return std::nullopt;
   std::string safe;

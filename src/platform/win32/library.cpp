@@ -10,6 +10,7 @@ namespace {
 
 library_notifications g_notifications;
 bool g_attached = false;
+bool g_processEnding = false;
 
 HMODULE own_module() {
   static const char marker = 0;
@@ -91,16 +92,22 @@ void set_library_notifications(library_notifications notifications) {
   }
 }
 
+bool process_is_ending() { return g_processEnding; }
+
 }  // namespace zyra::platform
 
 // Static initialisers have run when the system calls this, so the notifications are registered.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// The library's static objects are destroyed after this has returned from the detach; a detach with a
+// reserved word is the process's end, not an unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   using zyra::platform::g_attached;
   using zyra::platform::g_notifications;
+  using zyra::platform::g_processEnding;
   if (reason == DLL_PROCESS_ATTACH) {
     g_attached = true;
     if (g_notifications.attach != nullptr) g_notifications.attach();
   } else if (reason == DLL_PROCESS_DETACH) {
+    g_processEnding = reserved != nullptr;
     if (g_notifications.detach != nullptr) g_notifications.detach();
   }
   return TRUE;

@@ -99,7 +99,8 @@ bool message_pipe::create_server(const char* name, uint32_t max_instances, uint3
   if (name == nullptr || max_instances == 0) return false;
   auto state = std::make_unique<pipe_state>();
   state->server = true;
-  state->pipe = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_WRITE_THROUGH,
+  const std::string served = spaced_pipe_name(name);
+  state->pipe = CreateNamedPipeA(served.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_WRITE_THROUGH,
                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                                  max_instances, buffer_bytes, buffer_bytes, pipe_timeout_ms, nullptr);
   if (state->pipe == INVALID_HANDLE_VALUE || state->io_done == nullptr || state->cancelled == nullptr) return false;
@@ -133,16 +134,17 @@ void message_pipe::disconnect() {
 bool message_pipe::connect(const char* name, uint32_t timeout_ms) {
   close();
   if (name == nullptr) return false;
+  const std::string reached = spaced_pipe_name(name);
   auto state = std::make_unique<pipe_state>();
   DWORD start = GetTickCount();
   for (;;) {
-    state->pipe =
-        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    state->pipe = CreateFileA(reached.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
     if (state->pipe != INVALID_HANDLE_VALUE) break;
     DWORD waited = GetTickCount() - start;
     if (waited >= timeout_ms) return false;
     if (GetLastError() == ERROR_PIPE_BUSY) {
-      WaitNamedPipeA(name, timeout_ms - waited);
+      WaitNamedPipeA(reached.c_str(), timeout_ms - waited);
     } else {
       Sleep(1);
     }
