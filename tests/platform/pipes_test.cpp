@@ -59,6 +59,28 @@ TEST(MessagePipe, ANameSpaceKeepsItsPipesApart) {
 }
 
 // The server replies and lets its client go at once; the client reads the reply afterwards.
+// A name of any length, however deep the folder that holds the pipes, makes a pipe; two long names
+// that differ only at their ends stay two pipes.
+TEST(MessagePipe, ALongNameMakesAPipeOfItsOwn) {
+  constexpr std::size_t k_longName = 200;
+  const std::string stem = "\\\\.\\pipe\\zyra$" + std::string(k_longName, 'x');
+  const std::string first = stem + "@1";
+  const std::string second = stem + "@2";
+  message_pipe server;
+  ASSERT_TRUE(server.create_server(first.c_str(), 1, 1024));
+  message_pipe other;
+  EXPECT_FALSE(other.connect(second.c_str(), 10)) << "a name that differs at its end is another pipe";
+  std::thread client_side([&] {
+    message_pipe client;
+    ASSERT_TRUE(client.connect(first.c_str(), 5000));
+    ASSERT_TRUE(client.write(bytes_of("zyra.get exposure")));
+  });
+  ASSERT_TRUE(server.accept());
+  EXPECT_EQ(read_text(server), "zyra.get exposure");
+  client_side.join();
+  server.disconnect();
+}
+
 TEST(MessagePipe, AReplyOutlivesTheServersDisconnect) {
   message_pipe server;
   ASSERT_TRUE(server.create_server(pipe_name, 1, 1024));

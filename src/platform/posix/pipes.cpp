@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -67,7 +68,7 @@ std::optional<std::string> pipe_folder() {
 }
 
 // "\\.\pipe\NAME" becomes a socket file of a name made of safe characters and, for a long or
-// changed name, a hash of the whole.
+// changed name, as much of it as the socket address has room for and a hash of the whole.
 std::optional<std::string> socket_path(const char* name) {
   if (name == nullptr) return std::nullopt;
   const std::string spaced = spaced_pipe_name(name);
@@ -79,13 +80,18 @@ std::optional<std::string> socket_path(const char* name) {
     bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     safe += plain ? c : '_';
   }
-  if (safe != text || safe.size() > max_socket_name) {
-    safe = safe.substr(0, max_socket_name) + "-" + std::to_string(std::hash<std::string_view>{}(text));
-  }
   std::optional<std::string> folder = pipe_folder();
   if (!folder) return std::nullopt;
-  std::string path = *folder + "/pipe-" + safe;
-  if (path.size() >= sizeof(sockaddr_un::sun_path)) return std::nullopt;
+  std::string path = std::move(*folder);
+  path.append("/pipe-");
+  constexpr std::size_t longest_path = sizeof(sockaddr_un::sun_path) - 1;
+  if (safe != text || safe.size() > max_socket_name || path.size() + safe.size() > longest_path) {
+    const std::string hash = std::to_string(std::hash<std::string_view>{}(text));
+    if (path.size() + hash.size() + 1 > longest_path) return std::nullopt;
+    safe.resize(std::min({safe.size(), max_socket_name, longest_path - path.size() - hash.size() - 1}));
+    safe.append("-").append(hash);
+  }
+  path.append(safe);
   return path;
 }
 
