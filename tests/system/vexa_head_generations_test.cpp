@@ -5,6 +5,7 @@
 // non-destructive readout goes through "AMD" too, which the camera leaves on 'N' for it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "camera_settings.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -132,6 +134,48 @@ TEST(vexa_head_generations, each_trigger_of_a_generation_sends_its_letters_and_r
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     const head_files files;
     return simulated::check_settings(host, log, trigger_cases());
+  });
+}
+
+// The exposure grid of the normal scan, counted in clocks of 400 kHz: one tap from 3406 clocks in
+// units of 1304, four taps in units of 342 from 2444 clocks, or from 522 on the external trigger
+// and from firmware 2.59 on (the firmware text compared as text).
+struct grid_case {
+  const char* camera;
+  double source;
+  double offsetClocks;
+  double unitClocks;
+};
+
+std::string check_grid(const sim::zyra_host& host, const std::string& log, const grid_case& each) {
+  constexpr double k_clock = 400000;
+  constexpr double k_tolerance = 1e-12;
+  return simulated::with_settings(
+      host, log, each.camera, {{k_triggerSource, each.source}},
+      [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>&) {
+        zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+        if (analog::request(h, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr) < 0)
+          return std::string("no exposure attributes; ");
+        if (std::abs(attr.min - each.offsetClocks / k_clock) <= k_tolerance &&
+            std::abs(attr.step - each.unitClocks / k_clock) <= k_tolerance)
+          return std::string();
+        return "the exposure starts at " + std::to_string(attr.min) + " s in steps of " + std::to_string(attr.step) +
+               " s; ";
+      });
+}
+
+TEST(vexa_head_generations, each_firmware_counts_the_exposure_on_its_grid) {
+  const grid_case cases[] = {
+      {"Z50107-34WS@2.4", k_internal, 2444, 342},  {"Z50107-34WS@2.5", k_internal, 2444, 342},
+      {"Z50107-34WS@2.5", k_external, 522, 342},   {"Z50107-34WS@2.58", k_internal, 2444, 342},
+      {"Z50107-34WS@2.59", k_internal, 522, 342},  {"Z50107-34WS@2.8", k_internal, 522, 342},
+      {"Z50107-34HS@2.4", k_internal, 3406, 1304}, {"Z50107-34HS@2.59", k_internal, 3406, 1304},
+  };
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    const head_files files;
+    std::string failure;
+    for (const grid_case& each : cases) failure += check_grid(host, log, each);
+    return failure;
   });
 }
 
