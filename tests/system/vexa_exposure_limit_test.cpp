@@ -1,8 +1,8 @@
 // The grabber's exposure limit: with the camera option "enable.softwaretrigger.by.level" and a
 // channel whose flag word has bit 0x20000000 the exposure time stops at 2100 s, at open and after
 // every later update, and a longer time that the host asks for is taken as 2100 s, since the
-// driver rounds the exposure itself; the limit holds after that rounding too. Either alone leaves
-// the camera's own range.
+// driver rounds the exposure itself; the limit holds after that rounding too, and where the normal
+// readout takes up the requested time again. Either alone leaves the camera's own range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +98,21 @@ std::string check_clamped(const sim::zyra_host& host, void* camera, const std::s
   return failure;
 }
 
+// A head that reads non-destructively at its shortest exposure goes back to the requested one
+// with its normal readout, and that too within the limit.
+std::string check_normal_readout_again(const sim::zyra_host& host, void* camera, const std::string& log) {
+  constexpr double k_beyond = 2500;
+  constexpr int32_t k_cmosMode = 0x00400350;
+  constexpr double k_normal = 1;
+  constexpr double k_nonDestructive = 2;
+  std::string failure;
+  take_exposure(host, camera, log, k_beyond, failure);
+  if (host.set_property(camera, k_cmosMode, k_nonDestructive) != ZYRA_OK) return failure;  // no such readout
+  const size_t from = read_log(log).size();
+  failure += expect_answer("normal readout", host.set_property(camera, k_cmosMode, k_normal), ZYRA_OK);
+  return failure + check_sent_within_limit(simulated::commands_since(read_log(log), from));
+}
+
 struct limit_case {
   const char* camera;
   bool option;
@@ -118,6 +133,7 @@ std::string check_limit(const sim::zyra_host& host, const std::string& log, cons
       failure += "the exposure ends at " + std::to_string(max.value_or(-1)) + "; ";
     if (each.max == k_limit) {
       failure += check_clamped(host, camera, log, each.readsAtLimit);
+      failure += check_normal_readout_again(host, camera, log);
       // A trigger change rebuilds the range from the camera's timing.
       if (host.set_property(camera, k_triggerSource, k_external) == ZYRA_OK && exposure_max(host, camera) != k_limit)
         failure += "on the external trigger the exposure ends at " +
