@@ -205,6 +205,8 @@ TEST(vexa_head_generations, the_readout_mode_sends_the_trigger_letters_of_its_fi
       {"Z50107-34WS@2.5", k_nonDestructive, {"AMD N", "SMD D"}, {{k_exposureTime, k_nonDestructiveExposure}}},
       {"Z50107-34WS@2.5", k_normal, {"SMD N", "AMD E"}, {{k_triggerSource, k_external}}},
       {"Z50107-34WS@2.7", k_nonDestructive, {"AMD N", "SMD D"}, {}},
+      // Firmware texts compare as text: "2.70" comes after "2.7".
+      {"Z50107-34WS@2.70", k_nonDestructive, {"SMD D"}, {}},
       {"Z50107-34WS@2.8", k_nonDestructive, {"SMD D"}, {{k_exposureTime, k_nonDestructiveExposure}}},
       {"Z50107-34WS@2.8", k_normal, {"SMD N"}, {{k_triggerSource, k_external}}},
   };
