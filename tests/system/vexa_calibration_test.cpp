@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "analog_camera.h"
+#include "camera_settings.h"
 #include "platform/process.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -35,7 +35,6 @@ constexpr int32_t k_on = 2;
 constexpr int32_t k_darkCalibration = 2;
 constexpr int32_t k_shadingCalibration = 3;
 constexpr int32_t k_snap = 0;
-constexpr const char* k_serialCommand = " 1913 ";
 // How long a host waits for a calibration's end that its camera brings.
 constexpr auto k_endBound = std::chrono::seconds(10);
 
@@ -70,23 +69,6 @@ constexpr calibration_case k_calibrationCases[] = {
     {"a counted shading calibration the host stops", "Z50131-11@0.3", k_shadingCalibration, "", "", true},
 };
 
-// The serial commands of the log from `from` on, each as the camera heard it.
-std::vector<std::string> commands_since(const std::string& log, size_t from) {
-  std::vector<std::string> commands;
-  const std::string text = read_log(log).substr(from);
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    if (const size_t code = line.find(k_serialCommand); code != std::string::npos) {
-      const size_t item = line.find(' ', code + std::strlen(k_serialCommand));
-      if (item != std::string::npos) commands.push_back(line.substr(item + 1));
-    }
-    at = end + 1;
-  }
-  return commands;
-}
-
 // Whether `later` was sent after `first`, each the beginning of a command.
 bool sent_after(const std::vector<std::string>& commands, std::string_view first, std::string_view later) {
   const auto begins = [](std::string_view text) {
@@ -116,9 +98,10 @@ std::string calibrate(const sim::zyra_host& host, const std::string& log, const 
   const std::string start = dark ? "BGS" : "SHS";
   const std::string correctionOn = dark ? "BGC O" : "SHC O";
   const auto deadline = std::chrono::steady_clock::now() + k_endBound;
-  while (!sent_after(commands_since(log, from), start, correctionOn) && std::chrono::steady_clock::now() < deadline)
+  while (!sent_after(simulated::commands_since(read_log(log), from), start, correctionOn) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::vector<std::string> commands = commands_since(log, from);
+  const std::vector<std::string> commands = simulated::commands_since(read_log(log), from);
   if (!sent_after(commands, dark ? "BGC F" : "SHC F", start))
     failure += "the correction did not go off for the calibration; ";
   if (each.endStops && !sent_after(commands, start, "ACT S")) failure += "the acquisition was not stopped; ";

@@ -1,10 +1,13 @@
 // The grabber's exposure limit: with the camera option "enable.softwaretrigger.by.level" and a
 // channel whose flag word has bit 0x20000000 the exposure time stops at 2100 s, at open and after
 // every later update, and a longer time that the host asks for is taken as 2100 s, since the
-// driver rounds the exposure itself. Either alone leaves the camera's own range.
+// driver rounds the exposure itself; the limit holds after that rounding too, and where the normal
+// readout takes up the requested time again. Either alone leaves the camera's own range.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +35,10 @@ constexpr const char* k_limitingChannel = "0x20000000";
 
 // The Z6101-98 head's own range ends at 2 h; the Z50107 head's at the grid unit past 10797 s.
 constexpr double k_z6101Max = 7200;
+// The four-tap wide head of firmware 2.5 exposes 2444 clocks of 400 kHz and whole units of 342.
+constexpr double k_z50107Offset = 2444.0 / 400000;
+constexpr double k_z50107Unit = 342.0 / 400000;
+constexpr double k_z50107BelowLimit = k_z50107Offset + 2456133 * k_z50107Unit;  // 2099.999825 s
 
 void set_level_option(bool on) {
   const int32_t value = on ? 1 : 0;
@@ -60,8 +67,19 @@ taken_exposure take_exposure(const sim::zyra_host& host, void* camera, const std
   return {host.get_property(camera, k_exposureTime), simulated::commands_since(read_log(log), from)};
 }
 
-// A longer time than the limit reaches the camera as the limit does, and reads back as it does.
-std::string check_clamped(const sim::zyra_host& host, void* camera, const std::string& log) {
+// No "AET" time that went out is longer than the limit.
+std::string check_sent_within_limit(const std::vector<std::string>& sent) {
+  std::string failure;
+  for (const std::string& text : sent) {
+    if (text.starts_with("AET ") && std::strtod(text.c_str() + 4, nullptr) > k_limit)
+      failure += "\"" + text + "\" is longer than the limit; ";
+  }
+  return failure;
+}
+
+// A longer time than the limit reaches the camera as the limit does, and reads back as it does:
+// never above the limit, also where the camera's grid rounds the limit up.
+std::string check_clamped(const sim::zyra_host& host, void* camera, const std::string& log, double readsAtLimit) {
   constexpr double k_beyond = 2500;
   constexpr double k_short = 1;
   std::string failure;
@@ -73,14 +91,34 @@ std::string check_clamped(const sim::zyra_host& host, void* camera, const std::s
                std::to_string(beyond.value.value_or(-1)) + ", 2100 s sent " + simulated::joined(limit.sent) +
                "and reads " + std::to_string(limit.value.value_or(-1)) + "; ";
   }
+  failure += check_sent_within_limit(limit.sent);
+  if (!limit.value.has_value() || std::abs(*limit.value - readsAtLimit) > 1e-9 * readsAtLimit)
+    failure +=
+        "2100 s reads " + std::to_string(limit.value.value_or(-1)) + ", not " + std::to_string(readsAtLimit) + "; ";
   return failure;
+}
+
+// A head that reads non-destructively at its shortest exposure goes back to the requested one
+// with its normal readout, and that too within the limit.
+std::string check_normal_readout_again(const sim::zyra_host& host, void* camera, const std::string& log) {
+  constexpr double k_beyond = 2500;
+  constexpr int32_t k_cmosMode = 0x00400350;
+  constexpr double k_normal = 1;
+  constexpr double k_nonDestructive = 2;
+  std::string failure;
+  take_exposure(host, camera, log, k_beyond, failure);
+  if (host.set_property(camera, k_cmosMode, k_nonDestructive) != ZYRA_OK) return failure;  // no such readout
+  const size_t from = read_log(log).size();
+  failure += expect_answer("normal readout", host.set_property(camera, k_cmosMode, k_normal), ZYRA_OK);
+  return failure + check_sent_within_limit(simulated::commands_since(read_log(log), from));
 }
 
 struct limit_case {
   const char* camera;
   bool option;
   const char* channelFlags;
-  double max;  // below 0: above the limit, the camera's own
+  double max;           // below 0: above the limit, the camera's own
+  double readsAtLimit;  // what 2100 s reads back as, where the limit holds
 };
 
 std::string check_limit(const sim::zyra_host& host, const std::string& log, const limit_case& each) {
@@ -94,7 +132,8 @@ std::string check_limit(const sim::zyra_host& host, const std::string& log, cons
     if (!(each.max < 0 ? max.has_value() && *max > k_limit : limited))
       failure += "the exposure ends at " + std::to_string(max.value_or(-1)) + "; ";
     if (each.max == k_limit) {
-      failure += check_clamped(host, camera, log);
+      failure += check_clamped(host, camera, log, each.readsAtLimit);
+      failure += check_normal_readout_again(host, camera, log);
       // A trigger change rebuilds the range from the camera's timing.
       if (host.set_property(camera, k_triggerSource, k_external) == ZYRA_OK && exposure_max(host, camera) != k_limit)
         failure += "on the external trigger the exposure ends at " +
@@ -111,12 +150,13 @@ std::string check_limit(const sim::zyra_host& host, const std::string& log, cons
 
 TEST(vexa_exposure_limit, the_grabbers_limit_caps_and_clamps_the_exposure_time) {
   const limit_case cases[] = {
-      {"Z6101-98-26KW", true, k_limitingChannel, k_limit},
-      {"Z6101-98-26KW", false, k_limitingChannel, k_z6101Max},
-      {"Z6101-98-26KW", true, "0", k_z6101Max},
-      // The exposure of kind 33, counted on its grid by "SMD".
-      {"Z50107-34WS@2.5", true, k_limitingChannel, k_limit},
-      {"Z50107-34WS@2.5", true, "0", -1},
+      {"Z6101-98-26KW", true, k_limitingChannel, k_limit, k_limit},
+      {"Z6101-98-26KW", false, k_limitingChannel, k_z6101Max, 0},
+      {"Z6101-98-26KW", true, "0", k_z6101Max, 0},
+      // The exposure of kind 33, counted on its grid by "SMD": 2100 s rounds up onto it and one
+      // "AET" step more, past the limit, so the head gets 2100 s and exposes the grid point below.
+      {"Z50107-34WS@2.5", true, k_limitingChannel, k_limit, k_z50107BelowLimit},
+      {"Z50107-34WS@2.5", true, "0", -1, 0},
   };
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
     const simulated::calibration_folder files("Z50107-34WS");

@@ -5,6 +5,7 @@
 // non-destructive readout goes through "AMD" too, which the camera leaves on 'N' for it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "camera_settings.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -135,6 +137,48 @@ TEST(vexa_head_generations, each_trigger_of_a_generation_sends_its_letters_and_r
   });
 }
 
+// The exposure grid of the normal scan, counted in clocks of 400 kHz: one tap from 3406 clocks in
+// units of 1304, four taps in units of 342 from 2444 clocks, or from 522 on the external trigger
+// and from firmware 2.59 on (the firmware text compared as text).
+struct grid_case {
+  const char* camera;
+  double source;
+  double offsetClocks;
+  double unitClocks;
+};
+
+std::string check_grid(const sim::zyra_host& host, const std::string& log, const grid_case& each) {
+  constexpr double k_clock = 400000;
+  constexpr double k_tolerance = 1e-12;
+  return simulated::with_settings(
+      host, log, each.camera, {{k_triggerSource, each.source}},
+      [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>&) {
+        zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+        if (analog::request(h, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr) < 0)
+          return std::string("no exposure attributes; ");
+        if (std::abs(attr.min - each.offsetClocks / k_clock) <= k_tolerance &&
+            std::abs(attr.step - each.unitClocks / k_clock) <= k_tolerance)
+          return std::string();
+        return "the exposure starts at " + std::to_string(attr.min) + " s in steps of " + std::to_string(attr.step) +
+               " s; ";
+      });
+}
+
+TEST(vexa_head_generations, each_firmware_counts_the_exposure_on_its_grid) {
+  const grid_case cases[] = {
+      {"Z50107-34WS@2.4", k_internal, 2444, 342},  {"Z50107-34WS@2.5", k_internal, 2444, 342},
+      {"Z50107-34WS@2.5", k_external, 522, 342},   {"Z50107-34WS@2.58", k_internal, 2444, 342},
+      {"Z50107-34WS@2.59", k_internal, 522, 342},  {"Z50107-34WS@2.8", k_internal, 522, 342},
+      {"Z50107-34HS@2.4", k_internal, 3406, 1304}, {"Z50107-34HS@2.59", k_internal, 3406, 1304},
+  };
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    const head_files files;
+    std::string failure;
+    for (const grid_case& each : cases) failure += check_grid(host, log, each);
+    return failure;
+  });
+}
+
 // The readout letters a setting sent, "AMD" and "SMD" alone, in order.
 std::vector<std::string> readout_letters(const std::vector<std::string>& sent) {
   std::vector<std::string> letters;
@@ -161,6 +205,8 @@ TEST(vexa_head_generations, the_readout_mode_sends_the_trigger_letters_of_its_fi
       {"Z50107-34WS@2.5", k_nonDestructive, {"AMD N", "SMD D"}, {{k_exposureTime, k_nonDestructiveExposure}}},
       {"Z50107-34WS@2.5", k_normal, {"SMD N", "AMD E"}, {{k_triggerSource, k_external}}},
       {"Z50107-34WS@2.7", k_nonDestructive, {"AMD N", "SMD D"}, {}},
+      // Firmware texts compare as text: "2.70" comes after "2.7".
+      {"Z50107-34WS@2.70", k_nonDestructive, {"SMD D"}, {}},
       {"Z50107-34WS@2.8", k_nonDestructive, {"SMD D"}, {{k_exposureTime, k_nonDestructiveExposure}}},
       {"Z50107-34WS@2.8", k_normal, {"SMD N"}, {{k_triggerSource, k_external}}},
   };

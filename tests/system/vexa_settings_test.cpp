@@ -302,8 +302,8 @@ TEST(vexa_settings, a_software_trigger_gives_one_frame) {
 }
 
 // The Z50107 heads open only with their calibration files: each generation walks its sensor modes
-// and triggers, its exposure of kind 33 rounds onto the grid that "SMD" gives, and a software
-// trigger of the newer one starts one frame by "MON".
+// and triggers, its exposure of kind 33 rounds onto the grid that "SMD" gives, and on the software
+// trigger the newer one, its capture started by "MON", gives one frame for each trigger fired.
 TEST(vexa_settings, the_heads_that_need_their_calibration_files_walk_their_settings_too) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     const simulated::calibration_folder wide("Z50107-34WS");

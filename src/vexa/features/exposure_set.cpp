@@ -61,9 +61,17 @@ result send_or_store_hln(const group_context& context, int32_t clocks) {
   return context.commands.set_command_value(camera.m_cmdHLN, clocks);
 }
 
+// The grid of some cameras rounds a time up past the grabber's limit; the limit holds after the
+// rounding, as the camera's own range does.
+bool round_within_limit(const group_context& context, double t, double& rounded) {
+  if (!context.camera.round_exposure(t, rounded)) return false;
+  rounded = limited_exposure_max(context, rounded);
+  return true;
+}
+
 result send_rounded_aet(const group_context& context, double t) {
   double rounded = 0;
-  if (!context.camera.round_exposure(t, rounded)) return ZYRAERR_UNREACH;
+  if (!round_within_limit(context, t, rounded)) return ZYRAERR_UNREACH;
   return context.commands.set_command_real(context.camera.m_cmdAETTime, rounded);
 }
 
@@ -368,6 +376,7 @@ result send_view_exposure(const group_context& context, zyra_property& exposure,
   vexa_camstate& camera = context.camera;
   double rounded = 0;
   if (!camera.round_channelexposure(t, view, rounded)) return ZYRAERR_UNREACH;
+  rounded = limited_exposure_max(context, rounded);
   {
     auto lock = context.commands.channel().hold();
     camera.m_cmdAETCh.select_channel(view);
@@ -459,7 +468,7 @@ result send_dual_exposure(const group_context& context, zyra_property& exposure,
                           bool& answered) {
   vexa_camstate& camera = context.camera;
   double rounded = 0;
-  if (!camera.round_exposure(t, rounded)) return ZYRAERR_UNREACH;
+  if (!round_within_limit(context, t, rounded)) return ZYRAERR_UNREACH;
   const zyra_property* shiftroi = context.property(prop_index::shiftroi_mode);
   const bool shiftroi_on = readable(shiftroi) && shiftroi->get_int() != propvalue::off_on::off;
   if (context.view.is_splitview() && camera.m_cmdWETT.is_supported() && !shiftroi_on) {

@@ -7,6 +7,7 @@
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "vexa/commands/letter_tests.h"
+#include "vexa/features/exposure_update.h"
 #include "vexa/features/exposure_window.h"
 #include "vexa/features/sensor_mode_update.h"
 #include "vexa/features/shared_commands.h"
@@ -310,11 +311,11 @@ result set_ccd_mode(const group_context& context, zyra_property& property, doubl
   return sent;
 }
 
-// The exposure that the CMOS mode goes with: the requested one normally, the shortest in the
-// non-destructive readout.
+// The exposure that the CMOS mode goes with: the requested one normally, no longer than the
+// grabber can time, and the shortest in the non-destructive readout.
 void send_cmos_exposure(const group_context& context, int32_t mode) {
   vexa_camstate& camera = context.camera;
-  const double requested = device_requested(context, prop_index::exposure_time);
+  const double requested = limited_exposure_max(context, device_requested(context, prop_index::exposure_time));
   if (camera.m_typeCode == k_typeCmosTimedSmd) {
     int32_t count = 0;
     if (mode == propvalue::cmos_mode::normal && camera.exposure_to_shtcount(requested, count)) {

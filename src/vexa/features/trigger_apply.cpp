@@ -8,6 +8,7 @@
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "vexa/commands/letter_tests.h"
+#include "vexa/features/exposure_update.h"
 #include "vexa/features/exposure_window.h"
 #include "vexa/features/ipr_sequences.h"
 #include "vexa/features/trigger_group.h"
@@ -428,7 +429,8 @@ void mode_application::tail_polarity_and_enable() {
 }
 
 // The split view times each view with its own "WET": the requested exposures, within the range of
-// the new mode. A model without a timing model has no range, and the two stay as they are.
+// the new mode and the grabber's limit. A model without a timing model has no range, and the two
+// stay as they are.
 void mode_application::send_view_exposures() {
   vexa_camstate& camera = m_camera;
   timing_range range;
@@ -443,8 +445,9 @@ void mode_application::send_view_exposures() {
     first = requested(copies.first);
     second = requested(copies.second);
   }
-  first = std::clamp(first, range.min, std::max(range.min, range.max));
-  second = std::clamp(second, range.min, std::max(range.min, range.max));
+  const double longest = std::max(range.min, limited_exposure_max(m_context, range.max));
+  first = std::clamp(first, range.min, longest);
+  second = std::clamp(second, range.min, longest);
   if (camera.m_areaOptionBits.has(area_option::bottom_exposure_first)) std::swap(first, second);
   // Best effort: the exposure group, marked below, shows what the camera took.
   if (m_commands.set_command_real(camera.m_cmdWETT, first).succeeded()) {
