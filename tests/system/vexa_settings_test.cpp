@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,6 +199,24 @@ TEST(vexa_settings, a_trigger_the_camera_has_no_letters_for_is_not_offered) {
       failure += simulated::close_camera(host, camera);
     }
     return failure;
+  });
+}
+
+// A grabber that can hold the software trigger for a level keeps the camera's software level
+// pattern; with the module option "enable.softwaretrigger.by.level" the software trigger takes it:
+// Z6116-02 changes "EMD" from its edge to 'L' on the interface connector.
+TEST(vexa_settings, the_software_level_trigger_is_offered_with_its_option) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_on = 1;
+    platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey)
+        .set("enable.softwaretrigger.by.level", platform::registry_type::dword,
+             std::span(reinterpret_cast<const uint8_t*>(&k_on), sizeof k_on));
+    return check_settings(host, log,
+                          {{"Z6116-02",
+                            "software level",
+                            {{k_triggerSource, k_software}},
+                            {"ESC I", "EMD L", "AMD E"},
+                            {{k_triggerSource, k_software}, {k_triggerActive, k_level}}}});
   });
 }
 
