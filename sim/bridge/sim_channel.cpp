@@ -298,6 +298,8 @@ int32_t sim_channel::get_value(grab_value& request) {
   switch (request.item) {
     case GRABITEM_LEADING_CHANNEL:
     case GRABITEM_CAMERA_PRESENT:
+    // The grabber holds a software trigger for a level; a 0 would cost the camera its software level mode.
+    case GRABITEM_010010C2:
       request.value = 1;
       return ZYRA_OK;
     case GRABITEM_CAMERA_KIND:

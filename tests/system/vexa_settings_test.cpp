@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ constexpr double k_software = 3;
 constexpr double k_masterPulse = 4;
 constexpr double k_level = 2;
 constexpr double k_syncReadout = 3;
+constexpr double k_normal = 1;
 constexpr double k_start = 6;
 constexpr double k_progressive = 12;
 constexpr double k_splitView = 14;
@@ -89,7 +91,9 @@ constexpr double k_enableBnc = 5;
 // "CSC" is 'S' (always) on the internal trigger and stays so on the external one: the host asked
 // for no start enable, and the enable's default is its first value, ALWAYS. Z50178-10E takes a
 // triggered line on its own rate letter 'R', 'N' inside. Z50145-20C switches its progressive and
-// split modes by "LSM" and "WMD", and takes the master pulse on its own connector letter.
+// split modes by "LSM" and "WMD", and takes the master pulse on its own connector letter. A source
+// whose pattern does not go with the mode or active left from another source takes its plain edge
+// pattern: Z6110-30 has an external start but no software one.
 const std::vector<setting_case>& trigger_cases() {
   static const std::vector<setting_case> cases = {
       {"Z6116-02",
@@ -157,6 +161,11 @@ const std::vector<setting_case>& trigger_cases() {
        {{k_triggerSource, k_masterPulse}},
        {"ESC P", "AMD E"},
        {{k_triggerSource, k_masterPulse}}},
+      {"Z6110-30",
+       "software after an external start, which it has no software pattern for",
+       {{k_triggerSource, k_external}, {k_triggerMode, k_start}, {k_triggerSource, k_software}},
+       {"AMD S", "ESC I", "AMD E"},
+       {{k_triggerSource, k_software}, {k_triggerMode, k_normal}, {k_triggerActive, 1}}},
   };
   return cases;
 }
@@ -164,6 +173,50 @@ const std::vector<setting_case>& trigger_cases() {
 TEST(vexa_settings, each_trigger_setting_sends_its_pattern_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     return check_settings(host, log, trigger_cases());
+  });
+}
+
+// A pattern that names a letter its command does not take can neither be sent nor read back, and
+// is not offered: Z6118-10 has no "EMD", which every external and software pattern of its setup
+// names, and Z6102-20's "EMD" has no 'S' for the sync readout.
+TEST(vexa_settings, a_trigger_the_camera_has_no_letters_for_is_not_offered) {
+  struct offer_case {
+    const char* model;
+    int32_t id;
+    std::vector<double> offered;
+  };
+  const offer_case cases[] = {
+      {"Z6118-10", k_triggerSource, {k_internal}},
+      {"Z6102-20", k_triggerActive, {1, k_level}},
+  };
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const offer_case& each : cases) {
+      void* camera = simulated::open_only_camera(host, each.model, failure);
+      if (camera == nullptr) continue;
+      if (offered_values(host, camera, each.id) != each.offered)
+        failure += std::string(each.model) + ": " + hex(each.id) + " offers other values; ";
+      failure += simulated::close_camera(host, camera);
+    }
+    return failure;
+  });
+}
+
+// A grabber that can hold the software trigger for a level keeps the camera's software level
+// pattern; with the module option "enable.softwaretrigger.by.level" the software trigger takes it:
+// Z6116-02 changes "EMD" from its edge to 'L' on the interface connector.
+TEST(vexa_settings, the_software_level_trigger_is_offered_with_its_option) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_on = 1;
+    platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey)
+        .set("enable.softwaretrigger.by.level", platform::registry_type::dword,
+             std::span(reinterpret_cast<const uint8_t*>(&k_on), sizeof k_on));
+    return check_settings(host, log,
+                          {{"Z6116-02",
+                            "software level",
+                            {{k_triggerSource, k_software}},
+                            {"ESC I", "EMD L", "AMD E"},
+                            {{k_triggerSource, k_software}, {k_triggerActive, k_level}}}});
   });
 }
 
@@ -229,7 +282,7 @@ std::string walk_modes(const sim::zyra_host& host, const char* model, bool oneMo
 TEST(vexa_settings, every_offered_sensor_mode_and_trigger_setting_is_taken_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    for (const char* model : k_walkedModels) failure += walk_modes(host, model);
+    for (const char* model : k_walkedModels) failure += walk_modes(host, model, true);
     return failure;
   });
 }

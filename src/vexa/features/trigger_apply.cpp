@@ -20,6 +20,7 @@ namespace {
 
 namespace src = propvalue::trigger_source;
 namespace tmode = propvalue::trigger_mode;
+namespace act = propvalue::trigger_active;
 namespace smode = propvalue::sensor_mode;
 namespace ith = propvalue::internal_trigger_handling;
 namespace mpm = propvalue::master_pulse_mode;
@@ -95,14 +96,33 @@ class mode_application {
     if (m_request.sensorMode == smode::slit_line) {
       m_commands.set_command_char(m_camera.m_cmdSMD, 'B').ignore();  // the slit readout, best effort
     }
-    m_choice = choose_trigger_pattern(m_context, m_request);
-    if (m_choice.slot && has_pattern(m_camera, *m_choice.slot)) apply_pattern(*pattern_in(m_camera, *m_choice.slot));
+    m_choice = choose_pattern();
+    if (takes(m_choice)) apply_pattern(*pattern_in(m_camera, *m_choice.slot));
     ZYRA_TRY(run_tail());
     return m_failure.code;
   }
 
  private:
   bool is(size_t index) const { return &m_property == m_context.property(index); }
+
+  bool takes(const trigger_choice& choice) const { return choice.slot && can_take_pattern(m_camera, *choice.slot); }
+
+  // The mode and active stay as the host left them under another source, and the new source may
+  // have no pattern with them (a software source after an external start, say). Then the source
+  // takes its plain pattern, normal mode on the edge: the camera changes source as asked, and the
+  // group update shows the mode and active it runs in.
+  trigger_choice choose_pattern() {
+    const trigger_choice choice = choose_trigger_pattern(m_context, m_request);
+    if (takes(choice) || (m_request.source != src::external && m_request.source != src::software)) return choice;
+    if (m_request.mode == tmode::normal && m_request.active == act::edge) return choice;
+    trigger_request plain = m_request;
+    plain.mode = tmode::normal;
+    plain.active = act::edge;
+    const trigger_choice fallback = choose_trigger_pattern(m_context, plain);
+    if (!takes(fallback)) return choice;
+    m_request = plain;
+    return fallback;
+  }
 
   bool emulation_asked() {
     if (!is(prop_index::internal_trigger_handling)) return m_context.view.needs_emulationthread();

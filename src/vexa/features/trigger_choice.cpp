@@ -19,7 +19,7 @@ constexpr int32_t k_progressiveLightSheet = 2;
 class chooser {
  public:
   explicit chooser(const vexa_camstate& camera) : m_camera(camera) {}
-  bool has(int slot) const { return has_pattern(m_camera, slot_number(slot)); }
+  bool has(int slot) const { return can_take_pattern(m_camera, slot_number(slot)); }
   trigger_choice slot(int n, bool count = false, bool delay = false) const {
     return {.slot = slot_number(n), .count = count, .delay = delay};
   }

@@ -1,6 +1,7 @@
 #include "vexa/features/trigger_modes.h"
 #include "viewcore/device_values.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -381,7 +382,7 @@ void add_slot(const slot_row& row, const trigger_values& now, bool area_mode, wi
 // Any slot of a model whose pattern starts frames from the given source, in any sensor mode.
 bool any_slot_of_source(const vexa_camstate& camera, int32_t source) {
   for (const slot_row& row : k_slotRows) {
-    if (row.pulse == pulse_rule::none && row.source == source && has_pattern(camera, slot_number(row.slot)))
+    if (row.pulse == pulse_rule::none && row.source == source && can_take_pattern(camera, slot_number(row.slot)))
       return true;
   }
   return false;
@@ -389,7 +390,7 @@ bool any_slot_of_source(const vexa_camstate& camera, int32_t source) {
 
 bool any_internal_slot(const vexa_camstate& camera) {
   for (int slot : k_internalSlots) {
-    if (has_pattern(camera, slot_number(slot))) return true;
+    if (can_take_pattern(camera, slot_number(slot))) return true;
   }
   return false;
 }
@@ -455,7 +456,7 @@ trigger_offer build_offer(const group_context& context, int32_t s, const trigger
   const bool frame_events = frame_events_on(context);
   trigger_offer offer;
   for (const slot_row& row : k_slotRows) {
-    if (!counts_in(groups, row.group) || !has_pattern(camera, slot_number(row.slot))) continue;
+    if (!counts_in(groups, row.group) || !can_take_pattern(camera, slot_number(row.slot))) continue;
     if (row.pulse != pulse_rule::none) {
       add_pulse_rule(camera, row.pulse, now.source, offer);
     } else {
@@ -529,7 +530,7 @@ void list_modes(const group_context& context, const trigger_offer& offer, const 
   if (mode == nullptr) return;
   const vexa_camstate& camera = context.camera;
   value_set list;
-  const bool software_start_only = has_pattern(camera, slot_number(29)) && now.source == src::software;
+  const bool software_start_only = can_take_pattern(camera, slot_number(29)) && now.source == src::software;
   const bool nondestructive_79 = camera.m_typeCode == k_typeNondestructiveModes && is_nondestructive(context);
   if (!software_start_only && !nondestructive_79) list.add(tmode::normal);
   const value_set& from =
@@ -613,6 +614,18 @@ void tell_grabber(const group_context& context, int32_t s, int32_t source) {
 
 const std::optional<vexa_modepattern>& pattern_in(const vexa_camstate& camera, pattern_slot slot) {
   return camera.m_modePatterns[static_cast<size_t>(slot_index(slot))];
+}
+
+bool can_take_pattern(const vexa_camstate& camera, pattern_slot slot) {
+  const std::optional<vexa_modepattern>& pattern = pattern_in(camera, slot);
+  if (!pattern) return false;
+  // The camera runs on its own timing without being told: an internal pattern is always there.
+  if (std::find(std::begin(k_internalSlots), std::end(k_internalSlots), slot_index(slot)) != std::end(k_internalSlots))
+    return true;
+  const auto takes = [](const cmd_char& command, char letter) { return letter == 0 || offers(command, letter); };
+  return takes(camera.m_cmdAMD, pattern->amd) && takes(camera.m_cmdEMD, pattern->emd) &&
+         takes(camera.m_cmdTMD, pattern->tmd) && takes(camera.m_cmdLSM, pattern->lsm) &&
+         takes(camera.m_cmdWMD, pattern->wmd);
 }
 
 int32_t trigger_sensor_mode(const group_context& context) {

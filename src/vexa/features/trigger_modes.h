@@ -22,6 +22,12 @@ constexpr int slot_index(pattern_slot slot) { return static_cast<int>(slot); }
 const std::optional<vexa_modepattern>& pattern_in(const vexa_camstate& camera, pattern_slot slot);
 inline bool has_pattern(const vexa_camstate& camera, pattern_slot slot) { return pattern_in(camera, slot).has_value(); }
 
+// The model offers the pattern and its commands take every letter it names; an internal pattern
+// always counts, since the camera runs on it untold. The built-in external and software patterns
+// name an "EMD" letter, which a model without "EMD" can neither send nor report: there they offer
+// nothing, and a pattern whose letter its command lacks is neither offered nor chosen.
+bool can_take_pattern(const vexa_camstate& camera, pattern_slot slot);
+
 // The trigger that a mode code stands for; 0 where the code names none.
 struct trigger_values {
   int32_t source = 0;

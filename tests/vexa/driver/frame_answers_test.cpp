@@ -177,6 +177,9 @@ TEST_F(frame_answers, a_software_start_capture_runs_on_the_internal_trigger_once
   zyra_property* source = v.m_properties.device(prop_index::trigger_source);
   zyra_property* mode = v.m_properties.device(prop_index::trigger_mode);
   ASSERT_TRUE(source != nullptr && mode != nullptr);
+  // The test camera has no letters to trigger by: the software source is offered here.
+  const int32_t offered[] = {propvalue::trigger_source::internal, propvalue::trigger_source::software};
+  source->set_valuelist(offered);
   source->set_value(propvalue::trigger_source::software, 0, true);
   mode->set_value(propvalue::trigger_mode::start, 0, true);
   ASSERT_EQ(v.send_acquisitioncommand(0).code(), ZYRA_OK);

@@ -69,7 +69,13 @@ struct corrections : vexa_view_fixture {
     update_correction_group(view->context(), true, true);
     view->m_opening = false;
   }
-  void trigger(int32_t source) { property(pi::trigger_source).set_value(source, 0, true); }
+  // The test camera has no letters to trigger by: the host's source is offered here.
+  void trigger(int32_t source) {
+    zyra_property& p = property(pi::trigger_source);
+    const int32_t offered[] = {propvalue::trigger_source::internal, source};
+    p.set_valuelist(offered);
+    p.set_value(source, 0, true);
+  }
   std::vector<std::string> sent_since(size_t first) const {
     const std::vector<std::string> all = camera.log();
     return {all.begin() + static_cast<std::ptrdiff_t>(first), all.end()};

@@ -221,6 +221,9 @@ TEST_F(timing_writes, a_line_frame_is_the_line_interval_times_the_bundle_height)
   c.m_cmdHLN.store_value(200);
   view->m_properties.device(prop_index::sensor_mode_line_bundle_height)->set_value(16, 0, true);
   zyra_property& source = *view->m_properties.device(prop_index::trigger_source);
+  // The camera has no letters of its own to trigger by: the host's choice is offered here.
+  const int32_t offered[] = {propvalue::trigger_source::internal, propvalue::trigger_source::external};
+  source.set_valuelist(offered);
   timing_group group(view->context());
   for (const int32_t trigger : {propvalue::trigger_source::internal, propvalue::trigger_source::external}) {
     source.set_value(trigger, 0, true);
