@@ -29,7 +29,13 @@ endif()
 # batch: a file whose names clash with another's is left out with zyra_unity_skip. The module's own
 # libraries compile file by file, so that the module is built from exactly the units it is written
 # as. ZYRA_UNITY=OFF compiles every test file alone too.
-option(ZYRA_UNITY "Compile the files of the test programs in batches" ON)
+# The Windows build has its own files in some batches and compiles every file alone until its
+# batches have been tried.
+if(WIN32)
+  option(ZYRA_UNITY "Compile the files of the test programs in batches" OFF)
+else()
+  option(ZYRA_UNITY "Compile the files of the test programs in batches" ON)
+endif()
 set(ZYRA_UNITY_BATCH 8 CACHE STRING "Files in a batch of a unity build")
 
 # zyra_unity(TARGET): TARGET compiles in batches when ZYRA_UNITY is on.

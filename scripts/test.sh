@@ -60,7 +60,7 @@ runs=()
 trap 'wait; stop_wine' EXIT
 for preset in "${presets[@]}"; do
   echo "== $preset: build"
-  cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" -DZYRA_UNITY="${ZYRA_UNITY:-ON}" >/dev/null
+  cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" ${ZYRA_UNITY:+-DZYRA_UNITY="$ZYRA_UNITY"} >/dev/null
   nice -n 10 cmake --build --preset "$preset" -j "$jobs"
   [ "$preset" = windows ] && start_wine
   ctest --preset "$preset" -j "$jobs" >"build/$preset/ctest.log" 2>&1 &
