@@ -23,6 +23,34 @@ if(ZYRA_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
   set(CMAKE_CXX_COMPILER_LAUNCHER ${zyra_ccache_pch})
 endif()
 
+# Unity builds: the C++ files of a test program compile in batches, each batch one unit, so that the
+# fixtures and module headers that they share are parsed and their inline code generated once a
+# batch rather than once a file. A name in an anonymous namespace is then seen by every file of its
+# batch: a file whose names clash with another's is left out with zyra_unity_skip. The module's own
+# libraries compile file by file, so that the module is built from exactly the units it is written
+# as. ZYRA_UNITY=OFF compiles every test file alone too.
+# The Windows build has its own files in some batches and compiles every file alone until its
+# batches have been tried.
+if(WIN32)
+  option(ZYRA_UNITY "Compile the files of the test programs in batches" OFF)
+else()
+  option(ZYRA_UNITY "Compile the files of the test programs in batches" ON)
+endif()
+set(ZYRA_UNITY_BATCH 8 CACHE STRING "Files in a batch of a unity build")
+
+# zyra_unity(TARGET): TARGET compiles in batches when ZYRA_UNITY is on.
+function(zyra_unity target)
+  if(ZYRA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${ZYRA_UNITY_BATCH})
+  endif()
+endfunction()
+
+# zyra_unity_skip(FILE...): the files, of the folder calling it, that compile alone.
+function(zyra_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # zyra_precompile(TARGET HEADER): the C++ files of TARGET start from the precompiled HEADER.
 function(zyra_precompile target header)
   if(ZYRA_PCH)
@@ -67,6 +95,7 @@ function(zyra_test name)
   add_executable(test_${name} ${ZT_SOURCES})
   target_link_libraries(test_${name} PRIVATE zyra_options ${ZT_DEPS} zyra_gtest_main)
   zyra_precompile(test_${name} test_pch.h)
+  zyra_unity(test_${name})
   if(ZYRA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC forgets in a precompiled header that the standard headers are system headers, and then
     # reports its false bounds and overflow warnings on inlined string copies in the test files.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that files compile from their own includes, without the precompiled headers that the
-# builds put in front of them: each C and C++ file of the release configuration is parsed once, and
-# nothing is generated. scripts/check-includes.sh [FILE]... (no file: every file of the tree)
+# builds put in front of them and without the other files of a test program's batch: each C and C++
+# file of the release configuration is parsed once, and nothing is generated.
+# scripts/check-includes.sh [FILE]... (no file: every file of the tree)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ scripts/ensure-packages.sh cmake ninja-build g++ googletest libgtest-dev libgmoc
 
 jobs="${ZYRA_JOBS:-$(nproc)}"
 build=build/includes
-cmake --preset release -B "$build" -DZYRA_PCH=OFF -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= \
+cmake --preset release -B "$build" -DZYRA_PCH=OFF -DZYRA_UNITY=OFF -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= \
   >/dev/null
 
 # The files asked for, as the compilation database names them; every file when none is named.

@@ -2,7 +2,7 @@
 # Builds the module and runs its tests: scripts/test.sh [release|asan|tsan|windows]...
 # The default is release; asan also checks for undefined behaviour; windows cross-compiles the
 # DLL and runs the tests under wine. Products land in build/<preset>/bin/. ZYRA_PCH=OFF builds
-# without precompiled headers.
+# without precompiled headers, ZYRA_UNITY=OFF compiles each test file alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,7 +60,7 @@ runs=()
 trap 'wait; stop_wine' EXIT
 for preset in "${presets[@]}"; do
   echo "== $preset: build"
-  cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" >/dev/null
+  cmake --preset "$preset" -DZYRA_PCH="${ZYRA_PCH:-ON}" ${ZYRA_UNITY:+-DZYRA_UNITY="$ZYRA_UNITY"} >/dev/null
   nice -n 10 cmake --build --preset "$preset" -j "$jobs"
   [ "$preset" = windows ] && start_wine
   ctest --preset "$preset" -j "$jobs" >"build/$preset/ctest.log" 2>&1 &
