@@ -60,14 +60,17 @@ typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t
  * `value` as its result, or its next frame comes with `value` - 1 more in a burst, all in the ring
  * before the first is reported, or the next data-reduced block carries `value` (as an unsigned
  * word) as its size word, whatever it holds, or its next stop fails with `value` (a negative
- * result) and the capture runs on. A frame that takes the ring place of one not yet
- * copied raises the grabber's FIFO overflow. Answers 1, or 0 for an unknown channel or fault. */
+ * result) and the capture runs on, or the events of its next frame come late: after the stop, once
+ * the module asks for the next start, and before the grabber starts again. A frame that takes the
+ * ring place of one not yet copied raises the grabber's FIFO overflow. Answers 1, or 0 for an
+ * unknown channel or fault. */
 #define BRGSIM_LOSE_FRAME 1
 #define BRGSIM_UNPLUG 2
 #define BRGSIM_FAIL_COPY 3
 #define BRGSIM_BURST 4
 #define BRGSIM_BLOCK_SIZE 5
 #define BRGSIM_FAIL_STOP 7
+#define BRGSIM_LATE_EVENTS 8
 typedef int32_t (*brgsim_channel_fault_fn)(uint64_t channel, int32_t fault, int32_t value);
 #define BRGSIM_CHANNEL_FAULT_ENTRY "brgsim_channel_fault"
 
