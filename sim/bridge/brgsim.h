@@ -61,9 +61,10 @@ typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t
  * before the first is reported, or the next data-reduced block carries `value` (as an unsigned
  * word) as its size word, whatever it holds, or the next data-reduced block is `value` bytes
  * longer before its trailer, as a camera's block that outgrows the frame, or its next stop fails
- * with `value` (a negative result) and the capture runs on. A frame that takes the ring place of
- * one not yet copied raises the grabber's FIFO overflow. Answers 1, or 0 for an unknown channel or
- * fault. */
+ * with `value` (a negative result) and the capture runs on, or the events of its next frame come
+ * late: after the stop, once the module asks for the next start, and before the grabber starts
+ * again. A frame that takes the ring place of one not yet copied raises the grabber's FIFO
+ * overflow. Answers 1, or 0 for an unknown channel or fault. */
 #define BRGSIM_LOSE_FRAME 1
 #define BRGSIM_UNPLUG 2
 #define BRGSIM_FAIL_COPY 3
@@ -71,6 +72,7 @@ typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t
 #define BRGSIM_BLOCK_SIZE 5
 #define BRGSIM_BLOCK_GROWTH 6
 #define BRGSIM_FAIL_STOP 7
+#define BRGSIM_LATE_EVENTS 8
 typedef int32_t (*brgsim_channel_fault_fn)(uint64_t channel, int32_t fault, int32_t value);
 #define BRGSIM_CHANNEL_FAULT_ENTRY "brgsim_channel_fault"
 

@@ -551,6 +551,7 @@ int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) 
 }
 
 int32_t sim_channel::start_capture(int32_t frameCount) {
+  deliver_late_events();
   join_frame_thread();  // a previous capture that ended by itself
   {
     std::lock_guard guard(m_lock);
@@ -704,6 +705,7 @@ bool sim_channel::deliver_frame() {
   int32_t overflows = 0;
   bool transferred = true;
   bool lost = false;
+  bool late = false;
   const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
@@ -711,6 +713,7 @@ bool sim_channel::deliver_frame() {
     first = m_produced;
     // A frame that the grabber drops never reaches the ring, and the next one takes its number.
     lost = std::exchange(m_loseNextFrame, false);
+    late = !lost && std::exchange(m_lateNextEvents, false);
     const int32_t burst = std::max(std::exchange(m_burstFrames, 1), 1);
     while (!lost && transferred && arrived < burst && (arrived == 0 || (m_producing && vexa_frame_due()))) {
       transferred = produce_frame(first + arrived);
@@ -727,11 +730,11 @@ bool sim_channel::deliver_frame() {
   }
   for (int32_t overflow = 0; overflow < overflows; ++overflow)
     callback.function(callback.context, GRABEVENT_FIFO_OVERFLOW, 0, 0);
-  for (int32_t each = 0; each < arrived; ++each) {
-    const auto number = static_cast<int32_t>(first + each);
-    if (camera != nullptr) callback.function(callback.context, GRABEVENT_EXPOSUREEND, number, 0);
-    callback.function(callback.context, GRABEVENT_FRAMETRANSFERRED, number, 0);
-    callback.function(callback.context, GRABEVENT_FRAME, number, 0);
+  if (late) {
+    std::lock_guard guard(m_lock);
+    m_lateEvents = late_events{.callback = callback, .first = first, .count = arrived};
+  } else {
+    report_frames(callback, first, arrived);
   }
   // The frame that ended its exposure and never arrived.
   if (!transferred && camera != nullptr)
@@ -775,6 +778,9 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
         return true;
       case BRGSIM_FAIL_COPY:
         m_copyFailure = value;
+        return true;
+      case BRGSIM_LATE_EVENTS:
+        m_lateNextEvents = true;
         return true;
       case BRGSIM_FAIL_STOP:
         if (value >= 0) return false;

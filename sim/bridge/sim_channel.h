@@ -46,8 +46,8 @@ class sim_channel {
   // Delivers up to `count` frames now; how many were delivered.
   int32_t step_frames(int32_t count);
 
-  // A fault of the grabber or the camera from now (BRGSIM_LOSE_FRAME, BRGSIM_UNPLUG or
-  // BRGSIM_FAIL_COPY, with the copy's result); whether it is one.
+  // A fault of the grabber or the camera from now (BRGSIM_LOSE_FRAME, BRGSIM_UNPLUG,
+  // BRGSIM_FAIL_COPY with the copy's result, and the others of brgsim.h); whether it is one.
   bool inject_fault(int32_t fault, int32_t value);
 
   // The value of a pixel of frame `frame` at sensor position (x, y).
@@ -72,6 +72,11 @@ class sim_channel {
   int32_t copy_text(int32_t id, grab_block& request) const;
 
   bool deliver_frame();  // whether a frame ended its exposure
+  // The events of `count` frames from `first` that reached the ring; the host's callback runs.
+  void report_frames(const grab_event_callback& callback, int64_t first, int32_t count) const;
+  // Frame events that a late callback thread brings only once the host asks for the next start.
+  void deliver_late_events();
+  static uint32_t run_late_events(void* context);
   bool produce_frame(int64_t frame);
   bool overwrote_uncopied() const;
   void consume_frame(int64_t frame);
@@ -164,7 +169,14 @@ class sim_channel {
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy
   int32_t m_stopFailure = 0;                    // not 0: the result of the next stop, which stops nothing
   int32_t m_burstFrames = 1;                    // the frames the next step brings at once
-  std::vector<uint8_t> m_held;                  // a replaying grabber's frames, one after the other
+  bool m_lateNextEvents = false;                // the next frame's events come only at the next start
+  struct late_events {
+    grab_event_callback callback;
+    int64_t first = 0;
+    int32_t count = 0;
+  };
+  std::optional<late_events> m_lateEvents;  // frames in the ring whose events have not come
+  std::vector<uint8_t> m_held;              // a replaying grabber's frames, one after the other
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

@@ -216,9 +216,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
   m_framesToGo = frames;
   clear_transfer_counters();
   m_transferAbort.store(false);
-  // The capture's frame events publish again; the previous capture's stop closed them.
-  std::lock_guard pass(m_readyFramesLock);
-  m_readyFramesOpen = true;
+  open_readyframes();
   return ZYRA_OK;
 }
 

@@ -524,6 +524,16 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
 
 }  // namespace
 
+// The capture's frame events publish again; the previous capture's stop closed them. A frame the
+// grabber still reports ready is that capture's: the grabber calls back from a thread of its own,
+// and the event of such a frame may come after the stop, or after this setup. Counted from this
+// capture's newest frame, it would be published as this capture's frame 0.
+void viewgrab::open_readyframes() {
+  std::lock_guard pass(m_readyFramesLock);
+  give_back_readyframes(*this);
+  m_readyFramesOpen = true;
+}
+
 result viewgrab::process_readyframes(bool& done) {
   done = false;
   if (m_owner == nullptr || m_grabber == nullptr) return ZYRA_OK;

@@ -575,6 +575,7 @@ class viewgrab : public viewbase, public capture_work {
   result read_image_values();
   void restart_frame_times();
   void clear_transfer_counters();
+  void open_readyframes();
   std::span<const uint8_t> host_buffer_frame(int32_t buffer) const;
   int32_t decode_buffer_counter(int32_t buffer) const;
   void keep_little_word_stamp(int32_t frame, const decoded_stamp& block);
@@ -616,8 +617,9 @@ class viewgrab : public viewbase, public capture_work {
   // The direct frame path, which runs inside the grabber's frame event. A stop closes it: a pass
   // still under way when the grabber stops ends before the stop returns, and the events that come
   // later only give their buffers back, so that the newest frame a host reads after the stop stays
-  // the newest. The next start opens it before the grabber runs. Recursive, for a stop that a
-  // driver runs from within the pass.
+  // the newest. The next start opens it before the grabber runs, once the grabber has got back the
+  // frames it still reports ready: they are the last capture's, whose events may still come.
+  // Recursive, for a stop that a driver runs from within the pass.
   std::recursive_mutex m_readyFramesLock;
   bool m_readyFramesOpen = true;  // guarded by m_readyFramesLock
 

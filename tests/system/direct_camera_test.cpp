@@ -184,6 +184,50 @@ TEST(direct_camera, frames_that_come_faster_than_they_are_copied_are_delivered_o
   });
 }
 
+// A sequence in `bufferMode` whose last frame before the stop has its events come only at the next
+// start, which then waits for its first frame; what went wrong, or nothing.
+std::string restart_behind_a_late_event(const sim::zyra_host& host, void* camera, int32_t bufferMode) {
+  const simulated::bridge_controls bridge;
+  if (!bridge.complete()) return "the bridge's test entries are missing; ";
+  bridge.manual(1);
+  std::string failure =
+      expect_answer("primary buffer mode", host.set_property(camera, k_primaryBufferMode, bufferMode), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  simulated::transfer_info info;
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
+  failure += simulated::wait_for_frames(host, camera, 1, info);
+  failure += expect_answer("late events", bridge.fault(k_onlyChannel, BRGSIM_LATE_EVENTS, 0), 1);
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame with late events was not delivered; ";
+  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("sequence again", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  // The grabber started only after the late events had been handled.
+  failure += expect_answer("frames counted at the start", simulated::frames_arrived(host, camera), 0);
+  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the new capture's first frame was not delivered; ";
+  failure += simulated::wait_for_frames(host, camera, 1, info);
+  failure += expect_answer("frames counted", simulated::frames_arrived(host, camera), 1);
+  failure += check_frame(host, camera, 0);
+  bridge.manual(0);
+  return failure;
+}
+
+// A grabber calls back from a thread of its own, which can fall behind: the events of the last
+// frame before a stop may come only once the host has started again. That frame is the stopped
+// capture's, and is never counted or shown as the new capture's first: frame 0 is the camera's
+// first frame after the start, whether frames are copied or captured straight in.
+TEST(direct_camera, a_frame_event_of_the_stopped_capture_that_comes_at_the_next_start_publishes_nothing) {
+  for (const int32_t bufferMode : {k_bufferAuto, k_bufferDirect}) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "direct", failure);
+      if (camera == nullptr) return failure;
+      failure += restart_behind_a_late_event(host, camera, bufferMode);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "buffer mode " + std::to_string(bufferMode) + ": " + failure;
+    });
+  }
+}
+
 // Each keyed camera kind gives the geometry of its row of the type table, and a kind without a row
 // the default one.
 TEST(direct_camera, each_camera_kind_gives_the_size_and_pixel_format_of_its_row) {
