@@ -180,8 +180,8 @@ result zyraview::lock_data(uint8_t** frame, int32_t* row_bytes, int32_t index) {
   if (pointer == nullptr) return ZYRAERR_UNREACH;
   *frame = pointer;
   if (row_bytes != nullptr) {
-    // A turned copy has the rows of the host's image, not those of the line sequence.
-    const bool in_lines = m_bufferMode == buffer_mode::direct_lines && !lines_are_turned();
+    // A turned or decoded copy has the rows of the host's image, not those of the line sequence.
+    const bool in_lines = choose_copy_path(0) == copy_path::line_buffer && !lines_are_turned();
     const int32_t id = bundle_factor() > 1 ? id_of(prop_id::framebundle_frame_step_bytes)
                        : in_lines          ? id_of(prop_id::buffer_rowbytes)
                                            : id_of(prop_id::frame_rowbytes);

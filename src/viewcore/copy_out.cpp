@@ -525,11 +525,12 @@ result viewgrab::fill_framerecord(const uint8_t* frame, host_framerecord& record
   (void)datatype_to_pixeltype(pixel_type, false);
   local.width = static_cast<int32_t>(cache.image_width);
   local.height = static_cast<int32_t>(cache.image_height);
-  // A frame in one continuous line sequence is handed out in place, unless it is turned: then the
-  // host holds a copy with the rows of its image.
+  // A frame in one continuous line sequence is handed out in place, unless it is turned or
+  // data-reduced: then the host holds a copy with the rows of its image, or the block.
   uint32_t form = 0;
   (void)get_framedataformat(form, false);
-  if (can_capturedirect(false) && uses_directlinebuffer() && form_orientation(form) == orientation::normal)
+  if (can_capturedirect(false) && uses_directlinebuffer() && form_orientation(form) == orientation::normal &&
+      form_path(form) != form_reduced_path)
     local.row_bytes = static_cast<int32_t>(cache.transfer_row_bytes);
   else if (is_framebundle_on())
     local.row_bytes = static_cast<int32_t>(cache.bundle_row_bytes);

@@ -264,7 +264,9 @@ frame_header_fields header_of_buffer(viewgrab& view, int32_t entry) {
     return read_frame_header(frame_bytes_of(view, held));
   uint8_t* held = nullptr;
   if (view.lock_data(held, nullptr, entry).failed()) return {.status = ZYRAERR_UNREACH};
-  const frame_header_fields header = read_frame_header(frame_bytes_of(view, held));
+  // The grab object's own frame holds the whole transfer, whatever the module's frames hold.
+  const std::size_t room = held != nullptr ? view.m_imageFormatCache.transfer_frame_bytes : 0;
+  const frame_header_fields header = read_frame_header({held, room});
   view.unlock_data().ignore();  // only the header was read
   return header;
 }

@@ -28,6 +28,7 @@ class frame_grabber : public test::scripted_grabber {
   bool dataCopyFails = false;
   static constexpr int32_t copy_failure = static_cast<int32_t>(0x80000F01u);
   int32_t frameBytes = 16;
+  uint8_t* ownFrame = nullptr;  // what a lock of the grabber's own memory hands out
 
   result call_grabproc(void* block) override {
     grab_header head{};
@@ -43,6 +44,10 @@ class frame_grabber : public test::scripted_grabber {
         queue->pop_front();
         return ZYRA_OK;
       }
+    }
+    if (head.code == GRABREQ_LOCK_DATA) {
+      static_cast<grab_lock_frame*>(block)->pointer = ownFrame;
+      return ZYRA_OK;
     }
     const result logged = test::scripted_grabber::call_grabproc(block);
     if (head.code == GRABREQ_COPY_DATA) return dataCopyFails ? result(copy_failure) : logged;
@@ -357,6 +362,29 @@ TEST(grab_frames, a_finished_direct_snap_whose_grabber_wants_its_buffers_back_go
   int32_t stamp = -1;
   ASSERT_EQ(f.view.get_framestamp(1, stamp, false).code(), ZYRA_OK);
   EXPECT_EQ(stamp, 1);
+}
+
+// A data-reduced frame that the grabber keeps in its own memory is read there as far as that memory
+// goes, the whole transfer, not as far as a frame of the module's would.
+TEST(grab_frames, a_reduced_frame_in_the_grabbers_own_memory_is_read_as_far_as_that_memory_goes) {
+  frame_fixture f(3);
+  f.view.m_imageFormatCache.transfer_frame_bytes = 256;
+  f.view.m_bufferFrameBytes = 64;
+  f.view.m_captureSnapshot.data_reduction = true;
+  // A block of 128 bytes: its tag, version, kind and trailer mark, and frame counter 7 at 20 bytes
+  // before its end.
+  std::vector<uint8_t> own(256, 0);
+  std::memcpy(own.data(), "VTRI", 4);
+  own[7] = 1;
+  own[12] = 128;
+  own[16] = 1;
+  own[26] = own[27] = 1;
+  own[128 - 20 + 1] = 7;
+  f.grabber.ownFrame = own.data();
+  f.make_ready({0});
+  bool done = false;
+  EXPECT_EQ(f.view.process_readyframes(done).code(), ZYRA_OK);
+  EXPECT_EQ(f.view.m_deviceFrameTables.frame_stamps[0], 7) << "the frame counter of the block";
 }
 
 // A direct capture whose buffers the device writes itself, in a ring of three.

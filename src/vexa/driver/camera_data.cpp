@@ -105,15 +105,15 @@ result walk_whole_mask(const group_context& context, std::span<const uint8_t> ma
 }  // namespace
 
 result write_region_mask(const group_context& context, std::span<const uint8_t> mask, int32_t width, int32_t height,
-                         std::vector<uint8_t>& written) {
+                         std::vector<uint8_t>& written, bool& unsure) {
   vexa_camstate& camera = context.camera;
   // A camera whose mask is not known is cleared first, and the mask is then written against zeros.
+  const bool known = !written.empty() && !unsure;
   std::vector<uint8_t> cleared;
-  if (written.empty() && camera.m_cmdDXA.is_writable() &&
-      context.commands.set_command_value(camera.m_cmdDXA, 0).succeeded()) {
+  if (!known && camera.m_cmdDXA.is_writable() && context.commands.set_command_value(camera.m_cmdDXA, 0).succeeded()) {
     cleared.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), uint8_t{0});
   }
-  const std::vector<uint8_t>& before = written.empty() ? cleared : written;
+  const std::vector<uint8_t>& before = known ? written : cleared;
   result answer = context.commands.send_command_noparam(camera.m_cmdDXC);
   if (answer.succeeded()) {
     camera.m_cmdDXS.clear_map();
@@ -122,11 +122,13 @@ result write_region_mask(const group_context& context, std::span<const uint8_t> 
     answer = comparable ? walk_against_copy(context, mask, before, chunks) : walk_whole_mask(context, mask, chunks);
   }
   if (answer.failed()) {
-    // Some chunks may have gone and others not: the camera's mask is not known any more.
-    written.clear();
+    // Some chunks may have gone and others not: the camera holds neither mask. The host's mask stays
+    // in force, and what it keeps of the views a later write leaves alone, but that write goes whole.
+    unsure = !written.empty();
     return answer;
   }
   written.assign(mask.begin(), mask.end());
+  unsure = false;
   return answer;
 }
 
@@ -192,7 +194,8 @@ result viewvexa::write_regiondata(std::span<const uint8_t> mask) {
   const zyra_property* height = m_properties.device(prop_index::image_detector_pixel_num_vert);
   if (width == nullptr || height == nullptr) return ZYRAERR_INVALIDVALUE;
   // The mask the camera now holds is in force: it is what lets the host switch extraction on.
-  return write_region_mask(feature_context(), mask, width->get_int(), height->get_int(), m_regionMask);
+  return write_region_mask(feature_context(), mask, width->get_int(), height->get_int(), m_regionMask,
+                           m_regionMaskUnsure);
 }
 
 result viewvexa::set_lutdata(std::span<uint8_t> block) {

@@ -582,6 +582,9 @@ class viewvexa : public viewgrab,
   bool m_secondGainTable = false;  // the contrast gain goes through type 100's table
   int32_t m_typeCode = 0;          // the effective camera type code
   int32_t m_cmdAttrAct = 0;        // the grabber's "CmdAttr_ACT"
+  // A region mask write that the camera refused part way: `m_regionMask` still holds the host's
+  // mask, but the camera holds neither it nor the refused one, so the next write goes whole.
+  bool m_regionMaskUnsure = false;
   vexa_capture_settings m_settings;
   filter_set m_filterSet;
   calibration_file_source* m_calibrationFiles = nullptr;  // the loaded calibration files, when the model keeps any

@@ -156,6 +156,32 @@ TEST_F(direct_capture, the_host_buffer_keeps_the_transfer_rows_when_the_grabber_
   EXPECT_EQ(cache.image_row_bytes, 200u) << "the image keeps its own rows";
 }
 
+// A frame captured straight in as one line sequence is handed out where it lies, with the
+// transfer's rows. A data-reduced one is handed out decoded, or as its block, with the image's rows.
+TEST_F(direct_capture, a_reduced_frame_captured_straight_in_is_described_with_the_rows_of_the_image) {
+  grabber_captures_direct();
+  test_vexa_view& v = view_of_type(k_directType);
+  ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+  v.update_properties().ignore();  // the geometry is made now, not at the reads below
+  // A window of 100 of the transfer's 2048 columns, two bytes a pixel.
+  v.m_imageFormatCache.transfer_row_bytes = 4096;
+  v.m_imageFormatCache.image_row_bytes = 200;
+  v.m_captureFlags.set(capture_flag::direct_to_host);
+  v.m_bufferLayoutA = 1;
+  v.m_deviceFrameTables.time_stamps.assign(1, 0);
+  std::vector<uint8_t> frame(16, 0);
+  host_framerecord record{.size = sizeof(host_framerecord)};
+  ASSERT_EQ(v.fill_framerecord(frame.data(), record).code(), ZYRA_OK);
+  EXPECT_EQ(record.row_bytes, 4096) << "in place, with the transfer's rows";
+
+  zyra_property& extraction = *v.m_properties.device(prop_index::extraction_mode);
+  extraction.set_attribute(prop_attr::readable);
+  extraction.set_value(propvalue::off_on::on);
+  ASSERT_TRUE(v.is_datareduction_on());
+  ASSERT_EQ(v.fill_framerecord(frame.data(), record).code(), ZYRA_OK);
+  EXPECT_EQ(record.row_bytes, 200) << "decoded into the image's rows";
+}
+
 TEST_F(direct_capture, a_bundle_layout_makes_each_frame_one_row_of_the_bundle_image) {
   test_vexa_view& v = view_of_type(k_testType);
   v.m_properties.device(prop_index::framebundle_number)->set_value(4);

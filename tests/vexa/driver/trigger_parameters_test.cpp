@@ -188,7 +188,8 @@ TEST_F(region_mask, a_mask_the_view_dropped_is_written_whole_again) {
 
 // A write that the camera refuses part way leaves it with some chunks of the new mask and the rest
 // of the old one, so neither is known to be its mask: the next write, even of the mask that was
-// there before, covers every line again.
+// there before, covers every line again. The view keeps the host's mask meanwhile, since a write of
+// one view takes the other views' parts from it.
 TEST_F(region_mask, a_write_refused_part_way_is_followed_by_a_whole_one) {
   const std::vector<uint8_t> empty(64, 0);
   EXPECT_EQ(view->write_regiondata(empty).code(), ZYRA_OK);
@@ -203,10 +204,53 @@ TEST_F(region_mask, a_write_refused_part_way_is_followed_by_a_whole_one) {
   const std::vector<std::string> refused = sent_since(first);
   ASSERT_GE(refused.size(), 3u);
   EXPECT_EQ(refused[2], "DXW 0,4") << "the upper lines took the new pattern";
+  EXPECT_EQ(view->m_regionMask, empty) << "the mask the host had in force is kept";
 
   first = camera.log().size();
   EXPECT_EQ(view->write_regiondata(empty).code(), ZYRA_OK);
   EXPECT_EQ(sent_since(first), (std::vector<std::string>{"DXC", "DXW -4,12"}));
+}
+
+// The host's region block for view `number` (0 every view) carrying a byte mask.
+std::vector<uint8_t> region_block(uint32_t number, std::vector<uint8_t>& mask) {
+  constexpr uint32_t k_viewShift = 20;
+  constexpr int32_t k_byteMask = 1;
+  std::vector<uint8_t> block(40, 0);
+  put<uint32_t>(block, 0, 40);
+  put<uint32_t>(block, 8, number << k_viewShift);
+  put<int32_t>(block, 20, k_byteMask);
+  put<const uint8_t*>(block, 24, mask.data());
+  put<uint32_t>(block, 32, static_cast<uint32_t>(mask.size()));
+  return block;
+}
+
+// A write of one view takes the other view's part from the mask in force, and it still does after
+// a write that the camera refused part way; that next write then goes whole.
+TEST_F(region_mask, a_view_written_after_a_refused_write_keeps_the_other_views_part) {
+  view->m_regionDataCaps = 0x1 | 0x10000000;  // byte masks, one for each view
+  zyra_property& views = *view->m_properties.device(prop_index::number_of_view);
+  views.set_attribute(prop_attr::readable);
+  views.set_value(2);
+  std::vector<uint8_t> lower(32, 1);
+  std::vector<uint8_t> block = region_block(2, lower);
+  ASSERT_EQ(view->set_regiondata(block).code(), ZYRA_OK);
+
+  std::vector<uint8_t> upper(32, 0);
+  std::fill_n(upper.begin(), 8, uint8_t{1});
+  block = region_block(1, upper);
+  for (int32_t command = 1; command < 4; ++command) camera.inject(command, sim::vexa_fault::refused);
+  EXPECT_TRUE(view->set_regiondata(block).failed());
+
+  std::vector<uint8_t> cleared(32, 0);
+  block = region_block(1, cleared);
+  const size_t first = camera.log().size();
+  ASSERT_EQ(view->set_regiondata(block).code(), ZYRA_OK);
+  std::vector<uint8_t> expected(64, 0);
+  std::fill(expected.begin() + 32, expected.end(), uint8_t{1});
+  EXPECT_EQ(view->m_regionMask, expected) << "the second view keeps its regions";
+  const std::vector<std::string> sent = sent_since(first);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[1], "DXW -4,8") << "the whole walk starts above the sensor";
 }
 
 // ---- lookup table and data reduction ----
