@@ -1,5 +1,6 @@
 #include "imageops/correction_chain.h"
 
+#include <algorithm>
 #include <new>
 
 #include "imageops/defect_correction.h"
@@ -55,8 +56,45 @@ result correction_chain::build() {
       return IMGERR_NOMEMORY;
     }
   }
+  make_whole_dark();
   m_built = true;
   return IMGERR_OK;
+}
+
+// The whole form of the dark image, where every pixel has one; the loops then read four bytes of it
+// for each pixel, not the eight of a double. Without the memory the chain reads the doubles.
+void correction_chain::make_whole_dark() {
+  m_wholeDark.clear();
+  if (m_plain || !m_dark) return;
+  const auto width = static_cast<size_t>(std::max(m_dark->width, 0));
+  try {
+    m_wholeDark.resize(width * static_cast<size_t>(std::max(m_dark->height, 0)));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (int32_t y = 0; y < m_dark->height; ++y) {
+    const uint8_t* row = m_dark->row(y);
+    int32_t* whole = m_wholeDark.data() + static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width; ++x) {
+      if (!whole_dark_pixel(load_pixel<double>(row + x * sizeof(double)), whole[x])) {
+        m_wholeDark.clear();
+        return;
+      }
+    }
+  }
+}
+
+// The loops on the whole dark values where they give the bits of the others: with a whole offset, or
+// any offset where the dark subtraction is the last step.
+chain_row_kernels correction_chain::row_kernels(int32_t output_type, int32_t input_type) const {
+  const bool dark = m_steps.has(chain_step::subtract_dark);
+  const bool gain = m_steps.has(chain_step::multiply_gain);
+  const bool dark_last = dark && !gain && !m_defects;
+  if (dark && !m_wholeDark.empty() && (dark_last || is_whole_offset(m_offset))) {
+    const chain_row_kernels whole = m_engine->whole_dark_kernels(output_type, input_type, gain);
+    if (whole.correct != nullptr && (whole.keep != nullptr || !m_defects)) return whole;
+  }
+  return m_engine->kernels(output_type, input_type, dark, gain);
 }
 
 // The intermediate images of the plain sequence. The difference of a dark image alone is taken in
@@ -167,10 +205,11 @@ void correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
   const imagebuf dark_image = dark ? static_cast<const imagebuf&>(*m_dark) : imagebuf{};
   const imagebuf gain_image = gain ? static_cast<const imagebuf&>(*m_gain) : imagebuf{};
   const chain_constants constants{.offset = m_offset, .whole_offset = trunc32(m_offset)};
-  const chain_row_kernels kernels = m_engine->kernels(output.pixeltype, input.pixeltype, dark, gain);
+  const chain_row_kernels kernels = row_kernels(output.pixeltype, input.pixeltype);
   const auto row_at = [&](int32_t y) {
     return chain_row{output.row(y), input.row(y), dark ? dark_image.row(y) : nullptr,
-                     gain ? gain_image.row(y) : nullptr};
+                     gain ? gain_image.row(y) : nullptr,
+                     m_wholeDark.empty() ? nullptr : m_wholeDark.data() + static_cast<size_t>(y) * m_dark->width};
   };
   if constexpr (!std::is_void_v<F>) {
     if (m_steps.has(chain_step::correct_defects)) {

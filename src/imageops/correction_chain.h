@@ -62,6 +62,8 @@ class correction_chain {
   region corrected_region(const imagebuf& output, const imagebuf& input) const;
   result allocate_intermediates();
   result run_plainly(const imagebuf& output, const imagebuf& input);
+  void make_whole_dark();
+  chain_row_kernels row_kernels(int32_t output_type, int32_t input_type) const;
 
   flags<chain_step> m_steps;
   // The AVX2 loops where the processor has them; they give the plain loops' bits.
@@ -73,6 +75,9 @@ class correction_chain {
   std::optional<defectmap> m_defects;
   // Three rows of the values that the defect step reads: the row above, the row and the row below.
   std::vector<double> m_rows;
+  // The dark image in whole numbers (whole_dark_pixel), row after row; empty where a pixel has no
+  // whole form.
+  std::vector<int32_t> m_wholeDark;
   // Calibration images of other than double pixels run the plain sequence of image operations, whose
   // intermediate images take their pixel type.
   bool m_plain = false;

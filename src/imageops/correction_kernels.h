@@ -14,7 +14,20 @@ struct chain_row {
   const uint8_t* in;
   const uint8_t* dark;
   const uint8_t* gain;
+  // The dark row as whole numbers (see whole_dark_pixel), for the loops that read it instead of dark.
+  const int32_t* whole_dark = nullptr;
 };
+
+// A dark value d in whole numbers: twice its ceiling, plus one where it has a fraction. From it and an
+// integer pixel p of the camera, trunc(p - d) is p - ceiling, one more where d has a fraction and p is
+// below the ceiling; and with a whole offset o, trunc(o + (p - d)) clamped at 0 is o + p - ceiling
+// clamped at 0. Both hold because the double differences cannot round onto a whole number: the dark
+// value and the offset stay within 2^20 and a fraction stays 2^-20 away from 0 and 1. Other values
+// have no whole form.
+inline constexpr double whole_dark_limit = 1048576.0;  // 2^20
+bool whole_dark_pixel(double dark, int32_t& whole);
+// An offset that the loops on whole dark values can add.
+bool is_whole_offset(double offset);
 
 // The offset and, for the dark subtraction as the last step, the offset truncated.
 struct chain_constants {
@@ -37,6 +50,9 @@ struct chain_kernel_engine {
   // The loops for the pixel types of output and input and the steps before the defect step; both
   // null for a pixel type outside the arithmetic ones, or with neither dark nor gain.
   chain_row_kernels (*kernels)(int32_t output_type, int32_t input_type, bool dark, bool gain);
+  // The same with a dark image, reading its whole form; both null where the pixel types have none (an
+  // input of other than camera pixels, a double output, or with the gain an output of 32 bits).
+  chain_row_kernels (*whole_dark_kernels)(int32_t output_type, int32_t input_type, bool gain);
 };
 
 const chain_kernel_engine& plain_chain_engine();

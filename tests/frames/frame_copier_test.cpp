@@ -71,22 +71,27 @@ TEST_F(copier_test, WindowsLandByOrientation) {
       geometry(bytes == 1 ? 1 : 2, 24, 48);
       const test_frame frame(24, 48, bytes);
       const int32_t w = window.width, h = window.height, pitch = 128;
-      for (uint32_t code = 0; code < 8; ++code) {
-        const int32_t dest_width = code >= 4 ? h : w;
-        std::vector<uint8_t> out(pitch * 48, 0xEE);
-        copier.copy_region(plain_form | code << 16, out.data(), pitch, frame.bytes.data(), frame.row_bytes(), window);
-        for (int32_t r = 0; r < h; ++r)
-          for (int32_t c = 0; c < w; ++c) {
-            const int32_t rows[] = {r, r, h - 1 - r, h - 1 - r, c, w - 1 - c, w - 1 - c, c};
-            const int32_t cols[] = {c, w - 1 - c, c, w - 1 - c, h - 1 - r, h - 1 - r, r, r};
-            const uint8_t* p = out.data() + rows[code] * pitch + cols[code] * bytes;
-            const uint16_t got = bytes == 1 ? *p : load_u16(p);
-            const int32_t value = (r + window.y) * 100 + c + window.x;
-            ASSERT_EQ(got, static_cast<uint16_t>(value & (bytes == 1 ? 0xFF : 0xFFFF)))
-                << "code " << code << " bytes " << bytes << " width " << w << " at " << r << "," << c;
-          }
-        EXPECT_EQ(out[dest_width * bytes], 0xEE) << "nothing beyond the window's row, code " << code;
-      }
+      // Destinations on 16 bytes and 6 past them: turned blocks are streamed only where their rows
+      // start on 16 bytes, which the one or the other gives both for rows that run forward and back.
+      for (const int32_t shift : {0, 6})
+        for (uint32_t code = 0; code < 8; ++code) {
+          const int32_t dest_width = code >= 4 ? h : w;
+          std::vector<uint8_t> storage(pitch * 48 + 16, 0xEE);
+          const size_t start = (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + shift;
+          uint8_t* const dest = storage.data() + start;
+          copier.copy_region(plain_form | code << 16, dest, pitch, frame.bytes.data(), frame.row_bytes(), window);
+          for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c) {
+              const int32_t rows[] = {r, r, h - 1 - r, h - 1 - r, c, w - 1 - c, w - 1 - c, c};
+              const int32_t cols[] = {c, w - 1 - c, c, w - 1 - c, h - 1 - r, h - 1 - r, r, r};
+              const uint8_t* p = dest + rows[code] * pitch + cols[code] * bytes;
+              const uint16_t got = bytes == 1 ? *p : load_u16(p);
+              const int32_t value = (r + window.y) * 100 + c + window.x;
+              ASSERT_EQ(got, static_cast<uint16_t>(value & (bytes == 1 ? 0xFF : 0xFFFF)))
+                  << "code " << code << " bytes " << bytes << " width " << w << " at " << r << "," << c;
+            }
+          EXPECT_EQ(dest[dest_width * bytes], 0xEE) << "nothing beyond the window's row, code " << code;
+        }
     }
 }
 

@@ -118,7 +118,7 @@ double edge_gain(int32_t x, int32_t y) { return edge_values[(2 * x + 5 * y + 1) 
 
 template <class F>
 void expect_chain_matches_plain_rule(corrections on, pixel_value dark_value = tame_dark,
-                                     pixel_value gain_value = tame_gain) {
+                                     pixel_value gain_value = tame_gain, double offset = 7.6) {
   // Frame 14 x 11; dark and gain a little larger and smaller, so the common region is 13 x 10.
   const double scale = sizeof(F) == 1 ? 1 : 200;
   test_image<F> frame(14, 11);
@@ -132,7 +132,7 @@ void expect_chain_matches_plain_rule(corrections on, pixel_value dark_value = ta
   const defectmap sensor = sensor_defects();
 
   correction_chain chain;
-  if (on.dark) chain.set_dark(dark, 7.6);
+  if (on.dark) chain.set_dark(dark, offset);
   if (on.gain) chain.set_gain(gain);
   if (on.defects) {
     ASSERT_TRUE(chain.set_defectmap_region(&sensor, 3, 2));
@@ -151,7 +151,7 @@ void expect_chain_matches_plain_rule(corrections on, pixel_value dark_value = ta
   ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
 
   const std::optional<defectmap> region = defectmap_extract_region(sensor, 17, 13, 3, 2);
-  correct_plainly<F>(expected.image, on.dark ? dark.get() : nullptr, 7.6, on.gain ? gain.get() : nullptr,
+  correct_plainly<F>(expected.image, on.dark ? dark.get() : nullptr, offset, on.gain ? gain.get() : nullptr,
                      on.defects ? &*region : nullptr);
   for (int32_t y = 0; y < 11; ++y)
     for (int32_t x = 0; x < 14; ++x) ASSERT_TRUE(same_bits(frame.at(x, y), expected.at(x, y))) << x << "," << y;
@@ -178,6 +178,46 @@ TEST(CorrectionChain, EdgeCalibrationValuesGiveThePlainSequenceToTheBit) {
     expect_chain_matches_plain_rule<uint16_t>(on, edge_dark, edge_gain);
     expect_chain_matches_plain_rule<int32_t>(on, edge_dark, edge_gain);
     expect_chain_matches_plain_rule<double>(on, edge_dark, edge_gain);
+  }
+}
+
+// Dark images whose values are whole or far enough from whole, with whole offsets, take the loops on
+// the dark image's whole form; one value without such a form sends the chain back to the doubles.
+double whole_dark(int32_t x, int32_t y) { return ((x * 7 + y * 3) % 40) * 0.25 - 3.0; }
+double mostly_whole_dark(int32_t x, int32_t y) { return x == 5 && y == 4 ? 80.0000001 : whole_dark(x, y) + 0.5; }
+
+TEST(CorrectionChain, WholeDarkValuesGiveThePlainSequenceToTheBit) {
+  for (const pixel_value dark : {whole_dark, mostly_whole_dark}) {
+    for (const double offset : {0.0, 100.0, -20.0, 7.6}) {
+      for (int bits = 1; bits < 8; bits += 2) {
+        const corrections on{.dark = true, .gain = (bits & 2) != 0, .defects = (bits & 4) != 0};
+        SCOPED_TRACE(testing::Message() << "offset " << offset << " gain " << on.gain << " defects " << on.defects);
+        expect_chain_matches_plain_rule<uint8_t>(on, dark, tame_gain, offset);
+        expect_chain_matches_plain_rule<uint16_t>(on, dark, tame_gain, offset);
+        expect_chain_matches_plain_rule<int32_t>(on, dark, tame_gain, offset);
+      }
+    }
+  }
+}
+
+// The offset may change between frames without a new build.
+TEST(CorrectionChain, ANewOffsetHoldsFromTheNextFrame) {
+  for (const bool gain : {false, true}) {
+    SCOPED_TRACE(gain);
+    auto dark = f64_image(4, 1, [](int32_t x, int32_t) { return 10.0 + x * 0.5; });
+    auto unit = f64_image(4, 1, [](int32_t, int32_t) { return 1.0; });
+    correction_chain chain;
+    chain.set_dark(dark, 100.0);
+    if (gain) chain.set_gain(unit);
+    ASSERT_EQ(chain.build().code(), IMGERR_OK);
+    test_image<uint16_t> frame(4, 1);
+    for (int32_t x = 0; x < 4; ++x) frame.set(x, 0, 1000);
+    ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
+    EXPECT_EQ(frame.at(1, 0), 1089);  // trunc(1000 - 10.5) + 100
+    chain.set_offset(2.5);
+    ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
+    // 1089 - 10.5 + 2.5 truncated, by either rule of the offset step.
+    EXPECT_EQ(frame.at(1, 0), gain ? 1081 : 1080);
   }
 }
 

@@ -116,6 +116,96 @@ TEST(CorrectionKernels, InPlaceRowsGiveTheBitsOfSeparateOnes) {
   EXPECT_EQ(in_place, separate);
 }
 
+// Dark values about the margins of the whole form: whole, just inside and outside the fractions it
+// takes, negative, and at its limit.
+constexpr double whole_darks[] = {
+    0.0,         -0.0,           100.0,          100.37,
+    99.5,        100.0000009537, 100.9999990463, 100.0000001,
+    100.9999999, -3.25,          -7.0,           -0.9999990463,
+    65535.5,     65536.75,       1048576.0,      -1048576.0,
+    1048575.25,  1048576.5,      1e-300,         std::numeric_limits<double>::quiet_NaN()};
+
+// Every pixel an input of 8 or 16 bits can hold, against each dark value: the loops on the whole form
+// give the bits of the loops on the doubles, with each offset where the chain uses them.
+TEST(CorrectionKernels, WholeDarkLoopsGiveTheBitsOfTheDoubleLoops) {
+  const size_t width = 65536 + 5;
+  std::vector<const chain_kernel_engine*> engines{&plain_chain_engine()};
+  if (const chain_kernel_engine* avx2 = avx2_chain_engine()) engines.push_back(avx2);
+  const chain_kernel_engine& rule = plain_chain_engine();
+  const std::vector<uint8_t> gain = f64_row(width, 5, 0.75);
+  const double offsets[] = {0.0, 100.0, -40.0, 1048576.0, -1048576.0, 7.6, 70000.5};
+  int32_t whole_darks_seen = 0;
+  for (const double d : whole_darks) {
+    int32_t whole = 0;
+    if (!whole_dark_pixel(d, whole)) continue;
+    ++whole_darks_seen;
+    std::vector<uint8_t> dark(width * 8);
+    for (size_t x = 0; x < width; ++x) store_pixel<double>(dark.data() + 8 * x, d);
+    const std::vector<int32_t> whole_row(width, whole);
+    for (const pixel_type_case out : pixel_types) {
+      for (const pixel_type_case in : {pixel_types[0], pixel_types[1]}) {
+        std::vector<uint8_t> input(width * in.bytes);
+        for (size_t x = 0; x < width; ++x) {
+          if (in.bytes == 1) input[x] = static_cast<uint8_t>(x);
+          if (in.bytes == 2) store_pixel<uint16_t>(input.data() + 2 * x, static_cast<uint16_t>(x));
+        }
+        for (const bool with_gain : {false, true}) {
+          const chain_row_kernels slow = rule.kernels(out.type, in.type, true, with_gain);
+          for (const chain_kernel_engine* engine : engines) {
+            const chain_row_kernels fast = engine->whole_dark_kernels(out.type, in.type, with_gain);
+            if (fast.correct == nullptr) continue;
+            for (const double offset : offsets) {
+              // Only the dark subtraction as the last step takes any offset.
+              const bool whole_offset = is_whole_offset(offset);
+              if (with_gain && !whole_offset) continue;
+              SCOPED_TRACE(testing::Message() << engine->name << " dark " << d << " output " << out.type << " input "
+                                              << in.type << " gain " << with_gain << " offset " << offset);
+              const chain_constants constants{.offset = offset, .whole_offset = trunc32(offset)};
+              std::vector<uint8_t> fast_out(width * out.bytes, 0xA5), slow_out(width * out.bytes, 0xA5);
+              const auto row_into = [&](std::vector<uint8_t>& o) {
+                return chain_row{o.data(), input.data(), dark.data(), gain.data(), whole_row.data()};
+              };
+              fast.correct(row_into(fast_out), static_cast<int32_t>(width), constants);
+              slow.correct(row_into(slow_out), static_cast<int32_t>(width), constants);
+              ASSERT_EQ(fast_out, slow_out);
+              if (!fast.keep || !whole_offset) continue;
+              std::vector<double> fast_kept(width), slow_kept(width);
+              fast.keep(row_into(fast_out), fast_kept.data(), static_cast<int32_t>(width), constants);
+              slow.keep(row_into(slow_out), slow_kept.data(), static_cast<int32_t>(width), constants);
+              ASSERT_EQ(fast_out, slow_out);
+              ASSERT_EQ(std::memcmp(fast_kept.data(), slow_kept.data(), width * sizeof(double)), 0);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(whole_darks_seen, 15);
+}
+
+TEST(CorrectionKernels, DarkValuesOutsideTheMarginsHaveNoWholeForm) {
+  struct whole_case {
+    double dark;
+    bool has;
+    int32_t whole;
+  };
+  const whole_case cases[] = {{100.0, true, 200},      {100.37, true, 203},        {-3.25, true, -5},
+                              {-7.0, true, -14},       {1048576.0, true, 2097152}, {100.0000001, false, 0},
+                              {100.9999999, false, 0}, {1048576.5, false, 0},      {inf, false, 0},
+                              {nan, false, 0}};
+  for (const whole_case& c : cases) {
+    int32_t whole = 0;
+    EXPECT_EQ(whole_dark_pixel(c.dark, whole), c.has) << c.dark;
+    if (c.has) {
+      EXPECT_EQ(whole, c.whole) << c.dark;
+    }
+  }
+  EXPECT_TRUE(is_whole_offset(-1048576.0));
+  EXPECT_FALSE(is_whole_offset(1048577.0));
+  EXPECT_FALSE(is_whole_offset(0.5));
+  EXPECT_FALSE(is_whole_offset(nan));
+}
+
 TEST(CorrectionKernels, OtherPixelTypesHaveNoLoops) {
   const chain_row_kernels none = best_chain_engine().kernels(IMGTYPE_F32, IMGTYPE_U16, true, true);
   EXPECT_EQ(none.correct, nullptr);

@@ -139,11 +139,13 @@ inline uint32_t expected_sample(const pixel_layout& layout, const sensor_window&
   return sensor_pixel(frame, site.x, site.y, bits);
 }
 
-// The camera frame the locked frame `record` shows, read from its first sample: `earliest` or a
-// later one. A grabber whose host fell behind passes over the frames its ring lost, so the host's
-// n-th frame may show a later camera frame. The sample's bits tell frames apart only within a span
-// that wraps, so a lead of half that span or more is an earlier frame, such as a buffer left stale,
-// and the frame stays `earliest` for the pixels to be found wrong.
+// The camera frame the locked frame `record` shows: `earliest` or a later one. A grabber whose host
+// fell behind passes over the frames its ring lost, so the host's n-th frame may show a later camera
+// frame. A camera that stamps each frame with its number from the capture's start names it; the stamp
+// is taken where the first sample agrees with it, which passes over cameras whose stamps stay 0. Else
+// the frame is read from the first sample, whose bits tell frames apart only within a span that wraps
+// (sixteen frames for 8 bits): a lead of half that span or more is taken for an earlier frame, such as
+// a buffer left stale, and the frame stays `earliest` for the pixels to be found wrong.
 inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sensor_window& window) {
   const std::optional<pixel_layout> layout = pixel_layout_of(record.pixelType);
   if (record.data == nullptr || record.width < 1 || record.height < 1 || window.bits < 1 || !layout) return earliest;
@@ -151,6 +153,8 @@ inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sens
   const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << sample_bits(*layout, window.bits)) - 1);
   const uint32_t ahead = (got - expected_sample(*layout, window, earliest, window.left, window.top, 0)) & mask;
   constexpr uint32_t k_stepsAFrame = 16;
+  const int64_t stamp = record.frameStamp;
+  if (stamp >= earliest && (static_cast<uint64_t>(stamp - earliest) * k_stepsAFrame & mask) == ahead) return stamp;
   const uint32_t halfSpan = (mask / k_stepsAFrame + 1) / 2;
   const bool later = ahead % k_stepsAFrame == 0 && ahead / k_stepsAFrame < halfSpan;
   return later ? earliest + ahead / k_stepsAFrame : earliest;

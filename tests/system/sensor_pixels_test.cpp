@@ -56,7 +56,7 @@ struct colour_frame {
   sensor_window window;
   std::vector<uint8_t> bytes;
 
-  explicit colour_frame(const plane_case& c)
+  explicit colour_frame(const plane_case& c, int64_t frame = k_cameraFrame)
       : each(c),
         window{.left = 1, .top = 1, .bin = 1, .bits = c.bits, .colours = c.source},
         bytes(static_cast<size_t>(k_width * k_height * k_colours * c.sampleBytes)) {
@@ -64,7 +64,7 @@ struct colour_frame {
       for (int32_t x = 0; x < k_width; ++x)
         for (int32_t index = 0; index < k_colours; ++index) {
           const int32_t colour = each.blueFirst ? k_colours - 1 - index : index;
-          put(x, y, index, by_rule(each.source, k_cameraFrame, x + 1, y + 1, each.bits, colour));
+          put(x, y, index, by_rule(each.source, frame, x + 1, y + 1, each.bits, colour));
         }
   }
   size_t at(int32_t x, int32_t y, int32_t index) const {
@@ -78,8 +78,9 @@ struct colour_frame {
     bytes[at(x, y, index)] = static_cast<uint8_t>(value);
     if (each.sampleBytes == 2) bytes[at(x, y, index) + 1] = static_cast<uint8_t>(value >> 8);
   }
-  zyraframe record() {
+  zyraframe record(int32_t stamp = 0) {
     zyraframe r{};
+    r.frameStamp = stamp;
     r.data = bytes.data();
     r.rowBytes = k_width * k_colours * each.sampleBytes;
     r.pixelType = each.pixelType;
@@ -88,8 +89,8 @@ struct colour_frame {
     return r;
   }
   // What the check finds wrong, with the camera frame read from the frame as the suite does.
-  std::string check() {
-    const zyraframe r = record();
+  std::string check(int32_t stamp = 0) {
+    const zyraframe r = record(stamp);
     return check_sensor_pixels(r, frame_shown(r, k_earliest, window), window);
   }
 };
@@ -115,6 +116,41 @@ TEST(sensor_pixels, a_colour_frame_passes_only_with_each_colour_in_its_own_sampl
       for (int32_t x = 0; x < k_width; ++x)
         for (int32_t index : {0, 2}) grey.put(x, y, index, grey.get(x, y, 1));
     EXPECT_NE(grey.check(), "") << "one value in all three samples";
+  }
+}
+
+// A host that fell behind by half the span of 8-bit samples or more gets a later frame that the
+// samples alone take for a stale one; the camera's frame stamp names it. A stamp that the samples
+// contradict, or one before the earliest frame, is not taken.
+TEST(sensor_pixels, a_frame_stamp_names_a_later_frame_beyond_what_the_samples_tell) {
+  struct stamp_case {
+    const char* name;
+    int64_t shows;
+    int32_t stamp;
+    int64_t taken;
+  };
+  constexpr int64_t k_farAhead = k_earliest + 9;
+  constexpr stamp_case k_stamps[] = {
+      {"stamped far ahead", k_farAhead, static_cast<int32_t>(k_farAhead), k_farAhead},
+      {"stamped a whole 8-bit span ahead", k_earliest + 16, static_cast<int32_t>(k_earliest + 16), k_earliest + 16},
+      {"stamped near", k_cameraFrame, static_cast<int32_t>(k_cameraFrame), k_cameraFrame},
+      {"a stamp the samples contradict", k_cameraFrame, static_cast<int32_t>(k_cameraFrame + 1), k_cameraFrame},
+      {"a stamp before the earliest frame", k_earliest, static_cast<int32_t>(k_earliest - 1), k_earliest},
+  };
+  for (const plane_case& each : k_cases) {
+    for (const stamp_case& c : k_stamps) {
+      SCOPED_TRACE(testing::Message() << each.name << ", " << c.name);
+      colour_frame frame(each, c.shows);
+      EXPECT_EQ(frame_shown(frame.record(c.stamp), k_earliest, frame.window), c.taken);
+      EXPECT_EQ(frame.check(c.stamp), "");
+    }
+    // Without a stamp, 8-bit samples of a frame nine ahead are taken for a stale frame.
+    colour_frame far(each, k_farAhead);
+    if (each.bits == 8) {
+      EXPECT_NE(far.check(), "");
+    } else {
+      EXPECT_EQ(far.check(), "");
+    }
   }
 }
 
