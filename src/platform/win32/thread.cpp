@@ -87,8 +87,10 @@ bool thread::start(body run, void* context) {
   close();
   auto state = std::make_shared<thread_state>();
   if (state->returned == nullptr) return false;
-  auto start = std::make_unique<start_block>(
-      start_block{.run = run, .context = context, .library = hold_this_library(), .state = state});
+  auto start =
+      std::make_unique<start_block>(start_block{.run = run, .context = context, .library = nullptr, .state = state});
+  // Taken last, once nothing but the system's call can fail, and given back when that does.
+  start->library = hold_this_library();
   DWORD id = 0;
   state->handle = CreateThread(nullptr, 0, thread_main, start.get(), 0, &id);
   if (state->handle == nullptr) {
