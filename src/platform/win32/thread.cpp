@@ -127,7 +127,12 @@ std::optional<uint32_t> thread::exit_code() const {
   return code;
 }
 
-bool thread::terminate(uint32_t exit_code) { return m_state && TerminateThread(m_state->handle, exit_code); }
+// A thread whose body has returned is leaving through the loader, and ending it there could leave
+// the loader's lock held for good: it has ended already.
+bool thread::terminate(uint32_t exit_code) {
+  if (!m_state) return false;
+  return has_ended() || TerminateThread(m_state->handle, exit_code);
+}
 
 void thread::close() { m_state.reset(); }
 
