@@ -79,6 +79,9 @@ qThread::~qThread() {
     shared.stopped = true;
     platform::set_event(shared.events[0].get());
     if (shared.thread.started()) wait_for_end(shared);
+  } else if (shared.thread.started() && is_set(shared.ended.get(), 0)) {
+    // A thread that has left its loop by itself has only its return left: it is let run that out.
+    shared.thread.join(thread_stop_wait_ms);
   }
   // A thread still running keeps the state alive through its own reference.
   shared.thread.close();
