@@ -79,6 +79,9 @@ qThread::~qThread() {
     shared.stopped = true;
     platform::set_event(shared.events[0].get());
     if (shared.thread.started()) wait_for_end(shared);
+  } else if (shared.thread.started() && is_set(shared.ended.get(), 0)) {
+    // A thread that has left its loop by itself has only its return left: it is let run that out.
+    shared.thread.join(thread_stop_wait_ms);
   }
   // A thread still running keeps the state alive through its own reference.
   shared.thread.close();
@@ -106,16 +109,14 @@ bool qThread::start() {
 bool qThread::wait_for_end(state& shared) {
   set_priority(qthread_priority::highest);
   platform::sleep_ms(0);
-  bool ended = is_set(shared.ended.get(), 0);
-  if (!ended) {
+  if (!is_set(shared.ended.get(), 0)) {
     platform::sleep_ms(1);
-    ended = is_set(shared.ended.get(), thread_stop_wait_ms);
+    is_set(shared.ended.get(), thread_stop_wait_ms);
   }
-  // Once the ended event is set the thread has only its return left, and on Windows its hold on the
-  // library keeps the code there until it has gone: a wait for its handle is not needed then, under
-  // the loader's lock it would never end, and terminating a thread that is leaving could leave that
-  // lock held.
-  if (ended) return true;
+  // Then the thread itself. Once its ended event is set it has only its return left, but that runs
+  // in this library's code: the join lets none of it run on after the stop, when the library may be
+  // unloaded next. On Windows a join ends as soon as the body has returned, which it can under the
+  // loader's lock too, and the thread's hold on the library keeps the code there for its last steps.
   return shared.thread.join(thread_stop_wait_ms) == platform::wait_status::signalled;
 }
 

@@ -73,7 +73,7 @@ class qThread {
   struct state;
   static uint32_t thread_procedure(void* context);
   static void event_loop(state& shared);
-  // True when the thread has ended or has only its return left.
+  // True when the thread has ended (on Windows: its body has returned) within the stop's waits.
   bool wait_for_end(state& shared);
 
   // Shared with the running thread, so that a thread left running never touches freed memory.

@@ -6,6 +6,7 @@
 #include "module/module_object.h"
 #include "platform/handle.h"
 #include "platform/library.h"
+#include "recording/record_registry.h"
 
 // ZYRA_EXPORT comes from the build: how the system marks the one exported entry.
 
@@ -16,12 +17,16 @@ namespace {
 constexpr const char* k_loadMutexName = "Vantrel:ZYRA:Digital:Load";
 
 // Built in this order when the library is loaded, destroyed in reverse order when it is unloaded.
-// The cameras are closed first of all, since they may still use every other object here.
+// The cameras are closed first of all, since they may still use every other object here, the live
+// record files among them.
 struct process_objects {
   platform::unique_handle loadMutex{platform::create_named_mutex(k_loadMutexName)};
   module_zyradig module;
 
-  process_objects() { platform::set_library_notifications({.attach = attach, .detach = detach}); }
+  process_objects() {
+    record_registry_prepare();  // made within these objects, so destroyed after them
+    platform::set_library_notifications({.attach = attach, .detach = detach});
+  }
   ~process_objects() {
     // Unloading a bridge from here must not take this library along.
     platform::hold_own_library();

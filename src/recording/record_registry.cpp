@@ -40,6 +40,8 @@ auto find_locked(registry& r, const void* handle) {
 
 }  // namespace
 
+void record_registry_prepare() { live_files(); }
+
 void record_registry_add(const std::shared_ptr<recfile>& record) {
   registry& r = live_files();
   std::lock_guard guard(r.mutex);

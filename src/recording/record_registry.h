@@ -9,6 +9,9 @@
 
 namespace zyra {
 
+// Makes the list now. Objects made before it are destroyed after it; the module makes it before
+// its cameras' owner, so that at unload the cameras are closed while their files still stand.
+void record_registry_prepare();
 void record_registry_add(const std::shared_ptr<recfile>& record);
 // The file of `handle`, or null when the address is not a live record file; the address itself
 // is never followed.

@@ -58,7 +58,6 @@ TEST(MessagePipe, ANameSpaceKeepsItsPipesApart) {
   set_pipe_name_space("");
 }
 
-// The server replies and lets its client go at once; the client reads the reply afterwards.
 // A name of any length, however deep the folder that holds the pipes, makes a pipe; two long names
 // that differ only at their ends stay two pipes.
 TEST(MessagePipe, ALongNameMakesAPipeOfItsOwn) {
@@ -81,6 +80,7 @@ TEST(MessagePipe, ALongNameMakesAPipeOfItsOwn) {
   server.disconnect();
 }
 
+// The server replies and lets its client go at once; the client reads the reply afterwards.
 TEST(MessagePipe, AReplyOutlivesTheServersDisconnect) {
   message_pipe server;
   ASSERT_TRUE(server.create_server(pipe_name, 1, 1024));

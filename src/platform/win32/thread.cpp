@@ -87,8 +87,10 @@ bool thread::start(body run, void* context) {
   close();
   auto state = std::make_shared<thread_state>();
   if (state->returned == nullptr) return false;
-  auto start = std::make_unique<start_block>(
-      start_block{.run = run, .context = context, .library = hold_this_library(), .state = state});
+  auto start =
+      std::make_unique<start_block>(start_block{.run = run, .context = context, .library = nullptr, .state = state});
+  // Taken last, once nothing but the system's call can fail, and given back when that does.
+  start->library = hold_this_library();
   DWORD id = 0;
   state->handle = CreateThread(nullptr, 0, thread_main, start.get(), 0, &id);
   if (state->handle == nullptr) {
@@ -125,7 +127,12 @@ std::optional<uint32_t> thread::exit_code() const {
   return code;
 }
 
-bool thread::terminate(uint32_t exit_code) { return m_state && TerminateThread(m_state->handle, exit_code); }
+// A thread whose body has returned is leaving through the loader, and ending it there could leave
+// the loader's lock held for good: it has ended already.
+bool thread::terminate(uint32_t exit_code) {
+  if (!m_state) return false;
+  return has_ended() || TerminateThread(m_state->handle, exit_code);
+}
 
 void thread::close() { m_state.reset(); }
 
