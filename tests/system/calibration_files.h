@@ -9,6 +9,16 @@
 
 namespace zyra::simulated {
 
+// On Windows the settings folder lies in the machine's own system folders, where a test writes no
+// files: the heads that open only with their calibration files are passed over there.
+#ifdef _WIN32
+inline constexpr bool k_calibrationFilesWritable = false;
+#else
+inline constexpr bool k_calibrationFilesWritable = true;
+#endif
+inline constexpr const char* k_noCalibrationFiles =
+    "the settings folder lies in the system folders of Windows, which are the machine's own";
+
 // Every sample of a dark page is 100, of a bright one 1100, so that each gain is 1100 / 1000 and
 // the offset 100.
 constexpr uint16_t k_darkSample = 100;

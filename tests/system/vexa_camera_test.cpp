@@ -431,9 +431,7 @@ std::string capture_with_calibration_files(const sim::zyra_host& host, const cha
 }
 
 TEST(vexa_camera, a_camera_with_calibration_files_opens_and_delivers_corrected_frames) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the settings folder lies in the system folders of Windows, which are the machine's own";
-#endif
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
   for (const char* model : {"Z50107-34HS", "Z50107-34WS"}) {
     in_fresh_module(k_registryWithBridge, [model](const sim::zyra_host& host, const std::string&) {
       const std::string failure = capture_with_calibration_files(host, model);
@@ -445,9 +443,7 @@ TEST(vexa_camera, a_camera_with_calibration_files_opens_and_delivers_corrected_f
 // A serial number that holds a path leads to no folder: the camera reports no calibration data,
 // even where the path would reach a folder with good files.
 TEST(vexa_camera, a_serial_number_that_holds_a_path_finds_no_calibration_data) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the settings folder lies in the system folders of Windows, which are the machine's own";
-#endif
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     const simulated::calibration_folder files("Z50107-34HS");
     std::filesystem::create_directories(files.settings() / "Z50107-34HS_x");

@@ -115,6 +115,7 @@ std::string check_normal_readout_again(const sim::zyra_host& host, void* camera,
 
 struct limit_case {
   const char* camera;
+  bool needsFiles;  // the head opens only with its calibration files
   bool option;
   const char* channelFlags;
   double max;           // below 0: above the limit, the camera's own
@@ -150,18 +151,22 @@ std::string check_limit(const sim::zyra_host& host, const std::string& log, cons
 
 TEST(vexa_exposure_limit, the_grabbers_limit_caps_and_clamps_the_exposure_time) {
   const limit_case cases[] = {
-      {"Z6101-98-26KW", true, k_limitingChannel, k_limit, k_limit},
-      {"Z6101-98-26KW", false, k_limitingChannel, k_z6101Max, 0},
-      {"Z6101-98-26KW", true, "0", k_z6101Max, 0},
+      {"Z6101-98-26KW", false, true, k_limitingChannel, k_limit, k_limit},
+      {"Z6101-98-26KW", false, false, k_limitingChannel, k_z6101Max, 0},
+      {"Z6101-98-26KW", false, true, "0", k_z6101Max, 0},
       // The exposure of kind 33, counted on its grid by "SMD": 2100 s rounds up onto it and one
       // "AET" step more, past the limit, so the head gets 2100 s and exposes the grid point below.
-      {"Z50107-34WS@2.5", true, k_limitingChannel, k_limit, k_z50107BelowLimit},
-      {"Z50107-34WS@2.5", true, "0", -1, 0},
+      {"Z50107-34WS@2.5", true, true, k_limitingChannel, k_limit, k_z50107BelowLimit},
+      {"Z50107-34WS@2.5", true, true, "0", -1, 0},
   };
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
-    const simulated::calibration_folder files("Z50107-34WS");
+    std::optional<simulated::calibration_folder> files;
+    if (simulated::k_calibrationFilesWritable) files.emplace("Z50107-34WS");
     std::string failure;
-    for (const limit_case& each : cases) failure += check_limit(host, log, each);
+    for (const limit_case& each : cases) {
+      if (each.needsFiles && !simulated::k_calibrationFilesWritable) continue;
+      failure += check_limit(host, log, each);
+    }
     return failure;
   });
 }

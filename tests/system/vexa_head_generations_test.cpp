@@ -81,6 +81,7 @@ std::string check_offers(const sim::zyra_host& host, const offer_case& each) {
 // The older generation's one mode has no signature, so it offers a single active and mode, which
 // the host cannot change. The newer adds the external edge and level and the software start.
 TEST(vexa_head_generations, each_firmware_offers_its_trigger_sources_and_modes) {
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     const head_files files;
     const offer_case cases[] = {
@@ -131,6 +132,7 @@ const std::vector<setting_case>& trigger_cases() {
 }
 
 TEST(vexa_head_generations, each_trigger_of_a_generation_sends_its_letters_and_reads_back) {
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     const head_files files;
     return simulated::check_settings(host, log, trigger_cases());
@@ -165,6 +167,7 @@ std::string check_grid(const sim::zyra_host& host, const std::string& log, const
 }
 
 TEST(vexa_head_generations, each_firmware_counts_the_exposure_on_its_grid) {
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
   const grid_case cases[] = {
       {"Z50107-34WS@2.4", k_internal, 2444, 342},  {"Z50107-34WS@2.5", k_internal, 2444, 342},
       {"Z50107-34WS@2.5", k_external, 522, 342},   {"Z50107-34WS@2.58", k_internal, 2444, 342},
@@ -200,6 +203,7 @@ struct cmos_case {
 // firmware switches the readout by "SMD" alone. A wide head reads non-destructively at its one
 // exposure, the offset of 342 clocks of 400 kHz a line over 512 lines and 64342 clocks more.
 TEST(vexa_head_generations, the_readout_mode_sends_the_trigger_letters_of_its_firmware) {
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
   constexpr double k_nonDestructiveExposure = (342.0 * 512 + 64342) / 400000;
   const cmos_case cases[] = {
       {"Z50107-34WS@2.5", k_nonDestructive, {"AMD N", "SMD D"}, {{k_exposureTime, k_nonDestructiveExposure}}},

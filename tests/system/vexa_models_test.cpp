@@ -46,12 +46,6 @@ struct size {
   int32_t height;
 };
 
-#ifdef _WIN32
-constexpr bool k_onWindows = true;
-#else
-constexpr bool k_onWindows = false;
-#endif
-
 // Whose settings folder holds the camera's calibration files while it opens.
 enum class calibration_data { none, written };
 
@@ -958,7 +952,7 @@ TEST(vexa_models, every_model_opens_with_its_texts_sizes_and_exposure_range) {
     for (const model_row& row : k_rows) {
       // On Windows the settings folder lies in the machine's own system folders, where a test
       // writes no calibration files.
-      if (k_onWindows && row.files == calibration_data::written) continue;
+      if (!simulated::k_calibrationFilesWritable && row.files == calibration_data::written) continue;
       const std::string found = open_row(host, row);
       if (!found.empty()) failure += std::string(row.camera) + ": " + found + "\n";
     }

@@ -358,6 +358,7 @@ TEST(vexa_settings, a_software_trigger_gives_one_frame) {
 // and triggers, its exposure of kind 33 rounds onto the grid that "SMD" gives, and on the software
 // trigger the newer one, its capture started by "MON", gives one frame for each trigger fired.
 TEST(vexa_settings, the_heads_that_need_their_calibration_files_walk_their_settings_too) {
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     const simulated::calibration_folder wide("Z50107-34WS");
     const simulated::calibration_folder high("Z50107-34HS");
