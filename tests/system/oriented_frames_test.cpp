@@ -34,6 +34,7 @@ enum property_id : int32_t {
   k_imageHeight = 0x00420220,
   k_bitPerChannel = 0x00420130,
   k_sensorMode = 0x00400210,
+  k_numberOfView = 0x004201C0,
 };
 
 constexpr double k_subarrayOn = 2;
@@ -342,6 +343,10 @@ TEST(oriented_frames, each_view_of_a_split_frame_comes_from_its_place_on_the_tur
       }
       failure += expect_answer("subarray mode", host.set_property(camera, k_subarrayMode, k_subarrayOn), ZYRA_OK);
       failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
+      // The views follow the sensor mode; their number is shown, not set.
+      failure += reads(host, camera, "NUMBER OF VIEW", k_numberOfView, 2);
+      failure +=
+          expect_answer("setting NUMBER OF VIEW", host.set_property(camera, k_numberOfView, 1), ZYRAERR_NOTWRITABLE);
       failure += place_views(host, camera, k_size, each);
       failure += reads(host, camera, "IMAGE WIDTH", k_imageWidth, k_size.hsize);
       failure += reads(host, camera, "IMAGE HEIGHT", k_imageHeight, k_size.vsize);
