@@ -180,6 +180,9 @@ bool bins_split_views(const readout_reader& reader, vexa_readout& readout) {
 // of the sensor, the second its second offset below the middle, and sends the first, then the
 // second. Two windows that meet at the middle are one block of lines.
 bool read_both_windows(const std::array<int32_t, sdhv_entries>& v, int32_t middle, vexa_readout& readout) {
+  // The first window lies in the upper half; one that starts above it or runs past the middle is
+  // no window the camera can read.
+  if (v[first_offset] < 0 || v[first_size] < 1 || int64_t{v[first_offset]} + v[first_size] > middle) return false;
   const int32_t second_start = middle + v[second_offset];
   readout.vpos = v[first_offset];
   if (v[first_offset] + v[first_size] == second_start) {
@@ -235,8 +238,11 @@ bool read_split_views(const readout_reader& reader, vexa_readout& readout) {
     const auto h = reader.dual_region("SDH");
     const auto v = reader.dual_region("SDV");
     if (!h.has_value() || !v.has_value()) return false;
+    // Both views have the width of the first; the second starts at its own column.
     readout.hpos = (*h)[first_offset];
     readout.hsize = (*h)[first_size];
+    if ((*h)[second_offset] < 0 || int64_t{(*h)[second_offset]} + readout.hsize > width) return false;
+    readout.secondViewShift = (*h)[second_offset] - readout.hpos;
     if (upper_half) {
       readout.vpos = (*v)[first_offset];
       readout.vsize = (*v)[first_size];
@@ -419,7 +425,8 @@ sensor_point sensor_position(const vexa_readout& readout, const vexa_frame_regio
   const int32_t taken_column = region.x + column;
   const int32_t sent_column = turned(region.mirrored, taken_column);
   const int32_t read_column = turned(readout.mirrored, sent_column);
-  return {.x = readout.hpos + read_column * readout.hbin,
+  const int32_t first_column = readout.hpos + (view > 0 ? readout.secondViewShift : 0);
+  return {.x = first_column + read_column * readout.hbin,
           .y = mapped ? readout.lines[line] : line,
           .blank = taken_column >= width};
 }

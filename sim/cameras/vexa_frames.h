@@ -66,6 +66,8 @@ struct vexa_readout {
   int32_t viewStep = 0;
   // Of two views, the sensor lines of the second when it has a size of its own; 0: that of the area.
   int32_t secondViewVsize = 0;
+  // Of two views, the sensor columns from the first column of the first to that of the second.
+  int32_t secondViewShift = 0;
   // The binned columns that the grabber may take of each line: the camera's, then blank ones.
   int32_t paddedWidth = 0;
   // Sensor columns after the area that the camera sends with each line, to fill it up.

@@ -33,6 +33,8 @@ enum property_id : int32_t {
   k_imageWidth = 0x00420210,
   k_imageHeight = 0x00420220,
   k_bitPerChannel = 0x00420130,
+  k_sensorMode = 0x00400210,
+  k_numberOfView = 0x004201C0,
 };
 
 constexpr double k_subarrayOn = 2;
@@ -119,10 +121,11 @@ struct image_origin {
 // and checks each pixel against the turned sensor seen through the host's subarray, and that the
 // spare bytes stay untouched.
 std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame, const window& asked,
-                         const turned_sensor& sensor, image_origin origin, int32_t bits) {
+                         const turned_sensor& sensor, image_origin origin, int32_t bits, uint32_t view = 0) {
   const int32_t rowBytes = (asked.width + 1) * k_pixelBytes;
   std::vector<uint8_t> destination(static_cast<size_t>(rowBytes) * static_cast<size_t>(asked.height + 1), k_untouched);
   zyraframe record = simulated::copy_record(frame, asked, destination.data(), rowBytes);
+  record.option = view;
   const std::string which = std::string{asked.name} + ", frame " + std::to_string(frame) + ": ";
   const int32_t copied = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
   if (copied != ZYRA_OK) return which + "the copy answered " + hex(copied) + "; ";
@@ -277,6 +280,89 @@ TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray
       const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
       for (const orientation_case& turn : k_orientations)
         failure += check_orientation(host, camera, turn, each.area, each.width, each.height, bits);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// A split view holds two views in each frame, the upper half's window first and the lower half's
+// second, both of one size. The host places each view's window by that view's copies of the
+// subarray position, in the coordinates of its turned image, and each view comes from that place on
+// the turned sensor. The head's lines come in over ten taps, so the grabber turns each window where
+// it lies in the line.
+struct view_window {
+  int32_t hpos;
+  int32_t vpos;  // from the top of the view's half of the turned image
+};
+
+struct split_case {
+  orientation_case turn;
+  view_window views[2];
+};
+
+// Unturned, each view has a window of its own; turned, the two share one.
+constexpr split_case k_splitCases[] = {
+    {{"normal", 1, 0, 0}, {{48, 64}, {96, 32}}},
+    {{"mirror", 2, 0, 1}, {{96, 32}, {96, 32}}},
+    {{"flip", 3, 0, 2}, {{96, 32}, {96, 32}}},
+};
+
+std::string place_views(const sim::zyra_host& host, void* camera, const host_subarray& size, const split_case& each) {
+  constexpr int32_t k_viewIds[] = {0x01000000, 0x02000000};
+  std::string failure;
+  failure += expect_answer("hsize", host.set_property(camera, k_subarrayHsize, size.hsize), ZYRA_OK);
+  failure += expect_answer("vsize", host.set_property(camera, k_subarrayVsize, size.vsize), ZYRA_OK);
+  for (int32_t view = 0; view < 2; ++view) {
+    const std::string which = "view " + std::to_string(view + 1);
+    const view_window& at = each.views[view];
+    failure += expect_answer((which + " hpos").c_str(),
+                             host.set_property(camera, k_subarrayHpos | k_viewIds[view], at.hpos), ZYRA_OK);
+    failure += expect_answer((which + " vpos").c_str(),
+                             host.set_property(camera, k_subarrayVpos | k_viewIds[view], at.vpos), ZYRA_OK);
+  }
+  return failure;
+}
+
+TEST(oriented_frames, each_view_of_a_split_frame_comes_from_its_place_on_the_turned_sensor) {
+  constexpr int32_t k_side = 2048;
+  constexpr int32_t k_splitView = 14;
+  constexpr uint32_t k_viewBits[] = {0x100000, 0x200000};
+  constexpr host_subarray k_size{0, 0, 256, 128};
+  for (const split_case& each : k_splitCases) {
+    const orientation_case& turn = each.turn;
+    SCOPED_TRACE(turn.name);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      if (turn.code != 0) ask_for_turns();
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+      if (camera == nullptr) return failure;
+      const auto bits = static_cast<int32_t>(host.get_property(camera, k_bitPerChannel).value_or(0));
+      if (turn.code != 0) {
+        failure +=
+            expect_answer("orientation", host.set_property(camera, k_outputDataOrientation, turn.orientation), ZYRA_OK);
+      }
+      failure += expect_answer("subarray mode", host.set_property(camera, k_subarrayMode, k_subarrayOn), ZYRA_OK);
+      failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
+      // The views follow the sensor mode; their number is shown, not set.
+      failure += reads(host, camera, "NUMBER OF VIEW", k_numberOfView, 2);
+      failure +=
+          expect_answer("setting NUMBER OF VIEW", host.set_property(camera, k_numberOfView, 1), ZYRAERR_NOTWRITABLE);
+      failure += place_views(host, camera, k_size, each);
+      failure += reads(host, camera, "IMAGE WIDTH", k_imageWidth, k_size.hsize);
+      failure += reads(host, camera, "IMAGE HEIGHT", k_imageHeight, k_size.vsize);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+      const turned_sensor sensor{.width = k_side, .height = k_side, .code = turn.code};
+      for (int32_t view = 0; view < 2 && failure.empty(); ++view) {
+        const image_origin origin{each.views[view].hpos, each.views[view].vpos + view * k_side / 2};
+        for (const window& asked : windows_of(k_size.hsize, k_size.vsize))
+          failure += check_window(host, camera, 0, asked, sensor, origin, bits, k_viewBits[view]);
+        if (!failure.empty()) failure = "view " + std::to_string(view + 1) + ": " + failure;
+      }
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
       return failure + simulated::close_camera(host, camera);
     });
   }
