@@ -294,6 +294,22 @@ TEST_F(trigger_group_test, only_a_new_source_without_a_pattern_takes_its_plain_e
   }
 }
 
+// The internal trigger that the driver fires runs the camera on an external letter; a camera
+// without that letter takes the plain internal pattern instead of refusing the letter.
+TEST_F(trigger_group_test, a_driver_fired_internal_pattern_needs_letters_the_camera_has) {
+  state().m_capFlags.set(capability::emulation_thread);
+  offer(3, {.amd = 'E', .emd = 'F'});  // "EMD" takes no 'F'
+  internal_again();
+  property(prop_index::trigger_active).set_value(act::edge, 0, true);
+  ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(prop_index::trigger_source, src::internal).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(before);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string{"EMD F"}), 0);
+  EXPECT_EQ(camera.value("AMD"), "N");
+  EXPECT_EQ(property(prop_index::trigger_source).get_int(), src::internal);
+}
+
 TEST_F(trigger_group_test, multi_line_takes_no_trigger_setting_and_keeps_the_old_value) {
   internal_again();
   zyra_property& sensor = property(prop_index::sensor_mode);
