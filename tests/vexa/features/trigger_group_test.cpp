@@ -36,6 +36,7 @@ const sim::vexa_model& camera_model() {
 
 constexpr int32_t k_familyPlain = 12;
 constexpr int32_t k_stateInternal = 1;
+constexpr int32_t k_stateSoftware = 4;
 
 struct trigger_group_test : vexa_view_fixture {
   trigger_group_test() : vexa_view_fixture(camera_model()) {
@@ -274,6 +275,7 @@ TEST_F(trigger_group_test, only_a_new_source_without_a_pattern_takes_its_plain_e
        tmode::normal},
       {"the count", prop_index::trigger_times, 7, {}, src::internal, 0},
   };
+  state().m_startControlBits.set(start_control::track_software_start);
   for (const leftover_case& each : cases) {
     SCOPED_TRACE(each.what);
     internal_again();
@@ -289,7 +291,10 @@ TEST_F(trigger_group_test, only_a_new_source_without_a_pattern_takes_its_plain_e
     EXPECT_EQ(sent, each.sent);
     EXPECT_EQ(property(prop_index::trigger_source).get_int(), each.source);
     if (each.mode != 0) {
+      // The camera is on the software trigger, and in no software start.
       EXPECT_EQ(property(prop_index::trigger_mode).get_int(), each.mode);
+      EXPECT_EQ(state().m_triggerState, k_stateSoftware);
+      EXPECT_FALSE(state().m_startControlBits.has(start_control::software_start));
     }
   }
 }
