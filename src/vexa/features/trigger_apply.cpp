@@ -110,10 +110,12 @@ class mode_application {
   // The mode and active stay as the host left them under another source, and the new source may
   // have no pattern with them (a software source after an external start, say). Then the source
   // takes its plain pattern, normal mode on the edge: the camera changes source as asked, and the
-  // group update shows the mode and active it runs in.
+  // group update shows the mode and active it runs in. Only a change of source does this: a count,
+  // a delay or a handling set on a setting without a pattern leaves the camera's mode alone.
   trigger_choice choose_pattern() {
     const trigger_choice choice = choose_trigger_pattern(m_context, m_request);
-    if (takes(choice) || (m_request.source != src::external && m_request.source != src::software)) return choice;
+    if (takes(choice) || !is(prop_index::trigger_source)) return choice;
+    if (m_request.source != src::external && m_request.source != src::software) return choice;
     if (m_request.mode == tmode::normal && m_request.active == act::edge) return choice;
     trigger_request plain = m_request;
     plain.mode = tmode::normal;

@@ -620,7 +620,12 @@ bool can_take_pattern(const vexa_camstate& camera, pattern_slot slot) {
   const std::optional<vexa_modepattern>& pattern = pattern_in(camera, slot);
   if (!pattern) return false;
   // The camera runs on its own timing without being told: an internal pattern is always there.
-  if (std::find(std::begin(k_internalSlots), std::end(k_internalSlots), slot_index(slot)) != std::end(k_internalSlots))
+  // Not so the three whose frames the driver starts: they put the camera on an external trigger
+  // and need its letters like any other.
+  const int index = slot_index(slot);
+  const bool driver_started = index >= slot_ext_edge1 && index <= slot_ext_sync1;
+  if (!driver_started &&
+      std::find(std::begin(k_internalSlots), std::end(k_internalSlots), index) != std::end(k_internalSlots))
     return true;
   const auto takes = [](const cmd_char& command, char letter) { return letter == 0 || offers(command, letter); };
   return takes(camera.m_cmdAMD, pattern->amd) && takes(camera.m_cmdEMD, pattern->emd) &&

@@ -23,7 +23,8 @@ const std::optional<vexa_modepattern>& pattern_in(const vexa_camstate& camera, p
 inline bool has_pattern(const vexa_camstate& camera, pattern_slot slot) { return pattern_in(camera, slot).has_value(); }
 
 // The model offers the pattern and its commands take every letter it names; an internal pattern
-// always counts, since the camera runs on it untold. The built-in external and software patterns
+// always counts, since the camera runs on it untold, except the three on which the driver starts
+// the frames over an external trigger. The built-in external and software patterns
 // name an "EMD" letter, which a model without "EMD" can neither send nor report: there they offer
 // nothing, and a pattern whose letter its command lacks is neither offered nor chosen.
 bool can_take_pattern(const vexa_camstate& camera, pattern_slot slot);

@@ -202,6 +202,23 @@ TEST_F(identification_of_a_served_model, the_camera_is_set_up_as_its_type) {
   EXPECT_NE(channel.last_set(GRABITEM_CHANNEL_FEATURES), std::nullopt);
 }
 
+// A camera with a software level pattern: it stays only where the grabber can hold a software
+// trigger for a level.
+struct identification_of_a_level_model : vexa_view_fixture {
+  identification_of_a_level_model() : vexa_view_fixture(*sim::find_vexa_model("Z6116-02"), "2.00") {}
+};
+
+TEST_F(identification_of_a_level_model, the_software_level_pattern_needs_the_grabbers_level_trigger) {
+  constexpr int32_t k_z6116_02 = 53;
+  for (const int32_t held : {0, 1}) {
+    SCOPED_TRACE(held);
+    channel.values[GRABITEM_010010C2] = held;
+    test_vexa_view& v = make_view(false);
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6116-02", k_z6116_02, {}), nullptr));
+    EXPECT_EQ(v.camera().has_mode14_pattern(), held != 0);
+  }
+}
+
 TEST(identification_texts, orientation_follows_the_model_text) {
   struct row {
     std::string_view model;

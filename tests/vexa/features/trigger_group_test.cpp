@@ -36,6 +36,7 @@ const sim::vexa_model& camera_model() {
 
 constexpr int32_t k_familyPlain = 12;
 constexpr int32_t k_stateInternal = 1;
+constexpr int32_t k_stateSoftware = 4;
 
 struct trigger_group_test : vexa_view_fixture {
   trigger_group_test() : vexa_view_fixture(camera_model()) {
@@ -253,6 +254,65 @@ TEST_F(trigger_group_test, software_triggers_are_matched_to_exposures_exactly_wh
   EXPECT_TRUE(matching());
   ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
   EXPECT_FALSE(matching());
+}
+
+// The model has no software start pattern. A source switched to under the start left from the
+// external one takes the software edge pattern; a count set on that setting moves nothing.
+TEST_F(trigger_group_test, only_a_new_source_without_a_pattern_takes_its_plain_edge_pattern) {
+  struct leftover_case {
+    const char* what;
+    size_t index;
+    double value;
+    std::vector<std::string> sent;
+    int32_t source, mode;  // a mode of 0 is not looked at
+  };
+  const leftover_case cases[] = {
+      {"the source",
+       prop_index::trigger_source,
+       src::software,
+       {"ESC M", "EMD L", "AMD E"},
+       src::software,
+       tmode::normal},
+      {"the count", prop_index::trigger_times, 7, {}, src::internal, 0},
+  };
+  state().m_startControlBits.set(start_control::track_software_start);
+  for (const leftover_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    internal_again();
+    property(prop_index::trigger_source).set_value(src::software, 0, true);
+    const int32_t modes[] = {tmode::normal, tmode::start};  // as the external source offers them
+    property(prop_index::trigger_mode).set_valuelist(modes);
+    property(prop_index::trigger_mode).set_value(tmode::start, 0, true);
+    property(prop_index::trigger_active).set_value(act::level, 0, true);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(apply_trigger_mode(view->context(), property(each.index), each.value).code(), ZYRA_OK);
+    std::vector<std::string> sent = sent_since(before);
+    std::erase_if(sent, [](const std::string& text) { return text.starts_with('?'); });
+    EXPECT_EQ(sent, each.sent);
+    EXPECT_EQ(property(prop_index::trigger_source).get_int(), each.source);
+    if (each.mode != 0) {
+      // The camera is on the software trigger, and in no software start.
+      EXPECT_EQ(property(prop_index::trigger_mode).get_int(), each.mode);
+      EXPECT_EQ(state().m_triggerState, k_stateSoftware);
+      EXPECT_FALSE(state().m_startControlBits.has(start_control::software_start));
+    }
+  }
+}
+
+// The internal trigger that the driver fires runs the camera on an external letter; a camera
+// without that letter takes the plain internal pattern instead of refusing the letter.
+TEST_F(trigger_group_test, a_driver_fired_internal_pattern_needs_letters_the_camera_has) {
+  state().m_capFlags.set(capability::emulation_thread);
+  offer(3, {.amd = 'E', .emd = 'F'});  // "EMD" takes no 'F'
+  internal_again();
+  property(prop_index::trigger_active).set_value(act::edge, 0, true);
+  ASSERT_EQ(set(prop_index::trigger_source, src::external).code(), ZYRA_OK);
+  const size_t before = camera.log().size();
+  EXPECT_EQ(set(prop_index::trigger_source, src::internal).code(), ZYRA_OK);
+  const std::vector<std::string> sent = sent_since(before);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string{"EMD F"}), 0);
+  EXPECT_EQ(camera.value("AMD"), "N");
+  EXPECT_EQ(property(prop_index::trigger_source).get_int(), src::internal);
 }
 
 TEST_F(trigger_group_test, multi_line_takes_no_trigger_setting_and_keeps_the_old_value) {
