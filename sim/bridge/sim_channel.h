@@ -22,6 +22,9 @@
 
 namespace zyra::sim {
 
+// Whether the grabber turns each whole line of the camera end to end for the format it is handed.
+bool mirrors_lines(const imageformat& format);
+
 // About 30 frames a second, on the clock that tests may speed up.
 inline constexpr uint32_t k_framePeriodMs = 33;
 

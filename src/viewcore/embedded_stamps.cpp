@@ -61,7 +61,7 @@ void viewgrab::keep_little_word_stamp(int32_t frame, const decoded_stamp& block)
     (void)m_frameTimes.put_counter(block.counter);
   if (m_frameIndexRingSize < 1 || frame < 0) return;
   const size_t slot = static_cast<size_t>(frame % m_frameIndexRingSize);
-  if (slot < m_frameIndexRing.size()) m_frameIndexRing[slot] = block.value_a;
+  put_frameindex(slot, block.value_a);
   if (slot < m_frameTable2.size()) m_frameTable2[slot] = block.value_b;
 }
 
@@ -161,7 +161,7 @@ void viewgrab::take_short_frameinfo(const uint8_t* entry) {
 void viewgrab::take_extended_frameinfo(int32_t number, const uint8_t* entry, bool snapshot) {
   if (m_frameIndexRingSize > 0) {
     const size_t slot = static_cast<size_t>(number % m_frameIndexRingSize);
-    if (slot < m_frameIndexRing.size()) m_frameIndexRing[slot] = read_i32(entry + extended_stamp_at);
+    put_frameindex(slot, read_i32(entry + extended_stamp_at));
   }
   if (m_frameTimes.kind() != stamp_kind::unix_pair || m_frameTimes.slot_count() < 1) return;
   const stamp_time time{.seconds = read_i32(entry + extended_seconds_at),
@@ -311,7 +311,7 @@ result viewgrab::record_frameinfo(int32_t record_frame, int32_t frame) {
     if (m_frameIndexRingSize < 1) return 0;
     const auto slot =
         static_cast<size_t>(((number % m_frameIndexRingSize) + m_frameIndexRingSize) % m_frameIndexRingSize);
-    return slot < m_frameIndexRing.size() ? m_frameIndexRing[slot] : 0;
+    return frameindex_at(slot);
   };
   const bool in_one_buffer = m_captureSnapshot.bundle_in_one_buffer;  // the frame path reads no property
   const bool own_stamps = in_one_buffer || m_frameTimes.kind() == stamp_kind::device_micros;

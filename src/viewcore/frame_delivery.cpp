@@ -3,6 +3,7 @@
 // questions of bundles and data reduction. The grabber base overrides the copy-out operations.
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "frames/frame_copier.h"
@@ -126,6 +127,16 @@ result viewbase::get_timestamp_kind(stamp_kind& kind) {
   return ZYRA_OK;
 }
 
+void viewbase::put_frameindex(size_t slot, int32_t value) {
+  if (slot < m_frameIndexRing.size()) std::atomic_ref(m_frameIndexRing[slot]).store(value, std::memory_order_relaxed);
+}
+
+int32_t viewbase::frameindex_at(size_t slot) const {
+  if (slot >= m_frameIndexRing.size()) return 0;
+  // The ring's storage is the view's own and never read only.
+  return std::atomic_ref(const_cast<int32_t&>(m_frameIndexRing[slot])).load(std::memory_order_relaxed);
+}
+
 // With frames bundled into separate entries, each bundled frame gets its own index.
 result viewbase::push_frameindex(int32_t index) {
   if (!readable_equals(m_properties, prop_index::frame_stamp_producer, propvalue::frame_stamp_producer::zyra_module))
@@ -137,7 +148,7 @@ result viewbase::push_frameindex(int32_t index) {
   for (int32_t i = 0; i < entries; ++i) {
     m_frameIndexRingPos = (m_frameIndexRingPos + 1) % size;
     if (m_frameIndexRingPos < 0) m_frameIndexRingPos = 0;
-    m_frameIndexRing[m_frameIndexRingPos] = one_each ? index : index * m_bufferLayoutB + i;
+    put_frameindex(static_cast<size_t>(m_frameIndexRingPos), one_each ? index : index * m_bufferLayoutB + i);
   }
   // The copy worker takes a frame only once its entries are here.
   m_frameIndexPushed.fetch_add(entries, std::memory_order_release);

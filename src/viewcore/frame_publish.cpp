@@ -90,7 +90,7 @@ table_entry ring_entry(viewgrab& view, int64_t stamp_number, stamp_time time) {
     return static_cast<std::size_t>(at) < ring.size() ? ring[static_cast<std::size_t>(at)] : 0;
   };
   return {.time_stamp = stamp_word(time),
-          .frame_stamp = value_of(view.m_frameIndexRing),
+          .frame_stamp = view.frameindex_at(static_cast<std::size_t>(at)),
           .camera_stamp = value_of(view.m_frameTable2),
           .second_word = value_of(view.m_frameTable3)};
 }
@@ -285,8 +285,7 @@ void clear_snapshot_stamps(viewgrab& view, int32_t buffer) {
   const int32_t parts = view.m_captureSnapshot.frame_bundle ? std::max(view.m_captureSnapshot.bundle_number, 1) : 1;
   for (int32_t part = 0; part < parts; ++part) {
     const int32_t at = ring_position(int64_t{buffer} * parts + part, view.m_frameIndexRingSize);
-    if (static_cast<std::size_t>(at) < view.m_frameIndexRing.size())
-      view.m_frameIndexRing[static_cast<std::size_t>(at)] = 0;
+    view.put_frameindex(static_cast<std::size_t>(at), 0);
     view.m_frameTimes.put(0);
   }
 }
@@ -517,8 +516,9 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
   }
   if (snapshot.data_reduction && header.status.succeeded() && view.m_frameIndexRingSize > 0 &&
       !view.m_frameIndexRing.empty())
-    view.m_frameIndexRing[static_cast<std::size_t>(ring_position(buffer, view.m_frameIndexRingSize)) %
-                          view.m_frameIndexRing.size()] = header.counter;
+    view.put_frameindex(
+        static_cast<std::size_t>(ring_position(buffer, view.m_frameIndexRingSize)) % view.m_frameIndexRing.size(),
+        header.counter);
   write_frame_info(view, frame, direct_info_offset(view, bytes), entry, 1);
 }
 

@@ -249,8 +249,9 @@ void push_grabber_stamp(viewgrab& view, int32_t entry) {
   const uint32_t* pair = words;
   if (view.m_frameInfoWords == extended_entry_words) {
     if (!view.m_frameIndexRing.empty())
-      view.m_frameIndexRing[static_cast<std::size_t>(ring_position(entry, view.m_frameIndexRingSize)) %
-                            view.m_frameIndexRing.size()] = static_cast<int32_t>(words[0]);
+      view.put_frameindex(
+          static_cast<std::size_t>(ring_position(entry, view.m_frameIndexRingSize)) % view.m_frameIndexRing.size(),
+          static_cast<int32_t>(words[0]));
     pair = words + 2;
   } else if (view.m_frameInfoWords != short_entry_words) {
     return;

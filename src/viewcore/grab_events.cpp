@@ -137,7 +137,7 @@ int32_t viewgrab::track_frame_counter(int32_t argument) {
 void viewgrab::store_frame_index(int32_t buffer, int32_t value) {
   if (m_frameIndexRingSize < 1) return;
   const size_t slot = static_cast<size_t>(buffer % m_frameIndexRingSize);
-  if (slot < m_frameIndexRing.size()) m_frameIndexRing[slot] = value;
+  put_frameindex(slot, value);
 }
 
 // ---- Driver hooks of the device frame path: a grabber without a device frame ring has nothing to do ----

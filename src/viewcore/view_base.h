@@ -298,6 +298,11 @@ class viewbase : public change_applier {
   virtual result copy_framestamps(std::span<uint8_t> block, uint32_t flag);
   virtual bool get_recordsessionflag();
   virtual result push_frameindex(int32_t index);
+  // An entry of the frame index ring, written by the frame events and read by the copy worker,
+  // which may lag a whole ring behind them: each entry is written and read whole. A slot past the
+  // ring is nothing (0 when read).
+  void put_frameindex(size_t slot, int32_t value);
+  int32_t frameindex_at(size_t slot) const;
   // `stamp`: the frame number last published into the frame's slot.
   virtual result get_framebuffer_withtime(int32_t frame, uint8_t*& pointer, int32_t& bytes, int32_t& stamp,
                                           bool copy_mode);
