@@ -209,7 +209,10 @@ vexa_trigger vexa_camera::trigger() const {
   static constexpr sub_mode k_subModes[] = {{"TX", "TMD"}, {"LD", "LSM"}, {"W", "WMD"}};
   std::lock_guard held(m_lock);
   const char amd = letter_of("AMD");
-  if (m_model.softwareStart && amd == 'S')
+  // The window mode has its own software START: "WMD" 'S' under "AMD" 'W' starts it as "AMD" 'S'
+  // starts the plain mode, and the camera then runs until its frame count is reached.
+  const bool softwareStarted = amd == 'S' || (amd == 'W' && m_model.subModeTriggers && letter_of("WMD") == 'S');
+  if (m_model.softwareStart && softwareStarted)
     return letter_of("ACT") == 'I' ? vexa_trigger::software_start : vexa_trigger::stopped;
   if (amd == '\0' || m_model.internalLetters.find(amd) != std::string_view::npos) return vexa_trigger::internal;
   if (!m_model.subModeTriggers) return vexa_trigger::one_per_trigger;

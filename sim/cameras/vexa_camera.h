@@ -122,7 +122,8 @@ struct vexa_model {
   int32_t bits = 0;
   // The camera's serial line reaches it through a sub-channel of the grabber.
   bool onSubchannel = false;
-  // Frames run on the internal trigger only after "AMD S", "ACT I" and one grabber trigger.
+  // Frames run on the internal trigger only after "AMD S" (or "WMD S" in the window mode "AMD W"),
+  // "ACT I" and one grabber trigger.
   bool softwareStart = false;
   // The "AMD" letters on which the camera runs on its internal trigger; beside them, a mode
   // letter whose sub-mode command ("TMD", "LSM" or "WMD") is 'I' runs on it too.
@@ -161,8 +162,8 @@ const vexa_model* find_vexa_model(std::string_view model);
 enum class vexa_trigger {
   internal,         // one frame after the other, by itself
   one_per_trigger,  // a software or external trigger, which the grabber gives: one frame each
-  software_start,   // "AMD S" and "ACT I": runs on the internal trigger once the grabber triggered
-  stopped,          // "AMD S" without "ACT I" on a software-started camera: nothing comes
+  software_start,   // "AMD S" or "WMD S", and "ACT I": runs on the internal trigger once the grabber triggered
+  stopped,          // either START without "ACT I" on a software-started camera: nothing comes
 };
 
 // The answer to one command line: a reply with its carriage return, or the line's failure.

@@ -350,22 +350,50 @@ TEST(oriented_frames, each_view_of_a_split_frame_comes_from_its_place_on_the_tur
       failure += place_views(host, camera, k_size, each);
       failure += reads(host, camera, "IMAGE WIDTH", k_imageWidth, k_size.hsize);
       failure += reads(host, camera, "IMAGE HEIGHT", k_imageHeight, k_size.vsize);
-      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
       failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
       simulated::transfer_info info;
-      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
       const turned_sensor sensor{.width = k_side, .height = k_side, .code = turn.code};
-      for (int32_t view = 0; view < 2 && failure.empty(); ++view) {
-        const image_origin origin{each.views[view].hpos, each.views[view].vpos + view * k_side / 2};
-        for (const window& asked : windows_of(k_size.hsize, k_size.vsize))
-          failure += check_window(host, camera, 0, asked, sensor, origin, bits, k_viewBits[view]);
-        if (!failure.empty()) failure = "view " + std::to_string(view + 1) + ": " + failure;
+      for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
+        for (int32_t view = 0; view < 2 && failure.empty(); ++view) {
+          const image_origin origin{each.views[view].hpos, each.views[view].vpos + view * k_side / 2};
+          for (const window& asked : windows_of(k_size.hsize, k_size.vsize))
+            failure += check_window(host, camera, frame, asked, sensor, origin, bits, k_viewBits[view]);
+          if (!failure.empty())
+            failure = "frame " + std::to_string(frame) + ", view " + std::to_string(view + 1) + ": " + failure;
+        }
       }
       failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// A snap of two split frames delivers both, every time: the camera sends two views in each frame,
+// and the module counts frames, not views.
+TEST(oriented_frames, a_two_frame_snap_in_split_view_delivers_both_frames) {
+  constexpr int32_t k_splitView = 14;
+  constexpr int32_t k_snaps = 10;
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("subarray mode", host.set_property(camera, k_subarrayMode, k_subarrayOn), ZYRA_OK);
+    failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
+    failure += place_views(host, camera, {0, 0, 256, 128}, k_splitCases[0]);
+    for (int32_t snap = 0; snap < k_snaps && failure.empty(); ++snap) {
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      if (!failure.empty()) failure = "snap " + std::to_string(snap) + ": " + failure + read_log(log);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 // A grabber that writes the frames straight into the module's buffers leaves them as the camera
