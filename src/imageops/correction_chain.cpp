@@ -18,12 +18,14 @@ constexpr flags<chain_step> dark_steps = chain_step::subtract_dark | chain_step:
 void correction_chain::set_dark(std::shared_ptr<const calibimage> dark, double offset) {
   m_dark = std::move(dark);
   m_offset = offset;
+  m_wholeDark.clear();  // the whole form of the image before; the next build makes this one's
 }
 
 void correction_chain::set_gain(std::shared_ptr<const calibimage> gain) { m_gain = std::move(gain); }
 
 void correction_chain::clear_inputs() {
   m_dark.reset();
+  m_wholeDark.clear();
   m_offset = 0;
   m_gain.reset();
   m_defects.reset();

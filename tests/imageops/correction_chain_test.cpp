@@ -221,6 +221,21 @@ TEST(CorrectionChain, ANewOffsetHoldsFromTheNextFrame) {
   }
 }
 
+// A dark image set after a build is the one subtracted from the next frame, even before the next
+// build: nothing is read from the image it replaced, which was smaller.
+TEST(CorrectionChain, ADarkImageSetAfterTheBuildIsTheOneSubtracted) {
+  correction_chain chain;
+  chain.set_dark(f64_image(4, 1, [](int32_t, int32_t) { return 10.0; }), 5.0);
+  ASSERT_EQ(chain.build().code(), IMGERR_OK);
+  chain.set_dark(f64_image(4, 2, [](int32_t, int32_t) { return 20.5; }), 5.0);
+  test_image<uint16_t> frame(4, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) frame.set(x, y, 1000);
+  ASSERT_EQ(chain.run(frame.image, frame.image).code(), IMGERR_OK);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(frame.at(x, y), 984) << x << "," << y;  // trunc(1000 - 20.5) + 5
+}
+
 TEST(CorrectionChain, StepsFollowWhatIsSwitchedOn) {
   correction_chain chain;
   ASSERT_EQ(chain.build().code(), IMGERR_OK);

@@ -144,6 +144,10 @@ TEST(sensor_pixels, a_frame_stamp_names_a_later_frame_beyond_what_the_samples_te
       EXPECT_EQ(frame_shown(frame.record(c.stamp), k_earliest, frame.window), c.taken);
       EXPECT_EQ(frame.check(c.stamp), "");
     }
+    // A buffer left holding a frame before the earliest is found wrong, whatever later frame its
+    // stamp names.
+    colour_frame stale(each, k_earliest - 1);
+    EXPECT_NE(stale.check(static_cast<int32_t>(k_cameraFrame)), "") << "a stale buffer with a later stamp";
     // Without a stamp, 8-bit samples of a frame nine ahead are taken for a stale frame.
     colour_frame far(each, k_farAhead);
     if (each.bits == 8) {
