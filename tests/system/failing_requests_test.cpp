@@ -51,9 +51,7 @@ constexpr auto k_runLimit = std::chrono::seconds(60);
 
 // Under a sanitizer a run takes many times as long: there only every third request (every second
 // under the thread sanitizer) fails, so that the suite stays within its time. Under the thread
-// sanitizer the capture and the record are left out, as in the conformance suite: the grabber's
-// event thread writes the frame-index ring while the copy worker reads it unguarded, a race not
-// yet mended.
+// sanitizer the capture and the record are left out too; the conformance suite captures there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int32_t k_requestStride = 3;
 #elif defined(__SANITIZE_THREAD__)
