@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vexa/commands/mode_patterns.h"
+#include "vexa/features/trigger_modes.h"
 #include "viewcore/legacy_tables.h"
 
 namespace zyra {
@@ -105,15 +106,10 @@ feature_group* group_of(const feature_groups& groups, const group_dispatch_row& 
   return row.slot ? groups.find(*row.slot) : nullptr;
 }
 
-// Mode codes that decide the older codes' answers.
+// Mode codes that decide the older codes' answers, each when the camera has its letters.
 constexpr int k_pivSyncReadoutMode = 11;
 constexpr int k_sensorTdiMode = 29;
 constexpr int k_internalTdiMode = 28;
-
-bool offers_mode(const vexa_camstate& camera, int mode_code) {
-  const std::optional<int> slot = slot_of_mode(mode_code);
-  return slot && camera.m_modePatterns[static_cast<size_t>(*slot)].has_value();
-}
 
 }  // namespace
 
@@ -160,9 +156,9 @@ result dispatch_read(const feature_groups& groups, grabber_group_requests& grabb
 legacy_trigger_facts legacy_trigger_facts_of(const vexa_camstate& camera, bool tdi_extended_wanted,
                                              bool tdi_extended_offered) {
   return {.softwareSyncReadout = camera.m_capFlags.has(capability::fixed_frame_interval),
-          .offersPivSyncReadout = offers_mode(camera, k_pivSyncReadoutMode),
-          .offersSensorTdi = offers_mode(camera, k_sensorTdiMode),
-          .offersInternalTdi = offers_mode(camera, k_internalTdiMode),
+          .offersPivSyncReadout = can_take_mode(camera, k_pivSyncReadoutMode),
+          .offersSensorTdi = can_take_mode(camera, k_sensorTdiMode),
+          .offersInternalTdi = can_take_mode(camera, k_internalTdiMode),
           .tdiAsExtended = tdi_extended_wanted && tdi_extended_offered};
 }
 

@@ -1,9 +1,11 @@
 // The capability words that the older host calls read: which trigger modes, polarities, binnings,
 // data types and display-bit types the camera offers, and whether its lookup table and region mask
-// can be written. They follow the model's mode patterns and the properties as they stand.
+// can be written. They follow the mode patterns the camera has the letters for, as the trigger
+// properties offer them, and the properties as they stand.
 #include <array>
 
 #include "vexa/driver/vexa_view.h"
+#include "vexa/features/trigger_modes.h"
 #include "viewcore/device_values.h"
 #include "viewcore/legacy_tables.h"
 
@@ -24,11 +26,11 @@ struct trigger_cap {
 constexpr std::array<trigger_cap, 8> k_triggerCaps = {{
     {.bit = 0x100, .modeCodes = {4, 0}},     // edge
     {.bit = 0x200, .modeCodes = {5, 0}},     // level
-    {.bit = 0x2000, .modeCodes = {9, 11}},   // synchronous readout
+    {.bit = 0x2000, .modeCodes = {9, 11}},   // PIV
     {.bit = 0x4000, .modeCodes = {29, 31}},  // TDI, external
     {.bit = 0x8000, .modeCodes = {28, 0}},   // TDI, internal
     {.bit = 0x40000, .modeCodes = {8, 0}},   // start
-    {.bit = 0x800000, .modeCodes = {6, 0}},  // PIV
+    {.bit = 0x800000, .modeCodes = {6, 0}},  // synchronous readout
     {.bit = 0x1000, .modeCodes = {13, 0}},   // software
 }};
 // The software trigger of mode code 14 counts only when the host lets a level stand for it.
@@ -117,10 +119,11 @@ uint32_t viewvexa::trigger_mode_caps() {
   uint32_t word = 0;
   for (const trigger_cap& cap : k_triggerCaps) {
     for (int code : cap.modeCodes) {
-      if (code != 0 && has_mode_pattern(code)) word |= cap.bit;
+      if (code != 0 && can_take_mode(m_camstate, code)) word |= cap.bit;
     }
   }
-  if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) && has_mode_pattern(k_modeSoftwareLevel)) {
+  if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) &&
+      can_take_mode(m_camstate, k_modeSoftwareLevel)) {
     word |= k_softwareTrigger;
   }
   return word;

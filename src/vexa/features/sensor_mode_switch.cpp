@@ -99,7 +99,7 @@ void take_pattern(const vexa_camstate& camera, int slot, mode_letters& letters) 
 }
 
 int first_filled(const vexa_camstate& camera, int slot, int fallback) {
-  return has_pattern(camera, slot_number(slot)) ? slot : fallback;
+  return can_take_pattern(camera, slot_number(slot)) ? slot : fallback;
 }
 
 // "FRD" goes forward during the switch out of the line mode on the models that need it.

@@ -47,12 +47,13 @@ constexpr int32_t k_sequenceFirst = 2;  // mode codes of the sequence modes
 constexpr int32_t k_sequenceLast = 25;
 constexpr uint32_t k_splitViewImages = 2;  // a split-view buffer entry holds both views' images
 
+// A slot counts as the trigger group counts it: filled, and with letters the camera has.
 bool any_slot(const vexa_camstate& camera, std::initializer_list<int> slots) {
-  return std::any_of(slots.begin(), slots.end(), [&](int n) { return has_pattern(camera, slot_number(n)); });
+  return std::any_of(slots.begin(), slots.end(), [&](int n) { return can_take_pattern(camera, slot_number(n)); });
 }
 bool slot_range(const vexa_camstate& camera, int first, int last) {
   for (int n = first; n <= last; ++n) {
-    if (has_pattern(camera, slot_number(n))) return true;
+    if (can_take_pattern(camera, slot_number(n))) return true;
   }
   return false;
 }

@@ -112,6 +112,8 @@ class mode_application {
   // takes its plain pattern, normal mode on the edge: the camera changes source as asked, and the
   // group update shows the mode and active it runs in. Only a change of source does this: a count,
   // a delay or a handling set on a setting without a pattern leaves the camera's mode alone.
+  // The plain mode and active become the ones asked for, so that no update reads the start the
+  // camera was not put in (a software edge under frame events stands for a start asked for).
   trigger_choice choose_pattern() {
     const trigger_choice choice = choose_trigger_pattern(m_context, m_request);
     if (takes(choice) || !is(prop_index::trigger_source)) return choice;
@@ -123,6 +125,11 @@ class mode_application {
     const trigger_choice fallback = choose_trigger_pattern(m_context, plain);
     if (!takes(fallback)) return choice;
     m_request = plain;
+    for (const auto& [index, value] :
+         {std::pair{prop_index::trigger_mode, plain.mode}, std::pair{prop_index::trigger_active, plain.active}}) {
+      if (zyra_property* property = m_context.property(index); property != nullptr && !property->is_locked())
+        property->set_aux_value(value);
+    }
     return fallback;
   }
 

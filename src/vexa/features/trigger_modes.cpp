@@ -633,6 +633,11 @@ bool can_take_pattern(const vexa_camstate& camera, pattern_slot slot) {
          takes(camera.m_cmdWMD, pattern->wmd);
 }
 
+bool can_take_mode(const vexa_camstate& camera, int mode_code) {
+  const std::optional<int> slot = slot_of_mode(mode_code);
+  return slot.has_value() && can_take_pattern(camera, slot_number(*slot));
+}
+
 int32_t trigger_sensor_mode(const group_context& context) {
   const int32_t s = context.view.get_sensor_mode();
   if (s == smode::area && context.camera.m_captureOptionBits.has(capture_option::sensor_switch_option)) {

@@ -29,6 +29,9 @@ inline bool has_pattern(const vexa_camstate& camera, pattern_slot slot) { return
 // nothing, and a pattern whose letter its command lacks is neither offered nor chosen.
 bool can_take_pattern(const vexa_camstate& camera, pattern_slot slot);
 
+// The same for the first slot of a mode code; false for a code without one.
+bool can_take_mode(const vexa_camstate& camera, int mode_code);
+
 // The trigger that a mode code stands for; 0 where the code names none.
 struct trigger_values {
   int32_t source = 0;

@@ -219,6 +219,9 @@ TEST(group_dispatch, older_trigger_codes_follow_the_modes_the_model_offers) {
 
   vexa_camstate camera;
   camera.m_modePatterns[static_cast<size_t>(*slot_of_mode(29))] = vexa_modepattern{.amd = 'N', .lsm = 'T'};
+  EXPECT_FALSE(legacy_trigger_facts_of(camera, true, false).offersSensorTdi) << "a mode without its letters";
+  camera.m_cmdAMD.allow_letters("N");
+  camera.m_cmdLSM.allow_letters("T");
   const legacy_trigger_facts facts = legacy_trigger_facts_of(camera, true, false);
   EXPECT_TRUE(facts.offersSensorTdi);
   EXPECT_FALSE(facts.offersInternalTdi);

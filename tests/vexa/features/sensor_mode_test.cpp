@@ -139,6 +139,30 @@ TEST_F(sensor_mode, the_filled_slots_decide_the_modes_offered) {
   }
 }
 
+// A slot that names a letter its command does not take offers no mode: the camera could not be
+// switched into it, nor could its trigger settings, which the trigger group leaves out alike.
+TEST_F(sensor_mode, a_slot_whose_letters_the_camera_lacks_offers_no_mode) {
+  struct lacking_case {
+    const char* what;
+    int slot;
+    vexa_modepattern pattern;
+  };
+  const lacking_case cases[] = {
+      {"line without its LSM letter", 33, {.amd = 'L', .lsm = 'Z'}},
+      {"TDI without its TMD letter", 21, {.amd = 'T', .tmd = 'Z'}},
+      {"progressive without its AMD letter", 42, {.amd = 'Q'}},
+      {"split view without its WMD letter", 49, {.amd = 'W', .wmd = 'Z'}},
+  };
+  for (const lacking_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    state().m_modePatterns = {};
+    offer(0);
+    offer(each.slot, each.pattern);
+    update(false, true);
+    EXPECT_EQ(offered(), std::vector<int32_t>{smode::area});
+  }
+}
+
 TEST_F(sensor_mode, a_single_mode_is_read_only_and_split_models_may_lack_area) {
   offer(0);
   update(false, true);

@@ -299,6 +299,30 @@ TEST_F(trigger_group_test, only_a_new_source_without_a_pattern_takes_its_plain_e
   }
 }
 
+// Under frame events a software edge that the host asked to start reads as START. The model has no
+// frame-event start pattern: a software source set under the start left from the external one
+// takes the software edge, and the mode reads NORMAL, as the camera runs, also at later updates.
+TEST_F(trigger_group_test, a_software_edge_taken_for_a_frame_event_start_reads_normal) {
+  offer(17, {.amd = 'L', .emd = 'E'});  // a software start, which frame events do not run on
+  ASSERT_EQ(view->set_frameeventmode(1).code(), ZYRA_OK);
+  internal_again();
+  zyra_property& mode = property(prop_index::trigger_mode);
+  const int32_t modes[] = {tmode::normal, tmode::start};  // as the external source offers them
+  mode.set_valuelist(modes);
+  mode.set_value(tmode::start, 0, true);
+  mode.set_aux_value(tmode::start);
+  property(prop_index::trigger_active).set_value(act::edge, 0, true);
+  const size_t before = camera.log().size();
+  ASSERT_EQ(view->prop_setvalue(prop_id::trigger_source, src::software, 0, true).code(), ZYRA_OK);
+  property(prop_index::trigger_source).set_aux_value(src::software);  // as a host's request records it
+  std::vector<std::string> sent = sent_since(before);
+  std::erase_if(sent, [](const std::string& text) { return text.starts_with('?'); });
+  EXPECT_EQ(sent, (std::vector<std::string>{"ESC M", "EMD L", "AMD E"}));
+  update_trigger_group(view->context(), true, true);
+  EXPECT_EQ(property(prop_index::trigger_source).get_int(), src::software);
+  EXPECT_EQ(mode.get_int(), tmode::normal);
+}
+
 // The internal trigger that the driver fires runs the camera on an external letter; a camera
 // without that letter takes the plain internal pattern instead of refusing the letter.
 TEST_F(trigger_group_test, a_driver_fired_internal_pattern_needs_letters_the_camera_has) {
