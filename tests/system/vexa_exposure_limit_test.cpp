@@ -2,7 +2,8 @@
 // channel whose flag word has bit 0x20000000 the exposure time stops at 2100 s, at open and after
 // every later update, and a longer time that the host asks for is taken as 2100 s, since the
 // driver rounds the exposure itself; the limit holds after that rounding too, and where the normal
-// readout takes up the requested time again. Either alone leaves the camera's own range.
+// readout takes up the requested time again. A count that the camera's clocks round up past the
+// limit is taken one lower. Either alone leaves the camera's own range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +40,9 @@ constexpr double k_z6101Max = 7200;
 constexpr double k_z50107Offset = 2444.0 / 400000;
 constexpr double k_z50107Unit = 342.0 / 400000;
 constexpr double k_z50107BelowLimit = k_z50107Offset + 2456133 * k_z50107Unit;  // 2099.999825 s
+// The prototype's line mode counts "HLN" clocks of 10 MHz for each of its 688 lines: 2100 s is
+// 30523255.8 of them, and the count below is what the camera gets.
+constexpr double k_z50113BelowLimit = 30523255.0 * 688 / 1e7;  // 2099.999944 s
 
 void set_level_option(bool on) {
   const int32_t value = on ? 1 : 0;
@@ -158,6 +162,7 @@ TEST(vexa_exposure_limit, the_grabbers_limit_caps_and_clamps_the_exposure_time) 
       // "AET" step more, past the limit, so the head gets 2100 s and exposes the grid point below.
       {"Z50107-34WS@2.5", true, true, k_limitingChannel, k_limit, k_z50107BelowLimit},
       {"Z50107-34WS@2.5", true, true, "0", -1, 0},
+      {"Z50113ProtoType", false, true, k_limitingChannel, k_limit, k_z50113BelowLimit},
   };
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
     std::optional<simulated::calibration_folder> files;

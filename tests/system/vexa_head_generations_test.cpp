@@ -2,12 +2,16 @@
 // mode whatever the letters: it offers the internal and the software trigger and sends no letter
 // for either. From 2.5 it takes an external edge and level trigger by "AMD" and "EMD", a software
 // trigger on its interface connector ("ESC" 'I') and a software start; up to firmware 2.7 its
-// non-destructive readout goes through "AMD" too, which the camera leaves on 'N' for it.
+// non-destructive readout goes through "AMD" too, which the camera leaves on 'N' for it. The newer
+// generation also waits 0.12611 s after each readout, stays busy for 0.12 s after "MON", and takes
+// no software trigger in the first 130 ms of each 2.62 s period that its last frame begins.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "calibration_files.h"
@@ -29,6 +33,8 @@ constexpr int32_t k_triggerActive = 0x00100120;
 constexpr int32_t k_triggerMode = 0x00100210;
 constexpr int32_t k_cmosMode = 0x00400350;
 constexpr int32_t k_exposureTime = 0x001F0110;
+constexpr int32_t k_readoutTime = 0x00403010;
+constexpr int32_t k_triggerBlanking = 0x00403030;
 
 constexpr double k_internal = 1;
 constexpr double k_external = 2;
@@ -231,6 +237,98 @@ TEST(vexa_head_generations, the_readout_mode_sends_the_trigger_letters_of_its_fi
               found += simulated::reads(h, camera, value.id, value.value);
             return found.empty() ? found : "CMOS MODE " + std::to_string(each.mode) + ": " + found;
           });
+    }
+    return failure;
+  });
+}
+
+// The blanking between two triggers is the readout and the delay after it: the older heads keep
+// the driver's 0.5 ms, the newer wait 50444 clocks of 400 kHz.
+TEST(vexa_head_generations, the_newer_heads_wait_their_readout_delay_between_triggers) {
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
+  constexpr double k_olderDelay = 0.0005;
+  constexpr double k_newerDelay = 50444 / 400000.0;
+  const std::pair<const char*, double> cases[] = {{"Z50107-34HS@2.4", k_olderDelay},
+                                                  {"Z50107-34HS@2.5", k_newerDelay},
+                                                  {"Z50107-34WS@2.4", k_olderDelay},
+                                                  {"Z50107-34WS@2.8", k_newerDelay}};
+  in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    const head_files files;
+    std::string failure;
+    for (const auto& [model, delay] : cases) {
+      std::string found;
+      void* camera = simulated::open_only_camera(host, model, found);
+      if (camera != nullptr && found.empty()) {
+        const std::optional<double> readout = host.get_property(camera, k_readoutTime);
+        const std::optional<double> blanking = host.get_property(camera, k_triggerBlanking);
+        if (!readout || !blanking || std::abs(*blanking - *readout - delay) > 1e-9)
+          found += "the blanking is " + std::to_string(blanking.value_or(-1)) + " s after a readout of " +
+                   std::to_string(readout.value_or(-1)) + " s; ";
+        found += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      }
+      found += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      if (!found.empty()) failure += std::string(model) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+using steady = std::chrono::steady_clock;
+
+double ms_since(steady::time_point start) {
+  return std::chrono::duration<double, std::milli>(steady::now() - start).count();
+}
+
+// A newer head starts monitoring with "MON" and is busy for 0.12 s after it: the start returns
+// only then, on the software trigger too. A software trigger waits out the last 30 ms of each
+// 2.62 s period that the last frame began and the first 130 ms of the next: one fired 2.61 s after
+// the frame arrived goes out only after the window, even where the host saw the frame late.
+std::string check_newer_pacing(const sim::zyra_host& host, const std::string& log, const char* model) {
+  constexpr double k_monitorBusyMs = 120;
+  constexpr auto k_intoNextPeriod = std::chrono::milliseconds(2620 - 10);
+  constexpr double k_leastWaitMs = 20;  // of the window's 140 ms left, with up to 120 ms of the host's delay
+  constexpr int32_t k_buffers = 4;
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, model, failure);
+  if (camera == nullptr || !failure.empty()) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  failure += expect_answer("allocate", analog::request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  size_t from = read_log(log).size();
+  steady::time_point start = steady::now();
+  failure +=
+      expect_answer("sequence", analog::request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  if (const double took = ms_since(start); took < k_monitorBusyMs)
+    failure += "the start returned after " + std::to_string(took) + " ms; ";
+  failure += expect_answer("stop", analog::request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"MON", "CAN"});
+
+  failure += expect_answer("software trigger", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+  from = read_log(log).size();
+  start = steady::now();
+  failure +=
+      expect_answer("sequence", analog::request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  if (const double took = ms_since(start); took < k_monitorBusyMs)
+    failure += "on the software trigger the start returned after " + std::to_string(took) + " ms; ";
+  failure += expect_answer("first trigger", analog::request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, 1, info);
+  failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"MON"});
+  std::this_thread::sleep_for(k_intoNextPeriod);
+  start = steady::now();
+  failure += expect_answer("second trigger", analog::request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+  if (const double took = ms_since(start); took < k_leastWaitMs)
+    failure += "the trigger at the turn of a period went out after " + std::to_string(took) + " ms; ";
+  failure += simulated::wait_for_frames(host, camera, 2, info);
+  return failure + simulated::close_camera(host, camera);
+}
+
+TEST(vexa_head_generations, the_newer_heads_pace_their_start_and_triggers) {
+  if (!simulated::k_calibrationFilesWritable) GTEST_SKIP() << simulated::k_noCalibrationFiles;
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const head_files files;
+    std::string failure;
+    for (const char* model : {"Z50107-34HS@2.5", "Z50107-34WS@2.8"}) {
+      const std::string found = check_newer_pacing(host, log, model);
+      if (!found.empty()) failure += std::string(model) + ": " + found + "\n";
     }
     return failure;
   });

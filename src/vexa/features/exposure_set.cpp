@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/whole_number.h"
@@ -30,6 +31,7 @@ constexpr double k_aetCountSlack = 1.1920928955078125;  // x 1e-7: a count just 
 constexpr double k_aetCountSlackScale = 1e-7;
 constexpr double k_ndReadUnit = 1e-5;
 constexpr double k_ndReadMaxSlack = 5e-8;
+constexpr double k_belowCountShare = 1e-3;  // of a count, under the count below the grabber's limit
 constexpr uint32_t k_hex4Mask = 0xFFFF;
 constexpr int k_hex4Digits = 4;
 constexpr cmdcharvalue k_dceTable[] = {{'F', etc::normal}, {'O', etc::dark_emulation}, {0, 0}};
@@ -609,11 +611,47 @@ void refit_programmable_interval(const group_context& context) {
   }
 }
 
+// The kinds that send a count rounded up from the time, so that a time within the grabber's limit
+// can still give a count past it.
+bool counts_up(int32_t code) {
+  switch (static_cast<kind>(code)) {
+    case kind::nmd_frames_or_lines:
+    case kind::fbl_frames:
+    case kind::sht_lines:
+    case kind::est_lines:
+    case kind::hln_lines:
+    case kind::hln_clocks:
+    case kind::aet_count_lines:
+    case kind::stored_lines:
+    case kind::hln_by_amd_n:
+    case kind::hln_by_amd_i:
+    case kind::hln_hlx_frames:
+    case kind::hln_hlx_lines:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where the count that `t` rounds up to would pass the grabber's limit, a time that gives the
+// count below: just under that count's own time, so that the conversion lands on it and not on
+// the next count through a rounding error.
+double within_limit_count(const group_context& context, double t) {
+  const vexa_camstate& camera = context.camera;
+  const double limit = limited_exposure_max(context, std::numeric_limits<double>::infinity());
+  if (!std::isfinite(limit) || !counts_up(camera.get_exposurekind())) return t;
+  double up = t;
+  if (!camera.step_exposure(up, 0) || up <= limit) return t;
+  double below = t;
+  if (!camera.step_exposure(below, -1) || below >= up) return t;  // no count below: the camera's floor
+  return below - (up - below) * k_belowCountShare;
+}
+
 result set_exposure_time(const group_context& context, zyra_property& exposure, int32_t option, double requested) {
   vexa_camstate& camera = context.camera;
   // The property takes any time and rounds it here; a grabber that cannot time a longer exposure
   // than its limit gets the longest it can, not what the camera would take.
-  const double t = limited_exposure_max(context, requested);
+  const double t = within_limit_count(context, limited_exposure_max(context, requested));
   if (!camera.m_capFlags.has(capability::line_rate_camera)) {
     if (is(camera.get_exposurekind(), kind::fixed_interval) && context.view.m_grabber != nullptr) {
       ZYRA_TRY(context.view.m_grabber->setreal_item1803033(t));

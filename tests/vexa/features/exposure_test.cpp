@@ -366,6 +366,51 @@ TEST_F(exposure_group_test, the_grabbers_limit_caps_the_range_where_announced) {
   EXPECT_DOUBLE_EQ(exposure().get_max(), k_grabber_exposure_limit);
 }
 
+// A count that rounds up past the grabber's limit would expose longer than the grabber can time:
+// the camera gets the count below, and the exposure shows what that count gives. 2100 s is
+// 1025390.625 counts of 2048 clocks of 1 MHz.
+TEST_F(exposure_group_test, a_count_past_the_grabbers_limit_is_taken_one_down) {
+  using enum exposure_kind;
+  struct limit_case {
+    const char* what;
+    exposure_kind kind;
+    char amd;
+    bool announced;
+    double requested;
+    std::string sent;
+    double shown;
+  };
+  const double below = 1025390 * 2048 / k_clock;
+  const limit_case cases[] = {
+      {"HLN per line at the limit", hln_lines, 'T', true, 2100, "HLN 1025390", below},
+      {"HLN per line beyond the limit", hln_lines, 'T', true, 3000, "HLN 1025390", below},
+      {"HLX lines just under the limit", hln_hlx_lines, 'X', true, 2099.999, "HLX 1025390", below},
+      {"HLN lines of the TDI mode", hln_hlx_frames, 'T', true, 2100, "HLN 1025390", -1},
+      {"a count whose time stays within the limit", hln_hlx_lines, 'X', true, 1000, "HLX 488282",
+       488282 * 2048 / k_clock},
+      {"no announced limit", hln_lines, 'T', false, 2100, "HLN 1025391", 1025391 * 2048 / k_clock},
+  };
+  timing->maximum = 7200;
+  for (const limit_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    if (each.announced) {
+      view->m_channelInfo.flags |= 0x20000000;
+    } else {
+      view->m_channelInfo.flags &= ~0x20000000U;
+    }
+    in_kind(each.kind, each.amd);
+    state().m_cmdHLN.store_value(1);
+    state().m_cmdHLX.store_value(1);
+    rebuild(false);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(each.requested).code(), ZYRA_OK);
+    EXPECT_EQ(sent_since(before), std::vector<std::string>{each.sent});
+    if (each.shown > 0) {
+      EXPECT_NEAR(exposure().get_value(), each.shown, 1e-9);
+    }
+  }
+}
+
 TEST_F(exposure_group_test, the_default_stays_inside_the_range_when_the_shortest_exposure_lies_outside) {
   struct case_row {
     double minimum, maximum, shortest, expected;
