@@ -58,13 +58,16 @@ constexpr int32_t k_buffers = 2;
 constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest value the camera takes
 
 // The module's clocks run ten times faster than real time, so the host's 5 s wait is half a second
-// of real time. The frames do not: the simulated grabber looks for a due frame every 33 ms, a
-// 4096 x 4096 frame takes tens of milliseconds to make and copy, and under the sanitizers a
-// camera's first frame takes 50 to 200 ms, and a frame larger than 2048 x 2048 seconds: there
-// such a camera runs at real time.
-constexpr const char* k_timeScale = "0.1";
-constexpr const char* k_realTime = "1";
-constexpr int64_t k_largeFrame = int64_t{2048} * 2048;
+// of real time. The frames do not: the simulated grabber looks for a due frame every 33 ms and
+// makes each pixel as it copies. Under the thread sanitizer, with ten test processes side by side
+// on a busy machine, the first copy of a capture took up to 2.4 s for 2048 x 2048 pixels, 0.7 s
+// for 1920 x 1440 and 0.3 s for 1280 x 800: about half a microsecond a pixel, where one process
+// alone took a fifth of that. Under the sanitizers the clocks run only so fast that the wait leaves
+// a frame four times the worst, and never slower than real time.
+constexpr double k_timeScale = 0.1;
+constexpr double k_realTime = 1;
+constexpr double k_hostWaitSeconds = analog::k_waitMs / 1000.0;
+constexpr double k_realSecondsAPixel = 2e-6;  // what the wait leaves a pixel under the sanitizers
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool k_underSanitizer = true;
 #else
@@ -479,10 +482,17 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, const si
   return failure;
 }
 
+// The module's time scale for a camera of `pixels`: the host's wait leaves each of its frames the
+// real time that a slowed copy may take.
+std::string time_scale_for(int64_t pixels) {
+  if (!k_underSanitizer) return std::to_string(k_timeScale);
+  const double needed = static_cast<double>(pixels) * k_realSecondsAPixel / k_hostWaitSeconds;
+  return std::to_string(std::clamp(needed, k_timeScale, k_realTime));
+}
+
 std::string drive(const sim::zyra_host& host, const simulated::offered_model& model) {
   const std::string& name = model.name;
-  const bool large = k_underSanitizer && model.pixels > k_largeFrame;
-  platform::set_environment("ZYRA_TIME_SCALE", large ? k_realTime : k_timeScale);
+  platform::set_environment("ZYRA_TIME_SCALE", time_scale_for(model.pixels).c_str());
   std::string failure;
   void* camera = simulated::open_only_camera(host, name.c_str(), failure, host_for(name));
   if (camera == nullptr) return failure;
