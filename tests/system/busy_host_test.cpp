@@ -194,7 +194,10 @@ std::string snap_still_works(const sim::zyra_host& host, void* camera) {
 
 TEST(busy_host, hosts_set_wait_lock_and_read_while_captures_start_stop_and_free_and_the_camera_closes_and_opens) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+    constexpr double k_fastClocks = 0.01;
+    platform::set_environment(
+        "ZYRA_TIME_SCALE",
+        simulated::time_scale_for(int64_t{analog::k_width} * analog::k_height, k_fastClocks).c_str());
     std::string failure;
     void* camera = simulated::open_only_camera(host, "analog", failure);
     if (camera == nullptr) return failure;

@@ -58,21 +58,9 @@ constexpr int32_t k_buffers = 2;
 constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest value the camera takes
 
 // The module's clocks run ten times faster than real time, so the host's 5 s wait is half a second
-// of real time. The frames do not: the simulated grabber looks for a due frame every 33 ms and
-// makes each pixel as it copies. Under the thread sanitizer, with ten test processes side by side
-// on a busy machine, the first copy of a capture took up to 2.4 s for 2048 x 2048 pixels, 0.7 s
-// for 1920 x 1440 and 0.3 s for 1280 x 800: about half a microsecond a pixel, where one process
-// alone took a fifth of that. Under the sanitizers the clocks run only so fast that the wait leaves
-// a frame four times the worst, and never slower than real time.
+// of real time; under the sanitizers a camera's clocks run only as fast as its frames allow
+// (simulated::time_scale_for).
 constexpr double k_timeScale = 0.1;
-constexpr double k_realTime = 1;
-constexpr double k_hostWaitSeconds = analog::k_waitMs / 1000.0;
-constexpr double k_realSecondsAPixel = 2e-6;  // what the wait leaves a pixel under the sanitizers
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool k_underSanitizer = true;
-#else
-constexpr bool k_underSanitizer = false;
-#endif
 
 // One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
 // these alone.
@@ -482,17 +470,9 @@ std::string capture_every_way(const sim::zyra_host& host, void* camera, const si
   return failure;
 }
 
-// The module's time scale for a camera of `pixels`: the host's wait leaves each of its frames the
-// real time that a slowed copy may take.
-std::string time_scale_for(int64_t pixels) {
-  if (!k_underSanitizer) return std::to_string(k_timeScale);
-  const double needed = static_cast<double>(pixels) * k_realSecondsAPixel / k_hostWaitSeconds;
-  return std::to_string(std::clamp(needed, k_timeScale, k_realTime));
-}
-
 std::string drive(const sim::zyra_host& host, const simulated::offered_model& model) {
   const std::string& name = model.name;
-  platform::set_environment("ZYRA_TIME_SCALE", time_scale_for(model.pixels).c_str());
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::time_scale_for(model.pixels, k_timeScale).c_str());
   std::string failure;
   void* camera = simulated::open_only_camera(host, name.c_str(), failure, host_for(name));
   if (camera == nullptr) return failure;

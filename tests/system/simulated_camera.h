@@ -100,6 +100,28 @@ inline int32_t frames_arrived(const sim::zyra_host& host, void* camera) {
   return info.count;
 }
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool k_underSanitizer = true;
+#else
+inline constexpr bool k_underSanitizer = false;
+#endif
+
+// A test runs the module's clocks faster than real time, `fastest` times real time at most. The
+// frames do not: the simulated grabber looks for a due frame every 33 ms and makes each pixel as it
+// copies. Under the thread sanitizer, with ten test processes side by side on a busy machine, the
+// first copy of a capture took up to 2.4 s for 2048 x 2048 pixels, 0.7 s for 1920 x 1440 and
+// 0.3 s for 1280 x 800: about half a microsecond a pixel, where one process alone took a fifth of
+// that. Under the sanitizers the clocks run only so fast that the host's wait leaves a frame of
+// `pixels` four times the worst, and never slower than real time.
+inline std::string time_scale_for(int64_t pixels, double fastest) {
+  constexpr double k_realTime = 1;
+  constexpr double k_hostWaitSeconds = analog::k_waitMs / 1000.0;
+  constexpr double k_realSecondsAPixel = 2e-6;
+  if (!k_underSanitizer) return std::to_string(fastest);
+  const double needed = static_cast<double>(pixels) * k_realSecondsAPixel / k_hostWaitSeconds;
+  return std::to_string(std::clamp(needed, fastest, k_realTime));
+}
+
 // Waits until `frames` have arrived, each wait ending with a frame; what went wrong, or nothing.
 inline std::string wait_for_frames(const sim::zyra_host& host, void* camera, int32_t frames, transfer_info& info) {
   for (int32_t attempt = 0; attempt < 100; ++attempt) {
