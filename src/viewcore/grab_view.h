@@ -638,6 +638,10 @@ class viewgrab : public viewbase, public capture_work {
   // Whether an event of `kind`, registered for `capture`, may reach the view.
   bool accepts_grabber_event(uint32_t kind, uint32_t capture) const;
 
+  // Whether the capture's frames are the grab object's own: it made them, and the camera object
+  // keeps no frames that the host reads in their place.
+  bool grabber_keeps_frames() const { return m_bufferList.empty() && m_frameBuffers == nullptr; }
+
  protected:
   // Stops the four workers and the send thread; the most derived destructor calls it.
   void stop_workers(bool force);
