@@ -61,7 +61,8 @@ typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t
  * before the first is reported, or the next data-reduced block carries `value` (as an unsigned
  * word) as its size word, whatever it holds, or the next data-reduced block is `value` bytes
  * longer before its trailer, as a camera's block that outgrows the frame, or its next stop fails
- * with `value` (a negative result) and the capture runs on, or the events of its next frame come
+ * with `value` (a negative result) and the capture runs on (a wait for its stop then answers at
+ * once, with the capture still busy), or the events of its next frame come
  * late: after the stop, once the module asks for the next start, and before the grabber starts
  * again. A frame that takes the ring place of one not yet copied raises the grabber's FIFO
  * overflow. Answers 1, or 0 for an unknown channel or fault. */

@@ -429,6 +429,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     if (const int32_t readout = start_vexa_readout(); readout != ZYRA_OK) return readout;
     m_produced = 0;
     m_consumed = 0;
+    m_stopRefused = false;
     m_frameTarget = frameCount;
     m_triggersPending = 0;
     m_busy = true;
@@ -491,7 +492,10 @@ bool sim_channel::vexa_frame_due() {
 int32_t sim_channel::stop_requested() {
   {
     std::lock_guard guard(m_lock);
-    if (m_stopFailure != 0) return std::exchange(m_stopFailure, 0);
+    if (m_stopFailure != 0) {
+      m_stopRefused = true;
+      return std::exchange(m_stopFailure, 0);
+    }
   }
   return stop_capture();
 }
@@ -503,18 +507,21 @@ int32_t sim_channel::stop_capture() {
     std::lock_guard guard(m_lock);
     m_producing = false;
     m_busy = false;
+    m_stopRefused = false;
   }
   m_stopThread = true;
   platform::set_event(m_wake.get());
   return ZYRA_OK;
 }
 
-// Like a grabber, returns once the capture has stopped, also when another thread stops it.
+// Like a grabber, returns once the capture has stopped, also when another thread stops it. After a
+// refused stop the grabber knows that its capture runs on, and answers at once: the caller finds
+// it busy.
 int32_t sim_channel::wait_capture_stop() {
   for (uint32_t poll = 0; poll < k_stopWaitPolls; ++poll) {
     {
       std::lock_guard guard(m_lock);
-      if (!m_busy) return ZYRA_OK;
+      if (!m_busy || m_stopRefused) return ZYRA_OK;
     }
     platform::sleep_ms(k_stopPollMs);
   }

@@ -171,6 +171,7 @@ class sim_channel {
   bool m_unplugged = false;                     // the camera is gone: no frames, the connection lost
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy
   int32_t m_stopFailure = 0;                    // not 0: the result of the next stop, which stops nothing
+  bool m_stopRefused = false;                   // the last stop was refused: the capture runs on
   int32_t m_burstFrames = 1;                    // the frames the next step brings at once
   bool m_lateNextEvents = false;                // the next frame's events come only at the next start
   struct late_events {

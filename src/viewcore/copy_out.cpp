@@ -287,8 +287,11 @@ bool viewgrab::apply_host_filter() {
 }
 
 // The bytes a frame in the capture buffers may be read to, for the blocks that carry their own size.
+// A frame that the grab object keeps in its own memory holds the whole transfer, whatever a frame
+// of the module's would hold.
 std::span<const uint8_t> viewgrab::frame_bytes_from(const uint8_t* source, int64_t offset) const {
-  int64_t bytes = m_bufferFrameBytes > 0 ? m_bufferFrameBytes : m_imageFormatCache.transfer_frame_bytes;
+  int64_t bytes =
+      m_bufferFrameBytes > 0 && !grabber_keeps_frames() ? m_bufferFrameBytes : m_imageFormatCache.transfer_frame_bytes;
   bytes = std::max<int64_t>(bytes - offset, 0);
   return {source + offset, static_cast<size_t>(bytes)};
 }

@@ -53,7 +53,11 @@ uint8_t* attached_buffer(const viewgrab& view, int32_t buffer) {
 
 std::span<const uint8_t> frame_bytes_of(const viewgrab& view, const uint8_t* frame) {
   if (frame == nullptr) return {};
-  const int64_t bytes = view.m_frameBuffers != nullptr ? view.m_frameBuffers->frame_bytes() : view.m_bufferFrameBytes;
+  int64_t bytes = view.m_bufferFrameBytes;
+  if (view.m_frameBuffers != nullptr)
+    bytes = view.m_frameBuffers->frame_bytes();
+  else if (view.grabber_keeps_frames())
+    bytes = view.m_imageFormatCache.transfer_frame_bytes;  // the grab object's own frame holds the whole transfer
   return bytes > 0 ? std::span<const uint8_t>(frame, static_cast<std::size_t>(bytes)) : std::span<const uint8_t>{};
 }
 

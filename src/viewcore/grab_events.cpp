@@ -66,9 +66,40 @@ constexpr int32_t status_not_set_up = 4;
 }  // namespace
 
 int32_t grabber_event_entry(void* context, int32_t event, int32_t argument, double value) {
-  if (context != nullptr)
-    static_cast<viewgrab*>(context)->on_grabber_event(static_cast<uint32_t>(event), argument, value);
+  const auto* registered = static_cast<const grab_event_context*>(context);
+  if (registered == nullptr || registered->view == nullptr) return 0;
+  const auto kind = static_cast<uint32_t>(event);
+  viewgrab& view = *registered->view;
+  if (view.accepts_grabber_event(kind, registered->capture.load(std::memory_order_acquire)))
+    view.on_grabber_event(kind, argument, value);
   return 0;
+}
+
+// ---- Which capture an event belongs to ----
+
+void* viewgrab::current_event_context() {
+  const uint32_t capture = m_eventCapture.load(std::memory_order_acquire);
+  if (capture == 0) return &m_eventContexts[0];
+  return &m_eventContexts[1 + capture % (event_context_count - 1)];
+}
+
+// The capture's number goes into its context before the grabber has it, and becomes the one whose
+// frames publish before the grabber starts: its first frame may come at once.
+void viewgrab::register_capture_events() {
+  uint32_t capture = m_eventCapture.load(std::memory_order_acquire) + 1;
+  if (capture == 0) capture = 1;  // 0 stays the open registration's
+  grab_event_context& context = m_eventContexts[1 + capture % (event_context_count - 1)];
+  context.capture.store(capture, std::memory_order_release);
+  m_eventCapture.store(capture, std::memory_order_release);
+  m_grabber->set_event_callback(grabber_event_entry, &context).ignore();  // a bridge without events still captures
+}
+
+// A frame's own events (its exposure end, its transfer and the frame itself) are the capture's that
+// raised them; the others, errors and the connection among them, concern the camera as it is now.
+bool viewgrab::accepts_grabber_event(uint32_t kind, uint32_t capture) const {
+  const bool frame_event =
+      kind == GRABEVENT_FRAME || kind == GRABEVENT_EXPOSUREEND || kind == GRABEVENT_FRAMETRANSFERRED;
+  return !frame_event || capture == 0 || capture == m_eventCapture.load(std::memory_order_acquire);
 }
 
 void viewgrab::on_grabber_event(uint32_t event, int32_t argument, double value) {

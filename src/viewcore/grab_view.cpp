@@ -158,6 +158,7 @@ viewgrab::viewgrab() {
   m_opening = true;
   m_owner = nullptr;
   m_frameEventKind = 1;
+  for (grab_event_context& context : m_eventContexts) context.view = this;
   m_sendthread = std::make_unique<qThreadSend>([this] { return m_grabber; }, m_replyListeners);
   // The record worker lives as long as the view: a host's status check asks it whether a recording
   // runs while another request sets up a capture.
@@ -221,7 +222,8 @@ result viewgrab::open(callback_fromview* owner) {
   }
   collect_event_caps();
   if (m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // a bridge without events still captures
+    m_grabber->set_event_callback(grabber_event_entry, &m_eventContexts[0])
+        .ignore();  // a bridge without events still captures
   }
   const result opened = viewbase::open(owner);
   if (opened.failed()) {
@@ -354,9 +356,7 @@ result viewgrab::setup_capture(int32_t kind, int32_t frames) {
 result viewgrab::start_capture(int32_t frames) {
   m_directReady = readable_value(m_properties, prop_index::capture_mode).value_or(1) ==
                   propvalue::capture_mode::back_focus_calibration;
-  if (!m_viewFlags.has(grab_view_flag::callback_at_open)) {
-    m_grabber->set_event_callback(grabber_event_entry, this).ignore();  // as at open
-  }
+  if (!m_viewFlags.has(grab_view_flag::callback_at_open)) register_capture_events();
   // The copy worker runs before the grabber starts, so that a frame event that comes at once is
   // copied, and a one-frame snap ends.
   const int32_t previousFrames = m_captureFrameCount;

@@ -21,6 +21,7 @@
 #include "base/result.h"
 #include "imageops/imageop_interface.h"
 #include "viewcore/capture_workers.h"
+#include "viewcore/grab_events.h"
 #include "viewcore/send_thread.h"
 #include "viewcore/view_base.h"
 
@@ -622,6 +623,24 @@ class viewgrab : public viewbase, public capture_work {
   // Recursive, for a stop that a driver runs from within the pass.
   std::recursive_mutex m_readyFramesLock;
   bool m_readyFramesOpen = true;  // guarded by m_readyFramesLock
+
+  // The contexts the grabber's events come with: the first is registered at open, the others in
+  // turn at each start, tagged with the capture's number. A frame's event that comes with the
+  // number of an earlier capture publishes nothing. A context is reused only after as many
+  // captures as there are others, far longer than any grabber falls behind.
+  static constexpr std::size_t event_context_count = 8;
+  std::array<grab_event_context, event_context_count> m_eventContexts;
+  std::atomic<uint32_t> m_eventCapture{0};  // the capture whose frame events publish
+  // The context the grabber was last given.
+  void* current_event_context();
+  // Tags and registers the context of a new capture.
+  void register_capture_events();
+  // Whether an event of `kind`, registered for `capture`, may reach the view.
+  bool accepts_grabber_event(uint32_t kind, uint32_t capture) const;
+
+  // Whether the capture's frames are the grab object's own: it made them, and the camera object
+  // keeps no frames that the host reads in their place.
+  bool grabber_keeps_frames() const { return m_bufferList.empty() && m_frameBuffers == nullptr; }
 
  protected:
   // Stops the four workers and the send thread; the most derived destructor calls it.

@@ -192,15 +192,8 @@ std::string restart_behind_a_late_event(const sim::zyra_host& host, void* camera
   bridge.manual(1);
   std::string failure =
       expect_answer("primary buffer mode", host.set_property(camera, k_primaryBufferMode, bufferMode), ZYRA_OK);
-  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
-  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  failure += simulated::restart_behind_late_events(host, camera, bridge, k_onlyChannel, k_frames);
   simulated::transfer_info info;
-  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
-  failure += simulated::wait_for_frames(host, camera, 1, info);
-  failure += expect_answer("late events", bridge.fault(k_onlyChannel, BRGSIM_LATE_EVENTS, 0), 1);
-  if (bridge.step(k_onlyChannel, 1) != 1) failure += "the frame with late events was not delivered; ";
-  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
-  failure += expect_answer("sequence again", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
   // The grabber started only after the late events had been handled.
   failure += expect_answer("frames counted at the start", simulated::frames_arrived(host, camera), 0);
   if (bridge.step(k_onlyChannel, 1) != 1) failure += "the new capture's first frame was not delivered; ";

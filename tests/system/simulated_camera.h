@@ -152,6 +152,25 @@ struct bridge_controls {
   bool complete() const { return manual != nullptr && step != nullptr && fault != nullptr; }
 };
 
+// On a camera with its frames stepped by hand: allocates `frames`, starts a sequence whose second
+// frame has its events come only at the next start, stops and starts a sequence again; what went
+// wrong, or nothing.
+inline std::string restart_behind_late_events(const sim::zyra_host& host, void* camera, const bridge_controls& bridge,
+                                              uint64_t channel, int32_t frames) {
+  std::string failure = expect_answer("allocate", analog::request(host, camera, ZYRAFN_BUF_ALLOC, frames), ZYRA_OK);
+  failure +=
+      expect_answer("sequence", analog::request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  transfer_info info;
+  if (bridge.step(channel, 1) != 1) failure += "the first frame was not delivered; ";
+  failure += wait_for_frames(host, camera, 1, info);
+  failure += expect_answer("late events", bridge.fault(channel, BRGSIM_LATE_EVENTS, 0), 1);
+  if (bridge.step(channel, 1) != 1) failure += "the frame with late events was not delivered; ";
+  failure += expect_answer("stop", analog::request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure +=
+      expect_answer("sequence again", analog::request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  return failure;
+}
+
 // Initialises the module with the simulated cameras `models`, which must give one camera, as the
 // host `hostId` (null: an anonymous host), and opens it; null when that fails, with the reason in
 // `failure`.

@@ -1,8 +1,10 @@
 // A USB camera whose features the bridge reaches, through the module as a host sees it: open
 // resets its exposure and gain, a model that cannot take an exposure time is sent the next one on
-// the grid, a gain the camera refuses leaves the old one, and a snap delivers its frames.
+// the grid, a gain the camera refuses leaves the old one, and a snap delivers its frames; the
+// module numbers the frames it delivers, whatever a stopped capture's late events bring.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -74,6 +76,54 @@ TEST(usb_feature_camera, resets_its_features_skips_its_models_exposure_times_and
       if (!found.empty()) failure += std::string(each.model) + ": " + found;
     }
     return failure;
+  });
+}
+
+constexpr uint64_t k_onlyChannel = 0x5A000001;
+
+// The frame stamps of a capture's first `count` frames, as the host reads them back.
+template <std::size_t count>
+std::string expect_frame_stamps(const sim::zyra_host& host, void* camera, const std::array<int32_t, count>& expected) {
+  constexpr int32_t k_frameStamps = 0x20000;
+  struct stamp_range {
+    int32_t size = sizeof(stamp_range);
+    int32_t kind = k_frameStamps;
+    int32_t unread8 = 0;
+    int32_t first = 0;
+    int32_t wanted = static_cast<int32_t>(count);
+    int32_t copied = 0;
+    int32_t* array = nullptr;
+    int32_t unread[4] = {};
+  };
+  std::array<int32_t, count> stamps{};
+  stamp_range range;
+  range.array = stamps.data();
+  std::string failure =
+      expect_answer("frame stamps", request(host, camera, ZYRAFN_BUF_COPYFRAMEINFO, 0, &range, sizeof range), ZYRA_OK);
+  for (std::size_t i = 0; i < count; ++i)
+    if (stamps[i] != expected[i])
+      failure += "frame " + std::to_string(i) + " has stamp " + std::to_string(stamps[i]) + "; ";
+  return failure;
+}
+
+// The grabber calls back from a thread of its own, which can fall behind: the events of the last
+// frame before a stop may come only once the host has started again. They belong to the stopped
+// capture: the next capture's frames keep the numbers of their own events, from 0.
+TEST(usb_feature_camera, a_late_frame_event_of_the_stopped_capture_leaves_the_next_captures_frame_stamps) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "usb23", failure);
+    if (camera == nullptr) return failure;
+    const simulated::bridge_controls bridge;
+    if (!bridge.complete()) return failure + "the bridge's test entries are missing; ";
+    bridge.manual(1);
+    failure += simulated::restart_behind_late_events(host, camera, bridge, k_onlyChannel, k_frames);
+    simulated::transfer_info info;
+    if (bridge.step(k_onlyChannel, k_frames) != k_frames) failure += "the new capture's frames were not delivered; ";
+    failure += simulated::wait_for_frames(host, camera, k_frames, info);
+    failure += expect_frame_stamps<k_frames>(host, camera, {0, 1});
+    bridge.manual(0);
+    return failure + simulated::close_camera(host, camera);
   });
 }
 

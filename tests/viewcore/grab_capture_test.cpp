@@ -158,13 +158,37 @@ TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words)
   view.m_frameEventKind = 1;
   for (const event_case& c : cases) {
     owner.words.clear();
-    EXPECT_EQ(grabber_event_entry(&view, c.event, c.argument, 0), 0);
+    EXPECT_EQ(grabber_event_entry(view.current_event_context(), c.event, c.argument, 0), 0);
     EXPECT_EQ(owner.words, c.words) << std::hex << c.event;
   }
   owner.words.clear();
   view.m_event4IsError = 1;
-  grabber_event_entry(&view, GRABEVENT_FIFO_OVERFLOW, 0, 0);
+  grabber_event_entry(view.current_event_context(), GRABEVENT_FIFO_OVERFLOW, 0, 0);
   EXPECT_EQ(owner.words, (std::vector<uint32_t>{word(4), word(3)}));
+}
+
+// A grabber that falls behind brings a frame's events with the context of the capture that raised
+// them. Once the next capture has registered its own, those of the earlier one publish nothing,
+// while what concerns the camera as it is now still comes through; the registration at open
+// serves every capture.
+TEST_F(grab_capture_fixture, a_frames_events_of_an_earlier_capture_publish_nothing) {
+  view.m_frameEventKind = 1;
+  void* at_open = view.current_event_context();
+  view.register_capture_events();
+  void* stopped = view.current_event_context();
+  view.register_capture_events();
+  void* running = view.current_event_context();
+  ASSERT_NE(stopped, running);
+  for (const int32_t event : {GRABEVENT_FRAME, GRABEVENT_EXPOSUREEND, GRABEVENT_FRAMETRANSFERRED}) {
+    owner.words.clear();
+    grabber_event_entry(stopped, event, 4, 0);
+    EXPECT_TRUE(owner.words.empty()) << std::hex << event;
+  }
+  owner.words.clear();
+  grabber_event_entry(stopped, GRABEVENT_CONNECTIONLOST, 0, 0);
+  grabber_event_entry(running, GRABEVENT_FRAME, 0, 0);
+  grabber_event_entry(at_open, GRABEVENT_FRAME, 1, 0);
+  EXPECT_EQ(owner.words, (std::vector<uint32_t>{word(27), word(1, 0), word(1, 1)}));
 }
 
 TEST_F(grab_capture_fixture, counter_frame_events_carry_the_counter_the_camera_wrote_into_the_buffer) {
@@ -182,25 +206,25 @@ TEST_F(grab_capture_fixture, counter_frame_events_carry_the_counter_the_camera_w
   view.m_frameEntries.assign(4, frame_entry{});
   grabber.values[GRABITEM_NEXT_FRAME] = 6;
 
-  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  grabber_event_entry(view.current_event_context(), GRABEVENT_FRAME, 1, 0);
   EXPECT_EQ(owner.words.back(), word(13, 5));
   EXPECT_EQ(view.m_frameEntries[2].buffer, 6);
   EXPECT_EQ(view.m_frameEntries[2].first_value, 5);
 
   frame[at + 3] = 0x05;  // fails the counter's check
-  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  grabber_event_entry(view.current_event_context(), GRABEVENT_FRAME, 1, 0);
   EXPECT_EQ(owner.words.back(), word(13, 0xFFFF));
   EXPECT_EQ(view.m_frameEntries[2].first_value, -1);
 
   view.m_counterOffset = 62;  // the samples would leave the frame
   frame[at + 3] = 0x80;
-  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  grabber_event_entry(view.current_event_context(), GRABEVENT_FRAME, 1, 0);
   EXPECT_EQ(view.m_frameEntries[2].first_value, -1);
 
   // A big-endian stamp block at the start of the device frame.
   view.m_stampMode = 2;
   view.deviceFrame = {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
-  grabber_event_entry(&view, GRABEVENT_FRAME, 1, 0);
+  grabber_event_entry(view.current_event_context(), GRABEVENT_FRAME, 1, 0);
   EXPECT_EQ(owner.words.back(), word(13));
   const frame_entry& entry = view.m_frameEntries[2];
   EXPECT_EQ(entry.stamp, 0x01020304);

@@ -387,6 +387,40 @@ TEST(grab_frames, a_reduced_frame_in_the_grabbers_own_memory_is_read_as_far_as_t
   EXPECT_EQ(f.view.m_deviceFrameTables.frame_stamps[0], 7) << "the frame counter of the block";
 }
 
+// An extracted frame's size word counts only where the frame's memory holds it: a frame the
+// grabber keeps in its own memory holds the whole transfer, however large or small a frame of the
+// module's would be; a frame the module attached holds a frame of the module's.
+TEST(grab_frames, an_extracted_frames_size_word_counts_only_within_the_memory_that_holds_the_frame) {
+  struct size_case {
+    bool attached;
+    int32_t module_frame_bytes;
+    uint16_t size_word;
+    int64_t image;  // the bytes of the block that count
+  };
+  const size_case cases[] = {
+      {.attached = false, .module_frame_bytes = 64, .size_word = 128, .image = 128},
+      {.attached = false, .module_frame_bytes = 512, .size_word = 256, .image = 0},
+      {.attached = true, .module_frame_bytes = 64, .size_word = 128, .image = 0},
+      {.attached = true, .module_frame_bytes = 512, .size_word = 256, .image = 256},
+  };
+  for (const size_case& c : cases) {
+    frame_fixture f(3);
+    zyra_property& extraction = *f.view.m_properties.device(prop_index::extraction_mode);
+    extraction.set_attribute(prop_attr::readable);
+    extraction.set_range(propvalue::off_on::off, propvalue::off_on::on, 1);
+    extraction.set_value(propvalue::off_on::on);
+    f.view.m_imageFormatCache.transfer_frame_bytes = 192;
+    f.view.m_bufferFrameBytes = c.module_frame_bytes;
+    std::vector<uint8_t> frame(512, 0);
+    std::memcpy(frame.data() + 12, &c.size_word, sizeof c.size_word);
+    if (c.attached) f.view.m_bufferList.assign(3, frame.data());
+    int32_t header = 0;
+    ASSERT_EQ(f.view.get_frameheader_bytes(header, false).code(), ZYRA_OK);
+    EXPECT_EQ(f.view.get_frame_databytes(frame.data()), c.image + header)
+        << (c.attached ? "attached, " : "the grabber's own, ") << c.module_frame_bytes;
+  }
+}
+
 // A direct capture whose buffers the device writes itself, in a ring of three.
 struct direct_fixture : frame_fixture {
   std::vector<std::vector<uint8_t>> buffers = std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(16));
