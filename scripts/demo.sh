@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh cmake ninja-build g++ ccache googletest libgtest-dev libgmock-dev
 cmake --preset release >/dev/null
 cmake --build --preset release -j "${ZYRA_JOBS:-$(nproc)}" --target zyradig brgsim zyra-capture >/dev/null
-bin=build/release/bin
+bin="$PWD/build/release/bin"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,6 +20,8 @@ REGEDIT4
 "path"="brgsim.dll"
 REG
 export ZYRA_REGISTRY="$work/zyra.reg"
+# The pictures and records land in the same scratch folder.
+cd "$work"
 
 run() {
   echo "\$ zyra-capture $*"
@@ -27,11 +29,12 @@ run() {
 }
 
 run models
-# Enumeration loads the bridge and asks it for its channels; the analog camera on the first one
-# is camera 0.
-export ZYRA_SIM_CAMERAS=analog
+# Enumeration loads the bridge and asks it for its channels, one camera a channel: the analog
+# camera is camera 0, the USB camera, whose exposure time can be set, camera 1.
+export ZYRA_SIM_CAMERAS=analog,usb13
 run list
 run props 0
-# A sequence of four frames; the newest goes to a picture file.
-run grab 0 --frames 4 --out "$work/frame.pgm"
-echo "frame.pgm: $(head -n 3 "$work/frame.pgm" | tr '\n' ' ')followed by 16-bit pixels, $(wc -c <"$work/frame.pgm") bytes"
+# A sequence of four frames at 20 ms, recorded into a record file; the newest goes to a picture.
+run grab 1 --set "EXPOSURE TIME=0.02" --frames 4 --out frame.pgm --record frames.zyimg
+echo "frame.pgm: $(head -n 3 frame.pgm | tr '\n' ' ')followed by 16-bit pixels, $(wc -c <frame.pgm) bytes"
+echo "frames.zyimg: $(wc -c <frames.zyimg) bytes"

@@ -289,16 +289,19 @@ int capture_frames(const zyra_host& host, void* camera, void* proxy, void* waitH
   if (const int32_t answer = host.call(camera, ZYRAFN_CAP_STARTMODE, -1); answer < 0) {
     return fail_with_camera_error(answer, "start");
   }
+  // The count of frames is for a person watching; a pipe or a file gets only the errors.
+  const bool showProgress = zyra::platform::error_output_is_terminal();
   int result = 0;
   for (int32_t got = 0; got < request.frames && result == 0; ++got) {
     zyrawait_start wait{sizeof wait, 0, ZYRAEVENT_FRAMEREADY, k_frameTimeoutMs};
     zyraparam param{ZYRAFN_WAIT_START, 0, &wait, sizeof wait, waitHandle};
     if (const int32_t answer = zyra_host::call_object(proxy, param); answer < 0) {
       result = fail_with_camera_error(answer, "wait");
+    } else if (showProgress) {
+      std::fprintf(stderr, "\rframe %d of %d", got + 1, request.frames);
     }
-    std::fprintf(stderr, "\rframe %d of %d", got + 1, request.frames);
   }
-  std::fprintf(stderr, "\n");
+  if (showProgress) std::fprintf(stderr, "\n");
   host.call(camera, ZYRAFN_CAP_STOP);
   return result;
 }

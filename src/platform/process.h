@@ -42,4 +42,8 @@ void unwatch_interrupt();
 [[noreturn]] void exit_process(uint32_t code);
 uint32_t current_process_id();
 
+// Whether the standard error output reaches a terminal (a console on Windows), where a program may
+// show its progress.
+bool error_output_is_terminal();
+
 }  // namespace zyra::platform

@@ -5,7 +5,7 @@
 
 #include "pixel_rules.h"
 
-namespace zyra {
+namespace zyra::pixel_combinations_tests {
 namespace {
 
 using namespace pixel_rules;
@@ -35,4 +35,4 @@ TEST(PixelCombinations, TwoImageOperationsFollowTheirRuleForAll64Combinations) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::pixel_combinations_tests

@@ -7,7 +7,7 @@
 
 #include "pixel_rules.h"
 
-namespace zyra {
+namespace zyra::pixel_constants_tests {
 namespace {
 
 using namespace pixel_rules;
@@ -79,4 +79,4 @@ TEST(PixelCombinations, SinglePrecisionIsRefusedEverywhereButTheConversion) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::pixel_constants_tests

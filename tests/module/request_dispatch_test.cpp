@@ -37,6 +37,7 @@ TEST(request_dispatch, short_or_missing_buffers_are_refused_and_kept_as_last_err
     EXPECT_EQ(camera.dispatch(&param), ZYRAERR_INVALIDPARAM) << std::hex << c.code;
     zyraparam last = request(ZYRAFN_GETLASTERROR, 0, buffer.data(), 4);
     EXPECT_EQ(camera.dispatch(&last), ZYRAERR_INVALIDPARAM) << std::hex << c.code;
+    EXPECT_EQ(buffer, decltype(buffer){}) << "a camera's last error writes no text";
     EXPECT_TRUE(camera.log.empty()) << "no operation runs for " << std::hex << c.code;
   }
 }

@@ -13,7 +13,7 @@
 #include "frames/frame_copier.h"
 #include "record_file_fixture.h"
 
-namespace zyra {
+namespace zyra::record_file_tests {
 namespace {
 
 using namespace record_file_test;  // NOLINT: the fixture and its helpers
@@ -253,4 +253,4 @@ TEST_F(record_file_fixture, a_second_camera_or_a_realignment_over_frames_is_refu
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::record_file_tests

@@ -15,7 +15,7 @@
 #include "frames/frame_copier.h"
 #include "record_file_fixture.h"
 
-namespace zyra {
+namespace zyra::record_frames_tests {
 namespace {
 
 using namespace record_file_test;  // NOLINT: the fixture and its helpers
@@ -147,9 +147,9 @@ TEST_F(record_file_fixture, stamps_of_the_written_frames_are_copied_and_locked) 
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::record_frames_tests
 
-namespace zyra {
+namespace zyra::record_frames_tests {
 namespace {
 
 TEST_F(record_file_fixture, recorded_frames_are_locked_and_copied_during_and_after_recording) {
@@ -344,9 +344,9 @@ TEST_F(record_file_fixture, colour_frames_come_back_with_whole_rows) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::record_frames_tests
 
-namespace zyra {
+namespace zyra::record_frames_tests {
 namespace {
 
 // Capture never waits for the disk: while the file stalls, queueing answers at once; a pause
@@ -370,9 +370,9 @@ TEST_F(record_file_fixture, a_stalled_file_holds_up_no_capture_and_pause_drains_
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::record_frames_tests
 
-namespace zyra {
+namespace zyra::record_frames_tests {
 namespace {
 
 // The camera as the record file sees it, counting the session ends it is told of.
@@ -428,4 +428,4 @@ TEST_F(record_file_fixture, a_realignment_over_a_completed_session_is_refused_an
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::record_frames_tests

@@ -18,7 +18,7 @@
 #include "zyra/host.h"
 #include "zyra/propattr.h"
 
-namespace zyra {
+namespace zyra::analog_camera_tests {
 namespace {
 
 using namespace analog;
@@ -398,4 +398,4 @@ TEST(analog_camera, the_site_override_file_narrows_a_range_locks_a_value_and_giv
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::analog_camera_tests

@@ -14,7 +14,7 @@
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
-namespace zyra {
+namespace zyra::analog_record_tests {
 namespace {
 
 using namespace analog;
@@ -240,4 +240,4 @@ TEST(analog_record, unloading_the_module_while_it_records_leaves_cleanly) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::analog_record_tests

@@ -22,7 +22,7 @@
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
-namespace zyra {
+namespace zyra::busy_host_tests {
 namespace {
 
 using namespace analog;
@@ -283,4 +283,4 @@ TEST(busy_host, a_slow_consumer_reads_whole_newer_frames_and_an_unplug_reaches_a
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::busy_host_tests

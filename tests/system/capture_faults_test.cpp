@@ -18,7 +18,7 @@
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
-namespace zyra {
+namespace zyra::capture_faults_tests {
 namespace {
 
 using namespace analog;
@@ -433,4 +433,4 @@ TEST(capture_faults, a_fifo_overflow_reaches_the_waiting_host_as_a_lost_frame_on
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::capture_faults_tests

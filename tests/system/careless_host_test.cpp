@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,9 +130,11 @@ constexpr code_row k_codes[] = {
     {ZYRAFN_VIEW_COMMITPROPERTIES, block_check::none, 0},
 };
 
-// The codes that open and close a camera: sent to a closed camera they do their work.
+// The codes that open and close a camera. A closed camera takes the first four and does their work;
+// the later open and close refuse it, as the later forms of its other requests do.
 constexpr int32_t k_openAndClose[] = {ZYRAFN_LEGACY_CLOSE, ZYRAFN_LEGACY_OPEN,  ZYRAFN_DEV_OPEN,
                                       ZYRAFN_DEV_CLOSE,    ZYRAFN_DEV_OPEN_ALT, ZYRAFN_DEV_CLOSE_ALT};
+constexpr int32_t k_laterOpenAndClose[] = {ZYRAFN_DEV_OPEN_ALT, ZYRAFN_DEV_CLOSE_ALT};
 
 constexpr int32_t k_guardBytes = 64;
 constexpr uint8_t k_guard = 0xA5;
@@ -233,18 +236,17 @@ TEST(careless_host, a_short_or_lying_block_is_refused_by_a_size_check_and_nothin
 }
 
 // Every code, with a block of the size it checks for, to a camera handle that is no camera to
-// talk to. A closed camera still takes the codes that open and close it; a stale handle none.
+// talk to. A closed camera still takes the first codes that open and close it; a stale handle none.
 std::string send_to_unusable(const sim::zyra_host& host, void* camera, bool closed) {
   std::string failure;
   for (const code_row& row : k_codes) {
     const int32_t bytes = row.size > 0 ? row.size : k_roomyBlock;
     failure += send_guarded(host, camera, row, bytes, row.size, ZYRAERR_INVALIDHANDLE, closed ? "closed" : "stale");
   }
-  if (!closed) {
-    for (int32_t code : k_openAndClose)
-      failure +=
-          send_guarded(host, camera, {code, block_check::none, 0}, k_roomyBlock, 0, ZYRAERR_INVALIDHANDLE, "stale");
-  }
+  const std::span<const int32_t> refused = closed ? std::span<const int32_t>(k_laterOpenAndClose) : k_openAndClose;
+  for (int32_t code : refused)
+    failure += send_guarded(host, camera, {code, block_check::none, 0}, k_roomyBlock, 0, ZYRAERR_INVALIDHANDLE,
+                            closed ? "closed" : "stale");
   return failure;
 }
 

@@ -2,9 +2,12 @@
 // simulated bridge behind it and a registry of the test's own making.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include "base/registry.h"
 #include "module_process.h"
 #include "platform/files.h"
+#include "platform/handle.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -120,6 +124,36 @@ TEST(module_host, unloading_the_module_forces_its_bridges_down) {
         if (!contains(unloaded, "unloaded")) return "the bridge stayed after the module went: " + unloaded;
         return {};
       });
+}
+
+// The user's interrupt closes the module down before the process ends with the signal number: the
+// camera is closed and the bridge hears that it is forced down and is let go. The folder is named
+// for the build, not the process, since on Windows the test's process runs again as the child.
+TEST(module_host, an_interrupt_uninitialises_the_module_and_ends_the_process_with_its_number) {
+  const std::string folder =
+      testing::TempDir() + "zyra_interrupt_" + std::to_string(std::hash<std::string>{}(k_binDir));
+  const std::string log = folder + "/brgsim.log";
+  EXPECT_EXIT(
+      {
+        std::optional<sim::zyra_host> host = load_fresh_module(k_registryWithBridge, folder, log);
+        void* camera = nullptr;
+        if (!host || host->initialize(k_standardInit) != ZYRA_OK || host->enumerate() < 0 ||
+            host->open_camera(0, camera) < 0 || host->call(camera, ZYRAFN_DEV_OPEN) < 0) {
+          std::fprintf(stderr, "no camera to interrupt\n");
+          std::_Exit(1);
+        }
+        std::raise(SIGINT);
+        // The interrupt's thread ends the process; nothing sets this event.
+        platform::unique_handle never{platform::create_event(true)};
+        platform::wait_one(never.get(), platform::wait_infinite);
+      },
+      testing::ExitedWithCode(SIGINT), "");
+  const std::string ended = read_log(log);
+  EXPECT_TRUE(contains(ended, " 1BE0 ")) << "the camera was not closed: " << ended;
+  EXPECT_TRUE(contains(ended, "\n0 1811 ")) << "no forced uninit request: " << ended;
+  EXPECT_TRUE(contains(ended, "unloaded")) << "the bridge stayed: " << ended;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 // Module values and opening before any camera was found.

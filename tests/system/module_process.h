@@ -46,6 +46,19 @@ inline void write_registry(std::initializer_list<interface_key> interfaces) {
   }
 }
 
+// Makes a registry of the process's own in `folder`, sends the simulated bridge's log to `log`,
+// offers the analog camera and loads the module; nothing when it does not load.
+inline std::optional<sim::zyra_host> load_fresh_module(std::initializer_list<interface_key> interfaces,
+                                                       const std::string& folder, const std::string& log) {
+  platform::create_directory(folder.c_str());
+  std::remove(log.c_str());
+  platform::use_private_registry(folder.c_str());
+  write_registry(interfaces);
+  platform::set_environment("ZYRA_SIM_LOG", log.c_str());
+  platform::set_environment("ZYRA_SIM_CAMERAS", "analog");
+  return sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
+}
+
 // One module run in a process of its own: the module keeps its API level and init parameters for
 // its whole life. The body returns what went wrong, or an empty text; so does `afterUnload`, given,
 // which looks at the bridge's log once the host has let the module go.
@@ -54,14 +67,8 @@ void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body,
   EXPECT_EXIT(
       {
         const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
-        platform::create_directory(folder.c_str());
         const std::string log = folder + "/brgsim.log";
-        std::remove(log.c_str());
-        platform::use_private_registry(folder.c_str());
-        write_registry(interfaces);
-        platform::set_environment("ZYRA_SIM_LOG", log.c_str());
-        platform::set_environment("ZYRA_SIM_CAMERAS", "analog");
-        std::optional<sim::zyra_host> host = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
+        std::optional<sim::zyra_host> host = load_fresh_module(interfaces, folder, log);
         if (!host) {
           std::fprintf(stderr, "the module does not load\n");
           std::_Exit(2);

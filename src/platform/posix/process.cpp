@@ -155,4 +155,6 @@ void exit_process(uint32_t code) { std::exit(static_cast<int>(code)); }
 
 uint32_t current_process_id() { return static_cast<uint32_t>(::getpid()); }
 
+bool error_output_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 }  // namespace zyra::platform

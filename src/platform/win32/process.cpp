@@ -84,4 +84,9 @@ void exit_process(uint32_t code) { std::exit(static_cast<int>(code)); }
 
 uint32_t current_process_id() { return GetCurrentProcessId(); }
 
+bool error_output_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
+}
+
 }  // namespace zyra::platform

@@ -2,7 +2,7 @@
 
 #include "sheet_fixture.h"
 
-namespace zyra {
+namespace zyra::area_and_tdi_sweep_tests {
 namespace {
 
 using namespace sheet_test;
@@ -105,4 +105,4 @@ TEST(area_and_tdi_sweep, every_type_sets_up_with_a_finite_exposure_range_in_each
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::area_and_tdi_sweep_tests

@@ -7,7 +7,7 @@
 #include "vexa/timing/formula_models.h"
 #include "vexa/timing/line_grid_model.h"
 
-namespace zyra {
+namespace zyra::area_sensor_setups_tests {
 namespace {
 
 using namespace setup_test;
@@ -276,4 +276,4 @@ TEST(area_sensor_setups, the_z50145_modes_and_the_20c_60_variant) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::area_sensor_setups_tests

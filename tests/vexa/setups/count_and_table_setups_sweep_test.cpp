@@ -6,7 +6,7 @@
 
 #include "identified_camera.h"
 
-namespace zyra {
+namespace zyra::count_and_table_setups_sweep_tests {
 namespace {
 
 using namespace identified_setup;
@@ -106,4 +106,4 @@ TEST(count_and_table_setups, every_camera_sets_up_with_a_finite_exposure_range) 
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::count_and_table_setups_sweep_tests

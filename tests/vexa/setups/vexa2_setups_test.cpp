@@ -4,7 +4,7 @@
 
 #include "identified_camera.h"
 
-namespace zyra {
+namespace zyra::vexa2_setups_tests {
 namespace {
 
 using namespace identified_setup;
@@ -296,4 +296,4 @@ TEST(vexa2_setups, the_xa_models_write_their_own_frame) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::vexa2_setups_tests

@@ -5,7 +5,7 @@
 
 #include "setup_fixture.h"
 
-namespace zyra {
+namespace zyra::vga_camera_setups_tests {
 namespace {
 
 using namespace setup_test;
@@ -166,4 +166,4 @@ TEST(vga_camera_setups, the_z6110_20_runs_free_in_every_signature) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::vga_camera_setups_tests

@@ -3,7 +3,7 @@
 #include "sheet_fixture.h"
 #include "vexa/setups/z50101_504.h"
 
-namespace zyra {
+namespace zyra::z50101_504_tests {
 namespace {
 
 using namespace sheet_test;
@@ -114,4 +114,4 @@ TEST(z50101_504_setups, a_single_row_sensor_reports_its_area_start_but_cannot_mo
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z50101_504_tests

@@ -2,7 +2,7 @@
 
 #include "sheet_fixture.h"
 
-namespace zyra {
+namespace zyra::z50101_tdi_tests {
 namespace {
 
 using namespace sheet_test;
@@ -233,4 +233,4 @@ TEST(z50101_tdi_setups, the_528_sets_gain_and_offset_of_all_twelve_taps_under_th
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z50101_tdi_tests

@@ -6,7 +6,7 @@
 #include "setup_fixture.h"
 #include "vexa/setups/z50107_setups.h"
 
-namespace zyra {
+namespace zyra::z50107_z50131_setups_tests {
 namespace {
 
 using namespace setup_test;
@@ -186,4 +186,4 @@ TEST(z50107_z50131_setups, the_z50131_cooler_and_triggers) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z50107_z50131_setups_tests

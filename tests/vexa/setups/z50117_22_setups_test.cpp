@@ -7,7 +7,7 @@
 #include "setup_fixture.h"
 #include "vexa/timing/line_grid_model.h"
 
-namespace zyra {
+namespace zyra::z50117_22_setups_tests {
 namespace {
 
 using namespace setup_test;
@@ -276,4 +276,4 @@ TEST(z50117_22_setups, heads_set_up_before_the_scan_speed_is_known_take_the_slow
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z50117_22_setups_tests

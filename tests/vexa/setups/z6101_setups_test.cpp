@@ -6,7 +6,7 @@
 
 #include "identified_camera.h"
 
-namespace zyra {
+namespace zyra::z6101_setups_tests {
 namespace {
 
 using namespace identified_setup;
@@ -245,4 +245,4 @@ TEST(z6101_setups, the_later_z6113_models_change_binning_and_frames) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z6101_setups_tests

@@ -4,7 +4,7 @@
 
 #include "identified_camera.h"
 
-namespace zyra {
+namespace zyra::z6102_setups_tests {
 namespace {
 
 using namespace identified_setup;
@@ -129,4 +129,4 @@ TEST(z6102_setups, the_52_models_bin_widely_and_cool_by_their_suffix) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z6102_setups_tests

@@ -4,7 +4,7 @@
 #include "sheet_fixture.h"
 #include "vexa/timing/scan_speed_model.h"
 
-namespace zyra {
+namespace zyra::z6116_cooled_tests {
 namespace {
 
 using namespace sheet_test;
@@ -182,4 +182,4 @@ TEST(z6116_cooled_setups, the_54_keeps_to_its_own_small_setup) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z6116_cooled_tests

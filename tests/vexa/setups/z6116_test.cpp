@@ -4,7 +4,7 @@
 #include "sheet_fixture.h"
 #include "vexa/timing/shutter_time_model.h"
 
-namespace zyra {
+namespace zyra::z6116_tests {
 namespace {
 
 using namespace sheet_test;
@@ -167,4 +167,4 @@ TEST(z6116_setups, the_z6120_depth_follows_its_model) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z6116_tests

@@ -5,7 +5,7 @@
 #include "vexa/timing/shutter_time_model.h"
 #include "vexa/timing/two_tap_model.h"
 
-namespace zyra {
+namespace zyra::z6121_tests {
 namespace {
 
 using namespace sheet_test;
@@ -220,4 +220,4 @@ TEST(z6121_setups, the_z6123_models) {
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z6121_tests

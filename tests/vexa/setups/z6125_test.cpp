@@ -2,7 +2,7 @@
 
 #include "sheet_fixture.h"
 
-namespace zyra {
+namespace zyra::z6125_tests {
 namespace {
 
 using namespace sheet_test;
@@ -57,4 +57,4 @@ TEST(z6125_setups, the_49_counts_its_exposure_with_sht_and_keeps_the_default_del
 }
 
 }  // namespace
-}  // namespace zyra
+}  // namespace zyra::z6125_tests
