@@ -98,7 +98,8 @@ void take_pattern(const vexa_camstate& camera, int slot, mode_letters& letters) 
   letters.wmd = pattern->wmd;
 }
 
-int first_filled(const vexa_camstate& camera, int slot, int fallback) {
+// The slot when the camera takes its letters, else the fallback.
+int first_takeable(const vexa_camstate& camera, int slot, int fallback) {
   return can_take_pattern(camera, slot_number(slot)) ? slot : fallback;
 }
 
@@ -119,8 +120,8 @@ int slot_type102(const vexa_camstate& camera, int32_t mode, const trigger_choice
   const bool ext = t.source == src::external;
   const bool soft = t.source == src::software;
   if (mode == smode::split_view && offers(camera.m_cmdAMD, 'W')) {
-    if (ext) return t.start ? first_filled(camera, 61, 52) : t.active == act::level ? 50 : 49;
-    if (soft) return t.start ? first_filled(camera, 62, 54) : 53;
+    if (ext) return t.start ? first_takeable(camera, 61, 52) : t.active == act::level ? 50 : 49;
+    if (soft) return t.start ? first_takeable(camera, 62, 54) : 53;
     return 48;
   }
   if (mode == smode::progressive) {

@@ -127,8 +127,7 @@ class mode_application {
     m_request = plain;
     for (const auto& [index, value] :
          {std::pair{prop_index::trigger_mode, plain.mode}, std::pair{prop_index::trigger_active, plain.active}}) {
-      if (zyra_property* property = m_context.property(index); property != nullptr && !property->is_locked())
-        property->set_aux_value(value);
+      if (zyra_property* property = m_context.property(index); property != nullptr) property->set_aux_value(value);
     }
     return fallback;
   }

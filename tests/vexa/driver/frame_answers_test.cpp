@@ -139,6 +139,57 @@ TEST_F(frame_answers, a_model_without_trigger_patterns_offers_only_its_internal_
   EXPECT_EQ(v.get_legacyfunctioncaps(), 0x4100000u) << "the view option widens the base word";
 }
 
+// Each mode the camera can be put in names its trigger in the older calls' word; a mode whose
+// letters the camera lacks names none, and the software level only with its option.
+constexpr uint32_t k_everyTriggerModeBit = 0x100 | 0x200 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x40000 | 0x800000;
+
+uint32_t trigger_mode_bits(test_vexa_view& v, int mode_code, const vexa_modepattern& pattern) {
+  v.camera().m_modePatterns = {};
+  v.camera().m_modePatterns[static_cast<size_t>(*slot_of_mode(mode_code))] = pattern;
+  EXPECT_EQ(v.update_capabilities().code(), ZYRA_OK);
+  return v.get_legacyfunctioncaps() & k_everyTriggerModeBit;
+}
+
+TEST_F(frame_answers, the_trigger_mode_word_names_each_mode_the_camera_has_the_letters_for) {
+  struct mode_case {
+    const char* what;
+    int modeCode;
+    vexa_modepattern pattern;
+    uint32_t bit;
+  };
+  const mode_case cases[] = {
+      {"edge", 4, {.amd = 'E', .emd = 'E'}, 0x100},
+      {"level", 5, {.amd = 'E', .emd = 'L'}, 0x200},
+      {"sync readout", 6, {.amd = 'E', .emd = 'S'}, 0x800000},
+      {"sync readout without its letter", 6, {.amd = 'E', .emd = 'Q'}, 0},
+      {"start", 8, {.amd = 'S'}, 0x40000},
+      {"PIV on the edge", 9, {.amd = 'P'}, 0x2000},
+      {"PIV on the sync readout", 11, {.amd = 'P', .emd = 'S'}, 0x2000},
+      {"PIV on the level", 10, {.amd = 'P', .emd = 'L'}, 0},
+      {"software edge", 13, {.amd = 'E', .emd = 'E'}, 0x1000},
+      {"software level without its option", 14, {.amd = 'E', .emd = 'L'}, 0},
+      {"TDI internal", 28, {.amd = 'T', .tmd = 'I'}, 0x8000},
+      {"TDI external", 29, {.amd = 'T', .tmd = 'E'}, 0x4000},
+      {"TDI external on the sync readout", 31, {.amd = 'T', .tmd = 'S'}, 0x4000},
+  };
+  test_vexa_view& v = identified_view();
+  v.camera().m_cmdAMD.allow_letters("ESPT");
+  v.camera().m_cmdEMD.allow_letters("ELS");
+  v.camera().m_cmdTMD.allow_letters("IES");
+  for (const mode_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    EXPECT_EQ(trigger_mode_bits(v, each.modeCode, each.pattern), each.bit);
+  }
+}
+
+TEST_F(frame_answers, the_software_level_names_the_software_trigger_with_its_option) {
+  options.m_flags1.set(camera_flags1::enable_softwaretrigger_by_level);
+  test_vexa_view& v = identified_view();
+  v.camera().m_cmdAMD.allow_letters("E");
+  v.camera().m_cmdEMD.allow_letters("EL");
+  EXPECT_EQ(trigger_mode_bits(v, 14, {.amd = 'E', .emd = 'L'}), 0x1000u);
+}
+
 TEST_F(frame_answers, the_host_starts_no_frame_emulation_when_the_channel_flag_word_says_the_grabber_paces) {
   channel.info.feature_mask = 0x00333703 | 0x20000000;
   EXPECT_FALSE(identified_view().suppresses_emulation()) << "the feature word does not say it";

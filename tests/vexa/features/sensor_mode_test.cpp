@@ -266,6 +266,7 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rul
     int slot;  // the slot whose letters go out, or none for the rule families; slot 62 stays empty
     std::vector<std::string> sent;
     int32_t triggerState;
+    int lackingSlot = k_byRule;  // a slot filled with a letter the camera lacks, passed over
   };
   const switch_case cases[] = {
       {"118 master pulse", 118, smode::area, src::master_pulse, normal, 'S', 64, {"AMD E", "EMD L", "ESC P"}, 5},
@@ -273,6 +274,16 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rul
       {"118 sheets", 118, smode::dual_light_sheet, src::software, normal, 'E', 59, {"AMD E", "EMD L", "ESC B"}, 4},
       {"118 progressive", 118, smode::progressive, src::internal, normal, 'E', 44, {"AMD E", "EMD L"}, 1},
       {"102 no slot 62", 102, smode::split_view, src::software, start, 'E', 54, {"AMD E", "ESC B", "EMD L"}, 4},
+      {"102 slot 61 without its letters",
+       102,
+       smode::split_view,
+       src::external,
+       start,
+       'E',
+       52,
+       {"AMD E", "ESC E", "EMD L"},
+       3,
+       61},
       {"102 start", 102, smode::area, src::external, start, 'E', 8, {"AMD E", "ESC E", "EMD L"}, 3},
       {"105 rule, progressive",
        105,
@@ -301,6 +312,7 @@ TEST_F(sensor_mode, each_split_frame_switch_sends_the_letters_of_its_slot_or_rul
     state().m_triggerOptionBits.set(trigger_option::pattern_mode_switch, each.slot != k_byRule);
     state().m_modePatterns = {};
     if (each.slot != k_byRule) offer(each.slot, {.amd = 'E', .emd = 'L'});
+    if (each.lackingSlot != k_byRule) offer(each.lackingSlot, {.amd = 'E', .emd = 'Q'});
     state().m_cmdEMD.store_value(each.emd);
     state().m_cmdAMD.store_value('N');
     for (cmd_char* idle : {&state().m_cmdESC, &state().m_cmdLSM, &state().m_cmdWMD}) idle->store_value('I');
