@@ -275,49 +275,80 @@ TEST(vexa_head_generations, the_newer_heads_wait_their_readout_delay_between_tri
 
 using steady = std::chrono::steady_clock;
 
-double ms_since(steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(steady::now() - start).count();
+double ms_between(steady::time_point from, steady::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+double ms_since(steady::time_point start) { return ms_between(start, steady::now()); }
+
+constexpr uint64_t k_onlyChannel = 0x5A000001;
+
 // A newer head starts monitoring with "MON" and is busy for 0.12 s after it: the start returns
-// only then, on the software trigger too. A software trigger waits out the last 30 ms of each
-// 2.62 s period that the last frame began and the first 130 ms of the next: one fired 2.61 s after
-// the frame arrived goes out only after the window, even where the host saw the frame late.
-std::string check_newer_pacing(const sim::zyra_host& host, const std::string& log, const char* model) {
+// only then; what went wrong, or nothing.
+std::string check_monitor_start(const sim::zyra_host& host, void* camera, const std::string& log) {
   constexpr double k_monitorBusyMs = 120;
-  constexpr auto k_intoNextPeriod = std::chrono::milliseconds(2620 - 10);
-  constexpr double k_leastWaitMs = 20;  // of the window's 140 ms left, with up to 120 ms of the host's delay
-  constexpr int32_t k_buffers = 4;
-  std::string failure;
-  void* camera = simulated::open_only_camera(host, model, failure);
-  if (camera == nullptr || !failure.empty()) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-  failure += expect_answer("allocate", analog::request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
-  size_t from = read_log(log).size();
-  steady::time_point start = steady::now();
-  failure +=
+  const size_t from = read_log(log).size();
+  const steady::time_point start = steady::now();
+  std::string failure =
       expect_answer("sequence", analog::request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
   if (const double took = ms_since(start); took < k_monitorBusyMs)
     failure += "the start returned after " + std::to_string(took) + " ms; ";
+  return failure + simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"MON"});
+}
+
+// A software trigger waits out the last 30 ms of each 2.62 s period that the last frame began and
+// the first 130 ms of the next. The frame is delivered by hand, so the period begins while the
+// bridge delivers it; a trigger that the host fires inside the window goes out only at its end.
+// Where the host comes too late for a window, it tries the next period's.
+std::string check_trigger_window(const sim::zyra_host& host, void* camera, const simulated::bridge_controls& bridge) {
+  constexpr double k_periodMs = 2620;
+  constexpr double k_windowEndMs = k_periodMs + 130;
+  constexpr double k_aimMs = k_periodMs + 20;  // inside the window, past its guard
+  constexpr double k_clockSlackMs = 2;         // the camera's pacing counts whole milliseconds
+  constexpr int32_t k_periodsTried = 4;
+  std::string failure = expect_answer("first trigger", analog::request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+  const steady::time_point before = steady::now();
+  if (bridge.step(k_onlyChannel, 1) != 1) return failure + "the first frame was not delivered; ";
+  const steady::time_point after = steady::now();
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, 1, info);
+  for (int32_t period = 0; period < k_periodsTried; ++period) {
+    const double aim = k_aimMs + period * k_periodMs;
+    std::this_thread::sleep_until(after + std::chrono::duration<double, std::milli>(aim));
+    const steady::time_point fired = steady::now();
+    failure += expect_answer("trigger", analog::request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+    const steady::time_point out = steady::now();
+    const double windowEnd = k_windowEndMs + period * k_periodMs - k_clockSlackMs;
+    if (ms_between(before, fired) >= windowEnd) continue;  // the host fired after the window
+    if (ms_between(before, out) < windowEnd)
+      failure += "a trigger fired " + std::to_string(ms_between(after, fired) - period * k_periodMs) +
+                 " ms into a period went out " + std::to_string(ms_between(fired, out)) + " ms later; ";
+    return failure;
+  }
+  return failure;
+}
+
+std::string check_newer_pacing(const sim::zyra_host& host, const std::string& log, const char* model) {
+  constexpr int32_t k_buffers = 4;
+  const simulated::bridge_controls bridge;
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, model, failure);
+  if (camera == nullptr || !failure.empty() || !bridge.complete()) {
+    if (!bridge.complete()) failure += "the bridge's test entries are missing; ";
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  }
+  bridge.manual(1);
+  failure += expect_answer("allocate", analog::request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  const size_t from = read_log(log).size();
+  failure += check_monitor_start(host, camera, log);
   failure += expect_answer("stop", analog::request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"MON", "CAN"});
 
   failure += expect_answer("software trigger", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
-  from = read_log(log).size();
-  start = steady::now();
-  failure +=
-      expect_answer("sequence", analog::request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
-  if (const double took = ms_since(start); took < k_monitorBusyMs)
-    failure += "on the software trigger the start returned after " + std::to_string(took) + " ms; ";
-  failure += expect_answer("first trigger", analog::request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
-  simulated::transfer_info info;
-  failure += simulated::wait_for_frames(host, camera, 1, info);
-  failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"MON"});
-  std::this_thread::sleep_for(k_intoNextPeriod);
-  start = steady::now();
-  failure += expect_answer("second trigger", analog::request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
-  if (const double took = ms_since(start); took < k_leastWaitMs)
-    failure += "the trigger at the turn of a period went out after " + std::to_string(took) + " ms; ";
-  failure += simulated::wait_for_frames(host, camera, 2, info);
+  if (const std::string found = check_monitor_start(host, camera, log); !found.empty())
+    failure += "on the software trigger " + found;
+  failure += check_trigger_window(host, camera, bridge);
+  bridge.manual(0);
   return failure + simulated::close_camera(host, camera);
 }
 
