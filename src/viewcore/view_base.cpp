@@ -350,8 +350,8 @@ result viewbase::update_properties() {
   }
   return updated;
 }
+// Its one caller, the value read, holds the view mutex already.
 result viewbase::update_properties_for_read() {
-  sync_lock lock(m_viewMutex);
   const bool settled = std::exchange(m_settledRead, false);
   const change_marks marks{.changes = m_changeCount.load(std::memory_order_acquire), .raises = m_changes.raise_count()};
   const group_changes due = m_changes.peek();

@@ -515,7 +515,8 @@ class viewbase : public change_applier {
   // The host's value read: it skips the update when nothing has counted since the last full
   // update that such a read ran. Every other read updates.
   result prop_gethostvalue(uint32_t id, double& value, int32_t option);
-  // The update of a value read: skipped when the read may skip it and nothing has changed.
+  // The update of a value read: skipped when the read may skip it and nothing has changed. The
+  // caller holds the view mutex.
   result update_properties_for_read();
   void lock_view();
   void unlock_view();
