@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "base/api_trace.h"
 #include "module/camera_data_blocks.h"
@@ -49,6 +50,10 @@ class request_scope {
   request_count& m_inFlight;
   const zyraview* m_previous;
 };
+
+bool is_value_read(const zyraparam* request) {
+  return request != nullptr && (request->code == ZYRAFN_PROP_GETVALUE || request->code == ZYRAFN_PROP_GETVALUE_ALT);
+}
 
 // Where a host data block names its kind.
 constexpr size_t k_blockKindOffset = 4;
@@ -97,6 +102,9 @@ int32_t zyraview::dispatch(zyraparam* request) noexcept {
   request_scope scope(*this, m_requestsInFlight);
   // A camera being closed takes no new request; its waiters have been told so already.
   if (m_closing.load(std::memory_order_acquire)) return ZYRAERR_ABORT;
+  // Every request but a value read may change what the properties read.
+  std::optional<counted_change> change;
+  if (!is_value_read(request)) change.emplace(*m_view);
   const int32_t answer = zyrabase::dispatch(request);
   if (answer != ZYRAERR_UNKNOWNMSGID || request == nullptr) return answer;
   if (request->code == ZYRAFN_VIEW_COMMITPROPERTIES) m_precapture = false;
@@ -313,7 +321,9 @@ void zyraview::finish_propertyset(int32_t id) {
 result zyraview::get_propertyvalue(bool internal, int32_t id, double& value, int32_t option) {
   // Read and commit take the view mutex each; held around both, it is taken from the system once.
   sync_lock settings(m_view->m_viewMutex);
-  const result answer = m_view->prop_getvalue(id, value, option, internal);
+  // Only the host's own read skips an update that would change nothing.
+  const result answer =
+      internal ? m_view->prop_getvalue(id, value, option, true) : m_view->prop_gethostvalue(id, value, option);
   if (answer.succeeded() && !internal) m_view->prop_commit(id, true).ignore();  // the read has succeeded
   return answer;
 }
@@ -362,6 +372,7 @@ result zyraview::get_extparam_ids(std::span<int32_t> ids) { return m_view->copy_
 // ---- Older calls ----
 
 result zyraview::get_string(int32_t id, char* buffer, int32_t size) {
+  m_view->count_change();  // a text read shares its request code with the value read
   const bool device_text = (static_cast<uint32_t>(id) >> 16) == k_deviceStringFamily;
   if (!device_text && id >= 0) return ZYRAERR_UNKNOWNSTRID;
   if (buffer == nullptr || size < 1) return ZYRAERR_INVALIDPARAM;

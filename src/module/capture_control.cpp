@@ -364,6 +364,7 @@ result zyraview::fire_trigger(bool internal, int32_t argument) {
   if (!is_capturing()) return ZYRAERR_NOTBUSY;
   if (!accepts_software_trigger(internal)) return ZYRAERR_NOTSUPPORT;
   if (m_view->is_firetrigger_busy() || !m_triggerMutex.try_lock()) return ZYRAERR_BUSY;
+  const counted_change trigger(*m_view);  // the emulation thread fires outside any request
   const result answer = fire_trigger_locked(internal, argument);
   m_triggerMutex.unlock();
   return answer;

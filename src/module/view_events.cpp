@@ -90,6 +90,9 @@ int32_t ring_slot(int32_t index, int64_t count) {
 
 void zyraview::handle_view_event(viewbase* source, uint32_t event_word, double value) {
   viewbase& view = source != nullptr ? *source : *m_view;
+  // What the camera reports may change what its properties read.
+  view.count_change();
+  m_view->count_change();
   const view_event code = view_event_code(event_word);
   trace_event(*this, code);
   switch (code) {
@@ -282,6 +285,7 @@ void callback_fromview_zyraview::lock_frames() {}
 void callback_fromview_zyraview::unlock_frames() {}
 
 void callback_fromview_zyraview::on_capture_complete() {
+  m_view.count_change();  // the capture state moves on
   // The stop that follows belongs to this capture, however late it runs. Status queries now wait
   // until it opens the gate again. The mutex is only tried, through the capture exclusion: a stop or
   // buffer operation that holds it is the one that opens the gate, and an internal stop that comes
@@ -302,18 +306,24 @@ bool callback_fromview_zyraview::find_frame_pointer(int32_t newest, int32_t fram
   return m_owner.peek_transferbuffer(newest, frame, pointer);
 }
 
-void callback_fromview_zyraview::set_wait_error(result code) { m_owner.m_waitSet->set_wait_error(code); }
+void callback_fromview_zyraview::set_wait_error(result code) {
+  m_view.count_change();
+  m_owner.m_waitSet->set_wait_error(code);
+}
 
 void callback_fromview_zyraview::on_frame_transferred() {
+  m_view.count_change();
   m_owner.m_waitSet->on_frame_transferred(m_view.m_exposureEndWithFrame);
 }
 
 void callback_fromview_zyraview::on_frame_ready() {
+  m_view.count_change();
   trace(trace_code::frame_ready);
   m_owner.m_waitSet->on_frame_ready();
 }
 
 void callback_fromview_zyraview::on_capture_end() {
+  m_view.count_change();
   m_owner.m_waitSet->raise(wait_bit::capture_end);
   trace(trace_code::capture_end);
 }
@@ -323,6 +333,7 @@ void callback_fromview_zyraview::on_frames_published() {
 }
 
 void callback_fromview_zyraview::on_frame_lost() {
+  m_view.count_change();
   trace(trace_code::frame_lost);
   m_owner.m_waitSet->set_wait_error(ZYRAERR_VIEWLOSTFRAME);
 }
@@ -338,6 +349,7 @@ void callback_fromview_zyraview::raise_waitevent_20000_second() {
 }
 
 result callback_fromview_zyraview::request_capture_stop() {
+  const counted_change stopping(m_view);
   return m_owner.stop_capture_internal(true, m_owner.capture_to_stop());
 }
 
@@ -346,6 +358,7 @@ bool callback_fromview_zyraview::has_single_frame() { return !m_owner.m_sequence
 void callback_fromview_zyraview::trace(int32_t code) const { apitrace_event(&m_owner, code); }
 
 void callback_fromview_zyraview::raise(int32_t code, wait_bit bit) {
+  m_view.count_change();
   trace(code);
   m_owner.m_waitSet->raise(bit);
 }

@@ -24,6 +24,14 @@ struct group_changes {
   flags<prop_group> attributes;
 };
 
+// What had counted at one moment: the view's change count and the raises of its groups. Equal
+// marks tell that nothing has changed in between.
+struct change_marks {
+  uint64_t changes = 0;
+  uint32_t raises = 0;
+  bool operator==(const change_marks&) const = default;
+};
+
 class change_groups {
  public:
   // Values and attributes of the same groups.

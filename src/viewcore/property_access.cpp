@@ -220,17 +220,28 @@ zyra_property* viewbase::addressed_object(result& error, zyra_property* property
   return property;
 }
 
+result viewbase::prop_gethostvalue(uint32_t id, double& value, int32_t option) {
+  sync_lock lock(m_viewMutex);
+  m_settledRead = true;
+  const result answer = prop_getvalue(id, value, option, false);
+  m_settledRead = false;  // a driver that answers by itself leaves the mark unused
+  return answer;
+}
+
 result viewbase::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
   if (direction_of(option) != 0) return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
-  ZYRA_TRY(update_properties());
+  ZYRA_TRY(update_properties_for_read());
   result found;
   zyra_property* property = find_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
   int32_t element = 0;
   zyra_property* object = addressed_object(found, property, id, element);
   if (object == nullptr) return found;
-  if (is_volatile(*object)) ZYRA_TRY(read_propertyvalue(object, id));
+  if (is_volatile(*object)) {
+    count_change();  // the camera's answer is a change the next update may see
+    ZYRA_TRY(read_propertyvalue(object, id));
+  }
   if (is_ratio_access(id)) {
     value = object->get_elementratio(element);
     return ZYRA_OK;
@@ -324,6 +335,7 @@ result viewbase::write_checked_value(zyra_property& property, uint32_t id, doubl
 }
 
 result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool all) {
+  const counted_change change(*this);
   const uint32_t rounding = static_cast<uint32_t>(option) & lookup_option::direction_mask;
   if (rounding != 0 && rounding != value_rounding::nearest && rounding != value_rounding::nearest_single)
     return ZYRAERR_INVALIDPARAM;
@@ -348,6 +360,7 @@ result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool a
 }
 
 result viewbase::prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) {
+  const counted_change change(*this);
   if (option != 0) return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
   ZYRA_TRY(update_properties());

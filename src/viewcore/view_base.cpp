@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/module_context.h"
 #include "frames/frame_copier.h"
@@ -347,6 +348,22 @@ result viewbase::update_properties() {
     view_override_target target(*this);
     m_keptOverrides.reapply(target);
   }
+  return updated;
+}
+// Its one caller, the value read, holds the view mutex already.
+result viewbase::update_properties_for_read() {
+  const bool settled = std::exchange(m_settledRead, false);
+  const change_marks marks{.changes = m_changeCount.load(std::memory_order_acquire), .raises = m_changes.raise_count()};
+  const group_changes due = m_changes.peek();
+  const bool idle = !m_capabilitiesStale.load(std::memory_order_acquire) && !m_opening && !m_update.m_updateEnable &&
+                    due.values.none() && due.attributes.none();
+  if (settled && idle && m_settledMarks == marks) return ZYRA_OK;
+  const result updated = update_properties();
+  // Marks taken before the update: whatever counts while it runs makes the next read update again.
+  if (settled && updated.succeeded())
+    m_settledMarks = marks;
+  else
+    m_settledMarks.reset();
   return updated;
 }
 void viewbase::refresh_stale_capabilities() {

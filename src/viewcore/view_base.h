@@ -508,6 +508,16 @@ class viewbase : public change_applier {
   // Change groups: raise the bits in `m_changes`, then `update_properties` applies them under the
   // view mutex.
   result update_properties();
+  // Counts a request or an event that may change what a property reads: every set, every request
+  // of the host other than a value read, every report from the camera's side and every change of
+  // the capture state. Raised groups count by themselves.
+  void count_change() { m_changeCount.fetch_add(1, std::memory_order_acq_rel); }
+  // The host's value read: it skips the update when nothing has counted since the last full
+  // update that such a read ran. Every other read updates.
+  result prop_gethostvalue(uint32_t id, double& value, int32_t option);
+  // The update of a value read: skipped when the read may skip it and nothing has changed. The
+  // caller holds the view mutex.
+  result update_properties_for_read();
   void lock_view();
   void unlock_view();
   void lock_latestframe();
@@ -709,6 +719,9 @@ class viewbase : public change_applier {
   host_stamp_tables m_hostStampTables;
   recfile* m_recordFile = nullptr;
   std::atomic<bool> m_capabilitiesStale{false};  // a capture's end left the capability words to refresh
+  std::atomic<uint64_t> m_changeCount{0};        // see `count_change`
+  std::optional<change_marks> m_settledMarks;    // what had counted before the last read's full update
+  bool m_settledRead = false;                    // the value read under way may skip the update
   int32_t m_retainMargin = 0;
   int32_t m_retainLastAge = 0;
 
@@ -747,6 +760,19 @@ class viewbase : public change_applier {
   orientation device_orientation();
   int32_t bytes_per_pixel();
   zyra_property* oriented_device(uint32_t index, orientation code);
+};
+
+// A request that may change what properties read counts once as it starts and again as it ends,
+// so that a read while it runs and a read after it both see the change.
+class counted_change {
+ public:
+  explicit counted_change(viewbase& view) : m_view(view) { m_view.count_change(); }
+  counted_change(const counted_change&) = delete;
+  counted_change& operator=(const counted_change&) = delete;
+  ~counted_change() { m_view.count_change(); }
+
+ private:
+  viewbase& m_view;
 };
 
 // Free helper of the drivers: the text's dotted version is at least major.minor.patch.

@@ -23,9 +23,11 @@ class view_pipe_target final : public pipe_target {
     return m_view.get_devicestring(id, text.data(), static_cast<int32_t>(text.size()));
   }
   result exec_textcommand(const char* command, std::span<char> answer) override {
+    const counted_change change(m_view);  // a command may change what properties read
     return m_view.exec_textcommand(command, answer.data(), static_cast<int32_t>(answer.size()));
   }
   result open_file(std::u16string& path) override {
+    const counted_change change(m_view);
     return m_view.forward_propertyitem(playback_file_item, path.data());
   }
   uint64_t identity() const override { return reinterpret_cast<uintptr_t>(&m_view); }

@@ -346,6 +346,99 @@ TEST(checked_store, a_split_subarray_is_sent_and_put_back_when_the_device_refuse
   EXPECT_EQ(view.m_changeFlags.exchange(0), 0x82u);
 }
 
+// A driver whose update re-derives EXPOSURE TIME from what the camera holds on every pass, as
+// group updaters do with nothing raised, and counts its passes.
+struct deriving_view : test_view {
+  deriving_view() { m_apiLevel = 310; }
+  result update_changedgroups() override {
+    ++m_passes;
+    static_cast<void>(m_changes.take(m_opening));  // every pass re-derives, raised or not
+    property(prop_index::exposure_time).set_value(m_cameraExposure);
+    return ZYRA_OK;
+  }
+  // The camera moves as the driver writes, after the set's own update has run.
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override {
+    m_cameraExposure = m_cameraAfterSet;
+    return test_view::set_propertyvalue(property, element, value);
+  }
+  // The host's read, as the camera object makes it.
+  double host_read() {
+    double value = 0;
+    EXPECT_EQ(prop_gethostvalue(prop_id::exposure_time, value, 0).code(), ZYRA_OK);
+    return value;
+  }
+  double m_cameraExposure = 1;
+  double m_cameraAfterSet = 1;
+  int32_t m_passes = 0;
+};
+
+TEST(settled_read, a_host_read_skips_the_update_only_while_nothing_has_changed) {
+  const struct {
+    const char* name;
+    void (*change)(deriving_view&);
+  } cases[] = {
+      {"a set that raises no group",
+       [](deriving_view& v) { EXPECT_EQ(v.prop_setvalue(prop_id::readout_speed, 4, 0, false).code(), ZYRA_OK); }},
+      {"a set and read back",
+       [](deriving_view& v) {
+         double value = 5;
+         EXPECT_EQ(v.prop_setgetvalue(prop_id::readout_speed, value, 0, false).code(), ZYRA_OK);
+       }},
+      {"a raised group",
+       [](deriving_view& v) {
+         v.m_cameraExposure = 2;
+         v.m_changes.raise(prop_group::timing);
+       }},
+      {"a raise with no bits",
+       [](deriving_view& v) {
+         v.m_cameraExposure = 2;
+         v.m_changes.raise({}, {});
+       }},
+      {"a request or an event",
+       [](deriving_view& v) {
+         v.m_cameraExposure = 2;
+         v.count_change();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deriving_view view;
+    view.offer(prop_index::exposure_time, {.min = 0.001, .max = 10, .step = 0, .value = 1});
+    view.offer(prop_index::readout_speed, {.min = 2, .max = 5, .step = 1, .value = 3});
+    ASSERT_EQ(view.open_plain().code(), ZYRA_OK);
+    EXPECT_EQ(view.host_read(), 1);
+    const int32_t passes = view.m_passes;
+    EXPECT_EQ(view.host_read(), 1);
+    EXPECT_EQ(view.m_passes, passes);  // nothing changed: no pass
+
+    view.m_cameraAfterSet = 2;  // the camera moves, but only a counted change tells
+    c.change(view);
+    EXPECT_EQ(view.host_read(), 2);
+    EXPECT_GT(view.m_passes, passes);
+  }
+}
+
+TEST(settled_read, reads_without_the_mark_and_volatile_reads_always_update) {
+  deriving_view view;
+  view.offer(prop_index::exposure_time, {.min = 0.001, .max = 10, .step = 0, .value = 1});
+  ASSERT_EQ(view.open_plain().code(), ZYRA_OK);
+  EXPECT_EQ(view.host_read(), 1);
+
+  // An internal read has not been marked: it updates.
+  view.m_cameraExposure = 2;
+  double value = 0;
+  EXPECT_EQ(view.prop_getvalue(prop_id::exposure_time, value, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(view.host_read(), 2);
+
+  // A volatile read asks the camera, and what it answers reaches the next update.
+  view.property(prop_index::exposure_time).set_attribute(prop_attr::readable | prop_attr::is_volatile);
+  EXPECT_EQ(view.host_read(), 2);
+  view.m_cameraExposure = 3;
+  EXPECT_EQ(view.host_read(), 3);
+  EXPECT_EQ(view.m_rereads, 2);
+}
+
 TEST(check_frameheader, tagged_blocks_report_their_error_word) {
   test_view view;
   std::vector<uint8_t> block(80, 0);
