@@ -14,6 +14,7 @@
 #include "analog_camera.h"
 #include "platform/library.h"
 #include "platform/registry.h"
+#include "serial_trace.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -22,39 +23,7 @@ namespace {
 
 using analog::request;
 using simulated::hex;
-
-// The serial records the module sent the host's trace object, as "> command" and "< reply".
-struct serial_trace {
-  zyratrace_object object{&k_functions, ZYRATRACE_VERSION_110};
-  std::mutex lock;
-  std::vector<std::string> lines;
-
-  static int32_t receive(zyratrace_object* self, const void* record) {
-    auto& trace = *reinterpret_cast<serial_trace*>(self);
-    const auto& header = *static_cast<const zyratrace_header*>(record);
-    if (header.kind != ZYRATRACE_KIND_SERIAL) return 0;
-    const auto& serial = *static_cast<const zyratrace_serial*>(record);
-    std::string line(serial.direction == ZYRATRACE_SERIAL_SENT ? "> " : "< ");
-    line.append(serial.data, static_cast<size_t>(std::max<int16_t>(serial.length, 0)));
-    std::lock_guard guard(trace.lock);
-    trace.lines.push_back(line);
-    return 0;
-  }
-  bool holds(const std::string& prefix) {
-    std::lock_guard guard(lock);
-    for (const std::string& line : lines)
-      if (line.starts_with(prefix)) return true;
-    return false;
-  }
-  std::string all() {
-    std::lock_guard guard(lock);
-    std::string text;
-    for (const std::string& line : lines) text.append(line).append(" | ");
-    return text;
-  }
-  static constexpr zyratrace_functions k_functions{nullptr, receive};
-};
-static_assert(offsetof(serial_trace, object) == 0);
+using simulated::serial_trace;
 
 // Initialises and enumerates with the simulated cameras `models` while `trace` listens; the
 // enumeration answers that it found none, or else success, and the count follows.

@@ -1,6 +1,7 @@
 // A host's own serial traffic with a VEXA camera through the module: a text exchange answers with
 // the camera's reply at once, and a text queued for the send thread brings its reply to each
-// listener the host registered, until the host removes it.
+// listener the host registered, until the host removes it. Each exchange goes to the host's
+// serial trace as a sent and a received record of one sequence number.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "analog_camera.h"
 #include "platform/handle.h"
 #include "platform/time.h"
+#include "serial_trace.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 
@@ -110,6 +112,54 @@ std::string exchange_with_vexa_camera(const sim::zyra_host& host) {
 TEST(serial_requests, a_host_exchanges_texts_with_the_camera_and_its_listener_hears_queued_replies) {
   in_fresh_module(analog::k_registryWithBridge,
                   [](const sim::zyra_host& host, const std::string&) { return exchange_with_vexa_camera(host); });
+}
+
+// The records of `command`'s exchange among `lines` from `from` on: its sent record, and a received
+// record that begins with `reply` and has the sent record's sequence number.
+std::string traced_pair(const std::vector<simulated::serial_trace::line>& lines, size_t from,
+                        const std::string& command, const std::string& reply) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    if (lines[i].text != "> " + command) continue;
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      if (lines[j].text.starts_with("< " + reply) && lines[j].sequence == lines[i].sequence) return {};
+    }
+    return "the reply to " + command + " is not traced with its sequence number; ";
+  }
+  return "the trace lacks " + command + "; ";
+}
+
+TEST(serial_requests, the_hosts_exchanges_and_queued_texts_reach_the_serial_trace) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6116-02", failure);
+    if (camera == nullptr) return failure;
+    simulated::serial_trace trace;
+    failure += expect_answer("trace sink", host.set_trace_object(&trace.object, ZYRATRACE_FLAG_SERIAL), ZYRA_OK);
+    size_t from = trace.taken().size();
+    char text[k_textBytes] = "?AMD";
+    const int32_t exchanged = request(host, camera, ZYRAFN_VIEW_SERIALTEXT, 0, text, sizeof text);
+    if (exchanged < ZYRA_OK) failure += "the text exchange answered " + hex(exchanged) + "; ";
+    failure += traced_pair(trace.taken(), from, "?AMD", "AMD ");
+
+    heard_replies heard;
+    platform::unique_handle gate(platform::create_event(true, true));
+    listener_entry entry{1, 0, gate.get(), heard_replies::hear, &heard};
+    request(host, camera, ZYRAFN_VIEW_ADDLISTENERS, 0, &entry, sizeof entry);
+    from = trace.taken().size();
+    failure += queue_and_hear(host, camera, heard, "?AMD");
+    failure += traced_pair(trace.taken(), from, "?AMD", "AMD ");
+    request(host, camera, ZYRAFN_VIEW_REMOVELISTENERS, 0, &entry, sizeof entry);
+
+    // A sink is not removed, but without the serial flag an exchange leaves no record.
+    failure += expect_answer("events only", host.set_trace_object(&trace.object, ZYRATRACE_FLAG_EVENTS), ZYRA_OK);
+    from = trace.taken().size();
+    char again[k_textBytes] = "?AMD";
+    request(host, camera, ZYRAFN_VIEW_SERIALTEXT, 0, again, sizeof again);
+    if (trace.taken().size() != from) failure += "an exchange was traced without the serial flag; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
 }
 
 }  // namespace
