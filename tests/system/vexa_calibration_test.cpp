@@ -60,7 +60,10 @@ constexpr calibration_case k_calibrationCases[] = {
     {"a shading calibration the camera reports failed", "Z50178-10E", k_shadingCalibration, "", "SHQ=E", false},
     {"a dark calibration whose status the camera never answers", "Z50178-10E", k_darkCalibration, "calibrating:silence",
      "", false},
+    {"a shading calibration whose status the camera never answers", "Z50178-10E", k_shadingCalibration,
+     "calibrating:silence", "", false},
     {"a dark calibration the host stops", "Z50178-10E", k_darkCalibration, "", "", true},
+    {"a shading calibration the host stops", "Z50178-10E", k_shadingCalibration, "", "", true},
     // 16M_TEMCCD starts its calibration with a bare command and ends a shading one with its frame.
     {"a shading calibration that its frame ends", "16M_TEMCCD", k_shadingCalibration, "", "", false, false},
     // Z50131-11 counts 256 calibration frames: the host's stop comes first, and nothing but the
