@@ -128,7 +128,6 @@ class vexa_camstate {
   int32_t get_external_exposurekind() const;
   void set_triggerstate(int32_t state) { m_triggerState = state; }
   bool has_mode14_pattern() const;
-  bool has_mode15_pattern() const;
   void clear_mode14_pattern();
   bool can_use_smd_a() const;
   bool is_smd_a() const;

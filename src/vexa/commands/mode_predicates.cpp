@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t k_mode_ordinary = 2;
 constexpr int32_t k_mode_special_normal = 36;
 constexpr int32_t k_mode_mode14 = 14;
-constexpr int32_t k_mode_mode15 = 15;
 
 // Raw readout classes that change how the mode code is found.
 constexpr int32_t k_class_special = 39;
@@ -429,10 +428,6 @@ int32_t vexa_camstate::get_external_exposurekind() const {
 
 bool vexa_camstate::has_mode14_pattern() const {
   return m_modePatterns[static_cast<size_t>(*slot_of_mode(k_mode_mode14))].has_value();
-}
-
-bool vexa_camstate::has_mode15_pattern() const {
-  return m_modePatterns[static_cast<size_t>(*slot_of_mode(k_mode_mode15))].has_value();
 }
 
 void vexa_camstate::clear_mode14_pattern() {

@@ -420,7 +420,7 @@ void viewvexa::set_syncexposure(bool on) {
   if (on) {
     if (c.get_modecode() != k_modeSyncOn) pattern = pattern_of(k_modeSyncOn);
     added = capability::fixed_frame_interval;
-  } else if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) && c.has_mode14_pattern()) {
+  } else if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) && supports_softwaretrigger()) {
     pattern = pattern_of(k_modeSyncLevel);
     added = capability::grabber_timed_exposure;
   } else {

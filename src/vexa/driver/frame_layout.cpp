@@ -13,6 +13,7 @@
 #include "frames/image_format.h"
 #include "vexa/driver/vexa_view.h"
 #include "vexa/features/corrections_update.h"
+#include "vexa/features/trigger_modes.h"
 #include "viewcore/device_values.h"
 
 namespace zyra {
@@ -28,6 +29,9 @@ constexpr int32_t k_extraPixelBits = 12;
 // View layouts: one image, or the views of a split frame side by side.
 constexpr int32_t k_layoutSingle = 1;
 constexpr int32_t k_layoutSplit = 3;
+// The software trigger on the level, and the synchronous exposure of a combined view.
+constexpr int k_modeSoftwareLevel = 14;
+constexpr int k_modeSyncExposure = 15;
 // Formats of these layouts stay single images in a split view.
 constexpr uint32_t k_layoutSingleFamilies[] = {0x0000'0000, 0xA000'0000};
 // Formats of these layouts hold a whole frame bundle in one buffer of their own.
@@ -121,8 +125,10 @@ bool viewvexa::is_internaltrigger_emulated() {
 }
 
 bool viewvexa::uses_firetrigger_emulation() { return false; }
-bool viewvexa::supports_syncexposure() { return m_camstate.has_mode15_pattern(); }
-bool viewvexa::supports_softwaretrigger() { return m_camstate.has_mode14_pattern(); }
+// Both count only when the camera takes every letter of the mode: a combined view that relied on a
+// mode the camera cannot be put in would time its frames for a trigger that never comes.
+bool viewvexa::supports_syncexposure() { return can_take_mode(m_camstate, k_modeSyncExposure); }
+bool viewvexa::supports_softwaretrigger() { return can_take_mode(m_camstate, k_modeSoftwareLevel); }
 
 bool viewvexa::needs_emulatedevent(uint32_t event_word) {
   if (!m_vexaFlags.has(vexa_driver_flag::internal_trigger_emulated)) return false;

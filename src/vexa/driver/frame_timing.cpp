@@ -11,6 +11,7 @@
 #include "frames/frame_layout.h"
 #include "frames/image_format.h"
 #include "vexa/driver/vexa_view.h"
+#include "vexa/setups/vocabulary.h"
 #include "viewcore/device_values.h"
 
 namespace zyra {
@@ -202,14 +203,10 @@ result viewvexa::check_requiredversion() {
 
 bool viewvexa::uses_defaultsize() { return m_camstate.m_sizeOptionBits.has(size_option::fixed_origin); }
 
-// A mode code without an ordinal stands for its first slot.
-bool viewvexa::has_mode_pattern(int mode_code) const {
-  const std::optional<int> slot = slot_of_mode(mode_code);
-  return slot.has_value() && m_camstate.m_modePatterns[static_cast<size_t>(*slot)].has_value();
-}
-
+// The spare frame is kept for the model, whichever mode it runs in; the trigger group decides
+// whether the mode can be chosen.
 int32_t viewvexa::get_extraframes() {
-  return has_mode_pattern(k_modeExtraFrame) || has_mode_pattern(k_modeExtraFrameLine) ? 1 : 0;
+  return has_mode_pattern(m_camstate, k_modeExtraFrame) || has_mode_pattern(m_camstate, k_modeExtraFrameLine) ? 1 : 0;
 }
 
 bool viewvexa::is_primarybuffer_mode() {

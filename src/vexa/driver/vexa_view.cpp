@@ -433,7 +433,7 @@ void viewvexa::set_device_pixelformat() {
 
 void viewvexa::apply_grabber_timing() {
   vexa_camstate& c = m_camstate;
-  if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) && c.has_mode14_pattern()) {
+  if (m_options.m_flags1.has(camera_flags1::enable_softwaretrigger_by_level) && supports_softwaretrigger()) {
     const zyra_property* exposure = m_properties.device(prop_index::exposure_time);
     if (exposure != nullptr) {
       c.m_fixedExposure = exposure->get_default();

@@ -441,7 +441,6 @@ class viewvexa : public viewgrab,
   void make_view_copies(view_copy_block block, uint32_t index, int32_t count, bool byte_size);
 
   // ---- capability words ----
-  bool has_mode_pattern(int mode_code) const;
   uint32_t trigger_mode_caps();
   uint32_t polarity_caps();
   uint32_t binning_caps();

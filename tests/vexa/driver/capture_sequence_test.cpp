@@ -2,6 +2,7 @@
 // capture; and a stop that does not wait for ever for a frame whose transfer never comes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -229,6 +230,53 @@ TEST_F(capture_sequences, the_synchronous_exposure_sends_the_letter_of_the_trigg
     mark = camera.log().size();
     v.set_syncexposure(each.on);
     EXPECT_EQ(heard(), each.heard);
+    v.close(false).ignore();
+  }
+}
+
+// With the software level allowed, the open gives the grabber the exposure it is to time, and
+// switching the synchronous exposure off puts the camera on the level with the grabber timing it.
+// A camera without the level letter is never put there: the grabber is told nothing and the off
+// switch goes to the plain pattern.
+TEST_F(capture_sequences, the_software_level_is_prepared_and_chosen_only_on_a_camera_with_its_letter) {
+  struct level_case {
+    const char* emdLetters;
+    bool grabberTold;
+    std::vector<std::string> heard;
+    bool grabberTimed;
+  };
+  const level_case cases[] = {
+      {"ELS", true, {"ESC B", "EMD L"}, true},
+      {"ES", false, {"ESC B", "EMD E", "TMD N", "AMD N"}, false},
+  };
+  options.m_flags1.set(camera_flags1::enable_softwaretrigger_by_level);
+  for (const level_case& each : cases) {
+    SCOPED_TRACE(each.emdLetters);
+    channel.setReals.clear();
+    test_vexa_view& v = make_view();
+    ASSERT_TRUE(v.init_camera_info(options, identity_of("Z6199-03", k_testType, {}), nullptr));
+    vexa_camstate& c = v.camera();
+    c.m_cmdAMD.allow_letters("NEZ");
+    c.m_cmdESC.allow_letters("IBS");
+    c.m_cmdEMD.allow_letters(each.emdLetters);
+    c.m_cmdTMD.allow_letters("NF");
+    c.m_modePatterns[static_cast<size_t>(*slot_of_mode(13))] = vexa_modepattern{.amd = 'N', .emd = 'E', .tmd = 'N'};
+    c.m_modePatterns[static_cast<size_t>(*slot_of_mode(14))] = vexa_modepattern{.amd = 'E', .emd = 'L'};
+    ASSERT_EQ(v.open(nullptr).code(), ZYRA_OK);
+    EXPECT_EQ(std::ranges::any_of(channel.setReals, [](const auto& set) { return set.first == GRABITEM_01803033; }),
+              each.grabberTold);
+    c.m_externalSourceLetter = 'B';
+    // The camera runs the synchronous exposure.
+    for (const auto& [cmd, letter] :
+         {std::pair<cmd_char*, char>{&c.m_cmdESC, 'S'}, std::pair<cmd_char*, char>{&c.m_cmdEMD, 'S'},
+          std::pair<cmd_char*, char>{&c.m_cmdTMD, 'F'}, std::pair<cmd_char*, char>{&c.m_cmdAMD, 'E'}}) {
+      cmd->store_value(letter);
+    }
+    v.m_properties.device(prop_index::trigger_source)->set_value(propvalue::trigger_source::external);
+    mark = camera.log().size();
+    v.set_syncexposure(false);
+    EXPECT_EQ(heard(), each.heard);
+    EXPECT_EQ(c.m_capFlags.has(capability::grabber_timed_exposure), each.grabberTimed);
     v.close(false).ignore();
   }
 }

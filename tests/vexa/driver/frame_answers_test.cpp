@@ -190,6 +190,38 @@ TEST_F(frame_answers, the_software_level_names_the_software_trigger_with_its_opt
   EXPECT_EQ(trigger_mode_bits(v, 14, {.amd = 'E', .emd = 'L'}), 0x1000u);
 }
 
+// A combined view asks its cameras for the software level and the synchronous exposure; a mode
+// whose pattern names a letter the camera lacks is not there for it.
+TEST_F(frame_answers, the_software_level_and_the_synchronous_exposure_count_only_with_their_letters) {
+  struct offer_case {
+    const char* what;
+    const char* emdLetters;
+    const char* tmdLetters;
+    std::optional<vexa_modepattern> syncExposure;
+    bool softwareLevel;
+    bool synchronous;
+  };
+  const vexa_modepattern sync{.amd = 'E', .emd = 'L', .tmd = 'F'};
+  const offer_case cases[] = {
+      {"every letter", "EL", "NF", sync, true, true},
+      {"no level letter", "E", "NF", sync, false, false},
+      {"no sync readout letter", "EL", "N", sync, true, false},
+      {"no synchronous pattern", "EL", "NF", std::nullopt, true, false},
+  };
+  for (const offer_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    test_vexa_view& v = identified_view();
+    vexa_camstate& c = v.camera();
+    c.m_cmdAMD.allow_letters("NE");
+    c.m_cmdEMD.allow_letters(each.emdLetters);
+    c.m_cmdTMD.allow_letters(each.tmdLetters);
+    c.m_modePatterns[static_cast<size_t>(*slot_of_mode(14))] = vexa_modepattern{.amd = 'E', .emd = 'L'};
+    c.m_modePatterns[static_cast<size_t>(*slot_of_mode(15))] = each.syncExposure;
+    EXPECT_EQ(v.supports_softwaretrigger(), each.softwareLevel);
+    EXPECT_EQ(v.supports_syncexposure(), each.synchronous);
+  }
+}
+
 TEST_F(frame_answers, the_host_starts_no_frame_emulation_when_the_channel_flag_word_says_the_grabber_paces) {
   channel.info.feature_mask = 0x00333703 | 0x20000000;
   EXPECT_FALSE(identified_view().suppresses_emulation()) << "the feature word does not say it";

@@ -40,6 +40,11 @@ class simulated_channel final : public grabbase3 {
         setValues.emplace_back(request.item, request.value);
         return ZYRA_OK;
       }
+      case GRABREQ_SETREAL: {
+        const auto& request = *static_cast<grab_real*>(block);
+        setReals.emplace_back(request.item, request.value);
+        return ZYRA_OK;
+      }
       default:
         return refusedRequests.count(head.code) != 0 ? ZYRAERR_NOTSUPPORT : ZYRA_OK;
     }
@@ -63,6 +68,7 @@ class simulated_channel final : public grabbase3 {
   imageformat outputFormat{};       // what the grabber says it delivers
   std::map<int32_t, int32_t> values;
   std::vector<std::pair<int32_t, int32_t>> setValues;
+  std::vector<std::pair<int32_t, double>> setReals;
   std::set<int32_t> refusedRequests;  // request codes the grabber refuses; any other succeeds
 
  private:
