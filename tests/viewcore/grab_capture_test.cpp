@@ -168,23 +168,27 @@ TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words)
 }
 
 // A grabber that falls behind brings a frame's events with the context of the capture that raised
-// them. Once the next capture has registered its own, those of the earlier one publish nothing,
-// while what concerns the camera as it is now still comes through; the registration at open
-// serves every capture.
+// them. Once the next capture's setup has begun, before its start registers its own context, those
+// of the earlier one publish nothing, while what concerns the camera as it is now still comes
+// through; the registration at open serves every capture.
 TEST_F(grab_capture_fixture, a_frames_events_of_an_earlier_capture_publish_nothing) {
   view.m_frameEventKind = 1;
   void* at_open = view.current_event_context();
   view.register_capture_events();
   void* stopped = view.current_event_context();
-  view.register_capture_events();
-  void* running = view.current_event_context();
-  ASSERT_NE(stopped, running);
-  for (const int32_t event : {GRABEVENT_FRAME, GRABEVENT_EXPOSUREEND, GRABEVENT_FRAMETRANSFERRED}) {
+  int32_t frames = 2;
+  view.setup_captureformat(frames).ignore();  // the capture is numbered whatever the setup answers
+  for (const int32_t event :
+       {GRABEVENT_FRAME, GRABEVENT_EXPOSUREEND, GRABEVENT_FRAMETRANSFERRED, GRABEVENT_FRAMEREADY}) {
     owner.words.clear();
     grabber_event_entry(stopped, event, 4, 0);
     EXPECT_TRUE(owner.words.empty()) << std::hex << event;
   }
+  view.register_capture_events();
+  void* running = view.current_event_context();
+  ASSERT_NE(stopped, running);
   owner.words.clear();
+  grabber_event_entry(stopped, GRABEVENT_FRAME, 4, 0);
   grabber_event_entry(stopped, GRABEVENT_CONNECTIONLOST, 0, 0);
   grabber_event_entry(running, GRABEVENT_FRAME, 0, 0);
   grabber_event_entry(at_open, GRABEVENT_FRAME, 1, 0);
