@@ -204,6 +204,7 @@ constexpr std::array<uint32_t, 2> transfer_counters = {prop_index::transfer_info
 }  // namespace
 
 result viewgrab::setup_captureformat(int32_t& frames) {
+  begin_capture_events();  // before the rings restart for the new capture
   ZYRA_TRY(read_image_values());
   ZYRA_TRY(take_capture_snapshot());
   ZYRA_TRY(prepare_imageproc_format());

@@ -83,22 +83,31 @@ void* viewgrab::current_event_context() {
   return &m_eventContexts[1 + capture % (event_context_count - 1)];
 }
 
-// The capture's number goes into its context before the grabber has it, and becomes the one whose
-// frames publish before the grabber starts: its first frame may come at once.
-void viewgrab::register_capture_events() {
+// The new capture's number goes into its context, and becomes the one whose frame events publish,
+// before its setup restarts the frame index ring: a stopped capture's frame event that the grabber
+// brings while the next one is set up lands in no ring of the new capture.
+void viewgrab::begin_capture_events() {
   uint32_t capture = m_eventCapture.load(std::memory_order_acquire) + 1;
   if (capture == 0) capture = 1;  // 0 stays the open registration's
-  grab_event_context& context = m_eventContexts[1 + capture % (event_context_count - 1)];
-  context.capture.store(capture, std::memory_order_release);
+  m_eventContexts[1 + capture % (event_context_count - 1)].capture.store(capture, std::memory_order_release);
   m_eventCapture.store(capture, std::memory_order_release);
-  m_grabber->set_event_callback(grabber_event_entry, &context).ignore();  // a bridge without events still captures
 }
 
-// A frame's own events (its exposure end, its transfer and the frame itself) are the capture's that
-// raised them; the others, errors and the connection among them, concern the camera as it is now.
+// The grabber has the context before it starts: the capture's first frame may come at once. A
+// start that no setup began numbers its capture here.
+void viewgrab::register_capture_events() {
+  if (m_eventCapture.load(std::memory_order_acquire) == m_registeredCapture) begin_capture_events();
+  m_registeredCapture = m_eventCapture.load(std::memory_order_acquire);
+  m_grabber->set_event_callback(grabber_event_entry, current_event_context())
+      .ignore();  // a bridge without events still captures
+}
+
+// A frame's own events (its exposure end, its transfer, the frame itself and its arrival in the
+// host's memory) are the capture's that raised them; the others, errors and the connection among
+// them, concern the camera as it is now.
 bool viewgrab::accepts_grabber_event(uint32_t kind, uint32_t capture) const {
-  const bool frame_event =
-      kind == GRABEVENT_FRAME || kind == GRABEVENT_EXPOSUREEND || kind == GRABEVENT_FRAMETRANSFERRED;
+  const bool frame_event = kind == GRABEVENT_FRAME || kind == GRABEVENT_EXPOSUREEND ||
+                           kind == GRABEVENT_FRAMETRANSFERRED || kind == GRABEVENT_FRAMEREADY;
   return !frame_event || capture == 0 || capture == m_eventCapture.load(std::memory_order_acquire);
 }
 

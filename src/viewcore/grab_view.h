@@ -631,9 +631,13 @@ class viewgrab : public viewbase, public capture_work {
   static constexpr std::size_t event_context_count = 8;
   std::array<grab_event_context, event_context_count> m_eventContexts;
   std::atomic<uint32_t> m_eventCapture{0};  // the capture whose frame events publish
-  // The context the grabber was last given.
+  uint32_t m_registeredCapture = 0;         // the capture whose context the last start registered
+  // The context of the capture whose frame events publish.
   void* current_event_context();
-  // Tags and registers the context of a new capture.
+  // Numbers a new capture and tags its context: from here on an earlier capture's frame events
+  // publish nothing.
+  void begin_capture_events();
+  // Registers the context of the capture being started, numbering it first when no setup did.
   void register_capture_events();
   // Whether an event of `kind`, registered for `capture`, may reach the view.
   bool accepts_grabber_event(uint32_t kind, uint32_t capture) const;

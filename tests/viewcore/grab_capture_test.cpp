@@ -46,7 +46,9 @@ class capture_view : public test::test_grabview {
   bool direct = false;
   bool reduced = false;
   bool filterActive = false;
-  bool restricted = false;  // direct capture restricted, into primary buffers
+  bool restricted = false;     // direct capture restricted, into primary buffers
+  int32_t frameDataBytes = 0;  // camera data behind the image rows, at frameDataOffset
+  int32_t frameDataOffset = 0;
   std::vector<uint8_t> deviceFrame;
 
   capture_view() { build_property_table().ignore(); }
@@ -60,6 +62,11 @@ class capture_view : public test::test_grabview {
   bool can_capturedirect(bool) override { return direct; }
   bool is_directcapture_restricted() override { return restricted; }
   bool uses_primarybuffer() override { return restricted; }
+  bool get_framedata_area(int32_t& size, int32_t& offset) override {
+    size = frameDataBytes;
+    offset = frameDataOffset;
+    return frameDataBytes > 0;
+  }
   bool is_datareduction_on() override { return reduced; }
   bool is_frameproc_active(int32_t code) override { return filterActive || viewgrab::is_frameproc_active(code); }
   uint8_t* get_device_frame(int32_t) override { return deviceFrame.empty() ? nullptr : deviceFrame.data(); }
@@ -98,6 +105,21 @@ struct grab_capture_fixture : ::testing::Test {
     view.m_port = &grabber;
     view.m_owner = &owner;
     view.deviceFormat.code = mono16;
+  }
+
+  // A 16-bit frame of 8 x 4 samples, of which the capture takes 4 x 2; whether the copier took it.
+  bool capture_4_by_2_of_16bit_8_by_4() {
+    view.m_imageFormatCache.transfer_row_bytes = 16;
+    view.m_imageFormatCache.image_row_bytes = 8;
+    view.m_captureFormat.width = 4;
+    view.m_captureFormat.height = 2;
+    return view.m_copier
+        ->set_geometry({.size = sizeof(copy_geometry),
+                        .frame_width = 8,
+                        .frame_height = 4,
+                        .transfer_row_bytes = 16,
+                        .pixel_kind = static_cast<int32_t>(pixel_kind::mono16)})
+        .succeeded();
   }
 };
 
@@ -168,23 +190,27 @@ TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words)
 }
 
 // A grabber that falls behind brings a frame's events with the context of the capture that raised
-// them. Once the next capture has registered its own, those of the earlier one publish nothing,
-// while what concerns the camera as it is now still comes through; the registration at open
-// serves every capture.
+// them. Once the next capture's setup has begun, before its start registers its own context, those
+// of the earlier one publish nothing, while what concerns the camera as it is now still comes
+// through; the registration at open serves every capture.
 TEST_F(grab_capture_fixture, a_frames_events_of_an_earlier_capture_publish_nothing) {
   view.m_frameEventKind = 1;
   void* at_open = view.current_event_context();
   view.register_capture_events();
   void* stopped = view.current_event_context();
-  view.register_capture_events();
-  void* running = view.current_event_context();
-  ASSERT_NE(stopped, running);
-  for (const int32_t event : {GRABEVENT_FRAME, GRABEVENT_EXPOSUREEND, GRABEVENT_FRAMETRANSFERRED}) {
+  int32_t frames = 2;
+  view.setup_captureformat(frames).ignore();  // the capture is numbered whatever the setup answers
+  for (const int32_t event :
+       {GRABEVENT_FRAME, GRABEVENT_EXPOSUREEND, GRABEVENT_FRAMETRANSFERRED, GRABEVENT_FRAMEREADY}) {
     owner.words.clear();
     grabber_event_entry(stopped, event, 4, 0);
     EXPECT_TRUE(owner.words.empty()) << std::hex << event;
   }
+  view.register_capture_events();
+  void* running = view.current_event_context();
+  ASSERT_NE(stopped, running);
   owner.words.clear();
+  grabber_event_entry(stopped, GRABEVENT_FRAME, 4, 0);
   grabber_event_entry(stopped, GRABEVENT_CONNECTIONLOST, 0, 0);
   grabber_event_entry(running, GRABEVENT_FRAME, 0, 0);
   grabber_event_entry(at_open, GRABEVENT_FRAME, 1, 0);
@@ -507,19 +533,9 @@ TEST_F(grab_capture_fixture, a_captured_frame_is_cut_to_the_acquisition_region_i
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(i);
   const auto* source = reinterpret_cast<const uint8_t*>(frame.data());
   view.m_bufferFrameBytes = static_cast<int32_t>(frame.size() * 2);
-  view.m_imageFormatCache.transfer_row_bytes = 16;
-  view.m_imageFormatCache.image_row_bytes = 8;
+  ASSERT_TRUE(capture_4_by_2_of_16bit_8_by_4());
   view.m_captureFormat.x = 2;
   view.m_captureFormat.y = 1;
-  view.m_captureFormat.width = 4;
-  view.m_captureFormat.height = 2;
-  ASSERT_TRUE(view.m_copier
-                  ->set_geometry({.size = sizeof(copy_geometry),
-                                  .frame_width = 8,
-                                  .frame_height = 4,
-                                  .transfer_row_bytes = 16,
-                                  .pixel_kind = static_cast<int32_t>(pixel_kind::mono16)})
-                  .succeeded());
 
   std::vector<uint16_t> host(4 * 2);
   ASSERT_TRUE(view.copyout_frame(reinterpret_cast<uint8_t*>(host.data()), source, 0).succeeded());
@@ -529,6 +545,40 @@ TEST_F(grab_capture_fixture, a_captured_frame_is_cut_to_the_acquisition_region_i
   std::vector<uint8_t> display(4 * 2);
   EXPECT_EQ(view.copy_directframe(display.data(), 4, 7, source, {}).code(), ZYRAERR_INVALIDPARAM);
   EXPECT_TRUE(view.copy_directframe(display.data(), 4, 8, source, {}).succeeded());
+}
+
+// The camera data behind a frame's image rows is read as far as the frame's memory goes: a frame
+// the grabber keeps in its own memory holds the whole transfer, however large or small a frame of
+// the module's is; one the module attached holds a frame of the module's.
+TEST_F(grab_capture_fixture, a_frames_camera_data_is_read_only_within_the_memory_that_holds_the_frame) {
+  struct area_case {
+    bool attached;
+    int32_t module_frame_bytes;
+    size_t copied;  // of the 16 bytes of camera data at 64
+  };
+  const area_case cases[] = {
+      {.attached = false, .module_frame_bytes = 64, .copied = 8},
+      {.attached = false, .module_frame_bytes = 96, .copied = 8},
+      {.attached = true, .module_frame_bytes = 64, .copied = 0},
+      {.attached = true, .module_frame_bytes = 80, .copied = 16},
+  };
+  std::vector<uint8_t> source(80);  // a 64-byte image, then bytes that only some memories hold
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i);
+  view.frameDataBytes = 16;
+  view.frameDataOffset = 64;
+  view.m_imageFormatCache.transfer_frame_bytes = 72;
+  ASSERT_TRUE(capture_4_by_2_of_16bit_8_by_4());
+  for (const area_case& c : cases) {
+    view.m_bufferFrameBytes = c.module_frame_bytes;
+    view.m_bufferList.assign(c.attached ? 1 : 0, source.data());
+    std::vector<uint8_t> host(8 * 2 + 16, 0xEE);
+    ASSERT_TRUE(view.copyout_frame(host.data(), source.data(), 0).succeeded());
+    for (size_t i = 0; i < 16; ++i) {
+      const uint8_t expected = i < c.copied ? static_cast<uint8_t>(64 + i) : 0xEE;
+      EXPECT_EQ(host[16 + i], expected) << (c.attached ? "attached, " : "the grabber's own, ") << c.module_frame_bytes
+                                        << ", byte " << i;
+    }
+  }
 }
 
 // An image-processing object that counts how often it lets go of its frames.
