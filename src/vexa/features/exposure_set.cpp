@@ -31,8 +31,8 @@ constexpr double k_aetCountSlack = 1.1920928955078125;  // x 1e-7: a count just 
 constexpr double k_aetCountSlackScale = 1e-7;
 constexpr double k_ndReadUnit = 1e-5;
 constexpr double k_ndReadMaxSlack = 5e-8;
-constexpr double k_belowCountShare = 1e-3;  // of a count, under the count below the grabber's limit
-constexpr uint32_t k_hex4Mask = 0xFFFF;
+constexpr double k_limitSlack = 1e-9;  // s: a count that lands on the grabber's limit is within it
+constexpr int k_stepsDown = 8;         // a count rounded up from a time passes it by one step at most
 constexpr int k_hex4Digits = 4;
 constexpr cmdcharvalue k_dceTable[] = {{'F', etc::normal}, {'O', etc::dark_emulation}, {0, 0}};
 
@@ -51,6 +51,75 @@ int32_t clamp_to(const cmd_long& cmd, int64_t count) {
 
 int64_t ceil_count(double x) {
   return static_cast<int64_t>(std::clamp(std::ceil(x), double{INT32_MIN}, double{INT32_MAX}));
+}
+
+// The kinds that send a count rounded up from the time, so that a time within the grabber's limit
+// can still give a count past it.
+bool counts_up(int32_t code) {
+  switch (static_cast<kind>(code)) {
+    case kind::nmd_frames_or_lines:
+    case kind::fbl_frames:
+    case kind::sht_lines:
+    case kind::est_lines:
+    case kind::hln_lines:
+    case kind::hln_clocks:
+    case kind::aet_count_lines:
+    case kind::stored_lines:
+    case kind::hln_by_amd_n:
+    case kind::hln_by_amd_i:
+    case kind::hln_hlx_frames:
+    case kind::hln_hlx_lines:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How a kind's camera turns the count that it gets back into a time: through the timing model's
+// lines, as 10 us units after the first, or as a fixed time per count.
+enum class count_unit : uint8_t { shutter, ten_us, scaled };
+
+struct count_scale {
+  count_unit unit = count_unit::scaled;
+  double seconds = 0;  // of one count, for `scaled`
+};
+
+constexpr count_scale k_shutterCount{count_unit::shutter};
+constexpr count_scale k_tenUsCount{count_unit::ten_us};
+count_scale seconds_per_count(double seconds) { return {count_unit::scaled, seconds}; }
+
+// The time that `count` gives as the camera counts it; false when that cannot be told.
+bool count_time(const vexa_camstate& camera, count_scale scale, int32_t count, double& time) {
+  switch (scale.unit) {
+    case count_unit::shutter:
+      if (!camera.m_timing) return false;
+      if (camera.m_timing->shtcount_to_time(camera, time, count) == timing_status::done) return true;
+      return camera.m_timing->linecount_to_time(camera, time, count) == timing_status::done;
+    case count_unit::ten_us:
+      time = (static_cast<double>(count) - 1) * k_estUnit;
+      return true;
+    case count_unit::scaled:
+      time = static_cast<double>(count) * scale.seconds;
+      return std::isfinite(scale.seconds) && scale.seconds > 0;
+  }
+  return false;
+}
+
+// A count that the kind rounded up from a time within the grabber's limit may still expose past
+// it: the camera then gets the largest count below, in the steps of the command that carries it,
+// whose time stays within the limit. Other kinds, and channels without the limit, keep the count.
+int32_t within_limit(const group_context& context, const cmd_long& carrier, count_scale scale, int32_t count) {
+  const double limit = limited_exposure_max(context, std::numeric_limits<double>::infinity());
+  if (!std::isfinite(limit) || !counts_up(context.camera.get_exposurekind())) return count;
+  const std::optional<cmd_long::range> range = carrier.get_range();
+  const int32_t step = range && range->step > 1 ? range->step : 1;
+  const int32_t lowest = range ? range->min : 0;
+  double time = 0;
+  for (int tries = 0; tries < k_stepsDown && count - step >= lowest; ++tries) {
+    if (!count_time(context.camera, scale, count, time) || time <= limit + k_limitSlack) break;
+    count -= step;
+  }
+  return count;
 }
 
 // Where "HLN" goes: only stored while idle on the models that send it with the pending commands.
@@ -80,7 +149,8 @@ result send_rounded_aet(const group_context& context, double t) {
 result send_sht_count(const group_context& context, double t) {
   int32_t count = 0;
   if (!context.camera.time_to_shtcount(t, count)) return ZYRAERR_UNREACH;
-  return context.commands.set_command_value(context.camera.m_cmdSHT, count);
+  cmd_long& sht = context.camera.m_cmdSHT;
+  return context.commands.set_command_value(sht, within_limit(context, sht, k_shutterCount, count));
 }
 
 result send_nmd_s_when_internal(const group_context& context) {
@@ -169,7 +239,8 @@ result send_frames_or_lines(const group_context& context, double t) {
   if (!camera.exposure_to_framecount(t, split)) return ZYRAERR_UNREACH;
   int32_t letter = 'F';
   if (split.frames == 0) {
-    ZYRA_TRY(context.commands.set_command_value(camera.m_cmdSHT, split.lines));
+    const int32_t lines = within_limit(context, camera.m_cmdSHT, k_shutterCount, split.lines);
+    ZYRA_TRY(context.commands.set_command_value(camera.m_cmdSHT, lines));
     letter = 'S';
   } else if (split.frames == 1 && split.lines == 0) {
     letter = 'N';
@@ -185,10 +256,14 @@ result send_frames_or_lines(const group_context& context, double t) {
   return context.commands.set_command_char(camera.m_cmdNMD, letter);
 }
 
+// "FBL" counts the timing model's line time.
 result send_fbl_count(const group_context& context, double t) {
+  vexa_camstate& camera = context.camera;
   int32_t count = 0;
-  if (!context.camera.exposure_to_fblcount(t, count)) return ZYRAERR_UNREACH;
-  return context.commands.set_command_value(context.camera.m_cmdFBL, count);
+  if (!camera.exposure_to_fblcount(t, count)) return ZYRAERR_UNREACH;
+  const std::optional<double> line = camera.m_timing ? camera.m_timing->get_linetime(camera) : std::nullopt;
+  const count_scale scale = seconds_per_count(line.value_or(0));
+  return context.commands.set_command_value(camera.m_cmdFBL, within_limit(context, camera.m_cmdFBL, scale, count));
 }
 
 // The readout letters go out first when they wait, so that the count is taken in their mode.
@@ -196,6 +271,7 @@ result send_sht_with_readout(const group_context& context, double t, bool extra)
   vexa_camstate& camera = context.camera;
   int32_t count = 0;
   if (!camera.time_to_shtcount(t, count)) return ZYRAERR_UNREACH;
+  count = within_limit(context, camera.m_cmdSHT, k_shutterCount, count);
   if (extra) {
     if (camera.m_cmdSMD.is_pending())
       ZYRA_TRY(context.commands.set_command_char(camera.m_cmdSMD, camera.m_cmdSMD.get_effectivevalue()));
@@ -209,7 +285,8 @@ result send_sht_with_readout(const group_context& context, double t, bool extra)
 result send_est_count(const group_context& context, double t) {
   int32_t count = 0;
   if (!context.camera.time_to_shtcount(t, count)) return ZYRAERR_UNREACH;
-  return context.commands.set_command_value(context.camera.m_cmdEST, count);
+  cmd_long& est = context.camera.m_cmdEST;
+  return context.commands.set_command_value(est, within_limit(context, est, k_shutterCount, count));
 }
 
 // "HLN" of the line modes: the time of one line of the bundle, the bundle in binned lines.
@@ -230,13 +307,16 @@ result send_hln_per_line(const group_context& context, double t) {
   if (binned <= 0) return ZYRAERR_UNREACH;
   int32_t clocks = 0;
   if (!camera.exposure_to_hlnclocks(t / binned, clocks)) return ZYRAERR_UNREACH;
-  return send_or_store_hln(context, clocks);
+  const count_scale scale = seconds_per_count(binned / camera.m_timingClock);
+  return send_or_store_hln(context, within_limit(context, camera.m_cmdHLN, scale, clocks));
 }
 
 result send_hln_clocks(const group_context& context, double t) {
+  vexa_camstate& camera = context.camera;
   int32_t clocks = 0;
-  if (!context.camera.exposure_to_hlnclocks(t, clocks)) return ZYRAERR_UNREACH;
-  return context.commands.set_command_value(context.camera.m_cmdHLN, clocks);
+  if (!camera.exposure_to_hlnclocks(t, clocks)) return ZYRAERR_UNREACH;
+  const count_scale scale = seconds_per_count(1 / camera.m_timingClock);
+  return context.commands.set_command_value(camera.m_cmdHLN, within_limit(context, camera.m_cmdHLN, scale, clocks));
 }
 
 result send_aet_line_count(const group_context& context, double t) {
@@ -248,7 +328,9 @@ result send_aet_line_count(const group_context& context, double t) {
   const double units = t / line;
   double count = std::floor(units / step) * step;
   if (units - count > k_aetCountSlack * k_aetCountSlackScale) count += 1;
-  return context.commands.set_command_value(camera.m_cmdAET, clamp_to(camera.m_cmdAET, ceil_count(count)));
+  const int32_t lines = clamp_to(camera.m_cmdAET, ceil_count(count));
+  return context.commands.set_command_value(camera.m_cmdAET,
+                                            within_limit(context, camera.m_cmdAET, seconds_per_count(line), lines));
 }
 
 // A register write and the frame time in microseconds: raw texts that the camera takes as they are.
@@ -257,10 +339,10 @@ result send_raw_text(const group_context& context, const std::string& text) {
   return context.commands.channel().sendcommand(0, true, text, reply);
 }
 
-// Four hexadecimal digits in capitals.
+// At least four hexadecimal digits, in capitals.
 void append_hex4(std::string& text, int32_t value) {
   const size_t start = text.size();
-  append_hex(text, static_cast<uint32_t>(value) & k_hex4Mask, k_hex4Digits);
+  append_hex(text, static_cast<uint32_t>(value), k_hex4Digits);
   for (size_t i = start; i < text.size(); ++i)
     text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
 }
@@ -268,6 +350,7 @@ void append_hex4(std::string& text, int32_t value) {
 result send_tgw_count(const group_context& context, double t) {
   int32_t count = 0;
   if (!context.camera.time_to_shtcount(t, count)) return ZYRAERR_UNREACH;
+  count = within_limit(context, context.camera.m_cmdSHT, k_shutterCount, count);
   std::string text = "!TGW 0x1A,0x";
   append_hex4(text, count);
   ZYRA_TRY(send_raw_text(context, text));
@@ -290,13 +373,18 @@ enum class count_form : uint8_t { ten_us, shutter, clocks };
 result send_count_form(const group_context& context, count_form form, double t) {
   vexa_camstate& camera = context.camera;
   switch (form) {
-    case count_form::ten_us:
+    case count_form::ten_us: {
+      const int32_t units = clamp_to(camera.m_cmdEST, ceil_count(t / k_estUnit) + 1);
       return context.commands.set_command_value(camera.m_cmdEST,
-                                                clamp_to(camera.m_cmdEST, ceil_count(t / k_estUnit) + 1));
+                                                within_limit(context, camera.m_cmdEST, k_tenUsCount, units));
+    }
     case count_form::shutter:
       return send_sht_count(context, t);
-    case count_form::clocks:
-      return send_or_store_hln(context, clamp_to(camera.m_cmdHLN, ceil_count(t * camera.m_timingClock)));
+    case count_form::clocks: {
+      const int32_t clocks = clamp_to(camera.m_cmdHLN, ceil_count(t * camera.m_timingClock));
+      const count_scale scale = seconds_per_count(1 / camera.m_timingClock);
+      return send_or_store_hln(context, within_limit(context, camera.m_cmdHLN, scale, clocks));
+    }
   }
   return ZYRAERR_NOTIMPLEMENT;
 }
@@ -333,9 +421,12 @@ result send_hln_or_hlx(const group_context& context, double t) {
   vexa_camstate& camera = context.camera;
   if (camera.m_sensorHeight <= 0) return ZYRAERR_UNREACH;
   const int64_t count = ceil_count(t * camera.m_timingClock / camera.m_sensorHeight);
-  if (letter_is(camera.m_cmdAMD, 'X'))
-    return context.commands.set_command_value(camera.m_cmdHLX, clamp_to(camera.m_cmdHLX, count));
-  return send_or_store_hln(context, clamp_to(camera.m_cmdHLN, count));
+  const count_scale scale = seconds_per_count(camera.m_sensorHeight / camera.m_timingClock);
+  if (letter_is(camera.m_cmdAMD, 'X')) {
+    cmd_long& hlx = camera.m_cmdHLX;
+    return context.commands.set_command_value(hlx, within_limit(context, hlx, scale, clamp_to(hlx, count)));
+  }
+  return send_or_store_hln(context, within_limit(context, camera.m_cmdHLN, scale, clamp_to(camera.m_cmdHLN, count)));
 }
 
 // The "USW" width; a refused window send is the answer, and only a width that went out moves the
@@ -611,47 +702,11 @@ void refit_programmable_interval(const group_context& context) {
   }
 }
 
-// The kinds that send a count rounded up from the time, so that a time within the grabber's limit
-// can still give a count past it.
-bool counts_up(int32_t code) {
-  switch (static_cast<kind>(code)) {
-    case kind::nmd_frames_or_lines:
-    case kind::fbl_frames:
-    case kind::sht_lines:
-    case kind::est_lines:
-    case kind::hln_lines:
-    case kind::hln_clocks:
-    case kind::aet_count_lines:
-    case kind::stored_lines:
-    case kind::hln_by_amd_n:
-    case kind::hln_by_amd_i:
-    case kind::hln_hlx_frames:
-    case kind::hln_hlx_lines:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Where the count that `t` rounds up to would pass the grabber's limit, a time that gives the
-// count below: just under that count's own time, so that the conversion lands on it and not on
-// the next count through a rounding error.
-double within_limit_count(const group_context& context, double t) {
-  const vexa_camstate& camera = context.camera;
-  const double limit = limited_exposure_max(context, std::numeric_limits<double>::infinity());
-  if (!std::isfinite(limit) || !counts_up(camera.get_exposurekind())) return t;
-  double up = t;
-  if (!camera.step_exposure(up, 0) || up <= limit) return t;
-  double below = t;
-  if (!camera.step_exposure(below, -1) || below >= up) return t;  // no count below: the camera's floor
-  return below - (up - below) * k_belowCountShare;
-}
-
 result set_exposure_time(const group_context& context, zyra_property& exposure, int32_t option, double requested) {
   vexa_camstate& camera = context.camera;
   // The property takes any time and rounds it here; a grabber that cannot time a longer exposure
   // than its limit gets the longest it can, not what the camera would take.
-  const double t = within_limit_count(context, limited_exposure_max(context, requested));
+  const double t = limited_exposure_max(context, requested);
   if (!camera.m_capFlags.has(capability::line_rate_camera)) {
     if (is(camera.get_exposurekind(), kind::fixed_interval) && context.view.m_grabber != nullptr) {
       ZYRA_TRY(context.view.m_grabber->setreal_item1803033(t));

@@ -25,31 +25,38 @@ class whole_line_timing final : public timinginfo {
   double minimum = k_line;
   double maximum = 10;
   double shortest = k_line;  // what the shortest exposure reads, which a head may give outside the range
+  double line = k_line;      // one "SHT" count
+  double frame = k_frame;    // one "FBL" count, the model's line time
 
   bool get_exposurerange(const vexa_camstate&, timing_range& range) const override {
-    range = {.min = minimum, .max = maximum, .step = k_line};
+    range = {.min = minimum, .max = maximum, .step = line};
     return true;
   }
   std::optional<double> get_minexposure(const vexa_camstate&) const override { return shortest; }
+  std::optional<double> get_linetime(const vexa_camstate&) const override { return frame; }
   timing_status round_exposure(const vexa_camstate&, double time, double& out) const override {
-    out = std::ceil(time / k_line - 1e-6) * k_line;
+    out = std::ceil(time / line - 1e-6) * line;
     return timing_status::done;
   }
   timing_status time_to_shtcount(const vexa_camstate&, double time, int32_t& count) const override {
-    count = static_cast<int32_t>(std::ceil(time / k_line - 1e-6));
+    count = static_cast<int32_t>(std::ceil(time / line - 1e-6));
+    return timing_status::done;
+  }
+  timing_status shtcount_to_time(const vexa_camstate&, double& time, int32_t count) const override {
+    time = count * line;
     return timing_status::done;
   }
   timing_status time_to_fblcount(const vexa_camstate&, double time, int32_t& count) const override {
-    count = static_cast<int32_t>(std::ceil(time / k_frame - 1e-6));
+    count = static_cast<int32_t>(std::ceil(time / frame - 1e-6));
     return timing_status::done;
   }
-  timing_status time_to_hlnclocks(const vexa_camstate&, double time, int32_t& clocks) const override {
-    clocks = static_cast<int32_t>(std::ceil(time * k_clock - 1e-6));
+  timing_status time_to_hlnclocks(const vexa_camstate& c, double time, int32_t& clocks) const override {
+    clocks = static_cast<int32_t>(std::ceil(time * c.m_timingClock - 1e-6));
     return timing_status::done;
   }
   timing_status time_to_framecount(const vexa_camstate&, double time, frames_and_lines& out) const override {
-    out.frames = static_cast<int32_t>(std::floor(time / k_frame + 1e-9));
-    out.lines = static_cast<int32_t>(std::ceil((time - out.frames * k_frame) / k_line - 1e-6));
+    out.frames = static_cast<int32_t>(std::floor(time / frame + 1e-9));
+    out.lines = static_cast<int32_t>(std::ceil((time - out.frames * frame) / line - 1e-6));
     return timing_status::done;
   }
   timing_status round_channelexposure(const vexa_camstate& c, double time, int32_t channel,
@@ -61,34 +68,41 @@ class whole_line_timing final : public timinginfo {
   }
   std::optional<double> get_exposuretime(const vexa_camstate& c) const override {
     using enum exposure_kind;
+    const double sht = c.m_cmdSHT.get_adjustedvalue() * line;
+    const double hln = c.m_cmdHLN.get_adjustedvalue() / c.m_timingClock;
     switch (static_cast<exposure_kind>(c.get_exposurekind())) {
       case sht_lines:
       case marked_sht:
       case sht_count:
+        return sht;
       case hln_by_amd_n:
-        return c.m_cmdSHT.get_adjustedvalue() * k_line;
+      case hln_by_amd_i: {
+        // 10 us units after the first outside the normal letters, else shutter lines or clocks.
+        const char* normal = c.get_exposurekind() == static_cast<int32_t>(hln_by_amd_n) ? "N" : "NI";
+        if (!letter_is_any(c.m_cmdAMD, normal)) return (c.m_cmdEST.get_adjustedvalue() - 1) * 1e-5;
+        return letter_is(c.m_cmdSMD, 'N') ? sht : hln;
+      }
       case est_lines:
-        return c.m_cmdEST.get_adjustedvalue() * k_line;
+        return c.m_cmdEST.get_adjustedvalue() * line;
       case fbl_frames:
       case uncounted_frames:
-        return c.m_cmdFBL.get_adjustedvalue() * k_frame;
+        return c.m_cmdFBL.get_adjustedvalue() * frame;
       case nmd_frames_or_lines:
-        return letter_is(c.m_cmdNMD, 'S') ? c.m_cmdSHT.get_adjustedvalue() * k_line
-                                          : c.m_cmdFBL.get_adjustedvalue() * k_frame;
+        return letter_is(c.m_cmdNMD, 'S') ? sht : c.m_cmdFBL.get_adjustedvalue() * frame;
       case hln_clocks:
-        return c.m_cmdHLN.get_adjustedvalue() / k_clock;
+        return hln;
       case hln_lines:
-        return c.m_cmdHLN.get_adjustedvalue() / k_clock * k_height;
+        return hln * k_height;
       case hln_hlx_lines:
-        return c.m_cmdHLX.get_adjustedvalue() * k_height / k_clock;
+        return c.m_cmdHLX.get_adjustedvalue() * k_height / c.m_timingClock;
       case aet_count_lines:
-        return c.m_cmdAET.get_adjustedvalue() * k_cachedLine;
+        return c.m_cmdAET.get_adjustedvalue() * c.m_lineTime;
       case stored_lines:
-        return c.m_storedExposureLines * k_line;
+        return c.m_storedExposureLines * line;
       case frame_time:
         return c.m_frameTimeUs * 1e-6;
       case triple_counts:
-        return c.m_cmdMST.get_values()[0] * k_line;
+        return c.m_cmdMST.get_values()[0] * line;
       case usw_units:
         return c.m_cmdUSW.get_adjustedvalue() * c.m_uswUnit;
       default:
@@ -105,15 +119,15 @@ const sim::vexa_model& camera_model() {
       .commands = {{.name = "CAI T", .value = "Z6199-05", .readOnly = true},
                    {.name = "VER", .value = "1.00", .readOnly = true},
                    {.name = "CFG", .value = "0", .readOnly = true},
-                   {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEXT"},
-                   {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSD"},
+                   {.name = "AMD", .value = "N", .kind = vexa_value::letter, .letters = "NEXTI"},
+                   {.name = "SMD", .value = "N", .kind = vexa_value::letter, .letters = "NSDB"},
                    {.name = "NMD", .value = "N", .kind = vexa_value::letter, .letters = "NSF"},
-                   {.name = "AET", .value = "0.001", .kind = vexa_value::real, .min = 0.0001, .max = 100},
-                   {.name = "SHT", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000},
-                   {.name = "FBL", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 65535},
-                   {.name = "EST", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000},
-                   {.name = "HLN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000000},
-                   {.name = "HLX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 100000000},
+                   {.name = "AET", .value = "0.001", .kind = vexa_value::real, .min = 0.0001, .max = 1e9},
+                   {.name = "SHT", .value = "1", .kind = vexa_value::integer, .min = 1, .max = INT32_MAX},
+                   {.name = "FBL", .value = "1", .kind = vexa_value::integer, .min = 1, .max = INT32_MAX},
+                   {.name = "EST", .value = "1", .kind = vexa_value::integer, .min = 1, .max = INT32_MAX},
+                   {.name = "HLN", .value = "1", .kind = vexa_value::integer, .min = 1, .max = INT32_MAX},
+                   {.name = "HLX", .value = "1", .kind = vexa_value::integer, .min = 1, .max = INT32_MAX},
                    {.name = "USO", .value = "0", .kind = vexa_value::integer, .min = 0, .max = 100000},
                    {.name = "USW", .value = "1", .kind = vexa_value::integer, .min = 1, .max = 20000},
                    {.name = "RAT", .value = "1000", .kind = vexa_value::integer, .min = 0, .max = 100000000},
@@ -141,7 +155,7 @@ struct exposure_group_test : vexa_view_fixture {
     }
     c.m_cmdAMD.allow_letters("NEXT");
     c.m_cmdNMD.allow_letters("NSF");
-    c.m_cmdSMD.allow_letters("NSD");
+    c.m_cmdSMD.allow_letters("NSDB");
     c.m_cmdAETTime.set_range(0.0001, 100, 0);
     c.m_cmdAETTime.set_digits(-6);  // plain seconds
     c.m_cmdEST.set_range(1, 500, 1, 1);
@@ -367,30 +381,74 @@ TEST_F(exposure_group_test, the_grabbers_limit_caps_the_range_where_announced) {
 }
 
 // A count that rounds up past the grabber's limit would expose longer than the grabber can time:
-// the camera gets the count below, and the exposure shows what that count gives. 2100 s is
-// 1025390.625 counts of 2048 clocks of 1 MHz.
+// the camera gets the largest count below whose time, as that kind's camera counts it, stays
+// within 2100 s, and the exposure shows what that count gives. With a line of 0.9 ms 2100 s is
+// 2333333.3 lines, with frames of 9 ms 233333.3 frames, with the cached line of 90 us 23333333.3
+// counts, and 1025390.625 counts of 2048 clocks of 1 MHz; a count that lands on the limit stays.
 TEST_F(exposure_group_test, a_count_past_the_grabbers_limit_is_taken_one_down) {
   using enum exposure_kind;
   struct limit_case {
     const char* what;
     exposure_kind kind;
     char amd;
-    bool announced;
+    char smd;
     double requested;
-    std::string sent;
-    double shown;
+    std::vector<std::string> sent;
+    double shown;  // < 0: the fake does not read this form back
+    double clock = k_clock;
+    bool announced = true;
   };
+  constexpr double odd_clock = 1e6 / 1.1;  // 2100 s is 1909090909.09 of its clocks
   const double below = 1025390 * 2048 / k_clock;
+  const double lines_below = 2333333 * 0.9e-3;
   const limit_case cases[] = {
-      {"HLN per line at the limit", hln_lines, 'T', true, 2100, "HLN 1025390", below},
-      {"HLN per line beyond the limit", hln_lines, 'T', true, 3000, "HLN 1025390", below},
-      {"HLX lines just under the limit", hln_hlx_lines, 'X', true, 2099.999, "HLX 1025390", below},
-      {"HLN lines of the TDI mode", hln_hlx_frames, 'T', true, 2100, "HLN 1025390", -1},
-      {"a count whose time stays within the limit", hln_hlx_lines, 'X', true, 1000, "HLX 488282",
+      {"frames counted down stay", nmd_frames_or_lines, 'N', 'N', 2100, {"FBL 233333", "NMD F"}, 233333 * 9e-3},
+      {"FBL frames", fbl_frames, 'N', 'N', 2100, {"FBL 233333"}, 233333 * 9e-3},
+      {"SHT lines", sht_lines, 'N', 'N', 2100, {"SHT 2333333", "NMD S"}, lines_below},
+      {"SHT lines beyond the limit", sht_lines, 'N', 'N', 3000, {"SHT 2333333", "NMD S"}, lines_below},
+      {"EST lines", est_lines, 'N', 'N', 2100, {"EST 2333333"}, lines_below},
+      {"HLN per line at the limit", hln_lines, 'T', 'N', 2100, {"HLN 1025390"}, below},
+      {"HLN per line beyond the limit", hln_lines, 'T', 'N', 3000, {"HLN 1025390"}, below},
+      {"HLN clocks", hln_clocks, 'N', 'N', 2100, {"HLN 1909090909"}, 1909090909 / odd_clock, odd_clock},
+      {"HLN clocks that land on the limit", hln_clocks, 'N', 'N', 2100, {"HLN 2100000000"}, 2100},
+      {"AET counts of line times", aet_count_lines, 'N', 'N', 2100, {"AET 23333333"}, 23333333 * 0.9e-4},
+      {"register count", stored_lines, 'N', 'N', 2100, {"!TGW 0x1A,0x239A95"}, lines_below},
+      {"shutter form of the normal mode", hln_by_amd_n, 'N', 'N', 2100, {"SHT 2333333"}, lines_below},
+      {"clock form of the normal mode",
+       hln_by_amd_n,
+       'N',
+       'S',
+       2100,
+       {"HLN 1909090909"},
+       1909090909 / odd_clock,
+       odd_clock},
+      {"clock form of the I letter",
+       hln_by_amd_i,
+       'I',
+       'B',
+       2100,
+       {"HLN 1909090909"},
+       1909090909 / odd_clock,
+       odd_clock},
+      {"10 us form that lands on the limit", hln_by_amd_i, 'E', 'B', 2100, {"EST 210000001"}, 2100},
+      {"HLN lines of the TDI mode", hln_hlx_frames, 'T', 'N', 2100, {"HLN 1025390"}, -1},
+      {"HLX lines just under the limit", hln_hlx_lines, 'X', 'N', 2099.999, {"HLX 1025390"}, below},
+      {"a count whose time stays within the limit",
+       hln_hlx_lines,
+       'X',
+       'N',
+       1000,
+       {"HLX 488282"},
        488282 * 2048 / k_clock},
-      {"no announced limit", hln_lines, 'T', false, 2100, "HLN 1025391", 1025391 * 2048 / k_clock},
+      {"no announced limit", hln_lines, 'T', 'N', 2100, {"HLN 1025391"}, 1025391 * 2048 / k_clock, k_clock, false},
   };
   timing->maximum = 7200;
+  timing->line = 0.9e-3;
+  timing->frame = 9e-3;
+  vexa_camstate& c = state();
+  c.m_lineTime = 0.9e-4;
+  for (cmd_long* each : {&c.m_cmdSHT, &c.m_cmdFBL, &c.m_cmdEST, &c.m_cmdAET, &c.m_cmdHLN, &c.m_cmdHLX})
+    each->set_range(1, INT32_MAX, 1, 1);
   for (const limit_case& each : cases) {
     SCOPED_TRACE(each.what);
     if (each.announced) {
@@ -399,15 +457,42 @@ TEST_F(exposure_group_test, a_count_past_the_grabbers_limit_is_taken_one_down) {
       view->m_channelInfo.flags &= ~0x20000000U;
     }
     in_kind(each.kind, each.amd);
-    state().m_cmdHLN.store_value(1);
-    state().m_cmdHLX.store_value(1);
+    c.m_timingClock = each.clock;
+    c.m_cmdSMD.store_value(each.smd);
+    c.m_cmdNMD.store_value('N');
+    for (cmd_long* each : {&c.m_cmdSHT, &c.m_cmdFBL, &c.m_cmdEST, &c.m_cmdAET, &c.m_cmdHLN, &c.m_cmdHLX})
+      each->store_value(1);
     rebuild(false);
     const size_t before = camera.log().size();
     EXPECT_EQ(set(each.requested).code(), ZYRA_OK);
-    EXPECT_EQ(sent_since(before), std::vector<std::string>{each.sent});
-    if (each.shown > 0) {
+    EXPECT_EQ(sent_since(before), each.sent);
+    if (each.shown >= 0) {
       EXPECT_NEAR(exposure().get_value(), each.shown, 1e-9);
     }
+  }
+}
+
+// "HLN" of the line modes counts the clocks of one line of the bundle, whose lines "TSG" gives:
+// 2100 s is 1367187.5 counts of 1536 clocks, and exactly 2100000 counts of 1000 clocks.
+TEST_F(exposure_group_test, the_bundle_lines_decide_which_hln_count_stays_within_the_limit) {
+  struct bundle_case {
+    int32_t lines;
+    std::string sent;
+  };
+  vexa_camstate& c = state();
+  timing->maximum = 7200;
+  view->m_channelInfo.flags |= 0x20000000;
+  in_kind(exposure_kind::hln_lines, 'T');
+  c.m_cmdTSG.set_supported();
+  c.m_cmdHLN.set_range(1, INT32_MAX, 1, 1);
+  for (const bundle_case& each : {bundle_case{1536, "HLN 1367187"}, bundle_case{1000, "HLN 2100000"}}) {
+    SCOPED_TRACE(each.lines);
+    c.m_cmdTSG.store_value(each.lines);
+    c.m_cmdHLN.store_value(1);
+    rebuild(false);
+    const size_t before = camera.log().size();
+    EXPECT_EQ(set(2100).code(), ZYRA_OK);
+    EXPECT_EQ(sent_since(before), std::vector<std::string>{each.sent});
   }
 }
 
