@@ -90,9 +90,9 @@ int32_t ring_slot(int32_t index, int64_t count) {
 
 void zyraview::handle_view_event(viewbase* source, uint32_t event_word, double value) {
   viewbase& view = source != nullptr ? *source : *m_view;
-  // What the camera reports may change what its properties read.
-  view.count_change();
-  m_view->count_change();
+  // What the camera reports may change what its properties read, while it is handled too.
+  const counted_change reported(view);
+  const counted_change seen(*m_view);
   const view_event code = view_event_code(event_word);
   trace_event(*this, code);
   switch (code) {

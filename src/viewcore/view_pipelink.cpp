@@ -18,7 +18,11 @@ class view_pipe_target final : public pipe_target {
   result get_attributes(zyra_propattr& record) override {
     return m_view.prop_getattr(std::span(reinterpret_cast<uint8_t*>(&record), sizeof record), true);
   }
-  result set_value(int32_t id, double value) override { return m_view.prop_setvalue(id, value, 0, true); }
+  // Counted here as well: a view that answers a set by itself never reaches the base's count.
+  result set_value(int32_t id, double value) override {
+    const counted_change change(m_view);
+    return m_view.prop_setvalue(id, value, 0, true);
+  }
   result get_devicestring(int32_t id, std::span<char> text) override {
     return m_view.get_devicestring(id, text.data(), static_cast<int32_t>(text.size()));
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_view.h"
+#include "viewcore/pipe_server.h"
 
 namespace zyra {
 namespace {
@@ -437,6 +438,26 @@ TEST(settled_read, reads_without_the_mark_and_volatile_reads_always_update) {
   view.m_cameraExposure = 3;
   EXPECT_EQ(view.host_read(), 3);
   EXPECT_EQ(view.m_rereads, 2);
+}
+
+// A view that answers a set by itself, as the playback view does when its bridge knows the
+// property, and so never reaches the base's set.
+struct self_answering_view : deriving_view {
+  result prop_setvalue(uint32_t, double value, int32_t, bool) override {
+    m_cameraExposure = value;
+    return ZYRA_OK;
+  }
+};
+
+TEST(settled_read, a_pipe_set_that_the_view_answers_by_itself_makes_the_next_read_update) {
+  self_answering_view view;
+  view.offer(prop_index::exposure_time, {.min = 0.001, .max = 10, .step = 0, .value = 1});
+  ASSERT_EQ(view.open_plain().code(), ZYRA_OK);
+  EXPECT_EQ(view.host_read(), 1);
+  EXPECT_EQ(view.host_read(), 1);
+
+  EXPECT_EQ(make_view_pipe_target(view)->set_value(prop_id::exposure_time, 2).code(), ZYRA_OK);
+  EXPECT_EQ(view.host_read(), 2);
 }
 
 TEST(check_frameheader, tagged_blocks_report_their_error_word) {
