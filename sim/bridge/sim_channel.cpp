@@ -359,6 +359,8 @@ int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
   if (!region_on_sensor(request.region0_3)) return ZYRAERR_INVALIDPARAM;
   keep_region(request.region0_3);
   m_ringCount = request.frame_count;
+  const bool regionList = request.extra.list.many_regions == -1 && request.region_list != nullptr;
+  m_framesViews = regionList ? std::max(request.region_count, 1) : 1;
   m_directBuffers.clear();
   if (replays()) hold_frames();
   m_buffersReady = true;
@@ -416,6 +418,7 @@ int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) 
   keep_region(request.region0_3);
   m_directBuffers.assign(request.buffers, request.buffers + request.buffer_count);
   m_ringCount = request.buffer_count;
+  m_framesViews = 1;
   m_buffersReady = true;
   return ZYRA_OK;
 }

@@ -152,6 +152,7 @@ class sim_channel {
   imageformat m_format{};
   uint32_t m_bitsRangeFlags = 0;  // the first word of the bits range record the module set
   int32_t m_ringCount = 0;
+  int32_t m_framesViews = 1;  // views stacked in each frame, one region of the allocation's list each
   grab_event_callback m_callback{};
   std::vector<void*> m_directBuffers;           // frame n goes to n mod count
   int64_t m_produced = 0;                       // frames delivered since the start

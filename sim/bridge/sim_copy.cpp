@@ -64,7 +64,7 @@ turned_point turned(turn orientation, int32_t column, int32_t row, int32_t width
 
 // Lays the window held in `window` (rows of `width` pixels of `pixelBytes`) into `destination`
 // turned by `orientation`.
-void lay_turned(const std::vector<uint8_t>& window, int32_t width, int32_t height, int32_t pixelBytes, turn orientation,
+void lay_turned(const uint8_t* window, int32_t width, int32_t height, int32_t pixelBytes, turn orientation,
                 uint8_t* destination, int32_t rowBytes) {
   const auto bytes = static_cast<size_t>(pixelBytes);
   for (int32_t row = 0; row < height; ++row) {
@@ -73,7 +73,7 @@ void lay_turned(const std::vector<uint8_t>& window, int32_t width, int32_t heigh
       const size_t from = (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)) * bytes;
       std::memcpy(destination + static_cast<std::ptrdiff_t>(to.row) * rowBytes +
                       static_cast<std::ptrdiff_t>(to.column) * pixelBytes,
-                  window.data() + from, bytes);
+                  window + from, bytes);
     }
   }
 }
@@ -177,8 +177,14 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
   const uint32_t linesTurned = mirrors_lines(m_format) ? k_mirrorBit : 0;
   const turn orientation = static_cast<turn>(
       static_cast<uint32_t>(orientation_of(static_cast<uint32_t>(request.format_code))) ^ linesTurned);
-  const int32_t turnedWidth = is_transposed(orientation) ? g[height] : g[width];
-  const int32_t turnedHeight = is_transposed(orientation) ? g[width] : g[height];
+  // Where the frame holds views stacked one above the other, a transposed window is turned view by
+  // view: each view's share of the window becomes a turned image of its own, and these follow each
+  // other in the order of the views. A mirror or a flip turns the window whole.
+  const bool byView = is_transposed(orientation) && m_framesViews > 1 && g[height] % m_framesViews == 0;
+  const int32_t views = byView ? m_framesViews : 1;
+  const int32_t viewHeight = g[height] / views;
+  const int32_t turnedWidth = is_transposed(orientation) ? viewHeight : g[width];
+  const int32_t turnedHeight = is_transposed(orientation) ? g[width] * views : g[height];
   const int32_t pixelBytes = bytes_per_pixel();
   const bool packed = delivers_packed();
   const int64_t rowNeeds = packed ? int64_t{turnedWidth} / 2 * k_groupBytes : int64_t{turnedWidth} * pixelBytes;
@@ -198,7 +204,11 @@ int32_t sim_channel::copy_frame(const grab_copy_frame& request) {
     std::vector<uint8_t> window(static_cast<size_t>(g[width]) * static_cast<size_t>(g[height]) *
                                 static_cast<size_t>(pixelBytes));
     fill_frame(frame, window.data(), g[width] * pixelBytes, g[left], g[top], g[width], g[height]);
-    lay_turned(window, g[width], g[height], pixelBytes, orientation, target, targetRowBytes);
+    const size_t viewBytes =
+        static_cast<size_t>(g[width]) * static_cast<size_t>(viewHeight) * static_cast<size_t>(pixelBytes);
+    for (int32_t view = 0; view < views; ++view)
+      lay_turned(window.data() + viewBytes * static_cast<size_t>(view), g[width], viewHeight, pixelBytes, orientation,
+                 target + static_cast<std::ptrdiff_t>(view) * (turnedHeight / views) * targetRowBytes, targetRowBytes);
   }
   if (packed) pack_rows(whole, turnedWidth, turnedHeight, m_bitsRangeFlags, destination, g[row_bytes]);
   consume_frame(frame);

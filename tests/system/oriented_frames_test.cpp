@@ -49,7 +49,9 @@ struct turned_sensor {
   int32_t width;
   int32_t height;
   int32_t code;
+  int32_t top = 0;  // sensor rows above the turned part
 };
+constexpr int32_t k_firstTransposed = 4;
 
 // The sensor pixel that the host sees at column `x`, row `y` of its turned image. A sensor pixel at
 // row r and column c of a w x h sensor goes to: code 1 (r, w-1-c), 2 (h-1-r, c), 3 (h-1-r, w-1-c),
@@ -139,7 +141,7 @@ std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame
       uint16_t expected = k_untouched * 0x101;
       if (x < asked.width && y < asked.height) {
         const sensor_at s = sensor_of(sensor, origin.x + asked.left + x, origin.y + asked.top + y);
-        expected = static_cast<uint16_t>(simulated::sensor_pixel(frame, s.x, s.y, bits));
+        expected = static_cast<uint16_t>(simulated::sensor_pixel(frame, s.x, s.y + sensor.top, bits));
       }
       if (got == expected) continue;
       if (wrong++ == 0)
@@ -289,7 +291,8 @@ TEST(oriented_frames, each_orientation_turns_the_image_its_size_and_its_subarray
 // second, both of one size. The host places each view's window by that view's copies of the
 // subarray position, in the coordinates of its turned image, and each view comes from that place on
 // the turned sensor. The head's lines come in over ten taps, so the grabber turns each window where
-// it lies in the line.
+// it lies in the line. A quarter turn keeps the views apart: each is its own half of the sensor,
+// turned on its own, and the frame holds them one after the other at the turned width.
 struct view_window {
   int32_t hpos;
   int32_t vpos;  // from the top of the view's half of the turned image
@@ -300,11 +303,13 @@ struct split_case {
   view_window views[2];
 };
 
-// Unturned, each view has a window of its own; turned, the two share one.
+// Unturned, each view has a window of its own; turned, the two share one. The quarter turns are
+// one of each transposing kind.
 constexpr split_case k_splitCases[] = {
-    {{"normal", 1, 0, 0}, {{48, 64}, {96, 32}}},
-    {{"mirror", 2, 0, 1}, {{96, 32}, {96, 32}}},
-    {{"flip", 3, 0, 2}, {{96, 32}, {96, 32}}},
+    {{"normal", 1, 0, 0}, {{48, 64}, {96, 32}}},        {{"mirror", 2, 0, 1}, {{96, 32}, {96, 32}}},
+    {{"flip", 3, 0, 2}, {{96, 32}, {96, 32}}},          {{"normal, 90", 1, 90, 4}, {{96, 32}, {96, 32}}},
+    {{"mirror, 90", 2, 90, 5}, {{96, 32}, {96, 32}}},   {{"normal, 270", 1, 270, 6}, {{96, 32}, {96, 32}}},
+    {{"mirror, 270", 2, 270, 7}, {{96, 32}, {96, 32}}},
 };
 
 std::string place_views(const sim::zyra_host& host, void* camera, const host_subarray& size, const split_case& each) {
@@ -340,6 +345,7 @@ TEST(oriented_frames, each_view_of_a_split_frame_comes_from_its_place_on_the_tur
       if (turn.code != 0) {
         failure +=
             expect_answer("orientation", host.set_property(camera, k_outputDataOrientation, turn.orientation), ZYRA_OK);
+        failure += expect_answer("rotation", host.set_property(camera, k_outputDataRotation, turn.rotation), ZYRA_OK);
       }
       failure += expect_answer("subarray mode", host.set_property(camera, k_subarrayMode, k_subarrayOn), ZYRA_OK);
       failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
@@ -354,10 +360,16 @@ TEST(oriented_frames, each_view_of_a_split_frame_comes_from_its_place_on_the_tur
       failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
       simulated::transfer_info info;
       if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_frames, info);
-      const turned_sensor sensor{.width = k_side, .height = k_side, .code = turn.code};
+      const bool transposed = turn.code >= k_firstTransposed;
       for (int32_t frame = 0; frame < k_frames && failure.empty(); ++frame) {
         for (int32_t view = 0; view < 2 && failure.empty(); ++view) {
-          const image_origin origin{each.views[view].hpos, each.views[view].vpos + view * k_side / 2};
+          const int32_t half = k_side / 2;
+          turned_sensor sensor{.width = k_side, .height = k_side, .code = turn.code};
+          image_origin origin{each.views[view].hpos, each.views[view].vpos + view * half};
+          if (transposed) {
+            sensor = {.width = k_side, .height = half, .code = turn.code, .top = view * half};
+            origin = {each.views[view].hpos, each.views[view].vpos};
+          }
           for (const window& asked : windows_of(k_size.hsize, k_size.vsize))
             failure += check_window(host, camera, frame, asked, sensor, origin, bits, k_viewBits[view]);
           if (!failure.empty())
