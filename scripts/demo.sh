@@ -23,8 +23,16 @@ export ZYRA_REGISTRY="$work/zyra.reg"
 # The pictures and records land in the same scratch folder.
 cd "$work"
 
+# Shows each command as it would be typed, a word with a space in quotes.
 run() {
-  echo "\$ zyra-capture $*"
+  local shown="\$ zyra-capture" word
+  for word in "$@"; do
+    case "$word" in
+      *" "*) shown+=" \"$word\"" ;;
+      *) shown+=" $word" ;;
+    esac
+  done
+  echo "$shown"
   "$bin/zyra-capture" "$@"
 }
 

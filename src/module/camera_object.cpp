@@ -183,8 +183,10 @@ void zyraview::close_open_view(bool final) {
   eventholder_signal_camera(this);
   wait_for_requests();
 
-  release_record();
+  // The capture stops before the record goes: its copy worker hands frames to the record file
+  // until the stop has flushed it, and the stop itself lets the file go.
   if (!m_view->is_usedbyother(0)) stop_and_release();
+  release_record();
 
   {
     capture_hold capture(*this, true);  // a stop left for this hold has nothing left to stop
