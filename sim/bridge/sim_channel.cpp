@@ -97,7 +97,7 @@ sim_channel::~sim_channel() {
     std::lock_guard guard(m_lock);
     m_producing = false;
   }
-  join_frame_thread();
+  end_frame_thread();
 }
 
 int32_t sim_channel::handle_request(void* block) {
@@ -425,7 +425,7 @@ int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) 
 
 int32_t sim_channel::start_capture(int32_t frameCount) {
   deliver_late_events();
-  join_frame_thread();  // a previous capture that ended by itself
+  end_frame_thread();  // a previous capture that ended by itself, or whose stop it outlasted
   {
     std::lock_guard guard(m_lock);
     if (!m_buffersReady) return ZYRAERR_NOTREADY;
@@ -531,12 +531,18 @@ int32_t sim_channel::wait_capture_stop() {
   return ZYRA_OK;
 }
 
+// A frame thread that has not ended within the wait is kept: it ends at its next look at the stop,
+// and the next start, or the channel going away, waits for it.
 void sim_channel::join_frame_thread() {
   if (!m_frameThread.started()) return;
   m_stopThread = true;
   platform::set_event(m_wake.get());
-  m_frameThread.join(k_frameThreadJoinMs);
-  m_frameThread.close();
+  if (m_frameThread.join(k_frameThreadJoinMs) == platform::wait_status::signalled) m_frameThread.close();
+}
+
+// Waits however long the frame thread takes to end: a channel never runs two, and none outlives it.
+void sim_channel::end_frame_thread() {
+  while (m_frameThread.started()) join_frame_thread();
 }
 
 // A replaying grabber does not wait for the frame period while it may run ahead of the copies;

@@ -134,6 +134,7 @@ class sim_channel {
   int32_t copy_reduced_block(int64_t frame, uint8_t* destination, int64_t capacity);
   void write_reduced_block(int64_t frame, uint8_t* destination, int64_t capacity);
   void join_frame_thread();
+  void end_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();
   void play_triggered_frame();

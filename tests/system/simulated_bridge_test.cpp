@@ -1,9 +1,14 @@
 // The simulated bridge as the module meets it: what it answers for a plain camera's first frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/library.h"
@@ -54,6 +59,13 @@ class simulated_bridge : public testing::Test {
   int32_t block(uint64_t handle, int32_t code, int32_t item, void* data, int32_t length) {
     grab_block request{{sizeof request, code}, item, 0, data, length, 0};
     return m_grabproc(handle, &request);
+  }
+  // Gives the channel a ring of `frames` buffers.
+  int32_t allocate(uint64_t handle, int32_t frames) {
+    grab_alloc_buffers alloc{};
+    alloc.head = {sizeof alloc, GRABREQ_ALLOC_BUFFERS};
+    alloc.frame_count = frames;
+    return m_grabproc(handle, &alloc);
   }
   uint64_t open_channel(int32_t channel) {
     grab_open_channel request{{sizeof request, GRABREQ_OPEN_CHANNEL}, channel, 0, 0, {}};
@@ -121,10 +133,7 @@ TEST_F(simulated_bridge, frames_arrive_are_copied_and_consumed) {
   event_record record;
   grab_event_callback callback{&event_record::on_event, &record};
   ASSERT_EQ(block(channel, GRABREQ_SETBLOCK, GRABITEM_EVENT_CALLBACK, &callback, sizeof callback), ZYRA_OK);
-  grab_alloc_buffers alloc{};
-  alloc.head = {sizeof alloc, GRABREQ_ALLOC_BUFFERS};
-  alloc.frame_count = 4;
-  ASSERT_EQ(m_grabproc(channel, &alloc), ZYRA_OK);
+  ASSERT_EQ(allocate(channel, 4), ZYRA_OK);
   EXPECT_EQ(get(channel, GRABITEM_CAPTURE_STATUS, value), ZYRA_OK);
   ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 2), ZYRA_OK);
   EXPECT_EQ(get(channel, GRABITEM_NEXT_FRAME, value), ZYRA_OK);
@@ -203,6 +212,86 @@ TEST_F(simulated_bridge, a_test_makes_a_chosen_request_fail_lie_or_stay_silent) 
   EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRAERR_TIMEOUT);
   EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
   EXPECT_EQ(value, GRABKIND_ANALOG) << "each scripted request acts once";
+}
+
+// The bridge waits a while for the frame thread of a stopped capture; here its clocks run a hundred
+// times faster, so that the wait ends soon.
+class simulated_bridge_fast_clocks : public simulated_bridge {
+ protected:
+  void SetUp() override {
+    m_scale = platform::get_environment("ZYRA_TIME_SCALE");
+    platform::set_environment("ZYRA_TIME_SCALE", "0.01");
+    simulated_bridge::SetUp();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    platform::set_environment("ZYRA_TIME_SCALE", m_scale ? m_scale->c_str() : nullptr);
+  }
+
+ private:
+  std::optional<std::string> m_scale;
+};
+
+// The first frame event holds its thread until it is let go; the threads of the frame events after
+// that are kept.
+struct held_frame_event {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false;
+  bool letGo = false;
+  std::set<std::thread::id> laterThreads;
+  static int32_t on_event(void* context, int32_t event, int32_t, double) {
+    if (event != GRABEVENT_FRAME) return 0;
+    auto* self = static_cast<held_frame_event*>(context);
+    std::unique_lock guard(self->lock);
+    if (!self->held) {
+      self->held = true;
+      self->changed.notify_all();
+      self->changed.wait(guard, [self] { return self->letGo; });
+    } else if (self->letGo) {
+      self->laterThreads.insert(std::this_thread::get_id());
+    }
+    return 0;
+  }
+};
+
+// A stopped capture's frame thread that is still in its frame event when the wait for it ends: the
+// next start waits until it has gone, so one thread alone reports the new capture's frames.
+TEST_F(simulated_bridge_fast_clocks, a_start_waits_for_the_frame_thread_that_outlasted_its_stop) {
+  constexpr auto k_longerThanTheWait = std::chrono::seconds(1);
+  constexpr auto k_framesOfTheNewCapture = std::chrono::milliseconds(300);
+  reinterpret_cast<brgsim_manual_frames_fn>(platform::find_entry(m_library, BRGSIM_MANUAL_FRAMES_ENTRY))(0);
+  const uint64_t channel = open_channel(0);
+  held_frame_event events;
+  grab_event_callback callback{&held_frame_event::on_event, &events};
+  ASSERT_EQ(block(channel, GRABREQ_SETBLOCK, GRABITEM_EVENT_CALLBACK, &callback, sizeof callback), ZYRA_OK);
+  ASSERT_EQ(allocate(channel, 4), ZYRA_OK);
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 0), ZYRA_OK);
+  {
+    std::unique_lock guard(events.lock);
+    ASSERT_TRUE(events.changed.wait_for(guard, std::chrono::seconds(10), [&] { return events.held; }));
+  }
+  EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
+  bool started = false;
+  std::thread letter([&] {
+    std::unique_lock guard(events.lock);
+    events.changed.wait_for(guard, k_longerThanTheWait, [&] { return started; });
+    events.letGo = true;
+    events.changed.notify_all();
+  });
+  EXPECT_EQ(control(channel, GRABREQ_START_CAPTURE, 0), ZYRA_OK);
+  {
+    std::lock_guard guard(events.lock);
+    started = true;
+    events.changed.notify_all();
+  }
+  letter.join();
+  std::this_thread::sleep_for(k_framesOfTheNewCapture);
+  EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
+  grab_header release{sizeof release, GRABREQ_RELEASE_BUFFERS};
+  EXPECT_EQ(m_grabproc(channel, &release), ZYRA_OK);
+  std::lock_guard guard(events.lock);
+  EXPECT_EQ(events.laterThreads.size(), 1u) << "threads that reported frames of the new capture";
 }
 
 }  // namespace

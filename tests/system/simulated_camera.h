@@ -112,12 +112,14 @@ inline constexpr bool k_underSanitizer = false;
 // first copy of a capture took up to 2.4 s for 2048 x 2048 pixels, 0.7 s for 1920 x 1440 and
 // 0.3 s for 1280 x 800: about half a microsecond a pixel, where one process alone took a fifth of
 // that. Under the sanitizers the clocks run only so fast that the host's wait leaves a frame of
-// `pixels` four times the worst, and never slower than real time.
+// `pixels` four times the worst, and never slower than real time; a frame whose size the model's
+// line does not say (`pixels` 0) runs at real time.
 inline std::string time_scale_for(int64_t pixels, double fastest) {
   constexpr double k_realTime = 1;
   constexpr double k_hostWaitSeconds = analog::k_waitMs / 1000.0;
   constexpr double k_realSecondsAPixel = 2e-6;
   if (!k_underSanitizer) return std::to_string(fastest);
+  if (pixels <= 0) return std::to_string(k_realTime);
   const double needed = static_cast<double>(pixels) * k_realSecondsAPixel / k_hostWaitSeconds;
   return std::to_string(std::clamp(needed, fastest, k_realTime));
 }
