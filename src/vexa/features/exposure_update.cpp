@@ -273,6 +273,19 @@ void show_split_exposure(const group_context& context, const view_copies& copies
   exposure.set_value(both.first, 2, true);
 }
 
+// At open the camera holds the exposure of its setup, which can lie outside the range that the host
+// is shown, and the exposure then reads as the nearer end of that range. A host that sets the value
+// it reads changes nothing, so the camera is sent that end here, before any frame. An exposure kept
+// per view or weighted per colour is left as it reads.
+void send_shown_exposure(const group_context& context, const view_copies& copies, zyra_property& exposure) {
+  if (copies.exist() || exposure.get_attribute().has(prop_attr::follows_ratios)) return;
+  // A value that parses a hair off a range end it equals is no exposure outside the range.
+  constexpr double k_sameExposure = 1e-9;  // relative
+  const double shown = exposure.get_elementvalue(0);
+  if (std::abs(shown - exposure.get_value()) <= k_sameExposure * std::abs(shown)) return;
+  set_exposure_property(context, exposure, 0, shown).ignore();  // refused, the camera keeps its own
+}
+
 void update_values(const group_context& context, const view_copies& copies, zyra_property& exposure) {
   const vexa_camstate& camera = context.camera;
   const bool split = context.view.is_splitview() && !camera.m_optionBits.has(output_option::split_view_on);
@@ -292,6 +305,7 @@ void update_values(const group_context& context, const view_copies& copies, zyra
     show_split_exposure(context, copies, exposure);
   }
   if (!context.view.m_opening) return;
+  send_shown_exposure(context, copies, exposure);
   exposure.set_aux_value(exposure.get_value(), true);
   for (zyra_property* copy : {copies.single, copies.both, copies.first, copies.second}) {
     if (copy != nullptr) copy->set_aux_value(copy->get_default(), true);

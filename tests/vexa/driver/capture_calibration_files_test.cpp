@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,30 @@ TEST_F(capture_calibration_folder, a_failed_reload_keeps_the_data_that_was_loade
   const host_calibration_files::camera_texts foreign{.model = "Z50107-34HS", .serial = "../77", .typeCode = 0};
   host_calibration_files other;
   EXPECT_FALSE(other.init(foreign, settings(), k_sensor));
+}
+
+// The index names its files relative to the camera's folder. The process's current folder, which
+// other threads of the host share, holds a file of the same name that cannot be read; it is neither
+// used nor left changed.
+TEST_F(capture_calibration_folder, an_indexed_file_is_found_in_the_camera_folder_and_the_current_folder_stays) {
+  write_bytes(camera_folder() / "pages" / "calib.dat", calibration_file(4, 100, 1100));
+  write_bytes(camera_folder() / "defect.dat", defect_file({{2, 2}}, 1));
+  write(camera_folder() / "calibdatas.ini",
+        "[calibdatas]\ncalibdata1=Z50107-34HS 77\n[calibdata1]\ncalibfile1=pages/calib.dat\ndefectfile=defect.dat\n");
+  const std::filesystem::path elsewhere = syswow64() / "elsewhere";
+  write_bytes(elsewhere / "pages" / "calib.dat", {0});
+  const std::optional<std::string> start = platform::current_directory();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(platform::set_current_directory(elsewhere.string().c_str()));
+  host_calibration_files files;
+  const host_calibration_files::camera_texts texts{.model = "Z50107-34HS", .serial = "77", .typeCode = 0};
+  const bool loaded = files.init(texts, settings(), k_sensor);
+  const std::optional<std::string> after = platform::current_directory();
+  ASSERT_TRUE(platform::set_current_directory(start->c_str()));
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(files.loaded_file(), 1);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(std::filesystem::path(*after), elsewhere);
 }
 
 }  // namespace

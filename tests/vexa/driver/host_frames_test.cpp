@@ -71,5 +71,28 @@ TEST_F(host_frames, a_run_of_two_is_held_back_and_its_last_frame_delivers_the_di
   v.close(false).ignore();
 }
 
+// An event without pixels is passed on as it came: it is no frame of the run, and nothing is
+// combined into it or corrected in it.
+TEST_F(host_frames, a_frame_without_pixels_is_passed_on_and_takes_no_place_in_the_run) {
+  test_vexa_view& v = open_view();
+  vexa_camstate& c = v.camera();
+  c.m_hostCorrectionBits.set(host_correction::driver_correction);
+  for (const int32_t buffer_mode : {0, 1}) {
+    SCOPED_TRACE(buffer_mode);
+    c.m_workBufferMode = buffer_mode;
+    v.capture_state().settings.readoutFormD = buffer_mode != 0;
+    EXPECT_EQ(v.process_calibframe(nullptr).code(), ZYRA_OK);
+  }
+  c.m_ndReadCount = 2;
+  c.m_workSkipFrames = 0;
+  ASSERT_TRUE(c.alloc_work_buffers(2, 1, 12));
+  EXPECT_EQ(v.process_calibframe(nullptr).code(), ZYRA_OK);
+  std::vector<uint8_t> first = frame_of({10, 50});
+  EXPECT_EQ(v.process_calibframe(first.data()).code(), calib_more_frames);
+  std::vector<uint8_t> last = frame_of({30, 40});
+  EXPECT_EQ(v.process_calibframe(last.data()).code(), 2);
+  v.close(false).ignore();
+}
+
 }  // namespace
 }  // namespace zyra
