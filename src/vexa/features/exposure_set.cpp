@@ -233,6 +233,15 @@ result set_exposure_control(const group_context& context, zyra_property& control
 
 // --- EXPOSURE TIME by exposure kind; each answers the send, or ZYRA_OK to go on to the read-back ---
 
+// One "FBL" frame of the frames-and-lines kind: the timing model's time of the frames that `t`
+// gives, shared out over them; none when the model does not tell it.
+count_scale frame_count(const vexa_camstate& camera, double t, int32_t frames) {
+  double on_frames = t;
+  if (frames <= 0 || !camera.m_timing || camera.m_timing->step_exposure(camera, on_frames, 0) != timing_status::done)
+    return seconds_per_count(0);
+  return seconds_per_count(on_frames / frames);
+}
+
 result send_frames_or_lines(const group_context& context, double t) {
   vexa_camstate& camera = context.camera;
   frames_and_lines split;
@@ -245,12 +254,13 @@ result send_frames_or_lines(const group_context& context, double t) {
   } else if (split.frames == 1 && split.lines == 0) {
     letter = 'N';
   } else {
+    const int32_t frames = within_limit(context, camera.m_cmdFBL, frame_count(camera, t, split.frames), split.frames);
     int32_t status = 0;
     const bool running = context.view.get_capturestatus(status, true).succeeded() && (status == 1 || status == 2);
     if (camera.m_capFlags.has(capability::fbl_while_capturing) && !running) {
-      context.commands.store_command_value(camera.m_cmdFBL, split.frames);
+      context.commands.store_command_value(camera.m_cmdFBL, frames);
     } else {
-      ZYRA_TRY(context.commands.set_command_value(camera.m_cmdFBL, split.frames));
+      ZYRA_TRY(context.commands.set_command_value(camera.m_cmdFBL, frames));
     }
   }
   return context.commands.set_command_char(camera.m_cmdNMD, letter);

@@ -27,6 +27,7 @@ class whole_line_timing final : public timinginfo {
   double shortest = k_line;  // what the shortest exposure reads, which a head may give outside the range
   double line = k_line;      // one "SHT" count
   double frame = k_frame;    // one "FBL" count, the model's line time
+  bool framesUp = false;     // frames as the timing model counts them: rounded up, no lines
 
   bool get_exposurerange(const vexa_camstate&, timing_range& range) const override {
     range = {.min = minimum, .max = maximum, .step = line};
@@ -36,6 +37,14 @@ class whole_line_timing final : public timinginfo {
   std::optional<double> get_linetime(const vexa_camstate&) const override { return frame; }
   timing_status round_exposure(const vexa_camstate&, double time, double& out) const override {
     out = std::ceil(time / line - 1e-6) * line;
+    return timing_status::done;
+  }
+  // Onto the frames of the time, `a` frames on.
+  timing_status step_exposure(const vexa_camstate& c, double& time, int32_t a) const override {
+    if (!framesUp) return timinginfo::step_exposure(c, time, a);
+    frames_and_lines split;
+    time_to_framecount(c, time, split);
+    time = (split.frames + a) * frame;
     return timing_status::done;
   }
   timing_status time_to_shtcount(const vexa_camstate&, double time, int32_t& count) const override {
@@ -55,6 +64,10 @@ class whole_line_timing final : public timinginfo {
     return timing_status::done;
   }
   timing_status time_to_framecount(const vexa_camstate&, double time, frames_and_lines& out) const override {
+    if (framesUp && time > frame) {
+      out = {.frames = static_cast<int32_t>(std::ceil(time / frame)), .lines = 0};
+      return timing_status::done;
+    }
     out.frames = static_cast<int32_t>(std::floor(time / frame + 1e-9));
     out.lines = static_cast<int32_t>(std::ceil((time - out.frames * frame) / line - 1e-6));
     return timing_status::done;
@@ -397,12 +410,23 @@ TEST_F(exposure_group_test, a_count_past_the_grabbers_limit_is_taken_one_down) {
     double shown;  // < 0: the fake does not read this form back
     double clock = k_clock;
     bool announced = true;
+    bool framesUp = false;
   };
   constexpr double odd_clock = 1e6 / 1.1;  // 2100 s is 1909090909.09 of its clocks
   const double below = 1025390 * 2048 / k_clock;
   const double lines_below = 2333333 * 0.9e-3;
   const limit_case cases[] = {
       {"frames counted down stay", nmd_frames_or_lines, 'N', 'N', 2100, {"FBL 233333", "NMD F"}, 233333 * 9e-3},
+      {"frames rounded up past the limit",
+       nmd_frames_or_lines,
+       'N',
+       'N',
+       2100,
+       {"FBL 233333", "NMD F"},
+       233333 * 9e-3,
+       k_clock,
+       true,
+       true},
       {"FBL frames", fbl_frames, 'N', 'N', 2100, {"FBL 233333"}, 233333 * 9e-3},
       {"SHT lines", sht_lines, 'N', 'N', 2100, {"SHT 2333333", "NMD S"}, lines_below},
       {"SHT lines beyond the limit", sht_lines, 'N', 'N', 3000, {"SHT 2333333", "NMD S"}, lines_below},
@@ -457,6 +481,7 @@ TEST_F(exposure_group_test, a_count_past_the_grabbers_limit_is_taken_one_down) {
       view->m_channelInfo.flags &= ~0x20000000U;
     }
     in_kind(each.kind, each.amd);
+    timing->framesUp = each.framesUp;
     c.m_timingClock = each.clock;
     c.m_cmdSMD.store_value(each.smd);
     c.m_cmdNMD.store_value('N');
