@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "frames/frame_layout.h"
 #include "simpleviews/fixed_sensor.h"
@@ -41,6 +42,13 @@ struct image_size_block {
   int32_t height;
   int32_t reserved[2];
 };
+
+// Records without padding compare byte for byte.
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+  static_assert(std::has_unique_object_representations_v<T>);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool is_colour_family(const imageformat& format) { return imageformat_is_colour(format.code); }
 int32_t format_bits(const imageformat& format) {
@@ -186,7 +194,13 @@ void viewfile::update_image_attributes(bool values) {
   frameregion full{};
   frameregion region{};
   if (get_binned_subarraylimits(limits, 0, 0).failed() || !calc_binned_regions(limits, full, region)) return;
+  // The host locks frames without the view mutex and reads the recorded geometry then, while a
+  // played frame brings this rebuild on the bridge's thread: the record is written only when it
+  // changes, so frames of an unchanged format are never read against a write.
+  const recorded_geometry geometry{.format = format, .full = full, .region = region};
+  if (m_recordedGeometry && same_bytes(*m_recordedGeometry, geometry)) return;
   store_imageformat(format, full, region, 0).ignore();
+  m_recordedGeometry = geometry;
 }
 
 result viewfile::update_changedgroups() {

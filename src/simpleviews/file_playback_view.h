@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "bridge/grab_object.h"
 #include "viewcore/grab_view.h"
@@ -54,7 +55,14 @@ class viewfile final : public viewgrab {
   void request_next_frame();
   zyra_property& property_at(uint32_t index) { return *m_properties.device(index); }
 
+  // What the geometry was last recorded from, kept under the view mutex.
+  struct recorded_geometry {
+    imageformat format;
+    frameregion full;
+    frameregion region;
+  };
   view_identity m_identity;
+  std::optional<recorded_geometry> m_recordedGeometry;
 };
 
 // The view for the grab object, or none when the grabber cannot be attached.

@@ -145,6 +145,27 @@ TEST_F(file_playback_view, the_colour_type_follows_the_data_type_at_every_update
   }
 }
 
+// A played frame records the bridge's geometry again while no capture runs: each change of the
+// format reaches the recorded rows, and a frame of an unchanged format keeps them.
+TEST_F(file_playback_view, a_played_frame_records_the_format_the_bridge_changed_to) {
+  open();
+  auto* view = static_cast<viewfile*>(m_view.get());
+  constexpr uint32_t played_frame = 0x80;
+  const struct {
+    uint32_t code;
+    uint32_t rowBytes;
+  } steps[] = {{.code = 8, .rowBytes = 640}, {.code = 8, .rowBytes = 640}, {.code = 12, .rowBytes = 1280}};
+  EXPECT_EQ(m_view->m_imageFormatCache.image_row_bytes, 1280u);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.code);
+    m_grabber.formatCode = step.code;
+    view->on_grabber_event(played_frame, 0, 0);
+    EXPECT_EQ(m_view->m_imageFormatCache.image_row_bytes, step.rowBytes);
+    EXPECT_EQ(m_view->m_imageFormatCache.image_frame_bytes, step.rowBytes * 480);
+    EXPECT_EQ(value(prop_id::image_rowbytes), step.rowBytes);
+  }
+}
+
 TEST_F(file_playback_view, a_size_that_cannot_size_a_frame_keeps_the_default) {
   for (const std::array<int32_t, 4> size :
        {std::array<int32_t, 4>{0, 480, 0, 0}, {640, -1, 0, 0}, {65536, 65536, 0, 0}}) {
