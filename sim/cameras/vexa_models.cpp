@@ -46,6 +46,7 @@ struct description {
   int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
   bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
   bool colourHead = false;
+  int32_t bundleFrames = 0;  // the most frames its grabber packs into one; 0: none
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -197,7 +198,8 @@ vexa_model described(const description& d) {
           .capturesDirect = d.capturesDirect,
           .mirrorsReadout = d.mirrorsReadout,
           .lineMultiple = d.lineMultiple,
-          .subModeTriggers = d.subModeTriggers};
+          .subModeTriggers = d.subModeTriggers,
+          .bundleFrames = d.bundleFrames};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
@@ -211,6 +213,8 @@ constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
 
 // The driver pads the lines of the Z6116-02, -03 and -51 heads to a multiple of 8 columns.
 constexpr int32_t k_z6116_line_multiple = 8;
+// The grabber of the Z6116-02 packs up to 8 of its frames into one.
+constexpr int32_t k_z6116_bundle_frames = 8;
 
 // The Z6102 heads run on their internal trigger in "AMD" 'I', and start in it; their other "AMD"
 // letters ('T' edge, 'L' level, 'E') are external triggers.
@@ -233,7 +237,11 @@ std::vector<description> capture_kind_models() {
   return {
       // Capture kinds 1 to 22.
       {.model = "Z6113-05C", .firmware = "1.10", .chip = k_1344x1024},
-      {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000, .lineMultiple = k_z6116_line_multiple},
+      {.model = "Z6116-02",
+       .firmware = "2.00",
+       .chip = k_1000x1000,
+       .lineMultiple = k_z6116_line_multiple,
+       .bundleFrames = k_z6116_bundle_frames},
       {.model = "Z6116-56", .chip = k_512x512},
       {.model = "Z6101-98-26KW", .chip = {"2048", "2048", "12", "10000000"}},
       {.model = "Z6102-20",
