@@ -102,6 +102,8 @@ void sim_channel::put_sample(uint8_t* at, int32_t bytes, uint32_t value) {
 // "Height" were set to, binned by its factors: each of its pixels shows the first sensor pixel of
 // its bin. Every other camera delivers its whole sensor.
 sim_channel::image_window sim_channel::current_image() const {
+  if (vexa() != nullptr && m_bundleFrames > 0 && m_bundleStacked)
+    return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height * m_bundleFrames};
   if (vexa() != nullptr && m_bundleFrames > 0)
     return {.x = 0, .y = 0, .width = m_cut.width * m_cut.height, .height = m_bundleFrames};
   if (vexa() != nullptr) {
@@ -129,7 +131,11 @@ sim_channel::image_window sim_channel::current_image() const {
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                               int32_t width, int32_t height) const {
   if (vexa() != nullptr && m_bundleFrames > 0) {
-    write_bundle_rows(frame, destination, rowBytes, x, y, width, height);
+    if (m_bundleStacked) {
+      write_stacked_bundle(frame, destination, rowBytes, x, y, width, height);
+    } else {
+      write_bundle_rows(frame, destination, rowBytes, x, y, width, height);
+    }
     return;
   }
   write_camera_frame(frame, destination, rowBytes, x, y, width, height);

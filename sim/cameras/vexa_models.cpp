@@ -46,7 +46,6 @@ struct description {
   int32_t lineMultiple = 0;     // the multiple of columns the driver pads the lines to
   bool subModeTriggers = true;  // false: the "AMD" letters name the triggers themselves
   bool colourHead = false;
-  int32_t bundleFrames = 0;  // the most frames its grabber packs into one; 0: none
 };
 
 // What every model tells about itself while it is identified, and the state it reports.
@@ -170,6 +169,20 @@ rows software_started_cooled() {
   return r;
 }
 
+// The grabbers that bundle frames, and the most frames each packs into one: the Z6116-02's packs
+// up to 8, the Z50117-10C-50's holds 6 whole frames in its bundle memory.
+struct bundling_grabber {
+  std::string_view model;
+  int32_t frames;
+};
+constexpr bundling_grabber k_bundlingGrabbers[] = {{"Z6116-02", 8}, {"Z50117-10C-50", 6}};
+
+int32_t bundle_frames_of(std::string_view model) {
+  for (const bundling_grabber& each : k_bundlingGrabbers)
+    if (each.model == model) return each.frames;
+  return 0;
+}
+
 vexa_model described(const description& d) {
   rows all = d.own;
   for (const rows& part : {identity(d), common_state(), whole_window(d.chip)})
@@ -199,7 +212,7 @@ vexa_model described(const description& d) {
           .mirrorsReadout = d.mirrorsReadout,
           .lineMultiple = d.lineMultiple,
           .subModeTriggers = d.subModeTriggers,
-          .bundleFrames = d.bundleFrames};
+          .bundleFrames = bundle_frames_of(d.model)};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
@@ -213,8 +226,6 @@ constexpr sensor k_2048x2048{"2048", "2048", "16", "266000000"};
 
 // The driver pads the lines of the Z6116-02, -03 and -51 heads to a multiple of 8 columns.
 constexpr int32_t k_z6116_line_multiple = 8;
-// The grabber of the Z6116-02 packs up to 8 of its frames into one.
-constexpr int32_t k_z6116_bundle_frames = 8;
 
 // The Z6102 heads run on their internal trigger in "AMD" 'I', and start in it; their other "AMD"
 // letters ('T' edge, 'L' level, 'E') are external triggers.
@@ -237,11 +248,7 @@ std::vector<description> capture_kind_models() {
   return {
       // Capture kinds 1 to 22.
       {.model = "Z6113-05C", .firmware = "1.10", .chip = k_1344x1024},
-      {.model = "Z6116-02",
-       .firmware = "2.00",
-       .chip = k_1000x1000,
-       .lineMultiple = k_z6116_line_multiple,
-       .bundleFrames = k_z6116_bundle_frames},
+      {.model = "Z6116-02", .firmware = "2.00", .chip = k_1000x1000, .lineMultiple = k_z6116_line_multiple},
       {.model = "Z6116-56", .chip = k_512x512},
       {.model = "Z6101-98-26KW", .chip = {"2048", "2048", "12", "10000000"}},
       {.model = "Z6102-20",

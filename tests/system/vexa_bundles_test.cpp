@@ -1,7 +1,9 @@
-// Frame bundles of a VEXA camera through the module, as a host sees them: the Z6116-02 (1000 x 1000,
-// 12 bits) sends its frames one after the other while it bundles, and its grabber packs up to 8 of
-// them into each of its frames. With FRAMEBUNDLE MODE on and a bundle number N, each frame the
-// host locks holds N images, one after the other at FRAMEBUNDLE FRAME STEP BYTES, each in rows of
+// Frame bundles of VEXA cameras through the module, as a host sees them. The Z6116-02 (1000 x
+// 1000, 12 bits) sends its frames one after the other while it bundles, and its grabber packs up to
+// 8 of them into each of its frames, one a row. The Z50117-10C-50 (1920 x 1440, 12 bits) sends N
+// frames a bundle, as "OBN" tells it, and its grabber holds them one below the other in a bundle
+// memory of 6 whole frames. With FRAMEBUNDLE MODE on and a bundle number N, each frame the host
+// locks holds N images, one after the other at FRAMEBUNDLE FRAME STEP BYTES, each in rows of
 // FRAMEBUNDLE ROWBYTES, of the size the image properties give; image i of bundle k is camera frame
 // k x N + i, from the subarray's place on the sensor.
 #include <gtest/gtest.h>
@@ -51,6 +53,7 @@ enum property_id : int32_t {
 // The settings of a bundle, and the images it must hold: their size, the sensor position of
 // their first pixel and the sensor pixels from one image pixel to the next.
 struct bundle_case {
+  const char* camera;
   const char* name;
   std::vector<property_setting> settings;  // in the order a host can set them
   int32_t frames;                          // N
@@ -59,16 +62,19 @@ struct bundle_case {
   int32_t step[2];
 };
 
-// The Z6116-02's subarray is set in sensor pixels, in steps of 8 columns and lines.
+// The subarray is set in sensor pixels, on the Z6116-02 in steps of 8 columns and lines, on the
+// Z50117-10C-50 in steps of 2 columns and 8 lines.
 const std::vector<bundle_case>& bundle_cases() {
   static const std::vector<bundle_case> cases = {
-      {"whole sensor",
+      {"Z6116-02",
+       "whole sensor",
        {{k_subarrayMode, k_on}, {k_bundleMode, k_on}, {k_bundleNumber, 3}},
        3,
        {1000, 1000},
        {0, 0},
        {1, 1}},
-      {"subarray",
+      {"Z6116-02",
+       "subarray",
        {{k_subarrayMode, k_on},
         {k_subarrayHsize, 200},
         {k_subarrayHpos, 104},
@@ -80,7 +86,8 @@ const std::vector<bundle_case>& bundle_cases() {
        {200, 96},
        {104, 48},
        {1, 1}},
-      {"binned subarray",
+      {"Z6116-02",
+       "binned subarray",
        {{k_binning, 2},
         {k_subarrayMode, k_on},
         {k_subarrayHsize, 64},
@@ -93,6 +100,41 @@ const std::vector<bundle_case>& bundle_cases() {
        {32, 20},
        {32, 16},
        {2, 2}},
+      {"Z50117-10C-50",
+       "whole sensor",
+       {{k_subarrayMode, k_on},
+        {k_subarrayVpos, 0},
+        {k_subarrayVsize, 1440},
+        {k_bundleMode, k_on},
+        {k_bundleNumber, 2}},
+       2,
+       {1920, 1440},
+       {0, 0},
+       {1, 1}},
+      {"Z50117-10C-50",
+       "lines of the subarray",
+       {{k_subarrayMode, k_on},
+        {k_subarrayVsize, 200},
+        {k_subarrayVpos, 96},
+        {k_bundleMode, k_on},
+        {k_bundleNumber, 4}},
+       4,
+       {1920, 200},
+       {0, 96},
+       {1, 1}},
+      {"Z50117-10C-50",
+       "window of the subarray",
+       {{k_subarrayMode, k_on},
+        {k_subarrayHsize, 640},
+        {k_subarrayHpos, 320},
+        {k_subarrayVsize, 200},
+        {k_subarrayVpos, 96},
+        {k_bundleMode, k_on},
+        {k_bundleNumber, 3}},
+       3,
+       {640, 200},
+       {320, 96},
+       {1, 1}},
   };
   return cases;
 }
@@ -154,7 +196,7 @@ std::string check_bundle(const sim::zyra_host& host, void* camera, const bundle_
 // A snap of one bundle, or a sequence whose first `bundles` bundles are checked.
 std::string capture_bundles(const sim::zyra_host& host, const bundle_case& each, int32_t mode, int32_t bundles) {
   std::string failure;
-  void* camera = simulated::open_only_camera(host, "Z6116-02", failure);
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
   if (camera == nullptr || !failure.empty()) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   for (const property_setting& setting : each.settings)
     failure += expect_answer("a setting", host.set_property(camera, setting.id, setting.value), ZYRA_OK);
@@ -169,23 +211,38 @@ std::string capture_bundles(const sim::zyra_host& host, const bundle_case& each,
   return failure + simulated::close_camera(host, camera);
 }
 
-// The grabber packs at most 8 frames, and bundles are offered only with the subarray on.
+// The most frames that each grabber takes in a bundle of whole frames.
+struct limit_case {
+  const char* camera;
+  int32_t most;
+};
+
+std::string check_limit(const sim::zyra_host& host, const limit_case& each) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera == nullptr || !failure.empty()) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  if (!simulated::offered_values(host, camera, k_bundleMode).empty())
+    failure += "FRAMEBUNDLE MODE is writable with the subarray off; ";
+  failure += expect_answer("subarray on", host.set_property(camera, k_subarrayMode, k_on), ZYRA_OK);
+  if (simulated::offered_values(host, camera, k_bundleMode) != std::vector<double>{1, k_on})
+    failure += "FRAMEBUNDLE MODE does not offer OFF and ON with the subarray on; ";
+  failure += expect_answer("bundle on", host.set_property(camera, k_bundleMode, k_on), ZYRA_OK);
+  failure += expect_answer("the most", host.set_property(camera, k_bundleNumber, each.most), ZYRA_OK);
+  failure += expect_answer("one more", host.set_property(camera, k_bundleNumber, each.most + 1), ZYRAERR_INVALIDVALUE);
+  failure += simulated::reads(host, camera, k_bundleNumber, each.most);
+  failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+  return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+}
+
+// The grabber's limits bound the bundle number, and bundles are offered only with the subarray on.
 TEST(vexa_bundles, the_grabbers_limit_bounds_the_bundle_number_and_bundles_need_the_subarray) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    void* camera = simulated::open_only_camera(host, "Z6116-02", failure);
-    if (camera == nullptr || !failure.empty()) return failure;
-    if (simulated::offered_values(host, camera, k_bundleMode) != std::vector<double>{})
-      failure += "FRAMEBUNDLE MODE is writable with the subarray off; ";
-    failure += expect_answer("subarray on", host.set_property(camera, k_subarrayMode, k_on), ZYRA_OK);
-    if (simulated::offered_values(host, camera, k_bundleMode) != std::vector<double>{1, k_on})
-      failure += "FRAMEBUNDLE MODE does not offer OFF and ON with the subarray on; ";
-    failure += expect_answer("bundle on", host.set_property(camera, k_bundleMode, k_on), ZYRA_OK);
-    failure += expect_answer("8 frames", host.set_property(camera, k_bundleNumber, 8), ZYRA_OK);
-    failure += expect_answer("9 frames", host.set_property(camera, k_bundleNumber, 9), ZYRAERR_INVALIDVALUE);
-    failure += simulated::reads(host, camera, k_bundleNumber, 8);
-    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
-    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    for (const limit_case& each : {limit_case{"Z6116-02", 8}, limit_case{"Z50117-10C-50", 6}}) {
+      const std::string found = check_limit(host, each);
+      if (!found.empty()) failure += std::string(each.camera) + ": " + found + "\n";
+    }
+    return failure;
   });
 }
 
@@ -194,9 +251,9 @@ TEST(vexa_bundles, a_snap_and_a_sequence_deliver_bundles_of_the_reported_size_ea
     std::string failure;
     for (const bundle_case& each : bundle_cases()) {
       const std::string snapped = capture_bundles(host, each, k_snap, 1);
-      if (!snapped.empty()) failure += std::string("snap, ") + each.name + ": " + snapped + "\n";
+      if (!snapped.empty()) failure += std::string(each.camera) + " snap, " + each.name + ": " + snapped + "\n";
       const std::string sequenced = capture_bundles(host, each, k_sequence, 2);
-      if (!sequenced.empty()) failure += std::string("sequence, ") + each.name + ": " + sequenced + "\n";
+      if (!sequenced.empty()) failure += std::string(each.camera) + " sequence, " + each.name + ": " + sequenced + "\n";
     }
     return failure;
   });
