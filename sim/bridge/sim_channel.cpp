@@ -358,6 +358,7 @@ int32_t sim_channel::allocate_buffers(const grab_alloc_buffers& request) {
   std::lock_guard guard(m_lock);
   if (!region_on_sensor(request.region0_3)) return ZYRAERR_INVALIDPARAM;
   keep_region(request.region0_3);
+  keep_bundle_layout(request.region6_7, request.region8_9);
   m_ringCount = request.frame_count;
   const bool regionList = request.extra.list.many_regions == -1 && request.region_list != nullptr;
   m_framesViews = regionList ? std::max(request.region_count, 1) : 1;
@@ -416,6 +417,7 @@ int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) 
   std::lock_guard guard(m_lock);
   if (!region_on_sensor(request.region0_3)) return ZYRAERR_INVALIDPARAM;
   keep_region(request.region0_3);
+  keep_bundle_layout(request.region6_7, request.region8_9);
   m_directBuffers.assign(request.buffers, request.buffers + request.buffer_count);
   m_ringCount = request.buffer_count;
   m_framesViews = 1;
@@ -459,6 +461,7 @@ int32_t sim_channel::start_vexa_readout() {
   // grabber's region asks.
   if (streams_lines(*camera) && !whole) readout->vsize = (m_region.y + m_region.height) * readout->vbin;
   vexa_frame_region cut = whole ? whole_readout(*readout) : m_region;
+  if (const int32_t bundled = start_bundle(*camera, *readout, cut); bundled != ZYRA_OK) return bundled;
   // Frames written straight into the buffers keep the camera's lines as they come: the grabber
   // turns lines only as it copies, and the format it delivers leaves the whole turn to the reader.
   cut.mirrored = mirrors_lines(m_format) && m_directBuffers.empty();

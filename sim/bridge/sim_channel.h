@@ -127,6 +127,19 @@ class sim_channel {
   void keep_region(const int32_t (&words)[4]);
   bool cuts_region() const;
   bool region_on_sensor(const int32_t (&words)[4]) const;
+  // A frame bundle, one camera frame a row of the grabber's frame or frames one below the other;
+  // see sim_bundles.cpp.
+  void keep_bundle_layout(const int32_t (&rowWords)[2], const int32_t (&lineWords)[2]);
+  int32_t start_bundle(const vexa_camera& camera, const vexa_readout& readout, vexa_frame_region& cut);
+  std::optional<vexa_frame_region> bundle_rows_cut(const vexa_camera& camera) const;
+  std::optional<vexa_frame_region> stacked_bundle_cut(const vexa_camera& camera, int32_t frameLines) const;
+  int32_t stacked_bundle_frames(int32_t frameLines) const;
+  void write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
+                            int32_t height) const;
+  void write_bundle_rows(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
+                         int32_t height) const;
+  void write_camera_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
+                          int32_t height) const;
   // A camera whose extraction is on sends each frame as one data-reduced block; see sim_reduced.cpp.
   bool sends_reduced_blocks() const;
   std::vector<uint8_t> reduced_block(int64_t frame) const;
@@ -164,7 +177,12 @@ class sim_channel {
   int32_t m_triggersPending = 0;                // frames triggered and not yet given
   vexa_frame_region m_region{};                 // the frame region of the buffers; empty: the whole readout
   vexa_readout m_readout{};                     // what a VEXA camera reads for each frame of this capture
-  vexa_frame_region m_cut{};                    // the part of it the grabber transfers
+  vexa_frame_region m_cut{};                    // the part of it the grabber transfers of each camera frame
+  int32_t m_bundleLineBytes = 0;                // of a bundle layout: the bytes of each camera line
+  int32_t m_bundleLines = 0;                    // of frames one below the other: the lines of each image
+  int32_t m_bundleGapBytes = 0;                 // and the bytes dropped after them
+  int32_t m_bundleFrames = 0;                   // camera frames in each grabber frame; 0: one, unbundled
+  bool m_bundleStacked = false;                 // the bundle's frames lie one below the other, not one a row
   std::optional<vexa_extraction> m_extraction;  // the regions it keeps, when its extraction is on
   std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
   uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer

@@ -102,6 +102,10 @@ void sim_channel::put_sample(uint8_t* at, int32_t bytes, uint32_t value) {
 // "Height" were set to, binned by its factors: each of its pixels shows the first sensor pixel of
 // its bin. Every other camera delivers its whole sensor.
 sim_channel::image_window sim_channel::current_image() const {
+  if (vexa() != nullptr && m_bundleFrames > 0 && m_bundleStacked)
+    return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height * m_bundleFrames};
+  if (vexa() != nullptr && m_bundleFrames > 0)
+    return {.x = 0, .y = 0, .width = m_cut.width * m_cut.height, .height = m_bundleFrames};
   if (vexa() != nullptr) {
     // Three lines of the camera, one a colour, make one row of the grabber's image.
     const bool lines = colour_of_format().kind == colour_kind::lines;
@@ -126,11 +130,25 @@ sim_channel::image_window sim_channel::current_image() const {
 
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                               int32_t width, int32_t height) const {
+  if (vexa() != nullptr && m_bundleFrames > 0) {
+    if (m_bundleStacked) {
+      write_stacked_bundle(frame, destination, rowBytes, x, y, width, height);
+    } else {
+      write_bundle_rows(frame, destination, rowBytes, x, y, width, height);
+    }
+    return;
+  }
+  write_camera_frame(frame, destination, rowBytes, x, y, width, height);
+}
+
+void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
+                                     int32_t width, int32_t height) const {
   // A camera set to fewer bits than its sensor gives sends samples of that many bits.
   const auto formatBits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
   const int32_t bits =
       formatBits > 0 ? std::min(formatBits, m_camera.model->bitsPerSample) : m_camera.model->bitsPerSample;
-  const image_window image = current_image();
+  // A camera frame of a bundle lies at the start of its cut, as a VEXA image does.
+  const image_window image = m_bundleFrames > 0 ? image_window{0, 0, m_cut.width, m_cut.height} : current_image();
   x += image.x;
   y += image.y;
   const bool fromReadout = vexa() != nullptr;

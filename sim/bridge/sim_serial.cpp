@@ -104,7 +104,25 @@ uint32_t link_flags_from_environment() {
   return error == std::errc{} && end == digits.data() + digits.size() ? flags : 0;
 }
 
+constexpr int32_t k_bundledPixelBytes = 2;
+
+// A grabber that bundles takes frames of its camera's whole sensor at 16 bits a pixel at most, and
+// as many of them as the model's grabber packs into one.
+void tell_bundle_limits(const vexa_model& model, grab_channel_info& info) {
+  if (model.bundleFrames < 1) return;
+  const int32_t pixels = model.width * model.height;
+  info.largest_bundledframe_bytes = pixels * k_bundledPixelBytes;
+  info.largest_bundledframe_pixels = pixels;
+  info.largest_bundle_number = model.bundleFrames;
+  info.largest_bundle_pixels = pixels * model.bundleFrames;
+  info.bundle_memory = vexa_bundle_memory(model);
+}
+
 }  // namespace
+
+int32_t vexa_bundle_memory(const vexa_model& model) {
+  return model.bundleFrames < 1 ? 0 : model.width * model.height * k_bundledPixelBytes * model.bundleFrames;
+}
 
 sim_serial_line::sim_serial_line(const sim_camera& camera) : m_camera(camera) {
   if (camera.model->serialProtocol != serial_protocol::vexa_commands) return;
@@ -159,6 +177,7 @@ std::optional<int32_t> sim_serial_line::vexa_channel_block(const grab_block& req
     grab_channel_info info{};
     info.feature_mask = k_vexa_channel_features;
     info.link_flags = static_cast<int32_t>(link_flags_from_environment());
+    if (m_vexa != nullptr) tell_bundle_limits(m_vexa->model(), info);
     std::memcpy(request.data, &info, std::min(length, sizeof info));
     return ZYRA_OK;
   }

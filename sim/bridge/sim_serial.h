@@ -18,6 +18,10 @@
 
 namespace zyra::sim {
 
+// The bytes of bundled frames that the grabber of a VEXA model holds: as many of its camera's
+// whole frames, two bytes a pixel, as it bundles; 0 when it bundles none.
+int32_t vexa_bundle_memory(const vexa_model& model);
+
 class sim_serial_line {
  public:
   explicit sim_serial_line(const sim_camera& camera);

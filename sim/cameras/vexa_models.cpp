@@ -169,6 +169,20 @@ rows software_started_cooled() {
   return r;
 }
 
+// The grabbers that bundle frames, and the most frames each packs into one: the Z6116-02's packs
+// up to 8, the Z50117-10C-50's holds 6 whole frames in its bundle memory.
+struct bundling_grabber {
+  std::string_view model;
+  int32_t frames;
+};
+constexpr bundling_grabber k_bundlingGrabbers[] = {{"Z6116-02", 8}, {"Z50117-10C-50", 6}};
+
+int32_t bundle_frames_of(std::string_view model) {
+  for (const bundling_grabber& each : k_bundlingGrabbers)
+    if (each.model == model) return each.frames;
+  return 0;
+}
+
 vexa_model described(const description& d) {
   rows all = d.own;
   for (const rows& part : {identity(d), common_state(), whole_window(d.chip)})
@@ -197,7 +211,8 @@ vexa_model described(const description& d) {
           .capturesDirect = d.capturesDirect,
           .mirrorsReadout = d.mirrorsReadout,
           .lineMultiple = d.lineMultiple,
-          .subModeTriggers = d.subModeTriggers};
+          .subModeTriggers = d.subModeTriggers,
+          .bundleFrames = bundle_frames_of(d.model)};
 }
 
 constexpr sensor k_1344x1024{"1344", "1024", "12", "40000000"};
