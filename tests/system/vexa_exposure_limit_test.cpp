@@ -43,6 +43,9 @@ constexpr double k_z50107BelowLimit = k_z50107Offset + 2456133 * k_z50107Unit;  
 // The prototype's line mode counts "HLN" clocks of 10 MHz for each of its 688 lines: 2100 s is
 // 30523255.8 of them, and the count below is what the camera gets.
 constexpr double k_z50113BelowLimit = 30523255.0 * 688 / 1e7;  // 2099.999944 s
+// The Z6125-49 counts "SHT" rows of 66 clocks of 1 MHz and 0.3 us each, after 0.6 us: its range
+// ends at 150830 rows, far below the limit, which leaves it alone.
+constexpr double k_z6125Max = (66 / 1e6 + 3e-7) * 150830 + 6e-7;  // 10.0000296 s
 
 void set_level_option(bool on) {
   const int32_t value = on ? 1 : 0;
@@ -163,6 +166,7 @@ TEST(vexa_exposure_limit, the_grabbers_limit_caps_and_clamps_the_exposure_time) 
       {"Z50107-34WS@2.5", true, true, k_limitingChannel, k_limit, k_z50107BelowLimit},
       {"Z50107-34WS@2.5", true, true, "0", -1, 0},
       {"Z50113ProtoType", false, true, k_limitingChannel, k_limit, k_z50113BelowLimit},
+      {"Z6125-49", false, true, k_limitingChannel, k_z6125Max, 0},
   };
   in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
     std::optional<simulated::calibration_folder> files;
