@@ -414,6 +414,27 @@ TEST(vexa_settings, the_exposure_is_sent_in_the_form_of_its_kind_and_reads_back)
   });
 }
 
+// The Z6106 writes its three colour counts through "MST" alone, and the open leaves there the
+// 1052 lines of its setup: the exposure read at open is the one those counts give, so setting it
+// again after another sends the same counts and reads the same time.
+TEST(vexa_settings, the_exposure_read_at_open_is_the_one_the_colour_counts_give) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6106-51", failure);
+    if (camera != nullptr && failure.empty()) {
+      const double opened = host.get_property(camera, k_exposureTime).value_or(-1);
+      failure += expect_answer("another exposure", host.set_property(camera, k_exposureTime, 0.01), ZYRA_OK);
+      const size_t from = read_log(log).size();
+      failure += expect_answer("the opened exposure", host.set_property(camera, k_exposureTime, opened), ZYRA_OK);
+      failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"MST 1052,1052,1052"});
+      failure += simulated::reads(host, camera, k_exposureTime, opened);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    }
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
 // Z6102-80 reads its sensor as a list of line steps of 0.1 us clocks: a head step of 737, twelve
 // fast lines of 13, the lines above the area (each seventh a transfer line of 737, the others fast),
 // the area's lines (the last of each bin read at 737, the others fast), the lines below it to line
