@@ -377,6 +377,9 @@ TEST(vexa_settings, the_heads_that_need_their_calibration_files_walk_their_setti
 // lines of 737 the rest): "AET" 15 periods and "SHT" 30 lines, 14 T + 11974 clocks in all.
 // Z50204-01 (kind 45) sends the time on its per-view "AET" in whole steps of 1 ms, and reads it back
 // on its grid of 338 clocks at 74.25 MHz past an offset of 4.997 us: 20 ms is 4393 grid lines.
+// The Z50177 heads (kind 2) round the time up onto their "AET" grid of 1 us from 20 us to 1 s and
+// send it in whole microseconds below 10 ms, whole milliseconds from there: a time on the grid goes
+// out as itself, one between two points as the point above.
 const std::vector<setting_case>& exposure_cases() {
   constexpr double k_period = 356309e-7;
   constexpr double k_z50204_20ms = 4393.0 * 338 / 74250000 + 4.997e-6;
@@ -387,6 +390,20 @@ const std::vector<setting_case>& exposure_cases() {
        {"AET 15", "SHT 30"},
        {{k_exposureTime, 14 * k_period + 11974e-7}}},
       {"Z50204-01", "kind 45", {{k_exposureTime, 0.02}}, {"AET 20MS"}, {{k_exposureTime, k_z50204_20ms}}},
+      {"Z50177-50E-50", "1 ms on the grid", {{k_exposureTime, 0.001}}, {"AET 1000US"}, {{k_exposureTime, 0.001}}},
+      {"Z50177-50E-50", "0.5 ms on the grid", {{k_exposureTime, 0.0005}}, {"AET 500US"}, {{k_exposureTime, 0.0005}}},
+      {"Z50177-50E-50", "10 ms in milliseconds", {{k_exposureTime, 0.01}}, {"AET 10MS"}, {{k_exposureTime, 0.01}}},
+      {"Z50177-50E-50",
+       "back to the shortest",
+       {{k_exposureTime, 0.001}, {k_exposureTime, 2e-5}},
+       {"AET 1000US", "AET 20US"},
+       {{k_exposureTime, 2e-5}}},
+      {"Z50177-50E-50",
+       "between two grid points",
+       {{k_exposureTime, 0.0010004}},
+       {"AET 1001US"},
+       {{k_exposureTime, 0.001001}}},
+      {"Z50177-51E-51", "1 ms on the grid", {{k_exposureTime, 0.001}}, {"AET 1000US"}, {{k_exposureTime, 0.001}}},
   };
   return cases;
 }
@@ -394,6 +411,27 @@ const std::vector<setting_case>& exposure_cases() {
 TEST(vexa_settings, the_exposure_is_sent_in_the_form_of_its_kind_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     return check_settings(host, log, exposure_cases());
+  });
+}
+
+// The Z6106 writes its three colour counts through "MST" alone, and the open leaves there the
+// 1052 lines of its setup: the exposure read at open is the one those counts give, so setting it
+// again after another sends the same counts and reads the same time.
+TEST(vexa_settings, the_exposure_read_at_open_is_the_one_the_colour_counts_give) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6106-51", failure);
+    if (camera != nullptr && failure.empty()) {
+      const double opened = host.get_property(camera, k_exposureTime).value_or(-1);
+      failure += expect_answer("another exposure", host.set_property(camera, k_exposureTime, 0.01), ZYRA_OK);
+      const size_t from = read_log(log).size();
+      failure += expect_answer("the opened exposure", host.set_property(camera, k_exposureTime, opened), ZYRA_OK);
+      failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"MST 1052,1052,1052"});
+      failure += simulated::reads(host, camera, k_exposureTime, opened);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    }
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
   });
 }
 

@@ -92,6 +92,10 @@ result sync_identity_and_colour(command_execution& commands) {
       {&c.m_cmdTPS,  &c.m_cmdCAI_I, &c.m_cmdCAI_S, &c.m_cmdCAI_H, &c.m_cmdCAI_V, &c.m_cmdCAI_A, &c.m_cmdCAI_B,
        &c.m_cmdPLP,  &c.m_cmdPLS,   &c.m_cmdCOS,   &c.m_cmdPSW,   &c.m_cmdMST,   &c.m_cmdMCG,   &c.m_cmdYOFR,
        &c.m_cmdYOFG, &c.m_cmdYOFB,  &c.m_cmdYOPR,  &c.m_cmdYOPG,  &c.m_cmdYOPB,  &c.m_cmdEMC,   &c.m_cmdFAN}));
+  // A model that always writes its three colour counts through "MST" now holds the ones just
+  // synchronised there, so its exposure is read from them until the host sets another.
+  if (c.m_cmdMST.is_supported() && c.m_mstFlags.has(mst_option::always_mst))
+    c.m_mstFlags.set(mst_option::last_written_by_mst);
   if (c.m_cmdFAN.is_supported() && !c.m_cmdFAN.m_state.has(cmd_state::query_only) && c.m_cmdFAN.is_value('F'))
     notify_tray_utility(k_tray_fan_off);
   return ZYRA_OK;

@@ -223,7 +223,7 @@ timing_status timinginfo_Z50177_aet::round_exposure(const vexa_camstate& camera,
   } else if (time > aet.max) {
     out = aet.max;
   } else {
-    out = aet.step > 0 ? std::trunc(std::ceil(time / aet.step)) * aet.step : time;
+    out = aet.step > 0 ? std::trunc(ceil_steps(time / aet.step)) * aet.step : time;
   }
   return timing_status::done;
 }
