@@ -209,28 +209,8 @@ void take_ownership(os_object& object) {
 // Only the owner ever writes its own id into the word, so a relaxed look is enough to know it.
 bool owned_by_caller(const os_object& object) { return object.owner.load(std::memory_order_relaxed) == thread_token(); }
 
-// Takes a mutex that is free or the caller's already; a timeout when another thread holds it. An
-// unnamed mutex needs no lock for this; a named one is tried under the object's lock, since its
-// lock file must be won before the owner word. The load and the exchange are sequentially
-// consistent, as are the release's store and its look at `waiting`: a waiter that found the mutex
-// held is seen by the release that frees it, and woken. The answer is a plain status, not an
-// optional one: every taking of the view's locks comes this way, and an optional status goes back
-// through memory in two parts that the caller reads as one, which stalls the caller's read.
-wait_status try_take_free_mutex(os_object& object, uintptr_t self, uintptr_t current);
-
-wait_status try_take_mutex(os_object& object) {
-  const uintptr_t self = thread_token();
-  const uintptr_t current = object.owner.load();
-  // A take inside another of the same thread: no atomic step, and nothing to save or call.
-  if (current == self) {
-    ++object.recursion;
-    return wait_status::signalled;
-  }
-  if (current != 0) return wait_status::timeout;
-  return try_take_free_mutex(object, self, current);
-}
-
-// Out of line, so that the owner's inner takes stay short.
+// Takes a mutex that nobody held at the caller's look; a timeout when another thread won it. Out
+// of line, so that the owner's inner takes stay short.
 [[gnu::noinline]] wait_status try_take_free_mutex(os_object& object, uintptr_t self, uintptr_t current) {
   if (object.kind == posix::object_kind::named_mutex) {
     if (!posix::try_lock_named(object)) return wait_status::timeout;
@@ -245,6 +225,25 @@ wait_status try_take_mutex(os_object& object) {
     return wait_status::abandoned;
   }
   return wait_status::signalled;
+}
+
+// Takes a mutex that is free or the caller's already; a timeout when another thread holds it. An
+// unnamed mutex needs no lock for this; a named one is tried under the object's lock, since its
+// lock file must be won before the owner word. The load and the exchange are sequentially
+// consistent, as are the release's store and its look at `waiting`: a waiter that found the mutex
+// held is seen by the release that frees it, and woken. The answer is a plain status, not an
+// optional one: every taking of the view's locks comes this way, and an optional status goes back
+// through memory in two parts that the caller reads as one, which stalls the caller's read.
+wait_status try_take_mutex(os_object& object) {
+  const uintptr_t self = thread_token();
+  const uintptr_t current = object.owner.load();
+  // A take inside another of the same thread: no atomic step, and nothing to save or call.
+  if (current == self) {
+    ++object.recursion;
+    return wait_status::signalled;
+  }
+  if (current != 0) return wait_status::timeout;
+  return try_take_free_mutex(object, self, current);
 }
 
 // A try-take as one object of a pass: nothing while the mutex is held elsewhere.
