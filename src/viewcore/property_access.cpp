@@ -220,8 +220,8 @@ zyra_property* viewbase::addressed_object(result& error, zyra_property* property
   return property;
 }
 
+// Its one caller, the camera object, holds the view mutex around the read and its commit.
 result viewbase::prop_gethostvalue(uint32_t id, double& value, int32_t option) {
-  sync_lock lock(m_viewMutex);
   m_settledRead = true;
   const result answer = prop_getvalue(id, value, option, false);
   m_settledRead = false;  // a driver that answers by itself leaves the mark unused

@@ -513,7 +513,7 @@ class viewbase : public change_applier {
   // the capture state. Raised groups count by themselves.
   void count_change() { m_changeCount.fetch_add(1, std::memory_order_acq_rel); }
   // The host's value read: it skips the update when nothing has counted since the last full
-  // update that such a read ran. Every other read updates.
+  // update that such a read ran. Every other read updates. The caller holds the view mutex.
   result prop_gethostvalue(uint32_t id, double& value, int32_t option);
   // The update of a value read: skipped when the read may skip it and nothing has changed. The
   // caller holds the view mutex.

@@ -88,6 +88,29 @@ TEST_F(PeerLibrary, MutexOwnerIsTheSameInEveryCopy) {
   EXPECT_EQ(other, signalled);
 }
 
+// A thread's end is heard by each copy that it took a mutex through: whichever copy took it, and
+// whichever took it again inside, every mutex it still holds is abandoned to the next waiter.
+TEST_F(PeerLibrary, MutexesHeldThroughEitherCopyAreAbandonedAtTheThreadsEnd) {
+  auto* peer_wait = entry<int(os_handle, unsigned)>("peer_wait");
+  ASSERT_NE(peer_wait, nullptr);
+  const int signalled = static_cast<int>(wait_status::signalled);
+
+  unique_handle theirs{create_mutex()};
+  unique_handle ours{create_mutex()};
+  unique_handle given_back{create_mutex()};
+  std::thread([&] {
+    EXPECT_EQ(peer_wait(theirs.get(), 0), signalled);
+    EXPECT_EQ(wait_one(ours.get(), 0).status, wait_status::signalled);
+    EXPECT_EQ(peer_wait(ours.get(), 0), signalled) << "taken again inside, through the other copy";
+    EXPECT_EQ(peer_wait(given_back.get(), 0), signalled);
+    EXPECT_TRUE(release_mutex(given_back.get())) << "given back through the other copy";
+  }).join();
+  EXPECT_EQ(wait_one(theirs.get(), 0).status, wait_status::abandoned);
+  EXPECT_EQ(peer_wait(ours.get(), 0), static_cast<int>(wait_status::abandoned));
+  EXPECT_EQ(wait_one(given_back.get(), 0).status, wait_status::signalled) << "given back, not abandoned";
+  for (const unique_handle* mutex : {&theirs, &ours, &given_back}) EXPECT_TRUE(release_mutex(mutex->get()));
+}
+
 #ifdef _WIN32
 // On Windows a thread of a library holds it: a host that lets the library go while the thread still
 // waits in its code does not unmap that code under it, and the library goes once the thread has

@@ -364,6 +364,7 @@ struct deriving_view : test_view {
   }
   // The host's read, as the camera object makes it.
   double host_read() {
+    sync_lock settings(m_viewMutex);
     double value = 0;
     EXPECT_EQ(prop_gethostvalue(prop_id::exposure_time, value, 0).code(), ZYRA_OK);
     return value;

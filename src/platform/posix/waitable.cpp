@@ -42,6 +42,11 @@ struct held_mutexes {
   // below, since an owning member would give the list a destructor.
   os_object** overflow;
   std::size_t overflowRoom;
+  // Whether the thread key already hears this thread's end, so that it is asked for only once.
+  bool watched;
+  // Set once the list is given up: a thread that ends the process runs its exit handlers after
+  // its thread's end was heard, and may still take mutexes then; those are no longer listed.
+  bool gone;
   // False when the heap block cannot grow; the mutex is then not listed.
   bool add(os_object* object);
   void remove(os_object* object);
@@ -52,10 +57,9 @@ struct held_mutexes {
 };
 static_assert(std::is_trivially_destructible_v<held_mutexes>);
 
+// One thread-local block for the list and its flags: a library reaches each thread-local object
+// through a call of its own, and every first taking of a mutex looks at them.
 thread_local held_mutexes t_held{};
-// Set once the list above is given up: a thread that ends the process runs its exit handlers after
-// its thread's end was heard, and may still take mutexes then; those are no longer listed.
-thread_local bool t_heldGone = false;
 
 // Set when the key below is deleted. Plain static data, so that it can still be read by a thread
 // that takes a mutex after the key's object is gone.
@@ -73,16 +77,19 @@ class thread_end_key {
   thread_end_key(const thread_end_key&) = delete;
   thread_end_key& operator=(const thread_end_key&) = delete;
 
-  // Whether the calling thread's end will be heard; asks for it on the thread's first listing.
-  bool watch_calling_thread() {
+  // Whether the end of the thread that owns `held` will be heard; asks for it on the thread's
+  // first listing.
+  bool watch_calling_thread(held_mutexes& held) {
     if (g_endKeyGone.load(std::memory_order_acquire) || !m_made) return false;
-    return pthread_getspecific(m_key) != nullptr || pthread_setspecific(m_key, &t_held) == 0;
+    if (!held.watched) held.watched = pthread_getspecific(m_key) != nullptr || pthread_setspecific(m_key, &held) == 0;
+    return held.watched;
   }
 
  private:
   static void thread_ends(void* list) {
-    static_cast<held_mutexes*>(list)->abandon_all();
-    t_heldGone = true;
+    auto* held = static_cast<held_mutexes*>(list);
+    held->abandon_all();
+    held->gone = true;
   }
 
   pthread_key_t m_key{};
@@ -192,7 +199,7 @@ void take_ownership(os_object& object) {
   object.recursion = 1;
   object.references.fetch_add(1, std::memory_order_relaxed);
   posix::held_mutexes& held = posix::t_held;
-  if (posix::t_heldGone || !posix::end_key().watch_calling_thread() || !held.add(&object)) {
+  if (held.gone || !posix::end_key().watch_calling_thread(held) || !held.add(&object)) {
     object.owner_list = nullptr;
     return;
   }
@@ -202,24 +209,14 @@ void take_ownership(os_object& object) {
 // Only the owner ever writes its own id into the word, so a relaxed look is enough to know it.
 bool owned_by_caller(const os_object& object) { return object.owner.load(std::memory_order_relaxed) == thread_token(); }
 
-// Takes a mutex that is free or the caller's already; nothing when another thread holds it. An
-// unnamed mutex needs no lock for this; a named one is tried under the object's lock, since its
-// lock file must be won before the owner word. The load and the exchange are sequentially
-// consistent, as are the release's store and its look at `waiting`: a waiter that found the mutex
-// held is seen by the release that frees it, and woken.
-std::optional<wait_status> try_take_mutex(os_object& object) {
-  const uintptr_t self = thread_token();
-  uintptr_t current = object.owner.load();
-  if (current == self) {
-    ++object.recursion;
-    return wait_status::signalled;
-  }
-  if (current != 0) return std::nullopt;
+// Takes a mutex that nobody held at the caller's look; a timeout when another thread won it. Out
+// of line, so that the owner's inner takes stay short.
+[[gnu::noinline]] wait_status try_take_free_mutex(os_object& object, uintptr_t self, uintptr_t current) {
   if (object.kind == posix::object_kind::named_mutex) {
-    if (!posix::try_lock_named(object)) return std::nullopt;
+    if (!posix::try_lock_named(object)) return wait_status::timeout;
     object.owner.store(self);
   } else if (!object.owner.compare_exchange_strong(current, self)) {
-    return std::nullopt;
+    return wait_status::timeout;
   }
   take_ownership(object);
   // Written by the thread that ended before it freed the owner word, which this thread now holds.
@@ -228,6 +225,31 @@ std::optional<wait_status> try_take_mutex(os_object& object) {
     return wait_status::abandoned;
   }
   return wait_status::signalled;
+}
+
+// Takes a mutex that is free or the caller's already; a timeout when another thread holds it. An
+// unnamed mutex needs no lock for this; a named one is tried under the object's lock, since its
+// lock file must be won before the owner word. The load and the exchange are sequentially
+// consistent, as are the release's store and its look at `waiting`: a waiter that found the mutex
+// held is seen by the release that frees it, and woken. The answer is a plain status, not an
+// optional one: every taking of the view's locks comes this way, and an optional status goes back
+// through memory in two parts that the caller reads as one, which stalls the caller's read.
+wait_status try_take_mutex(os_object& object) {
+  const uintptr_t self = thread_token();
+  const uintptr_t current = object.owner.load();
+  // A take inside another of the same thread: no atomic step, and nothing to save or call.
+  if (current == self) {
+    ++object.recursion;
+    return wait_status::signalled;
+  }
+  if (current != 0) return wait_status::timeout;
+  return try_take_free_mutex(object, self, current);
+}
+
+// A try-take as one object of a pass: nothing while the mutex is held elsewhere.
+std::optional<wait_status> taken_or_nothing(wait_status status) {
+  if (status == wait_status::timeout) return std::nullopt;
+  return status;
 }
 
 // Under the object's lock: consumes an event or a timer when it is signalled. Nothing when not.
@@ -250,10 +272,11 @@ std::optional<real_clock::time_point> next_look(const os_object& object, pass_cl
 // One object of a pass: consumed, or when to look at it again.
 std::optional<wait_status> try_object(os_object& object, pass_clock& clock,
                                       std::optional<real_clock::time_point>& look_again) {
-  if (object.kind == posix::object_kind::mutex) return try_take_mutex(object);
+  if (object.kind == posix::object_kind::mutex) return taken_or_nothing(try_take_mutex(object));
   std::lock_guard guard{object.lock};
-  std::optional<wait_status> status =
-      object.kind == posix::object_kind::named_mutex ? try_take_mutex(object) : try_consume_signal(object, clock);
+  std::optional<wait_status> status = object.kind == posix::object_kind::named_mutex
+                                          ? taken_or_nothing(try_take_mutex(object))
+                                          : try_consume_signal(object, clock);
   if (status) return status;
   if (auto look = next_look(object, clock)) look_again = look_again ? std::min(*look_again, *look) : *look;
   return std::nullopt;
@@ -333,6 +356,27 @@ os_handle make_object(posix::object_kind kind, bool manual_reset) {
   return object.release();
 }
 
+// The owner's last release. Out of line, so that the owner's inner releases stay short.
+[[gnu::noinline]] void give_up_ownership(os_object& mutex) {
+  // The list belongs to the calling thread, so only this thread changes it.
+  posix::held_mutexes* list = std::exchange(mutex.owner_list, nullptr);
+  if (mutex.kind == posix::object_kind::named_mutex) {
+    std::lock_guard guard{mutex.lock};
+    posix::unlock_named(mutex);
+    mutex.owner.store(0);
+    wake_waiters(mutex);
+  } else {
+    mutex.owner.store(0);
+    // The owner's reference keeps the object alive until the waiters have been woken.
+    if (mutex.waiting.load() != 0) {
+      std::lock_guard guard{mutex.lock};
+      wake_waiters(mutex);
+    }
+  }
+  if (list != nullptr) list->remove(&mutex);
+  release_reference(&mutex);
+}
+
 }  // namespace
 
 // Runs on the thread that ends, the owner of every listed mutex.
@@ -388,24 +432,9 @@ os_handle create_mutex(bool initially_owned) {
 
 bool release_mutex(os_handle mutex) {
   if (!is_live(mutex) || !is_mutex(*mutex) || !owned_by_caller(*mutex)) return false;
+  // A take inside another of the same thread is given back here, with nothing to save or call.
   if (--mutex->recursion > 0) return true;
-  // The list belongs to the calling thread, so only this thread changes it.
-  posix::held_mutexes* list = std::exchange(mutex->owner_list, nullptr);
-  if (mutex->kind == posix::object_kind::named_mutex) {
-    std::lock_guard guard{mutex->lock};
-    posix::unlock_named(*mutex);
-    mutex->owner.store(0);
-    wake_waiters(*mutex);
-  } else {
-    mutex->owner.store(0);
-    // The owner's reference keeps the object alive until the waiters have been woken.
-    if (mutex->waiting.load() != 0) {
-      std::lock_guard guard{mutex->lock};
-      wake_waiters(*mutex);
-    }
-  }
-  if (list != nullptr) list->remove(mutex);
-  release_reference(mutex);
+  give_up_ownership(*mutex);
   return true;
 }
 
@@ -457,7 +486,7 @@ void close_handle(os_handle handle) {
 wait_outcome wait_one(os_handle handle, uint32_t timeout_ms) {
   // The view's locks come this way many times for each property request.
   if (is_live(handle) && handle->kind == posix::object_kind::mutex) {
-    if (std::optional<wait_status> taken = try_take_mutex(*handle)) return {.status = *taken};
+    if (const wait_status taken = try_take_mutex(*handle); taken != wait_status::timeout) return {.status = taken};
   }
   return wait_any({&handle, 1}, timeout_ms);
 }
