@@ -376,7 +376,7 @@ result viewgenicam::stop_capture_hook(int32_t) {
     genicam_execute(*m_grabber, "PlrImageBufferClear");
   }
   m_captureFlags.clear(capture_flag::capture_end_pending);
-  m_frameCount = 0;
+  m_captureFrameCount = 0;
   return ZYRA_OK;
 }
 
