@@ -185,8 +185,9 @@ void viewfile::update_image_attributes(bool values) {
   publish_fixed(property_at(prop_index::image_top_offset_bytes), 0, {.attributes = k_derived});
 
   // The frame path reads the recorded geometry while a capture runs, and this rebuild comes with
-  // every played frame: the capture keeps the geometry it was set up with.
-  if (!values || is_capturing()) return;
+  // every played frame: the capture keeps the geometry it was set up with, also while its stop
+  // lets the record file's writer write the last frames, which a late played frame may overtake.
+  if (!values || is_capturing() || is_record_linked()) return;
   // Without the bridge's format the frames would be sized for pixels of no bytes, while the bridge
   // still copies whole ones: the geometry stored before stays.
   if (!formatRead) return;

@@ -20,6 +20,11 @@ result viewbase::check_ready_to_record() {
 
 bool viewbase::is_record_alive() const { return m_recordFile != nullptr && record_link_is_alive(m_recordFile); }
 
+bool viewbase::is_record_linked() {
+  sync_lock lock(m_latestFrameMutex);
+  return m_recordFile != nullptr;
+}
+
 result viewbase::start_recording(bool no_offset) {
   ZYRA_TRY(check_ready_to_record());
   std::vector<viewimageinfo> views;
@@ -57,7 +62,13 @@ result viewbase::stop_recording(bool keep) {
     record_link_stop_writer(m_recordFile);
     record_link_detach(m_recordFile);
   }
-  m_recordFile = nullptr;
+  {
+    // A capture whose grabber refused to stop still publishes frames, and the copy worker hands
+    // each to the linked file under the latest-frame mutex: once the link is cleared under it, no
+    // frame reaches the file, which the host may close as soon as the stop returns.
+    sync_lock lock(m_latestFrameMutex);
+    m_recordFile = nullptr;
+  }
   // The words are refreshed as after attaching, but under the view mutex, which the copy worker
   // must not wait for (a setter that holds it may be flushing the copies): the host's next
   // property request or capability read refreshes them first.

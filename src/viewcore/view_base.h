@@ -568,6 +568,9 @@ class viewbase : public change_applier {
   void clear_external_tables64(bool cells, bool values);
   void clear_external_tables32(bool cells, bool values);
   bool is_record_alive() const;
+  // Whether a record file is still linked; on any thread, since the stop clears the link under the
+  // latest-frame mutex once the file's writer has written the capture's last frames.
+  bool is_record_linked();
   // Recording starts only from a prepared, stopped capture: ZYRAERR_BUSY while it runs,
   // ZYRAERR_NOTREADY before it is set up.
   result check_ready_to_record();
