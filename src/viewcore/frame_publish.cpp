@@ -9,6 +9,7 @@
 // before its number is published, so a host that sees the number sees its entries.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "base/api_trace.h"
@@ -213,11 +214,12 @@ publication publish_locked(viewgrab& view, int32_t frame, uint8_t* destination, 
   owner.lock_frames();
   view.lock_latestframe();
   const int32_t previous = slot < slots.size() ? slots[slot] : 0;
-  if (slot < slots.size()) slots[slot] = frame;
+  // A recording reads the entries without these locks: each is written whole.
+  if (slot < slots.size()) std::atomic_ref(slots[slot]).store(frame, std::memory_order_relaxed);
   publication done;
   done.part_complete = sub_camera && owner.lock_dest_frame(&view, destination);
   done.published = view.set_latestframe(&view, frame, destination).code() > 0;
-  if (!done.published && slot < slots.size()) slots[slot] = previous;
+  if (!done.published && slot < slots.size()) std::atomic_ref(slots[slot]).store(previous, std::memory_order_relaxed);
   inside(done);
   view.unlock_latestframe();
   owner.unlock_frames();

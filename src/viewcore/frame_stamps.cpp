@@ -6,6 +6,7 @@
 // writes the tables; the tables have no lock of their own, and a frame's entries become visible
 // before its number is published.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "bridge/grab_object.h"
@@ -88,8 +89,12 @@ result viewgrab::copy_framestamps(std::span<uint8_t> block, uint32_t /*flag*/) {
 
 namespace {
 // The slot table keeps the frame number last published into each slot: that is a frame's stamp.
+// The frame path writes an entry while a recording reads it to see whether its frame was
+// overwritten, so each entry is read whole.
 int32_t slot_stamp(const device_frame_tables& tables, int32_t slot) {
-  return static_cast<std::size_t>(slot) < tables.slots.size() ? tables.slots[static_cast<std::size_t>(slot)] : 0;
+  if (static_cast<std::size_t>(slot) >= tables.slots.size()) return 0;
+  return std::atomic_ref(const_cast<int32_t&>(tables.slots[static_cast<std::size_t>(slot)]))
+      .load(std::memory_order_relaxed);
 }
 }  // namespace
 

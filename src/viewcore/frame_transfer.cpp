@@ -3,6 +3,7 @@
 // frames, and the two steps every copy makes: one grab-object frame into its destination, and its
 // stamps into the per-frame tables.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "bridge/grab_object.h"
@@ -301,9 +302,9 @@ void viewgrab::store_frameinfo(int32_t frame, int32_t buffer) {
   // The buffer now holds this frame: its slot entry is the stamp the host reads back, and the
   // frame a recording takes from that buffer, so it is kept with or without a record file.
   if (m_bufferCount > 0 && !m_deviceFrameTables.slots.empty()) {
-    m_deviceFrameTables
-        .slots[static_cast<std::size_t>(ring_position(frame, m_bufferCount)) % m_deviceFrameTables.slots.size()] =
-        frame;
+    std::vector<int32_t>& slots = m_deviceFrameTables.slots;
+    std::atomic_ref(slots[static_cast<std::size_t>(ring_position(frame, m_bufferCount)) % slots.size()])
+        .store(frame, std::memory_order_relaxed);
   }
   m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
 }
