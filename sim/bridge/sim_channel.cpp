@@ -141,9 +141,11 @@ int32_t sim_channel::handle_request(void* block) {
       return fire_trigger();
     case GRABREQ_COPY_FRAME:
       return copy_frame(block_of<grab_copy_frame>(block));
-    case GRABREQ_1B50:
+    case GRABREQ_1B50: {
+      std::lock_guard guard(m_lock);
       consume_frame(block_of<grab_control_arg>(block).argument);
       return ZYRA_OK;
+    }
     case GRABREQ_1CA0:
       return block_of<grab_control_arg>(block).argument;
     case GRABREQ_OPEN_SUBCHANNEL: {
@@ -738,6 +740,7 @@ void sim_channel::play_triggered_frame() {
   if (callback.function != nullptr) callback.function(callback.context, k_framePlayed, 0, 0);
 }
 
+// Called with the lock held, as the frame thread reads the count under it.
 void sim_channel::consume_frame(int64_t frame) { m_consumed = std::max(m_consumed, frame + 1); }
 
 int64_t sim_channel::oldest_unconsumed() const {
