@@ -47,12 +47,17 @@ inline void write_registry(std::initializer_list<interface_key> interfaces) {
 }
 
 // Makes a registry of the process's own in `folder`, sends the simulated bridge's log to `log`,
-// offers the analog camera and loads the module; nothing when it does not load.
+// offers the analog camera and loads the module; nothing when it does not load. The process's
+// named mutexes and pipes lie in `folder` too: with the user's runtime folder, a test process side
+// by side with another took that one's claim on a simulated board for its own board's.
 inline std::optional<sim::zyra_host> load_fresh_module(std::initializer_list<interface_key> interfaces,
                                                        const std::string& folder, const std::string& log) {
   platform::create_directory(folder.c_str());
   std::remove(log.c_str());
   platform::use_private_registry(folder.c_str());
+#if !defined(_WIN32)
+  platform::set_environment("XDG_RUNTIME_DIR", folder.c_str());
+#endif
   write_registry(interfaces);
   platform::set_environment("ZYRA_SIM_LOG", log.c_str());
   platform::set_environment("ZYRA_SIM_CAMERAS", "analog");
