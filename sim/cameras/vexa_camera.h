@@ -149,8 +149,9 @@ struct vexa_model {
   // "TMD", "LSM" and "WMD" choose the frame start of the TDI, line and window letters of "AMD";
   // on a camera whose "AMD" letters name its triggers themselves they do not.
   bool subModeTriggers = true;
-  // Its grabber packs up to this many of its frames into one grabber frame, while the camera's
-  // output letter "OMD" 'L' sends them one after the other; 0 when the grabber bundles none.
+  // Its grabber packs up to this many of its whole frames into one grabber frame, one a row while
+  // the camera's output letter "OMD" 'L' sends them one after the other, or one below the other
+  // while "OMD" 'B' sends "OBN" frames a bundle; 0 when the grabber bundles none.
   int32_t bundleFrames = 0;
 };
 

@@ -246,6 +246,22 @@ TEST(vexa_bundles, the_grabbers_limit_bounds_the_bundle_number_and_bundles_need_
   });
 }
 
+// The Z6121-201 bundles through "OMD" 'L' as the Z6116-02 does, but its grabber gives no bundle
+// limits: even with the subarray on, FRAMEBUNDLE MODE stays OFF and offers nothing else.
+TEST(vexa_bundles, a_camera_whose_grabber_gives_no_bundle_limits_offers_no_bundle) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z6121-201", failure);
+    if (camera == nullptr || !failure.empty()) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    failure += expect_answer("subarray on", host.set_property(camera, k_subarrayMode, k_on), ZYRA_OK);
+    if (!simulated::offered_values(host, camera, k_bundleMode).empty())
+      failure += "FRAMEBUNDLE MODE is writable without the grabber's limits; ";
+    failure += simulated::reads(host, camera, k_bundleMode, 1);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 TEST(vexa_bundles, a_snap_and_a_sequence_deliver_bundles_of_the_reported_size_each_image_from_its_own_frame) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
