@@ -25,7 +25,8 @@ inline constexpr int64_t k_framesTold = int64_t{1} << 20;
 // some site of every window of five pixels or more, even where the frame steps alone wrap.
 inline uint32_t sensor_value(int64_t frame, int64_t x, int64_t y, int32_t bits) {
   const uint64_t mask = (uint64_t{1} << bits) - 1;
-  const int64_t site = ((x + y) % k_patternSites + k_patternSites) % k_patternSites;
+  const int64_t remainder = (x + y) % k_patternSites;
+  const int64_t site = remainder < 0 ? remainder + k_patternSites : remainder;
   const auto count = static_cast<uint64_t>(frame);
   const uint64_t digits = site == 0 ? 0 : count >> (k_bitsADigit * site);
   return static_cast<uint32_t>(
