@@ -53,12 +53,6 @@ class sim_channel {
   // BRGSIM_FAIL_COPY with the copy's result, and the others of brgsim.h); whether it is one.
   bool inject_fault(int32_t fault, int32_t value);
 
-  // The value of a pixel of frame `frame` at sensor position (x, y).
-  static uint32_t pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits);
-  // A colour head's sample of colour `colour` (0 red, 1 green, 2 blue): the pixel's value moved by
-  // a third of the samples' span for each colour.
-  static uint32_t colour_value(int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour);
-
  private:
   int32_t get_value(grab_value& request);
   int32_t set_value(grab_value& request);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 
+#include "sim/bridge/sensor_pattern.h"
+
 namespace zyra::sim {
 namespace {
 
@@ -22,18 +24,6 @@ constexpr std::array<uint32_t, 8> k_mosaicFamilies = {0xE000, 0xE400, 0xE800, 0x
 constexpr uint32_t k_mosaicBlueFirst = 0x1000;
 
 }  // namespace
-
-uint32_t sim_channel::pixel_value(int64_t frame, int32_t x, int32_t y, int32_t bits) {
-  const uint64_t mask = (uint64_t{1} << bits) - 1;
-  return static_cast<uint32_t>(
-      (static_cast<uint64_t>(frame) * 16 + static_cast<uint64_t>(x) + 3 * static_cast<uint64_t>(y)) & mask);
-}
-
-uint32_t sim_channel::colour_value(int64_t frame, int32_t x, int32_t y, int32_t bits, int32_t colour) {
-  const uint64_t span = uint64_t{1} << bits;
-  return static_cast<uint32_t>((pixel_value(frame, x, y, bits) + static_cast<uint64_t>(colour) * (span / 3)) &
-                               (span - 1));
-}
 
 // The frames reach the buffers in the sensor's order: a camera whose two halves arrive in another
 // arrangement is put back in order on the way, so the delivered format names no arrangement.
@@ -73,20 +63,14 @@ sim_channel::colour_layout sim_channel::colour_of_format() const {
   return {.kind = colour_kind::mosaic, .blueFirst = (family & k_mosaicBlueFirst) != 0};
 }
 
-// A colour head sends each colour of a pixel, its value moved by a third of the span for each. A
-// camera behind a colour filter mosaic sends one sample a pixel, and the grabber gives each image
-// pixel the three colours of the mosaic cell of two by two sensor pixels it lies in: red at the
-// cell's even column of its even line, green at its odd column of the even line, blue at its odd
-// column of the odd line.
+// A colour head sends each colour of a pixel; a camera behind a colour filter mosaic sends one
+// sample a pixel, and the grabber gives each image pixel the three colours of its mosaic cell.
 uint32_t sim_channel::sample_value(colour_kind kind, int64_t frame, int32_t x, int32_t y, int32_t bits,
                                    int32_t colour) {
-  if (kind == colour_kind::none) return pixel_value(frame, x, y, bits);
-  if (kind != colour_kind::mosaic) return colour_value(frame, x, y, bits, colour);
-  constexpr int32_t k_red = 0;
-  constexpr int32_t k_blue = 2;
-  const int32_t cellX = x - x % 2;
-  const int32_t cellY = y - y % 2;
-  return pixel_value(frame, colour == k_red ? cellX : cellX + 1, colour == k_blue ? cellY + 1 : cellY, bits);
+  if (kind == colour_kind::none) return sensor_value(frame, x, y, bits);
+  if (kind != colour_kind::mosaic) return colour_head_value(frame, x, y, bits, colour);
+  const sensor_site site = mosaic_site(colour, x, y);
+  return sensor_value(frame, site.x, site.y, bits);
 }
 
 void sim_channel::put_sample(uint8_t* at, int32_t bytes, uint32_t value) {

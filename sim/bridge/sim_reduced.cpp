@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/bridge/sensor_pattern.h"
 #include "sim/bridge/sim_channel.h"
 #include "zyra/errors.h"
 
@@ -72,7 +73,7 @@ void sim_channel::append_reduced_row(int64_t frame, int32_t row, std::vector<uin
     const sensor_point at = sensor_position(m_readout, whole, column, row);
     kept[static_cast<size_t>(column)] = !at.blank && m_extraction->marked(at.x, at.y);
     samples[static_cast<size_t>(column)] =
-        kept[static_cast<size_t>(column)] ? static_cast<uint16_t>(pixel_value(frame, at.x, at.y, bits)) : 0;
+        kept[static_cast<size_t>(column)] ? static_cast<uint16_t>(sensor_value(frame, at.x, at.y, bits)) : 0;
   }
   std::vector<uint8_t> runs;
   for (int32_t column = 0; column < whole.width;) {

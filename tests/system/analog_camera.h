@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "module_process.h"
+#include "sim/bridge/sensor_pattern.h"
 #include "sim/host/zyra_host.h"
 
 namespace zyra::analog {
@@ -20,9 +21,11 @@ inline constexpr int32_t k_bufferFrames = 3;
 inline constexpr int32_t k_waitMs = 5000;
 inline constexpr int32_t k_sequence = -1;
 
+inline constexpr int32_t k_cameraBits = 10;
+
 // The simulated camera's pixel: frame n at sensor position (x, y), 10 bits.
-inline uint16_t expected_pixel(int32_t frame, int32_t x, int32_t y) {
-  return static_cast<uint16_t>((frame * 16 + x + 3 * y) & 0x3FF);
+inline uint16_t expected_pixel(int64_t frame, int32_t x, int32_t y) {
+  return static_cast<uint16_t>(sim::sensor_value(frame, x, y, k_cameraBits));
 }
 
 // One camera request with a buffer and its size; its answer.

@@ -18,6 +18,7 @@
 
 #include "analog_camera.h"
 #include "platform/library.h"
+#include "sensor_pixels.h"
 #include "sim/bridge/brgsim.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -75,9 +76,9 @@ Entry bridge_entry(const char* name) {
 }
 
 // The newest frame copied out; what is wrong with it, or nothing. A frame is whole when every pixel
-// is that of one camera frame (the pixel rule repeats every 64 frames); `number` is that frame
-// modulo 64. Answers other than the frame are given back in `answer`.
-std::string copy_newest(const sim::zyra_host& host, void* camera, int32_t& answer, int32_t& number) {
+// is that of one camera frame; `number` is that frame, read from its pixels. Answers other than the
+// frame are given back in `answer`.
+std::string copy_newest(const sim::zyra_host& host, void* camera, int32_t& answer, int64_t& number) {
   std::vector<uint16_t> pixels(static_cast<std::size_t>(k_width) * k_height, 0xCCCC);
   zyraframe record{};
   record.size = sizeof record;
@@ -88,12 +89,11 @@ std::string copy_newest(const sim::zyra_host& host, void* camera, int32_t& answe
   record.height = k_height;
   answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
   if (answer != ZYRA_OK) return {};
-  number = pixels[0] / 16;
-  int32_t wrong = 0;
-  for (int32_t y = 0; y < k_height; ++y)
-    for (int32_t x = 0; x < k_width; ++x)
-      wrong += pixels[static_cast<std::size_t>(y) * k_width + x] != expected_pixel(number, x, y) ? 1 : 0;
-  return wrong == 0 ? std::string{} : std::to_string(wrong) + " pixels of a copied frame are another frame's; ";
+  record.pixelType = simulated::k_pixelTypeMono16;
+  const simulated::sensor_window whole{.bits = k_cameraBits};
+  number = simulated::frame_shown(record, 0, whole);
+  const std::string wrong = simulated::check_sensor_pixels(record, number, whole);
+  return wrong.empty() ? std::string{} : "a copied frame is not one camera frame: " + wrong;
 }
 
 bool is_error(int32_t answer) { return answer < 0; }
@@ -124,7 +124,7 @@ void read_frames(const sim::zyra_host& host, void* camera, failures& found, cons
     if (waited == ZYRA_OK && mask != ZYRAEVENT_FRAMEREADY) found.add("a wait reported " + hex(mask) + "; ");
     if (waited != ZYRA_OK) continue;
     int32_t answer = 0;
-    int32_t number = 0;
+    int64_t number = 0;
     found.add(copy_newest(host, camera, answer, number));
     found.add(expect_ok_or_error("a copy", answer));
   }
@@ -186,7 +186,7 @@ std::string snap_still_works(const sim::zyra_host& host, void* camera) {
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, k_bufferFrames, info);
   int32_t answer = 0;
-  int32_t number = 0;
+  int64_t number = 0;
   failure += copy_newest(host, camera, answer, number);
   failure += expect_answer("the copy after the crowd", answer, ZYRA_OK);
   return failure;
@@ -245,12 +245,12 @@ TEST(busy_host, a_slow_consumer_reads_whole_newer_frames_and_an_unplug_reaches_a
       simulated::transfer_info info;
       failure += simulated::wait_for_frames(host, camera, sent, info);
       int32_t answer = 0;
-      int32_t number = -1;
+      int64_t number = -1;
       failure += copy_newest(host, camera, answer, number);
       failure += expect_answer("the slow copy", answer, ZYRA_OK);
-      if (number != (sent - 1) % 64)
-        failure += "the copy holds frame " + std::to_string(number) + ", not the newest, " +
-                   std::to_string((sent - 1) % 64) + "; ";
+      if (number != sent - 1)
+        failure +=
+            "the copy holds frame " + std::to_string(number) + ", not the newest, " + std::to_string(sent - 1) + "; ";
     }
 
     std::vector<std::future<int32_t>> waiters;

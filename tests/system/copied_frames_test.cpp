@@ -32,7 +32,9 @@ constexpr int32_t k_invalidParam = static_cast<int32_t>(0x80000808);
 constexpr uint8_t k_untouched = 0xA5;
 
 // The simulated camera's pixel: frame n at sensor position (x, y), 8 bits.
-uint8_t expected_pixel(int32_t frame, int32_t x, int32_t y) { return static_cast<uint8_t>(frame * 16 + x + 3 * y); }
+uint8_t expected_pixel(int32_t frame, int32_t x, int32_t y) {
+  return static_cast<uint8_t>(sim::sensor_value(frame, x, y, 8));
+}
 
 // A window the host asks to copy, the room it gives each row, and what the module answers.
 struct copy_case {
@@ -160,7 +162,7 @@ std::string check_display(const sim::zyra_host& host, void* camera, int32_t inde
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = bitmap + static_cast<ptrdiff_t>(h - 1 - y) * rowBytes;
     for (int32_t x = 0; x < w; ++x) {
-      const uint8_t expected = display_value(asked, simulated::sensor_pixel(index, x, y, bits));
+      const uint8_t expected = display_value(asked, simulated::sensor_value(index, x, y, bits));
       for (int32_t byte = 0; byte < pixelBytes; ++byte) {
         const uint8_t got = row[static_cast<ptrdiff_t>(x) * pixelBytes + byte];
         if (got == expected) continue;

@@ -30,7 +30,9 @@ constexpr int32_t k_bufferAuto = 1;
 constexpr int32_t k_bufferDirect = 2;
 
 // The simulated camera's pixel: frame n at sensor position (x, y), 8 bits.
-uint8_t expected_pixel(int32_t frame, int32_t x, int32_t y) { return static_cast<uint8_t>(frame * 16 + x + 3 * y); }
+uint8_t expected_pixel(int32_t frame, int32_t x, int32_t y) {
+  return static_cast<uint8_t>(sim::sensor_value(frame, x, y, 8));
+}
 
 // A part of the sensor: where it starts, and its size.
 struct sensor_window {

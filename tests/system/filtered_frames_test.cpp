@@ -87,7 +87,7 @@ uint32_t filtered(const filter_model& model, const filter_input& input, int32_t 
     for (int32_t dx = -1; dx <= 1; ++dx) {
       const int32_t nx = std::clamp(x + dx, 0, model.width - 1);
       const int32_t ny = std::clamp(y + dy, 0, model.height - 1);
-      sum += simulated::sensor_pixel(input.frame, nx, ny, input.bits);
+      sum += simulated::sensor_value(input.frame, nx, ny, input.bits);
     }
   }
   const int64_t value = (sum > input.offset ? sum - input.offset : 0) * model.gain;

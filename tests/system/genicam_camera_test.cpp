@@ -45,7 +45,7 @@ constexpr double k_on = 2;
 constexpr int32_t k_statusReady = 2;
 
 uint16_t expected_pixel(int32_t frame, int32_t x, int32_t y) {
-  return static_cast<uint16_t>(static_cast<uint32_t>(frame) * 16 + static_cast<uint32_t>(x) + 3u * y);
+  return static_cast<uint16_t>(sim::sensor_value(frame, x, y, 16));
 }
 
 std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int32_t frame) {

@@ -141,7 +141,7 @@ std::string check_window(const sim::zyra_host& host, void* camera, int32_t frame
       uint16_t expected = k_untouched * 0x101;
       if (x < asked.width && y < asked.height) {
         const sensor_at s = sensor_of(sensor, origin.x + asked.left + x, origin.y + asked.top + y);
-        expected = static_cast<uint16_t>(simulated::sensor_pixel(frame, s.x, s.y + sensor.top, bits));
+        expected = static_cast<uint16_t>(simulated::sensor_value(frame, s.x, s.y + sensor.top, bits));
       }
       if (got == expected) continue;
       if (wrong++ == 0)
@@ -174,7 +174,7 @@ std::string check_lock(const sim::zyra_host& host, void* camera, int32_t frame, 
       uint16_t got = 0;
       std::memcpy(&got, data + static_cast<ptrdiff_t>(y) * record.rowBytes + static_cast<ptrdiff_t>(x) * 2, sizeof got);
       const sensor_at s = sensor_of(sensor, area.hpos + x, area.vpos + y);
-      const auto expected = static_cast<uint16_t>(simulated::sensor_pixel(frame, s.x, s.y, bits));
+      const auto expected = static_cast<uint16_t>(simulated::sensor_value(frame, s.x, s.y, bits));
       if (got == expected) continue;
       if (wrong++ == 0)
         first = " (at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(got) + ", not " +

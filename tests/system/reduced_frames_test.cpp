@@ -141,7 +141,7 @@ std::string check_window(const sim::zyra_host& host, void* camera, int32_t index
     for (int32_t x = 0; x < window.width; ++x) {
       const int32_t sx = window.left + x;
       const int32_t sy = window.top + y;
-      const uint32_t expected = in_a_region(sx, sy) ? simulated::sensor_pixel(index, sx, sy, k_bits) : 0;
+      const uint32_t expected = in_a_region(sx, sy) ? simulated::sensor_value(index, sx, sy, k_bits) : 0;
       const uint16_t got = pixels[static_cast<size_t>(y) * window.width + x];
       if (got == expected) continue;
       if (wrong++ == 0)
@@ -209,7 +209,7 @@ std::string check_locked(const sim::zyra_host& host, void* camera, int32_t index
     for (int32_t x = 0; x < k_width; ++x) {
       uint16_t got = 0;
       std::memcpy(&got, row + 2 * x, sizeof got);
-      wrong += got != (in_a_region(x, y) ? simulated::sensor_pixel(index, x, y, k_bits) : 0) ? 1 : 0;
+      wrong += got != (in_a_region(x, y) ? simulated::sensor_value(index, x, y, k_bits) : 0) ? 1 : 0;
     }
   }
   return wrong == 0 ? std::string{} : which + std::to_string(wrong) + " pixels are wrong; ";

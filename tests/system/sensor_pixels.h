@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/bridge/sensor_pattern.h"
 #include "zyra/host.h"
 
 namespace zyra::simulated {
@@ -20,13 +21,9 @@ inline constexpr int32_t k_pixelTypeRgb48 = 34;
 inline constexpr int32_t k_pixelTypeBgr24 = 41;
 inline constexpr int32_t k_pixelTypeBgr48 = 42;
 
-// A simulated sensor's pixel at (x, y) of frame `frame` since the capture started: sixteen steps a
-// frame, one a column and three a line, kept to the camera's bits.
-inline uint32_t sensor_pixel(int64_t frame, int32_t x, int32_t y, int32_t bits) {
-  const uint64_t mask = (uint64_t{1} << bits) - 1;
-  return static_cast<uint32_t>(
-      (static_cast<uint64_t>(frame) * 16 + static_cast<uint64_t>(x) + 3 * static_cast<uint64_t>(y)) & mask);
-}
+// The simulated sensor's pixel at (x, y) of frame `frame` since the capture started, kept to the
+// camera's bits: the rule the simulated grabber writes by.
+using sim::sensor_value;
 
 // ---- How a frame holds its samples ----
 
@@ -90,36 +87,6 @@ struct sensor_window {
   colour_source colours = colour_source::mosaic;
 };
 
-// A colour head's sample of colour `plane` at (x, y): its pixel moved by a third of the samples'
-// span for each colour after red, so that a sample of another colour shows.
-inline uint32_t sensor_colour(int64_t frame, int32_t x, int32_t y, int32_t bits, colour plane) {
-  const uint64_t span = uint64_t{1} << bits;
-  const auto steps = static_cast<uint64_t>(plane);
-  return static_cast<uint32_t>((sensor_pixel(frame, x, y, bits) + steps * (span / 3)) & (span - 1));
-}
-
-// The sensor pixel at (x, y) on the sensor.
-struct sensor_site {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
-// Behind a colour filter mosaic each cell of two by two sensor pixels gives every pixel in it its
-// three colours: red from the cell's even column of its even line, green from its odd column of the
-// even line, blue from its odd column of the odd line.
-inline sensor_site mosaic_site(colour plane, int32_t x, int32_t y) {
-  const sensor_site cell{.x = x - x % 2, .y = y - y % 2};
-  switch (plane) {
-    case colour::red:
-      return cell;
-    case colour::green:
-      return {.x = cell.x + 1, .y = cell.y};
-    case colour::blue:
-      return {.x = cell.x + 1, .y = cell.y + 1};
-  }
-  return cell;
-}
-
 // The bits a sample of `layout` keeps of the camera's `bits`.
 inline int32_t sample_bits(const pixel_layout& layout, int32_t bits) {
   constexpr int32_t k_bitsInOneByte = 8;
@@ -132,32 +99,59 @@ inline int32_t sample_bits(const pixel_layout& layout, int32_t bits) {
 inline uint32_t expected_sample(const pixel_layout& layout, const sensor_window& window, int64_t frame, int32_t x,
                                 int32_t y, int32_t index) {
   const int32_t bits = sample_bits(layout, window.bits);
-  if (layout.samples == 1) return sensor_pixel(frame, x, y, bits);
-  const colour plane = plane_at(layout, index);
-  if (window.colours == colour_source::colour_head) return sensor_colour(frame, x, y, bits, plane);
-  const sensor_site site = mosaic_site(plane, x, y);
-  return sensor_pixel(frame, site.x, site.y, bits);
+  if (layout.samples == 1) return sensor_value(frame, x, y, bits);
+  const auto plane = static_cast<int32_t>(plane_at(layout, index));
+  if (window.colours == colour_source::colour_head) return sim::colour_head_value(frame, x, y, bits, plane);
+  const sim::sensor_site site = sim::mosaic_site(plane, x, y);
+  return sensor_value(frame, site.x, site.y, bits);
 }
+
+// Whether every sample of the first row and the first column of the locked frame `record`, of
+// `layout`, is camera frame `frame`'s. Along them each site of the sensor's pattern shows, so no
+// other frame of a run agrees.
+inline bool edges_show(const zyraframe& record, const pixel_layout& layout, const sensor_window& window,
+                       int64_t frame) {
+  const auto* bytes = static_cast<const uint8_t*>(record.data);
+  const int32_t pixelBytes = layout.samples * layout.sampleBytes;
+  const auto agrees = [&](int32_t x, int32_t y) {
+    const uint8_t* pixel =
+        bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes + static_cast<std::ptrdiff_t>(x) * pixelBytes;
+    for (int32_t index = 0; index < layout.samples; ++index) {
+      const uint32_t expected =
+          expected_sample(layout, window, frame, window.left + x * window.bin, window.top + y * window.bin, index);
+      if (read_sample(pixel + index * layout.sampleBytes, layout.sampleBytes) != expected) return false;
+    }
+    return true;
+  };
+  for (int32_t x = 0; x < record.width; ++x)
+    if (!agrees(x, 0)) return false;
+  for (int32_t y = 1; y < record.height; ++y)
+    if (!agrees(0, y)) return false;
+  return true;
+}
+
+// How far past the earliest frame a locked frame is looked for, 65536 frames: a sixteenth of the
+// frames the pattern tells apart, so that a frame from before the earliest is taken for none of
+// them unless the two lie nearly a million frames apart.
+inline constexpr int64_t k_longestLead = int64_t{1} << 16;
+static_assert(k_longestLead < sim::k_framesTold);
 
 // The camera frame the locked frame `record` shows: `earliest` or a later one. A grabber whose host
 // fell behind passes over the frames its ring lost, so the host's n-th frame may show a later camera
-// frame. A camera that stamps each frame with its number from the capture's start names it; the stamp
-// is taken where the first sample agrees with it, which passes over cameras whose stamps stay 0. Else
-// the frame is read from the first sample, whose bits tell frames apart only within a span that wraps
-// (sixteen frames for 8 bits): a lead of half that span or more is taken for an earlier frame, such as
-// a buffer left stale, and the frame stays `earliest` for the pixels to be found wrong.
+// frame. A camera that stamps each frame with its number from the capture's start names it, taken
+// where the frame's edges agree with it, which passes over cameras whose stamps stay 0; else it is
+// the first frame from `earliest` whose edges agree, up to `k_longestLead` later. A buffer left
+// holding an earlier frame, or never written, agrees with none of them, and the frame stays
+// `earliest` for its pixels to be found wrong; a frame made of two is found wrong either way.
 inline int64_t frame_shown(const zyraframe& record, int64_t earliest, const sensor_window& window) {
   const std::optional<pixel_layout> layout = pixel_layout_of(record.pixelType);
   if (record.data == nullptr || record.width < 1 || record.height < 1 || window.bits < 1 || !layout) return earliest;
-  const uint32_t got = read_sample(static_cast<const uint8_t*>(record.data), layout->sampleBytes);
-  const uint32_t mask = static_cast<uint32_t>((uint64_t{1} << sample_bits(*layout, window.bits)) - 1);
-  const uint32_t ahead = (got - expected_sample(*layout, window, earliest, window.left, window.top, 0)) & mask;
-  constexpr uint32_t k_stepsAFrame = 16;
+  if (int64_t{record.rowBytes} < int64_t{record.width} * layout->samples * layout->sampleBytes) return earliest;
   const int64_t stamp = record.frameStamp;
-  if (stamp >= earliest && (static_cast<uint64_t>(stamp - earliest) * k_stepsAFrame & mask) == ahead) return stamp;
-  const uint32_t halfSpan = (mask / k_stepsAFrame + 1) / 2;
-  const bool later = ahead % k_stepsAFrame == 0 && ahead / k_stepsAFrame < halfSpan;
-  return later ? earliest + ahead / k_stepsAFrame : earliest;
+  if (stamp >= earliest && edges_show(record, *layout, window, stamp)) return stamp;
+  for (int64_t frame = earliest; frame < earliest + k_longestLead; ++frame)
+    if (edges_show(record, *layout, window, frame)) return frame;
+  return earliest;
 }
 
 // Every sample of the locked frame `record`, of `layout`, is the value its pixel's place in

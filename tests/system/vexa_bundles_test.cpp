@@ -182,7 +182,7 @@ std::string check_bundle(const sim::zyra_host& host, void* camera, const bundle_
           &pixel,
           bytes + static_cast<ptrdiff_t>(image) * stepBytes + static_cast<ptrdiff_t>(row) * rowBytes + 2 * column,
           sizeof pixel);
-      const uint32_t expected = simulated::sensor_pixel(frame, each.origin[0] + column * each.step[0],
+      const uint32_t expected = simulated::sensor_value(frame, each.origin[0] + column * each.step[0],
                                                         each.origin[1] + row * each.step[1], k_bits);
       if (pixel != expected)
         failure += "bundle " + std::to_string(bundle) + " image " + std::to_string(image) + " pixel " +

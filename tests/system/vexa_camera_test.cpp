@@ -377,7 +377,7 @@ using simulated::k_darkSample;
 
 // The simulated pixel of frame n at (x, y), 12 bits, after the driver's correction.
 uint16_t corrected_pixel(int32_t frame, int32_t x, int32_t y) {
-  const auto raw = static_cast<uint16_t>((frame * 16 + x + 3 * y) & 0xFFF);
+  const auto raw = static_cast<uint16_t>(sim::sensor_value(frame, x, y, 12));
   const double v = (static_cast<double>(raw) - k_darkSample) * (1100.0 / 1000.0) + 100;
   if (v < 0) return 0;
   if (v > 4095) return 4095;

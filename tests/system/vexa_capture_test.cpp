@@ -278,7 +278,7 @@ const std::vector<region_case>& region_cases() {
 }
 
 // The simulated pixel of the first frame of a capture at sensor position (x, y), 16 bits.
-uint16_t sensor_pixel(int32_t x, int32_t y) { return static_cast<uint16_t>(x + 3 * y); }
+uint16_t sensor_pixel(int32_t x, int32_t y) { return static_cast<uint16_t>(sim::sensor_value(0, x, y, 16)); }
 
 std::string reads(const sim::zyra_host& host, void* camera, int32_t id, const char* name, double expected) {
   int32_t failure = 0;
