@@ -115,6 +115,27 @@ TEST(CorrectionKernels, InPlaceRowsGiveTheBitsOfSeparateOnes) {
   std::vector<uint8_t> in_place = input;
   kernels.correct({in_place.data(), in_place.data(), dark.data(), gain.data()}, static_cast<int32_t>(width), constants);
   EXPECT_EQ(in_place, separate);
+
+  // The same for the loops on the dark image's whole form, in 32 bits and in 16.
+  const std::vector<int32_t> whole(width, 201);
+  const std::vector<int16_t> short_whole(width, 201);
+  for (const bool short_form : {false, true}) {
+    const chain_row_kernels whole_kernels =
+        short_form ? best_chain_engine().short_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, true)
+                   : best_chain_engine().whole_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, true);
+    const auto row = [&](uint8_t* out, const uint8_t* in) {
+      return chain_row{out,
+                       in,
+                       dark.data(),
+                       gain.data(),
+                       short_form ? nullptr : whole.data(),
+                       short_form ? short_whole.data() : nullptr};
+    };
+    whole_kernels.correct(row(separate.data(), input.data()), static_cast<int32_t>(width), constants);
+    in_place = input;
+    whole_kernels.correct(row(in_place.data(), in_place.data()), static_cast<int32_t>(width), constants);
+    EXPECT_EQ(in_place, separate) << "16-bit form " << short_form;
+  }
 }
 
 // Dark values about the margins of the whole form: whole, just inside and outside the fractions it
