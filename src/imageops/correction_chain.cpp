@@ -18,7 +18,8 @@ constexpr flags<chain_step> dark_steps = chain_step::subtract_dark | chain_step:
 void correction_chain::set_dark(std::shared_ptr<const calibimage> dark, double offset) {
   m_dark = std::move(dark);
   m_offset = offset;
-  m_wholeDark.clear();  // the whole form of the image before; the next build makes this one's
+  m_wholeDark.clear();
+  m_shortDark.clear();  // the whole form of the image before; the next build makes this one's
 }
 
 void correction_chain::set_gain(std::shared_ptr<const calibimage> gain) { m_gain = std::move(gain); }
@@ -26,6 +27,7 @@ void correction_chain::set_gain(std::shared_ptr<const calibimage> gain) { m_gain
 void correction_chain::clear_inputs() {
   m_dark.reset();
   m_wholeDark.clear();
+  m_shortDark.clear();
   m_offset = 0;
   m_gain.reset();
   m_defects.reset();
@@ -59,6 +61,7 @@ result correction_chain::build() {
     }
   }
   make_whole_dark();
+  make_short_dark();
   m_built = true;
   return IMGERR_OK;
 }
@@ -86,14 +89,28 @@ void correction_chain::make_whole_dark() {
   }
 }
 
+// The whole form in 16 bits, where every value fits them; it then takes the place of the 32-bit one.
+void correction_chain::make_short_dark() {
+  m_shortDark.clear();
+  if (m_wholeDark.empty() || !std::all_of(m_wholeDark.begin(), m_wholeDark.end(), fits_short_dark)) return;
+  try {
+    m_shortDark.assign(m_wholeDark.begin(), m_wholeDark.end());
+  } catch (const std::bad_alloc&) {
+    m_shortDark.clear();
+    return;
+  }
+  m_wholeDark = {};  // gives its memory back
+}
+
 // The loops on the whole dark values where they give the bits of the others: with a whole offset, or
 // any offset where the dark subtraction is the last step.
 chain_row_kernels correction_chain::row_kernels(int32_t output_type, int32_t input_type) const {
   const bool dark = m_steps.has(chain_step::subtract_dark);
   const bool gain = m_steps.has(chain_step::multiply_gain);
   const bool dark_last = dark && !gain && !m_defects;
-  if (dark && !m_wholeDark.empty() && (dark_last || is_whole_offset(m_offset))) {
-    const chain_row_kernels whole = m_engine->whole_dark_kernels(output_type, input_type, gain);
+  if (dark && has_whole_dark() && (dark_last || is_whole_offset(m_offset))) {
+    const chain_row_kernels whole = m_shortDark.empty() ? m_engine->whole_dark_kernels(output_type, input_type, gain)
+                                                        : m_engine->short_dark_kernels(output_type, input_type, gain);
     if (whole.correct != nullptr && (whole.keep != nullptr || !m_defects)) return whole;
   }
   return m_engine->kernels(output_type, input_type, dark, gain);
@@ -209,9 +226,13 @@ void correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
   const chain_constants constants{.offset = m_offset, .whole_offset = trunc32(m_offset)};
   const chain_row_kernels kernels = row_kernels(output.pixeltype, input.pixeltype);
   const auto row_at = [&](int32_t y) {
-    return chain_row{output.row(y), input.row(y), dark ? dark_image.row(y) : nullptr,
+    const size_t first = dark ? static_cast<size_t>(y) * m_dark->width : 0;
+    return chain_row{output.row(y),
+                     input.row(y),
+                     dark ? dark_image.row(y) : nullptr,
                      gain ? gain_image.row(y) : nullptr,
-                     m_wholeDark.empty() ? nullptr : m_wholeDark.data() + static_cast<size_t>(y) * m_dark->width};
+                     m_wholeDark.empty() ? nullptr : m_wholeDark.data() + first,
+                     m_shortDark.empty() ? nullptr : m_shortDark.data() + first};
   };
   if constexpr (!std::is_void_v<F>) {
     if (m_steps.has(chain_step::correct_defects)) {

@@ -63,6 +63,8 @@ class correction_chain {
   result allocate_intermediates();
   result run_plainly(const imagebuf& output, const imagebuf& input);
   void make_whole_dark();
+  void make_short_dark();
+  bool has_whole_dark() const { return !m_wholeDark.empty() || !m_shortDark.empty(); }
   chain_row_kernels row_kernels(int32_t output_type, int32_t input_type) const;
 
   flags<chain_step> m_steps;
@@ -78,6 +80,9 @@ class correction_chain {
   // The dark image in whole numbers (whole_dark_pixel), row after row; empty where a pixel has no
   // whole form.
   std::vector<int32_t> m_wholeDark;
+  // The same in 16 bits where every value fits them, and then m_wholeDark is empty: the loops read half
+  // the bytes.
+  std::vector<int16_t> m_shortDark;
   // Calibration images of other than double pixels run the plain sequence of image operations, whose
   // intermediate images take their pixel type.
   bool m_plain = false;

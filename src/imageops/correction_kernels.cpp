@@ -7,6 +7,10 @@
 #include "imageops/pixel_rules.h"
 #include "platform/processor.h"
 
+#if ZYRA_BUILDS_AVX2
+#include <immintrin.h>
+#endif
+
 namespace zyra {
 namespace {
 
@@ -38,6 +42,87 @@ namespace chain_plain {
 #pragma GCC target("avx2")
 namespace chain_avx2 {
 #include "imageops/correction_kernels.inc"
+
+// A camera's 16-bit frame with the whole dark form and the gain, eight pixels at a time, in the steps of
+// whole_corrected_value and saturate_pixel: the compiler's own vectors of those spend most of their
+// work on the selects. The pixels that do not fill eight go through the loops of the .inc.
+constexpr int32_t camera_lanes = 8;
+
+template <class Whole>
+inline __m256i whole_darks(const chain_row& row, int32_t x) {
+  if constexpr (std::is_same_v<Whole, int16_t>) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row.short_dark + x)));
+  } else {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.whole_dark + x));
+  }
+}
+
+// saturate_pixel of four products: below 0 and NaN give 0, the top limits, and +inf gives 0 too.
+inline __m128i saturated_u16(__m256d product) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d top = _mm256_set1_pd(65535.0);
+  const __m256d finite = _mm256_cmp_pd(_mm256_sub_pd(product, product), zero, _CMP_EQ_OQ);
+  const __m256d limited = _mm256_min_pd(_mm256_max_pd(product, zero), top);  // max_pd gives 0 for NaN
+  return _mm256_cvttpd_epi32(_mm256_and_pd(limited, finite));
+}
+
+template <class Whole, bool Keep>
+void camera_gain_row(const chain_row& row, double* kept, int32_t width, const chain_constants& constants) {
+  const chain_row r = row;
+  const __m256i offset = _mm256_set1_epi32(constants.whole_offset);
+  const __m256i top = _mm256_set1_epi32(65535);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto* gain = reinterpret_cast<const double*>(r.gain);
+  int32_t x = 0;
+  for (; x + camera_lanes <= width; x += camera_lanes) {
+    const __m256i pixels = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.in + 2 * x)));
+    const __m256i ceilings = _mm256_srai_epi32(whole_darks<Whole>(r, x), 1);
+    const __m256i sums = _mm256_sub_epi32(_mm256_add_epi32(offset, pixels), ceilings);
+    const __m256i values = _mm256_min_epi32(_mm256_max_epi32(sums, zero), top);
+    const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(values)), _mm256_loadu_pd(gain + x));
+    const __m256d high =
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1)), _mm256_loadu_pd(gain + x + 4));
+    if constexpr (Keep) {
+      _mm256_storeu_pd(kept + x, low);
+      _mm256_storeu_pd(kept + x + 4, high);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + 2 * x),
+                     _mm_packus_epi32(saturated_u16(low), saturated_u16(high)));
+  }
+  if (x == width) return;
+  const chain_row rest{r.out + 2 * x,
+                       r.in + 2 * x,
+                       r.dark ? r.dark + sizeof(double) * x : nullptr,
+                       r.gain + sizeof(double) * x,
+                       r.whole_dark ? r.whole_dark + x : nullptr,
+                       r.short_dark ? r.short_dark + x : nullptr};
+  if constexpr (Keep) {
+    keep_row_whole<uint16_t, uint16_t, true, Whole>(rest, kept + x, width - x, constants);
+  } else {
+    correct_row_whole<uint16_t, uint16_t, true, Whole>(rest, width - x, constants);
+  }
+}
+
+template <class Whole>
+void camera_gain_correct(const chain_row& row, int32_t width, const chain_constants& constants) {
+  camera_gain_row<Whole, false>(row, nullptr, width, constants);
+}
+
+// The loops of the .inc, but for a camera's 16-bit frame with the gain, which takes those above.
+template <class Whole>
+chain_row_kernels camera_kernels(int32_t output_type, int32_t input_type, bool gain) {
+  if (gain && output_type == IMGTYPE_U16 && input_type == IMGTYPE_U16)
+    return {.correct = camera_gain_correct<Whole>, .keep = camera_gain_row<Whole, true>};
+  return whole_kernels<Whole>(output_type, input_type, gain);
+}
+
+chain_row_kernels camera_whole_dark_kernels(int32_t output_type, int32_t input_type, bool gain) {
+  return camera_kernels<int32_t>(output_type, input_type, gain);
+}
+chain_row_kernels camera_short_dark_kernels(int32_t output_type, int32_t input_type, bool gain) {
+  return camera_kernels<int16_t>(output_type, input_type, gain);
+}
+
 }  // namespace chain_avx2
 #pragma GCC pop_options
 #endif
@@ -56,15 +141,19 @@ bool whole_dark_pixel(double dark, int32_t& whole) {
 bool is_whole_offset(double offset) { return std::abs(offset) <= whole_dark_limit && offset == std::trunc(offset); }
 
 const chain_kernel_engine& plain_chain_engine() {
-  static const chain_kernel_engine engine{
-      .name = "plain", .kernels = chain_plain::kernels, .whole_dark_kernels = chain_plain::whole_dark_kernels};
+  static const chain_kernel_engine engine{.name = "plain",
+                                          .kernels = chain_plain::kernels,
+                                          .whole_dark_kernels = chain_plain::whole_dark_kernels,
+                                          .short_dark_kernels = chain_plain::short_dark_kernels};
   return engine;
 }
 
 const chain_kernel_engine* avx2_chain_engine() {
 #if ZYRA_BUILDS_AVX2
-  static const chain_kernel_engine engine{
-      .name = "avx2", .kernels = chain_avx2::kernels, .whole_dark_kernels = chain_avx2::whole_dark_kernels};
+  static const chain_kernel_engine engine{.name = "avx2",
+                                          .kernels = chain_avx2::kernels,
+                                          .whole_dark_kernels = chain_avx2::camera_whole_dark_kernels,
+                                          .short_dark_kernels = chain_avx2::camera_short_dark_kernels};
   return processor_has_avx2() ? &engine : nullptr;
 #else
   return nullptr;

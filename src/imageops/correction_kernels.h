@@ -16,6 +16,8 @@ struct chain_row {
   const uint8_t* gain;
   // The dark row as whole numbers (see whole_dark_pixel), for the loops that read it instead of dark.
   const int32_t* whole_dark = nullptr;
+  // The same in 16 bits, where every value of the image fits them, for the loops that read it instead.
+  const int16_t* short_dark = nullptr;
 };
 
 // A dark value d in whole numbers: twice its ceiling, plus one where it has a fraction. From it and an
@@ -26,6 +28,8 @@ struct chain_row {
 // have no whole form.
 inline constexpr double whole_dark_limit = 1048576.0;  // 2^20
 bool whole_dark_pixel(double dark, int32_t& whole);
+// A whole dark value that its 16-bit form holds.
+inline bool fits_short_dark(int32_t whole) { return whole >= INT16_MIN && whole <= INT16_MAX; }
 // An offset that the loops on whole dark values can add.
 bool is_whole_offset(double offset);
 
@@ -53,6 +57,8 @@ struct chain_kernel_engine {
   // The same with a dark image, reading its whole form; both null where the pixel types have none (an
   // input of other than camera pixels, a double output, or with the gain an output of 32 bits).
   chain_row_kernels (*whole_dark_kernels)(int32_t output_type, int32_t input_type, bool gain);
+  // The same reading the whole form's 16-bit row, half the bytes of the 32-bit one.
+  chain_row_kernels (*short_dark_kernels)(int32_t output_type, int32_t input_type, bool gain);
 };
 
 const chain_kernel_engine& plain_chain_engine();

@@ -71,8 +71,8 @@ TEST_F(copier_test, WindowsLandByOrientation) {
       geometry(bytes == 1 ? 1 : 2, 24, 48);
       const test_frame frame(24, 48, bytes);
       const int32_t w = window.width, h = window.height, pitch = 128;
-      // Destinations on 16 bytes and 6 past them: turned blocks are streamed only where their rows
-      // start on 16 bytes, which the one or the other gives both for rows that run forward and back.
+      // Destinations on 16 bytes and 6 past them: the turned blocks' stores meet rows that start on
+      // 16 bytes and rows that do not, both for rows that run forward and back.
       for (const int32_t shift : {0, 6})
         for (uint32_t code = 0; code < 8; ++code) {
           const int32_t dest_width = code >= 4 ? h : w;

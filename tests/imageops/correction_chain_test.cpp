@@ -182,12 +182,14 @@ TEST(CorrectionChain, EdgeCalibrationValuesGiveThePlainSequenceToTheBit) {
 }
 
 // Dark images whose values are whole or far enough from whole, with whole offsets, take the loops on
-// the dark image's whole form; one value without such a form sends the chain back to the doubles.
+// the dark image's whole form, in 16 bits where every value fits them (whole_dark) and in 32 where
+// they do not (wide_whole_dark); one value without such a form sends the chain back to the doubles.
 double whole_dark(int32_t x, int32_t y) { return ((x * 7 + y * 3) % 40) * 0.25 - 3.0; }
+double wide_whole_dark(int32_t x, int32_t y) { return whole_dark(x, y) - 20000.0; }
 double mostly_whole_dark(int32_t x, int32_t y) { return x == 5 && y == 4 ? 80.0000001 : whole_dark(x, y) + 0.5; }
 
 TEST(CorrectionChain, WholeDarkValuesGiveThePlainSequenceToTheBit) {
-  for (const pixel_value dark : {whole_dark, mostly_whole_dark}) {
+  for (const pixel_value dark : {whole_dark, wide_whole_dark, mostly_whole_dark}) {
     for (const double offset : {0.0, 100.0, -20.0, 7.6}) {
       for (int bits = 1; bits < 8; bits += 2) {
         const corrections on{.dark = true, .gain = (bits & 2) != 0, .defects = (bits & 4) != 0};

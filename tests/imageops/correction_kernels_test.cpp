@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "imageops/correction_kernels.h"
@@ -114,6 +115,27 @@ TEST(CorrectionKernels, InPlaceRowsGiveTheBitsOfSeparateOnes) {
   std::vector<uint8_t> in_place = input;
   kernels.correct({in_place.data(), in_place.data(), dark.data(), gain.data()}, static_cast<int32_t>(width), constants);
   EXPECT_EQ(in_place, separate);
+
+  // The same for the loops on the dark image's whole form, in 32 bits and in 16.
+  const std::vector<int32_t> whole(width, 201);
+  const std::vector<int16_t> short_whole(width, 201);
+  for (const bool short_form : {false, true}) {
+    const chain_row_kernels whole_kernels =
+        short_form ? best_chain_engine().short_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, true)
+                   : best_chain_engine().whole_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, true);
+    const auto row = [&](uint8_t* out, const uint8_t* in) {
+      return chain_row{out,
+                       in,
+                       dark.data(),
+                       gain.data(),
+                       short_form ? nullptr : whole.data(),
+                       short_form ? short_whole.data() : nullptr};
+    };
+    whole_kernels.correct(row(separate.data(), input.data()), static_cast<int32_t>(width), constants);
+    in_place = input;
+    whole_kernels.correct(row(in_place.data(), in_place.data()), static_cast<int32_t>(width), constants);
+    EXPECT_EQ(in_place, separate) << "16-bit form " << short_form;
+  }
 }
 
 // Dark values about the margins of the whole form: whole, just inside and outside the fractions it
@@ -125,12 +147,15 @@ constexpr double whole_darks[] = {
     65535.5,     65536.75,       1048576.0,      -1048576.0,
     1048575.25,  1048576.5,      1e-300,         std::numeric_limits<double>::quiet_NaN()};
 
-// Every pixel an input of 8 or 16 bits can hold, against each dark value: the loops on the whole form
-// give the bits of the loops on the doubles, with each offset where the chain uses them.
+// Every pixel an input of 8 or 16 bits can hold, against each dark value: the loops on the whole form,
+// in 32 bits and where it fits in 16, give the bits of the loops on the doubles, with each offset where
+// the chain uses them.
 TEST(CorrectionKernels, WholeDarkLoopsGiveTheBitsOfTheDoubleLoops) {
   const size_t width = 65536 + 5;
   std::vector<const chain_kernel_engine*> engines{&plain_chain_engine()};
   if (const chain_kernel_engine* avx2 = avx2_chain_engine()) engines.push_back(avx2);
+  std::vector<std::pair<const chain_kernel_engine*, bool>> forms;
+  for (const chain_kernel_engine* engine : engines) forms.insert(forms.end(), {{engine, false}, {engine, true}});
   const chain_kernel_engine& rule = plain_chain_engine();
   const std::vector<uint8_t> gain = f64_row(width, 5, 0.75);
   const double offsets[] = {0.0, 100.0, -40.0, 1048576.0, -1048576.0, 7.6, 70000.5};
@@ -142,6 +167,8 @@ TEST(CorrectionKernels, WholeDarkLoopsGiveTheBitsOfTheDoubleLoops) {
     std::vector<uint8_t> dark(width * 8);
     for (size_t x = 0; x < width; ++x) store_pixel<double>(dark.data() + 8 * x, d);
     const std::vector<int32_t> whole_row(width, whole);
+    const bool fits = fits_short_dark(whole);
+    const std::vector<int16_t> short_row(width, static_cast<int16_t>(fits ? whole : 0));
     for (const pixel_type_case out : pixel_types) {
       for (const pixel_type_case in : {pixel_types[0], pixel_types[1]}) {
         std::vector<uint8_t> input(width * in.bytes);
@@ -151,19 +178,28 @@ TEST(CorrectionKernels, WholeDarkLoopsGiveTheBitsOfTheDoubleLoops) {
         }
         for (const bool with_gain : {false, true}) {
           const chain_row_kernels slow = rule.kernels(out.type, in.type, true, with_gain);
-          for (const chain_kernel_engine* engine : engines) {
-            const chain_row_kernels fast = engine->whole_dark_kernels(out.type, in.type, with_gain);
+          for (const auto& [engine, short_form] : forms) {
+            if (short_form && !fits) continue;
+            const chain_row_kernels fast = short_form ? engine->short_dark_kernels(out.type, in.type, with_gain)
+                                                      : engine->whole_dark_kernels(out.type, in.type, with_gain);
             if (fast.correct == nullptr) continue;
             for (const double offset : offsets) {
               // Only the dark subtraction as the last step takes any offset.
               const bool whole_offset = is_whole_offset(offset);
               if (with_gain && !whole_offset) continue;
-              SCOPED_TRACE(testing::Message() << engine->name << " dark " << d << " output " << out.type << " input "
-                                              << in.type << " gain " << with_gain << " offset " << offset);
+              SCOPED_TRACE(testing::Message()
+                           << engine->name << (short_form ? " 16-bit" : "") << " dark " << d << " output " << out.type
+                           << " input " << in.type << " gain " << with_gain << " offset " << offset);
               const chain_constants constants{.offset = offset, .whole_offset = trunc32(offset)};
               std::vector<uint8_t> fast_out(width * out.bytes, 0xA5), slow_out(width * out.bytes, 0xA5);
               const auto row_into = [&](std::vector<uint8_t>& o) {
-                return chain_row{o.data(), input.data(), dark.data(), gain.data(), whole_row.data()};
+                // Only the form the loops are for, so that loops reading the other would fail.
+                return chain_row{o.data(),
+                                 input.data(),
+                                 dark.data(),
+                                 gain.data(),
+                                 short_form ? nullptr : whole_row.data(),
+                                 short_form ? short_row.data() : nullptr};
               };
               fast.correct(row_into(fast_out), static_cast<int32_t>(width), constants);
               slow.correct(row_into(slow_out), static_cast<int32_t>(width), constants);
