@@ -209,38 +209,55 @@ void latency(benchmark::State& state) {
   s.manualFrames(0);
 }
 
-// The bridge's event to a copying thread, and that thread's word to the waiting host.
-void handover(benchmark::State& state) {
-  handover_end end;
+// One thread's word to another through a bare condition variable.
+struct bare_word {
   std::mutex lock;
-  std::condition_variable signalled;
+  std::condition_variable changed;
   int64_t posted = 0;
   bool finished = false;
-  std::thread copier([&] {
+
+  void post() {
+    std::lock_guard guard(lock);
+    ++posted;
+    changed.notify_one();
+  }
+  void finish() {
+    std::lock_guard guard(lock);
+    finished = true;
+    changed.notify_one();
+  }
+  // Waits for a word beyond `seen` and takes it; false once finished.
+  bool take(int64_t& seen) {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return posted > seen || finished; });
+    seen = posted;
+    return !finished;
+  }
+};
+
+// The bridge's event to a copying thread, and that thread's word to the waiting host, whose clock
+// ends the time once it has woken, as the host's thread ends the latency's.
+void handover(benchmark::State& state) {
+  handover_end end;
+  bare_word toCopier;
+  bare_word toHost;
+  std::thread host([&] {
     int64_t seen = 0;
     for (;;) {
-      std::unique_lock guard(lock);
-      signalled.wait(guard, [&] { return posted > seen || finished; });
-      if (finished) return;
-      seen = posted;
-      guard.unlock();
+      about_to_wait(end);
+      if (!toHost.take(seen)) return;
       arrived(end, true);
     }
   });
-  about_to_wait(end);
-  report_medians(state, [&](int64_t number) {
-    return time_handover(end, number, [&] {
-      std::lock_guard guard(lock);
-      ++posted;
-      signalled.notify_one();
-    });
+  std::thread copier([&] {
+    int64_t seen = 0;
+    while (toCopier.take(seen)) toHost.post();
   });
-  {
-    std::lock_guard guard(lock);
-    finished = true;
-  }
-  signalled.notify_one();
+  report_medians(state, [&](int64_t number) { return time_handover(end, number, [&] { toCopier.post(); }); });
+  toCopier.finish();
+  toHost.finish();
   copier.join();
+  host.join();
 }
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
