@@ -69,6 +69,68 @@ TEST(Waitable, AnotherThreadWakesABlockedWaitForAny) {
   EXPECT_EQ(outcome.index, 1u);
 }
 
+// Waits that end well within this, unless a wake-up was lost.
+constexpr uint32_t k_lostWakeMs = 5000;
+
+// Each set lets one blocked waiter through, and no set is lost, however many wait.
+TEST(Waitable, AutoResetEventReleasesOneBlockedWaiterForEachSet) {
+  unique_handle event{create_event(false)};
+  constexpr int waiters = 4;
+  std::atomic<int> through{0};
+  std::array<std::thread, waiters> threads;
+  for (std::thread& waiter : threads) {
+    waiter = std::thread([&] {
+      if (wait_one(event.get(), k_lostWakeMs).status == wait_status::signalled) ++through;
+    });
+  }
+  sleep_ms(20);  // let them block
+  for (int set = 1; set <= waiters; ++set) {
+    set_event(event.get());
+    while (through < set) yield_processor();
+    EXPECT_EQ(through, set);
+  }
+  for (std::thread& waiter : threads) waiter.join();
+  EXPECT_EQ(poll(event.get()), wait_status::timeout) << "every set was taken";
+}
+
+// A waiter woken for an auto-reset event that takes another of its objects instead leaves the
+// event to the next waiter. The second waiter is freed by a rescue only when the event never
+// reached it.
+TEST(Waitable, WaiterThatTakesAnotherObjectPassesTheEventOn) {
+  unique_handle other{create_event(false)};
+  unique_handle shared{create_event(false)};
+  unique_handle rescue{create_event(false)};
+  unique_handle secondDone{create_event(true)};
+  for (int round = 0; round < 20; ++round) {
+    reset_event(secondDone.get());
+    wait_outcome first{};
+    wait_outcome second{};
+    std::thread one([&] {
+      std::array<os_handle, 2> both{other.get(), shared.get()};
+      first = wait_any(both, wait_infinite);
+    });
+    sleep_ms(5);  // the first to block is the first woken
+    std::thread two([&] {
+      std::array<os_handle, 2> sharedOrRescue{shared.get(), rescue.get()};
+      second = wait_any(sharedOrRescue, wait_infinite);
+      set_event(secondDone.get());
+    });
+    sleep_ms(5);
+    set_event(shared.get());
+    set_event(other.get());
+    one.join();
+    ASSERT_EQ(first.status, wait_status::signalled);
+    // The first took the shared event itself: the second waits for the next set.
+    if (first.index == 1) {
+      EXPECT_EQ(poll(other.get()), wait_status::signalled);
+      set_event(shared.get());
+    }
+    if (wait_one(secondDone.get(), k_lostWakeMs).status != wait_status::signalled) set_event(rescue.get());
+    two.join();
+    EXPECT_EQ(second.index, 0u) << "round " << round << ": the event was lost";
+  }
+}
+
 TEST(Waitable, BadHandlesFailTheWait) {
   EXPECT_EQ(poll(nullptr), wait_status::failed);
   EXPECT_EQ(wait_any({}, 0).status, wait_status::failed);

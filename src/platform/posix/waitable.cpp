@@ -1,6 +1,7 @@
 // Events, mutexes, timers and the waits on them, on POSIX. A wait tries its objects in index order,
 // so that the lowest signalled index wins and only that object is consumed; when none is, it
-// registers itself with each of them and tries again whenever one wakes it. A timer is a deadline
+// registers itself with each of them and tries again whenever one wakes it; an auto-reset event,
+// which lets one waiter through, wakes one of them, not every one. A timer is a deadline
 // that the waiting thread compares with the clock, not a thread of its own. An unnamed mutex that
 // nobody holds is taken and given back by one atomic step on its owner word, without a lock or
 // a registration, since the view's locks are taken many times for every property request.
@@ -16,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "platform/handle.h"
 #include "platform/posix/named_mutex.h"
@@ -173,13 +175,29 @@ void release_reference(os_object* object) {
   }
 }
 
-// Under the object's lock.
+// Whether the waiter was asleep; it looks at its objects again either way.
+bool wake(posix::waiter& waiting) {
+  std::lock_guard guard{waiting.lock};
+  if (std::exchange(waiting.woken, true)) return false;
+  waiting.wake.notify_one();
+  return true;
+}
+
+// Under the object's lock: every waiter looks again.
 void wake_waiters(os_object& object) {
-  for (posix::waiter* waiting : object.waiters) {
-    std::lock_guard guard{waiting->lock};
-    waiting->woken = true;
-    waiting->wake.notify_one();
-  }
+  for (posix::waiter* waiting : object.waiters) wake(*waiting);
+}
+
+// Under the object's lock: an auto-reset event lets one waiter through, so one is woken, the first
+// that nothing else has woken already; one that is awake looks at the event anyway. A waiter that
+// leaves without having taken the event passes it on as it goes (`unregister`).
+void wake_one_waiter(os_object& object) {
+  for (posix::waiter* waiting : object.waiters)
+    if (wake(*waiting)) return;
+}
+
+bool passes_one_waiter(const os_object& object) {
+  return object.kind == posix::object_kind::event && !object.manual_reset;
 }
 
 // Under the object's lock: a timer whose deadline has passed becomes signalled.
@@ -290,11 +308,14 @@ void register_waiter(std::span<const os_handle> handles, posix::waiter& waiting)
   }
 }
 
+// An auto-reset event still signalled when a waiter leaves may have woken that waiter for nothing:
+// the next one is woken in its place.
 void unregister(std::span<const os_handle> handles, posix::waiter& waiting) {
   for (os_handle handle : handles) {
     std::lock_guard guard{handle->lock};
     std::erase(handle->waiters, &waiting);
     handle->waiting.fetch_sub(1);
+    if (handle->signalled && passes_one_waiter(*handle)) wake_one_waiter(*handle);
   }
 }
 
@@ -410,7 +431,10 @@ bool set_event(os_handle event) {
   if (!is_live(event) || event->kind != posix::object_kind::event) return false;
   std::lock_guard guard{event->lock};
   event->signalled = true;
-  wake_waiters(*event);
+  if (passes_one_waiter(*event))
+    wake_one_waiter(*event);
+  else
+    wake_waiters(*event);
   return true;
 }
 
