@@ -10,7 +10,7 @@ namespace zyra {
 void effective_list::assign(std::vector<effective_entry> entries) {
   m_entries = std::move(entries);
   m_firsts.clear();
-  m_lastFound.reset();
+  m_haveLast = false;
   m_firsts.reserve(m_entries.size());
   for (size_t position = 0; position < m_entries.size(); ++position) {
     const uint32_t catalogue = static_cast<uint32_t>(m_entries[position].id) & prop_id_bits::catalogue;
@@ -25,7 +25,7 @@ void effective_list::assign(std::vector<effective_entry> entries) {
 void effective_list::clear() {
   m_entries.clear();
   m_firsts.clear();
-  m_lastFound.reset();
+  m_haveLast = false;
 }
 
 void effective_list::release() {
@@ -34,11 +34,12 @@ void effective_list::release() {
   m_firsts.shrink_to_fit();
 }
 
-std::optional<size_t> effective_list::first_of(uint32_t catalogue) {
-  if (m_lastFound && m_lastFound->catalogue == catalogue) return m_lastFound->position;
+size_t effective_list::first_of(uint32_t catalogue) {
+  if (m_haveLast && m_lastFound.catalogue == catalogue) return m_lastFound.position;
   const auto found = std::ranges::lower_bound(m_firsts, catalogue, {}, &first_entry::catalogue);
-  if (found == m_firsts.end() || found->catalogue != catalogue) return std::nullopt;
+  if (found == m_firsts.end() || found->catalogue != catalogue) return none;
   m_lastFound = *found;
+  m_haveLast = true;
   return found->position;
 }
 

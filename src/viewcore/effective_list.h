@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <vector>
 
 #include "viewcore/view_types.h"
@@ -27,10 +27,15 @@ class effective_list {
   const_iterator begin() const { return m_entries.begin(); }
   const_iterator end() const { return m_entries.end(); }
 
+  // The answer of `first_of` for an id that no entry has.
+  static constexpr size_t none = SIZE_MAX;
+
   // The position of the first entry whose id has the catalogue id `catalogue` (element and view
-  // bits clear); none when no entry has it. Not const: it keeps the last id found, since a host
-  // mostly asks for one property again and again. Lookups run under the view mutex.
-  std::optional<size_t> first_of(uint32_t catalogue);
+  // bits clear); `none` when no entry has it. A plain number rather than an optional one: this is
+  // on every property request, and an optional answer goes back through memory in two parts that
+  // the caller reads as one, which stalls the read. Not const: it keeps the last id found, since a
+  // host mostly asks for one property again and again. Lookups run under the view mutex.
+  size_t first_of(uint32_t catalogue);
 
  private:
   // The first position of each catalogue id, ordered by id.
@@ -40,7 +45,8 @@ class effective_list {
   };
   std::vector<effective_entry> m_entries;
   std::vector<first_entry> m_firsts;
-  std::optional<first_entry> m_lastFound;
+  first_entry m_lastFound{};
+  bool m_haveLast = false;
 };
 
 }  // namespace zyra

@@ -101,9 +101,9 @@ bool viewbase::is_listed_eligible(const zyra_property& property, bool all, uint3
 // goes on only past entries that the caller's level hides.
 std::optional<ptrdiff_t> viewbase::start_position(uint32_t id, bool all) {
   if (catalogue_part(id) == 0) return -1;
-  const std::optional<size_t> first = m_effective.first_of(catalogue_part(id));
-  if (!first) return std::nullopt;
-  for (size_t i = *first; i < m_effective.size(); ++i) {
+  const size_t first = m_effective.first_of(catalogue_part(id));
+  if (first == effective_list::none) return std::nullopt;
+  for (size_t i = first; i < m_effective.size(); ++i) {
     if (catalogue_part(static_cast<uint32_t>(m_effective[i].id)) != catalogue_part(id)) continue;
     const zyra_property* property = listed_property(i);
     if (property != nullptr && (all || property->get_level() <= m_apiLevel)) return static_cast<ptrdiff_t>(i);
