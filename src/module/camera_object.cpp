@@ -321,13 +321,10 @@ void zyraview::finish_propertyset(int32_t id) {
 }
 
 result zyraview::get_propertyvalue(bool internal, int32_t id, double& value, int32_t option) {
-  // Read and commit take the view mutex each; held around both, it is taken from the system once.
+  // The read and the host's commit after it run under one take of the view mutex.
   sync_lock settings(m_view->m_viewMutex);
-  // Only the host's own read skips an update that would change nothing.
-  const result answer =
-      internal ? m_view->prop_getvalue(id, value, option, true) : m_view->prop_gethostvalue(id, value, option);
-  if (answer.succeeded() && !internal) m_view->prop_commit(id, true).ignore();  // the read has succeeded
-  return answer;
+  // Only the host's own read skips an update that would change nothing, and commits.
+  return internal ? m_view->prop_getvalue(id, value, option, true) : m_view->prop_gethostvalue(id, value, option);
 }
 
 result zyraview::get_propertyattr(bool internal, std::span<uint8_t> block) {

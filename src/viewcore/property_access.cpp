@@ -97,10 +97,13 @@ bool viewbase::is_listed_eligible(const zyra_property& property, bool all, uint3
 }
 
 // The first listed entry of the id within the caller's level; -1 for id 0, which starts before
-// the first entry; none when the id is not listed.
-std::optional<ptrdiff_t> viewbase::start_position(uint32_t id, bool all) const {
+// the first entry; none when the id is not listed. The walk starts at the id's first entry and
+// goes on only past entries that the caller's level hides.
+std::optional<ptrdiff_t> viewbase::start_position(uint32_t id, bool all) {
   if (catalogue_part(id) == 0) return -1;
-  for (size_t i = 0; i < m_effective.size(); ++i) {
+  const size_t first = m_effective.first_of(catalogue_part(id));
+  if (first == effective_list::none) return std::nullopt;
+  for (size_t i = first; i < m_effective.size(); ++i) {
     if (catalogue_part(static_cast<uint32_t>(m_effective[i].id)) != catalogue_part(id)) continue;
     const zyra_property* property = listed_property(i);
     if (property != nullptr && (all || property->get_level() <= m_apiLevel)) return static_cast<ptrdiff_t>(i);
@@ -110,6 +113,10 @@ std::optional<ptrdiff_t> viewbase::start_position(uint32_t id, bool all) const {
 
 zyra_property* viewbase::find_property(result& error, uint32_t id, int32_t option, bool all, uint32_t group) {
   sync_lock lock(m_viewMutex);
+  return lookup_property(error, id, option, all, group);
+}
+
+zyra_property* viewbase::lookup_property(result& error, uint32_t id, int32_t option, bool all, uint32_t group) {
   error = ZYRA_OK;
   const uint32_t word = static_cast<uint32_t>(option);
   const std::optional<ptrdiff_t> start = start_position(id, all);
@@ -163,7 +170,7 @@ zyra_property* viewbase::find_property(result& error, uint32_t id, int32_t optio
       error = ZYRAERR_NOPROPERTYID;
       return nullptr;
     }
-    return find_property(error, static_cast<uint32_t>(linked_id), 0, all, 0);
+    return lookup_property(error, static_cast<uint32_t>(linked_id), 0, all, 0);
   }
 
   error = direction != 0 ? ZYRAERR_INVALIDPARAM : ZYRAERR_INVALIDPROPERTY;
@@ -220,20 +227,27 @@ zyra_property* viewbase::addressed_object(result& error, zyra_property* property
   return property;
 }
 
-// Its one caller, the camera object, holds the view mutex around the read and its commit.
+// Its one caller, the camera object, holds the view mutex around the read and its commit. The
+// read stays a view operation, since a driver may answer some values by itself.
 result viewbase::prop_gethostvalue(uint32_t id, double& value, int32_t option) {
   m_settledRead = true;
   const result answer = prop_getvalue(id, value, option, false);
   m_settledRead = false;  // a driver that answers by itself leaves the mark unused
+  // The commit's own answer counts for nothing: the read has succeeded.
+  if (answer.succeeded()) commit_listed(id).ignore();
   return answer;
 }
 
 result viewbase::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
   if (direction_of(option) != 0) return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
+  return read_value(id, value, all);
+}
+
+result viewbase::read_value(uint32_t id, double& value, bool all) {
   ZYRA_TRY(update_properties_for_read());
   result found;
-  zyra_property* property = find_property(found, id, 0, all, 0);
+  zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
   int32_t element = 0;
   zyra_property* object = addressed_object(found, property, id, element);
@@ -345,7 +359,7 @@ result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool a
   ZYRA_TRY(update_properties());
   if (rounding != 0) ZYRA_TRY(prop_queryvalue(id, value, static_cast<int32_t>(rounding), all));
   result found;
-  zyra_property* property = find_property(found, id, 0, all, 0);
+  zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
   ZYRA_TRY(check_settable(*property, id, value, false));
   if (is_volatile(*property)) ZYRA_TRY(read_propertyvalue(property, id));
@@ -365,7 +379,7 @@ result viewbase::prop_setgetvalue(uint32_t id, double& value, int32_t option, bo
   sync_lock lock(m_viewMutex);
   ZYRA_TRY(update_properties());
   result found;
-  zyra_property* property = find_property(found, id, 0, all, 0);
+  zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
   double asked = value;
   ZYRA_TRY(check_settable(*property, id, asked, true));
@@ -448,8 +462,12 @@ int32_t viewbase::device_whole(uint32_t index) const {
 
 result viewbase::prop_commit(uint32_t id, bool) {
   sync_lock lock(m_viewMutex);
+  return commit_listed(id);
+}
+
+result viewbase::commit_listed(uint32_t id) {
   result found;
-  zyra_property* property = find_property(found, id, 0, true, 0);
+  zyra_property* property = lookup_property(found, id, 0, true, 0);
   if (property == nullptr) return found;
   property->commit();
   m_properties.commit_elements(*property);
@@ -467,7 +485,7 @@ result viewbase::refresh_linerategroup(uint32_t id) {
   for (uint32_t other : line_group) {
     if (other == asked) continue;
     result found;
-    zyra_property* property = find_property(found, other, 0, true, 0);
+    zyra_property* property = lookup_property(found, other, 0, true, 0);
     if (property == nullptr) return found;
     record_requested(*property, other, property->get_elementvalue(0));
   }
@@ -485,7 +503,7 @@ result viewbase::prop_getattr(std::span<uint8_t> block, bool all) {
   sync_lock lock(m_viewMutex);
   ZYRA_TRY(update_properties());
   result found;
-  zyra_property* property = find_property(found, id, option, all, 0);
+  zyra_property* property = lookup_property(found, id, option, all, 0);
   if (property == nullptr) return found;
   int32_t element = 0;
   zyra_property* object = addressed_object(found, property, id, element);
@@ -514,7 +532,7 @@ result viewbase::prop_getvaluetext(std::span<uint8_t> block, bool all) {
   if (value == nullptr || text == nullptr || text_size <= 0) return ZYRAERR_INVALIDPARAM;
   sync_lock lock(m_viewMutex);
   result found;
-  const zyra_property* property = find_property(found, id, 0, all, 0);
+  const zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
   double asked = 0;
   std::memcpy(&asked, value, sizeof asked);  // the host's double need not be aligned
@@ -530,7 +548,7 @@ result viewbase::prop_getname(std::span<uint8_t> block, bool all) {
   const int32_t text_size = request.get<int32_t>(name_block::text_size);
   sync_lock lock(m_viewMutex);
   result found;
-  const zyra_property* property = find_property(found, id, 0, all, 0);
+  const zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
   const std::string_view name = property->get_name();
   if (name.empty()) return ZYRAERR_UNREACH;
@@ -569,15 +587,16 @@ result viewbase::forward_propertyitem(uint32_t, void*) { return ZYRAERR_NOTSUPPO
 result viewbase::init_propertylist() {
   sync_lock lock(m_viewMutex);
   m_opening = false;
-  m_effective.clear();
+  std::vector<effective_entry> listed;
   for (size_t index = 0; index < property_slot_count; ++index) {
     zyra_property* property = m_properties.device(index);
     if (property == nullptr) continue;
     property->commit();
     m_properties.commit_elements(*property);
     if (property->is_readable() || property->is_writable())
-      m_effective.push_back({.id = static_cast<int32_t>(property->get_id()), .index = static_cast<int32_t>(index)});
+      listed.push_back({.id = static_cast<int32_t>(property->get_id()), .index = static_cast<int32_t>(index)});
   }
+  m_effective.assign(std::move(listed));
   strip_listed_array_names();
   const zyra_property* bits = m_properties.device(prop_index::bit_per_channel);
   const double most_bits = bits != nullptr ? bits->get_max() : 0;

@@ -47,7 +47,7 @@ size_t first_at_least(std::span<const double> values, double v, bool single) {
 result viewbase::prop_queryvalue(uint32_t id, double& value, int32_t option, bool all) {
   sync_lock lock(m_viewMutex);
   result found;
-  zyra_property* property = find_property(found, id, 0, all, 0);
+  zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
   return query_propertyvalue(property, value, static_cast<int32_t>(static_cast<uint32_t>(option) & direction_mask));
 }

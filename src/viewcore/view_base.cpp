@@ -161,8 +161,7 @@ result viewbase::prepare_close(bool) { return ZYRA_OK; }
 // The property objects stay, so that the view can be opened again.
 result viewbase::close(bool) {
   sync_lock lock(m_viewMutex);
-  m_effective.clear();
-  m_effective.shrink_to_fit();
+  m_effective.release();
   m_state.clear(view_state::open);
   return ZYRA_OK;
 }

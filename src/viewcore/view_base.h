@@ -26,6 +26,7 @@
 #include "frames/orientation.h"
 #include "recording/record_layout.h"
 #include "viewcore/change_groups.h"
+#include "viewcore/effective_list.h"
 #include "viewcore/pipe_link.h"
 #include "viewcore/property_table.h"
 #include "viewcore/view_callback.h"
@@ -512,9 +513,12 @@ class viewbase : public change_applier {
   // of the host other than a value read, every report from the camera's side and every change of
   // the capture state. Raised groups count by themselves.
   void count_change() { m_changeCount.fetch_add(1, std::memory_order_acq_rel); }
-  // The host's value read: it skips the update when nothing has counted since the last full
-  // update that such a read ran. Every other read updates. The caller holds the view mutex.
+  // The host's value read, and the commit of the property when it succeeds: it skips the update
+  // when nothing has counted since the last full update that such a read ran. Every other read
+  // updates. The caller holds the view mutex.
   result prop_gethostvalue(uint32_t id, double& value, int32_t option);
+  // Commits a listed property and its element objects. The caller holds the view mutex.
+  result commit_listed(uint32_t id);
   // The update of a value read: skipped when the read may skip it and nothing has changed. The
   // caller holds the view mutex.
   result update_properties_for_read();
@@ -695,7 +699,7 @@ class viewbase : public change_applier {
   legacy_change_words m_changeFlagMasks;
   std::atomic<uint32_t> m_changeFlags{0};  // change flags of the older calls, until fetched
   int32_t m_apiLevel = 220;
-  std::vector<effective_entry> m_effective;
+  effective_list m_effective;
   std::vector<int32_t> m_extCodes;          // supported extended-parameter codes, sorted
   bool m_opening = false;                   // from open until `init_propertylist`: every group counts as dirty
   std::vector<double> m_sensitivityTable;   // allowed SENSITIVITY values for direct rounding
@@ -743,7 +747,10 @@ class viewbase : public change_applier {
   // Property requests: lookup, checks and bookkeeping shared by the requests.
   zyra_property* listed_property(size_t position) const;
   bool is_listed_eligible(const zyra_property& property, bool all, uint32_t group) const;
-  std::optional<ptrdiff_t> start_position(uint32_t id, bool all) const;
+  std::optional<ptrdiff_t> start_position(uint32_t id, bool all);
+  // The lookup of `find_property`, and the read of `prop_getvalue`; the caller holds the view mutex.
+  zyra_property* lookup_property(result& error, uint32_t id, int32_t option, bool all, uint32_t group);
+  result read_value(uint32_t id, double& value, bool all);
   zyra_property* addressed_object(result& error, zyra_property* property, uint32_t id, int32_t& element);
   result check_settable(zyra_property& property, uint32_t id, double& value, bool writable_first);
   std::optional<double> comparable_value(result& error, zyra_property& property, uint32_t id);

@@ -153,6 +153,36 @@ TEST_F(property_access_test, lookups_walk_by_option) {
   }
 }
 
+// A lookup by id finds the id's first listed entry within the caller's level, and only in the
+// list as it was last built.
+TEST_F(property_access_test, exact_lookups_answer_the_first_entry_of_the_list_as_last_built) {
+  // TRIGGER SOURCE comes before EXPOSURE TIME in the table; here it carries that id too, at a
+  // level the host does not see.
+  zyra_property& hidden = m_view.offer(prop_index::trigger_source, {.min = 1, .max = 4, .step = 1, .value = 4});
+  const zyra_property& exposure = m_view.property(prop_index::exposure_time);
+  hidden.describe(exposure.get_name(), exposure.get_group(), prop_id::exposure_time, 400, hidden.get_attribute(),
+                  exposure.get_unit(), nullptr);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  const struct {
+    bool all;
+    double value;
+  } callers[] = {{false, 1}, {true, 4}, {false, 1}};
+  for (const auto& c : callers) {
+    double value = 0;
+    EXPECT_EQ(m_view.prop_getvalue(prop_id::exposure_time, value, 0, c.all).code(), ZYRA_OK);
+    EXPECT_EQ(value, c.value) << c.all;
+  }
+
+  // Rebuilt without READOUT SPEED, which stood first: a lookup of it fails, and the first entry
+  // of EXPOSURE TIME, found a moment ago, is found at its new place.
+  m_view.property(prop_index::readout_speed).remove_attribute(prop_attr::readable | prop_attr::writable);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  double value = 0;
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::readout_speed, value, 0, true).code(), ZYRAERR_INVALIDPROPERTY);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::exposure_time, value, 0, true).code(), ZYRA_OK);
+  EXPECT_EQ(value, 4);
+}
+
 TEST_F(property_access_test, per_view_values_are_read_and_set_by_the_addressed_view) {
   zyra_property& gain = m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 100, .step = 1, .value = 5});
   gain.enable_twoviews(true);
