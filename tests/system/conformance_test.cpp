@@ -78,9 +78,8 @@ struct left_out {
   const char* reason;
 };
 
-// Models the suite leaves out, and why. The first are no camera that opens here on its own, or show
-// other pixels than the sensor's by their nature; the others were found by this suite and are not
-// yet mended, and a row goes when its model is.
+// Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
+// pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
     {"halves", left_out_part::camera, "a camera spanning two channels, for which the module has no driver"},
     {"halves2", left_out_part::camera, "the second half of a two-channel camera, not a camera of its own"},
@@ -91,22 +90,20 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    // Their setups name no sensor size, so they offer no image size; like the Z6104 heads (below)
-    // they have no trigger letters, and TRIGGER SOURCE takes 3 and reads back 1.
-    {"Z6105-10-12NRK", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"Z6118-10", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
+    // Their setups name no sensor size, so they offer no image size, and there is nothing to
+    // capture; they open, close and keep their properties' rules.
+    {"Z6105-10-12NRK", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Z6118-10", left_out_part::captures, "names no sensor, so it has no image size"},
     // Models the module never offers, by their rows: the suite finds no camera to open.
     {"Z6101-95-12ERSP1", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6116-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6123-900", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6102-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
-    // Cameras that name no sensor offer no image size, so there is nothing to capture; their
-    // TRIGGER SOURCE also takes 3 and reads back 1.
-    {"Z6113-00C", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"BOARD01", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"BOARD02", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
-    {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
+    {"Z6113-00C", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"BOARD01", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"BOARD02", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Universal", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -158,8 +155,8 @@ struct exception_row {
   const char* reason;
 };
 
-// A camera answers so by its own rules, as the row's comment shows, or by a fault this suite found
-// and the driver has not yet mended; a fault's row goes when its driver is mended.
+// A camera answers so by its own rules, as the row's comment shows. A fault the suite finds is
+// mended in the driver, not written here.
 constexpr exception_row k_exceptions[] = {
     // The camera keeps its exposure in 10 us units while its exposure steps are lines: 0.001 s
     // is taken as 0.00103 s, and the nearest line is 0.001028 s. This one is no fault: the camera
@@ -174,16 +171,6 @@ constexpr exception_row k_exceptions[] = {
     // reads back 0.00034 s. Its exposure steps are those of "AET", whose grid has 1 ms steps from
     // 0, so a query of the shortest exposure answers 0.001 s.
     {"Z6101-95-12HR", 0x001F0110, "the exposure is shown on the 10 us quantum, its steps are those of AET"},
-    // The fake camera offers SUBARRAY MODE ON as every type does, and its window goes out as "SPX",
-    // a command this camera lacks: the ON is refused and the mode stays OFF.
-    {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
-    // These heads have no "AMD", or no "EMD" beside it, so no external or software pattern ever
-    // matches their letters; TRIGGER SOURCE still offers the built-in EXTERNAL and SOFTWARE
-    // patterns, takes them, and shows INTERNAL, the only mode the camera is seen in.
-    {"Z6104-20", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
-    {"Z6104-23-03E402", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
-    {"Z6104-43", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
-    {"Z6104-50", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
     // The camera exposes whole lines: 0.02 s is taken and shown as the line count at or above it,
     // 0.0200032 s, while a query walks the exposure grid of 1 ms steps. No fault.
     {"Z6101-98", 0x001F0110, "the exposure shows whole lines, the query walks the 1 ms grid"},
