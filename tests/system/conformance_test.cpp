@@ -50,8 +50,8 @@ constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_hasTexts = 0x10000000;
 constexpr uint32_t k_hasStep = 0x40000000;
 constexpr uint32_t k_hasRange = 0x80000000;
-constexpr int32_t k_walkLimit = 2000;  // far more properties than any camera has
-constexpr int32_t k_namedValueLimit = 16;
+constexpr int32_t k_walkLimit = 2000;        // far more properties than any camera has
+constexpr int32_t k_namedValueLimit = 4096;  // far more values than any property names
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_sequence = -1;
 constexpr int32_t k_buffers = 2;
@@ -242,8 +242,10 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
     failure += try_write(host, camera, uid, attr.min);
     failure += try_write(host, camera, uid, attr.max);
     if ((attr.attribute & k_hasTexts) == 0 || (attr.attribute & k_hasStep) == 0 || attr.step <= 0) continue;
-    for (int32_t n = 0; n < k_namedValueLimit && attr.min + n * attr.step <= attr.max; ++n)
+    int32_t n = 0;
+    for (; n < k_namedValueLimit && attr.min + n * attr.step <= attr.max; ++n)
       failure += try_write(host, camera, uid, attr.min + n * attr.step);
+    if (n == k_namedValueLimit) failure += id_text(uid) + " names more values than the walk sets; ";
   }
   if (found == 0) failure += "the walk finds no property; ";
   return failure;
