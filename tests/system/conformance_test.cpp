@@ -65,8 +65,9 @@ constexpr double k_timeScale = 0.1;
 // One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
 // these alone.
 constexpr const char* k_oneOfEachClass[] = {
-    "analog",     "direct",   "usb13",      "playback", "genicam",    "Z6113-05C", "Z50145-20C", "Z6116-02",
-    "Z50101-518", "Z6125-7A", "Z50117-22C", "Z6110-20", "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
+    "analog",    "direct",     "usb13",     "playback",   "genicam",   "vexafake",
+    "Z6113-05C", "Z50145-20C", "Z6116-02",  "Z50101-518", "Z6125-7A",  "Z50117-22C",
+    "Z6110-20",  "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
 };
 
 // What of a model the suite leaves out: the model, or its captures (it is walked and set).
