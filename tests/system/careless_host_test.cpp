@@ -1,12 +1,14 @@
 // A careless host, seen only through `zyraproc`: every function code sent with a null block, with
 // a camera handle that was closed or that an uninitialisation left stale, and, where the code
 // checks its block's size, with a block too short or whose own size word claims more than was
-// given. Each gets its answer, and nothing outside the block it was given changes: the block lies
-// between guard bytes.
+// given; the same for the record and wait object's codes, with record and wait handles that were
+// closed or whose camera is gone. Each gets its answer, and nothing outside the block it was given
+// changes: the block lies between guard bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -128,6 +130,11 @@ constexpr code_row k_codes[] = {
     // The view's private codes travel past the checks to the camera view.
     {ZYRAFN_VIEW_QUEUESERIALTEXT, block_check::none, 0},
     {ZYRAFN_VIEW_COMMITPROPERTIES, block_check::none, 0},
+    {ZYRAFN_VIEW_ADDLISTENERS, block_check::none, 0},
+    {ZYRAFN_VIEW_REMOVELISTENERS, block_check::none, 0},
+    {ZYRAFN_VIEW_SERIALBINARY, block_check::none, 0},
+    {ZYRAFN_VIEW_RELOADBACKFOCUS, block_check::none, 0},
+    {ZYRAFN_VIEW_SERIALTEXT, block_check::none, 0},
 };
 
 // The codes that open and close a camera. A closed camera takes the first four and does their work;
@@ -203,7 +210,14 @@ TEST(careless_host, a_null_block_is_refused_where_a_block_is_needed_and_harmless
                                ZYRAFN_GETLASTERROR};
     for (int32_t code : needing)
       failure += send_null(host, nullptr, {code, block_check::present, 8}, ZYRAERR_INVALIDPARAM);
-    return failure + simulated::close_camera(host, camera);
+    failure += simulated::close_camera(host, camera);
+    // A trace object that is not there registers nothing; the module's other codes take a null
+    // block as no options, or need none.
+    failure += send_null(host, nullptr, {ZYRAFN_MOD_SETTRACESINKS, block_check::present, 8}, ZYRAERR_UNKNOWNMSGID);
+    const int32_t optional[] = {ZYRAFN_MOD_INIT,   ZYRAFN_MOD_ENUMERATE,   ZYRAFN_MOD_UNINIT,
+                                ZYRAFN_MOD_INITEX, ZYRAFN_MOD_ENUMERATEEX, ZYRAFN_MOD_UNINIT_ALT};
+    for (int32_t code : optional) failure += send_null(host, nullptr, {code, block_check::none, 0}, 0);
+    return failure;
   });
 }
 
@@ -264,6 +278,164 @@ TEST(careless_host, a_closed_or_stale_camera_handle_answers_invalid_handle) {
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     failure += send_to_unusable(host, camera, false);
     return failure;
+  });
+}
+
+// ---- The record and wait object ----
+
+// Which handle a code of the record and wait object takes in buf2.
+enum class proxy_handle { none, record, wait };
+
+struct proxy_row {
+  int32_t code;
+  proxy_handle handle;
+  int32_t size;         // the least block; 0: the code takes no block
+  int32_t shortAnswer;  // what a null or short block answers
+};
+
+constexpr proxy_row k_proxyCodes[] = {
+    {ZYRAFN_REC_CREATE, proxy_handle::none, 48, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_CREATEW, proxy_handle::none, 48, ZYRAERR_INVALIDVALUE},
+    {ZYRAFN_REC_CLOSE, proxy_handle::record, 0, 0},
+    {ZYRAFN_REC_RESUME, proxy_handle::record, 0, 0},
+    {ZYRAFN_REC_PAUSE, proxy_handle::record, 0, 0},
+    {ZYRAFN_REC_LOCKFRAME, proxy_handle::record, 48, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_COPYFRAME, proxy_handle::record, 48, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_WRITEMETA, proxy_handle::record, 48, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_GETSTATUS, proxy_handle::record, 32, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_READMETA, proxy_handle::record, 48, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_READMETABLOCK, proxy_handle::record, 16, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_WRITEMETABLOCK, proxy_handle::record, 16, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_LOCATEMETA, proxy_handle::record, 16, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_COPYFRAMEINFO, proxy_handle::record, 24, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_REC_LOCKFRAMEINFO, proxy_handle::record, 24, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_WAIT_CLOSE, proxy_handle::wait, 0, 0},
+    {ZYRAFN_WAIT_START, proxy_handle::wait, 16, ZYRAERR_INVALIDPARAM},
+    {ZYRAFN_WAIT_ABORT, proxy_handle::wait, 0, 0},
+};
+
+// A record file and a wait handle of the camera, both live.
+struct proxy_handles {
+  void* proxy = nullptr;
+  void* record = nullptr;
+  void* wait = nullptr;
+  void* of(proxy_handle kind) const {
+    return kind == proxy_handle::record ? record : kind == proxy_handle::wait ? wait : nullptr;
+  }
+};
+
+int32_t to_proxy(void* proxy, int32_t code, void* block, int32_t bytes, void* handle) {
+  zyraparam param{code, 0, block, bytes, handle};
+  return sim::zyra_host::call_object(proxy, param);
+}
+
+std::string send_to_proxy(const proxy_handles& handles, const proxy_row& row, int32_t bytes, int32_t sizeWord,
+                          int32_t expected, const char* what, void* handle) {
+  guarded_block block(std::max(bytes, 0), sizeWord);
+  const int32_t answer = to_proxy(handles.proxy, row.code, block.data(), bytes, handle);
+  std::string failure;
+  if (expected != 0 && answer != expected)
+    failure += hex(row.code) + " " + what + " answered " + hex(answer) + ", not " + hex(expected) + "; ";
+  if (!block.guards_intact()) failure += hex(row.code) + " " + what + " wrote outside its block; ";
+  return failure;
+}
+
+// The camera opened, a record file created beside the log and a wait handle opened on the camera.
+std::string open_with_handles(const sim::zyra_host& host, const std::string& log, void*& camera,
+                              proxy_handles& handles) {
+  std::string failure = open_camera(host, camera);
+  handles.proxy = host.get_proxy();
+  if (camera == nullptr || handles.proxy == nullptr) return failure + "no record and wait object; ";
+  const std::string path = log.substr(0, log.rfind('/')) + "/careless.rec";
+  std::remove(path.c_str());
+  zyrarec_create create{};
+  create.size = sizeof create;
+  create.path = path.c_str();
+  create.maxFrames = 4;
+  failure += expect_answer("create a record",
+                           to_proxy(handles.proxy, ZYRAFN_REC_CREATE, &create, sizeof create, nullptr), ZYRA_OK);
+  zyrawait_open wait{};
+  wait.size = sizeof wait;
+  failure +=
+      expect_answer("open a wait handle", request(host, camera, ZYRAFN_WAIT_OPEN, 0, &wait, sizeof wait), ZYRA_OK);
+  handles.record = create.handle;
+  handles.wait = wait.handle;
+  if (handles.record == nullptr || handles.wait == nullptr) failure += "no record or wait handle; ";
+  return failure;
+}
+
+// Runs `body` in a fresh module with the camera open and its live handles; what went wrong.
+template <typename Body>
+void with_handles(Body body) {
+  in_fresh_module(analog::k_registryWithBridge, [&body](const sim::zyra_host& host, const std::string& log) {
+    void* camera = nullptr;
+    proxy_handles handles;
+    const std::string failure = open_with_handles(host, log, camera, handles);
+    return failure.empty() ? body(host, camera, handles) : failure;
+  });
+}
+
+TEST(careless_host, the_record_and_wait_object_refuses_a_null_short_or_lying_block_and_stays_within_it) {
+  with_handles([](const sim::zyra_host& host, void* camera, const proxy_handles& handles) {
+    std::string failure;
+    for (const proxy_row& row : k_proxyCodes) {
+      // A code without a block takes a null one as its ordinary form; the closed handles' test
+      // sends those.
+      if (row.size == 0) continue;
+      void* handle = handles.of(row.handle);
+      if (to_proxy(handles.proxy, row.code, nullptr, row.size, handle) != row.shortAnswer)
+        failure += hex(row.code) + " with a null block did not answer " + hex(row.shortAnswer) + "; ";
+      failure += send_to_proxy(handles, row, row.size - 1, row.size - 1, row.shortAnswer, "one byte short", handle);
+      // Its operations see no byte beyond those given, whatever the size word says.
+      failure += send_to_proxy(handles, row, row.size, row.size + k_lie, 0, "with a lying size word", handle);
+    }
+    // The status block's own size word is checked too.
+    const proxy_row& status = *std::find_if(std::begin(k_proxyCodes), std::end(k_proxyCodes),
+                                            [](const proxy_row& row) { return row.code == ZYRAFN_REC_GETSTATUS; });
+    failure += send_to_proxy(handles, status, status.size, status.size - 1, ZYRAERR_INVALIDPARAM, "claiming too little",
+                             handles.record);
+    failure += expect_answer("close the record", to_proxy(handles.proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handles.record),
+                             ZYRA_OK);
+    failure +=
+        expect_answer("close the wait", to_proxy(handles.proxy, ZYRAFN_WAIT_CLOSE, nullptr, 0, handles.wait), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Every code of the record and wait object with a block of the size it checks for, to the handle of
+// its kind as `handles` holds it: closed, gone with its camera, or null.
+std::string send_to_unusable_handles(const proxy_handles& handles, const char* what) {
+  std::string failure;
+  for (const proxy_row& row : k_proxyCodes) {
+    if (row.handle == proxy_handle::none) continue;
+    void* handle = handles.of(row.handle);
+    // A null record handle of the metadata item store is an invalid handle of the module's own kind.
+    const int32_t expected = row.handle == proxy_handle::wait                             ? ZYRAERR_INVALIDWAITHANDLE
+                             : handle == nullptr && row.code == ZYRAFN_REC_WRITEMETABLOCK ? ZYRAERR_INVALIDHANDLE
+                                                                                          : ZYRAERR_INVALIDRECHANDLE;
+    const int32_t bytes = row.size > 0 ? row.size : k_roomyBlock;
+    failure += send_to_proxy(handles, row, bytes, row.size, expected, what, handle);
+  }
+  return failure;
+}
+
+TEST(careless_host, closed_null_and_orphaned_record_and_wait_handles_answer_invalid_handle) {
+  with_handles([](const sim::zyra_host& host, void* camera, const proxy_handles& handles) {
+    std::string failure;
+    failure += send_to_unusable_handles({.proxy = handles.proxy}, "with a null handle");
+    // A wait handle whose camera the uninitialisation deleted stays registered until it is closed,
+    // but has no camera to wait for.
+    proxy_handles orphaned = handles;
+    failure += expect_answer("close the record", to_proxy(handles.proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handles.record),
+                             ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    const proxy_row start = {ZYRAFN_WAIT_START, proxy_handle::wait, 16, 0};
+    failure += send_to_proxy(orphaned, start, start.size, start.size, ZYRAERR_INVALIDWAITHANDLE,
+                             "of a camera that is gone", orphaned.wait);
+    failure += expect_answer("close the orphaned wait",
+                             to_proxy(handles.proxy, ZYRAFN_WAIT_CLOSE, nullptr, 0, orphaned.wait), ZYRA_OK);
+    return failure + send_to_unusable_handles(handles, "with a closed handle");
   });
 }
 

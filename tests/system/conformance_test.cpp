@@ -50,8 +50,8 @@ constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_hasTexts = 0x10000000;
 constexpr uint32_t k_hasStep = 0x40000000;
 constexpr uint32_t k_hasRange = 0x80000000;
-constexpr int32_t k_walkLimit = 2000;  // far more properties than any camera has
-constexpr int32_t k_namedValueLimit = 16;
+constexpr int32_t k_walkLimit = 2000;        // far more properties than any camera has
+constexpr int32_t k_namedValueLimit = 4096;  // far more values than any property names
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_sequence = -1;
 constexpr int32_t k_buffers = 2;
@@ -65,8 +65,9 @@ constexpr double k_timeScale = 0.1;
 // One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
 // these alone.
 constexpr const char* k_oneOfEachClass[] = {
-    "analog",     "direct",   "usb13",      "playback", "genicam",    "Z6113-05C", "Z50145-20C", "Z6116-02",
-    "Z50101-518", "Z6125-7A", "Z50117-22C", "Z6110-20", "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
+    "analog",    "direct",     "usb13",     "playback",   "genicam",   "vexafake",
+    "Z6113-05C", "Z50145-20C", "Z6116-02",  "Z50101-518", "Z6125-7A",  "Z50117-22C",
+    "Z6110-20",  "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
 };
 
 // What of a model the suite leaves out: the model, or its captures (it is walked and set).
@@ -78,9 +79,8 @@ struct left_out {
   const char* reason;
 };
 
-// Models the suite leaves out, and why. The first are no camera that opens here on its own, or show
-// other pixels than the sensor's by their nature; the others were found by this suite and are not
-// yet mended, and a row goes when its model is.
+// Models the suite leaves out, and why: no camera that opens here on its own, one that shows other
+// pixels than the sensor's by its nature, or one with no image to capture.
 constexpr left_out k_leftOut[] = {
     {"halves", left_out_part::camera, "a camera spanning two channels, for which the module has no driver"},
     {"halves2", left_out_part::camera, "the second half of a two-channel camera, not a camera of its own"},
@@ -91,22 +91,20 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    // Their setups name no sensor size, so they offer no image size; like the Z6104 heads (below)
-    // they have no trigger letters, and TRIGGER SOURCE takes 3 and reads back 1.
-    {"Z6105-10-12NRK", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"Z6118-10", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
+    // Their setups name no sensor size, so they offer no image size, and there is nothing to
+    // capture; they open, close and keep their properties' rules.
+    {"Z6105-10-12NRK", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Z6118-10", left_out_part::captures, "names no sensor, so it has no image size"},
     // Models the module never offers, by their rows: the suite finds no camera to open.
     {"Z6101-95-12ERSP1", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6116-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6123-900", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
     {"Z6102-90", left_out_part::camera, "never offered: its model has no channel the module enumerates"},
-    // Cameras that name no sensor offer no image size, so there is nothing to capture; their
-    // TRIGGER SOURCE also takes 3 and reads back 1.
-    {"Z6113-00C", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"BOARD01", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"BOARD02", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
-    {"Universal", left_out_part::camera, "names no sensor, so it has no image size"},
-    {"Z6115-0586", left_out_part::camera, "names no sensor, so it has no image size; 0x00100110 = 3 reads back 1"},
+    {"Z6113-00C", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"BOARD01", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"BOARD02", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Universal", left_out_part::captures, "names no sensor, so it has no image size"},
+    {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -174,16 +172,11 @@ constexpr exception_row k_exceptions[] = {
     // reads back 0.00034 s. Its exposure steps are those of "AET", whose grid has 1 ms steps from
     // 0, so a query of the shortest exposure answers 0.001 s.
     {"Z6101-95-12HR", 0x001F0110, "the exposure is shown on the 10 us quantum, its steps are those of AET"},
-    // The fake camera offers SUBARRAY MODE ON as every type does, and its window goes out as "SPX",
-    // a command this camera lacks: the ON is refused and the mode stays OFF.
-    {"vexafake", 0x00402150, "SUBARRAY MODE refuses the ON that it offers"},
-    // These heads have no "AMD", or no "EMD" beside it, so no external or software pattern ever
-    // matches their letters; TRIGGER SOURCE still offers the built-in EXTERNAL and SOFTWARE
-    // patterns, takes them, and shows INTERNAL, the only mode the camera is seen in.
-    {"Z6104-20", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
-    {"Z6104-23-03E402", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
-    {"Z6104-43", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
-    {"Z6104-50", 0x00100110, "TRIGGER SOURCE offers modes the camera has no letters for"},
+    // Not yet mended: the camera offers frame intervals from its shortest exposure and readout,
+    // 0.105022 s, and takes and shows that interval, but the query rounds an interval as the
+    // exposure its frame overhead leaves and answers 0.209824 s (the rate 4.765899 for 9.521831).
+    {"Z6116-53", 0x00403810, "the frame rate's query answers half the highest rate it offers and takes"},
+    {"Z6116-53", 0x00403820, "the frame interval's query answers twice the shortest interval it offers and takes"},
     // The camera exposes whole lines: 0.02 s is taken and shown as the line count at or above it,
     // 0.0200032 s, while a query walks the exposure grid of 1 ms steps. No fault.
     {"Z6101-98", 0x001F0110, "the exposure shows whole lines, the query walks the 1 ms grid"},
@@ -223,7 +216,9 @@ std::string try_write(const sim::zyra_host& host, void* camera, uint32_t id, dou
     return {};
   }
   if (!after) return what + " was taken but does not read back (" + hex(readFailure) + "); ";
+  // The query tells the rounding rule: a value the camera took is one it answers for.
   std::string failure;
+  if (query < 0) failure = what + " was taken, but its query refused it (" + hex(query) + "); ";
   if (query >= 0 && !same(*after, queried))
     failure = what + " reads back " + std::to_string(*after) + ", its query answered " + std::to_string(queried) + "; ";
   // The camera goes back to how it was, so that the next property and the snap start from there.
@@ -255,8 +250,10 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
     failure += try_write(host, camera, uid, attr.min);
     failure += try_write(host, camera, uid, attr.max);
     if ((attr.attribute & k_hasTexts) == 0 || (attr.attribute & k_hasStep) == 0 || attr.step <= 0) continue;
-    for (int32_t n = 0; n < k_namedValueLimit && attr.min + n * attr.step <= attr.max; ++n)
+    int32_t n = 0;
+    for (; n < k_namedValueLimit && attr.min + n * attr.step <= attr.max; ++n)
       failure += try_write(host, camera, uid, attr.min + n * attr.step);
+    if (n == k_namedValueLimit) failure += id_text(uid) + " names more values than the walk sets; ";
   }
   if (found == 0) failure += "the walk finds no property; ";
   return failure;

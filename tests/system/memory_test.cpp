@@ -73,7 +73,15 @@ TEST(memory, a_frame_of_a_running_sequence_allocates_nothing) {
     void* camera = simulated::open_only_camera(host, "analog", failure);
     if (camera == nullptr || manual == nullptr || step == nullptr) return failure + "no camera or no bridge entries";
     manual(1);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, analog::k_bufferFrames), ZYRA_OK);
+    {
+      // The count sees the module's own allocations, or a frame's nothing would prove nothing. A
+      // Windows DLL carries its own allocator, which this program's count does not see.
+      const test::allocation_count count;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, analog::k_bufferFrames), ZYRA_OK);
+#ifndef _WIN32
+      if (count.made() == 0) failure += "the count saw none of the allocations that the buffers need; ";
+#endif
+    }
     failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
     // The first frames round the buffers once; from then on each frame takes the same road.
     for (int32_t frame = 0; frame < k_warmFrames && failure.empty(); ++frame)

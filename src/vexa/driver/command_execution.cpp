@@ -221,6 +221,9 @@ void command_execution::store_command_value(cmd_long& cmd, int32_t value) {
 }
 
 void command_execution::store_command_char(cmd_char& cmd, int32_t letter) {
+  // A command the model never switched on is never sent: a letter kept for it would stay pending,
+  // and every capture preparation after it would refuse the letter.
+  if (!cmd.is_supported()) return;
   cmd.set_pending(letter);
   merge_masks(cmd);
 }

@@ -21,6 +21,9 @@ constexpr double k_stepToleranceDivisor = 1000000.0;
 // more than this share of it: three units in the last place of a float.
 constexpr double k_singlePrecisionSlack = 3.5762786865234375e-7;
 constexpr double k_microsecond = 1e-6;
+constexpr double k_microsecondsPerSecond = 1e6;
+// A time this many microseconds above a whole one is that one, as the first "PGI" is sent.
+constexpr double k_microsecondSlack = 0.01;
 // An interval taken back from its rate differs from itself in the last bits: a share this small
 // of it is no difference.
 constexpr double k_reciprocalNoise = 1e-9;
@@ -81,11 +84,13 @@ std::optional<double> stepped(const vexa_camstate& camera, double time, int32_t 
 
 // A step from inside the exposure range. The camera limits what it is sent to the top of the
 // range, so a step past the top lands there, and so does a step up that the model cannot make
-// from the top; a step below the bottom is no exposure the camera takes.
+// from the top; a step down below the bottom is no exposure the camera takes. A model whose points
+// miss the bottom of its range may put the point of the bottom itself below it, down to 0: the
+// camera takes the bottom as it is, as a write of it shows.
 std::optional<double> stepped_within(const vexa_camstate& camera, double time, int32_t n, const timing_range& range) {
   const std::optional<double> moved = stepped(camera, time, n);
   if (!moved) return n >= 0 && time >= range.max ? std::optional<double>(range.max) : std::nullopt;
-  if (*moved < range.min) return std::nullopt;
+  if (*moved < range.min) return n >= 0 ? std::optional<double>(range.min) : std::nullopt;
   return std::min(*moved, range.max);
 }
 
@@ -143,21 +148,23 @@ std::optional<timing_range> oph_delay_grid(const vexa_camstate& camera) {
       .min = 0, .max = static_cast<double>(int64_t{counts.max} - counts.min) * line, .step = counts.step * line};
 }
 
-// The master pulse grid in clock counts.
-result round_on_clock_grid(double& value, const cmd_long& counts, double clock, int32_t option) {
+// The master pulse grid in counts, `per_second` of them a second. A time goes up to the count its
+// setter sends: the next whole one, unless it lies no more than `slack` counts above one.
+result round_on_count_grid(double& value, const cmd_long& counts, double per_second, double slack, int32_t option) {
   const std::optional<cmd_long::range> range = counts.get_range();
-  if (!range || !(clock > 0)) return ZYRAERR_INVALIDVALUE;
-  double count = std::ceil(value * clock);
+  if (!range || !(per_second > 0)) return ZYRAERR_INVALIDVALUE;
+  double count = std::floor(value * per_second);
+  if (value * per_second - count > slack) count += 1;
   if (is_nearest(option)) {
     // Neighbouring points compared in counts; the lower one wins a tie.
-    double exact = value * clock;
+    double exact = value * per_second;
     ZYRA_TRY(stepgrid_query_value(exact, range->min, range->max, range->step,
                                   static_cast<int32_t>(value_rounding::nearest)));
     count = exact;
   } else {
     ZYRA_TRY(stepgrid_query_value(count, range->min, range->max, range->step, option));
   }
-  value = count / clock;
+  value = count / per_second;
   return ZYRA_OK;
 }
 
@@ -259,8 +266,12 @@ result query_trigger_delay(const vexa_camstate& camera, double& value, int32_t o
   return ZYRAERR_INVALIDVALUE;
 }
 
+// The interval counts timing clocks where the camera has the second "PGI", and otherwise the
+// microseconds of the first, whose range the property then offers.
 result query_masterpulse_interval(const vexa_camstate& camera, double& value, int32_t option) {
-  return round_on_clock_grid(value, camera.m_cmdPGI2, camera.m_timingClock, option);
+  if (camera.m_cmdPGI2.is_supported())
+    return round_on_count_grid(value, camera.m_cmdPGI2, camera.m_timingClock, 0, option);
+  return round_on_count_grid(value, camera.m_cmdPGI, k_microsecondsPerSecond, k_microsecondSlack, option);
 }
 
 result query_frame_interval(const vexa_camstate& camera, double& value, int32_t option, bool as_rate) {

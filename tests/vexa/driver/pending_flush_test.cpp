@@ -45,6 +45,14 @@ TEST_F(flush_fixture, AWindowChangeTakesSmdOutOfAreaModeAndBack) {
   EXPECT_EQ(camera.value("SMD"), "A");
 }
 
+TEST_F(flush_fixture, AReadoutLetterStoredForAModelWithoutSmdLeavesTheFlushFree) {
+  // The camera has the command, but this model never switched it on: nothing is kept or sent.
+  commands.store_command_char(state.m_cmdSMD, 'N');
+  EXPECT_FALSE(state.m_cmdSMD.is_pending());
+  EXPECT_EQ(flush_pending_commands(commands, {}).code(), ZYRA_OK);
+  EXPECT_TRUE(camera.log().empty());
+}
+
 TEST_F(flush_fixture, AnFblRangeTheCameraNeverGivesEndsTheFlushAfterTwentyTries) {
   give(state.m_cmdFBL, 1, 100, 1, 1);
   state.m_cmdFBL.m_dialect = range_dialect::percent;

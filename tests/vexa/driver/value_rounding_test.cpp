@@ -250,5 +250,52 @@ TEST(value_rounding, the_master_pulse_interval_rounds_in_clock_counts) {
   EXPECT_EQ(query_masterpulse_interval(camera, value, 0).code(), ZYRAERR_INVALIDVALUE);
 }
 
+// Without the second "PGI" the interval counts the microseconds of the first, rounded up as its
+// setter sends them, a hair above a whole microsecond being that microsecond.
+TEST(value_rounding, the_master_pulse_interval_rounds_in_microseconds_without_clock_counts) {
+  vexa_camstate camera;
+  camera.m_timingClock = 1e6 / 3;  // not the grid: the first "PGI" counts no clocks
+  give(camera.m_cmdPGI, 10, 1000000, 1, 10);
+  struct row {
+    double seconds;
+    int32_t option;
+    double expected;
+  };
+  const row rows[] = {
+      {.seconds = 10e-6, .option = 0, .expected = 10e-6},
+      {.seconds = 10.5e-6, .option = 0, .expected = 11e-6},
+      {.seconds = 10.5e-6, .option = k_nearest, .expected = 10e-6},  // a tie keeps the lower
+      {.seconds = 1, .option = k_nearest, .expected = 1},
+  };
+  for (const row& r : rows) {
+    double value = r.seconds;
+    EXPECT_EQ(query_masterpulse_interval(camera, value, r.option).code(), ZYRA_OK) << r.seconds;
+    EXPECT_NEAR(value, r.expected, 1e-15) << r.seconds << " " << r.option;
+  }
+}
+
+// Exposures of whole 0.7 ms lines counted down from the time, from 1.3 ms: the model's point for
+// the bottom of its range is the line below it, and the camera takes the bottom itself.
+struct floored_line_model : line_model {
+  bool get_exposurerange(const vexa_camstate&, timing_range& range) const override {
+    range = {.min = 0.0013, .max = 1, .step = k_line};
+    return true;
+  }
+  timing_status step_exposure(const vexa_camstate&, double& time, int32_t a) const override {
+    time = (std::floor(time / k_line + 1e-9) + a) * k_line;
+    return timing_status::done;
+  }
+};
+
+TEST(value_rounding, the_bottom_of_the_exposure_range_is_valid_where_the_model_puts_its_point_below) {
+  vexa_camstate camera;
+  camera.m_timing = std::make_unique<floored_line_model>();
+  for (const int32_t option : {0, k_nearest}) {
+    double value = 0.0013;
+    EXPECT_EQ(query_exposure_time(camera, value, option).code(), ZYRA_OK) << option;
+    EXPECT_DOUBLE_EQ(value, 0.0013) << option;
+  }
+}
+
 }  // namespace
 }  // namespace zyra
