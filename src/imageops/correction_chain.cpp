@@ -18,8 +18,9 @@ constexpr flags<chain_step> dark_steps = chain_step::subtract_dark | chain_step:
 void correction_chain::set_dark(std::shared_ptr<const calibimage> dark, double offset) {
   m_dark = std::move(dark);
   m_offset = offset;
+  // The whole forms of the image before; the next build makes this one's.
   m_wholeDark.clear();
-  m_shortDark.clear();  // the whole form of the image before; the next build makes this one's
+  m_shortDark.clear();
 }
 
 void correction_chain::set_gain(std::shared_ptr<const calibimage> gain) { m_gain = std::move(gain); }

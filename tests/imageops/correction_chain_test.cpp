@@ -182,14 +182,23 @@ TEST(CorrectionChain, EdgeCalibrationValuesGiveThePlainSequenceToTheBit) {
 }
 
 // Dark images whose values are whole or far enough from whole, with whole offsets, take the loops on
-// the dark image's whole form, in 16 bits where every value fits them (whole_dark) and in 32 where
-// they do not (wide_whole_dark); one value without such a form sends the chain back to the doubles.
+// the dark image's whole form, in 16 bits where every value fits them (whole_dark, and short_edge_dark
+// with the largest and smallest they hold) and in 32 where they do not (wide_whole_dark, and the
+// edge images with one value just beyond them); one value without such a form sends the chain back to
+// the doubles.
 double whole_dark(int32_t x, int32_t y) { return ((x * 7 + y * 3) % 40) * 0.25 - 3.0; }
 double wide_whole_dark(int32_t x, int32_t y) { return whole_dark(x, y) - 20000.0; }
+double short_edge_dark(int32_t x, int32_t y) {
+  constexpr double edges[] = {16382.5, -16384.0, 16383.0, -16384.5};
+  return (x + y) % 3 == 0 ? edges[(x + 2 * y) % 4] : whole_dark(x, y);
+}
+double above_short_dark(int32_t x, int32_t y) { return x == 6 && y == 3 ? 16384.0 : short_edge_dark(x, y); }
+double below_short_dark(int32_t x, int32_t y) { return x == 6 && y == 3 ? -16385.5 : short_edge_dark(x, y); }
 double mostly_whole_dark(int32_t x, int32_t y) { return x == 5 && y == 4 ? 80.0000001 : whole_dark(x, y) + 0.5; }
 
 TEST(CorrectionChain, WholeDarkValuesGiveThePlainSequenceToTheBit) {
-  for (const pixel_value dark : {whole_dark, wide_whole_dark, mostly_whole_dark}) {
+  for (const pixel_value dark :
+       {whole_dark, wide_whole_dark, short_edge_dark, above_short_dark, below_short_dark, mostly_whole_dark}) {
     for (const double offset : {0.0, 100.0, -20.0, 7.6}) {
       for (int bits = 1; bits < 8; bits += 2) {
         const corrections on{.dark = true, .gain = (bits & 2) != 0, .defects = (bits & 4) != 0};

@@ -139,13 +139,14 @@ TEST(CorrectionKernels, InPlaceRowsGiveTheBitsOfSeparateOnes) {
 }
 
 // Dark values about the margins of the whole form: whole, just inside and outside the fractions it
-// takes, negative, and at its limit.
-constexpr double whole_darks[] = {
-    0.0,         -0.0,           100.0,          100.37,
-    99.5,        100.0000009537, 100.9999990463, 100.0000001,
-    100.9999999, -3.25,          -7.0,           -0.9999990463,
-    65535.5,     65536.75,       1048576.0,      -1048576.0,
-    1048575.25,  1048576.5,      1e-300,         std::numeric_limits<double>::quiet_NaN()};
+// takes, negative, and at its limit; and the largest and smallest that its 16 bits hold (16382.5 and
+// -16384), with the next ones beyond them (16384 and -16385.5).
+constexpr double whole_darks[] = {0.0,         -0.0,           100.0,          100.37,
+                                  99.5,        100.0000009537, 100.9999990463, 100.0000001,
+                                  100.9999999, -3.25,          -7.0,           -0.9999990463,
+                                  65535.5,     65536.75,       1048576.0,      -1048576.0,
+                                  1048575.25,  1048576.5,      1e-300,         std::numeric_limits<double>::quiet_NaN(),
+                                  16382.5,     -16384.0,       16384.0,        -16385.5};
 
 // Every pixel an input of 8 or 16 bits can hold, against each dark value: the loops on the whole form,
 // in 32 bits and where it fits in 16, give the bits of the loops on the doubles, with each offset where
@@ -216,7 +217,7 @@ TEST(CorrectionKernels, WholeDarkLoopsGiveTheBitsOfTheDoubleLoops) {
       }
     }
   }
-  EXPECT_EQ(whole_darks_seen, 15);
+  EXPECT_EQ(whole_darks_seen, 19);
 }
 
 TEST(CorrectionKernels, DarkValuesOutsideTheMarginsHaveNoWholeForm) {
@@ -228,7 +229,8 @@ TEST(CorrectionKernels, DarkValuesOutsideTheMarginsHaveNoWholeForm) {
   const whole_case cases[] = {{100.0, true, 200},      {100.37, true, 203},        {-3.25, true, -5},
                               {-7.0, true, -14},       {1048576.0, true, 2097152}, {100.0000001, false, 0},
                               {100.9999999, false, 0}, {1048576.5, false, 0},      {inf, false, 0},
-                              {nan, false, 0}};
+                              {nan, false, 0},         {16382.5, true, 32767},     {-16384.0, true, -32768},
+                              {16384.0, true, 32768},  {-16385.5, true, -32769}};
   for (const whole_case& c : cases) {
     int32_t whole = 0;
     EXPECT_EQ(whole_dark_pixel(c.dark, whole), c.has) << c.dark;
