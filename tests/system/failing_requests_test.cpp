@@ -2,15 +2,19 @@
 // records and closes again and again, with the n-th bridge request of the run failing, for every n
 // until a run has fewer requests than n and so passes untouched. No run crashes, hangs or leaves a
 // thread or a file behind, and after each the camera works from initialisation to the end, with
-// the simulated sensor's pixels.
+// the simulated sensor's pixels. The captures are of a few pixels where the camera offers a
+// subarray, so that a run costs little under the sanitizers too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,12 +40,21 @@ using analog::request;
 using simulated::hex;
 
 constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_subarrayHpos = 0x00402110;
+constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_subarrayVpos = 0x00402130;
+constexpr uint32_t k_subarrayVsize = 0x00402140;
+constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_lineBundleHeight = 0x00400250;
+constexpr double k_on = 2;
+constexpr uint32_t k_effective = 0x00000200;
 constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_hasRange = 0x80000000;
 constexpr int32_t k_walkLimit = 2000;
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_buffers = 2;
 constexpr int32_t k_recordFrames = 3;
+constexpr double k_windowPixels = 16;
 constexpr int32_t k_waitMs = 5000;
 constexpr int32_t k_waitAttempts = 10;
 // Far more requests than one run of any camera makes: a run that still fails beyond them loops.
@@ -49,20 +62,12 @@ constexpr int32_t k_requestLimit = 5000;
 // However slow the build, one run ends well within this; past it a run hangs.
 constexpr auto k_runLimit = std::chrono::seconds(60);
 
-// Under a sanitizer a run takes many times as long: there only every third request (every second
-// under the thread sanitizer) fails, so that the suite stays within its time. Under the thread
-// sanitizer the capture and the record are left out too; the conformance suite captures there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int32_t k_requestStride = 3;
-#elif defined(__SANITIZE_THREAD__)
+// Under the thread sanitizer a run takes many times as long, beside the other tests: there only
+// every second request fails, so that the suite stays within its time.
+#if defined(__SANITIZE_THREAD__)
 constexpr int32_t k_requestStride = 2;
 #else
 constexpr int32_t k_requestStride = 1;
-#endif
-#if defined(__SANITIZE_THREAD__)
-constexpr bool k_captures = false;
-#else
-constexpr bool k_captures = true;
 #endif
 
 // One camera of each driver, by its name in ZYRA_SIM_CAMERAS. The VEXA camera's serial commands
@@ -120,10 +125,68 @@ void set_a_property(const sim::zyra_host& host, void* camera, run_report& report
   report.add("no writable property; ");
 }
 
-// A snap into the module's buffers, each frame the sensor's.
-void snap(const sim::zyra_host& host, void* camera, run_report& report) {
-  const simulated::sensor_window whole{
-      .bits = static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(k_bitPerChannel)).value_or(0))};
+std::optional<zyra_propattr> attributes(const sim::zyra_host& host, void* camera, uint32_t id) {
+  zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
+  if (request(host, camera, ZYRAFN_PROP_GETATTR, attr.id, &attr, sizeof attr) < 0) return std::nullopt;
+  return attr;
+}
+
+bool writable(const std::optional<zyra_propattr>& attr) {
+  return attr && (attr->attribute & k_writable) != 0 && (attr->attribute & k_hasRange) != 0;
+}
+
+int32_t read_int(const sim::zyra_host& host, void* camera, uint32_t id) {
+  return static_cast<int32_t>(host.get_property(camera, static_cast<int32_t>(id)).value_or(0));
+}
+
+// The property's least value on its grid that is at least `wanted`, or its largest.
+double at_least(const zyra_propattr& attr, double wanted) {
+  const double step = attr.step > 0 ? attr.step : 1;
+  return std::clamp(attr.min + std::ceil(std::max(wanted - attr.min, 0.0) / step) * step, attr.min, attr.max);
+}
+
+// A value on the property's grid near the middle of its range.
+double middle(const zyra_propattr& attr) {
+  const double step = attr.step > 0 ? attr.step : 1;
+  return std::clamp(attr.min + std::floor((attr.max - attr.min) / 2 / step) * step, attr.min, attr.max);
+}
+
+void set(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value, run_report& report) {
+  report.add(what, host.set_property(camera, static_cast<int32_t>(id), value));
+}
+
+// Frames of a few pixels, so that a run's captures cost little even under a sanitizer: where the
+// camera offers a subarray, one of `k_windowPixels` a side in the middle of its sensor, and for a
+// line camera a bundle of as few lines. These settings are bridge requests like the others, so a
+// failing one may be any of them. The part of the sensor the frames show, as the camera reads it.
+simulated::sensor_window small_window(const sim::zyra_host& host, void* camera, run_report& report) {
+  simulated::sensor_window window{.bits = read_int(host, camera, k_bitPerChannel)};
+  const std::optional<zyra_propattr> bundle = attributes(host, camera, k_lineBundleHeight);
+  if (writable(bundle) && bundle->max > bundle->min)
+    set(host, camera, "line bundle height", k_lineBundleHeight, at_least(*bundle, k_windowPixels), report);
+  // A line camera may offer the width alone: its image is a bundle of lines high.
+  const std::optional<zyra_propattr> mode = attributes(host, camera, k_subarrayMode);
+  const std::optional<zyra_propattr> hsize = attributes(host, camera, k_subarrayHsize);
+  const std::optional<zyra_propattr> vsize = attributes(host, camera, k_subarrayVsize);
+  const bool widths = writable(hsize) && hsize->max > hsize->min;
+  const bool heights = writable(vsize) && vsize->max > vsize->min;
+  if (!writable(mode) || mode->max < k_on || (!widths && !heights)) return window;
+  set(host, camera, "subarray on", k_subarrayMode, k_on, report);
+  if (widths) set(host, camera, "subarray width", k_subarrayHsize, at_least(*hsize, k_windowPixels), report);
+  if (heights) set(host, camera, "subarray height", k_subarrayVsize, at_least(*vsize, k_windowPixels), report);
+  // The positions' ranges follow the sizes; one that does not take effect, such as the vertical
+  // one of a line camera, is left alone and leaves the image at the top.
+  for (const uint32_t position : {k_subarrayHpos, k_subarrayVpos}) {
+    const std::optional<zyra_propattr> attr = attributes(host, camera, position);
+    if (!writable(attr) || (attr->attribute & k_effective) == 0) continue;
+    if (attr->max > attr->min) set(host, camera, "subarray position", position, middle(*attr), report);
+    (position == k_subarrayHpos ? window.left : window.top) = read_int(host, camera, position);
+  }
+  return window;
+}
+
+// A snap into the module's buffers, each frame the sensor's part `window`.
+void snap(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window, run_report& report) {
   report.add("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers));
   report.add("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap));
   if (wait_for("snap", host, camera, k_buffers, report)) {
@@ -131,7 +194,7 @@ void snap(const sim::zyra_host& host, void* camera, run_report& report) {
       zyraframe record{.size = sizeof(zyraframe), .frame = index};
       const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
       report.add("lock", locked);
-      if (locked == ZYRA_OK) report.add(simulated::check_sensor_pixels(record, index, whole));
+      if (locked == ZYRA_OK) report.add(simulated::check_sensor_pixels(record, index, window));
     }
   }
   report.add("stop the snap", request(host, camera, ZYRAFN_CAP_STOP));
@@ -166,10 +229,9 @@ std::string one_run(const sim::zyra_host& host, const char* model, const std::st
   if (camera != nullptr) {
     report.add("device open", request(host, camera, ZYRAFN_DEV_OPEN));
     set_a_property(host, camera, report);
-    if (k_captures) {
-      snap(host, camera, report);
-      record(host, camera, folder + "/failing.img", report);
-    }
+    const simulated::sensor_window window = small_window(host, camera, report);
+    snap(host, camera, window, report);
+    record(host, camera, folder + "/failing.img", report);
     report.add("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0));
     report.add("device close", request(host, camera, ZYRAFN_DEV_CLOSE));
   } else {
