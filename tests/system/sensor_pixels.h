@@ -107,8 +107,10 @@ inline uint32_t expected_sample(const pixel_layout& layout, const sensor_window&
 }
 
 // Whether every sample of the first row and the first column of the locked frame `record`, of
-// `layout`, is camera frame `frame`'s. Along them each site of the sensor's pattern shows, so no
-// other frame of a run agrees.
+// `layout`, is camera frame `frame`'s. In a window five pixels wide or high, binned by a factor
+// that five does not divide, each site of the sensor's pattern shows along them, so no other frame
+// of a run agrees at 8 bits or more; most differ at the first pixel, so that a search over many
+// frames reads little of each.
 inline bool edges_show(const zyraframe& record, const pixel_layout& layout, const sensor_window& window,
                        int64_t frame) {
   const auto* bytes = static_cast<const uint8_t*>(record.data);
