@@ -1,7 +1,8 @@
 // The frame path through `zyraproc` with the simulated bridge's replaying cameras, whose frames
-// come as soon as the last was copied: a sequence to a waiting host with one and with four
-// cameras, the latency from the bridge's frame event to the host's wait, recording to a file and
-// reading a property; each against the bare operation it cannot beat.
+// come as soon as the last was copied, or as the benchmark steps them: a sequence to a waiting
+// host with one and with four cameras, the latency from the bridge's frame event to the host's
+// wait, recording to a file and reading a property; each against the bare operation it cannot
+// beat.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +40,11 @@ constexpr int32_t tiny_side = 64;
 constexpr int32_t latency_samples = 101;  // an odd count: the median is one of them
 constexpr auto settle = std::chrono::microseconds(100);
 constexpr int32_t record_frames = 16;
+// The camera runs at most this many frames ahead of the file, half the host's ring, so that no
+// frame is overwritten before it is written.
+constexpr int32_t record_lead = host_buffers / 2;
+constexpr auto record_poll = std::chrono::microseconds(50);
+constexpr auto record_limit = std::chrono::seconds(10);
 constexpr int32_t k_waitMs = 5000;
 
 double seconds_since(clock_type::time_point start) {
@@ -276,8 +282,34 @@ int32_t recorded_frames(void* proxy, void* handle) {
 
 std::string record_path(const char* name) { return session().folder + "/" + name; }
 
+// Steps the camera's frames at the pace of the file until the session holds `record_frames`:
+// a frame whenever the camera is fewer than `record_lead` frames ahead, once the last one has
+// reached the host's ring. False when a frame does not come or the file stops taking them.
+bool record_paced(void* proxy, void* handle) {
+  const module_session& s = session();
+  const uint64_t channel = module_session::channel(0);
+  const clock_type::time_point give_up = clock_type::now() + record_limit;
+  int32_t stepped = 0;
+  int32_t arrived = 0;
+  for (int32_t recorded = 0; recorded < record_frames; recorded = recorded_frames(proxy, handle)) {
+    if (recorded < 0 || clock_type::now() > give_up) return false;
+    if (stepped - recorded >= record_lead) {
+      std::this_thread::sleep_for(record_poll);
+      continue;
+    }
+    if (s.stepFrames(channel, 1) != 1) return false;
+    ++stepped;
+    if ((arrived = s.wait_beyond(0, arrived)) < 0) return false;
+  }
+  return true;
+}
+
 // Each iteration records a sequence of `record_frames` frames into a new file and closes it;
-// its time counts for each frame.
+// its time counts for each frame. The camera gives frames no faster than the file takes them, as
+// one whose frame rate the disk keeps up with: each frame it gives is written once, as the plain
+// writes write each once. Running ahead, it would overwrite frames in the ring while they are
+// written, and its copies of frames that are never recorded would take memory bandwidth from the
+// writes.
 void record(benchmark::State& state) {
   if (!session_ready(state)) return;
   const module_session& s = session();
@@ -288,6 +320,7 @@ void record(benchmark::State& state) {
     state.SkipWithError("the buffers cannot be allocated");
     return;
   }
+  s.manualFrames(1);
   for (auto _ : state) {
     std::remove(path.c_str());
     const clock_type::time_point start = clock_type::now();
@@ -301,16 +334,16 @@ void record(benchmark::State& state) {
       state.SkipWithError("the recording does not start");
       break;
     }
-    int32_t count = 0;
-    while (recorded_frames(proxy, create.handle) < record_frames && count >= 0) count = s.wait_beyond(0, count);
+    const bool recorded = record_paced(proxy, create.handle);
     s.request(0, ZYRAFN_CAP_STOP);
     const bool closed = to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, create.handle) == ZYRA_OK;
     state.SetIterationTime(seconds_since(start) / record_frames);
-    if (count < 0 || !closed) {
+    if (!recorded || !closed) {
       state.SkipWithError("the recording did not end");
       break;
     }
   }
+  s.manualFrames(0);
   s.request(0, ZYRAFN_BUF_RELEASE, 0);
   std::remove(path.c_str());
 }

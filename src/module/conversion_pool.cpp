@@ -18,10 +18,14 @@ bool conversion_pool::allocate(int32_t count, int64_t first_bytes) {
   const int64_t total = static_cast<int64_t>(count) * first_bytes;
   std::unique_ptr<uint8_t[]> block;
   if (m_keptBlock && m_keptBytes == total) {
+    // Only a buffer that was handed out can hold anything but zeros.
     block = std::move(m_keptBlock);
-    std::memset(block.get(), 0, static_cast<size_t>(total));
+    for (const entry& kept : m_keptEntries)
+      if (kept.handed_out) std::memset(kept.first, 0, static_cast<size_t>(m_keptEntryBytes));
+    m_keptEntries.clear();
   } else {
     m_keptBlock.reset();  // a kept block of another size goes before the new one is taken
+    m_keptEntries.clear();
     block.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total)]());
   }
   if (!block) return false;
@@ -49,6 +53,8 @@ void conversion_pool::free() {
   sync_lock guard(m_mutex);
   if (m_keepBlock && !m_keptBlock && m_firstBlock) {
     m_keptBytes = static_cast<int64_t>(m_entries.size()) * m_firstBytes;
+    m_keptEntryBytes = m_firstBytes;
+    m_keptEntries = std::move(m_entries);  // they tell which buffers to zero again
     m_keptBlock = std::move(m_firstBlock);
   }
   m_entries.clear();
@@ -61,7 +67,9 @@ void conversion_pool::free() {
 void conversion_pool::keep_block(bool keep) {
   sync_lock guard(m_mutex);
   m_keepBlock = keep;
-  if (!keep) m_keptBlock.reset();
+  if (keep) return;
+  m_keptBlock.reset();
+  m_keptEntries.clear();
 }
 
 conversion_pool::buffers conversion_pool::acquire() {
@@ -77,6 +85,7 @@ conversion_pool::buffers conversion_pool::acquire_for(uint32_t thread_id, uint32
   entry& chosen = it != m_entries.end() ? *it : m_entries.back();
   chosen.thread_id = thread_id;
   chosen.last_use_ms = now_ms;
+  chosen.handed_out = true;
   const buffers given{chosen.first, chosen.second};
   order_by_recent_use();
   return given;

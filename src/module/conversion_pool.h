@@ -46,6 +46,7 @@ class conversion_pool {
     uint8_t* first = nullptr;
     uint8_t* second = nullptr;
     uint32_t last_use_ms = 0;
+    bool handed_out = false;  // since the block was allocated; a host may still write through it
   };
 
   // Most recently used first; the last entry is always the least recently used one.
@@ -56,6 +57,10 @@ class conversion_pool {
   std::unique_ptr<uint8_t[]> m_secondBlock;  // absent: the pool has no second buffers
   bool m_keepBlock = false;
   std::unique_ptr<uint8_t[]> m_keptBlock;  // of m_keptBytes
+  // The entries of the kept block as it was freed, each of m_keptEntryBytes: the buffers that no
+  // host was given still hold nothing but zeros.
+  std::vector<entry> m_keptEntries;
+  int64_t m_keptEntryBytes = 0;
   int64_t m_keptBytes = 0;
   int64_t m_firstBytes = 0;
   int64_t m_secondBytes = 0;

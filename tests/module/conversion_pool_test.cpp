@@ -55,5 +55,21 @@ TEST(conversion_pool, a_kept_block_comes_back_zeroed_for_the_same_size) {
   EXPECT_EQ(pool.entry_count(), 4);
 }
 
+// Only the buffers handed out are zeroed again: the bytes a host wrote are found wherever the
+// pool's ordering moved their entry, and are zero in whatever layout takes the block again.
+TEST(conversion_pool, every_buffer_a_host_wrote_is_zero_in_the_block_taken_again) {
+  conversion_pool pool;
+  pool.keep_block(true);
+  ASSERT_TRUE(pool.allocate(4, 64));
+  pool.acquire_for(11, 100);
+  const auto later = pool.acquire_for(22, 200);  // now ordered before the first
+  std::fill_n(later.first, 64, uint8_t{0xAB});
+  pool.free();
+  ASSERT_TRUE(pool.allocate(2, 128));
+  const auto block = pool.acquire_for(11, 300);
+  EXPECT_TRUE(std::all_of(block.first, block.first + 2 * 128, [](uint8_t b) { return b == 0; }));
+  pool.keep_block(false);
+}
+
 }  // namespace
 }  // namespace zyra
