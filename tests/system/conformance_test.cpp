@@ -172,11 +172,6 @@ constexpr exception_row k_exceptions[] = {
     // reads back 0.00034 s. Its exposure steps are those of "AET", whose grid has 1 ms steps from
     // 0, so a query of the shortest exposure answers 0.001 s.
     {"Z6101-95-12HR", 0x001F0110, "the exposure is shown on the 10 us quantum, its steps are those of AET"},
-    // Not yet mended: the camera offers frame intervals from its shortest exposure and readout,
-    // 0.105022 s, and takes and shows that interval, but the query rounds an interval as the
-    // exposure its frame overhead leaves and answers 0.209824 s (the rate 4.765899 for 9.521831).
-    {"Z6116-53", 0x00403810, "the frame rate's query answers half the highest rate it offers and takes"},
-    {"Z6116-53", 0x00403820, "the frame interval's query answers twice the shortest interval it offers and takes"},
     // The camera exposes whole lines: 0.02 s is taken and shown as the line count at or above it,
     // 0.0200032 s, while a query walks the exposure grid of 1 ms steps. No fault.
     {"Z6101-98", 0x001F0110, "the exposure shows whole lines, the query walks the 1 ms grid"},
