@@ -172,11 +172,6 @@ constexpr exception_row k_exceptions[] = {
     // reads back 0.00034 s. Its exposure steps are those of "AET", whose grid has 1 ms steps from
     // 0, so a query of the shortest exposure answers 0.001 s.
     {"Z6101-95-12HR", 0x001F0110, "the exposure is shown on the 10 us quantum, its steps are those of AET"},
-    // Not yet mended: the camera offers frame intervals from its shortest exposure and readout,
-    // 0.105022 s, and takes and shows that interval, but the query rounds an interval as the
-    // exposure its frame overhead leaves and answers 0.209824 s (the rate 4.765899 for 9.521831).
-    {"Z6116-53", 0x00403810, "the frame rate's query answers half the highest rate it offers and takes"},
-    {"Z6116-53", 0x00403820, "the frame interval's query answers twice the shortest interval it offers and takes"},
     // The camera exposes whole lines: 0.02 s is taken and shown as the line count at or above it,
     // 0.0200032 s, while a query walks the exposure grid of 1 ms steps. No fault.
     {"Z6101-98", 0x001F0110, "the exposure shows whole lines, the query walks the 1 ms grid"},
@@ -197,9 +192,10 @@ bool excepted(std::string_view camera, uint32_t id) {
   return false;
 }
 
-// Writes `value` to the property; either it is taken and reads back as a query of it answers, or
-// it is refused with an error and the old value stays.
-std::string try_write(const sim::zyra_host& host, void* camera, uint32_t id, double value) {
+// Writes `value` to the property; either it is taken and reads back as a query of it answers,
+// within the property's range, or it is refused with an error and the old value stays.
+std::string try_write(const sim::zyra_host& host, void* camera, const zyra_propattr& attr, double value) {
+  const auto id = static_cast<uint32_t>(attr.id);
   const auto pid = static_cast<int32_t>(id);
   int32_t readFailure = 0;
   const std::optional<double> before = host.get_property(camera, pid, &readFailure);
@@ -221,6 +217,11 @@ std::string try_write(const sim::zyra_host& host, void* camera, uint32_t id, dou
   if (query < 0) failure = what + " was taken, but its query refused it (" + hex(query) + "); ";
   if (query >= 0 && !same(*after, queried))
     failure = what + " reads back " + std::to_string(*after) + ", its query answered " + std::to_string(queried) + "; ";
+  // Every rounding rule lands on a value of the range the property offers (where it offers one).
+  const bool outside = (*after < attr.min && !same(*after, attr.min)) || (*after > attr.max && !same(*after, attr.max));
+  if (attr.min <= attr.max && outside)
+    failure += what + " reads back " + std::to_string(*after) + ", outside its range " + std::to_string(attr.min) +
+               ".." + std::to_string(attr.max) + "; ";
   // The camera goes back to how it was, so that the next property and the snap start from there.
   if (before && !same(*before, *after)) host.set_property(camera, pid, *before);
   return failure;
@@ -247,12 +248,12 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
     if ((attr.attribute & k_readable) != 0 && !host.get_property(camera, id, &readFailure))
       failure += id_text(uid) + " is readable but reads " + hex(readFailure) + "; ";
     if ((attr.attribute & k_writable) == 0 || (attr.attribute & k_hasRange) == 0) continue;
-    failure += try_write(host, camera, uid, attr.min);
-    failure += try_write(host, camera, uid, attr.max);
+    failure += try_write(host, camera, attr, attr.min);
+    failure += try_write(host, camera, attr, attr.max);
     if ((attr.attribute & k_hasTexts) == 0 || (attr.attribute & k_hasStep) == 0 || attr.step <= 0) continue;
     int32_t n = 0;
     for (; n < k_namedValueLimit && attr.min + n * attr.step <= attr.max; ++n)
-      failure += try_write(host, camera, uid, attr.min + n * attr.step);
+      failure += try_write(host, camera, attr, attr.min + n * attr.step);
     if (n == k_namedValueLimit) failure += id_text(uid) + " names more values than the walk sets; ";
   }
   if (found == 0) failure += "the walk finds no property; ";

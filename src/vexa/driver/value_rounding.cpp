@@ -274,17 +274,39 @@ result query_masterpulse_interval(const vexa_camstate& camera, double& value, in
   return round_on_count_grid(value, camera.m_cmdPGI, k_microsecondsPerSecond, k_microsecondSlack, option);
 }
 
+namespace {
+
+// The exposure that an interval stands for, as its setter reaches it: a model whose frame rate is
+// its exposure sends the exposure it converts the interval to; the line modes add their frame
+// overhead to the exposure.
+bool interval_to_exposure(const vexa_camstate& camera, bool through_exposure, double interval, double& exposure) {
+  if (through_exposure) return camera.to_internal_exposure(interval, exposure);
+  double overhead = 0;
+  if (!camera.calc_frame_overhead(overhead)) overhead = 0;
+  exposure = interval - overhead;
+  return true;
+}
+
+bool exposure_to_interval(const vexa_camstate& camera, bool through_exposure, double exposure, double& interval) {
+  if (through_exposure) return camera.from_internal_exposure(exposure, interval);
+  double overhead = 0;
+  if (!camera.calc_frame_overhead(overhead)) overhead = 0;
+  interval = exposure + overhead;
+  return true;
+}
+
+}  // namespace
+
 result query_frame_interval(const vexa_camstate& camera, double& value, int32_t option, bool as_rate) {
   const bool writable_rate = camera.m_readoutOptions.has(readout_option::writable_frame_rate);
   const bool oph_timed = is_line_timed(camera) && camera.m_cmdOPH.is_supported();
   if (!writable_rate && !oph_timed) return ZYRAERR_NOTIMPLEMENT;
   if (!(value > 0) && as_rate) return ZYRAERR_INVALIDVALUE;
-  double overhead = 0;
-  if (!camera.calc_frame_overhead(overhead)) overhead = 0;
   // A higher rate is a shorter interval: steps run the other way.
   int32_t interval_option = option;
   if (as_rate && is_counted(option)) interval_option = -counted_steps(option) * k_countUnit;
-  const double wanted = (as_rate ? 1 / value : value) - overhead;
+  double wanted = 0;
+  if (!interval_to_exposure(camera, writable_rate, as_rate ? 1 / value : value, wanted)) return ZYRAERR_INVALIDVALUE;
   double exposure = wanted;
   ZYRA_TRY(query_exposure_time(camera, exposure, interval_option));
   // A rate not below the one asked for is the longest interval not above its interval: the
@@ -293,8 +315,8 @@ result query_frame_interval(const vexa_camstate& camera, double& value, int32_t 
     double shorter = exposure;
     if (query_exposure_time(camera, shorter, -k_countUnit).succeeded() && shorter <= wanted) exposure = shorter;
   }
-  const double interval = exposure + overhead;
-  if (!(interval > 0)) return ZYRAERR_INVALIDVALUE;
+  double interval = 0;
+  if (!exposure_to_interval(camera, writable_rate, exposure, interval) || !(interval > 0)) return ZYRAERR_INVALIDVALUE;
   value = as_rate ? 1 / interval : interval;
   return ZYRA_OK;
 }

@@ -208,12 +208,16 @@ TEST(value_rounding, the_nearest_exposure_lies_in_the_exposure_range_and_not_the
   }
 }
 
-TEST(value_rounding, a_frame_rate_rounds_on_the_exposure_steps_with_the_frame_overhead) {
+// Exposures on a 1 ms grid, each frame read out 0.1 s after it: the frame interval is the
+// readout and the exposure.
+struct readout_model : millisecond_model {
+  std::optional<double> get_readouttime(const vexa_camstate&) const override { return 0.1; }
+};
+
+TEST(value_rounding, a_frame_rate_rounds_on_the_exposure_its_setter_sends) {
   vexa_camstate camera;
-  camera.m_timing = std::make_unique<millisecond_model>();
+  camera.m_timing = std::make_unique<readout_model>();
   camera.m_readoutOptions.set(readout_option::writable_frame_rate);
-  double overhead = 0;
-  if (!camera.calc_frame_overhead(overhead)) overhead = 0;
   struct row {
     double interval;  // asked for, as its rate unless `as_interval`
     int32_t option;
@@ -221,18 +225,19 @@ TEST(value_rounding, a_frame_rate_rounds_on_the_exposure_steps_with_the_frame_ov
     bool as_interval = false;
   };
   const row rows[] = {
-      {.interval = 0.0106, .option = 0, .expected = 0.010},  // not below the rate: the shorter interval
-      {.interval = 0.010, .option = 0, .expected = 0.010},   // a rate on the grid stays
-      {.interval = 0.0104, .option = k_nearest, .expected = 0.010},
-      {.interval = 0.010, .option = k_up1, .expected = 0.009},  // a higher rate is a shorter interval
-      {.interval = 0.0005, .option = 0, .expected = 0.001},     // above the fastest rate
-      {.interval = 0.0101, .option = 0, .expected = 0.011, .as_interval = true},
+      {.interval = 0.1106, .option = 0, .expected = 0.110},  // not below the rate: the shorter interval
+      {.interval = 0.110, .option = 0, .expected = 0.110},   // a rate on the grid stays
+      {.interval = 0.1104, .option = k_nearest, .expected = 0.110},
+      {.interval = 0.110, .option = k_up1, .expected = 0.109},  // a higher rate is a shorter interval
+      {.interval = 0.1005, .option = 0, .expected = 0.101},     // above the fastest rate
+      {.interval = 0.1101, .option = 0, .expected = 0.111, .as_interval = true},
+      // The shortest interval offered, the shortest exposure and its readout, is one it answers for.
+      {.interval = 0.101, .option = 0, .expected = 0.101, .as_interval = true},
   };
   for (const row& r : rows) {
-    const double asked = r.interval + overhead;
-    double value = r.as_interval ? asked : 1 / asked;
+    double value = r.as_interval ? r.interval : 1 / r.interval;
     ASSERT_EQ(query_frame_interval(camera, value, r.option, !r.as_interval).code(), ZYRA_OK) << r.interval;
-    EXPECT_NEAR(r.as_interval ? value : 1 / value, r.expected + overhead, 1e-12) << r.interval << " " << r.option;
+    EXPECT_NEAR(r.as_interval ? value : 1 / value, r.expected, 1e-12) << r.interval << " " << r.option;
   }
 }
 
