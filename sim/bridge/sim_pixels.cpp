@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sim/bridge/sensor_pattern.h"
+#include "sim/bridge/sensor_row.h"
 
 namespace zyra::sim {
 namespace {
@@ -157,6 +158,12 @@ void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* line = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
     const sensor_point first = position(0, row);
+    if (colour.kind == colour_kind::none) {
+      write_sensor_row(line,
+                       {.x = first.x, .y = first.y, .step = columnStep, .columns = width, .ownColumns = ownColumns},
+                       frame, sampleBits, sampleBytes);
+      continue;
+    }
     int64_t sensorX = first.x;
     for (int32_t column = 0; column < width; ++column, sensorX += columnStep) {
       for (int32_t each = 0; each < samples; ++each) {

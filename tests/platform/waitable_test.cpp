@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -129,6 +131,64 @@ TEST(Waitable, WaiterThatTakesAnotherObjectPassesTheEventOn) {
     two.join();
     EXPECT_EQ(second.index, 0u) << "round " << round << ": the event was lost";
   }
+}
+
+// Two auto-reset events set once each a round, with blocked waiters on one or both of them in
+// either order and a short-lived thread whose timed wait ends now and then just as it is chosen:
+// each set lets exactly one waiter through, and none stays set while a waiter is blocked on it. A
+// waiter that took one waits for the next round, so that it cannot take a set that was lost.
+TEST(Waitable, AutoResetEventsLoseNoWakeAmongManyWaitersForAny) {
+  unique_handle first{create_event(false)};
+  unique_handle second{create_event(false)};
+  unique_handle stop{create_event(true)};
+  // The first set wakes a waiter of the first event that may take the second one instead.
+  const std::array<std::vector<os_handle>, 4> lists{{{second.get(), first.get(), stop.get()},
+                                                     {second.get(), first.get(), stop.get()},
+                                                     {first.get(), stop.get()},
+                                                     {second.get(), stop.get()}}};
+  std::atomic<int> round{0};
+  std::atomic<int> inWait{0};
+  std::atomic<int> taken{0};
+  std::vector<std::thread> waiters;
+  for (const std::vector<os_handle>& handles : lists) {
+    waiters.emplace_back([&] {
+      for (;;) {
+        ++inWait;
+        const wait_outcome outcome = wait_any(handles, wait_infinite);
+        --inWait;
+        if (outcome.status != wait_status::signalled || outcome.index + 1 == handles.size()) return;
+        const int takenIn = round;
+        ++taken;
+        while (round == takenIn) yield_processor();
+      }
+    });
+  }
+  constexpr int rounds = 1000;
+  std::minstd_rand random{1};
+  for (int number = 1; number <= rounds; ++number) {
+    round = number;
+    while (inWait < static_cast<int>(lists.size())) yield_processor();
+    // The order of the sets and the brief wait's length change from round to round without a
+    // pattern, so that the waiters' order in each event's list does too.
+    const uint32_t chance = random();
+    std::thread brief([&] {
+      const std::array<os_handle, 2> both{first.get(), second.get()};
+      if (wait_any(both, chance % 2).status == wait_status::signalled) ++taken;
+    });
+    const bool firstFirst = (chance & 4u) != 0;
+    set_event(firstFirst ? first.get() : second.get());
+    set_event(firstFirst ? second.get() : first.get());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_lostWakeMs);
+    while (taken < 2 * number && std::chrono::steady_clock::now() < deadline) yield_processor();
+    brief.join();
+    if (taken != 2 * number) {
+      ADD_FAILURE() << "round " << number << ": " << taken << " taken, a set was lost or let two through";
+      break;
+    }
+  }
+  set_event(stop.get());
+  round = rounds + 1;
+  for (std::thread& waiter : waiters) waiter.join();
 }
 
 TEST(Waitable, BadHandlesFailTheWait) {
