@@ -88,7 +88,9 @@ TEST(Waitable, AutoResetEventReleasesOneBlockedWaiterForEachSet) {
   sleep_ms(20);  // let them block
   for (int set = 1; set <= waiters; ++set) {
     set_event(event.get());
-    while (through < set) yield_processor();
+    // A lost wake leaves the count short; the waiters' own time-out bounds the look.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_lostWakeMs);
+    while (through < set && std::chrono::steady_clock::now() < deadline) yield_processor();
     EXPECT_EQ(through, set);
   }
   for (std::thread& waiter : threads) waiter.join();
