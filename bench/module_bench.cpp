@@ -284,7 +284,8 @@ std::string record_path(const char* name) { return session().folder + "/" + name
 
 // Steps the camera's frames at the pace of the file until the session holds `record_frames`:
 // a frame whenever the camera is fewer than `record_lead` frames ahead, once the last one has
-// reached the host's ring. False when a frame does not come or the file stops taking them.
+// reached the host's ring, and no more frames than the session holds, as the plain writes write
+// no more. False when a frame does not come or the file stops taking them.
 bool record_paced(void* proxy, void* handle) {
   const module_session& s = session();
   const uint64_t channel = module_session::channel(0);
@@ -293,7 +294,7 @@ bool record_paced(void* proxy, void* handle) {
   int32_t arrived = 0;
   for (int32_t recorded = 0; recorded < record_frames; recorded = recorded_frames(proxy, handle)) {
     if (recorded < 0 || clock_type::now() > give_up) return false;
-    if (stepped - recorded >= record_lead) {
+    if (stepped == record_frames || stepped - recorded >= record_lead) {
       std::this_thread::sleep_for(record_poll);
       continue;
     }

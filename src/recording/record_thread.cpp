@@ -173,12 +173,21 @@ void qThreadRecord_v100::handle_write(const record_taken& request) {
 
   std::optional<located_record> frame = locate(request);
   if (!frame) return report(record_event::frame_lost);
-  if (m_checkEntries ? !frame_is_intact(frame->buffer) : !save_rows(frame->buffer))
+  const int64_t position = m_basePosition + m_bytesWritten;
+  switch (write_from_refillable_buffer(*frame, position)) {
+    case buffer_write::changed:
+      return report(record_event::frame_lost);
+    case buffer_write::failed:
+      return report_write_failure();
+    case buffer_write::written:
+      break;
+  }
+  if (!write_trailer(position + static_cast<int64_t>(frame->record.size()), request.trailer))
+    return report_write_failure();
+  // The camera may have reused the slot while the frame was written; the next frame then goes to
+  // the same place.
+  if (frame->fromCamera && m_source->slot_frame_number(request.frameIndex) != request.frameIndex)
     return report(record_event::frame_lost);
-  if (!write_record(frame->record, request.trailer)) return report_write_failure();
-  // The camera may have reused the slot, or filled the frame, while it was written; the next
-  // frame then goes to the same place.
-  if (changed_while_written(request, *frame)) return report(record_event::frame_lost);
   count_write(request, static_cast<int64_t>(frame->record.size()) + m_trailerBytes);
 }
 
@@ -202,11 +211,6 @@ std::optional<qThreadRecord_v100::located_record> qThreadRecord_v100::locate(con
   if (!record) return std::nullopt;
   located.record = *record;
   return located;
-}
-
-bool qThreadRecord_v100::changed_while_written(const record_taken& request, const located_record& frame) {
-  if (frame.fromCamera && m_source->slot_frame_number(request.frameIndex) != request.frameIndex) return true;
-  return !frame_is_intact(frame.buffer);
 }
 
 void qThreadRecord_v100::count_write(const record_taken& request, int64_t bytes) {
@@ -246,11 +250,19 @@ bool qThreadRecord_v100::save_rows(std::span<const std::byte> buffer) {
   return true;
 }
 
-bool qThreadRecord_v100::write_record(std::span<const std::byte> record, std::span<const std::byte> trailer) {
-  const int64_t position = m_basePosition + m_bytesWritten;
-  if (!m_disk.write_at(position, record)) return false;
-  if (m_trailerBytes == 0) return true;
-  return m_disk.write_at(position + static_cast<int64_t>(record.size()), trailer);
+// Every read of the frame buffer's pixels, which the camera may be refilling with a later frame
+// meanwhile: the rows kept before the write (or the header entries' markers), the record written
+// straight from the buffer and the compare after it. Whatever a refill makes them read, the
+// compare tells, and the frame is lost; so these reads may race with the frame path by design.
+qThreadRecord_v100::buffer_write qThreadRecord_v100::write_from_refillable_buffer(const located_record& frame,
+                                                                                  int64_t position) {
+  if (m_checkEntries ? !frame_is_intact(frame.buffer) : !save_rows(frame.buffer)) return buffer_write::changed;
+  if (!m_disk.write_at(position, frame.record)) return buffer_write::failed;
+  return frame_is_intact(frame.buffer) ? buffer_write::written : buffer_write::changed;
+}
+
+bool qThreadRecord_v100::write_trailer(int64_t position, std::span<const std::byte> trailer) {
+  return m_trailerBytes == 0 || m_disk.write_at(position, trailer);
 }
 
 void qThreadRecord_v100::report_write_failure() {

@@ -113,19 +113,22 @@ class qThreadRecord_v100 : public qThread {
     bool fromCamera = false;
   };
 
+  enum class buffer_write : uint8_t { written, changed, failed };
+
   bool work_loop();
   void serve_reads();
   void serve_read(const record_taken& request);
   void drain_and_end();
   void handle_write(const record_taken& request);
   std::optional<located_record> locate(const record_taken& request);
-  bool changed_while_written(const record_taken& request, const located_record& frame);
   void count_write(const record_taken& request, int64_t bytes);
   bool has_room() const;
   bool frame_is_intact(std::span<const std::byte> buffer);
   // False when a view's row lies outside the buffer.
   bool save_rows(std::span<const std::byte> buffer);
-  bool write_record(std::span<const std::byte> record, std::span<const std::byte> trailer);
+  // Changed: the buffer changed before or while the record was written; failed: the write failed.
+  buffer_write write_from_refillable_buffer(const located_record& frame, int64_t position);
+  bool write_trailer(int64_t position, std::span<const std::byte> trailer);
   void report_write_failure();
   void report(record_event event, const record_written* written = nullptr);
 

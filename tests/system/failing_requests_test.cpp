@@ -175,11 +175,13 @@ simulated::sensor_window small_window(const sim::zyra_host& host, void* camera, 
   if (widths) set(host, camera, "subarray width", k_subarrayHsize, at_least(*hsize, k_windowPixels), report);
   if (heights) set(host, camera, "subarray height", k_subarrayVsize, at_least(*vsize, k_windowPixels), report);
   // The positions' ranges follow the sizes; one that does not take effect, such as the vertical
-  // one of a line camera, is left alone and leaves the image at the top.
+  // one of a line camera, is left alone and leaves the image at the top. One that takes effect is
+  // read back, whether or not it could be set.
   for (const uint32_t position : {k_subarrayHpos, k_subarrayVpos}) {
     const std::optional<zyra_propattr> attr = attributes(host, camera, position);
-    if (!writable(attr) || (attr->attribute & k_effective) == 0) continue;
-    if (attr->max > attr->min) set(host, camera, "subarray position", position, middle(*attr), report);
+    if (!attr || (attr->attribute & k_effective) == 0) continue;
+    if (writable(attr) && attr->max > attr->min)
+      set(host, camera, "subarray position", position, middle(*attr), report);
     (position == k_subarrayHpos ? window.left : window.top) = read_int(host, camera, position);
   }
   return window;
