@@ -183,11 +183,13 @@ constexpr exception_row k_exceptions[] = {
     // line rate, 7540 Hz: 100 lines a second is taken as such, and the query answers the rate of
     // the nearest interval on those steps, 100.00374. No fault.
     {"Z6106-51", 0x00403830, "the line rate is sent in 1 ns clocks, the query walks the 1 us interval grid"},
-    // Faults found when the walk began to hold a read to the values a property names: each reads 0,
-    // which it does not name. Not yet looked into.
-    {"Z50155-01", 0x00200340, "SENSOR COOLER STATUS reads 0, a value it does not name"},
-    {"16M_TEMCCD", 0x00400510, "TEST PATTERN KIND reads 0, a value it does not name"},
-    {"Z50153-JIG01", 0x00400510, "TEST PATTERN KIND reads 0, a value it does not name"},
+    // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
+    // as 0. No fault of the module: the status it shows is the camera's.
+    {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
+    // The camera offers its test patterns as a list, but takes a kind only from the host: until one
+    // is set the kind reads 0, none of the listed kinds. A fault not yet mended.
+    {"16M_TEMCCD", 0x00400510, "TEST PATTERN KIND reads 0 until the host sets a kind"},
+    {"Z50153-JIG01", 0x00400510, "TEST PATTERN KIND reads 0 until the host sets a kind"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
