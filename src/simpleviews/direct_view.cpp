@@ -424,7 +424,9 @@ result viewdirect::update_sensor_mode(const group_changes& changes) {
     publish_list(mode, std::array<int32_t, 1>{kind},
                  {.attributes = prop_attr::readable, .access = capture_access::none});
     if (is_line_sensor()) {
-      publish_range(bundle, {.min = k_leastBundle, .max = static_cast<double>(m_sensorHeight), .step = 1},
+      // A grabber that takes fewer lines than the least bundle offers the lines it takes.
+      const int32_t least = std::min(k_leastBundle, m_sensorHeight);
+      publish_range(bundle, {.min = static_cast<double>(least), .max = static_cast<double>(m_sensorHeight), .step = 1},
                     {.attributes = prop_attr::readable | prop_attr::writable,
                      .access = capture_access::none,
                      .initial = m_height,

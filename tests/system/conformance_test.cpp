@@ -1,9 +1,9 @@
 // Every simulated camera against the same host-side rules: it opens, closes and opens again; each
-// property the walk finds reads; each writable one, set to its ends and to each value it names,
-// either takes the value and reads back what a query of that value answers, or refuses it with an
-// error and keeps its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and
-// HEIGHT say, each pixel the simulated sensor's, also with a subarray and binned where the camera
-// offers them.
+// property the walk finds reads, one of the values it names where it names them; each writable one
+// offers a value and, set to its ends and to each value it names, either takes the value and reads
+// back what a query of that value answers, or refuses it with an error and keeps its old value; and
+// a snap and a sequence give frames of the size IMAGE WIDTH and HEIGHT say, each pixel the simulated
+// sensor's, also with a subarray and binned where the camera offers them.
 // Every model the simulator offers joins; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
@@ -183,6 +183,13 @@ constexpr exception_row k_exceptions[] = {
     // line rate, 7540 Hz: 100 lines a second is taken as such, and the query answers the rate of
     // the nearest interval on those steps, 100.00374. No fault.
     {"Z6106-51", 0x00403830, "the line rate is sent in 1 ns clocks, the query walks the 1 us interval grid"},
+    // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
+    // as 0. No fault of the module: the status it shows is the camera's.
+    {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
+    // The camera offers its test patterns as a list, but takes a kind only from the host: until one
+    // is set the kind reads 0, none of the listed kinds. A fault not yet mended.
+    {"16M_TEMCCD", 0x00400510, "TEST PATTERN KIND reads 0 until the host sets a kind"},
+    {"Z50153-JIG01", 0x00400510, "TEST PATTERN KIND reads 0 until the host sets a kind"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
@@ -217,14 +224,25 @@ std::string try_write(const sim::zyra_host& host, void* camera, const zyra_propa
   if (query < 0) failure = what + " was taken, but its query refused it (" + hex(query) + "); ";
   if (query >= 0 && !same(*after, queried))
     failure = what + " reads back " + std::to_string(*after) + ", its query answered " + std::to_string(queried) + "; ";
-  // Every rounding rule lands on a value of the range the property offers (where it offers one).
+  // Every rounding rule lands on a value of the range the property offers.
   const bool outside = (*after < attr.min && !same(*after, attr.min)) || (*after > attr.max && !same(*after, attr.max));
-  if (attr.min <= attr.max && outside)
+  if (outside)
     failure += what + " reads back " + std::to_string(*after) + ", outside its range " + std::to_string(attr.min) +
                ".." + std::to_string(attr.max) + "; ";
   // The camera goes back to how it was, so that the next property and the snap start from there.
   if (before && !same(*before, *after)) host.set_property(camera, pid, *before);
   return failure;
+}
+
+// A property that names its values reads one of them.
+std::string check_named_value(const sim::zyra_host& host, void* camera, const zyra_propattr& attr,
+                              const std::optional<double>& value) {
+  if (!value || (attr.attribute & k_hasTexts) == 0) return {};
+  char text[64] = {};
+  zyraprop_valuetext block{attr.id, 0, &*value, 0, 0, text, sizeof text, 0};
+  if (request(host, camera, ZYRAFN_PROP_GETVALUETEXT, 0, &block, sizeof block) >= 0 && text[0] != '\0') return {};
+  return id_text(static_cast<uint32_t>(attr.id)) + " reads " + std::to_string(*value) +
+         ", none of the values it names; ";
 }
 
 // Every writable property at its ends and at each value it names.
@@ -245,9 +263,18 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
     }
     if (excepted(name, uid)) continue;
     int32_t readFailure = 0;
-    if ((attr.attribute & k_readable) != 0 && !host.get_property(camera, id, &readFailure))
+    const std::optional<double> value =
+        (attr.attribute & k_readable) != 0 ? host.get_property(camera, id, &readFailure) : std::nullopt;
+    if ((attr.attribute & k_readable) != 0 && !value)
       failure += id_text(uid) + " is readable but reads " + hex(readFailure) + "; ";
+    failure += check_named_value(host, camera, attr, value);
     if ((attr.attribute & k_writable) == 0 || (attr.attribute & k_hasRange) == 0) continue;
+    // A writable property offers at least one value.
+    if (attr.min > attr.max) {
+      failure += id_text(uid) + " is writable but its range " + std::to_string(attr.min) + ".." +
+                 std::to_string(attr.max) + " holds no value; ";
+      continue;
+    }
     failure += try_write(host, camera, attr, attr.min);
     failure += try_write(host, camera, attr, attr.max);
     if ((attr.attribute & k_hasTexts) == 0 || (attr.attribute & k_hasStep) == 0 || attr.step <= 0) continue;

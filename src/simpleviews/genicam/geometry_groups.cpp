@@ -206,6 +206,8 @@ result viewgenicam::update_binning_group(const group_changes& changes) {
     if (get_subarray_limits(limits, h, v).succeeded()) publish_subarray(limits);
   }
   if (values && m_opening) {
+    // SUBARRAY MODE opens off, the first of the values it offers: the frames are the camera's window.
+    property_at(prop_index::subarray_mode).set_value(propvalue::off_on::off);
     zyra_property& factor = property_at(prop_index::binning);
     if (factor.is_readable()) factor.set_value(hb == vb && (vb == 1 || vb == 2 || vb == 4) ? vb : 1);
     genicam_region window;

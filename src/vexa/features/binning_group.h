@@ -115,6 +115,7 @@ class binning_group final : public feature_group {
   void update_horizontal_ranges(const region_targets& t, const subarraylimits& limits, int32_t taps);
   void update_vertical_ranges(const region_targets& t, const subarraylimits& limits);
   void update_writable_while_off(const region_targets& t);
+  void lock_empty_ranges(const region_targets& t);
   void update_partial_area_attributes();
   void update_shiftroi_attributes(const region_targets& t);
   void update_shiftroi_effect(const region_targets& t);

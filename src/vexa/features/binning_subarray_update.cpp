@@ -127,6 +127,7 @@ void binning_group::update_subarray_attributes(const region_targets& t) {
   update_horizontal_ranges(t, limits, taps);
   update_vertical_ranges(t, limits);
   update_writable_while_off(t);
+  lock_empty_ranges(t);
   update_partial_area_attributes();
   if (is_initial_build()) update_shiftroi_attributes(t);
   update_shiftroi_effect(t);
@@ -242,6 +243,14 @@ void binning_group::update_writable_while_off(const region_targets& t) {
   if (largest < 1) return;
   for (zyra_property* size : {t.hsizeTarget, t.vsizeTarget}) {
     if (static_cast<int64_t>(size->get_max()) % largest != 0) size->disable_range_clamp();
+  }
+}
+
+// A camera that names no sensor has position and size ranges that hold no value: the host cannot
+// write them.
+void binning_group::lock_empty_ranges(const region_targets& t) {
+  for (zyra_property* target : {t.hposTarget, t.hsizeTarget, t.vposTarget, t.vsizeTarget}) {
+    if (target->get_min() > target->get_max()) target->remove_attribute(prop_attr::writable);
   }
 }
 
