@@ -186,10 +186,6 @@ constexpr exception_row k_exceptions[] = {
     // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
     // as 0. No fault of the module: the status it shows is the camera's.
     {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
-    // The camera offers its test patterns as a list, but takes a kind only from the host: until one
-    // is set the kind reads 0, none of the listed kinds. A fault not yet mended.
-    {"16M_TEMCCD", 0x00400510, "TEST PATTERN KIND reads 0 until the host sets a kind"},
-    {"Z50153-JIG01", 0x00400510, "TEST PATTERN KIND reads 0 until the host sets a kind"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {

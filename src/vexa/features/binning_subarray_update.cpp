@@ -247,8 +247,11 @@ void binning_group::update_writable_while_off(const region_targets& t) {
 }
 
 // A camera that names no sensor has position and size ranges that hold no value: the host cannot
-// write them.
+// write them. Nothing gives the writable bit back on a later pass, so a camera with a sensor keeps
+// it through a range that is empty only for a while.
 void binning_group::lock_empty_ranges(const region_targets& t) {
+  const vexa_camstate& c = m_context.camera;
+  if (c.m_sensorWidth > 0 && c.m_sensorHeight > 0) return;
   for (zyra_property* target : {t.hposTarget, t.hsizeTarget, t.vposTarget, t.vsizeTarget}) {
     if (target->get_min() > target->get_max()) target->remove_attribute(prop_attr::writable);
   }

@@ -321,6 +321,11 @@ void system_group::update_initial_values() {
   if (zyra_property& intensity = property(prop_index::output_intensity); intensity.is_writable()) {
     intensity.set_value(c.m_cmdTPS.get_adjustedvalue() != k_tpsNormal ? oi::testpattern : oi::normal);
   }
+  // The kind starts at the first pattern the camera offers: a camera with one pattern shows its kind
+  // read-only, and the host could otherwise never give it one to switch the pattern on with.
+  if (zyra_property& kind = property(prop_index::test_pattern_kind); !kind.get_valuelist().empty()) {
+    kind.set_value(kind.get_valuelist().front());
+  }
   if (zyra_property& stamp = property(prop_index::time_stamp_mode); stamp.is_readable()) stamp.set_value(tsm::none);
   if (zyra_property& target = property(prop_index::attach_buffer_target); target.is_readable()) {
     target.set_value(abt::each_frame);

@@ -72,6 +72,10 @@ TEST_F(system_info, the_test_patterns_are_those_that_tps_allows) {
     EXPECT_EQ(std::vector<int32_t>(kind.get_valuelist().begin(), kind.get_valuelist().end()), each.kinds);
     EXPECT_EQ(kind.is_writable(), each.writable);
     EXPECT_TRUE(kind.get_attribute().has(prop_attr::needs_device));
+    // The kind opens at a pattern it offers, also where the host cannot write it.
+    if (!each.kinds.empty()) {
+      EXPECT_EQ(kind.get_value(), each.kinds.front());
+    }
   }
 }
 
