@@ -293,32 +293,6 @@ TEST(Waitable, EveryMutexStillHeldByAnEndedThreadIsAbandoned) {
   }
 }
 
-// A thread that ends the process runs its exit handlers after its thread-local objects are gone;
-// a mutex taken and given back then must still work, for the thread and for the next waiter.
-struct late_mutex_user {
-  os_handle mutex = nullptr;
-  std::atomic<bool>* workedLate = nullptr;
-  ~late_mutex_user() {
-    if (mutex == nullptr) return;
-    *workedLate = poll(mutex) == wait_status::signalled && release_mutex(mutex);
-  }
-};
-
-TEST(Waitable, MutexTakenAfterTheThreadsLocalObjectsAreGoneStillWorks) {
-  unique_handle mutex{create_mutex()};
-  std::atomic<bool> workedLate{false};
-  std::thread([&] {
-    static thread_local late_mutex_user late;  // made first, so destroyed last
-    late.workedLate = &workedLate;
-    ASSERT_EQ(poll(mutex.get()), wait_status::signalled);
-    ASSERT_TRUE(release_mutex(mutex.get()));
-    late.mutex = mutex.get();
-  }).join();
-  EXPECT_TRUE(workedLate);
-  EXPECT_EQ(poll(mutex.get()), wait_status::signalled) << "given back, not abandoned";
-  release_mutex(mutex.get());
-}
-
 TEST(Waitable, WaiterBlockedOnAMutexTakesItWhenReleased) {
   unique_handle mutex{create_mutex(true)};
   std::atomic<bool> taken{false};

@@ -40,7 +40,9 @@ constexpr int32_t k_width = 2048;
 constexpr int32_t k_height = 2048;
 constexpr int32_t k_bits = 16;
 constexpr int32_t k_frames = 3;
-constexpr int32_t k_faultWaitMs = 2000;
+// Long enough for a frame of this size made and reduced under the thread sanitizer beside other
+// builds (over a second unloaded); no wait here is meant to time out.
+constexpr int32_t k_frameWaitMs = 20000;
 constexpr uint16_t k_untouched = 0xA5A5;
 // The camera's clock runs in microseconds, one frame period a frame.
 constexpr int64_t k_framePeriodMicros = 33000;
@@ -98,7 +100,7 @@ void* start_extracting(const sim::zyra_host& host, const bridge_controls& bridge
 
 int32_t wait_once(const sim::zyra_host& host, void* camera) {
   int32_t mask = ZYRAEVENT_FRAMEREADY;
-  return request(host, camera, ZYRAFN_LEGACY_WAIT, k_faultWaitMs, &mask, sizeof mask);
+  return request(host, camera, ZYRAFN_LEGACY_WAIT, k_frameWaitMs, &mask, sizeof mask);
 }
 
 // A window the host copies out of a frame.
