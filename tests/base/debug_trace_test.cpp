@@ -1,9 +1,10 @@
 #include "base/debug_trace.h"
-#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/base/debugger_output.h"
 
 namespace zyra {
 namespace {
@@ -32,15 +33,11 @@ TEST(DebugTrace, ALineCarriesItsPrefixesAndIsCutToItsBuffer) {
 }
 
 TEST(DebugTrace, OnlyALevelOfZeroOrLessReachesTheDebugger) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the debugger's output of Windows cannot be read back";
-#endif
-  platform::set_environment("ZYRA_DEBUG_OUTPUT", "1");
-  testing::internal::CaptureStderr();
+  testing_support::debugger_output debugger;
+  ASSERT_TRUE(debugger.listening());
   trace_printf(vanqTracex("quiet", 1, 0), "nothing");
   trace_printf(vanqTracex("rzbCalibData", 0, 0), "sum_count = %d\n", 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[rzbCalibData]:sum_count = 3\n");
-  platform::set_environment("ZYRA_DEBUG_OUTPUT", nullptr);
+  EXPECT_EQ(debugger.take(), "[rzbCalibData]:sum_count = 3\n");
 }
 
 TEST(DebugTrace, TheModulesTraceObjectsStartQuiet) {

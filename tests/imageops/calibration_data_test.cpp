@@ -7,7 +7,7 @@
 #include "image_fixture.h"
 #include "imageops/calibration_data.h"
 #include "imageops/image_statistics.h"
-#include "platform/process.h"
+#include "tests/base/debugger_output.h"
 
 namespace zyra {
 namespace {
@@ -32,19 +32,15 @@ TEST(CalibrationData, ADarkCalibrationIsTheMeanOfItsFrames) {
 }
 
 TEST(CalibrationData, TheDarkImageTracesHowManyFramesItAverages) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the debugger's output of Windows cannot be read back";
-#endif
   calibration_data dark(calibration_kind::dark);
   test_image<uint16_t> frame(1, 1, {5});
   for (int i = 0; i < 3; ++i) ASSERT_EQ(dark.add_frame(frame.image).code(), IMGERR_OK);
-  platform::set_environment("ZYRA_DEBUG_OUTPUT", "1");
+  testing_support::debugger_output debugger;
+  ASSERT_TRUE(debugger.listening());
   calibration_trace().set_level(0);
-  testing::internal::CaptureStderr();
   ASSERT_EQ(dark.finish().code(), IMGERR_OK);
-  const std::string trace = testing::internal::GetCapturedStderr();
+  const std::string trace = debugger.take();
   calibration_trace().set_level(vanqTracex::initial_level);
-  platform::set_environment("ZYRA_DEBUG_OUTPUT", nullptr);
   EXPECT_EQ(trace.rfind("[rzbCalibData]:RZB::DarkCalibData::calc_calibdata(", 0), 0u) << trace;
   EXPECT_NE(trace.find("), sum_count = 3\n"), std::string::npos) << trace;
 }
