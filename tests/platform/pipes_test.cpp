@@ -98,6 +98,31 @@ TEST(MessagePipe, AReplyOutlivesTheServersDisconnect) {
   client_side.join();
 }
 
+// A client that sends and leaves before the server accepts it is still met, as a connection that
+// reads its message and then nothing; a client after it is served as well.
+TEST(MessagePipe, AClientThatLeftBeforeTheAcceptIsStillMet) {
+  message_pipe server;
+  ASSERT_TRUE(server.create_server(pipe_name, 1, 1024));
+  {
+    message_pipe leaving;
+    ASSERT_TRUE(leaving.connect(pipe_name, 5000));
+    ASSERT_TRUE(leaving.write(bytes_of("first")));
+  }
+  EXPECT_TRUE(server.accept());
+  EXPECT_EQ(read_text(server), "first");
+  EXPECT_EQ(read_text(server), "<nothing>");
+  server.disconnect();
+  std::thread later([] {
+    message_pipe client;
+    ASSERT_TRUE(client.connect(pipe_name, 5000));
+    ASSERT_TRUE(client.write(bytes_of("second")));
+  });
+  EXPECT_TRUE(server.accept());
+  EXPECT_EQ(read_text(server), "second");
+  later.join();
+  server.disconnect();
+}
+
 TEST(MessagePipe, InstancesOfOneNameAreLimited) {
   message_pipe first;
   message_pipe second;

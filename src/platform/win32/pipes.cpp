@@ -113,16 +113,17 @@ bool message_pipe::accept() {
   DWORD transferred = 0;
   bool more_data = false;
   HANDLE pipe = m_state->pipe;
-  bool connected = m_state->overlapped_call(
+  return m_state->overlapped_call(
       [&](OVERLAPPED& overlapped) {
         if (ConnectNamedPipe(pipe, &overlapped)) return true;
-        // A client that came before the call is connected already.
-        if (GetLastError() != ERROR_PIPE_CONNECTED) return false;
+        // A client that came before the call is connected already; one that came and closed its
+        // end since is met too, as on every system: what it sent is read, then nothing.
+        const DWORD error = GetLastError();
+        if (error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA) return false;
         SetEvent(overlapped.hEvent);
         return true;
       },
       transferred, more_data);
-  return connected;
 }
 
 void message_pipe::disconnect() {
