@@ -67,6 +67,25 @@ for preset in "${presets[@]}"; do
   runs+=("$preset:$!")
 done
 
+# What went wrong in each failed test of a run, from its full log: the case that was running, each
+# failure with the lines that explain it, and the text a failing child process left; a few lines a
+# test, so that all of them show at the end of a long log.
+digest_lines=12
+digest_width=300
+failure_digest() {
+  local log="build/$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  awk -v keep="$digest_lines" -v width="$digest_width" '
+    function note(text) { if (count < keep) { lines = lines "  " substr(text, 1, width) "\n"; ++count } }
+    / Testing: / { name = $NF; lines = ""; count = 0; running = ""; after = 0 }
+    /^\[ RUN      \]/ { running = $0 }
+    after > 0 { note($0); --after; next }
+    /: Failure$/ { note($0); after = 3; next }
+    /^ *Result: |^ *Exited with|^\[  DEATH   \]|^\[  FAILED  \]|hangs$/ { note($0) }
+    /^Test Failed\./ { printf "%s, the last case to start %s\n%s", name, running, lines }
+  ' "$log"
+}
+
 failed=()
 for run in "${runs[@]}"; do
   preset=${run%%:*}
@@ -79,6 +98,10 @@ for run in "${runs[@]}"; do
   [ "$status" -eq 0 ] || failed+=("$preset")
 done
 if [ ${#failed[@]} -gt 0 ]; then
+  for preset in "${failed[@]}"; do
+    echo "== $preset: what failed"
+    failure_digest "$preset"
+  done
   echo "tests failed: ${failed[*]}" >&2
   exit 1
 fi
