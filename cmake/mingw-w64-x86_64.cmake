@@ -19,6 +19,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Each test process starts in the same wine prefix; the runner keeps one wineserver alive.
+# Each test process starts in the same wine prefix; the runner keeps one wineserver alive. A test
+# program that fails says its exit code.
 find_program(ZYRA_WINE NAMES wine64 wine HINTS /usr/lib/wine)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZYRA_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/../scripts/under-wine.sh ${ZYRA_WINE})
