@@ -250,6 +250,7 @@ struct held_frame_event {
       self->changed.wait(guard, [self] { return self->letGo; });
     } else if (self->letGo) {
       self->laterThreads.insert(std::this_thread::get_id());
+      self->changed.notify_all();
     }
     return 0;
   }
@@ -259,6 +260,7 @@ struct held_frame_event {
 // next start waits until it has gone, so one thread alone reports the new capture's frames.
 TEST_F(simulated_bridge_fast_clocks, a_start_waits_for_the_frame_thread_that_outlasted_its_stop) {
   constexpr auto k_longerThanTheWait = std::chrono::seconds(1);
+  constexpr auto k_firstFrameOfTheNewCapture = std::chrono::seconds(10);
   constexpr auto k_framesOfTheNewCapture = std::chrono::milliseconds(300);
   reinterpret_cast<brgsim_manual_frames_fn>(platform::find_entry(m_library, BRGSIM_MANUAL_FRAMES_ENTRY))(0);
   const uint64_t channel = open_channel(0);
@@ -286,6 +288,13 @@ TEST_F(simulated_bridge_fast_clocks, a_start_waits_for_the_frame_thread_that_out
     events.changed.notify_all();
   }
   letter.join();
+  {
+    // However slow the build, the new capture's frames come; a second thread would report them
+    // alongside.
+    std::unique_lock guard(events.lock);
+    EXPECT_TRUE(
+        events.changed.wait_for(guard, k_firstFrameOfTheNewCapture, [&] { return !events.laterThreads.empty(); }));
+  }
   std::this_thread::sleep_for(k_framesOfTheNewCapture);
   EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
   grab_header release{sizeof release, GRABREQ_RELEASE_BUFFERS};
