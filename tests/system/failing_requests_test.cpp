@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "analog_camera.h"
 #include "platform/process.h"
@@ -299,15 +301,31 @@ std::string describe(const holdings& held) {
   return std::to_string(held.threads) + " threads and " + std::to_string(held.files) + " open files";
 }
 
-// Ends the process when a run does not end in time: a hang shows as a failure, not a stuck suite.
+// The bridge requests a hung run made last, from its log.
+constexpr std::size_t k_lastRequestsShown = 24;
+
+std::string last_requests(const std::string& log) {
+  std::ifstream file(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  std::string text;
+  for (std::size_t index = lines.size() > k_lastRequestsShown ? lines.size() - k_lastRequestsShown : 0;
+       index < lines.size(); ++index)
+    text += lines[index] + "\n";
+  return text;
+}
+
+// Ends the process when a run does not end in time: a hang shows as a failure, with the bridge
+// requests it made last, not as a stuck suite.
 class run_watch {
  public:
-  run_watch()
-      : m_thread([this] {
+  explicit run_watch(std::string log)
+      : m_log(std::move(log)), m_thread([this] {
           while (!m_done.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (m_armed.load() && std::chrono::steady_clock::now() - m_since.load() > k_runLimit) {
-              std::fprintf(stderr, "the run with request %d failing hangs\n", m_failing.load());
+              std::fprintf(stderr, "the run with request %d failing hangs; its last requests:\n%s", m_failing.load(),
+                           last_requests(m_log).c_str());
               std::_Exit(3);
             }
           }
@@ -330,13 +348,14 @@ class run_watch {
   std::atomic<bool> m_armed{false};
   std::atomic<int32_t> m_failing{0};
   std::atomic<std::chrono::steady_clock::time_point> m_since{};
+  const std::string m_log;
   std::thread m_thread;
 };
 
 std::string fail_each_request(const sim::zyra_host& host, const char* model, const std::string& log) {
   platform::set_environment("ZYRA_TIME_SCALE", "0.05");
   const std::string folder = log.substr(0, log.rfind('/'));
-  run_watch watch;
+  run_watch watch(log);
   // The first whole run sets up what the module keeps for its life; the holdings after it are the
   // ones every later run must give back.
   if (std::string failure = one_run(host, model, folder); !failure.empty())
