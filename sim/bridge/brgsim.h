@@ -2,8 +2,9 @@
  * ZYRA_SIM_CAMERAS chooses its cameras ("MODEL[=TEXT][@FIRMWARE],...", one a channel, TEXT the
  * model that a camera naming itself on its serial line answers; unset: one of each model);
  * ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the
- * lines "loaded" and "unloaded"; the line of a serial command ends in its text, and the line of a
- * GenICam feature write in " NAME=VALUE" (a command's in " NAME"). ZYRA_SIM_GENICAM_FAULTS makes
+ * lines "loaded" and "unloaded": its running number, its time in microseconds since the library was
+ * loaded, the handle, the request and the item, and what the request carries (see
+ * sim_request_log.h and the configuration document). ZYRA_SIM_GENICAM_FAULTS makes
  * each GenICam camera go wrong: "NAME:refuse" fails every write of the feature NAME, "NAME:N" only
  * its N-th write (1 the first), and "sampling:error" or "sampling:stuck" makes its samplings,
  * stores and loads end in "Error" or never end. ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA

@@ -1,19 +1,27 @@
-// The simulated bridge as the module meets it: what it answers for a plain camera's first frame.
+// The simulated bridge as the module meets it: what it answers for a plain camera's first frame,
+// how it reads the settings a test gives it, and the form of its request log.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
+#include "sim/cameras/sim_settings.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -23,7 +31,7 @@ namespace {
 class simulated_bridge : public testing::Test {
  protected:
   void SetUp() override {
-    platform::set_environment("ZYRA_SIM_CAMERAS", "analog,nosuchcamera");
+    platform::set_environment("ZYRA_SIM_CAMERAS", m_cameras);
     m_library = platform::load_library((std::string(ZYRA_BIN_DIR) + "/brgsim.dll").c_str());
     ASSERT_NE(m_library, nullptr);
     m_grabproc = reinterpret_cast<grabproc_fn>(platform::find_entry(m_library, GRABPROC_DEFAULT_ENTRY));
@@ -72,6 +80,7 @@ class simulated_bridge : public testing::Test {
     return m_grabproc(0, &request) == ZYRA_OK ? request.handle : 0;
   }
 
+  const char* m_cameras = "analog,nosuchcamera";
   platform::os_library m_library = nullptr;
   grabproc_fn m_grabproc = nullptr;
   brgsim_step_frames_fn m_step = nullptr;
@@ -301,6 +310,207 @@ TEST_F(simulated_bridge_fast_clocks, a_start_waits_for_the_frame_thread_that_out
   EXPECT_EQ(m_grabproc(channel, &release), ZYRA_OK);
   std::lock_guard guard(events.lock);
   EXPECT_EQ(events.laterThreads.size(), 1u) << "threads that reported frames of the new capture";
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// Every setting of the simulated cameras goes through one parser; a malformed one is refused whole
+// and says why.
+TEST(simulated_settings, a_malformed_setting_is_refused_with_its_named_error) {
+  struct refused_case {
+    const char* what;
+    std::function<sim::setting_refusal()> parse;
+    sim::setting_error error;
+  };
+  const auto words = [](const char* text) { return sim::parse_channel_words(text, 56).refusal; };
+  const auto text_faults = [](const char* text) {
+    return sim::parse_setting_list<sim::text_fault>(text, ',', sim::parse_text_fault).refusal;
+  };
+  const auto request_faults = [](const char* text) {
+    return sim::parse_setting_list<sim::request_fault>(
+               text, ',', [](std::string_view entry) { return sim::parse_request_fault(entry, 7); })
+        .refusal;
+  };
+  const refused_case cases[] = {
+      {"a word past the record", [&] { return words("36=1;53=1"); }, sim::setting_error::offset_past_record},
+      {"a byte past the record", [&] { return words("56/1=1"); }, sim::setting_error::offset_past_record},
+      {"a byte too wide", [&] { return words("52/1=256"); }, sim::setting_error::number_too_large},
+      {"a word too wide", [&] { return words("36=0x100000000"); }, sim::setting_error::number_too_large},
+      {"a width other than 1", [&] { return words("36/2=1"); }, sim::setting_error::bad_number},
+      {"a word without value", [&] { return words("36"); }, sim::setting_error::missing_separator},
+      {"a value not a number", [&] { return words("36=12a"); }, sim::setting_error::bad_number},
+      {"an empty word", [&] { return words("36=1;;40=2"); }, sim::setting_error::empty_entry},
+      {"a fault without its name", [&] { return text_faults("DEM#2"); }, sim::setting_error::missing_separator},
+      {"an occurrence 0", [&] { return text_faults("DEM#0:E3"); }, sim::setting_error::count_below_one},
+      {"an occurrence not a number", [&] { return text_faults("DEM#x:E3"); }, sim::setting_error::bad_number},
+      {"a fault of no text", [&] { return text_faults("#2:E3"); }, sim::setting_error::empty_entry},
+      {"a request without its count", [&] { return request_faults("1C02"); }, sim::setting_error::missing_separator},
+      {"a request code not hex", [&] { return request_faults("1C0G#1"); }, sim::setting_error::bad_number},
+      {"a result too wide", [&] { return request_faults("1C02#1:0x1FFFFFFFF"); }, sim::setting_error::number_too_large},
+      {"a later bad entry", [&] { return request_faults("1C02#1,1B60#0"); }, sim::setting_error::count_below_one},
+      {"an empty value", [&] { return sim::parse_value_sequence("D,,F").refusal; }, sim::setting_error::empty_entry},
+  };
+  for (const refused_case& each : cases) {
+    const sim::setting_refusal refusal = each.parse();
+    EXPECT_EQ(sim::setting_error_name(refusal.error), sim::setting_error_name(each.error)) << each.what;
+    EXPECT_FALSE(refusal.entry.empty()) << each.what << ": the refusal names its entry";
+  }
+}
+
+TEST(simulated_settings, well_formed_settings_say_what_they_ask) {
+  const auto words = sim::parse_channel_words("36=0x30;52/1=200;0=7", 56);
+  ASSERT_TRUE(words.ok());
+  std::vector<uint8_t> record(56, 0xEE);
+  sim::apply_channel_words(*words.value, record);
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 36, record.begin() + 40), (std::vector<uint8_t>{0x30, 0, 0, 0}));
+  EXPECT_EQ(record[52], 200);
+  EXPECT_EQ(record[53], 0xEE) << "a byte sets that byte alone";
+  EXPECT_EQ(record[0], 7);
+
+  const auto fault = sim::parse_text_fault("CAI T#3:E3");
+  ASSERT_TRUE(fault.ok());
+  EXPECT_EQ(fault.value->text, "CAI T");
+  EXPECT_EQ(fault.value->nth, 3);
+  EXPECT_EQ(fault.value->fault, "E3");
+  const auto every = sim::parse_text_fault("DEM:silence");
+  ASSERT_TRUE(every.ok());
+  EXPECT_EQ(every.value->nth, 0) << "without a count every command meets it";
+
+  const auto request = sim::parse_request_fault("1c02#2", 7);
+  ASSERT_TRUE(request.ok());
+  EXPECT_EQ(request.value->code, GRABREQ_GETVALUE);
+  EXPECT_EQ(request.value->nth, 2);
+  EXPECT_EQ(request.value->result, 7) << "the result defaults to the caller's";
+  EXPECT_EQ(sim::parse_request_fault("1B60#1:0x80000F01", 7).value->result, static_cast<int32_t>(0x80000F01));
+
+  const auto values = sim::parse_value_sequence("D,D,F");
+  ASSERT_TRUE(values.ok());
+  sim::value_sequence reads(*values.value);
+  EXPECT_EQ(reads.next(), "D");
+  EXPECT_EQ(reads.next(), "D");
+  EXPECT_EQ(reads.next(), "F");
+  EXPECT_EQ(reads.next(), "F") << "the last value repeats";
+  EXPECT_EQ(*sim::parse_value_sequence("7000\\,1.000000").value, std::vector<std::string>{"7000,1.000000"})
+      << "an escaped comma belongs to its value";
+}
+
+// The bridge refuses a malformed ZYRA_SIM_FAIL_REQUEST on standard error and fails nothing; a
+// well-formed one fails the n-th request of its code on any channel.
+class simulated_bridge_failing : public simulated_bridge {
+ protected:
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", m_setting);
+    testing::internal::CaptureStderr();
+    simulated_bridge::SetUp();
+    m_stderr = testing::internal::GetCapturedStderr();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", nullptr);
+  }
+  const char* m_setting = "1C02#2:0x80000F01,1C02#4";
+  std::string m_stderr;
+};
+
+TEST_F(simulated_bridge_failing, the_nth_request_of_a_code_fails) {
+  EXPECT_EQ(m_stderr, "");
+  const uint64_t channel = open_channel(0);
+  int32_t value = 0;
+  EXPECT_EQ(set(channel, GRABITEM_CAMERA_KIND, 1), ZYRA_OK) << "another code does not count";
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), static_cast<int32_t>(0x80000F01)) << "any channel counts";
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRAERR_DEVICEPROBLEM);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+}
+
+class simulated_bridge_misfailing : public simulated_bridge_failing {
+ protected:
+  simulated_bridge_misfailing() { m_setting = "1C02#2,3:x"; }
+};
+
+TEST_F(simulated_bridge_misfailing, a_malformed_setting_fails_nothing_and_says_so) {
+  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_FAIL_REQUEST refused: bad_number in \"3:x\"\n");
+  const uint64_t channel = open_channel(0);
+  int32_t value = 0;
+  for (int32_t read = 1; read <= 3; ++read) EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK) << read;
+}
+
+// The log's lines: a running number, the microseconds since the library was loaded, the handle,
+// the request and the item, and what the request carries.
+class simulated_bridge_logged : public simulated_bridge {
+ protected:
+  simulated_bridge_logged() { m_cameras = "serial38400"; }
+  void SetUp() override {
+    m_log = testing::TempDir() + "brgsim_form_" + std::to_string(platform::current_process_id()) + ".log";
+    std::filesystem::remove(m_log);
+    platform::set_environment("ZYRA_SIM_LOG", m_log.c_str());
+    simulated_bridge::SetUp();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    platform::set_environment("ZYRA_SIM_LOG", nullptr);
+    std::filesystem::remove(m_log);
+  }
+  std::vector<std::string> lines() const {
+    std::ifstream file(m_log);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(file, line);) all.push_back(line);
+    return all;
+  }
+  std::string m_log;
+};
+
+TEST_F(simulated_bridge_logged, each_line_numbers_times_and_words_its_request) {
+  const uint64_t channel = open_channel(0);
+  int32_t value = 0;
+  char settings[] = "384,n,8,1";
+  ASSERT_EQ(block(channel, GRABREQ_SETBLOCK, GRABITEM_SERIAL_SETTINGS, settings, sizeof settings), ZYRA_OK);
+  ASSERT_EQ(set(channel, GRABITEM_SERIAL_TIMEOUT, 250), ZYRA_OK);
+  ASSERT_EQ(get(channel, GRABITEM_CAMERA_PRESENT, value), ZYRA_OK);
+  ASSERT_EQ(allocate(channel, 4), ZYRA_OK);
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 3), ZYRA_OK);
+  control(channel, GRABREQ_STOP_CAPTURE, 0);
+  grab_register reg{.offset = 0xF0F00614, .value = 0x12345678, .zero12 = 0};
+  block(channel, GRABREQ_SETBLOCK, GRABITEM_CAMERA_REGISTER, &reg, sizeof reg);
+  char reply[64] = "";
+  grab_serial_command command{{sizeof command, GRABREQ_SERIAL_COMMAND}, "?CAI T\r", reply, sizeof reply, 0};
+  ASSERT_GT(m_grabproc(channel, &command), 0);
+
+  const std::vector<std::string> all = lines();
+  ASSERT_GE(all.size(), 8u);
+  std::vector<std::string> words;
+  int64_t lastTime = -1;
+  for (std::size_t at = 0; at < all.size(); ++at) {
+    std::istringstream fields(all[at]);
+    int64_t number = 0;
+    int64_t time = 0;
+    fields >> number >> time;
+    EXPECT_EQ(number, static_cast<int64_t>(at) + 1) << all[at];
+    EXPECT_GE(time, lastTime) << all[at];
+    lastTime = time;
+    std::string rest;
+    std::getline(fields, rest);
+    words.push_back(rest);
+  }
+  EXPECT_EQ(words[0], " loaded");
+  EXPECT_TRUE(words[1].starts_with(" init flags=")) << words[1];
+  const std::string handle = " 5A000001 ";
+  const std::vector<std::string> expected = {
+      handle + "1C01 010000A1 value=250",
+      handle + "1C02 01000052 answer=1",
+      handle + "1A20 00000000 frames=4",
+      handle + "1B60 00000000 frames=3",
+      handle + "1A60 00000000",
+      handle + "1C11 020072F3 length=16 data=1406F0F0000000007856341200000000 address=0xF0F00614 value=0x12345678",
+      handle + "1913 00000000 ?CAI T => CAI T Z6115-12",
+  };
+  const std::vector<std::string> last(words.end() - static_cast<std::ptrdiff_t>(expected.size()), words.end());
+  EXPECT_EQ(last, expected);
 }
 
 }  // namespace

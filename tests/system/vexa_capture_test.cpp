@@ -90,29 +90,6 @@ bool is_acquisition_command(const std::string& text) {
   return false;
 }
 
-// The log's requests of one kind are "HANDLE CODE ITEM [TEXT]"; a serial command carries its text.
-struct logged_request {
-  std::string code;
-  std::string text;
-};
-
-std::vector<logged_request> requests_of(const std::string& log) {
-  std::vector<logged_request> all;
-  std::istringstream lines(log);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string handle;
-    std::string item;
-    logged_request each;
-    fields >> handle >> each.code >> item;
-    std::getline(fields, each.text);
-    if (!each.text.empty() && each.text.front() == ' ') each.text.erase(0, 1);
-    all.push_back(each);
-  }
-  return all;
-}
-
 constexpr const char* k_startCapture = "1B60";
 constexpr const char* k_stopCapture = "1A60";
 constexpr const char* k_serialCommand = "1913";
@@ -127,15 +104,15 @@ struct capture_commands {
 std::vector<capture_commands> captures_in(const std::string& log) {
   std::vector<capture_commands> captures;
   std::vector<std::string>* into = nullptr;
-  for (const logged_request& each : requests_of(log)) {
+  for (const logged_request& each : logged_requests(log)) {
     if (each.code == k_startCapture) {
       captures.emplace_back();
       into = &captures.back().start;
     } else if (each.code == k_stopCapture && !captures.empty()) {
       into = &captures.back().stop;
-    } else if (each.code == k_serialCommand && into != nullptr && is_acquisition_command(each.text) &&
-               (into->empty() || into->back() != each.text)) {
-      into->push_back(each.text);
+    } else if (each.code == k_serialCommand && into != nullptr && is_acquisition_command(each.text()) &&
+               (into->empty() || into->back() != each.text())) {
+      into->push_back(each.text());
     }
   }
   return captures;
