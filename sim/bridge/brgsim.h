@@ -19,7 +19,8 @@
  * commands the values the camera starts with; a calibration status ("BGQ=E") is the one its
  * calibrations end with, the camera reporting its own before the first. ZYRA_SIM_VEXA_LINK_FLAGS
  * ("0x" and hex, or decimal) is the channel flag word a VEXA camera's channel reports (0 when
- * unset), as a grabber that limits the exposure sets its bit 0x20000000. ZYRA_SIM_FAIL_REQUEST
+ * unset), as a grabber that limits the exposure sets its bit 0x20000000. ZYRA_SIM_GRABBER_STATE=stuck keeps every
+ * grabber's state running once it has started a capture. ZYRA_SIM_FAIL_REQUEST
  * ("N" or "N:CODE") makes the N-th request to grabproc from each initialisation of the library on
  * (the initialisation is 1) fail with CODE, decimal or "0x" and hex, or else with
  * ZYRAERR_DEVICEPROBLEM. */

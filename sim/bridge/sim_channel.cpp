@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/time.h"
 #include "sim/bridge/brgsim.h"
+#include "sim/cameras/sim_settings.h"
 #include "zyra/errors.h"
 
 namespace zyra::sim {
@@ -59,6 +61,21 @@ void inject_genicam_faults(genicam_device& device, std::string_view text) {
   }
 }
 
+// GRABITEM_GRABBER_STATE: idle, or running from a capture's start until its stop.
+constexpr int32_t k_grabberIdle = 0;
+constexpr int32_t k_grabberRunning = 1;
+
+// ZYRA_SIM_GRABBER_STATE: "stuck" keeps every grabber running once it has started a capture, as
+// one whose stop never drains; unset or empty, a grabber stops with its capture.
+bool grabber_stuck_from_environment() {
+  constexpr const char* k_variable = "ZYRA_SIM_GRABBER_STATE";
+  const std::string text = platform::get_environment(k_variable).value_or("");
+  if (text.empty()) return false;
+  if (text == "stuck") return true;
+  report_refused_setting(k_variable, {setting_error::unknown_fault, text});
+  return false;
+}
+
 // The grabber mirrors columns: it turns whole lines of the camera where the format carries the mirror
 // (see `mirrors_lines`).
 constexpr int32_t k_mirrorsColumns = 0x2;
@@ -66,7 +83,10 @@ constexpr int32_t k_mirrorsColumns = 0x2;
 }  // namespace
 
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
-    : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {
+    : m_camera(std::move(camera)),
+      m_handle(handle),
+      m_grabberStuck(grabber_stuck_from_environment()),
+      m_wake(platform::create_event(false)) {
   if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
   if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
     m_usb.emplace(*usb, m_camera.model->width, m_camera.model->height, m_camera.model->bitsPerSample);
@@ -195,6 +215,9 @@ int32_t sim_channel::get_value(grab_value& request) {
       return m_buffersReady ? ZYRA_OK : ZYRAERR_NOTREADY;
     case GRABITEM_CAPTURE_BUSY:
       request.value = m_busy ? 1 : 0;
+      return ZYRA_OK;
+    case GRABITEM_GRABBER_STATE:
+      request.value = grabber_runs() ? k_grabberRunning : k_grabberIdle;
       return ZYRA_OK;
     case GRABITEM_NEXT_FRAME:
       request.value = static_cast<int32_t>(oldest_unconsumed());
@@ -441,6 +464,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_triggersPending = 0;
     m_busy = true;
     m_producing = true;
+    m_started = true;
   }
   m_stopThread = false;
   if (!m_frameThread.start(run_frames, this)) {

@@ -147,8 +147,14 @@ class sim_channel {
   void play_triggered_frame();
   static uint32_t run_frames(void* context);
 
+  // Whether the grabber says it runs: from a capture's start until its stop, also while a refused
+  // stop leaves it running, and for ever once started when a test keeps it stuck. Called with the
+  // lock held.
+  bool grabber_runs() const { return m_busy || m_stopRefused || (m_grabberStuck && m_started); }
+
   const sim_camera m_camera;
   const uint64_t m_handle;
+  const bool m_grabberStuck;                  // ZYRA_SIM_GRABBER_STATE=stuck
   std::optional<sim_serial_line> m_serial;    // for a camera that takes text commands
   std::optional<sim_usb_camera> m_usb;        // for a camera whose features the bridge reaches
   std::unique_ptr<genicam_device> m_genicam;  // for a camera reached by feature names; locks itself
@@ -186,6 +192,7 @@ class sim_channel {
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy
   int32_t m_stopFailure = 0;                    // not 0: the result of the next stop, which stops nothing
   bool m_stopRefused = false;                   // the last stop was refused: the capture runs on
+  bool m_started = false;                       // a capture has started since the channel opened
   int32_t m_burstFrames = 1;                    // the frames the next step brings at once
   bool m_lateNextEvents = false;                // the next frame's events come only at the next start
   struct late_events {

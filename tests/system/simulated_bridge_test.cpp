@@ -318,6 +318,23 @@ TEST_F(simulated_bridge_fast_clocks, a_start_waits_for_the_frame_thread_that_out
 namespace zyra {
 namespace {
 
+// The grabber says it runs from a capture's start until its stop.
+TEST_F(simulated_bridge, the_grabber_state_runs_from_the_start_to_the_stop) {
+  const uint64_t channel = open_channel(0);
+  ASSERT_EQ(allocate(channel, 2), ZYRA_OK);
+  int32_t state = -1;
+  ASSERT_EQ(get(channel, GRABITEM_GRABBER_STATE, state), ZYRA_OK);
+  EXPECT_EQ(state, 0) << "idle before the start";
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 1), ZYRA_OK);
+  ASSERT_EQ(m_step(channel, 1), 1);
+  get(channel, GRABITEM_GRABBER_STATE, state);
+  EXPECT_NE(state, 0) << "running, also after the last frame of a snap";
+  control(channel, GRABREQ_STOP_CAPTURE, 0);
+  control(channel, GRABREQ_WAIT_CAPTURESTOP, 0);
+  get(channel, GRABITEM_GRABBER_STATE, state);
+  EXPECT_EQ(state, 0) << "idle once stopped";
+}
+
 // Every setting of the simulated cameras goes through one parser; a malformed one is refused whole
 // and says why.
 TEST(simulated_settings, a_malformed_setting_is_refused_with_its_named_error) {

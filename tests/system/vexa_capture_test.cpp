@@ -435,5 +435,53 @@ TEST(vexa_capture, each_view_of_a_split_frame_captured_straight_in_comes_from_it
   });
 }
 
+// The stop of the default sequence asks the grabber whether it still runs once it was told to stop.
+// One that does makes the camera stop its acquisition at once ("ACT" 'S') and move its horizontal
+// window away and back, so that the readout under way ends; one that stopped has the camera stop
+// only after it. The window commands are set in an order that keeps offset and width inside the
+// sensor, and end on the values the camera had. The model is of the software-started kind, whose
+// stop takes this path and whose window can be read.
+TEST(vexa_capture, a_stop_that_finds_the_grabber_running_stops_the_camera_and_nudges_its_window) {
+  struct stop_case {
+    const char* grabberState;
+    std::vector<const char*> stop;
+  };
+  const stop_case cases[] = {
+      {"", {"ACT S"}},
+      // The nudge's last two commands put back the whole window of the 2048-pixel sensor; the
+      // stop's own "ACT" 'S' after it is not sent again, since the camera holds it.
+      {"stuck", {"ACT S", "SHW", "SHO", "SHO 0", "SHW 2048"}},
+  };
+  for (const stop_case& each : cases) {
+    platform::set_environment("ZYRA_SIM_GRABBER_STATE", each.grabberState);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      std::size_t stoppedAt = 0;
+      if (failure.empty()) {
+        failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_START, k_sequence), ZYRA_OK);
+        simulated::transfer_info info;
+        failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+        stoppedAt = read_log(log).size();
+        failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      }
+      std::vector<std::string> stop;
+      for (const logged_request& sent : logged_requests(read_log(log).substr(stoppedAt))) {
+        const std::string text = sent.text();
+        if (sent.code == k_serialCommand && (text.starts_with("ACT") || text.starts_with("SH")) &&
+            !text.starts_with("SHT"))
+          stop.push_back(text);
+      }
+      failure += compare(each.grabberState, stop, each.stop);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure;
+    });
+  }
+  platform::set_environment("ZYRA_SIM_GRABBER_STATE", nullptr);
+}
+
 }  // namespace
 }  // namespace zyra
