@@ -17,9 +17,9 @@
  * N of each capture end its exposure and never arrive, and "cable:miswired" makes the channel
  * report the camera's cable in the wrong connector. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
  * commands the values the camera starts with; a calibration status ("BGQ=E") is the one its
- * calibrations end with, the camera reporting its own before the first. ZYRA_SIM_VEXA_LINK_FLAGS
- * ("0x" and hex, or decimal) is the channel flag word a VEXA camera's channel reports (0 when
- * unset), as a grabber that limits the exposure sets its bit 0x20000000. ZYRA_SIM_GRABBER_STATE=stuck keeps every
+ * calibrations end with, the camera reporting its own before the first. ZYRA_SIM_CHANNEL_WORDS ("OFFSET=VALUE;...",
+ * "OFFSET/1=VALUE" for one byte) sets words of every channel's record, as a grabber that limits the exposure sets bit
+ * 0x20000000 of the word at 12. ZYRA_SIM_GRABBER_STATE=stuck keeps every
  * grabber's state running once it has started a capture. ZYRA_SIM_FAIL_REQUEST
  * ("N" or "N:CODE") makes the N-th request to grabproc from each initialisation of the library on
  * (the initialisation is 1) fail with CODE, decimal or "0x" and hex, or else with

@@ -76,6 +76,18 @@ bool grabber_stuck_from_environment() {
   return false;
 }
 
+// ZYRA_SIM_CHANNEL_WORDS: "OFFSET=VALUE;..." sets 32-bit little-endian words of every channel's
+// record by byte offset, "OFFSET/1=VALUE" one byte; a malformed setting leaves the record as the
+// channel makes it.
+std::vector<channel_word> channel_words_from_environment() {
+  constexpr const char* k_variable = "ZYRA_SIM_CHANNEL_WORDS";
+  const std::string text = platform::get_environment(k_variable).value_or("");
+  parsed_setting<std::vector<channel_word>> words = parse_channel_words(text, sizeof(grab_channel_info));
+  if (words.ok()) return std::move(*words.value);
+  report_refused_setting(k_variable, words.refusal);
+  return {};
+}
+
 // The grabber mirrors columns: it turns whole lines of the camera where the format carries the mirror
 // (see `mirrors_lines`).
 constexpr int32_t k_mirrorsColumns = 0x2;
@@ -86,6 +98,7 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
     : m_camera(std::move(camera)),
       m_handle(handle),
       m_grabberStuck(grabber_stuck_from_environment()),
+      m_channelWords(channel_words_from_environment()),
       m_wake(platform::create_event(false)) {
   if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
   if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
@@ -260,7 +273,11 @@ int32_t sim_channel::get_block(grab_block& request) {
     case GRABITEM_CHANNEL_INFO: {
       grab_channel_info info{};
       if (m_genicam != nullptr) info.feature_mask = GRABCHANNEL_GENICAM;
-      std::memcpy(request.data, &info, std::min(length, sizeof info));
+      if (m_serial.has_value()) m_serial->describe_channel(info);
+      std::array<uint8_t, sizeof info> record{};
+      std::memcpy(record.data(), &info, sizeof info);
+      apply_channel_words(m_channelWords, record);
+      std::memcpy(request.data, record.data(), std::min(length, record.size()));
       return ZYRA_OK;
     }
     case GRABITEM_USED_BY_OTHER: {

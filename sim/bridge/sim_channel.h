@@ -17,6 +17,7 @@
 #include "sim/bridge/sim_serial.h"
 #include "sim/bridge/sim_usb_camera.h"
 #include "sim/cameras/genicam_device.h"
+#include "sim/cameras/sim_settings.h"
 #include "sim/cameras/vexa_frames.h"
 #include "zyra/bridge.h"
 
@@ -154,10 +155,11 @@ class sim_channel {
 
   const sim_camera m_camera;
   const uint64_t m_handle;
-  const bool m_grabberStuck;                  // ZYRA_SIM_GRABBER_STATE=stuck
-  std::optional<sim_serial_line> m_serial;    // for a camera that takes text commands
-  std::optional<sim_usb_camera> m_usb;        // for a camera whose features the bridge reaches
-  std::unique_ptr<genicam_device> m_genicam;  // for a camera reached by feature names; locks itself
+  const bool m_grabberStuck;                       // ZYRA_SIM_GRABBER_STATE=stuck
+  const std::vector<channel_word> m_channelWords;  // ZYRA_SIM_CHANNEL_WORDS, over the channel record
+  std::optional<sim_serial_line> m_serial;         // for a camera that takes text commands
+  std::optional<sim_usb_camera> m_usb;             // for a camera whose features the bridge reaches
+  std::unique_ptr<genicam_device> m_genicam;       // for a camera reached by feature names; locks itself
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;

@@ -89,21 +89,6 @@ void set_start_values(vexa_camera& camera, std::string_view text) {
   }
 }
 
-// ZYRA_SIM_VEXA_LINK_FLAGS: the channel flag word a VEXA camera's channel reports, "0x" and hex
-// or decimal; 0 when unset or unreadable.
-uint32_t link_flags_from_environment() {
-  const std::string text = platform::get_environment("ZYRA_SIM_VEXA_LINK_FLAGS").value_or("");
-  std::string_view digits = text;
-  int base = 10;
-  if (digits.starts_with("0x") || digits.starts_with("0X")) {
-    digits.remove_prefix(2);
-    base = 16;
-  }
-  uint32_t flags = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), flags, base);
-  return error == std::errc{} && end == digits.data() + digits.size() ? flags : 0;
-}
-
 constexpr int32_t k_bundledPixelBytes = 2;
 
 // A grabber that bundles takes frames of its camera's whole sensor at 16 bits a pixel at most, and
@@ -170,19 +155,16 @@ std::optional<int32_t> sim_serial_line::handle(void* block) {
   }
 }
 
+void sim_serial_line::describe_channel(grab_channel_info& info) const {
+  if (m_vexa == nullptr) return;
+  info.feature_mask = k_vexa_channel_features;
+  tell_bundle_limits(m_vexa->model(), info);
+}
+
+// The driver exchanges the device-buffer layout: the grabber takes the words it is given and
+// answers them unchanged.
 std::optional<int32_t> sim_serial_line::vexa_channel_block(const grab_block& request) {
   if (request.data == nullptr || request.length < 0) return std::nullopt;
-  const auto length = static_cast<size_t>(request.length);
-  if (request.item == GRABITEM_CHANNEL_INFO) {
-    grab_channel_info info{};
-    info.feature_mask = k_vexa_channel_features;
-    info.link_flags = static_cast<int32_t>(link_flags_from_environment());
-    if (m_vexa != nullptr) tell_bundle_limits(m_vexa->model(), info);
-    std::memcpy(request.data, &info, std::min(length, sizeof info));
-    return ZYRA_OK;
-  }
-  // The driver exchanges the device-buffer layout: the grabber takes the words it is given and
-  // answers them unchanged.
   if (request.item == GRABITEM_DEVICEBUFFER_LAYOUT) return keep_buffer_layout(request);
   return std::nullopt;
 }

@@ -457,6 +457,48 @@ TEST_F(simulated_bridge_misfailing, a_malformed_setting_fails_nothing_and_says_s
   for (int32_t read = 1; read <= 3; ++read) EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK) << read;
 }
 
+// Channel words set the channel's record by byte offset; a malformed setting is refused on
+// standard error and every channel opens with its record unchanged.
+class simulated_bridge_words : public simulated_bridge {
+ protected:
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", m_words);
+    testing::internal::CaptureStderr();
+    simulated_bridge::SetUp();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", nullptr);
+  }
+  grab_channel_info channel_record() {
+    m_stderr = testing::internal::GetCapturedStderr();
+    grab_channel_info info{};
+    EXPECT_EQ(block(open_channel(0), GRABREQ_GETBLOCK, GRABITEM_CHANNEL_INFO, &info, sizeof info), ZYRA_OK);
+    return info;
+  }
+  const char* m_words = "36=0x01020304;52/1=9;53/1=0xFF";
+  std::string m_stderr;
+};
+
+TEST_F(simulated_bridge_words, words_and_bytes_land_at_their_offsets) {
+  const grab_channel_info info = channel_record();
+  EXPECT_EQ(m_stderr, "");
+  EXPECT_EQ(info.link_rate, 0x01020304);
+  EXPECT_EQ(info.buffer_limit, 0xFF09) << "each byte alone, little-endian";
+  EXPECT_EQ(info.feature_mask, 0) << "the rest as the channel makes it";
+}
+
+class simulated_bridge_wrong_words : public simulated_bridge_words {
+ protected:
+  simulated_bridge_wrong_words() { m_words = "36=7;56=1"; }
+};
+
+TEST_F(simulated_bridge_wrong_words, a_word_past_the_record_leaves_the_record_unchanged) {
+  const grab_channel_info info = channel_record();
+  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_CHANNEL_WORDS refused: offset_past_record in \"56=1\"\n");
+  EXPECT_EQ(info.link_rate, 0) << "nothing of it applies";
+}
+
 // The log's lines: a running number, the microseconds since the library was loaded, the handle,
 // the request and the item, and what the request carries.
 class simulated_bridge_logged : public simulated_bridge {
