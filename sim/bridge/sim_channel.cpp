@@ -35,28 +35,50 @@ Block& block_of(void* request) {
   return *static_cast<Block*>(request);
 }
 
-// ZYRA_SIM_GENICAM_FAULTS: "NAME:refuse" makes every write of the feature NAME fail, "NAME:N" only
-// its N-th write (1 the next), and "sampling:error" or "sampling:stuck" makes every sampling, store
-// and load end in "Error" or never end; entries are separated by ",", and unknown ones are skipped.
+// One entry of ZYRA_SIM_GENICAM_FAULTS: a fault of the samplings, or of the writes of a feature
+// (every one, or only the n-th, 1 the first).
+struct genicam_fault {
+  std::optional<sampling_outcome> sampling;
+  std::string feature;
+  int64_t nth = 0;
+};
+
+// "NAME:refuse" fails every write of the feature NAME, "NAME#N:refuse" and "NAME:N" only its N-th
+// write (1 the next); "sampling:error" and "sampling:stuck" make every sampling, store and load end
+// in "Error" or never end.
+parsed_setting<genicam_fault> parse_genicam_fault(std::string_view entry) {
+  parsed_setting<text_fault> given = parse_text_fault(entry);
+  if (!given.ok()) return {.value = std::nullopt, .refusal = std::move(given.refusal)};
+  const text_fault& each = *given.value;
+  const auto planned = [](genicam_fault fault) {
+    return parsed_setting<genicam_fault>{.value = std::move(fault), .refusal = {}};
+  };
+  if (each.text == "sampling" && each.nth == 0) {
+    if (each.fault == "error") return planned({.sampling = sampling_outcome::error});
+    if (each.fault == "stuck") return planned({.sampling = sampling_outcome::stuck});
+  } else if (each.fault == "refuse") {
+    return planned({.feature = each.text, .nth = each.nth});
+  } else if (each.nth == 0 && setting_number_error(each.fault, INT32_MAX) == setting_error::none &&
+             *setting_number(each.fault, INT32_MAX) >= 1) {
+    return planned({.feature = each.text, .nth = static_cast<int64_t>(*setting_number(each.fault, INT32_MAX))});
+  }
+  return {.value = std::nullopt, .refusal = {setting_error::unknown_fault, std::string(entry)}};
+}
+
+// ZYRA_SIM_GENICAM_FAULTS: the entries above, separated by ","; a malformed setting makes no fault.
 void inject_genicam_faults(genicam_device& device, std::string_view text) {
-  while (!text.empty()) {
-    const size_t comma = text.find(',');
-    const std::string_view item = text.substr(0, comma);
-    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-    const size_t colon = item.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view which = item.substr(0, colon);
-    const std::string_view fault = item.substr(colon + 1);
-    int32_t nth = 0;
-    if (which == "sampling" && fault == "error") {
-      device.set_sampling_outcome(sampling_outcome::error);
-    } else if (which == "sampling" && fault == "stuck") {
-      device.set_sampling_outcome(sampling_outcome::stuck);
-    } else if (fault == "refuse") {
-      device.refuse_writes(which);
-    } else if (std::from_chars(fault.data(), fault.data() + fault.size(), nth).ptr == fault.data() + fault.size() &&
-               nth >= 1) {
-      device.fail_write(which, nth);
+  const auto faults = parse_setting_list<genicam_fault>(text, ',', parse_genicam_fault);
+  if (!faults.ok()) {
+    report_refused_setting("ZYRA_SIM_GENICAM_FAULTS", faults.refusal);
+    return;
+  }
+  for (const genicam_fault& each : *faults.value) {
+    if (each.sampling.has_value()) {
+      device.set_sampling_outcome(*each.sampling);
+    } else if (each.nth == 0) {
+      device.refuse_writes(each.feature);
+    } else {
+      device.fail_write(each.feature, static_cast<int32_t>(each.nth));
     }
   }
 }
