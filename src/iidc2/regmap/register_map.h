@@ -1,0 +1,174 @@
+// Typed access to the register space of one IIDC2 camera. The camera publishes a directory of feature
+// groups; the map walks it once, keeps one cached entry per known feature and converts between the
+// drivers' numbered choices (types from 1) and register values. It holds no lock and starts no
+// thread: its owner serialises the calls. Every operation answers success or failure; a failed
+// transfer leaves its mapped code in m_lastError, a refused call sends nothing and leaves it alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "base/flags.h"
+#include "iidc2/regmap/feature_entry.h"
+#include "iidc2/regmap/feature_table.h"
+#include "iidc2/regmap/register_transport.h"
+
+namespace zyra {
+
+// Minimum, maximum, step and current value of a numeric feature or array element.
+struct iidc2rangeinfo {
+  double minimum = 0;
+  double maximum = 0;
+  double step = 0;
+  double value = 0;
+};
+
+enum class map_option : uint32_t {
+  reversed_caps = 0x1,  // the camera stores the four capability words of enumerated features reversed
+};
+
+enum class map_option2 : uint32_t {
+  line_bundle_interval = 0x1,  // the minimum frame interval is per line of a bundled frame
+};
+
+// Values of ACQUISITION COMMAND, which the map keeps as its acquisition state.
+enum acquisition_state : int32_t {
+  acquisition_stopped = 1,
+  acquisition_continuous = 8,
+  acquisition_multi = 9,
+  acquisition_buffered = 10,
+  acquisition_expanded = 16,
+};
+
+// The typed operations name a feature and how its types map to register values.
+// A choice: types 1 to n stand for the listed register values (a switch is {0, 1}).
+struct choice_feature {
+  feature_id id{};
+  std::span<const uint32_t> values;
+};
+// A real value; GAMMA's writes take long.
+struct real_feature {
+  feature_id id{};
+  int32_t setTimeout = no_timeout;
+};
+
+class iidc2regmap {
+ public:
+  static constexpr int32_t group_count = 256;
+
+  // The transport outlives the map. reversedCaps: the camera stores capability words reversed.
+  iidc2regmap(register_transport* transport, bool reversedCaps);
+  iidc2regmap(const iidc2regmap&) = delete;
+  iidc2regmap& operator=(const iidc2regmap&) = delete;
+
+  // The entry of a feature; null for the ids that get none.
+  iidc2feature* feature(feature_id id) { return m_entries[static_cast<size_t>(id)].get(); }
+  const iidc2feature* feature(feature_id id) const { return m_entries[static_cast<size_t>(id)].get(); }
+  bool has(feature_id id) const;
+  uint32_t group_base(int32_t group) const { return m_groupBase[static_cast<size_t>(group)]; }
+
+  // Loading and refreshing entries.
+  void load_all_features();
+  bool load_feature(iidc2feature& entry, const iidc2featuredef& row);
+  // Runs the kind loader: limits and capabilities, and the current value when asked.
+  bool reload(iidc2feature& entry, bool currentValue = false);
+  bool reload(feature_id id, bool currentValue = false);
+  void refresh_inquiry(iidc2feature& entry);
+  bool request_feature_update(iidc2feature& entry);
+  bool write_feature_control(iidc2feature& entry, uint32_t value);
+  std::optional<uint8_t> read_feature_control(iidc2feature& entry);
+  void probe_numeric_step(iidc2feature& entry);
+  bool reload_timing_features();
+  bool apply_image_format();
+  bool apply_lut();
+  bool apply_rtgc();
+
+  // Raw registers and blocks at absolute camera addresses.
+  std::optional<uint32_t> read_register(uint64_t address);
+  bool write_register(uint64_t address, uint32_t value, int32_t timeoutMs = no_timeout);
+  bool read_block(uint64_t address, std::span<uint8_t> buffer, uint32_t transfer = 0);
+  bool write_block(uint64_t address, std::span<const uint8_t> data, uint32_t transfer = 0);
+
+  // Generic access by kind.
+  std::optional<uint32_t> get_int(iidc2feature& entry);
+  bool set_int(iidc2feature& entry, uint32_t value, int32_t timeoutMs = no_timeout);
+  bool set_int_list(iidc2feature& entry, std::span<const uint32_t> values);
+  bool set_real(iidc2feature& entry, double value, int32_t timeoutMs = no_timeout);
+  std::optional<double> get_real(iidc2feature& entry);
+  std::optional<iidc2rangeinfo> get_numeric_range(const iidc2feature& entry) const;
+  bool set_array_element(iidc2feature& entry, double value, uint32_t index);
+  std::optional<double> get_array_element(iidc2feature& entry, uint32_t index);
+  std::optional<iidc2rangeinfo> get_array_range(const iidc2feature& entry, uint32_t index) const;
+  bool write_string(iidc2feature& entry, std::span<const uint8_t> data);
+  // Reads exactly the data length into the front of the buffer; a smaller buffer is refused.
+  bool read_string(iidc2feature& entry, std::span<uint8_t> buffer);
+  std::optional<iidc2region> get_region(iidc2feature& entry, uint32_t index);
+  bool set_region(iidc2feature& entry, const iidc2region& region, uint32_t index);
+  std::optional<iidc2rect> get_rect(iidc2feature& entry);
+  bool set_rect(iidc2feature& entry, const iidc2rect& rect);
+
+  // The patterns of the typed operations.
+  bool set_choice(const choice_feature& choice, int32_t type, int32_t timeoutMs = no_timeout);
+  std::optional<int32_t> get_choice(const choice_feature& choice);
+  std::optional<uint32_t> get_choice_caps(const choice_feature& choice);
+  bool set_value(const real_feature& real, double value);
+  std::optional<double> get_value(const real_feature& real);
+  std::optional<iidc2rangeinfo> get_range(const real_feature& real);
+  bool is_writable(feature_id id);
+  // Capability bit of a register value of an enumerated feature, from the cache.
+  bool allows(feature_id id, uint32_t value) const;
+
+  // Image format and binning.
+  bool set_image_format(int32_t type);
+  std::optional<int32_t> get_image_format();
+  uint32_t get_image_format_caps();
+  std::optional<std::array<int32_t, 2>> get_binning();
+  bool set_binning(int32_t horizontal, int32_t vertical);
+  bool reset_binning_all_formats();
+
+  // Plain data shared with the owning view.
+  int32_t m_lastError = ZYRA_OK;  // the mapped code of the last failed transfer
+  int32_t m_acqState = acquisition_stopped;
+  flags<map_option> m_optionFlags;
+  flags<map_option2> m_optionFlags2;
+  uint32_t m_ioLineCount = 0;  // output lines, 0 to 3
+  uint32_t m_timerCount = 0;   // timers, 0 when the camera has none
+
+  bool is_acquiring() const;
+
+ private:
+  void build_feature_map();
+  void scan_expanded_groups();
+  void create_entries();
+  void count_io_lines_and_timers();
+  bool skips_reload(const iidc2feature& entry) const;
+  void store_inquiry(iidc2feature& entry, uint32_t word);
+  bool load_enum_feature(iidc2feature& entry, bool currentValue);
+  bool load_numeric_feature(iidc2feature& entry, bool currentValue);
+  bool load_bitfield_feature(iidc2feature& entry, bool currentValue);
+  bool load_rect_feature(iidc2feature& entry, bool currentValue);
+  bool load_chain_feature(iidc2feature& entry);
+  bool load_array_feature(iidc2feature& entry, bool currentValue);
+  bool load_region_array_feature(iidc2feature& entry);
+  bool load_plain_feature(iidc2feature& entry);
+  std::optional<uint32_t> read_length_chain(uint64_t first, uint32_t& wordsRead);
+  bool run_commit(feature_id id, bool needsValueOne, int32_t writeTimeoutMs);
+  uint32_t io_line_count_from_caps() const;
+  uint32_t timer_count_from_caps() const;
+  bool write_rect_axis(iidc2feature& entry, uint32_t posOffset, uint32_t oldPos, uint32_t newPos, uint32_t oldSize,
+                       uint32_t newSize);
+  bool record_read(result outcome);
+  bool record_write(result outcome);
+
+  register_transport* m_transport = nullptr;
+  std::array<uint32_t, group_count> m_groupBase{};
+  std::array<std::unique_ptr<iidc2feature>, iidc2_feature_count> m_entries;
+};
+
+// Raw x scale of a cached numeric block, and the scale of numerator and denominator.
+numeric_scale make_numeric_scale(int32_t numerator, int32_t denominator, int32_t limitA, int32_t limitB);
+
+}  // namespace zyra
