@@ -43,7 +43,7 @@ TEST(iidc2_access, set_real_rounds_up_to_the_grid_and_clamps_scaled_values) {
         camera.add_numeric(gain_group, gain_offset, cam::rw, c.numerator, c.denominator, c.limitA, c.limitB, 0);
     iidc2regmap map(&camera, false);
     camera.log.clear();
-    EXPECT_EQ(map.set_value({.id = feature_id::gain}, c.value), c.raw.has_value()) << c.value;
+    EXPECT_EQ(map.set_value(feature_id::gain, c.value), c.raw.has_value()) << c.value;
     if (c.raw) {
       EXPECT_EQ(camera.writes_to(at + 28), (std::vector<uint32_t>{static_cast<uint32_t>(*c.raw)})) << c.value;
     } else {
@@ -68,7 +68,7 @@ TEST(iidc2_access, numeric_range_orders_its_limits) {
   register_space camera;
   camera.add_numeric(gain_group, gain_offset, cam::rw, 1, 2, 100, 1, 40);
   iidc2regmap map(&camera, false);
-  std::optional<iidc2rangeinfo> range = map.get_range({.id = feature_id::gain});
+  std::optional<iidc2rangeinfo> range = map.get_range(feature_id::gain);
   ASSERT_TRUE(range);
   EXPECT_DOUBLE_EQ(range->minimum, 0.5);
   EXPECT_DOUBLE_EQ(range->maximum, 50);

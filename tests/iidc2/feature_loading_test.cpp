@@ -77,7 +77,7 @@ TEST(iidc2_loading, a_block_of_another_kind_is_absent_and_stays_so) {
   EXPECT_FALSE(map.has(feature_id::gain));
   map.reload(feature_id::gain);
   EXPECT_FALSE(map.has(feature_id::gain));
-  EXPECT_FALSE(map.get_range({.id = feature_id::gain}));
+  EXPECT_FALSE(map.get_range(feature_id::gain));
 }
 
 TEST(iidc2_loading, array_dimensions_and_cached_rows) {

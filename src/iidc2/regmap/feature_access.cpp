@@ -254,45 +254,86 @@ bool iidc2regmap::set_choice(const choice_feature& choice, int32_t type, int32_t
 }
 
 std::optional<int32_t> iidc2regmap::get_choice(const choice_feature& choice) {
-  iidc2feature* entry = feature(choice.id);
-  if (entry == nullptr) return std::nullopt;
-  std::optional<uint32_t> value = get_int(*entry);
-  if (!value) return std::nullopt;
-  for (size_t i = 0; i < choice.values.size(); ++i) {
-    if (choice.values[i] == *value) return static_cast<int32_t>(i + 1);
-  }
-  return std::nullopt;
+  return type_of_value(choice.id, choice.values);
 }
 
 // Bit (type - 1) for each type whose register value the camera allows; none is a failure.
 std::optional<uint32_t> iidc2regmap::get_choice_caps(const choice_feature& choice) {
-  iidc2feature* entry = feature(choice.id);
-  if (entry == nullptr || !entry->present()) return std::nullopt;
-  reload(*entry);
-  uint32_t mask = 0;
-  for (size_t i = 0; i < choice.values.size(); ++i) {
-    if (allows(choice.id, choice.values[i])) mask |= 1u << i;
-  }
-  if (mask == 0) return std::nullopt;
+  std::optional<uint32_t> mask = mask_of_values(choice.id, choice.values);
+  if (mask == 0u) return std::nullopt;
   return mask;
 }
 
-bool iidc2regmap::set_value(const real_feature& real, double value) {
-  iidc2feature* entry = feature(real.id);
-  return entry != nullptr && set_real(*entry, value, real.setTimeout);
+bool iidc2regmap::set_value(feature_id id, double value, int32_t timeoutMs) {
+  iidc2feature* entry = feature(id);
+  return entry != nullptr && set_real(*entry, value, timeoutMs);
 }
 
-std::optional<double> iidc2regmap::get_value(const real_feature& real) {
-  iidc2feature* entry = feature(real.id);
+std::optional<double> iidc2regmap::get_value(feature_id id) {
+  iidc2feature* entry = feature(id);
   if (entry == nullptr) return std::nullopt;
   return get_real(*entry);
 }
 
-std::optional<iidc2rangeinfo> iidc2regmap::get_range(const real_feature& real) {
-  iidc2feature* entry = feature(real.id);
+std::optional<iidc2rangeinfo> iidc2regmap::get_range(feature_id id) {
+  iidc2feature* entry = feature(id);
   if (entry == nullptr) return std::nullopt;
   reload(*entry);
   return get_numeric_range(*entry);
+}
+
+iidc2feature* iidc2regmap::present_feature(feature_id id) {
+  iidc2feature* entry = feature(id);
+  return entry != nullptr && entry->present() ? entry : nullptr;
+}
+
+std::optional<uint32_t> iidc2regmap::read_value(feature_id id) {
+  iidc2feature* entry = feature(id);
+  if (entry == nullptr) return std::nullopt;
+  return get_int(*entry);
+}
+
+bool iidc2regmap::write_value(feature_id id, uint32_t value, int32_t timeoutMs) {
+  iidc2feature* entry = feature(id);
+  return entry != nullptr && set_int(*entry, value, timeoutMs);
+}
+
+bool iidc2regmap::change_bit(feature_id id, uint32_t bit, bool on, int32_t timeoutMs) {
+  std::optional<uint32_t> value = read_value(id);
+  if (!value) return false;
+  return write_value(id, on ? (*value | bit) : (*value & ~bit), timeoutMs);
+}
+
+// The bits of a bit field that the camera lets change, freshly read.
+std::optional<uint32_t> iidc2regmap::reloaded_bitmask(feature_id id) {
+  iidc2feature* entry = present_feature(id);
+  if (entry == nullptr) return std::nullopt;
+  reload(*entry);
+  const bitfield_cache* cache = std::get_if<bitfield_cache>(&entry->cache);
+  if (cache == nullptr) return std::nullopt;
+  return cache->mask;
+}
+
+// Bit i for each listed register value the camera allows, freshly read; the mask may be empty.
+std::optional<uint32_t> iidc2regmap::mask_of_values(feature_id id, std::span<const uint32_t> values) {
+  iidc2feature* entry = present_feature(id);
+  if (entry == nullptr) return std::nullopt;
+  reload(*entry);
+  uint32_t mask = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (allows(id, values[i])) mask |= 1u << i;
+  }
+  return mask;
+}
+
+// The type (from 1) whose register value the feature holds.
+std::optional<int32_t> iidc2regmap::type_of_value(feature_id id, std::span<const uint32_t> values) {
+  std::optional<uint32_t> value = read_value(id);
+  if (!value) return std::nullopt;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == *value) return static_cast<int32_t>(i + 1);
+  }
+  return std::nullopt;
 }
 
 bool iidc2regmap::is_writable(feature_id id) {

@@ -97,3 +97,139 @@ bool iidc2regmap::reset_binning_all_formats() {
 }
 
 }  // namespace zyra
+
+namespace zyra {
+
+namespace {
+
+constexpr std::array<int32_t, 4> binning_factors = {1, 2, 4, 8};
+constexpr double whole_step_tolerance = 1e-9;
+
+// A factor the range reaches from its minimum in whole steps.
+bool offers_factor(const iidc2rangeinfo& range, int32_t factor) {
+  if (factor < range.minimum || factor > range.maximum) return false;
+  if (range.step <= 0) return factor == range.minimum;
+  const double steps = (factor - range.minimum) / range.step;
+  return std::abs(steps - std::round(steps)) <= whole_step_tolerance;
+}
+
+constexpr std::array<uint32_t, 1> binning_method_values = {0};
+
+// Pixel types 1 to 5: coding and size of each.
+struct pixel_format_row {
+  uint32_t coding;
+  uint32_t size;
+};
+constexpr std::array<pixel_format_row, 5> pixel_formats = {{{0, 8}, {0, 12}, {2, 12}, {0, 16}, {0, 14}}};
+constexpr uint32_t pixel_sizes_in_use = 0x15100;  // sizes 8, 12, 14 and 16
+constexpr uint32_t empty_pixel_caps = 0x8;        // a camera that says nothing gives 16 bits
+
+}  // namespace
+
+std::array<uint32_t, 2> iidc2regmap::get_binning_caps() {
+  std::array<uint32_t, 2> masks{};
+  const std::array ids = {feature_id::binning_horizontal, feature_id::binning_vertical};
+  for (size_t axis = 0; axis < ids.size(); ++axis) {
+    reload(ids[axis]);
+    std::optional<iidc2rangeinfo> range = has(ids[axis]) ? get_numeric_range(*feature(ids[axis])) : std::nullopt;
+    if (!range) {
+      masks[axis] = 1;
+      continue;
+    }
+    for (size_t i = 0; i < binning_factors.size(); ++i) {
+      if (offers_factor(*range, binning_factors[i])) masks[axis] |= 1u << i;
+    }
+  }
+  return masks;
+}
+
+bool iidc2regmap::set_expanded_binning(int32_t factor) {
+  std::optional<int32_t> current = get_expanded_binning();
+  if (current == factor) return true;
+  return set_value(feature_id::expanded_binning_horizontal, factor) && apply_image_format();
+}
+
+std::optional<int32_t> iidc2regmap::get_expanded_binning() {
+  std::optional<double> factor = get_value(feature_id::expanded_binning_horizontal);
+  if (!factor) return std::nullopt;
+  return truncated_int(*factor);
+}
+
+std::optional<std::array<uint32_t, 2>> iidc2regmap::get_expanded_binning_caps() {
+  constexpr size_t expanded_factors = 2;
+  if (!has(feature_id::expanded_binning_horizontal)) return std::nullopt;
+  std::optional<iidc2rangeinfo> range = get_range(feature_id::expanded_binning_horizontal);
+  if (!range) return std::array<uint32_t, 2>{1, 0};
+  uint32_t mask = 0;
+  for (size_t i = 0; i < expanded_factors; ++i) {
+    if (offers_factor(*range, binning_factors[i])) mask |= 1u << i;
+  }
+  return std::array<uint32_t, 2>{mask, 0};
+}
+
+bool iidc2regmap::set_binning_method(int32_t type) {
+  return set_choice({.id = feature_id::binning_horizontal_method, .values = binning_method_values}, type);
+}
+
+std::optional<int32_t> iidc2regmap::get_binning_method() {
+  return get_choice({.id = feature_id::binning_horizontal_method, .values = binning_method_values});
+}
+
+std::optional<uint32_t> iidc2regmap::get_binning_method_support() {
+  return get_choice_caps({.id = feature_id::binning_horizontal_method, .values = binning_method_values});
+}
+
+// Coding and size are committed together; what was read goes back when either cannot be taken.
+bool iidc2regmap::set_pixel_format(int32_t type) {
+  if (type < 1 || static_cast<size_t>(type) > pixel_formats.size()) return false;
+  const pixel_format_row& row = pixel_formats[static_cast<size_t>(type - 1)];
+  const std::optional<uint32_t> oldCoding = read_value(feature_id::pixel_coding);
+  const std::optional<uint32_t> oldSize = read_value(feature_id::pixel_size);
+  if (write_value(feature_id::pixel_coding, row.coding) && write_value(feature_id::pixel_size, row.size) &&
+      apply_image_format()) {
+    return true;
+  }
+  const bool codingBack = oldCoding && write_value(feature_id::pixel_coding, *oldCoding);
+  const bool sizeBack = oldSize && write_value(feature_id::pixel_size, *oldSize);
+  if (codingBack && sizeBack) apply_image_format();
+  return false;
+}
+
+std::optional<int32_t> iidc2regmap::get_pixel_format() {
+  std::optional<uint32_t> coding = read_value(feature_id::pixel_coding);
+  std::optional<uint32_t> size = read_value(feature_id::pixel_size);
+  if (!coding || !size) return std::nullopt;
+  for (size_t i = 0; i < pixel_formats.size(); ++i) {
+    if (pixel_formats[i].coding == *coding && pixel_formats[i].size == *size) return static_cast<int32_t>(i + 1);
+  }
+  return std::nullopt;
+}
+
+// Bit (type - 1) for each pixel type whose coding and size the camera both allow.
+uint32_t iidc2regmap::get_pixel_format_caps() {
+  reload(feature_id::pixel_coding);
+  reload(feature_id::pixel_size);
+  if (!has(feature_id::pixel_coding) || !has(feature_id::pixel_size)) return empty_pixel_caps;
+  uint32_t mask = 0;
+  for (size_t i = 0; i < pixel_formats.size(); ++i) {
+    if (allows(feature_id::pixel_coding, pixel_formats[i].coding) &&
+        allows(feature_id::pixel_size, pixel_formats[i].size)) {
+      mask |= 1u << i;
+    }
+  }
+  return mask == 0 ? empty_pixel_caps : mask;
+}
+
+uint32_t iidc2regmap::get_pixel_size_caps() {
+  reload(feature_id::pixel_size);
+  const iidc2feature& entry = *feature(feature_id::pixel_size);
+  const enum_cache* cache = std::get_if<enum_cache>(&entry.cache);
+  return entry.present() && cache != nullptr ? cache->low_word() & pixel_sizes_in_use : 0;
+}
+
+uint32_t iidc2regmap::get_pixel_coding_caps() {
+  constexpr std::array<uint32_t, 2> codings = {0, 2};
+  return mask_of_values(feature_id::pixel_coding, codings).value_or(0);
+}
+
+}  // namespace zyra

@@ -49,11 +49,10 @@ struct choice_feature {
   feature_id id{};
   std::span<const uint32_t> values;
 };
-// A real value; GAMMA's writes take long.
-struct real_feature {
-  feature_id id{};
-  int32_t setTimeout = no_timeout;
-};
+
+// Types 1 and 2 for off and on.
+inline constexpr std::array<uint32_t, 2> switch_values = {0, 1};
+constexpr choice_feature switch_of(feature_id id) { return {.id = id, .values = switch_values}; }
 
 class iidc2regmap {
  public:
@@ -114,20 +113,151 @@ class iidc2regmap {
   bool set_choice(const choice_feature& choice, int32_t type, int32_t timeoutMs = no_timeout);
   std::optional<int32_t> get_choice(const choice_feature& choice);
   std::optional<uint32_t> get_choice_caps(const choice_feature& choice);
-  bool set_value(const real_feature& real, double value);
-  std::optional<double> get_value(const real_feature& real);
-  std::optional<iidc2rangeinfo> get_range(const real_feature& real);
+  bool set_value(feature_id id, double value, int32_t timeoutMs = no_timeout);
+  std::optional<double> get_value(feature_id id);
+  // Reloads the feature's limits first.
+  std::optional<iidc2rangeinfo> get_range(feature_id id);
   bool is_writable(feature_id id);
   // Capability bit of a register value of an enumerated feature, from the cache.
   bool allows(feature_id id, uint32_t value) const;
 
-  // Image format and binning.
+  // Image format, binning, pixel format, reversal, test pattern and the smaller image options.
   bool set_image_format(int32_t type);
   std::optional<int32_t> get_image_format();
   uint32_t get_image_format_caps();
   std::optional<std::array<int32_t, 2>> get_binning();
   bool set_binning(int32_t horizontal, int32_t vertical);
+  std::array<uint32_t, 2> get_binning_caps();
   bool reset_binning_all_formats();
+  bool set_expanded_binning(int32_t factor);
+  std::optional<int32_t> get_expanded_binning();
+  std::optional<std::array<uint32_t, 2>> get_expanded_binning_caps();
+  bool set_binning_method(int32_t type);
+  std::optional<int32_t> get_binning_method();
+  std::optional<uint32_t> get_binning_method_support();
+  bool set_pixel_format(int32_t type);
+  std::optional<int32_t> get_pixel_format();
+  uint32_t get_pixel_format_caps();
+  uint32_t get_pixel_size_caps();
+  uint32_t get_pixel_coding_caps();
+  std::optional<int32_t> get_reverse_x();
+  bool set_reverse_x(int32_t type);
+  std::optional<uint32_t> get_reverse_x_caps();
+  std::optional<int32_t> get_reverse_y();
+  bool set_test_pattern(int32_t type);
+  std::optional<int32_t> get_test_pattern();
+  std::optional<uint32_t> get_test_pattern_caps();
+  bool set_test_pattern_parameter(double value);
+  std::optional<double> get_test_pattern_parameter();
+  std::optional<iidc2rangeinfo> get_test_pattern_parameter_range();
+  bool has_test_pattern_parameter() const;
+  bool set_zigzag_correction(int32_t type);
+  std::optional<int32_t> get_zigzag_correction();
+  std::optional<uint32_t> get_zigzag_correction_caps();
+  bool has_zigzag_correction() const;
+  bool set_zigzag_sensor_config(uint32_t value);
+  std::optional<uint32_t> get_zigzag_sensor_config_caps();
+  bool has_zigzag_sensor_config() const;
+  bool set_high_full_well_mode(int32_t type);
+  std::optional<int32_t> get_high_full_well_mode();
+  std::optional<uint32_t> get_high_full_well_mode_caps();
+  bool has_high_full_well_mode() const;
+  bool set_scanlines(double value);
+  std::optional<double> get_scanlines();
+  std::optional<iidc2rangeinfo> get_scanlines_range();
+  bool set_zoom(double value);
+  std::optional<double> get_zoom();
+  std::optional<iidc2rangeinfo> get_zoom_range();
+  std::optional<uint32_t> get_output_channel_count();
+  bool set_output_channel_enable(int32_t type, uint32_t channel);
+  std::optional<int32_t> get_output_channel_enable(uint32_t channel);
+  std::optional<uint32_t> get_output_channel_enable_caps(uint32_t channel);
+
+  // Image size, image areas, the active region and the sensor's geometry.
+  std::optional<iidc2rect> get_image_rect();
+  bool set_image_rect(const iidc2rect& rect);
+  bool set_image_vsize(uint32_t vsize);
+  std::optional<iidc2regionlimits> get_image_size_info();
+  bool set_image_areas(const iidc2region& area0, const iidc2region& area1);
+  std::optional<iidc2region> get_image_area(uint32_t index);
+  std::optional<iidc2regionlimits> get_image_area_limits();
+  std::optional<double> get_image_area_count();
+  std::optional<iidc2rangeinfo> get_image_area_count_range();
+  std::optional<iidc2rect> get_active_region();
+  std::optional<double> get_actual_offset_x();
+  std::optional<double> get_actual_offset_y();
+  std::optional<double> get_actual_position_x();
+  std::optional<double> get_actual_position_y();
+  std::optional<double> get_actual_size_x();
+  std::optional<double> get_actual_size_y();
+  std::optional<iidc2rangeinfo> get_actual_size_x_range();
+  std::optional<std::array<double, 2>> get_image_detector_size();
+
+  // Acquisition, frame and line timing, exposure, frame bundles and line numbers.
+  bool send_acquisition_command(int32_t command, bool skipWrite);
+  std::optional<uint32_t> get_acquisition_command_caps();
+  bool set_acquisition_frame_count(double count);
+  std::optional<double> get_frame_interval();
+  std::optional<double> get_frame_interval_scale() const;
+  std::optional<iidc2rangeinfo> get_frame_interval_range() const;
+  std::optional<double> get_min_frame_interval();
+  bool enable_line_bundle_mode();
+  bool set_line_rate(double value);
+  std::optional<double> get_line_rate();
+  std::optional<iidc2rangeinfo> get_line_rate_range();
+  bool is_line_rate_writable();
+  bool set_line_interval(double value);
+  std::optional<double> get_line_interval();
+  std::optional<iidc2rangeinfo> get_line_interval_range();
+  bool is_line_interval_writable();
+  bool set_line_speed(double value);
+  std::optional<double> get_line_speed();
+  std::optional<iidc2rangeinfo> get_line_speed_range();
+  bool is_line_speed_writable();
+  bool set_internal_buffer_frame_count(double value);
+  std::optional<double> get_internal_buffer_frame_count();
+  std::optional<iidc2rangeinfo> get_internal_buffer_frame_count_range();
+  bool set_exposure_time(double seconds, bool reloadFirst);
+  std::optional<double> get_exposure_time();
+  std::optional<iidc2rangeinfo> get_exposure_time_range();
+  bool is_exposure_time_writable();
+  std::optional<int32_t> get_exposure_time_denominator() const;
+  bool set_exposure_time_control(int32_t type);
+  std::optional<int32_t> get_exposure_time_control();
+  std::optional<uint32_t> get_exposure_time_control_caps();
+  bool set_exposure_time_element(double seconds, uint32_t index, bool reloadFirst);
+  std::optional<double> get_exposure_time_element(uint32_t index);
+  std::optional<iidc2rangeinfo> get_exposure_time_element_range(uint32_t index);
+  std::optional<uint32_t> get_exposure_time_array_count() const;
+  bool set_exposure_array_control(int32_t type);
+  std::optional<int32_t> get_exposure_array_control();
+  std::optional<uint32_t> get_exposure_array_control_caps();
+  std::optional<double> get_exposure_delay();
+  std::optional<iidc2rangeinfo> get_exposure_delay_range();
+  std::optional<double> get_sensor_readout_time();
+  std::optional<double> get_exposure_time_offset();
+  std::optional<double> get_line_period_denominator();
+  std::optional<double> get_timeout_period();
+  bool set_roi_switching_frame_count(double value, uint32_t index);
+  std::optional<double> get_roi_switching_frame_count(uint32_t index);
+  std::optional<iidc2rangeinfo> get_roi_switching_frame_count_range();
+  bool set_frame_bundle_mode(int32_t type);
+  std::optional<int32_t> get_frame_bundle_mode();
+  std::optional<uint32_t> get_frame_bundle_mode_caps();
+  bool set_frame_bundle_number(double value);
+  std::optional<double> get_frame_bundle_number();
+  std::optional<iidc2rangeinfo> get_frame_bundle_number_range();
+  bool set_horizontal_line_number(double value);
+  std::optional<iidc2rangeinfo> get_horizontal_line_number_range();
+  bool is_horizontal_line_number_writable() const;
+  std::optional<double> get_horizontal_line_number_offset();
+  bool is_horizontal_line_number_offset_readable() const;
+  bool set_output_prehsync_delay(double value);
+  std::optional<double> get_output_prehsync_delay();
+  std::optional<iidc2rangeinfo> get_output_prehsync_delay_range();
+  bool set_output_prehsync_pulse(double value);
+  std::optional<double> get_output_prehsync_pulse();
+  std::optional<iidc2rangeinfo> get_output_prehsync_pulse_range();
 
   // Plain data shared with the owning view.
   int32_t m_lastError = ZYRA_OK;  // the mapped code of the last failed transfer
@@ -160,6 +290,16 @@ class iidc2regmap {
   uint32_t timer_count_from_caps() const;
   bool write_rect_axis(iidc2feature& entry, uint32_t posOffset, uint32_t oldPos, uint32_t newPos, uint32_t oldSize,
                        uint32_t newSize);
+  iidc2feature* present_feature(feature_id id);
+  std::optional<uint32_t> read_value(feature_id id);
+  bool write_value(feature_id id, uint32_t value, int32_t timeoutMs = no_timeout);
+  bool change_bit(feature_id id, uint32_t bit, bool on, int32_t timeoutMs = no_timeout);
+  std::optional<uint32_t> reloaded_bitmask(feature_id id);
+  std::optional<uint32_t> mask_of_values(feature_id id, std::span<const uint32_t> values);
+  std::optional<int32_t> type_of_value(feature_id id, std::span<const uint32_t> values);
+  std::optional<int32_t> get_control_switch(feature_id id);
+  bool set_control_switch(feature_id id, int32_t type);
+  std::optional<uint32_t> get_control_switch_caps(feature_id id);
   bool record_read(result outcome);
   bool record_write(result outcome);
 
