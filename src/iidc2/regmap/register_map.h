@@ -259,6 +259,87 @@ class iidc2regmap {
   std::optional<double> get_output_prehsync_pulse();
   std::optional<iidc2rangeinfo> get_output_prehsync_pulse_range();
 
+  // Trigger, synchronisation and master pulse.
+  bool set_trigger_mode(int32_t type);
+  std::optional<int32_t> get_trigger_mode();
+  std::optional<uint32_t> get_trigger_mode_caps();
+  bool set_trigger_source(int32_t type);
+  std::optional<int32_t> get_trigger_source();
+  std::optional<uint32_t> get_trigger_source_caps();
+  bool set_trigger_delay(double seconds);
+  std::optional<double> get_trigger_delay();
+  std::optional<iidc2rangeinfo> get_trigger_delay_range();
+  bool set_trigger_delay_element(double seconds, uint32_t index);
+  std::optional<double> get_trigger_delay_element(uint32_t index);
+  std::optional<uint32_t> get_trigger_delay_array_count() const;
+  bool set_trigger_additional_parameter(double value);
+  std::optional<double> get_trigger_additional_parameter();
+  std::optional<iidc2rangeinfo> get_trigger_additional_parameter_range();
+  bool set_syncread_restart_cycle(double value);
+  std::optional<double> get_syncread_restart_cycle();
+  std::optional<iidc2rangeinfo> get_syncread_restart_cycle_range();
+  bool set_trigger_enable(int32_t type);
+  std::optional<int32_t> get_trigger_enable();
+  std::optional<uint32_t> get_trigger_enable_caps();
+  // 0 waits 10 s for the camera to take the trigger.
+  bool fire_software_trigger(uint32_t timeoutMs);
+  bool set_acquire_trigger_mode(int32_t type);
+  std::optional<int32_t> get_acquire_trigger_mode();
+  std::optional<uint32_t> get_acquire_trigger_mode_caps();
+  bool set_external_sync_speed(int32_t type);
+  std::optional<int32_t> get_external_sync_speed();
+  std::optional<uint32_t> get_external_sync_speed_caps();
+  std::optional<double> get_external_sync_number();
+  std::optional<iidc2rangeinfo> get_external_sync_number_range();
+  bool set_master_pulse_control(int32_t type);
+  bool set_master_pulse_mode(int32_t type);
+  std::optional<int32_t> get_master_pulse_mode();
+  std::optional<uint32_t> get_master_pulse_mode_caps();
+  bool set_master_pulse_sync_channel(int32_t type);
+  std::optional<int32_t> get_master_pulse_sync_channel();
+  std::optional<uint32_t> get_master_pulse_sync_channel_caps();
+  bool set_master_pulse_interval(double seconds);
+  std::optional<double> get_master_pulse_interval();
+  std::optional<iidc2rangeinfo> get_master_pulse_interval_range();
+  bool set_master_pulse_number(double value);
+  std::optional<double> get_master_pulse_number();
+  std::optional<iidc2rangeinfo> get_master_pulse_number_range();
+  bool set_sequential_preset_count(double value);
+  std::optional<double> get_sequential_preset_count();
+  std::optional<iidc2rangeinfo> get_sequential_preset_count_range();
+  bool set_sequential_start_index(double value);
+  std::optional<double> get_sequential_start_index();
+  std::optional<iidc2rangeinfo> get_sequential_start_index_range();
+
+  // IO lines (output line n has selector value n + 1) and timers.
+  std::optional<uint32_t> get_io_line_count();
+  bool select_io_line(uint32_t selector);
+  std::optional<uint32_t> io_line_selector(uint32_t line) const;
+  bool set_io_line_source(int32_t kind, uint32_t line);
+  std::optional<int32_t> get_io_line_source(uint32_t line);
+  std::optional<uint32_t> get_io_line_source_caps(uint32_t line);
+  bool set_io_line_exposure_timing(int32_t kind, uint32_t line);
+  std::optional<int32_t> get_io_line_exposure_timing(uint32_t line);
+  std::optional<uint32_t> get_io_line_exposure_timing_caps(uint32_t line);
+  bool set_io_line_inverter(int32_t type, uint32_t line);
+  std::optional<int32_t> get_io_line_inverter(uint32_t line);
+  std::optional<uint32_t> get_io_line_inverter_caps(uint32_t line);
+  bool set_all_io_lines_inverted(int32_t type);
+  bool set_input_line_inverter(int32_t type);
+  std::optional<int32_t> get_input_line_inverter();
+  std::optional<uint32_t> get_input_line_inverter_caps();
+  std::optional<uint32_t> get_timer_count();
+  bool select_timer(uint32_t timer);
+  bool set_timer_trigger_source(int32_t type, uint32_t timer, bool reloadFirst);
+  std::optional<int32_t> get_timer_trigger_source(uint32_t timer);
+  std::optional<uint32_t> get_timer_trigger_source_caps(uint32_t timer);
+  bool set_timer_delay(double seconds, uint32_t timer);
+  std::optional<double> get_timer_delay(uint32_t timer);
+  std::optional<iidc2rangeinfo> get_timer_delay_range(uint32_t timer);
+  bool set_timer_duration(double seconds, uint32_t timer);
+  std::optional<double> get_timer_duration(uint32_t timer);
+  std::optional<iidc2rangeinfo> get_timer_duration_range(uint32_t timer);
+
   // Plain data shared with the owning view.
   int32_t m_lastError = ZYRA_OK;  // the mapped code of the last failed transfer
   int32_t m_acqState = acquisition_stopped;
@@ -300,6 +381,10 @@ class iidc2regmap {
   std::optional<int32_t> get_control_switch(feature_id id);
   bool set_control_switch(feature_id id, int32_t type);
   std::optional<uint32_t> get_control_switch_caps(feature_id id);
+  bool select_output_line(uint32_t line);
+  bool select_timer_for(feature_id id, uint32_t timer);
+  bool set_expanded_source(feature_id expanded, uint32_t expandedValue, feature_id simple,
+                           std::optional<uint32_t> simpleValue);
   bool record_read(result outcome);
   bool record_write(result outcome);
 
