@@ -297,7 +297,7 @@ bool iidc2regmap::load_array_feature(iidc2feature& entry, bool currentValue) {
   return true;
 }
 
-bool iidc2regmap::load_region_array_feature(iidc2feature& entry) {
+bool iidc2regmap::load_region_array_feature(iidc2feature& entry, bool /*currentValue*/) {
   if (skips_reload(entry)) return true;
   refresh_inquiry(entry);
   uint32_t words = 0;
@@ -313,7 +313,7 @@ bool iidc2regmap::load_region_array_feature(iidc2feature& entry) {
   return true;
 }
 
-bool iidc2regmap::load_plain_feature(iidc2feature& entry) {
+bool iidc2regmap::load_plain_feature(iidc2feature& entry, bool /*currentValue*/) {
   refresh_inquiry(entry);
   return true;
 }

@@ -29,6 +29,16 @@ constexpr uint32_t default_configuration_base = 0x1270000u;
 }  // namespace
 
 iidc2regmap::iidc2regmap(register_transport* transport, bool reversedCaps) : m_transport(transport) {
+  build(reversedCaps);
+}
+
+iidc2regmap::iidc2regmap(grabbase3& grabber, bool reversedCaps)
+    : m_ownTransport(std::make_unique<grab_register_transport>(grabber)), m_transport(m_ownTransport.get()) {
+  build(reversedCaps);
+}
+
+// The directory once, then an entry for every known feature, each loaded from the camera.
+void iidc2regmap::build(bool reversedCaps) {
   m_optionFlags.set(map_option::reversed_caps, reversedCaps);
   build_feature_map();
   create_entries();

@@ -66,6 +66,8 @@ class iidc2regmap {
 
   // The transport outlives the map. reversedCaps: the camera stores capability words reversed.
   iidc2regmap(register_transport* transport, bool reversedCaps);
+  // Reaches the camera through the grab object's register blocks.
+  iidc2regmap(grabbase3& grabber, bool reversedCaps);
   iidc2regmap(const iidc2regmap&) = delete;
   iidc2regmap& operator=(const iidc2regmap&) = delete;
 
@@ -81,6 +83,16 @@ class iidc2regmap {
   // Runs the kind loader: limits and capabilities, and the current value when asked.
   bool reload(iidc2feature& entry, bool currentValue = false);
   bool reload(feature_id id, bool currentValue = false);
+  // The kind loaders; while frames flow only the live features are read.
+  bool load_enum_feature(iidc2feature& entry, bool currentValue);
+  bool load_numeric_feature(iidc2feature& entry, bool currentValue);
+  bool load_bitfield_feature(iidc2feature& entry, bool currentValue);
+  bool load_rect_feature(iidc2feature& entry, bool currentValue);
+  bool load_string_feature(iidc2feature& entry, bool /*currentValue*/) { return load_chain_feature(entry); }
+  bool load_quadlet_feature(iidc2feature& entry, bool /*currentValue*/) { return load_chain_feature(entry); }
+  bool load_array_feature(iidc2feature& entry, bool currentValue);
+  bool load_region_array_feature(iidc2feature& entry, bool currentValue = false);
+  bool load_plain_feature(iidc2feature& entry, bool currentValue = false);
   void refresh_inquiry(iidc2feature& entry);
   bool request_feature_update(iidc2feature& entry);
   bool write_feature_control(iidc2feature& entry, uint32_t value);
@@ -588,20 +600,14 @@ class iidc2regmap {
   bool is_acquiring() const;
 
  private:
+  void build(bool reversedCaps);
   void build_feature_map();
   void scan_expanded_groups();
   void create_entries();
   void count_io_lines_and_timers();
   bool skips_reload(const iidc2feature& entry) const;
   void store_inquiry(iidc2feature& entry, uint32_t word);
-  bool load_enum_feature(iidc2feature& entry, bool currentValue);
-  bool load_numeric_feature(iidc2feature& entry, bool currentValue);
-  bool load_bitfield_feature(iidc2feature& entry, bool currentValue);
-  bool load_rect_feature(iidc2feature& entry, bool currentValue);
   bool load_chain_feature(iidc2feature& entry);
-  bool load_array_feature(iidc2feature& entry, bool currentValue);
-  bool load_region_array_feature(iidc2feature& entry);
-  bool load_plain_feature(iidc2feature& entry);
   std::optional<uint32_t> read_length_chain(uint64_t first, uint32_t& wordsRead);
   bool run_commit(feature_id id, bool needsValueOne, int32_t writeTimeoutMs);
   uint32_t io_line_count_from_caps() const;
@@ -640,6 +646,7 @@ class iidc2regmap {
   bool record_read(result outcome);
   bool record_write(result outcome);
 
+  std::unique_ptr<register_transport> m_ownTransport;  // when built on a grab object
   register_transport* m_transport = nullptr;
   std::array<uint32_t, group_count> m_groupBase{};
   std::array<std::unique_ptr<iidc2feature>, iidc2_feature_count> m_entries;
