@@ -63,5 +63,16 @@ TEST(iidc2_acquisition, exposure_control_byte_only_where_offered) {
   EXPECT_EQ(offered.get_exposure_time_control_caps(), 3u);
 }
 
+// The camera recomputes its frame interval from the exposure; the map reads the new limits.
+TEST(iidc2_acquisition, exposure_write_reloads_the_timing_features) {
+  register_space camera;
+  const uint64_t interval = camera.add_numeric(acquisition_group, 0xC0, cam::rw, 1, 1000000, 1000, 100000, 1000);
+  camera.add_numeric(4, 0x20, cam::rw, 1, 1000000, 10, 10000000, 10);
+  iidc2regmap map(&camera, false);
+  camera.onWrite = [&](uint64_t, uint32_t value) { camera.set(interval + 20, value); };
+  ASSERT_TRUE(map.set_exposure_time(0.05, false));
+  EXPECT_DOUBLE_EQ(map.get_frame_interval_range()->minimum, 0.05);
+}
+
 }  // namespace
 }  // namespace zyra::test
