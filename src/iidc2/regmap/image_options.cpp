@@ -145,9 +145,9 @@ std::optional<uint32_t> iidc2regmap::get_zigzag_sensor_config_caps() {
   if (!allowed) return std::nullopt;
   uint32_t mask = 0;
   for (uint32_t shift : {0u, byte_bits}) {
-    const uint32_t part = (*allowed >> shift) & low_byte;
-    if (part == 0) continue;
-    const uint32_t highest = byte_bits - 1 - static_cast<uint32_t>(std::countl_zero(static_cast<uint8_t>(part)));
+    const uint32_t byteCaps = (*allowed >> shift) & low_byte;
+    if (byteCaps == 0) continue;
+    const uint32_t highest = byte_bits - 1 - static_cast<uint32_t>(std::countl_zero(static_cast<uint8_t>(byteCaps)));
     for (uint32_t bit = 0; bit <= highest; ++bit) mask |= 1u << (bit + shift);
   }
   if (mask == 0) return std::nullopt;
