@@ -99,7 +99,8 @@ bool is_region_list(std::span<const int32_t> values, int32_t width) {
 
 }  // namespace
 
-line_sensor_camera::line_sensor_camera(const line_sensor_model& model) : m_model(model) {
+line_sensor_camera::line_sensor_camera(const line_sensor_model& model)
+    : m_model(model), m_taps(model.taps.begin(), model.taps.end()) {
   const std::string whole = "1,0," + std::to_string(model.width - 1);
   m_values["ES"] = whole;
   m_values["OE"] = whole;
@@ -212,8 +213,8 @@ std::optional<std::string> line_sensor_camera::camera_info(char letter) const {
 }
 
 std::optional<std::string> line_sensor_camera::tap_value(std::string_view name, int32_t tap) const {
-  if (tap < 0 || tap >= static_cast<int32_t>(m_model.taps.size())) return std::nullopt;
-  const line_tap& values = m_model.taps[static_cast<size_t>(tap)];
+  if (tap < 0 || tap >= static_cast<int32_t>(m_taps.size())) return std::nullopt;
+  const line_tap& values = m_taps[static_cast<size_t>(tap)];
   if (name == "PS") return std::to_string(values.start);
   if (name == "PL") return std::to_string(values.width);
   if (name == "PY") return std::to_string(values.lag);
@@ -421,10 +422,14 @@ line_timing_state line_sensor_camera::timing() const {
   return m_timing;
 }
 
+int32_t line_sensor_camera::horizontal_binning() const {
+  const std::vector<int32_t> binning = ints_of("BG");
+  return binning.size() == 2 && binning[0] > 0 ? binning[0] : 1;
+}
+
 line_sensor_camera::frame_size line_sensor_camera::frame(int32_t bundleLines) const {
   std::lock_guard<std::mutex> hold(m_lock);
-  const std::vector<int32_t> binning = ints_of("BG");
-  const int32_t horizontal = binning.size() == 2 && binning[0] > 0 ? binning[0] : 1;
+  const int32_t horizontal = horizontal_binning();
   const std::vector<int32_t> digital = ints_of("OM");
   const int32_t digitalFactor = !digital.empty() && digital[0] != 0 ? 2 : 1;
   frame_size size{.width = m_model.width / horizontal / digitalFactor, .lines = bundleLines};
@@ -438,11 +443,39 @@ line_sensor_camera::frame_size line_sensor_camera::frame(int32_t bundleLines) co
   return size;
 }
 
-uint32_t line_sensor_camera::pixel(int64_t frame, int32_t line, int32_t position) const {
-  const uint32_t mask = m_model.bits >= 32 ? 0xFFFFFFFFu : (1u << m_model.bits) - 1;
-  const auto mixed =
-      static_cast<uint64_t>(frame) * 131 + static_cast<uint64_t>(line) * 7 + static_cast<uint64_t>(position) * 3;
+uint32_t line_sensor_camera::pixel(int64_t sceneLine, int32_t position) const {
+  constexpr int32_t k_widestBits = 32;
+  const uint32_t mask = m_model.bits >= k_widestBits ? 0xFFFFFFFFu : (1u << m_model.bits) - 1;
+  const auto mixed = static_cast<uint64_t>(sceneLine) * 7 + static_cast<uint64_t>(position) * 3;
   return static_cast<uint32_t>(mixed) & mask;
+}
+
+int32_t line_sensor_camera::lag_at(int32_t position) const {
+  for (const line_tap& tap : m_taps)
+    if (position >= tap.start && position - tap.start < tap.width) return tap.lag;
+  return 0;
+}
+
+std::vector<uint32_t> line_sensor_camera::sent_line(int64_t sceneLine, bool packTaps) const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const int32_t step = horizontal_binning();
+  std::vector<uint32_t> line;
+  if (!packTaps || m_taps.empty()) {
+    for (int32_t position = 0; position + step <= m_model.width; position += step)
+      line.push_back(pixel(sceneLine - lag_at(position), position));
+    return line;
+  }
+  for (const line_tap& tap : m_taps) {
+    const int32_t end = std::min(m_model.width, tap.start + tap.width);
+    for (int32_t position = std::max(0, tap.start); position < end; position += step)
+      line.push_back(pixel(sceneLine - tap.lag, position));
+  }
+  return line;
+}
+
+void line_sensor_camera::set_taps(std::vector<line_tap> taps) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_taps = std::move(taps);
 }
 
 }  // namespace zyra::sim

@@ -110,8 +110,14 @@ class line_sensor_camera {
     int32_t lines = 0;
   };
   frame_size frame(int32_t bundleLines) const;
-  // The pixel at a sensor position of a line of a frame, at the output bit depth.
-  uint32_t pixel(int64_t frame, int32_t line, int32_t position) const;
+  // The scene at a sensor position of the n-th line the sensor saw, at the output bit depth.
+  uint32_t pixel(int64_t sceneLine, int32_t position) const;
+  // The line the camera sends while the scene's line `sceneLine` passes its first tap: each tap
+  // reads the scene its line offset behind, binned as "BG" says. With `packTaps` (the grabber's
+  // tap-block flag) only the used pixels of each tap are sent, one tap after the other.
+  std::vector<uint32_t> sent_line(int64_t sceneLine, bool packTaps) const;
+  // The camera reports these taps in place of its model's: a lying sensor.
+  void set_taps(std::vector<line_tap> taps);
 
  private:
   std::string reply_to(std::string_view line);
@@ -125,11 +131,15 @@ class line_sensor_camera {
   std::string timing_report() const;
   bool accepts(std::string_view name, std::span<const int32_t> values) const;
   bool take_timing(std::string_view name, double value);
+  int32_t horizontal_binning() const;
+  // The line offset of the tap that holds a sensor position; 0 outside every tap.
+  int32_t lag_at(int32_t position) const;
   std::vector<int32_t> ints_of(std::string_view name) const;
   line_fault fault_for(std::string_view line);
 
   const line_sensor_model& m_model;
   mutable std::mutex m_lock;
+  std::vector<line_tap> m_taps;
   std::map<std::string, std::string, std::less<>> m_values;   // by name, as the camera took them
   std::map<std::string, std::string, std::less<>> m_replies;  // replies a test put in place
   std::map<int32_t, int32_t> m_gains;                         // by tap

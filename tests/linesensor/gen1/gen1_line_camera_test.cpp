@@ -149,9 +149,30 @@ TEST(gen1_line_camera, frames_follow_binning_and_mode) {
   line_sensor_camera digital(model("Z50128-20FC"));
   EXPECT_NE(reply(digital, "OM3"), k_nak);
   EXPECT_EQ(digital.frame(64).width, 1024);
-  // Pixels tell frames and positions apart.
-  EXPECT_NE(camera.pixel(0, 0, 1), camera.pixel(0, 0, 2));
-  EXPECT_NE(camera.pixel(0, 0, 1), camera.pixel(1, 0, 1));
+  // Pixels tell lines and positions apart.
+  EXPECT_NE(camera.pixel(0, 1), camera.pixel(0, 2));
+  EXPECT_NE(camera.pixel(0, 1), camera.pixel(1, 1));
+}
+
+TEST(gen1_line_camera, taps_lag_behind_and_pack_to_the_left) {
+  line_sensor_camera camera(model("Z50108-461", "3.04.00"));
+  const std::vector<uint32_t> whole = camera.sent_line(100, false);
+  ASSERT_EQ(whole.size(), 6144u);
+  EXPECT_EQ(whole[0], camera.pixel(100, 0));       // before the first tap's pixels
+  EXPECT_EQ(whole[1544], camera.pixel(98, 1544));  // the second tap lags two lines
+  EXPECT_EQ(whole[6135], camera.pixel(94, 6135));  // the fourth six
+  const std::vector<uint32_t> packed = camera.sent_line(100, true);
+  ASSERT_EQ(packed.size(), 4u * 1520);
+  EXPECT_EQ(packed[0], camera.pixel(100, 8));
+  EXPECT_EQ(packed[1520], camera.pixel(98, 1544));
+  EXPECT_NE(reply(camera, "BG2,2"), k_nak);
+  EXPECT_EQ(camera.sent_line(100, true).size(), 4u * 760);
+  // A lying sensor: twelve taps, one of them beyond the width.
+  std::vector<line_tap> lying(12, line_tap{.start = 0, .width = 16, .lag = 1, .extra = 0});
+  lying[11] = {.start = 7000, .width = 500, .lag = 3, .extra = 0};
+  camera.set_taps(lying);
+  EXPECT_EQ(reply(camera, "PS11"), "7000");
+  EXPECT_EQ(camera.sent_line(5, true).size(), 11u * 8);
 }
 
 TEST(gen1_line_camera, every_model_answers_its_identity) {
