@@ -178,6 +178,8 @@ TEST(gen1_line_commands, gain_list_reads_from_the_end) {
   EXPECT_EQ(gl.value(3), -1);
   EXPECT_EQ(gl.value(0, true), -1);
   EXPECT_EQ(gl.parse_reply(k_nakText).code(), ZYRAERR_WRONGHANDSHAKE);
+  ASSERT_TRUE(gl.parse_reply("7, 8, 9").succeeded());  // numbers may follow a blank
+  EXPECT_EQ(gl.value(1), 8);
 
   cmd_xGL pairs;
   pairs.set_count(2, true);

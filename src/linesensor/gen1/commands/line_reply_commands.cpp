@@ -2,8 +2,8 @@
 // the per-tap values, with the test pattern and the operating mode beside them.
 #include <algorithm>
 
+#include "base/text_parse.h"
 #include "base/whole_number.h"
-#include "bridge/reply_text.h"
 #include "linesensor/gen1/commands/line_commands.h"
 #include "linesensor/gen1/commands/wire_numbers.h"
 
@@ -100,13 +100,11 @@ result cmd_xGL::parse_reply(std::string_view reply) {
   for (size_t i = m_values.size(); i-- > 0;) {
     const size_t comma = rest.rfind(',');
     if (comma == std::string_view::npos) {
-      std::string_view first = rest;
-      const int32_t value = textcursor_read_int(first);
+      const int32_t value = parse_leading_int(rest);
       std::fill_n(m_values.begin(), i + 1, value);
       break;
     }
-    std::string_view number = rest.substr(comma + 1);
-    m_values[i] = textcursor_read_int(number);
+    m_values[i] = parse_leading_int(rest.substr(comma + 1));
     rest = rest.substr(0, comma);
   }
   return ZYRA_OK;
@@ -120,8 +118,7 @@ constexpr std::string_view k_infoHead = "CAI ";
 int32_t sum_of_numbers(std::string_view text) {
   int64_t sum = 0;
   while (true) {
-    std::string_view number = text;
-    sum += textcursor_read_int(number);
+    sum += parse_leading_int(text);
     const size_t comma = text.find(',');
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
@@ -137,7 +134,7 @@ std::string_view first_word(std::string_view text) {
   return text.substr(0, text.find_first_of(" \t"));
 }
 
-int32_t word_value(std::string_view word) { return textcursor_read_int(word); }
+int32_t word_value(std::string_view word) { return parse_leading_int(word); }
 
 }  // namespace
 
@@ -197,8 +194,7 @@ result cmd_xZigzag::parse_reply(std::string_view reply) {
   m_answer = reply.substr(0, k_answerChars);
   const bool is_number = !reply.empty() && reply.front() >= '0' && reply.front() <= '9';
   if (!is_number || m_tap < 0 || m_tap >= k_tapsMax) return ZYRA_OK;
-  std::string_view digits = reply;
-  m_value[static_cast<size_t>(m_tap)] = textcursor_read_int(digits);
+  m_value[static_cast<size_t>(m_tap)] = parse_leading_int(reply);
   m_valid[static_cast<size_t>(m_tap)] = true;
   return ZYRA_OK;
 }

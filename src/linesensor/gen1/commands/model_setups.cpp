@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/text_parse.h"
 #include "base/whole_number.h"
 #include "bridge/reply_text.h"
 #include "linesensor/gen1/commands/command_set.h"
@@ -66,8 +67,7 @@ std::optional<int32_t> report_field(const xcmdset& set, size_t index) {
   }
   const size_t end = text.find(',');
   if (end == std::string_view::npos) return std::nullopt;
-  std::string_view field = text.substr(0, std::min(end, k_reportFieldChars));
-  return textcursor_read_int(field);
+  return parse_leading_int(text.substr(0, std::min(end, k_reportFieldChars)));
 }
 
 void setup_line_family(xcmdset& set, const line_family& family) {
@@ -268,8 +268,8 @@ void read_taps(xcmdset& set) {
   }
   // The two characters after the "-" count the taps: "Z6111-08FC" has 8.
   constexpr size_t k_countChars = 2;
-  std::string_view count = suffix.substr(std::min<size_t>(1, suffix.size()), k_countChars);
-  set.m_tapCount = std::max(0, textcursor_read_int(count));
+  const std::string_view count = suffix.substr(std::min<size_t>(1, suffix.size()), k_countChars);
+  set.m_tapCount = std::max(0, parse_leading_int(count));
 }
 
 void setup_defaultline(xcmdset& set) { setup_line_family(set, k_defaultLine); }
