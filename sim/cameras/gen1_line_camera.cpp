@@ -244,9 +244,7 @@ std::vector<int32_t> line_sensor_camera::ints_of(std::string_view name) const {
 std::string line_sensor_camera::settings_report() const {
   std::vector<int32_t> head{k_readouts, m_model.pitchCode, 0};
   std::string text = join(head) + ",10.0," + join(ints_of("BS")) + "," + join(ints_of("JS")) + ",";
-  std::vector<int32_t> regions = ints_of("ES");
-  if (!regions.empty() && regions[0] == 0) regions = {0, 0, 0};  // one pair stands in every report
-  text += join(regions) + "," + join(ints_of("CM")) + "," + join(ints_of("BM"));
+  text += join(ints_of("ES")) + "," + join(ints_of("CM")) + "," + join(ints_of("BM"));
   return text;
 }
 
@@ -338,7 +336,8 @@ bool line_sensor_camera::accepts(std::string_view name, std::span<const int32_t>
     const std::optional<std::vector<int32_t>> entries = read_ints(list);
     return entries.has_value() && std::find(entries->begin(), entries->end(), value) != entries->end();
   };
-  if (name == "ME" || name == "OE" || name == "ES") return is_region_list(values, m_model.width);
+  if (name == "ME") return is_region_list(values, m_model.width);
+  if (name == "OE" || name == "ES") return !values.empty() && values[0] > 0 && is_region_list(values, m_model.width);
   if (name == "GM")
     return values.size() == 1 &&
            std::find(m_model.modes.begin(), m_model.modes.end(), values[0]) != m_model.modes.end();

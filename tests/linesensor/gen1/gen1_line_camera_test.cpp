@@ -68,6 +68,7 @@ TEST(gen1_line_camera, sets_are_kept_and_reported_back) {
   };
   for (const row& r : rows) EXPECT_EQ(reply(camera, r.line) != k_nak, r.taken) << r.line;
   EXPECT_EQ(reply(camera, "MR"), "16,1,0,10.0,100,200,10,50,5,2,10,99,200,300,200,2");
+  EXPECT_EQ(reply(camera, "ES0,0,0"), k_nak);  // only the mask list may be empty
   EXPECT_EQ(camera.value("GM"), "18");
   EXPECT_EQ(camera.value("XX"), std::nullopt);
 }
