@@ -3,8 +3,10 @@
 #include <array>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "base/model_match.h"
+#include "bridge/line_sensor_identify.h"
 #include "bridge/model_classes.h"
 
 namespace zyra {
@@ -80,5 +82,8 @@ std::optional<camera_type> line_sensor_type(std::string_view model, const char* 
   const line_model found = viewxline_lookup_model(model, version);
   return camera_type{static_cast<int32_t>(found.kind), found.family.value()};
 }
+
+// The identification on a channel takes it as its type lookup.
+static_assert(std::is_same_v<decltype(&line_sensor_type), line_model_lookup>);
 
 }  // namespace zyra
