@@ -483,5 +483,49 @@ TEST(vexa_capture, a_stop_that_finds_the_grabber_running_stops_the_camera_and_nu
   platform::set_environment("ZYRA_SIM_GRABBER_STATE", nullptr);
 }
 
+// A snap of four frames into four buffers of a VEXA camera and of a simple one, as the bridge's log
+// alone shows it: the grabber is given its ring, then started for four frames, then stopped once
+// the host has them, in the order of the requests' numbers (a line is written once its request
+// is answered, so the module's copy thread may put its lines between). The simulated grabber waits
+// a frame period (33 ms on the module's clock) before each frame but perhaps the first, so the
+// start and the stop lie at least three periods apart.
+TEST(vexa_capture, the_log_shows_a_snaps_ring_its_frame_count_and_its_pace) {
+  constexpr int32_t k_snapFrames = 4;
+  constexpr int64_t k_periodMicroseconds = 33'000;
+  for (const char* model : {"Z6116-56", "analog"}) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, model, failure);
+      if (camera == nullptr) return failure;
+      const size_t from = read_log(log).size();
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_snapFrames), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_snapFrames, info);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      std::optional<logged_request> ring;
+      std::optional<logged_request> start;
+      std::optional<logged_request> stop;
+      for (const logged_request& each : logged_requests(read_log(log).substr(from))) {
+        if (each.code == "1A20" && !ring) ring = each;
+        if (each.code == k_startCapture && !start) start = each;
+        if (each.code == k_stopCapture && start && !stop) stop = each;
+      }
+      if (!ring || !start || !stop) return failure + "the log lacks the ring, the start or the stop; ";
+      // Frames this small fit the transfer budget twenty times over: the ring is the largest one.
+      if (ring->words != "frames=20") failure += "the ring: " + ring->words + "; ";
+      if (ring->number > start->number) failure += "the grabber started before it had its ring; ";
+      if (start->number > stop->number) failure += "the grabber stopped before it started; ";
+      if (start->words != "frames=" + std::to_string(k_snapFrames)) failure += "the start: " + start->words + "; ";
+      const int64_t took = stop->microseconds - start->microseconds;
+      if (took < (k_snapFrames - 1) * k_periodMicroseconds) {
+        failure += "four frames came within " + std::to_string(took) + " us; ";
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(model) + ": " + failure;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra
