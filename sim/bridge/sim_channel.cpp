@@ -110,6 +110,74 @@ std::vector<channel_word> channel_words_from_environment() {
   return {};
 }
 
+// Values by number that a setting scripts, as `Key` and `Value` hold them; a malformed setting
+// scripts none.
+template <typename Key, typename Value>
+scripted_values<Key, Value> numbered_values_from_environment(const char* variable, number_key keys,
+                                                             uint64_t largestKey) {
+  const std::string text = platform::get_environment(variable).value_or("");
+  const auto parsed = parse_numbered_values(text, keys, largestKey);
+  scripted_values<Key, Value> scripted;
+  if (!parsed.ok()) {
+    report_refused_setting(variable, parsed.refusal);
+    return scripted;
+  }
+  for (const numbered_values& each : *parsed.value) {
+    std::vector<Value> values;
+    for (const uint32_t value : each.values) values.push_back(static_cast<Value>(value));
+    scripted.give(static_cast<Key>(each.key), std::move(values));
+  }
+  return scripted;
+}
+
+// ZYRA_SIM_ITEM_VALUES: "ITEM=V1,...;..." with ITEM in hex as the log writes it: successive reads of
+// the item answer successive values, the last one repeating, until the item is set.
+scripted_values<int32_t, int32_t> item_values_from_environment() {
+  return numbered_values_from_environment<int32_t, int32_t>("ZYRA_SIM_ITEM_VALUES", number_key::hex, UINT32_MAX);
+}
+
+// ZYRA_SIM_REGISTER_VALUES: "ADDRESS=V1,...;..." with ADDRESS in decimal or "0x" and hex: successive
+// reads of the camera register answer successive 32-bit values, the last one repeating, until the
+// register is written.
+scripted_values<uint64_t, uint32_t> register_values_from_environment() {
+  return numbered_values_from_environment<uint64_t, uint32_t>("ZYRA_SIM_REGISTER_VALUES", number_key::decimal_or_hex,
+                                                              UINT64_MAX);
+}
+
+// The name a GenICam value record carries, where the bridge's feature records keep it.
+constexpr std::size_t k_featureNameAt = 8;
+constexpr std::size_t k_featureNameChars = 128;
+
+std::optional<std::string> feature_name_of(const grab_block& request) {
+  if (request.data == nullptr || request.length < static_cast<int32_t>(k_featureNameAt + k_featureNameChars)) {
+    return std::nullopt;
+  }
+  const char* name = static_cast<const char*>(request.data) + k_featureNameAt;
+  return std::string(name, strnlen(name, k_featureNameChars));
+}
+
+// ZYRA_SIM_GENICAM_VALUES: "NAME=V1,...;...": successive reads of the feature NAME answer successive
+// values, the last one repeating, until the feature is written. A feature the camera does not have
+// refuses the whole setting.
+scripted_values<std::string, std::string> feature_values_from_environment(const genicam_device& device) {
+  constexpr const char* k_variable = "ZYRA_SIM_GENICAM_VALUES";
+  const std::string text = platform::get_environment(k_variable).value_or("");
+  const auto parsed = parse_named_values(text);
+  scripted_values<std::string, std::string> features;
+  if (!parsed.ok()) {
+    report_refused_setting(k_variable, parsed.refusal);
+    return features;
+  }
+  for (const named_values& each : *parsed.value) {
+    if (!device.number(each.name).has_value()) {
+      report_refused_setting(k_variable, {setting_error::unknown_name, each.name});
+      return {};
+    }
+  }
+  for (const named_values& each : *parsed.value) features.give(each.name, each.values);
+  return features;
+}
+
 // The grabber mirrors columns: it turns whole lines of the camera where the format carries the mirror
 // (see `mirrors_lines`).
 constexpr int32_t k_mirrorsColumns = 0x2;
@@ -121,6 +189,8 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
       m_handle(handle),
       m_grabberStuck(grabber_stuck_from_environment()),
       m_channelWords(channel_words_from_environment()),
+      m_itemValues(item_values_from_environment()),
+      m_registerValues(register_values_from_environment()),
       m_wake(platform::create_event(false)) {
   if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
   if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
@@ -144,6 +214,7 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
   }
   if (m_genicam != nullptr) {
     inject_genicam_faults(*m_genicam, platform::get_environment("ZYRA_SIM_GENICAM_FAULTS").value_or(""));
+    m_featureValues = feature_values_from_environment(*m_genicam);
   }
 }
 
@@ -222,6 +293,10 @@ int32_t sim_channel::handle_request(void* block) {
 
 int32_t sim_channel::get_value(grab_value& request) {
   std::lock_guard guard(m_lock);
+  if (const std::optional<int32_t> scripted = m_itemValues.read(request.item)) {
+    request.value = *scripted;
+    return ZYRA_OK;
+  }
   switch (request.item) {
     case GRABITEM_LEADING_CHANNEL:
     case GRABITEM_CAMERA_PRESENT:
@@ -266,10 +341,9 @@ int32_t sim_channel::get_value(grab_value& request) {
 }
 
 int32_t sim_channel::set_value(grab_value& request) {
-  if (request.item == GRABITEM_RELEASE_FRAME) {
-    std::lock_guard guard(m_lock);
-    consume_frame(request.value);
-  }
+  std::lock_guard guard(m_lock);
+  m_itemValues.written(request.item, request.value);
+  if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
   return ZYRA_OK;  // every other setting is taken as it comes
 }
 
@@ -280,7 +354,83 @@ std::optional<int32_t> sim_channel::genicam_request(int32_t code, grab_block& re
       request.item != GRABITEM_MEMORY_BLOCK) {
     return std::nullopt;
   }
-  return m_genicam->handle(code, request.item, request.data, request.length);
+  const std::optional<std::string> name =
+      request.item == GRABITEM_GENICAM_FEATURE_VALUE ? feature_name_of(request) : std::nullopt;
+  if (name.has_value() && code == GRABREQ_GETBLOCK) {
+    std::optional<std::string> scripted;
+    {
+      std::lock_guard guard(m_lock);
+      scripted = m_featureValues.read(*name);
+    }
+    // The camera takes the value as its own before it answers: a number, or a text or entry.
+    if (scripted.has_value()) {
+      double number = 0;
+      const auto [end, error] = std::from_chars(scripted->data(), scripted->data() + scripted->size(), number);
+      if (error == std::errc{} && end == scripted->data() + scripted->size()) {
+        m_genicam->set_number(*name, number);
+      } else {
+        m_genicam->set_text(*name, *scripted);
+      }
+    }
+  }
+  const int32_t answer = m_genicam->handle(code, request.item, request.data, request.length);
+  if (name.has_value() && code == GRABREQ_SETBLOCK && answer >= ZYRA_OK) {
+    std::lock_guard guard(m_lock);
+    m_featureValues.forget(*name);
+  }
+  return answer;
+}
+
+// A register that a test scripted answers its values; no other register answers a read. A
+// block of registers moves 32-bit little-endian words, one register each. Called with the lock
+// held.
+int32_t sim_channel::read_register(uint64_t address, uint32_t& value) {
+  if (const std::optional<uint32_t> scripted = m_registerValues.read(address)) {
+    value = *scripted;
+    return ZYRA_OK;
+  }
+  return ZYRAERR_NOTSUPPORT;
+}
+
+int32_t sim_channel::write_register(uint64_t address, uint32_t value) {
+  m_registerValues.written(address, value);
+  return ZYRA_OK;
+}
+
+std::optional<int32_t> sim_channel::register_request(int32_t code, grab_block& request) {
+  constexpr int32_t k_registerBytes = 4;
+  const bool write = code == GRABREQ_SETBLOCK;
+  if (request.item == GRABITEM_CAMERA_REGISTER) {
+    grab_register record{};
+    if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof record)) return ZYRAERR_INVALIDPARAM;
+    std::memcpy(&record, request.data, sizeof record);
+    std::lock_guard guard(m_lock);
+    if (write) return write_register(record.offset, static_cast<uint32_t>(record.value));
+    uint32_t value = 0;
+    if (const int32_t read = read_register(record.offset, value); read != ZYRA_OK) return read;
+    record.value = static_cast<int32_t>(value);
+    std::memcpy(request.data, &record, sizeof record);
+    return ZYRA_OK;
+  }
+  if (request.item != GRABITEM_REGISTER_BLOCK) return std::nullopt;
+  grab_register_block run{};
+  if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof run)) return ZYRAERR_INVALIDPARAM;
+  std::memcpy(&run, request.data, sizeof run);
+  if (run.data == nullptr || run.length < 0 || run.length % k_registerBytes != 0) return ZYRAERR_INVALIDPARAM;
+  auto* bytes = static_cast<uint8_t*>(run.data);
+  std::lock_guard guard(m_lock);
+  for (int32_t at = 0; at < run.length; at += k_registerBytes) {
+    const uint64_t address = run.address + static_cast<uint64_t>(at);
+    uint32_t value = 0;
+    if (write) {
+      std::memcpy(&value, bytes + at, sizeof value);
+      if (const int32_t written = write_register(address, value); written != ZYRA_OK) return written;
+    } else {
+      if (const int32_t read = read_register(address, value); read != ZYRA_OK) return read;
+      std::memcpy(bytes + at, &value, sizeof value);
+    }
+  }
+  return ZYRA_OK;
 }
 
 int32_t sim_channel::get_block(grab_block& request) {
@@ -289,6 +439,7 @@ int32_t sim_channel::get_block(grab_block& request) {
     if (const std::optional<int32_t> answered = m_usb->get_block(request)) return *answered;
   }
   if (std::optional<int32_t> answer = genicam_request(GRABREQ_GETBLOCK, request)) return *answer;
+  if (std::optional<int32_t> answer = register_request(GRABREQ_GETBLOCK, request)) return *answer;
   const auto length = static_cast<std::size_t>(request.length);
   std::lock_guard guard(m_lock);
   switch (request.item) {
@@ -380,6 +531,7 @@ int32_t sim_channel::set_block(grab_block& request) {
     if (const std::optional<int32_t> answered = m_usb->set_block(request)) return *answered;
   }
   if (std::optional<int32_t> answer = genicam_request(GRABREQ_SETBLOCK, request)) return *answer;
+  if (std::optional<int32_t> answer = register_request(GRABREQ_SETBLOCK, request)) return *answer;
   std::lock_guard guard(m_lock);
   if (request.item == GRABITEM_PROPERTY_VALUE && plays_files()) return ZYRAERR_INVALIDPROPERTY;
   if (request.item == GRABITEM_PIXEL_FORMAT) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frames/image_format.h"
@@ -59,6 +60,9 @@ class sim_channel {
   int32_t set_value(grab_value& request);
   int32_t get_block(grab_block& request);
   std::optional<int32_t> genicam_request(int32_t code, grab_block& request);
+  std::optional<int32_t> register_request(int32_t code, grab_block& request);
+  int32_t read_register(uint64_t address, uint32_t& value);
+  int32_t write_register(uint64_t address, uint32_t value);
   int32_t set_block(grab_block& request);
   int32_t allocate_buffers(const grab_alloc_buffers& request);
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
@@ -163,6 +167,9 @@ class sim_channel {
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;
+  scripted_values<int32_t, int32_t> m_itemValues;             // ZYRA_SIM_ITEM_VALUES
+  scripted_values<uint64_t, uint32_t> m_registerValues;       // ZYRA_SIM_REGISTER_VALUES
+  scripted_values<std::string, std::string> m_featureValues;  // ZYRA_SIM_GENICAM_VALUES
   bool m_begun = false;
   bool m_buffersReady = false;
   imageformat m_format{};

@@ -118,34 +118,17 @@ void inject_faults(vexa_camera& camera, std::string_view text) {
   }
 }
 
-// A start value "NAME=V1,...,Vn": successive queries of NAME answer successive values.
-struct start_value {
-  std::string name;
-  std::vector<std::string> values;
-};
-
-parsed_setting<start_value> parse_start_value(std::string_view entry) {
-  const std::size_t equals = entry.find('=');
-  if (entry.empty()) return {.value = std::nullopt, .refusal = {setting_error::empty_entry, std::string(entry)}};
-  if (equals == std::string_view::npos || equals == 0) {
-    return {.value = std::nullopt, .refusal = {setting_error::missing_separator, std::string(entry)}};
-  }
-  parsed_setting<std::vector<std::string>> values = parse_value_sequence(entry.substr(equals + 1));
-  if (!values.ok()) return {.value = std::nullopt, .refusal = {values.refusal.error, std::string(entry)}};
-  return {.value = start_value{std::string(entry.substr(0, equals)), std::move(*values.value)}, .refusal = {}};
-}
-
 // ZYRA_SIM_VEXA_VALUES: "NAME=VALUE;..." gives commands the values the camera starts with, as
 // "CFG=1", "BGQ=E", "CAI N=../x", or a sequence of replies "BGQ=D,D,F"; a comma inside a value is
 // written "\,", as in "ECP=7000\,1.000000". A malformed setting gives no value.
 void set_start_values(vexa_camera& camera, std::string_view text) {
   constexpr const char* k_variable = "ZYRA_SIM_VEXA_VALUES";
-  const auto values = parse_setting_list<start_value>(text, ';', parse_start_value);
+  const auto values = parse_named_values(text);
   if (!values.ok()) {
     report_refused_setting(k_variable, values.refusal);
     return;
   }
-  for (const start_value& each : *values.value) camera.set_start_values(each.name, each.values);
+  for (const named_values& each : *values.value) camera.set_start_values(each.name, each.values);
 }
 
 constexpr int32_t k_bundledPixelBytes = 2;

@@ -42,6 +42,8 @@ std::string_view setting_error_name(setting_error error) {
       return "count_below_one";
     case setting_error::unknown_fault:
       return "unknown_fault";
+    case setting_error::unknown_name:
+      return "unknown_name";
     case setting_error::offset_past_record:
       return "offset_past_record";
   }
@@ -102,6 +104,44 @@ parsed_setting<std::vector<std::string>> parse_value_sequence(std::string_view t
   }
   if (values.empty()) values.emplace_back();  // an empty value answers empty
   return {.value = std::move(values), .refusal = {}};
+}
+
+parsed_setting<std::vector<named_values>> parse_named_values(std::string_view text) {
+  return parse_setting_list<named_values>(
+      text, k_wordSeparator, [](std::string_view entry) -> parsed_setting<named_values> {
+        if (entry.empty()) return refused<named_values>(setting_error::empty_entry, entry);
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string_view::npos || equals == 0) {
+          return refused<named_values>(setting_error::missing_separator, entry);
+        }
+        parsed_setting<std::vector<std::string>> values = parse_value_sequence(entry.substr(equals + 1));
+        if (!values.ok()) return refused<named_values>(values.refusal.error, entry);
+        return {.value = named_values{std::string(entry.substr(0, equals)), std::move(*values.value)}, .refusal = {}};
+      });
+}
+
+parsed_setting<std::vector<numbered_values>> parse_numbered_values(std::string_view text, number_key keys,
+                                                                   uint64_t largestKey) {
+  parsed_setting<std::vector<named_values>> named = parse_named_values(text);
+  if (!named.ok()) return {.value = std::nullopt, .refusal = std::move(named.refusal)};
+  std::vector<numbered_values> all;
+  for (const named_values& each : *named.value) {
+    const std::string& entry = each.name;
+    std::string key = each.name;
+    if (keys == number_key::hex && !key.starts_with("0x") && !key.starts_with("0X")) key = "0x" + key;
+    if (const setting_error error = setting_number_error(key, largestKey); error != setting_error::none) {
+      return refused<std::vector<numbered_values>>(error, entry);
+    }
+    numbered_values numbered{.key = *setting_number(key, largestKey), .values = {}};
+    for (const std::string& value : each.values) {
+      if (const setting_error error = setting_number_error(value); error != setting_error::none) {
+        return refused<std::vector<numbered_values>>(error, each.name + "=" + value);
+      }
+      numbered.values.push_back(static_cast<uint32_t>(*setting_number(value)));
+    }
+    all.push_back(std::move(numbered));
+  }
+  return {.value = std::move(all), .refusal = {}};
 }
 
 const std::string& value_sequence::next() {

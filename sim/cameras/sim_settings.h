@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +24,7 @@ enum class setting_error {
   number_too_large,   // a number that does not fit where it goes
   count_below_one,    // an occurrence count "#N" must count from 1
   unknown_fault,      // a fault name the camera kind does not know
+  unknown_name,       // a name the camera does not have, or a value it cannot take
   offset_past_record  // a channel word that does not lie wholly inside the record
 };
 std::string_view setting_error_name(setting_error error);
@@ -66,6 +69,62 @@ class value_sequence {
  private:
   std::vector<std::string> m_values;
   std::size_t m_at = 0;
+};
+
+// "NAME=V1,...,Vn;...": for each name the values its successive reads answer, the last one for ever
+// after; a ',' inside a value is written "\,".
+struct named_values {
+  std::string name;
+  std::vector<std::string> values;
+};
+parsed_setting<std::vector<named_values>> parse_named_values(std::string_view text);
+
+// The same with names that are numbers, an item in hex as the log writes it (with or without
+// "0x") or a register address in decimal or "0x" and hex, and values that are 32-bit numbers,
+// decimal or "0x" and hex.
+enum class number_key { hex, decimal_or_hex };
+struct numbered_values {
+  uint64_t key = 0;
+  std::vector<uint32_t> values;
+};
+parsed_setting<std::vector<numbered_values>> parse_numbered_values(std::string_view text, number_key keys,
+                                                                   uint64_t largestKey);
+
+// The values a test gave some names of a camera: each read of such a name answers the next value,
+// the last one repeating, until a write gives the name a value of its own. Not locked: its owner's
+// lock guards it.
+template <typename Key, typename Value>
+class scripted_values {
+ public:
+  void give(Key key, std::vector<Value> values) {
+    if (!values.empty()) m_sequences.insert_or_assign(std::move(key), sequence{std::move(values), 0});
+  }
+  // What a read of `key` answers, or none when the test gave it nothing.
+  std::optional<Value> read(const Key& key) {
+    const auto found = m_sequences.find(key);
+    if (found == m_sequences.end()) return std::nullopt;
+    sequence& each = found->second;
+    const Value value = each.values[each.at];
+    if (each.at + 1 < each.values.size()) ++each.at;
+    return value;
+  }
+  // A write of a scripted name: its reads answer `value` from now on.
+  void written(const Key& key, Value value) {
+    const auto found = m_sequences.find(key);
+    if (found != m_sequences.end()) found->second = sequence{{std::move(value)}, 0};
+  }
+  // A write that the camera keeps itself: its reads answer the camera's own value from now on.
+  void forget(const Key& key) {
+    if (const auto found = m_sequences.find(key); found != m_sequences.end()) m_sequences.erase(found);
+  }
+  bool empty() const { return m_sequences.empty(); }
+
+ private:
+  struct sequence {
+    std::vector<Value> values;
+    std::size_t at = 0;
+  };
+  std::map<Key, sequence, std::less<>> m_sequences;
 };
 
 // "TEXT#N:FAULT" (only the N-th command that begins with TEXT, 1 the first) or "TEXT:FAULT" (every

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +345,12 @@ TEST(simulated_settings, a_malformed_setting_is_refused_with_its_named_error) {
     sim::setting_error error;
   };
   const auto words = [](const char* text) { return sim::parse_channel_words(text, 56).refusal; };
+  const auto items = [](const char* text) {
+    return sim::parse_numbered_values(text, sim::number_key::hex, UINT32_MAX).refusal;
+  };
+  const auto registers = [](const char* text) {
+    return sim::parse_numbered_values(text, sim::number_key::decimal_or_hex, UINT64_MAX).refusal;
+  };
   const auto text_faults = [](const char* text) {
     return sim::parse_setting_list<sim::text_fault>(text, ',', sim::parse_text_fault).refusal;
   };
@@ -370,6 +377,12 @@ TEST(simulated_settings, a_malformed_setting_is_refused_with_its_named_error) {
       {"a result too wide", [&] { return request_faults("1C02#1:0x1FFFFFFFF"); }, sim::setting_error::number_too_large},
       {"a later bad entry", [&] { return request_faults("1C02#1,1B60#0"); }, sim::setting_error::count_below_one},
       {"an empty value", [&] { return sim::parse_value_sequence("D,,F").refusal; }, sim::setting_error::empty_entry},
+      {"a name without values", [&] { return sim::parse_named_values("BGQ=D;SHQ").refusal; },
+       sim::setting_error::missing_separator},
+      {"an item not hex", [&] { return items("01000062=1;0100006G=1"); }, sim::setting_error::bad_number},
+      {"an item value not a number", [&] { return items("01000062=1,x"); }, sim::setting_error::bad_number},
+      {"a register value too wide", [&] { return registers("0xF0F00614=0x100000000"); },
+       sim::setting_error::number_too_large},
   };
   for (const refused_case& each : cases) {
     const sim::setting_refusal refusal = each.parse();
@@ -497,6 +510,107 @@ TEST_F(simulated_bridge_wrong_words, a_word_past_the_record_leaves_the_record_un
   const grab_channel_info info = channel_record();
   EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_CHANNEL_WORDS refused: offset_past_record in \"56=1\"\n");
   EXPECT_EQ(info.link_rate, 0) << "nothing of it applies";
+}
+
+// Items, registers and features that a test scripted answer their values one a read, the last one
+// repeating, until they are set; a feature the camera does not have refuses its setting whole.
+class simulated_bridge_scripted : public simulated_bridge {
+ protected:
+  simulated_bridge_scripted() { m_cameras = "analog,genicam"; }
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_ITEM_VALUES", "01000062=1,1,0;0x0100ABC2=7");
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "0xF0F00614=0x80000000,0x80000000,0;4042262040=5,6");
+    platform::set_environment("ZYRA_SIM_GENICAM_VALUES", m_features);
+    testing::internal::CaptureStderr();
+    simulated_bridge::SetUp();
+    m_stderr = testing::internal::GetCapturedStderr();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    for (const char* each : {"ZYRA_SIM_ITEM_VALUES", "ZYRA_SIM_REGISTER_VALUES", "ZYRA_SIM_GENICAM_VALUES"})
+      platform::set_environment(each, nullptr);
+  }
+  int32_t read_register(uint64_t handle, uint64_t address, uint32_t& value) {
+    grab_register reg{.offset = address, .value = 0, .zero12 = 0};
+    const int32_t answer = block(handle, GRABREQ_GETBLOCK, GRABITEM_CAMERA_REGISTER, &reg, sizeof reg);
+    value = static_cast<uint32_t>(reg.value);
+    return answer;
+  }
+  // A floating feature's value record: its size, its name at 8, its type at 136 and the value at 140.
+  struct feature_record {
+    uint8_t bytes[148] = {};
+    explicit feature_record(const char* name, double value = 0) {
+      const uint32_t size = sizeof bytes;
+      const int32_t floating = 6;
+      std::memcpy(bytes, &size, sizeof size);
+      std::memcpy(bytes + 8, name, std::strlen(name));
+      std::memcpy(bytes + 136, &floating, sizeof floating);
+      std::memcpy(bytes + 140, &value, sizeof value);
+    }
+    double value() const {
+      double read = 0;
+      std::memcpy(&read, bytes + 140, sizeof read);
+      return read;
+    }
+  };
+  std::optional<double> read_feature(uint64_t handle, const char* name) {
+    feature_record record(name);
+    if (block(handle, GRABREQ_GETBLOCK, GRABITEM_GENICAM_FEATURE_VALUE, record.bytes, sizeof record.bytes) != ZYRA_OK)
+      return std::nullopt;
+    return record.value();
+  }
+  const char* m_features = "DeviceTemperature=30.5,31,32.5";
+  std::string m_stderr;
+};
+
+TEST_F(simulated_bridge_scripted, items_registers_and_features_answer_their_values_in_turn) {
+  EXPECT_EQ(m_stderr, "");
+  const uint64_t analog = open_channel(0);
+  int32_t value = -1;
+  for (const int32_t expected : {1, 1, 0, 0}) {
+    EXPECT_EQ(get(analog, GRABITEM_CAPTURE_BUSY, value), ZYRA_OK);
+    EXPECT_EQ(value, expected) << "the busy item clears on its third read and stays clear";
+  }
+  EXPECT_EQ(get(analog, 0x0100ABC2, value), ZYRA_OK) << "an item the grabber does not know answers what it was given";
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(set(analog, 0x0100ABC2, 9), ZYRA_OK);
+  EXPECT_EQ(get(analog, 0x0100ABC2, value), ZYRA_OK);
+  EXPECT_EQ(value, 9) << "a set gives the item its own value";
+
+  uint32_t word = 0;
+  for (const uint32_t expected : {0x80000000u, 0x80000000u, 0u, 0u}) {
+    EXPECT_EQ(read_register(analog, 0xF0F00614, word), ZYRA_OK);
+    EXPECT_EQ(word, expected) << "the busy bit clears on the third read";
+  }
+  EXPECT_EQ(read_register(analog, 0xF0F00610, word), ZYRAERR_NOTSUPPORT) << "no other register answers";
+  // A block of two registers reads each of them once.
+  uint32_t words[2] = {};
+  grab_register_block run{
+      .address = 0xF0F00614, .data = words, .length = sizeof words, .option = -1, .option2 = 0, .zero28 = 0};
+  EXPECT_EQ(block(analog, GRABREQ_GETBLOCK, GRABITEM_REGISTER_BLOCK, &run, sizeof run), ZYRA_OK);
+  EXPECT_EQ(words[0], 0u);
+  EXPECT_EQ(words[1], 5u);
+  grab_register written{.offset = 0xF0F00618, .value = 12, .zero12 = 0};
+  EXPECT_EQ(block(analog, GRABREQ_SETBLOCK, GRABITEM_CAMERA_REGISTER, &written, sizeof written), ZYRA_OK);
+  EXPECT_EQ(read_register(analog, 0xF0F00618, word), ZYRA_OK);
+  EXPECT_EQ(word, 12u) << "a write gives the register its own value";
+
+  const uint64_t genicam = open_channel(1);
+  for (const double expected : {30.5, 31.0, 32.5, 32.5})
+    EXPECT_EQ(read_feature(genicam, "DeviceTemperature"), expected);
+  feature_record set("DeviceTemperature", 40);
+  EXPECT_EQ(block(genicam, GRABREQ_SETBLOCK, GRABITEM_GENICAM_FEATURE_VALUE, set.bytes, sizeof set.bytes), ZYRA_OK);
+  EXPECT_EQ(read_feature(genicam, "DeviceTemperature"), 40.0) << "a write gives the feature its own value";
+}
+
+class simulated_bridge_misscripted : public simulated_bridge_scripted {
+ protected:
+  simulated_bridge_misscripted() { m_features = "DeviceTemperature=30.5;NoSuchFeature=1"; }
+};
+
+TEST_F(simulated_bridge_misscripted, a_feature_the_camera_lacks_refuses_the_setting_whole) {
+  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_GENICAM_VALUES refused: unknown_name in \"NoSuchFeature\"\n");
+  EXPECT_EQ(read_feature(open_channel(1), "DeviceTemperature"), 31.26) << "the camera's own value, not the setting's";
 }
 
 // The log's lines: a running number, the microseconds since the library was loaded, the handle,
