@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/time.h"
 #include "sim/bridge/brgsim.h"
+#include "sim/bridge/sim_test_settings.h"
 #include "sim/cameras/sim_settings.h"
 #include "zyra/errors.h"
 
@@ -35,148 +36,9 @@ Block& block_of(void* request) {
   return *static_cast<Block*>(request);
 }
 
-// One entry of ZYRA_SIM_GENICAM_FAULTS: a fault of the samplings, or of the writes of a feature
-// (every one, or only the n-th, 1 the first).
-struct genicam_fault {
-  std::optional<sampling_outcome> sampling;
-  std::string feature;
-  int64_t nth = 0;
-};
-
-// "NAME:refuse" fails every write of the feature NAME, "NAME#N:refuse" and "NAME:N" only its N-th
-// write (1 the next); "sampling:error" and "sampling:stuck" make every sampling, store and load end
-// in "Error" or never end.
-parsed_setting<genicam_fault> parse_genicam_fault(std::string_view entry) {
-  parsed_setting<text_fault> given = parse_text_fault(entry);
-  if (!given.ok()) return {.value = std::nullopt, .refusal = std::move(given.refusal)};
-  const text_fault& each = *given.value;
-  const auto planned = [](genicam_fault fault) {
-    return parsed_setting<genicam_fault>{.value = std::move(fault), .refusal = {}};
-  };
-  if (each.text == "sampling" && each.nth == 0) {
-    if (each.fault == "error") return planned({.sampling = sampling_outcome::error});
-    if (each.fault == "stuck") return planned({.sampling = sampling_outcome::stuck});
-  } else if (each.fault == "refuse") {
-    return planned({.feature = each.text, .nth = each.nth});
-  } else if (each.nth == 0 && setting_number_error(each.fault, INT32_MAX) == setting_error::none &&
-             *setting_number(each.fault, INT32_MAX) >= 1) {
-    return planned({.feature = each.text, .nth = static_cast<int64_t>(*setting_number(each.fault, INT32_MAX))});
-  }
-  return {.value = std::nullopt, .refusal = {setting_error::unknown_fault, std::string(entry)}};
-}
-
-// ZYRA_SIM_GENICAM_FAULTS: the entries above, separated by ","; a malformed setting makes no fault.
-void inject_genicam_faults(genicam_device& device, std::string_view text) {
-  const auto faults = parse_setting_list<genicam_fault>(text, ',', parse_genicam_fault);
-  if (!faults.ok()) {
-    report_refused_setting("ZYRA_SIM_GENICAM_FAULTS", faults.refusal);
-    return;
-  }
-  for (const genicam_fault& each : *faults.value) {
-    if (each.sampling.has_value()) {
-      device.set_sampling_outcome(*each.sampling);
-    } else if (each.nth == 0) {
-      device.refuse_writes(each.feature);
-    } else {
-      device.fail_write(each.feature, static_cast<int32_t>(each.nth));
-    }
-  }
-}
-
 // GRABITEM_GRABBER_STATE: idle, or running from a capture's start until its stop.
 constexpr int32_t k_grabberIdle = 0;
 constexpr int32_t k_grabberRunning = 1;
-
-// ZYRA_SIM_GRABBER_STATE: "stuck" keeps every grabber running once it has started a capture, as
-// one whose stop never drains; unset or empty, a grabber stops with its capture.
-bool grabber_stuck_from_environment() {
-  constexpr const char* k_variable = "ZYRA_SIM_GRABBER_STATE";
-  const std::string text = platform::get_environment(k_variable).value_or("");
-  if (text.empty()) return false;
-  if (text == "stuck") return true;
-  report_refused_setting(k_variable, {setting_error::unknown_fault, text});
-  return false;
-}
-
-// ZYRA_SIM_CHANNEL_WORDS: "OFFSET=VALUE;..." sets 32-bit little-endian words of every channel's
-// record by byte offset, "OFFSET/1=VALUE" one byte; a malformed setting leaves the record as the
-// channel makes it.
-std::vector<channel_word> channel_words_from_environment() {
-  constexpr const char* k_variable = "ZYRA_SIM_CHANNEL_WORDS";
-  const std::string text = platform::get_environment(k_variable).value_or("");
-  parsed_setting<std::vector<channel_word>> words = parse_channel_words(text, sizeof(grab_channel_info));
-  if (words.ok()) return std::move(*words.value);
-  report_refused_setting(k_variable, words.refusal);
-  return {};
-}
-
-// Values by number that a setting scripts, as `Key` and `Value` hold them; a malformed setting
-// scripts none.
-template <typename Key, typename Value>
-scripted_values<Key, Value> numbered_values_from_environment(const char* variable, number_key keys,
-                                                             uint64_t largestKey) {
-  const std::string text = platform::get_environment(variable).value_or("");
-  const auto parsed = parse_numbered_values(text, keys, largestKey);
-  scripted_values<Key, Value> scripted;
-  if (!parsed.ok()) {
-    report_refused_setting(variable, parsed.refusal);
-    return scripted;
-  }
-  for (const numbered_values& each : *parsed.value) {
-    std::vector<Value> values;
-    for (const uint32_t value : each.values) values.push_back(static_cast<Value>(value));
-    scripted.give(static_cast<Key>(each.key), std::move(values));
-  }
-  return scripted;
-}
-
-// ZYRA_SIM_ITEM_VALUES: "ITEM=V1,...;..." with ITEM in hex as the log writes it: successive reads of
-// the item answer successive values, the last one repeating, until the item is set.
-scripted_values<int32_t, int32_t> item_values_from_environment() {
-  return numbered_values_from_environment<int32_t, int32_t>("ZYRA_SIM_ITEM_VALUES", number_key::hex, UINT32_MAX);
-}
-
-// ZYRA_SIM_REGISTER_VALUES: "ADDRESS=V1,...;..." with ADDRESS in decimal or "0x" and hex: successive
-// reads of the camera register answer successive 32-bit values, the last one repeating, until the
-// register is written.
-scripted_values<uint64_t, uint32_t> register_values_from_environment() {
-  return numbered_values_from_environment<uint64_t, uint32_t>("ZYRA_SIM_REGISTER_VALUES", number_key::decimal_or_hex,
-                                                              UINT64_MAX);
-}
-
-// The name a GenICam value record carries, where the bridge's feature records keep it.
-constexpr std::size_t k_featureNameAt = 8;
-constexpr std::size_t k_featureNameChars = 128;
-
-std::optional<std::string> feature_name_of(const grab_block& request) {
-  if (request.data == nullptr || request.length < static_cast<int32_t>(k_featureNameAt + k_featureNameChars)) {
-    return std::nullopt;
-  }
-  const char* name = static_cast<const char*>(request.data) + k_featureNameAt;
-  return std::string(name, strnlen(name, k_featureNameChars));
-}
-
-// ZYRA_SIM_GENICAM_VALUES: "NAME=V1,...;...": successive reads of the feature NAME answer successive
-// values, the last one repeating, until the feature is written. A feature the camera does not have
-// refuses the whole setting.
-scripted_values<std::string, std::string> feature_values_from_environment(const genicam_device& device) {
-  constexpr const char* k_variable = "ZYRA_SIM_GENICAM_VALUES";
-  const std::string text = platform::get_environment(k_variable).value_or("");
-  const auto parsed = parse_named_values(text);
-  scripted_values<std::string, std::string> features;
-  if (!parsed.ok()) {
-    report_refused_setting(k_variable, parsed.refusal);
-    return features;
-  }
-  for (const named_values& each : *parsed.value) {
-    if (!device.number(each.name).has_value()) {
-      report_refused_setting(k_variable, {setting_error::unknown_name, each.name});
-      return {};
-    }
-  }
-  for (const named_values& each : *parsed.value) features.give(each.name, each.values);
-  return features;
-}
 
 // The grabber mirrors columns: it turns whole lines of the camera where the format carries the mirror
 // (see `mirrors_lines`).
@@ -345,92 +207,6 @@ int32_t sim_channel::set_value(grab_value& request) {
   m_itemValues.written(request.item, request.value);
   if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
   return ZYRA_OK;  // every other setting is taken as it comes
-}
-
-// A feature or memory request of a GenICam camera, or none for another request.
-std::optional<int32_t> sim_channel::genicam_request(int32_t code, grab_block& request) {
-  if (m_genicam == nullptr) return std::nullopt;
-  if (request.item != GRABITEM_GENICAM_FEATURE_INFO && request.item != GRABITEM_GENICAM_FEATURE_VALUE &&
-      request.item != GRABITEM_MEMORY_BLOCK) {
-    return std::nullopt;
-  }
-  const std::optional<std::string> name =
-      request.item == GRABITEM_GENICAM_FEATURE_VALUE ? feature_name_of(request) : std::nullopt;
-  if (name.has_value() && code == GRABREQ_GETBLOCK) {
-    std::optional<std::string> scripted;
-    {
-      std::lock_guard guard(m_lock);
-      scripted = m_featureValues.read(*name);
-    }
-    // The camera takes the value as its own before it answers: a number, or a text or entry.
-    if (scripted.has_value()) {
-      double number = 0;
-      const auto [end, error] = std::from_chars(scripted->data(), scripted->data() + scripted->size(), number);
-      if (error == std::errc{} && end == scripted->data() + scripted->size()) {
-        m_genicam->set_number(*name, number);
-      } else {
-        m_genicam->set_text(*name, *scripted);
-      }
-    }
-  }
-  const int32_t answer = m_genicam->handle(code, request.item, request.data, request.length);
-  if (name.has_value() && code == GRABREQ_SETBLOCK && answer >= ZYRA_OK) {
-    std::lock_guard guard(m_lock);
-    m_featureValues.forget(*name);
-  }
-  return answer;
-}
-
-// A register that a test scripted answers its values; no other register answers a read. A
-// block of registers moves 32-bit little-endian words, one register each. Called with the lock
-// held.
-int32_t sim_channel::read_register(uint64_t address, uint32_t& value) {
-  if (const std::optional<uint32_t> scripted = m_registerValues.read(address)) {
-    value = *scripted;
-    return ZYRA_OK;
-  }
-  return ZYRAERR_NOTSUPPORT;
-}
-
-int32_t sim_channel::write_register(uint64_t address, uint32_t value) {
-  m_registerValues.written(address, value);
-  return ZYRA_OK;
-}
-
-std::optional<int32_t> sim_channel::register_request(int32_t code, grab_block& request) {
-  constexpr int32_t k_registerBytes = 4;
-  const bool write = code == GRABREQ_SETBLOCK;
-  if (request.item == GRABITEM_CAMERA_REGISTER) {
-    grab_register record{};
-    if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof record)) return ZYRAERR_INVALIDPARAM;
-    std::memcpy(&record, request.data, sizeof record);
-    std::lock_guard guard(m_lock);
-    if (write) return write_register(record.offset, static_cast<uint32_t>(record.value));
-    uint32_t value = 0;
-    if (const int32_t read = read_register(record.offset, value); read != ZYRA_OK) return read;
-    record.value = static_cast<int32_t>(value);
-    std::memcpy(request.data, &record, sizeof record);
-    return ZYRA_OK;
-  }
-  if (request.item != GRABITEM_REGISTER_BLOCK) return std::nullopt;
-  grab_register_block run{};
-  if (request.data == nullptr || request.length < static_cast<int32_t>(sizeof run)) return ZYRAERR_INVALIDPARAM;
-  std::memcpy(&run, request.data, sizeof run);
-  if (run.data == nullptr || run.length < 0 || run.length % k_registerBytes != 0) return ZYRAERR_INVALIDPARAM;
-  auto* bytes = static_cast<uint8_t*>(run.data);
-  std::lock_guard guard(m_lock);
-  for (int32_t at = 0; at < run.length; at += k_registerBytes) {
-    const uint64_t address = run.address + static_cast<uint64_t>(at);
-    uint32_t value = 0;
-    if (write) {
-      std::memcpy(&value, bytes + at, sizeof value);
-      if (const int32_t written = write_register(address, value); written != ZYRA_OK) return written;
-    } else {
-      if (const int32_t read = read_register(address, value); read != ZYRA_OK) return read;
-      std::memcpy(bytes + at, &value, sizeof value);
-    }
-  }
-  return ZYRA_OK;
 }
 
 int32_t sim_channel::get_block(grab_block& request) {
