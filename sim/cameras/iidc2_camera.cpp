@@ -36,7 +36,7 @@ constexpr uint32_t k_updateRequest = 4;
 constexpr uint32_t k_applyPending = 8;
 constexpr uint32_t k_applyStart = 1;
 constexpr uint32_t k_applyDone = 0;
-constexpr uint32_t k_triggerFire = 1;
+constexpr uint32_t k_triggerFire = 8;
 constexpr uint32_t k_triggerTaken = 0;
 
 // Pixel formats as the registers give them.

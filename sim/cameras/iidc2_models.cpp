@@ -172,7 +172,7 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
   blocks.push_back(choice("TRIGGER MODE", {0, 1, 6}, 0));
   blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 2}, 0));
   blocks.push_back(choice("TRIGGER SOURCE", {0, 1, 2}, 0));
-  blocks.push_back(choice("SOFTWARE TRIGGER", {0, 1}, 0));
+  blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
 
   if (model.configurationStatus) blocks.push_back(bits("CONFIGRATION STATUS", 0, 0, read_only));
   if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
