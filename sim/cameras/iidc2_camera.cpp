@@ -38,6 +38,8 @@ constexpr uint32_t k_applyStart = 1;
 constexpr uint32_t k_applyDone = 0;
 constexpr uint32_t k_triggerFire = 8;
 constexpr uint32_t k_triggerTaken = 0;
+constexpr uint32_t k_extractionStart = 1;
+constexpr uint32_t k_extractionDone = 0;
 
 // Pixel formats as the registers give them.
 constexpr uint32_t k_packedCoding = 2;
@@ -303,6 +305,10 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
   if (name == "IMAGE FORMAT SELECTOR") {
     switch_format(placed.block.value, value);
     placed.block.value = value;
+    return;
+  }
+  if (name == "EXTRACTION WRITE DATA" && value == k_extractionStart) {
+    m_words[address] = k_extractionDone;  // the camera takes the rows at once
     return;
   }
   if (name == "SOFTWARE TRIGGER" && value == k_triggerFire) {

@@ -148,11 +148,6 @@ result viewiidc2::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   scale_axis(limits.h_position, limits.h_size, horizontal);
   scale_axis(limits.v_position, limits.v_size, vertical);
   if (m_quirkBits.has(iidc2_quirk::region_extraction)) return ZYRA_OK;
-  if (is_extraction_on() && m_extractionMinVsize > 0) {
-    const int32_t least = is_multiview() ? m_extractionMinVsize : 2 * m_extractionMinVsize;
-    limits.v_size.min = least;
-    limits.v_position.max = limits.v_size.max - least;
-  }
   const bool unitsApply = uses_subarray_units();
   const bool digitalH = is_readable(prop_index::digitalbinning_horz);
   int32_t d = digitalH ? value_of(prop_index::digitalbinning_horz)
@@ -163,6 +158,13 @@ result viewiidc2::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   if (digitalV) d = value_of(prop_index::digitalbinning_vert);
   const int32_t unitV = std::max(m_subarrayUnitV, d);
   apply_unit(limits.v_position, limits.v_size, unitV, digitalV, unitsApply, binnedVerticalMax > 1);
+  // Last, so that the unit rewrite, which takes any minimum above the step for the camera's own,
+  // cannot undo it: extraction needs these lines whatever the unit.
+  if (is_extraction_on() && m_extractionMinVsize > 0) {
+    const int32_t least = is_multiview() ? m_extractionMinVsize : 2 * m_extractionMinVsize;
+    limits.v_size.min = least;
+    limits.v_position.max = limits.v_size.max - least;
+  }
   return ZYRA_OK;
 }
 
