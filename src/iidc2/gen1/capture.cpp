@@ -110,7 +110,7 @@ result viewiidc2::release_buffers() {
 }
 
 result viewiidc2::release_footer_ring() {
-  if (m_grabber != nullptr && !m_footers.empty()) m_grabber->clear_transferbuffer().ignore();  // freed either way
+  if (m_grabber != nullptr) m_grabber->clear_transferbuffer().ignore();  // the ring is freed either way
   m_footers.release();
   return ZYRA_OK;
 }
@@ -167,7 +167,7 @@ void viewiidc2::store_camera_stamp(const iidc2footerstamp& stamp, int32_t slot) 
 // Every footer of a completed frame: one, or the frames of a bundle.
 result viewiidc2::collect_footers() {
   if (m_frameTimes.kind() != stamp_kind::device_micros) return ZYRAERR_NOTSUPPORT;
-  if (m_footerDataReduction) return ZYRA_OK;
+  if (m_footerDataReduction || m_footers.empty()) return ZYRA_OK;  // no ring: no stamps
   for (int32_t n = 0; n < m_footerBundle; ++n) {
     const int32_t slot = m_footers.next_slot();
     store_camera_stamp(parse_footer(slot), slot);

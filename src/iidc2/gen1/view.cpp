@@ -87,7 +87,8 @@ viewiidc2::viewiidc2() : m_options(std::make_unique<camera_options>(default_came
 viewiidc2::~viewiidc2() {
   stop_workers(false);
   stop_pipelink();
-  release_footer_ring().ignore();
+  // A ring still handed to the grabber is taken back from it before it is freed.
+  if (!m_footers.empty()) release_footer_ring().ignore();
 }
 
 // ---- Identification ----

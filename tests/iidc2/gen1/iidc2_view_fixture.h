@@ -103,10 +103,12 @@ class iidc2_view_test : public ::testing::Test {
   void make(std::string_view model, std::string_view firmware = {}, const camera_options* options = nullptr) {
     const sim::iidc2_model* row = sim::find_iidc2_model(model);
     ASSERT_NE(row, nullptr) << model;
+    m_view.reset();  // the view goes before its grab object
     m_grabber = std::make_unique<iidc2_grabber>(*row, firmware);
     make_view(options);
   }
   void make_view(const camera_options* options = nullptr) {
+    m_view.reset();
     std::unique_ptr<viewbase> base = viewiidc2_create(m_grabber.get(), options);
     ASSERT_NE(base, nullptr);
     m_view.reset(static_cast<viewiidc2*>(base.release()));

@@ -103,6 +103,7 @@ TEST_F(iidc2_view_test, model_texts_are_matched_whole_or_by_family1_occurrence) 
   };
   for (const text_case& c : cases) {
     SCOPED_TRACE(c.grabberModel);
+    m_view.reset();
     m_grabber = std::make_unique<test::iidc2_grabber>(*sim::find_iidc2_model("Z50148-1"));
     m_grabber->modelText = c.grabberModel;
     make_view();
@@ -171,11 +172,13 @@ TEST_F(iidc2_view_test, required_versions_block_only_a_newer_module) {
   sim::iidc2_model model = *sim::find_iidc2_model("Z50148-1");
   for (const char* required : {"00.00.0000", "0.0.0"}) {
     model.requiredVersion = required;
+    m_view.reset();
     m_grabber = std::make_unique<test::iidc2_grabber>(model);
     make_view();
     EXPECT_EQ(m_view->check_requiredversion().code(), ZYRA_OK) << required;
   }
   model.requiredVersion = "9999.0.0";
+  m_view.reset();
   m_grabber = std::make_unique<test::iidc2_grabber>(model);
   make_view();
   EXPECT_EQ(m_view->check_requiredversion().code(), ZYRAERR_RUNTIMEVERSION);
