@@ -95,6 +95,7 @@ struct iidc2_model {
   bool lut = false;                  // LUT ENABLE and its segments
   bool masterPulse = false;          // MASTER PULSE INTERVAL
   bool deviceMemory = false;         // the device-memory record is tagged
+  uint32_t headerBytes = 0;          // HEADER SIZE: where user data starts in an auxiliary buffer; none when 0
   bool relativeVendorTable = false;  // the vendor directory gives its table relative to itself
 };
 

@@ -197,8 +197,8 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     blocks.push_back(number("EXTRACTION START LINE INDEX", 0, 0, 0, static_cast<int32_t>(h), 0));
     blocks.push_back(number("EXTRACTION WRITE LINE COUNT", 0, 0, 0, static_cast<int32_t>(h), 0));
     blocks.push_back(text_block("EXTRACTION SET DATA", "", (w + 7) / 8, read_write));
-    blocks.push_back(size_word("HEADER SIZE", 16));
   }
+  if (model.headerBytes != 0) blocks.push_back(size_word("HEADER SIZE", model.headerBytes));
   return blocks;
 }
 
@@ -229,7 +229,8 @@ const iidc2_model k_models[] = {
      .width = 1024,
      .height = 1024,
      .footerFormat = 3,
-     .deviceMemory = true},
+     .deviceMemory = true,
+     .headerBytes = 16},
     {.model = "Z50146-10U", .firmware = "1.00", .width = 1920, .height = 1200, .unitH = 8, .unitV = 8},
     {.model = "Z50147-20U", .firmware = "1.00", .width = 2448, .height = 2048, .unitH = 8, .unitV = 8},
     {.model = "Z50152-20U", .firmware = "1.00", .width = 4096, .height = 3000, .unitH = 8, .unitV = 8},

@@ -77,6 +77,48 @@ TEST_F(iidc2_memory_test, user_data_needs_a_data_frame) {
   EXPECT_EQ(copied, 0);
 }
 
+// An owner whose auxiliary buffers hold the camera's user data.
+class aux_owner : public test::counting_owner {
+ public:
+  uint8_t* get_record_frame(int32_t index) override {
+    asked = index;
+    return buffer.data();
+  }
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(131072 + 16, 0);
+  int32_t asked = -1;
+};
+
+TEST(iidc2_user_data, user_data_is_copied_from_the_auxiliary_buffer) {
+  test::iidc2_grabber grabber(*sim::find_iidc2_model("Z50117-52U-50"));
+  std::unique_ptr<viewbase> base = viewiidc2_create(&grabber, nullptr);
+  ASSERT_NE(base, nullptr);
+  auto& view = static_cast<viewiidc2&>(*base);
+  ASSERT_TRUE(view.apply_moduleoptions(0x1000).succeeded());  // auxiliary buffers
+  aux_owner owner;
+  ASSERT_EQ(view.open(&owner).code(), ZYRA_OK);
+  ASSERT_TRUE(view.uses_auxdatabuffer());
+  view.m_properties.device(prop_index::aux_data_buffer_count)->set_value(4);
+  view.m_latestDataFrame = 6;
+  std::memcpy(owner.buffer.data(), "USER", 4);
+  const uint32_t used = 16 + 5;  // the header size of the camera, then five bytes
+  std::memcpy(owner.buffer.data() + 12, &used, 4);
+  std::memcpy(owner.buffer.data() + 16, "hello", 5);
+  std::array<uint8_t, 8> out{};
+  int32_t copied = 0;
+  ASSERT_EQ(view.read_auxuserdata(out, -1, copied).code(), ZYRA_OK);
+  EXPECT_EQ(owner.asked, 6 % 4);
+  EXPECT_EQ(copied, 5);
+  EXPECT_EQ(std::memcmp(out.data(), "hello", 5), 0);
+  ASSERT_EQ(view.read_auxuserdata(out, 5, copied).code(), ZYRAERR_INVALIDVALUE);  // above the buffer count
+  // A used count past the buffer's own bytes, and a buffer without its tag, are refused.
+  const uint32_t tooMany = 1u << 30;
+  std::memcpy(owner.buffer.data() + 12, &tooMany, 4);
+  EXPECT_EQ(view.read_auxuserdata(out, -1, copied).code(), ZYRAERR_BLOCKSIZE);
+  std::memcpy(owner.buffer.data(), "USEX", 4);
+  EXPECT_EQ(view.read_auxuserdata(out, -1, copied).code(), ZYRAERR_BLOCKTAG);
+  view.close(true).ignore();
+}
+
 class iidc2_region_test : public test::iidc2_view_test {
  protected:
   void SetUp() override {

@@ -122,3 +122,31 @@ TEST_F(iidc2_preparation_test, a_group_without_a_writer_is_refused) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+TEST_F(iidc2_preparation_test, two_area_formats_get_per_view_copies) {
+  struct copies_case {
+    const char* model;
+    bool copies;
+  };
+  for (const copies_case& c : {copies_case{"Z50145-20CU", true}, copies_case{"Z50148-1", false}}) {
+    SCOPED_TRACE(c.model);
+    make(c.model);
+    open();
+    // Four copies each of the exposure (from slot 0) and of the buffer top offset (from slot 40).
+    for (size_t slot : {size_t{0}, size_t{3}, size_t{40}, size_t{43}}) {
+      EXPECT_EQ(m_view->m_properties.view_copy(slot) != nullptr, c.copies) << slot;
+    }
+    if (c.copies) {
+      EXPECT_EQ(m_view->m_properties.view_copy(1)->get_view_count(), 2);
+      EXPECT_TRUE(m_view->m_properties.view_copy(41)->get_attribute2().has(prop_attr2::per_view_bytes));
+      EXPECT_FALSE(m_view->m_properties.view_copy(1)->get_attribute2().has(prop_attr2::per_view_bytes));
+    }
+    m_view->close(true).ignore();
+  }
+}
+
+}  // namespace
+}  // namespace zyra
