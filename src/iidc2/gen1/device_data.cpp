@@ -9,7 +9,7 @@
 
 #include "base/wire_block.h"
 #include "bridge/grab_object.h"
-#include "iidc2/common/group_bits.h"
+#include "iidc2/common/region_masks.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -70,16 +70,6 @@ std::optional<int32_t> unit_of(const iidc2feature* entry) {
   const numeric_scale& scale = std::get<numeric_cache>(entry->cache).scale;
   if (scale.stepOverride != 0) return scale.stepOverride;
   return static_cast<int32_t>(std::lround(scale.scale));
-}
-
-// One packed row of a group of `unit` mask rows.
-std::vector<uint8_t> pack_group(std::span<const uint8_t> mask, int32_t width, int32_t firstRow, int32_t rows,
-                                int32_t unit) {
-  std::vector<uint8_t> packed(packed_group_bytes(static_cast<uint32_t>(width), static_cast<uint32_t>(unit)), 0);
-  const size_t from = static_cast<size_t>(firstRow) * static_cast<size_t>(width);
-  const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(width);
-  pack_group_bits(packed, mask.subspan(from, bytes), static_cast<uint32_t>(width), static_cast<uint32_t>(unit));
-  return packed;
 }
 
 }  // namespace
@@ -296,46 +286,15 @@ result viewiidc2::write_regiondata(std::span<const uint8_t> mask) {
   std::optional<int32_t> unit = unit_of(startLine);
   result answer = ZYRA_OK;
   if (unit) {
-    const int32_t u = *unit;
-    if (u < 1) {
-      answer = ZYRAERR_INVALIDPARAM;
-    } else {
-      // The count of bytes the camera takes for a packed row.
-      const auto sent = static_cast<size_t>(static_cast<double>(width) / u / 8);
-      const bool cached = m_regionMask.size() == maskBytes;
-      std::vector<uint8_t> pending;
-      int32_t pendingFirst = -1;
-      auto flush = [&](int32_t endLine) {
-        if (pendingFirst < 0) return true;
-        std::vector<uint8_t> row = pending;
-        row.resize(sent, 0);
-        const bool written = m_regmap->write_extraction_data(row, pendingFirst, endLine - pendingFirst);
-        pendingFirst = -1;
-        return written;
-      };
-      int32_t line = 0;
-      for (; line < height && answer.succeeded(); line += u) {
-        const int32_t rows = std::min(u, height - line);
-        const size_t from = static_cast<size_t>(line) * static_cast<size_t>(width);
-        const size_t span = static_cast<size_t>(rows) * static_cast<size_t>(width);
-        if (cached && std::equal(mask.begin() + static_cast<std::ptrdiff_t>(from),
-                                 mask.begin() + static_cast<std::ptrdiff_t>(from + span),
-                                 m_regionMask.begin() + static_cast<std::ptrdiff_t>(from))) {
-          if (!flush(line)) answer = ZYRAERR_INVALIDPARAM;
-          continue;
-        }
-        std::vector<uint8_t> packed = pack_group(mask, width, line, rows, u);
-        if (pendingFirst >= 0 && packed == pending) continue;
-        if (!flush(line)) {
-          answer = ZYRAERR_INVALIDPARAM;
-          break;
-        }
-        pending = std::move(packed);
-        pendingFirst = line;
-      }
-      if (answer.succeeded() && !flush(std::min(line, height))) answer = ZYRAERR_INVALIDPARAM;
-      if (answer.succeeded() && line != height) answer = ZYRAERR_INVALIDPARAM;
-    }
+    // The camera takes w / u / 8 bytes a packed row, cut to whole bytes.
+    const auto sent = *unit >= 1 ? static_cast<size_t>(static_cast<double>(width) / *unit / 8) : 0;
+    const std::span<const uint8_t> cached =
+        m_regionMask.size() == maskBytes ? std::span<const uint8_t>(m_regionMask) : std::span<const uint8_t>{};
+    const bool written = write_region_runs(mask, width, height, *unit, cached, sent,
+                                           [this](std::span<const uint8_t> row, int32_t first, int32_t lines) {
+                                             return m_regmap->write_extraction_data(row, first, lines);
+                                           });
+    if (!written) answer = ZYRAERR_INVALIDPARAM;
   }
   if (answer.succeeded()) {
     m_regionMask.assign(mask.begin(), mask.end());
