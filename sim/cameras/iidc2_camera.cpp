@@ -49,7 +49,7 @@ constexpr size_t k_format3Time = 12;
 constexpr size_t k_format3Frame = 16;
 constexpr size_t k_bigEndianTime = 8;
 constexpr size_t k_bigEndianFrame = 12;
-constexpr uint32_t k_footerFormat3 = 3;
+constexpr uint32_t k_footerLittleEndian = 8;  // FOOTER FORMAT of the little-endian stamp
 
 uint32_t block_bytes(const iidc2_block& block) {
   switch (block.kind) {
@@ -420,7 +420,7 @@ uint32_t iidc2_camera::pixel(int32_t x, int32_t y, uint32_t frame) const {
 void iidc2_camera::fill_footer(std::span<uint8_t> footer, uint32_t frame) const {
   std::fill(footer.begin(), footer.end(), uint8_t{0});
   const uint32_t time = frame * microseconds_per_frame();
-  if (value_of("FOOTER FORMAT") == k_footerFormat3) {
+  if (value_of("FOOTER FORMAT") == k_footerLittleEndian) {
     put_little_endian(footer, k_format3Time, time, 4);
     put_little_endian(footer, k_format3Frame, frame & 0xFFFF, 2);
   } else {

@@ -182,7 +182,7 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     blocks.push_back(bits("FOOTER INQ ALL", 0, 0x7, read_only));
     blocks.push_back(size_word("FOOTER SIZE", model.footerBytes));
     blocks.push_back(bits("FOOTER RESET ALL", 0x3, 0));
-    blocks.push_back(choice("FOOTER FORMAT", {1, 3}, model.footerFormat));
+    blocks.push_back(choice("FOOTER FORMAT", {0, 8}, model.footerFormat));
   }
 
   if (model.lut) {
@@ -212,7 +212,6 @@ const iidc2_model k_models[] = {
      .height = 2048,
      .formats = k_fourFormats,
      .commands = {1, 8},
-     .footerFormat = 1,
      .unitH = 4,
      .unitV = 4,
      .limitedVersion = true,
@@ -228,7 +227,7 @@ const iidc2_model k_models[] = {
      .firmware = "1.00",
      .width = 1024,
      .height = 1024,
-     .footerFormat = 3,
+     .footerFormat = 8,
      .deviceMemory = true,
      .headerBytes = 16},
     {.model = "Z50146-10U", .firmware = "1.00", .width = 1920, .height = 1200, .unitH = 8, .unitV = 8},

@@ -47,6 +47,7 @@ constexpr flags<prop_attr> k_readOnly = flags<prop_attr>::from_word(0x10000);
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdata_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_record_group},
 };
 
@@ -55,6 +56,7 @@ const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
     {.groups = prop_group::corrections, .set = &viewiidc2::set_imageproc_group},
     {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},
     {.groups = prop_group::system, .set = &viewiidc2::set_system_property},
+    {.groups = prop_group::image_format, .set = &viewiidc2::set_imageformat_property},
 };
 
 // ---- Set dispatch ----

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "base/camera_options.h"
 #include "base/flags.h"
@@ -24,6 +26,7 @@
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "viewcore/toolkit/image_format_group.h"
 
 namespace zyra {
 
@@ -212,6 +215,13 @@ class viewiidc2 : public viewgrab {
   // A mask with 36 marked rows from each of the first lines.
   result write_region_rows(std::span<const int32_t> firstLines);
 
+  // ---- Image format group ----
+  result update_imageformat_group(const group_changes& changes);
+  result set_imageformat_property(zyra_property& property, uint32_t element, double value);
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  result update_pixeltype_values(bool set_value, bool rebuild_list) override;
+  result get_pixelsize_caps(uint32_t& mask);
+
   // ---- Geometry ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
@@ -268,6 +278,22 @@ class viewiidc2 : public viewgrab {
   result set_imageproc_group(zyra_property& property, uint32_t element, double value);
   result set_datareduction_group(zyra_property& property, uint32_t element, double value);
   void refresh_format_words();
+
+  // Image format steps.
+  void derive_datatype(const imageformat& format);
+  void publish_footer_format(bool values, bool attributes);
+  void publish_choices(uint32_t index, const std::vector<int32_t>& values);
+  void publish_bit_depths();
+  void read_bit_depth();
+  void publish_stamps(bool values, bool attributes);
+  std::pair<int32_t, int32_t> footer_bytes();
+  zyra_property* frame_copy(size_t first, size_t copy);
+  void publish_geometry_ranges(const image_geometry& geometry);
+  void publish_frame_bytes(uint32_t index, size_t first, int64_t min, int64_t max, int64_t step);
+  void store_frame_bytes(uint32_t index, size_t first, int64_t value);
+  void store_top_offsets(uint32_t index, size_t first, size_t frames, int64_t value, int32_t bundle);
+  void store_geometry_values(const image_geometry& geometry);
+  void share_view_copies();
 
   // Geometry steps.
   bool get_current_subarray(std::array<int32_t, 4>& subarray);
