@@ -1,6 +1,7 @@
 #include "sim/cameras/iidc2_camera.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace zyra::sim {
@@ -218,6 +219,55 @@ uint64_t iidc2_camera::value_address(const placed_block& placed) const {
   }
 }
 
+void iidc2_camera::inject_faults(std::string_view text) {
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    if (item == "connection:lost") {
+      m_connectionLost = true;
+      continue;
+    }
+    const size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = item.substr(0, colon);
+    std::string_view rest = item.substr(colon + 1);
+    if (rest == "stuck") {
+      if (name == "APPLY IMAGE FORMAT") m_applyStuck = true;
+      if (name == "SOFTWARE TRIGGER") triggerStuck = true;
+      continue;
+    }
+    const size_t second = rest.find(':');
+    if (second == std::string_view::npos) continue;
+    const std::string_view kind = rest.substr(0, second);
+    rest = rest.substr(second + 1);
+    const size_t equals = rest.find('=');
+    const std::string_view count = rest.substr(0, equals);
+    const std::string_view answer = equals == std::string_view::npos ? std::string_view{} : rest.substr(equals + 1);
+    int32_t nth = 0;
+    if (std::from_chars(count.data(), count.data() + count.size(), nth).ptr != count.data() + count.size() || nth < 1) {
+      continue;
+    }
+    if (kind != "read" && kind != "write") continue;
+    const bool write = kind == "write";
+    int32_t code = write ? k_iidc2WriteFailure : k_iidc2ReadFailure;
+    if (answer == "readfail") code = k_iidc2ReadFailure;
+    if (answer == "writefail") code = k_iidc2WriteFailure;
+    if (answer == "access") code = k_iidc2Refused;
+    if (answer == "address") code = k_iidc2UnknownAddress;
+    m_faults.push_back({.feature = std::string(name), .write = write, .nth = nth, .code = code});
+  }
+}
+
+std::optional<int32_t> iidc2_camera::injected(const iidc2_transfer& transfer) {
+  if (m_connectionLost) return transfer.write ? k_iidc2WriteFailure : k_iidc2ReadFailure;
+  for (counted_fault& f : m_faults) {
+    if (f.nth < 1 || f.write != transfer.write || f.feature != transfer.feature) continue;
+    if (--f.nth == 0) return f.code;
+  }
+  return std::nullopt;
+}
+
 int32_t iidc2_camera::answer(iidc2_transfer transfer, int32_t code) {
   transfer.answer = code;
   m_log.push_back(std::move(transfer));
@@ -227,6 +277,7 @@ int32_t iidc2_camera::answer(iidc2_transfer transfer, int32_t code) {
 int32_t iidc2_camera::read(uint64_t address, std::span<uint8_t> buffer) {
   iidc2_transfer transfer{.write = false, .address = address};
   if (const placed_block* placed = block_at(address)) transfer.feature = placed->block.name;
+  if (std::optional<int32_t> code = injected(transfer)) return answer(std::move(transfer), *code);
   if (fault) {
     if (std::optional<int32_t> code = fault(transfer)) return answer(std::move(transfer), *code);
   }
@@ -270,6 +321,7 @@ int32_t iidc2_camera::write(uint64_t address, std::span<const uint8_t> data) {
   for (size_t i = 0; i < data.size(); i += 4) transfer.words.push_back(load_word(data, i));
   placed_block* placed = const_cast<placed_block*>(block_at(address));
   if (placed != nullptr) transfer.feature = placed->block.name;
+  if (std::optional<int32_t> code = injected(transfer)) return answer(std::move(transfer), *code);
   if (fault) {
     if (std::optional<int32_t> code = fault(transfer)) return answer(std::move(transfer), *code);
   }
@@ -299,7 +351,7 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     return;
   }
   if (name == "APPLY IMAGE FORMAT") {
-    if (value == k_applyStart) set_value("APPLY IMAGE FORMAT", k_applyDone);
+    if (value == k_applyStart && !m_applyStuck) set_value("APPLY IMAGE FORMAT", k_applyDone);
     return;
   }
   if (name == "IMAGE FORMAT SELECTOR") {

@@ -161,6 +161,13 @@ class iidc2_camera {
 
   // Answers a transfer before the camera does: a code to fail it with, or nothing to go on.
   std::function<std::optional<int32_t>(const iidc2_transfer&)> fault;
+
+  // Faults as a text, entries separated by ",": "NAME:read:N" or "NAME:write:N" fails the N-th
+  // read or write of the block NAME (1 the next), with "=readfail", "=writefail", "=access" or
+  // "=address" for the transport's answer (a read or write failure by default); "NAME:stuck" keeps
+  // APPLY IMAGE FORMAT pending or SOFTWARE TRIGGER untaken; "connection:lost" fails every
+  // transfer. Unknown entries are skipped.
+  void inject_faults(std::string_view text);
   // A software trigger that is never taken.
   bool triggerStuck = false;
   // The limited version written is not taken.
@@ -191,6 +198,17 @@ class iidc2_camera {
   std::map<uint32_t, std::map<std::string, std::vector<uint32_t>>> m_formatState;  // format -> block -> words
   std::vector<iidc2_transfer> m_log;
   int32_t m_triggers = 0;
+
+  struct counted_fault {
+    std::string feature;
+    bool write = false;
+    int32_t nth = 0;  // accesses of that kind still to go before the failing one
+    int32_t code = 0;
+  };
+  std::optional<int32_t> injected(const iidc2_transfer& transfer);
+  std::vector<counted_fault> m_faults;
+  bool m_applyStuck = false;
+  bool m_connectionLost = false;
 };
 
 }  // namespace zyra::sim

@@ -233,3 +233,30 @@ TEST_F(iidc2_view_test, every_model_opens_closes_and_opens_again) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+TEST_F(iidc2_view_test, injected_faults_fail_the_open_or_bound_the_waits) {
+  // The limited version cannot be written: the open fails with the write failure.
+  make("Z50147-51U", "1.15");
+  camera().inject_faults("DEVICE LIMTED VERSION:write:1");
+  EXPECT_EQ(m_view->open(&m_owner).code(), ZYRAERR_CAMERAWRITEFAIL);
+  // A camera that keeps its format pending still opens; its pixel format write then fails.
+  make("Z50145-20CU");
+  camera().inject_faults("APPLY IMAGE FORMAT:stuck,SOFTWARE TRIGGER:stuck");
+  open();
+  EXPECT_EQ(m_view->set_datatype(1).code(), ZYRAERR_CAMERAWRITEFAIL);
+  EXPECT_EQ(m_view->fire_trigger(0, 0).code(), ZYRAERR_NOTRIGGER);
+  m_view->close(true).ignore();
+  // A camera that answers nothing is identified without features and cannot be prepared.
+  m_view.reset();
+  m_grabber = std::make_unique<test::iidc2_grabber>(*sim::find_iidc2_model("Z50148-1"));
+  camera().inject_faults("connection:lost");
+  make_view();
+  EXPECT_EQ(m_view->family(), iidc2_family::z50148);  // the grabber's model text still sorts it
+  EXPECT_EQ(m_view->open(&m_owner).code(), ZYRAERR_NOTSUPPORT);
+}
+
+}  // namespace
+}  // namespace zyra
