@@ -97,6 +97,8 @@ struct iidc2_model {
   bool deviceMemory = false;         // the device-memory record is tagged
   uint32_t headerBytes = 0;          // HEADER SIZE: where user data starts in an auxiliary buffer; none when 0
   bool relativeVendorTable = false;  // the vendor directory gives its table relative to itself
+  bool frameBundles = false;         // FRAME BUNDLE MODE and NUMBER
+  bool compression = false;          // COMPRESSION MODE
 };
 
 // The descriptions of the simulated models.

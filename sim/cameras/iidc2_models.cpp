@@ -9,6 +9,8 @@ namespace {
 
 using namespace iidc2_inquiry;
 
+constexpr uint32_t k_gateBit = 0x40000000u;  // the feature's extension is offered
+
 // Where each block lies: its group and offset in the group.
 struct block_place {
   std::string_view name;
@@ -47,6 +49,9 @@ constexpr block_place k_places[] = {
     {"MASTER PULSE INTERVAL", 47, 0x0160, iidc2_kind::numeric},
     {"SOFTWARE DIPSW ALL", 65, 0x0020, iidc2_kind::bitfield},
     {"FOOTER INQ ALL", 67, 0x0020, iidc2_kind::bitfield},
+    {"FRAME BUNDLE MODE", 68, 0x0020, iidc2_kind::enumerated},
+    {"FRAME BUNDLE NUMBER", 68, 0x0040, iidc2_kind::numeric},
+    {"COMPRESSION MODE", 71, 0x0100, iidc2_kind::enumerated},
     {"FOOTER SIZE", 67, 0x0040, iidc2_kind::size},
     {"FOOTER RESET ALL", 67, 0x0100, iidc2_kind::bitfield},
     {"FOOTER FORMAT", 67, 0x0180, iidc2_kind::enumerated},
@@ -185,6 +190,14 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     blocks.push_back(choice("FOOTER FORMAT", {0, 8}, model.footerFormat));
   }
 
+  if (model.frameBundles) {
+    // Bundling is offered through the gate bit of the mode; a bundle holds 2 to 16 frames.
+    iidc2_block mode = choice("FRAME BUNDLE MODE", {0, 1}, 0, read_write | k_gateBit);
+    mode.perFormat = true;
+    blocks.push_back(mode);
+    blocks.push_back(number("FRAME BUNDLE NUMBER", 0, 0, 1, 16, 1));
+  }
+  if (model.compression) blocks.push_back(choice("COMPRESSION MODE", {0, 1}, 0));
   if (model.lut) {
     blocks.push_back(choice("LUT ENABLE", {0, 1}, 0));
     blocks.push_back(choice("LUT BANK SELECTOR", {0, 1, 2, 3}, 0));
@@ -219,7 +232,9 @@ const iidc2_model k_models[] = {
      .bufferFrameCount = true,
      .extraction = true,
      .lut = true,
-     .masterPulse = true},
+     .masterPulse = true,
+     .frameBundles = true,
+     .compression = true},
     {.model = "Z50145-20CU-70", .firmware = "4.30", .formats = {0}, .softwareDipsw = true, .extraction = true},
     {.model = "W50215-21", .firmware = "4.30", .formats = {0}, .softwareDipsw = true},
     {.model = "Z50144-03", .firmware = "4.19", .formats = {0}},

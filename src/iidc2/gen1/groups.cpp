@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bridge/grab_object.h"
+#include "iidc2/gen1/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -14,21 +15,20 @@ namespace {
 
 // Where the per-view copies of each property begin in the view-copy table; each takes four slots:
 // the whole, both views together, view 1 and view 2.
-constexpr int32_t k_copiesEach = 4;
 struct view_copy_row {
-  int32_t first;
+  size_t first;
   uint32_t index;
   bool byteSize;  // each view counts its own bytes
 };
 constexpr view_copy_row k_viewCopies[] = {
-    {.first = 0, .index = prop_index::exposure_time, .byteSize = false},
-    {.first = 4, .index = prop_index::subarray_hpos, .byteSize = false},
-    {.first = 12, .index = prop_index::subarray_vpos, .byteSize = false},
-    {.first = 20, .index = prop_index::readout_direction, .byteSize = false},
-    {.first = 28, .index = prop_index::image_framebytes, .byteSize = true},
-    {.first = 32, .index = prop_index::image_top_offset_bytes, .byteSize = true},
-    {.first = 36, .index = prop_index::buffer_framebytes, .byteSize = true},
-    {.first = 40, .index = prop_index::buffer_top_offset_bytes, .byteSize = true},
+    {.first = iidc2_copy_slot::exposure_time, .index = prop_index::exposure_time, .byteSize = false},
+    {.first = iidc2_copy_slot::subarray_hpos, .index = prop_index::subarray_hpos, .byteSize = false},
+    {.first = iidc2_copy_slot::subarray_vpos, .index = prop_index::subarray_vpos, .byteSize = false},
+    {.first = iidc2_copy_slot::readout_direction, .index = prop_index::readout_direction, .byteSize = false},
+    {.first = iidc2_copy_slot::image_framebytes, .index = prop_index::image_framebytes, .byteSize = true},
+    {.first = iidc2_copy_slot::image_top_offset_bytes, .index = prop_index::image_top_offset_bytes, .byteSize = true},
+    {.first = iidc2_copy_slot::buffer_framebytes, .index = prop_index::buffer_framebytes, .byteSize = true},
+    {.first = iidc2_copy_slot::buffer_top_offset_bytes, .index = prop_index::buffer_top_offset_bytes, .byteSize = true},
 };
 
 // The image formats with two image areas.
@@ -38,15 +38,15 @@ constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
 constexpr int32_t k_auxBuffersMin = 4;
 constexpr int32_t k_auxBuffersMax = 32;
 constexpr int32_t k_auxBufferBytes = 131072;
-constexpr flags<prop_attr> k_readWrite = flags<prop_attr>::from_word(0x30000);
-constexpr flags<prop_attr> k_readOnly = flags<prop_attr>::from_word(0x10000);
 
 }  // namespace
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
+    {.groups = prop_group::data_reduction, .update = &viewiidc2::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdata_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_record_group},
 };
@@ -57,6 +57,7 @@ const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
     {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},
     {.groups = prop_group::system, .set = &viewiidc2::set_system_property},
     {.groups = prop_group::image_format, .set = &viewiidc2::set_imageformat_property},
+    {.groups = prop_group::frame_bundle, .set = &viewiidc2::set_framebundle_property},
 };
 
 // ---- Set dispatch ----
@@ -127,6 +128,10 @@ result viewiidc2::update_orientation_group(const group_changes& changes) {
   return apply_orientation(!changes.values.none(), !changes.attributes.none());
 }
 
+result viewiidc2::update_datareduction_group(const group_changes& changes) {
+  return update_datareduction(!changes.values.none(), !changes.attributes.none());
+}
+
 result viewiidc2::update_record_group(const group_changes& changes) {
   update_record_fixedbytes(!changes.values.none(), !changes.attributes.none());
   return ZYRA_OK;
@@ -137,11 +142,11 @@ result viewiidc2::update_auxdata_group(const group_changes& changes) {
   if (changes.values.none() && changes.attributes.none()) return ZYRA_OK;
   if (!m_opening || !uses_auxdatabuffer()) return ZYRA_OK;
   zyra_property& count = property_at(prop_index::aux_data_buffer_count);
-  count.set_attribute(k_readWrite);
+  count.set_attribute(iidc2_attr::read_write);
   count.set_longrange(k_auxBuffersMin, k_auxBuffersMax, 1);
   count.clear_accessflags();
   zyra_property& bytes = property_at(prop_index::aux_data_buffer_size);
-  bytes.set_attribute(k_readOnly);
+  bytes.set_attribute(iidc2_attr::readable);
   bytes.set_longrange(k_auxBufferBytes, k_auxBufferBytes, 0);
   bytes.clear_accessflags();
   return ZYRA_OK;
@@ -175,8 +180,8 @@ void viewiidc2::build_viewproperties() {
   for (const view_copy_row& row : k_viewCopies) {
     const zyra_property* source = m_properties.device(row.index);
     if (source == nullptr) continue;
-    for (int32_t n = 0; n < k_copiesEach; ++n) {
-      zyra_property* copy = new_viewproperty(row.first + n, *source);
+    for (size_t n = 0; n < iidc2_copy_slot::copies_each; ++n) {
+      zyra_property* copy = new_viewproperty(static_cast<int32_t>(row.first + n), *source);
       if (copy == nullptr || n != 1) continue;
       copy->enable_twoviews(true);
       copy->change_attribute2(row.byteSize ? flags<prop_attr2>{prop_attr2::per_view_bytes} : flags<prop_attr2>{},

@@ -8,6 +8,7 @@
 #include "base/whole_number.h"
 #include "frames/frame_layout.h"
 #include "frames/image_format.h"
+#include "iidc2/gen1/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -17,11 +18,6 @@
 
 namespace zyra {
 namespace {
-
-constexpr flags<prop_attr> k_figure = flags<prop_attr>::from_word(0x14000);
-constexpr flags<prop_attr> k_readable = flags<prop_attr>::from_word(0x10000);
-constexpr flags<prop_attr> k_deviceChoice = flags<prop_attr>::from_word(0x230000);
-constexpr flags<prop_attr> k_deviceFixed = flags<prop_attr>::from_word(0x210000);
 
 // Pixel format types of the register map by bit depth.
 constexpr int32_t k_pixelMono8 = 1;
@@ -70,10 +66,10 @@ constexpr flags<prop_group> k_bitDepthGroups = prop_group::data_reduction | prop
                                                prop_group::exposure;
 
 // Where the per-view copies of the frame-byte properties begin in the view-copy table.
-constexpr size_t k_imageFrameCopies = 28;
-constexpr size_t k_imageTopCopies = 32;
-constexpr size_t k_bufferFrameCopies = 36;
-constexpr size_t k_bufferTopCopies = 40;
+constexpr size_t k_imageFrameCopies = iidc2_copy_slot::image_framebytes;
+constexpr size_t k_imageTopCopies = iidc2_copy_slot::image_top_offset_bytes;
+constexpr size_t k_bufferFrameCopies = iidc2_copy_slot::buffer_framebytes;
+constexpr size_t k_bufferTopCopies = iidc2_copy_slot::buffer_top_offset_bytes;
 constexpr size_t k_parentCopy = 1;
 constexpr size_t k_view1Copy = 2;
 constexpr size_t k_view2Copy = 3;
@@ -84,7 +80,7 @@ bool has_family(uint32_t code, std::span<const uint32_t> families) {
 }
 
 void publish(zyra_property& property, int64_t min, int64_t max, int64_t step) {
-  property.set_attribute(k_figure);
+  property.set_attribute(iidc2_attr::figure);
   property.set_longrange(saturated_int(min), saturated_int(max), saturated_int(step));
 }
 
@@ -136,7 +132,7 @@ void viewiidc2::publish_footer_format(bool values, bool attributes) {
       std::vector<int32_t> formats;
       if ((*caps & k_footerCapNone) != 0) formats.push_back(propvalue::image_footer_format::none);
       if ((*caps & k_footerCapFormat3) != 0) formats.push_back(propvalue::image_footer_format::z50117_50u_52);
-      footer.set_attribute(k_figure);
+      footer.set_attribute(iidc2_attr::figure);
       footer.set_valuelist(formats);
     }
   }
@@ -153,7 +149,7 @@ void viewiidc2::publish_footer_format(bool values, bool attributes) {
 void viewiidc2::publish_choices(uint32_t index, const std::vector<int32_t>& values) {
   zyra_property& property = property_at(index);
   property.clear_valuelist();
-  property.set_attribute(values.size() > 1 ? k_deviceChoice : k_deviceFixed);
+  property.set_attribute(values.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
   property.clear_accessflags();
   property.set_valuelist(values);
   property.set_default(property.get_min());
@@ -204,7 +200,7 @@ void viewiidc2::publish_stamps(bool values, bool attributes) {
   for (const auto& [index, bit] : producers) {
     zyra_property& producer = property_at(index);
     if (attributes) {
-      producer.set_attribute(k_readable);
+      producer.set_attribute(iidc2_attr::readable);
       const int32_t only[] = {(m_footerInquiry & bit) != 0 ? camera : propvalue::time_stamp_producer::zyra_module};
       producer.set_valuelist(only);
     }
@@ -216,7 +212,7 @@ void viewiidc2::publish_stamps(bool values, bool attributes) {
     m_regmap->load_numeric_feature(*entry, false);
     if (entry->present() && entry->kind == IIDC2KIND_NUMERIC) {
       if (std::optional<iidc2rangeinfo> range = m_regmap->get_numeric_range(*entry)) {
-        stamp.set_attribute(k_deviceChoice);
+        stamp.set_attribute(iidc2_attr::device_choice);
         stamp.clear_accessflags();
         stamp.set_longrange(truncated_int(range->minimum), truncated_int(range->maximum), 1);
         stamp.set_default(std::clamp(range->value, range->minimum, range->maximum));
@@ -326,7 +322,7 @@ void viewiidc2::publish_geometry_ranges(const image_geometry& geometry) {
     if ((m_datatypeCaps & k_datatypeMono8) != 0) types.push_back(propvalue::image_pixel_type::mono8);
     if ((m_datatypeCaps & k_datatypeMono16) != 0) types.push_back(propvalue::image_pixel_type::mono16);
     if (has_extrapixeltype()) types.push_back(propvalue::image_pixel_type::mono12);
-    bufferType.set_attribute(k_figure);
+    bufferType.set_attribute(iidc2_attr::figure);
     bufferType.set_valuelist(types);
     bufferType.set_default(property_at(prop_index::image_pixel_type).get_default());
   }

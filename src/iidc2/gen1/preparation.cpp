@@ -7,6 +7,7 @@
 
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
+#include "iidc2/gen1/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -85,8 +86,6 @@ constexpr uint32_t fixed_pixel_formats = 0x8;
 
 // Binning factors by their mask bit.
 constexpr std::pair<uint32_t, int32_t> k_binningFactors[] = {{0x1, 1}, {0x2, 2}, {0x4, 4}, {0x8, 8}};
-constexpr flags<prop_attr> k_binningChoice = flags<prop_attr>::from_word(0x230000);
-constexpr flags<prop_attr> k_binningFixed = flags<prop_attr>::from_word(0x210000);
 
 // Groups that follow a change of the pixel format.
 constexpr flags<prop_group> k_pixelFormatGroups = prop_group::data_reduction | prop_group::system |
@@ -347,7 +346,7 @@ result viewiidc2::update_binning_choices(bool publish) {
   }
   if (publish) {
     zyra_property& binning = property_at(prop_index::binning);
-    binning.set_attribute(choices.size() >= 2 ? k_binningChoice : k_binningFixed);
+    binning.set_attribute(choices.size() >= 2 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
     if (choices.empty()) choices.push_back(1);
     binning.clear_accessflags();
     binning.set_valuelist(choices);

@@ -1,4 +1,5 @@
 #include "iidc2/gen1/view.h"
+#include "iidc2/gen1/attribute_words.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,9 +30,6 @@ constexpr uint32_t k_optionAuxDataBuffers = 0x1000;
 constexpr int32_t k_softwareStartBit = 0x100;
 
 // Attribute words of the properties the view fixes at identification.
-constexpr flags<prop_attr> k_deviceReadable = flags<prop_attr>::from_word(0x210000);
-constexpr flags<prop_attr> k_readable = flags<prop_attr>::from_word(0x10000);
-constexpr flags<prop_attr> k_readOnlyFigure = flags<prop_attr>::from_word(0x14000);
 
 constexpr uint32_t k_geometryFigures[] = {
     prop_index::image_width,      prop_index::image_height,           prop_index::image_rowbytes,
@@ -185,10 +183,10 @@ void viewiidc2::read_required_version() {
 void viewiidc2::publish_fixed_attributes() {
   for (uint32_t index : {prop_index::bit_per_channel, prop_index::colortype}) {
     zyra_property& property = property_at(index);
-    property.set_attribute(index == prop_index::bit_per_channel ? k_deviceReadable : k_readable);
+    property.set_attribute(index == prop_index::bit_per_channel ? iidc2_attr::device_fixed : iidc2_attr::readable);
     property.clear_accessflags();
   }
-  for (uint32_t index : k_geometryFigures) property_at(index).set_attribute(k_readOnlyFigure);
+  for (uint32_t index : k_geometryFigures) property_at(index).set_attribute(iidc2_attr::figure);
 }
 
 result viewiidc2::apply_moduleoptions(uint32_t options) {

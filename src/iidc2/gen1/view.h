@@ -101,6 +101,20 @@ inline constexpr uint32_t k_acquisitionMultiCap = 0x200;
 inline constexpr uint32_t k_acquisitionBufferedCap = 0x400;
 inline constexpr uint32_t k_acquisitionExpandedCap = 0x800;
 
+// Where each property's four per-view copies begin in the view-copy table: the whole frame, both
+// views together, view 1 and view 2.
+namespace iidc2_copy_slot {
+inline constexpr size_t exposure_time = 0;
+inline constexpr size_t subarray_hpos = 4;
+inline constexpr size_t subarray_vpos = 12;
+inline constexpr size_t readout_direction = 20;
+inline constexpr size_t image_framebytes = 28;
+inline constexpr size_t image_top_offset_bytes = 32;
+inline constexpr size_t buffer_framebytes = 36;
+inline constexpr size_t buffer_top_offset_bytes = 40;
+inline constexpr size_t copies_each = 4;
+}  // namespace iidc2_copy_slot
+
 // One image format as the preparation found it.
 struct iidc2formatinfo {
   double bits = 0;
@@ -215,6 +229,28 @@ class viewiidc2 : public viewgrab {
   // A mask with 36 marked rows from each of the first lines.
   result write_region_rows(std::span<const int32_t> firstLines);
 
+  // ---- Data reduction and image processing ----
+  std::optional<uint32_t> get_extraction_caps();
+  std::optional<uint32_t> get_compression_caps();
+  bool get_datareduction_support(uint32_t& bits) override;
+  bool is_extraction_usable() override;
+  int32_t get_extraction_mode() override;
+  result set_extraction_mode(int32_t mode) override;
+  int32_t get_compression_mode() override;
+  result set_compression_mode(int32_t mode) override;
+  result update_datareduction(bool values, bool attributes) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result set_defectcorrect_mode(int32_t value) override;
+  result set_hotpixelcorrect_level(int32_t value) override;
+
+  // ---- Frame bundle group ----
+  result update_framebundle_group(const group_changes& changes);
+  result set_framebundle_property(zyra_property& property, uint32_t element, double value);
+  result switch_off_framebundle();
+  result get_framebundle_caps(uint32_t& mask);
+  int32_t calc_framebundle_limit();
+  bool is_subarray_partial();
+
   // ---- Image format group ----
   result update_imageformat_group(const group_changes& changes);
   result set_imageformat_property(zyra_property& property, uint32_t element, double value);
@@ -274,10 +310,14 @@ class viewiidc2 : public viewgrab {
   result update_orientation_group(const group_changes& changes);
   result update_auxdata_group(const group_changes& changes);
   result update_record_group(const group_changes& changes);
+  result update_datareduction_group(const group_changes& changes);
   result set_orientation_property(zyra_property& property, uint32_t element, double value);
   result set_imageproc_group(zyra_property& property, uint32_t element, double value);
   result set_datareduction_group(zyra_property& property, uint32_t element, double value);
   void refresh_format_words();
+
+  // Frame bundle steps.
+  std::pair<int64_t, int64_t> framebundle_steps();
 
   // Image format steps.
   void derive_datatype(const imageformat& format);
