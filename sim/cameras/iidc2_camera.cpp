@@ -372,7 +372,24 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     write_block_words(placed);  // the camera keeps its own text
     return;
   }
+  if (name == "BINNING HORIZONTAL" || name == "BINNING VERTICAL") rebin();
   if (placed.block.perFormat) mark_format_changed();
+}
+
+// The image size is counted in binned pixels: a new binning gives the full binned frame.
+void iidc2_camera::rebin() {
+  placed_block* image = find("IMAGE SIZE");
+  if (image == nullptr) return;
+  const uint32_t binH = std::max<uint32_t>(1, value_of("BINNING HORIZONTAL"));
+  const uint32_t binV = std::max<uint32_t>(1, value_of("BINNING VERTICAL"));
+  const auto width = static_cast<uint32_t>(m_model.width) / binH;
+  const auto height = static_cast<uint32_t>(m_model.height) / binV;
+  constexpr uint64_t k_widest = k_rectLimitsOffset + 12;
+  constexpr uint64_t k_tallest = k_rectLimitsOffset + 32;
+  m_words[image->address + k_widest] = width;
+  m_words[image->address + k_tallest] = height;
+  const uint32_t rect[4] = {0, width, 0, height};
+  for (uint64_t i = 0; i < 4; ++i) m_words[image->address + k_rectOffset + 4 * i] = rect[i];
 }
 
 void iidc2_camera::mark_format_changed() {
@@ -455,10 +472,8 @@ std::vector<uint32_t> iidc2_camera::writes_of(std::string_view name) const {
 iidc2_frame_geometry iidc2_camera::geometry() const {
   const std::array<uint32_t, 4> rect = rect_of("IMAGE SIZE");
   const uint32_t size = value_of("PIXEL SIZE");
-  const uint32_t binH = std::max<uint32_t>(1, value_of("BINNING HORIZONTAL"));
-  const uint32_t binV = std::max<uint32_t>(1, value_of("BINNING VERTICAL"));
-  return {.width = static_cast<int32_t>(rect[1] / binH),
-          .height = static_cast<int32_t>(rect[3] / binV),
+  return {.width = static_cast<int32_t>(rect[1]),
+          .height = static_cast<int32_t>(rect[3]),
           .bits = static_cast<int32_t>(size),
           .packed = value_of("PIXEL CODING") == k_packedCoding};
 }

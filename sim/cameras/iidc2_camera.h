@@ -191,6 +191,7 @@ class iidc2_camera {
   std::optional<int32_t> refusal(const placed_block& placed, uint64_t address, uint32_t value) const;
   void after_write(placed_block& placed, uint64_t address, uint32_t value);
   void switch_format(uint32_t from, uint32_t to);
+  void rebin();
   void mark_format_changed();
   int32_t answer(iidc2_transfer transfer, int32_t code);
 

@@ -43,7 +43,9 @@ constexpr int32_t k_auxBufferBytes = 131072;
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
+    {.groups = prop_group::master_pulse, .update = &viewiidc2::update_masterpulse_group},
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
+    {.groups = prop_group::subarray, .update = &viewiidc2::update_subarray_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdata_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},
@@ -55,6 +57,8 @@ const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
     {.groups = prop_group::output_data, .set = &viewiidc2::set_orientation_property},
     {.groups = prop_group::corrections, .set = &viewiidc2::set_imageproc_group},
     {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},
+    {.groups = prop_group::master_pulse, .set = &viewiidc2::set_masterpulse_property},
+    {.groups = prop_group::subarray, .set = &viewiidc2::set_subarray_property},
     {.groups = prop_group::system, .set = &viewiidc2::set_system_property},
     {.groups = prop_group::image_format, .set = &viewiidc2::set_imageformat_property},
     {.groups = prop_group::frame_bundle, .set = &viewiidc2::set_framebundle_property},
@@ -157,6 +161,7 @@ result viewiidc2::update_auxdata_group(const group_changes& changes) {
 result viewiidc2::read_propertyvalue(zyra_property* property, uint32_t /*id*/) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
   if (property->get_group() == prop_group::system) return update_systemalive(property);
+  if (property->get_group() == prop_group::master_pulse) return query_masterpulse_mode(*property);
   return ZYRAERR_UNREACH;
 }
 

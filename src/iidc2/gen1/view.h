@@ -251,6 +251,19 @@ class viewiidc2 : public viewgrab {
   int32_t calc_framebundle_limit();
   bool is_subarray_partial();
 
+  // ---- Subarray group ----
+  result update_subarray_group(const group_changes& changes);
+  result set_subarray_property(zyra_property& property, uint32_t element, double value);
+  result set_subarray_viewposition(zyra_property& property, uint32_t viewBits, double value);
+  result apply_subarray_property(zyra_property& property, double value);
+
+  // ---- Master pulse group ----
+  result update_masterpulse_group(const group_changes& changes);
+  result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
+  result query_masterpulse_mode(zyra_property& property);
+  result apply_masterpulse_interval(double requested);
+  double get_masterpulse_interval_min();
+
   // ---- Image format group ----
   result update_imageformat_group(const group_changes& changes);
   result set_imageformat_property(zyra_property& property, uint32_t element, double value);
@@ -315,6 +328,20 @@ class viewiidc2 : public viewgrab {
   result set_imageproc_group(zyra_property& property, uint32_t element, double value);
   result set_datareduction_group(zyra_property& property, uint32_t element, double value);
   void refresh_format_words();
+
+  // Subarray steps.
+  size_t current_format_record();
+  bool has_subarray_copies();
+  zyra_property* subarray_copy(uint32_t index, size_t copy);
+  result write_subarray_rect();
+  void publish_subarray_limits(const subarraylimits& limits);
+  void read_subarray_values();
+  void publish_regions(bool values, bool attributes);
+  result write_region_property();
+  result finish_subarray_change();
+
+  // Master pulse steps.
+  void publish_masterpulse_choices();
 
   // Frame bundle steps.
   std::pair<int64_t, int64_t> framebundle_steps();
@@ -393,7 +420,8 @@ class viewiidc2 : public viewgrab {
   uint32_t m_pixelFormatCaps = 0;
   int32_t m_pixelFormat = 0;  // the pixel format type at the last refresh, 0 when unread
   int32_t m_defaultBufferFrames = 0;
-  double m_masterPulseInterval = 0;
+  double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
+  double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
   std::array<iidc2formatinfo, format_records> m_formatInfo{};
   std::unique_ptr<camera_options> m_options;
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
