@@ -173,3 +173,38 @@ TEST_F(iidc2_capture_test, software_start_fires_one_trigger) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The capture steps as the camera object runs them, with the grabber's ring of footers.
+TEST_F(iidc2_capture_test, a_capture_hands_the_footer_ring_to_the_grabber_and_back) {
+  make("Z50145-20CU");
+  open();
+  int32_t frames = 4;
+  ASSERT_EQ(m_view->setup_capture(0, frames).code(), ZYRA_OK);
+  ASSERT_EQ(m_view->setup_captureformat(frames).code(), ZYRA_OK);
+  ASSERT_EQ(m_view->attach_buffers(nullptr, 4, 0).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_frameTimes.kind(), stamp_kind::device_micros);
+  ASSERT_FALSE(m_grabber->footers.empty());
+  EXPECT_EQ(static_cast<int32_t>(m_grabber->footers.size()), m_view->m_frameIndexRingSize);
+  EXPECT_EQ(m_grabber->footerBytes, 32);
+  EXPECT_EQ(m_grabber->transferMode, 1);
+  ASSERT_EQ(m_view->start_capture_hook(frames).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->regmap()->m_acqState, acquisition_continuous);
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    m_grabber->deliver_footer(frame);
+    ASSERT_TRUE(m_view->on_frametransferred(m_view.get(), 0, 0).succeeded());
+  }
+  std::array<uint8_t, iidc2framedata_bytes> record{};
+  ASSERT_TRUE(m_view->extract_framedata(2, record).succeeded());
+  EXPECT_EQ(read_framedata(record).frameNumber, 2u);
+  ASSERT_EQ(m_view->stop_capture().code(), ZYRA_OK);
+  m_view->stop_capture_hook(0).ignore();
+  ASSERT_EQ(m_view->release_buffers().code(), ZYRA_OK);
+  EXPECT_TRUE(m_grabber->footers.empty());
+  EXPECT_TRUE(m_view->footers().empty());
+}
+
+}  // namespace
+}  // namespace zyra
