@@ -99,6 +99,7 @@ struct iidc2_model {
   bool relativeVendorTable = false;  // the vendor directory gives its table relative to itself
   bool frameBundles = false;         // FRAME BUNDLE MODE and NUMBER
   bool compression = false;          // COMPRESSION MODE
+  bool conversionFactors = false;    // both sets of CONVERTION COEFF and OFFSET
 };
 
 // The descriptions of the simulated models.

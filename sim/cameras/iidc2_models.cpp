@@ -32,6 +32,7 @@ constexpr block_place k_places[] = {
     {"PIXEL SIZE", 2, 0x00E0, iidc2_kind::enumerated},
     {"BINNING HORIZONTAL", 2, 0x0120, iidc2_kind::numeric},
     {"BINNING VERTICAL", 2, 0x0140, iidc2_kind::numeric},
+    {"NUMBER OF IMAGE AREAS", 2, 0x1000, iidc2_kind::numeric},
     {"ARRAY OF IMAGE SIZE", 2, 0x1020, iidc2_kind::regions},
     {"ACQUISITION COMMAND", 3, 0x0020, iidc2_kind::enumerated},
     {"IMAGE BUFFER MODE", 3, 0x0060, iidc2_kind::enumerated},
@@ -47,6 +48,13 @@ constexpr block_place k_places[] = {
     {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
     {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
     {"MASTER PULSE INTERVAL", 47, 0x0160, iidc2_kind::numeric},
+    {"IMAGE DETECTOR SIZE HORIZONTAL", 64, 0x0020, iidc2_kind::numeric},
+    {"IMAGE DETECTOR SIZE VERTICAL", 64, 0x0040, iidc2_kind::numeric},
+    {"CONVERTION COEFF", 64, 0x0060, iidc2_kind::numeric},
+    {"CONVERTION OFFSET", 64, 0x0080, iidc2_kind::numeric},
+    {"CONVERTION COEFF2", 64, 0x00A0, iidc2_kind::numeric},
+    {"CONVERTION OFFSET2", 64, 0x00C0, iidc2_kind::numeric},
+    {"CONVERTION BASE ELECTRON", 64, 0x00E0, iidc2_kind::numeric},
     {"SOFTWARE DIPSW ALL", 65, 0x0020, iidc2_kind::bitfield},
     {"FOOTER INQ ALL", 67, 0x0020, iidc2_kind::bitfield},
     {"FRAME BUNDLE MODE", 68, 0x0020, iidc2_kind::enumerated},
@@ -163,6 +171,7 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     areas.regions = {{0, w / 2, 0, h}, {w / 2, w / 2, 0, h}};
     areas.perFormat = true;
     blocks.push_back(areas);
+    blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
   }
 
   blocks.push_back(choice("ACQUISITION COMMAND", model.commands, 1));
@@ -179,6 +188,17 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
   blocks.push_back(choice("TRIGGER SOURCE", {0, 1, 2}, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
 
+  // A pixel pitch of 6.5 um, in nanometres.
+  blocks.push_back(number("IMAGE DETECTOR SIZE HORIZONTAL", 1, 1000000000, 6500, 6500, 6500, read_only));
+  blocks.push_back(number("IMAGE DETECTOR SIZE VERTICAL", 1, 1000000000, 6500, 6500, 6500, read_only));
+  if (model.conversionFactors) {
+    // Hundredths of electrons per count, and counts.
+    blocks.push_back(number("CONVERTION COEFF", 1, 100, 0, 25599, 46, read_only));
+    blocks.push_back(number("CONVERTION OFFSET", 0, 0, 0, 65535, 100, read_only));
+    blocks.push_back(number("CONVERTION COEFF2", 1, 100, 0, 25599, 25, read_only));
+    blocks.push_back(number("CONVERTION OFFSET2", 0, 0, 0, 65535, 200, read_only));
+    blocks.push_back(number("CONVERTION BASE ELECTRON", 0, 0, 0, 65535, 10, read_only));
+  }
   if (model.configurationStatus) blocks.push_back(bits("CONFIGRATION STATUS", 0, 0, read_only));
   if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
   if (model.softwareDipsw) blocks.push_back(bits("SOFTWARE DIPSW ALL", 0, 0x5, read_only));
@@ -234,7 +254,8 @@ const iidc2_model k_models[] = {
      .lut = true,
      .masterPulse = true,
      .frameBundles = true,
-     .compression = true},
+     .compression = true,
+     .conversionFactors = true},
     {.model = "Z50145-20CU-70", .firmware = "4.30", .formats = {0}, .softwareDipsw = true, .extraction = true},
     {.model = "W50215-21", .firmware = "4.30", .formats = {0}, .softwareDipsw = true},
     {.model = "Z50144-03", .firmware = "4.19", .formats = {0}},

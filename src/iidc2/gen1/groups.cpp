@@ -34,11 +34,6 @@ constexpr view_copy_row k_viewCopies[] = {
 // The image formats with two image areas.
 constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
 
-// The auxiliary data buffers the camera fills: 4 to 32 of 128 KiB each.
-constexpr int32_t k_auxBuffersMin = 4;
-constexpr int32_t k_auxBuffersMax = 32;
-constexpr int32_t k_auxBufferBytes = 131072;
-
 }  // namespace
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
@@ -47,8 +42,9 @@ const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2::update_subarray_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2::update_datareduction_group},
-    {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdata_group},
+    {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},
+    {.groups = prop_group::system, .update = &viewiidc2::update_system_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_record_group},
 };
@@ -59,6 +55,7 @@ const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
     {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},
     {.groups = prop_group::master_pulse, .set = &viewiidc2::set_masterpulse_property},
     {.groups = prop_group::subarray, .set = &viewiidc2::set_subarray_property},
+    {.groups = prop_group::aux_data, .set = &viewiidc2::set_auxdatabuffer_property},
     {.groups = prop_group::system, .set = &viewiidc2::set_system_property},
     {.groups = prop_group::image_format, .set = &viewiidc2::set_imageformat_property},
     {.groups = prop_group::frame_bundle, .set = &viewiidc2::set_framebundle_property},
@@ -138,21 +135,6 @@ result viewiidc2::update_datareduction_group(const group_changes& changes) {
 
 result viewiidc2::update_record_group(const group_changes& changes) {
   update_record_fixedbytes(!changes.values.none(), !changes.attributes.none());
-  return ZYRA_OK;
-}
-
-// The auxiliary buffers are offered once, while the view opens.
-result viewiidc2::update_auxdata_group(const group_changes& changes) {
-  if (changes.values.none() && changes.attributes.none()) return ZYRA_OK;
-  if (!m_opening || !uses_auxdatabuffer()) return ZYRA_OK;
-  zyra_property& count = property_at(prop_index::aux_data_buffer_count);
-  count.set_attribute(iidc2_attr::read_write);
-  count.set_longrange(k_auxBuffersMin, k_auxBuffersMax, 1);
-  count.clear_accessflags();
-  zyra_property& bytes = property_at(prop_index::aux_data_buffer_size);
-  bytes.set_attribute(iidc2_attr::readable);
-  bytes.set_longrange(k_auxBufferBytes, k_auxBufferBytes, 0);
-  bytes.clear_accessflags();
   return ZYRA_OK;
 }
 

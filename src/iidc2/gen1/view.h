@@ -257,6 +257,14 @@ class viewiidc2 : public viewgrab {
   result set_subarray_viewposition(zyra_property& property, uint32_t viewBits, double value);
   result apply_subarray_property(zyra_property& property, double value);
 
+  // ---- System group and auxiliary buffers ----
+  result update_system_group(const group_changes& changes);
+  result update_auxdatabuffer_group(const group_changes& changes);
+  result set_auxdatabuffer_property(zyra_property& property, uint32_t element, double value);
+  bool uses_conversion_factor2();
+  // The first 32 bytes of the camera's register space, where the device-memory record lies.
+  result read_register_header(std::span<uint8_t, 32> block);
+
   // ---- Master pulse group ----
   result update_masterpulse_group(const group_changes& changes);
   result set_masterpulse_property(zyra_property& property, uint32_t element, double value);
@@ -321,7 +329,6 @@ class viewiidc2 : public viewgrab {
 
   // Group steps.
   result update_orientation_group(const group_changes& changes);
-  result update_auxdata_group(const group_changes& changes);
   result update_record_group(const group_changes& changes);
   result update_datareduction_group(const group_changes& changes);
   result set_orientation_property(zyra_property& property, uint32_t element, double value);
@@ -339,6 +346,12 @@ class viewiidc2 : public viewgrab {
   void publish_regions(bool values, bool attributes);
   result write_region_property();
   result finish_subarray_change();
+
+  // System steps.
+  void publish_detector();
+  void publish_conversion_ranges();
+  void publish_view_count();
+  void read_conversion_factor();
 
   // Master pulse steps.
   void publish_masterpulse_choices();
