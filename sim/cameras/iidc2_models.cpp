@@ -131,12 +131,9 @@ bool has_two_areas(const iidc2_model& model) {
   return std::any_of(model.formats.begin(), model.formats.end(), [](uint32_t f) { return f == 17 || f == 18; });
 }
 
-std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view firmware) {
-  const auto w = static_cast<uint32_t>(model.width);
-  const auto h = static_cast<uint32_t>(model.height);
-  const auto uh = static_cast<uint32_t>(model.unitH);
-  const auto uv = static_cast<uint32_t>(model.unitV);
-  std::vector<iidc2_block> blocks;
+using block_list = std::vector<iidc2_block>;
+
+void add_identity(block_list& blocks, const iidc2_model& model, std::string_view firmware) {
   blocks.push_back(text_block("DEVICE VENDOR NAME", model.vendor, 64, read_only));
   blocks.push_back(text_block("DEVICE MODEL NAME", model.model, 64, read_only));
   blocks.push_back(text_block("DEVICE FIRMWARE VERSION", firmware, 16, read_only));
@@ -144,9 +141,15 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     blocks.push_back(text_block("MINIMUM ZYRA VERSION", model.requiredVersion, 16, read_only));
   }
   if (model.limitedVersion) blocks.push_back(text_block("DEVICE LIMTED VERSION", firmware, 16, read_write));
+}
 
-  iidc2_block selector = choice("IMAGE FORMAT SELECTOR", model.formats, model.formats.front());
-  blocks.push_back(selector);
+// What each image format keeps of its own: size, pixel format and binning.
+void add_image_format(block_list& blocks, const iidc2_model& model) {
+  const auto w = static_cast<uint32_t>(model.width);
+  const auto h = static_cast<uint32_t>(model.height);
+  const auto uh = static_cast<uint32_t>(model.unitH);
+  const auto uv = static_cast<uint32_t>(model.unitV);
+  blocks.push_back(choice("IMAGE FORMAT SELECTOR", model.formats, model.formats.front()));
   blocks.push_back(choice("APPLY IMAGE FORMAT", {0, 1, 8}, 0));
   iidc2_block image = at("IMAGE SIZE");
   image.limits = {uh, uh, uh, w, 0, uv, uv, uv, h};
@@ -173,7 +176,9 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     blocks.push_back(areas);
     blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
   }
+}
 
+void add_acquisition(block_list& blocks, const iidc2_model& model) {
   blocks.push_back(choice("ACQUISITION COMMAND", model.commands, 1));
   // Command 10 reads out the camera's own frame buffer.
   if (std::find(model.commands.begin(), model.commands.end(), 10u) != model.commands.end()) {
@@ -182,12 +187,21 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
   blocks.push_back(number("ACQUISITION FRAME INTERVAL", 1, 1000000, 1000, 10000000, 10000, read_write | current));
   if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
   blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current));
-
   blocks.push_back(choice("TRIGGER MODE", {0, 1, 6}, 0));
   blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 2}, 0));
   blocks.push_back(choice("TRIGGER SOURCE", {0, 1, 2}, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
+  if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
+  if (model.frameBundles) {
+    // Bundling is offered through the gate bit of the mode; a bundle holds 2 to 16 frames.
+    iidc2_block mode = choice("FRAME BUNDLE MODE", {0, 1}, 0, read_write | k_gateBit);
+    mode.perFormat = true;
+    blocks.push_back(mode);
+    blocks.push_back(number("FRAME BUNDLE NUMBER", 0, 0, 1, 16, 1));
+  }
+}
 
+void add_system(block_list& blocks, const iidc2_model& model) {
   // A pixel pitch of 6.5 um, in nanometres.
   blocks.push_back(number("IMAGE DETECTOR SIZE HORIZONTAL", 1, 1000000000, 6500, 6500, 6500, read_only));
   blocks.push_back(number("IMAGE DETECTOR SIZE VERTICAL", 1, 1000000000, 6500, 6500, 6500, read_only));
@@ -200,22 +214,17 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     blocks.push_back(number("CONVERTION BASE ELECTRON", 0, 0, 0, 65535, 10, read_only));
   }
   if (model.configurationStatus) blocks.push_back(bits("CONFIGRATION STATUS", 0, 0, read_only));
-  if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
   if (model.softwareDipsw) blocks.push_back(bits("SOFTWARE DIPSW ALL", 0, 0x5, read_only));
+}
 
+void add_data_features(block_list& blocks, const iidc2_model& model) {
+  const auto w = static_cast<uint32_t>(model.width);
+  const auto h = static_cast<int32_t>(model.height);
   if (model.footerBytes != 0) {
     blocks.push_back(bits("FOOTER INQ ALL", 0, 0x7, read_only));
     blocks.push_back(size_word("FOOTER SIZE", model.footerBytes));
     blocks.push_back(bits("FOOTER RESET ALL", 0x3, 0));
     blocks.push_back(choice("FOOTER FORMAT", {0, 8}, model.footerFormat));
-  }
-
-  if (model.frameBundles) {
-    // Bundling is offered through the gate bit of the mode; a bundle holds 2 to 16 frames.
-    iidc2_block mode = choice("FRAME BUNDLE MODE", {0, 1}, 0, read_write | k_gateBit);
-    mode.perFormat = true;
-    blocks.push_back(mode);
-    blocks.push_back(number("FRAME BUNDLE NUMBER", 0, 0, 1, 16, 1));
   }
   if (model.compression) blocks.push_back(choice("COMPRESSION MODE", {0, 1}, 0));
   if (model.lut) {
@@ -227,11 +236,20 @@ std::vector<iidc2_block> blocks_of(const iidc2_model& model, std::string_view fi
     blocks.push_back(text_block("WRITE USER AREA", "", 64, read_write));
     blocks.push_back(choice("EXTRACTION MODE", {0, 1}, 0));
     blocks.push_back(choice("EXTRACTION WRITE DATA", {0, 1}, 0));
-    blocks.push_back(number("EXTRACTION START LINE INDEX", 0, 0, 0, static_cast<int32_t>(h), 0));
-    blocks.push_back(number("EXTRACTION WRITE LINE COUNT", 0, 0, 0, static_cast<int32_t>(h), 0));
+    blocks.push_back(number("EXTRACTION START LINE INDEX", 0, 0, 0, h, 0));
+    blocks.push_back(number("EXTRACTION WRITE LINE COUNT", 0, 0, 0, h, 0));
     blocks.push_back(text_block("EXTRACTION SET DATA", "", (w + 7) / 8, read_write));
   }
   if (model.headerBytes != 0) blocks.push_back(size_word("HEADER SIZE", model.headerBytes));
+}
+
+block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
+  block_list blocks;
+  add_identity(blocks, model, firmware);
+  add_image_format(blocks, model);
+  add_acquisition(blocks, model);
+  add_system(blocks, model);
+  add_data_features(blocks, model);
   return blocks;
 }
 

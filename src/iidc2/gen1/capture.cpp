@@ -278,7 +278,7 @@ bool viewiidc2::get_footer_placement(int32_t& size, int32_t& offset) {
   }
   imageformat format;
   if (get_device_pixelformat(format).failed()) return false;
-  format.flags &= 0x7;
+  format.flags &= imageformat_copied_flags;  // the region's own flag bits
   subarraylimits limits;
   if (get_binned_subarraylimits(limits, 0, 0).failed()) return false;
   limits.format = format;
