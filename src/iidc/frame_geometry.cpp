@@ -1,0 +1,297 @@
+// What an IIDC frame looks like to the capture machinery: the subarray limits of a binning, the
+// full frame and acquisition regions, the pixel format of the camera's colour coding, and the
+// image geometry the view records.
+#include <algorithm>
+
+#include "frames/image_format.h"
+#include "iidc/iidc_view.h"
+#include "viewcore/device_values.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+// Format codes of the IIDC colour codings; the codings with a "depth" take the depth part.
+struct coding_format {
+  int32_t coding;
+  uint32_t code;
+  bool withDepth;
+};
+constexpr std::array<coding_format, 11> k_codingFormats{{{0, 0x0008, false},
+                                                         {2, 0x0010, false},
+                                                         {4, 0x8008, false},
+                                                         {6, 0x8300, true},
+                                                         {11, 0x320C, false},
+                                                         {128, 0x4300, true},
+                                                         {129, 0x4700, true},
+                                                         {130, 0x720C, false},
+                                                         {131, 0x760C, false},
+                                                         {132, 0x4008, false},
+                                                         {133, 0x4408, false}}};
+constexpr uint32_t k_otherCodingFormat = 0x0300;
+constexpr uint32_t k_bundleCopyMode = 0x70000000;
+
+uint32_t depth_part(int32_t bits) {
+  switch (bits) {
+    case 8:
+      return 0x08;
+    case 10:
+      return 0x0A;
+    case 12:
+      return 0x0C;
+    case 14:
+      return 0x0E;
+    default:
+      return 0x10;
+  }
+}
+
+// A whole-frame axis: nothing to move, one size.
+void fix_axis(int_limits& position, int_limits& size, int32_t whole) {
+  position = {.min = 0, .max = 0, .step = 0};
+  size = {.min = whole, .max = whole, .step = 0};
+}
+
+void multiply_axis(int_limits& limits, int32_t factor) {
+  limits.min *= factor;
+  limits.max *= factor;
+  limits.step *= factor;
+}
+
+}  // namespace
+
+int32_t iidc_colorcoding_to_flag(int32_t coding) {
+  switch (coding) {
+    case 2:
+      return 0x2000000;
+    case 4:
+      return 0x40000;
+    case 5:
+    case 128:
+    case 129:
+      return 2;
+    case 6:
+      return 0x100000;
+    case 11:
+    case 130:
+    case 131:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+int32_t viewiidc::colour_coding() {
+  int32_t coding = 0;
+  return m_grabber->get_item2007253(&coding).succeeded() ? coding : -1;
+}
+
+bool viewiidc::is_colorcoding_12bit() {
+  const int32_t coding = colour_coding();
+  return coding >= 0 && iidc_colorcoding_to_flag(coding) == 4;
+}
+
+void viewiidc::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
+  constexpr int32_t k_independentOn = 2;
+  constexpr int32_t k_fullResolutionMode = 15;
+  constexpr int32_t k_codeBase = 100;
+  if (readable_equals(m_properties, prop_index::binning_independent, k_independentOn)) {
+    horizontal = current_int(m_properties, prop_index::binning_horz);
+    vertical = current_int(m_properties, prop_index::binning_vert);
+  } else if (readable_equals(m_properties, prop_index::sensor_mode, k_fullResolutionMode)) {
+    horizontal = vertical = 1;
+  } else {
+    const int32_t binning = current_int(m_properties, prop_index::binning);
+    horizontal = binning >= k_codeBase ? binning / k_codeBase : binning;
+    vertical = binning >= k_codeBase ? binning % k_codeBase : binning;
+  }
+  horizontal = std::max(horizontal, 1);
+  vertical = std::max(vertical, 1);
+}
+
+int32_t viewiidc::current_binning_key() {
+  int32_t horizontal = 1;
+  int32_t vertical = 1;
+  get_currentbinning(horizontal, vertical);
+  return iidc_binning_key(horizontal, vertical);
+}
+
+std::optional<std::pair<int32_t, int32_t>> viewiidc::get_bridge_imagesize(int32_t key) {
+  std::array<int32_t, 6> values{};
+  if (m_grabber->getblock_item2007032(key, &values).failed()) return std::nullopt;
+  return std::pair{values[0], values[1]};
+}
+
+result viewiidc::get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) {
+  limits = subarraylimits{};
+  if (vertical == 0 && horizontal != 0) return ZYRAERR_UNREACH;
+  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
+  if (horizontal < 1 || vertical < 1) return ZYRAERR_UNREACH;
+  std::array<int32_t, 6> values{};
+  ZYRA_TRY(m_grabber->getblock_item2007032(iidc_binning_key(horizontal, vertical), &values));
+  const int32_t width = values[0];
+  const int32_t height = values[1];
+  const auto axis = [](int_limits& position, int_limits& size, int32_t whole, int32_t positionStep, int32_t sizeStep,
+                       bool fixed) {
+    if (fixed || positionStep >= whole || sizeStep >= whole) {
+      fix_axis(position, size, whole);
+    } else {
+      position = {.min = 0, .max = whole - sizeStep, .step = positionStep};
+      size = {.min = sizeStep, .max = whole, .step = sizeStep};
+    }
+    size.max = whole;
+  };
+  const bool fixed = m_modelFlags4.has(iidc_model_flag4::whole_frame_only);
+  axis(limits.h_position, limits.h_size, width, values[2], values[4], fixed);
+  axis(limits.v_position, limits.v_size, height, values[3], values[5], fixed);
+  return ZYRA_OK;
+}
+
+result viewiidc::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
+  limits = subarraylimits{};
+  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
+  ZYRA_TRY(get_binned_subarraylimits(limits, horizontal, vertical));
+  const int32_t verticalFactor = (m_modelVariant != 0 && horizontal != vertical) ? 1 : vertical;
+  multiply_axis(limits.h_position, horizontal);
+  multiply_axis(limits.h_size, horizontal);
+  multiply_axis(limits.v_position, verticalFactor);
+  multiply_axis(limits.v_size, verticalFactor);
+  if (m_tapLayout != 0) {
+    for (int_limits* axis : {&limits.h_position, &limits.v_position, &limits.h_size, &limits.v_size}) {
+      axis->min /= 2;
+      axis->max /= 2;
+      axis->step /= 2;
+    }
+  }
+  const std::optional<int32_t> digitalH = readable_int(m_properties, prop_index::digitalbinning_horz);
+  const std::optional<int32_t> digitalV = readable_int(m_properties, prop_index::digitalbinning_vert);
+  const int32_t binningMax = static_cast<int32_t>(property_at(prop_index::binning).get_max());
+  const auto digital = [](int_limits& position, int_limits& size, int32_t factor, bool byDigital) {
+    factor = std::max(factor, 1);
+    position = {.min = 0, .max = size.max - factor, .step = byDigital ? 1 : factor};
+    size.min = factor;
+    size.step = factor;
+  };
+  const int32_t factorH = digitalH.value_or(binningMax);
+  if (limits.h_position.step == 0 || limits.h_size.step == 0 || (has_usbformat() && factorH > limits.h_size.step) ||
+      digitalH.has_value()) {
+    digital(limits.h_position, limits.h_size, factorH, digitalH.has_value());
+  }
+  const int32_t factorV = digitalV.value_or(binningMax);
+  if (digitalV.has_value() || (vertical > 1 && (limits.v_position.step == 0 || limits.v_size.step == 0))) {
+    digital(limits.v_position, limits.v_size, factorV, digitalV.has_value());
+  }
+  return ZYRA_OK;
+}
+
+result viewiidc::get_device_pixelformat(imageformat& format) {
+  format = imageformat{};
+  const int32_t coding = colour_coding();
+  if (coding < 0) return ZYRA_OK;
+  int32_t bits = 0;
+  m_grabber->get_bits_per_channel(&bits).ignore();  // without it the depth part says 16 bits
+  auto row = std::find_if(k_codingFormats.begin(), k_codingFormats.end(),
+                          [coding](const coding_format& entry) { return entry.coding == coding; });
+  uint32_t code = row != k_codingFormats.end() ? row->code : k_otherCodingFormat;
+  if (row == k_codingFormats.end() || row->withDepth) code += depth_part(bits);
+  if (m_modelFlags.has(iidc_model_flag::frame_bundles) &&
+      readable_equals(m_properties, prop_index::framebundle_mode, 2)) {
+    code += k_bundleCopyMode;
+  }
+  format.code = code;
+  return ZYRA_OK;
+}
+
+bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
+  if (is_splitview() && readable_value(m_properties, prop_index::number_of_view)) {
+    return calc_view_region(limits, full, region, 0);
+  }
+  iidc_rect rect;
+  if (!calc_subarray_rect(rect)) return false;
+  int32_t horizontal = 1;
+  int32_t vertical = 1;
+  get_currentbinning(horizontal, vertical);
+  const int32_t key = iidc_binning_key(horizontal, vertical);
+  full = frameregion{};
+  region = frameregion{};
+  full.x = rect.left;
+  full.y = rect.top;
+  full.width = rect.width;
+  full.height = rect.height;
+  const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
+  if (!size) return false;
+  // The acquisition is the whole binned frame; the subarray cuts the region out of it.
+  region = full;
+  full.x = full.y = 0;
+  full.width = size->first;
+  full.height = size->second;
+  if (is_sensormode_line() || is_sensormode_tdi()) {
+    full.height = readable_int(m_properties, prop_index::sensor_mode_line_bundle_height).value_or(full.height);
+    region.y = 0;
+    region.height = full.height;
+  }
+  if (subarray_mode() == 2 && !needs_fullframe_readout()) {
+    // The camera sends only the subarray: its frame is the region.
+    full = region;
+    region.x = region.y = 0;
+  } else {
+    region.x = std::clamp(region.x, 0, full.width);
+    region.y = std::clamp(region.y, 0, full.height);
+  }
+  (void)limits;
+  return region.width > 0 && region.height > 0 && region.x + region.width <= full.width &&
+         region.y + region.height <= full.height;
+}
+
+result viewiidc::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
+                                   int32_t header_bytes) {
+  ZYRA_TRY(viewbase::store_imageformat(format, full, region, header_bytes));
+  m_storedViews = is_splitview() ? 2 : 0;
+  return ZYRA_OK;
+}
+
+result viewiidc::build_view_regions(const subarraylimits& limits, const frameregion& full,
+                                    std::span<frameregion, 2> views) {
+  if (!is_splitview()) return viewgrab::build_view_regions(limits, full, views);
+  for (int32_t view = 1; view <= 2; ++view) {
+    frameregion readout{};
+    if (!calc_view_region(limits, readout, views[static_cast<size_t>(view - 1)], view)) return ZYRAERR_INVALIDSUBARRAY;
+  }
+  return ZYRA_OK;
+}
+
+bool viewiidc::keeps_frames_indevice() {
+  constexpr int32_t k_apiWithOwnFrames = 400;
+  constexpr int32_t k_captureModeSweep = 5;
+  if (m_apiLevel >= k_apiWithOwnFrames || readable_equals(m_properties, prop_index::capture_mode, k_captureModeSweep) ||
+      needs_fullframe_readout() || (m_isZ6120 != 0 && is_sensormode_line()) ||
+      m_frameTracking.has(frame_tracking::embedded_stamp)) {
+    return false;
+  }
+  imageformat format{};
+  constexpr uint32_t k_familyMask = 0xFC80;
+  constexpr uint32_t k_colourFamily = 0x80;
+  if (get_device_pixelformat(format).succeeded() && (format.code & k_familyMask) == k_colourFamily) return false;
+  if (m_modelFlags.has(iidc_model_flag::colour_sensor) && m_datatype == 2 &&
+      current_int(m_properties, prop_index::binning) == 1) {
+    return false;
+  }
+  return true;
+}
+
+bool viewiidc::supports_userbuffers() {
+  if (needs_fullframe_readout() || is_colorcoding_12bit()) return false;
+  return m_userBuffers;
+}
+
+bool viewiidc::is_splitview() {
+  constexpr int32_t k_splitView = 14;
+  const std::optional<int32_t> mode = readable_int(m_properties, prop_index::sensor_mode);
+  if (mode == k_splitView) return true;
+  return mode == 1 && m_modelFlags2.has(iidc_model_flag2::two_views) &&
+         m_modelFlags2.has(iidc_model_flag2::normal_as_splitview);
+}
+
+}  // namespace zyra

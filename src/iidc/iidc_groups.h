@@ -1,0 +1,57 @@
+// The feature groups this view brings itself: binning and subarray, readout speed, frame bundles
+// and the image format. Each is handed the view when it is made and installed in its slot; the
+// groups of the other features plug in the same way, one file a group.
+#pragma once
+
+#include "iidc/iidc_view.h"
+
+namespace zyra {
+
+class iidc_binning_group final : public iidc_group {
+ public:
+  explicit iidc_binning_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  result set_subarray_property(zyra_property& property, int32_t option, double value);
+  result set_subarray_mode(zyra_property& property, double value);
+  result set_binning(zyra_property& property, double value);
+  viewiidc& m_view;
+};
+
+class iidc_readout_speed_group final : public iidc_group {
+ public:
+  explicit iidc_readout_speed_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_frame_bundle_group final : public iidc_group {
+ public:
+  explicit iidc_frame_bundle_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_image_format_group final : public iidc_group {
+ public:
+  explicit iidc_image_format_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  void update_colour_and_depth(bool values, bool attributes);
+  viewiidc& m_view;
+};
+
+// Installs the groups above in their slots.
+void install_core_groups(viewiidc& view);
+
+}  // namespace zyra
