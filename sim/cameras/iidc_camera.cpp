@@ -125,6 +125,7 @@ int32_t iidc_camera::get_value(int32_t item, int32_t& value) const {
     value = 0;
     return ZYRA_OK;
   }
+  if (auto refused = m_refusedReads.find(item); refused != m_refusedReads.end()) return refused->second;
   auto known = m_items.find(item);
   if (known == m_items.end()) return k_unknown;
   value = known->second;
@@ -313,6 +314,8 @@ int32_t iidc_camera::set_feature(const void* data, int32_t length, bool byProper
   return ZYRA_OK;
 }
 
+// The camera reads whole units: a corner is lowered to its step and the size grows to cover what
+// was asked, in whole size steps.
 int32_t iidc_camera::set_subarray(const int32_t (&rect)[4]) {
   if (std::all_of(std::begin(rect), std::end(rect), [](int32_t word) { return word == -1; })) return ZYRA_OK;
   const iidc_binned_size* size = size_of(m_items.at(GRABITEM_BINNING));
@@ -320,7 +323,20 @@ int32_t iidc_camera::set_subarray(const int32_t (&rect)[4]) {
   const bool fits = rect[0] >= 0 && rect[1] >= 0 && rect[2] > 0 && rect[3] > 0 &&
                     int64_t{rect[0]} + rect[2] <= size->width && int64_t{rect[1]} + rect[3] <= size->height;
   if (!fits) return k_refused;
-  std::copy(std::begin(rect), std::end(rect), m_subarray);
+  const auto align = [](int32_t position, int32_t extent, int32_t positionStep, int32_t sizeStep, int32_t whole,
+                        int32_t& outPosition, int32_t& outExtent) {
+    const int32_t end = position + extent;
+    outPosition = positionStep > 0 ? position / positionStep * positionStep : 0;
+    outExtent = end - outPosition;
+    if (sizeStep > 0) outExtent = (outExtent + sizeStep - 1) / sizeStep * sizeStep;
+    if (positionStep == 0 && sizeStep == 0) outExtent = whole;
+    if (outPosition + outExtent > whole) {
+      outPosition = 0;
+      outExtent = whole;
+    }
+  };
+  align(rect[0], rect[2], size->hposStep, size->hsizeStep, size->width, m_subarray[0], m_subarray[2]);
+  align(rect[1], rect[3], size->vposStep, size->vsizeStep, size->height, m_subarray[1], m_subarray[3]);
   return ZYRA_OK;
 }
 
@@ -417,6 +433,11 @@ void iidc_camera::fill_frame(int64_t frame, uint8_t* destination, int32_t rowByt
 void iidc_camera::fail_write(int32_t address, int32_t nth, int32_t code) {
   std::lock_guard held(m_lock);
   m_failures.push_back({.address = address, .countdown = nth, .code = code});
+}
+
+void iidc_camera::refuse_reads(int32_t item, int32_t code) {
+  std::lock_guard held(m_lock);
+  m_refusedReads[item] = code;
 }
 
 void iidc_camera::set_item(int32_t item, int32_t value) {

@@ -111,6 +111,7 @@ class iidc_camera {
   // Faults and what a test reads back.
   void fail_write(int32_t address, int32_t nth, int32_t code);  // the n-th write from now, counting from 1
   void set_unterminated_texts(bool on) { m_unterminated = on; }
+  void refuse_reads(int32_t item, int32_t code);  // every read of the item from now
   void set_item(int32_t item, int32_t value);
   std::optional<int32_t> item(int32_t item) const;
   std::optional<uint32_t> reg(uint32_t offset) const;
@@ -146,6 +147,7 @@ class iidc_camera {
     int32_t code;
   };
   std::vector<planned_failure> m_failures;
+  std::map<int32_t, int32_t> m_refusedReads;
   std::vector<iidc_write> m_writes;
   bool m_unterminated = false;
 };

@@ -32,6 +32,15 @@ constexpr std::array<coding_format, 11> k_codingFormats{{{0, 0x0008, false},
                                                          {133, 0x4408, false}}};
 constexpr uint32_t k_otherCodingFormat = 0x0300;
 constexpr uint32_t k_bundleCopyMode = 0x70000000;
+constexpr uint16_t k_tapsShifted = 0x10;
+constexpr uint16_t k_tapsExchanged = 0x20;
+
+// The formats whose frames the grabber lays out itself (bundles, packed rows): the top nibble of
+// the code is 5, 7, 0xD or 0xF.
+bool is_packed_family(uint32_t code) {
+  const uint32_t family = code >> 28;
+  return family == 0x5 || family == 0x7 || family == 0xD || family == 0xF;
+}
 
 uint32_t depth_part(int32_t bits) {
   switch (bits) {
@@ -204,51 +213,158 @@ result viewiidc::get_device_pixelformat(imageformat& format) {
   return ZYRA_OK;
 }
 
+// Aligns the readout region of one axis to the camera's steps so that it covers the acquisition;
+// without steps, or past the largest size, the camera reads the whole axis.
+void align_readout(int32_t& position, int32_t& size, int32_t acquisitionStart, int32_t acquisitionSize,
+                   const int_limits& positions, const int_limits& sizes) {
+  if (positions.step <= 0 || sizes.step <= 0) {
+    position = 0;
+    size = sizes.max;
+    return;
+  }
+  if (position % positions.step != 0) position = position / positions.step * positions.step;
+  const int64_t end = int64_t{acquisitionStart} + acquisitionSize;
+  if (size % sizes.step != 0 || position + size < end) {
+    const int64_t wanted = end - position;
+    size = static_cast<int32_t>((wanted + sizes.step - 1) / sizes.step * sizes.step);
+  }
+  if (size > sizes.max || int64_t{position} + size > sizes.max) {
+    position = 0;
+    size = sizes.max;
+  }
+}
+
 bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
   if (is_splitview() && readable_value(m_properties, prop_index::number_of_view)) {
     return calc_view_region(limits, full, region, 0);
   }
   iidc_rect rect;
   if (!calc_subarray_rect(rect)) return false;
-  int32_t horizontal = 1;
-  int32_t vertical = 1;
-  get_currentbinning(horizontal, vertical);
-  const int32_t key = iidc_binning_key(horizontal, vertical);
+  int32_t hb = 1;
+  int32_t vb = 1;
+  get_currentbinning(hb, vb);
+  const int32_t key = iidc_binning_key(hb, vb);
+  const bool unevenVariant = m_modelVariant != 0 && hb != vb;
   full = frameregion{};
   region = frameregion{};
   full.x = rect.left;
   full.y = rect.top;
   full.width = rect.width;
   full.height = rect.height;
-  const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
-  if (!size) return false;
-  // The acquisition is the whole binned frame; the subarray cuts the region out of it.
-  region = full;
-  full.x = full.y = 0;
-  full.width = size->first;
-  full.height = size->second;
-  if (is_sensormode_line() || is_sensormode_tdi()) {
-    full.height = readable_int(m_properties, prop_index::sensor_mode_line_bundle_height).value_or(full.height);
-    region.y = 0;
-    region.height = full.height;
-  }
-  if (subarray_mode() == 2 && !needs_fullframe_readout()) {
-    // The camera sends only the subarray: its frame is the region.
-    full = region;
-    region.x = region.y = 0;
+  const auto bins_up = [](int32_t pixels, int32_t bin) { return (pixels + bin - 1) / bin; };
+  if (subarray_mode() != 2) {
+    const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
+    region.width = size ? size->first : key;
+    region.height = size ? size->second : key;
+    if ((m_tapLayout & k_tapsExchanged) != 0) {
+      region.width = 2 * static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max());
+      region.height = 2 * static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
+    }
   } else {
-    region.x = std::clamp(region.x, 0, full.width);
-    region.y = std::clamp(region.y, 0, full.height);
+    region.x = is_sensormode_cornerreadout() ? rect.left : current_int(m_properties, prop_index::subarray_hpos) / hb;
+    region.y = current_int(m_properties, prop_index::subarray_vpos) / vb;
+    region.width = current_int(m_properties, prop_index::subarray_hsize) / hb;
+    const int32_t vsize = current_int(m_properties, prop_index::subarray_vsize);
+    region.height = unevenVariant ? bins_up(vsize, vb) : vsize / vb;
+    if (m_tapLayout != 0) {
+      region.x *= 2;
+      if ((m_tapLayout & k_tapsExchanged) != 0) {
+        region.y /= 2;
+        region.height /= 2;
+        region.width *= 2;
+      } else {
+        region.y *= 2;
+        region.width *= 2;
+        region.height *= 2;
+      }
+    }
   }
-  (void)limits;
-  return region.width > 0 && region.height > 0 && region.x + region.width <= full.width &&
-         region.y + region.height <= full.height;
+  if (is_sensormode_line() || is_sensormode_tdi()) {
+    region.height = current_int(m_properties, prop_index::sensor_mode_line_bundle_height);
+    region.y = 0;
+  }
+  align_readout(full.x, full.width, region.x, region.width, limits.h_position, limits.h_size);
+  align_readout(full.y, full.height, region.y, region.height, limits.v_position, limits.v_size);
+  region.x -= full.x;
+  region.y -= full.y;
+  if (const std::optional<int32_t> digital = readable_int(m_properties, prop_index::digitalbinning_horz);
+      digital && *digital > 0) {
+    region.x /= *digital;
+    region.width /= *digital;
+  }
+  if (const std::optional<int32_t> digital = readable_int(m_properties, prop_index::digitalbinning_vert);
+      digital && *digital > 0) {
+    region.y /= *digital;
+    region.height /= *digital;
+  }
+  imageformat format{};
+  get_device_pixelformat(format).ignore();  // a camera that does not say its coding reads as plain
+  if (is_packed_family(format.code)) {
+    int32_t extra = 0;
+    m_grabber->get_frame_extrabytes(&extra).ignore();  // none when the bridge does not say
+    full.row_bytes = static_cast<int32_t>(imageformat_rowbytes(format, full.width));
+    region.row_bytes = static_cast<int32_t>(imageformat_rowbytes(format, region.width));
+    full.first_row_offset = extra;
+    const int32_t bundle = readable_int(m_properties, prop_index::framebundle_number).value_or(1);
+    if (bundle > 1) full.height *= bundle;
+  }
+  if (m_tapLayout != 0) {
+    if ((m_tapLayout & k_tapsShifted) != 0) region.x += full.width / 2;
+    if ((m_tapLayout & k_tapsExchanged) != 0) {
+      full.x /= 2;
+      full.width /= 2;
+      full.y *= 2;
+      full.height *= 2;
+    } else {
+      full.x *= 2;
+      full.y *= 2;
+      full.width *= 2;
+      full.height *= 2;
+    }
+  }
+  return region.width > 0 && region.height > 0 && full.width > 0 && full.height > 0 && region.x >= 0 && region.y >= 0 &&
+         int64_t{region.x} + region.width <= full.width && int64_t{region.y} + region.height <= full.height;
 }
 
 result viewiidc::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
                                    int32_t header_bytes) {
   ZYRA_TRY(viewbase::store_imageformat(format, full, region, header_bytes));
-  m_storedViews = is_splitview() ? 2 : 0;
+  imageformat_cache& cache = m_imageFormatCache;
+  const int64_t transferRow = imageformat_transfer_rowbytes(format, full.width);
+  if (supports_userbuffers() || is_primarybuffer_mode()) {
+    cache.buffer_row_bytes = static_cast<uint32_t>(transferRow);
+    cache.buffer_frame_bytes = cache.transfer_frame_bytes;
+    cache.buffer_top_offset =
+        static_cast<uint32_t>(imageformat_transfer_rowbytes(format, region.x) + transferRow * region.y);
+  } else {
+    constexpr int32_t k_primaryWithHeaders = 3;
+    if (readable_equals(m_properties, prop_index::primary_buffer_mode, k_primaryWithHeaders)) {
+      cache.buffer_frame_bytes += static_cast<uint32_t>(std::max(header_bytes, 0));
+    }
+    cache.buffer_top_offset = 0;
+  }
+  if (is_packed_family(format.code)) {
+    const int32_t bundle = std::max(readable_int(m_properties, prop_index::framebundle_number).value_or(1), 1);
+    cache.image_frame_bytes *= static_cast<uint32_t>(bundle);
+    cache.buffer_frame_bytes *= static_cast<uint32_t>(bundle);
+  }
+  m_storedViews = 0;
+  if (is_splitview()) {
+    const int32_t views = std::min(view_count(m_properties), 2);
+    for (int32_t view = 0; view < views; ++view) {
+      cache_view& entry = cache.views[view];
+      entry = cache_view{};
+      entry.driver_words[0] = format.code;
+      entry.driver_words[1] = static_cast<uint32_t>(region.height);
+      entry.row_bytes = cache.image_row_bytes;
+      entry.frame_bytes = cache.image_row_bytes * static_cast<uint32_t>(region.height);
+      entry.x = static_cast<uint32_t>(region.x);
+      entry.y = static_cast<uint32_t>(region.y);
+      entry.width = static_cast<uint32_t>(region.width);
+      entry.height = static_cast<uint32_t>(region.height);
+    }
+    m_storedViews = 2;
+  }
   return ZYRA_OK;
 }
 

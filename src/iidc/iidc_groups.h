@@ -40,6 +40,8 @@ class iidc_frame_bundle_group final : public iidc_group {
   viewiidc& m_view;
 };
 
+struct frame_extras;
+
 class iidc_image_format_group final : public iidc_group {
  public:
   explicit iidc_image_format_group(viewiidc& view) : m_view(view) {}
@@ -48,6 +50,11 @@ class iidc_image_format_group final : public iidc_group {
 
  private:
   void update_colour_and_depth(bool values, bool attributes);
+  void update_pixel_type(const imageformat& format, bool values, bool attributes);
+  frame_extras extras();
+  // A derived size: read-only, its range clamped to what a property can hold.
+  void derived_range(uint32_t index, int64_t min, int64_t max, int64_t step);
+  void set_whole(uint32_t index, int64_t value);
   viewiidc& m_view;
 };
 

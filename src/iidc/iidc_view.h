@@ -302,6 +302,9 @@ class viewiidc : public viewgrab {
   std::unique_ptr<iidc_trigger_control> m_trigger;
   iidc_camera_config m_videoModeCopy{};
   int32_t m_storedViews = 0;
+  int32_t m_cutoffWidth = 0;  // the sensor's cut-off size, sensor pixels; 0 without one
+  int32_t m_cutoffHeight = 0;
+  int32_t m_footerFormatCode = 0;         // the USB cameras' frame footer: 1 or 3, 0 without one
   std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says  // the views
                                           // `store_imageformat` recorded; 0 outside split view
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "frames/frame_layout.h"
 #include "iidc/iidc_groups.h"
 #include "viewcore/device_values.h"
+#include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/image_format_group.h"
@@ -18,6 +20,14 @@ namespace {
 
 constexpr flags<prop_attr> k_choice = prop_attr::readable | prop_attr::needs_device;
 constexpr flags<prop_attr> k_selectable = k_choice | prop_attr::writable;
+constexpr flags<prop_attr> k_derived = prop_attr::readable | prop_attr::not_fixed;
+constexpr uint32_t k_sampleBitsMask = 0x7F;
+constexpr uint32_t k_copyModeMask = 0xF0000000;
+constexpr uint32_t k_bundleRowsMode = 0x50000000;
+constexpr uint32_t k_bundleStackMode = 0x70000000;
+constexpr int32_t k_rgb24Bits = 24;
+constexpr uint32_t k_monoBitsType = 1;
+constexpr uint32_t k_colourBitsType = 4;
 
 constexpr std::array<std::pair<uint32_t, int32_t>, 4> k_colourTypes{{{0x1, 1}, {0x2, 2}, {0x4, 3}, {0x10, 6}}};
 constexpr int32_t k_fewestBits = 8;
@@ -76,10 +86,62 @@ void iidc_image_format_group::update_colour_and_depth(bool values, bool attribut
       if (!depths.empty()) depth.set_default(depths.back());
     }
   }
+  zyra_property& footer = view.property_at(prop_index::image_footer_format);
+  constexpr int32_t k_footerRecords = 3;
+  constexpr int32_t k_footerNone = 1;
+  if (view.is_initialising() && view.m_footerFormatCode > 0) {
+    if (attributes) {
+      const int32_t offered = view.m_footerFormatCode == k_footerRecords ? k_footerRecords : k_footerNone;
+      footer.set_attribute(prop_attr::readable);
+      footer.set_valuelist(std::array<int32_t, 1>{offered});
+    }
+    if (values && footer.is_readable()) footer.set_value(view.m_footerFormatCode);
+  }
   if (!values) return;
   int32_t item = 0;
   if (grabber.get_colortype(&item).succeeded()) view.property_at(prop_index::colortype).set_value(colour_type_of(item));
   if (grabber.get_bits_per_channel(&item).succeeded()) view.property_at(prop_index::bit_per_channel).set_value(item);
+}
+
+// What one frame of the current format carries besides its rows.
+struct frame_extras {
+  int64_t all = 0;     // X: the extra bytes of each frame
+  int64_t footer = 0;  // Xf: those of them that are a footer
+};
+
+frame_extras iidc_image_format_group::extras() {
+  viewiidc& view = m_view;
+  frame_extras extra;
+  constexpr int32_t k_footerRecords = 3;
+  if (readable_equals(view.m_properties, prop_index::image_footer_format, k_footerRecords)) {
+    int32_t size = 0;
+    int32_t offset = 0;
+    if (view.get_framedata_area(size, offset)) extra.all = extra.footer = size;
+    return extra;
+  }
+  int32_t bytes = 0;
+  if (view.m_grabber->get_frame_extrabytes(&bytes).succeeded() && view.keeps_frames_indevice()) extra.all = bytes;
+  return extra;
+}
+
+void iidc_image_format_group::update_pixel_type(const imageformat& format, bool values, bool attributes) {
+  viewiidc& view = m_view;
+  const int32_t bits = static_cast<int32_t>(format.code & k_sampleBitsMask);
+  constexpr int32_t k_fullResolutionMode = 15;
+  if (imageformat_is_colour(format.code)) {
+    view.m_datatype = 3 * bits == k_rgb24Bits ? legacy_datatype::rgb24 : legacy_datatype::rgb48;
+    if (view.is_initialising()) view.m_bitstype = k_colourBitsType;
+  } else {
+    if (bits == k_fewestBits) {
+      view.m_datatype = legacy_datatype::mono8;
+    } else if (readable_equals(view.m_properties, prop_index::sensor_mode, k_fullResolutionMode)) {
+      view.m_datatype = legacy_datatype::yuv422;
+    } else {
+      view.m_datatype = legacy_datatype::mono16;
+    }
+    if (view.is_initialising()) view.m_bitstype = k_monoBitsType;
+  }
+  view.update_pixeltype_values(values, attributes).ignore();  // from the capability words just read
 }
 
 void iidc_image_format_group::update(const group_changes& changes) {
@@ -87,27 +149,139 @@ void iidc_image_format_group::update(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if (!values && !attributes) return;
-  image_geometry geometry;
-  if (view.get_binned_subarraylimits(geometry.limits, 0, 0).failed()) return;
-  if (!view.calc_binned_regions(geometry.limits, geometry.full, geometry.region)) return;
+  subarraylimits binned{};
+  frameregion full{};
+  frameregion region{};
+  if (view.get_binned_subarraylimits(binned, 0, 0).failed()) return;
+  if (!view.calc_binned_regions(binned, full, region)) return;
   update_colour_and_depth(values, attributes);
   imageformat format{};
   view.get_device_pixelformat(format).ignore();  // a coding the camera does not say gives code 0
-  geometry.bytes = describe_format(format, 0);
-  view.update_pixeltype_values(values, attributes).ignore();  // from the capability words just read
-  const image_format_options options{.bufferProperties = true, .frameRangesAsImage = true};
+  update_pixel_type(format, values, attributes);
+  const frame_extras extra = extras();
+  const uint32_t copyMode = format.code & k_copyModeMask;
+  const bool bundleRows = copyMode == k_bundleRowsMode || copyMode == k_bundleStackMode;
+  const int64_t bundle =
+      std::max<int64_t>(readable_int(view.m_properties, prop_index::framebundle_number).value_or(1), 1);
+  const auto rows = [&format](int64_t pixels) { return imageformat_rowbytes(format, pixels); };
+  const int64_t pixel = std::max<int64_t>(rows(1), 1);
+  int32_t hb = 1;
+  int32_t vb = 1;
+  view.get_currentbinning(hb, vb);
+
   if (attributes) {
-    subarraylimits sizes = geometry.limits;
-    sizes.h_size.step = sizes.v_size.step = 1;
-    publish_size_ranges(view, sizes, geometry.bytes, options);
+    subarraylimits limits = binned;
+    if (view.has_usbformat() || view.is_splitview()) {
+      int32_t h = 0;
+      int32_t v = 0;
+      if (view.get_subarray_limits(limits, h, v).succeeded()) {
+        const int32_t dh = std::max(readable_int(view.m_properties, prop_index::digitalbinning_horz).value_or(hb), 1);
+        const int32_t dv = std::max(readable_int(view.m_properties, prop_index::digitalbinning_vert).value_or(vb), 1);
+        for (int_limits* axis : {&limits.h_position, &limits.h_size}) *axis = {axis->min / dh, axis->max / dh, 1};
+        for (int_limits* axis : {&limits.v_position, &limits.v_size}) *axis = {axis->min / dv, axis->max / dv, 1};
+      }
+    }
+    const int64_t widest = limits.h_size.max;
+    const int64_t tallest = limits.v_size.max;
+    derived_range(prop_index::image_width, limits.h_size.min, widest, 1);
+    derived_range(prop_index::frame_width, limits.h_size.min, widest, 1);
+    derived_range(prop_index::image_height, limits.v_size.min, tallest, 1);
+    derived_range(prop_index::frame_height, limits.v_size.min, tallest, 1);
+    if (view.m_cutoffWidth != 0) {
+      derived_range(prop_index::oem_cut_off_image_width, view.m_cutoffWidth / hb, view.m_cutoffWidth / hb, 0);
+      derived_range(prop_index::oem_cut_off_image_height, view.m_cutoffHeight / vb, view.m_cutoffHeight / vb, 0);
+    }
+    const int64_t rowMax = rows(widest);
+    derived_range(prop_index::frame_rowbytes, pixel, rowMax, pixel);
+    const int64_t imageRowScale = bundleRows ? region.height : 1;
+    derived_range(prop_index::image_rowbytes, pixel * imageRowScale, rowMax * imageRowScale, pixel);
+    const int64_t frameMax = extra.footer + tallest * rowMax;
+    derived_range(prop_index::frame_framebytes, pixel, frameMax, pixel);
+    const int64_t hsize = current_int(view.m_properties, prop_index::subarray_hsize);
+    const int64_t vsize = current_int(view.m_properties, prop_index::subarray_vsize);
+    const int64_t bundleMax = static_cast<int64_t>(view.property_at(prop_index::framebundle_number).get_max());
+    int64_t imageFrameMin = pixel;
+    int64_t imageFrameMax = frameMax;
+    if (copyMode == k_bundleRowsMode) {
+      imageFrameMin *= bundle;
+      imageFrameMax *= bundle;
+    } else if (copyMode == k_bundleStackMode) {
+      imageFrameMax = bundleMax * (extra.footer + vsize * rows(hsize));
+    }
+    derived_range(prop_index::image_framebytes, imageFrameMin, imageFrameMax, pixel);
+    if (extra.footer > 0) derived_range(prop_index::image_footer_top_offset_bytes, 0, imageFrameMax - extra.footer, 0);
+    int64_t roundedWidth = widest;
+    if (limits.h_size.step > 0)
+      roundedWidth = (widest + limits.h_size.step - 1) / limits.h_size.step * limits.h_size.step;
+    const int64_t bufferRowMax = rows(roundedWidth);
+    int64_t bufferRowLow = pixel;
+    int64_t bufferRowHigh = bufferRowMax;
+    if (bundleRows) {
+      bufferRowLow *= region.height;
+      bufferRowHigh *= region.height;
+    }
+    if (copyMode == k_bundleRowsMode) bufferRowHigh *= tallest;
+    derived_range(prop_index::buffer_rowbytes, bufferRowLow, bufferRowHigh, 1);
+    int64_t bufferFrameMax = extra.all + tallest * bufferRowMax;
+    if (copyMode == k_bundleRowsMode) bufferFrameMax *= bundle;
+    if (copyMode == k_bundleStackMode) bufferFrameMax = bundleMax * (extra.all + vsize * rows(hsize));
+    derived_range(prop_index::buffer_framebytes, pixel, bufferFrameMax, 1);
+    if (view.is_initialising()) {
+      derived_range(prop_index::buffer_top_offset_bytes, 0, 0, 0);
+      derived_range(prop_index::image_top_offset_bytes, 0, 0, 0);
+      publish_buffer_pixeltypes(view);
+      view.property_at(prop_index::buffer_pixel_type)
+          .set_default(view.property_at(prop_index::image_pixel_type).get_default());
+    }
   }
-  if (values) {
-    store_size_values(view, geometry);
-    if (view.is_initialising()) view.property_at(prop_index::image_top_offset_bytes).set_value(0);
-    store_buffer_layout(view, geometry, options);
-    view.store_imageformat(geometry.bytes.format, geometry.full, geometry.region, 0).ignore();
+  if (!values) return;
+  const int64_t width = region.width;
+  const int64_t height = region.height;
+  const int64_t rowBytes = rows(width);
+  set_whole(prop_index::image_width, width);
+  set_whole(prop_index::frame_width, width);
+  set_whole(prop_index::image_height, height);
+  set_whole(prop_index::frame_height, height);
+  if (view.m_cutoffWidth != 0) {
+    set_whole(prop_index::oem_cut_off_image_width, view.m_cutoffWidth / hb);
+    set_whole(prop_index::oem_cut_off_image_height, view.m_cutoffHeight / vb);
   }
-  store_current_datatype(view, geometry.bytes);
+  const int64_t frameBytes = extra.footer + height * rowBytes;
+  set_whole(prop_index::frame_rowbytes, rowBytes);
+  set_whole(prop_index::frame_framebytes, frameBytes);
+  if (extra.footer > 0) set_whole(prop_index::image_footer_top_offset_bytes, frameBytes - extra.footer);
+  if (bundleRows) {
+    set_whole(prop_index::image_rowbytes, frameBytes);
+    set_whole(prop_index::image_framebytes, frameBytes * bundle);
+  } else {
+    set_whole(prop_index::image_rowbytes, rowBytes);
+    set_whole(prop_index::image_framebytes, frameBytes);
+  }
+  const int64_t bundleFactor = bundleRows ? bundle : 1;
+  if (!view.supports_userbuffers() && !view.is_primarybuffer_mode()) {
+    set_whole(prop_index::buffer_rowbytes, rowBytes);
+    set_whole(prop_index::buffer_framebytes, (extra.all + rowBytes * height) * bundleFactor);
+    set_whole(prop_index::buffer_top_offset_bytes, 0);
+  } else {
+    const int64_t bufferRow = imageformat_transfer_rowbytes(format, full.width);
+    set_whole(prop_index::buffer_rowbytes, bufferRow);
+    set_whole(prop_index::buffer_top_offset_bytes,
+              imageformat_transfer_rowbytes(format, region.x) + bufferRow * region.y);
+    set_whole(prop_index::buffer_framebytes, (extra.all + bufferRow * full.height) * bundleFactor);
+  }
+  if (view.is_initialising()) set_whole(prop_index::image_top_offset_bytes, 0);
+  view.store_imageformat(format, full, region, static_cast<int32_t>(extra.all)).ignore();
+}
+
+void iidc_image_format_group::derived_range(uint32_t index, int64_t min, int64_t max, int64_t step) {
+  const auto clamp = [](int64_t value) { return static_cast<double>(std::clamp<int64_t>(value, 0, INT32_MAX)); };
+  zyra_property& property = m_view.property_at(index);
+  property.set_attribute(k_derived);
+  property.set_range(clamp(min), clamp(max), clamp(step));
+}
+
+void iidc_image_format_group::set_whole(uint32_t index, int64_t value) {
+  m_view.property_at(index).set_value(static_cast<double>(std::clamp<int64_t>(value, 0, INT32_MAX)));
 }
 
 result iidc_image_format_group::set(zyra_property& property, int32_t, double value) {

@@ -51,7 +51,10 @@ void iidc_binning_group::update(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if (!values && !attributes) return;
-  const bool area = view.is_sensormode_area() || view.is_splitview();
+  // Until the sensor-mode group has read the camera, the mode the view keeps counts.
+  constexpr int32_t k_areaMode = 1;
+  const int32_t mode = readable_int(view.m_properties, prop_index::sensor_mode).value_or(view.m_driverWord);
+  const bool area = mode == k_areaMode || view.is_splitview();
   if (attributes) {
     view.update_binning_choices(true).ignore();  // a failed inquiry leaves the offered binnings
     subarraylimits limits{};
@@ -82,8 +85,7 @@ void iidc_binning_group::update(const group_changes& changes) {
   if (!values) return;
   zyra_property& binning = view.property_at(prop_index::binning);
   if (view.is_initialising()) {
-    constexpr int32_t k_areaMode = 1;
-    if (current_int(view.m_properties, prop_index::sensor_mode) != k_areaMode) binning.set_value(1);
+    if (mode != k_areaMode) binning.set_value(1);
     std::array<int32_t, 4> rect{};
     if (view.m_grabber->getblock_item2007043(&rect).succeeded()) {
       int32_t hb = 1;
