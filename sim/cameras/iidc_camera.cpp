@@ -163,9 +163,23 @@ int32_t iidc_camera::set_value(int32_t item, int32_t value) {
         m_subarray[3] = size.height;
       }
       break;
-    case GRABITEM_COLORCODING:
+    case GRABITEM_COLORCODING: {
       if (value < 0 || value > 31 || (inquiry(GRABITEM_COLORCODING_INQ) & (1u << value)) == 0) return k_refused;
+      // One-byte codings carry 8 bits; the others the deepest the camera has.
+      const bool oneByte = value == k_codingMono8 || value == k_codingRaw8;
+      int32_t& bits = m_items[GRABITEM_BITS_PER_CHANNEL];
+      if (oneByte) {
+        bits = k_bitsInAByte;
+      } else if (bits <= k_bitsInAByte) {
+        for (int32_t depth = 16; depth > k_bitsInAByte; --depth) {
+          if ((inquiry(GRABITEM_BITS_PER_CHANNEL_INQ) & (1u << depth)) != 0) {
+            bits = depth;
+            break;
+          }
+        }
+      }
       break;
+    }
     case GRABITEM_BITS_PER_CHANNEL:
       if (value < 0 || value > 31 || (inquiry(GRABITEM_BITS_PER_CHANNEL_INQ) & (1u << value)) == 0) return k_refused;
       break;

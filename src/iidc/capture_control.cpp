@@ -163,7 +163,8 @@ result viewiidc::stop_capture() {
 result viewiidc::prepare_firetrigger() { return ZYRA_OK; }
 
 result viewiidc::fire_trigger(int32_t mode, int32_t argument) {
-  if (argument < 0) return ZYRA_OK;
+  // The bridge's special code is itself negative; any other negative code fires nothing.
+  if (argument != k_specialTriggerCode && argument < 0) return ZYRA_OK;
   if (argument != 0 && argument != k_specialTriggerCode) return ZYRAERR_INVALIDPARAM;
   const bool sync = m_softTrigger != 0;
   if (mode == k_softwareKindSync && sync && m_softTriggerTarget != 0 && m_softTriggerArmed == 0 &&
