@@ -122,17 +122,34 @@ result viewiidc::write_usbmode_register(int32_t) { return ZYRAERR_UNREACH; }
 result viewiidc::wait_darkcalib_ready() { return ZYRAERR_NOTSUPPORT; }
 result viewiidc::wait_shadingcalib_ready() { return ZYRAERR_NOTSUPPORT; }
 
+// A calibration or focus capture runs with the camera's trigger and exposure set for it: they are
+// taken back before the grabber stops, and the camera's calibration is waited for.
 result viewiidc::stop_capture() {
   result answer = ZYRA_OK;
   if ((m_calibState.load() & calib_state_step_mask) == calib_state_running_step) {
+    constexpr int32_t k_exposureFeature = 14;
+    constexpr int32_t k_exposureByShutter = 0x1000000;
+    bool restoreControl = false;
+    std::optional<double> savedExposure;
+    const zyra_property* control = m_properties.device(prop_index::exposure_time_control);
+    if (control != nullptr && control->is_writable()) {
+      restoreControl = control->get_int() != 1;
+    } else if (m_exposureAccess && m_exposureAccess->exposure_feature() == k_exposureFeature) {
+      double exposure = 0;
+      if (m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).succeeded()) savedExposure = exposure;
+    }
     int32_t savedMode = 0;
     if (!is_triggersource_internal() && m_grabber->get_trigger_mode(&savedMode).succeeded()) {
       m_grabber->set_trigger_mode(k_bridgeTriggerNormal).ignore();  // restored below
     }
-    bool restoreControl = false;
-    const zyra_property* control = m_properties.device(prop_index::exposure_time_control);
-    if (control != nullptr && control->is_writable() && control->get_int() != 1) {
-      restoreControl = m_grabber->set_item20071b3(k_exposureByReadout).succeeded();
+    if (restoreControl) restoreControl = m_grabber->set_item20071b3(k_exposureByReadout).succeeded();
+    if (savedExposure) {
+      double initial = 0;
+      const bool written =
+          m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, &initial)
+              .succeeded() &&
+          m_exposureAccess->write_exposure_feature(initial).succeeded();
+      if (!written) savedExposure.reset();
     }
     if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_requested) &&
         wait_darkcalib_ready().succeeded()) {
@@ -142,16 +159,12 @@ result viewiidc::stop_capture() {
       m_calibState = static_cast<uint32_t>(calib_state::shading_finished);
     }
     // A failed restore is answered, but the grabber is stopped all the same.
-    if (savedMode != 0) {
-      if (const result restored = m_grabber->set_trigger_mode(savedMode); restored.failed()) answer = restored;
-    }
-    if (restoreControl) {
-      constexpr int32_t k_exposureByShutter = 0x1000000;
-      if (const result restored = m_grabber->set_item20071b3(k_exposureByShutter);
-          restored.failed() && !answer.failed()) {
-        answer = restored;
-      }
-    }
+    const auto keep_first = [&answer](result done) {
+      if (done.failed() && !answer.failed()) answer = done;
+    };
+    if (savedMode != 0) keep_first(m_grabber->set_trigger_mode(savedMode));
+    if (savedExposure) keep_first(m_exposureAccess->write_exposure_feature(*savedExposure));
+    if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
   }
   const bool wasCapturing = is_capturing();
   const result stopped = viewgrab::stop_capture();
@@ -325,9 +338,17 @@ result viewiidc::stop_capture_hook(int32_t reason) {
   }
   if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
   const bool emulated = m_trigger && m_trigger->emulates_internal_trigger();
-  if ((is_sensormode_area() && m_modelFlags4.has(iidc_model_flag4::area_trigger_interface)) || emulated) {
+  const bool reapplyPolarity = is_triggersource_internal() && m_viewModelFlags.has(iidc_view_flag::polarity_after_stop);
+  if ((is_sensormode_area() && m_modelFlags4.has(iidc_model_flag4::area_trigger_interface)) || emulated ||
+      reapplyPolarity) {
     m_grabber->wait_capturestop().ignore();  // the grabber's busy flag says the rest
     m_grabber->get_capture_busy();
+  }
+  if (reapplyPolarity) {
+    if (iidc_group* trigger = group(iidc_slot::trigger)) {
+      zyra_property& polarity = property_at(prop_index::trigger_polarity);
+      trigger->set(polarity, 0, polarity.get_value()).ignore();  // the trigger group keeps its pending value
+    }
   }
   apply_trigger_settings(false).ignore();  // the next capture applies them again
   return viewgrab::stop_capture_hook(reason);

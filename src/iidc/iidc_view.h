@@ -114,6 +114,16 @@ class iidc_trigger_control {
 // The pixel-type flag of an IIDC colour coding.
 int32_t iidc_colorcoding_to_flag(int32_t coding);
 
+// What the capture path asks of the exposure group: which IIDC feature carries the exposure in
+// the current mode (14 the shutter, 256 the line rate) and its write. Without it a calibration
+// capture leaves the exposure as the camera has it.
+class iidc_exposure_access {
+ public:
+  virtual ~iidc_exposure_access() = default;
+  virtual int32_t exposure_feature() = 0;
+  virtual result write_exposure_feature(double seconds) = 0;
+};
+
 // Binning key of the bridge: the vertical factor, plus the horizontal one times 0x10000 when they
 // differ.
 int32_t iidc_binning_key(int32_t horizontal, int32_t vertical);
@@ -300,6 +310,7 @@ class viewiidc : public viewgrab {
   bool m_oldTriggerFirmware = false;
   std::optional<uint32_t> m_triggerRegisterLast;
   std::unique_ptr<iidc_trigger_control> m_trigger;
+  std::unique_ptr<iidc_exposure_access> m_exposureAccess;
   iidc_camera_config m_videoModeCopy{};
   int32_t m_storedViews = 0;
   int32_t m_cutoffWidth = 0;  // the sensor's cut-off size, sensor pixels; 0 without one

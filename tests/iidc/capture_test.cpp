@@ -122,5 +122,18 @@ TEST_F(capture, offers_the_readout_speeds_of_its_model) {
   EXPECT_EQ(value(prop_id::readout_speed), 1);
 }
 
+TEST_F(capture, a_calibration_stop_stops_the_grabber_even_when_a_restore_fails) {
+  open(model_row("Z6113-05"));
+  device(prop_index::trigger_source).set_value(propvalue::trigger_source::external, 0, true);
+  m_grabber->camera.set_item(GRABITEM_TRIGGER_MODE, 4);
+  m_view->m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+  m_grabber->camera.fail_write(GRABITEM_TRIGGER_MODE, 2, ZYRAERR_NOCONNECTION);
+  const int32_t stops = m_grabber->count(GRABREQ_STOP_CAPTURE);
+  EXPECT_EQ(m_view->stop_capture().code(), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_grabber->count(GRABREQ_STOP_CAPTURE), stops + 1);
+  // The calibration ran with the normal trigger mode.
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 1);
+}
+
 }  // namespace
 }  // namespace zyra::test
