@@ -6,6 +6,7 @@
 #include "frames/image_format.h"
 #include "iidc/iidc_view.h"
 #include "viewcore/device_values.h"
+#include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "zyra/errors.h"
@@ -71,25 +72,30 @@ void multiply_axis(int_limits& limits, int32_t factor) {
 
 }  // namespace
 
+namespace {
+
+// The data type each IIDC colour coding delivers; the codings no row names carry 8-bit samples.
+struct coding_datatype {
+  int32_t coding;
+  uint32_t datatype;
+};
+constexpr std::array<coding_datatype, 9> k_codingDatatypes{{{2, legacy_datatype::yuv422},
+                                                            {4, legacy_datatype::rgb24},
+                                                            {5, legacy_datatype::mono16},
+                                                            {128, legacy_datatype::mono16},
+                                                            {129, legacy_datatype::mono16},
+                                                            {6, legacy_datatype::rgb48},
+                                                            {11, legacy_datatype::packed12},
+                                                            {130, legacy_datatype::packed12},
+                                                            {131, legacy_datatype::packed12}}};
+
+}  // namespace
+
 int32_t iidc_colorcoding_to_flag(int32_t coding) {
-  switch (coding) {
-    case 2:
-      return 0x2000000;
-    case 4:
-      return 0x40000;
-    case 5:
-    case 128:
-    case 129:
-      return 2;
-    case 6:
-      return 0x100000;
-    case 11:
-    case 130:
-    case 131:
-      return 4;
-    default:
-      return 1;
+  for (const coding_datatype& row : k_codingDatatypes) {
+    if (row.coding == coding) return static_cast<int32_t>(row.datatype);
   }
+  return static_cast<int32_t>(legacy_datatype::mono8);
 }
 
 int32_t viewiidc::colour_coding() {

@@ -41,6 +41,7 @@ class iidc_frame_bundle_group final : public iidc_group {
 };
 
 struct frame_extras;
+struct frame_layout;
 
 class iidc_image_format_group final : public iidc_group {
  public:
@@ -52,6 +53,8 @@ class iidc_image_format_group final : public iidc_group {
   void update_colour_and_depth(bool values, bool attributes);
   void update_pixel_type(const imageformat& format, bool values, bool attributes);
   frame_extras extras();
+  void publish_sizes(const frame_layout& layout);
+  void store_sizes(const frame_layout& layout);
   // A derived size: read-only, its range clamped to what a property can hold.
   void derived_range(uint32_t index, int64_t min, int64_t max, int64_t step);
   void set_whole(uint32_t index, int64_t value);

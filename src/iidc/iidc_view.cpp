@@ -22,6 +22,8 @@ constexpr int32_t k_property2Level = 310;
 constexpr double k_1394Overhead = 0.000125;
 constexpr int32_t k_1394TraceCode = 0x1000F;
 constexpr int32_t k_rotationChoices = 3;
+// The horizontal factor of a binning key counts in units of the vertical field's range.
+constexpr int32_t k_binningKeyHorizontalUnit = 0x10000;
 
 // "trigger.softwarestart" bits.
 constexpr int32_t k_softwareStartSync = 0x1;
@@ -68,7 +70,7 @@ bool text_below(const char* text, std::string_view reference, size_t bytes) {
 result iidc_group::read(zyra_property&, int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 
 int32_t iidc_binning_key(int32_t horizontal, int32_t vertical) {
-  return horizontal == vertical ? vertical : horizontal * 0x10000 + vertical;
+  return horizontal == vertical ? vertical : horizontal * k_binningKeyHorizontalUnit + vertical;
 }
 
 viewiidc::viewiidc() {

@@ -124,6 +124,21 @@ frame_extras iidc_image_format_group::extras() {
   return extra;
 }
 
+// The current frame as the size properties describe it.
+struct frame_layout {
+  subarraylimits binned{};
+  frameregion full{};
+  frameregion region{};
+  imageformat format{};
+  frame_extras extra;
+  uint32_t copyMode = 0;
+  bool bundleRows = false;  // the bundle's frames lie one a row of the buffer
+  int64_t bundle = 1;       // FRAMEBUNDLE NUMBER
+  int64_t pixel = 1;        // bytes of one pixel
+  int32_t hb = 1;
+  int32_t vb = 1;
+};
+
 void iidc_image_format_group::update_pixel_type(const imageformat& format, bool values, bool attributes) {
   viewiidc& view = m_view;
   const int32_t bits = static_cast<int32_t>(format.code & k_sampleBitsMask);
@@ -149,92 +164,111 @@ void iidc_image_format_group::update(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if (!values && !attributes) return;
-  subarraylimits binned{};
-  frameregion full{};
-  frameregion region{};
-  if (view.get_binned_subarraylimits(binned, 0, 0).failed()) return;
-  if (!view.calc_binned_regions(binned, full, region)) return;
+  frame_layout layout;
+  if (view.get_binned_subarraylimits(layout.binned, 0, 0).failed()) return;
+  if (!view.calc_binned_regions(layout.binned, layout.full, layout.region)) return;
   update_colour_and_depth(values, attributes);
-  imageformat format{};
-  view.get_device_pixelformat(format).ignore();  // a coding the camera does not say gives code 0
-  update_pixel_type(format, values, attributes);
-  const frame_extras extra = extras();
-  const uint32_t copyMode = format.code & k_copyModeMask;
-  const bool bundleRows = copyMode == k_bundleRowsMode || copyMode == k_bundleStackMode;
-  const int64_t bundle =
-      std::max<int64_t>(readable_int(view.m_properties, prop_index::framebundle_number).value_or(1), 1);
-  const auto rows = [&format](int64_t pixels) { return imageformat_rowbytes(format, pixels); };
-  const int64_t pixel = std::max<int64_t>(rows(1), 1);
-  int32_t hb = 1;
-  int32_t vb = 1;
-  view.get_currentbinning(hb, vb);
+  view.get_device_pixelformat(layout.format).ignore();  // a coding the camera does not say gives code 0
+  update_pixel_type(layout.format, values, attributes);
+  layout.extra = extras();
+  layout.copyMode = layout.format.code & k_copyModeMask;
+  layout.bundleRows = layout.copyMode == k_bundleRowsMode || layout.copyMode == k_bundleStackMode;
+  layout.bundle = std::max<int64_t>(readable_int(view.m_properties, prop_index::framebundle_number).value_or(1), 1);
+  layout.pixel = std::max<int64_t>(imageformat_rowbytes(layout.format, 1), 1);
+  view.get_currentbinning(layout.hb, layout.vb);
+  if (attributes) publish_sizes(layout);
+  if (values) store_sizes(layout);
+}
 
-  if (attributes) {
-    subarraylimits limits = binned;
-    if (view.has_usbformat() || view.is_splitview()) {
-      int32_t h = 0;
-      int32_t v = 0;
-      if (view.get_subarray_limits(limits, h, v).succeeded()) {
-        const int32_t dh = std::max(readable_int(view.m_properties, prop_index::digitalbinning_horz).value_or(hb), 1);
-        const int32_t dv = std::max(readable_int(view.m_properties, prop_index::digitalbinning_vert).value_or(vb), 1);
-        for (int_limits* axis : {&limits.h_position, &limits.h_size}) *axis = {axis->min / dh, axis->max / dh, 1};
-        for (int_limits* axis : {&limits.v_position, &limits.v_size}) *axis = {axis->min / dv, axis->max / dv, 1};
-      }
-    }
-    const int64_t widest = limits.h_size.max;
-    const int64_t tallest = limits.v_size.max;
-    derived_range(prop_index::image_width, limits.h_size.min, widest, 1);
-    derived_range(prop_index::frame_width, limits.h_size.min, widest, 1);
-    derived_range(prop_index::image_height, limits.v_size.min, tallest, 1);
-    derived_range(prop_index::frame_height, limits.v_size.min, tallest, 1);
-    if (view.m_cutoffWidth != 0) {
-      derived_range(prop_index::oem_cut_off_image_width, view.m_cutoffWidth / hb, view.m_cutoffWidth / hb, 0);
-      derived_range(prop_index::oem_cut_off_image_height, view.m_cutoffHeight / vb, view.m_cutoffHeight / vb, 0);
-    }
-    const int64_t rowMax = rows(widest);
-    derived_range(prop_index::frame_rowbytes, pixel, rowMax, pixel);
-    const int64_t imageRowScale = bundleRows ? region.height : 1;
-    derived_range(prop_index::image_rowbytes, pixel * imageRowScale, rowMax * imageRowScale, pixel);
-    const int64_t frameMax = extra.footer + tallest * rowMax;
-    derived_range(prop_index::frame_framebytes, pixel, frameMax, pixel);
-    const int64_t hsize = current_int(view.m_properties, prop_index::subarray_hsize);
-    const int64_t vsize = current_int(view.m_properties, prop_index::subarray_vsize);
-    const int64_t bundleMax = static_cast<int64_t>(view.property_at(prop_index::framebundle_number).get_max());
-    int64_t imageFrameMin = pixel;
-    int64_t imageFrameMax = frameMax;
-    if (copyMode == k_bundleRowsMode) {
-      imageFrameMin *= bundle;
-      imageFrameMax *= bundle;
-    } else if (copyMode == k_bundleStackMode) {
-      imageFrameMax = bundleMax * (extra.footer + vsize * rows(hsize));
-    }
-    derived_range(prop_index::image_framebytes, imageFrameMin, imageFrameMax, pixel);
-    if (extra.footer > 0) derived_range(prop_index::image_footer_top_offset_bytes, 0, imageFrameMax - extra.footer, 0);
-    int64_t roundedWidth = widest;
-    if (limits.h_size.step > 0)
-      roundedWidth = (widest + limits.h_size.step - 1) / limits.h_size.step * limits.h_size.step;
-    const int64_t bufferRowMax = rows(roundedWidth);
-    int64_t bufferRowLow = pixel;
-    int64_t bufferRowHigh = bufferRowMax;
-    if (bundleRows) {
-      bufferRowLow *= region.height;
-      bufferRowHigh *= region.height;
-    }
-    if (copyMode == k_bundleRowsMode) bufferRowHigh *= tallest;
-    derived_range(prop_index::buffer_rowbytes, bufferRowLow, bufferRowHigh, 1);
-    int64_t bufferFrameMax = extra.all + tallest * bufferRowMax;
-    if (copyMode == k_bundleRowsMode) bufferFrameMax *= bundle;
-    if (copyMode == k_bundleStackMode) bufferFrameMax = bundleMax * (extra.all + vsize * rows(hsize));
-    derived_range(prop_index::buffer_framebytes, pixel, bufferFrameMax, 1);
-    if (view.is_initialising()) {
-      derived_range(prop_index::buffer_top_offset_bytes, 0, 0, 0);
-      derived_range(prop_index::image_top_offset_bytes, 0, 0, 0);
-      publish_buffer_pixeltypes(view);
-      view.property_at(prop_index::buffer_pixel_type)
-          .set_default(view.property_at(prop_index::image_pixel_type).get_default());
+void iidc_image_format_group::publish_sizes(const frame_layout& layout) {
+  viewiidc& view = m_view;
+  const subarraylimits& binned = layout.binned;
+  const frameregion& region = layout.region;
+  const imageformat& format = layout.format;
+  const frame_extras& extra = layout.extra;
+  const uint32_t copyMode = layout.copyMode;
+  const bool bundleRows = layout.bundleRows;
+  const int64_t bundle = layout.bundle;
+  const int64_t pixel = layout.pixel;
+  const int32_t hb = layout.hb;
+  const int32_t vb = layout.vb;
+  const auto rows = [&format](int64_t pixels) { return imageformat_rowbytes(format, pixels); };
+  subarraylimits limits = binned;
+  if (view.has_usbformat() || view.is_splitview()) {
+    int32_t h = 0;
+    int32_t v = 0;
+    if (view.get_subarray_limits(limits, h, v).succeeded()) {
+      const int32_t dh = std::max(readable_int(view.m_properties, prop_index::digitalbinning_horz).value_or(hb), 1);
+      const int32_t dv = std::max(readable_int(view.m_properties, prop_index::digitalbinning_vert).value_or(vb), 1);
+      for (int_limits* axis : {&limits.h_position, &limits.h_size}) *axis = {axis->min / dh, axis->max / dh, 1};
+      for (int_limits* axis : {&limits.v_position, &limits.v_size}) *axis = {axis->min / dv, axis->max / dv, 1};
     }
   }
-  if (!values) return;
+  const int64_t widest = limits.h_size.max;
+  const int64_t tallest = limits.v_size.max;
+  derived_range(prop_index::image_width, limits.h_size.min, widest, 1);
+  derived_range(prop_index::frame_width, limits.h_size.min, widest, 1);
+  derived_range(prop_index::image_height, limits.v_size.min, tallest, 1);
+  derived_range(prop_index::frame_height, limits.v_size.min, tallest, 1);
+  if (view.m_cutoffWidth != 0) {
+    derived_range(prop_index::oem_cut_off_image_width, view.m_cutoffWidth / hb, view.m_cutoffWidth / hb, 0);
+    derived_range(prop_index::oem_cut_off_image_height, view.m_cutoffHeight / vb, view.m_cutoffHeight / vb, 0);
+  }
+  const int64_t rowMax = rows(widest);
+  derived_range(prop_index::frame_rowbytes, pixel, rowMax, pixel);
+  const int64_t imageRowScale = bundleRows ? region.height : 1;
+  derived_range(prop_index::image_rowbytes, pixel * imageRowScale, rowMax * imageRowScale, pixel);
+  const int64_t frameMax = extra.footer + tallest * rowMax;
+  derived_range(prop_index::frame_framebytes, pixel, frameMax, pixel);
+  const int64_t hsize = current_int(view.m_properties, prop_index::subarray_hsize);
+  const int64_t vsize = current_int(view.m_properties, prop_index::subarray_vsize);
+  const int64_t bundleMax = static_cast<int64_t>(view.property_at(prop_index::framebundle_number).get_max());
+  int64_t imageFrameMin = pixel;
+  int64_t imageFrameMax = frameMax;
+  if (copyMode == k_bundleRowsMode) {
+    imageFrameMin *= bundle;
+    imageFrameMax *= bundle;
+  } else if (copyMode == k_bundleStackMode) {
+    imageFrameMax = bundleMax * (extra.footer + vsize * rows(hsize));
+  }
+  derived_range(prop_index::image_framebytes, imageFrameMin, imageFrameMax, pixel);
+  if (extra.footer > 0) derived_range(prop_index::image_footer_top_offset_bytes, 0, imageFrameMax - extra.footer, 0);
+  int64_t roundedWidth = widest;
+  if (limits.h_size.step > 0)
+    roundedWidth = (widest + limits.h_size.step - 1) / limits.h_size.step * limits.h_size.step;
+  const int64_t bufferRowMax = rows(roundedWidth);
+  int64_t bufferRowLow = pixel;
+  int64_t bufferRowHigh = bufferRowMax;
+  if (bundleRows) {
+    bufferRowLow *= region.height;
+    bufferRowHigh *= region.height;
+  }
+  if (copyMode == k_bundleRowsMode) bufferRowHigh *= tallest;
+  derived_range(prop_index::buffer_rowbytes, bufferRowLow, bufferRowHigh, 1);
+  int64_t bufferFrameMax = extra.all + tallest * bufferRowMax;
+  if (copyMode == k_bundleRowsMode) bufferFrameMax *= bundle;
+  if (copyMode == k_bundleStackMode) bufferFrameMax = bundleMax * (extra.all + vsize * rows(hsize));
+  derived_range(prop_index::buffer_framebytes, pixel, bufferFrameMax, 1);
+  if (view.is_initialising()) {
+    derived_range(prop_index::buffer_top_offset_bytes, 0, 0, 0);
+    derived_range(prop_index::image_top_offset_bytes, 0, 0, 0);
+    publish_buffer_pixeltypes(view);
+    view.property_at(prop_index::buffer_pixel_type)
+        .set_default(view.property_at(prop_index::image_pixel_type).get_default());
+  }
+}
+
+void iidc_image_format_group::store_sizes(const frame_layout& layout) {
+  viewiidc& view = m_view;
+  const frameregion& full = layout.full;
+  const frameregion& region = layout.region;
+  const imageformat& format = layout.format;
+  const frame_extras& extra = layout.extra;
+  const bool bundleRows = layout.bundleRows;
+  const int64_t bundle = layout.bundle;
+  const int32_t hb = layout.hb;
+  const int32_t vb = layout.vb;
+  const auto rows = [&format](int64_t pixels) { return imageformat_rowbytes(format, pixels); };
   const int64_t width = region.width;
   const int64_t height = region.height;
   const int64_t rowBytes = rows(width);
