@@ -3,6 +3,8 @@
 // groups of the other features plug in the same way, one file a group.
 #pragma once
 
+#include <vector>
+
 #include "iidc/iidc_view.h"
 
 namespace zyra {
@@ -14,9 +16,34 @@ class iidc_binning_group final : public iidc_group {
   result set(zyra_property& property, int32_t option, double value) override;
 
  private:
+  // The per-view copies of HPOS, VPOS and VSIZE that the current mode uses.
+  struct active_set {
+    zyra_property* hpos = nullptr;
+    zyra_property* vpos = nullptr;
+    zyra_property* vsize = nullptr;
+    bool split = false;
+  };
+  // Values a write changed, to put back when the camera refuses it.
+  struct kept_values {
+    struct entry {
+      zyra_property* property;
+      double value;
+      double requested;
+    };
+    std::vector<entry> entries;
+    void keep(zyra_property& property);
+    void restore();
+  };
   result set_subarray_property(zyra_property& property, int32_t option, double value);
   result set_subarray_mode(zyra_property& property, double value);
   result set_binning(zyra_property& property, double value);
+  std::vector<zyra_property*> addressed_copies(const zyra_property& property, int32_t option) const;
+  result write_single_view();
+  result write_split_views();
+  void refresh_two_view_values();
+  active_set active() const;
+  void publish_view_copies(const subarraylimits& limits, bool effective);
+  void copy_into_active_set();
   viewiidc& m_view;
 };
 

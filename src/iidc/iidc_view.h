@@ -114,6 +114,31 @@ class iidc_trigger_control {
 // The pixel-type flag of an IIDC colour coding.
 int32_t iidc_colorcoding_to_flag(int32_t coding);
 
+// The per-view copies of the two-view cameras, four entries a property: what one view shows, what
+// both views show together, view 1 and view 2. SUBARRAY VSIZE has the first two only.
+enum class iidc_view_copy : int32_t {
+  exposure_time = 0,
+  subarray_hpos = 4,
+  subarray_vpos = 8,
+  readout_direction = 12,
+  image_framebytes = 16,
+  image_top_offset_bytes = 20,
+  buffer_framebytes = 24,
+  buffer_top_offset_bytes = 28,
+  subarray_vsize = 32,
+};
+inline constexpr int32_t iidc_view_copies_each = 4;
+
+struct iidc_view_copies {
+  zyra_property* single = nullptr;
+  zyra_property* both = nullptr;
+  zyra_property* first = nullptr;
+  zyra_property* second = nullptr;
+  bool exist() const { return single != nullptr; }
+  // The copy of view 1 or 2; the two-view copy for 0.
+  zyra_property* of_view(int32_t view) const { return view == 1 ? first : view == 2 ? second : both; }
+};
+
 // What the capture path asks of the exposure group: which IIDC feature carries the exposure in
 // the current mode (14 the shutter, 256 the line rate) and its write. Without it a calibration
 // capture leaves the exposure as the camera has it.
@@ -230,8 +255,9 @@ class viewiidc : public viewgrab {
   bool calc_splitview_rect(iidc_split_rect& rect);
   bool calc_view_region(const subarraylimits& limits, frameregion& readout, frameregion& acquisition, int32_t view);
   bool needs_fullframe_readout();
-  // The per-view copy of a property for view 1 or 2, or the property itself without one.
-  zyra_property* get_viewproperty_at(uint32_t index, int32_t view);
+  // The per-view copies of a block; all null on a camera without them.
+  iidc_view_copies view_copies(iidc_view_copy block) const;
+  bool has_view_copies() const { return view_copies(iidc_view_copy::subarray_hpos).exist(); }
   std::optional<std::pair<int32_t, int32_t>> get_bridge_imagesize(int32_t key);
   bool is_variant_uniform_binning(int32_t key) const { return m_modelVariant != 0 && key <= 0x10000; }
   bool is_variant_split_binning(int32_t key) const { return m_modelVariant != 0 && key > 0x10000; }

@@ -2,6 +2,7 @@
 // order, and the older host requests.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/model_match.h"
@@ -445,10 +446,52 @@ result viewiidc::open_pipelink(int32_t kind) {
   return viewbase::open_pipelink(kind);
 }
 
-// Per-view entries exist only for the two-view cameras, which the USB view serves.
+// Per-view entries exist only for the two-view cameras: exposure, corners, readout direction and
+// the byte counts each view has, and one height for both.
 void viewiidc::build_viewproperties() {
   if (!m_modelFlags2.has(iidc_model_flag2::two_views)) return;
-  viewbase::build_viewproperties();
+  struct copy_row {
+    iidc_view_copy block;
+    uint32_t index;
+    int32_t entries;
+    bool byteCount;
+  };
+  constexpr std::array<copy_row, 9> k_copies{{
+      {iidc_view_copy::exposure_time, prop_index::exposure_time, iidc_view_copies_each, false},
+      {iidc_view_copy::subarray_hpos, prop_index::subarray_hpos, iidc_view_copies_each, false},
+      {iidc_view_copy::subarray_vpos, prop_index::subarray_vpos, iidc_view_copies_each, false},
+      {iidc_view_copy::readout_direction, prop_index::readout_direction, iidc_view_copies_each, false},
+      {iidc_view_copy::image_framebytes, prop_index::image_framebytes, iidc_view_copies_each, true},
+      {iidc_view_copy::image_top_offset_bytes, prop_index::image_top_offset_bytes, iidc_view_copies_each, true},
+      {iidc_view_copy::buffer_framebytes, prop_index::buffer_framebytes, iidc_view_copies_each, true},
+      {iidc_view_copy::buffer_top_offset_bytes, prop_index::buffer_top_offset_bytes, iidc_view_copies_each, true},
+      {iidc_view_copy::subarray_vsize, prop_index::subarray_vsize, 2, false},
+  }};
+  for (const copy_row& row : k_copies) {
+    const zyra_property* source = m_properties.device(row.index);
+    if (source == nullptr) continue;
+    for (int32_t n = 0; n < row.entries; ++n) {
+      zyra_property* copy = new_viewproperty(static_cast<int32_t>(row.block) + n, *source);
+      if (copy == nullptr || n != 1 || row.entries != iidc_view_copies_each) continue;
+      copy->enable_twoviews(true);
+      copy->change_attribute2(row.byteCount ? flags<prop_attr2>{prop_attr2::per_view_bytes} : flags<prop_attr2>{},
+                              row.byteCount ? flags<prop_attr2>{} : flags<prop_attr2>{prop_attr2::per_view_bytes});
+    }
+  }
+  // Both views start from the camera's exposure.
+  constexpr int32_t k_exposureFeature = 14;
+  constexpr uint32_t k_view1Exposure = 0x3138;
+  constexpr uint32_t k_view2Exposure = 0x3128;
+  double exposure = 0;
+  if (!has_view_copies() ||
+      m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, nullptr).failed() ||
+      m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).failed()) {
+    return;
+  }
+  const auto word = std::bit_cast<uint32_t>(static_cast<float>(exposure));
+  m_grabber->write_register(k_view1Exposure, static_cast<int32_t>(word))
+      .ignore();  // the exposure group reads them back
+  m_grabber->write_register(k_view2Exposure, static_cast<int32_t>(word)).ignore();
 }
 
 result viewiidc::update_pixeltype_values(bool set_value, bool rebuild_list) {

@@ -2,6 +2,8 @@
 // current binning, the subarray written to the camera (the bridge's rectangle block, or the
 // two-view registers), and the readout speeds.
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "iidc/iidc_groups.h"
 #include "viewcore/device_values.h"
@@ -61,15 +63,15 @@ void iidc_binning_group::update(const group_changes& changes) {
     int32_t horizontal = 0;
     int32_t vertical = 0;
     if (view.get_subarray_limits(limits, horizontal, vertical).succeeded()) {
-      zyra_property& mode = view.property_at(prop_index::subarray_mode);
+      zyra_property& subarrayMode = view.property_at(prop_index::subarray_mode);
       if (view.is_initialising()) {
         const std::array<int32_t, 2> offAndOn{k_subarrayOff, k_subarrayOn};
-        publish_list(mode, offAndOn, {.attributes = k_selectable, .access = capture_access::none});
-        mode.set_value(k_subarrayOff);
+        publish_list(subarrayMode, offAndOn, {.attributes = k_selectable, .access = capture_access::none});
+        subarrayMode.set_value(k_subarrayOff);
       } else {
-        publish_attributes(mode, {.attributes = k_selectable, .access = capture_access::none});
+        publish_attributes(subarrayMode, {.attributes = k_selectable, .access = capture_access::none});
       }
-      const bool on = mode.get_int() == k_subarrayOn;
+      const bool on = subarrayMode.get_int() == k_subarrayOn;
       const bool roiSwitching = view.is_sensormode_roiswitching();
       publish_axis(view.property_at(prop_index::subarray_hpos), limits.h_position, limits.h_size, false, on);
       publish_axis(view.property_at(prop_index::subarray_vpos), limits.v_position, limits.v_size, false, on && area);
@@ -80,6 +82,7 @@ void iidc_binning_group::update(const group_changes& changes) {
           publish_attributes(view.property_at(index), {.attributes = k_choice, .access = capture_access::none});
         }
       }
+      if (view.has_view_copies()) publish_view_copies(limits, on && area);
     }
   }
   if (!values) return;
@@ -100,6 +103,62 @@ void iidc_binning_group::update(const group_changes& changes) {
     const int32_t value = binning.get_int();
     view.property_at(prop_index::binning_horz).set_value(value >= k_codeBase ? value / k_codeBase : value);
     view.property_at(prop_index::binning_vert).set_value(value >= k_codeBase ? value % k_codeBase : value);
+  }
+  if (view.has_view_copies()) copy_into_active_set();
+}
+
+// The set in use: the two-view copies in split view, the single-view ones otherwise.
+iidc_binning_group::active_set iidc_binning_group::active() const {
+  const bool split = m_view.is_splitview();
+  const auto pick = [split](const iidc_view_copies& copies) { return split ? copies.both : copies.single; };
+  return {.hpos = pick(m_view.view_copies(iidc_view_copy::subarray_hpos)),
+          .vpos = pick(m_view.view_copies(iidc_view_copy::subarray_vpos)),
+          .vsize = pick(m_view.view_copies(iidc_view_copy::subarray_vsize)),
+          .split = split};
+}
+
+void iidc_binning_group::publish_view_copies(const subarraylimits& limits, bool effective) {
+  viewiidc& view = m_view;
+  const iidc_view_copies hpos = view.view_copies(iidc_view_copy::subarray_hpos);
+  const iidc_view_copies vpos = view.view_copies(iidc_view_copy::subarray_vpos);
+  const iidc_view_copies vsize = view.view_copies(iidc_view_copy::subarray_vsize);
+  if (view.is_initialising()) {
+    for (zyra_property* copy : {hpos.single, hpos.both, hpos.first, hpos.second, vpos.single, vpos.both, vpos.first,
+                                vpos.second, vsize.single, vsize.both}) {
+      if (copy != nullptr) view.set_attribute_allviews(copy, k_selectable.value(), true, true);
+    }
+  }
+  const active_set set = active();
+  const auto range = [effective](zyra_property* copy, const int_limits& axis) {
+    if (copy == nullptr) return;
+    copy->set_range(axis.min, axis.max, axis.step);
+    copy->set_effective(effective);
+  };
+  range(set.hpos, limits.h_position);
+  range(set.vpos, limits.v_position);
+  range(set.vsize, limits.v_size);
+  if (set.split) {
+    for (zyra_property* element : {hpos.first, hpos.second}) range(element, limits.h_position);
+    for (zyra_property* element : {vpos.first, vpos.second}) range(element, limits.v_position);
+  }
+  view.set_default_allviews(set.hpos, 0);
+  view.set_default_allviews(set.vpos, 0);
+  view.set_default_allviews(set.vsize, limits.v_size.max);
+}
+
+void iidc_binning_group::copy_into_active_set() {
+  viewiidc& view = m_view;
+  const active_set set = active();
+  const std::array<std::pair<zyra_property*, uint32_t>, 3> copies{{{set.hpos, prop_index::subarray_hpos},
+                                                                   {set.vpos, prop_index::subarray_vpos},
+                                                                   {set.vsize, prop_index::subarray_vsize}}};
+  for (const auto& [copy, index] : copies) {
+    if (copy == nullptr) continue;
+    // The attribute word, range and value; the copy keeps its own per-view bookkeeping.
+    const zyra_property& main = view.property_at(index);
+    copy->set_attribute(main.get_attribute());
+    copy->set_range(main.get_min(), main.get_max(), main.get_step());
+    copy->set_value(main.get_value(), 0, true);
   }
 }
 
@@ -129,31 +188,112 @@ result iidc_binning_group::set_subarray_mode(zyra_property& property, double val
   return ZYRA_OK;
 }
 
-// A rectangle the rules reject stays stored: hosts set the four values one at a time.
-result iidc_binning_group::set_subarray_property(zyra_property& property, int32_t, double value) {
+// A rectangle the rules reject stays stored: hosts set the four values one at a time. A value the
+// camera refuses goes back, in the property and in its per-view copies.
+result iidc_binning_group::set_subarray_property(zyra_property& property, int32_t option, double value) {
   viewiidc& view = m_view;
   if (const result applied = view.apply_subarray(); applied.failed()) {
     view.m_changes.raise(prop_group::subarray);
     return applied;
   }
-  value_rollback undo{property};
+  kept_values kept;
+  kept.keep(property);
   property.set_value(value);
-  iidc_rect rect;
-  if (!view.calc_subarray_rect(rect)) {
-    undo.dismiss();
-    return ZYRAERR_INVALIDSUBARRAY;
+  for (zyra_property* copy : addressed_copies(property, option)) {
+    kept.keep(*copy);
+    copy->set_value(value);
   }
-  if (const result written = view.write_subarray(rect); written.failed()) {
+  const result written = view.is_splitview() ? write_split_views() : write_single_view();
+  if (written.code() == ZYRAERR_INVALIDSUBARRAY) return written;
+  if (written.failed()) {
+    kept.restore();
     view.m_changes.raise(prop_group::subarray);
     return written;
   }
-  undo.dismiss();
+  refresh_two_view_values();
   zyra_property& bundle = view.property_at(prop_index::framebundle_mode);
   if (bundle.is_writable() && bundle.get_int() != 1) {
     if (iidc_group* bundles = view.group(iidc_slot::frame_bundle)) bundles->set(bundle, 0, 1).ignore();
   }
   view.m_changes.raise(k_subarrayChanges);
   return ZYRA_OK;
+}
+
+// The copies a write reaches: in split view the addressed view's corner (both views for view 0)
+// or the two-view height; else the single-view copy.
+std::vector<zyra_property*> iidc_binning_group::addressed_copies(const zyra_property& property, int32_t option) const {
+  std::vector<zyra_property*> copies;
+  if (!m_view.has_view_copies()) return copies;
+  const auto block_of = [](uint32_t id) -> std::optional<iidc_view_copy> {
+    if (id == prop_id::subarray_hpos) return iidc_view_copy::subarray_hpos;
+    if (id == prop_id::subarray_vpos) return iidc_view_copy::subarray_vpos;
+    if (id == prop_id::subarray_vsize) return iidc_view_copy::subarray_vsize;
+    return std::nullopt;
+  };
+  const std::optional<iidc_view_copy> block = block_of(property.get_id());
+  if (!block) return copies;
+  const iidc_view_copies set = m_view.view_copies(*block);
+  if (!m_view.is_splitview()) {
+    if (set.single != nullptr) copies.push_back(set.single);
+    return copies;
+  }
+  if (*block == iidc_view_copy::subarray_vsize) {
+    if (set.both != nullptr) copies.push_back(set.both);
+    return copies;
+  }
+  const int32_t view =
+      static_cast<int32_t>((static_cast<uint32_t>(option) & prop_id_bits::view) >> prop_id_bits::view_shift);
+  for (int32_t which : {1, 2}) {
+    if ((view == 0 || view == which) && set.of_view(which) != nullptr) copies.push_back(set.of_view(which));
+  }
+  return copies;
+}
+
+result iidc_binning_group::write_single_view() {
+  iidc_rect rect;
+  if (!m_view.calc_subarray_rect(rect)) return ZYRAERR_INVALIDSUBARRAY;
+  return m_view.write_subarray(rect);
+}
+
+// Nothing is written when the registers hold the rectangles already.
+result iidc_binning_group::write_split_views() {
+  viewiidc& view = m_view;
+  iidc_split_rect split;
+  if (!view.calc_splitview_rect(split)) return ZYRAERR_INVALIDSUBARRAY;
+  const int32_t key = view.current_binning_key();
+  std::array<int32_t, 2> first{};
+  std::array<int32_t, 2> second{};
+  int32_t width = 0;
+  int32_t height = 0;
+  if (view.read_dualview_subarray(key, first, second, width, height).succeeded() &&
+      first == std::array<int32_t, 2>{split.lefts[0], split.tops[0]} &&
+      second == std::array<int32_t, 2>{split.lefts[1], split.tops[1]} && width == split.width &&
+      height == split.height) {
+    return ZYRA_OK;
+  }
+  return view.write_dualview_subarray(key, {split.lefts[0], split.tops[0]}, {split.lefts[1], split.tops[1]},
+                                      split.width, split.height);
+}
+
+// The two-view copy shows view 1's value, and marks that the views differ.
+void iidc_binning_group::refresh_two_view_values() {
+  for (iidc_view_copy block : {iidc_view_copy::subarray_hpos, iidc_view_copy::subarray_vpos}) {
+    const iidc_view_copies set = m_view.view_copies(block);
+    if (set.both == nullptr || set.first == nullptr || set.second == nullptr) continue;
+    set.both->set_value(set.first->get_value(), 0, true);
+    set.both->set_extra_flag(set.first->get_value() != set.second->get_value());
+  }
+}
+
+void iidc_binning_group::kept_values::keep(zyra_property& property) {
+  entries.push_back({.property = &property, .value = property.get_value(), .requested = property.get_aux_value()});
+}
+
+void iidc_binning_group::kept_values::restore() {
+  for (const entry& kept : entries) {
+    kept.property->set_value(kept.value, 0, true);
+    kept.property->set_aux_value(kept.requested, true);
+  }
 }
 
 result iidc_binning_group::set_binning(zyra_property& property, double value) {

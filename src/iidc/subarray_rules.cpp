@@ -133,13 +133,15 @@ bool viewiidc::calc_splitview_rect(iidc_split_rect& rect) {
   const zyra_property& vsize = property_at(prop_index::subarray_vsize);
   const int32_t width = hsize.get_int();
   const int32_t height = vsize.get_int();
-  const auto view_value = [this](uint32_t index, int32_t view) {
-    const zyra_property* copy = get_viewproperty_at(index, view);
+  // A view's corner is its own copy's; a copy that does not take effect counts 0.
+  const iidc_view_copies lefts = view_copies(iidc_view_copy::subarray_hpos);
+  const iidc_view_copies tops = view_copies(iidc_view_copy::subarray_vpos);
+  const auto view_value = [](const zyra_property* copy) {
     return copy != nullptr && copy->get_attribute().has(prop_attr::effective) ? copy->get_int() : 0;
   };
   for (int32_t view = 0; view < 2; ++view) {
-    const int32_t left = view_value(prop_index::subarray_hpos, view + 1);
-    const int32_t top = view_value(prop_index::subarray_vpos, view + 1);
+    const int32_t left = view_value(lefts.of_view(view + 1));
+    const int32_t top = view_value(tops.of_view(view + 1));
     if (int64_t{left} + width > hsize.get_max() || int64_t{top} + height > vsize.get_max()) return false;
     rect.lefts[static_cast<size_t>(view)] = left / hb;
     rect.tops[static_cast<size_t>(view)] = top / vb;
@@ -164,10 +166,12 @@ bool viewiidc::calc_splitview_rect(iidc_split_rect& rect) {
   return true;
 }
 
-zyra_property* viewiidc::get_viewproperty_at(uint32_t index, int32_t view) {
-  result error = ZYRA_OK;
-  zyra_property* copy = get_viewproperty(error, m_properties.device(index), view);
-  return error.failed() || copy == nullptr ? m_properties.device(index) : copy;
+iidc_view_copies viewiidc::view_copies(iidc_view_copy block) const {
+  const auto first = static_cast<size_t>(block);
+  return {.single = m_properties.view_copy(first),
+          .both = m_properties.view_copy(first + 1),
+          .first = m_properties.view_copy(first + 2),
+          .second = m_properties.view_copy(first + 3)};
 }
 
 bool viewiidc::calc_view_region(const subarraylimits& limits, frameregion& readout, frameregion& acquisition,
@@ -186,10 +190,12 @@ bool viewiidc::calc_view_region(const subarraylimits& limits, frameregion& reado
   get_currentbinning(hb, vb);
   iidc_rect wanted;
   if (subarray_mode() == k_subarrayOn) {
-    const int32_t hpos = view == 0 ? current_int(m_properties, prop_index::subarray_hpos)
-                                   : get_viewproperty_at(prop_index::subarray_hpos, view)->get_int();
-    const int32_t vpos = view == 0 ? current_int(m_properties, prop_index::subarray_vpos)
-                                   : get_viewproperty_at(prop_index::subarray_vpos, view)->get_int();
+    const auto own = [this, view](iidc_view_copy block, uint32_t index) {
+      const zyra_property* copy = view != 0 ? view_copies(block).of_view(view) : nullptr;
+      return copy != nullptr ? copy->get_int() : current_int(m_properties, index);
+    };
+    const int32_t hpos = own(iidc_view_copy::subarray_hpos, prop_index::subarray_hpos);
+    const int32_t vpos = own(iidc_view_copy::subarray_vpos, prop_index::subarray_vpos);
     wanted = {.left = hpos / hb,
               .top = vpos / vb,
               .width = current_int(m_properties, prop_index::subarray_hsize) / hb,

@@ -248,5 +248,57 @@ TEST_F(two_views, puts_the_registers_back_when_a_write_fails) {
   EXPECT_EQ(m_view->write_dualview_subarray(1, {0, 0}, {0, 0}, 1, 1).code(), ZYRAERR_NOTSUPPORT);
 }
 
+class split_view : public iidc_view_test {
+ protected:
+  void SetUp() override {
+    sim::iidc_model model = model_row("Z6113-05");
+    model.registers = {{0x3108, 0}, {0x310C, 0}, {0x3110, 1024}, {0x3114, 0}, {0x3128, 0}, {0x3138, 0}};
+    ASSERT_TRUE(identify(model));
+    m_view->m_modelFlags2.set(iidc_model_flag2::two_views);
+    ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+    zyra_property& mode = device(prop_index::sensor_mode);
+    mode.set_attribute(prop_attr::readable);
+    mode.set_value(propvalue::sensor_mode::split_view, 0, true);
+    ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+  }
+  int32_t set_for_view(uint32_t index, int32_t view, double value) {
+    return m_view->set_propertyvalue(&device(index), static_cast<uint32_t>(view) << prop_id_bits::view_shift, value)
+        .code();
+  }
+  int32_t register_writes() {
+    int32_t count = 0;
+    for (const sim::iidc_write& w : m_grabber->camera.writes()) count += w.what == sim::iidc_write::kind::reg ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(split_view, keeps_a_corner_for_each_view) {
+  ASSERT_TRUE(m_view->has_view_copies());
+  EXPECT_TRUE(m_view->is_splitview());
+  ASSERT_EQ(set_for_view(prop_index::subarray_hsize, 0, 512), ZYRA_OK);
+  ASSERT_EQ(set_for_view(prop_index::subarray_vsize, 0, 256), ZYRA_OK);
+  ASSERT_EQ(set_for_view(prop_index::subarray_hpos, 2, 64), ZYRA_OK);
+  ASSERT_EQ(set_for_view(prop_index::subarray_vpos, 1, 16), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.reg(0x310C), 1024u - 16 - 256);             // view 1 at (0, 16)
+  EXPECT_EQ(m_grabber->camera.reg(0x3108), (64u << 16) | (1024u - 256));  // view 2 at (64, 0)
+  EXPECT_EQ(m_grabber->camera.reg(0x3114), (512u << 16) | 256u);
+  const iidc_view_copies hpos = m_view->view_copies(iidc_view_copy::subarray_hpos);
+  EXPECT_EQ(hpos.first->get_value(), 0);
+  EXPECT_EQ(hpos.second->get_value(), 64);
+  EXPECT_TRUE(hpos.both->views_differ());
+
+  // The same rectangles again: the registers are not written.
+  const int32_t before = register_writes();
+  ASSERT_EQ(set_for_view(prop_index::subarray_hpos, 2, 64), ZYRA_OK);
+  EXPECT_EQ(register_writes(), before);
+
+  // A refused register write puts the view's corner back.
+  m_grabber->camera.fail_write(0x3108, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(set_for_view(prop_index::subarray_hpos, 2, 128), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(hpos.second->get_value(), 64);
+  EXPECT_EQ(m_grabber->camera.reg(0x3108), (64u << 16) | (1024u - 256));
+}
+
 }  // namespace
 }  // namespace zyra::test
