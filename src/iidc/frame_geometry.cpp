@@ -34,6 +34,8 @@ constexpr std::array<coding_format, 11> k_codingFormats{{{0, 0x0008, false},
 constexpr uint32_t k_otherCodingFormat = 0x0300;
 constexpr uint32_t k_bundleCopyMode = 0x70000000;
 constexpr uint16_t k_tapsShifted = 0x10;
+// The device format's flag for rows that come in pairs.
+constexpr uint32_t k_pairedRowsFlag = 0x2;
 constexpr uint16_t k_tapsExchanged = 0x20;
 
 // The formats whose frames the grabber lays out itself (bundles, packed rows): the top nibble of
@@ -179,7 +181,16 @@ result viewiidc::get_subarray_limits(subarraylimits& limits, int32_t& horizontal
       axis->max /= 2;
       axis->step /= 2;
     }
+    if ((m_tapLayout & k_tapsExchanged) != 0) {
+      constexpr int32_t k_exchangedWidth = 320;
+      constexpr int32_t k_exchangedHeight = 256;
+      limits.h_size = {.min = k_exchangedWidth, .max = k_exchangedWidth, .step = k_exchangedWidth};
+      limits.v_size = {.min = k_exchangedHeight, .max = k_exchangedHeight, .step = k_exchangedHeight};
+    }
   }
+  imageformat format{};
+  get_device_pixelformat(format).ignore();  // a camera that does not say its format has no such flag
+  const bool pairedRows = (format.flags & k_pairedRowsFlag) != 0;
   const std::optional<int32_t> digitalH = readable_int(m_properties, prop_index::digitalbinning_horz);
   const std::optional<int32_t> digitalV = readable_int(m_properties, prop_index::digitalbinning_vert);
   const int32_t binningMax = static_cast<int32_t>(property_at(prop_index::binning).get_max());
@@ -193,10 +204,17 @@ result viewiidc::get_subarray_limits(subarraylimits& limits, int32_t& horizontal
   if (limits.h_position.step == 0 || limits.h_size.step == 0 || (has_usbformat() && factorH > limits.h_size.step) ||
       digitalH.has_value()) {
     digital(limits.h_position, limits.h_size, factorH, digitalH.has_value());
+    if (pairedRows) fix_axis(limits.h_position, limits.h_size, limits.h_size.max);
   }
   const int32_t factorV = digitalV.value_or(binningMax);
-  if (digitalV.has_value() || (vertical > 1 && (limits.v_position.step == 0 || limits.v_size.step == 0))) {
+  if (digitalV.has_value() || (has_usbformat() && factorV > limits.v_size.step) ||
+      (vertical > 1 && (limits.v_position.step == 0 || limits.v_size.step == 0))) {
     digital(limits.v_position, limits.v_size, factorV, digitalV.has_value());
+    if (pairedRows) {
+      constexpr int32_t k_rowPair = 2;
+      limits.v_position = {.min = 0, .max = limits.v_size.max - k_rowPair, .step = k_rowPair};
+      limits.v_size.min = limits.v_size.step = k_rowPair;
+    }
   }
   return ZYRA_OK;
 }

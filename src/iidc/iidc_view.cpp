@@ -171,7 +171,8 @@ result viewiidc::open(callback_fromview* owner) {
       m_captureFlags.set(capture_flag::frame_extras_known);
     }
   }
-  if (m_viewModelFlags.has(iidc_view_flag::frame_event_object)) {
+  if (m_viewModelFlags.has(iidc_view_flag::frame_event_object) && !m_frameEvent) {
+    // Made once: an exposure write may wait on it while the host opens the camera again.
     m_frameEvent = std::make_unique<syncEvent>();
     m_frameEvent->create();  // auto-reset: each wait is for the next frame; without a handle waits answer at once
   }

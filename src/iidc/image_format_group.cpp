@@ -367,6 +367,36 @@ void iidc_frame_bundle_group::update(const group_changes& changes) {
     number.set_default(initial);
     number.set_effective(view.is_framebundle_on());
   }
+  // One frame's row and the step from one bundled frame to the next, worked out on every refresh.
+  int32_t hb = 1;
+  int32_t vb = 1;
+  view.get_currentbinning(hb, vb);
+  imageformat format{};
+  view.get_device_pixelformat(format).ignore();  // a format the camera does not say counts one byte a pixel
+  const int64_t rowBytes =
+      imageformat_rowbytes(format, current_int(view.m_properties, prop_index::subarray_hsize) / hb);
+  int64_t extra = 0;
+  constexpr int32_t k_footerRecords = 3;
+  if (view.m_footerFormatCode == k_footerRecords) {
+    int32_t size = 0;
+    int32_t offset = 0;
+    if (view.get_framedata_area(size, offset)) extra = size;
+  } else if (int32_t bytes = 0;
+             view.keeps_frames_indevice() && view.m_grabber->get_frame_extrabytes(&bytes).succeeded()) {
+    extra = bytes;
+  }
+  const int64_t views = view.is_splitview() ? 2 : 1;
+  const int64_t step = extra + rowBytes * (current_int(view.m_properties, prop_index::subarray_vsize) / vb) * views;
+  for (const auto& [index, bytes] : {std::pair{prop_index::framebundle_rowbytes, rowBytes},
+                                     std::pair{prop_index::framebundle_frame_step_bytes, step}}) {
+    zyra_property& property = view.property_at(index);
+    const double fixed = static_cast<double>(std::clamp<int64_t>(bytes, 0, INT32_MAX));
+    if (attributes) {
+      property.set_attribute(k_derived);
+      property.set_range(fixed, fixed, 0);
+    }
+    if (values || attributes) property.set_value(fixed);
+  }
   if (values && mode.is_readable()) {
     int32_t bundled = 0;
     if (view.m_grabber->get_framebundle_mode(&bundled).succeeded()) mode.set_value(bundled == 1 ? 1 : 2);

@@ -2,6 +2,7 @@
 // rectangle the camera reads in binned pixels, and into the regions of the two-view set-up.
 #include <algorithm>
 
+#include "frames/frame_layout.h"
 #include "iidc/iidc_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
@@ -12,6 +13,10 @@ namespace {
 
 constexpr int32_t k_subarrayOn = 2;
 constexpr int32_t k_tapsExchanged = 0x20;
+// Formats the grabber lays out itself, by the top nibble of their code.
+constexpr uint32_t k_familyShift = 28;
+constexpr uint32_t k_bundleRowsFamily = 0x5;
+constexpr uint32_t k_bundleStackFamily = 0x7;
 
 // Aligns one axis to the camera's steps in binned pixels.
 void align_axis(int32_t& position, int32_t& size, const int_limits& positions, const int_limits& sizes) {
@@ -233,7 +238,28 @@ bool viewiidc::calc_view_region(const subarraylimits& limits, frameregion& reado
        limits.h_size);
   axis(readout.y, readout.height, acquisition.y, acquisition.height, wanted.top, wanted.height, limits.v_position,
        limits.v_size);
-  if (is_splitview()) readout.height *= 2;
+  imageformat format{};
+  get_device_pixelformat(format).ignore();  // a camera that does not say its format reads as plain
+  const uint32_t family = format.code >> k_familyShift;
+  const bool laidOut = family == k_bundleRowsFamily || family == k_bundleStackFamily;
+  if (laidOut) {
+    int32_t extra = 0;
+    m_grabber->get_frame_extrabytes(&extra).ignore();  // none when the bridge does not say
+    readout.row_bytes = static_cast<int32_t>(imageformat_transfer_rowbytes(format, readout.width));
+    readout.lines = acquisition.height;
+    readout.leading_bytes = extra;
+    readout.first_row_offset = (acquisition.y - acquisition.height + readout.height) * readout.row_bytes + extra;
+    acquisition.row_bytes = static_cast<int32_t>(imageformat_transfer_rowbytes(format, acquisition.width));
+    acquisition.lines = acquisition.height;
+  }
+  if (is_splitview()) {
+    readout.height *= 2;
+    if (laidOut) {
+      readout.lines *= 2;
+      const int32_t bundle = readable_int(m_properties, prop_index::framebundle_number).value_or(1);
+      if (bundle >= 2) readout.height *= bundle;
+    }
+  }
   return true;
 }
 

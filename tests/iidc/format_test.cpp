@@ -97,6 +97,8 @@ TEST_F(image_format, bundles_frames_that_fit_a_full_frame) {
   EXPECT_EQ(std::vector<int32_t>(mode.get_valuelist().begin(), mode.get_valuelist().end()),
             (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(device(prop_index::framebundle_number).get_default(), 4);
+  EXPECT_EQ(value(prop_id::framebundle_rowbytes), 2048);
+  EXPECT_EQ(value(prop_id::framebundle_frame_step_bytes), 2048 * 256);
   // A refused number keeps the one the buffers are sized for.
   m_grabber->camera.fail_write(prop_id::framebundle_number, 1, ZYRAERR_NOCONNECTION);
   EXPECT_EQ(m_view->set_propertyvalue(&device(prop_index::framebundle_number), 0, 8).code(), ZYRAERR_NOCONNECTION);
