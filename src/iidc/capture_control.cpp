@@ -211,7 +211,7 @@ bool viewiidc::is_primarybuffer_mode() {
   return m_frameTracking.has(frame_tracking::embedded_stamp);
 }
 
-result viewiidc::access_extparam(std::span<uint8_t> block, int32_t) {
+result viewiidc::access_extparam(std::span<uint8_t> block, int32_t request) {
   uint32_t id = 0;
   constexpr size_t k_idOffset = 4;
   if (block.size() < k_idOffset + sizeof id) return ZYRAERR_INVALIDPARAM;
@@ -219,7 +219,7 @@ result viewiidc::access_extparam(std::span<uint8_t> block, int32_t) {
   if (std::find(k_bridgeExtensions.begin(), k_bridgeExtensions.end(), id) == k_bridgeExtensions.end()) {
     return ZYRAERR_UNKNOWNPARAMID;
   }
-  return m_grabber->forward_paramblock(block.data(), 0, 0);
+  return m_grabber->forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
 }
 
 result viewiidc::get_timestamp_event(int32_t& event) {

@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t k_privateControl = 4093;
 constexpr flags<prop_group> k_controlChanges = prop_group::image_format | prop_group::subarray;
 constexpr flags<prop_group> k_datatypeChanges =
-    prop_group::image_format | prop_group::readout_speed | prop_group::subarray | prop_group::exposure;
+    prop_group::image_format | prop_group::corrections | prop_group::subarray | prop_group::exposure;
 
 // The refresh order, each slot with its change group bits. The EM-gain warning group runs on every
 // pass; the orientation and record-size steps are the grabber view's.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "iidc_fixture.h"
 #include "viewcore/legacy_tables.h"
@@ -99,6 +101,14 @@ TEST_F(capture, routes_requests_that_no_group_takes) {
   EXPECT_EQ(m_view->set_propertyvalue(&preset, 0, 1).code(), ZYRAERR_UNREACH);
   EXPECT_EQ(m_view->set_readoutspeed(1).code(), ZYRA_OK);
   EXPECT_EQ(m_view->set_readoutspeed(2).code(), ZYRAERR_OUTOFRANGE);
+  // Extension blocks: only the bridge's own ids pass on to it.
+  std::array<uint8_t, 32> block{};
+  for (uint32_t id : {0x40108161u, 0x80108162u, 0x80108163u}) {
+    std::memcpy(block.data() + 4, &id, sizeof id);
+    const int32_t answer = m_view->access_extparam(block, 1).code();
+    EXPECT_EQ(answer == ZYRAERR_UNKNOWNPARAMID, id == 0x80108163u) << std::hex << id;
+  }
+  EXPECT_EQ(m_grabber->count(GRABREQ_PARAMBLOCK), 2);
   zyraparam control{};
   control.code = 4093;
   EXPECT_TRUE(m_view->handle_privatemessage(control).succeeded());
