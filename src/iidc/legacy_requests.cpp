@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "base/model_match.h"
@@ -207,6 +208,7 @@ result viewiidc::set_propertyvalue(zyra_property* property, uint32_t element, do
 
 result viewiidc::set_back_focus(zyra_property& property, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
+  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   switch (property.get_id()) {
     case prop_id::back_focus_position_target:

@@ -2,6 +2,7 @@
 // current binning, the subarray written to the camera (the bridge's rectangle block, or the
 // two-view registers), and the readout speeds.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -163,6 +164,8 @@ void iidc_binning_group::copy_into_active_set() {
 }
 
 result iidc_binning_group::set(zyra_property& property, int32_t option, double value) {
+  // Infinities and NaN pass the range checks of some properties; no camera value is one.
+  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   switch (property.get_id()) {
     case prop_id::subarray_hpos:
     case prop_id::subarray_vpos:
@@ -302,7 +305,6 @@ result iidc_binning_group::set_binning(zyra_property& property, double value) {
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(view); idle.failed()) return idle;
   if (value == property.get_value()) return ZYRA_OK;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   const int32_t whole = static_cast<int32_t>(value);
   value_rollback undo{property};
   property.set_value(value);
@@ -495,8 +497,8 @@ void iidc_readout_speed_group::update(const group_changes& changes) {
 
 result iidc_readout_speed_group::set(zyra_property& property, int32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
+  if (const result valid = check_valid(property, value); valid.failed()) return valid;
   ZYRA_TRY(m_view.m_grabber->set_readout_speed(static_cast<int32_t>(value)));
   property.set_value(value);
   m_view.m_changes.raise(prop_group::readout_speed | prop_group::exposure | prop_group::timing);

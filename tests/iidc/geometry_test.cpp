@@ -2,6 +2,7 @@
 // subarray written to the camera and the two-view subarray registers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "iidc_fixture.h"
@@ -204,6 +205,20 @@ TEST_F(subarray_rules, binning_writes_its_key_and_shrinks_the_frame) {
   EXPECT_EQ(set(prop_id::binning, 4), ZYRAERR_NOCONNECTION);
   EXPECT_EQ(value(prop_id::binning), 2);
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_BINNING), 2);
+}
+
+TEST_F(subarray_rules, refuses_values_that_are_not_finite) {
+  ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  const size_t before = m_grabber->camera.writes().size();
+  for (uint32_t index : {prop_index::subarray_hpos, prop_index::subarray_hsize, prop_index::binning,
+                         prop_index::readout_speed, prop_index::bit_per_channel}) {
+    for (double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+      EXPECT_EQ(m_view->set_propertyvalue(&device(index), 0, odd).code() < 0, true) << index << " " << odd;
+    }
+  }
+  EXPECT_EQ(m_grabber->camera.writes().size(), before);
+  EXPECT_EQ(value(prop_id::subarray_hsize), 1344);
 }
 
 class two_views : public iidc_view_test {
