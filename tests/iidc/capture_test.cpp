@@ -42,6 +42,62 @@ TEST_F(capture, writes_the_subarray_and_the_capture_kind_before_a_capture) {
   EXPECT_EQ(count_writes(m_grabber->camera, GRABITEM_SUBARRAY), before + 1);
 }
 
+// What the camera sends at capture start is the frame the view laid out: its size in the full
+// record and the host's image at its offset inside, for 8 and 16 bits, binned or not, with a
+// subarray off the camera's steps.
+TEST_F(capture, the_camera_sends_the_frame_the_view_reports) {
+  struct frame_case {
+    int32_t binning;
+    int32_t pixelType;
+    bool subarray;
+    int32_t hpos, hsize, vpos, vsize;  // sensor pixels
+  };
+  const frame_case cases[] = {
+      {1, propvalue::image_pixel_type::mono8, false, 0, 0, 0, 0},
+      {1, propvalue::image_pixel_type::mono16, false, 0, 0, 0, 0},
+      {2, propvalue::image_pixel_type::mono16, false, 0, 0, 0, 0},
+      {1, propvalue::image_pixel_type::mono8, true, 8, 256, 16, 64},
+      {1, propvalue::image_pixel_type::mono16, true, 136, 512, 40, 200},
+      {2, propvalue::image_pixel_type::mono8, true, 32, 320, 48, 160},
+  };
+  for (const frame_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.binning << " " << c.pixelType << " " << c.hpos << "," << c.vpos);
+    open(model_row("Z6113-05"));
+    ASSERT_EQ(set(prop_id::binning, c.binning), ZYRA_OK);
+    ASSERT_EQ(set(prop_id::image_pixel_type, c.pixelType), ZYRA_OK);
+    if (c.subarray) {
+      ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+      ASSERT_TRUE(m_view->update_properties().succeeded());
+      ASSERT_EQ(set(prop_id::subarray_hsize, c.hsize), ZYRA_OK);
+      ASSERT_EQ(set(prop_id::subarray_vsize, c.vsize), ZYRA_OK);
+      ASSERT_EQ(set(prop_id::subarray_hpos, c.hpos), ZYRA_OK);
+      ASSERT_EQ(set(prop_id::subarray_vpos, c.vpos), ZYRA_OK);
+    }
+    ASSERT_TRUE(m_view->setup_capture(1, 1).succeeded());
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    const sim::iidc_camera::frame_geometry sent = m_grabber->camera.geometry();
+    const int32_t sampleBytes = c.pixelType == propvalue::image_pixel_type::mono8 ? 1 : 2;
+    EXPECT_EQ(sent.sampleBytes, sampleBytes);
+    const int32_t width = c.subarray ? c.hsize / c.binning : 1344 / c.binning;
+    const int32_t height = c.subarray ? c.vsize / c.binning : 1024 / c.binning;
+    EXPECT_EQ(value(prop_id::image_width), width);
+    EXPECT_EQ(value(prop_id::image_height), height);
+    EXPECT_EQ(value(prop_id::image_rowbytes), width * sampleBytes);
+    const imageformat_cache& cache = m_view->m_imageFormatCache;
+    EXPECT_EQ(cache.full.width, static_cast<uint32_t>(sent.width));
+    EXPECT_EQ(cache.full.height, static_cast<uint32_t>(sent.height));
+    // The host's image starts where the subarray does within what the camera sent.
+    const int32_t left = c.subarray ? c.hpos / c.binning : 0;
+    const int32_t top = c.subarray ? c.vpos / c.binning : 0;
+    EXPECT_EQ(static_cast<int32_t>(cache.region.x) + sent.x, left);
+    EXPECT_EQ(static_cast<int32_t>(cache.region.y) + sent.y, top);
+    EXPECT_LE(static_cast<int32_t>(cache.region.x + cache.region.width), sent.width);
+    EXPECT_LE(static_cast<int32_t>(cache.region.y + cache.region.height), sent.height);
+    m_view->close(true).ignore();
+    m_view.reset();
+  }
+}
+
 TEST_F(capture, a_frame_event_mode_asks_for_one_capture_kind) {
   open(model_row("Z6113-05"));
   ASSERT_TRUE(m_view->set_frameeventmode(2).succeeded());
