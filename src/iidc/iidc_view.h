@@ -3,7 +3,9 @@
 // writes and re-reads to the feature groups by change group, refreshes the dirty groups in one
 // fixed order, and answers the capture machinery's geometry and event questions. Each feature
 // group is an object of its own (`iidc_group`), installed in its slot; a slot without a group is
-// skipped by the refresh and answers a write with ZYRAERR_UNREACH.
+// skipped by the refresh and answers a write with ZYRAERR_UNREACH. What the capture path needs of
+// the trigger and exposure groups it asks through `m_trigger` and `m_exposureAccess`, which those
+// groups fill when they are installed; without them the camera keeps its own trigger and exposure.
 //
 // Locks: property requests and refreshes run under the view mutex. The frame events run on the
 // bridge's thread and take no view mutex: they touch only the frame event, the stamp ring and
