@@ -388,11 +388,11 @@ result viewiidc::write_dualview_subarray(int32_t binningCode, std::array<int32_t
   int32_t sensorHeight = 0;
   int32_t kept1 = 0;
   int32_t kept2 = 0;
-  int32_t keptSize = 0;
+  int32_t sizeWord = 0;  // read only to know the camera answers: both corners are written first
   ZYRA_TRY(m_grabber->read_register(k_heightRegister, &sensorHeight));
   ZYRA_TRY(m_grabber->read_register(k_view1Register, &kept1));
   ZYRA_TRY(m_grabber->read_register(k_view2Register, &kept2));
-  ZYRA_TRY(m_grabber->read_register(k_sizeRegister, &keptSize));
+  ZYRA_TRY(m_grabber->read_register(k_sizeRegister, &sizeWord));
   const int32_t rows = sensorHeight & static_cast<int32_t>(k_lowHalf);
   const int32_t far1 = rows - position1[1] - height;
   const int32_t far2 = rows - position2[1] - height;
@@ -413,7 +413,6 @@ result viewiidc::write_dualview_subarray(int32_t binningCode, std::array<int32_t
     m_grabber->write_register(k_view2Register, kept2).ignore();
     return written;
   }
-  (void)keptSize;
   ZYRA_TRY(m_grabber->setblock_item2007043(-1, -1, -1, -1));
   return ZYRA_OK;
 }

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "discovery/driver_table.h"
 #include "iidc_fixture.h"
+#include "zyra/bridge.h"
 
 namespace zyra::test {
 namespace {
@@ -138,6 +140,21 @@ TEST_F(identification, every_model_opens_closes_and_opens_again_at_its_size) {
     m_view->close(true).ignore();
     m_view.reset();
   }
+}
+
+// Discovery reaches the view through the row of its channel kind, with the channel's options.
+TEST_F(identification, the_driver_table_makes_the_view_of_an_iidc_1394_channel) {
+  const driver_row* row = product_drivers().find(driver_key::iidc_1394);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->options, options_form::plain);
+  iidc_grabber grabber(model_row("Vantrel 1394 x Z6113-05"));
+  const camera_options options = plain_options();
+  std::unique_ptr<viewbase> view = row->create({.grabber = &grabber, .options = &options, .apiLevel = 300});
+  ASSERT_NE(view, nullptr);
+  char model[64] = {};
+  ASSERT_TRUE(view->get_devicestring(GRABSTR_MODEL, model, sizeof model).succeeded());
+  EXPECT_STREQ(model, "Z6113-05");
+  EXPECT_EQ(row->create({.grabber = &grabber, .options = nullptr}), nullptr);
 }
 
 TEST_F(identification, an_unknown_model_opens_with_the_defaults) {
