@@ -69,6 +69,8 @@ bool text_below(const char* text, std::string_view reference, size_t bytes) {
 
 result iidc_group::read(zyra_property&, int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 
+std::optional<result> iidc_group::query(zyra_property&, double&, int32_t) { return std::nullopt; }
+
 int32_t iidc_binning_key(int32_t horizontal, int32_t vertical) {
   return horizontal == vertical ? vertical : horizontal * k_binningKeyHorizontalUnit + vertical;
 }

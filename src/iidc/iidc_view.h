@@ -49,8 +49,9 @@ enum class iidc_slot : uint8_t {
   system,
   timing,
   image_format,
+  diagnostics,  // read only, never refreshed
 };
-inline constexpr size_t iidc_slot_count = static_cast<size_t>(iidc_slot::image_format) + 1;
+inline constexpr size_t iidc_slot_count = static_cast<size_t>(iidc_slot::diagnostics) + 1;
 
 // One feature group of an IIDC view.
 class iidc_group {
@@ -63,6 +64,8 @@ class iidc_group {
   virtual result set(zyra_property& property, int32_t option, double value) = 0;
   // A re-read of a volatile value.
   virtual result read(zyra_property& property, int32_t option);
+  // The group's own rounding of a candidate value; none leaves it to the view's.
+  virtual std::optional<result> query(zyra_property& property, double& value, int32_t option);
 };
 
 // A rectangle in binned camera pixels.

@@ -59,7 +59,7 @@ struct dispatch_row {
   flags<prop_group> groups;
   iidc_slot slot;
 };
-constexpr std::array<dispatch_row, 16> k_dispatch{{
+constexpr std::array<dispatch_row, 17> k_dispatch{{
     {.groups = prop_group::sensor_mode, .slot = iidc_slot::sensor_mode},
     {.groups = prop_group::trigger, .slot = iidc_slot::trigger},
     {.groups = prop_group::exposure, .slot = iidc_slot::exposure},
@@ -76,6 +76,7 @@ constexpr std::array<dispatch_row, 16> k_dispatch{{
     {.groups = prop_group::timing, .slot = iidc_slot::timing},
     {.groups = prop_group::image_format, .slot = iidc_slot::image_format},
     {.groups = prop_group::back_focus, .slot = iidc_slot::back_focus},
+    {.groups = prop_group::diagnostics, .slot = iidc_slot::diagnostics},
 }};
 
 // Legacy trigger codes of the derived trigger kinds.
@@ -179,8 +180,15 @@ result viewiidc::update_changedgroups() {
   return ZYRA_OK;
 }
 
+// The line modes take any exposure time; the frame rate and interval round as the timing group says.
 result viewiidc::query_propertyvalue(zyra_property* property, double& value, int32_t option) {
   if (property->get_id() == prop_id::exposure_time && (is_sensormode_line() || is_sensormode_tdi())) return ZYRA_OK;
+  const uint32_t id = property->get_id();
+  if (id == prop_id::internal_frame_rate || id == prop_id::internal_frame_interval) {
+    if (iidc_group* timing = group(iidc_slot::timing)) {
+      if (std::optional<result> rounded = timing->query(*property, value, option)) return *rounded;
+    }
+  }
   return viewbase::query_propertyvalue(property, value, option);
 }
 
