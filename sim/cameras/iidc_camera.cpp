@@ -100,6 +100,7 @@ std::optional<int32_t> iidc_camera::handle(void* block) {
     if (head.size < static_cast<int32_t>(sizeof(grab_value))) return ZYRAERR_INVALIDPARAM;
     grab_value request{};
     std::memcpy(&request, block, sizeof request);
+    if (!is_camera_item(request.item)) return std::nullopt;
     const int32_t answer =
         head.code == GRABREQ_GETVALUE ? get_value(request.item, request.value) : set_value(request.item, request.value);
     std::memcpy(block, &request, sizeof request);
@@ -109,20 +110,43 @@ std::optional<int32_t> iidc_camera::handle(void* block) {
     if (head.size < static_cast<int32_t>(sizeof(grab_block))) return ZYRAERR_INVALIDPARAM;
     grab_block request{};
     std::memcpy(&request, block, sizeof request);
+    if (!is_camera_block(request.item)) return std::nullopt;
     if (head.code == GRABREQ_GETBLOCK) return get_block(request.item, request.data, request.length);
     return set_block(request.item, request.data, request.length);
   }
   return std::nullopt;
 }
 
+// The items and blocks the camera answers; the grabber's own (capture, buffers, status) are not
+// the camera's to answer.
+bool iidc_camera::is_camera_item(int32_t item) const {
+  return m_items.contains(item) || is_one_of(k_captureSettings, item) || item == GRABITEM_PIXEL_MAXIMUM;
+}
+
+bool iidc_camera::is_camera_block(int32_t item) const {
+  constexpr int32_t k_cameraBlocks[] = {GRABITEM_BINNING_IMAGE_SIZE,
+                                        GRABITEM_SUBARRAY,
+                                        GRABITEM_CAMERA_REGISTER,
+                                        GRABITEM_FEATURE_ATTR_BY_INDEX,
+                                        GRABITEM_PROPERTY_ATTR,
+                                        GRABITEM_FEATURE_VALUE_BY_INDEX,
+                                        GRABITEM_PROPERTY_VALUE,
+                                        GRABITEM_BITS_RANGE,
+                                        GRABSTR_BUS,
+                                        GRABSTR_CAMERAID,
+                                        GRABSTR_VENDOR,
+                                        GRABSTR_MODEL,
+                                        GRABSTR_CAMERAVERSION,
+                                        GRABSTR_DRIVERVERSION,
+                                        GRABSTR_CHANNEL_ID,
+                                        GRABSTR_0109};
+  return is_one_of(k_cameraBlocks, item);
+}
+
 int32_t iidc_camera::get_value(int32_t item, int32_t& value) const {
   if (item == GRABITEM_PIXEL_MAXIMUM) {
     const int32_t bits = geometry().bits;
     value = (1 << bits) - 1;
-    return ZYRA_OK;
-  }
-  if (item == GRABITEM_CAPTURE_BUSY) {
-    value = 0;
     return ZYRA_OK;
   }
   if (auto refused = m_refusedReads.find(item); refused != m_refusedReads.end()) return refused->second;

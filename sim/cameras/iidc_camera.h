@@ -88,7 +88,7 @@ class iidc_camera {
   static const iidc_model* find_model(std::string_view model);
 
   // One request block of the bridge protocol; its answer, or none for a request that is not the
-  // camera's to answer (capture, buffers, events).
+  // camera's to answer (capture, buffers, events, the grabber's own items).
   std::optional<int32_t> handle(void* block);
 
   // The frame the camera sends now: its size in binned pixels and bytes a sample.
@@ -118,6 +118,8 @@ class iidc_camera {
   std::vector<iidc_write> writes() const;
 
  private:
+  bool is_camera_item(int32_t item) const;
+  bool is_camera_block(int32_t item) const;
   int32_t get_value(int32_t item, int32_t& value) const;
   int32_t set_value(int32_t item, int32_t value);
   int32_t get_block(int32_t item, void* data, int32_t length);

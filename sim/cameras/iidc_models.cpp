@@ -71,14 +71,17 @@ std::vector<iidc_model> make_models() {
   rows.push_back(colour);
   iidc_model independent = area_camera("Z50120", 1024, 1024, "1.00");
   independent.binningInquiry = 0x0A000003;
+  // Vertical binning alone: the key carries the horizontal factor 1 beside it, and rows move one
+  // binned row at a time.
+  constexpr int32_t k_horizontalOne = 0x10000;
   for (int32_t vertical : {2, 8}) {
-    independent.sizes.push_back({.key = vertical,
+    independent.sizes.push_back({.key = k_horizontalOne + vertical,
                                  .width = 1024,
                                  .height = 1024 / vertical,
                                  .hposStep = 8,
-                                 .vposStep = 8,
+                                 .vposStep = 1,
                                  .hsizeStep = 8,
-                                 .vsizeStep = 8});
+                                 .vsizeStep = 1});
   }
   rows.push_back(independent);
   independent.model = "Z50121-02";

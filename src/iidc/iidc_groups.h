@@ -37,6 +37,10 @@ class iidc_binning_group final : public iidc_group {
   result set_subarray_property(zyra_property& property, int32_t option, double value);
   result set_subarray_mode(zyra_property& property, double value);
   result set_binning(zyra_property& property, double value);
+  bool parent_is_capturing();
+  void after_binning_key(int32_t binning);
+  result write_binned_subarray(int32_t hb, int32_t vb);
+  result write_independent_key(bool on);
   std::vector<zyra_property*> addressed_copies(const zyra_property& property, int32_t option) const;
   result write_single_view();
   result write_split_views();

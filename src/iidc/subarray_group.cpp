@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/model_match.h"
 #include "iidc/iidc_groups.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
@@ -22,6 +23,7 @@ constexpr flags<prop_attr> k_selectable = k_choice | prop_attr::writable;
 constexpr int32_t k_subarrayOff = 1;
 constexpr int32_t k_subarrayOn = 2;
 constexpr int32_t k_codeBase = 100;
+constexpr int32_t k_independentOn = 2;
 
 constexpr uint32_t k_heightRegister = 0x3110;
 constexpr uint32_t k_view1Register = 0x310C;
@@ -305,55 +307,108 @@ result iidc_binning_group::set_binning(zyra_property& property, double value) {
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(view); idle.failed()) return idle;
   if (value == property.get_value()) return ZYRA_OK;
-  const int32_t whole = static_cast<int32_t>(value);
   value_rollback undo{property};
   property.set_value(value);
-  int32_t key = 0;
+  if (view.m_parentView != nullptr && parent_is_capturing()) {
+    // The combined view writes the camera when its own capture ends.
+    undo.dismiss();
+    return ZYRA_OK;
+  }
+  const bool independent = readable_equals(view.m_properties, prop_index::binning_independent, k_independentOn);
   switch (property.get_id()) {
-    case prop_id::binning:
-      if (readable_equals(view.m_properties, prop_index::binning_independent, 2)) {
-        undo.dismiss();
-        return ZYRA_OK;
-      }
-      key = whole >= k_codeBase ? iidc_binning_key(whole / k_codeBase, whole % k_codeBase) : whole;
-      break;
-    case prop_id::binning_independent: {
-      int32_t hb = 1;
-      int32_t vb = 1;
-      view.get_currentbinning(hb, vb);
-      key = iidc_binning_key(hb, vb);
+    case prop_id::binning: {
+      if (independent) break;
+      const int32_t whole = static_cast<int32_t>(value);
+      const int32_t hb = whole >= k_codeBase ? whole / k_codeBase : whole;
+      const int32_t vb = whole >= k_codeBase ? whole % k_codeBase : whole;
+      ZYRA_TRY(view.m_grabber->set_item20070f2(iidc_binning_key(hb, vb)));
+      after_binning_key(whole);
+      if (view.m_modelVariant != 0 && hb != vb) write_binned_subarray(hb, vb).ignore();  // the next capture writes it
       break;
     }
+    case prop_id::binning_independent:
+      ZYRA_TRY(write_independent_key(static_cast<int32_t>(value) == k_independentOn));
+      break;
     case prop_id::binning_horz:
-    case prop_id::binning_vert: {
-      if (!readable_equals(view.m_properties, prop_index::binning_independent, 2)) {
-        undo.dismiss();
-        return ZYRA_OK;
-      }
-      key = iidc_binning_key(current_int(view.m_properties, prop_index::binning_horz),
-                             current_int(view.m_properties, prop_index::binning_vert));
+    case prop_id::binning_vert:
+      if (independent) ZYRA_TRY(write_independent_key(true));
       break;
-    }
     case prop_id::digitalbinning_horz:
     case prop_id::digitalbinning_vert: {
       iidc_rect rect;
       if (!view.calc_subarray_rect(rect)) return ZYRAERR_INVALIDSUBARRAY;
       ZYRA_TRY(view.write_subarray(rect));
-      undo.dismiss();
-      view.m_changes.raise(k_binningChanges);
-      return ZYRA_OK;
+      break;
     }
     default:
       return ZYRAERR_NOTSUPPORT;
   }
-  ZYRA_TRY(view.m_grabber->set_item20070f2(key));
   undo.dismiss();
+  view.m_changes.raise(k_binningChanges);
+  return ZYRA_OK;
+}
+
+bool iidc_binning_group::parent_is_capturing() {
+  int32_t status = 0;
+  if (m_view.m_parentView->get_capturestatus(status, true).failed()) return false;
+  return status == capture_status_busy || status == capture_status_ready;
+}
+
+// What a new binning key moves besides the frame.
+void iidc_binning_group::after_binning_key(int32_t binning) {
+  viewiidc& view = m_view;
   if (view.m_statusRegister != 0) view.m_changes.raise(prop_group::system);
+  if (view.m_modelFlags.has(iidc_model_flag::colour_sensor)) view.set_datatype(view.m_datatype).ignore();
   if (readable_value(view.m_properties, prop_index::sensor_mode_line_bundle_height)) {
     view.m_changes.raise(prop_group::sensor_mode);
   }
-  view.m_changes.raise(k_binningChanges);
-  return ZYRA_OK;
+  constexpr int32_t k_normalCapture = 1;
+  if (view.m_captureStateFlags.has(capture_state_flag::capturemode_without_imageproc) && binning != 1) {
+    view.property_at(prop_index::capture_mode).set_value(k_normalCapture);
+    view.m_changes.raise(prop_group::corrections);
+  }
+}
+
+// The binned subarray block of the model variant: the binning pair and the rectangle the rules
+// give, or the whole binned frame when they give none.
+result iidc_binning_group::write_binned_subarray(int32_t hb, int32_t vb) {
+  viewiidc& view = m_view;
+  iidc_rect rect;
+  if (!view.calc_subarray_rect(rect)) {
+    const std::optional<std::pair<int32_t, int32_t>> size = view.get_bridge_imagesize(iidc_binning_key(hb, vb));
+    rect = {.left = 0, .top = 0, .width = size ? size->first : hb, .height = size ? size->second : vb};
+  }
+  return view.m_grabber->setblock_item20072d3(hb, vb, rect.left, rect.top, rect.width, rect.height);
+}
+
+// BINNING INDEPENDENT and its two factors: the model variant switches its CCD block between the
+// uniform and the independent mode; the other cameras write the key of the pair, "Z50120" with the
+// subarray realigned to whole vertical bins first.
+result iidc_binning_group::write_independent_key(bool on) {
+  viewiidc& view = m_view;
+  const int32_t hb = on ? std::max(current_int(view.m_properties, prop_index::binning_horz), 1)
+                        : std::max(current_int(view.m_properties, prop_index::binning), 1);
+  const int32_t vb = on ? std::max(current_int(view.m_properties, prop_index::binning_vert), 1) : hb;
+  if (view.m_modelVariant != 0) {
+    constexpr int32_t k_uniformMode = 1;
+    constexpr int32_t k_independentMode = 128;
+    const int32_t speed = current_int(view.m_properties, prop_index::readout_speed);
+    ZYRA_TRY(view.m_grabber->setblock_item200071f3(on ? k_independentMode : k_uniformMode, speed, 0, 0));
+    if (on) ZYRA_TRY(write_binned_subarray(hb, vb));
+    return ZYRA_OK;
+  }
+  if (on && match_model_pattern(view.m_model, "Z50120*")) {
+    zyra_property& top = view.property_at(prop_index::subarray_vpos);
+    zyra_property& height = view.property_at(prop_index::subarray_vsize);
+    const int32_t first = top.get_int() / vb * vb;
+    const int32_t end = top.get_int() + height.get_int();
+    const int32_t lines = (end - first + vb - 1) / vb * vb;
+    top.set_aux_value(first);
+    top.set_value(first, 0, true);
+    height.set_aux_value(lines);
+    height.set_value(lines, 0, true);
+  }
+  return view.m_grabber->set_item20070f2(iidc_binning_key(hb, vb));
 }
 
 // ---- Writing the subarray ----

@@ -221,6 +221,28 @@ TEST_F(subarray_rules, refuses_values_that_are_not_finite) {
   EXPECT_EQ(value(prop_id::subarray_hsize), 1344);
 }
 
+TEST_F(geometry, bins_vertically_alone_with_the_subarray_in_whole_bins) {
+  open(model_row("Z50120"));
+  ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  device(prop_index::subarray_vpos).set_value(20, 0, true);
+  device(prop_index::subarray_vsize).set_value(100, 0, true);
+  ASSERT_EQ(set(prop_id::binning_vert, 8), ZYRA_OK);  // stored; the key waits for the independent mode
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_BINNING), 1);
+  ASSERT_EQ(set(prop_id::binning_independent, 2), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_BINNING), 0x10008);
+  // Lines 20 to 119 in bins of 8: from line 16, 104 lines.
+  EXPECT_EQ(value(prop_id::subarray_vpos), 16);
+  EXPECT_EQ(value(prop_id::subarray_vsize), 104);
+  int32_t h = 0;
+  int32_t v = 0;
+  m_view->get_currentbinning(h, v);
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(v, 8);
+  EXPECT_EQ(value(prop_id::binning_independent), 2);
+  EXPECT_EQ(value(prop_id::image_height), 13);
+}
+
 class two_views : public iidc_view_test {
  protected:
   void SetUp() override {
