@@ -194,7 +194,7 @@ void view1394::apply_model_rules() {
     m_modelFlags.set(iidc_model_flag::vendor_processing);
     raise_api(k_apiLevel310);
     m_extraReadoutTime = k_colourExtraReadout;
-    m_colourCapability = true;
+    m_exposureEndWithFrame = true;                                 // the host may wait for exposure ends
     m_grabber->set_bits_range(k_colourBitsRange.data()).ignore();  // identification writes go unchecked
     if (std::string_view(m_cameraId).find("/2") != std::string_view::npos) m_secondHead = 1;
     m_classes = {.subarrayKind = k_colourKind,

@@ -326,10 +326,7 @@ class viewiidc : public viewgrab {
   flags<iidc_view_flag> m_viewModelFlags;
   flags<iidc_view_flag2> m_viewModelFlags2;
   int32_t m_digitalBinningSupport = 0;  // horizontal factors 2^k in bits 0-9, vertical in 16-25
-  bool m_colourCapability = false;      // the view flag open turns into capability bit 0x8
-  bool m_frameHeaderFlag = false;
-  int32_t m_sensorWidthCached = 0;
-  int32_t m_frameHeaderCode = 1;
+  bool m_frameHeaderFlag = false;       // each frame carries the camera's extra bytes before its rows
   int32_t m_triggerPending = 0;
   uint32_t m_firstTriggerTime = 0;
   bool m_startAnswerRemembered = false;
