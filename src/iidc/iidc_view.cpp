@@ -94,7 +94,11 @@ view1394::view1394() {
 
 view1394win::view1394win() { m_triggerTraceCode = k_1394TraceCode; }
 
-view1394win::~view1394win() = default;
+// The workers call into the whole view: they stop before any part of it goes.
+view1394win::~view1394win() {
+  stop_workers(false);
+  stop_pipelink();
+}
 
 std::unique_ptr<viewbase> view1394win_create(grabbase3* grabber, const camera_options& options, int32_t apiLevel) {
   if (grabber == nullptr) return nullptr;
