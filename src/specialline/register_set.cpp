@@ -195,6 +195,16 @@ int32_t saturated_sum(int32_t a, int32_t b) { return saturated_int(static_cast<i
 
 }  // namespace
 
+intset d46_averaging_counts(int32_t largest) {
+  constexpr int32_t k_largest_power = 1 << 30;
+  intset counts;
+  for (int32_t count = 1; count <= largest; count *= 2) {
+    counts.insert(count);
+    if (count == k_largest_power) break;
+  }
+  return counts;
+}
+
 d46cmdset::d46cmdset() {
   for (const number_row& row : k_numbers) m_numbers[static_cast<std::size_t>(row.reg)] = make_number(row);
   for (const text_row& row : k_texts)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/int_set.h"
 #include "frames/image_format.h"
 #include "specialline/register_protocol.h"
 
@@ -84,6 +85,10 @@ enum class d46_status : uint32_t { ready = 0x1, dark_data = 0x2, shading_data = 
 ZYRA_FLAG_ENUM(d46_status);
 enum class d46_correction : uint32_t { dark_subtraction = 0x2, shading = 0x4 };
 ZYRA_FLAG_ENUM(d46_correction);
+
+// The line averaging counts up to the camera's largest: 1, 2, 4, ... and never beyond 2^30, the
+// largest power of two a 32-bit count holds.
+intset d46_averaging_counts(int32_t largest);
 
 // The model code of the Z50171 in the model table.
 inline constexpr int32_t k_z50171_model_code = 311;

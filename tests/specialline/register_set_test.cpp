@@ -123,5 +123,17 @@ TEST_F(register_set, one_group_s_components_halve_the_output_width) {
   }
 }
 
+TEST(register_averaging, the_counts_are_powers_of_two_up_to_the_largest) {
+  const auto values = [](int32_t largest) {
+    const intset counts = d46_averaging_counts(largest);
+    return std::vector<int32_t>(counts.values().begin(), counts.values().end());
+  };
+  EXPECT_EQ(values(0), std::vector<int32_t>{});
+  EXPECT_EQ(values(1), std::vector<int32_t>{1});
+  EXPECT_EQ(values(12), (std::vector<int32_t>{1, 2, 4, 8}));
+  EXPECT_EQ(d46_averaging_counts(0x7FFFFFFF).count(), 31);
+  EXPECT_EQ(d46_averaging_counts(0x7FFFFFFF).values().back(), 1 << 30);
+}
+
 }  // namespace
 }  // namespace zyra
