@@ -19,7 +19,7 @@ struct nak_row {
   int32_t code;
 };
 
-constexpr std::array<nak_row, 9> k_nak_codes{{
+constexpr std::array<nak_row, 10> k_nak_codes{{
     {.mask = 0x1, .code = ZYRAERR_INVALIDPARAM},
     {.mask = 0x8, .code = ZYRAERR_INVALIDPARAM},
     {.mask = 0x20, .code = ZYRAERR_INVALIDPARAM},
@@ -29,8 +29,8 @@ constexpr std::array<nak_row, 9> k_nak_codes{{
     {.mask = 0x40, .code = ZYRAERR_BUSY},
     {.mask = 0x80, .code = ZYRAERR_BUSY},
     {.mask = 0x100, .code = k_d46err_refused_other},
+    {.mask = 0x4000, .code = k_d46err_page_unusable},
 }};
-constexpr uint32_t k_page_unusable_mask = 0x4000;
 
 constexpr std::size_t k_hex_digits = 8;
 constexpr std::size_t k_query_reply_room = 256;
@@ -98,7 +98,6 @@ result run_write(const register_link& link, const d46command& cmd, std::string_v
 }  // namespace
 
 int32_t d46_nak_code(uint32_t mask) {
-  if (mask == k_page_unusable_mask) return k_d46err_page_unusable;
   for (const nak_row& row : k_nak_codes)
     if (row.mask == mask) return row.code;
   return ZYRAERR_WRONGHANDSHAKE;
