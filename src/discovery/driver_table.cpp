@@ -10,6 +10,7 @@
 #include "simpleviews/file_playback_view.h"
 #include "simpleviews/genicam/genicam_view.h"
 #include "simpleviews/usb_feature_view.h"
+#include "specialline/text_view.h"
 #include "vexa/driver/vexa_view.h"
 
 namespace zyra {
@@ -75,6 +76,10 @@ std::unique_ptr<viewbase> create_fake_camera(const driver_request& request) {
   return view;
 }
 
+std::unique_ptr<viewbase> create_special_text(const driver_request& request) {
+  return viewdept32::create(request.grabber, request.model);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -84,6 +89,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
+    {.key = driver_key::serial_special_text, .create = create_special_text},
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The image region of the special-purpose serial cameras, shared by their views: what a camera's
-// command table says about the region it reads out and the limits of that region, in sensor pixels.
+// command table says about the region it reads out and the limits of that region, the limits as
+// the host sees them (binned, then in sensor pixels), and the fit of a requested subarray into
+// the camera's region as the grabber's window and the acquisition region within it. Each view
+// hands in its camera region, steps and rules as data.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,8 @@
 #include "frames/image_format.h"
 
 namespace zyra {
+
+class grabbase3;
 
 // A rectangle of the sensor in pixels.
 struct camera_region {
@@ -31,5 +36,45 @@ class region_answers {
   // The tallest image the camera can read out now.
   virtual int32_t get_height_max() const = 0;
 };
+
+struct region_binning {
+  int32_t horizontal = 1;
+  int32_t vertical = 1;
+};
+
+// The camera's limits divided by the binning, each step 0 for an axis value that cannot move and
+// at least 1 otherwise, the device's pixel format entered and the grabber's refinement applied.
+// A grabber that rounds a maximum width onto its alignment (`widthAlignment`, halved for more
+// than 8 bits a pixel) that was not on it before keeps the camera's maximum.
+void binned_region_limits(subarraylimits& limits, region_binning binning, const imageformat& format, grabbase3* grabber,
+                          int32_t widthAlignment);
+
+// The binned limits in sensor pixels, an axis at a time: when both its position and size step,
+// the position runs from 0 to the full size less one size step, rounded down to the position
+// step, and the size from one position step to the full size, both by the position step; else the
+// position stays 0 and the size is the full size.
+void sensor_pixel_limits(subarraylimits& limits, int32_t fullWidth, int32_t fullHeight);
+
+// How a view fits its window along one axis when the limits both step the position and the size.
+enum class stepped_axis {
+  whole,           // the whole camera extent
+  aligned_window,  // a window from the acquisition start, aligned to the steps and the grabber
+};
+
+struct region_request {
+  camera_region camera;   // what the camera reads out now
+  bool subarray = false;  // the host asked for a subarray
+  camera_region wanted;   // in sensor pixels, when it did
+  stepped_axis horizontal = stepped_axis::aligned_window;
+  stepped_axis vertical = stepped_axis::whole;
+  imageformat format;  // the device's pixel format
+};
+
+// The window the grabber takes, relative to the camera's region, and the acquisition region
+// within the window; false when the subarray does not fit the camera's region or the window.
+// The grabber refines the window; a window it narrows below the acquisition width narrows that
+// too.
+bool fit_regions(const region_request& request, const subarraylimits& limits, grabbase3* grabber, frameregion& window,
+                 frameregion& acquisition);
 
 }  // namespace zyra
