@@ -10,6 +10,7 @@
 #include "simpleviews/file_playback_view.h"
 #include "simpleviews/genicam/genicam_view.h"
 #include "simpleviews/usb_feature_view.h"
+#include "specialline/dictionary_view.h"
 #include "specialline/text_view.h"
 #include "vexa/driver/vexa_view.h"
 
@@ -80,6 +81,10 @@ std::unique_ptr<viewbase> create_special_text(const driver_request& request) {
   return viewdept32::create(request.grabber, request.model);
 }
 
+std::unique_ptr<viewbase> create_special_dictionary(const driver_request& request) {
+  return viewdept43_create(request.grabber, request.model);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -90,6 +95,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
     {.key = driver_key::serial_special_text, .create = create_special_text},
+    {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
 };
 
 }  // namespace

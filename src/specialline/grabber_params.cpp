@@ -1,9 +1,15 @@
 #include "specialline/grabber_params.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
+#include "base/sync_objects.h"
+#include "bridge/grab_object.h"
+#include "bridge/serial_transaction.h"
+#include "specialline/command_line.h"
 #include "specialline/text_case.h"
 
 namespace zyra {
@@ -64,6 +70,13 @@ std::string set_param(std::string_view text, const named_param_access& access) {
   return std::string(written.code() == ZYRAERR_INVALIDVALUE ? k_reply_bad_value : k_reply_failed);
 }
 
+void copy_reply(std::string_view text, char* reply, int32_t size) {
+  if (reply == nullptr || size <= 0) return;
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(reply, text.data(), n);
+  reply[n] = '\0';
+}
+
 std::string query_param(std::string_view text, const named_param_access& access) {
   text.remove_prefix(1);  // the '?'
   const std::string name = take_name(text);
@@ -80,6 +93,28 @@ std::optional<std::string> grabber_param_reply(std::string_view text, const name
   if (starts_with_ignoring_case(text, k_set_prefix)) return set_param(text, access);
   if (starts_with_ignoring_case(text, k_query_prefix)) return query_param(text, access);
   return std::nullopt;
+}
+
+result pass_text_through(grabbase3& grabber, syncMutex& lock, const char* text, char* reply, int32_t replySize) {
+  if (text == nullptr) return ZYRAERR_INVALIDPARAM;
+  const std::optional<std::string> answer =
+      grabber_param_reply(text, [&grabber](grab_named_param& record) { return grabber.access_named_param(&record); });
+  if (answer) {
+    copy_reply(*answer, reply, replySize);
+    return ZYRA_OK;
+  }
+  constexpr std::size_t k_line_room = 256;
+  std::array<char, k_line_room> line{};
+  const std::size_t room = reply != nullptr && replySize > 0 ? static_cast<std::size_t>(replySize) : line.size();
+  result sent;
+  {
+    sync_lock held(lock);
+    sent = serial_sendrecvf(grabber, k_command_line_timeout_ms,
+                            std::span<char>(line.data(), std::min(room, line.size())), "%s\r", text);
+  }
+  copy_reply(line.data(), reply, replySize);
+  if (sent.failed()) return sent;
+  return ZYRA_OK;
 }
 
 }  // namespace zyra

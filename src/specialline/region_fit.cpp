@@ -21,11 +21,17 @@ int32_t round_up(int64_t value, int32_t step) {
   return step > 0 ? static_cast<int32_t>((value + step - 1) / step * step) : static_cast<int32_t>(value);
 }
 
-void pixel_axis(int_limits& position, int_limits& size, int32_t full) {
-  const int32_t step = position.step;
-  if (step != 0 && size.step != 0) {
-    position = {.min = 0, .max = round_down(full - size.step, step), .step = step};
-    size = {.min = step, .max = full, .step = step};
+void pixel_axis(int_limits& position, int_limits& size, int32_t full, int32_t factor, pixel_limits_rule rule) {
+  if (position.step != 0 && size.step != 0) {
+    if (rule == pixel_limits_rule::position_step) {
+      const int32_t step = position.step;
+      position = {.min = 0, .max = round_down(full - size.step, step), .step = step};
+      size = {.min = step, .max = full, .step = step};
+      return;
+    }
+    const int32_t step = position.step * factor;
+    position = {.min = 0, .max = round_down(full - size.step * factor, step), .step = step};
+    size = {.min = size.min * factor, .max = size.max, .step = step};
     return;
   }
   position = {.min = 0, .max = 0, .step = 0};
@@ -52,6 +58,13 @@ axis_fit window_axis(const int_limits& position, const int_limits& size, int32_t
     return {.start = start, .length = previousLength - start};
   }
   if (rule == stepped_axis::whole) return {.start = 0, .length = extent};
+  if (rule == stepped_axis::aligned_span) {
+    const int32_t start = round_down(acqStart, position.step);
+    const int32_t length = round_up(acqEnd - start, size.step);
+    if (int64_t{start} + length > size.max) return {.start = 0, .length = extent};
+    acqStart -= start;
+    return {.start = start, .length = length};
+  }
   if (acqEnd == size.min) return {.start = 0, .length = size.min};
   int32_t start = round_down(acqStart, position.step);
   int32_t length = std::max(round_up(acqEnd - start, size.step), size.min);
@@ -85,36 +98,45 @@ void binned_region_limits(subarraylimits& limits, region_binning binning, const 
   if (maxBefore % multiple != 0 && limits.h_size.max % multiple == 0) limits.h_size.max = maxBefore;
 }
 
-void sensor_pixel_limits(subarraylimits& limits, int32_t fullWidth, int32_t fullHeight) {
-  pixel_axis(limits.h_position, limits.h_size, fullWidth);
-  pixel_axis(limits.v_position, limits.v_size, fullHeight);
+void sensor_pixel_limits(subarraylimits& limits, int32_t fullWidth, int32_t fullHeight, region_binning binning,
+                         pixel_limits_rule rule) {
+  pixel_axis(limits.h_position, limits.h_size, fullWidth, binning.horizontal, rule);
+  pixel_axis(limits.v_position, limits.v_size, fullHeight, binning.vertical, rule);
 }
 
 bool fit_regions(const region_request& request, const subarraylimits& limits, grabbase3* grabber, frameregion& window,
                  frameregion& acquisition) {
+  const region_binning binning = request.binning;
+  if (binning.horizontal < 1 || binning.vertical < 1) return false;
   const camera_region& camera = request.camera;
+  const camera_region binned{.x = camera.x / binning.horizontal,
+                             .y = camera.y / binning.vertical,
+                             .width = camera.width / binning.horizontal,
+                             .height = camera.height / binning.vertical};
   if (!request.subarray) {
     window.x = 0;
     window.y = 0;
-    window.width = camera.width;
-    window.height = camera.height;
+    window.width = binned.width;
+    window.height = binned.height;
     acquisition.x = 0;
     acquisition.y = 0;
-    acquisition.width = camera.width;
-    acquisition.height = camera.height;
+    acquisition.width = binned.width;
+    acquisition.height = binned.height;
   } else {
     const camera_region& wanted = request.wanted;
-    if (wanted.x < camera.x || wanted.y < camera.y ||
-        int64_t{wanted.x} + wanted.width > int64_t{camera.x} + camera.width ||
-        int64_t{wanted.y} + wanted.height > int64_t{camera.y} + camera.height)
-      return false;
-    acquisition.x = wanted.x - camera.x;
-    acquisition.y = wanted.y - camera.y;
-    acquisition.width = wanted.width;
-    acquisition.height = wanted.height;
-    const axis_fit h = window_axis(limits.h_position, limits.h_size, camera.width, acquisition.x, acquisition.width,
+    const bool fits = request.fit == subarray_fit::size_only
+                          ? camera.width >= wanted.width && camera.height >= wanted.height
+                          : wanted.x >= camera.x && wanted.y >= camera.y &&
+                                int64_t{wanted.x} + wanted.width <= int64_t{camera.x} + camera.width &&
+                                int64_t{wanted.y} + wanted.height <= int64_t{camera.y} + camera.height;
+    if (!fits) return false;
+    acquisition.x = (wanted.x - camera.x) / binning.horizontal;
+    acquisition.y = (wanted.y - camera.y) / binning.vertical;
+    acquisition.width = wanted.width / binning.horizontal;
+    acquisition.height = wanted.height / binning.vertical;
+    const axis_fit h = window_axis(limits.h_position, limits.h_size, binned.width, acquisition.x, acquisition.width,
                                    window.width, request.horizontal, limits.width_alignment);
-    const axis_fit v = window_axis(limits.v_position, limits.v_size, camera.height, acquisition.y, acquisition.height,
+    const axis_fit v = window_axis(limits.v_position, limits.v_size, binned.height, acquisition.y, acquisition.height,
                                    window.height, request.vertical, 0);
     window.x = h.start;
     window.width = h.length;
@@ -128,7 +150,7 @@ bool fit_regions(const region_request& request, const subarraylimits& limits, gr
   const bool covered = int64_t{acquisition.x} + acquisition.width <= window.width &&
                        int64_t{acquisition.y} + acquisition.height <= window.height;
   if (!sound || !inside || !covered) return false;
-  window.right_margin = camera.width - window.x - window.width;
+  window.right_margin = binned.width - window.x - window.width;
   window.format = request.format;
   window.format.flags &= imageformat_copied_flags;
   if (grabber != nullptr) grabber->refine_region_settings(&window);

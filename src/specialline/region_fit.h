@@ -49,31 +49,50 @@ struct region_binning {
 void binned_region_limits(subarraylimits& limits, region_binning binning, const imageformat& format, grabbase3* grabber,
                           int32_t widthAlignment);
 
-// The binned limits in sensor pixels, an axis at a time: when both its position and size step,
-// the position runs from 0 to the full size less one size step, rounded down to the position
-// step, and the size from one position step to the full size, both by the position step; else the
-// position stays 0 and the size is the full size.
-void sensor_pixel_limits(subarraylimits& limits, int32_t fullWidth, int32_t fullHeight);
+// How a view turns binned limits into sensor pixels, an axis at a time, when the axis steps both
+// its position and its size; an axis that does not is fixed at position 0 and the full size.
+enum class pixel_limits_rule {
+  // The position runs from 0 to the full size less one size step, rounded down to the position
+  // step; the size from one position step to the full size; both step by the position step.
+  position_step,
+  // The same by the position step times the binning, the size from the binned minimum times the
+  // binning up to the binned maximum.
+  scaled_by_binning,
+};
 
-// How a view fits its window along one axis when the limits both step the position and the size.
+void sensor_pixel_limits(subarraylimits& limits, int32_t fullWidth, int32_t fullHeight, region_binning binning,
+                         pixel_limits_rule rule);
+
+// How a view fits its window along one axis when the limits step both the position and the size.
 enum class stepped_axis {
   whole,           // the whole camera extent
-  aligned_window,  // a window from the acquisition start, aligned to the steps and the grabber
+  aligned_window,  // from the acquisition start rounded down, its length rounded up to the steps and
+                   // the grabber's alignment; the whole extent when it would pass the maximum
+  aligned_span,    // from the acquisition start rounded down, its span rounded up to the size step;
+                   // the whole extent when it would pass the maximum
+};
+
+// How the requested subarray must lie in the camera's region.
+enum class subarray_fit {
+  inside,     // within the region
+  size_only,  // no wider and no taller than the region
 };
 
 struct region_request {
-  camera_region camera;   // what the camera reads out now
+  camera_region camera;  // what the camera reads out now, in sensor pixels
+  region_binning binning;
   bool subarray = false;  // the host asked for a subarray
   camera_region wanted;   // in sensor pixels, when it did
+  subarray_fit fit = subarray_fit::inside;
   stepped_axis horizontal = stepped_axis::aligned_window;
   stepped_axis vertical = stepped_axis::whole;
   imageformat format;  // the device's pixel format
 };
 
 // The window the grabber takes, relative to the camera's region, and the acquisition region
-// within the window; false when the subarray does not fit the camera's region or the window.
-// The grabber refines the window; a window it narrows below the acquisition width narrows that
-// too.
+// within the window, both in binned pixels; false when the subarray does not fit the camera's
+// region or the window. The grabber refines the window; a window it narrows below the
+// acquisition width narrows that too.
 bool fit_regions(const region_request& request, const subarraylimits& limits, grabbase3* grabber, frameregion& window,
                  frameregion& acquisition);
 

@@ -37,7 +37,6 @@ constexpr std::array<int32_t, 1> k_normal{propvalue::trigger_mode::normal};
 constexpr std::array<int32_t, 1> k_no_binning{propvalue::binning::v1x1};
 constexpr std::array<int32_t, 2> k_off_on{propvalue::off_on::off, propvalue::off_on::on};
 constexpr std::array<int32_t, 2> k_alive_states{propvalue::system_alive::offline, propvalue::system_alive::online};
-constexpr std::array<int32_t, 1> k_stamp_producers{propvalue::time_stamp_producer::zyra_module};
 constexpr std::array<int32_t, 1> k_bits{k_bit_depth};
 constexpr std::array<uint32_t, 4> k_subarray_rect{prop_index::subarray_hpos, prop_index::subarray_vpos,
                                                   prop_index::subarray_hsize, prop_index::subarray_vsize};
@@ -162,16 +161,9 @@ result viewdept32::update_subarray(const group_changes& changes) {
     int32_t horizontal = 0;
     int32_t vertical = 0;
     get_subarray_limits(limits, horizontal, vertical).ignore();  // the table always answers
-    const auto publish_axis = [&](uint32_t index, const int_limits& axis, bool sizeDefault) {
-      zyra_property& property = property_at(index);
-      property.set_range(axis.min, axis.max, axis.step);
-      if (sizeDefault) property.set_default(axis.max);
-      property.set_effective(!m_opening && is_on(prop_index::subarray_mode));
-    };
-    publish_axis(prop_index::subarray_hpos, limits.h_position, false);
-    publish_axis(prop_index::subarray_vpos, limits.v_position, false);
-    publish_axis(prop_index::subarray_hsize, limits.h_size, true);
-    publish_axis(prop_index::subarray_vsize, limits.v_size, true);
+    publish_subarray_ranges(*this, limits);
+    for (uint32_t index : k_subarray_rect)
+      property_at(index).set_effective(!m_opening && is_on(prop_index::subarray_mode));
   }
   if (!changes.values.none()) {
     property_at(prop_index::binning).set_effective(true);
@@ -212,11 +204,7 @@ result viewdept32::update_image(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   update_image_format(*this, values, attributes, {.bitDepth = k_bit_depth, .bufferRowsAsImage = true});
-  const std::array<uint32_t, 2> producers{prop_index::time_stamp_producer, prop_index::frame_stamp_producer};
-  for (uint32_t index : producers) {
-    if (attributes) publish_list(property_at(index), k_stamp_producers, {.attributes = prop_attr::readable});
-    if (values) property_at(index).set_value(propvalue::time_stamp_producer::zyra_module);
-  }
+  publish_stamp_producers(*this, values, attributes);
   if (attributes) {
     publish_list(property_at(prop_index::bit_per_channel), k_bits,
                  {.attributes = prop_attr::readable | prop_attr::needs_device, .access = capture_access::none});
@@ -353,7 +341,10 @@ result viewdept32::set_sensor_mode(zyra_property& property, uint32_t, double val
 
 result viewdept32::set_trigger(zyra_property& property, uint32_t, double value) {
   if (!is_property(property, prop_index::trigger_source)) return ZYRAERR_NOTSUPPORT;
-  return store_with_flag_rule(property, value);
+  ZYRA_TRY(store_with_flag_rule(property, value));
+  // The exposure and the frame interval count only while the trigger is internal.
+  m_changes.raise(prop_group::exposure | prop_group::timing);
+  return ZYRA_OK;
 }
 
 result viewdept32::store_with_flag_rule(zyra_property& property, double value) {

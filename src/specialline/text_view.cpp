@@ -1,10 +1,8 @@
 #include "specialline/text_view.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "bridge/serial_transaction.h"
 #include "specialline/command_line.h"
 #include "specialline/grabber_params.h"
 #include "specialline/text_case.h"
@@ -15,17 +13,8 @@
 namespace zyra {
 namespace {
 
-constexpr const char* k_vendor = "Vantrel";
 constexpr const char* k_no_version = "0.0";
 constexpr std::size_t k_model_copy_max = 127;  // what the factory keeps of the model text
-
-constexpr int32_t k_id_bytes = 32;
-constexpr std::array<identity_row, 3> k_identity_rows{{
-    {.stringId = GRABSTR_BUS, .text = identity_text::bus, .bytes = k_id_bytes},
-    {.stringId = GRABSTR_CAMERAID, .text = identity_text::camera_id, .bytes = k_id_bytes},
-    {.stringId = GRABSTR_DRIVERVERSION, .text = identity_text::driver_version, .bytes = k_id_bytes},
-}};
-constexpr char k_camera_id_end = ':';
 
 // Ten bits a sample, delivered by the grabber as eight taps.
 constexpr imageformat k_device_format{.flags = 0, .code = pixelcode::taps_8 | pixelcode::mono10};
@@ -34,18 +23,6 @@ constexpr imageformat k_device_format{.flags = 0, .code = pixelcode::taps_8 | pi
 constexpr uint32_t k_function_caps = 0;
 constexpr uint32_t k_function_caps_extra = 0x100000;
 constexpr uint32_t k_bitstype_caps = 1;
-
-void copy_text(std::array<char, viewdept32::k_text_bytes>& to, std::string_view text) {
-  to.fill('\0');
-  std::copy_n(text.begin(), std::min(text.size(), to.size() - 1), to.begin());
-}
-
-void copy_reply(std::string_view text, char* reply, int32_t size) {
-  if (reply == nullptr || size <= 0) return;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-  std::memcpy(reply, text.data(), n);
-  reply[n] = '\0';
-}
 
 }  // namespace
 
@@ -60,15 +37,7 @@ std::unique_ptr<viewdept32> viewdept32::create(grabbase3* grabber, std::string_v
   const std::string modelText(model.substr(0, std::min(model.size(), k_model_copy_max)));
   auto view = std::make_unique<viewdept32>();
   if (!view->attach_grabber(grabber, nullptr)) return nullptr;
-  if (view->m_grabber != nullptr) {
-    copy_text(view->m_modelText, up_to_control(modelText));
-    copy_text(view->m_versionText, k_no_version);
-    view->m_identity.read(*view, *view->m_grabber, k_identity_rows);
-    view->m_identity.cut_at(identity_text::camera_id, k_camera_id_end);
-  }
-  view->m_textVendor = k_vendor;
-  view->m_textModel = view->m_modelText.data();
-  view->m_textCameraVersion = view->m_versionText.data();
+  view->m_texts.read(*view, up_to_control(modelText), k_no_version);
   view->m_table = std::make_unique<COMMANDS_Z50186>(modelText);
   if (view->m_grabber != nullptr)
     view->m_table->m_sendRecv = serial_command_line(*view->m_grabber, view->m_commandMutex);
@@ -77,30 +46,14 @@ std::unique_ptr<viewdept32> viewdept32::create(grabbase3* grabber, std::string_v
 
 void viewdept32::viewdept32_apply_all() {
   m_table->apply_start_values();
-  if (const std::optional<std::string> version = m_table->version_text()) copy_text(m_versionText, *version);
+  if (const std::optional<std::string> version = m_table->version_text()) m_texts.set_version(*version);
 }
 
 // ---- Pass-through of host texts ----
 
 result viewdept32::exec_textcommand(const char* command, char* reply, int32_t reply_size) {
-  if (command == nullptr || m_grabber == nullptr) return ZYRAERR_INVALIDPARAM;
-  const std::optional<std::string> answer =
-      grabber_param_reply(command, [this](grab_named_param& record) { return m_grabber->access_named_param(&record); });
-  if (answer) {
-    copy_reply(*answer, reply, reply_size);
-    return ZYRA_OK;
-  }
-  std::array<char, k_text_bytes> line{};
-  const std::size_t room = reply != nullptr && reply_size > 0 ? static_cast<std::size_t>(reply_size) : line.size();
-  result sent;
-  {
-    sync_lock held(m_commandMutex);
-    sent = serial_sendrecvf(*m_grabber, k_command_line_timeout_ms,
-                            std::span<char>(line.data(), std::min(room, line.size())), "%s\r", command);
-  }
-  copy_reply(line.data(), reply, reply_size);
-  if (sent.failed()) return sent;
-  return ZYRA_OK;
+  if (m_grabber == nullptr) return ZYRAERR_INVALIDPARAM;
+  return pass_text_through(*m_grabber, m_commandMutex, command, reply, reply_size);
 }
 
 // ---- Fixed answers ----
@@ -154,7 +107,10 @@ result viewdept32::get_subarray_limits(subarraylimits& limits, int32_t& horizont
     if (horizontal < 1) horizontal = vertical;
   }
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
-  if (m_table != nullptr) sensor_pixel_limits(limits, m_table->get_width(), m_table->get_height_max());
+  if (m_table != nullptr) {
+    sensor_pixel_limits(limits, m_table->get_width(), m_table->get_height_max(),
+                        {.horizontal = horizontal, .vertical = vertical}, pixel_limits_rule::position_step);
+  }
   return binned;
 }
 

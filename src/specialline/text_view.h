@@ -4,7 +4,6 @@
 // change applied with "S08 1", and the image region follows the table's start group and height.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string_view>
 
@@ -12,16 +11,14 @@
 #include "bridge/grab_object.h"
 #include "specialline/region_fit.h"
 #include "specialline/text_commands.h"
+#include "specialline/view_common.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
-#include "viewcore/toolkit/view_identity.h"
 
 namespace zyra {
 
 class viewdept32 final : public viewgrab {
  public:
-  static constexpr std::size_t k_text_bytes = 256;
-
   viewdept32();
   ~viewdept32() override;
 
@@ -48,7 +45,6 @@ class viewdept32 final : public viewgrab {
   void viewdept32_apply_all();
 
   COMMANDS_Z50186* table() { return m_table.get(); }
-  const char* version_text() const { return m_versionText.data(); }
 
  private:
   // Group updaters.
@@ -94,9 +90,7 @@ class viewdept32 final : public viewgrab {
 
   std::unique_ptr<COMMANDS_Z50186> m_table;
   syncMutex m_commandMutex;
-  std::array<char, k_text_bytes> m_modelText{};
-  std::array<char, k_text_bytes> m_versionText{};
-  view_identity m_identity;
+  camera_texts m_texts;
 };
 
 }  // namespace zyra
