@@ -11,6 +11,7 @@
 #include "simpleviews/genicam/genicam_view.h"
 #include "simpleviews/usb_feature_view.h"
 #include "specialline/dictionary_view.h"
+#include "specialline/register_view.h"
 #include "specialline/text_view.h"
 #include "vexa/driver/vexa_view.h"
 
@@ -85,6 +86,10 @@ std::unique_ptr<viewbase> create_special_dictionary(const driver_request& reques
   return viewdept43_create(request.grabber, request.model);
 }
 
+std::unique_ptr<viewbase> create_special_registers(const driver_request& request) {
+  return viewdept46::create(request.keyText, request.grabber);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -96,6 +101,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::serial_vexa, .create = create_vexa},
     {.key = driver_key::serial_special_text, .create = create_special_text},
     {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
+    {.key = driver_key::serial_special_registers, .create = create_special_registers},
 };
 
 }  // namespace

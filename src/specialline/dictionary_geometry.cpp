@@ -68,16 +68,8 @@ bool viewdept43::calc_binned_regions(const subarraylimits& limits, frameregion& 
                          .horizontal = stepped_axis::aligned_window,
                          .vertical = stepped_axis::aligned_span,
                          .format = m_dictionary->get_pixelformat()};
-  if (request.subarray) {
-    const auto value_or = [this](uint32_t index, int32_t fallback) {
-      const zyra_property& property = property_at(index);
-      return property.is_effective() ? property.get_int() : fallback;
-    };
-    request.wanted = {.x = value_or(prop_index::subarray_hpos, 0),
-                      .y = value_or(prop_index::subarray_vpos, 0),
-                      .width = value_or(prop_index::subarray_hsize, k_d43_sensor_size),
-                      .height = value_or(prop_index::subarray_vsize, k_d43_sensor_size)};
-  }
+  if (request.subarray)
+    request.wanted = requested_subarray(*this, {.width = k_d43_sensor_size, .height = k_d43_sensor_size});
   if (!fit_regions(request, limits, m_grabber, full, region)) return false;
   region.row_extra_pixels = full.row_extra_pixels;
   return true;

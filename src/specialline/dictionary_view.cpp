@@ -7,7 +7,6 @@
 #include "specialline/grabber_params.h"
 #include "specialline/text_case.h"
 #include "viewcore/image_op_group.h"
-#include "viewcore/legacy_tables.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -17,10 +16,8 @@ namespace {
 constexpr const char* k_version = "0.1";
 constexpr std::size_t k_model_copy_max = 127;  // what the factory keeps of the model text
 
-// Capability words of the older calls.
-constexpr uint32_t k_function_caps = 0;
+// The second function word of the older calls.
 constexpr uint32_t k_function_caps_extra = 0x130000;
-constexpr uint32_t k_bitstype_caps = 1;
 constexpr uint32_t k_stamp_caps = 0x3;  // frame information and the time-stamp event
 
 // Time stamps are taken when a frame has been transferred.
@@ -81,11 +78,7 @@ result viewdept43::get_timestamp_event(int32_t& event) {
 result viewdept43::set_readoutspeed(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 
 result viewdept43::update_capabilities() {
-  m_legacyCaps = k_function_caps;
-  m_legacyCapsExtra = k_function_caps_extra;
-  m_datatypeCaps = legacy_datatype::mono16;
-  m_bitstypeCaps = k_bitstype_caps;
-  m_datatype = legacy_datatype::mono16;
+  set_mono16_capabilities(*this, k_function_caps_extra);
   m_functionCaps = k_stamp_caps;
   return ZYRA_OK;
 }

@@ -126,6 +126,8 @@ class d46cmdset {
   void configure();
 
   const d46_geometry& geometry() const { return m_geometry; }
+  // SENSOR MODE LINE BUNDLE HEIGHT: the lines a frame of a line sensor carries.
+  void set_bundle_height(int32_t lines) { m_geometry.bundleHeight = lines; }
   // Exposure in clock counts: up to the line period less the margin, and no longer than the longest.
   int_limits exposure_limits() const;
   // The line period in clock counts; it must exceed exposure plus margin when the camera says so.

@@ -6,7 +6,6 @@
 #include "specialline/command_line.h"
 #include "specialline/grabber_params.h"
 #include "specialline/text_case.h"
-#include "viewcore/legacy_tables.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -19,10 +18,8 @@ constexpr std::size_t k_model_copy_max = 127;  // what the factory keeps of the 
 // Ten bits a sample, delivered by the grabber as eight taps.
 constexpr imageformat k_device_format{.flags = 0, .code = pixelcode::taps_8 | pixelcode::mono10};
 
-// Capability words of the older calls.
-constexpr uint32_t k_function_caps = 0;
+// The second function word of the older calls.
 constexpr uint32_t k_function_caps_extra = 0x100000;
-constexpr uint32_t k_bitstype_caps = 1;
 
 }  // namespace
 
@@ -69,11 +66,7 @@ void viewdept32::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
 }
 
 result viewdept32::update_capabilities() {
-  m_legacyCaps = k_function_caps;
-  m_legacyCapsExtra = k_function_caps_extra;
-  m_datatypeCaps = legacy_datatype::mono16;
-  m_bitstypeCaps = k_bitstype_caps;
-  m_datatype = legacy_datatype::mono16;
+  set_mono16_capabilities(*this, k_function_caps_extra);
   return ZYRA_OK;
 }
 
@@ -114,22 +107,13 @@ result viewdept32::get_subarray_limits(subarraylimits& limits, int32_t& horizont
   return binned;
 }
 
-camera_region viewdept32::subarray_request() {
-  const auto value_or = [this](uint32_t index, int32_t fallback) {
-    const zyra_property& property = property_at(index);
-    return property.is_effective() ? property.get_int() : fallback;
-  };
-  return {.x = value_or(prop_index::subarray_hpos, 0),
-          .y = value_or(prop_index::subarray_vpos, 0),
-          .width = value_or(prop_index::subarray_hsize, m_table->get_width()),
-          .height = value_or(prop_index::subarray_vsize, m_table->get_height_max())};
-}
-
 bool viewdept32::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
   region_request request{.format = k_device_format};
   if (m_table != nullptr) request.camera = m_table->get_region();
   request.subarray = m_table != nullptr && is_on(prop_index::subarray_mode);
-  if (request.subarray) request.wanted = subarray_request();
+  if (request.subarray) {
+    request.wanted = requested_subarray(*this, {.width = m_table->get_width(), .height = m_table->get_height_max()});
+  }
   return fit_regions(request, limits, m_grabber, full, region);
 }
 

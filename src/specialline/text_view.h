@@ -83,7 +83,6 @@ class viewdept32 final : public viewgrab {
   // ZYRAERR_BUSY while capturing, ZYRAERR_NOTSTABLE while prepared; a status that cannot be read
   // answers its own code.
   result check_capture_idle();
-  camera_region subarray_request();
 
   static const group_updater_row<viewdept32> k_updaters[];
   static const group_setter_row<viewdept32> k_setters[];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/property_publishing.h"
@@ -19,6 +20,7 @@ constexpr std::array<identity_row, 3> k_identity_rows{{
 }};
 constexpr char k_camera_id_end = ':';
 
+constexpr uint32_t k_bitstype_mono = 1;
 constexpr std::array<int32_t, 1> k_stamp_producers{propvalue::time_stamp_producer::zyra_module};
 
 void copy_text(std::array<char, camera_texts::k_text_bytes>& to, std::string_view text) {
@@ -52,6 +54,25 @@ void publish_subarray_ranges(viewgrab& view, const subarraylimits& limits) {
   publish_axis(prop_index::subarray_vpos, limits.v_position, false);
   publish_axis(prop_index::subarray_hsize, limits.h_size, true);
   publish_axis(prop_index::subarray_vsize, limits.v_size, true);
+}
+
+camera_region requested_subarray(viewgrab& view, const camera_region& fallback) {
+  const auto value_or = [&view](uint32_t index, int32_t other) {
+    const zyra_property& property = *view.m_properties.device(index);
+    return property.is_effective() ? property.get_int() : other;
+  };
+  return {.x = value_or(prop_index::subarray_hpos, fallback.x),
+          .y = value_or(prop_index::subarray_vpos, fallback.y),
+          .width = value_or(prop_index::subarray_hsize, fallback.width),
+          .height = value_or(prop_index::subarray_vsize, fallback.height)};
+}
+
+void set_mono16_capabilities(viewgrab& view, uint32_t extraFunctions) {
+  view.m_legacyCaps = 0;
+  view.m_legacyCapsExtra = extraFunctions;
+  view.m_datatypeCaps = legacy_datatype::mono16;
+  view.m_bitstypeCaps = k_bitstype_mono;
+  view.m_datatype = legacy_datatype::mono16;
 }
 
 void publish_stamp_producers(viewgrab& view, bool values, bool attributes) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "frames/image_format.h"
+#include "specialline/region_fit.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/view_identity.h"
 
@@ -32,6 +33,13 @@ class camera_texts {
 // The ranges of SUBARRAY HPOS, VPOS, HSIZE and VSIZE from limits in sensor pixels, the sizes
 // defaulting to their maximum.
 void publish_subarray_ranges(viewgrab& view, const subarraylimits& limits);
+
+// SUBARRAY HPOS, VPOS, HSIZE and VSIZE, each where it is effective, else the fallback's.
+camera_region requested_subarray(viewgrab& view, const camera_region& fallback);
+
+// The capability words of the older calls for a monochrome camera of 16-bit data: no first
+// function word, `extraFunctions` as the second, one display-bits type.
+void set_mono16_capabilities(viewgrab& view, uint32_t extraFunctions);
 
 // TIME STAMP PRODUCER and FRAME STAMP PRODUCER: the module stamps the frames.
 void publish_stamp_producers(viewgrab& view, bool values, bool attributes);

@@ -71,13 +71,16 @@ class serial_view_test : public ::testing::Test {
  protected:
   using grabber = serial_camera_grabber<Camera>;
 
+  // `quiet`: the factory sends nothing, the camera is first programmed when the view opens.
   template <class Model, class Create>
-  void open_with(const Model& model, std::string_view modelText, Create create) {
+  void open_with(const Model& model, std::string_view modelText, Create create, bool quiet = true) {
     m_grabber = std::make_unique<grabber>(model);
     m_grabber->itemResults[GRABITEM_CAPTURE_STATUS] = ZYRAERR_NOTREADY;  // no buffers yet
     m_view = create(m_grabber.get(), modelText);
     ASSERT_NE(m_view, nullptr);
-    ASSERT_TRUE(m_grabber->camera.log().empty()) << "nothing goes out before the view opens";
+    if (quiet) {
+      ASSERT_TRUE(m_grabber->camera.log().empty()) << "nothing goes out before the view opens";
+    }
     ASSERT_TRUE(m_view->open(&m_owner).succeeded());
   }
   void TearDown() override {
