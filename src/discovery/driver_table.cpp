@@ -12,6 +12,7 @@
 #include "simpleviews/usb_feature_view.h"
 #include "specialline/dictionary_view.h"
 #include "specialline/register_view.h"
+#include "specialline/sensor_view.h"
 #include "specialline/text_view.h"
 #include "vexa/driver/vexa_view.h"
 
@@ -90,6 +91,10 @@ std::unique_ptr<viewbase> create_special_registers(const driver_request& request
   return viewdept46::create(request.keyText, request.grabber);
 }
 
+std::unique_ptr<viewbase> create_command_set(const driver_request& request) {
+  return view_cmd::create(request.grabber, request.model, request.commandReply != nullptr ? request.commandReply : "");
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -102,6 +107,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::serial_special_text, .create = create_special_text},
     {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
     {.key = driver_key::serial_special_registers, .create = create_special_registers},
+    {.key = driver_key::serial_command_set, .create = create_command_set},
 };
 
 }  // namespace

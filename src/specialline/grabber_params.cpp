@@ -95,7 +95,8 @@ std::optional<std::string> grabber_param_reply(std::string_view text, const name
   return std::nullopt;
 }
 
-result pass_text_through(grabbase3& grabber, syncMutex& lock, const char* text, char* reply, int32_t replySize) {
+result pass_text_through(grabbase3& grabber, syncMutex& lock, const char* text, char* reply, int32_t replySize,
+                         int32_t timeoutMs) {
   if (text == nullptr) return ZYRAERR_INVALIDPARAM;
   const std::optional<std::string> answer =
       grabber_param_reply(text, [&grabber](grab_named_param& record) { return grabber.access_named_param(&record); });
@@ -109,8 +110,8 @@ result pass_text_through(grabbase3& grabber, syncMutex& lock, const char* text, 
   result sent;
   {
     sync_lock held(lock);
-    sent = serial_sendrecvf(grabber, k_command_line_timeout_ms,
-                            std::span<char>(line.data(), std::min(room, line.size())), "%s\r", text);
+    sent =
+        serial_sendrecvf(grabber, timeoutMs, std::span<char>(line.data(), std::min(room, line.size())), "%s\r", text);
   }
   copy_reply(line.data(), reply, replySize);
   if (sent.failed()) return sent;

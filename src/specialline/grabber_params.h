@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "specialline/command_line.h"
 #include "zyra/bridge.h"
 
 namespace zyra {
@@ -26,6 +27,7 @@ std::optional<std::string> grabber_param_reply(std::string_view text, const name
 // A host text on the text cameras' pass-through: a grabber-parameter text is answered by the
 // grabber, any other goes to the camera unchanged under the command mutex, for one exchange. The
 // reply is copied into the caller's buffer within its size; a failed exchange answers its code.
-result pass_text_through(grabbase3& grabber, syncMutex& lock, const char* text, char* reply, int32_t replySize);
+result pass_text_through(grabbase3& grabber, syncMutex& lock, const char* text, char* reply, int32_t replySize,
+                         int32_t timeoutMs = k_command_line_timeout_ms);
 
 }  // namespace zyra
