@@ -229,7 +229,7 @@ result viewdept46::update_trigger(const group_changes& changes) {
   }
   mode.set_effective(inputUsed);
   active.set_effective(inputUsed);
-  polarity.set_effective(externalLines);
+  polarity.set_effective(is_triggersource_external());
   enablePolarity.set_effective(m_cmds.value(d46reg::trigger_level_enable) == 1);
   if (!changes.values.none()) {
     if (m_opening) {

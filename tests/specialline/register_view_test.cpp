@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/registry.h"
+#include "platform/registry.h"
 #include "serial_camera_grabber.h"
 #include "sim/cameras/special_register_camera.h"
 #include "viewcore/property_ids.h"
@@ -67,6 +69,25 @@ TEST(register_view_create, refuses_cameras_it_cannot_open) {
   other.camera.inject_on("?CAI T", register_camera_fault::silence);
   EXPECT_EQ(viewdept46::create(nullptr, &other), nullptr) << "silent, and no registry model";
   EXPECT_EQ(other.camera.log(), lines{"?CAI T"});
+}
+
+// A camera silent to the model query is taken by the channel key's model, without a version.
+TEST(register_view_create, takes_the_model_from_the_channel_key_when_the_camera_is_silent) {
+  const std::string subkey = "Software\\Zyra\\special50171";
+  ASSERT_TRUE(platform::registry_key::create(platform::registry_root::local_machine, subkey.c_str()).is_open());
+  const std::string key = "HKLM\\" + subkey;
+  qRegistry registry(key.c_str());
+  registry.set_string(nullptr, "device.model", "Z50171");
+  register_grabber grabber(model_at(k_one_unit));
+  grabber.camera.inject_on("?CAI T", register_camera_fault::silence);
+  const std::unique_ptr<viewdept46> view = viewdept46::create(key.c_str(), &grabber);
+  ASSERT_NE(view, nullptr);
+  EXPECT_STREQ(view->m_textCameraVersion, "");
+  EXPECT_STREQ(view->m_textModel, "Z50171 with LINE-A");
+  registry.set_string(nullptr, "device.model", "Z50171-01");
+  register_grabber other(model_at(k_one_unit));
+  other.camera.inject_on("?CAI T", register_camera_fault::silence);
+  EXPECT_EQ(viewdept46::create(key.c_str(), &other), nullptr) << "the model table's pattern has no wildcard";
 }
 
 TEST_F(register_view, opens_with_its_units_identity_and_limits) {
