@@ -93,13 +93,16 @@ bool viewdept43::subarray_fits(int32_t hpos, int32_t hsize, int32_t vpos, int32_
 }
 
 result viewdept43::write_window(int32_t vpos, int32_t vsize) {
-  if (vpos < m_dictionary->written(d43reg::subarray_start) && !m_dictionary->write(d43reg::subarray_start, vpos))
-    return ZYRAERR_CAMERAWRITEFAIL;
-  if (vsize != m_dictionary->written(d43reg::subarray_lines) && !m_dictionary->write(d43reg::subarray_lines, vsize))
-    return ZYRAERR_CAMERAWRITEFAIL;
-  if (vpos != m_dictionary->written(d43reg::subarray_start) && !m_dictionary->write(d43reg::subarray_start, vpos))
-    return ZYRAERR_CAMERAWRITEFAIL;
-  return ZYRA_OK;
+  const window_pair pair{.start = vpos,
+                         .length = vsize,
+                         .oldStart = m_dictionary->written(d43reg::subarray_start),
+                         .oldLength = m_dictionary->written(d43reg::subarray_lines)};
+  const auto send = [this](uint16_t reg) {
+    return [this, reg](int32_t value) {
+      return m_dictionary->write(reg, value) ? result{ZYRA_OK} : result{ZYRAERR_CAMERAWRITEFAIL};
+    };
+  };
+  return write_window_pair(pair, pair_sends::changed_only, send(d43reg::subarray_start), send(d43reg::subarray_lines));
 }
 
 result viewdept43::set_subarray_property(zyra_property& property, uint32_t, double value) {

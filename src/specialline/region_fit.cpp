@@ -158,4 +158,14 @@ bool fit_regions(const region_request& request, const subarraylimits& limits, gr
   return true;
 }
 
+result write_window_pair(const window_pair& pair, pair_sends sends, const std::function<result(int32_t)>& writeStart,
+                         const std::function<result(int32_t)>& writeLength) {
+  const bool all = sends == pair_sends::both;
+  const bool startBack = pair.start < pair.oldStart;
+  if (startBack) ZYRA_TRY(writeStart(pair.start));
+  if (all || pair.length != pair.oldLength) ZYRA_TRY(writeLength(pair.length));
+  if (!startBack && (all || pair.start != pair.oldStart)) ZYRA_TRY(writeStart(pair.start));
+  return ZYRA_OK;
+}
+
 }  // namespace zyra

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "base/result.h"
 #include "frames/image_format.h"
 
 namespace zyra {
@@ -95,5 +97,23 @@ struct region_request {
 // acquisition width narrows that too.
 bool fit_regions(const region_request& request, const subarraylimits& limits, grabbase3* grabber, frameregion& window,
                  frameregion& acquisition);
+
+// Which commands of a window's start and length go out.
+enum class pair_sends {
+  both,          // both, whatever they held
+  changed_only,  // only those whose value changes
+};
+
+// A camera window's start and length, written so that the window never passes the sensor's end:
+// a start that moves back goes before the length, one that moves on after it. The first refused
+// write ends it with its answer.
+struct window_pair {
+  int32_t start = 0;
+  int32_t length = 0;
+  int32_t oldStart = 0;
+  int32_t oldLength = 0;
+};
+result write_window_pair(const window_pair& pair, pair_sends sends, const std::function<result(int32_t)>& writeStart,
+                         const std::function<result(int32_t)>& writeLength);
 
 }  // namespace zyra

@@ -361,11 +361,11 @@ result camera_dept41::on_capture_stop() { return m_view->set_char_command(*m_cmd
 
 result camera_dept41::set_region(int32_t hpos, int32_t hsize, int32_t vpos, int32_t vsize) {
   const auto axis = [this](cmd_long& position, cmd_long& size, int32_t pos, int32_t length) -> result {
-    const int32_t current = position.get_value();
-    if (pos < current) ZYRA_TRY(m_view->set_long_command(position, pos));
-    if (length != size.get_value()) ZYRA_TRY(m_view->set_long_command(size, length));
-    if (pos > current) ZYRA_TRY(m_view->set_long_command(position, pos));
-    return ZYRA_OK;
+    const window_pair pair{
+        .start = pos, .length = length, .oldStart = position.get_value(), .oldLength = size.get_value()};
+    return write_window_pair(
+        pair, pair_sends::changed_only, [&](int32_t value) { return m_view->set_long_command(position, value); },
+        [&](int32_t value) { return m_view->set_long_command(size, value); });
   };
   ZYRA_TRY(axis(*m_cmdSHO, *m_cmdSHW, hpos, hsize));
   return axis(*m_cmdSVO, *m_cmdSVW, vpos, vsize);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
 
 #include "specialline/count_rounding.h"
 #include "specialline/text_view.h"
@@ -309,17 +308,17 @@ result viewdept32::apply_subarray_rule() {
     const int32_t most = model.overscanGroups != 0 ? model.overscanGroups : model.maxGroups;
     if (int64_t{start} + groups > most) return ZYRAERR_INVALIDSUBARRAY;
   }
-  const int32_t oldStart = m_table->value(text_cmd::start_group);
-  if (start != oldStart || groups != m_table->value(text_cmd::height_groups)) {
-    // Lowering the start goes first, raising it last, so that start and height never pass the end.
-    const std::array<std::pair<text_cmd, int32_t>, 2> order =
-        start < oldStart ? std::array<std::pair<text_cmd, int32_t>, 2>{{{text_cmd::start_group, start},
-                                                                        {text_cmd::height_groups, groups}}}
-                         : std::array<std::pair<text_cmd, int32_t>, 2>{
-                               {{text_cmd::height_groups, groups}, {text_cmd::start_group, start}}};
-    for (const auto& [cmd, value] : order) {
-      if (!m_table->commands_set(cmd, value)) return ZYRAERR_CAMERAWRITEFAIL;
-    }
+  const window_pair pair{.start = start,
+                         .length = groups,
+                         .oldStart = m_table->value(text_cmd::start_group),
+                         .oldLength = m_table->value(text_cmd::height_groups)};
+  if (pair.start != pair.oldStart || pair.length != pair.oldLength) {
+    const auto send = [this](text_cmd cmd) {
+      return [this, cmd](int32_t value) {
+        return m_table->commands_set(cmd, value) ? result{ZYRA_OK} : result{ZYRAERR_CAMERAWRITEFAIL};
+      };
+    };
+    ZYRA_TRY(write_window_pair(pair, pair_sends::both, send(text_cmd::start_group), send(text_cmd::height_groups)));
   }
   apply();
   return ZYRA_OK;
