@@ -44,7 +44,7 @@ result viewdept46::start_capture_hook(int32_t frames) {
   ZYRA_TRY(viewgrab::start_capture_hook(frames));
   const zyra_property& mode = property_at(prop_index::capture_mode);
   if (!mode.is_readable()) return ZYRAERR_UNREACH;
-  const int32_t capture = mode.get_int();
+  const int32_t capture = m_captureModeSnapshot;
   if (capture == propvalue::capture_mode::dark_calibration) return start_calibration(true);
   if (capture == propvalue::capture_mode::shading_calibration) return start_calibration(false);
   return set(d46reg::capture_start, k_d46_command_go);

@@ -203,14 +203,15 @@ TEST_F(register_view, a_dark_calibration_switches_the_corrections_off_and_back_o
 TEST_F(register_view, a_calibration_left_by_the_host_ends_at_the_next_poll) {
   open(k_one_unit);
   m_grabber->camera.never_confirm();
+  ASSERT_EQ(m_view->set_subtract(propvalue::off_on::on).code(), ZYRA_OK);
   ASSERT_EQ(m_view->set_shading(propvalue::off_on::on).code(), ZYRA_OK);
   EXPECT_EQ(m_view->set_capturemode(propvalue::capture_mode::shading_calibration).code(), ZYRA_OK);
   ASSERT_EQ(m_view->start_capture_hook(0).code(), ZYRA_OK);
-  EXPECT_EQ(reg(0x30200), 0u) << "shading off for its calibration";
+  EXPECT_EQ(reg(0x30200), 0x2u) << "shading off for its calibration, the subtraction kept";
   EXPECT_EQ(m_view->set_capturemode(propvalue::capture_mode::normal_data).code(), ZYRA_OK);
   ASSERT_TRUE(calibration_ends());
   EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::none_selected));
-  EXPECT_EQ(reg(0x30200), 0x4u) << "the correction is back on";
+  EXPECT_EQ(reg(0x30200), 0x6u) << "the correction is back on";
 }
 
 TEST_F(register_view, closing_during_a_calibration_winds_it_up) {
