@@ -152,6 +152,19 @@ TEST_F(text_view, a_refused_command_keeps_the_property_and_the_table) {
   frame_is(320, 300);
 }
 
+TEST_F(text_view, a_view_closed_and_opened_again_programs_the_camera_again) {
+  open("Z50186");
+  EXPECT_EQ(set(prop_id::contrast_gain, 3), ZYRA_OK);
+  ASSERT_TRUE(m_view->close(true).succeeded());
+  heard();
+  ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+  const lines again = heard();
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.front(), "S00 0");
+  EXPECT_EQ(value(prop_id::contrast_gain), 2) << "the start value again";
+  frame_is(320, 300);
+}
+
 TEST_F(text_view, host_texts_reach_the_camera_or_the_grabber) {
   open("Z50186");
   std::array<char, 64> reply{};
