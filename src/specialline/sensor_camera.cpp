@@ -107,7 +107,18 @@ constexpr flags<cmd_state> k_state_access = cmd_state::initial_mark_b | cmd_stat
 constexpr flags<cmd_state> k_state_device = cmd_state::initial_mark_a;
 constexpr flags<cmd_state> k_readwrite = cmd_state::readable | cmd_state::writable;
 
-flags<prop_group> groups(uint32_t word) { return flags<prop_group>::from_word(word); }
+// The feature groups each command dirties when it is sent.
+constexpr flags<prop_group> k_depth_changes =
+    prop_group::data_reduction | prop_group::image_format | prop_group::output_data;
+constexpr flags<prop_group> k_speed_changes =
+    prop_group::timing | prop_group::image_format | prop_group::readout_speed | prop_group::exposure;
+constexpr flags<prop_group> k_geometry_changes =
+    prop_group::timing | prop_group::image_format | prop_group::subarray | prop_group::exposure;
+constexpr flags<prop_group> k_gain_changes = prop_group::contrast_gain;
+constexpr flags<prop_group> k_position_changes = prop_group::subarray;
+constexpr flags<prop_group> k_line_changes = prop_group::timing | prop_group::exposure;
+constexpr flags<prop_group> k_trigger_changes = prop_group::trigger;
+constexpr flags<prop_group> k_exposure_changes = prop_group::exposure;
 
 template <typename Command, typename... Args>
 std::unique_ptr<Command> make(flags<cmd_state> state, range_dialect dialect, Args&&... args) {
@@ -171,26 +182,26 @@ bool camera_dept41::build_commands(std::string_view sensorCode) {
   if (row == k_sensors.end()) return false;
   m_sensor = &*row;
   m_cmdVER = make<cmd_text>(k_state_access, range_dialect::none, "VER", no_groups, k_version_length);
-  m_cmdADS = make<cmd_long>(k_state_access, range_dialect::percent, "ADS", groups(0x2022000));
-  m_cmdSSP = make<cmd_long>(k_state_device, range_dialect::percent, "SSP", groups(0x30804));
+  m_cmdADS = make<cmd_long>(k_state_access, range_dialect::percent, "ADS", k_depth_changes);
+  m_cmdSSP = make<cmd_long>(k_state_device, range_dialect::percent, "SSP", k_speed_changes);
   m_cmdCLK = make<cmd_long>(k_state_access, range_dialect::none, "CLK", no_groups);
-  m_cmdSPX = make<cmd_long>(k_state_device, range_dialect::none, "SPX", groups(0x30404));
-  m_cmdCEG = make<cmd_long>(k_state_access, range_dialect::percent, "CEG", groups(0x100));
-  if (m_sensor->ceo) m_cmdCEO = make<cmd_long>(k_state_access, range_dialect::percent, "CEO", groups(0x100));
-  m_cmdSHO = make<cmd_long>(k_state_device, range_dialect::percent, "SHO", groups(0x400));
-  m_cmdSHW = make<cmd_long>(k_state_device, range_dialect::percent, "SHW", groups(0x30404));
-  m_cmdSVO = make<cmd_long>(k_state_device, range_dialect::percent, "SVO", groups(0x400));
-  m_cmdSVW = make<cmd_long>(k_state_device, range_dialect::percent, "SVW", groups(0x30404));
-  m_cmdHLN = make<cmd_long>(k_state_access, range_dialect::none, "HLN", groups(0x10004));
+  m_cmdSPX = make<cmd_long>(k_state_device, range_dialect::none, "SPX", k_geometry_changes);
+  m_cmdCEG = make<cmd_long>(k_state_access, range_dialect::percent, "CEG", k_gain_changes);
+  if (m_sensor->ceo) m_cmdCEO = make<cmd_long>(k_state_access, range_dialect::percent, "CEO", k_gain_changes);
+  m_cmdSHO = make<cmd_long>(k_state_device, range_dialect::percent, "SHO", k_position_changes);
+  m_cmdSHW = make<cmd_long>(k_state_device, range_dialect::percent, "SHW", k_geometry_changes);
+  m_cmdSVO = make<cmd_long>(k_state_device, range_dialect::percent, "SVO", k_position_changes);
+  m_cmdSVW = make<cmd_long>(k_state_device, range_dialect::percent, "SVW", k_geometry_changes);
+  m_cmdHLN = make<cmd_long>(k_state_access, range_dialect::none, "HLN", k_line_changes);
   m_cmdFLN = make<cmd_long>(k_state_access, range_dialect::none, "FLN", no_groups);
   m_cmdNBL = make<cmd_long>(k_state_access, range_dialect::none, "NBL", no_groups);
   m_cmdACT = make<cmd_char>(k_state_access, range_dialect::none, "ACT", no_groups);
-  m_cmdSMD = make<cmd_char_map>(k_state_device, range_dialect::none, "SMD", groups(0x30404), "NA");
-  m_cmdAMD = make<cmd_char_map>(k_state_access, range_dialect::none, "AMD", groups(0x2), "NE");
-  m_cmdEMD = make<cmd_char_map>(k_state_access, range_dialect::none, "EMD", groups(0x2), "EL");
-  m_cmdASH = make<cmd_char_map>(k_state_access, range_dialect::none, "ASH", groups(0x4), "GR");
-  m_cmdATP = make<cmd_char_map>(k_state_access, range_dialect::none, "ATP", groups(0x2), "NP");
-  m_cmdAET = make<cmd_real>(k_state_access, range_dialect::percent, "AET", groups(0x4));
+  m_cmdSMD = make<cmd_char_map>(k_state_device, range_dialect::none, "SMD", k_geometry_changes, "NA");
+  m_cmdAMD = make<cmd_char_map>(k_state_access, range_dialect::none, "AMD", k_trigger_changes, "NE");
+  m_cmdEMD = make<cmd_char_map>(k_state_access, range_dialect::none, "EMD", k_trigger_changes, "EL");
+  m_cmdASH = make<cmd_char_map>(k_state_access, range_dialect::none, "ASH", k_exposure_changes, "GR");
+  m_cmdATP = make<cmd_char_map>(k_state_access, range_dialect::none, "ATP", k_trigger_changes, "NP");
+  m_cmdAET = make<cmd_real>(k_state_access, range_dialect::percent, "AET", k_exposure_changes);
   m_cmdRAT = make<cmd_real>(k_state_access, range_dialect::none, "RAT", no_groups);
   return true;
 }
@@ -209,15 +220,16 @@ result camera_dept41::bind_long_with_setter(uint32_t index, cmd_long& cmd, prope
   return m_view->set_propertyvalue(&m_view->property_at(index), 0, cmd.get_default());
 }
 
-result camera_dept41::init_camera() {
-  // A range query that failed still lets its step run: only a result of 0 skips it.
-  const auto ranged = [this](command& cmd) { return m_view->query_command_range(cmd).code() != 0; };
-  const auto letters = [](cmd_char& cmd, char fallback, std::string_view allowed) {
-    cmd.m_state |= k_readwrite;
-    if (cmd.get_default() == 0) cmd.set_default(fallback);
-    cmd.allow_letters(allowed);
-  };
+// A range query that failed still lets its step run: only a result of 0 skips it.
+bool camera_dept41::ranged(command& cmd) { return m_view->query_command_range(cmd).code() != 0; }
 
+void camera_dept41::allow(cmd_char& cmd, char fallback, std::string_view letters) {
+  cmd.m_state |= k_readwrite;
+  if (cmd.get_default() == 0) cmd.set_default(fallback);
+  cmd.allow_letters(letters);
+}
+
+result camera_dept41::init_camera() {
   if (execute_command(*m_cmdVER).succeeded()) {
     m_versionText.fill('\0');
     const std::string& version = m_cmdVER->get_value();
@@ -228,18 +240,34 @@ result camera_dept41::init_camera() {
     m_cmdADS->set_default(m_sensor->ads);
     send_default(*m_cmdADS).ignore();
   }
-  letters(*m_cmdAMD, k_letter_off, m_cmdAMD->letters().substr(0, 2));
+  init_trigger();
+  init_readout_and_gain();
+  const result region = init_region();
+  allow(*m_cmdATP, k_letter_off, "N");
+  bind_char_property(prop_index::trigger_polarity, *m_cmdATP, k_polarity_letters, set_trigger_polarity).ignore();
+  allow(*m_cmdASH, k_letter_global, m_cmdASH->letters());
+  m_cmdASH->set_default(m_sensor->ash);
+  bind_char_property(prop_index::shutter_mode, *m_cmdASH, k_shutter_letters, set_shutter_mode).ignore();
+  init_exposure();
+  allow(*m_cmdACT, k_letter_stop, "SI");
+  send_default(*m_cmdACT).ignore();
+  return region;
+}
+
+void camera_dept41::init_trigger() {
+  allow(*m_cmdAMD, k_letter_off, m_cmdAMD->letters().substr(0, 2));
   bind_char_property(prop_index::trigger_source, *m_cmdAMD, k_source_letters, set_trigger_source).ignore();
   send_default(*m_cmdAMD).ignore();
-  letters(*m_cmdEMD, k_letter_external, "E");
+  allow(*m_cmdEMD, k_letter_external, "E");
   bind_char_property(prop_index::trigger_active, *m_cmdEMD, k_active_letters, accept).ignore();
+}
 
+void camera_dept41::init_readout_and_gain() {
   m_cmdRAT->m_state |= k_readwrite;
   m_cmdRAT->set_range(k_rat_min, k_rat_max, k_rat_step);
   m_cmdCLK->m_state |= k_readwrite;
   m_cmdCLK->set_range(k_clk_min, k_clk_max, 1, k_clk_min);
   m_cmdCLK->set_default(m_sensor->clk);
-
   if (ranged(*m_cmdSSP)) {
     m_cmdSSP->set_default(m_sensor->ssp);
     bind_long_with_setter(prop_index::readout_speed, *m_cmdSSP, set_readout_speed).ignore();
@@ -260,53 +288,44 @@ result camera_dept41::init_camera() {
   m_cmdSPX->store_value(1);
   m_cmdSPX->m_state.clear(cmd_state::writable);
   bind_long_property(prop_index::binning, *m_cmdSPX).ignore();
+}
 
-  letters(*m_cmdSMD, k_letter_off, m_cmdSMD->letters());
+result camera_dept41::init_region() {
+  allow(*m_cmdSMD, k_letter_off, m_cmdSMD->letters());
   bind_char_property(prop_index::subarray_mode, *m_cmdSMD, k_subarray_letters, set_subarray_mode).ignore();
   execute_command(*m_cmdSMD).ignore();  // the letter set stands
-  const bool horizontal = ranged(*m_cmdSHO) && ranged(*m_cmdSHW);
-  if (horizontal) {
-    m_cmdSHO->set_default(m_sensor->sho);
-    m_cmdSHW->set_default(m_sensor->shw);
-    bind_long_with_setter(prop_index::subarray_hpos, *m_cmdSHO, set_subarray_hpos).ignore();
-    bind_long_with_setter(prop_index::subarray_hsize, *m_cmdSHW, set_subarray_hsize).ignore();
-    execute_command(*m_cmdSHO).ignore();
-    execute_command(*m_cmdSHW).ignore();
-  }
-  const bool vertical = ranged(*m_cmdSVO) && ranged(*m_cmdSVW);
-  if (vertical) {
-    m_cmdSVO->set_default(m_sensor->svo);
-    m_cmdSVW->set_default(m_sensor->svw);
-    bind_long_with_setter(prop_index::subarray_vpos, *m_cmdSVO, set_subarray_vpos).ignore();
-    bind_long_with_setter(prop_index::subarray_vsize, *m_cmdSVW, set_subarray_vsize).ignore();
-    execute_command(*m_cmdSVO).ignore();
-    execute_command(*m_cmdSVW).ignore();
-  }
+  const auto axis = [this](cmd_long& position, cmd_long& size, int32_t start, int32_t length, uint32_t positionIndex,
+                           uint32_t sizeIndex, property_setter setPosition, property_setter setSize) {
+    if (!(ranged(position) && ranged(size))) return;
+    position.set_default(start);
+    size.set_default(length);
+    bind_long_with_setter(positionIndex, position, setPosition).ignore();
+    bind_long_with_setter(sizeIndex, size, setSize).ignore();
+    execute_command(position).ignore();
+    execute_command(size).ignore();
+  };
+  axis(*m_cmdSHO, *m_cmdSHW, m_sensor->sho, m_sensor->shw, prop_index::subarray_hpos, prop_index::subarray_hsize,
+       set_subarray_hpos, set_subarray_hsize);
+  axis(*m_cmdSVO, *m_cmdSVW, m_sensor->svo, m_sensor->svw, prop_index::subarray_vpos, prop_index::subarray_vsize,
+       set_subarray_vpos, set_subarray_vsize);
   const result region =
       set_region(m_cmdSHO->get_default(), m_cmdSHW->get_default(), m_cmdSVO->get_default(), m_cmdSVW->get_default());
   send_default(*m_cmdSMD).ignore();
-
-  letters(*m_cmdATP, k_letter_off, "N");
-  bind_char_property(prop_index::trigger_polarity, *m_cmdATP, k_polarity_letters, set_trigger_polarity).ignore();
-  letters(*m_cmdASH, k_letter_global, m_cmdASH->letters());
-  m_cmdASH->set_default(m_sensor->ash);
-  bind_char_property(prop_index::shutter_mode, *m_cmdASH, k_shutter_letters, set_shutter_mode).ignore();
-
-  if (ranged(*m_cmdAET)) {
-    m_cmdAET->m_state |= k_readwrite;
-    m_cmdAET->set_default(m_sensor->aet);
-    zyra_property& exposure = m_view->property_at(prop_index::exposure_time);
-    if (m_view->update_property_attribute(prop_index::exposure_time, *m_cmdAET, set_exposure).succeeded()) {
-      const cmd_real::range range = m_cmdAET->get_range();
-      exposure.set_range(range.min, range.max, range.step);
-      exposure.set_default(m_cmdAET->get_default());
-      m_view->set_propertyvalue(&exposure, 0, m_cmdAET->get_default()).ignore();  // the setter sends it
-    }
-    send_default(*m_cmdAET).ignore();
-  }
-  letters(*m_cmdACT, k_letter_stop, "SI");
-  send_default(*m_cmdACT).ignore();
   return region;
+}
+
+void camera_dept41::init_exposure() {
+  if (!ranged(*m_cmdAET)) return;
+  m_cmdAET->m_state |= k_readwrite;
+  m_cmdAET->set_default(m_sensor->aet);
+  zyra_property& exposure = m_view->property_at(prop_index::exposure_time);
+  if (m_view->update_property_attribute(prop_index::exposure_time, *m_cmdAET, set_exposure).succeeded()) {
+    const cmd_real::range range = m_cmdAET->get_range();
+    exposure.set_range(range.min, range.max, range.step);
+    exposure.set_default(m_cmdAET->get_default());
+    m_view->set_propertyvalue(&exposure, 0, m_cmdAET->get_default()).ignore();  // the setter sends it
+  }
+  send_default(*m_cmdAET).ignore();
 }
 
 // ---- Answers ----

@@ -126,6 +126,13 @@ class camera_dept41 final : public camera_base {
   static result set_shutter_mode(camera_base& camera, zyra_property& property, double value);
   static result set_exposure(camera_base& camera, zyra_property& property, double value);
 
+  // The steps of the programming at start.
+  bool ranged(command& cmd);
+  static void allow(cmd_char& cmd, char fallback, std::string_view letters);
+  void init_trigger();
+  void init_readout_and_gain();
+  result init_region();
+  void init_exposure();
   // A region command, held while the subarray is off.
   result set_region_value(cmd_long& cmd, cmd_long& position, cmd_long& size, bool isPosition, int32_t value);
   // Binds a long command with its setter and sets the property to the command's default through
