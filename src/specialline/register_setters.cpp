@@ -26,7 +26,8 @@ constexpr std::array<std::pair<int32_t, int32_t>, 4> k_patterns{{{propvalue::tes
                                                                  {propvalue::test_pattern_kind::pixel_increment, 3},
                                                                  {propvalue::test_pattern_kind::module_id, 16}}};
 
-constexpr flags<prop_group> k_bundle_changes = prop_group::sensor_mode | prop_group::subarray | prop_group::timing;
+constexpr flags<prop_group> k_bundle_changes =
+    prop_group::trigger | prop_group::subarray | prop_group::timing | prop_group::image_format;
 constexpr flags<prop_group> k_region_changes = prop_group::subarray | prop_group::image_format;
 constexpr flags<prop_group> k_timing_changes = prop_group::exposure | prop_group::timing;
 constexpr flags<prop_group> k_component_changes =

@@ -133,6 +133,10 @@ TEST_F(register_view, settings_write_their_registers) {
     EXPECT_EQ(heard(), s.sent) << std::hex << s.id;
   }
   EXPECT_EQ(reg(0x30300, 3), 200u);
+  EXPECT_EQ(set(prop_id::sensor_mode_line_bundle_height, 256), ZYRA_OK);
+  EXPECT_TRUE(heard().empty()) << "the grabber bundles the lines";
+  EXPECT_EQ(value(prop_id::image_height), 256);
+  EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_interval), 256 * value(prop_id::internal_line_interval));
   EXPECT_EQ(set(prop_id::output_data_component + 0x10, propvalue::off_on::off), ZYRA_OK);
   EXPECT_EQ(heard(), lines{"00000003020800000001"});
   EXPECT_EQ(value(prop_id::image_width), 2560) << "only the first group's components";
