@@ -333,9 +333,9 @@ bool fcmd_long::holds_value(int32_t value) const {
   return std::binary_search(values.begin(), values.end(), value);
 }
 
-void fcmd_long::add_values(std::initializer_list<int32_t> values) {
+void fcmd_long::add_values(std::span<const int32_t> values) {
   mark_supported();
-  if (values.size() > 0) m_default = *values.begin();
+  if (!values.empty()) m_default = values.front();
   for (int32_t value : values) {
     bool first_ever = m_values.empty();
     m_values.insert(value);

@@ -152,7 +152,8 @@ class fcmd_long : public fpscommand {
   bool is_allowed(int32_t value) const;
   // Marks the command supported and merges the values into the sorted list; the first value of the
   // call becomes the default, and the range widens to take every value.
-  void add_values(std::initializer_list<int32_t> values);
+  void add_values(std::span<const int32_t> values);
+  void add_values(std::initializer_list<int32_t> values) { add_values(std::span(values.begin(), values.size())); }
   void set_range(int32_t min, int32_t max, int32_t step, int32_t initial);
   struct range {
     int32_t min, max, step;
