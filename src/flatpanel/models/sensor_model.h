@@ -44,6 +44,9 @@ struct binning {
   static binning from_code(int32_t code);
   // n for equal factors, else h x 100 + v.
   int32_t code() const { return h == v ? h : h * k_code_base + v; }
+  // The factors to divide by: an echo "SPX 0" or a code like 100 leaves a factor below 1, which
+  // counts as 1.
+  binning at_least_one() const { return {.h = h < 1 ? 1 : h, .v = v < 1 ? 1 : v}; }
   bool operator==(const binning&) const = default;
 };
 

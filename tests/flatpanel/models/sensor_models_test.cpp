@@ -18,6 +18,9 @@ TEST(fps_sensor_model, binning_codes_and_their_entries) {
   EXPECT_EQ(binning::from_code(204), (binning{2, 4}));
   EXPECT_EQ((binning{1, 2}).code(), 102);
   EXPECT_EQ((binning{4, 4}).code(), 4);
+  EXPECT_EQ(binning::from_code(100).at_least_one(), (binning{1, 1}));
+  EXPECT_EQ(binning::from_code(0).at_least_one(), (binning{1, 1}));
+  EXPECT_EQ(binning::from_code(204).at_least_one(), (binning{2, 4}));
   EXPECT_EQ(binrate_slot_of(2), binrate_slot::b2x2);
   EXPECT_EQ(static_cast<int>(*binrate_slot_of(2)), 5);
   EXPECT_EQ(static_cast<int>(*binrate_slot_of(204)), 7);
