@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-
 namespace zyra {
 
 namespace {
@@ -14,9 +13,8 @@ constexpr double k_microsecond = 1e-6;
 constexpr double k_millisecond = 1e-3;
 
 // The types whose exposure the panel times in microseconds.
-constexpr std::array<int32_t, 25> k_microsecond_types{157, 158, 167, 170, 173, 178, 181, 182, 183,
-                                                      185, 189, 191, 193, 194, 195, 196, 199, 202,
-                                                      203, 204, 206, 253, 258, 263, 265};
+constexpr std::array<int32_t, 25> k_microsecond_types{157, 158, 167, 170, 173, 178, 181, 182, 183, 185, 189, 191, 193,
+                                                      194, 195, 196, 199, 202, 203, 204, 206, 253, 258, 263, 265};
 
 double inverse_or_zero(std::optional<double> rate) { return rate && *rate != 0 ? 1 / *rate : 0; }
 

@@ -23,7 +23,8 @@ bool frame_gate::on_exposureend(const frame_gate_state& state) {
   if (skip < 0) return false;
   if (m_counting != 0) {
     const int32_t exposures = ++m_exposureCount;
-    if (m_triggerPending != 0 && skip - m_processedCount == 1) m_waiter.on_trigger_exposure();
+    if (m_triggerPending != 0 && skip - m_processedCount == 1)
+      if (m_waiter != nullptr) m_waiter->on_trigger_exposure();
     if (state.softwareSource) {
       if (exposures != skip + 1) return false;
     } else if (exposures <= skip) {
@@ -37,7 +38,8 @@ bool frame_gate::on_frametransferred(const frame_gate_state& state) {
   if (state.softwareSource && m_triggerPending != 0) {
     int32_t awaiting = k_awaiting_trigger;
     m_skipFrames.compare_exchange_strong(awaiting, k_skip_after_start);
-    if (state.transfersCountAsExposures && m_skipFrames - m_processedCount == 1) m_waiter.on_trigger_frame();
+    if (state.transfersCountAsExposures && m_skipFrames - m_processedCount == 1)
+      if (m_waiter != nullptr) m_waiter->on_trigger_frame();
   }
   const int32_t skip = m_skipFrames;
   if (skip < 0) return false;

@@ -41,7 +41,10 @@ class frame_gate {
   static constexpr int32_t k_skip_after_start = 1;
   static constexpr int32_t k_awaiting_trigger = -1;
 
-  explicit frame_gate(trigger_waiter& waiter) : m_waiter(waiter) {}
+  frame_gate() = default;
+  explicit frame_gate(trigger_waiter& waiter) : m_waiter(&waiter) {}
+  // Who is told of the triggered frame; the view binds its trigger once both exist.
+  void bind(trigger_waiter& waiter) { m_waiter = &waiter; }
 
   // After the grabber started; the counts are set before the first event can come.
   void start(bool softwareSource);
@@ -62,7 +65,7 @@ class frame_gate {
  private:
   void restart_counting();
 
-  trigger_waiter& m_waiter;
+  trigger_waiter* m_waiter = nullptr;
   std::atomic<int32_t> m_counting{0};
   std::atomic<int32_t> m_exposureCount{0};
   std::atomic<int32_t> m_transferCount{0};

@@ -12,6 +12,7 @@
 #include "base/registry.h"
 #include "flatpanel/model_table.h"
 #include "flatpanel/panel_link.h"
+#include "viewcore/view_types.h"
 
 namespace zyra {
 
@@ -19,12 +20,6 @@ namespace zyra {
 inline constexpr std::string_view k_flat_panel_type = "Vantrel FPS";
 inline constexpr const char* k_panel_vendor = "Vantrel";
 inline constexpr const char* k_device_model_value = "device.model";
-
-struct module_version {
-  int32_t major = 0;
-  int32_t minor = 0;
-  int32_t build = 0;
-};
 
 struct fps_identity {
   static constexpr std::size_t k_model_bytes = 128;

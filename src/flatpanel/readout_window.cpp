@@ -29,19 +29,6 @@ class set_run {
   result m_status = 1;
 };
 
-int32_t range_min(const fcmd_long& command) { return command.get_range().value_or(fcmd_long::range{}).min; }
-int32_t range_max(const fcmd_long& command) { return command.get_range().value_or(fcmd_long::range{}).max; }
-
-// The widest window a window command allows: offsets at their minimum, the first size at its
-// maximum, the second at its minimum.
-fps_window widest_window(const fcmd_FDHV& command) {
-  auto limit = [&command](int32_t index, bool max) {
-    const std::optional<fcmd_FDHV::range> range = command.get_range(index);
-    return range ? (max ? range->max : range->min) : 0;
-  };
-  return {.offset1 = limit(0, false), .offset2 = limit(1, false), .size1 = limit(2, true), .size2 = limit(3, false)};
-}
-
 fps_window default_window(const fcmd_FDHV& command) {
   return {.offset1 = command.get_default(0),
           .offset2 = command.get_default(1),
@@ -101,6 +88,32 @@ int32_t split_binning_code(const fpscommandset& c) {
 }
 
 }  // namespace
+
+int32_t range_min(const fcmd_long& command) { return command.get_range().value_or(fcmd_long::range{}).min; }
+int32_t range_max(const fcmd_long& command) { return command.get_range().value_or(fcmd_long::range{}).max; }
+
+namespace {
+
+int32_t window_limit(const fcmd_FDHV& command, int32_t index, bool max) {
+  const std::optional<fcmd_FDHV::range> range = command.get_range(index);
+  return range ? (max ? range->max : range->min) : 0;
+}
+
+}  // namespace
+
+fps_window widest_window(const fcmd_FDHV& command) {
+  return {.offset1 = window_limit(command, 0, false),
+          .offset2 = window_limit(command, 1, false),
+          .size1 = window_limit(command, 2, true),
+          .size2 = window_limit(command, 3, false)};
+}
+
+fps_window smallest_window(const fcmd_FDHV& command) {
+  return {.offset1 = window_limit(command, 0, false),
+          .offset2 = window_limit(command, 1, false),
+          .size1 = window_limit(command, 2, false),
+          .size2 = window_limit(command, 3, false)};
+}
 
 result calc_fdh_window(const fpssensorinfo& sensor, int32_t x, int32_t width, fps_window& window) {
   const fcmd_FDHV& fdh = sensor.m_commands.m_FDH;

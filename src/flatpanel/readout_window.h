@@ -44,6 +44,14 @@ inline constexpr char window = 'W';
 // The switch whose code and state the binning follows.
 inline constexpr int32_t k_binning_switch = 2;
 
+// The ends of a frame command's range; 0 without one.
+int32_t range_min(const fcmd_long& command);
+int32_t range_max(const fcmd_long& command);
+// The widest window a window command allows: both offsets at their minimum, the first size at its
+// maximum, the second at its minimum; and the smallest, every entry at its minimum.
+fps_window widest_window(const fcmd_FDHV& command);
+fps_window smallest_window(const fcmd_FDHV& command);
+
 // FDH for a region of the sensor: both offsets past the left margin, both sizes the width.
 result calc_fdh_window(const fpssensorinfo& sensor, int32_t x, int32_t width, fps_window& window);
 // FDV for a region of a sensor read from its middle line towards the top and the bottom.

@@ -1,0 +1,122 @@
+#include "flatpanel/panel_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "panel_channel.h"
+#include "panel_stand_in.h"
+#include "viewcore/property.h"
+#include "zyra/bridge.h"
+
+namespace zyra {
+namespace {
+
+constexpr const char* k_key = "HKCU\\Software\\zyra-test-never-opened";
+
+class channel_key : public qRegistry {
+ public:
+  channel_key() : qRegistry(k_key) {}
+  int32_t get_string_default(const char*, const char*, std::span<char>, const char*) override { return 0; }
+};
+
+struct panel_fixture {
+  explicit panel_fixture(const sim::flat_panel_model& panel) : model(panel), camera(model), channel(camera) {}
+
+  std::unique_ptr<viewfps> create(const camera_options& options = {}) {
+    return viewfps::create(k_key, options, &channel);
+  }
+
+  sim::flat_panel_model model;  // the panel keeps a reference to its description
+  sim::flat_panel_camera camera;
+  test::panel_channel channel;
+};
+
+sim::flat_panel_model model_of(std::string_view key) {
+  const sim::flat_panel_model* found = sim::find_flat_panel_model(key);
+  EXPECT_NE(found, nullptr) << key;
+  return found != nullptr ? *found : sim::flat_panel_models().front();
+}
+
+double value(viewfps& view, uint32_t index) { return view.m_properties.device(index)->get_value(); }
+
+TEST(fps_view, identity_of_a_flat_panel) {
+  sim::flat_panel_model model = model_of("Z50162DK-41");
+  panel_fixture f(model);
+  std::unique_ptr<viewfps> view = f.create();
+  ASSERT_NE(view, nullptr);
+  EXPECT_STREQ(view->model_name(), "Z50162DK-41");
+  EXPECT_STREQ(view->version_name(), "1.30");
+  EXPECT_STREQ(view->m_textCameraId, "S/N: 0012345");
+  EXPECT_STREQ(view->m_textVendor, "Vantrel");
+  EXPECT_EQ(view->m_cameraTypeCode, 199);
+  // Type 223 is one of the models the module corrects unless told otherwise.
+  EXPECT_NE(view->m_imageProc, nullptr);
+  EXPECT_TRUE(view->m_exposureEndWithFrame);
+  EXPECT_EQ(f.channel.last_set(GRABITEM_CAMERA_KIND).value_or(0), 3);
+}
+
+TEST(fps_view, a_panel_without_a_serial_keeps_the_grabber_camera_id) {
+  sim::flat_panel_model model = model_of("Z50162DK-41");
+  model.serial = "";
+  panel_fixture f(model);
+  std::unique_ptr<viewfps> view = f.create();
+  ASSERT_NE(view, nullptr);
+  EXPECT_STREQ(view->m_textCameraId, "COM3:1");
+}
+
+TEST(fps_view, no_camera_on_the_wrong_interface_family) {
+  sim::flat_panel_model model = model_of("Z50162DK-51_STD");
+  model.featureMask = 0x1000000;  // the row needs 0x2000000
+  panel_fixture f(model);
+  EXPECT_EQ(f.create(), nullptr);
+}
+
+TEST(fps_view, a_panel_that_needs_a_newer_module) {
+  panel_fixture newer(model_of("Z59999XX-99"));
+  std::unique_ptr<viewfps> view = newer.create();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->sensor(), nullptr);
+  EXPECT_EQ(view->check_requiredversion().code(), ZYRAERR_RUNTIMEVERSION);
+  EXPECT_EQ(view->open(nullptr).code(), ZYRAERR_UNREACH);
+  EXPECT_FALSE(view->get_exposure_step().has_value());
+
+  // A module at least as new as the panel asks for serves no view for it.
+  panel_fixture satisfied(model_of("Z59998XX-98"));
+  test::panel_stand_in link(satisfied.camera);
+  channel_key key;
+  fps_identity identity;
+  ASSERT_TRUE(identify_fps(link, key, identity));
+  EXPECT_EQ(identity.sensorType, 245);
+  viewfps served;
+  served.m_textModuleVersion = "1.0.0.0";
+  ASSERT_TRUE(served.attach_grabber(&satisfied.channel, nullptr));
+  EXPECT_FALSE(served.init_fps(camera_options{}, identity));
+}
+
+TEST(fps_view, open_sweeps_the_commands_and_builds_the_properties) {
+  panel_fixture f(model_of("Z50162DK-41"));
+  std::unique_ptr<viewfps> view = f.create();
+  ASSERT_NE(view, nullptr);
+  f.camera.clear_log();
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  const std::vector<std::string> heard = f.camera.log();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front().substr(0, 3), "SMD");
+  fpssensorinfo& sensor = *view->sensor();
+  EXPECT_EQ(f.camera.value("FHW"), std::to_string(sensor.m_commands.m_FHW.get_default()));
+  const std::optional<fpsmoderecord> record = sensor.get_moderecord();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(value(*view, prop_index::image_width), record->m_width);
+  EXPECT_EQ(value(*view, prop_index::image_height), record->m_height);
+  EXPECT_EQ(value(*view, prop_index::binning), 1);
+  EXPECT_EQ(value(*view, prop_index::trigger_source), propvalue::trigger_source::internal);
+  const std::optional<viewfps::exposure_step> step = view->get_exposure_step();
+  ASSERT_TRUE(step.has_value());
+  EXPECT_EQ(value(*view, prop_index::exposure_time), step->minimum);
+  EXPECT_EQ(view->close(false).code(), ZYRA_OK);
+}
+
+}  // namespace
+}  // namespace zyra
