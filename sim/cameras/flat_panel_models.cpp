@@ -13,7 +13,8 @@ constexpr uint32_t k_legacy_2 = 0x2;
 constexpr uint32_t k_family_1 = 0x1000000;
 constexpr uint32_t k_family_2 = 0x2000000;
 
-constexpr panel_command k_status{.name = "DGS", .initial = {2}, .readOnly = true};
+// A healthy panel reports no status bit.
+constexpr panel_command k_status{.name = "DGS", .initial = {0}, .readOnly = true};
 constexpr panel_command k_temperature{.name = "TMP", .kind = panel_value::real, .readOnly = true, .real = 31.5};
 
 // Panels whose readout the grabber's switches select: status and temperature only.

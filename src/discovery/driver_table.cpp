@@ -5,6 +5,7 @@
 
 #include "base/registry.h"
 #include "bridge/vexa_identify.h"
+#include "flatpanel/panel_view.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
@@ -75,6 +76,11 @@ std::unique_ptr<viewbase> create_fake_camera(const driver_request& request) {
   return view;
 }
 
+// A flat panel is identified on the channel's serial line by its view, with the full options.
+std::unique_ptr<viewbase> create_flat_panel(const driver_request& request) {
+  return viewfps_create(request.keyText, request.options, request.grabber);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -84,6 +90,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
+    {.key = driver_key::flat_panel, .create = create_flat_panel, .options = options_form::full},
 };
 
 }  // namespace

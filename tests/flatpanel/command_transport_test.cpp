@@ -47,7 +47,7 @@ TEST(fps_transport, reply_timeout_follows_the_reply_wait) {
   static_cast<void>(f.commands.m_DGS.set_replywait(5000));
   EXPECT_TRUE(f.transport.query_fps_command(status, f.commands.m_DGS));
   EXPECT_EQ(f.link.m_timeouts, (std::vector<int32_t>{5000, 5010, 55000}));
-  EXPECT_EQ(f.commands.m_DGS.get_current(), 2);
+  EXPECT_EQ(f.commands.m_DGS.get_current(), 0);
 }
 
 TEST(fps_transport, read_cache_spares_the_camera_within_its_period) {

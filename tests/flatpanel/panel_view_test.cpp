@@ -120,3 +120,87 @@ TEST(fps_view, open_sweeps_the_commands_and_builds_the_properties) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// An opened view of a flexible-area panel, for the host's writes.
+struct opened_panel : panel_fixture {
+  opened_panel() : panel_fixture(model_of("Z50162DK-41")) {
+    view = create();
+    if (view == nullptr) return;
+    opened = view->open(nullptr).code() == ZYRA_OK;
+    camera.clear_log();
+  }
+  int32_t set(uint32_t id, double to) { return view->prop_setvalue(id, to, 0, true).code(); }
+
+  std::unique_ptr<viewfps> view;
+  bool opened = false;
+};
+
+TEST(fps_view_writes, trigger_source_sets_the_panel_and_its_active_edge) {
+  opened_panel p;
+  ASSERT_TRUE(p.opened);
+  // The current value again: nothing is sent.
+  EXPECT_EQ(p.set(prop_id::trigger_source, propvalue::trigger_source::internal), ZYRA_OK);
+  EXPECT_TRUE(p.camera.log().empty());
+  EXPECT_EQ(p.set(prop_id::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  EXPECT_EQ(value(*p.view, prop_index::trigger_active), propvalue::trigger_active::syncreadout);
+  EXPECT_EQ(p.camera.value("ESC"), "D");
+  EXPECT_EQ(p.channel.last_set(GRABITEM_01001171).value_or(-1), 1);
+  EXPECT_EQ(p.set(prop_id::trigger_source, propvalue::trigger_source::software), ZYRA_OK);
+  EXPECT_EQ(value(*p.view, prop_index::trigger_active), propvalue::trigger_active::edge);
+  EXPECT_EQ(p.camera.value("ESC"), "I");
+  EXPECT_TRUE(p.view->is_triggersource_software());
+  // Mode and polarity keep their one value.
+  EXPECT_EQ(p.set(prop_id::trigger_polarity, propvalue::trigger_polarity::positive), ZYRA_OK);
+  EXPECT_EQ(value(*p.view, prop_index::trigger_polarity), propvalue::trigger_polarity::positive);
+}
+
+TEST(fps_view_writes, exposure_goes_to_the_grabber_pair) {
+  opened_panel p;
+  ASSERT_TRUE(p.opened);
+  const std::optional<viewfps::exposure_step> step = p.view->get_exposure_step();
+  ASSERT_TRUE(step.has_value());
+  const double wanted = std::min(0.25, step->maximum);
+  EXPECT_EQ(p.set(prop_id::exposure_time, wanted), ZYRA_OK);
+  EXPECT_DOUBLE_EQ(p.channel.reals[GRABITEM_01803043], wanted);
+  EXPECT_DOUBLE_EQ(p.channel.reals[GRABITEM_01803033], wanted / 2);
+  EXPECT_NEAR(value(*p.view, prop_index::exposure_time), wanted, step->step);
+  // Beyond the range the value is held to it.
+  EXPECT_EQ(p.set(prop_id::exposure_time, step->maximum * 2), ZYRA_OK);
+  EXPECT_LE(value(*p.view, prop_index::exposure_time), step->maximum);
+}
+
+TEST(fps_view_writes, binning_reaches_the_panel) {
+  opened_panel p;
+  ASSERT_TRUE(p.opened);
+  const std::span<const int32_t> offered = p.view->m_properties.device(prop_index::binning)->get_valuelist();
+  ASSERT_NE(std::find(offered.begin(), offered.end(), 2), offered.end());
+  EXPECT_EQ(p.set(prop_id::binning, 2), ZYRA_OK);
+  EXPECT_EQ(value(*p.view, prop_index::binning), 2);
+  EXPECT_EQ(p.camera.value("SPX"), "2");
+  // A panel that refuses the binning code leaves the property as it was.
+  p.camera.inject_on("SPX", sim::panel_fault::refuse);
+  EXPECT_EQ(p.set(prop_id::binning, 1), ZYRAERR_WRONGHANDSHAKE);
+  EXPECT_EQ(value(*p.view, prop_index::binning), 2);
+}
+
+TEST(fps_view_writes, system_alive_reads_the_panel_status) {
+  opened_panel p;
+  ASSERT_TRUE(p.opened);
+  // This model reports no temperature.
+  zyra_property& temperature = *p.view->m_properties.device(prop_index::sensor_temperature);
+  EXPECT_EQ(p.view->read_propertyvalue(&temperature, 0).code(), ZYRAERR_UNREACH);
+  p.channel.values[GRABITEM_CONNECTION_STATE] = propvalue::system_alive::online;
+  zyra_property& alive = *p.view->m_properties.device(prop_index::system_alive);
+  EXPECT_EQ(p.view->read_propertyvalue(&alive, 0).code(), 1);
+  EXPECT_EQ(alive.get_value(), propvalue::system_alive::online);
+  p.camera.set_reply("DGS", "DGS 4");
+  p.view->sensor()->m_commands.m_DGS.m_lastRead.reset();
+  EXPECT_EQ(p.view->read_propertyvalue(&alive, 0).code(), 1);
+  EXPECT_EQ(alive.get_value(), propvalue::system_alive::error);
+}
+
+}  // namespace
+}  // namespace zyra
