@@ -37,6 +37,8 @@ bool in_list(std::span<const int32_t> list, int32_t value) {
 
 result viewfps::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  // The generic sensor has no model to write to.
+  if (!m_sensorInfo) return ZYRAERR_NOTSUPPORT;
   result answer = ZYRAERR_UNREACH;
   switch (property->get_group()) {
     case prop_group::sensor_mode:
@@ -642,7 +644,7 @@ result viewfps::set_binning_property(zyra_property& property, double value) {
 // ---- Temperature ----
 
 result viewfps::read_temperature_property(zyra_property& property) {
-  if (&property != &property_at(prop_index::sensor_temperature)) return ZYRAERR_NOTSUPPORT;
+  if (&property != &property_at(prop_index::sensor_temperature) || !m_sensorInfo) return ZYRAERR_NOTSUPPORT;
   fcmd_real& tmp = m_sensorInfo->m_commands.m_TMP;
   if (!tmp.is_readable()) return ZYRAERR_UNREACH;
   result status;

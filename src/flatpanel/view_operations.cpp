@@ -84,6 +84,7 @@ constexpr uint32_t k_family_byte_shift = 24;
 // ---- Property list ----
 
 result viewfps::init_propertylist() {
+  if (!m_sensorInfo) return viewbase::init_propertylist();
   m_opening = true;
   m_sensorInfo->restore_defaults();
   const int32_t switch3 = m_sensorInfo->get_switchstate(fpsswitchset::k_readout_high);

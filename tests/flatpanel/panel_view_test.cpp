@@ -81,6 +81,12 @@ TEST(fps_view, a_panel_that_needs_a_newer_module) {
   EXPECT_EQ(view->check_requiredversion().code(), ZYRAERR_RUNTIMEVERSION);
   EXPECT_EQ(view->open(nullptr).code(), ZYRAERR_UNREACH);
   EXPECT_FALSE(view->get_exposure_step().has_value());
+  // Nothing that needs the sensor model reaches for it.
+  subarraylimits limits{};
+  EXPECT_EQ(view->get_binned_subarraylimits(limits, 1, 1).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(view->set_propertyvalue(view->m_properties.device(prop_index::binning), 0, 2).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(view->update_changedgroups().code(), 1);
+  view->save_sensor_defaults();
 
   // A module at least as new as the panel asks for serves no view for it.
   panel_fixture satisfied(model_of("Z59998XX-98"));
