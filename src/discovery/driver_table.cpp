@@ -5,6 +5,7 @@
 
 #include "base/registry.h"
 #include "bridge/vexa_identify.h"
+#include "flatpanel/described/described_view.h"
 #include "flatpanel/panel_view.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
@@ -81,6 +82,11 @@ std::unique_ptr<viewbase> create_flat_panel(const driver_request& request) {
   return viewfps_create(request.keyText, request.options, request.grabber);
 }
 
+// A sensor that its bridge describes opens from the bridge's record and description.
+std::unique_ptr<viewbase> create_described_sensor(const driver_request& request) {
+  return view_arpapi_create(request.keyText, request.grabber);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -91,6 +97,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
     {.key = driver_key::flat_panel, .create = create_flat_panel, .options = options_form::full},
+    {.key = driver_key::described_sensor, .create = create_described_sensor},
 };
 
 }  // namespace

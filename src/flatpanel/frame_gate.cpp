@@ -53,6 +53,12 @@ bool frame_gate::on_frametransferred(const frame_gate_state& state) {
       return false;
     }
   }
+  // The triggered frame is here: whoever waits for it is told, also where a device that counts its
+  // transfers ahead of its exposures gave no exposure signal for it.
+  if (state.softwareSource && m_triggerPending != 0 && m_waiter != nullptr) {
+    m_waiter->on_trigger_exposure();
+    m_waiter->on_trigger_frame();
+  }
   m_triggerPending = 0;
   return !state.calibrationActive;
 }

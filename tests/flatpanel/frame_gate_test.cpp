@@ -17,17 +17,13 @@ struct waiter_log : trigger_waiter {
 // Runs frames of a free-running panel through the gate: each frame is its exposure end (unless the
 // view has none), its transfer and its processing. The outcome of a frame is 'D' delivered
 // (processed by the grabber view), 'I' handed to the image-processing object, '-' dropped; a
-// signalled exposure end shows as 'e' before it. A device that reports exposures with its frames
-// reports each after the frame's transfer.
+// signalled exposure end shows as 'e' before it.
 struct panel_run {
   std::string frames(int32_t count) {
     std::string out;
     for (int32_t i = 0; i < count; ++i) {
-      bool signalled = false;
-      if (exposureEvents && !state.deviceExposure) signalled = gate.on_exposureend(state);
+      if (exposureEvents && gate.on_exposureend(state)) out += 'e';
       const bool delivered = gate.on_frametransferred(state);
-      if (exposureEvents && state.deviceExposure) signalled = gate.on_exposureend(state);
-      if (signalled) out += 'e';
       switch (gate.on_processframe(state, imageop)) {
         case gate_processing::process:
           out += delivered ? 'D' : 'd';
@@ -71,12 +67,14 @@ TEST(fps_frame_gate, one_frame_for_each_software_trigger) {
     const char* afterTrigger;
     const char* signals;
   } variants[] = {
-      // Exposure-end events: the triggered frame is the second whose exposure is counted.
-      {"exposure events", true, false, "---", "--eD---", "x"},
+      // Exposure-end events: the triggered frame is the second whose exposure is counted; the
+      // waiter hears of its exposure, and again when it is delivered.
+      {"exposure events", true, false, "---", "--eD---", "xxt"},
       // No exposure-end event: transfers count in their place.
-      {"transfers", false, false, "---", "-D---", "t"},
-      // The device reports exposures with its frames.
-      {"device exposure", true, true, "---", "-eD---", "x"},
+      {"transfers", false, false, "---", "-D---", "txt"},
+      // The device counts its transfers without waiting for exposures: the delivered frame alone
+      // tells the waiter.
+      {"device exposure", true, true, "---", "-D---", "xt"},
   };
   for (const variant& v : variants) {
     SCOPED_TRACE(v.name);
