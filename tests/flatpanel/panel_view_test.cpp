@@ -210,3 +210,57 @@ TEST(fps_view_writes, system_alive_reads_the_panel_status) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// Every simulated panel of a row: the sensor type its identification reaches, and a view that
+// opens, closes and opens again.
+TEST(fps_view_models, every_simulated_panel_opens_as_its_type) {
+  struct panel_case {
+    const char* key;
+    const char* firmware;
+    int32_t type;
+  } cases[] = {
+      {"Z6109CA-02", "1.0", 156},       {"Z6122SK-06", "1.0", 152},       {"Z50102D", "2.0", 151},
+      {"Z50104D-42", "3.1", 167},       {"Z50105D-42", "6.0", 173},       {"Z50105D-42", "10.0", 173},
+      {"Z50130D-56", "1.2", 190},       {"Z50130D-56Y", "1.2", 224},      {"Z50104D-02-00", "1.0", 170},
+      {"Z50110D-40", "1.0", 158},       {"Z50110D-42A", "1.0", 161},      {"Z50110D-49", "1.0", 158},
+      {"Z50134D-48B", "5.30", 209},     {"Z50134D-48B", "5.38", 249},     {"Z50111D-40", "1.0", 185},
+      {"Z50119CK-40", "1.0", 182},      {"Z50119DK-40R", "3.2", 197},     {"Z50119DK-40R", "3.3", 198},
+      {"Z50118DK-40", "4.0", 178},      {"Z50118DK-40", "5.0", 236},      {"Z50118DK-40F", "4.9", 207},
+      {"Z50118DK-40F", "5.02", 233},    {"Z50118DK-40F", "5.1", 232},     {"Z50135D-48B", "2.73", 237},
+      {"Z50135D-48B", "2.99", 238},     {"Z50135D-48B", "3.5", 211},      {"Z50129D-56", "1.0", 195},
+      {"Z50141D-40", "1.0", 194},       {"Z50118DK-44", "4.85", 181},     {"Z50164DK-44", "1.0", 202},
+      {"Z50118DK-41", "1.0", 199},      {"Z50136D-48K", "1.0", 204},      {"Z50162DK-41", "1.30", 223},
+      {"Z50162DK-51_STD", "1.00", 246}, {"Z50162DK-51Bv2", "1.00", 260},  {"Z50162DK-52JMv2", "1.00", 285},
+      {"Z50162DK-53_STD", "1.00", 277}, {"Z50168DK-51B", "1.00", 269},    {"Z50105D-71", "1.00", 258},
+      {"Z50104D-71", "1.00", 263},      {"Z50167DK-50_STD", "1.00", 279}, {"PROB_TEST_2316", "1.00", 282},
+      {"Z50165DK-80", "1.00", 203},     {"Z50166DK-80_STD", "1.00", 252}, {"Z50166DK-81_STD", "1.00", 253},
+      {"Z50166DK-81_LLM", "1.00", 254},
+  };
+  for (const panel_case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.firmware);
+    const sim::flat_panel_model* model = sim::find_flat_panel_model(c.key, c.firmware);
+    ASSERT_NE(model, nullptr);
+    panel_fixture f(*model);
+    test::panel_stand_in link(f.camera);
+    channel_key key;
+    fps_identity identity;
+    ASSERT_TRUE(identify_fps(link, key, identity));
+    EXPECT_EQ(identity.sensorType, c.type);
+    std::unique_ptr<viewfps> view = f.create();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+    const std::optional<fpsmoderecord> record = view->sensor()->get_moderecord();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_GT(value(*view, prop_index::image_width), 0);
+    EXPECT_GT(value(*view, prop_index::image_height), 0);
+    EXPECT_EQ(view->close(false).code(), ZYRA_OK);
+    EXPECT_EQ(view->open(nullptr).code(), ZYRA_OK);
+    EXPECT_EQ(view->close(false).code(), ZYRA_OK);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
