@@ -80,6 +80,7 @@ panel_answer flat_panel_camera::answer(std::string_view line) {
   }
   std::optional<std::string> reply = reply_to(line);
   if (!reply) return {};
+  if (*reply == k_panelRefusal) m_refused.emplace_back(line);
   return {.reply = std::move(*reply)};
 }
 
@@ -200,9 +201,15 @@ std::vector<std::string> flat_panel_camera::log() const {
   return m_log;
 }
 
+std::vector<std::string> flat_panel_camera::refused() const {
+  std::lock_guard lock(m_lock);
+  return m_refused;
+}
+
 void flat_panel_camera::clear_log() {
   std::lock_guard lock(m_lock);
   m_log.clear();
+  m_refused.clear();
 }
 
 int32_t flat_panel_camera::int_of(std::string_view name, int32_t fallback) const {

@@ -95,6 +95,8 @@ class flat_panel_camera {
 
   std::optional<std::string> value(std::string_view name) const;
   std::vector<std::string> log() const;
+  // The lines of the log that the panel refused of its own accord, not by an injected fault.
+  std::vector<std::string> refused() const;
   void clear_log();
   const flat_panel_model& model() const { return m_model; }
 
@@ -136,6 +138,7 @@ class flat_panel_camera {
   };
   std::vector<prefix_fault> m_faults;
   std::vector<std::string> m_log;
+  std::vector<std::string> m_refused;
 };
 
 }  // namespace zyra::sim

@@ -36,6 +36,8 @@ constexpr std::array k_mode_commands{
     panel_command{.name = "FVO", .min = 0, .max = 4096},
     panel_command{.name = "FVW", .min = 1, .max = 4096, .initial = {1024}},
     panel_command{.name = "SVO", .min = 0, .max = 4096},
+    panel_command{.name = "SHB", .min = 1, .max = 4, .initial = {1}},
+    panel_command{.name = "SVB", .min = 1, .max = 4, .initial = {1}},
     panel_command{.name = "SPX", .min = 1, .max = 404, .initial = {1}},
     panel_command{.name = "CEG", .min = 0, .max = 15},
     panel_command{.name = "ACT", .kind = panel_value::letter, .letters = "SI"},

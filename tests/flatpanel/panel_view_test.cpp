@@ -40,6 +40,10 @@ sim::flat_panel_model model_of(std::string_view key) {
 }
 
 double value(viewfps& view, uint32_t index) { return view.m_properties.device(index)->get_value(); }
+std::vector<int32_t> list_of(viewfps& view, uint32_t index) {
+  const std::span<const int32_t> values = view.m_properties.device(index)->get_valuelist();
+  return {values.begin(), values.end()};
+}
 
 TEST(fps_view, identity_of_a_flat_panel) {
   sim::flat_panel_model model = model_of("Z50162DK-41");
@@ -259,6 +263,54 @@ TEST(fps_view_models, every_simulated_panel_opens_as_its_type) {
     EXPECT_EQ(view->close(false).code(), ZYRA_OK);
     EXPECT_EQ(view->open(nullptr).code(), ZYRA_OK);
     EXPECT_EQ(view->close(false).code(), ZYRA_OK);
+  }
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// One panel of each kind through every sensor mode, binning and subarray switch it offers: every
+// write is taken, the panel refuses nothing it was sent, and the image keeps a size.
+TEST(fps_view_models, every_offered_readout_is_taken) {
+  struct panel_case {
+    const char* key;
+    const char* firmware;
+  } cases[] = {{"Z50104D-42", "3.1"},   {"Z50130D-56", "1.2"},       {"Z50134D-48B", "5.38"},
+               {"Z50118DK-40F", "5.1"}, {"Z50141D-40", "1.0"},       {"Z50162DK-51_STD", "1.00"},
+               {"Z50166DK-81_STD", "1.00"}};
+  for (const panel_case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.firmware);
+    panel_fixture f(*sim::find_flat_panel_model(c.key, c.firmware));
+    std::unique_ptr<viewfps> view = f.create();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+    f.camera.clear_log();
+    auto set = [&view](uint32_t id, double to) { return view->prop_setvalue(id, to, 0, true).code(); };
+    auto read = [&view](uint32_t id) {
+      double value = 0;
+      EXPECT_EQ(view->prop_getvalue(id, value, 0, true).code(), 1);
+      return value;
+    };
+    for (const int32_t mode : list_of(*view, prop_index::sensor_mode)) {
+      SCOPED_TRACE(mode);
+      EXPECT_GE(set(prop_id::sensor_mode, mode), 0);
+      read(prop_id::binning);  // the binnings the new readout offers
+      for (const int32_t code : list_of(*view, prop_index::binning)) {
+        SCOPED_TRACE(code);
+        if (view->m_properties.device(prop_index::binning)->is_writable()) {
+          EXPECT_GE(set(prop_id::binning, code), 0);
+        }
+        EXPECT_GT(read(prop_id::image_width), 0);
+        EXPECT_GT(read(prop_id::image_height), 0);
+        for (const int32_t onOff : {propvalue::off_on::on, propvalue::off_on::off}) {
+          EXPECT_GE(set(prop_id::subarray_mode, onOff), 0) << onOff;
+        }
+      }
+    }
+    EXPECT_EQ(f.camera.refused(), std::vector<std::string>{});
   }
 }
 
