@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -87,6 +88,8 @@ class panel_channel final : public grabbase3 {
   std::vector<std::pair<int32_t, double>> setReals;
   std::vector<int32_t> blocks;
   std::set<int32_t> refusedRequests;
+  // The device memory of a panel that keeps frames: most frames, base bytes, frame bytes, granule.
+  std::optional<std::array<int64_t, 4>> frameMemory;
 
  private:
   result command(grab_serial_command& request) {
@@ -103,6 +106,11 @@ class panel_channel final : public grabbase3 {
   result get_block(grab_block& request) {
     if (request.item == GRABITEM_CHANNEL_INFO) {
       std::memcpy(request.data, &info, std::min<size_t>(sizeof info, static_cast<size_t>(request.length)));
+      return ZYRA_OK;
+    }
+    if (request.item == GRABITEM_FRAME_MEMORY && frameMemory) {
+      std::memcpy(request.data, frameMemory->data(),
+                  std::min<size_t>(sizeof *frameMemory, static_cast<size_t>(request.length)));
       return ZYRA_OK;
     }
     if (const auto text = texts.find(request.item); text != texts.end()) {

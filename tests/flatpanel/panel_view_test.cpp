@@ -278,9 +278,8 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
   struct panel_case {
     const char* key;
     const char* firmware;
-  } cases[] = {{"Z50104D-42", "3.1"},   {"Z50130D-56", "1.2"},       {"Z50134D-48B", "5.38"},
-               {"Z50118DK-40F", "5.1"}, {"Z50141D-40", "1.0"},       {"Z50162DK-51_STD", "1.00"},
-               {"Z50166DK-81_STD", "1.00"}};
+  } cases[] = {{"Z50104D-42", "3.1"}, {"Z50130D-56", "1.2"},       {"Z50134D-48B", "5.38"},    {"Z50118DK-40F", "5.1"},
+               {"Z50141D-40", "1.0"}, {"Z50162DK-51_STD", "1.00"}, {"Z50166DK-81_STD", "1.00"}};
   for (const panel_case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.firmware);
     panel_fixture f(*sim::find_flat_panel_model(c.key, c.firmware));
@@ -312,6 +311,56 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
     }
     EXPECT_EQ(f.camera.refused(), std::vector<std::string>{});
   }
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+constexpr int64_t k_base_bytes = 1 << 20;
+constexpr int64_t k_granule = 4096;
+
+TEST(fps_view_memory, a_panel_with_memory_offers_snapshots) {
+  panel_fixture f(model_of("Z50162DK-51_STD"));
+  f.channel.frameMemory = std::array<int64_t, 4>{1000, k_base_bytes, 0, k_granule};
+  std::unique_ptr<viewfps> view = f.create();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  EXPECT_EQ(list_of(*view, prop_index::device_buffer_mode),
+            (std::vector<int32_t>{propvalue::device_buffer_mode::thru, propvalue::device_buffer_mode::snapshot,
+                                  propvalue::device_buffer_mode::snapshotex}));
+  // Frames of the granule's multiple above the frame the grabber stores, in the memory past the base.
+  const int64_t stored = view->m_imageFormatCache.transfer_frame_bytes;
+  const int64_t pitch = (stored + k_granule - 1) / k_granule * k_granule;
+  const int64_t frames = ((int64_t{1} << 29) - k_base_bytes) / pitch;
+  ASSERT_LT(frames, 1000);
+  EXPECT_EQ(value(*view, prop_index::device_buffer_frame_count_max), std::min<int64_t>(1000, frames));
+
+  ASSERT_EQ(view->prop_setvalue(prop_id::device_buffer_mode, propvalue::device_buffer_mode::snapshot, 0, true).code(),
+            1);
+  const auto most = static_cast<int32_t>(value(*view, prop_index::device_buffer_frame_count_max));
+  int32_t asked = most + 1;
+  EXPECT_EQ(view->setup_captureformat(asked).code(), static_cast<int32_t>(0x8000083Bu));
+  asked = 0;
+  EXPECT_EQ(view->setup_captureformat(asked).code(), static_cast<int32_t>(0x8000083Cu));
+  asked = 1;
+  view->setup_captureformat(asked).ignore();  // the grabber view's own setup is not this test's
+  EXPECT_EQ(f.channel.last_set(GRABITEM_DEVICEBUFFER_FRAMES).value_or(0), 2);
+  ASSERT_EQ(view->prop_setvalue(prop_id::trigger_source, propvalue::trigger_source::software, 0, true).code(), 1);
+  EXPECT_EQ(view->setup_captureformat(asked).code(), static_cast<int32_t>(0xE0100110u));
+}
+
+TEST(fps_view_memory, a_granule_of_zero_leaves_the_frame_count) {
+  panel_fixture f(model_of("Z50162DK-51_STD"));
+  f.channel.frameMemory = std::array<int64_t, 4>{64, k_base_bytes, 0, 0};
+  std::unique_ptr<viewfps> view = f.create();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  // The default the attributes gave it: the most frames the grabber names.
+  EXPECT_EQ(value(*view, prop_index::device_buffer_frame_count_max), 0);
+  EXPECT_EQ(view->m_properties.device(prop_index::device_buffer_frame_count_max)->get_default(), 64);
 }
 
 }  // namespace
