@@ -111,7 +111,6 @@ bool viewfps::init_fps(const camera_options& options, const fps_identity& identi
   m_seqFramesMin = options.m_internalallocMincountNormal;
   m_recordFramesMin = options.m_internalallocMincountRecording;
   m_initDone = true;
-  m_identity = identity;
   if (identity.sensorType != k_generic_sensor_type) {
     m_sensorInfo = create_sensor_model(identity.sensorType, identity.argument, identity.memory);
     if (!m_sensorInfo) return false;

@@ -213,8 +213,6 @@ class viewfps : public viewgrab, private readout_properties, private exposure_it
   camera_options m_options{};
   std::unique_ptr<grab_panel_link> m_link;
   std::unique_ptr<fps_transport> m_transport;
-  fps_identity m_identity;
-  uint32_t m_rowInterface = 0;
   bool m_softwareFrameCount = false;  // no exposure-end event: transfers stand for exposures
   frame_gate m_gate;
   software_trigger m_trigger;
