@@ -171,3 +171,25 @@ TEST(described_view, a_colour_sensor_from_the_registry_bins_and_has_no_multiline
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+TEST(described_view_capture, multi_line_regions_reach_the_bridge) {
+  described_fixture f("Z6120-931", "2.02");
+  std::unique_ptr<view_arpapi> view = f.create();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->open(nullptr).code(), 1);
+  ASSERT_EQ(view->prop_setvalue(prop_id::sensor_mode, propvalue::sensor_mode::multi_line, 0, true).code(), 1);
+  ASSERT_EQ(view->prop_setvalue(prop_id::number_of_multiline, 2, 0, true).code(), 1);
+  view->setup_capture(1, 1).ignore();  // the grabber view's own setup is not this test's
+  // Count and bundle limit, then each region's first line past the offset and its height.
+  EXPECT_EQ(f.sensor.multiline_regions(), (std::vector<int32_t>{2, 8, 0 + 2, 4, 0 + 2, 1}));
+  EXPECT_EQ(f.sensor.value(GRABITEM_FPS_MULTILINE).value_or(0), 1);
+  // Regions the bridge refuses.
+  f.sensor.refuse_item(GRABITEM_FPS_MULTILINE_REGIONS);
+  EXPECT_EQ(view->setup_capture(1, 1).code(), ZYRAERR_OUTOFRANGE);
+}
+
+}  // namespace
+}  // namespace zyra
