@@ -5,6 +5,8 @@
 
 #include "base/registry.h"
 #include "bridge/vexa_identify.h"
+#include "flatpanel/described/described_view.h"
+#include "flatpanel/panel_view.h"
 #include "iidc/iidc_view.h"
 #include "iidc2/gen1/view.h"
 #include "simpleviews/analog_view.h"
@@ -111,6 +113,16 @@ std::unique_ptr<viewbase> create_command_set(const driver_request& request) {
   return view_cmd::create(request.grabber, request.model, request.commandReply != nullptr ? request.commandReply : "");
 }
 
+// A flat panel is identified on the channel's serial line by its view, with the full options.
+std::unique_ptr<viewbase> create_flat_panel(const driver_request& request) {
+  return viewfps_create(request.keyText, request.options, request.grabber);
+}
+
+// A sensor that its bridge describes opens from the bridge's record and description.
+std::unique_ptr<viewbase> create_described_sensor(const driver_request& request) {
+  return view_arpapi_create(request.keyText, request.grabber);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -126,6 +138,8 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
     {.key = driver_key::serial_special_registers, .create = create_special_registers},
     {.key = driver_key::serial_command_set, .create = create_command_set},
+    {.key = driver_key::flat_panel, .create = create_flat_panel, .options = options_form::full},
+    {.key = driver_key::described_sensor, .create = create_described_sensor},
 };
 
 }  // namespace

@@ -68,13 +68,15 @@ constexpr probed_camera k_probed[] = {
     // speak the VEXA commands.
     {"serial38400", -1, "< CAI T Z6115-12", 0},
     {"serial9600=Z6115-12", -1, "< CAI T Z6115-12", 0},
+    // A flat-panel-class model, whose identification, on the traced exchanges, finds no row of the
+    // sensor table; found at 9600 baud, it does not answer the identification at the panels' 38400.
+    {"serial38400=Z50104-12", -1, "< CAI T Z50104-12", 0},
+    {"serial9600=Z50104-12", -1, "> ?CAI T", 0},
     // The classes whose drivers are not here: the model is taken and no camera follows.
     {"serial9600", k_inquiriesAt9600, nullptr, 0},
     {"serial38400=Z6129-01", k_inquiriesAt38400, nullptr, 0},
     {"serial38400=Z50126-321", k_inquiriesAt38400, nullptr, 0},
     {"serial9600=Z50126-321", k_inquiriesAt9600, nullptr, 0},
-    {"serial38400=Z50104-12", k_inquiriesAt38400, nullptr, 0},
-    {"serial9600=Z50104-12", k_inquiriesAt9600, nullptr, 0},
     // The text and register dictionary cameras open on the model alone and send nothing before
     // their property lists are built.
     {"serial38400=Z50192", k_inquiriesAt38400, nullptr, 1, "Z50192"},
