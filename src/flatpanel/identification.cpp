@@ -1,7 +1,6 @@
 #include "flatpanel/identification.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 namespace zyra {
@@ -67,23 +66,9 @@ std::optional<std::string_view> reply_rest(std::string_view reply, std::string_v
   return rest;
 }
 
-std::optional<module_version> parse_required_version(std::string_view reply) {
+std::optional<module_version> read_panel_required_version(std::string_view reply) {
   if (!reply.starts_with(k_required_head)) return std::nullopt;
-  std::array<int32_t, 3> numbers{};
-  std::size_t index = 0;
-  constexpr int32_t k_most = std::numeric_limits<int32_t>::max();
-  constexpr int32_t k_radix = 10;
-  for (const char c : reply.substr(k_required_head.size())) {
-    if (c == '\0' || index >= numbers.size()) break;
-    if (c >= '0' && c <= '9') {
-      const int32_t digit = c - '0';
-      int32_t& number = numbers[index];
-      number = number > (k_most - digit) / k_radix ? k_most : number * k_radix + digit;
-    } else {
-      ++index;
-    }
-  }
-  return module_version{.major = numbers[0], .minor = numbers[1], .build = numbers[2]};
+  return parse_required_version(reply.substr(k_required_head.size()));
 }
 
 bool identify_fps(panel_link& link, qRegistry& settings, fps_identity& identity) {
@@ -101,7 +86,7 @@ bool identify_fps(panel_link& link, qRegistry& settings, fps_identity& identity)
   }
   std::optional<module_version> required;
   if (answers.flatPanel) {
-    if (const std::optional<std::string> reply = ask(link, "?CAI D\r")) required = parse_required_version(*reply);
+    if (const std::optional<std::string> reply = ask(link, "?CAI D\r")) required = read_panel_required_version(*reply);
   }
   if (const fps_model_row* row = find_fps_model(identity.model.data(), identity.version.data())) {
     identity.sensorType = row->type;

@@ -37,7 +37,7 @@ struct fps_identity {
 // The module version of a "CAI D" reply, read from its seventh character: digits make a number,
 // any other character moves to the next; a number saturates at the int32 maximum. None for a
 // reply that does not begin "CAI D ".
-std::optional<module_version> parse_required_version(std::string_view reply);
+std::optional<module_version> read_panel_required_version(std::string_view reply);
 
 // The rest of a reply after `head`, cut to `size` - 1 characters; none when it does not begin so.
 std::optional<std::string_view> reply_rest(std::string_view reply, std::string_view head, std::size_t size);

@@ -261,7 +261,7 @@ result viewfps::close(bool force) {
 
 result viewfps::check_requiredversion() {
   const std::string text = std::string(k_required_head) + m_requiredVersion.data();
-  const std::optional<module_version> required = parse_required_version(text);
+  const std::optional<module_version> required = read_panel_required_version(text);
   if (!required || required->minor == 0 || required->build == 0) return 1;
   if (!is_moduleversion_atleast(*required)) return ZYRAERR_RUNTIMEVERSION;
   return 1;

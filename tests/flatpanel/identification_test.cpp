@@ -146,7 +146,7 @@ TEST(fps_identification, required_version_numbers) {
   };
   for (const parse_case& c : cases) {
     SCOPED_TRACE(c.reply);
-    const std::optional<module_version> got = parse_required_version(c.reply);
+    const std::optional<module_version> got = read_panel_required_version(c.reply);
     ASSERT_EQ(got.has_value(), c.version.has_value());
     if (!got) continue;
     EXPECT_EQ(got->major, c.version->major);
