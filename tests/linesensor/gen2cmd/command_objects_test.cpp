@@ -10,17 +10,15 @@ namespace {
 
 const std::string k_nak(1, k_camera_nak);
 
-// The set path of the view: validate, skip, format, store.
+// The text a typed set sends through the one set path, "" when none, "invalid" when refused before.
 template <typename Cmd>
 std::string sent_text(Cmd& cmd, const typename Cmd::request& request) {
-  if (cmd.validate(request).failed()) return "invalid";
-  if (!cmd.needs_send(request)) {
-    cmd.store_unsent(request);
-    return "";
-  }
-  std::string text = cmd.format_set(request);
-  cmd.store(request);
-  return text;
+  std::string sent;
+  const result done = typed_set(cmd, request, [&](std::string_view text) {
+    sent = text;
+    return result(ZYRA_OK);
+  });
+  return done.failed() ? "invalid" : sent;
 }
 
 TEST(int_descriptor, validity_by_step_allowed_values_or_minimum) {
@@ -83,6 +81,18 @@ TEST(xcommand2, integer_texts_validation_and_refusals) {
   EXPECT_EQ(start.format_exec(), "CP");
   ASSERT_TRUE(start.parse_reply("ABCDEFGHIJ").succeeded());
   EXPECT_EQ(start.reply(), "ABCDEFG");  // cut to the buffer
+}
+
+TEST(xcommand2, a_refused_set_keeps_the_camera_values) {
+  cmd2_xlong1 mode("TD");
+  mode.set_range(0, 1, 2, 1, 1);
+  mode.apply_pending();
+  const result refused = typed_set(mode, {2}, [](std::string_view) { return result(ZYRAERR_WRONGHANDSHAKE); });
+  EXPECT_EQ(refused.code(), ZYRAERR_WRONGHANDSHAKE);
+  EXPECT_EQ(mode.current(), 1);
+  EXPECT_EQ(typed_set(mode, {3}, [](std::string_view) { return result(ZYRA_OK); }).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(sent_text(mode, {2}), "TD2");
+  EXPECT_EQ(mode.current(), 2);
 }
 
 TEST(xcommand2, values_read_through_a_shared_reply) {

@@ -257,6 +257,14 @@ TEST(command_set, z50206_frame_width_from_the_extra_columns) {
   EXPECT_EQ(c.set.get_sensor_geometry().height, 6);
 }
 
+TEST(command_set, reply_time_out_counts_the_extra_waits) {
+  configured_set c(line_model::z50190, "Z50190-2510SY04");
+  EXPECT_EQ(c.set.reply_timeout_ms(c.set.m_cmdGM), 5000);
+  EXPECT_EQ(c.set.reply_timeout_ms(c.set.m_cmdCS), 55000);  // storing a memory takes 5000 ms more
+  c.set.m_viewWaitMs = 199;
+  EXPECT_EQ(c.set.reply_timeout_ms(c.set.m_cmdGM), 6000);
+}
+
 TEST(command_set, line_rate_reply_and_output_bits) {
   configured_set c(line_model::z50190, "Z50190-2510SY04");
   c.set.m_cmdTL.parse_reply("0,4791.667,1").ignore();

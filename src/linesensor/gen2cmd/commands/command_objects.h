@@ -161,6 +161,23 @@ concept typed_command = requires(Cmd cmd, const typename Cmd::request& request) 
   cmd.store_unsent(request);
 };
 
+// The one set path of every typed command: checks the request, sends nothing when the camera holds it
+// already, else hands the text to `send` (which answers the camera's verdict) and keeps the request
+// once the camera took it.
+template <typed_command Cmd, typename Send>
+result typed_set(Cmd& cmd, const typename Cmd::request& request, Send&& send) {
+  ZYRA_TRY(cmd.validate(request));
+  if (!cmd.needs_send(request)) {
+    cmd.store_unsent(request);
+    return ZYRA_OK;
+  }
+  const std::string text = cmd.format_set(request);
+  const result sent = send(std::string_view(text));
+  if (sent.failed()) return sent;
+  cmd.store(request);
+  return sent;
+}
+
 // An action or inquiry without parameters; the reply is kept as text, cut to the capacity.
 class cmd2_xnoparam : public xcommand2 {
  public:

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/whole_number.h"
 #include "linesensor/gen2cmd/commands/model_setup.h"
 
 namespace zyra {
@@ -57,6 +58,14 @@ bool xcmd2set::configure(std::string_view model, int32_t code, flags<line_config
   m_frameHeightDefault = m_frameHeight;
   if (options.has(line_config::output_bits_from_info) && m_cmdCAII.is_readable()) m_outputBits = m_cmdCAII.reply_int();
   return true;
+}
+
+int32_t xcmd2set::reply_timeout_ms(const xcommand2& cmd) const {
+  constexpr int64_t k_wait_unit = 100;
+  constexpr int64_t k_second_ms = 1000;
+  constexpr int64_t k_base_timeout_ms = 5000;
+  const int64_t waits = int64_t{cmd.get_replywait()} + m_viewWaitMs;
+  return saturated_int(waits / k_wait_unit * k_second_ms + k_base_timeout_ms);
 }
 
 // The terms of the model.

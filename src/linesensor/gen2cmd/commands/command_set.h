@@ -115,6 +115,10 @@ class xcmd2set {
   // The data mode reads whole lines of area height.
   bool whole_lines() const { return m_cmdDC.is_present() && m_cmdDC.current() == k_whole_lines_data_mode; }
 
+  // How long the transport waits for a command's reply: a second for every whole 100 ms of the
+  // command's and the view's extra waits, and five seconds more.
+  int32_t reply_timeout_ms(const xcommand2& cmd) const;
+
   int32_t model_code() const { return m_modelCode; }
   const xcmd2timinginfo* timing() const { return m_timing.get(); }
 
