@@ -276,6 +276,8 @@ TEST(special_commands, delay_method_pattern_and_lookup_texts) {
   EXPECT_EQ(sent_text(pattern, {.enable = 1, .invert = 0, .kind = 3, .option = 12}), "TP1,0,3,12");  // always sent
   EXPECT_EQ(sent_text(pattern, {.enable = 1, .invert = 0, .kind = 8, .option = 1}), "invalid");
   EXPECT_EQ(sent_text(pattern, {.enable = 1, .invert = 0, .kind = 2, .option = 0}), "invalid");
+  EXPECT_TRUE(pattern.has_option_range(8));
+  EXPECT_FALSE(pattern.has_option_range(1));
   std::string off;
   ASSERT_TRUE(pattern.format_pendingset(off).succeeded());
   EXPECT_EQ(off, "TP0,0,0,0");

@@ -82,6 +82,8 @@ class cmd2_xTP : public xcommand2 {
   const int_descriptor& invert() const { return m_invert; }
   const int_descriptor& pattern_kind() const { return m_kind; }
   const int_descriptor& option(int32_t kind) const { return m_optionRanges[option_index(kind)]; }
+  // Whether the model gave the kind's option set a range (kinds without their own share the first).
+  bool has_option_range(int32_t kind) const { return (m_kindMask >> option_index(kind) & 1u) != 0; }
 
  private:
   static constexpr uint32_t k_enable_filled = 0x1;
