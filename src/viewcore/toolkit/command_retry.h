@@ -1,7 +1,8 @@
 // The retry loop of a serial camera command: an exchange and a check of its reply, tried up to a
 // number of attempts. A camera that did not hear or could not be heard (the two transient
 // transport errors) gets a short pause before the next try; a refused reply is tried again at
-// once. Framing, time-outs and locks stay with the caller.
+// once. The pause falls between tries, never after the last. Framing, time-outs and locks stay
+// with the caller.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct retry_rule {
   int32_t attempts = 3;
   other_transport_error otherErrors = other_transport_error::ends_loop;
   std::function<void(int64_t ms)> pause;  // the sleep between tries
+  // Asked before every try after the first: false gives up at once (an owner that stops).
+  std::function<bool()> keepTrying;
 };
 
 // True for "failed to read from the camera" and "failed to write to the camera".
