@@ -13,7 +13,7 @@ result command_retry(const retry_rule& rule, const std::function<result()>& exch
   result last = ZYRAERR_INVALIDPARAM;
   bool pause_due = false;
   for (int32_t attempt = 0; attempt < rule.attempts; ++attempt) {
-    if (attempt > 0 && rule.keepTrying && !rule.keepTrying()) break;
+    if (attempt > 0 && rule.keepTrying && !rule.keepTrying()) return last;
     if (std::exchange(pause_due, false) && rule.pause) rule.pause(retry_rule::k_transient_pause_ms);
     const result sent = exchange();
     if (sent.failed()) {
@@ -29,6 +29,7 @@ result command_retry(const retry_rule& rule, const std::function<result()>& exch
     if (judged.succeeded()) return judged;
     last = judged;
   }
+  if (pause_due && rule.pauseAfterLastTry && rule.pause) rule.pause(retry_rule::k_transient_pause_ms);
   return last;
 }
 

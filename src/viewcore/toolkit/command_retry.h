@@ -1,8 +1,7 @@
 // The retry loop of a serial camera command: an exchange and a check of its reply, tried up to a
 // number of attempts. A camera that did not hear or could not be heard (the two transient
 // transport errors) gets a short pause before the next try; a refused reply is tried again at
-// once. The pause falls between tries, never after the last. Framing, time-outs and locks stay
-// with the caller.
+// once. Framing, time-outs and locks stay with the caller.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +25,9 @@ struct retry_rule {
   std::function<void(int64_t ms)> pause;  // the sleep between tries
   // Asked before every try after the first: false gives up at once (an owner that stops).
   std::function<bool()> keepTrying;
+  // Whether a transient failure of the last try is paused after too, or the pause falls only
+  // between tries.
+  bool pauseAfterLastTry = true;
 };
 
 // True for "failed to read from the camera" and "failed to write to the camera".

@@ -1,5 +1,5 @@
-// The retry loop of a serial command: which failures are tried again, the pause that falls between
-// tries after a transient failure, and an owner that stops the loop between tries.
+// The retry loop of a serial command: which failures are tried again, the pause after a transient
+// failure, and an owner that stops the loop between tries.
 #include "viewcore/toolkit/command_retry.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(command_retry, transient_failures_pause_between_tries_only) {
   };
   for (row& each : rows) {
     loop_run loop{.exchanges = each.exchanges, .checks = each.checks};
-    EXPECT_EQ(loop.run({.otherErrors = each.others}).code(), each.answer);
+    EXPECT_EQ(loop.run({.otherErrors = each.others, .pauseAfterLastTry = false}).code(), each.answer);
     EXPECT_EQ(loop.sent, each.sent);
     ASSERT_EQ(loop.pauses.size(), each.pauses);
     for (int64_t ms : loop.pauses) EXPECT_EQ(ms, retry_rule::k_transient_pause_ms);
@@ -79,6 +79,12 @@ TEST(command_retry, an_owner_that_stops_ends_the_loop_between_tries) {
   EXPECT_EQ(loop.sent, 1);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(loop.pauses.empty());  // no pause before a try that is not made
+}
+
+TEST(command_retry, a_loop_may_pause_after_its_last_transient_failure_too) {
+  loop_run loop{.exchanges = {ZYRAERR_CAMERAREADFAIL, ZYRAERR_CAMERAREADFAIL}};
+  EXPECT_EQ(loop.run({.attempts = 2}).code(), ZYRAERR_CAMERAREADFAIL);
+  EXPECT_EQ(loop.pauses.size(), 2u);
 }
 
 }  // namespace
