@@ -39,13 +39,13 @@ result command_transport::exchange(xcommand2& cmd, std::string_view text, std::s
 }
 
 result command_transport::tries(xcommand2& cmd, std::string_view text, std::span<char> reply,
-                                const std::function<result()>& check) {
+                                const std::function<result()>& check, const std::function<bool()>& keepTrying) {
   // A camera that did not answer, or could not be written to, is asked again after a pause; any
   // other failure of the line ends the transaction.
   const retry_rule rule{.attempts = cmd.m_tries,
                         .otherErrors = other_transport_error::ends_loop,
                         .pause = m_hooks.pause,
-                        .keepTrying = m_hooks.keepTrying,
+                        .keepTrying = keepTrying,
                         .pauseAfterLastTry = false};
   return command_retry(
       rule,
@@ -58,11 +58,16 @@ result command_transport::tries(xcommand2& cmd, std::string_view text, std::span
 }
 
 bool command_transport::query_command(result& slot, xcommand2& cmd) {
+  return query_command(slot, cmd, m_hooks.keepTrying);
+}
+
+bool command_transport::query_command(result& slot, xcommand2& cmd, const std::function<bool()>& keepTrying) {
   const std::string text = cmd.format_query();
   if (text.empty()) return false;
   if (cmd.m_minQueryIntervalMs != 0 && cmd.answers_from_cache(m_hooks.nowMs())) return true;
   std::array<char, k_text_chars + 1> reply{};
-  slot = tries(cmd, text, reply, [&] { return cmd.parse_reply(reply.data()); });
+  slot = tries(
+      cmd, text, reply, [&] { return cmd.parse_reply(reply.data()); }, keepTrying);
   if (slot.failed()) return false;
   cmd.mark_queried(m_hooks.nowMs());
   return true;
@@ -87,9 +92,10 @@ bool command_transport::read_command(result& slot, xcommand2& cmd) {
   }
   if (text.size() > k_read_chars) text.resize(k_read_chars);
   std::array<char, k_read_chars + 1> reply{};
-  slot = tries(sent, text, reply, [&] {
-    return through_source ? cmd.parse_fromsource(sent, reply.data()) : cmd.parse_reply(reply.data());
-  });
+  slot = tries(
+      sent, text, reply,
+      [&] { return through_source ? cmd.parse_fromsource(sent, reply.data()) : cmd.parse_reply(reply.data()); },
+      m_hooks.keepTrying);
   if (slot.failed()) return false;
   if (cmd.m_status.has_any(cmd2_status::writable | cmd2_status::volatile_value))
     m_hooks.raise({.values = cmd.m_changeGroups, .attributes = cmd.m_changeGroups2});
@@ -98,7 +104,8 @@ bool command_transport::read_command(result& slot, xcommand2& cmd) {
 
 bool command_transport::send_command_text(result& slot, xcommand2& cmd, std::string_view text) {
   std::array<char, k_text_chars + 1> reply{};
-  slot = tries(cmd, text, reply, [&] { return cmd.check_setreply(reply.data()); });
+  slot = tries(
+      cmd, text, reply, [&] { return cmd.check_setreply(reply.data()); }, m_hooks.keepTrying);
   if (slot.failed()) return false;
   if (cmd.m_status.has_any(cmd2_status::resend | cmd2_status::resend_once))
     cmd.m_status.clear(cmd2_status::resend_once);

@@ -49,6 +49,8 @@ class command_transport {
   // A query of the command's value; true when it was answered (or its cached value still holds).
   // The slot holds the last transport or parse result; a command without a query leaves it.
   bool query_command(result& slot, xcommand2& cmd);
+  // The same for a thread that may be told to stop: no further try once `keepTrying` says no.
+  bool query_command(result& slot, xcommand2& cmd, const std::function<bool()>& keepTrying);
   // A read of the command's state at open or in a status refresh: a writable command sends its
   // pending set, a readable one its query (through its source when it has one). True for a
   // command the camera does not have.
@@ -98,7 +100,8 @@ class command_transport {
 
  private:
   result exchange(xcommand2& cmd, std::string_view text, std::span<char> reply);
-  result tries(xcommand2& cmd, std::string_view text, std::span<char> reply, const std::function<result()>& check);
+  result tries(xcommand2& cmd, std::string_view text, std::span<char> reply, const std::function<result()>& check,
+               const std::function<bool()>& keepTrying);
 
   line_channel& m_channel;
   xcmd2set& m_set;

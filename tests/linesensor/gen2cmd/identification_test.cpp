@@ -7,63 +7,14 @@
 
 #include <cstring>
 
-#include "../../viewcore/test_grab.h"
 #include "platform/registry.h"
 #include "sim/cameras/gen2_line_camera.h"
+#include "sim_grabber.h"
 
 namespace zyra {
 namespace {
 
 constexpr const char* k_cameraKey = "HKLM\\Software\\Vantrel\\ZYRA\\LineTest";
-
-// A grabber whose serial line reaches a simulated camera on one of its ports.
-class sim_grabber : public test::scripted_grabber {
- public:
-  sim::gen2_line_camera* camera = nullptr;
-  int32_t cameraPort = 0;
-  int32_t ports = 2;  // selections beyond these are refused
-  std::string bridgeModel;
-  std::string bridgeVersion;
-  std::vector<std::string> heard;  // every serial line, with the port it went to
-
-  result call_grabproc(void* block) override {
-    grab_header head{};
-    std::memcpy(&head, block, sizeof head);
-    if (head.code == GRABREQ_SETVALUE) {
-      auto& value = *static_cast<grab_value*>(block);
-      if (value.item == GRABITEM_SERIAL_ROUTE) {
-        if (value.value >= ports) return ZYRAERR_INVALIDPARAM;
-        m_port = value.value;
-      }
-    }
-    if (head.code == GRABREQ_GETBLOCK) {
-      auto& text = *static_cast<grab_block*>(block);
-      if (text.item == GRABSTR_MODEL || text.item == GRABSTR_CAMERAVERSION) {
-        const std::string& answer = text.item == GRABSTR_MODEL ? bridgeModel : bridgeVersion;
-        const auto n = std::min<size_t>(answer.size(), static_cast<size_t>(text.length) - 1);
-        std::memcpy(text.data, answer.data(), n);
-        static_cast<char*>(text.data)[n] = '\0';
-        return static_cast<int32_t>(n);
-      }
-    }
-    if (head.code == GRABREQ_SERIAL_COMMAND) {
-      auto& command = *static_cast<grab_serial_command*>(block);
-      std::string line(command.command);
-      if (line.ends_with('\r')) line.pop_back();
-      heard.push_back(std::to_string(m_port) + ":" + line);
-      std::optional<std::string> reply;
-      if (camera != nullptr && m_port == cameraPort) reply = camera->answer(line);
-      if (!reply) return ZYRAERR_TIMEOUT;
-      const auto n = std::min<size_t>(reply->size(), static_cast<size_t>(command.reply_size));
-      std::memcpy(command.reply, reply->data(), n);
-      return static_cast<int32_t>(n);
-    }
-    return scripted_grabber::call_grabproc(block);
-  }
-
- private:
-  int32_t m_port = 0;
-};
 
 class identification : public ::testing::Test {
  protected:
@@ -97,7 +48,7 @@ TEST_F(identification, a_camera_on_the_second_port_is_found_by_its_type_and_revi
   EXPECT_STREQ(record.model, "Z50126-321");
   EXPECT_STREQ(record.version, "3.00.00");
   EXPECT_EQ(record.typecode, 301);
-  EXPECT_EQ(grabber.heard, (std::vector<std::string>{"0:CT", "0:CT", "1:CT", "1:CT", "1:RR"}));
+  EXPECT_EQ(grabber.lines(), (std::vector<std::string>{"0:CT", "0:CT", "1:CT", "1:CT", "1:RR"}));
 }
 
 TEST_F(identification, the_port_probe_ends_where_the_grabber_refuses_a_port) {
@@ -110,7 +61,7 @@ TEST_F(identification, the_port_probe_ends_where_the_grabber_refuses_a_port) {
   nak.cameraPort = 0;
   camera.inject_on("CT", sim::gen2_line_fault::refused, 3);
   EXPECT_FALSE(identify_line_sensor(registry, nak, 310, record));
-  EXPECT_EQ(nak.heard, (std::vector<std::string>{"0:CT", "0:CT", "0:CT", "1:CT", "1:CT"}));
+  EXPECT_EQ(nak.lines(), (std::vector<std::string>{"0:CT", "0:CT", "0:CT", "1:CT", "1:CT"}));
 }
 
 TEST_F(identification, texts_from_the_bridge_need_no_serial_traffic_and_the_registry_replaces_them) {
@@ -120,7 +71,7 @@ TEST_F(identification, texts_from_the_bridge_need_no_serial_traffic_and_the_regi
   registry.set_string("CAMERA\\Z50190-2510SY04\\1.00.00", "fake.model", "");
   registry.set_string("CAMERA\\Z50190-2510SY04\\1.00.00", "fake.cameraversion", "2.00.00");
   ASSERT_TRUE(identify());
-  EXPECT_TRUE(grabber.heard.empty());
+  EXPECT_TRUE(grabber.lines().empty());
   EXPECT_STREQ(record.model, "Z50190-2510SY04");  // an empty replacement replaces nothing
   EXPECT_STREQ(record.version, "2.00.00");
   EXPECT_EQ(record.typecode, 310);
@@ -149,10 +100,10 @@ TEST_F(identification, the_serial_probe_needs_the_second_property_set) {
     registry.delete_value(nullptr, "disable.property2");
     if (each.enable) registry.set_dword(nullptr, "enable.property2", *each.enable);
     if (each.disable) registry.set_dword(nullptr, "disable.property2", *each.disable);
-    grabber.heard.clear();
+    grabber.clear_lines();
     EXPECT_EQ(identify(), each.found) << each.enable.value_or(-1) << "/" << each.disable.value_or(-1);
     // Without it the camera type is still asked, but not its revision.
-    EXPECT_EQ(grabber.heard.back() == "0:RR", each.found);
+    EXPECT_EQ(grabber.lines().back() == "0:RR", each.found);
   }
 }
 

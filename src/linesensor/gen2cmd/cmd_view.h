@@ -1,0 +1,165 @@
+// The view of a second-generation line sensor that takes two-letter commands on the grabber's
+// serial channel. It owns the command set with its command objects and timing model, and reaches
+// the camera only through its command transport. This class holds the initialisation and open
+// steps, the capture hooks (with the dark and shading calibrations the camera runs itself), the
+// region limits, pixel format, orientation, lookup table and capability operations, and the
+// shared operations the feature groups call when they change the mode, the binning or the line
+// delay; the feature groups themselves live in files of their own.
+//
+// Locks: the core holds the view mutex around every property request and refresh; each command
+// exchange holds the bridge lock inside the serial transaction only. The calibration worker calls
+// only `get_calibstatus`, which touches only `SR`, and `finish_calibration`, which takes the view
+// mutex for the refresh. Nothing joins the worker while holding either.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "linesensor/gen2base/line_view_base.h"
+#include "linesensor/gen2cmd/command_transport.h"
+#include "linesensor/gen2cmd/commands/command_set.h"
+#include "viewcore/toolkit/view_identity.h"
+
+namespace zyra {
+
+// The clock and the sleeps of the driver's waits: the pauses between tries, the busy waits after
+// a lookup table, the settle time-out and the minimum query intervals.
+struct line_clock {
+  std::function<int64_t()> nowMs;
+  std::function<void(int64_t ms)> sleepMs;
+};
+line_clock platform_line_clock();
+
+// Values of the camera's `SR` status.
+namespace line_status {
+inline constexpr int32_t dark_done = 2;
+inline constexpr int32_t shading_done = 5;
+inline constexpr int32_t calibration_failed = 21;
+inline constexpr int32_t busy = 40;  // also the end of a calibration on some models
+}  // namespace line_status
+
+class viewxline2cmd : public viewxline2base, private line_channel {
+ public:
+  static constexpr std::size_t k_model_text_chars = 128;
+  static constexpr std::size_t k_suffix_chars = 16;
+
+  explicit viewxline2cmd(line_clock clock = platform_line_clock());
+  // Stops the calibration worker and waits for it however long its status query takes, before
+  // the command set goes.
+  ~viewxline2cmd() override;
+
+  result start_capture(int32_t frames) override;
+  int32_t get_lutpointcount() override;
+  result set_lutdata(std::span<uint8_t> block) override;
+  result exec_textcommand(const char* command, char* reply, int32_t reply_size) override;
+  result update_capabilities() override;
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
+  result init_propertylist() override;
+  result start_capture_hook(int32_t frames) override;
+  result stop_capture_hook(int32_t reason) override;
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  result finish_capture() override;
+  result apply_moduleoptions(uint32_t options) override;
+  result check_camerastate() override;
+  result update_orientation_choices(bool values, bool attributes) override;
+  result get_device_pixelformat(imageformat& format) override;
+  stamp_kind get_frameinfo_kind() override;
+
+  int32_t get_calibstatus() override;
+  void finish_calibration(int32_t success) override;
+  int32_t get_sensor_width() override { return m_commands.m_width; }
+  int32_t get_sensor_height() override { return m_commands.m_areaLines; }
+
+  xcmd2set& commands() { return m_commands; }
+  command_transport& transport() { return m_transport; }
+  bool has_temperature_trouble() const { return m_tempTrouble != 0; }
+
+ protected:
+  bool identify_camera(int32_t flags) override;
+  bool init_device() override;
+  bool read_capabilities(int32_t flags) override;
+  bool configure_from_caminfo(const xline2caminfo& info, const char* version, int32_t typecode, int32_t flags) override;
+  bool make_id_strings() override;
+  bool detect_sensor_mode() override;
+  bool finish_init() override;
+  result load_sensor_info() override;
+  result load_device_block() override { return ZYRA_OK; }
+  bool get_sensor_geometry(line_geometry& geometry) override;
+  void fill_region_limits(subarraylimits& limits, int32_t height) override;
+
+  result send_capture_calibregions() override;
+  result send_calibregions() override;
+  bool has_device_orientation(int32_t value) override;
+  bool keeps_region_on_reverse() override { return false; }
+
+  // ---- the general builders of the model codes other than 308, which the Z50206 variant replaces ----
+  virtual result update_system_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_gain_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_orientation_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_binning_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_correction_general(xcmd2set& set, const group_changes& changes) = 0;
+
+  // ---- shared with the feature groups ----
+  // Leaves a calibration or special state, and sends again what the camera forgets in area mode.
+  result restore_operating_mode();
+  result set_sensormode_code(int32_t code);
+  result set_binning(int32_t binning);
+  result set_binning_pair(int32_t horizontal, int32_t vertical);
+  // Marks what a change of the data mode makes stale (the newer code-308 firmware).
+  void refresh_after_datamode();
+  // Keeps the line delay within the limits of the current mode.
+  result clip_linedelay();
+  result send_multiline_regions();
+  // Sends the lookup points and gamma, then waits while the camera reports itself busy.
+  result send_lut(const std::array<int32_t, 4>& points, double gamma);
+  // Raises the groups in both change masks.
+  void raise(flags<prop_group> groups) { m_changes.raise(groups); }
+  bool is_model_308() const;
+  // The channel's interface kind announces a timing hand-over and a capture-start command.
+  bool has_timed_channel() const;
+  // The value of a property, or `fallback` when it is not readable.
+  int32_t value_of(uint32_t index, int32_t fallback) const;
+  double current_real(uint32_t index) const;
+  // The `SR` value: the one the worker keeps while a calibration runs, else a fresh query; none
+  // when the query fails.
+  std::optional<int32_t> status_value();
+
+  char m_commandSuffix[k_suffix_chars] = {};
+  xcmd2set m_commands;
+  int32_t m_tempTrouble = 0;
+  int32_t m_imageStamp = 0;
+  char m_modelText[k_model_text_chars] = {};
+  line_clock m_clock;
+
+ private:
+  result exchange(int32_t timeout_ms, std::string_view text, std::span<char> reply) override;
+  // The pending values of every command the view applies at the end of its initialisation.
+  void apply_start_values();
+  // The line rate in the area mode's internal form before a capture starts there.
+  result select_internal_rate();
+  result start_camera_calibration(int32_t capture_mode);
+  void mark_stale(xcommand2& cmd);
+  struct limits_basis {
+    bool area = false;
+    binning_pair largest;
+    int32_t linesStep = 1;
+  };
+  result subarray_basis(subarraylimits& limits, int32_t& horizontal, int32_t& vertical, limits_basis& basis);
+  // After a binning change: the line rate's limits, or the rate itself, and the stage grid.
+  result binning_changed(int32_t vertical);
+  // One winding-up of a calibration, by the worker or the stop hook, whichever comes first.
+  bool take_calibration();
+
+  command_transport m_transport;
+  view_identity m_identity;
+  std::string m_cameraId;
+};
+
+}  // namespace zyra

@@ -1,0 +1,72 @@
+// The command-set driver with its feature groups left out, for tests of the driver's own steps:
+// every group operation answers at once and changes nothing.
+#pragma once
+
+#include <atomic>
+
+#include "linesensor/gen2cmd/cmd_view.h"
+
+namespace zyra::test {
+
+class test_cmd_view : public viewxline2cmd {
+ public:
+  using viewxline2cmd::m_cameraOptions;
+  using viewxline2cmd::m_modelText;
+  using viewxline2cmd::m_unitCount;
+  using viewxline2cmd::m_unitHeight;
+  using viewxline2cmd::m_units;
+  using viewxline2cmd::m_unitWidth;
+  using viewxline2cmd::restore_operating_mode;
+  using viewxline2cmd::send_calibregions;
+  using viewxline2cmd::send_capture_calibregions;
+  using viewxline2cmd::send_lut;
+  using viewxline2cmd::send_multiline_regions;
+  using viewxline2cmd::set_sensormode_code;
+
+  explicit test_cmd_view(line_clock clock) : viewxline2cmd(std::move(clock)) {}
+  ~test_cmd_view() override { m_CalibStatThread->cancel(); }
+
+  result update_calibstatus(zyra_property*) override { return ZYRA_OK; }
+  result reread_correction_status(zyra_property*) override { return ZYRAERR_NOTSUPPORT; }
+  result update_systemalive(zyra_property*) override { return ZYRA_OK; }
+
+ protected:
+  result update_system_group(const group_changes&) override { return ZYRA_OK; }
+  result update_sensormode_group(const group_changes&) override { return ZYRA_OK; }
+  result update_exposure_group(const group_changes&) override { return ZYRA_OK; }
+  result update_outputtrigger_group(const group_changes&) override { return ZYRA_OK; }
+  result update_trigger_group(const group_changes&) override { return ZYRA_OK; }
+  result update_temperature_group(const group_changes&) override { return ZYRA_OK; }
+  result update_gain_group(const group_changes&) override { return ZYRA_OK; }
+  result update_binning_group(const group_changes&) override { return ZYRA_OK; }
+  result update_correction_group(const group_changes&) override { return ZYRA_OK; }
+  result update_timing_group(const group_changes&) override { return ZYRA_OK; }
+  result update_imageformat_group(const group_changes&) override { return ZYRA_OK; }
+  result update_camerastatus_group(const group_changes&) override { return ZYRA_OK; }
+  result update_linedelay_group(const group_changes&) override { return ZYRA_OK; }
+  result set_sensormode_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_trigger_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_exposure_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_outputtrigger_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_temperature_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_gain_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_binning_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_timing_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_imageformat_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_system_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result set_linedelay_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
+  result read_temperature_property(zyra_property*, uint32_t) override { return ZYRA_OK; }
+  result query_exposuretime(double&, int32_t) override { return ZYRA_OK; }
+  result query_linerate(double&, int32_t) override { return ZYRA_OK; }
+  result query_linespeed(double&, int32_t) override { return ZYRA_OK; }
+  result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
+  result update_system_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
+  result update_sensormode_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
+  result update_gain_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
+  result update_orientation_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
+  result update_binning_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
+  result update_correction_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
+};
+
+}  // namespace zyra::test
