@@ -71,6 +71,10 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result get_device_pixelformat(imageformat& format) override;
   stamp_kind get_frameinfo_kind() override;
 
+  result update_systemalive(zyra_property* property) override;
+  // TEST PATTERN KIND as the `TP` invert switch and pattern code; false for a kind without a pattern.
+  static bool decode_testpattern_kind(int32_t kind, int32_t& invert, int32_t& pattern);
+
   int32_t get_calibstatus() override;
   void finish_calibration(int32_t success) override;
   int32_t get_sensor_width() override { return m_commands.m_width; }
@@ -98,8 +102,13 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   bool has_device_orientation(int32_t value) override;
   bool keeps_region_on_reverse() override { return false; }
 
+  // ---- the feature groups ----
+  result update_system_group(const group_changes& changes) override;
+  result set_system_property(zyra_property& property, uint32_t element, double value) override;
+  result refresh_system_code308(xcmd2set& set, const group_changes& changes);
+
   // ---- the general builders of the model codes other than 308, which the Z50206 variant replaces ----
-  virtual result update_system_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_system_general(xcmd2set& set, const group_changes& changes);
   virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes) = 0;
   virtual result update_gain_general(xcmd2set& set, const group_changes& changes) = 0;
   virtual result update_orientation_general(xcmd2set& set, const group_changes& changes) = 0;
@@ -127,6 +136,8 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   // The value of a property, or `fallback` when it is not readable.
   int32_t value_of(uint32_t index, int32_t fallback) const;
   double current_real(uint32_t index) const;
+  // The catalogue property the groups work on; null when the view has none.
+  zyra_property* prop(uint32_t index) const;
   // The `SR` value: the one the worker keeps while a calibration runs, else a fresh query; none
   // when the query fails.
   std::optional<int32_t> status_value();
@@ -152,6 +163,9 @@ class viewxline2cmd : public viewxline2base, private line_channel {
     int32_t linesStep = 1;
   };
   result subarray_basis(subarraylimits& limits, int32_t& horizontal, int32_t& vertical, limits_basis& basis);
+  void offer_pattern_kinds(const cmd2_xTP& pattern);
+  void offer_pattern_option(const cmd2_xTP& pattern, bool effective);
+  void offer_alive_and_pitch();
   // After a binning change: the line rate's limits, or the rate itself, and the stage grid.
   result binning_changed(int32_t vertical);
   // One winding-up of a calibration, by the worker or the stop hook, whichever comes first.

@@ -22,16 +22,15 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::send_lut;
   using viewxline2cmd::send_multiline_regions;
   using viewxline2cmd::set_sensormode_code;
+  using viewxline2cmd::set_system_property;
 
   explicit test_cmd_view(line_clock clock) : viewxline2cmd(std::move(clock)) {}
   ~test_cmd_view() override { m_CalibStatThread->cancel(); }
 
   result update_calibstatus(zyra_property*) override { return ZYRA_OK; }
   result reread_correction_status(zyra_property*) override { return ZYRAERR_NOTSUPPORT; }
-  result update_systemalive(zyra_property*) override { return ZYRA_OK; }
 
  protected:
-  result update_system_group(const group_changes&) override { return ZYRA_OK; }
   result update_sensormode_group(const group_changes&) override { return ZYRA_OK; }
   result update_exposure_group(const group_changes&) override { return ZYRA_OK; }
   result update_outputtrigger_group(const group_changes&) override { return ZYRA_OK; }
@@ -54,14 +53,12 @@ class test_cmd_view : public viewxline2cmd {
   result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_timing_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_imageformat_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
-  result set_system_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_linedelay_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result read_temperature_property(zyra_property*, uint32_t) override { return ZYRA_OK; }
   result query_exposuretime(double&, int32_t) override { return ZYRA_OK; }
   result query_linerate(double&, int32_t) override { return ZYRA_OK; }
   result query_linespeed(double&, int32_t) override { return ZYRA_OK; }
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
-  result update_system_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_sensormode_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_gain_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_orientation_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
