@@ -106,10 +106,14 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result update_system_group(const group_changes& changes) override;
   result set_system_property(zyra_property& property, uint32_t element, double value) override;
   result refresh_system_code308(xcmd2set& set, const group_changes& changes);
+  result update_sensormode_group(const group_changes& changes) override;
+  result set_sensormode_property(zyra_property& property, uint32_t element, double value) override;
+  result refresh_sensormode_code308(xcmd2set& set, const group_changes& changes);
+  result set_sensormode_code308(zyra_property& property, int32_t old_value);
 
   // ---- the general builders of the model codes other than 308, which the Z50206 variant replaces ----
   virtual result update_system_general(xcmd2set& set, const group_changes& changes);
-  virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes);
   virtual result update_gain_general(xcmd2set& set, const group_changes& changes) = 0;
   virtual result update_orientation_general(xcmd2set& set, const group_changes& changes) = 0;
   virtual result update_binning_general(xcmd2set& set, const group_changes& changes) = 0;
@@ -163,6 +167,18 @@ class viewxline2cmd : public viewxline2base, private line_channel {
     int32_t linesStep = 1;
   };
   result subarray_basis(subarraylimits& limits, int32_t& horizontal, int32_t& vertical, limits_basis& basis);
+  // The sensor-mode group's steps.
+  bool accepts_value(uint32_t index, int32_t value) const;
+  void offer_bundle_height(bool effective);
+  result bin_for_area();
+  result restore_host_binning();
+  result resend_host_pattern();
+  int32_t line_readout_code() const;
+  flags<prop_group> mode_change_bits() const;
+  flags<prop_group> direction_change_bits() const;
+  result send_readout_direction(int32_t value);
+  result set_sensormode_other(zyra_property& property, int32_t old_value);
+  result change_mode_code308(int32_t value, int32_t old_value);
   void offer_pattern_kinds(const cmd2_xTP& pattern);
   void offer_pattern_option(const cmd2_xTP& pattern, bool effective);
   void offer_alive_and_pitch();

@@ -22,6 +22,7 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::send_lut;
   using viewxline2cmd::send_multiline_regions;
   using viewxline2cmd::set_sensormode_code;
+  using viewxline2cmd::set_sensormode_property;
   using viewxline2cmd::set_system_property;
 
   explicit test_cmd_view(line_clock clock) : viewxline2cmd(std::move(clock)) {}
@@ -31,7 +32,6 @@ class test_cmd_view : public viewxline2cmd {
   result reread_correction_status(zyra_property*) override { return ZYRAERR_NOTSUPPORT; }
 
  protected:
-  result update_sensormode_group(const group_changes&) override { return ZYRA_OK; }
   result update_exposure_group(const group_changes&) override { return ZYRA_OK; }
   result update_outputtrigger_group(const group_changes&) override { return ZYRA_OK; }
   result update_trigger_group(const group_changes&) override { return ZYRA_OK; }
@@ -43,7 +43,6 @@ class test_cmd_view : public viewxline2cmd {
   result update_imageformat_group(const group_changes&) override { return ZYRA_OK; }
   result update_camerastatus_group(const group_changes&) override { return ZYRA_OK; }
   result update_linedelay_group(const group_changes&) override { return ZYRA_OK; }
-  result set_sensormode_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_trigger_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_exposure_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_outputtrigger_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
@@ -59,7 +58,6 @@ class test_cmd_view : public viewxline2cmd {
   result query_linerate(double&, int32_t) override { return ZYRA_OK; }
   result query_linespeed(double&, int32_t) override { return ZYRA_OK; }
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
-  result update_sensormode_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_gain_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_orientation_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_binning_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
