@@ -167,6 +167,8 @@ class viewxline2base : public viewgrab {
   bool is_sensormode_wholelines();
   result check_subarray_horizontal(int32_t hpos, int32_t hsize);
   result check_subarray_vertical(int32_t vpos, int32_t vsize);
+  // The image-block counts, offsets and sizes of a sensor with units.
+  void update_imageblock_properties(const group_changes& changes);
   // The calibration-status worker: started when a camera calibration begins.
   calib_status_worker& calibration_worker() { return *m_CalibStatThread; }
 

@@ -107,6 +107,11 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result set_system_property(zyra_property& property, uint32_t element, double value) override;
   result refresh_system_code308(xcmd2set& set, const group_changes& changes);
   result update_sensormode_group(const group_changes& changes) override;
+  result update_imageformat_group(const group_changes& changes) override;
+  result set_imageformat_property(zyra_property& property, uint32_t element, double value) override;
+  void build_imageformat_properties(xcmd2set& set, const group_changes& changes);
+  // The per-view element objects of a property of a multi-view camera, made when missing.
+  std::span<const std::unique_ptr<zyra_property>> per_view(uint32_t index, int32_t views);
   result set_sensormode_property(zyra_property& property, uint32_t element, double value) override;
   result refresh_sensormode_code308(xcmd2set& set, const group_changes& changes);
   result set_sensormode_code308(zyra_property& property, int32_t old_value);

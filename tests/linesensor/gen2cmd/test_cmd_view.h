@@ -40,7 +40,6 @@ class test_cmd_view : public viewxline2cmd {
   result update_binning_group(const group_changes&) override { return ZYRA_OK; }
   result update_correction_group(const group_changes&) override { return ZYRA_OK; }
   result update_timing_group(const group_changes&) override { return ZYRA_OK; }
-  result update_imageformat_group(const group_changes&) override { return ZYRA_OK; }
   result update_camerastatus_group(const group_changes&) override { return ZYRA_OK; }
   result update_linedelay_group(const group_changes&) override { return ZYRA_OK; }
   result set_trigger_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
@@ -51,7 +50,6 @@ class test_cmd_view : public viewxline2cmd {
   result set_binning_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_timing_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
-  result set_imageformat_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_linedelay_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result read_temperature_property(zyra_property*, uint32_t) override { return ZYRA_OK; }
   result query_exposuretime(double&, int32_t) override { return ZYRA_OK; }
