@@ -110,6 +110,14 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result update_imageformat_group(const group_changes& changes) override;
   result set_imageformat_property(zyra_property& property, uint32_t element, double value) override;
   void build_imageformat_properties(xcmd2set& set, const group_changes& changes);
+  result update_timing_group(const group_changes& changes) override;
+  result set_timing_property(zyra_property& property, uint32_t element, double value) override;
+  result query_linerate(double& value, int32_t option) override;
+  result query_linespeed(double& value, int32_t option) override;
+  void refresh_timing(xcmd2set& set, const group_changes& changes);
+  void hand_timing_to_grabber(const xcmd2set& set, double shortest_exposure);
+  // A candidate rate or speed onto the camera's grid, as the host's option word asks.
+  result query_on_grid(double& value, int32_t option, bool speed);
   // The per-view element objects of a property of a multi-view camera, made when missing.
   std::span<const std::unique_ptr<zyra_property>> per_view(uint32_t index, int32_t views);
   result set_sensormode_property(zyra_property& property, uint32_t element, double value) override;

@@ -16,6 +16,8 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::m_unitHeight;
   using viewxline2cmd::m_units;
   using viewxline2cmd::m_unitWidth;
+  using viewxline2cmd::query_linerate;
+  using viewxline2cmd::query_linespeed;
   using viewxline2cmd::restore_operating_mode;
   using viewxline2cmd::send_calibregions;
   using viewxline2cmd::send_capture_calibregions;
@@ -24,6 +26,7 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::set_sensormode_code;
   using viewxline2cmd::set_sensormode_property;
   using viewxline2cmd::set_system_property;
+  using viewxline2cmd::set_timing_property;
 
   explicit test_cmd_view(line_clock clock) : viewxline2cmd(std::move(clock)) {}
   ~test_cmd_view() override { m_CalibStatThread->cancel(); }
@@ -39,7 +42,6 @@ class test_cmd_view : public viewxline2cmd {
   result update_gain_group(const group_changes&) override { return ZYRA_OK; }
   result update_binning_group(const group_changes&) override { return ZYRA_OK; }
   result update_correction_group(const group_changes&) override { return ZYRA_OK; }
-  result update_timing_group(const group_changes&) override { return ZYRA_OK; }
   result update_camerastatus_group(const group_changes&) override { return ZYRA_OK; }
   result update_linedelay_group(const group_changes&) override { return ZYRA_OK; }
   result set_trigger_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
@@ -49,12 +51,9 @@ class test_cmd_view : public viewxline2cmd {
   result set_gain_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_binning_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
-  result set_timing_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_linedelay_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result read_temperature_property(zyra_property*, uint32_t) override { return ZYRA_OK; }
   result query_exposuretime(double&, int32_t) override { return ZYRA_OK; }
-  result query_linerate(double&, int32_t) override { return ZYRA_OK; }
-  result query_linespeed(double&, int32_t) override { return ZYRA_OK; }
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
   result update_gain_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_orientation_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
