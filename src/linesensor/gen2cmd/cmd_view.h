@@ -17,6 +17,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "linesensor/gen2base/line_view_base.h"
 #include "linesensor/gen2cmd/command_transport.h"
@@ -40,6 +41,13 @@ inline constexpr int32_t shading_done = 5;
 inline constexpr int32_t calibration_failed = 21;
 inline constexpr int32_t busy = 40;  // also the end of a calibration on some models
 }  // namespace line_status
+
+// The choices of the trigger properties.
+struct trigger_offer {
+  std::vector<int32_t> sources;
+  std::vector<int32_t> actives;
+  std::vector<int32_t> enables;
+};
 
 class viewxline2cmd : public viewxline2base, private line_channel {
  public:
@@ -110,6 +118,16 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result update_imageformat_group(const group_changes& changes) override;
   result set_imageformat_property(zyra_property& property, uint32_t element, double value) override;
   void build_imageformat_properties(xcmd2set& set, const group_changes& changes);
+  result update_trigger_group(const group_changes& changes) override;
+  result set_trigger_property(zyra_property& property, uint32_t element, double value) override;
+  void refresh_trigger(xcmd2set& set, const group_changes& changes);
+  void refresh_trigger_code308(xcmd2set& set, const group_changes& changes);
+  result update_outputtrigger_group(const group_changes& changes) override;
+  result set_outputtrigger_property(zyra_property& property, uint32_t element, double value) override;
+  result update_exposure_group(const group_changes& changes) override;
+  result set_exposure_property(zyra_property& property, uint32_t element, double value) override;
+  result query_exposuretime(double& value, int32_t option) override;
+  result set_exposure_code308(zyra_property& property, double exposure);
   result update_timing_group(const group_changes& changes) override;
   result set_timing_property(zyra_property& property, uint32_t element, double value) override;
   result query_linerate(double& value, int32_t option) override;
@@ -192,6 +210,16 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result send_readout_direction(int32_t value);
   result set_sensormode_other(zyra_property& property, int32_t old_value);
   result change_mode_code308(int32_t value, int32_t old_value);
+  // The trigger groups' steps.
+  int32_t trigger_mode_of_set() const;
+  void store(uint32_t index, double value);
+  void publish_trigger_choices(trigger_offer& choices);
+  void show_trigger_of_ss(const cmd2_xSS& rate);
+  void take_fixed_source();
+  void show_enable_active();
+  result send_trigger_mode308(int32_t trigger, int32_t edge_or_sync);
+  // The edge-trigger target of an exposure with the line delay, its count lowered to fit.
+  double delayed_target(double exposure);
   void offer_pattern_kinds(const cmd2_xTP& pattern);
   void offer_pattern_option(const cmd2_xTP& pattern, bool effective);
   void offer_alive_and_pitch();
