@@ -129,6 +129,11 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result query_exposuretime(double& value, int32_t option) override;
   result set_exposure_code308(zyra_property& property, double exposure);
   result update_timing_group(const group_changes& changes) override;
+  result update_linedelay_group(const group_changes& changes) override;
+  result set_linedelay_property(zyra_property& property, uint32_t element, double value) override;
+  // A time as whole `LD` counts, rounded up with a tolerance of 2^-23 counts.
+  int64_t time_to_counts(double seconds) const;
+  std::optional<double> edge_rate_for(double exposure, double fallback) const;
   result set_timing_property(zyra_property& property, uint32_t element, double value) override;
   result query_linerate(double& value, int32_t option) override;
   result query_linespeed(double& value, int32_t option) override;

@@ -25,11 +25,13 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::send_lut;
   using viewxline2cmd::send_multiline_regions;
   using viewxline2cmd::set_exposure_property;
+  using viewxline2cmd::set_linedelay_property;
   using viewxline2cmd::set_sensormode_code;
   using viewxline2cmd::set_sensormode_property;
   using viewxline2cmd::set_system_property;
   using viewxline2cmd::set_timing_property;
   using viewxline2cmd::set_trigger_property;
+  using viewxline2cmd::time_to_counts;
 
   explicit test_cmd_view(line_clock clock) : viewxline2cmd(std::move(clock)) {}
   ~test_cmd_view() override { m_CalibStatThread->cancel(); }
@@ -43,12 +45,10 @@ class test_cmd_view : public viewxline2cmd {
   result update_binning_group(const group_changes&) override { return ZYRA_OK; }
   result update_correction_group(const group_changes&) override { return ZYRA_OK; }
   result update_camerastatus_group(const group_changes&) override { return ZYRA_OK; }
-  result update_linedelay_group(const group_changes&) override { return ZYRA_OK; }
   result set_temperature_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_gain_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_binning_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
-  result set_linedelay_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result read_temperature_property(zyra_property*, uint32_t) override { return ZYRA_OK; }
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
   result update_gain_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
