@@ -80,6 +80,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   stamp_kind get_frameinfo_kind() override;
 
   result update_systemalive(zyra_property* property) override;
+  result update_calibstatus(zyra_property* property) override;
   // TEST PATTERN KIND as the `TP` invert switch and pattern code; false for a kind without a pattern.
   static bool decode_testpattern_kind(int32_t kind, int32_t& invert, int32_t& pattern);
 
@@ -130,6 +131,13 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result set_exposure_code308(zyra_property& property, double exposure);
   result update_timing_group(const group_changes& changes) override;
   result update_linedelay_group(const group_changes& changes) override;
+  result update_temperature_group(const group_changes& changes) override;
+  result set_temperature_property(zyra_property& property, uint32_t element, double value) override;
+  result read_temperature_property(zyra_property* property, uint32_t id) override;
+  bool protection_on() const;
+  uint32_t temperature_index() const;
+  void show_temperatures();
+  result update_camerastatus_group(const group_changes& changes) override;
   result set_linedelay_property(zyra_property& property, uint32_t element, double value) override;
   // A time as whole `LD` counts, rounded up with a tolerance of 2^-23 counts.
   int64_t time_to_counts(double seconds) const;

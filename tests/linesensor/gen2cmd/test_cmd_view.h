@@ -19,6 +19,7 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::query_exposuretime;
   using viewxline2cmd::query_linerate;
   using viewxline2cmd::query_linespeed;
+  using viewxline2cmd::read_temperature_property;
   using viewxline2cmd::restore_operating_mode;
   using viewxline2cmd::send_calibregions;
   using viewxline2cmd::send_capture_calibregions;
@@ -29,6 +30,7 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::set_sensormode_code;
   using viewxline2cmd::set_sensormode_property;
   using viewxline2cmd::set_system_property;
+  using viewxline2cmd::set_temperature_property;
   using viewxline2cmd::set_timing_property;
   using viewxline2cmd::set_trigger_property;
   using viewxline2cmd::time_to_counts;
@@ -36,20 +38,15 @@ class test_cmd_view : public viewxline2cmd {
   explicit test_cmd_view(line_clock clock) : viewxline2cmd(std::move(clock)) {}
   ~test_cmd_view() override { m_CalibStatThread->cancel(); }
 
-  result update_calibstatus(zyra_property*) override { return ZYRA_OK; }
   result reread_correction_status(zyra_property*) override { return ZYRAERR_NOTSUPPORT; }
 
  protected:
-  result update_temperature_group(const group_changes&) override { return ZYRA_OK; }
   result update_gain_group(const group_changes&) override { return ZYRA_OK; }
   result update_binning_group(const group_changes&) override { return ZYRA_OK; }
   result update_correction_group(const group_changes&) override { return ZYRA_OK; }
-  result update_camerastatus_group(const group_changes&) override { return ZYRA_OK; }
-  result set_temperature_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_gain_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_binning_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
-  result read_temperature_property(zyra_property*, uint32_t) override { return ZYRA_OK; }
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
   result update_gain_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_orientation_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
