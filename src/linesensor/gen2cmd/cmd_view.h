@@ -138,6 +138,21 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   uint32_t temperature_index() const;
   void show_temperatures();
   result update_camerastatus_group(const group_changes& changes) override;
+  result update_binning_group(const group_changes& changes) override;
+  result set_binning_property(zyra_property& property, uint32_t element, double value) override;
+  result update_binning_code308(xcmd2set& set, const group_changes& changes);
+  bool is_multi_view() const;
+  void offer_binning(const xcmd2set& set, bool selectable, bool by_requested_switch);
+  void offer_unit_subarray();
+  void offer_subarray_limits(const xcmd2set& set);
+  void offer_subarray_access(bool fixed_frame);
+  void show_subarray_effect(bool area);
+  void split_subarray(const xcmd2set& set);
+  void show_start_binning(const xcmd2set& set);
+  void show_start_subarray(const xcmd2set& set, bool fixed_frame);
+  void offer_calibration_regions(const xcmd2set& set);
+  void show_start_regions();
+  result send_binning_property(zyra_property& property, double old_value);
   result set_linedelay_property(zyra_property& property, uint32_t element, double value) override;
   // A time as whole `LD` counts, rounded up with a tolerance of 2^-23 counts.
   int64_t time_to_counts(double seconds) const;
@@ -160,7 +175,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes);
   virtual result update_gain_general(xcmd2set& set, const group_changes& changes) = 0;
   virtual result update_orientation_general(xcmd2set& set, const group_changes& changes) = 0;
-  virtual result update_binning_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_binning_general(xcmd2set& set, const group_changes& changes);
   virtual result update_correction_general(xcmd2set& set, const group_changes& changes) = 0;
 
   // ---- shared with the feature groups ----
