@@ -138,6 +138,12 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   uint32_t temperature_index() const;
   void show_temperatures();
   result update_camerastatus_group(const group_changes& changes) override;
+  result update_gain_group(const group_changes& changes) override;
+  result set_gain_property(zyra_property& property, uint32_t element, double value) override;
+  void report_tap_count(int32_t taps);
+  void offer_memories(zyra_property* property, const cmd2_xlong1& cmd);
+  std::optional<cmd2_xUE::request> gain_spans(int32_t count) const;
+  result send_gain_property(zyra_property& property, int32_t element, double value, double old_value);
   result update_binning_group(const group_changes& changes) override;
   result set_binning_property(zyra_property& property, uint32_t element, double value) override;
   result update_binning_code308(xcmd2set& set, const group_changes& changes);
@@ -173,7 +179,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   // ---- the general builders of the model codes other than 308, which the Z50206 variant replaces ----
   virtual result update_system_general(xcmd2set& set, const group_changes& changes);
   virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes);
-  virtual result update_gain_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_gain_general(xcmd2set& set, const group_changes& changes);
   virtual result update_orientation_general(xcmd2set& set, const group_changes& changes) = 0;
   virtual result update_binning_general(xcmd2set& set, const group_changes& changes);
   virtual result update_correction_general(xcmd2set& set, const group_changes& changes) = 0;

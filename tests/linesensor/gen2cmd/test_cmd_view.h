@@ -27,6 +27,7 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::send_multiline_regions;
   using viewxline2cmd::set_binning_property;
   using viewxline2cmd::set_exposure_property;
+  using viewxline2cmd::set_gain_property;
   using viewxline2cmd::set_linedelay_property;
   using viewxline2cmd::set_sensormode_code;
   using viewxline2cmd::set_sensormode_property;
@@ -42,12 +43,9 @@ class test_cmd_view : public viewxline2cmd {
   result reread_correction_status(zyra_property*) override { return ZYRAERR_NOTSUPPORT; }
 
  protected:
-  result update_gain_group(const group_changes&) override { return ZYRA_OK; }
   result update_correction_group(const group_changes&) override { return ZYRA_OK; }
-  result set_gain_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
-  result update_gain_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_orientation_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_correction_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
 };

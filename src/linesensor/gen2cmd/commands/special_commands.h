@@ -129,6 +129,7 @@ class cmd2_xUE : public xcommand2 {
   // Positions and sizes on grids from 0; a span must end within the width.
   void set_limits(int32_t max_count, int32_t width, int_descriptor position, int_descriptor size);
   void set_pending(const spans& values) { m_pending = values; }
+  const spans& pending() const { return m_pending; }
   const spans& current() const { return m_current; }
   int32_t count() const { return m_count; }
   int32_t max_count() const { return m_maxCount; }
