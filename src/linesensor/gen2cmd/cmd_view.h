@@ -76,6 +76,8 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result apply_moduleoptions(uint32_t options) override;
   result check_camerastate() override;
   result update_orientation_choices(bool values, bool attributes) override;
+  result apply_orientation(bool values, bool attributes) override;
+  result set_outputdata_orientation(zyra_property* property, double value) override;
   result get_device_pixelformat(imageformat& format) override;
   stamp_kind get_frameinfo_kind() override;
 
@@ -180,7 +182,8 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   virtual result update_system_general(xcmd2set& set, const group_changes& changes);
   virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes);
   virtual result update_gain_general(xcmd2set& set, const group_changes& changes);
-  virtual result update_orientation_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_orientation_general(xcmd2set& set, const group_changes& changes);
+  bool orientation_follows_direction() const;
   virtual result update_binning_general(xcmd2set& set, const group_changes& changes);
   virtual result update_correction_general(xcmd2set& set, const group_changes& changes) = 0;
 

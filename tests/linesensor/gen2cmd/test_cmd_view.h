@@ -46,7 +46,6 @@ class test_cmd_view : public viewxline2cmd {
   result update_correction_group(const group_changes&) override { return ZYRA_OK; }
   result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
-  result update_orientation_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
   result update_correction_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
 };
 
