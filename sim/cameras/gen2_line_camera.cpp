@@ -468,7 +468,10 @@ std::optional<std::string> gen2_line_camera::query(const gen2_command_row& row, 
   if (letters == "RG") return stored("GI").value_or("0");
   if (letters == "AH") return "45";
   if (letters == "MT") return m_model.temperatureValues == 1 ? std::string("25") : std::string("25,31,22");
-  if (letters == "QF") return m_model.calibrationValues == 1 ? std::string("1") : std::string("1,1");
+  if (letters == "QF") {
+    // The data the camera holds: a test may say otherwise.
+    return stored("QF").value_or(m_model.calibrationValues == 1 ? std::string("1") : std::string("1,1"));
+  }
   return stored(letters).value_or(std::string(row.start));
 }
 

@@ -42,6 +42,21 @@ inline constexpr int32_t calibration_failed = 21;
 inline constexpr int32_t busy = 40;  // also the end of a calibration on some models
 }  // namespace line_status
 
+// What the camera says of its calibration data for the current readout direction.
+struct calibration_data {
+  bool dark = false;
+  bool shading = false;
+};
+
+// The memories the correction properties offer, and whether each list is every memory for want
+// of data.
+struct memory_lists {
+  std::vector<int32_t> dark;
+  std::vector<int32_t> shading;
+  bool darkFallback = false;
+  bool shadingFallback = false;
+};
+
 // The choices of the trigger properties.
 struct trigger_offer {
   std::vector<int32_t> sources;
@@ -140,6 +155,32 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   uint32_t temperature_index() const;
   void show_temperatures();
   result update_camerastatus_group(const group_changes& changes) override;
+  // The driver keeps no table of values to step along.
+  result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
+  result update_correction_group(const group_changes& changes) override;
+  result set_correction_property(zyra_property& property, uint32_t element, double value) override;
+  result reread_correction_status(zyra_property* property) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result set_intensitygamma(double value) override;
+  // Whether the camera holds dark and shading data for a readout direction (-1: the current one);
+  // false when it cannot tell.
+  bool get_calibdata_presence(bool& dark, bool& shading, int32_t direction);
+  // The two correction flags `QH` reports for a readout direction parameter; false without `QH`.
+  bool get_calibstatus_flags(bool& first, bool& second, int32_t parameter);
+  int32_t status_parameter() const;
+  calibration_data calibration_state();
+  void bring_up_to_date(xcommand2& cmd);
+  memory_lists memory_choices(const xcmd2set& set);
+  void offer_memory(zyra_property* property, const xcommand2& cmd, const std::vector<int32_t>& values);
+  void offer_store(zyra_property* property, bool has_data, bool line);
+  void offer_intensity_limits(const xcmd2set& set);
+  void offer_method_and_target(const xcmd2set& set, bool code308, bool area);
+  void offer_samples(const xcmd2set& set, bool fixed);
+  void offer_status_and_lookup(const xcmd2set& set);
+  result build_corrections(xcmd2set& set, const group_changes& changes, bool code308);
+  void show_data_status(xcmd2set& set);
+  result check_correction_data(int32_t kind);
+  result resend_method();
   result update_gain_group(const group_changes& changes) override;
   result set_gain_property(zyra_property& property, uint32_t element, double value) override;
   void report_tap_count(int32_t taps);
@@ -185,7 +226,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   virtual result update_orientation_general(xcmd2set& set, const group_changes& changes);
   bool orientation_follows_direction() const;
   virtual result update_binning_general(xcmd2set& set, const group_changes& changes);
-  virtual result update_correction_general(xcmd2set& set, const group_changes& changes) = 0;
+  virtual result update_correction_general(xcmd2set& set, const group_changes& changes);
 
   // ---- shared with the feature groups ----
   // Leaves a calibration or special state, and sends again what the camera forgets in area mode.

@@ -169,8 +169,11 @@ TEST(cmd_view, a_dark_calibration_runs_until_the_camera_reports_its_end) {
   ASSERT_EQ(f.owner.viewEvents, 1);
   EXPECT_EQ(f.owner.lastViewEvent, static_cast<int32_t>(view_event::capture_stopped));
   EXPECT_FALSE(f.view.is_capturing());
-  EXPECT_EQ(f.heard().back(), "SP");
-  EXPECT_TRUE(f.view.commands().m_cmdQF.m_status.has(cmd2_status::stale));
+  // The camera leaves the calibration, and the refresh after it reads the new data state.
+  const std::vector<std::string> lines = f.heard();
+  const auto left = std::find(lines.begin(), lines.end(), "SP");
+  ASSERT_NE(left, lines.end());
+  EXPECT_NE(std::find(left, lines.end(), "QF"), lines.end());
   // The stop of the capture afterwards winds nothing up again.
   f.view.stop_capture_hook(0).ignore();
   EXPECT_EQ(f.owner.viewEvents, 1);

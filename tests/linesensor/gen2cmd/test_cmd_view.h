@@ -20,14 +20,17 @@ class test_cmd_view : public viewxline2cmd {
   using viewxline2cmd::query_linerate;
   using viewxline2cmd::query_linespeed;
   using viewxline2cmd::read_temperature_property;
+  using viewxline2cmd::reread_correction_status;
   using viewxline2cmd::restore_operating_mode;
   using viewxline2cmd::send_calibregions;
   using viewxline2cmd::send_capture_calibregions;
   using viewxline2cmd::send_lut;
   using viewxline2cmd::send_multiline_regions;
   using viewxline2cmd::set_binning_property;
+  using viewxline2cmd::set_correction_property;
   using viewxline2cmd::set_exposure_property;
   using viewxline2cmd::set_gain_property;
+  using viewxline2cmd::set_intensitylut;
   using viewxline2cmd::set_linedelay_property;
   using viewxline2cmd::set_sensormode_code;
   using viewxline2cmd::set_sensormode_property;
@@ -40,13 +43,7 @@ class test_cmd_view : public viewxline2cmd {
   explicit test_cmd_view(line_clock clock) : viewxline2cmd(std::move(clock)) {}
   ~test_cmd_view() override { m_CalibStatThread->cancel(); }
 
-  result reread_correction_status(zyra_property*) override { return ZYRAERR_NOTSUPPORT; }
-
  protected:
-  result update_correction_group(const group_changes&) override { return ZYRA_OK; }
-  result set_correction_property(zyra_property&, uint32_t, double) override { return ZYRAERR_NOTSUPPORT; }
-  result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
-  result update_correction_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
 };
 
 }  // namespace zyra::test

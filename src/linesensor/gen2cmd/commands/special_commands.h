@@ -40,6 +40,7 @@ class cmd2_xCM : public xcommand2 {
   bool allows_method(int32_t method) const;
   const intset& methods() const { return m_methods; }
   int32_t method() const { return m_method; }
+  int32_t pending_method() const { return m_pendingMethod; }
   const int_descriptor& target() const { return m_target; }
 
  private:
