@@ -29,8 +29,8 @@ constexpr int32_t k_flag_has_pitch = 0x8;      // `PP` reports the pixel pitch
 constexpr int32_t k_reports_trouble = 1;  // `RW`
 constexpr int32_t k_trouble = 2;          // `WF`
 // The models whose sensor reads out as TDI until the camera says otherwise.
-constexpr int32_t k_tdi_models[] = {line_model::z50126_121,  line_model::z50126_321, line_model::z50126_322,
-                                    line_model::z50126_461b, line_model::z50160,     line_model::z50182};
+constexpr int32_t k_tdi_models[] = {cmd2_model::z50126_121,  cmd2_model::z50126_321, cmd2_model::z50126_322,
+                                    cmd2_model::z50126_461b, cmd2_model::z50160,     cmd2_model::z50182};
 constexpr int32_t k_cached_tdi = propvalue::sensor_mode::tdi;
 constexpr int32_t k_cached_line = propvalue::sensor_mode::line;
 // The identity texts read from the grabber, 32 characters each.
@@ -123,7 +123,7 @@ result viewxline2cmd::exchange(int32_t timeout_ms, std::string_view text, std::s
   return serial_sendrecv(*m_port, timeout_ms, reply, line.c_str());
 }
 
-bool viewxline2cmd::is_model_308() const { return m_commands.model_code() == line_model::z6111; }
+bool viewxline2cmd::is_model_308() const { return m_commands.model_code() == cmd2_model::z6111; }
 
 bool viewxline2cmd::has_timed_channel() const {
   return (m_channelInfo.features >> k_channel_kind_shift) == k_timed_channel_kind;
@@ -233,7 +233,9 @@ bool viewxline2cmd::make_id_strings() {
   return true;
 }
 
-bool viewxline2cmd::detect_sensor_mode() {
+// The frame heights the grabber's device buffer takes; with the image stamp each frame also
+// gives lines to its stamp block.
+void viewxline2cmd::refine_frame_heights(bool for_stamp) {
   xcmd2set& s = m_commands;
   if (s.m_frameHeightMax != 0) {
     imageformat device{};
@@ -248,11 +250,16 @@ bool viewxline2cmd::detect_sensor_mode() {
     s.m_frameHeightStep = layout[2];
     int32_t header = 0;
     // The stamp block of each frame takes lines of its own; without line bytes there is nothing to take.
-    if (m_imageStamp != 0 && bytes > 0 && get_frameheader_bytes(header, false).succeeded() && header > 0) {
+    if (for_stamp && m_imageStamp != 0 && bytes > 0 && get_frameheader_bytes(header, false).succeeded() && header > 0) {
       const int64_t lines = (header + bytes - 1) / bytes;
       s.m_frameHeightMax = static_cast<int32_t>(std::max<int64_t>(0, s.m_frameHeightMax - lines * s.m_frameHeightStep));
     }
   }
+}
+
+bool viewxline2cmd::detect_sensor_mode() {
+  xcmd2set& s = m_commands;
+  refine_frame_heights(true);
   if (s.m_cmdPY.is_present()) {
     const int32_t count = s.m_cmdPY.count();
     result slot = ZYRA_OK;

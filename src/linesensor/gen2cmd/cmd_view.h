@@ -43,7 +43,7 @@ inline constexpr int32_t busy = 40;  // also the end of a calibration on some mo
 }  // namespace line_status
 
 // What the camera says of its calibration data for the current readout direction.
-struct calibration_data {
+struct calibration_presence {
   bool dark = false;
   bool shading = false;
 };
@@ -168,7 +168,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   // The two correction flags `QH` reports for a readout direction parameter; false without `QH`.
   bool get_calibstatus_flags(bool& first, bool& second, int32_t parameter);
   int32_t status_parameter() const;
-  calibration_data calibration_state();
+  calibration_presence calibration_state();
   void bring_up_to_date(xcommand2& cmd);
   memory_lists memory_choices(const xcmd2set& set);
   void offer_memory(zyra_property* property, const xcommand2& cmd, const std::vector<int32_t>& values);
@@ -264,6 +264,8 @@ class viewxline2cmd : public viewxline2base, private line_channel {
 
  private:
   result exchange(int32_t timeout_ms, std::string_view text, std::span<char> reply) override;
+
+ protected:
   // The pending values of every command the view applies at the end of its initialisation.
   void apply_start_values();
   // The line rate in the area mode's internal form before a capture starts there.
@@ -272,10 +274,11 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   void mark_stale(xcommand2& cmd);
   struct limits_basis {
     bool area = false;
-    binning_pair largest;
+    line_binning largest;
     int32_t linesStep = 1;
   };
   result subarray_basis(subarraylimits& limits, int32_t& horizontal, int32_t& vertical, limits_basis& basis);
+  void refine_frame_heights(bool for_stamp);
   // The sensor-mode group's steps.
   bool accepts_value(uint32_t index, int32_t value) const;
   void offer_bundle_height(bool effective);
@@ -306,6 +309,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   // One winding-up of a calibration, by the worker or the stop hook, whichever comes first.
   bool take_calibration();
 
+ private:
   command_transport m_transport;
   view_identity m_identity;
   std::string m_cameraId;

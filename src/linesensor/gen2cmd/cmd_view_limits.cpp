@@ -21,7 +21,7 @@ int_limits multiplied(const int_limits& limits, int32_t factor) {
 }  // namespace
 
 void viewxline2cmd::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
-  const binning_pair binning = m_commands.get_binning();
+  const line_binning binning = m_commands.get_binning();
   horizontal = binning.horizontal;
   vertical = binning.vertical;
 }

@@ -105,8 +105,8 @@ int32_t viewxline2cmd::status_parameter() const {
   return m_commands.m_cmdTD.is_present() && m_commands.m_cmdTD.current() == k_td_backward ? 1 : 0;
 }
 
-calibration_data viewxline2cmd::calibration_state() {
-  calibration_data state;
+calibration_presence viewxline2cmd::calibration_state() {
+  calibration_presence state;
   // Without the inquiry both calibrations count as possible, which keeps the properties usable.
   if (!get_calibdata_presence(state.dark, state.shading, -1)) state.dark = state.shading = true;
   return state;
@@ -310,7 +310,7 @@ result viewxline2cmd::build_corrections(xcmd2set& set, const group_changes& chan
   bool f1 = false;
   bool f2 = false;
   if (!changes.attributes.none()) {
-    const calibration_data state = calibration_state();
+    const calibration_presence state = calibration_state();
     std::vector<int32_t> modes{capture::normal_data};
     if (line) {
       if (dark_mark) modes.push_back(capture::dark_calibration);
@@ -426,7 +426,7 @@ result viewxline2cmd::build_corrections(xcmd2set& set, const group_changes& chan
           !readable_equals(m_properties, pi::intensity_lut_mode, propvalue::intensity_lut_mode::through));
   }
   if (changes.values.none()) return ZYRA_OK;
-  const calibration_data state = calibration_state();
+  const calibration_presence state = calibration_state();
   // The value pass of the other codes asks `QH` backwards whenever the camera can read backwards.
   const int32_t parameter = code308 ? status_parameter() : (set.m_cmdTD.is_present() ? 1 : 0);
   const bool has_qh = set.m_cmdQH.is_present() && get_calibstatus_flags(f1, f2, parameter);

@@ -137,7 +137,7 @@ result viewxline2cmd::set_timing_property(zyra_property& property, uint32_t, dou
   result slot = ZYRA_OK;
   if (id == prop_id::internal_line_rate) {
     if (code308 && s.m_cmdSSTime.is_present()) {
-      const real_limits limits = s.m_cmdSSTime.get_limits();
+      const rate_limits limits = s.m_cmdSSTime.get_limits();
       const double v = clamp_into(std::floor(value / limits.step) * limits.step, limits.min, limits.max);
       ZYRA_TRY(m_transport.set_command_time(s.m_cmdSSTime, v));
       property.set_value(v);

@@ -49,7 +49,7 @@ TEST(command_set, unknown_codes_and_unreadable_widths_configure_nothing) {
   }
   // The width of this model is written in its text; one without digits there, or one too wide, is refused.
   for (std::string_view model : {"Z50176-", "Z50176-AB", "Z50176-0", "Z50176-99999999"}) {
-    configured_set c(line_model::z50176, model);
+    configured_set c(cmd2_model::z50176, model);
     EXPECT_FALSE(c.ok) << model;
     EXPECT_EQ(c.set.m_width, 0) << model;
     EXPECT_FALSE(c.set.m_cmdGM.is_present()) << model;
@@ -99,17 +99,17 @@ TEST(command_set, scalars_of_each_model) {
 }
 
 TEST(command_set, code_301_keeps_its_own_calibration_targets) {
-  configured_set v3(line_model::z50126_321_v3, "Z50126-321", "3.00.00");
-  EXPECT_EQ(v3.set.model_code(), line_model::z50126_321);
+  configured_set v3(cmd2_model::z50126_321_v3, "Z50126-321", "3.00.00");
+  EXPECT_EQ(v3.set.model_code(), cmd2_model::z50126_321);
   EXPECT_EQ(v3.set.m_cmdCM.target().min, 32);
   EXPECT_EQ(v3.set.m_modelValue, 1024);
-  configured_set v2(line_model::z50126_321, "Z50126-321", "2.00.00");
+  configured_set v2(cmd2_model::z50126_321, "Z50126-321", "2.00.00");
   EXPECT_EQ(v2.set.m_cmdCM.target().min, 1024);
   EXPECT_EQ(v2.set.m_modelValue, 0);
 }
 
 TEST(command_set, sixteen_bit_model_limits_and_tables) {
-  configured_set c(line_model::z50126_461b, "Z50126-461B", "1.01.00", model_flag::column_spans);
+  configured_set c(cmd2_model::z50126_461b, "Z50126-461B", "1.01.00", model_flag::column_spans);
   EXPECT_EQ(c.set.m_cmdBS.value(0).min, 512);
   EXPECT_EQ(c.set.m_cmdBS.value(1).min, 4096);
   EXPECT_EQ(c.set.m_cmdCM.target().min, 16384);
@@ -122,13 +122,13 @@ TEST(command_set, sixteen_bit_model_limits_and_tables) {
   EXPECT_TRUE(c.set.m_cmdPO.is_readable());
   EXPECT_FALSE(c.set.m_cmdTP.pattern_kind().is_valid(2));
   // Without the camera's column-span flag, or with older firmware, no spans.
-  EXPECT_FALSE(configured_set(line_model::z50126_461b, "Z50126-461B", "1.01.00").set.m_cmdUE.is_present());
-  EXPECT_FALSE(configured_set(line_model::z50126_461b, "Z50126-461B", "1.00.09", model_flag::column_spans)
+  EXPECT_FALSE(configured_set(cmd2_model::z50126_461b, "Z50126-461B", "1.01.00").set.m_cmdUE.is_present());
+  EXPECT_FALSE(configured_set(cmd2_model::z50126_461b, "Z50126-461B", "1.00.09", model_flag::column_spans)
                    .set.m_cmdUE.is_present());
 }
 
 TEST(command_set, z50206_length_firmware_and_output_mode) {
-  configured_set early(line_model::z50206, "Z50206-900", "0.01.00");
+  configured_set early(cmd2_model::z50206, "Z50206-900", "0.01.00");
   EXPECT_EQ(early.set.m_cmdSS.rate().max, 4000);
   EXPECT_EQ(early.set.m_cmdSS.rate().pending, 4000);
   EXPECT_FALSE(early.set.m_cmdMB.is_present());
@@ -136,19 +136,19 @@ TEST(command_set, z50206_length_firmware_and_output_mode) {
   EXPECT_TRUE(early.set.m_modelFlags.has(model_flag::single_line_area));
   EXPECT_FALSE(early.set.m_cmdTI4.is_present());
 
-  configured_set later(line_model::z50206, "Z50206-900", "1.00.00");
+  configured_set later(cmd2_model::z50206, "Z50206-900", "1.00.00");
   EXPECT_EQ(later.set.m_cmdSS.rate().max, 8600);  // with the output mode
   EXPECT_EQ(later.set.m_cmdSS.rate().pending, 4000);
   EXPECT_TRUE(later.set.m_cmdSS.m_binningResync);
   EXPECT_EQ(later.set.m_cmdXS.value(1).max, 47);
   EXPECT_TRUE(later.set.m_cmdTI4.is_present());
   EXPECT_EQ(later.set.m_cmdMT2.m_minQueryIntervalMs, 60000u);
-  EXPECT_EQ(configured_set(line_model::z50206, "Z50206-460").set.m_width, 1536);
-  EXPECT_EQ(configured_set(line_model::z50206, "Z50206").set.m_width, 512);
+  EXPECT_EQ(configured_set(cmd2_model::z50206, "Z50206-460").set.m_width, 1536);
+  EXPECT_EQ(configured_set(cmd2_model::z50206, "Z50206").set.m_width, 512);
 }
 
 TEST(command_set, z50176_width_from_its_text) {
-  configured_set c(line_model::z50176, "Z50176-16");
+  configured_set c(cmd2_model::z50176, "Z50176-16");
   EXPECT_EQ(c.set.m_width, 2048);
   EXPECT_EQ(c.set.m_cmdGT.value(0).min, 16);
   EXPECT_EQ(c.set.m_cmdGT.value(0).max, 16);
@@ -160,13 +160,13 @@ TEST(command_set, z50176_width_from_its_text) {
 }
 
 TEST(command_set, z6111_firmware_branches) {
-  configured_set old(line_model::z6111, "Z6111-VE73720", "0.01.00");
+  configured_set old(cmd2_model::z6111, "Z6111-VE73720", "0.01.00");
   EXPECT_FALSE(old.set.m_cmdTR.is_present());
   EXPECT_FALSE(old.set.m_cmdTE.is_present());
   EXPECT_EQ(old.set.m_cmdGT.pending(1), 255);
   EXPECT_FALSE(old.set.m_cmdDC.allows(k_whole_lines_data_mode));
 
-  configured_set newer(line_model::z6111, "Z6111-VE73720", "1.00.00");
+  configured_set newer(cmd2_model::z6111, "Z6111-VE73720", "1.00.00");
   EXPECT_TRUE(newer.set.m_modelFlags.has(model_flag::capture_after_mode));
   EXPECT_TRUE(newer.set.m_cmdDC.allows(k_whole_lines_data_mode));
   EXPECT_EQ(newer.set.m_cmdDC.pending(), 4);  // the camera starts in the multi-line mode
@@ -189,26 +189,26 @@ TEST(command_set, z6111_firmware_branches) {
 }
 
 TEST(command_set, binning_in_force_and_largest) {
-  configured_set c(line_model::z50176, "Z50176-16");
+  configured_set c(cmd2_model::z50176, "Z50176-16");
   c.start_up();
   c.set.m_cmdBG.value().current = 2;
-  EXPECT_EQ(c.set.get_binning(), (binning_pair{2, 1}));  // no area mode: the vertical stays 1
+  EXPECT_EQ(c.set.get_binning(), (line_binning{2, 1}));  // no area mode: the vertical stays 1
   c.set.m_cmdOM.value().current = 1;
-  EXPECT_EQ(c.set.get_binning(), (binning_pair{4, 1}));
-  EXPECT_EQ(c.set.get_max_binning(), (binning_pair{4, 2}));
+  EXPECT_EQ(c.set.get_binning(), (line_binning{4, 1}));
+  EXPECT_EQ(c.set.get_max_binning(), (line_binning{4, 2}));
 
-  configured_set area(line_model::z50160, "Z50160-501");
+  configured_set area(cmd2_model::z50160, "Z50160-501");
   area.start_up();
   area.set.m_cmdBG.value().current = 2;
-  EXPECT_EQ(area.set.get_binning(), (binning_pair{2, 2}));
+  EXPECT_EQ(area.set.get_binning(), (line_binning{2, 2}));
   area.set.m_cmdGM.value().current = k_area_sensor_mode;
-  EXPECT_EQ(area.set.get_binning(), (binning_pair{1, 1}));
-  EXPECT_EQ(area.set.get_max_binning(), (binning_pair{4, 4}));
-  EXPECT_EQ(configured_set(line_model::z50160, "Z50160-621").set.get_max_binning(), (binning_pair{2, 2}));
+  EXPECT_EQ(area.set.get_binning(), (line_binning{1, 1}));
+  EXPECT_EQ(area.set.get_max_binning(), (line_binning{4, 4}));
+  EXPECT_EQ(configured_set(cmd2_model::z50160, "Z50160-621").set.get_max_binning(), (line_binning{2, 2}));
 }
 
 TEST(command_set, geometry_limits_and_format) {
-  configured_set c(line_model::z6111, "Z6111-VE73720", "1.00.00");
+  configured_set c(cmd2_model::z6111, "Z6111-VE73720", "1.00.00");
   c.start_up();
   sensor_geometry geometry = c.set.get_sensor_geometry();
   EXPECT_EQ(geometry.width, 1984);
@@ -229,17 +229,17 @@ TEST(command_set, geometry_limits_and_format) {
   c.set.m_cmdDC.value().current = 4;
   EXPECT_FALSE(c.set.get_sensor_geometry().fits);
 
-  configured_set two_tap(line_model::z50182, "Z50182-30-50A");
+  configured_set two_tap(cmd2_model::z50182, "Z50182-30-50A");
   two_tap.start_up();
   EXPECT_EQ(two_tap.set.get_imageformat().code, 0x4028000Cu);
   two_tap.set.m_cmdGM.value().current = k_area_sensor_mode;
   EXPECT_EQ(two_tap.set.get_imageformat().code, 0x0028000Cu);
   EXPECT_EQ(two_tap.set.get_sensor_geometry().height, 128);
-  EXPECT_EQ(configured_set(line_model::z50126_461b, "Z50126-461B").set.get_imageformat().code, 0x40803110u);
+  EXPECT_EQ(configured_set(cmd2_model::z50126_461b, "Z50126-461B").set.get_imageformat().code, 0x40803110u);
 }
 
 TEST(command_set, z50206_frame_width_from_the_extra_columns) {
-  configured_set c(line_model::z50206, "Z50206-150", "1.00.00");
+  configured_set c(cmd2_model::z50206, "Z50206-150", "1.00.00");
   c.start_up();
   c.set.m_cmdII.parse_reply("10,6").ignore();
   EXPECT_EQ(c.set.get_sensor_geometry().width, 10 + 6 + 3 * 512);  // three samples a pixel
@@ -258,7 +258,7 @@ TEST(command_set, z50206_frame_width_from_the_extra_columns) {
 }
 
 TEST(command_set, reply_time_out_counts_the_extra_waits) {
-  configured_set c(line_model::z50190, "Z50190-2510SY04");
+  configured_set c(cmd2_model::z50190, "Z50190-2510SY04");
   EXPECT_EQ(c.set.reply_timeout_ms(c.set.m_cmdGM), 5000);
   EXPECT_EQ(c.set.reply_timeout_ms(c.set.m_cmdCS), 55000);  // storing a memory takes 5000 ms more
   c.set.m_viewWaitMs = 199;
@@ -266,7 +266,7 @@ TEST(command_set, reply_time_out_counts_the_extra_waits) {
 }
 
 TEST(command_set, line_rate_reply_and_output_bits) {
-  configured_set c(line_model::z50190, "Z50190-2510SY04");
+  configured_set c(cmd2_model::z50190, "Z50190-2510SY04");
   c.set.m_cmdTL.parse_reply("0,4791.667,1").ignore();
   EXPECT_TRUE(c.set.read_linerate_reply());
   EXPECT_DOUBLE_EQ(c.set.m_cmdSS.rate().current, 4791.667);
@@ -277,7 +277,7 @@ TEST(command_set, line_rate_reply_and_output_bits) {
   xcmd2set informed;
   informed.m_cmdCAII.make_readable();
   informed.m_cmdCAII.parse_reply("CAI I 16").ignore();
-  ASSERT_TRUE(informed.configure("Z50126-121", line_model::z50126_121, line_config::output_bits_from_info));
+  ASSERT_TRUE(informed.configure("Z50126-121", cmd2_model::z50126_121, line_config::output_bits_from_info));
   EXPECT_EQ(informed.m_outputBits, 16);
 }
 

@@ -31,7 +31,7 @@ void expect_range(const std::optional<line_range>& range, double min, double max
 }
 
 TEST(line_timing, z50190_rates_follow_the_vertical_binning) {
-  started_set set(line_model::z50190, "Z50190-2510SY04");
+  started_set set(cmd2_model::z50190, "Z50190-2510SY04");
   set.m_cmdBG2.value(1).current = 2;
   expect_range(set.get_linerate_range(), 166.667, 4791.667, 0.001, 4791.667);
   set.m_cmdBG2.value(1).current = 1;
@@ -45,7 +45,7 @@ TEST(line_timing, z50190_rates_follow_the_vertical_binning) {
 }
 
 TEST(line_timing, area_exposure_from_the_reported_rate_or_the_rate_sent) {
-  started_set set(line_model::z50206, "Z50206-150");
+  started_set set(cmd2_model::z50206, "Z50206-150");
   set.m_cmdGM.value().current = k_area_sensor_mode;
   const std::string nak(1, k_camera_nak);
   EXPECT_DOUBLE_EQ(*set.get_exposure(), 1.0 / 600);  // never asked
@@ -62,7 +62,7 @@ TEST(line_timing, area_exposure_from_the_reported_rate_or_the_rate_sent) {
 }
 
 TEST(line_timing, z50206_ceiling_by_length_regions_and_output_mode) {
-  started_set set(line_model::z50206, "Z50206-900");
+  started_set set(cmd2_model::z50206, "Z50206-900");
   expect_range(set.get_linerate_range(), 166.667, 4000, 0.001, 4000);
   set.m_cmdTI4.value(3).current = 1;  // the second pair of regions in use
   const std::optional<line_range> limits = set.get_linerate_range();
@@ -78,7 +78,7 @@ TEST(line_timing, z50206_ceiling_by_length_regions_and_output_mode) {
 }
 
 TEST(line_timing, z6111_exposure_steps_and_rates_by_trigger_mode) {
-  started_set set(line_model::z6111, "Z6111-VE73720");
+  started_set set(cmd2_model::z6111, "Z6111-VE73720");
   expect_range(set.get_exposure_range(), 1e-4, 1 / 333.333, 1e-7, 1e-4);
   set.m_cmdDC.value().current = k_whole_lines_data_mode;
   EXPECT_EQ(set.get_exposure_range()->step, 1e-6);
@@ -97,7 +97,7 @@ TEST(line_timing, z6111_exposure_steps_and_rates_by_trigger_mode) {
 }
 
 TEST(line_timing, z6111_exposure_shortened_by_the_line_delay) {
-  started_set set(line_model::z6111, "Z6111-VE73720");
+  started_set set(cmd2_model::z6111, "Z6111-VE73720");
   set.m_cmdDF.value().current = 1;
   set.m_cmdLD.value().current = 3;
   // 1 / 10000 less 3 counts of 0.64 us for each of the 15 further stages.
@@ -107,7 +107,7 @@ TEST(line_timing, z6111_exposure_shortened_by_the_line_delay) {
 }
 
 TEST(line_timing, frame_lines_enter_the_exposure_of_area_capable_models) {
-  started_set set(line_model::z50182, "Z50182-30-50A");
+  started_set set(cmd2_model::z50182, "Z50182-30-50A");
   expect_range(set.get_exposure_range(), 128 / 17500.0, 128 / 200.0, 1 / 17499.0 - 1 / 17500.0, 128 / 17500.0);
   EXPECT_NEAR(*set.get_exposure(), 128 / 17500.0, k_tolerance);
   set.m_cmdBG2.value(1).current = 2;
@@ -116,7 +116,7 @@ TEST(line_timing, frame_lines_enter_the_exposure_of_area_capable_models) {
   EXPECT_NEAR(set.timing()->linerate_to_exposure(set, 1000), 64 / 1000.0, k_tolerance);
 
   // 110 area lines over a binning of 4: ranges and readings round up to 28 lines, the stepping counts 27.
-  started_set sensor(line_model::z50160, "Z50160-501");
+  started_set sensor(cmd2_model::z50160, "Z50160-501");
   sensor.m_cmdBG.value().current = 4;
   sensor.m_cmdSS.rate().current = 4000;
   expect_range(sensor.get_linerate_range(), 200, 4500, 0.001, 4500);
@@ -126,7 +126,7 @@ TEST(line_timing, frame_lines_enter_the_exposure_of_area_capable_models) {
 }
 
 TEST(line_timing, base_model_ranges_and_speed) {
-  started_set set(line_model::z50176, "Z50176-16");
+  started_set set(cmd2_model::z50176, "Z50176-16");
   expect_range(set.get_exposure_range(), 1 / 4166.666, 1 / 166.667, 1 / 4165.666 - 1 / 4166.666, 1 / 4166.666);
   expect_range(set.get_linespeed_range(), 166.667 * 0.0004, 4166.666 * 0.0004, 0.001 * 0.0004, 4166.666 * 0.0004);
   EXPECT_NEAR(*set.linespeed_to_linerate(1.0), 2500, 1e-6);
@@ -136,7 +136,7 @@ TEST(line_timing, base_model_ranges_and_speed) {
 }
 
 TEST(line_stepping, rates_snap_onto_the_grid_and_a_step_lowers_them) {
-  started_set set(line_model::z50190, "Z50190-2510SY04");
+  started_set set(cmd2_model::z50190, "Z50190-2510SY04");
   for (double rate : {100.0, 333.3334, 5000.0004, 9583.3331, 20000.0}) {
     const std::optional<double> snapped = set.step_linerate(rate, 0);
     ASSERT_TRUE(snapped.has_value()) << rate;
@@ -156,7 +156,7 @@ TEST(line_stepping, rates_snap_onto_the_grid_and_a_step_lowers_them) {
 }
 
 TEST(line_stepping, area_counts_move_by_whole_counts) {
-  started_set set(line_model::z50182, "Z50182-30-50A");
+  started_set set(cmd2_model::z50182, "Z50182-30-50A");
   set.m_cmdGM.value().current = k_area_sensor_mode;
   EXPECT_NEAR(*set.step_exposure(0.09, 0), 5 * 0.02, k_tolerance);
   EXPECT_NEAR(*set.step_exposure(0.09, 1), 6 * 0.02, k_tolerance);
@@ -168,7 +168,7 @@ TEST(line_stepping, area_counts_move_by_whole_counts) {
 }
 
 TEST(line_delay, limits_by_trigger_mode_and_stages) {
-  started_set set(line_model::z6111, "Z6111-VE73720");
+  started_set set(cmd2_model::z6111, "Z6111-VE73720");
   // Internal trigger: half the line period spread over the 15 further stages, in counts of 0.64 us.
   std::optional<delay_limits> limits = set.get_linedelay_limits();
   ASSERT_TRUE(limits.has_value());
@@ -188,7 +188,7 @@ TEST(line_delay, limits_by_trigger_mode_and_stages) {
   EXPECT_NEAR(times->max, 7 * 6.4e-7, 1e-15);
 
   for (int variant = 0; variant < 3; ++variant) {
-    started_set fixed(line_model::z6111, "Z6111-VE73720");
+    started_set fixed(cmd2_model::z6111, "Z6111-VE73720");
     if (variant == 0) fixed.m_cmdTR.value().current = 1;
     if (variant == 1) fixed.m_cmdGM.value().current = k_area_sensor_mode;
     if (variant == 2) fixed.m_cmdTI.value(1).current = 1;
@@ -198,10 +198,10 @@ TEST(line_delay, limits_by_trigger_mode_and_stages) {
     EXPECT_EQ(one->value, one->min) << variant;
     EXPECT_EQ(one->step, 0) << variant;
   }
-  started_set unknown(line_model::z6111, "Z6111-VE73720");
+  started_set unknown(cmd2_model::z6111, "Z6111-VE73720");
   unknown.m_cmdTR.value().current = 5;
   EXPECT_FALSE(unknown.get_linedelay_limits().has_value());
-  EXPECT_FALSE(started_set(line_model::z6111, "Z6111-VE73720", "0.01.00").get_linedelay_limits().has_value());
+  EXPECT_FALSE(started_set(cmd2_model::z6111, "Z6111-VE73720", "0.01.00").get_linedelay_limits().has_value());
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ class sim_grabber : public test::scripted_grabber {
  public:
   sim::gen2_line_camera* camera = nullptr;
   int32_t cameraPort = 0;
-  int32_t ports = 2;  // selections beyond these are refused
+  int32_t ports = 2;                 // selections beyond these are refused
+  uint32_t channelFeatures = 0x100;  // the first word of the channel information: a serial channel
   std::string bridgeModel;
   std::string bridgeVersion;
   // Every serial line, with the port it went to ("1:CT").
@@ -44,6 +45,10 @@ class sim_grabber : public test::scripted_grabber {
     }
     if (head.code == GRABREQ_GETBLOCK) {
       auto& text = *static_cast<grab_block*>(block);
+      if (text.item == GRABITEM_CHANNEL_INFO && text.data != nullptr && text.length >= 4) {
+        std::memcpy(text.data, &channelFeatures, sizeof channelFeatures);
+        return ZYRA_OK;
+      }
       if (text.item == GRABSTR_MODEL || text.item == GRABSTR_CAMERAVERSION) {
         const std::string& answer = text.item == GRABSTR_MODEL ? bridgeModel : bridgeVersion;
         const auto n = std::min<size_t>(answer.size(), static_cast<size_t>(text.length) - 1);

@@ -153,7 +153,7 @@ std::string cmd2_xlongn<N>::format_set(const request& values) const {
   std::string parameters;
   for (int i = 0; i < N; ++i) {
     if (i > 0) parameters += ',';
-    append_int(parameters, values[i]);
+    append_decimal(parameters, values[i]);
   }
   return set_text(parameters);
 }
@@ -237,7 +237,7 @@ cmd2_xQH::cmd2_xQH(std::string_view letters) : cmd2_xlong1(letters, cmd2_access:
 std::string cmd2_xQH::format_query() const {
   if (access() != cmd2_access::query) return {};
   std::string parameter;
-  append_int(parameter, current());
+  append_decimal(parameter, current());
   return set_text(parameter);
 }
 
@@ -262,7 +262,7 @@ cmd2_xBJ::cmd2_xBJ(std::string_view letters) : cmd2_xlong1(letters, cmd2_access:
 
 std::string cmd2_xBJ::format_query() const {
   std::string parameter;
-  append_int(parameter, m_index);
+  append_decimal(parameter, m_index);
   return set_text(parameter);
 }
 

@@ -9,8 +9,8 @@ namespace zyra {
 
 namespace {
 
-constexpr int32_t k_first_code = line_model::z50126_121;
-constexpr int32_t k_last_code = line_model::z50190;
+constexpr int32_t k_first_code = cmd2_model::z50126_121;
+constexpr int32_t k_last_code = cmd2_model::z50190;
 constexpr int32_t k_three_samples = 1;  // `MB`
 constexpr int32_t k_second_length = 3;  // the field of the four-value `TI` that opens the second pair
 constexpr int32_t k_samples_per_pixel = 3;
@@ -24,8 +24,8 @@ constexpr uint32_t k_eight_tap_mono16 =
     pixelcode::taps_8 | pixelcode::family_packed | pixelcode::container_8bit | pixelcode::mono16;
 
 bool is_two_tap_model(int32_t code) {
-  return code == line_model::z50126_121 || code == line_model::z50126_321 || code == line_model::z50126_322 ||
-         code == line_model::z50160 || code == line_model::z50182;
+  return code == cmd2_model::z50126_121 || code == cmd2_model::z50126_321 || code == cmd2_model::z50126_322 ||
+         code == cmd2_model::z50160 || code == cmd2_model::z50182;
 }
 
 }  // namespace
@@ -52,9 +52,9 @@ std::array<xcommand2*, xcmd2set::k_command_count> xcmd2set::commands() {
 
 bool xcmd2set::configure(std::string_view model, int32_t code, flags<line_config> options) {
   m_modelCode = 0;
-  if (code < k_first_code || code > k_last_code || code == line_model::unused) return false;
+  if (code < k_first_code || code > k_last_code || code == cmd2_model::unused) return false;
   if (!configure_model(*this, model, code)) return false;
-  m_modelCode = code == line_model::z50126_321_v3 ? line_model::z50126_321 : code;
+  m_modelCode = code == cmd2_model::z50126_321_v3 ? cmd2_model::z50126_321 : code;
   m_frameHeightDefault = m_frameHeight;
   if (options.has(line_config::output_bits_from_info) && m_cmdCAII.is_readable()) m_outputBits = m_cmdCAII.reply_int();
   return true;
@@ -91,8 +91,8 @@ bool xcmd2set::counts_area_lines() const {
          !m_cmdDC.is_present() && !m_cmdAD.is_present();
 }
 
-binning_pair xcmd2set::get_binning() const {
-  binning_pair binning;
+line_binning xcmd2set::get_binning() const {
+  line_binning binning;
   if (is_area_mode()) {
     binning = {1, 1};
   } else if (m_cmdBG.is_present()) {
@@ -105,8 +105,8 @@ binning_pair xcmd2set::get_binning() const {
   return binning;
 }
 
-binning_pair xcmd2set::get_max_binning() const {
-  binning_pair largest;
+line_binning xcmd2set::get_max_binning() const {
+  line_binning largest;
   if (m_cmdBG.is_present()) {
     for (int32_t binning : k_binning_steps)
       if (m_cmdBG.allows(binning)) largest = {binning, binning};
@@ -123,7 +123,7 @@ binning_pair xcmd2set::get_max_binning() const {
 sensor_geometry xcmd2set::get_sensor_geometry() const {
   sensor_geometry geometry;
   const bool area = is_area_mode();
-  if (m_modelCode != line_model::z50206) {
+  if (m_modelCode != cmd2_model::z50206) {
     geometry.width = m_width;
     const bool area_height = area || (m_cmdGM.is_present() && whole_lines());
     geometry.height = area_height ? m_areaLines : m_frameHeight;
@@ -158,7 +158,7 @@ void xcmd2set::fill_region_limits(subarraylimits& limits, int32_t height) const 
   limits = subarraylimits{};
   const int32_t width = get_sensor_geometry().width;
   limits.h_size = {.min = width, .max = width, .step = 0};
-  const bool area_height = is_area_mode() || (m_modelCode != line_model::z50206 && whole_lines());
+  const bool area_height = is_area_mode() || (m_modelCode != cmd2_model::z50206 && whole_lines());
   limits.v_size = area_height ? int_limits{.min = m_areaLines, .max = m_areaLines, .step = 0}
                               : int_limits{.min = 1, .max = height, .step = 0};
 }
@@ -168,9 +168,9 @@ imageformat xcmd2set::get_imageformat() const {
   uint32_t code = pixelcode::mono16;
   if (is_two_tap_model(m_modelCode)) {
     code = k_two_tap_mono12;
-  } else if (m_modelCode == line_model::z50126_461b) {
+  } else if (m_modelCode == cmd2_model::z50126_461b) {
     code = k_eight_tap_mono16;
-  } else if (m_modelCode == line_model::z6111 && whole_lines()) {
+  } else if (m_modelCode == cmd2_model::z6111 && whole_lines()) {
     return {.flags = 0, .code = pixelcode::mono16};
   }
   return {.flags = 0, .code = area ? code : code | pixelcode::line_mode};

@@ -36,7 +36,7 @@ enum class model_flag : uint32_t {
 ZYRA_FLAG_ENUM(model_flag);
 
 // The model codes of the line camera type table that this command set configures.
-namespace line_model {
+namespace cmd2_model {
 inline constexpr int32_t z50126_121 = 299;
 inline constexpr int32_t z50126_321 = 300;
 inline constexpr int32_t z50126_321_v3 = 301;  // stored as 300, with its own calibration-target limits
@@ -49,7 +49,7 @@ inline constexpr int32_t z50182 = 307;
 inline constexpr int32_t z6111 = 308;
 inline constexpr int32_t z50206 = 309;
 inline constexpr int32_t z50190 = 310;
-}  // namespace line_model
+}  // namespace cmd2_model
 
 // Options of `configure`: the flag word of the camera's type table row.
 enum class line_config : uint32_t {
@@ -62,10 +62,10 @@ inline constexpr int32_t k_area_sensor_mode = 8;
 // The value of `DC` that gives frames of the area-line height.
 inline constexpr int32_t k_whole_lines_data_mode = 3;
 
-struct binning_pair {
+struct line_binning {
   int32_t horizontal = 1;
   int32_t vertical = 1;
-  bool operator==(const binning_pair&) const = default;
+  bool operator==(const line_binning&) const = default;
 };
 
 // The full frame in sensor pixels, and whether its height fits the frame-height maximum.
@@ -95,8 +95,8 @@ class xcmd2set {
   // Every command in set order.
   std::array<xcommand2*, k_command_count> commands();
 
-  binning_pair get_binning() const;
-  binning_pair get_max_binning() const;
+  line_binning get_binning() const;
+  line_binning get_max_binning() const;
   sensor_geometry get_sensor_geometry() const;
   // The raw limits in sensor pixels for a frame-height maximum of `height`; no window alignment.
   void fill_region_limits(subarraylimits& limits, int32_t height) const;

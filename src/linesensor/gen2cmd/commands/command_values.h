@@ -35,7 +35,7 @@ struct int_descriptor {
 bool intset_contains(const intset& set, int32_t value);
 
 // The limits of a rate or time as the timing code uses them.
-struct real_limits {
+struct rate_limits {
   double min = 0;
   double max = 0;
   double step = 0;

@@ -25,7 +25,7 @@ int64_t integer_part(double value) {
 
 }  // namespace
 
-void append_int(std::string& text, int64_t value) {
+void append_decimal(std::string& text, int64_t value) {
   std::array<char, 24> digits{};
   auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
   for (const char* digit = digits.data(); digit != end; ++digit) text.push_back(*digit);
@@ -39,7 +39,7 @@ std::string decimal_text(double value, int32_t decimals, std::size_t limit) {
     value = -value;
   }
   const int64_t whole = integer_part(value);
-  append_int(text, whole);
+  append_decimal(text, whole);
   text.push_back('.');
   double fraction = value - static_cast<double>(whole) + k_fraction_nudge;
   for (int32_t written = 0; written < decimals && text.size() < limit; ++written) {

@@ -21,7 +21,7 @@ std::string decimal_text(double value, int32_t decimals, std::size_t limit = k_d
 // Six decimals, as C's "%f" writes them ("166.667000").
 std::string fixed6_text(double value);
 
-void append_int(std::string& text, int64_t value);
+void append_decimal(std::string& text, int64_t value);
 
 // The number of decimals that a step needs: the place of its first non-zero decimal digit, so 0.01
 // needs 2; a whole step needs none.

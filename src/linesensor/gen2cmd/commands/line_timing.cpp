@@ -52,7 +52,7 @@ line_range scaled(const line_range& range, double factor) {
       .min = range.min * factor, .max = range.max * factor, .step = range.step * factor, .value = range.value * factor};
 }
 
-line_range real_range(const real_limits& limits) {
+line_range real_range(const rate_limits& limits) {
   return {.min = limits.min, .max = limits.max, .step = limits.step, .value = limits.pending};
 }
 
@@ -416,25 +416,25 @@ constexpr xcmd2timinginfo_binned::row k_z50126_321_rates{
 
 std::unique_ptr<xcmd2timinginfo> make_line_timing(int32_t code, int32_t length_index) {
   switch (code) {
-    case line_model::z50126_121:
+    case cmd2_model::z50126_121:
       return std::make_unique<xcmd2timinginfo_binned>(k_z50126_121_rates);
-    case line_model::z50126_321:
-    case line_model::z50126_321_v3:
+    case cmd2_model::z50126_321:
+    case cmd2_model::z50126_321_v3:
       return std::make_unique<xcmd2timinginfo_binned>(k_z50126_321_rates);
-    case line_model::z50126_322:
-    case line_model::z50126_461b:
+    case cmd2_model::z50126_322:
+    case cmd2_model::z50126_461b:
       return std::make_unique<xcmd2timinginfo_binned>(k_z50126_322_rates);
-    case line_model::z50160:
+    case cmd2_model::z50160:
       return std::make_unique<xcmd2timinginfo_binned>(k_z50160_rates);
-    case line_model::z50176:
+    case cmd2_model::z50176:
       return std::make_unique<xcmd2timinginfo>();
-    case line_model::z50182:
+    case cmd2_model::z50182:
       return std::make_unique<xcmd2timinginfo_binned>(k_z50182_rates);
-    case line_model::z6111:
+    case cmd2_model::z6111:
       return std::make_unique<xcmd2timinginfo_Z6111_VE73720>();
-    case line_model::z50206:
+    case cmd2_model::z50206:
       return std::make_unique<xcmd2timinginfo_Z50206>(length_index);
-    case line_model::z50190:
+    case cmd2_model::z50190:
       return std::make_unique<xcmd2timinginfo_Z50190_2510SY04>();
     default:
       return nullptr;

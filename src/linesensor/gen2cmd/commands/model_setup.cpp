@@ -28,7 +28,7 @@ constexpr int32_t k_z50206_gain_default = 256;
 constexpr int32_t k_multi_line_data_mode = 4;
 constexpr int32_t k_z6111_delay_max = 2343;
 constexpr double k_z6111_delay_count = 6.4e-7;  // seconds
-constexpr real_limits k_z6111_rate{.min = 83.334, .max = 10000, .step = k_rate_step, .pending = 10000};
+constexpr rate_limits k_z6111_rate{.min = 83.334, .max = 10000, .step = k_rate_step, .pending = 10000};
 constexpr real_pair k_z6111_binning_rates[] = {{333.333, 10000}, {166.667, 5000}, {83.334, 2500}};
 constexpr real_pair k_z6111_override_rates{166.667, 600};
 
@@ -103,7 +103,7 @@ void configure_z50190(xcmd2set& set) {
                   .modelFlags =
                       model_flag::fixed_frame | model_flag::orientation_by_direction | model_flag::binned_line_time});
   set.m_pixelRate = 20480000;
-  set.m_timing = make_line_timing(line_model::z50190, 0);
+  set.m_timing = make_line_timing(cmd2_model::z50190, 0);
   set.m_cmdGM.add_allowed(0, {0, k_area_sensor_mode});
   init(set.m_cmdGM);
   set.m_cmdTD.set_range(0, 1, 2, 1, 1);
@@ -137,7 +137,7 @@ void configure_z50206(xcmd2set& set, int32_t length_index) {
                   .height = 256,
                   .modelFlags = model_flag::split_output});
   if (early) set.m_modelFlags.set(model_flag::single_line_area);
-  set.m_timing = make_line_timing(line_model::z50206, length_index);
+  set.m_timing = make_line_timing(cmd2_model::z50206, length_index);
   set.m_cmdII.make_readable();
   set.m_cmdTL.make_readable();
   set.m_cmdSR.make_readable();
@@ -201,7 +201,7 @@ void configure_z6111(xcmd2set& set) {
                       model_flag::fixed_frame | model_flag::orientation_by_direction | model_flag::binned_line_time});
   if (newer) set.m_modelFlags.set(model_flag::capture_after_mode);
   set.m_pixelRate = 19840000;
-  set.m_timing = make_line_timing(line_model::z6111, 0);
+  set.m_timing = make_line_timing(cmd2_model::z6111, 0);
   if (newer) {
     set.m_cmdGM.add_allowed(0, {0, k_area_sensor_mode, k_trigger_enable_mode});
     // Whole lines (3) is offered, but the camera starts in the multi-line mode (4).
@@ -238,19 +238,19 @@ void configure_z6111(xcmd2set& set) {
 
 bool configure_model(xcmd2set& set, std::string_view model, int32_t code) {
   switch (code) {
-    case line_model::z50190:
+    case cmd2_model::z50190:
       configure_z50190(set);
       return true;
-    case line_model::z50206:
+    case cmd2_model::z50206:
       configure_z50206(set, z50206_length_index(model));
       return true;
-    case line_model::z6111:
+    case cmd2_model::z6111:
       configure_z6111(set);
       return true;
-    case line_model::z50182:
+    case cmd2_model::z50182:
       configure_z50182(set);
       return true;
-    case line_model::z50176: {
+    case cmd2_model::z50176: {
       const std::optional<int32_t> blocks = z50176_blocks(model);
       if (!blocks) return false;
       const std::optional<int32_t> rate = pixel_rate(int64_t{*blocks} * k_z50176_block_width, k_z50176_rate);
@@ -258,14 +258,14 @@ bool configure_model(xcmd2set& set, std::string_view model, int32_t code) {
       configure_z50176(set, *blocks, *rate);
       return true;
     }
-    case line_model::z50160:
+    case cmd2_model::z50160:
       configure_z50160(set, model);
       return true;
-    case line_model::z50126_121:
-    case line_model::z50126_321:
-    case line_model::z50126_321_v3:
-    case line_model::z50126_322:
-    case line_model::z50126_461b:
+    case cmd2_model::z50126_121:
+    case cmd2_model::z50126_321:
+    case cmd2_model::z50126_321_v3:
+    case cmd2_model::z50126_322:
+    case cmd2_model::z50126_461b:
       configure_z50126(set, code);
       return true;
     default:

@@ -31,21 +31,21 @@ struct z50126_row {
 };
 
 constexpr z50126_row k_z50126_rows[] = {
-    {.code = line_model::z50126_121, .blocks = 1, .minRate = 300, .maxRate = 50000},
-    {.code = line_model::z50126_321, .blocks = 3, .minRate = 200, .maxRate = 20000, .gainInquiry = true},
-    {.code = line_model::z50126_321_v3,
+    {.code = cmd2_model::z50126_121, .blocks = 1, .minRate = 300, .maxRate = 50000},
+    {.code = cmd2_model::z50126_321, .blocks = 3, .minRate = 200, .maxRate = 20000, .gainInquiry = true},
+    {.code = cmd2_model::z50126_321_v3,
      .blocks = 3,
      .minRate = 200,
      .maxRate = 20000,
      .gainInquiry = true,
      .lowTarget = true},
-    {.code = line_model::z50126_322,
+    {.code = cmd2_model::z50126_322,
      .blocks = 3,
      .minRate = 200,
      .maxRate = 30000,
      .gainInquiry = true,
      .gainCorrection = true},
-    {.code = line_model::z50126_461b,
+    {.code = cmd2_model::z50126_461b,
      .blocks = 4,
      .bits = 16,
      .minRate = 200,
@@ -95,7 +95,7 @@ void configure_z50182(xcmd2set& set) {
                   .height = 128,
                   .units = 2});
   set.m_pixelRate = 71680000;
-  set.m_timing = make_line_timing(line_model::z50182, 0);
+  set.m_timing = make_line_timing(cmd2_model::z50182, 0);
   set.m_cmdGM.add_allowed(0, {0, k_area_sensor_mode, k_trigger_enable_mode});
   init(set.m_cmdGM);
   set_pair_binning_range(set, 2);
@@ -133,7 +133,7 @@ void configure_z50176(xcmd2set& set, int32_t blocks, int32_t pixel_rate) {
                   .height = 128});
   set.m_modelFlags.clear(model_flag::averaged_temperature);
   set.m_pixelRate = pixel_rate;
-  set.m_timing = make_line_timing(line_model::z50176, 0);
+  set.m_timing = make_line_timing(cmd2_model::z50176, 0);
   set.m_cmdGM.add_allowed(0, {0, k_trigger_enable_mode});
   init(set.m_cmdGM);
   set.m_cmdDV.set_range(0, 0, 1);
@@ -170,7 +170,7 @@ void configure_z50160(xcmd2set& set, std::string_view model) {
                   .height = 110,
                   .modelFlags = model_flag::averaged_temperature});
   set.m_pixelRate = 73728000;
-  set.m_timing = make_line_timing(line_model::z50160, 0);
+  set.m_timing = make_line_timing(cmd2_model::z50160, 0);
   set.m_cmdGM.add_allowed(0, {0, k_area_sensor_mode, k_trigger_enable_mode});
   init(set.m_cmdGM);
   if (match_model_pattern(model, k_z50160_binning4_model)) {
@@ -222,7 +222,7 @@ void configure_z50126(xcmd2set& set, int32_t code) {
   set.m_cmdSS.m_binningResync = true;
   set_area_count(set);
   set_test_pattern(set,
-                   code == line_model::z50126_461b ? std::span<const option_range>(k_pattern_options_four)
+                   code == cmd2_model::z50126_461b ? std::span<const option_range>(k_pattern_options_four)
                                                    : std::span<const option_range>(k_pattern_options_five),
                    false);
   set_actions(set, true);
@@ -230,7 +230,7 @@ void configure_z50126(xcmd2set& set, int32_t code) {
   set_tap_memories(set);
   if (row.gainInquiry) set_gain_inquiry(set);
   if (row.gainCorrection) set_gain_correction(set, {10, 30, 50, 100}, 10);
-  if (code == line_model::z50126_461b && !firmware_below(set, k_z50126_spans_firmware) &&
+  if (code == cmd2_model::z50126_461b && !firmware_below(set, k_z50126_spans_firmware) &&
       set.m_modelFlags.has(model_flag::column_spans))
     set_column_spans(set);
   if (sixteen_bits) {

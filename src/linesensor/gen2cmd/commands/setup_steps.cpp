@@ -18,7 +18,7 @@ constexpr int32_t k_span_grid = 4;
 constexpr int32_t k_gain_correction_max = 5;
 
 // The area rate of the models that have an area mode with `AE`.
-constexpr real_limits k_area_rate{.min = 166.667, .max = 600, .step = k_rate_step, .pending = 600};
+constexpr rate_limits k_area_rate{.min = 166.667, .max = 600, .step = k_rate_step, .pending = 600};
 constexpr int32_t k_area_count_max = 255;
 
 constexpr option_range k_options_four[] = {{0, 0, 9}, {1, 0, 9}, {3, 0, 255}, {8, 0, 0}};

@@ -24,9 +24,9 @@ bool on_grid_from_zero(int32_t value, const int_descriptor& limits) {
 void append_pairs(std::string& text, const int_pair* pairs, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     if (!text.empty()) text += ',';
-    append_int(text, pairs[i].first);
+    append_decimal(text, pairs[i].first);
     text += ',';
-    append_int(text, pairs[i].second);
+    append_decimal(text, pairs[i].second);
   }
 }
 
@@ -53,7 +53,7 @@ bool cmd2_xCM::needs_send(const request& values) const {
 
 std::string cmd2_xCM::format_set(const request& values) const {
   std::string parameter;
-  append_int(parameter, effective_value(values));
+  append_decimal(parameter, effective_value(values));
   return set_text(parameter);
 }
 
@@ -114,7 +114,7 @@ std::string cmd2_xTP::format_set(const request& values) const {
   std::string parameters;
   for (int32_t value : {values.enable, values.invert, values.kind, values.option}) {
     if (!parameters.empty()) parameters += ',';
-    append_int(parameters, value);
+    append_decimal(parameters, value);
   }
   return set_text(parameters);
 }
@@ -268,7 +268,7 @@ std::string cmd2_xregionarray::format_set(const request& values) const {
   const int32_t count = std::clamp(values.count, 0, k_max_regions);
   if (count == 0) return set_text(k_empty_region_list);
   std::string parameters;
-  append_int(parameters, count);
+  append_decimal(parameters, count);
   append_pairs(parameters, values.values.data(), count);
   return set_text(parameters);
 }
@@ -298,7 +298,7 @@ cmd2_indexed_table::cmd2_indexed_table(std::string_view letters, cmd2_kind kind)
 
 std::string cmd2_indexed_table::format_query() const {
   std::string parameter;
-  append_int(parameter, m_index);
+  append_decimal(parameter, m_index);
   return set_text(parameter);
 }
 

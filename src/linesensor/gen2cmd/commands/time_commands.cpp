@@ -24,7 +24,7 @@ std::string rate_text(double value, int32_t decimals, std::size_t limit = k_deci
 cmd2_xtime::cmd2_xtime(std::string_view letters) : xcommand2(letters, cmd2_kind::time, cmd2_access::no_query) {}
 
 result cmd2_xtime::validate(double value) const {
-  const real_limits limits = get_limits();
+  const rate_limits limits = get_limits();
   return value >= limits.min && value <= limits.max ? result(ZYRA_OK) : result(ZYRAERR_INVALIDPARAM);
 }
 
@@ -46,7 +46,7 @@ result cmd2_xtime::parse_fromsource(xcommand2& source, std::string_view reply) {
   return ZYRA_OK;
 }
 
-real_limits cmd2_xtime::get_limits() const {
+rate_limits cmd2_xtime::get_limits() const {
   return {.min = m_time.min,
           .max = m_time.max,
           .step = m_time.step,
@@ -69,7 +69,7 @@ void cmd2_xtime::set_range(double min, double max, double step) {
 
 cmd2_xtime_bin::cmd2_xtime_bin(std::string_view letters) : cmd2_xtime(letters) {}
 
-real_limits cmd2_xtime_bin::get_limits() const {
+rate_limits cmd2_xtime_bin::get_limits() const {
   const real_pair pair = active_pair();
   return {
       .min = pair.min, .max = pair.max, .step = m_time.step, .pending = clamp_into(m_time.pending, pair.min, pair.max)};
@@ -184,7 +184,7 @@ bool cmd2_xLD::needs_send(const request& values) const {
 
 std::string cmd2_xLD::format_set(const request& values) const {
   std::string parameter;
-  append_int(parameter, values.negative == 1 ? -static_cast<int64_t>(values.counts) : values.counts);
+  append_decimal(parameter, values.negative == 1 ? -static_cast<int64_t>(values.counts) : values.counts);
   return set_text(parameter);
 }
 
@@ -227,7 +227,7 @@ bool cmd2_xLG::needs_send(const request& values) const {
 std::string cmd2_xLG::format_set(const request& values) const {
   std::string parameters;
   for (int32_t point : values.values) {
-    append_int(parameters, point);
+    append_decimal(parameters, point);
     parameters += ',';
   }
   parameters += decimal_text(values.gamma, m_gamma.decimals, k_lookup_decimal_limit);

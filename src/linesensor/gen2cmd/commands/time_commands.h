@@ -29,7 +29,7 @@ class cmd2_xtime : public xcommand2 {
   result parse_fromsource(xcommand2& source, std::string_view reply) override;
 
   // Minimum, maximum, step and the pending value clamped into them.
-  virtual real_limits get_limits() const;
+  virtual rate_limits get_limits() const;
   virtual double get_value() const { return m_time.current; }
   // Both make the command present.
   void set_limits(double min, double max, double step, double pending);
@@ -49,7 +49,7 @@ class cmd2_xtime_bin : public cmd2_xtime {
 
   explicit cmd2_xtime_bin(std::string_view letters);
 
-  real_limits get_limits() const override;
+  rate_limits get_limits() const override;
   // The current value, clamped into the binning's pair unless the clamp switch is on (then the value
   // was clamped when the binning changed).
   double get_value() const override;
