@@ -5,6 +5,7 @@
 
 #include "base/registry.h"
 #include "bridge/vexa_identify.h"
+#include "linesensor/gen2cmd/cmd_view_factory.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
@@ -75,6 +76,11 @@ std::unique_ptr<viewbase> create_fake_camera(const driver_request& request) {
   return view;
 }
 
+// A second-generation line sensor is identified on the channel's serial line by its own factory.
+std::unique_ptr<viewbase> create_line_sensor_gen2(const driver_request& request) {
+  return viewxline2cmd_create(request.keyText, request.options, request.grabber, request.apiLevel);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -84,6 +90,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
+    {.key = driver_key::serial_line_sensor_gen2, .create = create_line_sensor_gen2},
 };
 
 }  // namespace
