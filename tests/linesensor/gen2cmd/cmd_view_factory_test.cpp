@@ -46,6 +46,15 @@ TEST_F(factory, the_model_chooses_the_view) {
   }
 }
 
+// The type table knows the three-sample sensors only by their dashed model texts, so the bare
+// number is no camera of this family and opens nothing.
+TEST_F(factory, the_bare_three_sample_number_is_no_known_camera) {
+  sim::gen2_line_camera camera(*sim::find_gen2_line_model("Z50206-460"), "1.00.00", "Z50206");
+  sim_grabber grabber;
+  grabber.camera = &camera;
+  EXPECT_EQ(create(grabber), nullptr);
+}
+
 TEST_F(factory, no_view_without_a_serial_channel_or_a_started_camera) {
   sim::gen2_line_camera camera(*sim::find_gen2_line_model("Z50190-2510SY04"));
   sim_grabber grabber;
