@@ -154,6 +154,172 @@ gen2_line_model z50126(std::string_view model, std::string_view firmware, int32_
   return m;
 }
 
+gen2_line_model z50160(std::string_view model) {
+  gen2_line_model m{
+      .model = model, .firmware = "1.00.00", .width = 9216, .lines = 110, .bits = 12, .temperatureValues = 3};
+  auto& rows = m.commands;
+  add_identity(rows);
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8, 18})}});
+  rows.push_back(
+      {.letters = "BG", .start = "1", .fields = {model == "Z50160-501" ? one_of({1, 2, 4}) : one_of({1, 2})}});
+  rows.push_back({.letters = "SS", .start = "8000", .fields = {line_rate(200, 8000, true)}});
+  rows.push_back({.letters = "FB", .start = "1", .fields = {range(1, 255)}});
+  add_pattern(rows, {0, 1, 2, 3, 8});
+  add_memories(rows, 7);
+  add_tap_memories(rows);
+  rows.push_back({.letters = "GI", .start = "0", .fields = {range(0, 1)}});
+  add_gain_correction(rows, {10, 30, 50, 100});
+  rows.push_back({.letters = "BS", .start = "511,512", .fields = {range(32, 4095), range(256, 4095)}});
+  add_calibration(rows, 10, {.min = 1024, .max = 4095, .also = {1}});
+  rows.push_back({.letters = "GT", .start = "18,0", .fields = {range(0, 24), range(0, 31)}});
+  return m;
+}
+
+gen2_line_model z50176() {
+  gen2_line_model m{.model = "Z50176-16", .firmware = "1.00.00", .width = 2048, .lines = 1, .bits = 14};
+  auto& rows = m.commands;
+  add_identity(rows);
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 18})}});
+  rows.push_back({.letters = "DV", .start = "0", .fields = {range(0, 1)}});
+  rows.push_back({.letters = "BG", .start = "1", .fields = {range(1, 2)}});
+  rows.push_back({.letters = "OM", .start = "0", .fields = {range(0, 1)}});
+  rows.push_back({.letters = "SS", .start = "4166.666", .fields = {line_rate(166.667, 4166.666, true)}});
+  add_pattern(rows, {0, 1, 3, 8});
+  add_memories(rows, 15);
+  rows.push_back({.letters = "GI", .start = "0", .fields = {range(0, 1)}});
+  add_gain_correction(rows, {10, 30, 50, 100, 150, 200});
+  add_spans(rows, m.width);
+  rows.push_back({.letters = "BS", .start = "2047,2048", .fields = {range(128, 16383), range(1024, 16383)}});
+  add_calibration(rows, 10, range(4096, 16383));
+  rows.push_back({.letters = "GT", .start = "16,4", .fields = {range(16, 16), range(0, 7)}});
+  return m;
+}
+
+gen2_line_model z50182() {
+  gen2_line_model m{.model = "Z50182-30-50A", .firmware = "1.00.00", .width = 4096, .lines = 128, .bits = 12};
+  auto& rows = m.commands;
+  add_identity(rows);
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8, 18})}});
+  rows.push_back({.letters = "BG", .start = "1,1", .fields = {range(1, 2), range(1, 2)}});
+  rows.push_back({.letters = "SS", .start = "17500", .fields = {line_rate(200, 17500, true)}});
+  rows.push_back({.letters = "FB", .start = "1", .fields = {range(1, 255)}});
+  add_pattern(rows, {0, 1, 3, 8});
+  add_memories(rows, 15);
+  add_tap_memories(rows);
+  rows.push_back({.letters = "BS",
+                  .start = "511,512,511,512",
+                  .fields = {range(32, 4095), range(256, 4095), range(32, 4095), range(256, 4095)}});
+  add_calibration(rows, 10, {.min = 1024, .max = 4095, .also = {1}});
+  rows.push_back({.letters = "GT", .start = "4,0,0", .fields = {range(0, 4), range(0, 63), range(0, 63)}});
+  return m;
+}
+
+gen2_line_model z6111() {
+  gen2_line_model m{
+      .model = "Z6111-VE73720", .firmware = "1.00.00", .width = 1984, .lines = 16, .bits = 14, .calibrationValues = 2};
+  auto& rows = m.commands;
+  add_identity(rows);
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8})}, .before = "0.01.01"});
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8, 18})}, .since = "0.01.01"});
+  rows.push_back({.letters = "DC", .start = "4", .fields = {one_of({4})}, .before = "0.01.01"});
+  rows.push_back({.letters = "DC", .start = "4", .fields = {one_of({3, 4})}, .since = "0.01.01"});
+  rows.push_back({.letters = "TD", .start = "1", .fields = {range(1, 2)}});
+  rows.push_back({.letters = "BG", .start = "1,1", .fields = {one_of({1, 2, 4}), one_of({1, 2, 4})}});
+  rows.push_back({.letters = "SS", .start = "10000", .fields = {line_rate(83.334, 10000, false)}});
+  rows.push_back({.letters = "TE", .start = "10000", .fields = {line_rate(83.334, 10000, false)}, .since = "0.01.01"});
+  rows.push_back({.letters = "AE", .start = "600", .fields = {range(166.667, 600, 0.001)}});
+  rows.push_back({.letters = "TI", .start = "0,16", .fields = {range(0, 15), range(1, 16)}, .since = "0.01.01"});
+  rows.push_back({.letters = "TR", .start = "0", .fields = {one_of({0, 1, 2})}, .since = "0.01.01"});
+  rows.push_back({.letters = "DF", .start = "0", .fields = {one_of({0, 1})}, .since = "0.01.01"});
+  rows.push_back({.letters = "LD", .start = "-1", .fields = {range(-2343, 2343)}, .since = "0.01.01"});
+  rows.push_back({.letters = "OM", .start = "0", .fields = {range(0, 1)}, .since = "0.01.01"});
+  rows.push_back({.letters = "LT", .start = "0", .fields = {range(0, 1)}, .since = "0.01.01"});
+  rows.push_back({.letters = "LG",
+                  .start = "0,16383,0,16383,1.0",
+                  .fields = {range(0, 16383), range(0, 16383), range(0, 16383), range(0, 16383), range(0.01, 5, 0.01)},
+                  .since = "0.01.01"});
+  add_pattern(rows, {0, 1, 3, 8});
+  rows.push_back({.letters = "CF", .start = "0,0,0", .fields = {range(0, 2), range(0, 1), range(0, 1)}});
+  rows.push_back({.letters = "QH", .start = "0", .kind = kind::indexed});
+  rows.push_back({.letters = "FC", .start = "0", .kind = kind::indexed});
+  add_memories(rows, 15);
+  rows.push_back({.letters = "BS", .start = "1024,1024", .fields = {range(10, 16383), range(10, 16383)}});
+  add_calibration(rows, 11, range(512, 16383));
+  for (std::string_view letters : {"ES", "OE"}) {
+    gen2_command_row regions{.letters = letters, .start = "1,0,1983", .fields = {range(0, 4)}};
+    for (int i = 0; i < 8; ++i) regions.fields.push_back(range(0, 1983));
+    rows.push_back(std::move(regions));
+  }
+  rows.push_back({.letters = "GT", .start = "0,155", .fields = {range(0, 0), range(0, 255)}});
+  return m;
+}
+
+gen2_line_model z50190() {
+  gen2_line_model m{.model = "Z50190-2510SY04",
+                    .firmware = "1.00.00",
+                    .width = 2048,
+                    .lines = 16,
+                    .bits = 14,
+                    .calibrationValues = 2};
+  auto& rows = m.commands;
+  add_identity(rows);
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8})}});
+  rows.push_back({.letters = "TD", .start = "1", .fields = {range(1, 2)}});
+  rows.push_back({.letters = "DC", .start = "0", .fields = {one_of({0})}});
+  rows.push_back({.letters = "BG", .start = "1,1", .fields = {one_of({1, 2}), one_of({1, 2})}});
+  rows.push_back({.letters = "OM", .start = "0", .fields = {range(0, 1)}});
+  rows.push_back({.letters = "LT", .start = "0", .fields = {range(0, 1)}});
+  rows.push_back({.letters = "TI", .start = "0,16", .fields = {range(0, 0), range(16, 16)}});
+  rows.push_back({.letters = "AE", .start = "600", .fields = {range(166.667, 600, 0.001)}});
+  rows.push_back({.letters = "SS", .start = "9583.333", .fields = {line_rate(166.667, 9583.333, false)}});
+  rows.push_back({.letters = "GT", .start = "0,155", .fields = {range(0, 0), range(0, 254)}});
+  rows.push_back({.letters = "CF", .start = "0,0,0", .fields = {range(0, 2), range(0, 1), range(0, 1)}});
+  rows.push_back({.letters = "QH", .start = "0", .kind = kind::indexed});
+  rows.push_back({.letters = "FC", .start = "0", .kind = kind::indexed});
+  add_memories(rows, 15);
+  rows.push_back({.letters = "BS", .start = "1024,1024", .fields = {range(10, 16383), range(10, 16383)}});
+  add_calibration(rows, 11, range(512, 16383));
+  rows.push_back(
+      {.letters = "LG",
+       .start = "0,16383,0,16383,1.0",
+       .fields = {range(0, 16383), range(0, 16383), range(0, 16383), range(0, 16383), range(0.01, 5, 0.01)}});
+  add_pattern(rows, {0, 1, 3, 8});
+  return m;
+}
+
+gen2_line_model z50206(std::string_view model, int32_t length) {
+  constexpr double k_rates[] = {8600, 8600, 8000, 6000, 4833, 4000};
+  gen2_line_model m{.model = model, .firmware = "1.00.00", .width = 512 * length, .lines = 1, .bits = 14};
+  auto& rows = m.commands;
+  add_identity(rows);
+  rows.push_back({.letters = "PP", .kind = kind::inquiry});
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0})}, .before = "0.02.00"});
+  rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8})}, .since = "0.02.00"});
+  for (std::string_view letters : {"DV", "AD", "VC"})
+    rows.push_back({.letters = letters, .start = "0", .fields = {range(0, 1)}, .since = "0.02.00"});
+  rows.push_back({.letters = "MB", .start = "1", .fields = {one_of({1, 2})}, .since = "0.02.00"});
+  rows.push_back({.letters = "AE", .start = "600", .fields = {range(166.667, 600, 0.001)}, .since = "0.02.00"});
+  rows.push_back({.letters = "XS",
+                  .start = "0,0,512,0",
+                  .fields = {range(0, 0), range(0, 8 * length - 1), range(0, 2047), range(0, 0)},
+                  .since = "0.02.00"});
+  rows.push_back({.letters = "PA", .start = "256", .fields = {range(1, 4095)}, .since = "0.02.00"});
+  // With the output mode the camera runs at its fastest rate whatever its length.
+  rows.push_back({.letters = "SS",
+                  .start = "4000",
+                  .fields = {line_rate(166.667, k_rates[length - 1], false)},
+                  .before = "0.02.00"});
+  rows.push_back({.letters = "SS", .start = "4000", .fields = {line_rate(166.667, 8600, false)}, .since = "0.02.00"});
+  add_pattern(rows, {0, 1, 3, 8});
+  rows.push_back(
+      {.letters = "AG", .start = "0,0,256,256", .fields = {range(0, 1), range(0, 0), range(1, 1023), range(1, 1023)}});
+  rows.push_back({.letters = "TI",
+                  .start = "0,6,1,0",
+                  .fields = {range(0, 5), range(1, 6), range(1, 5), range(0, 5)},
+                  .since = "1.00.00"});
+  return m;
+}
+
 std::vector<gen2_line_model> make_models() {
   std::vector<gen2_line_model> models;
   models.push_back(z50126("Z50126-121", "1.00.00", 1, 12, 300, 50000, false, false));
@@ -161,179 +327,14 @@ std::vector<gen2_line_model> make_models() {
   models.push_back(z50126("Z50126-322", "1.00.00", 3, 12, 200, 30000, true, true));
   models.push_back(z50126("Z50126-461B", "1.01.00", 4, 16, 200, 30000, false, true));
 
-  for (std::string_view model : {"Z50160-501", "Z50160-621"}) {
-    gen2_line_model m{
-        .model = model, .firmware = "1.00.00", .width = 9216, .lines = 110, .bits = 12, .temperatureValues = 3};
-    auto& rows = m.commands;
-    add_identity(rows);
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8, 18})}});
-    rows.push_back(
-        {.letters = "BG", .start = "1", .fields = {model == "Z50160-501" ? one_of({1, 2, 4}) : one_of({1, 2})}});
-    rows.push_back({.letters = "SS", .start = "8000", .fields = {line_rate(200, 8000, true)}});
-    rows.push_back({.letters = "FB", .start = "1", .fields = {range(1, 255)}});
-    add_pattern(rows, {0, 1, 2, 3, 8});
-    add_memories(rows, 7);
-    add_tap_memories(rows);
-    rows.push_back({.letters = "GI", .start = "0", .fields = {range(0, 1)}});
-    add_gain_correction(rows, {10, 30, 50, 100});
-    rows.push_back({.letters = "BS", .start = "511,512", .fields = {range(32, 4095), range(256, 4095)}});
-    add_calibration(rows, 10, {.min = 1024, .max = 4095, .also = {1}});
-    rows.push_back({.letters = "GT", .start = "18,0", .fields = {range(0, 24), range(0, 31)}});
-    models.push_back(std::move(m));
-  }
-
-  {
-    gen2_line_model m{.model = "Z50176-16", .firmware = "1.00.00", .width = 2048, .lines = 1, .bits = 14};
-    auto& rows = m.commands;
-    add_identity(rows);
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 18})}});
-    rows.push_back({.letters = "DV", .start = "0", .fields = {range(0, 1)}});
-    rows.push_back({.letters = "BG", .start = "1", .fields = {range(1, 2)}});
-    rows.push_back({.letters = "OM", .start = "0", .fields = {range(0, 1)}});
-    rows.push_back({.letters = "SS", .start = "4166.666", .fields = {line_rate(166.667, 4166.666, true)}});
-    add_pattern(rows, {0, 1, 3, 8});
-    add_memories(rows, 15);
-    rows.push_back({.letters = "GI", .start = "0", .fields = {range(0, 1)}});
-    add_gain_correction(rows, {10, 30, 50, 100, 150, 200});
-    add_spans(rows, m.width);
-    rows.push_back({.letters = "BS", .start = "2047,2048", .fields = {range(128, 16383), range(1024, 16383)}});
-    add_calibration(rows, 10, range(4096, 16383));
-    rows.push_back({.letters = "GT", .start = "16,4", .fields = {range(16, 16), range(0, 7)}});
-    models.push_back(std::move(m));
-  }
-
-  {
-    gen2_line_model m{.model = "Z50182-30-50A", .firmware = "1.00.00", .width = 4096, .lines = 128, .bits = 12};
-    auto& rows = m.commands;
-    add_identity(rows);
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8, 18})}});
-    rows.push_back({.letters = "BG", .start = "1,1", .fields = {range(1, 2), range(1, 2)}});
-    rows.push_back({.letters = "SS", .start = "17500", .fields = {line_rate(200, 17500, true)}});
-    rows.push_back({.letters = "FB", .start = "1", .fields = {range(1, 255)}});
-    add_pattern(rows, {0, 1, 3, 8});
-    add_memories(rows, 15);
-    add_tap_memories(rows);
-    rows.push_back({.letters = "BS",
-                    .start = "511,512,511,512",
-                    .fields = {range(32, 4095), range(256, 4095), range(32, 4095), range(256, 4095)}});
-    add_calibration(rows, 10, {.min = 1024, .max = 4095, .also = {1}});
-    rows.push_back({.letters = "GT", .start = "4,0,0", .fields = {range(0, 4), range(0, 63), range(0, 63)}});
-    models.push_back(std::move(m));
-  }
-
-  {
-    gen2_line_model m{.model = "Z6111-VE73720",
-                      .firmware = "1.00.00",
-                      .width = 1984,
-                      .lines = 16,
-                      .bits = 14,
-                      .calibrationValues = 2};
-    auto& rows = m.commands;
-    add_identity(rows);
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8})}, .before = "0.01.01"});
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8, 18})}, .since = "0.01.01"});
-    rows.push_back({.letters = "DC", .start = "4", .fields = {one_of({4})}, .before = "0.01.01"});
-    rows.push_back({.letters = "DC", .start = "4", .fields = {one_of({3, 4})}, .since = "0.01.01"});
-    rows.push_back({.letters = "TD", .start = "1", .fields = {range(1, 2)}});
-    rows.push_back({.letters = "BG", .start = "1,1", .fields = {one_of({1, 2, 4}), one_of({1, 2, 4})}});
-    rows.push_back({.letters = "SS", .start = "10000", .fields = {line_rate(83.334, 10000, false)}});
-    rows.push_back(
-        {.letters = "TE", .start = "10000", .fields = {line_rate(83.334, 10000, false)}, .since = "0.01.01"});
-    rows.push_back({.letters = "AE", .start = "600", .fields = {range(166.667, 600, 0.001)}});
-    rows.push_back({.letters = "TI", .start = "0,16", .fields = {range(0, 15), range(1, 16)}, .since = "0.01.01"});
-    rows.push_back({.letters = "TR", .start = "0", .fields = {one_of({0, 1, 2})}, .since = "0.01.01"});
-    rows.push_back({.letters = "DF", .start = "0", .fields = {one_of({0, 1})}, .since = "0.01.01"});
-    rows.push_back({.letters = "LD", .start = "-1", .fields = {range(-2343, 2343)}, .since = "0.01.01"});
-    rows.push_back({.letters = "OM", .start = "0", .fields = {range(0, 1)}, .since = "0.01.01"});
-    rows.push_back({.letters = "LT", .start = "0", .fields = {range(0, 1)}, .since = "0.01.01"});
-    rows.push_back(
-        {.letters = "LG",
-         .start = "0,16383,0,16383,1.0",
-         .fields = {range(0, 16383), range(0, 16383), range(0, 16383), range(0, 16383), range(0.01, 5, 0.01)},
-         .since = "0.01.01"});
-    add_pattern(rows, {0, 1, 3, 8});
-    rows.push_back({.letters = "CF", .start = "0,0,0", .fields = {range(0, 2), range(0, 1), range(0, 1)}});
-    rows.push_back({.letters = "QH", .start = "0", .kind = kind::indexed});
-    rows.push_back({.letters = "FC", .start = "0", .kind = kind::indexed});
-    add_memories(rows, 15);
-    rows.push_back({.letters = "BS", .start = "1024,1024", .fields = {range(10, 16383), range(10, 16383)}});
-    add_calibration(rows, 11, range(512, 16383));
-    for (std::string_view letters : {"ES", "OE"}) {
-      gen2_command_row regions{.letters = letters, .start = "1,0,1983", .fields = {range(0, 4)}};
-      for (int i = 0; i < 8; ++i) regions.fields.push_back(range(0, 1983));
-      rows.push_back(std::move(regions));
-    }
-    rows.push_back({.letters = "GT", .start = "0,155", .fields = {range(0, 0), range(0, 255)}});
-    models.push_back(std::move(m));
-  }
-
+  for (std::string_view model : {"Z50160-501", "Z50160-621"}) models.push_back(z50160(model));
+  models.push_back(z50176());
+  models.push_back(z50182());
+  models.push_back(z6111());
   for (auto [model, length] :
-       {std::pair<std::string_view, int32_t>{"Z50206-150", 1}, {"Z50206-460", 3}, {"Z50206-900", 6}}) {
-    constexpr double k_rates[] = {8600, 8600, 8000, 6000, 4833, 4000};
-    gen2_line_model m{.model = model, .firmware = "1.00.00", .width = 512 * length, .lines = 1, .bits = 14};
-    auto& rows = m.commands;
-    add_identity(rows);
-    rows.push_back({.letters = "PP", .kind = kind::inquiry});
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0})}, .before = "0.02.00"});
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8})}, .since = "0.02.00"});
-    for (std::string_view letters : {"DV", "AD", "VC"})
-      rows.push_back({.letters = letters, .start = "0", .fields = {range(0, 1)}, .since = "0.02.00"});
-    rows.push_back({.letters = "MB", .start = "1", .fields = {one_of({1, 2})}, .since = "0.02.00"});
-    rows.push_back({.letters = "AE", .start = "600", .fields = {range(166.667, 600, 0.001)}, .since = "0.02.00"});
-    rows.push_back({.letters = "XS",
-                    .start = "0,0,512,0",
-                    .fields = {range(0, 0), range(0, 8 * length - 1), range(0, 2047), range(0, 0)},
-                    .since = "0.02.00"});
-    rows.push_back({.letters = "PA", .start = "256", .fields = {range(1, 4095)}, .since = "0.02.00"});
-    // With the output mode the camera runs at its fastest rate whatever its length.
-    rows.push_back({.letters = "SS",
-                    .start = "4000",
-                    .fields = {line_rate(166.667, k_rates[length - 1], false)},
-                    .before = "0.02.00"});
-    rows.push_back({.letters = "SS", .start = "4000", .fields = {line_rate(166.667, 8600, false)}, .since = "0.02.00"});
-    add_pattern(rows, {0, 1, 3, 8});
-    rows.push_back({.letters = "AG",
-                    .start = "0,0,256,256",
-                    .fields = {range(0, 1), range(0, 0), range(1, 1023), range(1, 1023)}});
-    rows.push_back({.letters = "TI",
-                    .start = "0,6,1,0",
-                    .fields = {range(0, 5), range(1, 6), range(1, 5), range(0, 5)},
-                    .since = "1.00.00"});
-    models.push_back(std::move(m));
-  }
-
-  {
-    gen2_line_model m{.model = "Z50190-2510SY04",
-                      .firmware = "1.00.00",
-                      .width = 2048,
-                      .lines = 16,
-                      .bits = 14,
-                      .calibrationValues = 2};
-    auto& rows = m.commands;
-    add_identity(rows);
-    rows.push_back({.letters = "GM", .start = "0", .fields = {one_of({0, 8})}});
-    rows.push_back({.letters = "TD", .start = "1", .fields = {range(1, 2)}});
-    rows.push_back({.letters = "DC", .start = "0", .fields = {one_of({0})}});
-    rows.push_back({.letters = "BG", .start = "1,1", .fields = {one_of({1, 2}), one_of({1, 2})}});
-    rows.push_back({.letters = "OM", .start = "0", .fields = {range(0, 1)}});
-    rows.push_back({.letters = "LT", .start = "0", .fields = {range(0, 1)}});
-    rows.push_back({.letters = "TI", .start = "0,16", .fields = {range(0, 0), range(16, 16)}});
-    rows.push_back({.letters = "AE", .start = "600", .fields = {range(166.667, 600, 0.001)}});
-    rows.push_back({.letters = "SS", .start = "9583.333", .fields = {line_rate(166.667, 9583.333, false)}});
-    rows.push_back({.letters = "GT", .start = "0,155", .fields = {range(0, 0), range(0, 254)}});
-    rows.push_back({.letters = "CF", .start = "0,0,0", .fields = {range(0, 2), range(0, 1), range(0, 1)}});
-    rows.push_back({.letters = "QH", .start = "0", .kind = kind::indexed});
-    rows.push_back({.letters = "FC", .start = "0", .kind = kind::indexed});
-    add_memories(rows, 15);
-    rows.push_back({.letters = "BS", .start = "1024,1024", .fields = {range(10, 16383), range(10, 16383)}});
-    add_calibration(rows, 11, range(512, 16383));
-    rows.push_back(
-        {.letters = "LG",
-         .start = "0,16383,0,16383,1.0",
-         .fields = {range(0, 16383), range(0, 16383), range(0, 16383), range(0, 16383), range(0.01, 5, 0.01)}});
-    add_pattern(rows, {0, 1, 3, 8});
-    models.push_back(std::move(m));
-  }
+       {std::pair<std::string_view, int32_t>{"Z50206-150", 1}, {"Z50206-460", 3}, {"Z50206-900", 6}})
+    models.push_back(z50206(model, length));
+  models.push_back(z50190());
   return models;
 }
 

@@ -159,6 +159,9 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result read_value_table(double&, int32_t, int32_t) override { return ZYRAERR_NOTSUPPORT; }
   result update_correction_group(const group_changes& changes) override;
   result set_correction_property(zyra_property& property, uint32_t element, double value) override;
+  result set_correction_switch(zyra_property& property, uint32_t id, double value);
+  result set_correction_memory(zyra_property& property, uint32_t id, double value);
+  result set_stable_limit(zyra_property& property, uint32_t id, uint32_t element, double value);
   result reread_correction_status(zyra_property* property) override;
   result set_intensitylut(zyra_property* property, double value) override;
   result set_intensitygamma(double value) override;
@@ -178,12 +181,17 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   void offer_samples(const xcmd2set& set, bool fixed);
   void offer_status_and_lookup(const xcmd2set& set);
   result build_corrections(xcmd2set& set, const group_changes& changes, bool code308);
+  void offer_corrections(xcmd2set& set, bool code308, bool line, bool area);
+  void show_correction_effects(xcmd2set& set, bool code308, bool area);
+  void show_correction_values(xcmd2set& set, bool code308, bool line);
   void show_data_status(xcmd2set& set);
   result check_correction_data(int32_t kind);
   result resend_method();
   result update_gain_group(const group_changes& changes) override;
   result set_gain_property(zyra_property& property, uint32_t element, double value) override;
   void report_tap_count(int32_t taps);
+  void offer_tap_gains(const xcmd2set& set);
+  void offer_realtime_correction(const xcmd2set& set);
   void offer_memories(zyra_property* property, const cmd2_xlong1& cmd);
   std::optional<cmd2_xUE::request> gain_spans(int32_t count) const;
   result send_gain_property(zyra_property& property, int32_t element, double value, double old_value);
@@ -222,6 +230,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   // ---- the general builders of the model codes other than 308, which the Z50206 variant replaces ----
   virtual result update_system_general(xcmd2set& set, const group_changes& changes);
   virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes);
+  void offer_sensor_modes(const xcmd2set& set, bool line_family);
   virtual result update_gain_general(xcmd2set& set, const group_changes& changes);
   virtual result update_orientation_general(xcmd2set& set, const group_changes& changes);
   bool orientation_follows_direction() const;

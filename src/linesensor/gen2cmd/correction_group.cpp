@@ -294,6 +294,18 @@ result viewxline2cmd::build_corrections(xcmd2set& set, const group_changes& chan
   // Code 308 tests its readout; the others whether `GM` holds the area readout.
   const bool area = set.is_area_mode();
   const bool line = code308 ? now != propvalue::sensor_mode::area && now != propvalue::sensor_mode::whole_lines : !area;
+  if (!changes.attributes.none()) {
+    offer_corrections(set, code308, line, area);
+    show_correction_effects(set, code308, area);
+  }
+  if (changes.values.none()) return ZYRA_OK;
+  show_correction_values(set, code308, line);
+  return ZYRA_OK;
+}
+
+// The capture modes, the correction switches, the memories and the stores that the readout and
+// the data the camera holds allow.
+void viewxline2cmd::offer_corrections(xcmd2set& set, bool code308, bool line, bool area) {
   const bool has_cf = set.m_cmdCF.is_present();
   const bool dark_mark = set.m_cmdDB.m_status.has(cmd2_status::always_send);
   const bool shading_mark = set.m_cmdBA.m_status.has(cmd2_status::always_send);
@@ -304,128 +316,143 @@ result viewxline2cmd::build_corrections(xcmd2set& set, const group_changes& chan
   zyra_property* shading_memory = prop(pi::shading_data_memory);
   zyra_property* dark_store = prop(pi::store_subtract_image_to_memory);
   zyra_property* shading_store = prop(pi::store_shading_data_to_memory);
+  bool f1 = false;
+  bool f2 = false;
+  const calibration_presence state = calibration_state();
+  std::vector<int32_t> modes{capture::normal_data};
+  if (line) {
+    if (dark_mark) modes.push_back(capture::dark_calibration);
+    if (shading_mark) {
+      if (has_cf) {
+        if (get_calibstatus_flags(f1, f2, status_parameter()) && f1) modes.push_back(capture::shading_calibration);
+      } else if (state.dark) {
+        modes.push_back(capture::shading_calibration);
+      }
+    }
+  }
+  offer_list(mode, modes);
+  if (m_opening) {
+    offer_intensity_limits(set);
+    offer_method_and_target(set, code308, area);
+    offer_samples(set, code308 ? set.m_cmdGM.current() == k_gm_area : area);
+    offer_status_and_lookup(set);
+  }
+  if (dark_mark) {
+    std::vector<int32_t> values{k_off};
+    if (line && (!has_cf || state.dark)) values.push_back(k_on);
+    offer_list(subtract, values);
+  }
+  if (shading_mark && shading != nullptr) {
+    std::vector<int32_t> values{k_off};
+    bool choice = false;
+    if (line) {
+      if (has_cf) {
+        if (state.shading) {
+          values.push_back(k_on);
+          choice = true;
+        }
+      } else {
+        values.push_back(k_on);
+        choice = state.dark;  // offered, but only with dark data to correct
+      }
+    }
+    shading->set_attribute(choice ? k_rw : flags<prop_attr>(prop_attr::readable));
+    shading->clear_busyflag();
+    shading->set_valuelist(values);
+  }
+  if (set.m_cmdCL.m_status.has(cmd2_status::always_send)) {
+    const memory_lists lists = memory_choices(set);
+    offer_memory(dark_memory, set.m_cmdCL, lists.dark);
+    offer_memory(shading_memory, set.m_cmdCL, lists.shading);
+    const bool table = set.m_cmdFC.is_present();
+    const bool dark_fixed = !line || (table && lists.darkFallback);
+    const bool shading_fixed =
+        !line || (table && lists.shadingFallback) || (!table && (code308 ? !state.dark : !state.shading));
+    if (dark_fixed && dark_memory != nullptr) dark_memory->remove_attribute(prop_attr::writable);
+    if (shading_fixed && shading_memory != nullptr) shading_memory->remove_attribute(prop_attr::writable);
+    if (!code308 && dark_memory != nullptr) {
+      dark_memory->set_default(set.m_cmdCL.value(0).min);
+      if (dark_memory->is_writable()) dark_memory->set_effective(state.dark);
+    }
+  }
+  if (set.m_cmdCS.m_status.has(cmd2_status::always_send)) {
+    offer_store(dark_store, state.dark, line);
+    offer_store(shading_store, state.shading, line);
+  }
+}
+
+// Which calibration limits, method, samples, target and gamma count for the capture mode now.
+void viewxline2cmd::show_correction_effects(xcmd2set& set, bool code308, bool area) {
   zyra_property* dark_limit = prop(pi::darkcalib_stable_max_intensity);
   zyra_property* shading_limit = prop(pi::shading_calib_stable_min_intensity);
   const int32_t capture_now = value_of(pi::capture_mode, capture::normal_data);
+  // The stable limits count while their calibration may run.
+  const bool usable = code308 ? !(set.m_cmdGM.is_present() && set.m_cmdGM.current() == k_gm_area) &&
+                                    !(set.m_cmdDC.is_present() && set.m_cmdDC.current() == k_dc_whole_lines)
+                              : !area;
+  if (writable(dark_limit)) {
+    bool on = false;
+    if (capture_now == capture::dark_calibration) {
+      on = usable;
+    } else if (capture_now != capture::shading_calibration) {
+      bool first = false;
+      bool second = false;
+      if (set.m_cmdQH.is_present() && get_calibstatus_flags(first, second, status_parameter())) {
+        on = !first && usable;
+      } else {
+        on = !readable_equals(m_properties, pi::subtract, k_on) && usable;
+      }
+    }
+    dark_limit->set_effective(on);
+  }
+  const bool c3 = capture_now == capture::shading_calibration;
+  effective(prop(pi::shading_calib_method), c3);
+  effective(prop(pi::shading_calib_samples), c3);
+  zyra_property* target = prop(pi::shading_calib_target);
+  if (target != nullptr && target->is_readable()) {
+    const bool t = c3 && set.m_cmdCM.method() == k_cm_target;
+    if (zyra_property* floor = prop(pi::shading_calib_target_min); !code308 && floor && floor->is_readable()) {
+      floor->set_effective(t);
+      const int32_t tm = truncated_int(m_opening ? floor->get_default() : floor->get_value());
+      if (target->get_min() != tm) {
+        target->set_longrange(tm, set.m_cmdCM.target().max, std::max(1, set.m_cmdCM.target().step));
+        target->set_default(std::max(tm, set.m_cmdCM.target().pending));
+      }
+    }
+    target->set_effective(t);
+  }
+  if (shading_limit != nullptr && shading_limit->is_readable()) {
+    bool on = false;
+    if (capture_now == capture::shading_calibration) {
+      on = code308 ? usable : true;
+    } else if (capture_now != capture::dark_calibration) {
+      bool first = false;
+      bool second = false;
+      if (set.m_cmdQF.is_readable() && get_calibstatus_flags(first, second, status_parameter())) {
+        on = first && (code308 ? usable : true);
+      } else {
+        on = readable_equals(m_properties, pi::subtract, k_on) && (code308 ? usable : true);
+      }
+    }
+    shading_limit->set_effective(on && (code308 || !area));
+  }
+  if (zyra_property* gamma = prop(pi::intensity_gamma); gamma != nullptr && set.m_cmdLG.is_present())
+    gamma->set_effective(
+        !readable_equals(m_properties, pi::intensity_lut_mode, propvalue::intensity_lut_mode::through));
+}
+
+// The values of the group: start values while opening, then the correction switches, the data
+// status and the lookup table as the camera reports them.
+void viewxline2cmd::show_correction_values(xcmd2set& set, bool code308, bool line) {
+  zyra_property* subtract = prop(pi::subtract);
+  zyra_property* shading = prop(pi::shading_correction);
+  zyra_property* dark_memory = prop(pi::subtract_image_memory);
+  zyra_property* shading_memory = prop(pi::shading_data_memory);
+  zyra_property* dark_store = prop(pi::store_subtract_image_to_memory);
+  zyra_property* shading_store = prop(pi::store_shading_data_to_memory);
+  zyra_property* dark_limit = prop(pi::darkcalib_stable_max_intensity);
   bool f1 = false;
   bool f2 = false;
-  if (!changes.attributes.none()) {
-    const calibration_presence state = calibration_state();
-    std::vector<int32_t> modes{capture::normal_data};
-    if (line) {
-      if (dark_mark) modes.push_back(capture::dark_calibration);
-      if (shading_mark) {
-        if (has_cf) {
-          if (get_calibstatus_flags(f1, f2, status_parameter()) && f1) modes.push_back(capture::shading_calibration);
-        } else if (state.dark) {
-          modes.push_back(capture::shading_calibration);
-        }
-      }
-    }
-    offer_list(mode, modes);
-    if (m_opening) {
-      offer_intensity_limits(set);
-      offer_method_and_target(set, code308, area);
-      offer_samples(set, code308 ? set.m_cmdGM.current() == k_gm_area : area);
-      offer_status_and_lookup(set);
-    }
-    if (dark_mark) {
-      std::vector<int32_t> values{k_off};
-      if (line && (!has_cf || state.dark)) values.push_back(k_on);
-      offer_list(subtract, values);
-    }
-    if (shading_mark && shading != nullptr) {
-      std::vector<int32_t> values{k_off};
-      bool choice = false;
-      if (line) {
-        if (has_cf) {
-          if (state.shading) {
-            values.push_back(k_on);
-            choice = true;
-          }
-        } else {
-          values.push_back(k_on);
-          choice = state.dark;  // offered, but only with dark data to correct
-        }
-      }
-      shading->set_attribute(choice ? k_rw : flags<prop_attr>(prop_attr::readable));
-      shading->clear_busyflag();
-      shading->set_valuelist(values);
-    }
-    if (set.m_cmdCL.m_status.has(cmd2_status::always_send)) {
-      const memory_lists lists = memory_choices(set);
-      offer_memory(dark_memory, set.m_cmdCL, lists.dark);
-      offer_memory(shading_memory, set.m_cmdCL, lists.shading);
-      const bool table = set.m_cmdFC.is_present();
-      const bool dark_fixed = !line || (table && lists.darkFallback);
-      const bool shading_fixed =
-          !line || (table && lists.shadingFallback) || (!table && (code308 ? !state.dark : !state.shading));
-      if (dark_fixed && dark_memory != nullptr) dark_memory->remove_attribute(prop_attr::writable);
-      if (shading_fixed && shading_memory != nullptr) shading_memory->remove_attribute(prop_attr::writable);
-      if (!code308 && dark_memory != nullptr) {
-        dark_memory->set_default(set.m_cmdCL.value(0).min);
-        if (dark_memory->is_writable()) dark_memory->set_effective(state.dark);
-      }
-    }
-    if (set.m_cmdCS.m_status.has(cmd2_status::always_send)) {
-      offer_store(dark_store, state.dark, line);
-      offer_store(shading_store, state.shading, line);
-    }
-    // The stable limits count while their calibration may run.
-    const bool usable = code308 ? !(set.m_cmdGM.is_present() && set.m_cmdGM.current() == k_gm_area) &&
-                                      !(set.m_cmdDC.is_present() && set.m_cmdDC.current() == k_dc_whole_lines)
-                                : !area;
-    if (writable(dark_limit)) {
-      bool on = false;
-      if (capture_now == capture::dark_calibration) {
-        on = usable;
-      } else if (capture_now != capture::shading_calibration) {
-        bool first = false;
-        bool second = false;
-        if (set.m_cmdQH.is_present() && get_calibstatus_flags(first, second, status_parameter())) {
-          on = !first && usable;
-        } else {
-          on = !readable_equals(m_properties, pi::subtract, k_on) && usable;
-        }
-      }
-      dark_limit->set_effective(on);
-    }
-    const bool c3 = capture_now == capture::shading_calibration;
-    effective(prop(pi::shading_calib_method), c3);
-    effective(prop(pi::shading_calib_samples), c3);
-    zyra_property* target = prop(pi::shading_calib_target);
-    if (target != nullptr && target->is_readable()) {
-      const bool t = c3 && set.m_cmdCM.method() == k_cm_target;
-      if (zyra_property* floor = prop(pi::shading_calib_target_min); !code308 && floor && floor->is_readable()) {
-        floor->set_effective(t);
-        const int32_t tm = truncated_int(m_opening ? floor->get_default() : floor->get_value());
-        if (target->get_min() != tm) {
-          target->set_longrange(tm, set.m_cmdCM.target().max, std::max(1, set.m_cmdCM.target().step));
-          target->set_default(std::max(tm, set.m_cmdCM.target().pending));
-        }
-      }
-      target->set_effective(t);
-    }
-    if (shading_limit != nullptr && shading_limit->is_readable()) {
-      bool on = false;
-      if (capture_now == capture::shading_calibration) {
-        on = code308 ? usable : true;
-      } else if (capture_now != capture::dark_calibration) {
-        bool first = false;
-        bool second = false;
-        if (set.m_cmdQF.is_readable() && get_calibstatus_flags(first, second, status_parameter())) {
-          on = first && (code308 ? usable : true);
-        } else {
-          on = readable_equals(m_properties, pi::subtract, k_on) && (code308 ? usable : true);
-        }
-      }
-      shading_limit->set_effective(on && (code308 || !area));
-    }
-    if (zyra_property* gamma = prop(pi::intensity_gamma); gamma != nullptr && set.m_cmdLG.is_present())
-      gamma->set_effective(
-          !readable_equals(m_properties, pi::intensity_lut_mode, propvalue::intensity_lut_mode::through));
-  }
-  if (changes.values.none()) return ZYRA_OK;
   const calibration_presence state = calibration_state();
   // The value pass of the other codes asks `QH` backwards whenever the camera can read backwards.
   const int32_t parameter = code308 ? status_parameter() : (set.m_cmdTD.is_present() ? 1 : 0);
@@ -456,7 +483,6 @@ result viewxline2cmd::build_corrections(xcmd2set& set, const group_changes& chan
     page->set_value(1);
   if (zyra_property* gamma = prop(pi::intensity_gamma); gamma != nullptr && gamma->is_readable())
     gamma->set_value(set.m_cmdLG.gamma().current);
-  return ZYRA_OK;
 }
 
 // SUBTRACT DATA STATUS and SHADING CALIB DATA STATUS from the data the camera holds per direction.
@@ -515,65 +541,17 @@ result viewxline2cmd::set_correction_property(zyra_property& property, uint32_t 
   xcmd2set& s = m_commands;
   const bool code308 = is_model_308();
   const int32_t whole = truncated_int(value);
-  const bool backward = s.m_cmdTD.is_present() && s.m_cmdTD.current() == k_td_backward;
   switch (id) {
     case prop_id::capture_mode:
       property.set_value(value);
       raise(prop_group::corrections | prop_group::camera_status);
       return ZYRA_OK;
     case prop_id::subtract:
-    case prop_id::shading_correction: {
-      const int32_t kind = id == prop_id::subtract ? k_dark : k_shading;
-      if (whole == truncated_int(property.get_value())) return ZYRA_OK;
-      result answer = ZYRA_OK;
-      if (s.m_cmdCF.is_present()) {
-        answer = m_transport.set_command_triple(s.m_cmdCF, {kind, whole == k_on ? 1 : 0, backward ? 1 : 0});
-        if (answer.succeeded()) {
-          mark_stale(s.m_cmdQH);
-          property.set_value(value);
-        }
-      } else if (whole != k_on) {
-        answer = m_transport.exec_command(s.m_cmdCI);
-        mark_stale(s.m_cmdQF);
-        if (answer.succeeded()) property.set_value(value);
-      } else {
-        const uint32_t memory = kind == k_dark ? pi::subtract_image_memory : pi::shading_data_memory;
-        answer = m_transport.set_command_pair(s.m_cmdCL, value_of(memory, 0), kind);
-        if (answer.succeeded()) {
-          answer = check_correction_data(kind);
-          // The method goes again, but the missing data stays the answer.
-          const result method = resend_method();
-          if (answer.succeeded()) answer = method;
-          if (answer.succeeded()) property.set_value(value);
-        }
-      }
-      raise(prop_group::corrections);
-      return answer;
-    }
+    case prop_id::shading_correction:
+      return set_correction_switch(property, id, value);
     case prop_id::subtract_image_memory:
-    case prop_id::shading_data_memory: {
-      const int32_t kind = id == prop_id::subtract_image_memory ? k_dark : k_shading;
-      const bool switched =
-          kind == k_dark ? s.m_cmdCF.is_present() : (code308 ? s.m_cmdCF.is_present() : s.m_cmdCF.is_readable());
-      const bool on = readable_equals(m_properties, kind == k_dark ? pi::subtract : pi::shading_correction, k_on);
-      if (!switched && !on) {
-        property.set_value(value);
-        if (!code308) raise(prop_group::corrections);
-        return ZYRA_OK;
-      }
-      result answer = m_transport.set_command_pair(s.m_cmdCL, whole, kind);
-      if (answer.failed()) {
-        if (!code308 || !(kind == k_dark && !s.m_cmdCF.is_present())) raise(prop_group::corrections);
-        return answer;
-      }
-      answer = check_correction_data(kind);
-      if (answer.succeeded() && !(kind == k_dark && !s.m_cmdCF.is_present())) mark_stale(s.m_cmdQH);
-      const result method = resend_method();
-      if (answer.succeeded()) answer = method;
-      if (answer.succeeded()) property.set_value(value);
-      raise(prop_group::corrections);
-      return answer;
-    }
+    case prop_id::shading_data_memory:
+      return set_correction_memory(property, id, value);
     case prop_id::store_subtract_image_to_memory:
     case prop_id::store_shading_data_to_memory: {
       const int32_t kind = id == prop_id::store_subtract_image_to_memory ? k_dark : k_shading;
@@ -589,28 +567,8 @@ result viewxline2cmd::set_correction_property(zyra_property& property, uint32_t 
       return ZYRA_OK;
     }
     case prop_id::darkcalib_stable_max_intensity:
-    case prop_id::shading_calib_stable_min_intensity: {
-      const bool dark = id == prop_id::darkcalib_stable_max_intensity;
-      const int32_t e = static_cast<int32_t>(element & prop_id_bits::element);
-      if (s.m_cmdBS.is_present()) {
-        const int32_t darkest = dark ? whole : value_of(pi::darkcalib_stable_max_intensity, 0);
-        const int32_t brightest = dark ? value_of(pi::shading_calib_stable_min_intensity, 0) : whole;
-        ZYRA_TRY(m_transport.set_command_pair(s.m_cmdBS, darkest, brightest));
-        property.set_value(value);
-        return ZYRA_OK;
-      }
-      const zyra_property* dark_limit = prop(pi::darkcalib_stable_max_intensity);
-      const zyra_property* shading_limit = prop(pi::shading_calib_stable_min_intensity);
-      auto element_of = [&](const zyra_property* p, bool written, int32_t index) {
-        if (written && (e == 0 || e == index)) return whole;
-        return p != nullptr ? truncated_int(p->get_elementvalue(index)) : 0;
-      };
-      ZYRA_TRY(m_transport.set_command_quad(s.m_cmdBS4,
-                                            {element_of(dark_limit, dark, 1), element_of(shading_limit, !dark, 1),
-                                             element_of(dark_limit, dark, 2), element_of(shading_limit, !dark, 2)}));
-      property.set_value(value, e);
-      return ZYRA_OK;
-    }
+    case prop_id::shading_calib_stable_min_intensity:
+      return set_stable_limit(property, id, element, value);
     case prop_id::shading_calib_method:
     case prop_id::shading_calib_target: {
       const bool target_written = id == prop_id::shading_calib_target;
@@ -648,6 +606,94 @@ result viewxline2cmd::set_correction_property(zyra_property& property, uint32_t 
     default:
       return ZYRAERR_NOTSUPPORT;
   }
+}
+
+// SUBTRACT and SHADING CORRECTION: through `CF` where the camera has it, else `CI` to switch off and
+// the memory's `CL` to switch on.
+result viewxline2cmd::set_correction_switch(zyra_property& property, uint32_t id, double value) {
+  xcmd2set& s = m_commands;
+  const int32_t whole = truncated_int(value);
+  const bool backward = s.m_cmdTD.is_present() && s.m_cmdTD.current() == k_td_backward;
+  const int32_t kind = id == prop_id::subtract ? k_dark : k_shading;
+  if (whole == truncated_int(property.get_value())) return ZYRA_OK;
+  result answer = ZYRA_OK;
+  if (s.m_cmdCF.is_present()) {
+    answer = m_transport.set_command_triple(s.m_cmdCF, {kind, whole == k_on ? 1 : 0, backward ? 1 : 0});
+    if (answer.succeeded()) {
+      mark_stale(s.m_cmdQH);
+      property.set_value(value);
+    }
+  } else if (whole != k_on) {
+    answer = m_transport.exec_command(s.m_cmdCI);
+    mark_stale(s.m_cmdQF);
+    if (answer.succeeded()) property.set_value(value);
+  } else {
+    const uint32_t memory = kind == k_dark ? pi::subtract_image_memory : pi::shading_data_memory;
+    answer = m_transport.set_command_pair(s.m_cmdCL, value_of(memory, 0), kind);
+    if (answer.succeeded()) {
+      answer = check_correction_data(kind);
+      // The method goes again, but the missing data stays the answer.
+      const result method = resend_method();
+      if (answer.succeeded()) answer = method;
+      if (answer.succeeded()) property.set_value(value);
+    }
+  }
+  raise(prop_group::corrections);
+  return answer;
+}
+
+// The memory a correction loads its data from; loaded at once while the correction is on.
+result viewxline2cmd::set_correction_memory(zyra_property& property, uint32_t id, double value) {
+  xcmd2set& s = m_commands;
+  const bool code308 = is_model_308();
+  const int32_t whole = truncated_int(value);
+  const int32_t kind = id == prop_id::subtract_image_memory ? k_dark : k_shading;
+  const bool switched =
+      kind == k_dark ? s.m_cmdCF.is_present() : (code308 ? s.m_cmdCF.is_present() : s.m_cmdCF.is_readable());
+  const bool on = readable_equals(m_properties, kind == k_dark ? pi::subtract : pi::shading_correction, k_on);
+  if (!switched && !on) {
+    property.set_value(value);
+    if (!code308) raise(prop_group::corrections);
+    return ZYRA_OK;
+  }
+  result answer = m_transport.set_command_pair(s.m_cmdCL, whole, kind);
+  if (answer.failed()) {
+    if (!code308 || !(kind == k_dark && !s.m_cmdCF.is_present())) raise(prop_group::corrections);
+    return answer;
+  }
+  answer = check_correction_data(kind);
+  if (answer.succeeded() && !(kind == k_dark && !s.m_cmdCF.is_present())) mark_stale(s.m_cmdQH);
+  const result method = resend_method();
+  if (answer.succeeded()) answer = method;
+  if (answer.succeeded()) property.set_value(value);
+  raise(prop_group::corrections);
+  return answer;
+}
+
+// The stable intensity limits of the calibrations: one `BS` pair, or `BS4` with a pair per tap.
+result viewxline2cmd::set_stable_limit(zyra_property& property, uint32_t id, uint32_t element, double value) {
+  xcmd2set& s = m_commands;
+  const int32_t whole = truncated_int(value);
+  const bool dark = id == prop_id::darkcalib_stable_max_intensity;
+  const int32_t e = static_cast<int32_t>(element & prop_id_bits::element);
+  if (s.m_cmdBS.is_present()) {
+    const int32_t darkest = dark ? whole : value_of(pi::darkcalib_stable_max_intensity, 0);
+    const int32_t brightest = dark ? value_of(pi::shading_calib_stable_min_intensity, 0) : whole;
+    ZYRA_TRY(m_transport.set_command_pair(s.m_cmdBS, darkest, brightest));
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  const zyra_property* dark_limit = prop(pi::darkcalib_stable_max_intensity);
+  const zyra_property* shading_limit = prop(pi::shading_calib_stable_min_intensity);
+  auto element_of = [&](const zyra_property* p, bool written, int32_t index) {
+    if (written && (e == 0 || e == index)) return whole;
+    return p != nullptr ? truncated_int(p->get_elementvalue(index)) : 0;
+  };
+  ZYRA_TRY(
+      m_transport.set_command_quad(s.m_cmdBS4, {element_of(dark_limit, dark, 1), element_of(shading_limit, !dark, 1),
+                                                element_of(dark_limit, dark, 2), element_of(shading_limit, !dark, 2)}));
+  property.set_value(value, e);
+  return ZYRA_OK;
 }
 
 // ---- the lookup table and gamma ----

@@ -74,84 +74,8 @@ result viewxline2cmd::update_gain_general(xcmd2set& set, const group_changes& ch
   if (m_opening && !changes.attributes.none()) {
     if (set.m_cmdGW.is_present()) offer_memories(prop(pi::store_tap_calib_data_to_memory), set.m_cmdGW);
     if (set.m_cmdAI.is_present()) offer_memories(prop(pi::tap_calib_data_memory), set.m_cmdAI);
-    const cmd2_xlong2& pair = set.m_cmdGT;
-    const cmd2_xlong3& triple = set.m_cmdGT3;
-    if (pair.is_present() && pair.value(0).min == pair.value(0).max) {
-      if (zyra_property* gain = prop(pi::contrast_gain)) {
-        gain->set_attribute(k_rw);
-        gain->set_longrange(pair.value(1).min, pair.value(1).max, pair.value(1).step);
-        gain->set_default(pair.pending(1));
-      }
-    } else if (pair.is_present() || triple.is_present()) {
-      const int_descriptor& taps = pair.is_present() ? pair.value(0) : triple.value(0);
-      const int_descriptor& gains = pair.is_present() ? pair.value(1) : triple.value(1);
-      const int32_t c = std::min(taps.max, k_max_taps);
-      report_tap_count(c);
-      for (int32_t n = 0; n < c; ++n) {
-        zyra_property* gain = tap(pi::tapcalib_gain, n);
-        if (gain == nullptr) continue;
-        if (!pair.is_present()) gain->set_elementcount(2);
-        set_word(gain, k_rw);
-        mark_element(gain, n);
-        gain->set_longrange(gains.min, gains.max, gains.step);
-        gain->set_default(gains.pending);
-      }
-    }
-    if (set.m_cmdXS.is_present()) {
-      const int32_t c = std::min(set.m_cmdXS.value(1).max + 1, k_max_taps);
-      report_tap_count(c);
-      const int_descriptor& offsets = set.m_cmdXS.value(2);
-      for (int32_t n = 0; n < c; ++n) {
-        zyra_property* offset = tap(pi::tapcalib_offset, n);
-        if (offset == nullptr) continue;
-        offset->set_attribute(k_rw);
-        mark_element(offset, n);
-        offset->set_longrange(offsets.min, offsets.max, offsets.step);
-        offset->set_default(offsets.pending);
-      }
-    }
-    if (set.m_cmdRO.is_present()) {
-      if (mode != nullptr) {
-        mode->set_attribute(k_rw);
-        mode->add_modevalue(k_off);
-        mode->add_modevalue(k_on);
-      }
-      std::vector<int32_t> levels;
-      const int32_t step = std::max(1, set.m_cmdRO.value().step);
-      for (int64_t v = 1; v <= set.m_cmdRO.value().max; v += step) levels.push_back(static_cast<int32_t>(v));
-      if (level != nullptr) {
-        level->set_attribute(levels.size() > 1 ? k_rw : flags<prop_attr>(prop_attr::readable));
-        level->set_valuelist(levels);
-      }
-    }
-    if (set.m_cmdUI.is_present() && interval != nullptr) {
-      std::vector<int32_t> seconds;
-      for (int32_t minutes : set.m_cmdUI.value().allowed.values())
-        seconds.push_back(saturated_int(int64_t{minutes} * k_seconds_a_minute));
-      interval->set_attribute(seconds.size() > 1 ? k_rw : flags<prop_attr>(prop_attr::readable));
-      interval->set_valuelist(seconds);
-    }
-    if (set.m_cmdUE.is_present() && regions != nullptr) {
-      const cmd2_xUE& spans = set.m_cmdUE;
-      const int32_t c = std::min(spans.max_count(), k_max_spans_offered);
-      regions->set_attribute(k_rw);
-      regions->set_longrange(1, c, 1);
-      regions->set_default(1);
-      for (int32_t n = 0; n < c; ++n) {
-        // Regions from the fifth on repeat the last span's defaults.
-        const int_pair pending = spans.pending()[static_cast<size_t>(std::min(n, cmd2_xUE::k_max_spans - 1))];
-        for (auto [base, limits, initial] :
-             {std::tuple{pi::realtime_gain_correct_region_hpos, &spans.position(), pending.first},
-              std::tuple{pi::realtime_gain_correct_region_hsize, &spans.size(), pending.second}}) {
-          zyra_property* element = span(base, n);
-          if (element == nullptr) continue;
-          element->set_attribute(k_rw);
-          if (c > 1) mark_element(element, n);
-          element->set_longrange(limits->min, limits->max, limits->step);
-          element->set_default(initial);
-        }
-      }
-    }
+    offer_tap_gains(set);
+    offer_realtime_correction(set);
   }
   if (!changes.attributes.none()) {
     const bool realtime = set.m_cmdRO.is_present() && readable_equals(m_properties, pi::subtract, k_on) &&
@@ -197,6 +121,98 @@ result viewxline2cmd::update_gain_general(xcmd2set& set, const group_changes& ch
     }
   }
   return ZYRA_OK;
+}
+
+// The gain and offset of each tap, or the one contrast gain of a camera with a single tap setting.
+void viewxline2cmd::offer_tap_gains(const xcmd2set& set) {
+  auto tap = [this](uint32_t base, int32_t n) { return prop(base + static_cast<uint32_t>(n)); };
+  const cmd2_xlong2& pair = set.m_cmdGT;
+  const cmd2_xlong3& triple = set.m_cmdGT3;
+  if (pair.is_present() && pair.value(0).min == pair.value(0).max) {
+    if (zyra_property* gain = prop(pi::contrast_gain)) {
+      gain->set_attribute(k_rw);
+      gain->set_longrange(pair.value(1).min, pair.value(1).max, pair.value(1).step);
+      gain->set_default(pair.pending(1));
+    }
+  } else if (pair.is_present() || triple.is_present()) {
+    const int_descriptor& taps = pair.is_present() ? pair.value(0) : triple.value(0);
+    const int_descriptor& gains = pair.is_present() ? pair.value(1) : triple.value(1);
+    const int32_t c = std::min(taps.max, k_max_taps);
+    report_tap_count(c);
+    for (int32_t n = 0; n < c; ++n) {
+      zyra_property* gain = tap(pi::tapcalib_gain, n);
+      if (gain == nullptr) continue;
+      if (!pair.is_present()) gain->set_elementcount(2);
+      set_word(gain, k_rw);
+      mark_element(gain, n);
+      gain->set_longrange(gains.min, gains.max, gains.step);
+      gain->set_default(gains.pending);
+    }
+  }
+  if (set.m_cmdXS.is_present()) {
+    const int32_t c = std::min(set.m_cmdXS.value(1).max + 1, k_max_taps);
+    report_tap_count(c);
+    const int_descriptor& offsets = set.m_cmdXS.value(2);
+    for (int32_t n = 0; n < c; ++n) {
+      zyra_property* offset = tap(pi::tapcalib_offset, n);
+      if (offset == nullptr) continue;
+      offset->set_attribute(k_rw);
+      mark_element(offset, n);
+      offset->set_longrange(offsets.min, offsets.max, offsets.step);
+      offset->set_default(offsets.pending);
+    }
+  }
+}
+
+// The real-time gain correction: its switch, level, interval and the spans it measures.
+void viewxline2cmd::offer_realtime_correction(const xcmd2set& set) {
+  zyra_property* mode = prop(pi::realtime_gain_correct_mode);
+  zyra_property* level = prop(pi::realtime_gain_correct_level);
+  zyra_property* interval = prop(pi::realtime_gain_correct_interval);
+  zyra_property* regions = prop(pi::number_of_realtime_gain_correct_region);
+  auto span = [this](uint32_t base, int32_t n) { return prop(base + static_cast<uint32_t>(n)); };
+  if (set.m_cmdRO.is_present()) {
+    if (mode != nullptr) {
+      mode->set_attribute(k_rw);
+      mode->add_modevalue(k_off);
+      mode->add_modevalue(k_on);
+    }
+    std::vector<int32_t> levels;
+    const int32_t step = std::max(1, set.m_cmdRO.value().step);
+    for (int64_t v = 1; v <= set.m_cmdRO.value().max; v += step) levels.push_back(static_cast<int32_t>(v));
+    if (level != nullptr) {
+      level->set_attribute(levels.size() > 1 ? k_rw : flags<prop_attr>(prop_attr::readable));
+      level->set_valuelist(levels);
+    }
+  }
+  if (set.m_cmdUI.is_present() && interval != nullptr) {
+    std::vector<int32_t> seconds;
+    for (int32_t minutes : set.m_cmdUI.value().allowed.values())
+      seconds.push_back(saturated_int(int64_t{minutes} * k_seconds_a_minute));
+    interval->set_attribute(seconds.size() > 1 ? k_rw : flags<prop_attr>(prop_attr::readable));
+    interval->set_valuelist(seconds);
+  }
+  if (set.m_cmdUE.is_present() && regions != nullptr) {
+    const cmd2_xUE& spans = set.m_cmdUE;
+    const int32_t c = std::min(spans.max_count(), k_max_spans_offered);
+    regions->set_attribute(k_rw);
+    regions->set_longrange(1, c, 1);
+    regions->set_default(1);
+    for (int32_t n = 0; n < c; ++n) {
+      // Regions from the fifth on repeat the last span's defaults.
+      const int_pair pending = spans.pending()[static_cast<size_t>(std::min(n, cmd2_xUE::k_max_spans - 1))];
+      for (auto [base, limits, initial] :
+           {std::tuple{pi::realtime_gain_correct_region_hpos, &spans.position(), pending.first},
+            std::tuple{pi::realtime_gain_correct_region_hsize, &spans.size(), pending.second}}) {
+        zyra_property* element = span(base, n);
+        if (element == nullptr) continue;
+        element->set_attribute(k_rw);
+        if (c > 1) mark_element(element, n);
+        element->set_longrange(limits->min, limits->max, limits->step);
+        element->set_default(initial);
+      }
+    }
+  }
 }
 
 // ---- the setter ----

@@ -98,39 +98,7 @@ result viewxline2cmd::update_sensormode_general(xcmd2set& set, const group_chang
   const cmd2_xTI& window = set.m_cmdTI;
   const bool line_family = window.is_present() || set.m_cmdTI4.is_present() || set.m_cmdDC.is_present();
   if (!changes.attributes.none()) {
-    if (m_opening) {
-      if (sensor != nullptr) {
-        set_word(*sensor, k_checked_rw);
-        if (!set.allows_area_mode()) {
-          sensor->set_valuelist(std::vector<int32_t>{mode::line});
-          sensor->set_default(mode::line);
-        } else {
-          sensor->set_valuelist(line_family ? std::vector<int32_t>{mode::area, mode::line}
-                                            : std::vector<int32_t>{mode::area, mode::tdi});
-          sensor->set_default(line_family ? mode::line : mode::tdi);
-        }
-      }
-      if (window.is_present()) {
-        for (auto [property, index] : {std::pair{top, 0}, std::pair{height, 1}}) {
-          if (property == nullptr) continue;
-          const int_descriptor& limits = window.value(index);
-          set_word(*property, limits.min == limits.max ? k_checked_ro : k_checked_rw);
-          property->set_longrange(limits.min, limits.max, limits.step);
-          property->set_default(limits.pending);
-        }
-      }
-      if (set.m_cmdDC.is_present() && readout != nullptr) {
-        std::vector<int32_t> modes;
-        if (set.m_cmdDC.allows(k_dc_accumulate)) modes.push_back(k_readout_accumulate);
-        if (set.m_cmdDC.allows(k_dc_average)) modes.push_back(k_readout_average);
-        if (!modes.empty()) {
-          readout->set_attribute(modes.size() > 1 ? prop_attr::readable | prop_attr::writable : prop_attr::readable);
-          readout->clear_accessflags();
-          readout->set_valuelist(modes);
-          readout->set_default(set.m_cmdDC.pending() == k_dc_average ? k_readout_average : k_readout_accumulate);
-        }
-      }
-    }
+    if (m_opening) offer_sensor_modes(set, line_family);
     bool not_area = true;
     if (sensor != nullptr && sensor->is_validvalue(mode::area))
       not_area = truncated_int(m_opening ? sensor->get_default() : sensor->get_value()) != mode::area;
@@ -181,6 +149,46 @@ result viewxline2cmd::update_sensormode_general(xcmd2set& set, const group_chang
     readout_direction->set_value(value == k_td_forward ? direction::forward : direction::backward);
   }
   return ZYRA_OK;
+}
+
+// The readouts, the multi-line window and the readout modes a camera offers from its opening on.
+void viewxline2cmd::offer_sensor_modes(const xcmd2set& set, bool line_family) {
+  zyra_property* sensor = prop(pi::sensor_mode);
+  zyra_property* top = prop(pi::multi_line_sensor_region_top);
+  zyra_property* height = prop(pi::multi_line_sensor_region_height);
+  zyra_property* readout = prop(pi::multi_line_sensor_readout_mode);
+  const cmd2_xTI& window = set.m_cmdTI;
+  if (sensor != nullptr) {
+    set_word(*sensor, k_checked_rw);
+    if (!set.allows_area_mode()) {
+      sensor->set_valuelist(std::vector<int32_t>{mode::line});
+      sensor->set_default(mode::line);
+    } else {
+      sensor->set_valuelist(line_family ? std::vector<int32_t>{mode::area, mode::line}
+                                        : std::vector<int32_t>{mode::area, mode::tdi});
+      sensor->set_default(line_family ? mode::line : mode::tdi);
+    }
+  }
+  if (window.is_present()) {
+    for (auto [property, index] : {std::pair{top, 0}, std::pair{height, 1}}) {
+      if (property == nullptr) continue;
+      const int_descriptor& limits = window.value(index);
+      set_word(*property, limits.min == limits.max ? k_checked_ro : k_checked_rw);
+      property->set_longrange(limits.min, limits.max, limits.step);
+      property->set_default(limits.pending);
+    }
+  }
+  if (set.m_cmdDC.is_present() && readout != nullptr) {
+    std::vector<int32_t> modes;
+    if (set.m_cmdDC.allows(k_dc_accumulate)) modes.push_back(k_readout_accumulate);
+    if (set.m_cmdDC.allows(k_dc_average)) modes.push_back(k_readout_average);
+    if (!modes.empty()) {
+      readout->set_attribute(modes.size() > 1 ? prop_attr::readable | prop_attr::writable : prop_attr::readable);
+      readout->clear_accessflags();
+      readout->set_valuelist(modes);
+      readout->set_default(set.m_cmdDC.pending() == k_dc_average ? k_readout_average : k_readout_accumulate);
+    }
+  }
 }
 
 result viewxline2cmd::refresh_sensormode_code308(xcmd2set& set, const group_changes& changes) {
