@@ -231,6 +231,8 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   virtual result update_system_general(xcmd2set& set, const group_changes& changes);
   virtual result update_sensormode_general(xcmd2set& set, const group_changes& changes);
   void offer_sensor_modes(const xcmd2set& set, bool line_family);
+  void offer_readout_directions(const xcmd2set& set, zyra_property& readout_direction, bool area);
+  void offer_window_code308(const xcmd2set& set, zyra_property* top, zyra_property* height);
   virtual result update_gain_general(xcmd2set& set, const group_changes& changes);
   virtual result update_orientation_general(xcmd2set& set, const group_changes& changes);
   bool orientation_follows_direction() const;

@@ -155,28 +155,7 @@ result viewxline2cmd_Z50206::update_sensormode_general(xcmd2set& set, const grou
         sensor->set_default(mode::line);
       }
       offer_bundle_height(true);
-      if (windows.is_present() && regions != nullptr) {
-        set_word(regions, k_checked_rw);
-        regions->set_longrange(1, 2, 1);
-        regions->set_default(windows.pending(3) < 1 ? 1 : 2);
-        const std::array<std::tuple<uint32_t, int32_t, int32_t>, 4> fields{
-            {{pi::multi_line_sensor_region_top, 0, 0},
-             {pi::multi_line_sensor_region_height, 0, 1},
-             {pi::multi_line_sensor_region_top, 1, 2},
-             {pi::multi_line_sensor_region_height, 1, 3}}};
-        for (auto [base, n, field] : fields) {
-          zyra_property* property = region(base, n);
-          if (property == nullptr) continue;
-          const int_descriptor& limits = windows.value(field);
-          // A second region of no lines starts at one line.
-          const bool last = field == 3;
-          set_word(property, k_checked_rw);
-          property->change_attribute2(n == 0 ? prop_attr2::array_first : prop_attr2::array_further,
-                                      n == 0 ? prop_attr2::array_further : prop_attr2::array_first);
-          property->set_longrange(last && limits.min == 0 ? 1 : limits.min, limits.max, limits.step);
-          property->set_default(last && limits.pending == 0 ? 1 : limits.pending);
-        }
-      }
+      if (windows.is_present() && regions != nullptr) offer_regions(windows, *regions);
     }
     bool not_area = true;
     if (sensor != nullptr && sensor->is_validvalue(mode::area)) not_area = set.m_cmdGM.current() != k_gm_area;
@@ -236,6 +215,30 @@ result viewxline2cmd_Z50206::update_sensormode_general(xcmd2set& set, const grou
     show(direction, set.m_cmdAD.current() == k_ad_backward ? propvalue::readout_direction::backward
                                                            : propvalue::readout_direction::forward);
   return ZYRA_OK;
+}
+
+// The two multi-line regions of `TI4`: the first and the second region's first line and lines.
+void viewxline2cmd_Z50206::offer_regions(const cmd2_xTI2& windows, zyra_property& regions) {
+  auto region = [this](uint32_t base, int32_t n) { return prop(base + static_cast<uint32_t>(n)); };
+  set_word(&regions, k_checked_rw);
+  regions.set_longrange(1, 2, 1);
+  regions.set_default(windows.pending(3) < 1 ? 1 : 2);
+  const std::array<std::tuple<uint32_t, int32_t, int32_t>, 4> fields{{{pi::multi_line_sensor_region_top, 0, 0},
+                                                                      {pi::multi_line_sensor_region_height, 0, 1},
+                                                                      {pi::multi_line_sensor_region_top, 1, 2},
+                                                                      {pi::multi_line_sensor_region_height, 1, 3}}};
+  for (auto [base, n, field] : fields) {
+    zyra_property* property = region(base, n);
+    if (property == nullptr) continue;
+    const int_descriptor& limits = windows.value(field);
+    // A second region of no lines starts at one line.
+    const bool last = field == 3;
+    set_word(property, k_checked_rw);
+    property->change_attribute2(n == 0 ? prop_attr2::array_first : prop_attr2::array_further,
+                                n == 0 ? prop_attr2::array_further : prop_attr2::array_first);
+    property->set_longrange(last && limits.min == 0 ? 1 : limits.min, limits.max, limits.step);
+    property->set_default(last && limits.pending == 0 ? 1 : limits.pending);
+  }
 }
 
 result viewxline2cmd_Z50206::update_gain_general(xcmd2set& set, const group_changes& changes) {

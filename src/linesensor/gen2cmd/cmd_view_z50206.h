@@ -28,6 +28,9 @@ class viewxline2cmd_Z50206 : public viewxline2cmd {
   result update_binning_general(xcmd2set& set, const group_changes& changes) override;
   // The model has no correction commands: the group stays as the table holds it.
   result update_correction_general(xcmd2set&, const group_changes&) override { return ZYRA_OK; }
+
+ private:
+  void offer_regions(const cmd2_xTI2& windows, zyra_property& regions);
 };
 
 }  // namespace zyra

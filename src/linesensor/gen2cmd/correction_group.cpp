@@ -446,11 +446,6 @@ void viewxline2cmd::show_correction_effects(xcmd2set& set, bool code308, bool ar
 void viewxline2cmd::show_correction_values(xcmd2set& set, bool code308, bool line) {
   zyra_property* subtract = prop(pi::subtract);
   zyra_property* shading = prop(pi::shading_correction);
-  zyra_property* dark_memory = prop(pi::subtract_image_memory);
-  zyra_property* shading_memory = prop(pi::shading_data_memory);
-  zyra_property* dark_store = prop(pi::store_subtract_image_to_memory);
-  zyra_property* shading_store = prop(pi::store_shading_data_to_memory);
-  zyra_property* dark_limit = prop(pi::darkcalib_stable_max_intensity);
   bool f1 = false;
   bool f2 = false;
   const calibration_presence state = calibration_state();
@@ -458,15 +453,15 @@ void viewxline2cmd::show_correction_values(xcmd2set& set, bool code308, bool lin
   const int32_t parameter = code308 ? status_parameter() : (set.m_cmdTD.is_present() ? 1 : 0);
   const bool has_qh = set.m_cmdQH.is_present() && get_calibstatus_flags(f1, f2, parameter);
   if (m_opening) {
-    for (zyra_property* each : {dark_memory, dark_store, dark_limit, shading_memory, shading_store})
-      if (each != nullptr && each->is_readable()) each->set_value(each->get_default());
+    for (uint32_t index :
+         {pi::subtract_image_memory, pi::store_subtract_image_to_memory, pi::darkcalib_stable_max_intensity,
+          pi::shading_data_memory, pi::store_shading_data_to_memory, pi::shading_calib_method, pi::shading_calib_target,
+          pi::shading_calib_stable_min_intensity, pi::shading_calib_target_min})
+      if (zyra_property* each = prop(index); each != nullptr && each->is_readable())
+        each->set_value(each->get_default());
     if (set.m_cmdJS.is_present())
       if (zyra_property* samples = prop(pi::shading_calib_samples))
         samples->set_value(static_cast<double>(int64_t{1} << std::clamp(set.m_cmdJS.current(2), 0, 30)));
-    for (uint32_t index : {pi::shading_calib_method, pi::shading_calib_target, pi::shading_calib_stable_min_intensity,
-                           pi::shading_calib_target_min})
-      if (zyra_property* each = prop(index); each != nullptr && each->is_readable())
-        each->set_value(each->get_default());
     if (set.m_cmdGI.is_present())
       if (zyra_property* gap = prop(pi::sensor_gap_correct_mode))
         gap->set_value(set.m_cmdGI.current() == 1 ? k_on : k_off);

@@ -103,18 +103,8 @@ result viewxline2cmd::update_sensormode_general(xcmd2set& set, const group_chang
     if (sensor != nullptr && sensor->is_validvalue(mode::area))
       not_area = truncated_int(m_opening ? sensor->get_default() : sensor->get_value()) != mode::area;
     offer_bundle_height(not_area);
-    if (set.m_cmdTD.is_present() && readout_direction != nullptr) {
-      std::vector<int32_t> directions;
-      if (!not_area) {
-        directions.push_back(direction::forward);
-      } else {
-        if (set.m_cmdTD.allows(k_td_forward)) directions.push_back(direction::forward);
-        if (set.m_cmdTD.allows(k_td_backward)) directions.push_back(direction::backward);
-      }
-      readout_direction->set_attribute(checked_word(directions.size()));
-      readout_direction->clear_busyflag();
-      readout_direction->set_valuelist(directions);
-    }
+    if (set.m_cmdTD.is_present() && readout_direction != nullptr)
+      offer_readout_directions(set, *readout_direction, !not_area);
     if (top != nullptr && top->is_readable()) {
       top->set_effective(not_area);
       if (height != nullptr) height->set_effective(not_area);
@@ -228,35 +218,9 @@ result viewxline2cmd::refresh_sensormode_code308(xcmd2set& set, const group_chan
     offer_bundle_height(bundles);
     const int32_t m = sensor != nullptr ? truncated_int(m_opening ? sensor->get_default() : sensor->get_value()) : 0;
     if (readout != nullptr && readout->is_readable()) readout->set_effective(m == mode::line);
-    if (window.is_present()) {
-      const bool writable = set.m_cmdGM.is_present() && set.m_cmdGM.current() != k_gm_area &&
-                            (!dc.is_present() || dc.current() != k_dc_whole_lines);
-      const flags<prop_attr> word =
-          writable ? prop_attr::readable | prop_attr::writable : flags<prop_attr>(prop_attr::readable);
-      const int_descriptor& first = window.value(0);
-      const int_descriptor& lines = window.value(1);
-      for (auto [property, limits, other] :
-           {std::tuple{top, &first, window.current(1)}, std::tuple{height, &lines, window.current(0)}}) {
-        if (property == nullptr) continue;
-        const int32_t upper = lines.max - other;
-        property->set_attribute(word);
-        property->set_longrange(limits->min, upper, limits->step);
-        property->set_default(std::min(limits->pending, upper));
-        property->set_effective(writable);
-        property->clear_busyflag();
-      }
-    }
+    if (window.is_present()) offer_window_code308(set, top, height);
     if (set.m_cmdTD.is_present() && readout_direction != nullptr) {
-      std::vector<int32_t> directions;
-      if (m == mode::area) {
-        directions.push_back(direction::forward);
-      } else {
-        if (set.m_cmdTD.allows(k_td_forward)) directions.push_back(direction::forward);
-        if (set.m_cmdTD.allows(k_td_backward)) directions.push_back(direction::backward);
-      }
-      readout_direction->set_attribute(checked_word(directions.size()));
-      readout_direction->clear_busyflag();
-      readout_direction->set_valuelist(directions);
+      offer_readout_directions(set, *readout_direction, m == mode::area);
       readout_direction->set_default(m != mode::area && set.m_cmdTD.pending() == k_td_backward ? direction::backward
                                                                                                : direction::forward);
     }
@@ -292,6 +256,43 @@ result viewxline2cmd::refresh_sensormode_code308(xcmd2set& set, const group_chan
   if (readout_direction != nullptr && readout_direction->is_readable())
     readout_direction->set_value(set.m_cmdTD.current() == k_td_backward ? direction::backward : direction::forward);
   return ZYRA_OK;
+}
+
+// READOUT DIRECTION: forward alone while the area readout runs, else what `TD` allows.
+void viewxline2cmd::offer_readout_directions(const xcmd2set& set, zyra_property& readout_direction, bool area) {
+  std::vector<int32_t> directions;
+  if (area) {
+    directions.push_back(direction::forward);
+  } else {
+    if (set.m_cmdTD.allows(k_td_forward)) directions.push_back(direction::forward);
+    if (set.m_cmdTD.allows(k_td_backward)) directions.push_back(direction::backward);
+  }
+  readout_direction.set_attribute(checked_word(directions.size()));
+  readout_direction.clear_busyflag();
+  readout_direction.set_valuelist(directions);
+}
+
+// The multi-line window of code 308: each of its first line and its lines stays inside the
+// sensor beside the other's current value, writable only in a line readout.
+void viewxline2cmd::offer_window_code308(const xcmd2set& set, zyra_property* top, zyra_property* height) {
+  const cmd2_xlong1& dc = set.m_cmdDC;
+  const cmd2_xTI& window = set.m_cmdTI;
+  const bool writable = set.m_cmdGM.is_present() && set.m_cmdGM.current() != k_gm_area &&
+                        (!dc.is_present() || dc.current() != k_dc_whole_lines);
+  const flags<prop_attr> word =
+      writable ? prop_attr::readable | prop_attr::writable : flags<prop_attr>(prop_attr::readable);
+  const int_descriptor& first = window.value(0);
+  const int_descriptor& lines = window.value(1);
+  for (auto [property, limits, other] :
+       {std::tuple{top, &first, window.current(1)}, std::tuple{height, &lines, window.current(0)}}) {
+    if (property == nullptr) continue;
+    const int32_t upper = lines.max - other;
+    property->set_attribute(word);
+    property->set_longrange(limits->min, upper, limits->step);
+    property->set_default(std::min(limits->pending, upper));
+    property->set_effective(writable);
+    property->clear_busyflag();
+  }
 }
 
 // ---- the setter ----
