@@ -9,6 +9,7 @@
 #include "flatpanel/panel_view.h"
 #include "iidc/iidc_view.h"
 #include "iidc2/gen1/view.h"
+#include "linesensor/gen2cmd/cmd_view_factory.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
@@ -123,6 +124,11 @@ std::unique_ptr<viewbase> create_described_sensor(const driver_request& request)
   return view_arpapi_create(request.keyText, request.grabber);
 }
 
+// A second-generation line sensor is identified on the channel's serial line by its own factory.
+std::unique_ptr<viewbase> create_line_sensor_gen2(const driver_request& request) {
+  return viewxline2cmd_create(request.keyText, request.options, request.grabber, request.apiLevel);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -140,6 +146,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::serial_command_set, .create = create_command_set},
     {.key = driver_key::flat_panel, .create = create_flat_panel, .options = options_form::full},
     {.key = driver_key::described_sensor, .create = create_described_sensor},
+    {.key = driver_key::serial_line_sensor_gen2, .create = create_line_sensor_gen2},
 };
 
 }  // namespace
