@@ -221,8 +221,8 @@ int save_picture(const std::string& path, const newest_frame& newest) {
     return k_exitFailure;
   }
   const written_picture& picture = std::get<written_picture>(written);
-  std::printf("%s: %s of %d x %d pixels, maximum %d, %llu bytes\n", path.c_str(), picture.kind, newest.frame.width,
-              newest.frame.height, picture.maxValue, static_cast<unsigned long long>(picture.bytes));
+  std::printf("%s: %s of %d x %d pixels, maximum %d, %s bytes\n", path.c_str(), picture.kind, newest.frame.width,
+              newest.frame.height, picture.maxValue, std::to_string(picture.bytes).c_str());
   return 0;
 }
 
@@ -232,7 +232,7 @@ void report_record(const std::string& path) {
   if (failed) {
     std::printf("%s: record file\n", path.c_str());
   } else {
-    std::printf("%s: record file, %llu bytes\n", path.c_str(), static_cast<unsigned long long>(bytes));
+    std::printf("%s: record file, %s bytes\n", path.c_str(), std::to_string(bytes).c_str());
   }
 }
 
