@@ -3,14 +3,15 @@
 // at the camera's depth; and the commands of the README's first example answer as shown there.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -409,10 +410,16 @@ std::vector<shown_command> demo_commands() {
   return commands;
 }
 
-// A frame rate is measured, and differs from run to run.
-std::string without_rate(const std::string& line) {
-  static const std::regex k_rate("[0-9.]+ frames/s");
-  return std::regex_replace(line, k_rate, "N frames/s");
+// A frame rate is measured, and differs from run to run: its figure is left out.
+std::string without_rate(std::string line) {
+  constexpr std::string_view k_rate = " frames/s";
+  const std::size_t unit = line.find(k_rate);
+  if (unit == std::string::npos) return line;
+  std::size_t figure = unit;
+  while (figure > 0 && (std::isdigit(static_cast<unsigned char>(line[figure - 1])) || line[figure - 1] == '.')) {
+    --figure;
+  }
+  return line.erase(figure, unit - figure);
 }
 
 TEST(zyra_capture_readme, the_demos_commands_print_what_it_shows) {
