@@ -5,6 +5,8 @@
 
 #include "base/registry.h"
 #include "bridge/vexa_identify.h"
+#include "iidc/iidc_view.h"
+#include "iidc2/gen1/view.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
@@ -29,6 +31,10 @@ std::unique_ptr<viewbase> create_file_playback(const driver_request& request) {
 
 std::unique_ptr<viewbase> create_usb_features(const driver_request& request) {
   return view_iusb_create(request.grabber, request.keyText);
+}
+
+std::unique_ptr<viewbase> create_iidc2(const driver_request& request) {
+  return viewiidc2_create(request.grabber, request.options);
 }
 
 std::unique_ptr<viewbase> create_genicam(const driver_request& request) {
@@ -75,6 +81,12 @@ std::unique_ptr<viewbase> create_fake_camera(const driver_request& request) {
   return view;
 }
 
+// An IIDC camera on an IEEE 1394 channel, with the options the factory read for the channel.
+std::unique_ptr<viewbase> create_iidc_1394(const driver_request& request) {
+  if (request.options == nullptr) return nullptr;
+  return view1394win_create(request.grabber, *request.options, request.apiLevel);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -84,6 +96,8 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
+    {.key = driver_key::iidc_1394, .create = create_iidc_1394, .options = options_form::plain},
+    {.key = driver_key::iidc2, .create = create_iidc2, .options = options_form::plain},
 };
 
 }  // namespace

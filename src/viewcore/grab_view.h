@@ -132,7 +132,19 @@ enum class calib_state : uint32_t {
   shading_sampled = 0x40000010,
   shading_finishing = 0x40000100,
   shading_done = 0x40000004,
+  // The states of a camera that calibrates itself: asked for, running (the requested states
+  // above), finished on the camera, stored.
+  normal = 0x10000001,
+  dark_asked = 0x20000001,
+  dark_finished = 0x20000008,
+  shading_asked = 0x40000001,
+  shading_finished = 0x40000008,
+  focus_asked = 0x80000001,
+  focus_running = 0x80000002,
 };
+// The low bits of a calibration state that say where it stands.
+inline constexpr uint32_t calib_state_step_mask = 0x1F;
+inline constexpr uint32_t calib_state_running_step = 0x2;
 
 // What the frame path reads of the properties, taken when the capture format is prepared: a setter
 // may hold the view mutex and wait for the frame copies, so the frame path never asks a property.
