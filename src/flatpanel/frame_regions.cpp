@@ -119,7 +119,8 @@ result viewfps::get_subarray_limits(subarraylimits& limits, int32_t& horizontal,
   const int32_t kV = factor_of(v, true);
   axis_limits::build(limits.h_position, limits.h_size, record->m_width, h, multiplierH, kH, kH == 1);
   axis_limits::build(limits.v_position, limits.v_size, record->m_height, v, multiplierV, kV, kV == 1);
-  if (m_sensorInfo->get_sensortype() == k_type_extra_width && m_sensorInfo->m_flags.has(model_flag::extra_width)) {
+  if (m_sensorInfo->get_sensortype() == k_type_extra_width &&
+      m_sensorInfo->m_flags.has(panel_sensor_flag::extra_width)) {
     limits.h_size.max += m_sensorInfo->get_extra_width();
   }
   return 1;
@@ -195,7 +196,7 @@ bool viewfps::calc_binned_regions(const subarraylimits& limits, frameregion& ful
   const zyra_property& vsize = property_at(prop_index::subarray_vsize);
   auto whole = [](const zyra_property& property) { return static_cast<int64_t>(property.get_elementvalue(0)); };
   const bool on = value_of(prop_index::subarray_mode) == propvalue::off_on::on;
-  const bool clampToSensor = m_sensorInfo->m_flags.has(model_flag::extra_width);
+  const bool clampToSensor = m_sensorInfo->m_flags.has(panel_sensor_flag::extra_width);
   int64_t x = 0, y = 0, w = 0, hh = 0;
   if (b.h == b.v) {
     const bool freeSubarray = m_sensorInfo->subarray_in_readout();

@@ -244,7 +244,8 @@ result viewfps::update_temperature_group(const group_changes& changes) {
 result viewfps::update_gain_group(const group_changes& changes) {
   const fcmd_long& ceg = m_sensorInfo->m_commands.m_CEG;
   zyra_property& gain = property_at(prop_index::contrast_gain);
-  if (!changes.attributes.none() && ceg.is_supported() && !m_sensorInfo->m_flags.has(model_flag::ceg_follows_mode)) {
+  if (!changes.attributes.none() && ceg.is_supported() &&
+      !m_sensorInfo->m_flags.has(panel_sensor_flag::ceg_follows_mode)) {
     gain.set_attribute(fps_attr::setting);
     bool offered = false;
     if (!ceg.get_values().empty()) {

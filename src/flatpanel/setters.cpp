@@ -345,7 +345,7 @@ result viewfps::set_sensormode_property(zyra_property& property, double value) {
   if (flexible) {
     m_sensorInfo->set_flexiblewindow_active(x == propvalue::sensor_mode::panoramic && c.m_SPX.is_supported());
   }
-  if (m_sensorInfo->m_flags.has(model_flag::ceg_follows_mode) && c.m_CEG.is_supported()) {
+  if (m_sensorInfo->m_flags.has(panel_sensor_flag::ceg_follows_mode) && c.m_CEG.is_supported()) {
     ZYRA_TRY(m_transport->set_fps_command(c.m_CEG, m_sensorInfo->get_required_ceg()));
   }
   if (property.is_writable()) property_at(prop_index::subarray_mode).set_value(propvalue::off_on::off);
@@ -517,7 +517,7 @@ result viewfps::set_binning_value(int32_t code) {
     ZYRA_TRY(m_grabber->set_item1001161(d));
     m_sensorInfo->set_binning(d);
   }
-  if (m_sensorInfo->m_flags.has(model_flag::restore_fullframe))
+  if (m_sensorInfo->m_flags.has(panel_sensor_flag::restore_fullframe))
     ZYRA_TRY(restore_fps_fullframe(*m_sensorInfo, *m_transport, *this));
   if (m_sensorInfo->has_subarray() && m_sensorInfo->subarray_in_readout() && c.m_SMD.is_supported()) {
     char letter = 0;
@@ -550,7 +550,7 @@ result viewfps::set_binning_value(int32_t code) {
     }
     ZYRA_TRY(m_transport->set_fps_command(c.m_SMD, letter));
   }
-  if (m_sensorInfo->m_flags.has(model_flag::ceg_follows_mode) && c.m_CEG.is_supported()) {
+  if (m_sensorInfo->m_flags.has(panel_sensor_flag::ceg_follows_mode) && c.m_CEG.is_supported()) {
     ZYRA_TRY(m_transport->set_fps_command(c.m_CEG, m_sensorInfo->get_required_ceg()));
   }
   if (m_frameSizeSent) {

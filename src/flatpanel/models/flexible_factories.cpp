@@ -22,8 +22,9 @@ constexpr flags<mode_bit> k_area = mode_bit::area;
 constexpr flags<mode_bit> k_area_binned = mode_bit::area | mode_bit::binned_area;
 constexpr flags<mode_bit> k_three = mode_bit::area | mode_bit::binned_area | mode_bit::panoramic;
 constexpr flags<mode_bit> k_four = k_three | mode_bit::partial_area;
-constexpr flags<model_flag> k_restore = model_flag::restore_fullframe;
-constexpr flags<model_flag> k_restore_auto_gain = model_flag::restore_fullframe | model_flag::ceg_follows_mode;
+constexpr flags<panel_sensor_flag> k_restore = panel_sensor_flag::restore_fullframe;
+constexpr flags<panel_sensor_flag> k_restore_auto_gain =
+    panel_sensor_flag::restore_fullframe | panel_sensor_flag::ceg_follows_mode;
 
 constexpr rate_offer entry(int32_t code, fps_rate_range fps, double line = 0, double skip = 0, double overhead = 0) {
   return {.record = 0, .code = code, .fps = fps, .line = line, .skip = skip, .overhead = overhead};

@@ -233,7 +233,7 @@ std::optional<double> fpssensorinfo_flexiblearea::get_min_framerate() const {
 
 int32_t fpssensorinfo_flexiblearea::get_required_ceg() const {
   const fcmd_long& ceg = m_commands.m_CEG;
-  if (!m_flags.has(model_flag::ceg_follows_mode)) return ceg.is_supported() ? ceg.get_effectivevalue() : 0;
+  if (!m_flags.has(panel_sensor_flag::ceg_follows_mode)) return ceg.is_supported() ? ceg.get_effectivevalue() : 0;
   if (!ceg.is_supported()) return 0;
   if (window_in_use()) return m_window.m_ceg;
   std::optional<fpsmoderecord> record = copy_moderecord();

@@ -272,7 +272,7 @@ constexpr sensor_description k_194{
     .rates = {k_panoramic_1x2_600},
     .modeFlags = k_three,
     .binningModes = mode_bit::panoramic,
-    .modelFlags = model_flag::extra_width,
+    .modelFlags = panel_sensor_flag::extra_width,
     .svb = k_svb_two,
     .svo = k_svo_1152,
 };
@@ -299,7 +299,7 @@ constexpr sensor_description k_181{
     .modeFlags = k_three,
     .binningModes = k_binned_panoramic,
     .subarrayModes = k_area_binned,
-    .modelFlags = model_flag::restore_fullframe,
+    .modelFlags = panel_sensor_flag::restore_fullframe,
     .smd = "NA",
     .svbValues = {1, 2, 4},
     .svo = k_svo_1224,

@@ -75,7 +75,7 @@ struct sensor_description {
   flags<mode_bit> modeFlags;                      // with a mask argument: the bits the factory allows
   std::optional<flags<mode_bit>> binningModes;
   std::optional<flags<mode_bit>> subarrayModes;
-  flags<model_flag> modelFlags;
+  flags<panel_sensor_flag> modelFlags;
   std::string_view smd, act, amd, esc;  // allowed letters, the first the default
   value_list spx, svbValues, cegValues;
   std::optional<range_offer> svb, ceg, svo, fho, fhw, fvo, fvw;

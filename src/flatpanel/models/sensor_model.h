@@ -27,12 +27,12 @@ ZYRA_FLAG_ENUM(mode_bit);
 enum class sensor_mode_offer : uint32_t { area = 0x1, partial_area = 0x2, panoramic = 0x4 };
 ZYRA_FLAG_ENUM(sensor_mode_offer);
 
-enum class model_flag : uint32_t {
+enum class panel_sensor_flag : uint32_t {
   extra_width = 0x4,        // the view adds `get_extra_width` to the widest subarray
   restore_fullframe = 0x8,  // after a binning change the view puts the full-frame readout back
   ceg_follows_mode = 0x10,  // the CEG value comes from the record and binning entry in use
 };
-ZYRA_FLAG_ENUM(model_flag);
+ZYRA_FLAG_ENUM(panel_sensor_flag);
 
 // A binning as its code: n for n x n, horizontal x 100 + vertical otherwise (102 is 1 x 2).
 struct binning {
@@ -227,7 +227,7 @@ class fpssensorinfo {
 
   int32_t m_sensorType = 0;
   flags<sensor_mode_offer> m_sensorModes;
-  flags<model_flag> m_flags;
+  flags<panel_sensor_flag> m_flags;
   double m_memorySize = 0;  // bytes of frame memory; 0 = none
   flags<mode_bit> m_modeFlags;
   flags<mode_bit> m_binningModes;

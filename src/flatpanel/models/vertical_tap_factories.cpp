@@ -20,7 +20,7 @@ constexpr sensor_description k_252{
     .lastSwitch = 1,
     .modeFlags = mode_bit::area,
     .binningModes = mode_bit::area,
-    .modelFlags = model_flag::restore_fullframe,
+    .modelFlags = panel_sensor_flag::restore_fullframe,
     .amd = "EI",
     .esc = "ID",
     .spx = {1, k_by2, k_by4},

@@ -193,7 +193,7 @@ void viewxline2cmd::split_subarray(const xcmd2set& set) {
 
 result viewxline2cmd::update_binning_general(xcmd2set& set, const group_changes& changes) {
   const bool area = set.is_area_mode();
-  const bool fixed_frame = set.m_modelFlags.has(model_flag::fixed_frame);
+  const bool fixed_frame = set.m_modelFlags.has(line_model_flag::fixed_frame);
   zyra_property* digital = prop(pi::digitalbinning_horz);
   zyra_property* method = prop(pi::digitalbinning_method);
   if (!changes.attributes.none()) {
@@ -270,7 +270,7 @@ void viewxline2cmd::show_start_subarray(const xcmd2set& set, bool fixed_frame) {
 result viewxline2cmd::update_binning_code308(xcmd2set& set, const group_changes& changes) {
   const int32_t now = get_sensor_mode();
   const bool selectable = now != mode::area && now != mode::whole_lines;
-  const bool fixed_frame = set.m_modelFlags.has(model_flag::fixed_frame);
+  const bool fixed_frame = set.m_modelFlags.has(line_model_flag::fixed_frame);
   zyra_property* digital = prop(pi::digitalbinning_horz);
   zyra_property* method = prop(pi::digitalbinning_method);
   // The frame a whole-lines readout sends: every stage of the window in one line.

@@ -201,7 +201,7 @@ bool viewxline2cmd::read_capabilities(int32_t flags) {
 bool viewxline2cmd::configure_from_caminfo(const xline2caminfo& info, const char*, int32_t typecode,
                                            int32_t type_flags) {
   if (m_cameraOptions != nullptr && m_cameraOptions->m_flags6.has(camera_flags6::host_model_flag))
-    m_commands.m_modelFlags.set(model_flag::column_spans);
+    m_commands.m_modelFlags.set(line_model_flag::column_spans);
   flags<line_config> options;
   if ((type_flags & k_flag_output_bits) != 0) options.set(line_config::output_bits_from_info);
   const bool configured = m_commands.configure(info.model, typecode, options);
@@ -432,7 +432,7 @@ result viewxline2cmd::set_lutdata(std::span<uint8_t> block) {
 }
 
 result viewxline2cmd::apply_moduleoptions(uint32_t options) {
-  if ((options & k_option_low_target) != 0) m_commands.m_modelFlags.set(model_flag::low_target_default);
+  if ((options & k_option_low_target) != 0) m_commands.m_modelFlags.set(line_model_flag::low_target_default);
   return ZYRA_OK;
 }
 
@@ -475,7 +475,7 @@ result viewxline2cmd::update_orientation_choices(bool values, bool attributes) {
       .attributes = attributes ? flags<prop_group>(prop_group::output_data) : flags<prop_group>{}};
   if (!is_model_308()) return update_orientation_general(m_commands, changes);
   const cmd2_xlong1& direction = m_commands.m_cmdTD;
-  if (!direction.is_present() || !m_commands.m_modelFlags.has(model_flag::orientation_by_direction))
+  if (!direction.is_present() || !m_commands.m_modelFlags.has(line_model_flag::orientation_by_direction))
     return viewgrab::update_orientation_choices(values, attributes);
   zyra_property* orientation = m_properties.device(pi::output_data_orientation);
   if (orientation == nullptr) return ZYRA_OK;
@@ -524,7 +524,7 @@ result viewxline2cmd::set_sensormode_code(int32_t code) {
   if (!s.m_cmdGM.is_present() || !s.m_cmdGM.allows(code)) return ZYRAERR_NOTSUPPORT;
   if (s.m_cmdVC.is_present() && s.m_cmdSP.is_present()) restore_operating_mode().ignore();
   ZYRA_TRY(m_transport.set_command_value(s.m_cmdGM, code));
-  if (s.m_modelFlags.has(model_flag::capture_after_mode)) {
+  if (s.m_modelFlags.has(line_model_flag::capture_after_mode)) {
     m_transport.exec_command(s.m_cmdCP).ignore();
     restore_operating_mode().ignore();
   }

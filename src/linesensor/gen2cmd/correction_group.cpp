@@ -217,7 +217,7 @@ void viewxline2cmd::offer_method_and_target(const xcmd2set& set, bool code308, b
       floor->clear_busyflag();
       const int32_t floors[] = {lowest, set.m_modelValue};
       floor->set_valuelist(floors);
-      floor->set_default(set.m_modelFlags.has(model_flag::low_target_default) ? lowest : set.m_modelValue);
+      floor->set_default(set.m_modelFlags.has(line_model_flag::low_target_default) ? lowest : set.m_modelValue);
     }
     lowest = set.m_modelValue;
   }
@@ -522,7 +522,7 @@ result viewxline2cmd::check_correction_data(int32_t kind) {
 // Models that want the calibration method again after a memory change.
 result viewxline2cmd::resend_method() {
   cmd2_xCM& method = m_commands.m_cmdCM;
-  if (!m_commands.m_modelFlags.has(model_flag::calib_method_resend)) return ZYRA_OK;
+  if (!m_commands.m_modelFlags.has(line_model_flag::calib_method_resend)) return ZYRA_OK;
   method.m_status.set(cmd2_status::resend_once);
   return m_transport.set_command_mode(method, method.method(), method.target().current);
 }

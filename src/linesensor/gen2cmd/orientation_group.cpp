@@ -19,7 +19,7 @@ constexpr int32_t k_td_backward = 2;
 }  // namespace
 
 bool viewxline2cmd::orientation_follows_direction() const {
-  return m_commands.m_cmdTD.is_present() && m_commands.m_modelFlags.has(model_flag::orientation_by_direction);
+  return m_commands.m_cmdTD.is_present() && m_commands.m_modelFlags.has(line_model_flag::orientation_by_direction);
 }
 
 result viewxline2cmd::apply_orientation(bool values, bool attributes) {

@@ -366,7 +366,7 @@ result viewxline2cmd::send_readout_direction(int32_t value) {
 
 flags<prop_group> viewxline2cmd::direction_change_bits() const {
   const bool mirrors =
-      m_commands.m_cmdTD.is_present() && m_commands.m_modelFlags.has(model_flag::orientation_by_direction);
+      m_commands.m_cmdTD.is_present() && m_commands.m_modelFlags.has(line_model_flag::orientation_by_direction);
   return mirrors ? prop_group::sensor_mode | prop_group::corrections | prop_group::output_data
                  : prop_group::sensor_mode | prop_group::corrections;
 }

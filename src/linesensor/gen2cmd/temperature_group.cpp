@@ -41,8 +41,8 @@ bool viewxline2cmd::protection_on() const {
 
 // SENSOR TEMPERATURE AVE on the models whose inquiry reports the average.
 uint32_t viewxline2cmd::temperature_index() const {
-  return m_commands.m_modelFlags.has(model_flag::averaged_temperature) ? pi::sensor_temperature_ave
-                                                                       : pi::sensor_temperature;
+  return m_commands.m_modelFlags.has(line_model_flag::averaged_temperature) ? pi::sensor_temperature_ave
+                                                                            : pi::sensor_temperature;
 }
 
 void viewxline2cmd::show_temperatures() {

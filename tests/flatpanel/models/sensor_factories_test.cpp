@@ -154,14 +154,14 @@ TEST(fps_factories, sensor_mode_models_declare_what_they_fill) {
 
   auto t251 = make_fpssensorinfo_194(251);
   EXPECT_EQ(t251->m_modeTable[0].m_marginTop, 0);
-  EXPECT_TRUE(t251->m_flags.has(model_flag::extra_width));
+  EXPECT_TRUE(t251->m_flags.has(panel_sensor_flag::extra_width));
 
   auto t202 = make_fpssensorinfo_202();
   EXPECT_EQ(t202->m_commands.m_FVW.get_range()->max, 1328);
   EXPECT_EQ(t202->m_modeTable[0].m_height, 1324);
   EXPECT_EQ(t202->get_switchstate(3), 1);
   EXPECT_EQ(t202->m_commands.m_SVB.get_default(), 1);
-  EXPECT_TRUE(t202->m_flags.has(model_flag::restore_fullframe));
+  EXPECT_TRUE(t202->m_flags.has(panel_sensor_flag::restore_fullframe));
 
   auto t179 = make_fpssensorinfo_179();
   EXPECT_EQ(t179->m_modeTable[1].m_maxFrameRate, 58);
@@ -192,7 +192,7 @@ TEST(fps_factories, flexible_area_models) {
   EXPECT_EQ(t247->m_commands.m_FVW.get_default(), 1324);
 
   auto t260 = make_fpssensorinfo_246(260);
-  EXPECT_TRUE(t260->m_flags.has(model_flag::ceg_follows_mode));
+  EXPECT_TRUE(t260->m_flags.has(panel_sensor_flag::ceg_follows_mode));
   EXPECT_EQ(t260->m_commands.m_CEG.get_range()->max, 2);
   EXPECT_EQ(t260->m_commands.m_CEG.get_default(), 2);
   EXPECT_TRUE(t260->m_commands.m_CEG.get_values().empty());
@@ -201,7 +201,7 @@ TEST(fps_factories, flexible_area_models) {
   EXPECT_EQ(t260->get_flexiblewindow_offset(), 612);
   auto t255 = make_fpssensorinfo_246(255);
   EXPECT_TRUE(t255->has_flexiblewindow());
-  EXPECT_FALSE(t255->m_flags.has(model_flag::ceg_follows_mode));
+  EXPECT_FALSE(t255->m_flags.has(panel_sensor_flag::ceg_follows_mode));
 
   auto t269 = make_fpssensorinfo_266(269);
   EXPECT_EQ(t269->get_flexiblewindow_offset(), 654);

@@ -330,7 +330,7 @@ TEST(fps_flexible_area, window_in_use_answers_from_the_window) {
                                       .windowTop = 8,
                                       .ceg = 2});
   f.model.set_window(window, 654);
-  f.model.m_flags.set(model_flag::ceg_follows_mode);
+  f.model.m_flags.set(panel_sensor_flag::ceg_follows_mode);
   f.model.m_commands.m_CEG.set_range(0, 2, 1, 2);
   EXPECT_TRUE(f.model.has_flexiblewindow());
   auto frame = f.model.get_flexiblewindow_frame();

@@ -13,7 +13,7 @@ struct configured_set {
   xcmd2set set;
   bool ok = false;
   configured_set(int32_t code, std::string_view model, std::string_view version = "1.00.00",
-                 flags<model_flag> view_flags = {}) {
+                 flags<line_model_flag> view_flags = {}) {
     set.m_cmdVER.parse_reply("VER " + std::string(version)).ignore();
     set.m_modelFlags = view_flags;
     ok = set.configure(model, code, {});
@@ -109,7 +109,7 @@ TEST(command_set, code_301_keeps_its_own_calibration_targets) {
 }
 
 TEST(command_set, sixteen_bit_model_limits_and_tables) {
-  configured_set c(cmd2_model::z50126_461b, "Z50126-461B", "1.01.00", model_flag::column_spans);
+  configured_set c(cmd2_model::z50126_461b, "Z50126-461B", "1.01.00", line_model_flag::column_spans);
   EXPECT_EQ(c.set.m_cmdBS.value(0).min, 512);
   EXPECT_EQ(c.set.m_cmdBS.value(1).min, 4096);
   EXPECT_EQ(c.set.m_cmdCM.target().min, 16384);
@@ -123,7 +123,7 @@ TEST(command_set, sixteen_bit_model_limits_and_tables) {
   EXPECT_FALSE(c.set.m_cmdTP.pattern_kind().is_valid(2));
   // Without the camera's column-span flag, or with older firmware, no spans.
   EXPECT_FALSE(configured_set(cmd2_model::z50126_461b, "Z50126-461B", "1.01.00").set.m_cmdUE.is_present());
-  EXPECT_FALSE(configured_set(cmd2_model::z50126_461b, "Z50126-461B", "1.00.09", model_flag::column_spans)
+  EXPECT_FALSE(configured_set(cmd2_model::z50126_461b, "Z50126-461B", "1.00.09", line_model_flag::column_spans)
                    .set.m_cmdUE.is_present());
 }
 
@@ -133,7 +133,7 @@ TEST(command_set, z50206_length_firmware_and_output_mode) {
   EXPECT_EQ(early.set.m_cmdSS.rate().pending, 4000);
   EXPECT_FALSE(early.set.m_cmdMB.is_present());
   EXPECT_FALSE(early.set.allows_area_mode());
-  EXPECT_TRUE(early.set.m_modelFlags.has(model_flag::single_line_area));
+  EXPECT_TRUE(early.set.m_modelFlags.has(line_model_flag::single_line_area));
   EXPECT_FALSE(early.set.m_cmdTI4.is_present());
 
   configured_set later(cmd2_model::z50206, "Z50206-900", "1.00.00");
@@ -156,7 +156,7 @@ TEST(command_set, z50176_width_from_its_text) {
   EXPECT_TRUE(c.set.m_cmdGI.m_status.has(cmd2_status::via_source));
   EXPECT_EQ(c.set.m_cmdGI.m_source, &c.set.m_cmdRG);
   EXPECT_EQ(c.set.m_cmdUI.pending(), 30);
-  EXPECT_FALSE(c.set.m_modelFlags.has(model_flag::averaged_temperature));
+  EXPECT_FALSE(c.set.m_modelFlags.has(line_model_flag::averaged_temperature));
 }
 
 TEST(command_set, z6111_firmware_branches) {
@@ -167,7 +167,7 @@ TEST(command_set, z6111_firmware_branches) {
   EXPECT_FALSE(old.set.m_cmdDC.allows(k_whole_lines_data_mode));
 
   configured_set newer(cmd2_model::z6111, "Z6111-VE73720", "1.00.00");
-  EXPECT_TRUE(newer.set.m_modelFlags.has(model_flag::capture_after_mode));
+  EXPECT_TRUE(newer.set.m_modelFlags.has(line_model_flag::capture_after_mode));
   EXPECT_TRUE(newer.set.m_cmdDC.allows(k_whole_lines_data_mode));
   EXPECT_EQ(newer.set.m_cmdDC.pending(), 4);  // the camera starts in the multi-line mode
   EXPECT_EQ(newer.set.m_cmdGT.pending(1), 155);

@@ -87,7 +87,7 @@ int32_t xcmd2set::timing_vertical_binning() const {
 }
 
 bool xcmd2set::counts_area_lines() const {
-  return !m_modelFlags.has(model_flag::single_line_area) && !m_cmdTI.is_present() && !m_cmdTI4.is_present() &&
+  return !m_modelFlags.has(line_model_flag::single_line_area) && !m_cmdTI.is_present() && !m_cmdTI4.is_present() &&
          !m_cmdDC.is_present() && !m_cmdAD.is_present();
 }
 

@@ -21,7 +21,7 @@
 namespace zyra {
 
 // What a model's configuration tells the feature groups and the timing.
-enum class model_flag : uint32_t {
+enum class line_model_flag : uint32_t {
   averaged_temperature = 0x001,      // the temperature inquiry reports the average
   fixed_frame = 0x002,               // the subarray is the whole sensor and binning goes by the pair
   orientation_by_direction = 0x004,  // the output orientation follows the readout direction
@@ -33,7 +33,7 @@ enum class model_flag : uint32_t {
   split_output = 0x100,              // the three-sample output model
   calib_method_resend = 0x200,       // the correction setter sends the calibration method again
 };
-ZYRA_FLAG_ENUM(model_flag);
+ZYRA_FLAG_ENUM(line_model_flag);
 
 // The model codes of the line camera type table that this command set configures.
 namespace cmd2_model {
@@ -241,7 +241,7 @@ class xcmd2set {
   int32_t m_pixelRate = 0;                          // pixels per second
   int32_t m_settleTimeoutMs = k_default_settle_ms;  // longest wait for the ready status after a mode change
   int32_t m_modelValue = 0;                         // the lower shading target of the one model that offers it
-  flags<model_flag> m_modelFlags;
+  flags<line_model_flag> m_modelFlags;
   int32_t m_frameHeightMin = 0;
   int32_t m_frameHeightMax = 0;
   int32_t m_frameHeightStep = 0;

@@ -248,7 +248,7 @@ std::optional<line_range> xcmd2timinginfo_Z50190_2510SY04::get_exposure_range(co
   if (set.is_area_mode()) return arearate_exposure_range(set, k_microsecond_step);
   const std::optional<line_range> rates = get_linerate_limits(set);
   if (!rates) return std::nullopt;
-  const double factor = set.m_modelFlags.has(model_flag::binned_line_time) ? set.timing_horizontal_binning() : 1;
+  const double factor = set.m_modelFlags.has(line_model_flag::binned_line_time) ? set.timing_horizontal_binning() : 1;
   return line_exposure_range(*rates, factor, k_tenth_microsecond_step);
 }
 
@@ -259,7 +259,7 @@ std::optional<double> xcmd2timinginfo_Z50190_2510SY04::get_exposure(const xcmd2s
   }
   if (!set.m_cmdSS.is_present()) return std::nullopt;
   double exposure = 1 / set.m_cmdSS.rate().current;
-  if (set.m_modelFlags.has(model_flag::binned_line_time)) exposure /= set.timing_horizontal_binning();
+  if (set.m_modelFlags.has(line_model_flag::binned_line_time)) exposure /= set.timing_horizontal_binning();
   return exposure;
 }
 
@@ -355,7 +355,7 @@ std::optional<double> xcmd2timinginfo_Z6111_VE73720::get_exposure(const xcmd2set
   // Synchronous readout runs the lines as fast as the binning allows.
   const double rate = trigger == k_trigger_sync_readout ? source.get_limits().max : source.get_value();
   double exposure = 1 / rate;
-  if (!set.whole_lines() && set.m_modelFlags.has(model_flag::binned_line_time))
+  if (!set.whole_lines() && set.m_modelFlags.has(line_model_flag::binned_line_time))
     exposure /= set.timing_horizontal_binning();
   const bool delayed = (trigger == k_trigger_internal || trigger == k_trigger_edge) && set.m_cmdDF.is_present() &&
                        set.m_cmdDF.current() == k_delay_by_stage && set.m_cmdLD.is_present();
@@ -390,7 +390,7 @@ std::optional<line_range> xcmd2timinginfo_Z6111_VE73720::get_exposure_range(cons
   if (set.is_area_mode()) return arearate_exposure_range(set, k_microsecond_step);
   const std::optional<line_range> rates = get_linerate_limits(set);
   if (!rates) return std::nullopt;
-  const bool binned = !set.whole_lines() && set.m_modelFlags.has(model_flag::binned_line_time);
+  const bool binned = !set.whole_lines() && set.m_modelFlags.has(line_model_flag::binned_line_time);
   return line_exposure_range(*rates, binned ? set.timing_horizontal_binning() : 1,
                              set.whole_lines() ? k_microsecond_step : k_tenth_microsecond_step);
 }

@@ -100,8 +100,8 @@ void configure_z50190(xcmd2set& set) {
                   .heightMin = 8,
                   .heightMax = 4095,
                   .height = 128,
-                  .modelFlags =
-                      model_flag::fixed_frame | model_flag::orientation_by_direction | model_flag::binned_line_time});
+                  .modelFlags = line_model_flag::fixed_frame | line_model_flag::orientation_by_direction |
+                                line_model_flag::binned_line_time});
   set.m_pixelRate = 20480000;
   set.m_timing = make_line_timing(cmd2_model::z50190, 0);
   set.m_cmdGM.add_allowed(0, {0, k_area_sensor_mode});
@@ -135,8 +135,8 @@ void configure_z50206(xcmd2set& set, int32_t length_index) {
                   .heightMin = 1,
                   .heightMax = 4095,
                   .height = 256,
-                  .modelFlags = model_flag::split_output});
-  if (early) set.m_modelFlags.set(model_flag::single_line_area);
+                  .modelFlags = line_model_flag::split_output});
+  if (early) set.m_modelFlags.set(line_model_flag::single_line_area);
   set.m_timing = make_line_timing(cmd2_model::z50206, length_index);
   set.m_cmdII.make_readable();
   set.m_cmdTL.make_readable();
@@ -197,9 +197,9 @@ void configure_z6111(xcmd2set& set) {
                   .heightMin = 1,
                   .heightMax = 65536,
                   .height = 16,
-                  .modelFlags =
-                      model_flag::fixed_frame | model_flag::orientation_by_direction | model_flag::binned_line_time});
-  if (newer) set.m_modelFlags.set(model_flag::capture_after_mode);
+                  .modelFlags = line_model_flag::fixed_frame | line_model_flag::orientation_by_direction |
+                                line_model_flag::binned_line_time});
+  if (newer) set.m_modelFlags.set(line_model_flag::capture_after_mode);
   set.m_pixelRate = 19840000;
   set.m_timing = make_line_timing(cmd2_model::z6111, 0);
   if (newer) {

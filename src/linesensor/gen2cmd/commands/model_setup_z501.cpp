@@ -131,7 +131,7 @@ void configure_z50176(xcmd2set& set, int32_t blocks, int32_t pixel_rate) {
                   .heightMin = 1,
                   .heightMax = 65536,
                   .height = 128});
-  set.m_modelFlags.clear(model_flag::averaged_temperature);
+  set.m_modelFlags.clear(line_model_flag::averaged_temperature);
   set.m_pixelRate = pixel_rate;
   set.m_timing = make_line_timing(cmd2_model::z50176, 0);
   set.m_cmdGM.add_allowed(0, {0, k_trigger_enable_mode});
@@ -168,7 +168,7 @@ void configure_z50160(xcmd2set& set, std::string_view model) {
                   .heightMin = 1,
                   .heightMax = 65536,
                   .height = 110,
-                  .modelFlags = model_flag::averaged_temperature});
+                  .modelFlags = line_model_flag::averaged_temperature});
   set.m_pixelRate = 73728000;
   set.m_timing = make_line_timing(cmd2_model::z50160, 0);
   set.m_cmdGM.add_allowed(0, {0, k_area_sensor_mode, k_trigger_enable_mode});
@@ -210,7 +210,7 @@ void configure_z50126(xcmd2set& set, int32_t code) {
                   .heightMin = 1,
                   .heightMax = 65536,
                   .height = 150,
-                  .modelFlags = model_flag::averaged_temperature});
+                  .modelFlags = line_model_flag::averaged_temperature});
   set.m_pixelRate = *pixel_rate(set.m_width, row.maxRate);
   set.m_timing = make_line_timing(code, 0);
   set.m_cmdGM.add_allowed(0, {0, k_area_sensor_mode, k_trigger_enable_mode});
@@ -231,7 +231,7 @@ void configure_z50126(xcmd2set& set, int32_t code) {
   if (row.gainInquiry) set_gain_inquiry(set);
   if (row.gainCorrection) set_gain_correction(set, {10, 30, 50, 100}, 10);
   if (code == cmd2_model::z50126_461b && !firmware_below(set, k_z50126_spans_firmware) &&
-      set.m_modelFlags.has(model_flag::column_spans))
+      set.m_modelFlags.has(line_model_flag::column_spans))
     set_column_spans(set);
   if (sixteen_bits) {
     set_intensity_limits(set, {.min = 512, .max = 65535, .pending = 8191},

@@ -137,7 +137,7 @@ void set_intensity_check(xcmd2set& set, int32_t samples) {
   set_calibration_samples(set, k_check_samples_max, samples);
   set.m_cmdBJ.set_range(0, 0, 1);
   set.m_cmdBJ.m_status.set(cmd2_status::volatile_value);
-  set.m_modelFlags.set(model_flag::calib_method_resend);
+  set.m_modelFlags.set(line_model_flag::calib_method_resend);
 }
 
 void set_tap_memories(xcmd2set& set) {

@@ -22,7 +22,7 @@ struct model_row {
   int32_t heightMax = 0;
   int32_t height = 0;
   int32_t units = 0;
-  flags<model_flag> modelFlags;
+  flags<line_model_flag> modelFlags;
 };
 
 // The range of test-pattern options of a pattern kind.
