@@ -5,11 +5,17 @@
 
 #include "base/registry.h"
 #include "bridge/vexa_identify.h"
+#include "iidc/iidc_view.h"
+#include "iidc2/gen1/view.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
 #include "simpleviews/genicam/genicam_view.h"
 #include "simpleviews/usb_feature_view.h"
+#include "specialline/dictionary_view.h"
+#include "specialline/register_view.h"
+#include "specialline/sensor_view.h"
+#include "specialline/text_view.h"
 #include "vexa/driver/vexa_view.h"
 
 namespace zyra {
@@ -29,6 +35,10 @@ std::unique_ptr<viewbase> create_file_playback(const driver_request& request) {
 
 std::unique_ptr<viewbase> create_usb_features(const driver_request& request) {
   return view_iusb_create(request.grabber, request.keyText);
+}
+
+std::unique_ptr<viewbase> create_iidc2(const driver_request& request) {
+  return viewiidc2_create(request.grabber, request.options);
 }
 
 std::unique_ptr<viewbase> create_genicam(const driver_request& request) {
@@ -75,6 +85,32 @@ std::unique_ptr<viewbase> create_fake_camera(const driver_request& request) {
   return view;
 }
 
+// An IIDC camera on an IEEE 1394 channel, with the options the factory read for the channel.
+std::unique_ptr<viewbase> create_iidc_1394(const driver_request& request) {
+  if (request.options == nullptr) return nullptr;
+  return view1394win_create(request.grabber, *request.options, request.apiLevel);
+}
+
+// The text-command area camera, by the model its channel names.
+std::unique_ptr<viewbase> create_special_text(const driver_request& request) {
+  return viewdept32::create(request.grabber, request.model);
+}
+
+// A register-command line camera, whose dictionary its model chooses.
+std::unique_ptr<viewbase> create_special_dictionary(const driver_request& request) {
+  return viewdept43_create(request.grabber, request.model);
+}
+
+// A register-protocol line camera, identified from its channel key.
+std::unique_ptr<viewbase> create_special_registers(const driver_request& request) {
+  return viewdept46::create(request.keyText, request.grabber);
+}
+
+// The sensor-command camera, with the reply its model query gave.
+std::unique_ptr<viewbase> create_command_set(const driver_request& request) {
+  return view_cmd::create(request.grabber, request.model, request.commandReply != nullptr ? request.commandReply : "");
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -84,6 +120,12 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::genicam, .create = create_genicam, .options = options_form::first_only},
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
+    {.key = driver_key::iidc_1394, .create = create_iidc_1394, .options = options_form::plain},
+    {.key = driver_key::iidc2, .create = create_iidc2, .options = options_form::plain},
+    {.key = driver_key::serial_special_text, .create = create_special_text},
+    {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
+    {.key = driver_key::serial_special_registers, .create = create_special_registers},
+    {.key = driver_key::serial_command_set, .create = create_command_set},
 };
 
 }  // namespace

@@ -125,6 +125,11 @@ ZYRA_FLAG_ENUM(imageproc_flag)
 // Progress of a dark or shading calibration capture; its low five bits equal to 4 mean done.
 enum class calib_state : uint32_t {
   idle = 0,
+  none_selected = 0x10000001,  // a capture mode that calibrates nothing
+  dark_selected = 0x20000001,  // chosen, or its start failed
+  dark_failed = 0x20000008,    // ended without the camera's confirmation
+  shading_selected = 0x40000001,
+  shading_failed = 0x40000008,
   dark_requested = 0x20000002,
   dark_sampled = 0x20000010,
   dark_done = 0x20000004,
@@ -132,7 +137,19 @@ enum class calib_state : uint32_t {
   shading_sampled = 0x40000010,
   shading_finishing = 0x40000100,
   shading_done = 0x40000004,
+  // The states of a camera that calibrates itself: asked for, running (the requested states
+  // above), finished on the camera, stored.
+  normal = 0x10000001,
+  dark_asked = 0x20000001,
+  dark_finished = 0x20000008,
+  shading_asked = 0x40000001,
+  shading_finished = 0x40000008,
+  focus_asked = 0x80000001,
+  focus_running = 0x80000002,
 };
+// The low bits of a calibration state that say where it stands.
+inline constexpr uint32_t calib_state_step_mask = 0x1F;
+inline constexpr uint32_t calib_state_running_step = 0x2;
 
 // What the frame path reads of the properties, taken when the capture format is prepared: a setter
 // may hold the view mutex and wait for the frame copies, so the frame path never asks a property.

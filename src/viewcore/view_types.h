@@ -33,6 +33,8 @@ enum class capture_flag : uint32_t {
   capture_end_pending = 0x8,     // `on_capture_end` still to be reported
   viewevent10_pending = 0x10,    // view event 10 still to be reported
   device_ring_by_layout = 0x20,  // a driver sizes its device ring from the buffer layout
+  frame_extras_known = 0x40,     // the camera said how many bytes it adds to each frame
+  trigger_emulation = 0x80,      // triggers are emulated through the camera's trigger register
 };
 ZYRA_FLAG_ENUM(capture_flag)
 

@@ -249,7 +249,7 @@ enum class def_flag : uint32_t {
   probe_step = 0x20,      // an unscaled numeric feature's step is found by writing; no row asks for it
 };
 
-constexpr flags<def_flag> operator|(def_flag a, def_flag b) { return flags<def_flag>(a) | b; }
+ZYRA_FLAG_ENUM(def_flag)
 
 struct iidc2featuredef {
   int32_t group = 0;

@@ -1,0 +1,218 @@
+// A simulated IIDC2 register camera: one engine that runs every model's description. The camera
+// publishes a register directory of feature groups and one block per feature, laid out by the
+// feature's kind; it keeps every register it was given, refuses an unmapped address, a write to a
+// feature it does not let change and a value it does not allow, runs its image-format commit, its
+// update requests and its software trigger, keeps image size, pixel format and binning per image
+// format, and writes a footer with its time counter and frame number after each frame. A test can
+// make the n-th transfer of a feature fail, reshape a register and read the ordered log of
+// transfers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zyra::sim {
+
+// Kinds as the camera writes them into bits 16 to 23 of a block's inquiry word.
+enum class iidc2_kind : uint32_t {
+  enumerated = 0x03,
+  numeric = 0x30,
+  size = 0x31,
+  bitfield = 0x34,
+  rect = 0x35,
+  string = 0x91,
+  regions = 0xB5,
+};
+
+// Bits of the inquiry word.
+namespace iidc2_inquiry {
+inline constexpr uint32_t present = 0x80000000u;
+inline constexpr uint32_t writable = 0x02000000u;
+inline constexpr uint32_t readable = 0x01000000u;
+inline constexpr uint32_t current = 0x10u;  // takes an update request and reports a current value
+inline constexpr uint32_t read_write = present | writable | readable;
+inline constexpr uint32_t read_only = present | readable;
+}  // namespace iidc2_inquiry
+
+// Answers of the camera's transport.
+inline constexpr int32_t k_iidc2Done = 1;
+inline constexpr int32_t k_iidc2UnknownAddress = static_cast<int32_t>(0x80000841u);
+inline constexpr int32_t k_iidc2ReadFailure = static_cast<int32_t>(0x83001002u);
+inline constexpr int32_t k_iidc2WriteFailure = static_cast<int32_t>(0x83001003u);
+inline constexpr int32_t k_iidc2Refused = static_cast<int32_t>(0x83002000u);
+
+// One feature block as the camera publishes it.
+struct iidc2_block {
+  std::string_view name;
+  int32_t group = 0;
+  uint32_t offset = 0;
+  iidc2_kind kind = iidc2_kind::enumerated;
+  uint32_t inquiry = iidc2_inquiry::read_write;
+  std::vector<uint32_t> allowed;  // enumerated: the values it takes
+  uint32_t value = 0;             // enumerated, size and bit field value; numeric raw value
+  int32_t numerator = 0;          // numeric: scale and raw limits
+  int32_t denominator = 0;
+  int32_t limitA = 0;
+  int32_t limitB = 0;
+  uint32_t mask = 0;                 // bit field: bits that may change
+  std::array<uint32_t, 9> limits{};  // rectangle and regions: the limit words in block order
+  std::array<uint32_t, 4> rect{};    // hpos, hsize, vpos, vsize
+  std::vector<std::array<uint32_t, 4>> regions;
+  std::string text;        // string data
+  uint32_t capacity = 0;   // string: the data length it states; 0 takes the text's length
+  bool perFormat = false;  // kept for each image format
+};
+
+// What sets a model apart.
+struct iidc2_model {
+  std::string_view model;
+  std::string_view vendor = "VANTREL";
+  std::string_view firmware = "1.00";
+  int32_t width = 2048;
+  int32_t height = 2048;
+  std::vector<uint32_t> formats = {0};             // IMAGE FORMAT SELECTOR values
+  std::vector<uint32_t> pixelSizes = {8, 12, 16};  // PIXEL SIZE values
+  std::vector<uint32_t> pixelCodings = {0, 2};     // PIXEL CODING values
+  std::vector<uint32_t> binnings = {1, 2, 4};      // factors of both binnings
+  std::vector<uint32_t> commands = {1, 8};         // ACQUISITION COMMAND values
+  uint32_t footerBytes = 32;                       // FOOTER SIZE; 0 for a camera without footers
+  uint32_t footerFormat = 0;                       // FOOTER FORMAT: 8 lays the stamp out little-endian
+  int32_t unitH = 4;                               // image size steps
+  int32_t unitV = 4;
+  std::string_view requiredVersion;  // MINIMUM ZYRA VERSION; none when empty
+  bool limitedVersion = false;       // DEVICE LIMTED VERSION
+  bool configurationStatus = false;  // CONFIGRATION STATUS
+  bool softwareDipsw = false;        // SOFTWARE DIPSW ALL
+  bool bufferFrameCount = false;     // INTERNAL BUFFER FRAME COUNT
+  bool extraction = false;           // EXTRACTION MODE and its data
+  bool lut = false;                  // LUT ENABLE and its segments
+  bool masterPulse = false;          // MASTER PULSE INTERVAL
+  bool deviceMemory = false;         // the device-memory record is tagged
+  uint32_t headerBytes = 0;          // HEADER SIZE: where user data starts in an auxiliary buffer; none when 0
+  bool relativeVendorTable = false;  // the vendor directory gives its table relative to itself
+  bool frameBundles = false;         // FRAME BUNDLE MODE and NUMBER
+  bool compression = false;          // COMPRESSION MODE
+  bool conversionFactors = false;    // both sets of CONVERTION COEFF and OFFSET
+};
+
+// The descriptions of the simulated models.
+std::span<const iidc2_model> iidc2_models();
+const iidc2_model* find_iidc2_model(std::string_view model);
+
+// One transfer as the camera saw it.
+struct iidc2_transfer {
+  bool write = false;
+  uint64_t address = 0;
+  std::vector<uint32_t> words;
+  std::string feature;  // the block it fell in, empty outside any
+  int32_t answer = k_iidc2Done;
+};
+
+// Frame geometry as the camera's registers leave it.
+struct iidc2_frame_geometry {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 16;
+  bool packed = false;
+};
+
+class iidc2_camera {
+ public:
+  // The device-memory record's register address.
+  static constexpr uint64_t device_memory_record = 0xFFFFFF000000ull;
+  static constexpr uint32_t device_memory_tag = 0xA4100000u;
+  static constexpr uint64_t device_memory_area = 0x200000000ull;
+  static constexpr uint32_t device_memory_bytes = 4096;
+
+  explicit iidc2_camera(const iidc2_model& model, std::string_view firmware = {});
+  // A camera with the given blocks besides the directory; for tests that shape one themselves.
+  iidc2_camera(const iidc2_model& model, std::vector<iidc2_block> blocks);
+
+  // The register transport: little-endian words, any length.
+  int32_t read(uint64_t address, std::span<uint8_t> buffer);
+  int32_t write(uint64_t address, std::span<const uint8_t> data);
+
+  // The footer of frame `frame` into a buffer of the camera's footer size.
+  void fill_footer(std::span<uint8_t> footer, uint32_t frame) const;
+  // The pixel at sensor position (x, y) of frame `frame`, as wide as the pixel size allows.
+  uint32_t pixel(int32_t x, int32_t y, uint32_t frame) const;
+  iidc2_frame_geometry geometry() const;
+  uint32_t microseconds_per_frame() const { return 10000; }
+
+  // Blocks by name.
+  bool has(std::string_view name) const;
+  uint64_t address_of(std::string_view name) const;
+  uint32_t value_of(std::string_view name) const;  // enumerated, size, bit field and numeric raw value
+  void set_value(std::string_view name, uint32_t value);
+  std::string text_of(std::string_view name) const;
+  std::array<uint32_t, 4> rect_of(std::string_view name) const;
+  void set_word(uint64_t address, uint32_t value) { m_words[address] = value; }
+  uint32_t word(uint64_t address) const;
+
+  // The ordered log, and the writes of one feature's value.
+  const std::vector<iidc2_transfer>& log() const { return m_log; }
+  std::vector<uint32_t> writes_of(std::string_view name) const;
+  void clear_log() { m_log.clear(); }
+  int32_t triggers() const { return m_triggers; }
+
+  // Answers a transfer before the camera does: a code to fail it with, or nothing to go on.
+  std::function<std::optional<int32_t>(const iidc2_transfer&)> fault;
+
+  // Faults as a text, entries separated by ",": "NAME:read:N" or "NAME:write:N" fails the N-th
+  // read or write of the block NAME (1 the next), with "=readfail", "=writefail", "=access" or
+  // "=address" for the transport's answer (a read or write failure by default); "NAME:stuck" keeps
+  // APPLY IMAGE FORMAT pending or SOFTWARE TRIGGER untaken; "connection:lost" fails every
+  // transfer. Unknown entries are skipped.
+  void inject_faults(std::string_view text);
+  // A software trigger that is never taken.
+  bool triggerStuck = false;
+  // The limited version written is not taken.
+  bool refusesLimitedVersion = false;
+
+ private:
+  struct placed_block {
+    iidc2_block block;
+    uint64_t address = 0;
+    uint32_t bytes = 0;
+  };
+  void publish_directory(const iidc2_model& model);
+  void place(iidc2_block block);
+  void write_block_words(const placed_block& placed);
+  const placed_block* block_at(uint64_t address) const;
+  placed_block* find(std::string_view name);
+  const placed_block* find(std::string_view name) const;
+  uint64_t value_address(const placed_block& placed) const;
+  std::optional<int32_t> refusal(const placed_block& placed, uint64_t address, uint32_t value) const;
+  void after_write(placed_block& placed, uint64_t address, uint32_t value);
+  void switch_format(uint32_t from, uint32_t to);
+  void rebin();
+  void mark_format_changed();
+  int32_t answer(iidc2_transfer transfer, int32_t code);
+
+  iidc2_model m_model;
+  std::map<uint64_t, uint32_t> m_words;
+  std::vector<placed_block> m_blocks;
+  std::map<uint32_t, std::map<std::string, std::vector<uint32_t>>> m_formatState;  // format -> block -> words
+  std::vector<iidc2_transfer> m_log;
+  int32_t m_triggers = 0;
+
+  struct counted_fault {
+    std::string feature;
+    bool write = false;
+    int32_t nth = 0;  // accesses of that kind still to go before the failing one
+    int32_t code = 0;
+  };
+  std::optional<int32_t> injected(const iidc2_transfer& transfer);
+  std::vector<counted_fault> m_faults;
+  bool m_applyStuck = false;
+  bool m_connectionLost = false;
+};
+
+}  // namespace zyra::sim

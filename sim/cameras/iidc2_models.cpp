@@ -1,0 +1,325 @@
+// The simulated IIDC2 models and the feature blocks each publishes, at the places the camera
+// convention gives them.
+#include <algorithm>
+
+#include "sim/cameras/iidc2_camera.h"
+
+namespace zyra::sim {
+namespace {
+
+using namespace iidc2_inquiry;
+
+constexpr uint32_t k_gateBit = 0x40000000u;  // the feature's extension is offered
+
+// Where each block lies: its group and offset in the group.
+struct block_place {
+  std::string_view name;
+  int32_t group;
+  uint32_t offset;
+  iidc2_kind kind;
+};
+
+constexpr block_place k_places[] = {
+    {"DEVICE VENDOR NAME", 0, 0x0060, iidc2_kind::string},
+    {"DEVICE MODEL NAME", 0, 0x0080, iidc2_kind::string},
+    {"DEVICE FIRMWARE VERSION", 0, 0x00E0, iidc2_kind::string},
+    {"DEVICE LIMTED VERSION", 0, 0x1080, iidc2_kind::string},
+    {"MINIMUM ZYRA VERSION", 0, 0x10A0, iidc2_kind::string},
+    {"IMAGE FORMAT SELECTOR", 2, 0x0020, iidc2_kind::enumerated},
+    {"APPLY IMAGE FORMAT", 2, 0x0040, iidc2_kind::enumerated},
+    {"IMAGE SIZE", 2, 0x0060, iidc2_kind::rect},
+    {"PIXEL CODING", 2, 0x00C0, iidc2_kind::enumerated},
+    {"PIXEL SIZE", 2, 0x00E0, iidc2_kind::enumerated},
+    {"BINNING HORIZONTAL", 2, 0x0120, iidc2_kind::numeric},
+    {"BINNING VERTICAL", 2, 0x0140, iidc2_kind::numeric},
+    {"NUMBER OF IMAGE AREAS", 2, 0x1000, iidc2_kind::numeric},
+    {"ARRAY OF IMAGE SIZE", 2, 0x1020, iidc2_kind::regions},
+    {"ACQUISITION COMMAND", 3, 0x0020, iidc2_kind::enumerated},
+    {"IMAGE BUFFER MODE", 3, 0x0060, iidc2_kind::enumerated},
+    {"ACQUISITION FRAME INTERVAL", 3, 0x00C0, iidc2_kind::numeric},
+    {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
+    {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
+    {"LUT ENABLE", 6, 0x0020, iidc2_kind::enumerated},
+    {"LUT BANK SELECTOR", 6, 0x0040, iidc2_kind::enumerated},
+    {"NUMBER OF LUT SEGMENTS", 6, 0x1000, iidc2_kind::numeric},
+    {"TRIGGER MODE", 7, 0x0020, iidc2_kind::enumerated},
+    {"TRIGGER SEQUENCE", 7, 0x0040, iidc2_kind::enumerated},
+    {"TRIGGER SOURCE", 7, 0x0060, iidc2_kind::enumerated},
+    {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
+    {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
+    {"MASTER PULSE INTERVAL", 47, 0x0160, iidc2_kind::numeric},
+    {"IMAGE DETECTOR SIZE HORIZONTAL", 64, 0x0020, iidc2_kind::numeric},
+    {"IMAGE DETECTOR SIZE VERTICAL", 64, 0x0040, iidc2_kind::numeric},
+    {"CONVERTION COEFF", 64, 0x0060, iidc2_kind::numeric},
+    {"CONVERTION OFFSET", 64, 0x0080, iidc2_kind::numeric},
+    {"CONVERTION COEFF2", 64, 0x00A0, iidc2_kind::numeric},
+    {"CONVERTION OFFSET2", 64, 0x00C0, iidc2_kind::numeric},
+    {"CONVERTION BASE ELECTRON", 64, 0x00E0, iidc2_kind::numeric},
+    {"SOFTWARE DIPSW ALL", 65, 0x0020, iidc2_kind::bitfield},
+    {"FOOTER INQ ALL", 67, 0x0020, iidc2_kind::bitfield},
+    {"FRAME BUNDLE MODE", 68, 0x0020, iidc2_kind::enumerated},
+    {"FRAME BUNDLE NUMBER", 68, 0x0040, iidc2_kind::numeric},
+    {"COMPRESSION MODE", 71, 0x0100, iidc2_kind::enumerated},
+    {"FOOTER SIZE", 67, 0x0040, iidc2_kind::size},
+    {"FOOTER RESET ALL", 67, 0x0100, iidc2_kind::bitfield},
+    {"FOOTER FORMAT", 67, 0x0180, iidc2_kind::enumerated},
+    {"WRITE USER AREA", 71, 0x0020, iidc2_kind::string},
+    {"EXTRACTION MODE", 71, 0x0200, iidc2_kind::enumerated},
+    {"EXTRACTION WRITE DATA", 71, 0x0220, iidc2_kind::enumerated},
+    {"EXTRACTION START LINE INDEX", 71, 0x0240, iidc2_kind::numeric},
+    {"EXTRACTION WRITE LINE COUNT", 71, 0x0260, iidc2_kind::numeric},
+    {"EXTRACTION SET DATA", 71, 0x0280, iidc2_kind::string},
+    {"HEADER SIZE", 71, 0x0300, iidc2_kind::size},
+};
+
+iidc2_block at(std::string_view name) {
+  const auto* place = std::find_if(std::begin(k_places), std::end(k_places),
+                                   [name](const block_place& row) { return row.name == name; });
+  return {.name = place->name, .group = place->group, .offset = place->offset, .kind = place->kind};
+}
+
+iidc2_block text_block(std::string_view name, std::string_view text, uint32_t capacity, uint32_t inquiry) {
+  iidc2_block block = at(name);
+  block.inquiry = inquiry;
+  block.text = std::string(text);
+  block.capacity = capacity;
+  return block;
+}
+
+iidc2_block choice(std::string_view name, std::vector<uint32_t> allowed, uint32_t value,
+                   uint32_t inquiry = read_write) {
+  iidc2_block block = at(name);
+  block.inquiry = inquiry;
+  block.allowed = std::move(allowed);
+  block.value = value;
+  return block;
+}
+
+iidc2_block number(std::string_view name, int32_t numerator, int32_t denominator, int32_t low, int32_t high,
+                   uint32_t raw, uint32_t inquiry = read_write) {
+  iidc2_block block = at(name);
+  block.inquiry = inquiry;
+  block.numerator = numerator;
+  block.denominator = denominator;
+  block.limitA = low;
+  block.limitB = high;
+  block.value = raw;
+  return block;
+}
+
+iidc2_block bits(std::string_view name, uint32_t mask, uint32_t value, uint32_t inquiry = read_write) {
+  iidc2_block block = at(name);
+  block.inquiry = inquiry;
+  block.mask = mask;
+  block.value = value;
+  return block;
+}
+
+iidc2_block size_word(std::string_view name, uint32_t value) {
+  iidc2_block block = at(name);
+  block.inquiry = read_only;
+  block.value = value;
+  return block;
+}
+
+uint32_t highest(const std::vector<uint32_t>& values) {
+  return values.empty() ? 1 : *std::max_element(values.begin(), values.end());
+}
+
+// Formats with two image areas: the sensor's halves side by side.
+bool has_two_areas(const iidc2_model& model) {
+  return std::any_of(model.formats.begin(), model.formats.end(), [](uint32_t f) { return f == 17 || f == 18; });
+}
+
+using block_list = std::vector<iidc2_block>;
+
+void add_identity(block_list& blocks, const iidc2_model& model, std::string_view firmware) {
+  blocks.push_back(text_block("DEVICE VENDOR NAME", model.vendor, 64, read_only));
+  blocks.push_back(text_block("DEVICE MODEL NAME", model.model, 64, read_only));
+  blocks.push_back(text_block("DEVICE FIRMWARE VERSION", firmware, 16, read_only));
+  if (!model.requiredVersion.empty()) {
+    blocks.push_back(text_block("MINIMUM ZYRA VERSION", model.requiredVersion, 16, read_only));
+  }
+  if (model.limitedVersion) blocks.push_back(text_block("DEVICE LIMTED VERSION", firmware, 16, read_write));
+}
+
+// What each image format keeps of its own: size, pixel format and binning.
+void add_image_format(block_list& blocks, const iidc2_model& model) {
+  const auto w = static_cast<uint32_t>(model.width);
+  const auto h = static_cast<uint32_t>(model.height);
+  const auto uh = static_cast<uint32_t>(model.unitH);
+  const auto uv = static_cast<uint32_t>(model.unitV);
+  blocks.push_back(choice("IMAGE FORMAT SELECTOR", model.formats, model.formats.front()));
+  blocks.push_back(choice("APPLY IMAGE FORMAT", {0, 1, 8}, 0));
+  iidc2_block image = at("IMAGE SIZE");
+  image.limits = {uh, uh, uh, w, 0, uv, uv, uv, h};
+  image.rect = {0, w, 0, h};
+  image.perFormat = true;
+  blocks.push_back(image);
+  iidc2_block coding = choice("PIXEL CODING", model.pixelCodings, 0);
+  coding.perFormat = true;
+  blocks.push_back(coding);
+  iidc2_block size = choice("PIXEL SIZE", model.pixelSizes, highest(model.pixelSizes));
+  size.perFormat = true;
+  blocks.push_back(size);
+  for (std::string_view name : {std::string_view{"BINNING HORIZONTAL"}, std::string_view{"BINNING VERTICAL"}}) {
+    iidc2_block binning = number(name, 0, 0, static_cast<int32_t>(model.binnings.front()),
+                                 static_cast<int32_t>(highest(model.binnings)), 1);
+    binning.perFormat = true;
+    blocks.push_back(binning);
+  }
+  if (has_two_areas(model)) {
+    iidc2_block areas = at("ARRAY OF IMAGE SIZE");
+    areas.limits = {uh, uh, uh, w / 2, 0, uv, uv, uv, h};
+    areas.regions = {{0, w / 2, 0, h}, {w / 2, w / 2, 0, h}};
+    areas.perFormat = true;
+    blocks.push_back(areas);
+    blocks.push_back(number("NUMBER OF IMAGE AREAS", 0, 0, 1, 2, 1, read_only | current));
+  }
+}
+
+void add_acquisition(block_list& blocks, const iidc2_model& model) {
+  blocks.push_back(choice("ACQUISITION COMMAND", model.commands, 1));
+  // Command 10 reads out the camera's own frame buffer.
+  if (std::find(model.commands.begin(), model.commands.end(), 10u) != model.commands.end()) {
+    blocks.push_back(choice("IMAGE BUFFER MODE", {0, 1}, 0));
+  }
+  blocks.push_back(number("ACQUISITION FRAME INTERVAL", 1, 1000000, 1000, 10000000, 10000, read_write | current));
+  if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
+  blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current));
+  blocks.push_back(choice("TRIGGER MODE", {0, 1, 6}, 0));
+  blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 2}, 0));
+  blocks.push_back(choice("TRIGGER SOURCE", {0, 1, 2}, 0));
+  blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
+  if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
+  if (model.frameBundles) {
+    // Bundling is offered through the gate bit of the mode; a bundle holds 2 to 16 frames.
+    iidc2_block mode = choice("FRAME BUNDLE MODE", {0, 1}, 0, read_write | k_gateBit);
+    mode.perFormat = true;
+    blocks.push_back(mode);
+    blocks.push_back(number("FRAME BUNDLE NUMBER", 0, 0, 1, 16, 1));
+  }
+}
+
+void add_system(block_list& blocks, const iidc2_model& model) {
+  // A pixel pitch of 6.5 um, in nanometres.
+  blocks.push_back(number("IMAGE DETECTOR SIZE HORIZONTAL", 1, 1000000000, 6500, 6500, 6500, read_only));
+  blocks.push_back(number("IMAGE DETECTOR SIZE VERTICAL", 1, 1000000000, 6500, 6500, 6500, read_only));
+  if (model.conversionFactors) {
+    // Hundredths of electrons per count, and counts.
+    blocks.push_back(number("CONVERTION COEFF", 1, 100, 0, 25599, 46, read_only));
+    blocks.push_back(number("CONVERTION OFFSET", 0, 0, 0, 65535, 100, read_only));
+    blocks.push_back(number("CONVERTION COEFF2", 1, 100, 0, 25599, 25, read_only));
+    blocks.push_back(number("CONVERTION OFFSET2", 0, 0, 0, 65535, 200, read_only));
+    blocks.push_back(number("CONVERTION BASE ELECTRON", 0, 0, 0, 65535, 10, read_only));
+  }
+  if (model.configurationStatus) blocks.push_back(bits("CONFIGRATION STATUS", 0, 0, read_only));
+  if (model.softwareDipsw) blocks.push_back(bits("SOFTWARE DIPSW ALL", 0, 0x5, read_only));
+}
+
+void add_data_features(block_list& blocks, const iidc2_model& model) {
+  const auto w = static_cast<uint32_t>(model.width);
+  const auto h = static_cast<int32_t>(model.height);
+  if (model.footerBytes != 0) {
+    blocks.push_back(bits("FOOTER INQ ALL", 0, 0x7, read_only));
+    blocks.push_back(size_word("FOOTER SIZE", model.footerBytes));
+    blocks.push_back(bits("FOOTER RESET ALL", 0x3, 0));
+    blocks.push_back(choice("FOOTER FORMAT", {0, 8}, model.footerFormat));
+  }
+  if (model.compression) blocks.push_back(choice("COMPRESSION MODE", {0, 1}, 0));
+  if (model.lut) {
+    blocks.push_back(choice("LUT ENABLE", {0, 1}, 0));
+    blocks.push_back(choice("LUT BANK SELECTOR", {0, 1, 2, 3}, 0));
+    blocks.push_back(number("NUMBER OF LUT SEGMENTS", 0, 0, 2, 16, 2));
+  }
+  if (model.extraction) {
+    blocks.push_back(text_block("WRITE USER AREA", "", 64, read_write));
+    blocks.push_back(choice("EXTRACTION MODE", {0, 1}, 0));
+    blocks.push_back(choice("EXTRACTION WRITE DATA", {0, 1}, 0));
+    blocks.push_back(number("EXTRACTION START LINE INDEX", 0, 0, 0, h, 0));
+    blocks.push_back(number("EXTRACTION WRITE LINE COUNT", 0, 0, 0, h, 0));
+    blocks.push_back(text_block("EXTRACTION SET DATA", "", (w + 7) / 8, read_write));
+  }
+  if (model.headerBytes != 0) blocks.push_back(size_word("HEADER SIZE", model.headerBytes));
+}
+
+block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
+  block_list blocks;
+  add_identity(blocks, model, firmware);
+  add_image_format(blocks, model);
+  add_acquisition(blocks, model);
+  add_system(blocks, model);
+  add_data_features(blocks, model);
+  return blocks;
+}
+
+// Four image formats: AREA, PROGRESSIVE and the two formats with two image areas.
+const std::vector<uint32_t> k_fourFormats = {0, 16, 17, 18};
+
+const iidc2_model k_models[] = {
+    {.model = "Z50145-20CU",
+     .firmware = "4.30",
+     .width = 2048,
+     .height = 2048,
+     .formats = k_fourFormats,
+     .commands = {1, 8},
+     .unitH = 4,
+     .unitV = 4,
+     .limitedVersion = true,
+     .softwareDipsw = true,
+     .bufferFrameCount = true,
+     .extraction = true,
+     .lut = true,
+     .masterPulse = true,
+     .frameBundles = true,
+     .compression = true,
+     .conversionFactors = true},
+    {.model = "Z50145-20CU-70", .firmware = "4.30", .formats = {0}, .softwareDipsw = true, .extraction = true},
+    {.model = "W50215-21", .firmware = "4.30", .formats = {0}, .softwareDipsw = true},
+    {.model = "Z50144-03", .firmware = "4.19", .formats = {0}},
+    {.model = "Z50117-52U-50",
+     .firmware = "1.00",
+     .width = 1024,
+     .height = 1024,
+     .footerFormat = 8,
+     .deviceMemory = true,
+     .headerBytes = 16},
+    {.model = "Z50146-10U", .firmware = "1.00", .width = 1920, .height = 1200, .unitH = 8, .unitV = 8},
+    {.model = "Z50147-20U", .firmware = "1.00", .width = 2448, .height = 2048, .unitH = 8, .unitV = 8},
+    {.model = "Z50152-20U", .firmware = "1.00", .width = 4096, .height = 3000, .unitH = 8, .unitV = 8},
+    {.model = "Z50147-51U",
+     .firmware = "1.15",
+     .width = 2448,
+     .height = 2048,
+     .commands = {1, 8, 10, 16},
+     .unitH = 8,
+     .unitV = 8,
+     .limitedVersion = true},
+    {.model = "Z50152-50U-50",
+     .firmware = "1.00",
+     .width = 4096,
+     .height = 3000,
+     .commands = {1, 8, 10},
+     .limitedVersion = true},
+    {.model = "Z50148-1", .firmware = "1.00", .width = 1344, .height = 1024, .footerBytes = 0},
+    {.model = "Z50149-1", .firmware = "1.00", .width = 1344, .height = 1024},
+    {.model = "Z50144-01", .firmware = "1.00", .width = 1344, .height = 1024, .relativeVendorTable = true},
+    {.model = "Z50159-20U", .firmware = "1.00", .width = 2048, .height = 2048},
+    {.model = "Z50185-1", .firmware = "1.00", .width = 2048, .height = 2048, .configurationStatus = true},
+};
+
+}  // namespace
+
+std::span<const iidc2_model> iidc2_models() { return k_models; }
+
+const iidc2_model* find_iidc2_model(std::string_view model) {
+  for (const iidc2_model& row : k_models) {
+    if (row.model == model) return &row;
+  }
+  return nullptr;
+}
+
+iidc2_camera::iidc2_camera(const iidc2_model& model, std::string_view firmware)
+    : iidc2_camera(model, blocks_of(model, firmware.empty() ? model.firmware : firmware)) {}
+
+}  // namespace zyra::sim

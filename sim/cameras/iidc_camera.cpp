@@ -1,0 +1,503 @@
+#include "sim/cameras/iidc_camera.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "zyra/bridge.h"
+#include "zyra/errors.h"
+
+namespace zyra::sim {
+namespace {
+
+// What the camera answers for a write it cannot take, and for an item, text or register it lacks.
+constexpr int32_t k_refused = ZYRAERR_INVALIDPARAM;
+constexpr int32_t k_unknown = ZYRAERR_UNKNOWNPARAMID;
+
+// The colour codings whose samples are one byte; the others carry two.
+constexpr int32_t k_codingMono8 = 0;
+constexpr int32_t k_codingRaw8 = 9;
+constexpr int32_t k_bitsInAByte = 8;
+
+// Items that only describe the camera; a write to one is refused.
+constexpr int32_t k_inquiries[] = {
+    GRABITEM_BINNING_INQ,           GRABITEM_COLORCODING_INQ,      GRABITEM_SENSOR_MODE_INQ,
+    GRABITEM_READOUT_SPEED_COUNT,   GRABITEM_READOUT_SPEED_MAX,    GRABITEM_COLORTYPE_INQ,
+    GRABITEM_BITS_PER_CHANNEL_INQ,  GRABITEM_TRIGGER_INQ,          GRABITEM_FRAME_EXTRABYTES,
+    GRABITEM_READOUT_DIRECTION_INQ, GRABITEM_TRIGGER_POLARITY_INQ, GRABITEM_FRAME_BYTES};
+
+// Items the bridge keeps for the capture set-up; any value goes.
+constexpr int32_t k_captureSettings[] = {GRABITEM_CAPTURE_OPTIONS,   GRABITEM_FRAMEEVENT_FORWARDING,
+                                         GRABITEM_KEEP_PRIORITY,     GRABITEM_020072E3,
+                                         GRABITEM_020071C1,          GRABITEM_02007311,
+                                         GRABITEM_02007321,          GRABITEM_FRAMEEVENT_MODE,
+                                         GRABITEM_IIDC_CAPTURE_MODE, GRABITEM_EXPOSURE_CONTROL,
+                                         GRABITEM_FRAMEBUNDLE_MODE};
+
+bool is_one_of(std::span<const int32_t> items, int32_t item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+template <class Record>
+bool read_record(Record& record, const void* data, int32_t length) {
+  if (data == nullptr || length < static_cast<int32_t>(sizeof(Record))) return false;
+  std::memcpy(&record, data, sizeof record);
+  return true;
+}
+
+template <class Record>
+int32_t write_record(const Record& record, void* data, int32_t length) {
+  if (data == nullptr || length < static_cast<int32_t>(sizeof(Record))) return ZYRAERR_INVALIDPARAM;
+  std::memcpy(data, &record, sizeof record);
+  return ZYRA_OK;
+}
+
+}  // namespace
+
+iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
+  const int32_t key = m_model.sizes.empty() ? 1 : m_model.sizes.front().key;
+  m_items = {
+      {GRABITEM_BINNING_INQ, static_cast<int32_t>(m_model.binningInquiry)},
+      {GRABITEM_BINNING, key},
+      {GRABITEM_COLORCODING_INQ, static_cast<int32_t>(m_model.colourCodings)},
+      {GRABITEM_COLORCODING, m_model.colourCoding},
+      {GRABITEM_BITS_PER_CHANNEL_INQ, static_cast<int32_t>(m_model.bitsInquiry)},
+      {GRABITEM_BITS_PER_CHANNEL, m_model.bitsPerChannel},
+      {GRABITEM_COLORTYPE_INQ, static_cast<int32_t>(m_model.colourTypeInquiry)},
+      {GRABITEM_COLORTYPE, 1},
+      {GRABITEM_SENSOR_MODE_INQ, static_cast<int32_t>(m_model.sensorModeInquiry)},
+      {GRABITEM_SENSOR_MODE, 1},
+      {GRABITEM_READOUT_SPEED_COUNT, m_model.readoutSpeeds},
+      {GRABITEM_READOUT_SPEED_MAX, m_model.readoutSpeeds},
+      {GRABITEM_READOUT_SPEED, m_model.readoutSpeeds},
+      {GRABITEM_FRAME_EXTRABYTES, m_model.frameExtraBytes},
+      {GRABITEM_TRIGGER_INQ, static_cast<int32_t>(m_model.triggerInquiry)},
+      {GRABITEM_TRIGGER_MODE, 1},
+      {GRABITEM_TRIGGER_POLARITY_INQ, 0x3},
+      {GRABITEM_TRIGGER_POLARITY, 1},
+  };
+  m_registers = m_model.registers;
+  for (const iidc_feature& feature : m_model.features) m_features[feature.index] = feature.initial;
+  for (const iidc_bridge_property& property : m_model.properties) m_properties[property.id] = property.initial;
+  if (const iidc_binned_size* size = size_of(key)) {
+    m_subarray[2] = size->width;
+    m_subarray[3] = size->height;
+  }
+}
+
+const iidc_binned_size* iidc_camera::size_of(int32_t key) const {
+  auto found = std::find_if(m_model.sizes.begin(), m_model.sizes.end(),
+                            [key](const iidc_binned_size& size) { return size.key == key; });
+  return found == m_model.sizes.end() ? nullptr : &*found;
+}
+
+std::optional<int32_t> iidc_camera::handle(void* block) {
+  grab_header head{};
+  std::memcpy(&head, block, sizeof head);
+  std::lock_guard held(m_lock);
+  if (head.code == GRABREQ_GETVALUE || head.code == GRABREQ_SETVALUE) {
+    if (head.size < static_cast<int32_t>(sizeof(grab_value))) return ZYRAERR_INVALIDPARAM;
+    grab_value request{};
+    std::memcpy(&request, block, sizeof request);
+    if (!is_camera_item(request.item)) return std::nullopt;
+    const int32_t answer =
+        head.code == GRABREQ_GETVALUE ? get_value(request.item, request.value) : set_value(request.item, request.value);
+    std::memcpy(block, &request, sizeof request);
+    return answer;
+  }
+  if (head.code == GRABREQ_GETBLOCK || head.code == GRABREQ_SETBLOCK) {
+    if (head.size < static_cast<int32_t>(sizeof(grab_block))) return ZYRAERR_INVALIDPARAM;
+    grab_block request{};
+    std::memcpy(&request, block, sizeof request);
+    if (!is_camera_block(request.item)) return std::nullopt;
+    if (head.code == GRABREQ_GETBLOCK) return get_block(request.item, request.data, request.length);
+    return set_block(request.item, request.data, request.length);
+  }
+  return std::nullopt;
+}
+
+// The items and blocks the camera answers; the grabber's own (capture, buffers, status) are not
+// the camera's to answer.
+bool iidc_camera::is_camera_item(int32_t item) const {
+  return m_items.contains(item) || is_one_of(k_captureSettings, item) || item == GRABITEM_PIXEL_MAXIMUM;
+}
+
+bool iidc_camera::is_camera_block(int32_t item) const {
+  constexpr int32_t k_cameraBlocks[] = {GRABITEM_BINNING_IMAGE_SIZE,
+                                        GRABITEM_SUBARRAY,
+                                        GRABITEM_CAMERA_REGISTER,
+                                        GRABITEM_FEATURE_ATTR_BY_INDEX,
+                                        GRABITEM_PROPERTY_ATTR,
+                                        GRABITEM_FEATURE_VALUE_BY_INDEX,
+                                        GRABITEM_PROPERTY_VALUE,
+                                        GRABITEM_BITS_RANGE,
+                                        GRABSTR_BUS,
+                                        GRABSTR_CAMERAID,
+                                        GRABSTR_VENDOR,
+                                        GRABSTR_MODEL,
+                                        GRABSTR_CAMERAVERSION,
+                                        GRABSTR_DRIVERVERSION,
+                                        GRABSTR_CHANNEL_ID,
+                                        GRABSTR_0109};
+  return is_one_of(k_cameraBlocks, item);
+}
+
+int32_t iidc_camera::get_value(int32_t item, int32_t& value) const {
+  if (item == GRABITEM_PIXEL_MAXIMUM) {
+    const int32_t bits = geometry().bits;
+    value = (1 << bits) - 1;
+    return ZYRA_OK;
+  }
+  if (auto refused = m_refusedReads.find(item); refused != m_refusedReads.end()) return refused->second;
+  auto known = m_items.find(item);
+  if (known == m_items.end()) return k_unknown;
+  value = known->second;
+  return ZYRA_OK;
+}
+
+std::optional<int32_t> iidc_camera::injected(int32_t address) {
+  for (auto planned = m_failures.begin(); planned != m_failures.end(); ++planned) {
+    if (planned->address != address) continue;
+    if (--planned->countdown > 0) continue;
+    const int32_t code = planned->code;
+    m_failures.erase(planned);
+    return code;
+  }
+  return std::nullopt;
+}
+
+void iidc_camera::log(iidc_write::kind what, int32_t address, double value) {
+  m_writes.push_back({.what = what, .address = address, .value = value});
+}
+
+int32_t iidc_camera::set_value(int32_t item, int32_t value) {
+  if (is_one_of(k_inquiries, item)) return k_refused;
+  log(iidc_write::kind::item, item, value);
+  if (std::optional<int32_t> failure = injected(item)) return *failure;
+  const auto inquiry = [this](int32_t of) { return static_cast<uint32_t>(m_items.at(of)); };
+  switch (item) {
+    case GRABITEM_BINNING:
+      if (size_of(value) == nullptr) return k_refused;
+      if (m_items[item] != value) {
+        // A new binning shows the whole binned frame again.
+        const iidc_binned_size& size = *size_of(value);
+        m_subarray[0] = m_subarray[1] = 0;
+        m_subarray[2] = size.width;
+        m_subarray[3] = size.height;
+      }
+      break;
+    case GRABITEM_COLORCODING: {
+      if (value < 0 || value > 31 || (inquiry(GRABITEM_COLORCODING_INQ) & (1u << value)) == 0) return k_refused;
+      // One-byte codings carry 8 bits; the others the deepest the camera has.
+      const bool oneByte = value == k_codingMono8 || value == k_codingRaw8;
+      int32_t& bits = m_items[GRABITEM_BITS_PER_CHANNEL];
+      if (oneByte) {
+        bits = k_bitsInAByte;
+      } else if (bits <= k_bitsInAByte) {
+        for (int32_t depth = 16; depth > k_bitsInAByte; --depth) {
+          if ((inquiry(GRABITEM_BITS_PER_CHANNEL_INQ) & (1u << depth)) != 0) {
+            bits = depth;
+            break;
+          }
+        }
+      }
+      break;
+    }
+    case GRABITEM_BITS_PER_CHANNEL:
+      if (value < 0 || value > 31 || (inquiry(GRABITEM_BITS_PER_CHANNEL_INQ) & (1u << value)) == 0) return k_refused;
+      break;
+    case GRABITEM_READOUT_SPEED:
+      if (value < 1 || value > m_items.at(GRABITEM_READOUT_SPEED_COUNT)) return k_refused;
+      break;
+    case GRABITEM_TRIGGER_POLARITY:
+      if (value != 1 && value != 2) return k_refused;
+      break;
+    case GRABITEM_SENSOR_MODE:
+    case GRABITEM_TRIGGER_MODE:
+    case GRABITEM_COLORTYPE:
+    case GRABITEM_READOUT_DIRECTION:
+      break;
+    default:
+      if (!is_one_of(k_captureSettings, item)) return k_unknown;
+      break;
+  }
+  m_items[item] = value;
+  return ZYRA_OK;
+}
+
+int32_t iidc_camera::copy_text(int32_t id, void* data, int32_t length) const {
+  std::string_view text;
+  switch (id) {
+    case GRABSTR_BUS:
+      text = m_model.bus;
+      break;
+    case GRABSTR_CAMERAID:
+      text = m_model.cameraId;
+      break;
+    case GRABSTR_VENDOR:
+      text = m_model.vendor;
+      break;
+    case GRABSTR_MODEL:
+      text = m_model.model;
+      break;
+    case GRABSTR_CAMERAVERSION:
+      text = m_model.cameraVersion;
+      break;
+    case GRABSTR_DRIVERVERSION:
+      text = m_model.driverVersion;
+      break;
+    case GRABSTR_CHANNEL_ID:
+      text = m_model.channelId;
+      break;
+    case GRABSTR_0109:
+      text = "IIDC 1.31";
+      break;
+    default:
+      return k_unknown;
+  }
+  if (data == nullptr || length < 1) return ZYRAERR_INVALIDPARAM;
+  auto* out = static_cast<char*>(data);
+  std::memset(out, m_unterminated ? 'x' : 0, static_cast<size_t>(length));
+  std::memcpy(out, text.data(), std::min(text.size(), static_cast<size_t>(m_unterminated ? length : length - 1)));
+  return ZYRA_OK;
+}
+
+int32_t iidc_camera::binning_size(void* data, int32_t length) const {
+  std::array<int32_t, 7> record{};
+  if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+  const iidc_binned_size* size = size_of(record[0]);
+  if (size == nullptr) return k_refused;
+  record = {record[0], size->width, size->height, size->hposStep, size->vposStep, size->hsizeStep, size->vsizeStep};
+  return write_record(record, data, length);
+}
+
+int32_t iidc_camera::read_register(void* data, int32_t length) const {
+  grab_register record{};
+  if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+  auto known = m_registers.find(static_cast<uint32_t>(record.offset));
+  if (known == m_registers.end()) return k_unknown;
+  record.value = static_cast<int32_t>(known->second);
+  return write_record(record, data, length);
+}
+
+int32_t iidc_camera::write_register(const void* data, int32_t length) {
+  grab_register record{};
+  if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+  const auto offset = static_cast<uint32_t>(record.offset);
+  log(iidc_write::kind::reg, static_cast<int32_t>(offset), static_cast<uint32_t>(record.value));
+  if (std::optional<int32_t> failure = injected(static_cast<int32_t>(offset))) return *failure;
+  auto known = m_registers.find(offset);
+  if (known == m_registers.end()) return k_unknown;
+  known->second = static_cast<uint32_t>(record.value);
+  return ZYRA_OK;
+}
+
+int32_t iidc_camera::feature_attributes(void* data, int32_t length, bool byProperty) const {
+  grab_feature_attr record{};
+  if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+  if (byProperty) {
+    auto found = std::find_if(m_model.properties.begin(), m_model.properties.end(),
+                              [&record](const iidc_bridge_property& p) { return p.id == record.index; });
+    if (found == m_model.properties.end()) return k_unknown;
+    record.values[0] = found->min;
+    record.values[1] = found->max;
+    record.values[2] = found->step;
+    record.values[3] = found->initial;
+  } else {
+    auto found = std::find_if(m_model.features.begin(), m_model.features.end(),
+                              [&record](const iidc_feature& f) { return f.index == record.index; });
+    if (found == m_model.features.end()) return k_unknown;
+    record.flags = static_cast<int32_t>(found->flags);
+    record.values[0] = found->min;
+    record.values[1] = found->max;
+    record.values[2] = found->step;
+    record.values[3] = found->initial;
+  }
+  return write_record(record, data, length);
+}
+
+int32_t iidc_camera::feature_value(void* data, int32_t length, bool byProperty) const {
+  grab_feature_value record{};
+  if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+  const auto& values = byProperty ? m_properties : m_features;
+  auto known = values.find(record.index);
+  if (known == values.end()) return k_unknown;
+  record.value = known->second;
+  return write_record(record, data, length);
+}
+
+int32_t iidc_camera::set_feature(const void* data, int32_t length, bool byProperty) {
+  grab_feature_value record{};
+  if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+  log(byProperty ? iidc_write::kind::property : iidc_write::kind::feature, record.index, record.value);
+  if (std::optional<int32_t> failure = injected(record.index)) return *failure;
+  double low = 0;
+  double high = 0;
+  if (byProperty) {
+    auto found = std::find_if(m_model.properties.begin(), m_model.properties.end(),
+                              [&record](const iidc_bridge_property& p) { return p.id == record.index; });
+    if (found == m_model.properties.end()) return k_unknown;
+    low = found->min;
+    high = found->max;
+  } else {
+    auto found = std::find_if(m_model.features.begin(), m_model.features.end(),
+                              [&record](const iidc_feature& f) { return f.index == record.index; });
+    if (found == m_model.features.end()) return k_unknown;
+    low = found->min;
+    high = found->max;
+  }
+  if (!(record.value >= low && record.value <= high)) return k_refused;
+  (byProperty ? m_properties : m_features)[record.index] = record.value;
+  return ZYRA_OK;
+}
+
+// The camera reads whole units: a corner is lowered to its step and the size grows to cover what
+// was asked, in whole size steps.
+int32_t iidc_camera::set_subarray(const int32_t (&rect)[4]) {
+  if (std::all_of(std::begin(rect), std::end(rect), [](int32_t word) { return word == -1; })) return ZYRA_OK;
+  const iidc_binned_size* size = size_of(m_items.at(GRABITEM_BINNING));
+  if (size == nullptr) return k_refused;
+  const bool fits = rect[0] >= 0 && rect[1] >= 0 && rect[2] > 0 && rect[3] > 0 &&
+                    int64_t{rect[0]} + rect[2] <= size->width && int64_t{rect[1]} + rect[3] <= size->height;
+  if (!fits) return k_refused;
+  const auto align = [](int32_t position, int32_t extent, int32_t positionStep, int32_t sizeStep, int32_t whole,
+                        int32_t& outPosition, int32_t& outExtent) {
+    const int32_t end = position + extent;
+    outPosition = positionStep > 0 ? position / positionStep * positionStep : 0;
+    outExtent = end - outPosition;
+    if (sizeStep > 0) outExtent = (outExtent + sizeStep - 1) / sizeStep * sizeStep;
+    if (positionStep == 0 && sizeStep == 0) outExtent = whole;
+    if (outPosition + outExtent > whole) {
+      outPosition = 0;
+      outExtent = whole;
+    }
+  };
+  align(rect[0], rect[2], size->hposStep, size->hsizeStep, size->width, m_subarray[0], m_subarray[2]);
+  align(rect[1], rect[3], size->vposStep, size->vsizeStep, size->height, m_subarray[1], m_subarray[3]);
+  return ZYRA_OK;
+}
+
+int32_t iidc_camera::get_block(int32_t item, void* data, int32_t length) {
+  switch (item) {
+    case GRABITEM_BINNING_IMAGE_SIZE:
+      return binning_size(data, length);
+    case GRABITEM_SUBARRAY: {
+      std::array<int32_t, 4> rect{m_subarray[0], m_subarray[1], m_subarray[2], m_subarray[3]};
+      return write_record(rect, data, length);
+    }
+    case GRABITEM_CAMERA_REGISTER:
+      return read_register(data, length);
+    case GRABITEM_FEATURE_ATTR_BY_INDEX:
+      return feature_attributes(data, length, false);
+    case GRABITEM_PROPERTY_ATTR:
+      return feature_attributes(data, length, true);
+    case GRABITEM_FEATURE_VALUE_BY_INDEX:
+      return feature_value(data, length, false);
+    case GRABITEM_PROPERTY_VALUE:
+      return feature_value(data, length, true);
+    default:
+      return copy_text(item, data, length);
+  }
+}
+
+int32_t iidc_camera::set_block(int32_t item, const void* data, int32_t length) {
+  switch (item) {
+    case GRABITEM_SUBARRAY: {
+      int32_t rect[4] = {};
+      if (!read_record(rect, data, length)) return ZYRAERR_INVALIDPARAM;
+      log(iidc_write::kind::block, item, rect[0]);
+      if (std::optional<int32_t> failure = injected(item)) return *failure;
+      return set_subarray(rect);
+    }
+    case GRABITEM_CAMERA_REGISTER:
+      return write_register(data, length);
+    case GRABITEM_FEATURE_VALUE_BY_INDEX:
+      return set_feature(data, length, false);
+    case GRABITEM_PROPERTY_VALUE:
+      return set_feature(data, length, true);
+    case GRABITEM_BITS_RANGE: {
+      uint32_t which = 0;
+      if (!read_record(which, data, length)) return ZYRAERR_INVALIDPARAM;
+      log(iidc_write::kind::block, item, which);
+      return ZYRA_OK;
+    }
+    default:
+      return k_unknown;
+  }
+}
+
+iidc_camera::frame_geometry iidc_camera::geometry() const {
+  frame_geometry frame;
+  const int32_t key = m_items.at(GRABITEM_BINNING);
+  frame.binH = key > 0xFFFF ? key >> 16 : key;
+  frame.binV = key & 0xFFFF;
+  frame.x = m_subarray[0];
+  frame.y = m_subarray[1];
+  frame.width = m_subarray[2];
+  frame.height = m_subarray[3];
+  const int32_t coding = m_items.at(GRABITEM_COLORCODING);
+  const bool oneByte = coding == k_codingMono8 || coding == k_codingRaw8;
+  frame.sampleBytes = oneByte ? 1 : 2;
+  frame.bits = oneByte ? k_bitsInAByte : std::clamp(m_items.at(GRABITEM_BITS_PER_CHANNEL), 9, 16);
+  return frame;
+}
+
+uint32_t iidc_camera::pixel(int64_t frame, int32_t x, int32_t y) {
+  return static_cast<uint32_t>(frame * 7 + int64_t{x} * 3 + int64_t{y} * 5);
+}
+
+void iidc_camera::fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes) const {
+  const frame_geometry shape = [this] {
+    std::lock_guard held(m_lock);
+    return geometry();
+  }();
+  const uint32_t mask = (1u << shape.bits) - 1;
+  for (int32_t row = 0; row < shape.height; ++row) {
+    uint8_t* line = destination + int64_t{row} * rowBytes;
+    const int32_t sensorY = (shape.y + row) * shape.binV;
+    for (int32_t column = 0; column < shape.width; ++column) {
+      const uint32_t value = pixel(frame, (shape.x + column) * shape.binH, sensorY) & mask;
+      if (shape.sampleBytes == 1) {
+        line[column] = static_cast<uint8_t>(value);
+      } else {
+        line[2 * column] = static_cast<uint8_t>(value);
+        line[2 * column + 1] = static_cast<uint8_t>(value >> 8);
+      }
+    }
+  }
+}
+
+void iidc_camera::fail_write(int32_t address, int32_t nth, int32_t code) {
+  std::lock_guard held(m_lock);
+  m_failures.push_back({.address = address, .countdown = nth, .code = code});
+}
+
+void iidc_camera::refuse_reads(int32_t item, int32_t code) {
+  std::lock_guard held(m_lock);
+  m_refusedReads[item] = code;
+}
+
+void iidc_camera::set_item(int32_t item, int32_t value) {
+  std::lock_guard held(m_lock);
+  m_items[item] = value;
+}
+
+std::optional<int32_t> iidc_camera::item(int32_t item) const {
+  std::lock_guard held(m_lock);
+  auto known = m_items.find(item);
+  return known == m_items.end() ? std::nullopt : std::optional<int32_t>{known->second};
+}
+
+std::optional<uint32_t> iidc_camera::reg(uint32_t offset) const {
+  std::lock_guard held(m_lock);
+  auto known = m_registers.find(offset);
+  return known == m_registers.end() ? std::nullopt : std::optional<uint32_t>{known->second};
+}
+
+std::vector<iidc_write> iidc_camera::writes() const {
+  std::lock_guard held(m_lock);
+  return m_writes;
+}
+
+}  // namespace zyra::sim

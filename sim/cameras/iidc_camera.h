@@ -1,0 +1,157 @@
+// A simulated IIDC camera on an IEEE 1394 channel: what its bridge answers of the camera's identity
+// texts, value items, size and rectangle blocks, features, bridge-side properties and 32-bit
+// registers. Each model is a description; the engine keeps the camera's state, refuses what the
+// description does not hold and what the camera would not take, logs every write in order, and
+// sizes its frames from the binning key and the subarray rectangle it was sent, at the depth of
+// the colour coding it was set to. Pixels are a function of frame number and sensor position.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zyra::sim {
+
+// The image size and the four unit steps (position and size, horizontal then vertical) the
+// camera gives for one binning key.
+struct iidc_binned_size {
+  int32_t key = 1;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t hposStep = 0;
+  int32_t vposStep = 0;
+  int32_t hsizeStep = 0;
+  int32_t vsizeStep = 0;
+};
+
+struct iidc_feature {
+  int32_t index = 0;
+  uint32_t flags = 0;
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double initial = 0;
+};
+
+// A property the bridge keeps for the camera, addressed by its host id.
+struct iidc_bridge_property {
+  int32_t id = 0;
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double initial = 0;
+};
+
+struct iidc_model {
+  std::string_view model;  // the bridge's model text, as the camera gives it
+  std::string_view vendor = "Vantrel";
+  std::string_view cameraVersion = "1.00";
+  std::string_view driverVersion = "2.00";
+  std::string_view cameraId = "000001";
+  std::string_view bus = "1394";
+  std::string_view channelId = "";
+  std::vector<iidc_binned_size> sizes;  // the first is the key the camera starts with
+  uint32_t binningInquiry = 0x1;
+  uint32_t colourCodings = 0x21;  // one bit a coding the camera offers: mono 8 and 16 bits
+  int32_t colourCoding = 0;       // the one it starts with
+  uint32_t bitsInquiry = 0x1100;  // one bit a depth: 8 and 12
+  int32_t bitsPerChannel = 8;
+  uint32_t colourTypeInquiry = 0x1;
+  int32_t readoutSpeeds = 1;
+  int32_t frameExtraBytes = 0;
+  uint32_t triggerInquiry = 0;
+  uint32_t sensorModeInquiry = 0x1;
+  std::vector<iidc_feature> features;
+  std::vector<iidc_bridge_property> properties;
+  std::map<uint32_t, uint32_t> registers;  // the vendor registers the camera has, with their start values
+};
+
+// One write as the camera received it.
+struct iidc_write {
+  enum class kind { item, block, feature, property, reg } what;
+  int32_t address;  // item id, feature index, property id or register offset
+  double value;     // the value, or the first word of a block
+};
+
+class iidc_camera {
+ public:
+  explicit iidc_camera(iidc_model model);
+  iidc_camera(const iidc_camera&) = delete;
+  iidc_camera& operator=(const iidc_camera&) = delete;
+
+  // The simulated 1394 models, and the row of a model text (none for a text no row has).
+  static const std::vector<iidc_model>& models();
+  static const iidc_model* find_model(std::string_view model);
+
+  // One request block of the bridge protocol; its answer, or none for a request that is not the
+  // camera's to answer (capture, buffers, events, the grabber's own items).
+  std::optional<int32_t> handle(void* block);
+
+  // The frame the camera sends now: its size in binned pixels and bytes a sample.
+  struct frame_geometry {
+    int32_t x = 0;  // binned pixels from the sensor's corner
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t binH = 1;
+    int32_t binV = 1;
+    int32_t sampleBytes = 1;
+    int32_t bits = 8;
+  };
+  frame_geometry geometry() const;
+  // Frame `frame` into `destination`, rows of `rowBytes`.
+  void fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes) const;
+  // The sample a frame shows at sensor position (x, y), before it is cut to the depth.
+  static uint32_t pixel(int64_t frame, int32_t x, int32_t y);
+
+  // Faults and what a test reads back.
+  void fail_write(int32_t address, int32_t nth, int32_t code);  // the n-th write from now, counting from 1
+  void set_unterminated_texts(bool on) { m_unterminated = on; }
+  void refuse_reads(int32_t item, int32_t code);  // every read of the item from now
+  void set_item(int32_t item, int32_t value);
+  std::optional<int32_t> item(int32_t item) const;
+  std::optional<uint32_t> reg(uint32_t offset) const;
+  std::vector<iidc_write> writes() const;
+
+ private:
+  bool is_camera_item(int32_t item) const;
+  bool is_camera_block(int32_t item) const;
+  int32_t get_value(int32_t item, int32_t& value) const;
+  int32_t set_value(int32_t item, int32_t value);
+  int32_t get_block(int32_t item, void* data, int32_t length);
+  int32_t set_block(int32_t item, const void* data, int32_t length);
+  int32_t copy_text(int32_t id, void* data, int32_t length) const;
+  int32_t binning_size(void* data, int32_t length) const;
+  int32_t set_subarray(const int32_t (&rect)[4]);
+  int32_t read_register(void* data, int32_t length) const;
+  int32_t write_register(const void* data, int32_t length);
+  int32_t feature_attributes(void* data, int32_t length, bool byProperty) const;
+  int32_t feature_value(void* data, int32_t length, bool byProperty) const;
+  int32_t set_feature(const void* data, int32_t length, bool byProperty);
+  const iidc_binned_size* size_of(int32_t key) const;
+  std::optional<int32_t> injected(int32_t address);
+  void log(iidc_write::kind what, int32_t address, double value);
+
+  const iidc_model m_model;
+  mutable std::mutex m_lock;
+  std::map<int32_t, int32_t> m_items;
+  std::map<uint32_t, uint32_t> m_registers;
+  std::map<int32_t, double> m_features;
+  std::map<int32_t, double> m_properties;
+  int32_t m_subarray[4] = {0, 0, 0, 0};
+  struct planned_failure {
+    int32_t address;
+    int32_t countdown;
+    int32_t code;
+  };
+  std::vector<planned_failure> m_failures;
+  std::map<int32_t, int32_t> m_refusedReads;
+  std::vector<iidc_write> m_writes;
+  bool m_unterminated = false;
+};
+
+}  // namespace zyra::sim

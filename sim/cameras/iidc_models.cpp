@@ -1,0 +1,124 @@
+// The simulated IEEE 1394 models: each row is what one camera's bridge reports, written from what
+// the camera answers. Firmware variants of a model are rows of their own.
+#include <algorithm>
+
+#include "sim/cameras/iidc_camera.h"
+
+namespace zyra::sim {
+namespace {
+
+constexpr int32_t k_exposureFeature = 14;
+constexpr int32_t k_frameIntervalProperty = 0x00403820;
+constexpr int32_t k_frameSkipProperty = 0x00403080;
+
+// A camera whose sizes halve with each symmetric binning it offers, in steps of `unit` pixels.
+std::vector<iidc_binned_size> binned_sizes(int32_t width, int32_t height, std::initializer_list<int32_t> factors,
+                                           int32_t unit) {
+  std::vector<iidc_binned_size> sizes;
+  for (int32_t factor : factors) {
+    sizes.push_back({.key = factor,
+                     .width = width / factor,
+                     .height = height / factor,
+                     .hposStep = unit,
+                     .vposStep = unit,
+                     .hsizeStep = unit,
+                     .vsizeStep = unit});
+  }
+  return sizes;
+}
+
+std::vector<iidc_feature> exposure_feature(double min, double max) {
+  return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01}};
+}
+
+std::vector<iidc_bridge_property> timing_properties() {
+  return {{.id = k_frameIntervalProperty, .min = 0.001, .max = 10, .step = 0, .initial = 0.033},
+          {.id = k_frameSkipProperty, .min = 0, .max = 15, .step = 1, .initial = 2}};
+}
+
+// The vendor registers of the EM-CCD cameras: the image-processing and status block and the
+// trigger register.
+std::map<uint32_t, uint32_t> emccd_registers() {
+  std::map<uint32_t, uint32_t> registers;
+  for (uint32_t offset = 0x1170; offset <= 0x11E4; offset += 4) registers[offset] = 0;
+  registers[0x1604] = 0;
+  return registers;
+}
+
+iidc_model area_camera(std::string_view model, int32_t width, int32_t height, std::string_view version) {
+  return {.model = model,
+          .cameraVersion = version,
+          .sizes = binned_sizes(width, height, {1, 2, 4}, 8),
+          .binningInquiry = 0x7,
+          .features = exposure_feature(1e-5, 10),
+          .properties = timing_properties()};
+}
+
+std::vector<iidc_model> make_models() {
+  std::vector<iidc_model> rows;
+  rows.push_back(area_camera("Vantrel 1394 x Z6113-05", 1344, 1024, "1.00"));
+  rows.push_back(area_camera("Z6120-01", 2048, 96, "1.00"));
+  rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.50"));
+  rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.51"));
+  rows.push_back(area_camera("Z50150", 1392, 1040, "1.02.00"));
+  rows.push_back(area_camera("Z50116-10B/1", 1392, 1040, "1.05"));
+  rows.push_back(area_camera("Z50116-10B/2", 1392, 1040, "1.10"));
+  iidc_model colour = area_camera("Z50117-50B", 1360, 1024, "1.0.3");
+  colour.colourCodings = 0x71;
+  colour.colourTypeInquiry = 0x13;
+  rows.push_back(colour);
+  colour.cameraVersion = "1.01.01.C";
+  rows.push_back(colour);
+  iidc_model independent = area_camera("Z50120", 1024, 1024, "1.00");
+  independent.binningInquiry = 0x0A000003;
+  // Vertical binning alone: the key carries the horizontal factor 1 beside it, and rows move one
+  // binned row at a time.
+  constexpr int32_t k_horizontalOne = 0x10000;
+  for (int32_t vertical : {2, 8}) {
+    independent.sizes.push_back({.key = k_horizontalOne + vertical,
+                                 .width = 1024,
+                                 .height = 1024 / vertical,
+                                 .hposStep = 8,
+                                 .vposStep = 1,
+                                 .hsizeStep = 8,
+                                 .vsizeStep = 1});
+  }
+  rows.push_back(independent);
+  independent.model = "Z50121-02";
+  rows.push_back(independent);
+  for (std::string_view version : {"1.09", "1.10"}) {
+    iidc_model emccd = area_camera("Z6116-23B", 512, 512, version);
+    emccd.registers = emccd_registers();
+    emccd.readoutSpeeds = 3;
+    emccd.binningInquiry = 0x0F;
+    emccd.sizes = binned_sizes(512, 512, {1, 2, 4, 8}, 8);
+    rows.push_back(emccd);
+  }
+  for (std::string_view model : {"Z6116-24B", "Z6116-55B"}) {
+    iidc_model emccd = area_camera(model, 1024, 1024, "1.10");
+    emccd.registers = emccd_registers();
+    emccd.readoutSpeeds = 3;
+    rows.push_back(emccd);
+  }
+  for (std::string_view version : {"1.00.00.A", "1.01.00.A"}) {
+    iidc_model slow = area_camera("Z50115-22B", 1024, 1024, version);
+    slow.registers = {{0x11E0, 0}};
+    rows.push_back(slow);
+  }
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<iidc_model>& iidc_camera::models() {
+  static const std::vector<iidc_model> k_models = make_models();
+  return k_models;
+}
+
+const iidc_model* iidc_camera::find_model(std::string_view model) {
+  const std::vector<iidc_model>& rows = models();
+  auto found = std::find_if(rows.begin(), rows.end(), [model](const iidc_model& row) { return row.model == model; });
+  return found == rows.end() ? nullptr : &*found;
+}
+
+}  // namespace zyra::sim

@@ -1,0 +1,98 @@
+// The feature groups this view brings itself: binning and subarray, readout speed, frame bundles
+// and the image format. Each is handed the view when it is made and installed in its slot; the
+// groups of the other features plug in the same way, one file a group.
+#pragma once
+
+#include <vector>
+
+#include "iidc/iidc_view.h"
+
+namespace zyra {
+
+class iidc_binning_group final : public iidc_group {
+ public:
+  explicit iidc_binning_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  // The per-view copies of HPOS, VPOS and VSIZE that the current mode uses.
+  struct active_set {
+    zyra_property* hpos = nullptr;
+    zyra_property* vpos = nullptr;
+    zyra_property* vsize = nullptr;
+    bool split = false;
+  };
+  // Values a write changed, to put back when the camera refuses it.
+  struct kept_values {
+    struct entry {
+      zyra_property* property;
+      double value;
+      double requested;
+    };
+    std::vector<entry> entries;
+    void keep(zyra_property& property);
+    void restore();
+  };
+  result set_subarray_property(zyra_property& property, int32_t option, double value);
+  result set_subarray_mode(zyra_property& property, double value);
+  result set_binning(zyra_property& property, double value);
+  bool parent_is_capturing();
+  void after_binning_key(int32_t binning);
+  result write_binned_subarray(int32_t hb, int32_t vb);
+  result write_independent_key(bool on);
+  std::vector<zyra_property*> addressed_copies(const zyra_property& property, int32_t option) const;
+  result write_single_view();
+  result write_split_views();
+  void refresh_two_view_values();
+  active_set active() const;
+  void publish_view_copies(const subarraylimits& limits, bool effective);
+  void copy_into_active_set();
+  viewiidc& m_view;
+};
+
+class iidc_readout_speed_group final : public iidc_group {
+ public:
+  explicit iidc_readout_speed_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_frame_bundle_group final : public iidc_group {
+ public:
+  explicit iidc_frame_bundle_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+struct frame_extras;
+struct frame_layout;
+
+class iidc_image_format_group final : public iidc_group {
+ public:
+  explicit iidc_image_format_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  void update_colour_and_depth(bool values, bool attributes);
+  void update_pixel_type(const imageformat& format, bool values, bool attributes);
+  frame_extras extras();
+  void publish_sizes(const frame_layout& layout);
+  void store_sizes(const frame_layout& layout);
+  // A derived size: read-only, its range clamped to what a property can hold.
+  void derived_range(uint32_t index, int64_t min, int64_t max, int64_t step);
+  void set_whole(uint32_t index, int64_t value);
+  viewiidc& m_view;
+};
+
+// Installs the groups above in their slots.
+void install_core_groups(viewiidc& view);
+
+}  // namespace zyra

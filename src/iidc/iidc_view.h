@@ -1,0 +1,386 @@
+// The view of a camera that follows the IIDC register conventions behind an IEEE 1394 or USB 2
+// grabber channel. The view is thin: it keeps what identification decided, routes property
+// writes and re-reads to the feature groups by change group, refreshes the dirty groups in one
+// fixed order, and answers the capture machinery's geometry and event questions. Each feature
+// group is an object of its own (`iidc_group`), installed in its slot; a slot without a group is
+// skipped by the refresh and answers a write with ZYRAERR_UNREACH. What the capture path needs of
+// the trigger and exposure groups it asks through `m_trigger` and `m_exposureAccess`, which those
+// groups fill when they are installed; without them the camera keeps its own trigger and exposure.
+//
+// Locks: property requests and refreshes run under the view mutex. The frame events run on the
+// bridge's thread and take no view mutex: they touch only the frame event, the stamp ring and
+// atomics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "base/camera_options.h"
+#include "base/flags.h"
+#include "base/result.h"
+#include "base/sync_objects.h"
+#include "iidc/model_traits.h"
+#include "viewcore/grab_view.h"
+#include "viewcore/toolkit/view_identity.h"
+
+namespace zyra {
+
+class viewiidc;
+
+// The slots of the feature groups, in the order the refresh runs them.
+enum class iidc_slot : uint8_t {
+  sensor_mode,
+  trigger,
+  exposure,
+  output_trigger,
+  light_mode,
+  sensitivity,
+  em_gain_warning,  // refreshed on every pass, whatever the masks say
+  cooling,
+  mechanical_shutter,
+  contrast,
+  readout_speed,
+  binning,  // binning and subarray
+  back_focus,
+  corrections,
+  frame_bundle,
+  system,
+  timing,
+  image_format,
+  diagnostics,  // read only, never refreshed
+};
+inline constexpr size_t iidc_slot_count = static_cast<size_t>(iidc_slot::diagnostics) + 1;
+
+// One feature group of an IIDC view.
+class iidc_group {
+ public:
+  virtual ~iidc_group() = default;
+  // Re-reads the values (`changes.values`) and rebuilds the attributes (`changes.attributes`) of
+  // the group; nothing when both are clear. Failed camera reads leave their properties.
+  virtual void update(const group_changes& changes) = 0;
+  // A host write: checks, camera write, store, change bits. `option` carries the view bits.
+  virtual result set(zyra_property& property, int32_t option, double value) = 0;
+  // A re-read of a volatile value.
+  virtual result read(zyra_property& property, int32_t option);
+  // The group's own rounding of a candidate value; none leaves it to the view's.
+  virtual std::optional<result> query(zyra_property& property, double& value, int32_t option);
+};
+
+// A rectangle in binned camera pixels.
+struct iidc_rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The two-view rectangle: a corner a view, one size.
+struct iidc_split_rect {
+  std::array<int32_t, 2> lefts{};
+  std::array<int32_t, 2> tops{};
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The camera configuration record a companion camera compares and copies.
+struct iidc_camera_config {
+  int32_t binning = 0;  // (horizontal << 16) + vertical, the horizontal part 0 when both are equal
+  int32_t hpos = 0;
+  int32_t vpos = 0;
+  int32_t hsize = 0;
+  int32_t vsize = 0;
+  int32_t colourCoding = 0;
+  int32_t triggerCode1 = 0;
+  int32_t triggerCode2 = 0;
+  int32_t polarity = 0;
+  double exposure = 0;
+  int32_t exposureControl = 0;
+};
+
+// What the capture path asks of the trigger group: the trigger settings applied, a bridge trigger
+// mode applied, the legacy trigger derivation and the held trigger code. Without it the camera
+// keeps the trigger it has.
+class iidc_trigger_control {
+ public:
+  virtual ~iidc_trigger_control() = default;
+  virtual result apply_trigger_settings(bool force) = 0;
+  virtual result apply_triggermode(int32_t mode, int32_t legacy) = 0;
+  virtual result derive_triggermode(int32_t& kind, int32_t& second) = 0;
+  virtual bool holds_trigger() = 0;
+  virtual result apply_tdi_triggerinterface() = 0;
+  virtual bool emulates_internal_trigger() = 0;
+  // The camera configuration record through the video-mode registers.
+  virtual result get_videomode_record(iidc_camera_config& record) = 0;
+  virtual result set_videomode_record(const iidc_camera_config& record, int32_t state) = 0;
+};
+
+// The pixel-type flag of an IIDC colour coding.
+int32_t iidc_colorcoding_to_flag(int32_t coding);
+
+// The per-view copies of the two-view cameras, four entries a property: what one view shows, what
+// both views show together, view 1 and view 2. SUBARRAY VSIZE has the first two only.
+enum class iidc_view_copy : int32_t {
+  exposure_time = 0,
+  subarray_hpos = 4,
+  subarray_vpos = 8,
+  readout_direction = 12,
+  image_framebytes = 16,
+  image_top_offset_bytes = 20,
+  buffer_framebytes = 24,
+  buffer_top_offset_bytes = 28,
+  subarray_vsize = 32,
+};
+inline constexpr int32_t iidc_view_copies_each = 4;
+
+struct iidc_view_copies {
+  zyra_property* single = nullptr;
+  zyra_property* both = nullptr;
+  zyra_property* first = nullptr;
+  zyra_property* second = nullptr;
+  bool exist() const { return single != nullptr; }
+  // The copy of view 1 or 2; the two-view copy for 0.
+  zyra_property* of_view(int32_t view) const { return view == 1 ? first : view == 2 ? second : both; }
+};
+
+// What the capture path asks of the exposure group: which IIDC feature carries the exposure in
+// the current mode (14 the shutter, 256 the line rate) and its write. Without it a calibration
+// capture leaves the exposure as the camera has it.
+class iidc_exposure_access {
+ public:
+  virtual ~iidc_exposure_access() = default;
+  virtual int32_t exposure_feature() = 0;
+  virtual result write_exposure_feature(double seconds) = 0;
+};
+
+// Binning key of the bridge: the vertical factor, plus the horizontal one times 0x10000 when they
+// differ.
+int32_t iidc_binning_key(int32_t horizontal, int32_t vertical);
+
+class viewiidc : public viewgrab {
+ public:
+  viewiidc();
+  ~viewiidc() override;
+
+  // ---- Identification and open ----
+  result apply_open_options(const camera_options& options);
+  result open(callback_fromview* owner) override;
+  result finish_open() override;
+  result init_propertylist() override;
+  result apply_moduleoptions(uint32_t options) override;
+  bool has_modelquirk(int32_t code) override;
+  // 2 for the short-exposure models' old firmware, 1 for a model with the quirk, else 0.
+  int32_t modelquirk_kind();
+  bool check_cameraconfig() override;
+  result write_cameraconfig(int32_t companion_status) override;
+  result fill_cameraconfig(iidc_camera_config& record);
+
+  // ---- Property dispatch and older requests ----
+  result handle_privatemessage(const zyraparam& request) override;
+  result update_changedgroups() override;
+  result query_propertyvalue(zyra_property* property, double& value, int32_t option) override;
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
+  result read_propertyvalue(zyra_property* property, uint32_t id) override;
+  result begin_update() override;
+  result end_update() override;
+  result set_datatype(uint32_t type) override;
+  result get_triggermode(int32_t& code) override;
+  result get_bufferframebytes(int32_t& bytes, bool with_extra) override;
+  result set_bitsinputrange(int32_t maximum, int32_t minimum) override;
+  result set_bitsoutputrange(uint8_t maximum, uint8_t minimum) override;
+  result set_readoutspeed(int32_t speed) override;
+  result get_frameinterval(double& seconds) override;
+  int32_t get_coolerpropid() override;
+  int32_t get_exposurecontrolpropid() override;
+  result get_supportedtriggermodes(uint32_t& modes) override;
+  result get_triggermodeinfo(int32_t mode, std::span<uint8_t> detail) override;
+  result get_triggerparams(std::span<uint8_t> block) override;
+  result set_triggerparams(std::span<uint8_t> block) override;
+  result open_pipelink(int32_t kind) override;
+  void build_viewproperties() override;
+  result update_pixeltype_values(bool set_value, bool rebuild_list) override;
+  result update_capabilities() override;
+  // Legacy data type to IIDC colour coding.
+  virtual int32_t datatype_to_colorcoding(uint32_t type);
+
+  // ---- Capture ----
+  result setup_capture(int32_t kind, int32_t frames) override;
+  result start_capture(int32_t frames) override;
+  result stop_capture() override;
+  result setup_captureformat(int32_t& frames) override;
+  result prepare_firetrigger() override;
+  result fire_trigger(int32_t mode, int32_t argument) override;
+  double get_frameperiod() override;
+  bool keeps_frames_indevice() override;
+  bool supports_userbuffers() override;
+  bool is_primarybuffer_mode() override;
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
+  result get_timestamp_event(int32_t& event) override;
+  result get_timestamp_kind(stamp_kind& kind) override;
+  stamp_kind get_frameinfo_kind() override;
+  result get_viewlayout(int32_t& layout) override;
+  result get_devicestring(int32_t id, char* buffer, int32_t size) override;
+  bool is_splitview() override;
+  bool is_triggeractive_level() override;
+  result get_emulationinterval(double& seconds) override;
+  bool uses_triggeremulation() override;
+  void set_softtriggersync(bool on) override;
+  bool can_capturedirect(bool asked) override;
+  bool uses_directlinebuffer() override;
+  void on_device_frame_event(int32_t argument) override;
+  result prepare_device_stamps() override;
+  result start_capture_hook(int32_t frames) override;
+  result stop_capture_hook(int32_t reason) override;
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  result set_frameeventmode(int32_t mode) override;
+  int32_t get_frameeventmode() override;
+  result get_videomode(int32_t& mode) override;
+  result set_videomode(const void* snapshot) override;
+  // Writes the USB camera mode register; only the USB view has one.
+  virtual result write_usbmode_register(int32_t mode);
+  // Dark- and shading-calibration register waits; answered by the vendor registers.
+  virtual result wait_darkcalib_ready();
+  virtual result wait_shadingcalib_ready();
+
+  // ---- Geometry ----
+  result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
+                           int32_t header_bytes) override;
+  void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
+  result get_device_pixelformat(imageformat& format) override;
+  result build_view_regions(const subarraylimits& limits, const frameregion& full,
+                            std::span<frameregion, 2> views) override;
+
+  // ---- Subarray and region rules ----
+  bool calc_subarray_rect(iidc_rect& rect);
+  bool calc_splitview_rect(iidc_split_rect& rect);
+  bool calc_view_region(const subarraylimits& limits, frameregion& readout, frameregion& acquisition, int32_t view);
+  bool needs_fullframe_readout();
+  // The per-view copies of a block; all null on a camera without them.
+  iidc_view_copies view_copies(iidc_view_copy block) const;
+  bool has_view_copies() const { return view_copies(iidc_view_copy::subarray_hpos).exist(); }
+  std::optional<std::pair<int32_t, int32_t>> get_bridge_imagesize(int32_t key);
+  bool is_variant_uniform_binning(int32_t key) const { return m_modelVariant != 0 && key <= 0x10000; }
+  bool is_variant_split_binning(int32_t key) const { return m_modelVariant != 0 && key > 0x10000; }
+  bool is_colorcoding_12bit();
+  int32_t current_binning_key();
+  result write_subarray(const iidc_rect& rect);
+  result write_dualview_subarray(int32_t binningCode, std::array<int32_t, 2> position1,
+                                 std::array<int32_t, 2> position2, int32_t width, int32_t height);
+  result read_dualview_subarray(int32_t binningCode, std::array<int32_t, 2>& position1,
+                                std::array<int32_t, 2>& position2, int32_t& width, int32_t& height);
+  // Binning choices; `full` rebuilds the properties, else only the capability bits.
+  result update_binning_choices(bool full);
+  // How many current frames fit in the bytes of one full-sensor frame.
+  int32_t frames_per_fullframe();
+  virtual bool fits_multiple_frames();
+  virtual bool has_usbformat() { return false; }
+  virtual bool uses_usbtransfer() { return false; }
+
+  // ---- Groups ----
+  iidc_group* group(iidc_slot slot) const { return m_groups[static_cast<size_t>(slot)].get(); }
+  void install_group(iidc_slot slot, std::unique_ptr<iidc_group> group) {
+    m_groups[static_cast<size_t>(slot)] = std::move(group);
+  }
+  zyra_property& property_at(uint32_t index) { return *m_properties.device(index); }
+  bool is_initialising() const { return m_opening; }
+  // The group of `property`'s change group bits, or none.
+  iidc_group* group_of(const zyra_property& property) const;
+
+  // ---- What identification decided ----
+  char m_busText[64] = {};
+  char m_infoText[64] = {};
+  char m_spareText[64] = {};
+  char m_driverVersion[64] = {};
+  char m_cameraVersion[64] = {};
+  char m_vendor[64] = {};
+  char m_model[64] = {};
+  char m_cameraId[32] = {};
+  double m_transferOverhead = 0;  // seconds the timing adds to each frame period
+  double m_extraReadoutTime = 0;
+  double m_minExposureTime = 0;
+  double m_usbSecond = 0;  // cleared at identification; the USB view's
+  int32_t m_secondHead = 0;
+  int32_t m_frameEventMode = 0;
+  int32_t m_softwareStart = 0;
+  int32_t m_modelVariant = 0;
+  int32_t m_isZ6120 = 0;
+  int32_t m_inUpdate = 0;
+  iidc_model_classes m_classes;
+  flags<iidc_model_flag> m_modelFlags;
+  uint32_t m_statusRegister = 0;
+  flags<iidc_model_flag2> m_modelFlags2;
+  uint16_t m_startSettleMs = 0;
+  flags<iidc_model_flag3> m_modelFlags3;
+  uint16_t m_modelFlags5 = 0;
+  uint16_t m_tapLayout = 0;  // 0x10 shift by half a region, 0x20 horizontal and vertical exchanged
+  flags<iidc_model_flag4> m_modelFlags4;
+  int32_t m_colorMode = 0;
+  int32_t m_registerWaitSleepMs = 0;
+  int32_t m_imageGroupValue = 0;
+  std::unique_ptr<syncEvent> m_frameEvent;  // made at open for the models that wait for frames
+  flags<iidc_view_flag> m_viewModelFlags;
+  flags<iidc_view_flag2> m_viewModelFlags2;
+  int32_t m_digitalBinningSupport = 0;  // horizontal factors 2^k in bits 0-9, vertical in 16-25
+  bool m_frameHeaderFlag = false;       // each frame carries the camera's extra bytes before its rows
+  int32_t m_triggerPending = 0;
+  uint32_t m_firstTriggerTime = 0;
+  bool m_startAnswerRemembered = false;
+  bool m_startAnswerConsumed = false;
+  int32_t m_outputTriggerOption = 0;
+  int32_t m_keepExposureOption = 0;
+  bool m_internalEmulation = false;
+  // The vendor trigger register: its last written word, and whether the firmware is old.
+  bool m_oldTriggerFirmware = false;
+  std::optional<uint32_t> m_triggerRegisterLast;
+  std::unique_ptr<iidc_trigger_control> m_trigger;
+  std::unique_ptr<iidc_exposure_access> m_exposureAccess;
+  iidc_camera_config m_videoModeCopy{};
+  int32_t m_storedViews = 0;
+  int32_t m_cutoffWidth = 0;  // the sensor's cut-off size, sensor pixels; 0 without one
+  int32_t m_cutoffHeight = 0;
+  int32_t m_footerFormatCode = 0;         // the USB cameras' frame footer: 1 or 3, 0 without one
+  std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says  // the views
+                                          // `store_imageformat` recorded; 0 outside split view
+
+ protected:
+  view_identity m_identity;
+  std::array<std::unique_ptr<iidc_group>, iidc_slot_count> m_groups;
+
+ private:
+  void set_identity_pointers();
+  result set_back_focus(zyra_property& property, double value);
+  result read_back_focus(zyra_property& property);
+  result apply_trigger_settings(bool force);
+  void reread_trigger_group();
+  int32_t colour_coding();
+  int32_t subarray_mode();
+  void shift_for_taps(frameregion& acquisition, const frameregion& readout);
+};
+
+class view1394 : public viewiidc {
+ public:
+  view1394();
+  // Identification: identity texts, model prefix, accessory, head suffix, options and model rules.
+  bool open_camera(const camera_options& options);
+
+ private:
+  void read_model_texts();
+  void apply_model_rules();
+  void apply_emccd_rule();
+};
+
+class view1394win final : public view1394 {
+ public:
+  view1394win();
+  ~view1394win() override;
+};
+
+// A ready view for an IEEE 1394 channel, or none when the camera cannot be identified.
+std::unique_ptr<viewbase> view1394win_create(grabbase3* grabber, const camera_options& options, int32_t apiLevel);
+
+}  // namespace zyra

@@ -1,0 +1,69 @@
+// Frame footers of the IIDC2 cameras: the camera appends a footer to each frame with its own time
+// counter and frame number, and the grabber delivers the footers into a ring of small buffers beside
+// the frames. The layout of the ring is fixed when capture is set up, so parsing on the frame path
+// allocates nothing, takes no lock and sends nothing to the camera.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "frames/frame_ring.h"
+
+namespace zyra {
+
+// Where the stamp lies in a footer: the little-endian layout of IMAGE FOOTER FORMAT 3, or the
+// big-endian layout that every other footer format keeps.
+enum class footer_layout { big_endian, format3 };
+
+// The stamp of one footer.
+struct iidc2footerstamp {
+  uint32_t timeCounter = 0;  // the camera's time counter, microseconds
+  uint16_t frameNumber = 0;
+  uint16_t thirdWord = 0;
+};
+
+// The per-frame camera data handed to the host: the stamp and three words this driver leaves 0.
+inline constexpr int32_t iidc2framedata_bytes = 20;
+struct iidc2framedata {
+  iidc2footerstamp stamp;
+  uint32_t reserved[3] = {0, 0, 0};
+};
+static_assert(sizeof(iidc2framedata) == iidc2framedata_bytes);
+
+// Parses one footer; bytes past the footer's end read as 0.
+iidc2footerstamp parse_footer(std::span<const uint8_t> footer, footer_layout layout);
+
+// The 20 bytes of a frame-data record, little-endian.
+void write_framedata(std::span<uint8_t, iidc2framedata_bytes> record, const iidc2footerstamp& stamp);
+iidc2footerstamp read_framedata(std::span<const uint8_t> record);
+
+// The footer ring and the count of footers consumed since capture was set up.
+class footer_ring {
+ public:
+  // A ring of `count` footers of `bytes` each; none for 0 frames or 0 bytes, or when the block
+  // does not fit. False when no ring was made.
+  bool make(uint32_t bytes, int32_t count);
+  void release();
+  bool empty() const { return m_ring.count() < 1 || m_ring.frame_bytes() == 0; }
+  int32_t count() const { return m_ring.count(); }
+  uint32_t frame_bytes() const { return m_ring.frame_bytes(); }
+  // The footer pointers as the grabber takes them; they stay put until the ring is released.
+  void* const* table() const { return m_table.data(); }
+
+  // Footer `index` modulo the count; an empty span without a ring.
+  std::span<const uint8_t> footer(int64_t index) const;
+  uint8_t* footer_buffer(int64_t index) const;
+
+  void reset_counter() { m_counter = 0; }
+  // The slot of the next footer, and the step past it.
+  int32_t next_slot() const;
+  void advance() { ++m_counter; }
+
+ private:
+  frame_ring m_ring;
+  std::vector<void*> m_table;
+  int64_t m_counter = 0;  // one thread advances it: the path that serves the capture
+};
+
+}  // namespace zyra

@@ -1,0 +1,14 @@
+// The attribute words the view's groups give their properties whole.
+#pragma once
+
+#include "viewcore/property.h"
+
+namespace zyra::iidc2_attr {
+
+inline constexpr flags<prop_attr> readable = flags<prop_attr>::from_word(0x10000);
+inline constexpr flags<prop_attr> read_write = flags<prop_attr>::from_word(0x30000);
+inline constexpr flags<prop_attr> figure = flags<prop_attr>::from_word(0x14000);  // computed, never written
+inline constexpr flags<prop_attr> device_fixed = flags<prop_attr>::from_word(0x210000);
+inline constexpr flags<prop_attr> device_choice = flags<prop_attr>::from_word(0x230000);
+
+}  // namespace zyra::iidc2_attr

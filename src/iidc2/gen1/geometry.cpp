@@ -1,0 +1,453 @@
+// The geometry the view base asks every driver for: the subarray limits from the camera's IMAGE
+// SIZE (or ARRAY OF IMAGE SIZE for the formats with two image areas), the readout region the
+// camera must send for the requested subarray, aligned to the camera's steps and the model's
+// subarray units, and the image layout that follows.
+#include <algorithm>
+
+#include "base/whole_number.h"
+#include "frames/frame_layout.h"
+#include "frames/image_format.h"
+#include "iidc2/gen1/view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+// Words of the camera's image-size record.
+constexpr size_t k_hPosUnit = 1;
+constexpr size_t k_hSizeMin = 2;
+constexpr size_t k_hSizeUnit = 3;
+constexpr size_t k_hSizeMax = 4;
+constexpr size_t k_vPosUnit = 6;
+constexpr size_t k_vSizeMin = 7;
+constexpr size_t k_vSizeUnit = 8;
+constexpr size_t k_vSizeMax = 9;
+
+// Device format codes by pixel format type; frame bundles add their layout nibble.
+constexpr uint32_t k_codeMono8 = 0x0008;
+constexpr uint32_t k_codeMono12 = 0x030C;
+constexpr uint32_t k_codeMono12Packed = 0x320C;
+constexpr uint32_t k_codeMono16 = 0x0310;
+constexpr uint32_t k_codeBundle = 0x70000000;
+constexpr uint32_t k_codeColourBits = 0x3000;
+constexpr uint32_t k_flagPacked = 0x1;
+constexpr uint32_t k_bundleNibbleShift = 28;
+constexpr uint32_t k_bundleNibbleA = 5;
+constexpr uint32_t k_bundleNibbleB = 7;
+constexpr int32_t k_pixelFormatFallback = 4;
+constexpr uint32_t k_dataTypePacked = 4;
+
+int32_t int_of(uint32_t word) { return saturated_int(int64_t{word}); }
+
+bool is_multiple(int32_t value, int32_t step) { return step != 0 && value % step == 0; }
+
+int32_t round_up(int32_t value, int32_t step) {
+  if (step <= 0) return value;
+  const int64_t up = (int64_t{value} + step - 1) / step * step;
+  return saturated_int(up);
+}
+
+// One direction of the camera's limits; `one` tells a camera that offers a single size.
+void fill_axis(int_limits& position, int_limits& size, uint32_t posUnit, uint32_t sizeMin, uint32_t sizeUnit,
+               uint32_t sizeMax) {
+  position.min = 0;
+  size.max = int_of(sizeMax);
+  if (sizeMax == sizeMin) {
+    size.min = int_of(sizeMax);
+    position.max = position.step = size.step = 0;
+    return;
+  }
+  position.step = int_of(posUnit);
+  size.min = int_of(sizeMin);
+  size.step = int_of(sizeUnit);
+  position.max = saturated_int(int64_t{sizeMax} - sizeMin);
+}
+
+void scale_axis(int_limits& position, int_limits& size, int32_t factor) {
+  for (int_limits* l : {&position, &size}) {
+    l->min = saturated_int(int64_t{l->min} * factor);
+    l->max = saturated_int(int64_t{l->max} * factor);
+    l->step = saturated_int(int64_t{l->step} * factor);
+  }
+}
+
+// The model's unit replaces the camera's steps where those are missing or coarser than it.
+void apply_unit(int_limits& position, int_limits& size, int32_t unit, bool digital, bool unitsApply,
+                bool zeroStepCounts) {
+  const bool zeroSteps = zeroStepCounts && (position.step == 0 || size.step == 0);
+  const bool coarse = position.step > unit || size.step > unit || size.min > size.step;
+  if (!digital && !(unitsApply && (zeroSteps || coarse))) return;
+  position.min = 0;
+  size.min = unit;
+  size.step = unit;
+  position.step = digital ? 1 : unit;
+  position.max = size.max - unit;
+}
+
+// One direction of the current subarray, aligned to the binned limits; false for the full size.
+bool align_axis(const int_limits& position, const int_limits& size, int32_t& pos, int32_t& length) {
+  const int32_t ps = position.step;
+  const int32_t ss = size.step;
+  if (ps == 0 && ss == 0) return false;
+  if (ps != 0) {
+    const int32_t down = pos / ps * ps;
+    length += pos - down;
+    pos = down;
+  } else {
+    length += pos;
+    pos = 0;
+  }
+  if (ss == 0) return false;
+  if (length < size.min) {
+    length = size.min;
+  } else {
+    length = round_up(length, ss);
+    if (length > size.max) return false;
+  }
+  if (int64_t{pos} + length > size.max) {
+    pos = size.max - length;
+    if (ps != 0 ? pos % ps != 0 : pos != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool viewiidc2::uses_subarray_units() {
+  if (m_modelFamily == iidc2_family::z50145 && is_multiview()) return false;
+  return m_subarrayUnitH >= 1 || m_subarrayUnitV >= 1;
+}
+
+std::optional<iidc2regionlimits> viewiidc2::get_image_size_info() {
+  std::optional<iidc2regionlimits> words = m_regmap->get_image_size_info();
+  if (!words || !m_quirkBits.has(iidc2_quirk::fixed_capabilities)) return words;
+  // Family 5 reads out its full width only, and its vertical steps are pairs of lines.
+  (*words)[k_hPosUnit] = (*words)[k_hSizeMin] = (*words)[k_hSizeUnit] = (*words)[k_hSizeMax];
+  (*words)[k_vSizeMin] = (*words)[k_vSizeUnit] = 2 * (*words)[k_vSizeUnit];
+  return words;
+}
+
+result viewiidc2::get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) {
+  limits = {};
+  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
+  if (vertical == 0) return ZYRAERR_UNREACH;
+  std::optional<iidc2regionlimits> words = is_multiview() ? m_regmap->get_image_area_limits() : get_image_size_info();
+  if (!words) return ZYRAERR_UNREACH;
+  const iidc2regionlimits& w = *words;
+  fill_axis(limits.h_position, limits.h_size, w[k_hPosUnit], w[k_hSizeMin], w[k_hSizeUnit], w[k_hSizeMax]);
+  fill_axis(limits.v_position, limits.v_size, w[k_vPosUnit], w[k_vSizeMin], w[k_vSizeUnit], w[k_vSizeMax]);
+  return ZYRA_OK;
+}
+
+result viewiidc2::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
+  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
+  ZYRA_TRY(get_binned_subarraylimits(limits, horizontal, vertical));
+  const int32_t binnedVerticalMax = limits.v_size.max;
+  scale_axis(limits.h_position, limits.h_size, horizontal);
+  scale_axis(limits.v_position, limits.v_size, vertical);
+  if (m_quirkBits.has(iidc2_quirk::region_extraction)) return ZYRA_OK;
+  const bool unitsApply = uses_subarray_units();
+  const bool digitalH = is_readable(prop_index::digitalbinning_horz);
+  int32_t d = digitalH ? value_of(prop_index::digitalbinning_horz)
+                       : static_cast<int32_t>(property_at(prop_index::binning).get_max());
+  const int32_t unitH = std::max(m_subarrayUnitH, d);
+  apply_unit(limits.h_position, limits.h_size, unitH, digitalH, unitsApply, true);
+  const bool digitalV = is_readable(prop_index::digitalbinning_vert);
+  if (digitalV) d = value_of(prop_index::digitalbinning_vert);
+  const int32_t unitV = std::max(m_subarrayUnitV, d);
+  apply_unit(limits.v_position, limits.v_size, unitV, digitalV, unitsApply, binnedVerticalMax > 1);
+  // Last, so that the unit rewrite, which takes any minimum above the step for the camera's own,
+  // cannot undo it: extraction needs these lines whatever the unit.
+  if (is_extraction_on() && m_extractionMinVsize > 0) {
+    const int32_t least = is_multiview() ? m_extractionMinVsize : 2 * m_extractionMinVsize;
+    limits.v_size.min = least;
+    limits.v_position.max = limits.v_size.max - least;
+  }
+  return ZYRA_OK;
+}
+
+std::array<int32_t, 2> viewiidc2::get_fullframe_size(int32_t horizontal, int32_t vertical) {
+  horizontal = std::max(horizontal, 1);
+  vertical = std::max(vertical, 1);
+  return {static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max()) / horizontal,
+          static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max()) / vertical};
+}
+
+// The current subarray in binned pixels: hpos, hsize, vpos, vsize.
+bool viewiidc2::get_current_subarray(std::array<int32_t, 4>& subarray) {
+  int32_t hb = 1;
+  int32_t vb = 1;
+  get_currentbinning(hb, vb);
+  const std::array<int32_t, 2> full = get_fullframe_size(hb, vb);
+  if (m_opening || value_of(prop_index::subarray_mode) != propvalue::off_on::on) {
+    subarray = {0, full[0], 0, full[1]};
+    return true;
+  }
+  const zyra_property& hpos = property_at(prop_index::subarray_hpos);
+  const zyra_property& hsize = property_at(prop_index::subarray_hsize);
+  const zyra_property& vpos = property_at(prop_index::subarray_vpos);
+  const zyra_property& vsize = property_at(prop_index::subarray_vsize);
+  for (const zyra_property* p : {&hpos, &hsize, &vpos, &vsize}) {
+    if (!p->is_validvalue(p->get_value())) return false;
+  }
+  if (hpos.get_value() + hsize.get_value() > hsize.get_max()) return false;
+  if (vpos.get_value() + vsize.get_value() > vsize.get_max()) return false;
+  subarray = {hpos.get_int() / hb, hsize.get_int() / hb, vpos.get_int() / vb, vsize.get_int() / vb};
+  if (!uses_subarray_units()) return true;
+  subarraylimits limits;
+  if (get_binned_subarraylimits(limits, hb, vb).failed()) return true;
+  if (!align_axis(limits.h_position, limits.h_size, subarray[0], subarray[1])) {
+    subarray[0] = limits.h_position.min;
+    subarray[1] = limits.h_size.max;
+  }
+  if (!align_axis(limits.v_position, limits.v_size, subarray[2], subarray[3])) {
+    subarray[2] = limits.v_position.min;
+    subarray[3] = limits.v_size.max;
+  }
+  return true;
+}
+
+// Two views share one size; view 1's window is aligned and view 2 follows it.
+bool viewiidc2::get_view_subarrays(std::array<int32_t, 4>& view1, int32_t& view2Hpos, int32_t& view2Vpos) {
+  int32_t hb = 1;
+  int32_t vb = 1;
+  get_currentbinning(hb, vb);
+  const std::array<int32_t, 2> full = get_fullframe_size(hb, vb);
+  if (value_of(prop_index::subarray_mode) != propvalue::off_on::on) {
+    view1 = {0, full[0], 0, full[1]};
+    view2Hpos = view2Vpos = 0;
+    return true;
+  }
+  auto view_value = [this](uint32_t index, int32_t view) {
+    result error;
+    zyra_property* copy = get_viewproperty(error, &property_at(index), view + 1);
+    return copy != nullptr && copy->get_attribute().has(prop_attr::effective) ? copy->get_int() : 0;
+  };
+  const int32_t hsize = value_of(prop_index::subarray_hsize);
+  const int32_t vsize = value_of(prop_index::subarray_vsize);
+  const int32_t hpos[2] = {view_value(prop_index::subarray_hpos, 1), view_value(prop_index::subarray_hpos, 2)};
+  const int32_t vpos[2] = {view_value(prop_index::subarray_vpos, 1), view_value(prop_index::subarray_vpos, 2)};
+  const double hmax = property_at(prop_index::subarray_hsize).get_max();
+  const double vmax = property_at(prop_index::subarray_vsize).get_max();
+  for (int32_t v = 0; v < 2; ++v) {
+    if (hpos[v] + hsize > hmax || vpos[v] + vsize > vmax) return false;
+  }
+  view1 = {hpos[0] / hb, hsize / hb, vpos[0] / vb, vsize / vb};
+  view2Hpos = hpos[1] / hb;
+  view2Vpos = vpos[1] / vb;
+  if (!uses_subarray_units()) return true;
+  subarraylimits limits;
+  if (get_binned_subarraylimits(limits, hb, vb).failed()) return true;
+  auto align_pair = [](const int_limits& position, const int_limits& size, int32_t& pos1, int32_t& length,
+                       int32_t& pos2) {
+    int32_t first = pos1;
+    int32_t firstLength = length;
+    if (!align_axis(position, size, first, firstLength)) {
+      first = position.min;
+      firstLength = size.max;
+    }
+    int32_t second = pos2;
+    int32_t secondLength = length;
+    if (!align_axis(position, size, second, secondLength)) {
+      second = position.min;
+      secondLength = size.max;
+    }
+    length = std::max(firstLength, secondLength);
+    pos1 = std::min(first, size.max - length);
+    pos2 = std::min(second, size.max - length);
+  };
+  align_pair(limits.h_position, limits.h_size, view1[0], view1[1], view2Hpos);
+  align_pair(limits.v_position, limits.v_size, view1[2], view1[3], view2Vpos);
+  return true;
+}
+
+// One direction of the readout region: the camera's steps must cover the wanted area.
+void viewiidc2::fit_readout_axis(const int_limits& position, const int_limits& size, int32_t wantedPos,
+                                 int32_t wantedSize, int32_t& readPos, int32_t& readSize, int32_t& acqPos,
+                                 int32_t& acqSize) {
+  if (position.step != 0 && size.step != 0) {
+    readPos = readPos / position.step * position.step;
+    const int64_t wantedEnd = int64_t{wantedPos} + wantedSize;
+    if (!is_multiple(readSize, size.step) || int64_t{readPos} + readSize < wantedEnd) {
+      readSize = round_up(saturated_int(wantedEnd - readPos), size.step);
+      if (readSize > size.max) {
+        readPos = 0;
+        readSize = size.max;
+      }
+    }
+  } else {
+    readPos = 0;
+    readSize = size.max;
+  }
+  acqSize = wantedSize;
+  acqPos = wantedPos - readPos;
+}
+
+bool viewiidc2::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
+  if (is_multiview()) return calc_view_regions(limits, full, region);
+  std::array<int32_t, 4> current{};
+  if (!get_current_subarray(current)) current = {0, limits.h_size.max, 0, limits.v_size.max};
+  int32_t hb = 1;
+  int32_t vb = 1;
+  get_currentbinning(hb, vb);
+  std::array<int32_t, 4> wanted{};
+  if (value_of(prop_index::subarray_mode) == propvalue::off_on::on) {
+    wanted = {value_of(prop_index::subarray_hpos) / hb, value_of(prop_index::subarray_hsize) / hb,
+              value_of(prop_index::subarray_vpos) / vb, value_of(prop_index::subarray_vsize) / vb};
+  } else {
+    const std::array<int32_t, 2> whole = get_fullframe_size(hb, vb);
+    wanted = {0, whole[0], 0, whole[1]};
+  }
+  full = {};
+  region = {};
+  full.x = current[0];
+  full.width = current[1];
+  full.y = current[2];
+  full.height = current[3];
+  fit_readout_axis(limits.h_position, limits.h_size, wanted[0], wanted[1], full.x, full.width, region.x, region.width);
+  fit_readout_axis(limits.v_position, limits.v_size, wanted[2], wanted[3], full.y, full.height, region.y,
+                   region.height);
+  finish_regions(limits.format, full, region, false);
+  return true;
+}
+
+bool viewiidc2::calc_view_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
+  std::array<int32_t, 4> view1{};
+  int32_t view2Hpos = 0;
+  int32_t view2Vpos = 0;
+  if (!get_view_subarrays(view1, view2Hpos, view2Vpos)) view1 = {0, limits.h_size.max, 0, limits.v_size.max};
+  int32_t hb = 1;
+  int32_t vb = 1;
+  get_currentbinning(hb, vb);
+  const std::array<int32_t, 4> wanted = {
+      value_of(prop_index::subarray_hpos) / hb, value_of(prop_index::subarray_hsize) / hb,
+      value_of(prop_index::subarray_vpos) / vb, value_of(prop_index::subarray_vsize) / vb};
+  full = {};
+  region = {};
+  full.x = view1[0];
+  full.width = view1[1];
+  full.y = view1[2];
+  full.height = view1[3];
+  fit_readout_axis(limits.h_position, limits.h_size, wanted[0], wanted[1], full.x, full.width, region.x, region.width);
+  fit_readout_axis(limits.v_position, limits.v_size, wanted[2], wanted[3], full.y, full.height, region.y,
+                   region.height);
+  if (limits.h_position.step == 0 || limits.h_size.step == 0) region.x = view1[0];
+  if (limits.v_position.step == 0 || limits.v_size.step == 0) region.y = view1[2];
+  finish_regions(limits.format, full, region, true);
+  return true;
+}
+
+// Footer words and, for frame bundles, the layout of one frame of the bundle in the transfer.
+void viewiidc2::finish_regions(const imageformat& format, frameregion& full, frameregion& region, bool twoViews) {
+  if (is_footer_format3()) region.footer_size = m_footerSize;
+  const uint32_t nibble = format.code >> k_bundleNibbleShift;
+  const int32_t bundle = bundle_number();
+  if (nibble == k_bundleNibbleA || nibble == k_bundleNibbleB) {
+    const int64_t rowBytes = imageformat_transfer_rowbytes(format, full.width);
+    full.row_bytes = saturated_int(rowBytes);
+    full.lines = region.height;
+    full.first_row_offset = m_footerSize;
+    full.gap_bytes = saturated_int(m_footerSize + rowBytes * (int64_t{full.height} + region.y - region.height));
+    region.row_bytes = saturated_int(imageformat_transfer_rowbytes(format, region.width));
+    region.lines = region.height;
+    if (twoViews) full.lines *= 2;
+  }
+  if (twoViews) full.height *= 2;
+  if (nibble == k_bundleNibbleA || nibble == k_bundleNibbleB) {
+    if (bundle > 1) full.height = saturated_int(int64_t{full.height} * bundle);
+  }
+}
+
+result viewiidc2::get_device_pixelformat(imageformat& format) {
+  int32_t type = m_pixelFormat;
+  if (type < 1) type = m_regmap->get_pixel_format().value_or(k_pixelFormatFallback);
+  imageformat device{};
+  switch (type) {
+    case 1:
+      device.code = k_codeMono8;
+      break;
+    case 2:
+      device.code = k_codeMono12;
+      break;
+    case 3:
+      device.code = k_codeMono12Packed;
+      break;
+    case 0:
+      device.code = 0;
+      break;
+    default:
+      device.code = k_codeMono16;
+      break;
+  }
+  if (is_framebundle_on()) device.code += k_codeBundle;
+  if (m_modelFlags.has(iidc2_model_flag::generic_model)) device.code &= ~k_codeColourBits;
+  if (m_datatype == k_dataTypePacked) device.flags |= k_flagPacked;
+  return apply_orientation_to_format(format, device);
+}
+
+result viewiidc2::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,
+                                    int32_t header_bytes) {
+  ZYRA_TRY(viewgrab::store_imageformat(format, full, region, header_bytes));
+  imageformat_cache& cache = m_imageFormatCache;
+  const bool transferLayout = supports_userbuffers() || is_primarybuffer_mode();
+  if (transferLayout) {
+    cache.buffer_row_bytes = cache.transfer_row_bytes;
+    cache.buffer_frame_bytes = cache.transfer_frame_bytes;
+    cache.buffer_top_offset = static_cast<uint32_t>(
+        saturated_int(imageformat_rowbytes(format, region.x) + int64_t{cache.transfer_row_bytes} * region.y));
+  } else {
+    if (is_footer_format3()) {
+      cache.image_frame_bytes = static_cast<uint32_t>(saturated_int(int64_t{cache.image_frame_bytes} + header_bytes));
+    }
+    cache.buffer_row_bytes = cache.image_row_bytes;
+    cache.buffer_frame_bytes = cache.image_frame_bytes;
+    cache.buffer_top_offset = 0;
+  }
+  const uint32_t nibble = format.code >> k_bundleNibbleShift;
+  if (nibble == k_bundleNibbleA || nibble == k_bundleNibbleB) {
+    const int64_t frames = std::max(bundle_number(), 1);
+    cache.image_row_bytes = cache.image_frame_bytes;
+    cache.image_frame_bytes = static_cast<uint32_t>(saturated_int(int64_t{cache.image_frame_bytes} * frames));
+    if (!transferLayout) {
+      cache.buffer_row_bytes = cache.buffer_frame_bytes;
+      cache.buffer_frame_bytes = static_cast<uint32_t>(saturated_int(int64_t{cache.buffer_frame_bytes} * frames));
+    }
+  }
+  if (is_multiview()) {
+    if (!is_readable(prop_index::number_of_view)) {
+      cache.frames_per_entry = 0;
+      return ZYRA_OK;
+    }
+    constexpr uint32_t k_views = 2;
+    cache.frames_per_entry = k_views;
+    int32_t width = 0;
+    int32_t height = 0;
+    get_orientedsize(format, region, width, height).ignore();  // the base always answers the sizes
+    const int64_t rowBytes = imageformat_rowbytes(format, width);
+    const auto count = static_cast<size_t>(std::clamp<int32_t>(value_of(prop_index::number_of_view), 0, k_views));
+    for (size_t v = 0; v < count; ++v) {
+      cache.views[v] = {.width = static_cast<uint32_t>(width),
+                        .height = static_cast<uint32_t>(height),
+                        .row_bytes = static_cast<uint32_t>(saturated_int(rowBytes)),
+                        .frame_bytes = static_cast<uint32_t>(saturated_int(rowBytes * height)),
+                        .x = static_cast<uint32_t>(region.x),
+                        .y = static_cast<uint32_t>(region.y),
+                        .driver_words = {static_cast<uint32_t>(region.width), static_cast<uint32_t>(region.height)}};
+    }
+  }
+  return ZYRA_OK;
+}
+
+bool viewiidc2::is_footer_format3() {
+  return is_readable_as(prop_index::image_footer_format, propvalue::image_footer_format::z50117_50u_52);
+}
+
+// FRAMEBUNDLE NUMBER while frame bundles are on; a camera reporting 0 counts as 1.
+int32_t viewiidc2::bundle_number() {
+  if (!is_framebundle_on()) return 1;
+  return std::max(value_of(prop_index::framebundle_number), 1);
+}
+
+}  // namespace zyra

@@ -1,0 +1,180 @@
+// The property groups of the view: a change goes to the writer of its property's group, and the
+// view base's update runs the updater of every marked group in a fixed order. Both run under the
+// view mutex that the view base holds.
+#include <algorithm>
+
+#include "bridge/grab_object.h"
+#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/gen1/view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+// Where the per-view copies of each property begin in the view-copy table; each takes four slots:
+// the whole, both views together, view 1 and view 2.
+struct view_copy_row {
+  size_t first;
+  uint32_t index;
+  bool byteSize;  // each view counts its own bytes
+};
+constexpr view_copy_row k_viewCopies[] = {
+    {.first = iidc2_copy_slot::exposure_time, .index = prop_index::exposure_time, .byteSize = false},
+    {.first = iidc2_copy_slot::subarray_hpos, .index = prop_index::subarray_hpos, .byteSize = false},
+    {.first = iidc2_copy_slot::subarray_vpos, .index = prop_index::subarray_vpos, .byteSize = false},
+    {.first = iidc2_copy_slot::readout_direction, .index = prop_index::readout_direction, .byteSize = false},
+    {.first = iidc2_copy_slot::image_framebytes, .index = prop_index::image_framebytes, .byteSize = true},
+    {.first = iidc2_copy_slot::image_top_offset_bytes, .index = prop_index::image_top_offset_bytes, .byteSize = true},
+    {.first = iidc2_copy_slot::buffer_framebytes, .index = prop_index::buffer_framebytes, .byteSize = true},
+    {.first = iidc2_copy_slot::buffer_top_offset_bytes, .index = prop_index::buffer_top_offset_bytes, .byteSize = true},
+};
+
+// The image formats with two image areas.
+constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
+
+}  // namespace
+
+// The groups built so far; each later group adds its row where the refresh order puts it.
+const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
+    {.groups = prop_group::master_pulse, .update = &viewiidc2::update_masterpulse_group},
+    {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
+    {.groups = prop_group::subarray, .update = &viewiidc2::update_subarray_group},
+    {.groups = prop_group::data_reduction, .update = &viewiidc2::update_datareduction_group},
+    {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdatabuffer_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},
+    {.groups = prop_group::system, .update = &viewiidc2::update_system_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2::update_imageformat_group},
+    {.groups = prop_group::image_format, .update = &viewiidc2::update_record_group},
+};
+
+const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
+    {.groups = prop_group::output_data, .set = &viewiidc2::set_orientation_property},
+    {.groups = prop_group::corrections, .set = &viewiidc2::set_imageproc_group},
+    {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},
+    {.groups = prop_group::master_pulse, .set = &viewiidc2::set_masterpulse_property},
+    {.groups = prop_group::subarray, .set = &viewiidc2::set_subarray_property},
+    {.groups = prop_group::aux_data, .set = &viewiidc2::set_auxdatabuffer_property},
+    {.groups = prop_group::system, .set = &viewiidc2::set_system_property},
+    {.groups = prop_group::image_format, .set = &viewiidc2::set_imageformat_property},
+    {.groups = prop_group::frame_bundle, .set = &viewiidc2::set_framebundle_property},
+};
+
+// ---- Set dispatch ----
+
+result viewiidc2::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
+  if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (property->get_attribute().has(prop_attr::round_up)) {
+    const zyra_property* range = property;
+    if (property == &property_at(prop_index::exposure_time) && property->get_view_count() > 0) {
+      const zyra_property& handling = property_at(prop_index::internal_trigger_handling);
+      const bool whole =
+          !is_splitview() || (handling.get_attribute().has(prop_attr::effective) &&
+                              handling.get_int() == propvalue::internal_trigger_handling::shorter_exposure_time);
+      result error;
+      if (zyra_property* copy = get_viewproperty(error, property, whole ? 0 : 1); copy != nullptr) range = copy;
+    }
+    if (value > range->get_max()) {
+      value = range->get_max();
+    } else if (value < range->get_min()) {
+      value = range->get_min();
+    }
+  }
+  std::optional<result> handled = set_by_group<viewiidc2>(*this, k_setters, *property, element, value);
+  if (!handled.has_value()) return ZYRAERR_UNREACH;
+  if (handled->failed()) return *handled;
+  return viewgrab::set_propertyvalue(property, element, value);
+}
+
+// The system group's values are the host's own: every value is taken as it is.
+result viewiidc2::set_system_property(zyra_property& /*property*/, uint32_t /*element*/, double /*value*/) {
+  return ZYRA_OK;
+}
+
+result viewiidc2::set_orientation_property(zyra_property& property, uint32_t /*element*/, double value) {
+  return set_outputdata_orientation(&property, value);
+}
+
+result viewiidc2::set_imageproc_group(zyra_property& property, uint32_t /*element*/, double value) {
+  return set_imageproc_property(&property, value);
+}
+
+result viewiidc2::set_datareduction_group(zyra_property& property, uint32_t /*element*/, double value) {
+  return set_datareduction_property(&property, value);
+}
+
+// ---- Refresh ----
+
+result viewiidc2::update_changedgroups() {
+  const bool limited = m_quirkBits.has(iidc2_quirk::limited_mode);
+  const group_changes changes = take_group_changes(*this, limited ? opening_rule::no_group : opening_rule::every_group);
+  if (changes.values.has(prop_group::image_format) && !is_capturing()) refresh_format_words();
+  run_group_updaters<viewiidc2>(*this, changes, k_updaters).ignore();  // a failed read leaves its group as it was
+  if (m_changes.peek().attributes.has(prop_group::trigger)) update_capabilities().ignore();  // always answers 1
+  return ZYRA_OK;
+}
+
+// The pixel format and the footer size that the image format group and the frame footers use.
+void viewiidc2::refresh_format_words() {
+  m_pixelFormat = m_regmap->get_pixel_format().value_or(0);
+  m_footerSize = 0;
+  if (iidc2feature* size = m_regmap->feature(feature_id::footer_size); size != nullptr) {
+    std::optional<uint32_t> bytes = m_regmap->get_int(*size);
+    if (bytes && static_cast<int32_t>(*bytes) >= 1) m_footerSize = static_cast<int32_t>(*bytes);
+  }
+}
+
+result viewiidc2::update_orientation_group(const group_changes& changes) {
+  return apply_orientation(!changes.values.none(), !changes.attributes.none());
+}
+
+result viewiidc2::update_datareduction_group(const group_changes& changes) {
+  return update_datareduction(!changes.values.none(), !changes.attributes.none());
+}
+
+result viewiidc2::update_record_group(const group_changes& changes) {
+  update_record_fixedbytes(!changes.values.none(), !changes.attributes.none());
+  return ZYRA_OK;
+}
+
+// ---- Volatile values ----
+
+result viewiidc2::read_propertyvalue(zyra_property* property, uint32_t /*id*/) {
+  if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (property->get_group() == prop_group::system) return update_systemalive(property);
+  if (property->get_group() == prop_group::master_pulse) return query_masterpulse_mode(*property);
+  return ZYRAERR_UNREACH;
+}
+
+result viewiidc2::update_systemalive(zyra_property* property) {
+  if (property != &property_at(prop_index::system_alive)) return ZYRAERR_NOTIMPLEMENT;
+  int32_t state = 0;
+  const result asked = m_grabber->get_connection_state(&state);
+  if (asked.failed()) {
+    property->set_value(propvalue::system_alive::offline);
+    return ZYRA_OK;
+  }
+  property->set_value(state);
+  return asked;
+}
+
+// ---- Per-view copies ----
+
+void viewiidc2::build_viewproperties() {
+  if (m_quirkBits.has(iidc2_quirk::limited_mode) || m_quirkBits.has(iidc2_quirk::fixed_capabilities)) return;
+  if ((m_regmap->get_image_format_caps() & k_twoAreaFormats) == 0) return;
+  for (const view_copy_row& row : k_viewCopies) {
+    const zyra_property* source = m_properties.device(row.index);
+    if (source == nullptr) continue;
+    for (size_t n = 0; n < iidc2_copy_slot::copies_each; ++n) {
+      zyra_property* copy = new_viewproperty(static_cast<int32_t>(row.first + n), *source);
+      if (copy == nullptr || n != 1) continue;
+      copy->enable_twoviews(true);
+      copy->change_attribute2(row.byteSize ? flags<prop_attr2>{prop_attr2::per_view_bytes} : flags<prop_attr2>{},
+                              row.byteSize ? flags<prop_attr2>{} : flags<prop_attr2>{prop_attr2::per_view_bytes});
+    }
+  }
+}
+
+}  // namespace zyra

@@ -1,0 +1,120 @@
+// The image format of an IIDC camera: the pixel format of each colour coding, the sizes of 8- and
+// 16-bit frames, the colour types and depths offered, and the frame bundles.
+#include <gtest/gtest.h>
+
+#include "frames/image_format.h"
+#include "iidc_fixture.h"
+#include "viewcore/legacy_tables.h"
+#include "zyra/bridge.h"
+#include "zyra/errors.h"
+
+namespace zyra::test {
+namespace {
+
+using image_format = iidc_view_test;
+
+TEST_F(image_format, gives_the_pixel_format_of_each_colour_coding) {
+  sim::iidc_model model = model_row("Z6113-05");
+  model.colourCodings = 0xFFFFFFFF;
+  open(model);
+  struct coding_case {
+    int32_t coding;
+    int32_t bits;
+    uint32_t code;
+  };
+  const coding_case cases[] = {
+      {0, 8, 0x0008},  {2, 12, 0x0010}, {4, 12, 0x8008}, {6, 12, 0x830C}, {11, 12, 0x320C},
+      {5, 12, 0x030C}, {5, 10, 0x030A}, {5, 14, 0x030E}, {5, 16, 0x0310}, {5, 13, 0x0310},
+  };
+  for (const coding_case& c : cases) {
+    m_grabber->camera.set_item(GRABITEM_COLORCODING, c.coding);
+    m_grabber->camera.set_item(GRABITEM_BITS_PER_CHANNEL, c.bits);
+    imageformat format{};
+    ASSERT_TRUE(m_view->get_device_pixelformat(format).succeeded());
+    EXPECT_EQ(format.code, c.code) << c.coding << " " << c.bits;
+  }
+  m_grabber->camera.refuse_reads(GRABITEM_COLORCODING, ZYRAERR_NOTSUPPORT);
+  imageformat format{};
+  ASSERT_TRUE(m_view->get_device_pixelformat(format).succeeded());
+  EXPECT_EQ(format.code, 0u);
+}
+
+TEST_F(image_format, sizes_8_and_16_bit_frames) {
+  open(model_row("Z6113-05"));
+  EXPECT_EQ(value(prop_id::image_pixel_type), propvalue::image_pixel_type::mono8);
+  EXPECT_EQ(value(prop_id::image_rowbytes), 1344);
+  EXPECT_EQ(value(prop_id::image_framebytes), 1344 * 1024);
+  EXPECT_EQ(value(prop_id::bit_per_channel), 8);
+
+  ASSERT_EQ(set(prop_id::image_pixel_type, propvalue::image_pixel_type::mono16), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_COLORCODING), 5);
+  EXPECT_EQ(m_view->m_datatype, legacy_datatype::mono16);
+  EXPECT_EQ(value(prop_id::bit_per_channel), 12);
+  EXPECT_EQ(value(prop_id::image_rowbytes), 2 * 1344);
+  EXPECT_EQ(value(prop_id::image_framebytes), 2 * 1344 * 1024);
+  EXPECT_EQ(value(prop_id::buffer_framebytes), 2 * 1344 * 1024);
+
+  // A refused coding leaves the format as it was.
+  m_grabber->camera.fail_write(GRABITEM_COLORCODING, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(set(prop_id::image_pixel_type, propvalue::image_pixel_type::mono8), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(value(prop_id::image_pixel_type), propvalue::image_pixel_type::mono16);
+  EXPECT_EQ(value(prop_id::image_rowbytes), 2 * 1344);
+}
+
+TEST_F(image_format, offers_the_colour_types_and_depths_of_the_camera) {
+  sim::iidc_model model = model_row("Z6113-05");
+  model.colourTypeInquiry = 0x13;
+  model.bitsInquiry = 0x100 | 0x1000;
+  open(model);
+  const zyra_property& colour = device(prop_index::colortype);
+  EXPECT_EQ(std::vector<int32_t>(colour.get_valuelist().begin(), colour.get_valuelist().end()),
+            (std::vector<int32_t>{1, 2, 6}));
+  EXPECT_EQ(colour.get_default(), 6);
+  EXPECT_FALSE(colour.is_writable());
+  const zyra_property& depth = device(prop_index::bit_per_channel);
+  EXPECT_EQ(std::vector<int32_t>(depth.get_valuelist().begin(), depth.get_valuelist().end()),
+            (std::vector<int32_t>{8, 12}));
+  EXPECT_TRUE(depth.is_writable());
+  EXPECT_EQ(depth.get_default(), 12);
+}
+
+TEST_F(image_format, bundles_frames_that_fit_a_full_frame) {
+  sim::iidc_model model = model_row("Z6113-05");
+  model.sizes = {
+      {.key = 1, .width = 2048, .height = 2048, .hposStep = 8, .vposStep = 8, .hsizeStep = 8, .vsizeStep = 8}};
+  model.properties.push_back({.id = prop_id::framebundle_number, .min = 2, .max = 16, .step = 1, .initial = 4});
+  ASSERT_TRUE(identify(model));
+  m_view->m_modelFlags.set(iidc_model_flag::frame_bundles);
+  ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_FRAMEBUNDLE_MODE), 1);
+  ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  ASSERT_EQ(set(prop_id::subarray_vsize, 256), ZYRA_OK);
+  EXPECT_EQ(m_view->frames_per_fullframe(), 8);
+  m_view->m_changes.raise(prop_group::image_format);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  const zyra_property& mode = device(prop_index::framebundle_mode);
+  EXPECT_EQ(std::vector<int32_t>(mode.get_valuelist().begin(), mode.get_valuelist().end()),
+            (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(device(prop_index::framebundle_number).get_default(), 4);
+  EXPECT_EQ(value(prop_id::framebundle_rowbytes), 2048);
+  EXPECT_EQ(value(prop_id::framebundle_frame_step_bytes), 2048 * 256);
+  // A refused number keeps the one the buffers are sized for.
+  m_grabber->camera.fail_write(prop_id::framebundle_number, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_view->set_propertyvalue(&device(prop_index::framebundle_number), 0, 8).code(), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(device(prop_index::framebundle_number).get_value(), 4);
+}
+
+TEST_F(image_format, fixes_the_bundle_number_without_the_bridge_property) {
+  ASSERT_TRUE(identify(model_row("Z6113-05")));
+  m_view->m_modelFlags.set(iidc_model_flag::frame_bundles);
+  ASSERT_TRUE(m_view->open(&m_owner).succeeded());
+  const zyra_property& number = device(prop_index::framebundle_number);
+  EXPECT_EQ(number.get_min(), 2);
+  EXPECT_EQ(number.get_max(), 2);
+  EXPECT_FALSE(number.is_writable());
+  EXPECT_FALSE(device(prop_index::framebundle_mode).is_writable());
+}
+
+}  // namespace
+}  // namespace zyra::test

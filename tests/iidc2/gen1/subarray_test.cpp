@@ -1,0 +1,75 @@
+// The subarray group: what each write sends to IMAGE SIZE or to the image areas, the binning, the
+// centred rows of family 5, and how the image geometry follows.
+#include <gtest/gtest.h>
+
+#include "iidc2_view_fixture.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+
+namespace zyra {
+namespace {
+
+class iidc2_subarray_test : public test::iidc2_view_test {
+ protected:
+  int32_t set(uint32_t id, double value) { return m_view->prop_setvalue(id, value, 0, true).code(); }
+  double get(uint32_t id) {
+    double value = -1;
+    EXPECT_EQ(m_view->prop_getvalue(id, value, 0, true).code(), ZYRA_OK) << std::hex << id;
+    return value;
+  }
+};
+
+TEST_F(iidc2_subarray_test, the_open_publishes_the_full_frame) {
+  make("Z50148-1");
+  open();
+  EXPECT_EQ(get(prop_id::subarray_hsize), 1344);
+  EXPECT_EQ(get(prop_id::subarray_vsize), 1024);
+  EXPECT_EQ(get(prop_id::subarray_mode), propvalue::off_on::off);
+  EXPECT_EQ(get(prop_id::image_width), 1344);
+  EXPECT_EQ(get(prop_id::image_height), 1024);
+  EXPECT_EQ(get(prop_id::frame_rowbytes), 2 * 1344);
+  EXPECT_EQ(get(prop_id::image_framebytes), 2 * 1344 * 1024);
+}
+
+TEST_F(iidc2_subarray_test, a_subarray_writes_image_size_once) {
+  make("Z50148-1");
+  open();
+  ASSERT_EQ(set(prop_id::subarray_mode, propvalue::off_on::on), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hsize, 640), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_vsize, 480), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hpos, 16), ZYRA_OK);
+  EXPECT_EQ(camera().rect_of("IMAGE SIZE"), (std::array<uint32_t, 4>{16, 640, 0, 480}));
+  EXPECT_EQ(get(prop_id::image_width), 640);
+  EXPECT_EQ(get(prop_id::image_height), 480);
+  // The same value again reaches no register.
+  camera().clear_log();
+  ASSERT_EQ(set(prop_id::subarray_hpos, 16), ZYRA_OK);
+  for (const sim::iidc2_transfer& t : camera().log()) EXPECT_NE(t.feature, "IMAGE SIZE");
+}
+
+TEST_F(iidc2_subarray_test, binning_takes_square_factors_only) {
+  make("Z50148-1");
+  open();
+  ASSERT_EQ(set(prop_id::binning, 4), ZYRA_OK);
+  EXPECT_EQ(camera().value_of("BINNING HORIZONTAL"), 4u);
+  EXPECT_EQ(camera().value_of("BINNING VERTICAL"), 4u);
+  EXPECT_EQ(set(prop_id::binning, 204), ZYRAERR_INVALIDVALUE);
+  EXPECT_EQ(get(prop_id::image_width), 1344 / 4);
+}
+
+TEST_F(iidc2_subarray_test, family5_keeps_its_rows_centred) {
+  make("Z50117-52U-50");
+  open();
+  ASSERT_EQ(set(prop_id::subarray_mode, propvalue::off_on::on), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_vsize, 512), ZYRA_OK);
+  EXPECT_EQ(get(prop_id::subarray_vpos), 256);
+  EXPECT_EQ(camera().rect_of("IMAGE SIZE")[2], 256u);
+  // A refused write puts both back.
+  camera().inject_faults("IMAGE SIZE:write:1");
+  EXPECT_NE(set(prop_id::subarray_vsize, 256), ZYRA_OK);
+  EXPECT_EQ(get(prop_id::subarray_vsize), 512);
+  EXPECT_EQ(get(prop_id::subarray_vpos), 256);
+}
+
+}  // namespace
+}  // namespace zyra
