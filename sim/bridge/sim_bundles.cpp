@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/bridge/sim_channel.h"
+#include "sim/cameras/vexa_engine.h"
 #include "zyra/errors.h"
 
 namespace zyra::sim {

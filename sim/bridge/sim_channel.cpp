@@ -26,8 +26,6 @@ constexpr uint32_t k_stopPollMs = 1;
 constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
 constexpr int32_t k_connectionPresent = 2;
 constexpr int32_t k_connectionLost = 1;
-constexpr int32_t k_cableMiswired =
-    0x1;  // the cable status bit of a wrong connector  // GRABCONNECTION_NONE would say: no camera
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
 constexpr int64_t k_replayAhead = 2;
 
@@ -51,10 +49,11 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
       m_handle(handle),
       m_grabberStuck(grabber_stuck_from_environment()),
       m_channelWords(channel_words_from_environment()),
+      m_engine(make_camera_engine(m_camera)),
       m_itemValues(item_values_from_environment()),
       m_registerValues(register_values_from_environment()),
       m_wake(platform::create_event(false)) {
-  if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
+  if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera, m_engine.get());
   if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
     m_usb.emplace(*usb, m_camera.model->width, m_camera.model->height, m_camera.model->bitsPerSample);
   }
@@ -159,6 +158,12 @@ int32_t sim_channel::get_value(grab_value& request) {
     request.value = *scripted;
     return ZYRA_OK;
   }
+  if (m_engine != nullptr) {
+    if (const std::optional<int32_t> answered = m_engine->camera_value(request.item)) {
+      request.value = *answered;
+      return ZYRA_OK;
+    }
+  }
   switch (request.item) {
     case GRABITEM_LEADING_CHANNEL:
     case GRABITEM_CAMERA_PRESENT:
@@ -169,15 +174,12 @@ int32_t sim_channel::get_value(grab_value& request) {
     case GRABITEM_CAMERA_KIND:
       request.value = m_camera.model->kind;
       return ZYRA_OK;
+    // A sound cable, and a grabber that copies every frame, unless the camera says otherwise.
     case GRABITEM_CABLE_STATUS:
-      request.value = vexa() != nullptr && vexa()->miswired() ? k_cableMiswired : 0;
-      return ZYRA_OK;
+    case GRABITEM_CAN_CAPTURE_DIRECT:
     case GRABITEM_CHANNEL_FLAGS:
     case GRABITEM_NEEDS_RELEASE:
       request.value = 0;
-      return ZYRA_OK;
-    case GRABITEM_CAN_CAPTURE_DIRECT:
-      request.value = vexa() != nullptr && vexa()->model().capturesDirect ? 1 : 0;
       return ZYRA_OK;
     case GRABITEM_CONNECTION_STATE:
       request.value = m_unplugged ? k_connectionLost : k_connectionPresent;
@@ -222,7 +224,7 @@ int32_t sim_channel::get_block(grab_block& request) {
     case GRABITEM_CHANNEL_INFO: {
       grab_channel_info info{};
       if (m_genicam != nullptr) info.feature_mask = GRABCHANNEL_GENICAM;
-      if (m_serial.has_value()) m_serial->describe_channel(info);
+      if (m_engine != nullptr) m_engine->describe_channel(info);
       std::array<uint8_t, sizeof info> record{};
       std::memcpy(record.data(), &info, sizeof info);
       apply_channel_words(m_channelWords, record);
@@ -423,7 +425,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
   {
     std::lock_guard guard(m_lock);
     if (!m_buffersReady) return ZYRAERR_NOTREADY;
-    if (const int32_t readout = start_vexa_readout(); readout != ZYRA_OK) return readout;
+    if (const int32_t readout = start_camera_readout(); readout != ZYRA_OK) return readout;
     m_produced = 0;
     m_consumed = 0;
     m_stopRefused = false;
@@ -440,6 +442,19 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     return ZYRAERR_NORESOURCE;
   }
   return ZYRA_OK;
+}
+
+// A camera engine sends what its settings say now: a capture it has no frames for is refused.
+// Called with the lock held.
+int32_t sim_channel::start_camera_readout() {
+  if (m_engine == nullptr) return ZYRA_OK;
+  if (vexa() != nullptr) return start_vexa_readout();
+  return engine_frames().has_value() ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+}
+
+std::optional<camera_frames> sim_channel::engine_frames() const {
+  if (m_engine == nullptr || vexa() != nullptr) return std::nullopt;
+  return m_engine->frames(m_region.height);
 }
 
 // A VEXA camera reads what its commands say now; the grabber cuts its frame region out of that
@@ -469,19 +484,18 @@ int32_t sim_channel::start_vexa_readout() {
 // A camera on its internal trigger runs by itself; on a software or external trigger it exposes
 // one frame for each grabber trigger; a software-started camera runs once it was started and
 // triggered. Called with the lock held; a frame that is due takes its trigger.
-bool sim_channel::vexa_frame_due() {
-  const vexa_camera* camera = vexa();
-  if (camera == nullptr) return true;
-  switch (camera->trigger()) {
-    case vexa_trigger::internal:
+bool sim_channel::frame_due() {
+  if (m_engine == nullptr) return true;
+  switch (m_engine->trigger()) {
+    case camera_trigger::internal:
       return true;
-    case vexa_trigger::software_start:
+    case camera_trigger::software_start:
       return m_triggered;
-    case vexa_trigger::one_per_trigger:
+    case camera_trigger::one_per_trigger:
       if (m_triggersPending < 1) return false;
       --m_triggersPending;
       return true;
-    case vexa_trigger::stopped:
+    case camera_trigger::stopped:
       return false;
   }
   return false;
@@ -591,13 +605,13 @@ bool sim_channel::deliver_frame() {
   const vexa_camera* camera = vexa();
   {
     std::lock_guard guard(m_lock);
-    if (!m_producing || !vexa_frame_due()) return false;
+    if (!m_producing || !frame_due()) return false;
     first = m_produced;
     // A frame that the grabber drops never reaches the ring, and the next one takes its number.
     lost = std::exchange(m_loseNextFrame, false);
     late = !lost && std::exchange(m_lateNextEvents, false);
     const int32_t burst = std::max(std::exchange(m_burstFrames, 1), 1);
-    while (!lost && transferred && arrived < burst && (arrived == 0 || (m_producing && vexa_frame_due()))) {
+    while (!lost && transferred && arrived < burst && (arrived == 0 || (m_producing && frame_due()))) {
       transferred = produce_frame(first + arrived);
       if (!transferred) break;
       ++arrived;
@@ -694,11 +708,11 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
 
 bool sim_channel::plays_files() const { return m_camera.model->kind == GRABKIND_FILE; }
 
-// A trigger asks a file player or a triggered VEXA camera for one frame; the frame thread gives
+// A trigger asks a file player or a triggered camera for one frame; the frame thread gives
 // it at its next frame time. One fired from inside our own callback is only counted, so nothing
 // recurses.
 int32_t sim_channel::fire_trigger() {
-  if (vexa() != nullptr) {
+  if (m_engine != nullptr) {
     std::lock_guard guard(m_lock);
     if (!m_producing) return ZYRA_OK;  // a camera that does not capture lets the trigger pass
     m_triggered = true;

@@ -18,6 +18,7 @@
 #include "sim/bridge/sim_serial.h"
 #include "sim/bridge/sim_usb_camera.h"
 #include "sim/cameras/genicam_device.h"
+#include "sim/cameras/sim_camera_engine.h"
 #include "sim/cameras/sim_settings.h"
 #include "sim/cameras/vexa_frames.h"
 #include "zyra/bridge.h"
@@ -120,9 +121,14 @@ class sim_channel {
     int32_t binV = 1;
   };
   image_window current_image() const;
-  vexa_camera* vexa() const { return m_serial.has_value() ? m_serial->vexa() : nullptr; }
+  // A VEXA camera's own: its readout, bundles and extraction; null for every other camera.
+  vexa_camera* vexa() const { return m_engine != nullptr ? m_engine->vexa() : nullptr; }
+  // The frames of a camera engine other than VEXA's, for the grabber's region; none without one.
+  std::optional<camera_frames> engine_frames() const;
+  int32_t camera_bits() const;
+  int32_t start_camera_readout();
   int32_t start_vexa_readout();
-  bool vexa_frame_due();
+  bool frame_due();
   void keep_region(const int32_t (&words)[4]);
   bool cuts_region() const;
   bool region_on_sensor(const int32_t (&words)[4]) const;
@@ -159,11 +165,12 @@ class sim_channel {
 
   const sim_camera m_camera;
   const uint64_t m_handle;
-  const bool m_grabberStuck;                       // ZYRA_SIM_GRABBER_STATE=stuck
-  const std::vector<channel_word> m_channelWords;  // ZYRA_SIM_CHANNEL_WORDS, over the channel record
-  std::optional<sim_serial_line> m_serial;         // for a camera that takes text commands
-  std::optional<sim_usb_camera> m_usb;             // for a camera whose features the bridge reaches
-  std::unique_ptr<genicam_device> m_genicam;       // for a camera reached by feature names; locks itself
+  const bool m_grabberStuck;                          // ZYRA_SIM_GRABBER_STATE=stuck
+  const std::vector<channel_word> m_channelWords;     // ZYRA_SIM_CHANNEL_WORDS, over the channel record
+  const std::unique_ptr<sim_camera_engine> m_engine;  // the camera behind a serial line; locks itself
+  std::optional<sim_serial_line> m_serial;            // for a camera that takes text commands
+  std::optional<sim_usb_camera> m_usb;                // for a camera whose features the bridge reaches
+  std::unique_ptr<genicam_device> m_genicam;          // for a camera reached by feature names; locks itself
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;

@@ -195,6 +195,33 @@ constexpr sim_model k_models[] = {
      .driverVersion = "1.0.0.5106"},
 };
 
+// First-generation line sensors on a serial line, which the line sensor engine answers by their
+// model text and firmware: a line camera and a TDI camera.
+constexpr sim_model k_lineSensorModels[] = {
+    {.name = "Z50103-20EA",
+     .description = "first-generation line sensor on a serial line, 2048 pixels, 12 bits",
+     .kind = k_serial_camera_kind,
+     .vendor = "Simulated",
+     .modelText = "Z50103-20EA",
+     .firmware = "3.02.00",
+     .width = 2048,
+     .height = 1,
+     .bitsPerSample = 12,
+     .serialProtocol = serial_protocol::gen1_line_commands,
+     .serialSettings = "96,n,8,1"},
+    {.name = "Z50108-221",
+     .description = "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
+     .kind = k_serial_camera_kind,
+     .vendor = "Simulated",
+     .modelText = "Z50108-221",
+     .firmware = "3.03.00",
+     .width = 1520,
+     .height = 1,
+     .bitsPerSample = 12,
+     .serialProtocol = serial_protocol::gen1_line_commands,
+     .serialSettings = "96,n,8,1"},
+};
+
 // A VEXA camera talks at 9600 baud while it is identified.
 constexpr std::string_view k_vexa_line_settings = "96,n,8,1";
 
@@ -229,6 +256,7 @@ const std::vector<sim_model>& all_models() {
   }();
   static const std::vector<sim_model> all = [] {
     std::vector<sim_model> rows(std::begin(k_models), std::end(k_models));
+    rows.insert(rows.end(), std::begin(k_lineSensorModels), std::end(k_lineSensorModels));
     for (const direct_kind& direct : k_directKinds) {
       rows.push_back({.name = direct.name,
                       .description = direct.description,

@@ -4,20 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/cameras/sim_camera_engine.h"
+
 namespace zyra::sim {
 
 // The features a GenICam camera has: none for another camera.
 enum class genicam_features { none, every, few, configuration, binned };
 
-// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", to "CT" and "RR", or
-// to every command of a VEXA camera, whose description the camera engine holds by model text.
-enum class serial_protocol { none, model_inquiry, line_commands, vexa_commands };
+// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", to "CT" and "RR", to
+// every command of a VEXA camera or of a first-generation line sensor, whose descriptions their
+// engines hold by model text. Each has one row in the table of engines (sim_engines.cpp).
+enum class serial_protocol { none, model_inquiry, line_commands, vexa_commands, gen1_line_commands };
 
 struct sim_model {
   std::string_view name;         // as written in ZYRA_SIM_CAMERAS
@@ -54,5 +58,9 @@ struct sim_camera {
 // "NAME[=MODEL TEXT][@FIRMWARE],..." in order; unknown names are skipped. Unset or empty: one of
 // each model.
 std::vector<sim_camera> parse_sim_cameras(const char* text);
+
+// The engine of the camera, made by its protocol's row and given the settings of the environment;
+// null for a camera without text commands, or one whose model text its engine does not know.
+std::unique_ptr<sim_camera_engine> make_camera_engine(const sim_camera& camera);
 
 }  // namespace zyra::sim

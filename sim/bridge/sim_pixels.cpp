@@ -38,8 +38,14 @@ imageformat sim_channel::delivered_format() const {
 
 int32_t sim_channel::sample_bytes() const {
   const auto bits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
-  const int32_t sampleBits = bits != 0 ? bits : m_camera.model->bitsPerSample;
+  const int32_t sampleBits = bits != 0 ? bits : camera_bits();
   return sampleBits <= k_bitsInOneByte ? 1 : 2;
+}
+
+// The bits of the camera's samples: those its engine sends now, or its row's.
+int32_t sim_channel::camera_bits() const {
+  const std::optional<camera_frames> frames = engine_frames();
+  return frames.has_value() && frames->bits > 0 ? frames->bits : m_camera.model->bitsPerSample;
 }
 
 int32_t sim_channel::bytes_per_pixel() const {
@@ -96,6 +102,11 @@ sim_channel::image_window sim_channel::current_image() const {
     const bool lines = colour_of_format().kind == colour_kind::lines;
     return {.x = 0, .y = 0, .width = m_cut.width, .height = lines ? m_cut.height / k_coloursAPixel : m_cut.height};
   }
+  // A camera engine sends the frames its settings say, binned as they say.
+  if (const std::optional<camera_frames> frames = engine_frames()) {
+    return {
+        .x = 0, .y = 0, .width = frames->width, .height = frames->height, .binH = frames->binH, .binV = frames->binV};
+  }
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
   // A grabber that drives its camera alone acquires the region the module hands it.
   if (cuts_region() && m_region.width > 0 && m_region.height > 0)
@@ -130,8 +141,7 @@ void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_
                                      int32_t width, int32_t height) const {
   // A camera set to fewer bits than its sensor gives sends samples of that many bits.
   const auto formatBits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
-  const int32_t bits =
-      formatBits > 0 ? std::min(formatBits, m_camera.model->bitsPerSample) : m_camera.model->bitsPerSample;
+  const int32_t bits = formatBits > 0 ? std::min(formatBits, camera_bits()) : camera_bits();
   // A camera frame of a bundle lies at the start of its cut, as a VEXA image does.
   const image_window image = m_bundleFrames > 0 ? image_window{0, 0, m_cut.width, m_cut.height} : current_image();
   x += image.x;

@@ -45,7 +45,7 @@ std::optional<int32_t> sim_channel::genicam_request(int32_t code, grab_block& re
   return answer;
 }
 
-// A register that a test scripted answers its values; no other register answers a read. A
+// A register that a test scripted answers its values; the camera's engine answers every other. A
 // block of registers moves 32-bit little-endian words, one register each. Called with the lock
 // held.
 int32_t sim_channel::read_register(uint64_t address, uint32_t& value) {
@@ -53,12 +53,13 @@ int32_t sim_channel::read_register(uint64_t address, uint32_t& value) {
     value = *scripted;
     return ZYRA_OK;
   }
-  return ZYRAERR_NOTSUPPORT;
+  return m_engine != nullptr ? m_engine->read_register(address, value) : ZYRAERR_NOTSUPPORT;
 }
 
 int32_t sim_channel::write_register(uint64_t address, uint32_t value) {
-  m_registerValues.written(address, value);
-  return ZYRA_OK;
+  const int32_t written = m_engine != nullptr ? m_engine->write_register(address, value) : ZYRA_OK;
+  if (written == ZYRA_OK) m_registerValues.written(address, value);
+  return written;
 }
 
 std::optional<int32_t> sim_channel::register_request(int32_t code, grab_block& request) {

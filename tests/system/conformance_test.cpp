@@ -86,6 +86,8 @@ constexpr left_out k_leftOut[] = {
     {"halves2", left_out_part::camera, "the second half of a two-channel camera, not a camera of its own"},
     {"serial38400", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
     {"serial9600", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
+    {"Z50103-20EA", left_out_part::camera, "a first-generation line sensor, for which the module has no view yet"},
+    {"Z50108-221", left_out_part::camera, "a first-generation line sensor, for which the module has no view yet"},
     {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
     {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},

@@ -616,6 +616,68 @@ TEST_F(simulated_bridge_misscripted, a_feature_the_camera_lacks_refuses_the_sett
   EXPECT_EQ(read_feature(open_channel(1), "DeviceTemperature"), 31.26) << "the camera's own value, not the setting's";
 }
 
+// A camera whose engine is not VEXA's, through the channel: a first-generation TDI line sensor
+// answers its commands at its line rate only, sends lines as wide as its binning leaves them and
+// as many as the grabber's region asks, and sends none while its line is stopped; it has no
+// registers.
+class simulated_line_sensor : public simulated_bridge {
+ protected:
+  simulated_line_sensor() { m_cameras = "Z50108-221"; }
+  // The camera's reply to `text`, or the line's failure.
+  std::string command(uint64_t channel, const char* text) {
+    char reply[64] = "";
+    const std::string line = std::string(text) + "\r";
+    grab_serial_command request{{sizeof request, GRABREQ_SERIAL_COMMAND}, line.c_str(), reply, sizeof reply, 0};
+    const int32_t answer = m_grabproc(channel, &request);
+    return answer >= 0 ? std::string(reply, static_cast<size_t>(answer)) : "failed " + std::to_string(answer);
+  }
+  int32_t allocate_lines(uint64_t channel, int32_t lines) {
+    grab_alloc_buffers alloc{};
+    alloc.head = {sizeof alloc, GRABREQ_ALLOC_BUFFERS};
+    alloc.frame_count = 2;
+    alloc.region0_3[3] = lines;
+    return m_grabproc(channel, &alloc);
+  }
+  // Copies `width` x `height` pixels of frame `frame` from column `x`.
+  int32_t copy(uint64_t channel, int32_t frame, int32_t x, int32_t width, int32_t height, std::vector<uint16_t>& to) {
+    to.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xEEEE);
+    grab_copy_frame request{};
+    request.head = {sizeof request, GRABREQ_COPY_FRAME};
+    request.destination = to.data();
+    const int32_t geometry[6] = {width * 2, frame, x, 0, width, height};
+    std::memcpy(request.geometry, geometry, sizeof geometry);
+    return m_grabproc(channel, &request);
+  }
+};
+
+TEST_F(simulated_line_sensor, the_engine_answers_commands_and_sizes_its_frames) {
+  const uint64_t channel = open_channel(0);
+  EXPECT_EQ(command(channel, "CT"), "failed " + std::to_string(ZYRAERR_TIMEOUT)) << "silent before its line rate";
+  char settings[] = "96,n,8,1";
+  ASSERT_EQ(block(channel, GRABREQ_SETBLOCK, GRABITEM_SERIAL_SETTINGS, settings, sizeof settings), ZYRA_OK);
+  EXPECT_EQ(command(channel, "CT"), "Z50108-221\r");
+  EXPECT_EQ(command(channel, "BG2,1"), "OK\r");
+  EXPECT_EQ(command(channel, "BG3,1"), "\x15\r") << "a binning the sensor lacks is refused";
+
+  ASSERT_EQ(allocate_lines(channel, 4), ZYRA_OK);
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 1), ZYRA_OK);
+  EXPECT_EQ(m_step(channel, 1), 1);
+  std::vector<uint16_t> pixels;
+  // 1520 pixels binned by 2 leave 760 a line; pixel 759 of line 3 shows sensor pixel (1518, 3).
+  EXPECT_EQ(copy(channel, 0, 760, 1, 1, pixels), ZYRAERR_INVALIDPARAM) << "beyond the binned line";
+  EXPECT_EQ(copy(channel, 0, 759, 1, 4, pixels), ZYRA_OK);
+  EXPECT_EQ(pixels, (std::vector<uint16_t>{1518, 1518 + 3, 1518 + 6, 1518 + 9}));
+  EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
+
+  EXPECT_EQ(command(channel, "SS0"), "OK\r") << "a line speed of 0 stops the line";
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 1), ZYRA_OK);
+  EXPECT_EQ(m_step(channel, 1), 0) << "a stopped line sends nothing";
+  EXPECT_EQ(control(channel, GRABREQ_STOP_CAPTURE, 0), ZYRA_OK);
+
+  grab_register reg{.offset = 0xF0F00614, .value = 0, .zero12 = 0};
+  EXPECT_EQ(block(channel, GRABREQ_GETBLOCK, GRABITEM_CAMERA_REGISTER, &reg, sizeof reg), ZYRAERR_NOTSUPPORT);
+}
+
 // The log's lines: a running number, the microseconds since the library was loaded, the handle,
 // the request and the item, and what the request carries.
 class simulated_bridge_logged : public simulated_bridge {

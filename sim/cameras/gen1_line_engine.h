@@ -1,0 +1,34 @@
+// The first-generation line sensors behind the seam of the camera engines: their text commands go
+// to the line sensor engine (gen1_line_camera.h), and their frames are as wide as its binning and
+// output mode leave the line, as many lines as the grabber asks for unless its frame mode or line
+// count says otherwise. A sensor whose line is stopped sends nothing.
+#pragma once
+
+#include <memory>
+
+#include "sim/cameras/gen1_line_camera.h"
+#include "sim/cameras/sim_camera_engine.h"
+
+namespace zyra::sim {
+
+class gen1_line_engine final : public sim_camera_engine {
+ public:
+  gen1_line_engine(const engine_camera& camera, const line_sensor_model& model);
+
+  command_answer answer(std::string_view line) override;
+  std::optional<camera_frames> frames(int32_t regionLines) const override;
+  camera_trigger trigger() const override;
+  bool keeps_unread() const override { return true; }
+
+  line_sensor_camera& camera() { return m_camera; }
+
+ private:
+  const line_sensor_model& m_model;
+  line_sensor_camera m_camera;  // locks itself
+};
+
+// The engine of a first-generation line sensor's model text, of the firmware it reports when a
+// row has both; null for a text no model has.
+std::unique_ptr<sim_camera_engine> make_gen1_line_engine(const engine_camera& camera, const engine_settings& settings);
+
+}  // namespace zyra::sim
