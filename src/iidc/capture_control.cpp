@@ -130,26 +130,30 @@ result viewiidc::stop_capture() {
     constexpr int32_t k_exposureFeature = 14;
     constexpr int32_t k_exposureByShutter = 0x1000000;
     bool restoreControl = false;
-    std::optional<double> savedExposure;
+    // The exposure the camera had, when it must be put back (a plain value: the thread sanitizer's
+    // build cannot follow an optional through the calls below).
+    double savedExposure = 0;
+    bool exposureSaved = false;
     const zyra_property* control = m_properties.device(prop_index::exposure_time_control);
     if (control != nullptr && control->is_writable()) {
       restoreControl = control->get_int() != 1;
     } else if (m_exposureAccess && m_exposureAccess->exposure_feature() == k_exposureFeature) {
       double exposure = 0;
-      if (m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).succeeded()) savedExposure = exposure;
+      exposureSaved = m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).succeeded();
+      savedExposure = exposure;
     }
     int32_t savedMode = 0;
     if (!is_triggersource_internal() && m_grabber->get_trigger_mode(&savedMode).succeeded()) {
       m_grabber->set_trigger_mode(k_bridgeTriggerNormal).ignore();  // restored below
     }
     if (restoreControl) restoreControl = m_grabber->set_item20071b3(k_exposureByReadout).succeeded();
-    if (savedExposure) {
+    if (exposureSaved) {
       double initial = 0;
       const bool written =
           m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, &initial)
               .succeeded() &&
           m_exposureAccess->write_exposure_feature(initial).succeeded();
-      if (!written) savedExposure.reset();
+      exposureSaved = written;
     }
     if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_requested) &&
         wait_darkcalib_ready().succeeded()) {
@@ -163,7 +167,7 @@ result viewiidc::stop_capture() {
       if (done.failed() && !answer.failed()) answer = done;
     };
     if (savedMode != 0) keep_first(m_grabber->set_trigger_mode(savedMode));
-    if (savedExposure) keep_first(m_exposureAccess->write_exposure_feature(*savedExposure));
+    if (exposureSaved) keep_first(m_exposureAccess->write_exposure_feature(savedExposure));
     if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
   }
   const bool wasCapturing = is_capturing();
