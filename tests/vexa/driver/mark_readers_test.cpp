@@ -184,21 +184,38 @@ struct carried_mark {
   const command* cmd = nullptr;  // a mark of a command
 };
 
+// The identity that the bridge's identification gives a simulated model: its camera type by the
+// model text, or by the model that the camera names as its origin where the type asks for that.
+// Nothing for a model that the module does not offer.
+std::optional<camera_identity> identify(const sim::vexa_model& model) {
+  const std::string firmware(model.firmware.empty() ? std::string_view("1.00") : model.firmware);
+  std::optional<camera_type> type = find_camera_type(model.model, firmware.c_str());
+  if (!type.has_value()) return std::nullopt;
+  camera_identity identity{};
+  std::memcpy(identity.model, model.model.data(), std::min(model.model.size(), sizeof identity.model - 1));
+  std::memcpy(identity.version, firmware.data(), std::min(firmware.size(), sizeof identity.version - 1));
+  if ((type->flags & k_identAskOriginModel) != 0) {
+    const auto origin = std::ranges::find(model.commands, std::string_view("ORG"), &sim::vexa_command_row::name);
+    if (origin == model.commands.end()) return std::nullopt;
+    std::memcpy(identity.originModel, origin->value.data(),
+                std::min(origin->value.size(), sizeof identity.originModel - 1));
+    type = find_camera_type(origin->value, firmware.c_str());
+    if (!type.has_value()) return std::nullopt;
+  }
+  identity.type = type->type;
+  identity.typeFlags = static_cast<int32_t>(type->flags);
+  return identity;
+}
+
+// Models that answer like the others but whose type asks for no channel, or has no setup: the
+// module never offers them, and the view does not set them up.
+constexpr std::string_view k_unoffered[] = {"Z6101-95-12ERSP1", "Z6116-90", "Z6123-900", "Z6102-90"};
+
 struct typed_camera : vexa_view_fixture {
   explicit typed_camera(const sim::vexa_model& model) : vexa_view_fixture(model) {}
   void TestBody() override {}
 
-  bool set_up(const sim::vexa_model& model) {
-    const std::string firmware(model.firmware.empty() ? std::string_view("1.00") : model.firmware);
-    const std::optional<camera_type> type = find_camera_type(model.model, firmware.c_str());
-    if (!type.has_value()) return false;
-    camera_identity identity{};
-    std::memcpy(identity.model, model.model.data(), std::min(model.model.size(), sizeof identity.model - 1));
-    std::memcpy(identity.version, firmware.data(), std::min(firmware.size(), sizeof identity.version - 1));
-    identity.type = type->type;
-    identity.typeFlags = static_cast<int32_t>(type->flags);
-    return make_view(false).init_camera_info(options, identity, nullptr);
-  }
+  bool set_up(const camera_identity& identity) { return make_view(false).init_camera_info(options, identity, nullptr); }
 };
 
 std::vector<carried_mark> marks_of(vexa_camstate& camera) {
@@ -266,8 +283,17 @@ TEST(mark_readers, every_mark_a_simulated_camera_type_carries_is_read_and_every_
   std::set<std::string> carried_on_members;
   size_t typed = 0;
   for (const sim::vexa_model& model : sim::vexa_models()) {
+    if (std::ranges::find(k_unoffered, model.model) != std::end(k_unoffered)) continue;
+    const std::optional<camera_identity> identity = identify(model);
+    if (!identity.has_value()) {
+      failures.insert(std::string(model.model) + " has no camera type");
+      continue;
+    }
     typed_camera camera(model);
-    if (!camera.set_up(model)) continue;
+    if (!camera.set_up(*identity)) {
+      failures.insert(std::string(model.model) + " is not set up");
+      continue;
+    }
     ++typed;
     vexa_camstate& state = camera.view->camera();
     std::map<const command*, std::string> members;
