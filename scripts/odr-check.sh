@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Links every object of every library of the module into one throw-away shared library with
+# link-time optimisation and one-definition-rule diagnostics as errors. A type that two folders
+# define differently under one name in one namespace then fails here, and so does a function that
+# both define, even while no product links the two folders together. Builds only the module's own
+# libraries, in build/odr, with ccache.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/ensure-packages.sh cmake ninja-build g++ ccache
+
+build=build/odr
+jobs="${ZYRA_JOBS:-$(nproc)}"
+
+# Every folder of the house is one library, zyra_<folder>.
+mapfile -t folders < <(find src -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | sed 's|^src/||' | sort)
+targets=("${folders[@]/#/zyra_}")
+
+# The archives hold compiler bitcode, which only the compiler's own archiver indexes.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYRA_BUILD_TESTS=OFF \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_C_FLAGS=-flto=auto -DCMAKE_CXX_FLAGS=-flto=auto \
+  -DCMAKE_AR="$(command -v gcc-ar)" -DCMAKE_RANLIB="$(command -v gcc-ranlib)" >/dev/null
+nice -n 10 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+archives=()
+for folder in "${folders[@]}"; do archives+=("$build/src/$folder/libzyra_$folder.a"); done
+
+# Inlined across the whole module, the standard library's string code draws a false bound warning.
+g++ -shared -flto=auto -Werror=odr -Wno-stringop-overread -o "$build/odr-check.so" \
+  -Wl,--whole-archive "${archives[@]}" -Wl,--no-whole-archive -lpthread -ldl
+echo "one definition for every name: ${folders[*]}"
