@@ -46,8 +46,18 @@ constexpr text_slot k_textSlots[] = {
 };
 constexpr size_t k_valueAt = 8;  // the value-text block's pointer to the value
 
-// The requests whose `buf` receives a pointer and whose `buf2` a count, both the host's.
-constexpr int32_t k_lockCodes[] = {ZYRAFN_LEGACY_LOCKBITS, ZYRAFN_LEGACY_LOCKDATA};
+// The requests that fill `buf` without reading `bufsize`, and the bytes they write there: the
+// host's block is that large. The locks also write a count where `buf2` points.
+struct unsized_block {
+  int32_t code;
+  int32_t bytes;
+};
+constexpr unsized_block k_unsizedBlocks[] = {
+    {ZYRAFN_LEGACY_LOCKBITS, sizeof(void*)},
+    {ZYRAFN_LEGACY_LOCKDATA, sizeof(void*)},
+    {ZYRAFN_LEGACY_OPEN, sizeof(void*)},
+    {ZYRAFN_LEGACY_GETTRANSFERINFO, sizeof(int32_t)},
+};
 
 constexpr int32_t k_largestBlock = 256;
 constexpr int32_t k_requestsAnInput = 16;
@@ -114,18 +124,19 @@ void send_request(fuzz::fuzz_input& input) {
     arg = g_module.propertyIds[static_cast<uint32_t>(arg) % g_module.propertyIds.size()];
   int32_t bufsize = input.in_range(0, k_largestBlock);
   if (row.checks.has(request_check::pointer)) bufsize = std::max(bufsize, row.minimum);
-  const bool locks = std::ranges::find(k_lockCodes, code) != std::end(k_lockCodes);
-  if (locks) bufsize = std::max<int32_t>(bufsize, sizeof(void*));
+  const auto unsized = std::ranges::find(k_unsizedBlocks, code, &unsized_block::code);
+  if (unsized != std::end(k_unsizedBlocks)) bufsize = std::max(bufsize, unsized->bytes);
 
-  // Eight-byte aligned, as the host's allocator gives it.
-  std::vector<uint64_t> storage(1 + static_cast<size_t>(bufsize) / 8);
-  uint8_t* block = reinterpret_cast<uint8_t*>(storage.data());
+  // Exactly as long as the host says, so that a byte read or written past it shows; aligned as
+  // the host's allocator gives it.
+  std::vector<uint8_t> storage(static_cast<size_t>(bufsize));
+  uint8_t* block = storage.data();
   const std::span<const uint8_t> content = input.take_bytes(static_cast<size_t>(bufsize));
   if (!content.empty()) std::memcpy(block, content.data(), content.size());
 
   char text[k_largestBlock];
   double value = 0;
-  std::memcpy(&value, block, std::min<size_t>(sizeof value, static_cast<size_t>(bufsize)));
+  if (bufsize > 0) std::memcpy(&value, block, std::min<size_t>(sizeof value, static_cast<size_t>(bufsize)));
   for (const text_slot& slot : k_textSlots) {
     if (slot.code != code || static_cast<size_t>(bufsize) < slot.bytes_at + sizeof(int32_t)) continue;
     char* pointer = text;
@@ -139,7 +150,7 @@ void send_request(fuzz::fuzz_input& input) {
   }
   uint64_t second[8] = {};  // what `buf2` points to, when it points
   void* buf2 = (choice & 0x80) ? static_cast<void*>(second) : nullptr;
-  call(g_module.camera, code, arg, bufsize > 0 || locks ? block : nullptr, bufsize, buf2);
+  call(g_module.camera, code, arg, bufsize > 0 ? block : nullptr, bufsize, buf2);
 }
 
 }  // namespace
