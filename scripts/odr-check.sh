@@ -12,9 +12,18 @@ scripts/ensure-packages.sh cmake ninja-build g++ ccache
 build=build/odr
 jobs="${ZYRA_JOBS:-$(nproc)}"
 
-# Every folder of the house is one library, zyra_<folder>.
-mapfile -t folders < <(find src -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | sed 's|^src/||' | sort)
-targets=("${folders[@]/#/zyra_}")
+# Every library of the module, as "folder name": the folder under src/ whose CMakeLists.txt
+# declares the library zyra_<name>, with zyra_library or zyra_folder_library.
+mapfile -t libraries < <(grep -rE --include=CMakeLists.txt '^ *zyra_(folder_)?library\(' src |
+  sed -E 's|^src/(.*)/CMakeLists.txt: *zyra_(folder_)?library\(([A-Za-z0-9_]+).*|\1 \3|' | sort -u)
+targets=()
+archives=()
+for library in "${libraries[@]}"; do
+  folder=${library% *}
+  name=${library#* }
+  targets+=("zyra_$name")
+  archives+=("$build/src/$folder/libzyra_$name.a")
+done
 
 # The archives hold compiler bitcode, which only the compiler's own archiver indexes.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYRA_BUILD_TESTS=OFF \
@@ -23,10 +32,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYRA_BUILD_TESTS=OF
   -DCMAKE_AR="$(command -v gcc-ar)" -DCMAKE_RANLIB="$(command -v gcc-ranlib)" >/dev/null
 nice -n 10 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
-archives=()
-for folder in "${folders[@]}"; do archives+=("$build/src/$folder/libzyra_$folder.a"); done
-
 # Inlined across the whole module, the standard library's string code draws a false bound warning.
 g++ -shared -flto=auto -Werror=odr -Wno-stringop-overread -o "$build/odr-check.so" \
   -Wl,--whole-archive "${archives[@]}" -Wl,--no-whole-archive -lpthread -ldl
-echo "one definition for every name: ${folders[*]}"
+echo "one definition for every name: ${targets[*]}"
