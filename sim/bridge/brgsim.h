@@ -1,27 +1,32 @@
 /* What a test or the example host may ask of the simulated bridge library beside its `grabproc`.
  * ZYRA_SIM_CAMERAS chooses its cameras ("MODEL[=TEXT][@FIRMWARE],...", one a channel, TEXT the
- * model that a camera naming itself on its serial line answers; unset: one of each model);
- * ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the
- * lines "loaded" and "unloaded"; the line of a serial command ends in its text, and the line of a
- * GenICam feature write in " NAME=VALUE" (a command's in " NAME"). ZYRA_SIM_GENICAM_FAULTS makes
- * each GenICam camera go wrong: "NAME:refuse" fails every write of the feature NAME, "NAME:N" only
- * its N-th write (1 the first), and "sampling:error" or "sampling:stuck" makes its samplings,
- * stores and loads end in "Error" or never end. ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA
- * camera go wrong:
- * "N:FAULT,..." for the N-th command it hears (0 the first), "*:FAULT" for every command,
- * "TEXT:FAULT" for every command that begins with TEXT and "calibrating:FAULT" for the status
- * queries of a calibration once it has started ("?BGQ" after "BGS"), where FAULT is read or write
- * (the line fails), E0, E3 or E8 (the camera's error reply), echo (the echo of another command),
- * overlong (a reply longer than any buffer) or silence (no reply); "fN:untransferred" makes frame
- * N of each capture end its exposure and never arrive, and "cable:miswired" makes the channel
- * report the camera's cable in the wrong connector. ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives
- * commands the values the camera starts with; a calibration status ("BGQ=E") is the one its
- * calibrations end with, the camera reporting its own before the first. ZYRA_SIM_VEXA_LINK_FLAGS
- * ("0x" and hex, or decimal) is the channel flag word a VEXA camera's channel reports (0 when
- * unset), as a grabber that limits the exposure sets its bit 0x20000000. ZYRA_SIM_FAIL_REQUEST
- * ("N" or "N:CODE") makes the N-th request to grabproc from each initialisation of the library on
- * (the initialisation is 1) fail with CODE, decimal or "0x" and hex, or else with
- * ZYRAERR_DEVICEPROBLEM. */
+ * model that a camera naming itself on its serial line answers; unset: one of each model).
+ * ZYRA_SIM_LOG names a file that receives one line for each request, in order, and the lines
+ * "loaded" and "unloaded": its running number, its time in microseconds since the library was
+ * loaded, the handle, the request and the item, and what the request carries (sim_request_log.h).
+ * The settings below read through one parser (sim/cameras/sim_settings.h); one that does not read
+ * is refused whole, with a line on standard error:
+ * ZYRA_SIM_FAIL_REQUEST ("N[:CODE]" or "REQ#N[:CODE]", separated by ",") makes the N-th request
+ * from each initialisation of the library on (the initialisation is 1), or the N-th request of code
+ * REQ (hex) on any channel, fail with CODE, decimal or "0x" and hex, or else with
+ * ZYRAERR_DEVICEPROBLEM. ZYRA_SIM_CHANNEL_WORDS ("OFFSET=VALUE;...", "OFFSET/1=VALUE" for one byte)
+ * sets little-endian words of every channel's record, as a grabber that limits the exposure sets
+ * bit 0x20000000 of the word at 12. ZYRA_SIM_GRABBER_STATE=stuck keeps every grabber's state running
+ * once it has started a capture. ZYRA_SIM_GENICAM_FAULTS makes each GenICam camera go wrong:
+ * "NAME:refuse" fails every write of the feature NAME, "NAME#N:refuse" or "NAME:N" only its N-th
+ * write (1 the first), and "sampling:error" or "sampling:stuck" makes its samplings, stores and
+ * loads end in "Error" or never end. ZYRA_SIM_VEXA_FAULTS makes commands of each VEXA camera go
+ * wrong: "N:FAULT,..." for the N-th command it hears (0 the first), "*:FAULT" for every command,
+ * "TEXT:FAULT" for every command that begins with TEXT, "TEXT#N:FAULT" for the N-th of them (1 the
+ * first) and "calibrating:FAULT" for the status queries of a calibration once it has started
+ * ("?BGQ" after "BGS"), where FAULT is read or write (the line fails), E0, E3 or E8 (the camera's
+ * error reply), echo (the echo of another command), overlong (a reply longer than any buffer) or
+ * silence (no reply); "fN:untransferred" makes frame N of each capture end its exposure and never
+ * arrive, and "cable:miswired" makes the channel report the camera's cable in the wrong connector.
+ * ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives commands the values the camera starts with, and
+ * "NAME=V1,...,Vn" the replies of successive queries, the last repeating ("\," is a comma of a
+ * value); for a calibration status ("BGQ=E") they are what its calibrations answer after their 'S'
+ * replies, the camera reporting its own before the first. */
 #ifndef ZYRA_SIM_BRGSIM_H
 #define ZYRA_SIM_BRGSIM_H
 

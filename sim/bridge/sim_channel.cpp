@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/time.h"
 #include "sim/bridge/brgsim.h"
+#include "sim/bridge/sim_test_settings.h"
+#include "sim/cameras/sim_settings.h"
 #include "zyra/errors.h"
 
 namespace zyra::sim {
@@ -33,31 +36,9 @@ Block& block_of(void* request) {
   return *static_cast<Block*>(request);
 }
 
-// ZYRA_SIM_GENICAM_FAULTS: "NAME:refuse" makes every write of the feature NAME fail, "NAME:N" only
-// its N-th write (1 the next), and "sampling:error" or "sampling:stuck" makes every sampling, store
-// and load end in "Error" or never end; entries are separated by ",", and unknown ones are skipped.
-void inject_genicam_faults(genicam_device& device, std::string_view text) {
-  while (!text.empty()) {
-    const size_t comma = text.find(',');
-    const std::string_view item = text.substr(0, comma);
-    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-    const size_t colon = item.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view which = item.substr(0, colon);
-    const std::string_view fault = item.substr(colon + 1);
-    int32_t nth = 0;
-    if (which == "sampling" && fault == "error") {
-      device.set_sampling_outcome(sampling_outcome::error);
-    } else if (which == "sampling" && fault == "stuck") {
-      device.set_sampling_outcome(sampling_outcome::stuck);
-    } else if (fault == "refuse") {
-      device.refuse_writes(which);
-    } else if (std::from_chars(fault.data(), fault.data() + fault.size(), nth).ptr == fault.data() + fault.size() &&
-               nth >= 1) {
-      device.fail_write(which, nth);
-    }
-  }
-}
+// GRABITEM_GRABBER_STATE: idle, or running from a capture's start until its stop.
+constexpr int32_t k_grabberIdle = 0;
+constexpr int32_t k_grabberRunning = 1;
 
 // The grabber mirrors columns: it turns whole lines of the camera where the format carries the mirror
 // (see `mirrors_lines`).
@@ -66,7 +47,13 @@ constexpr int32_t k_mirrorsColumns = 0x2;
 }  // namespace
 
 sim_channel::sim_channel(sim_camera camera, uint64_t handle)
-    : m_camera(std::move(camera)), m_handle(handle), m_wake(platform::create_event(false)) {
+    : m_camera(std::move(camera)),
+      m_handle(handle),
+      m_grabberStuck(grabber_stuck_from_environment()),
+      m_channelWords(channel_words_from_environment()),
+      m_itemValues(item_values_from_environment()),
+      m_registerValues(register_values_from_environment()),
+      m_wake(platform::create_event(false)) {
   if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera);
   if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
     m_usb.emplace(*usb, m_camera.model->width, m_camera.model->height, m_camera.model->bitsPerSample);
@@ -89,6 +76,7 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
   }
   if (m_genicam != nullptr) {
     inject_genicam_faults(*m_genicam, platform::get_environment("ZYRA_SIM_GENICAM_FAULTS").value_or(""));
+    m_featureValues = feature_values_from_environment(*m_genicam);
   }
 }
 
@@ -167,6 +155,10 @@ int32_t sim_channel::handle_request(void* block) {
 
 int32_t sim_channel::get_value(grab_value& request) {
   std::lock_guard guard(m_lock);
+  if (const std::optional<int32_t> scripted = m_itemValues.read(request.item)) {
+    request.value = *scripted;
+    return ZYRA_OK;
+  }
   switch (request.item) {
     case GRABITEM_LEADING_CHANNEL:
     case GRABITEM_CAMERA_PRESENT:
@@ -196,6 +188,9 @@ int32_t sim_channel::get_value(grab_value& request) {
     case GRABITEM_CAPTURE_BUSY:
       request.value = m_busy ? 1 : 0;
       return ZYRA_OK;
+    case GRABITEM_GRABBER_STATE:
+      request.value = grabber_runs() ? k_grabberRunning : k_grabberIdle;
+      return ZYRA_OK;
     case GRABITEM_NEXT_FRAME:
       request.value = static_cast<int32_t>(oldest_unconsumed());
       return ZYRA_OK;
@@ -208,21 +203,10 @@ int32_t sim_channel::get_value(grab_value& request) {
 }
 
 int32_t sim_channel::set_value(grab_value& request) {
-  if (request.item == GRABITEM_RELEASE_FRAME) {
-    std::lock_guard guard(m_lock);
-    consume_frame(request.value);
-  }
+  std::lock_guard guard(m_lock);
+  m_itemValues.written(request.item, request.value);
+  if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
   return ZYRA_OK;  // every other setting is taken as it comes
-}
-
-// A feature or memory request of a GenICam camera, or none for another request.
-std::optional<int32_t> sim_channel::genicam_request(int32_t code, grab_block& request) {
-  if (m_genicam == nullptr) return std::nullopt;
-  if (request.item != GRABITEM_GENICAM_FEATURE_INFO && request.item != GRABITEM_GENICAM_FEATURE_VALUE &&
-      request.item != GRABITEM_MEMORY_BLOCK) {
-    return std::nullopt;
-  }
-  return m_genicam->handle(code, request.item, request.data, request.length);
 }
 
 int32_t sim_channel::get_block(grab_block& request) {
@@ -231,13 +215,18 @@ int32_t sim_channel::get_block(grab_block& request) {
     if (const std::optional<int32_t> answered = m_usb->get_block(request)) return *answered;
   }
   if (std::optional<int32_t> answer = genicam_request(GRABREQ_GETBLOCK, request)) return *answer;
+  if (std::optional<int32_t> answer = register_request(GRABREQ_GETBLOCK, request)) return *answer;
   const auto length = static_cast<std::size_t>(request.length);
   std::lock_guard guard(m_lock);
   switch (request.item) {
     case GRABITEM_CHANNEL_INFO: {
       grab_channel_info info{};
       if (m_genicam != nullptr) info.feature_mask = GRABCHANNEL_GENICAM;
-      std::memcpy(request.data, &info, std::min(length, sizeof info));
+      if (m_serial.has_value()) m_serial->describe_channel(info);
+      std::array<uint8_t, sizeof info> record{};
+      std::memcpy(record.data(), &info, sizeof info);
+      apply_channel_words(m_channelWords, record);
+      std::memcpy(request.data, record.data(), std::min(length, record.size()));
       return ZYRA_OK;
     }
     case GRABITEM_USED_BY_OTHER: {
@@ -318,6 +307,7 @@ int32_t sim_channel::set_block(grab_block& request) {
     if (const std::optional<int32_t> answered = m_usb->set_block(request)) return *answered;
   }
   if (std::optional<int32_t> answer = genicam_request(GRABREQ_SETBLOCK, request)) return *answer;
+  if (std::optional<int32_t> answer = register_request(GRABREQ_SETBLOCK, request)) return *answer;
   std::lock_guard guard(m_lock);
   if (request.item == GRABITEM_PROPERTY_VALUE && plays_files()) return ZYRAERR_INVALIDPROPERTY;
   if (request.item == GRABITEM_PIXEL_FORMAT) {
@@ -441,6 +431,7 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_triggersPending = 0;
     m_busy = true;
     m_producing = true;
+    m_started = true;
   }
   m_stopThread = false;
   if (!m_frameThread.start(run_frames, this)) {

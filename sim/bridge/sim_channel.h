@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frames/image_format.h"
@@ -17,6 +18,7 @@
 #include "sim/bridge/sim_serial.h"
 #include "sim/bridge/sim_usb_camera.h"
 #include "sim/cameras/genicam_device.h"
+#include "sim/cameras/sim_settings.h"
 #include "sim/cameras/vexa_frames.h"
 #include "zyra/bridge.h"
 
@@ -58,6 +60,9 @@ class sim_channel {
   int32_t set_value(grab_value& request);
   int32_t get_block(grab_block& request);
   std::optional<int32_t> genicam_request(int32_t code, grab_block& request);
+  std::optional<int32_t> register_request(int32_t code, grab_block& request);
+  int32_t read_register(uint64_t address, uint32_t& value);
+  int32_t write_register(uint64_t address, uint32_t value);
   int32_t set_block(grab_block& request);
   int32_t allocate_buffers(const grab_alloc_buffers& request);
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
@@ -147,14 +152,24 @@ class sim_channel {
   void play_triggered_frame();
   static uint32_t run_frames(void* context);
 
+  // Whether the grabber says it runs: from a capture's start until its stop, also while a refused
+  // stop leaves it running, and for ever once started when a test keeps it stuck. Called with the
+  // lock held.
+  bool grabber_runs() const { return m_busy || m_stopRefused || (m_grabberStuck && m_started); }
+
   const sim_camera m_camera;
   const uint64_t m_handle;
-  std::optional<sim_serial_line> m_serial;    // for a camera that takes text commands
-  std::optional<sim_usb_camera> m_usb;        // for a camera whose features the bridge reaches
-  std::unique_ptr<genicam_device> m_genicam;  // for a camera reached by feature names; locks itself
+  const bool m_grabberStuck;                       // ZYRA_SIM_GRABBER_STATE=stuck
+  const std::vector<channel_word> m_channelWords;  // ZYRA_SIM_CHANNEL_WORDS, over the channel record
+  std::optional<sim_serial_line> m_serial;         // for a camera that takes text commands
+  std::optional<sim_usb_camera> m_usb;             // for a camera whose features the bridge reaches
+  std::unique_ptr<genicam_device> m_genicam;       // for a camera reached by feature names; locks itself
 
   // Guards everything below; never held while the host's callback runs.
   mutable std::mutex m_lock;
+  scripted_values<int32_t, int32_t> m_itemValues;             // ZYRA_SIM_ITEM_VALUES
+  scripted_values<uint64_t, uint32_t> m_registerValues;       // ZYRA_SIM_REGISTER_VALUES
+  scripted_values<std::string, std::string> m_featureValues;  // ZYRA_SIM_GENICAM_VALUES
   bool m_begun = false;
   bool m_buffersReady = false;
   imageformat m_format{};
@@ -186,6 +201,7 @@ class sim_channel {
   int32_t m_copyFailure = 0;                    // not 0: the result of the next copy
   int32_t m_stopFailure = 0;                    // not 0: the result of the next stop, which stops nothing
   bool m_stopRefused = false;                   // the last stop was refused: the capture runs on
+  bool m_started = false;                       // a capture has started since the channel opened
   int32_t m_burstFrames = 1;                    // the frames the next step brings at once
   bool m_lateNextEvents = false;                // the next frame's events come only at the next start
   struct late_events {

@@ -1,11 +1,9 @@
 // The simulated bridge library: its `grabproc` entry, its channels, and the request log.
 #include <atomic>
 #include <cctype>
-#include <charconv>
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +18,8 @@
 #include "sim/bridge/brgsim.h"
 #include "sim/bridge/sim_channel.h"
 #include "sim/bridge/sim_models.h"
+#include "sim/bridge/sim_request_log.h"
+#include "sim/cameras/sim_settings.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -58,126 +58,9 @@ struct joined_channel {
   int32_t kind;
 };
 
-// The ordered log of requests, for tests that look from outside the process's libraries.
-class request_log {
- public:
-  request_log() : m_path(platform::get_environment("ZYRA_SIM_LOG").value_or("")) { write("loaded"); }
-  ~request_log() { write("unloaded"); }
-
-  // Whether lines are written at all: without a log a request costs no text.
-  bool enabled() const { return !m_path.empty(); }
-
-  void write(const char* line) {
-    if (m_path.empty()) return;
-    std::lock_guard guard(m_lock);
-    if (std::FILE* file = std::fopen(m_path.c_str(), "ab")) {
-      std::fprintf(file, "%s\n", line);
-      std::fclose(file);
-    }
-  }
-
- private:
-  std::mutex m_lock;
-  const std::string m_path;
-};
-
-// One line of the log, made without allocating, so that the log leaves a frame's count of
-// allocations alone; a longer text is cut.
-struct log_line {
-  static constexpr std::size_t k_capacity = 512;
-  char text[k_capacity] = "";
-  std::size_t length = 0;
-
-  void append(const char* more, std::size_t count) {
-    count = std::min(count, k_capacity - 1 - length);
-    std::memcpy(text + length, more, count);
-    length += count;
-    text[length] = '\0';
-  }
-  void append(const char* more) { append(more, std::strlen(more)); }
-};
-
-// A feature write of a GenICam camera as "NAME=VALUE", as its value record lays it out: the name at
-// 8, the value type at 136, a number at 140 and an enumeration's entry text at 152.
-void append_feature_written(log_line& line, const grab_block& block) {
-  constexpr std::size_t k_nameAt = 8;
-  constexpr std::size_t k_typeAt = 136;
-  constexpr std::size_t k_valueAt = 140;
-  constexpr std::size_t k_entryAt = 152;
-  constexpr std::size_t k_textField = 128;
-  constexpr std::size_t k_enumRecord = 280;
-  constexpr int32_t k_boolean = 4;
-  constexpr int32_t k_integer = 3;
-  constexpr int32_t k_floating = 6;
-  constexpr int32_t k_enumeration = 10;
-  if (block.data == nullptr || block.length < static_cast<int32_t>(k_valueAt)) return;
-  const auto* record = static_cast<const uint8_t*>(block.data);
-  const auto* name = reinterpret_cast<const char*>(record + k_nameAt);
-  line.append(" ");
-  line.append(name, strnlen(name, k_textField));
-  int32_t type = 0;
-  std::memcpy(&type, record + k_typeAt, sizeof type);
-  char value[48] = "";
-  const bool numberFits = block.length >= static_cast<int32_t>(k_valueAt + sizeof(int64_t));
-  if (type == k_integer && numberFits) {
-    int64_t number = 0;
-    std::memcpy(&number, record + k_valueAt, sizeof number);
-    std::snprintf(value, sizeof value, "=%" PRId64, number);
-  } else if (type == k_floating && numberFits) {
-    double number = 0;
-    std::memcpy(&number, record + k_valueAt, sizeof number);
-    std::snprintf(value, sizeof value, "=%.9g", number);
-  } else if (type == k_boolean && block.length > static_cast<int32_t>(k_valueAt)) {
-    std::snprintf(value, sizeof value, "=%d", (record[k_valueAt] & 0xFF) != 0 ? 1 : 0);
-  } else if (type == k_enumeration && block.length >= static_cast<int32_t>(k_enumRecord)) {
-    const auto* entry = reinterpret_cast<const char*>(record + k_entryAt);
-    line.append("=");
-    line.append(entry, strnlen(entry, k_textField));
-  }
-  line.append(value);
-}
-
-log_line describe(uint64_t handle, const void* request) {
-  const auto& head = *static_cast<const grab_header*>(request);
-  log_line line;
-  int32_t item = 0;
-  if (head.code == GRABREQ_GETVALUE || head.code == GRABREQ_SETVALUE || head.code == GRABREQ_GETBLOCK ||
-      head.code == GRABREQ_SETBLOCK) {
-    std::memcpy(&item, static_cast<const char*>(request) + sizeof head, sizeof item);
-  }
-  if (head.code == GRABREQ_DLL_INIT) {
-    const auto& init = *static_cast<const grab_dll_init*>(request);
-    std::snprintf(line.text, sizeof line.text, "init flags=0x%X host=%d key=%s", static_cast<unsigned>(init.flags),
-                  init.host_value, init.key != nullptr ? init.key : "");
-  } else {
-    std::snprintf(line.text, sizeof line.text, "%" PRIX64 " %04X %08X", handle, static_cast<unsigned>(head.code),
-                  static_cast<unsigned>(item));
-  }
-  line.length = std::strlen(line.text);
-  if (head.code == GRABREQ_SETBLOCK && item == GRABITEM_GENICAM_FEATURE_VALUE) {
-    append_feature_written(line, *static_cast<const grab_block*>(request));
-  }
-  // A serial command carries its text, without its carriage return, so that the log shows what the
-  // camera was told and in which order.
-  if (head.code == GRABREQ_SERIAL_COMMAND) {
-    const char* text = static_cast<const grab_serial_command*>(request)->command;
-    if (text != nullptr) {
-      line.append(" ");
-      line.append(text, std::strcspn(text, "\r"));
-    }
-  }
-  return line;
-}
-
-// A whole number of `text` in `base`; none for anything else.
-std::optional<int64_t> number_of(std::string_view text, int base) {
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return value;
-}
-
-// Requests that a test asked to go wrong, by their number.
+// Requests that a test asked to go wrong: the n-th of all requests from now (through
+// brgsim_script_request or ZYRA_SIM_FAIL_REQUEST "N[:CODE]"), or the n-th request of one code
+// ("REQ#N[:CODE]"). Every way to make a request go wrong lands here, so that they count alike.
 class request_script {
  public:
   struct step {
@@ -189,42 +72,105 @@ class request_script {
     std::lock_guard guard(m_lock);
     if (nth >= 1) m_steps.push_back({m_count + nth, {behaviour, value}});
   }
-  // ZYRA_SIM_FAIL_REQUEST: "N" makes the N-th request from the library's initialisation on fail
-  // (the initialisation is the first) with ZYRAERR_DEVICEPROBLEM, "N:CODE" with CODE, decimal or
-  // "0x" and hex. Each initialisation arms it again; anything else leaves every request alone.
-  void arm_from_environment() {
-    const std::optional<std::string> text = platform::get_environment("ZYRA_SIM_FAIL_REQUEST");
-    if (!text) return;
-    const std::string_view setting(*text);
-    const std::size_t colon = setting.find(':');
-    const std::optional<int64_t> nth = number_of(setting.substr(0, colon), 10);
-    std::optional<int64_t> code = int64_t{ZYRAERR_DEVICEPROBLEM};
-    if (colon != std::string_view::npos) {
-      const std::string_view given = setting.substr(colon + 1);
-      code = given.starts_with("0x") ? number_of(given.substr(2), 16) : number_of(given, 10);
-    }
-    if (!nth || !code || *nth < 1 || *nth > INT32_MAX || *code > UINT32_MAX) return;
-    add(static_cast<int32_t>(*nth), BRGSIM_FAIL, static_cast<int32_t>(static_cast<uint32_t>(*code)));
+  // The `nth` request of `code` from now, 1 the next one, fails with `result`.
+  void add_of_code(int32_t code, int64_t nth, int32_t result) {
+    std::lock_guard guard(m_lock);
+    m_codeSteps.push_back({.code = code, .nth = seen_of(code) + nth, .result = result});
   }
 
-  // Counts one request; what it must do, if a test said so.
-  std::optional<step> next() {
-    std::lock_guard guard(m_lock);
-    ++m_count;
-    for (auto each = m_steps.begin(); each != m_steps.end(); ++each) {
-      if (each->first == m_count) {
-        const step found = each->second;
-        m_steps.erase(each);
-        return found;
+  // ZYRA_SIM_FAIL_REQUEST, entries separated by ",": "N" makes the N-th request from the
+  // library's initialisation on fail (the initialisation is the first) with ZYRAERR_DEVICEPROBLEM,
+  // "N:CODE" with CODE, decimal or "0x" and hex; "REQ#N" and "REQ#N:CODE" the N-th request whose
+  // code is REQ (hex) on any channel, 1 the first. Each initialisation arms it again; a malformed
+  // setting is refused whole, with a line on standard error.
+  void arm_from_environment() {
+    const std::optional<std::string> text = platform::get_environment(k_variable);
+    if (!text || text->empty()) return;
+    const auto parsed = parse_setting_list<failing_request>(*text, ',', parse_failing_request);
+    if (!parsed.ok()) {
+      report_refused_setting(k_variable, parsed.refusal);
+      return;
+    }
+    {
+      std::lock_guard guard(m_lock);
+      m_codeCounts.clear();
+      m_codeSteps.clear();
+    }
+    for (const failing_request& each : *parsed.value) {
+      if (each.code.has_value()) {
+        add_of_code(*each.code, each.nth, each.result);
+      } else {
+        add(static_cast<int32_t>(each.nth), BRGSIM_FAIL, each.result);
       }
     }
-    return std::nullopt;
+  }
+
+  // Counts one request of `code`; what it must do, if a test said so.
+  std::optional<step> next(int32_t code) {
+    std::lock_guard guard(m_lock);
+    ++m_count;
+    std::optional<step> found;
+    for (auto each = m_steps.begin(); each != m_steps.end(); ++each) {
+      if (each->first == m_count) {
+        found = each->second;
+        m_steps.erase(each);
+        break;
+      }
+    }
+    if (m_codeSteps.empty()) return found;
+    const int64_t seen = ++m_codeCounts[code];
+    for (auto each = m_codeSteps.begin(); each != m_codeSteps.end(); ++each) {
+      if (each->code == code && each->nth == seen) {
+        if (!found) found = step{BRGSIM_FAIL, each->result};
+        m_codeSteps.erase(each);
+        break;
+      }
+    }
+    return found;
   }
 
  private:
+  static constexpr const char* k_variable = "ZYRA_SIM_FAIL_REQUEST";
+
+  // One entry of ZYRA_SIM_FAIL_REQUEST: of every request when it names no code.
+  struct failing_request {
+    std::optional<int32_t> code;
+    int64_t nth = 0;
+    int32_t result = ZYRAERR_DEVICEPROBLEM;
+  };
+  static parsed_setting<failing_request> parse_failing_request(std::string_view entry) {
+    if (entry.find('#') != std::string_view::npos) {
+      parsed_setting<request_fault> of_code = parse_request_fault(entry, ZYRAERR_DEVICEPROBLEM);
+      if (!of_code.ok()) return {.value = std::nullopt, .refusal = std::move(of_code.refusal)};
+      return {
+          .value =
+              failing_request{.code = of_code.value->code, .nth = of_code.value->nth, .result = of_code.value->result},
+          .refusal = {}};
+    }
+    // "N[:CODE]" counts every request: the same as a code's count with no code.
+    parsed_setting<request_fault> any = parse_request_fault("0#" + std::string(entry), ZYRAERR_DEVICEPROBLEM);
+    if (!any.ok()) return {.value = std::nullopt, .refusal = {any.refusal.error, std::string(entry)}};
+    return {.value = failing_request{.code = std::nullopt, .nth = any.value->nth, .result = any.value->result},
+            .refusal = {}};
+  }
+
+  // Called with the lock held.
+  int64_t seen_of(int32_t code) {
+    const auto found = m_codeCounts.find(code);
+    return found != m_codeCounts.end() ? found->second : 0;
+  }
+
+  struct code_step {
+    int32_t code;
+    int64_t nth;  // the count of its code at which it acts
+    int32_t result;
+  };
+
   std::mutex m_lock;
   int64_t m_count = 0;
   std::vector<std::pair<int64_t, step>> m_steps;
+  std::map<int32_t, int64_t> m_codeCounts;  // requests of each code since the setting was armed
+  std::vector<code_step> m_codeSteps;
 };
 
 // The item requests whose answer lies in their value field.
@@ -403,17 +349,11 @@ int32_t answer_request(uint64_t handle, void* request) {
   return channel != nullptr ? channel->handle_request(request) : ZYRAERR_INVALIDHANDLE;
 }
 
-}  // namespace
-}  // namespace zyra::sim
-
-BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
-  using namespace zyra::sim;
-  if (request == nullptr) return ZYRAERR_INVALIDPARAM;
-  if (g_libraryGone.load()) return handle == 0 ? ZYRA_OK : ZYRAERR_INVALIDHANDLE;
-  if (library().log().enabled()) library().log().write(describe(handle, request).text);
-  if (handle == 0 && static_cast<const grab_header*>(request)->code == GRABREQ_DLL_INIT)
-    library().script().arm_from_environment();
-  const std::optional<request_script::step> scripted = library().script().next();
+// The answer of a request, or what a test scripted in its place.
+int32_t scripted_answer(uint64_t handle, void* request) {
+  const int32_t code = static_cast<const grab_header*>(request)->code;
+  if (handle == 0 && code == GRABREQ_DLL_INIT) library().script().arm_from_environment();
+  const std::optional<request_script::step> scripted = library().script().next(code);
   if (!scripted) return answer_request(handle, request);
   switch (scripted->behaviour) {
     case BRGSIM_FAIL:
@@ -426,6 +366,21 @@ BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
       return answer;
     }
   }
+}
+
+}  // namespace
+}  // namespace zyra::sim
+
+BRGSIM_EXPORT int32_t grabproc(uint64_t handle, void* request) {
+  using namespace zyra::sim;
+  if (request == nullptr) return ZYRAERR_INVALIDPARAM;
+  if (g_libraryGone.load()) return handle == 0 ? ZYRA_OK : ZYRAERR_INVALIDHANDLE;
+  request_log& log = library().log();
+  if (!log.enabled()) return scripted_answer(handle, request);
+  log_line line = log.begin_request(handle, request);
+  const int32_t answer = scripted_answer(handle, request);
+  log.end_request(line, request, answer);
+  return answer;
 }
 
 BRGSIM_EXPORT void brgsim_script_request(int32_t nth, int32_t behaviour, int32_t value) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/process.h"
+#include "sim/cameras/sim_settings.h"
 
 namespace zyra::sim {
 namespace {
@@ -29,79 +30,105 @@ constexpr fault_name k_fault_names[] = {
     {"overlong", vexa_fault::overlong}, {"silence", vexa_fault::silence},
 };
 
-std::optional<int32_t> whole_number(std::string_view text) {
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return value;
+// One entry of ZYRA_SIM_VEXA_FAULTS, as the camera takes it.
+struct planned_fault {
+  enum class where { heard, every, calibrating, prefix, untransferred, miswired };
+  where at = where::every;
+  vexa_fault fault = vexa_fault::none;
+  int64_t number = 0;  // the command heard (0 the first), the frame, or the prefix's occurrence (0 every)
+  std::string prefix;
+};
+
+std::optional<int64_t> plain_number(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return static_cast<int64_t>(setting_number(text, INT32_MAX).value_or(INT32_MAX));
 }
 
-// One entry of ZYRA_SIM_VEXA_FAULTS that concerns frames: "fN:untransferred".
-bool inject_frame_fault(vexa_camera& camera, std::string_view which, std::string_view name) {
-  if (which.empty() || which.front() != 'f' || name != "untransferred") return false;
-  const std::optional<int32_t> frame = whole_number(which.substr(1));
-  if (frame.has_value()) camera.inject_untransferred(*frame);
-  return true;
+// "N:FAULT" for the N-th command the camera hears (0 the first), "*:FAULT" for every command,
+// "TEXT:FAULT" for every command that begins with TEXT and "TEXT#N:FAULT" for the N-th of them (1
+// the first), "calibrating:FAULT" for the status queries of a calibration once it has started;
+// "fN:untransferred" for frame N of each capture and "cable:miswired" for the cable.
+parsed_setting<planned_fault> parse_vexa_fault(std::string_view entry) {
+  parsed_setting<text_fault> given = parse_text_fault(entry);
+  if (!given.ok()) return {.value = std::nullopt, .refusal = std::move(given.refusal)};
+  const text_fault& each = *given.value;
+  const auto refuse = [&](setting_error error) {
+    return parsed_setting<planned_fault>{.value = std::nullopt, .refusal = {error, std::string(entry)}};
+  };
+  const auto planned = [](planned_fault fault) {
+    return parsed_setting<planned_fault>{.value = std::move(fault), .refusal = {}};
+  };
+  if (each.fault == "untransferred") {
+    const std::optional<int64_t> frame =
+        each.text.starts_with('f') ? plain_number(std::string_view(each.text).substr(1)) : std::nullopt;
+    if (!frame || each.nth != 0) return refuse(setting_error::bad_number);
+    return planned({.at = planned_fault::where::untransferred, .number = *frame});
+  }
+  if (each.text == "cable") {
+    if (each.fault != "miswired") return refuse(setting_error::unknown_fault);
+    return planned({.at = planned_fault::where::miswired});
+  }
+  const auto known = std::find_if(std::begin(k_fault_names), std::end(k_fault_names),
+                                  [&](const fault_name& f) { return f.name == each.fault; });
+  if (known == std::end(k_fault_names)) return refuse(setting_error::unknown_fault);
+  planned_fault fault{.fault = known->fault, .number = each.nth};
+  if (each.text == "*") {
+    fault.at = planned_fault::where::every;
+  } else if (each.text == "calibrating") {
+    fault.at = planned_fault::where::calibrating;
+  } else if (const std::optional<int64_t> heard = plain_number(each.text); heard && each.nth == 0) {
+    fault.at = planned_fault::where::heard;
+    fault.number = *heard;
+  } else {
+    fault.at = planned_fault::where::prefix;
+    fault.prefix = each.text;
+  }
+  return planned(std::move(fault));
 }
 
-// ZYRA_SIM_VEXA_FAULTS: "N:FAULT" makes the N-th command the camera hears (0 the first) meet the
-// fault, "*:FAULT" every command, "TEXT:FAULT" every command that begins with TEXT,
-// "calibrating:FAULT" every status query of a calibration once it has started; entries are
-// separated by ",", and unknown ones are skipped.
+// ZYRA_SIM_VEXA_FAULTS: the entries above, separated by ","; a malformed setting makes no fault.
 void inject_faults(vexa_camera& camera, std::string_view text) {
-  while (!text.empty()) {
-    const size_t comma = text.find(',');
-    const std::string_view item = text.substr(0, comma);
-    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-    const size_t colon = item.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view which = item.substr(0, colon);
-    const std::string_view name = item.substr(colon + 1);
-    if (inject_frame_fault(camera, which, name)) continue;
-    if (which == "cable" && name == "miswired") {
-      camera.set_miswired();
-      continue;
-    }
-    const auto known = std::find_if(std::begin(k_fault_names), std::end(k_fault_names),
-                                    [&](const fault_name& f) { return f.name == name; });
-    if (known == std::end(k_fault_names)) continue;
-    if (which == "*") {
-      camera.inject_always(known->fault);
-    } else if (which == "calibrating") {
-      camera.inject_while_calibrating(known->fault);
-    } else if (const std::optional<int32_t> nth = whole_number(which)) {
-      camera.inject(*nth, known->fault);
-    } else {
-      camera.inject_on(which, known->fault);
+  constexpr const char* k_variable = "ZYRA_SIM_VEXA_FAULTS";
+  const auto faults = parse_setting_list<planned_fault>(text, ',', parse_vexa_fault);
+  if (!faults.ok()) {
+    report_refused_setting(k_variable, faults.refusal);
+    return;
+  }
+  for (const planned_fault& each : *faults.value) {
+    switch (each.at) {
+      case planned_fault::where::heard:
+        camera.inject(static_cast<int32_t>(each.number), each.fault);
+        break;
+      case planned_fault::where::every:
+        camera.inject_always(each.fault);
+        break;
+      case planned_fault::where::calibrating:
+        camera.inject_while_calibrating(each.fault);
+        break;
+      case planned_fault::where::prefix:
+        camera.inject_on(each.prefix, each.fault, each.number);
+        break;
+      case planned_fault::where::untransferred:
+        camera.inject_untransferred(each.number);
+        break;
+      case planned_fault::where::miswired:
+        camera.set_miswired();
+        break;
     }
   }
 }
 
 // ZYRA_SIM_VEXA_VALUES: "NAME=VALUE;..." gives commands the values the camera starts with, as
-// "CFG=1", "BGQ=E", "CAI N=../x" or "ECP2=0,0,0,0,0".
+// "CFG=1", "BGQ=E", "CAI N=../x", or a sequence of replies "BGQ=D,D,F"; a comma inside a value is
+// written "\,", as in "ECP=7000\,1.000000". A malformed setting gives no value.
 void set_start_values(vexa_camera& camera, std::string_view text) {
-  while (!text.empty()) {
-    const size_t end = text.find(';');
-    const std::string_view item = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    const size_t equals = item.find('=');
-    if (equals != std::string_view::npos) camera.set_start_value(item.substr(0, equals), item.substr(equals + 1));
+  constexpr const char* k_variable = "ZYRA_SIM_VEXA_VALUES";
+  const auto values = parse_named_values(text);
+  if (!values.ok()) {
+    report_refused_setting(k_variable, values.refusal);
+    return;
   }
-}
-
-// ZYRA_SIM_VEXA_LINK_FLAGS: the channel flag word a VEXA camera's channel reports, "0x" and hex
-// or decimal; 0 when unset or unreadable.
-uint32_t link_flags_from_environment() {
-  const std::string text = platform::get_environment("ZYRA_SIM_VEXA_LINK_FLAGS").value_or("");
-  std::string_view digits = text;
-  int base = 10;
-  if (digits.starts_with("0x") || digits.starts_with("0X")) {
-    digits.remove_prefix(2);
-    base = 16;
-  }
-  uint32_t flags = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), flags, base);
-  return error == std::errc{} && end == digits.data() + digits.size() ? flags : 0;
+  for (const named_values& each : *values.value) camera.set_start_values(each.name, each.values);
 }
 
 constexpr int32_t k_bundledPixelBytes = 2;
@@ -170,19 +197,16 @@ std::optional<int32_t> sim_serial_line::handle(void* block) {
   }
 }
 
+void sim_serial_line::describe_channel(grab_channel_info& info) const {
+  if (m_vexa == nullptr) return;
+  info.feature_mask = k_vexa_channel_features;
+  tell_bundle_limits(m_vexa->model(), info);
+}
+
+// The driver exchanges the device-buffer layout: the grabber takes the words it is given and
+// answers them unchanged.
 std::optional<int32_t> sim_serial_line::vexa_channel_block(const grab_block& request) {
   if (request.data == nullptr || request.length < 0) return std::nullopt;
-  const auto length = static_cast<size_t>(request.length);
-  if (request.item == GRABITEM_CHANNEL_INFO) {
-    grab_channel_info info{};
-    info.feature_mask = k_vexa_channel_features;
-    info.link_flags = static_cast<int32_t>(link_flags_from_environment());
-    if (m_vexa != nullptr) tell_bundle_limits(m_vexa->model(), info);
-    std::memcpy(request.data, &info, std::min(length, sizeof info));
-    return ZYRA_OK;
-  }
-  // The driver exchanges the device-buffer layout: the grabber takes the words it is given and
-  // answers them unchanged.
   if (request.item == GRABITEM_DEVICEBUFFER_LAYOUT) return keep_buffer_layout(request);
   return std::nullopt;
 }

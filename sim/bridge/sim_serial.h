@@ -29,6 +29,10 @@ class sim_serial_line {
   // The answer to a request that concerns the serial line, or none for any other.
   std::optional<int32_t> handle(void* block);
 
+  // What the channel record of a VEXA camera's channel says beside the words every channel has:
+  // the features it carries and the bundles its grabber takes.
+  void describe_channel(grab_channel_info& info) const;
+
   // The VEXA camera behind the line, or null; it locks itself.
   vexa_camera* vexa() const { return m_vexa.get(); }
 

@@ -163,15 +163,33 @@ void vexa_camera::inject_while_calibrating(vexa_fault fault) {
   m_calibratingFault = fault;
 }
 
-void vexa_camera::inject_on(std::string_view prefix, vexa_fault fault) {
+void vexa_camera::inject_on(std::string_view prefix, vexa_fault fault, int64_t nth) {
   std::lock_guard held(m_lock);
-  m_prefixFaults.emplace_back(prefix, fault);
+  m_prefixFaults.push_back({.prefix = std::string(prefix), .fault = fault, .nth = nth});
+}
+
+void vexa_camera::set_start_values(std::string_view name_and_suffix, std::vector<std::string> values) {
+  std::lock_guard held(m_lock);
+  if (is_calibration_status(name_and_suffix)) {
+    m_endStatus[std::string(name_and_suffix)] = value_sequence(std::move(values));
+  } else if (values.size() == 1) {
+    m_values[std::string(name_and_suffix)] = std::move(values.front());
+  } else {
+    m_sequences[std::string(name_and_suffix)] = value_sequence(std::move(values));
+  }
+}
+
+std::optional<std::string> vexa_camera::next_of_sequence(std::string_view name, std::string_view suffix) {
+  auto found = m_sequences.find(std::string(name) + std::string(suffix));
+  if (found == m_sequences.end()) found = m_sequences.find(name);
+  if (found == m_sequences.end()) return std::nullopt;
+  return found->second.next();
 }
 
 void vexa_camera::set_start_value(std::string_view name_and_suffix, std::string_view value) {
   std::lock_guard held(m_lock);
   if (is_calibration_status(name_and_suffix)) {
-    m_endStatus[std::string(name_and_suffix)] = std::string(value);
+    m_endStatus[std::string(name_and_suffix)] = value_sequence({std::string(value)});
     return;
   }
   m_values[std::string(name_and_suffix)] = std::string(value);
@@ -231,8 +249,11 @@ vexa_answer vexa_camera::answer(std::string_view line) {
   std::lock_guard held(m_lock);
   m_log.emplace_back(line);
   vexa_fault fault = m_always;
-  for (const auto& [prefix, each] : m_prefixFaults)
-    if (line.substr(0, prefix.size()) == prefix) fault = each;
+  for (prefix_fault& each : m_prefixFaults) {
+    if (!line.starts_with(each.prefix)) continue;
+    ++each.seen;
+    if (each.nth == 0 || each.seen == each.nth) fault = each.fault;
+  }
   // Once a calibration has started, the camera may go wrong on the status queries of it.
   if (m_calibratingFault != vexa_fault::none && !line.empty() && line.front() == '?' &&
       m_calibrating.contains(name_of(line.substr(1))))
@@ -286,8 +307,11 @@ std::optional<std::string> vexa_camera::query(std::string_view request) {
     --running->second;
     return std::string(name) + " S" + std::string(suffix);
   }
+  if (std::optional<std::string> next = next_of_sequence(name, suffix)) {
+    return std::string(name) + " " + *next + std::string(suffix);
+  }
   if (const auto ending = m_endStatus.find(name); ending != m_endStatus.end() && m_calibrating.contains(name))
-    return std::string(name) + " " + ending->second + std::string(suffix);
+    return std::string(name) + " " + ending->second.next() + std::string(suffix);
   auto found = m_values.find(std::string(name) + std::string(suffix));
   if (found == m_values.end()) found = m_values.find(name);
   const std::string value = found != m_values.end() ? found->second : std::string(start_value(*row));
@@ -382,6 +406,9 @@ std::optional<std::string> vexa_camera::set(std::string_view line) {
   const std::string_view value = rest.substr(1);
   if (!takes_value(*row, value) || !take_extraction(name, value)) return std::nullopt;
   m_values[std::string(name) + std::string(suffix)] = std::string(value);
+  // What the camera was told replaces the replies it was given.
+  m_sequences.erase(std::string(name) + std::string(suffix));
+  if (const auto given = m_sequences.find(name); given != m_sequences.end()) m_sequences.erase(given);
   if (name == "MBS") take_map_part(value);
   start_calibration(name);
   return std::string(line);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cameras/sim_settings.h"
 #include "sim/cameras/vexa_extraction.h"
 
 namespace zyra::sim {
@@ -188,13 +189,18 @@ class vexa_camera {
   void inject(int32_t n, vexa_fault fault);
   // Every command from now on meets the fault.
   void inject_always(vexa_fault fault);
-  // Every command whose line begins with `prefix` meets the fault.
-  void inject_on(std::string_view prefix, vexa_fault fault);
+  // Every command whose line begins with `prefix` meets the fault, or only the `nth` of them from
+  // now (1 the next).
+  void inject_on(std::string_view prefix, vexa_fault fault, int64_t nth = 0);
   // Every status query of a calibration meets the fault once that calibration has started.
   void inject_while_calibrating(vexa_fault fault);
   // The camera starts with `value` for the command of that name and suffix; for a calibration
   // status ("BGQ", "SHQ") the value is the status its calibrations end with.
   void set_start_value(std::string_view name_and_suffix, std::string_view value);
+  // Successive queries of the command answer successive values, the last one for ever after, until
+  // a set gives it a value of its own; for a calibration status they are the replies that follow
+  // the 'S' of each calibration.
+  void set_start_values(std::string_view name_and_suffix, std::vector<std::string> values);
   // Frame `frame` of each capture (0 the first) ends its exposure and is never transferred.
   void inject_untransferred(int64_t frame);
   bool transfers(int64_t frame) const;
@@ -215,6 +221,8 @@ class vexa_camera {
  private:
   std::string reply_to(std::string_view line);
   std::optional<std::string> query(std::string_view request);
+  // The next of the replies a test gave the command, if it gave it several.
+  std::optional<std::string> next_of_sequence(std::string_view name, std::string_view suffix);
   std::optional<std::string> range(std::string_view name, vexa_range dialect) const;
   std::optional<std::string> set(std::string_view line);
   void start_calibration(std::string_view name);  // when `name` starts one
@@ -233,14 +241,21 @@ class vexa_camera {
   std::map<std::string, std::string, std::less<>> m_values;  // by name + suffix
   std::map<int32_t, vexa_fault> m_faults;                    // by command number
   vexa_fault m_always = vexa_fault::none;
-  std::vector<std::pair<std::string, vexa_fault>> m_prefixFaults;
+  struct prefix_fault {
+    std::string prefix;
+    vexa_fault fault;
+    int64_t nth;       // 0: every command that begins with it
+    int64_t seen = 0;  // commands that began with it since it was given
+  };
+  std::vector<prefix_fault> m_prefixFaults;
+  std::map<std::string, value_sequence, std::less<>> m_sequences;  // by name + suffix
   vexa_fault m_calibratingFault = vexa_fault::none;
   std::vector<int64_t> m_untransferred;
   std::atomic<bool> m_miswired{false};
-  std::map<std::string, int32_t, std::less<>> m_calibrating;    // status name: queries still 'S'
-  std::map<std::string, std::string, std::less<>> m_endStatus;  // status name: the end of its calibrations
-  std::vector<char> m_lineMap;                                  // one cell a line: 'D' free, 'S' in a span, 'R' its end
-  std::optional<vexa_extraction> m_extraction;                  // made by the first extraction command
+  std::map<std::string, int32_t, std::less<>> m_calibrating;       // status name: queries still 'S'
+  std::map<std::string, value_sequence, std::less<>> m_endStatus;  // status name: the end of its calibrations
+  std::vector<char> m_lineMap;                  // one cell a line: 'D' free, 'S' in a span, 'R' its end
+  std::optional<vexa_extraction> m_extraction;  // made by the first extraction command
   int32_t m_received = 0;
   std::vector<std::string> m_log;
 };

@@ -161,7 +161,7 @@ TEST_F(grab_object_sim, a_frame_the_ring_overwrote_is_passed_over_and_the_next_o
   EXPECT_TRUE(channel->end_channel(false).succeeded());
 }
 
-// Each line of the simulated bridge's request log, in order.
+// Each line of the simulated bridge's request log, in order, without its running number and time.
 std::vector<std::string> log_lines(const std::string& path) {
   std::vector<std::string> lines;
   const std::optional<std::vector<char>> text = platform::read_whole_file(path.c_str());
@@ -171,7 +171,9 @@ std::vector<std::string> log_lines(const std::string& path) {
     if (c != '\n') {
       line += c;
     } else {
-      lines.push_back(std::move(line));
+      const std::size_t number = line.find(' ');
+      const std::size_t time = number == std::string::npos ? number : line.find(' ', number + 1);
+      lines.push_back(time == std::string::npos ? line : line.substr(time + 1));
       line.clear();
     }
   }

@@ -28,19 +28,8 @@ struct property_setting {
 // The serial commands in the log from `from` on, in order.
 inline std::vector<std::string> commands_since(const std::string& log, size_t from) {
   std::vector<std::string> sent;
-  std::istringstream lines(log.substr(from));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string handle;
-    std::string code;
-    std::string item;
-    fields >> handle >> code >> item;
-    if (code != k_serialCommand) continue;
-    std::string text;
-    std::getline(fields, text);
-    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    sent.push_back(text);
+  for (const logged_request& each : logged_requests(log.substr(from))) {
+    if (each.code == k_serialCommand) sent.push_back(each.text());
   }
   return sent;
 }

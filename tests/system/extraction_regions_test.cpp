@@ -3,6 +3,7 @@
 // the camera's extraction on; without regions it stays OFF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -89,7 +90,9 @@ TEST_P(extraction_regions, let_the_host_switch_the_cameras_extraction_on) {
     failure += expect_answer("extraction on", host.set_property(camera, k_extractionMode, k_on), each.answer);
     const auto mode = static_cast<int32_t>(host.get_property(camera, k_extractionMode).value_or(0));
     failure += expect_answer("extraction mode", mode, each.mode);
-    const bool sent = read_log(log).find("DXO O\n") != std::string::npos;
+    const std::vector<logged_request> requests = logged_requests(read_log(log));
+    const bool sent = std::any_of(requests.begin(), requests.end(),
+                                  [](const logged_request& each) { return each.text() == "DXO O"; });
     if (sent != (each.mode == k_on)) failure += sent ? "the camera's extraction went on; " : "no extraction was sent; ";
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);

@@ -249,7 +249,9 @@ std::string one_run(const sim::zyra_host& host, const char* model, const std::st
 int64_t requests_logged(const std::string& log) {
   std::ifstream file(log);
   int64_t requests = 0;
-  for (std::string line; std::getline(file, line);) requests += line != "loaded" && line != "unloaded" ? 1 : 0;
+  for (std::string line; std::getline(file, line);) {
+    requests += line.ends_with(" loaded") || line.ends_with(" unloaded") ? 0 : 1;
+  }
   return requests;
 }
 

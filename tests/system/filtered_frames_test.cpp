@@ -52,7 +52,7 @@ void PrintTo(const filter_model& model, std::ostream* out) { *out << model.label
 
 constexpr filter_model k_models[] = {
     {"Z50145-20C", "Z50145-20C", 2048, 2048, 9, 4, nullptr},
-    {"Z50145-20C with a large offset", "Z50145-20C", 2048, 2048, 9, 4, "ECP=7000,1.000000"},
+    {"Z50145-20C with a large offset", "Z50145-20C", 2048, 2048, 9, 4, "ECP=7000\\,1.000000"},
     {"Z50117-34C-01", "Z50117-34C-01", 2048, 2048, 0, 1, nullptr},
 };
 

@@ -242,11 +242,13 @@ TEST(genicam_camera, a_camera_opened_binned_shows_its_window_in_sensor_pixels) {
 // past the end.
 std::vector<std::string> feature_writes(const std::string& log, std::size_t& from) {
   const std::string text = read_log(log);
-  const std::string mark = std::string(" 1C11 02008423 ");
   std::vector<std::string> writes;
-  for (std::size_t at = text.find(mark, from); at != std::string::npos; at = text.find(mark, at + 1)) {
-    const std::size_t end = text.find('\n', at);
-    writes.push_back(text.substr(at + mark.size(), end - at - mark.size()));
+  for (const logged_request& each : logged_requests(text.substr(std::min(from, text.size())))) {
+    if (each.code != "1C11" || each.item != "02008423") continue;
+    // "length=N data=HEX NAME=VALUE": the write follows the block's length and first bytes.
+    const std::size_t data = each.words.find(" data=");
+    const std::size_t name = data == std::string::npos ? std::string::npos : each.words.find(' ', data + 1);
+    writes.push_back(name == std::string::npos ? std::string() : each.words.substr(name + 1));
   }
   from = text.size();
   return writes;

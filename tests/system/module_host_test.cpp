@@ -80,6 +80,14 @@ TEST(module_host, each_thread_reads_its_own_last_error_and_text) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The log line after the first that ends in `end`; empty when there is none.
+std::string line_after(const std::string& log, const std::string& end) {
+  const std::size_t at = log.find(end + "\n");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + end.size() + 1;
+  return log.substr(from, log.find('\n', from) - from);
+}
+
 // The bridge found through the registry is loaded at enumeration with the init flags of a library
 // loaded then (property level 305 and above), and unloaded when the module is uninitialised.
 // A bridge without cameras: the enumeration finds none and lets its bridge go.
@@ -90,13 +98,14 @@ TEST(module_host, enumeration_without_cameras_unloads_the_bridge_it_loaded) {
     if (contains(read_log(log), "loaded")) failure += "the bridge was loaded before enumeration; ";
     failure += expect_answer("enumerate", host.enumerate(), ZYRAERR_NOCAMERA);
     const std::string enumerated = read_log(log);
-    if (!contains(enumerated, "loaded\ninit flags=0x14 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\brgsim")) {
+    if (!contains(line_after(enumerated, " loaded"),
+                  " init flags=0x14 host=0 key=HKLM\\Software\\Vantrel\\ZYRA\\Modules\\brgsim")) {
       failure += "enumeration log: " + enumerated;
     }
     if (!contains(enumerated, "unloaded")) failure += "the bridge stayed after an enumeration without cameras; ";
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     const std::string uninitialised = read_log(log);
-    if (!contains(uninitialised, "\n0 1810 ") || contains(uninitialised, "\n0 1811 ")) {
+    if (!contains(uninitialised, " 0 1810 ") || contains(uninitialised, " 0 1811 ")) {
       failure += "the host's uninit is no plain uninit request: " + uninitialised;
     }
     if (!contains(uninitialised, "unloaded")) failure += "the bridge stayed after uninitialisation; ";
@@ -118,7 +127,7 @@ TEST(module_host, unloading_the_module_forces_its_bridges_down) {
       },
       [](const std::string& log) -> std::string {
         const std::string unloaded = read_log(log);
-        if (!contains(unloaded, "\n0 1811 ") || contains(unloaded, "\n0 1810 ")) {
+        if (!contains(unloaded, " 0 1811 ") || contains(unloaded, " 0 1810 ")) {
           return "the unload is no forced uninit request: " + unloaded;
         }
         if (!contains(unloaded, "unloaded")) return "the bridge stayed after the module went: " + unloaded;
@@ -150,7 +159,7 @@ TEST(module_host, an_interrupt_uninitialises_the_module_and_ends_the_process_wit
       testing::ExitedWithCode(SIGINT), "");
   const std::string ended = read_log(log);
   EXPECT_TRUE(contains(ended, " 1BE0 ")) << "the camera was not closed: " << ended;
-  EXPECT_TRUE(contains(ended, "\n0 1811 ")) << "no forced uninit request: " << ended;
+  EXPECT_TRUE(contains(ended, " 0 1811 ")) << "no forced uninit request: " << ended;
   EXPECT_TRUE(contains(ended, "unloaded")) << "the bridge stayed: " << ended;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

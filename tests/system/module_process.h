@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -98,6 +99,41 @@ inline std::string read_log(const std::string& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// One request line of the simulated bridge's log, "SEQ MICROSECONDS HANDLE CODE ITEM[ WORDS]";
+// the words of a serial command are its text, then " => " and the reply's.
+struct logged_request {
+  int64_t number = 0;
+  int64_t microseconds = 0;
+  std::string handle;
+  std::string code;
+  std::string item;
+  std::string words;
+  // A serial command's text, without its reply.
+  std::string text() const { return words.substr(0, words.find(" => ")); }
+  // A serial command's reply; empty when it has none.
+  std::string reply() const {
+    const std::size_t arrow = words.find(" => ");
+    return arrow == std::string::npos ? std::string() : words.substr(arrow + 4);
+  }
+};
+
+// The request lines of a log's text in their order; the library's own lines ("loaded", "init ...")
+// are left out.
+inline std::vector<logged_request> logged_requests(const std::string& log) {
+  std::vector<logged_request> all;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    logged_request each;
+    fields >> each.number >> each.microseconds >> each.handle >> each.code >> each.item;
+    if (!fields || each.item.size() != 8) continue;
+    std::getline(fields, each.words);
+    if (!each.words.empty() && each.words.front() == ' ') each.words.erase(0, 1);
+    all.push_back(std::move(each));
+  }
+  return all;
 }
 
 inline std::string expect_answer(const char* what, int32_t answer, int32_t expected) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analog_camera.h"
@@ -113,6 +114,71 @@ TEST(packed_frames, twelve_bit_samples_unpack_into_the_sensors_pixels_whole_and_
 // Captured straight into the buffers, the camera's 12-bit samples arrive one to a 16-bit word and
 // the host reads them as the sensor gave them, never with bits above the twelve.
 TEST(packed_frames, twelve_bit_samples_captured_straight_in_keep_their_twelve_bits) { check_twelve_bit_frames(false); }
+
+// The format code of the last pixel format the module gave the grabber, from the first bytes of
+// its block in the log; 0 when it gave none.
+uint32_t last_format_code(const std::string& log) {
+  constexpr std::string_view k_data = "data=";
+  constexpr std::size_t k_codeAt = 8;  // hex digits of the flag word before it
+  uint32_t code = 0;
+  for (const logged_request& sent : logged_requests(read_log(log))) {
+    const std::size_t data = sent.words.find(k_data);
+    if (sent.code != "1C11" || sent.item != "010010F7" || data == std::string::npos) continue;
+    const std::string digits = sent.words.substr(data + k_data.size() + k_codeAt, 8);
+    code = 0;
+    for (std::size_t byte = 0; byte < 4; ++byte) {
+      code |= static_cast<uint32_t>(std::stoul(digits.substr(byte * 2, 2), nullptr, 16)) << (8 * byte);
+    }
+  }
+  return code;
+}
+
+// The ring the module last asked the grabber for, from the log; 0 when it asked for none.
+int32_t last_ring(const std::string& log) {
+  int32_t frames = 0;
+  for (const logged_request& sent : logged_requests(read_log(log))) {
+    if (sent.code == "1A20") frames = std::stoi(sent.words.substr(sent.words.find('=') + 1));
+  }
+  return frames;
+}
+
+// The grabber's channel record says how fast its link runs (the word at byte 36) and how many
+// capture buffers it takes at most (byte 52). A Z50101-401 takes its 12-bit samples packed where
+// the link runs above 102.4 MHz and below twice that, and the module asks the grabber for a ring
+// of no more buffers than it takes.
+TEST(packed_frames, the_channels_link_rate_chooses_packed_samples_and_its_buffer_limit_caps_the_ring) {
+  constexpr uint32_t k_familyBits = 0x3000;
+  constexpr uint32_t k_packedFamily = 0x3000;
+  constexpr int32_t k_limit = 3;
+  struct link_case {
+    const char* words;
+    bool packed;
+    bool limited;
+  };
+  const link_case cases[] = {
+      {"", false, false},
+      {"36=150000000;52/1=3", true, true},
+      {"36=204800000", false, false},  // twice the threshold is too fast to pack
+      {"36=0x6200000", true, false},   // 102 760 448 Hz, in hex: just above the threshold
+  };
+  for (const link_case& each : cases) {
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", each.words);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50101-401", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("12 bits", host.set_property(camera, k_bitPerChannel, k_twelveBits), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+      const bool packed = (last_format_code(log) & k_familyBits) == k_packedFamily;
+      if (packed != each.packed) failure += packed ? "the samples went packed; " : "the samples did not go packed; ";
+      const int32_t ring = last_ring(log);
+      if (each.limited ? ring != k_limit : ring <= k_limit) failure += "a ring of " + std::to_string(ring) + "; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.words) + ": " + failure;
+    });
+  }
+  platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", nullptr);
+}
 
 }  // namespace
 }  // namespace zyra

@@ -43,7 +43,7 @@ std::string find_cameras(const sim::zyra_host& host, const char* models, serial_
 int32_t inquiries_heard(const std::string& log) {
   const std::string text = read_log(log);
   int32_t count = 0;
-  for (size_t at = text.find(" ?CAI T\n"); at != std::string::npos; at = text.find(" ?CAI T\n", at + 1)) ++count;
+  for (const logged_request& each : logged_requests(text)) count += each.text() == "?CAI T" ? 1 : 0;
   return count;
 }
 
@@ -86,6 +86,12 @@ constexpr probed_camera k_probed[] = {
     {"serial9600=CMOS-AIS-001", k_inquiriesAt9600, nullptr, 0, "?CHP"},
 };
 
+// Whether the bridge heard the serial command `text`.
+bool heard_command(const std::string& log, const std::string& text) {
+  const std::vector<logged_request> requests = logged_requests(read_log(log));
+  return std::any_of(requests.begin(), requests.end(), [&](const logged_request& each) { return each.text() == text; });
+}
+
 std::string probe_one(const sim::zyra_host& host, const std::string& log, const probed_camera& probed) {
   serial_trace trace;
   const int32_t before = inquiries_heard(log);
@@ -93,7 +99,7 @@ std::string probe_one(const sim::zyra_host& host, const std::string& log, const 
   const int32_t heard = inquiries_heard(log) - before;
   if (probed.inquiries >= 0 && heard != probed.inquiries)
     failure += "the bridge heard " + std::to_string(heard) + " model inquiries; ";
-  if (probed.asked != nullptr && read_log(log).find(std::string(" ") + probed.asked + "\n") == std::string::npos)
+  if (probed.asked != nullptr && !heard_command(log, probed.asked))
     failure += "the bridge did not hear " + std::string(probed.asked) + "; ";
   if (probed.reply == nullptr && !trace.all().empty()) failure += "the probe traced " + trace.all() + "; ";
   if (probed.reply != nullptr && !(trace.holds("> ?CAI T") && trace.holds(probed.reply)))

@@ -1,19 +1,28 @@
-// The simulated bridge as the module meets it: what it answers for a plain camera's first frame.
+// The simulated bridge as the module meets it: what it answers for a plain camera's first frame,
+// how it reads the settings a test gives it, and the form of its request log.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
+#include "sim/cameras/sim_settings.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -23,7 +32,7 @@ namespace {
 class simulated_bridge : public testing::Test {
  protected:
   void SetUp() override {
-    platform::set_environment("ZYRA_SIM_CAMERAS", "analog,nosuchcamera");
+    platform::set_environment("ZYRA_SIM_CAMERAS", m_cameras);
     m_library = platform::load_library((std::string(ZYRA_BIN_DIR) + "/brgsim.dll").c_str());
     ASSERT_NE(m_library, nullptr);
     m_grabproc = reinterpret_cast<grabproc_fn>(platform::find_entry(m_library, GRABPROC_DEFAULT_ENTRY));
@@ -72,6 +81,7 @@ class simulated_bridge : public testing::Test {
     return m_grabproc(0, &request) == ZYRA_OK ? request.handle : 0;
   }
 
+  const char* m_cameras = "analog,nosuchcamera";
   platform::os_library m_library = nullptr;
   grabproc_fn m_grabproc = nullptr;
   brgsim_step_frames_fn m_step = nullptr;
@@ -301,6 +311,379 @@ TEST_F(simulated_bridge_fast_clocks, a_start_waits_for_the_frame_thread_that_out
   EXPECT_EQ(m_grabproc(channel, &release), ZYRA_OK);
   std::lock_guard guard(events.lock);
   EXPECT_EQ(events.laterThreads.size(), 1u) << "threads that reported frames of the new capture";
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The grabber says it runs from a capture's start until its stop.
+TEST_F(simulated_bridge, the_grabber_state_runs_from_the_start_to_the_stop) {
+  const uint64_t channel = open_channel(0);
+  ASSERT_EQ(allocate(channel, 2), ZYRA_OK);
+  int32_t state = -1;
+  ASSERT_EQ(get(channel, GRABITEM_GRABBER_STATE, state), ZYRA_OK);
+  EXPECT_EQ(state, 0) << "idle before the start";
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 1), ZYRA_OK);
+  ASSERT_EQ(m_step(channel, 1), 1);
+  get(channel, GRABITEM_GRABBER_STATE, state);
+  EXPECT_NE(state, 0) << "running, also after the last frame of a snap";
+  control(channel, GRABREQ_STOP_CAPTURE, 0);
+  control(channel, GRABREQ_WAIT_CAPTURESTOP, 0);
+  get(channel, GRABITEM_GRABBER_STATE, state);
+  EXPECT_EQ(state, 0) << "idle once stopped";
+}
+
+// Every setting of the simulated cameras goes through one parser; a malformed one is refused whole
+// and says why.
+TEST(simulated_settings, a_malformed_setting_is_refused_with_its_named_error) {
+  struct refused_case {
+    const char* what;
+    std::function<sim::setting_refusal()> parse;
+    sim::setting_error error;
+  };
+  const auto words = [](const char* text) { return sim::parse_channel_words(text, 56).refusal; };
+  const auto items = [](const char* text) {
+    return sim::parse_numbered_values(text, sim::number_key::hex, UINT32_MAX).refusal;
+  };
+  const auto registers = [](const char* text) {
+    return sim::parse_numbered_values(text, sim::number_key::decimal_or_hex, UINT64_MAX).refusal;
+  };
+  const auto text_faults = [](const char* text) {
+    return sim::parse_setting_list<sim::text_fault>(text, ',', sim::parse_text_fault).refusal;
+  };
+  const auto request_faults = [](const char* text) {
+    return sim::parse_setting_list<sim::request_fault>(
+               text, ',', [](std::string_view entry) { return sim::parse_request_fault(entry, 7); })
+        .refusal;
+  };
+  const refused_case cases[] = {
+      {"a word past the record", [&] { return words("36=1;53=1"); }, sim::setting_error::offset_past_record},
+      {"a byte past the record", [&] { return words("56/1=1"); }, sim::setting_error::offset_past_record},
+      {"a byte too wide", [&] { return words("52/1=256"); }, sim::setting_error::number_too_large},
+      {"a word too wide", [&] { return words("36=0x100000000"); }, sim::setting_error::number_too_large},
+      {"a width other than 1", [&] { return words("36/2=1"); }, sim::setting_error::bad_number},
+      {"a word without value", [&] { return words("36"); }, sim::setting_error::missing_separator},
+      {"a value not a number", [&] { return words("36=12a"); }, sim::setting_error::bad_number},
+      {"an empty word", [&] { return words("36=1;;40=2"); }, sim::setting_error::empty_entry},
+      {"a fault without its name", [&] { return text_faults("DEM#2"); }, sim::setting_error::missing_separator},
+      {"an occurrence 0", [&] { return text_faults("DEM#0:E3"); }, sim::setting_error::count_below_one},
+      {"an occurrence not a number", [&] { return text_faults("DEM#x:E3"); }, sim::setting_error::bad_number},
+      {"a fault of no text", [&] { return text_faults("#2:E3"); }, sim::setting_error::empty_entry},
+      {"a request without its count", [&] { return request_faults("1C02"); }, sim::setting_error::missing_separator},
+      {"a request code not hex", [&] { return request_faults("1C0G#1"); }, sim::setting_error::bad_number},
+      {"a result too wide", [&] { return request_faults("1C02#1:0x1FFFFFFFF"); }, sim::setting_error::number_too_large},
+      {"a later bad entry", [&] { return request_faults("1C02#1,1B60#0"); }, sim::setting_error::count_below_one},
+      {"an empty value", [&] { return sim::parse_value_sequence("D,,F").refusal; }, sim::setting_error::empty_entry},
+      {"a name without values", [&] { return sim::parse_named_values("BGQ=D;SHQ").refusal; },
+       sim::setting_error::missing_separator},
+      {"an item not hex", [&] { return items("01000062=1;0100006G=1"); }, sim::setting_error::bad_number},
+      {"an item value not a number", [&] { return items("01000062=1,x"); }, sim::setting_error::bad_number},
+      {"a register value too wide", [&] { return registers("0xF0F00614=0x100000000"); },
+       sim::setting_error::number_too_large},
+  };
+  for (const refused_case& each : cases) {
+    const sim::setting_refusal refusal = each.parse();
+    EXPECT_EQ(sim::setting_error_name(refusal.error), sim::setting_error_name(each.error)) << each.what;
+    EXPECT_FALSE(refusal.entry.empty()) << each.what << ": the refusal names its entry";
+  }
+}
+
+TEST(simulated_settings, well_formed_settings_say_what_they_ask) {
+  const auto words = sim::parse_channel_words("36=0x30;52/1=200;0=7", 56);
+  ASSERT_TRUE(words.ok());
+  std::vector<uint8_t> record(56, 0xEE);
+  sim::apply_channel_words(*words.value, record);
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 36, record.begin() + 40), (std::vector<uint8_t>{0x30, 0, 0, 0}));
+  EXPECT_EQ(record[52], 200);
+  EXPECT_EQ(record[53], 0xEE) << "a byte sets that byte alone";
+  EXPECT_EQ(record[0], 7);
+
+  const auto fault = sim::parse_text_fault("CAI T#3:E3");
+  ASSERT_TRUE(fault.ok());
+  EXPECT_EQ(fault.value->text, "CAI T");
+  EXPECT_EQ(fault.value->nth, 3);
+  EXPECT_EQ(fault.value->fault, "E3");
+  const auto every = sim::parse_text_fault("DEM:silence");
+  ASSERT_TRUE(every.ok());
+  EXPECT_EQ(every.value->nth, 0) << "without a count every command meets it";
+
+  const auto request = sim::parse_request_fault("1c02#2", 7);
+  ASSERT_TRUE(request.ok());
+  EXPECT_EQ(request.value->code, GRABREQ_GETVALUE);
+  EXPECT_EQ(request.value->nth, 2);
+  EXPECT_EQ(request.value->result, 7) << "the result defaults to the caller's";
+  EXPECT_EQ(sim::parse_request_fault("1B60#1:0x80000F01", 7).value->result, static_cast<int32_t>(0x80000F01));
+
+  const auto values = sim::parse_value_sequence("D,D,F");
+  ASSERT_TRUE(values.ok());
+  sim::value_sequence reads(*values.value);
+  EXPECT_EQ(reads.next(), "D");
+  EXPECT_EQ(reads.next(), "D");
+  EXPECT_EQ(reads.next(), "F");
+  EXPECT_EQ(reads.next(), "F") << "the last value repeats";
+  EXPECT_EQ(*sim::parse_value_sequence("7000\\,1.000000").value, std::vector<std::string>{"7000,1.000000"})
+      << "an escaped comma belongs to its value";
+}
+
+// The bridge refuses a malformed ZYRA_SIM_FAIL_REQUEST on standard error and fails nothing; a
+// well-formed one fails the n-th request of its code on any channel.
+class simulated_bridge_failing : public simulated_bridge {
+ protected:
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", m_setting);
+    testing::internal::CaptureStderr();
+    simulated_bridge::SetUp();
+    m_stderr = testing::internal::GetCapturedStderr();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    platform::set_environment("ZYRA_SIM_FAIL_REQUEST", nullptr);
+  }
+  const char* m_setting = "1C02#2:0x80000F01,1C02#4";
+  std::string m_stderr;
+};
+
+TEST_F(simulated_bridge_failing, the_nth_request_of_a_code_fails) {
+  EXPECT_EQ(m_stderr, "");
+  const uint64_t channel = open_channel(0);
+  int32_t value = 0;
+  EXPECT_EQ(set(channel, GRABITEM_CAMERA_KIND, 1), ZYRA_OK) << "another code does not count";
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), static_cast<int32_t>(0x80000F01)) << "any channel counts";
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRAERR_DEVICEPROBLEM);
+  EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
+}
+
+class simulated_bridge_misfailing : public simulated_bridge_failing {
+ protected:
+  simulated_bridge_misfailing() { m_setting = "1C02#2,3:x"; }
+};
+
+TEST_F(simulated_bridge_misfailing, a_malformed_setting_fails_nothing_and_says_so) {
+  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_FAIL_REQUEST refused: bad_number in \"3:x\"\n");
+  const uint64_t channel = open_channel(0);
+  int32_t value = 0;
+  for (int32_t read = 1; read <= 3; ++read) EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK) << read;
+}
+
+// Channel words set the channel's record by byte offset; a malformed setting is refused on
+// standard error and every channel opens with its record unchanged.
+class simulated_bridge_words : public simulated_bridge {
+ protected:
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", m_words);
+    testing::internal::CaptureStderr();
+    simulated_bridge::SetUp();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", nullptr);
+  }
+  grab_channel_info channel_record() {
+    m_stderr = testing::internal::GetCapturedStderr();
+    grab_channel_info info{};
+    EXPECT_EQ(block(open_channel(0), GRABREQ_GETBLOCK, GRABITEM_CHANNEL_INFO, &info, sizeof info), ZYRA_OK);
+    return info;
+  }
+  const char* m_words = "36=0x01020304;52/1=9;53/1=0xFF";
+  std::string m_stderr;
+};
+
+TEST_F(simulated_bridge_words, words_and_bytes_land_at_their_offsets) {
+  const grab_channel_info info = channel_record();
+  EXPECT_EQ(m_stderr, "");
+  EXPECT_EQ(info.link_rate, 0x01020304);
+  EXPECT_EQ(info.buffer_limit, 0xFF09) << "each byte alone, little-endian";
+  EXPECT_EQ(info.feature_mask, 0) << "the rest as the channel makes it";
+}
+
+class simulated_bridge_wrong_words : public simulated_bridge_words {
+ protected:
+  simulated_bridge_wrong_words() { m_words = "36=7;56=1"; }
+};
+
+TEST_F(simulated_bridge_wrong_words, a_word_past_the_record_leaves_the_record_unchanged) {
+  const grab_channel_info info = channel_record();
+  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_CHANNEL_WORDS refused: offset_past_record in \"56=1\"\n");
+  EXPECT_EQ(info.link_rate, 0) << "nothing of it applies";
+}
+
+// Items, registers and features that a test scripted answer their values one a read, the last one
+// repeating, until they are set; a feature the camera does not have refuses its setting whole.
+class simulated_bridge_scripted : public simulated_bridge {
+ protected:
+  simulated_bridge_scripted() { m_cameras = "analog,genicam"; }
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_ITEM_VALUES", "01000062=1,1,0;0x0100ABC2=7");
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "0xF0F00614=0x80000000,0x80000000,0;4042262040=5,6");
+    platform::set_environment("ZYRA_SIM_GENICAM_VALUES", m_features);
+    testing::internal::CaptureStderr();
+    simulated_bridge::SetUp();
+    m_stderr = testing::internal::GetCapturedStderr();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    for (const char* each : {"ZYRA_SIM_ITEM_VALUES", "ZYRA_SIM_REGISTER_VALUES", "ZYRA_SIM_GENICAM_VALUES"})
+      platform::set_environment(each, nullptr);
+  }
+  int32_t read_register(uint64_t handle, uint64_t address, uint32_t& value) {
+    grab_register reg{.offset = address, .value = 0, .zero12 = 0};
+    const int32_t answer = block(handle, GRABREQ_GETBLOCK, GRABITEM_CAMERA_REGISTER, &reg, sizeof reg);
+    value = static_cast<uint32_t>(reg.value);
+    return answer;
+  }
+  // A floating feature's value record: its size, its name at 8, its type at 136 and the value at 140.
+  struct feature_record {
+    uint8_t bytes[148] = {};
+    explicit feature_record(const char* name, double value = 0) {
+      const uint32_t size = sizeof bytes;
+      const int32_t floating = 6;
+      std::memcpy(bytes, &size, sizeof size);
+      std::memcpy(bytes + 8, name, std::strlen(name));
+      std::memcpy(bytes + 136, &floating, sizeof floating);
+      std::memcpy(bytes + 140, &value, sizeof value);
+    }
+    double value() const {
+      double read = 0;
+      std::memcpy(&read, bytes + 140, sizeof read);
+      return read;
+    }
+  };
+  std::optional<double> read_feature(uint64_t handle, const char* name) {
+    feature_record record(name);
+    if (block(handle, GRABREQ_GETBLOCK, GRABITEM_GENICAM_FEATURE_VALUE, record.bytes, sizeof record.bytes) != ZYRA_OK)
+      return std::nullopt;
+    return record.value();
+  }
+  const char* m_features = "DeviceTemperature=30.5,31,32.5";
+  std::string m_stderr;
+};
+
+TEST_F(simulated_bridge_scripted, items_registers_and_features_answer_their_values_in_turn) {
+  EXPECT_EQ(m_stderr, "");
+  const uint64_t analog = open_channel(0);
+  int32_t value = -1;
+  for (const int32_t expected : {1, 1, 0, 0}) {
+    EXPECT_EQ(get(analog, GRABITEM_CAPTURE_BUSY, value), ZYRA_OK);
+    EXPECT_EQ(value, expected) << "the busy item clears on its third read and stays clear";
+  }
+  EXPECT_EQ(get(analog, 0x0100ABC2, value), ZYRA_OK) << "an item the grabber does not know answers what it was given";
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(set(analog, 0x0100ABC2, 9), ZYRA_OK);
+  EXPECT_EQ(get(analog, 0x0100ABC2, value), ZYRA_OK);
+  EXPECT_EQ(value, 9) << "a set gives the item its own value";
+
+  uint32_t word = 0;
+  for (const uint32_t expected : {0x80000000u, 0x80000000u, 0u, 0u}) {
+    EXPECT_EQ(read_register(analog, 0xF0F00614, word), ZYRA_OK);
+    EXPECT_EQ(word, expected) << "the busy bit clears on the third read";
+  }
+  EXPECT_EQ(read_register(analog, 0xF0F00610, word), ZYRAERR_NOTSUPPORT) << "no other register answers";
+  // A block of two registers reads each of them once.
+  uint32_t words[2] = {};
+  grab_register_block run{
+      .address = 0xF0F00614, .data = words, .length = sizeof words, .option = -1, .option2 = 0, .zero28 = 0};
+  EXPECT_EQ(block(analog, GRABREQ_GETBLOCK, GRABITEM_REGISTER_BLOCK, &run, sizeof run), ZYRA_OK);
+  EXPECT_EQ(words[0], 0u);
+  EXPECT_EQ(words[1], 5u);
+  grab_register written{.offset = 0xF0F00618, .value = 12, .zero12 = 0};
+  EXPECT_EQ(block(analog, GRABREQ_SETBLOCK, GRABITEM_CAMERA_REGISTER, &written, sizeof written), ZYRA_OK);
+  EXPECT_EQ(read_register(analog, 0xF0F00618, word), ZYRA_OK);
+  EXPECT_EQ(word, 12u) << "a write gives the register its own value";
+
+  const uint64_t genicam = open_channel(1);
+  for (const double expected : {30.5, 31.0, 32.5, 32.5})
+    EXPECT_EQ(read_feature(genicam, "DeviceTemperature"), expected);
+  feature_record set("DeviceTemperature", 40);
+  EXPECT_EQ(block(genicam, GRABREQ_SETBLOCK, GRABITEM_GENICAM_FEATURE_VALUE, set.bytes, sizeof set.bytes), ZYRA_OK);
+  EXPECT_EQ(read_feature(genicam, "DeviceTemperature"), 40.0) << "a write gives the feature its own value";
+}
+
+class simulated_bridge_misscripted : public simulated_bridge_scripted {
+ protected:
+  simulated_bridge_misscripted() { m_features = "DeviceTemperature=30.5;NoSuchFeature=1"; }
+};
+
+TEST_F(simulated_bridge_misscripted, a_feature_the_camera_lacks_refuses_the_setting_whole) {
+  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_GENICAM_VALUES refused: unknown_name in \"NoSuchFeature\"\n");
+  EXPECT_EQ(read_feature(open_channel(1), "DeviceTemperature"), 31.26) << "the camera's own value, not the setting's";
+}
+
+// The log's lines: a running number, the microseconds since the library was loaded, the handle,
+// the request and the item, and what the request carries.
+class simulated_bridge_logged : public simulated_bridge {
+ protected:
+  simulated_bridge_logged() { m_cameras = "serial38400"; }
+  void SetUp() override {
+    m_log = testing::TempDir() + "brgsim_form_" + std::to_string(platform::current_process_id()) + ".log";
+    std::filesystem::remove(m_log);
+    platform::set_environment("ZYRA_SIM_LOG", m_log.c_str());
+    simulated_bridge::SetUp();
+  }
+  void TearDown() override {
+    simulated_bridge::TearDown();
+    platform::set_environment("ZYRA_SIM_LOG", nullptr);
+    std::filesystem::remove(m_log);
+  }
+  std::vector<std::string> lines() const {
+    std::ifstream file(m_log);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(file, line);) all.push_back(line);
+    return all;
+  }
+  std::string m_log;
+};
+
+TEST_F(simulated_bridge_logged, each_line_numbers_times_and_words_its_request) {
+  const uint64_t channel = open_channel(0);
+  int32_t value = 0;
+  char settings[] = "384,n,8,1";
+  ASSERT_EQ(block(channel, GRABREQ_SETBLOCK, GRABITEM_SERIAL_SETTINGS, settings, sizeof settings), ZYRA_OK);
+  ASSERT_EQ(set(channel, GRABITEM_SERIAL_TIMEOUT, 250), ZYRA_OK);
+  ASSERT_EQ(get(channel, GRABITEM_CAMERA_PRESENT, value), ZYRA_OK);
+  ASSERT_EQ(allocate(channel, 4), ZYRA_OK);
+  ASSERT_EQ(control(channel, GRABREQ_START_CAPTURE, 3), ZYRA_OK);
+  control(channel, GRABREQ_STOP_CAPTURE, 0);
+  grab_register reg{.offset = 0xF0F00614, .value = 0x12345678, .zero12 = 0};
+  block(channel, GRABREQ_SETBLOCK, GRABITEM_CAMERA_REGISTER, &reg, sizeof reg);
+  char reply[64] = "";
+  grab_serial_command command{{sizeof command, GRABREQ_SERIAL_COMMAND}, "?CAI T\r", reply, sizeof reply, 0};
+  ASSERT_GT(m_grabproc(channel, &command), 0);
+
+  const std::vector<std::string> all = lines();
+  ASSERT_GE(all.size(), 8u);
+  std::vector<std::string> words;
+  int64_t lastTime = -1;
+  for (std::size_t at = 0; at < all.size(); ++at) {
+    std::istringstream fields(all[at]);
+    int64_t number = 0;
+    int64_t time = 0;
+    fields >> number >> time;
+    EXPECT_EQ(number, static_cast<int64_t>(at) + 1) << all[at];
+    EXPECT_GE(time, lastTime) << all[at];
+    lastTime = time;
+    std::string rest;
+    std::getline(fields, rest);
+    words.push_back(rest);
+  }
+  EXPECT_EQ(words[0], " loaded");
+  EXPECT_TRUE(words[1].starts_with(" init flags=")) << words[1];
+  const std::string handle = " 5A000001 ";
+  const std::vector<std::string> expected = {
+      handle + "1C01 010000A1 value=250",
+      handle + "1C02 01000052 answer=1",
+      handle + "1A20 00000000 frames=4",
+      handle + "1B60 00000000 frames=3",
+      handle + "1A60 00000000",
+      handle + "1C11 020072F3 length=16 data=1406F0F0000000007856341200000000 address=0xF0F00614 value=0x12345678",
+      handle + "1913 00000000 ?CAI T => CAI T Z6115-12",
+  };
+  const std::vector<std::string> last(words.end() - static_cast<std::ptrdiff_t>(expected.size()), words.end());
+  EXPECT_EQ(last, expected);
 }
 
 }  // namespace

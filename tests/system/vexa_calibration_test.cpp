@@ -121,6 +121,46 @@ TEST(vexa_calibration, a_calibration_the_camera_runs_ends_whatever_the_camera_an
   }
 }
 
+// ---- a calibration status that changes from read to read ----
+
+// The replies of the camera's "?BGQ" queries from the dark calibration's start until the module
+// turned the correction on again.
+std::vector<std::string> status_replies_of_calibration(const std::string& log, size_t from) {
+  std::vector<std::string> replies;
+  bool started = false;
+  for (const logged_request& each : logged_requests(read_log(log).substr(from))) {
+    if (each.code != simulated::k_serialCommand) continue;
+    if (each.text().starts_with("BGS")) started = true;
+    if (started && each.text() == "BGC O") break;
+    if (started && each.text() == "?BGQ") replies.push_back(each.reply());
+  }
+  return replies;
+}
+
+// While the calibration runs its status answers 'S' twice, then the replies it was given, one a
+// read. The module watches it while it reads 'B' (busy) and ends it on the first other letter:
+// done on 'F', failed on anything else, such as 'D'; either way the correction goes on again.
+TEST(vexa_calibration, a_busy_status_is_watched_until_it_clears_and_another_letter_ends_the_watch) {
+  struct status_case {
+    const char* values;
+    std::vector<std::string> replies;
+  };
+  const status_case cases[] = {
+      {"BGQ=B,B,F", {"BGQ S", "BGQ S", "BGQ B", "BGQ B", "BGQ F"}},
+      {"BGQ=D,D,F", {"BGQ S", "BGQ S", "BGQ D"}},
+  };
+  for (const status_case& each : cases) {
+    in_fresh_module(k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      const calibration_case dark{"", "Z50178-10E", k_darkCalibration, "", each.values, false};
+      const size_t from = read_log(log).size();
+      std::string failure = calibrate(host, log, dark);
+      const std::vector<std::string> replies = status_replies_of_calibration(log, from);
+      if (replies != each.replies) failure += "the watch read " + simulated::joined(replies);
+      return failure.empty() ? failure : std::string(each.values) + ": " + failure;
+    });
+  }
+}
+
 // ---- how a calibration ended, as a host reads it ----
 
 constexpr int32_t k_statusCalibration = 0x004D1130;

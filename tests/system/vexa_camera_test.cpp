@@ -2,11 +2,14 @@
 // grabber's serial line, identified, opened with its model text, and closed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "analog_camera.h"
 #include "base/result.h"
 #include "calibration_files.h"
+#include "camera_settings.h"
 #include "platform/library.h"
 #include "platform/process.h"
 #include "sim/bridge/brgsim.h"
@@ -450,6 +454,43 @@ TEST(vexa_camera, a_serial_number_that_holds_a_path_finds_no_calibration_data) {
     platform::set_environment("ZYRA_SIM_VEXA_VALUES", "CAI N=x/../Z50107-34HS_000001");
     return drive(host, {"Z50107-34HS", "Z50107-34HS", ZYRAERR_NOCALIBDATA});
   });
+}
+
+// A fault aimed at the n-th command of a kind comes after the open: the open's read-back of "DEM"
+// is its first and succeeds, the host's later change of TRIGGER ENABLE ACTIVE sends the second.
+// A refused set is tried three times: one refusal is recovered and the change holds; three are
+// reported as a wrong handshake, and the property keeps the value it had.
+TEST(vexa_camera, a_command_refused_after_the_open_is_retried_and_else_leaves_its_property_as_it_was) {
+  constexpr int32_t k_enableActive = 0x00100410;
+  constexpr double k_start = 4;
+  struct refusal_case {
+    const char* faults;
+    int32_t answer;
+    std::ptrdiff_t sent;  // "DEM E" lines the camera heard
+  };
+  const refusal_case cases[] = {
+      {"DEM#2:E3", ZYRA_OK, 2},
+      {"DEM#2:E3,DEM#3:E3,DEM#4:E3", ZYRAERR_WRONGHANDSHAKE, 3},
+  };
+  for (const refusal_case& each : cases) {
+    platform::set_environment("ZYRA_SIM_VEXA_FAULTS", each.faults);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50101-C01", failure);
+      if (camera == nullptr) return failure;
+      const std::optional<double> before = host.get_property(camera, k_enableActive);
+      if (!before.has_value() || *before == k_start) return failure + "the camera did not open with another value; ";
+      const size_t from = read_log(log).size();
+      failure += expect_answer("the change", host.set_property(camera, k_enableActive, k_start), each.answer);
+      const std::optional<double> expected = each.answer == ZYRA_OK ? std::optional<double>(k_start) : before;
+      if (host.get_property(camera, k_enableActive) != expected) failure += "the property holds another value; ";
+      const std::vector<std::string> sent = simulated::commands_since(read_log(log), from);
+      if (std::count(sent.begin(), sent.end(), "DEM E") != each.sent) failure += "sent " + simulated::joined(sent);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.faults) + ": " + failure;
+    });
+  }
+  platform::set_environment("ZYRA_SIM_VEXA_FAULTS", nullptr);
 }
 
 }  // namespace

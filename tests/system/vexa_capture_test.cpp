@@ -90,29 +90,6 @@ bool is_acquisition_command(const std::string& text) {
   return false;
 }
 
-// The log's requests of one kind are "HANDLE CODE ITEM [TEXT]"; a serial command carries its text.
-struct logged_request {
-  std::string code;
-  std::string text;
-};
-
-std::vector<logged_request> requests_of(const std::string& log) {
-  std::vector<logged_request> all;
-  std::istringstream lines(log);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string handle;
-    std::string item;
-    logged_request each;
-    fields >> handle >> each.code >> item;
-    std::getline(fields, each.text);
-    if (!each.text.empty() && each.text.front() == ' ') each.text.erase(0, 1);
-    all.push_back(each);
-  }
-  return all;
-}
-
 constexpr const char* k_startCapture = "1B60";
 constexpr const char* k_stopCapture = "1A60";
 constexpr const char* k_serialCommand = "1913";
@@ -127,15 +104,15 @@ struct capture_commands {
 std::vector<capture_commands> captures_in(const std::string& log) {
   std::vector<capture_commands> captures;
   std::vector<std::string>* into = nullptr;
-  for (const logged_request& each : requests_of(log)) {
+  for (const logged_request& each : logged_requests(log)) {
     if (each.code == k_startCapture) {
       captures.emplace_back();
       into = &captures.back().start;
     } else if (each.code == k_stopCapture && !captures.empty()) {
       into = &captures.back().stop;
-    } else if (each.code == k_serialCommand && into != nullptr && is_acquisition_command(each.text) &&
-               (into->empty() || into->back() != each.text)) {
-      into->push_back(each.text);
+    } else if (each.code == k_serialCommand && into != nullptr && is_acquisition_command(each.text()) &&
+               (into->empty() || into->back() != each.text())) {
+      into->push_back(each.text());
     }
   }
   return captures;
@@ -456,6 +433,98 @@ TEST(vexa_capture, each_view_of_a_split_frame_captured_straight_in_comes_from_it
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
+}
+
+// The stop of the default sequence asks the grabber whether it still runs once it was told to stop.
+// One that does makes the camera stop its acquisition at once ("ACT" 'S') and move its horizontal
+// window away and back, so that the readout under way ends; one that stopped has the camera stop
+// only after it. The window commands are set in an order that keeps offset and width inside the
+// sensor, and end on the values the camera had. The model is of the software-started kind, whose
+// stop takes this path and whose window can be read.
+TEST(vexa_capture, a_stop_that_finds_the_grabber_running_stops_the_camera_and_nudges_its_window) {
+  struct stop_case {
+    const char* grabberState;
+    std::vector<const char*> stop;
+  };
+  const stop_case cases[] = {
+      {"", {"ACT S"}},
+      // The nudge's last two commands put back the whole window of the 2048-pixel sensor; the
+      // stop's own "ACT" 'S' after it is not sent again, since the camera holds it.
+      {"stuck", {"ACT S", "SHW", "SHO", "SHO 0", "SHW 2048"}},
+  };
+  for (const stop_case& each : cases) {
+    platform::set_environment("ZYRA_SIM_GRABBER_STATE", each.grabberState);
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50145-20C", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      std::size_t stoppedAt = 0;
+      if (failure.empty()) {
+        failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_START, k_sequence), ZYRA_OK);
+        simulated::transfer_info info;
+        failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+        stoppedAt = read_log(log).size();
+        failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      }
+      std::vector<std::string> stop;
+      for (const logged_request& sent : logged_requests(read_log(log).substr(stoppedAt))) {
+        const std::string text = sent.text();
+        if (sent.code == k_serialCommand && (text.starts_with("ACT") || text.starts_with("SH")) &&
+            !text.starts_with("SHT"))
+          stop.push_back(text);
+      }
+      failure += compare(each.grabberState, stop, each.stop);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure;
+    });
+  }
+  platform::set_environment("ZYRA_SIM_GRABBER_STATE", nullptr);
+}
+
+// A snap of four frames into four buffers of a VEXA camera and of a simple one, as the bridge's log
+// alone shows it: the grabber is given its ring, then started for four frames, then stopped once
+// the host has them, in the order of the requests' numbers (a line is written once its request
+// is answered, so the module's copy thread may put its lines between). The simulated grabber waits
+// a frame period (33 ms on the module's clock) before each frame but perhaps the first, so the
+// start and the stop lie at least three periods apart.
+TEST(vexa_capture, the_log_shows_a_snaps_ring_its_frame_count_and_its_pace) {
+  constexpr int32_t k_snapFrames = 4;
+  constexpr int64_t k_periodMicroseconds = 33'000;
+  for (const char* model : {"Z6116-56", "analog"}) {
+    in_fresh_module(k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, model, failure);
+      if (camera == nullptr) return failure;
+      const size_t from = read_log(log).size();
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_snapFrames), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      if (failure.empty()) failure += simulated::wait_for_frames(host, camera, k_snapFrames, info);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      std::optional<logged_request> ring;
+      std::optional<logged_request> start;
+      std::optional<logged_request> stop;
+      for (const logged_request& each : logged_requests(read_log(log).substr(from))) {
+        if (each.code == "1A20" && !ring) ring = each;
+        if (each.code == k_startCapture && !start) start = each;
+        if (each.code == k_stopCapture && start && !stop) stop = each;
+      }
+      if (!ring || !start || !stop) return failure + "the log lacks the ring, the start or the stop; ";
+      // Frames this small fit the transfer budget twenty times over: the ring is the largest one.
+      if (ring->words != "frames=20") failure += "the ring: " + ring->words + "; ";
+      if (ring->number > start->number) failure += "the grabber started before it had its ring; ";
+      if (start->number > stop->number) failure += "the grabber stopped before it started; ";
+      if (start->words != "frames=" + std::to_string(k_snapFrames)) failure += "the start: " + start->words + "; ";
+      const int64_t took = stop->microseconds - start->microseconds;
+      if (took < (k_snapFrames - 1) * k_periodMicroseconds) {
+        failure += "four frames came within " + std::to_string(took) + " us; ";
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(model) + ": " + failure;
+    });
+  }
 }
 
 }  // namespace

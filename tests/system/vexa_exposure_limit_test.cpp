@@ -131,7 +131,8 @@ struct limit_case {
 
 std::string check_limit(const sim::zyra_host& host, const std::string& log, const limit_case& each) {
   set_level_option(each.option);
-  platform::set_environment("ZYRA_SIM_VEXA_LINK_FLAGS", each.channelFlags);
+  // The channel's link flags are the fourth word of its record.
+  platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", (std::string("12=") + each.channelFlags).c_str());
   std::string failure;
   void* camera = simulated::open_only_camera(host, each.camera, failure);
   if (camera != nullptr && failure.empty()) {
@@ -150,7 +151,7 @@ std::string check_limit(const sim::zyra_host& host, const std::string& log, cons
     failure += expect_answer("device close", analog::request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
   }
   failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
-  platform::set_environment("ZYRA_SIM_VEXA_LINK_FLAGS", nullptr);
+  platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", nullptr);
   if (failure.empty()) return failure;
   return std::string(each.camera) + (each.option ? " with" : " without") + " the option, channel flags " +
          each.channelFlags + ": " + failure + "\n";
