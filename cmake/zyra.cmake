@@ -10,6 +10,10 @@ if(WIN32)
   target_compile_definitions(zyra_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
 
+# Fuzzing harnesses of the parsers and the host entry, in tests/fuzz: the fuzz preset builds them
+# with clang's fuzzer and sanitizers, and scripts/fuzz.sh runs them.
+option(ZYRA_FUZZ "Build the fuzzing harnesses (clang only)" OFF)
+
 # Precompiled headers: one short list of standard headers for the libraries, one with the test
 # framework for the test programs. ZYRA_PCH=OFF builds every file from its own includes alone.
 option(ZYRA_PCH "Precompile the common standard headers" ON)

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Builds the module and runs its tests: scripts/test.sh [release|asan|tsan|windows]...
-# The default is release; asan also checks for undefined behaviour; windows cross-compiles the
-# DLL and runs the tests under wine. Products land in build/<preset>/bin/. ZYRA_PCH=OFF builds
-# without precompiled headers, ZYRA_UNITY=OFF compiles each test file alone.
+# Builds the module and runs its tests: scripts/test.sh [release|clang|asan|tsan|windows]...
+# The default is release; clang builds as release does with the other compiler; asan also checks
+# for undefined behaviour; windows cross-compiles the DLL and runs the tests under wine. Products
+# land in build/<preset>/bin/. ZYRA_PCH=OFF builds without precompiled headers, ZYRA_UNITY=OFF
+# compiles each test file alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(release)
 needs_windows=false
+needs_clang=false
 for preset in "${presets[@]}"; do
   case "$preset" in
     release | asan | tsan) ;;
+    clang) needs_clang=true ;;
     windows) needs_windows=true ;;
-    *) echo "usage: scripts/test.sh [release|asan|tsan|windows]..." >&2; exit 2 ;;
+    *) echo "usage: scripts/test.sh [release|clang|asan|tsan|windows]..." >&2; exit 2 ;;
   esac
 done
 
 packages=(cmake ninja-build g++ ccache googletest libgtest-dev libgmock-dev)
+$needs_clang && packages+=(clang-14)
 $needs_windows && packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 scripts/ensure-packages.sh "${packages[@]}"
 

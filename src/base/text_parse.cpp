@@ -75,4 +75,10 @@ bool parse_guid_text(guid_text& guid, std::string_view text) {
 
 bool equal_guid(const guid_text& a, const guid_text* b) { return b != nullptr && a == *b; }
 
+void append_int(std::string& text, int64_t value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end);
+}
+
 }  // namespace zyra

@@ -1,9 +1,11 @@
 // Reading numbers and identifiers out of texts that hosts, registry values and settings files
-// supply. Every reader stops at the first character out of place and never reads past the text.
+// supply, and writing the numbers that cameras read. Every reader stops at the first character out
+// of place and never reads past the text.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zyra {
@@ -33,5 +35,8 @@ bool parse_guid_text(guid_text& guid, std::string_view text);
 
 // True when both exist and are equal.
 bool equal_guid(const guid_text& a, const guid_text* b);
+
+// A decimal integer, as "%d" writes it: plain ASCII, whatever the host's locale.
+void append_int(std::string& text, int64_t value);
 
 }  // namespace zyra

@@ -72,9 +72,6 @@ class portphx final : public portbase3 {
 
   uint64_t m_camera = 0;
   platform::unique_handle m_claim;
-  // The line settings the port was made with; the configuration file decides the real ones.
-  int32_t m_baudRate = 9600;
-  uint8_t m_dataBits = 8;
 };
 
 // Claims board `board` (0 to 6) and opens its port with the configuration file. Null when another

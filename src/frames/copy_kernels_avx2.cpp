@@ -10,16 +10,16 @@
 #include "frames/copy_filters.h"
 #include "frames/copy_kernel_parts.h"
 #include "frames/copy_kernels.h"
+#include "platform/processor.h"
 
 namespace zyra {
 
 #if ZYRA_HAS_AVX2_KERNELS
-#pragma GCC push_options
-#pragma GCC target("avx2")
+ZYRA_AVX2_BEGIN
 namespace copy_parts::avx2 {
 #include "frames/copy_kernels.inc"
 }  // namespace copy_parts::avx2
-#pragma GCC pop_options
+ZYRA_AVX2_END
 #endif
 
 const copy_engine* avx2_copy_engine() {

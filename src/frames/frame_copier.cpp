@@ -109,7 +109,7 @@ bool qthreadcopyimage::stop(bool* forced, bool allow_termination) {
   return qThread::stop(forced, allow_termination);
 }
 
-bool qthreadcopyimage::run(const copy_engine& engine, const copy_plan& plan, int32_t first_row, int32_t end_row) {
+bool qthreadcopyimage::copy_rows(const copy_engine& engine, const copy_plan& plan, int32_t first_row, int32_t end_row) {
   m_engine = &engine;
   m_plan = &plan;
   m_firstRow = first_row;
@@ -341,7 +341,7 @@ void framecopier::convert(const copy_plan& plan, bool may_share) {
   for (int32_t i = 0; i < worker_count; ++i) {
     const int32_t first = i * part;
     const int32_t end = i + 1 == worker_count ? rows : first + part;
-    running[i] = m_workers[i]->run(*m_engine, plan, first, end);
+    running[i] = m_workers[i]->copy_rows(*m_engine, plan, first, end);
     if (!running[i]) m_engine->convert_rows(plan, first, end);
   }
   for (int32_t i = 0; i < worker_count; ++i)

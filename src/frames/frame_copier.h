@@ -136,7 +136,7 @@ class qthreadcopyimage : public qThread {
   bool started() const { return m_started; }
 
   // Runs rows first_row to end_row - 1 of `plan` on the worker; `wait_done` waits for the end.
-  bool run(const copy_engine& engine, const copy_plan& plan, int32_t first_row, int32_t end_row);
+  bool copy_rows(const copy_engine& engine, const copy_plan& plan, int32_t first_row, int32_t end_row);
   bool wait_done();
 
  protected:

@@ -256,7 +256,7 @@ void correction_chain::run_with_defects(const imagebuf& output, region r, KeepRo
   const auto kept_row = [&](int32_t y) { return rows + static_cast<size_t>((y + 3) % 3) * width; };
   const auto replace_defects = [&](int32_t y, bool has_row_below) {
     uint8_t* out = output.row(y);
-    for (const defect_entry& e : m_defects->row(y)) {
+    for (const row_defect& e : m_defects->row(y)) {
       if (e.neighbours.none() || e.column >= width) continue;
       const std::optional<double> mean = neighbour_mean(
           e, width, has_row_below, [&](int32_t dx, int32_t dy) { return kept_row(y + dy)[e.column + dx]; });

@@ -38,8 +38,7 @@ namespace chain_plain {
 }  // namespace chain_plain
 
 #if ZYRA_BUILDS_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2")
+ZYRA_AVX2_BEGIN
 namespace chain_avx2 {
 #include "imageops/correction_kernels.inc"
 
@@ -124,7 +123,7 @@ chain_row_kernels camera_short_dark_kernels(int32_t output_type, int32_t input_t
 }
 
 }  // namespace chain_avx2
-#pragma GCC pop_options
+ZYRA_AVX2_END
 #endif
 
 bool whole_dark_pixel(double dark, int32_t& whole) {

@@ -45,7 +45,7 @@ void correct_row_defects(const imagebuf& dst, const imagebuf& src, const defectm
   const bool has_row_below = y + 1 < r.height;
   const uint8_t* rows[3] = {src.row(y > 0 ? y - 1 : 0), src.row(y), src.row(has_row_below ? y + 1 : y)};
   uint8_t* d = dst.row(y);
-  for (const defect_entry& e : map.row(y)) {
+  for (const row_defect& e : map.row(y)) {
     if (e.neighbours.none() || e.column >= r.width) continue;
     const std::optional<double> mean = neighbour_mean(e, r.width, has_row_below, [&](int32_t dx, int32_t dy) {
       return to_double(load_pixel<S>(rows[1 + dy] + (e.column + dx) * sizeof(S)));

@@ -11,31 +11,31 @@
 namespace zyra {
 
 struct neighbour_step {
-  defect_neighbour bit;
+  neighbour_side bit;
   int32_t dx;
   int32_t dy;
 };
 
 inline constexpr std::array<neighbour_step, 4> direct_neighbours{{
-    {defect_neighbour::above, 0, -1},
-    {defect_neighbour::left, -1, 0},
-    {defect_neighbour::right, 1, 0},
-    {defect_neighbour::below, 0, 1},
+    {neighbour_side::above, 0, -1},
+    {neighbour_side::left, -1, 0},
+    {neighbour_side::right, 1, 0},
+    {neighbour_side::below, 0, 1},
 }};
 inline constexpr std::array<neighbour_step, 4> diagonal_neighbours{{
-    {defect_neighbour::upper_left, -1, -1},
-    {defect_neighbour::upper_right, 1, -1},
-    {defect_neighbour::lower_left, -1, 1},
-    {defect_neighbour::lower_right, 1, 1},
+    {neighbour_side::upper_left, -1, -1},
+    {neighbour_side::upper_right, 1, -1},
+    {neighbour_side::lower_left, -1, 1},
+    {neighbour_side::lower_right, 1, 1},
 }};
 
 // The mean of the neighbours that the entry names and the image holds: a column at or beyond the
 // width, or a row below the last one, is not used. Nothing when no neighbour is left.
 // value(dx, dy) gives the neighbour's value as a double.
 template <class Value>
-std::optional<double> neighbour_mean(const defect_entry& entry, int32_t width, bool has_row_below, Value&& value) {
-  constexpr flags<defect_neighbour> direct =
-      defect_neighbour::above | defect_neighbour::left | defect_neighbour::right | defect_neighbour::below;
+std::optional<double> neighbour_mean(const row_defect& entry, int32_t width, bool has_row_below, Value&& value) {
+  constexpr flags<neighbour_side> direct =
+      neighbour_side::above | neighbour_side::left | neighbour_side::right | neighbour_side::below;
   const auto& steps = entry.neighbours.has_any(direct) ? direct_neighbours : diagonal_neighbours;
   double sum = 0;
   int32_t used = 0;

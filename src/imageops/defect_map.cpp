@@ -75,15 +75,15 @@ bool is_listed_coordinate(defect_point p) {
 
 }  // namespace
 
-std::span<const defect_entry> defectmap::row(int32_t y) const {
+std::span<const row_defect> defectmap::row(int32_t y) const {
   if (y < 0 || y >= rows()) return {};
-  return std::span<const defect_entry>(m_entries).subspan(m_rowStart[y], m_rowStart[y + 1] - m_rowStart[y]);
+  return std::span<const row_defect>(m_entries).subspan(m_rowStart[y], m_rowStart[y + 1] - m_rowStart[y]);
 }
 
 bool defectmap::is_defect(int32_t x, int32_t y) const {
-  const std::span<const defect_entry> entries = row(y);
-  return std::binary_search(entries.begin(), entries.end(), defect_entry{static_cast<int16_t>(x), {}},
-                            [](const defect_entry& a, const defect_entry& b) { return a.column < b.column; });
+  const std::span<const row_defect> entries = row(y);
+  return std::binary_search(entries.begin(), entries.end(), row_defect{static_cast<int16_t>(x), {}},
+                            [](const row_defect& a, const row_defect& b) { return a.column < b.column; });
 }
 
 std::optional<defectmap> defectmap_from_points(std::span<const defect_point> points, int32_t w, int32_t h) {
@@ -123,16 +123,16 @@ void defectmap::compute_masks() {
   for (int32_t y = 0; y < rows(); ++y) {
     for (uint32_t i = m_rowStart[y]; i < m_rowStart[y + 1]; ++i) {
       const int32_t x = m_entries[i].column;
-      flags<defect_neighbour> n;
-      n.set(defect_neighbour::above, usable(x, y - 1));
-      n.set(defect_neighbour::left, usable(x - 1, y));
-      n.set(defect_neighbour::right, usable(x + 1, y));
-      n.set(defect_neighbour::below, usable(x, y + 1));
+      flags<neighbour_side> n;
+      n.set(neighbour_side::above, usable(x, y - 1));
+      n.set(neighbour_side::left, usable(x - 1, y));
+      n.set(neighbour_side::right, usable(x + 1, y));
+      n.set(neighbour_side::below, usable(x, y + 1));
       if (n.none()) {
-        n.set(defect_neighbour::upper_left, usable(x - 1, y - 1));
-        n.set(defect_neighbour::upper_right, usable(x + 1, y - 1));
-        n.set(defect_neighbour::lower_left, usable(x - 1, y + 1));
-        n.set(defect_neighbour::lower_right, usable(x + 1, y + 1));
+        n.set(neighbour_side::upper_left, usable(x - 1, y - 1));
+        n.set(neighbour_side::upper_right, usable(x + 1, y - 1));
+        n.set(neighbour_side::lower_left, usable(x - 1, y + 1));
+        n.set(neighbour_side::lower_right, usable(x + 1, y + 1));
       }
       m_entries[i].neighbours = n;
     }
@@ -145,7 +145,7 @@ std::optional<defectmap> defectmap_extract_region(const defectmap& map, int32_t 
   std::vector<defect_point> inside;
   const int32_t last_row = std::min(map.rows(), y_offset + h);
   for (int32_t y = std::max(y_offset, 0); y < last_row; ++y) {
-    for (const defect_entry& e : map.row(y)) {
+    for (const row_defect& e : map.row(y)) {
       if (e.column >= x_offset && e.column - x_offset < w) inside.push_back({e.column - x_offset, y - y_offset});
     }
   }

@@ -13,9 +13,9 @@
 
 namespace zyra {
 
-// A neighbour of a defect that is on the sensor and no defect itself. The diagonal ones are used
-// only when no direct one is.
-enum class defect_neighbour : uint16_t {
+// The sides of a defect whose neighbour is on the sensor and no defect itself. The diagonal ones
+// are used only when no direct one is.
+enum class neighbour_side : uint16_t {
   above = 0x01,
   left = 0x02,
   right = 0x04,
@@ -25,11 +25,12 @@ enum class defect_neighbour : uint16_t {
   lower_left = 0x40,
   lower_right = 0x80,
 };
-ZYRA_FLAG_ENUM(defect_neighbour)
+ZYRA_FLAG_ENUM(neighbour_side)
 
-struct defect_entry {
+// A defect of a row: its column and the neighbours that may stand in for it.
+struct row_defect {
   int16_t column = 0;
-  flags<defect_neighbour> neighbours;
+  flags<neighbour_side> neighbours;
 };
 
 struct defect_point {
@@ -47,7 +48,7 @@ class defectmap {
   int32_t height() const { return m_height; }
   // The rows up to the last one that holds a defect.
   int32_t rows() const { return static_cast<int32_t>(m_rowStart.size()) - 1; }
-  std::span<const defect_entry> row(int32_t y) const;
+  std::span<const row_defect> row(int32_t y) const;
   bool is_defect(int32_t x, int32_t y) const;
   size_t count() const { return m_entries.size(); }
 
@@ -58,8 +59,8 @@ class defectmap {
 
   int32_t m_width = 0;
   int32_t m_height = 0;
-  std::vector<defect_entry> m_entries;  // by row, then column
-  std::vector<uint32_t> m_rowStart;     // first entry of each row; one more than the rows
+  std::vector<row_defect> m_entries;  // by row, then column
+  std::vector<uint32_t> m_rowStart;   // first entry of each row; one more than the rows
 };
 
 // Points outside width x height are dropped; none left gives nothing.

@@ -34,7 +34,6 @@ constexpr direct_type k_typeTable[] = {
     {.key = 0, .width = 512, .height = 512, .bits = 8},
 };
 
-constexpr int32_t k_lineSensor = 2;
 constexpr int32_t k_areaRows = 4;      // low bits of the row arrangement that mark an area format
 constexpr int32_t k_mirroredTaps = 1;  // low bits of the tap arrangement
 constexpr int32_t k_interleavedTaps = 2;

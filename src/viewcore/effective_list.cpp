@@ -18,8 +18,9 @@ void effective_list::assign(std::vector<effective_entry> entries) {
   }
   // Stable, so that of several entries with one id the earliest comes first and stays.
   std::ranges::stable_sort(m_firsts, {}, &first_entry::catalogue);
-  const auto repeated = std::ranges::unique(m_firsts, {}, &first_entry::catalogue);
-  m_firsts.erase(repeated.begin(), repeated.end());
+  // std::ranges::unique of this standard library does not compile with clang.
+  const auto same_catalogue = [](const first_entry& a, const first_entry& b) { return a.catalogue == b.catalogue; };
+  m_firsts.erase(std::unique(m_firsts.begin(), m_firsts.end(), same_catalogue), m_firsts.end());
 }
 
 void effective_list::clear() {

@@ -585,7 +585,7 @@ void zyra_property_w_valuetable::add_fixedvalues() {
 
 void zyra_property_w_valuetable::set_valuetable(std::vector<double> values) {
   std::ranges::sort(values);
-  values.erase(std::ranges::unique(values).begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());  // the ranges form fails with clang
   m_table = std::move(values);
 }
 

@@ -25,7 +25,6 @@ namespace lookup_option {
 constexpr uint32_t direction_mask = 0xFF000000;
 constexpr uint32_t direction_shift = 24;
 constexpr uint32_t next = 0x01000000;
-constexpr uint32_t prior = 0xFF000000;
 constexpr uint32_t changed = 0x1;
 constexpr uint32_t volatile_only = 0x2;
 constexpr uint32_t per_view = 0x4;

@@ -193,14 +193,15 @@ TEST(CorrectionKernels, WholeDarkLoopsGiveTheBitsOfTheDoubleLoops) {
                            << " input " << in.type << " gain " << with_gain << " offset " << offset);
               const chain_constants constants{.offset = offset, .whole_offset = trunc32(offset)};
               std::vector<uint8_t> fast_out(width * out.bytes, 0xA5), slow_out(width * out.bytes, 0xA5);
-              const auto row_into = [&](std::vector<uint8_t>& o) {
+              // A lambda of clang 14 cannot capture a structured binding: the form is copied in.
+              const auto row_into = [&, is_short = short_form](std::vector<uint8_t>& o) {
                 // Only the form the loops are for, so that loops reading the other would fail.
                 return chain_row{o.data(),
                                  input.data(),
                                  dark.data(),
                                  gain.data(),
-                                 short_form ? nullptr : whole_row.data(),
-                                 short_form ? short_row.data() : nullptr};
+                                 is_short ? nullptr : whole_row.data(),
+                                 is_short ? short_row.data() : nullptr};
               };
               fast.correct(row_into(fast_out), static_cast<int32_t>(width), constants);
               slow.correct(row_into(slow_out), static_cast<int32_t>(width), constants);

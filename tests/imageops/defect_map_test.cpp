@@ -8,8 +8,8 @@ namespace {
 
 using test::test_image;
 
-flags<defect_neighbour> neighbours_of(const defectmap& map, int32_t x, int32_t y) {
-  for (const defect_entry& e : map.row(y))
+flags<neighbour_side> neighbours_of(const defectmap& map, int32_t x, int32_t y) {
+  for (const row_defect& e : map.row(y))
     if (e.column == x) return e.neighbours;
   ADD_FAILURE() << "no defect at " << x << "," << y;
   return {};
@@ -40,10 +40,10 @@ TEST(DefectList, ARowBelowTheStatedHeightRaisesItButHugeOnesAreSkipped) {
 TEST(DefectMap, NeighboursAreJudgedAtTheEdgesAndBesideOtherDefects) {
   const defect_point points[] = {{0, 0}, {5, 5}, {6, 5}, {2, 2}, {2, 1}, {1, 2}, {3, 2}, {2, 3}};
   const defectmap map = *defectmap_from_points(points, 10, 10);
-  EXPECT_EQ(neighbours_of(map, 0, 0), defect_neighbour::right | defect_neighbour::below);
-  EXPECT_EQ(neighbours_of(map, 5, 5), defect_neighbour::above | defect_neighbour::left | defect_neighbour::below);
-  EXPECT_EQ(neighbours_of(map, 2, 2), defect_neighbour::upper_left | defect_neighbour::upper_right |
-                                          defect_neighbour::lower_left | defect_neighbour::lower_right);
+  EXPECT_EQ(neighbours_of(map, 0, 0), neighbour_side::right | neighbour_side::below);
+  EXPECT_EQ(neighbours_of(map, 5, 5), neighbour_side::above | neighbour_side::left | neighbour_side::below);
+  EXPECT_EQ(neighbours_of(map, 2, 2), neighbour_side::upper_left | neighbour_side::upper_right |
+                                          neighbour_side::lower_left | neighbour_side::lower_right);
 }
 
 TEST(DefectMap, ARegionMovesItsDefectsToItsOrigin) {
@@ -53,7 +53,7 @@ TEST(DefectMap, ARegionMovesItsDefectsToItsOrigin) {
   ASSERT_TRUE(region);
   EXPECT_EQ(region->width(), 8);
   EXPECT_EQ(region->count(), 1u);
-  EXPECT_FALSE(neighbours_of(*region, 0, 3).has(defect_neighbour::left));
+  EXPECT_FALSE(neighbours_of(*region, 0, 3).has(neighbour_side::left));
   EXPECT_FALSE(defectmap_extract_region(map, 8, 10, 0, 4).has_value());
 }
 
@@ -68,7 +68,7 @@ TEST(DefectCorrection, ADefectTakesTheMeanOfItsNeighboursAlsoInTheLastRow) {
   // The sensor goes on below the image: its row below is still not read.
   const defect_point low[] = {{1, 2}};
   const defectmap taller = *defectmap_from_points(low, 3, 4);
-  ASSERT_TRUE(neighbours_of(taller, 1, 2).has(defect_neighbour::below));
+  ASSERT_TRUE(neighbours_of(taller, 1, 2).has(neighbour_side::below));
   test_image<uint16_t> short_image(3, 3, {0, 30, 0, 0, 90, 0, 10, 9000, 20});
   ASSERT_EQ(short_image->correct_defects(&taller, &short_image).code(), IMGERR_OK);
   EXPECT_EQ(short_image.at(1, 2), 40);  // (90 + 10 + 20) / 3

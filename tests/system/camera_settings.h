@@ -40,12 +40,19 @@ inline std::string joined(const std::vector<std::string>& texts) {
   return all;
 }
 
+// Whether a command that was sent is the expected one; an expected text ending in '*' is any
+// command that begins with the rest.
+inline bool is_expected(const std::string& text, const std::string& expected) {
+  if (!expected.empty() && expected.back() == '*') return text.starts_with(expected.substr(0, expected.size() - 1));
+  return text == expected;
+}
+
 // The expected commands reach the camera in their order, among others; a query or range request
 // ("?NAME", "%NAME") is no set.
 inline std::string sent_in_order(const std::vector<std::string>& sent, const std::vector<std::string>& expected) {
   size_t at = 0;
   for (const std::string& text : sent)
-    if (at < expected.size() && text == expected[at]) ++at;
+    if (at < expected.size() && is_expected(text, expected[at])) ++at;
   if (at == expected.size()) return {};
   return "\"" + expected[at] + "\" was not sent in its place; the camera heard " + joined(sent) + "; ";
 }

@@ -62,6 +62,7 @@ constexpr uint32_t k_nearest = 0x80000000;  // the query's option: the nearest v
 // (simulated::time_scale_for).
 constexpr double k_timeScale = 0.1;
 
+#ifdef _WIN32
 // One model of each driver class and capture kind: against the DLL, under Windows, the suite runs
 // these alone.
 constexpr const char* k_oneOfEachClass[] = {
@@ -69,6 +70,7 @@ constexpr const char* k_oneOfEachClass[] = {
     "Z6113-05C", "Z50145-20C", "Z6116-02",  "Z50101-518", "Z6125-7A",  "Z50117-22C",
     "Z6110-20",  "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
 };
+#endif
 
 // What of a model the suite leaves out: the model, or its captures (it is walked and set).
 enum class left_out_part { camera, captures };

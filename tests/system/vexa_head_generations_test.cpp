@@ -45,8 +45,6 @@ constexpr double k_normal = 1;
 constexpr double k_start = 6;
 constexpr double k_nonDestructive = 2;
 
-constexpr int32_t k_notOffered = static_cast<int32_t>(0x80000821u);
-
 // The head's settings folder holds its calibration files, or it is refused.
 struct head_files {
   simulated::calibration_folder wide{"Z50107-34WS"};

@@ -93,7 +93,10 @@ constexpr double k_enableBnc = 5;
 // triggered line on its own rate letter 'R', 'N' inside. Z50145-20C switches its progressive and
 // split modes by "LSM" and "WMD", and takes the master pulse on its own connector letter. A source
 // whose pattern does not go with the mode or active left from another source takes its plain edge
-// pattern: Z6110-30 has an external start but no software one.
+// pattern: Z6110-30 has an external start but no software one. Z50117-10C-50 opens accumulating
+// ("IPR" 'I'): a trigger from outside ends that before "AMD" takes it, and the exposure is sent
+// again; the software trigger only changes the connector; back inside, the accumulating image
+// operation that the host left chosen takes "AMD" 'N' and "IPR" 'I' again.
 const std::vector<setting_case>& trigger_cases() {
   static const std::vector<setting_case> cases = {
       {"Z6116-02",
@@ -161,6 +164,11 @@ const std::vector<setting_case>& trigger_cases() {
        {{k_triggerSource, k_masterPulse}},
        {"ESC P", "AMD E"},
        {{k_triggerSource, k_masterPulse}}},
+      {"Z50117-10C-50",
+       "triggered, its image processing stops accumulating, and accumulates again inside",
+       {{k_triggerSource, k_external}, {k_triggerSource, k_software}, {k_triggerSource, k_internal}},
+       {"IPR F", "AMD E", "AET *", "ESC I", "AMD N", "IPR I"},
+       {{k_triggerSource, k_internal}}},
       {"Z6110-30",
        "software after an external start, which it has no software pattern for",
        {{k_triggerSource, k_external}, {k_triggerMode, k_start}, {k_triggerSource, k_software}},

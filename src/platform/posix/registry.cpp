@@ -216,7 +216,11 @@ registry_key registry_key::create(registry_root root, std::string_view path, reg
   key->root = root;
   key->path = split_path(path);
   apply_view(*key, view);
-  if (!exists(*key) && !store().write([&](registry_tree& tree) { return &make_node(tree, *key) != nullptr; })) {
+  const auto make_key = [&](registry_tree& tree) {
+    make_node(tree, *key);
+    return true;
+  };
+  if (!exists(*key) && !store().write(make_key)) {
     return {};
   }
   return registry_key(std::move(key));

@@ -13,7 +13,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_single[] = {1};
-constexpr const char* k_enableSelector = "FrameBurstStart";
 
 struct current_trigger {
   int32_t source = trigger_code::source_internal;

@@ -145,12 +145,6 @@ bool command::must_send() const {
   return m_state.has_any(cmd_state::volatile_value | cmd_state::pending | cmd_state::dirty | cmd_state::always_send);
 }
 
-void append_int(std::string& text, int64_t value) {
-  char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end);
-}
-
 void append_hex(std::string& text, uint32_t value, int min_digits) {
   char digits[16];
   auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, 16);

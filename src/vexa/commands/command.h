@@ -11,6 +11,7 @@
 
 #include "base/flags.h"
 #include "base/result.h"
+#include "base/text_parse.h"
 #include "vexa/commands/reply_cursor.h"
 #include "viewcore/property_ids.h"
 
@@ -168,8 +169,8 @@ class command {
 // The state word of a command that may be missing; a missing one counts as unsupported.
 inline uint32_t command_state(const command* cmd) { return cmd ? cmd->m_state.value() : 0; }
 
-// Number formatting shared by the command texts: the camera reads plain ASCII, whatever the locale.
-void append_int(std::string& text, int64_t value);
+// Number formatting shared by the command texts: the camera reads plain ASCII, whatever the locale
+// (`append_int` writes decimal integers).
 void append_hex(std::string& text, uint32_t value, int min_digits);
 // "%f": six decimals.
 void append_fixed6(std::string& text, double value);

@@ -214,7 +214,7 @@ bool host_calibration_files::load_defect_file(const calib_geometry& sensor) {
   const std::optional<std::vector<char>> bytes = platform::read_whole_file(platform::native_path(name).c_str());
   if (!bytes) return false;
   const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-  std::vector<defect_entry> defects;
+  std::vector<weighted_defect> defects;
   if (!read_defect_list(file, sensor.width, sensor.height, defects)) return false;
   auto next = std::make_shared<host_calibration>();
   if (const std::shared_ptr<const host_calibration> now = current()) *next = *now;

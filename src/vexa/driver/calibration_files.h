@@ -23,7 +23,7 @@ namespace zyra {
 
 // One record; the first serves CMOS MODE NORMAL, the second NON DESTRUCTIVE.
 struct host_calib_record {
-  std::vector<defect_entry> defects;
+  std::vector<weighted_defect> defects;
   std::vector<uint8_t> dark;  // width x height x 2 bytes; 1 byte a sample at 8 bits a channel
   std::vector<double> gains;  // width x height
   int32_t offset = 0;         // 100 once a calibration file was read

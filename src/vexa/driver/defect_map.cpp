@@ -20,12 +20,12 @@ T read_le(std::span<const uint8_t> bytes, size_t at) {
   return value;
 }
 
-bool take_diagonals(defect_entry& entry, const good_pixel_map& map) {
+bool take_diagonals(weighted_defect& entry, const good_pixel_map& map) {
   const int32_t x = entry.x;
   const int32_t y = entry.y;
-  const defect_neighbour diagonals[] = {{x - 1, y - 1}, {x + 1, y - 1}, {x - 1, y + 1}, {x + 1, y + 1}};
+  const neighbour_pixel diagonals[] = {{x - 1, y - 1}, {x + 1, y - 1}, {x - 1, y + 1}, {x + 1, y + 1}};
   size_t taken = 0;
-  for (const defect_neighbour& each : diagonals) {
+  for (const neighbour_pixel& each : diagonals) {
     if (!map.is_good(each.x, each.y)) continue;
     entry.neighbour[taken] = each;
     entry.weight[taken] = k_fullWeight;
@@ -34,7 +34,7 @@ bool take_diagonals(defect_entry& entry, const good_pixel_map& map) {
   return taken > 0;
 }
 
-void search_lines(defect_entry& entry, const good_pixel_map& map) {
+void search_lines(weighted_defect& entry, const good_pixel_map& map) {
   struct direction {
     int32_t dx;
     int32_t dy;
@@ -67,7 +67,7 @@ void search_lines(defect_entry& entry, const good_pixel_map& map) {
 
 }  // namespace
 
-void find_defect_neighbours(defect_entry& entry, const good_pixel_map& map) {
+void find_defect_neighbours(weighted_defect& entry, const good_pixel_map& map) {
   const int32_t x = entry.x;
   const int32_t y = entry.y;
   // Inside the sensor the good diagonals serve, all four when every neighbour is good.
@@ -76,14 +76,14 @@ void find_defect_neighbours(defect_entry& entry, const good_pixel_map& map) {
   search_lines(entry, map);
 }
 
-bool read_defect_list(std::span<const uint8_t> file, int32_t width, int32_t height, std::vector<defect_entry>& out) {
+bool read_defect_list(std::span<const uint8_t> file, int32_t width, int32_t height, std::vector<weighted_defect>& out) {
   if (file.size() < k_headerBytes || width <= 0 || height <= 0) return false;
   const uint32_t offset = read_le<uint32_t>(file, k_listOffsetAt);
   const uint32_t count = read_le<uint32_t>(file, k_countAt);
   // The list must lie in the file before anything is sized by its count.
   if (uint64_t{offset} + uint64_t{count} * k_entryBytes > file.size()) return false;
   std::vector<uint8_t> good(static_cast<size_t>(width) * static_cast<size_t>(height), 1);
-  std::vector<defect_entry> entries(count);
+  std::vector<weighted_defect> entries(count);
   for (uint32_t j = 0; j < count; ++j) {
     const size_t at = offset + size_t{j} * k_entryBytes;
     entries[j].x = read_le<uint16_t>(file, at);
@@ -93,7 +93,7 @@ bool read_defect_list(std::span<const uint8_t> file, int32_t width, int32_t heig
     }
   }
   const good_pixel_map map{.good = good, .width = width, .height = height};
-  for (defect_entry& entry : entries) {
+  for (weighted_defect& entry : entries) {
     if (entry.x < width && entry.y < height) find_defect_neighbours(entry, map);
   }
   out = std::move(entries);

@@ -61,12 +61,12 @@ void correct_defects(uint8_t* frame, const host_correction_shape& s, const host_
   const auto sample_at = [&](int32_t x, int32_t y) {
     return frame + ((int64_t{y - s.y0} * s.width) + (x - s.x0)) * static_cast<int64_t>(sizeof(T));
   };
-  for (const defect_entry& defect : record.defects) {
+  for (const weighted_defect& defect : record.defects) {
     if (!inside(defect.x, defect.y)) continue;
     uint64_t sum = 0;
     uint64_t weights = 0;
     for (size_t i = 0; i < defect.neighbour.size(); ++i) {
-      const defect_neighbour& n = defect.neighbour[i];
+      const neighbour_pixel& n = defect.neighbour[i];
       if (!inside(n.x, n.y)) continue;
       sum += uint64_t{defect.weight[i]} * load_pixel<T>(sample_at(n.x, n.y));
       weights += defect.weight[i];

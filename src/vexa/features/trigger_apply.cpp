@@ -308,7 +308,9 @@ class mode_application {
 
   result send_letters(const vexa_modepattern& pattern, char connector) {
     vexa_camstate& camera = m_camera;
-    if (camera.m_cmdAMD.is_state_flag_set()) {
+    // The setup marks "AMD" in its synchronisation options on the camera whose image processing
+    // follows the trigger; the mark in the command's own options is the view's read-back mark.
+    if (camera.m_cmdAMD.m_syncOptions.has(sync_option::no_default_unless_forced)) {
       if (camera.m_typeCode != k_typeImageProcessing) return ZYRA_OK;
       ZYRA_TRY(switch_image_processing(pattern));
       ZYRA_TRY(send_letter(camera.m_cmdESC, connector));

@@ -70,7 +70,8 @@ void offer_z50117_10_block_c(vexa_camstate& camera) {
   camera.m_cmdADS.set_values({12, 14});
 }
 
-// The -50 head's image processing; its commands are sent only on a forced synchronisation.
+// The -50 head's image processing; its commands are sent only on a forced synchronisation. On
+// "AMD" the option also marks the camera whose trigger switches the image processing.
 void offer_z50117_10c_50_processing(vexa_camstate& camera) {
   offer_letters(camera.m_cmdIPR, "IF");
   offer_range(camera.m_cmdIFN, {.min = 2, .max = 16, .step = 1, .initial = 2});

@@ -100,8 +100,6 @@ constexpr two_tap_variant build_variant(const two_tap_params& params) {
   return v;
 }
 
-constexpr std::array<two_tap_window, 2> both_taps(two_tap_window w) { return {w, w}; }
-
 // --- the full frames: A / N / B / C, by binning 1, 2, 4, 6, 8, 12, 16 ---
 
 constexpr frame_row k_510_one = {

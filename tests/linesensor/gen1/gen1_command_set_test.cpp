@@ -97,7 +97,7 @@ TEST(gen1_command_set, exposures_step_in_whole_microseconds_or_frame_counts) {
   set.m_cmdFB.set_range(1, 255, 1);
   set.m_cmdFB.set_default(1);
   set.m_pixelClock = 2.5e6;
-  const real_range counted = set.get_exposure_limits();
+  const range_with_default counted = set.get_exposure_limits();
   EXPECT_DOUBLE_EQ(counted.min, 0.128);
   EXPECT_DOUBLE_EQ(counted.max, 32.64);
   EXPECT_DOUBLE_EQ(counted.step, 0.128);

@@ -44,7 +44,7 @@ TEST(gen1_line_timing, the_clock_model_gives_line_time_and_ranges) {
   EXPECT_NEAR(set.m_cmdLS.range().max, 192.0, 1e-9);
   // Binning 8 has no rate limit: a line of 348 us, cut to thousandths.
   set.bin(8);
-  const real_range rates = set.m_timingModel->get_linerate_range(set);
+  const range_with_default rates = set.m_timingModel->get_linerate_range(set);
   EXPECT_DOUBLE_EQ(rates.max, 2873.563);
   EXPECT_DOUBLE_EQ(rates.min, 1000);
 }
@@ -70,7 +70,7 @@ TEST(gen1_line_timing, parameters_give_the_shortest_exposure_by_binning) {
   } rows[] = {{1, 672.4e-6, 38.023, 1358}, {2, 736.4e-6, 38.023, 1357.957}, {8, 1120.4e-6, 38.022, 892.538}};
   for (const row& r : rows) {
     set.m_cmdBG.set_values(1, r.binning);
-    const real_range exposure = set.get_exposure_limits();
+    const range_with_default exposure = set.get_exposure_limits();
     EXPECT_NEAR(exposure.min, r.shortest, 1e-12) << r.binning;
     EXPECT_DOUBLE_EQ(exposure.max, 0.0263);
     EXPECT_DOUBLE_EQ(exposure.initial, exposure.min);
@@ -84,7 +84,7 @@ TEST(gen1_line_timing, parameters_give_the_shortest_exposure_by_binning) {
       .timing = {
           .ta = 16e-6, .tb = 16e-6, .tc = 16e-6, .te = 16e-6, .tf = 16e-6, .pixels = 1536, .th = 2.5e-7, .tl = 1e-5}};
   set.m_cmdBG.set_values(1, 4);
-  const real_range exposure = set.get_exposure_limits();
+  const range_with_default exposure = set.get_exposure_limits();
   EXPECT_NEAR(exposure.min, 16e-6 * 3 + 1536 * 2.5e-7 + 1e-5 + 32e-6 * 3, 1e-12);
   EXPECT_DOUBLE_EQ(exposure.max, 0.0263);
 }

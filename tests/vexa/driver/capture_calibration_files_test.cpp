@@ -93,7 +93,7 @@ TEST(capture_calibration_files, a_file_with_too_few_pages_unlike_pages_or_too_sh
 }
 
 TEST(capture_calibration_files, defects_take_the_good_diagonals_or_the_nearest_good_pixels_of_their_lines) {
-  std::vector<defect_entry> defects;
+  std::vector<weighted_defect> defects;
   ASSERT_TRUE(read_defect_list(defect_file({{1, 1}, {0, 2}, {0, 3}}, 3), k_side, k_side, defects));
   ASSERT_EQ(defects.size(), 3u);
   // (1, 1) has all eight neighbours good but (0, 2), a diagonal one: three diagonals serve.

@@ -109,9 +109,9 @@ TEST(host_correction, a_subarray_is_corrected_with_the_calibration_data_under_it
 TEST(host_correction, a_defect_is_the_weighted_mean_of_its_neighbours_inside_the_frame) {
   host_calibration data = uniform_data(0, 1.0, 0, 1);
   // Weights 1, 1, 2 on samples 200, 220, 250: (200 + 220 + 500) / 4 = 230.
-  defect_entry weighted{.x = 1, .y = 1, .weight = {1, 1, 2, 0}, .neighbour = {{{0, 1}, {2, 1}, {1, 0}, {0, 0}}}};
+  weighted_defect weighted{.x = 1, .y = 1, .weight = {1, 1, 2, 0}, .neighbour = {{{0, 1}, {2, 1}, {1, 0}, {0, 0}}}};
   // Every neighbour of (3, 3) lies outside the 3 x 3 subarray at (1, 1).
-  defect_entry cut_off{.x = 3, .y = 3, .weight = {255, 0, 0, 0}, .neighbour = {{{0, 0}, {0, 0}, {0, 0}, {0, 0}}}};
+  weighted_defect cut_off{.x = 3, .y = 3, .weight = {255, 0, 0, 0}, .neighbour = {{{0, 0}, {0, 0}, {0, 0}, {0, 0}}}};
   data.records[0].defects = {weighted};
   std::vector<uint8_t> frame(k_side * k_side, 0);
   frame[1 * k_side + 0] = 200;

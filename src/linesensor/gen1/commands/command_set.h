@@ -76,7 +76,7 @@ struct line_count_limits {
 };
 
 // A range with its default, as the exposure and timing limits are handed around.
-struct real_range {
+struct range_with_default {
   double min = 0;
   double max = 0;
   double step = 0;
@@ -115,7 +115,7 @@ class xcmdset {
   bool step_exposure(double& value, int32_t direction) const;
 
   // The exposure range of the present mode and binning, with its default.
-  real_range get_exposure_limits() const;
+  range_with_default get_exposure_limits() const;
   real_limits get_exposure_limits_brief() const;
   // Recomputes "ET", "SS" and "LS" after a change of mode, binning or timing; false when the
   // exposure range is none.

@@ -33,12 +33,12 @@ double xtiminginfo::get_linetime(const xcmdset& set) const {
   return clocks / set.m_pixelClock;
 }
 
-real_range xtiminginfo::timed_exposure(const xcmdset& set) const {
+range_with_default xtiminginfo::timed_exposure(const xcmdset& set) const {
   const double shortest = get_linetime(set) + (m_exposureOffset ? k_exposureStep : 0);
   return {.min = shortest, .max = m_limits[0], .step = k_exposureStep, .initial = shortest};
 }
 
-real_range xtiminginfo::get_exposure_limits(const xcmdset& set) const {
+range_with_default xtiminginfo::get_exposure_limits(const xcmdset& set) const {
   if (set.is_frame_mode()) {
     const cmd_xlong1& counts = set.m_cmdFB;
     return {.min = counts.range().min * m_frameUnit,
@@ -52,18 +52,18 @@ real_range xtiminginfo::get_exposure_limits(const xcmdset& set) const {
 }
 
 real_limits xtiminginfo::get_exposure_limits_brief(const xcmdset& set) const {
-  const real_range limits = get_exposure_limits(set);
+  const range_with_default limits = get_exposure_limits(set);
   return {limits.min, limits.max, limits.step};
 }
 
-real_range xtiminginfo::get_exposure_range(const xcmdset& set) const {
+range_with_default xtiminginfo::get_exposure_range(const xcmdset& set) const {
   if (set.m_timedByParameters) return timed_exposure(set);
   const real_limits& stored = set.m_cmdET.range();
   return {.min = stored.min, .max = stored.max, .step = stored.step, .initial = set.m_cmdET.default_value()};
 }
 
-real_range xtiminginfo::get_linerate_range(const xcmdset& set) const {
-  const real_range exposure = get_exposure_range(set);
+range_with_default xtiminginfo::get_linerate_range(const xcmdset& set) const {
+  const range_with_default exposure = get_exposure_range(set);
   double lowest = 1 / exposure.max;
   double highest = 1 / (exposure.min - (m_exposureOffset ? exposure.step : 0));
   // The limits stand at binning 1 and 2; binning 3 has none, and the array ends there.
@@ -80,8 +80,8 @@ real_range xtiminginfo::get_linerate_range(const xcmdset& set) const {
   return {.min = lowest, .max = highest, .step = k_rateStep, .initial = highest};
 }
 
-real_range xtiminginfo::get_linespeed_range(const xcmdset& set) const {
-  const real_range rates = get_linerate_range(set);
+range_with_default xtiminginfo::get_linespeed_range(const xcmdset& set) const {
+  const range_with_default rates = get_linerate_range(set);
   const double pitch = xcmdset::get_pixelpitch(set.m_pitchCode);
   const int32_t binning = set.vertical_binning();
   const double fastest = line_speed_of(pitch, binning, rates.max);
@@ -120,7 +120,7 @@ std::optional<size_t> rate_index(int32_t binning) {
 
 double xcmdset::frame_count_unit() const { return m_pixelClock == k_paceClock ? k_longCountUnit : k_shortCountUnit; }
 
-real_range xcmdset::get_exposure_limits() const {
+range_with_default xcmdset::get_exposure_limits() const {
   if (m_timingModel) return m_timingModel->get_exposure_limits(*this);
   if (is_frame_mode() && m_cmdFB.is_available()) {
     const double unit = frame_count_unit();
@@ -140,21 +140,21 @@ real_range xcmdset::get_exposure_limits() const {
 }
 
 real_limits xcmdset::get_exposure_limits_brief() const {
-  const real_range limits = get_exposure_limits();
+  const range_with_default limits = get_exposure_limits();
   return {limits.min, limits.max, limits.step};
 }
 
 bool xcmdset::update_timingranges() {
   if (m_timingModel) {
-    const real_range exposure = m_timingModel->get_exposure_range(*this);
-    const real_range rates = m_timingModel->get_linerate_range(*this);
-    const real_range speeds = m_timingModel->get_linespeed_range(*this);
+    const range_with_default exposure = m_timingModel->get_exposure_range(*this);
+    const range_with_default rates = m_timingModel->get_linerate_range(*this);
+    const range_with_default speeds = m_timingModel->get_linespeed_range(*this);
     m_cmdET.set_range(exposure.min, exposure.max, exposure.step, exposure.initial);
     m_cmdSS.set_range(rates.min, rates.max, rates.step, rates.initial);
     m_cmdLS.set_range(speeds.min, speeds.max, speeds.step, speeds.initial);
     return true;
   }
-  const real_range exposure = get_exposure_limits();
+  const range_with_default exposure = get_exposure_limits();
   // No exposure range gives no line rates; the stored ranges stay.
   if (!(exposure.min > 0) || !(exposure.max > 0)) return false;
   m_cmdET.set_range(exposure.min, exposure.max, exposure.step, exposure.initial);

@@ -26,12 +26,12 @@ class xtiminginfo {
   // Clocks of the binned part of one line.
   int32_t get_lineclocks(const xcmdset& set) const;
   double get_linetime(const xcmdset& set) const;
-  real_range get_exposure_limits(const xcmdset& set) const;
+  range_with_default get_exposure_limits(const xcmdset& set) const;
   real_limits get_exposure_limits_brief(const xcmdset& set) const;
   // The default is that of "ET" unless the timing parameters rule.
-  real_range get_exposure_range(const xcmdset& set) const;
-  real_range get_linerate_range(const xcmdset& set) const;
-  real_range get_linespeed_range(const xcmdset& set) const;
+  range_with_default get_exposure_range(const xcmdset& set) const;
+  range_with_default get_linerate_range(const xcmdset& set) const;
+  range_with_default get_linespeed_range(const xcmdset& set) const;
 
  protected:
   xtiminginfo() = default;
@@ -46,7 +46,7 @@ class xtiminginfo {
  private:
   // The binning of the clock counts: that of "BG" when the camera has it, else 1.
   static int32_t timing_binning(const xcmdset& set);
-  real_range timed_exposure(const xcmdset& set) const;
+  range_with_default timed_exposure(const xcmdset& set) const;
 };
 
 class xtiminginfo_Z50123 : public xtiminginfo {

@@ -49,8 +49,10 @@ constexpr tdi_rates k_fastChannelRates{62, 2262};
 constexpr tdi_rates k_timedModelRates{1000, 8000};
 
 // Exposure ranges of the TDI models without a timing model, in seconds.
-constexpr real_range k_pacedExposure{.min = 0.000736, .max = 0.0263, .step = k_exposureStep, .initial = 0.000736};
-constexpr real_range k_channelExposure304{.min = 0.00077, .max = 0.026315, .step = k_exposureStep, .initial = 0.000736};
+constexpr range_with_default k_pacedExposure{
+    .min = 0.000736, .max = 0.0263, .step = k_exposureStep, .initial = 0.000736};
+constexpr range_with_default k_channelExposure304{
+    .min = 0.00077, .max = 0.026315, .step = k_exposureStep, .initial = 0.000736};
 constexpr double k_fastShortest304 = 0.000474;
 constexpr double k_fastShortest = 0.000442;
 constexpr double k_fastLongest = 0.016129;
@@ -130,13 +132,13 @@ void setup_line_rate(xcmdset& set, const speed_plan& plan, double pitch, const h
     const tdi_rates rates = tdi_rate_span(set);
     rate.set_range(rates.low, rates.high, k_rateStep, rates.high);
   } else if (set.m_timingModel) {
-    const real_range rates = set.m_timingModel->get_linerate_range(set);
+    const range_with_default rates = set.m_timingModel->get_linerate_range(set);
     rate.set_range(rates.min, rates.max, rates.step, rates.max);
   }
   rate.set_direction(line_direction::forward);
 }
 
-real_range tdi_exposure(const xcmdset& set) {
+range_with_default tdi_exposure(const xcmdset& set) {
   if (set.m_sensorClass == sensor_class::tdi_paced) return k_pacedExposure;
   if (set.m_connection == connection_code::grabber_channel)
     return set.is_firmware_304() ? k_channelExposure304 : k_pacedExposure;
@@ -145,7 +147,7 @@ real_range tdi_exposure(const xcmdset& set) {
 }
 
 void setup_exposure(xcmdset& set) {
-  real_range exposure;
+  range_with_default exposure;
   if (set.m_timingModel) {
     exposure = set.m_timingModel->get_exposure_range(set);
   } else if (!set.is_tdi()) {

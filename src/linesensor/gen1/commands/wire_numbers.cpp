@@ -14,12 +14,6 @@ constexpr double k_thousandths = 1000.0;
 
 }  // namespace
 
-void append_int(std::string& text, int64_t value) {
-  char digits[24];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end);
-}
-
 void append_fixed3(std::string& text, double value) {
   if (!std::isfinite(value)) value = 0;
   char digits[400];

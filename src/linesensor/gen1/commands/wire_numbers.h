@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_parse.h"
+
 namespace zyra {
 
-// Decimal integer, as "%d" writes it.
-void append_int(std::string& text, int64_t value);
+// Decimal integers go out through `append_int` of base/text_parse.h.
+
 // Three decimals, as "%.3f" writes them; a value that is not finite goes out as 0.
 void append_fixed3(std::string& text, double value);
 // The value printed with three decimals and read back.
