@@ -14,7 +14,8 @@ result command_retry(const retry_rule& rule, const std::function<result()>& exch
     if (sent.failed()) {
       last = sent;
       if (is_transient_transport_error(sent)) {
-        if (rule.pause) rule.pause(retry_rule::k_transient_pause_ms);
+        const bool last_attempt = attempt + 1 == rule.attempts;
+        if (rule.pause && (rule.pausesAfterLast || !last_attempt)) rule.pause(retry_rule::k_transient_pause_ms);
         continue;
       }
       if (rule.otherErrors == other_transport_error::ends_loop) return sent;
