@@ -1,5 +1,7 @@
 #include "linesensor/gen1/command_transport.h"
 
+#include <array>
+
 #include "viewcore/toolkit/command_retry.h"
 
 namespace zyra {
@@ -8,7 +10,32 @@ namespace {
 
 constexpr char k_lineEnd = '\r';
 
+struct access_bit {
+  xcmd_flag command;
+  prop_attr property;
+};
+constexpr std::array<access_bit, 7> k_accessBits{{
+    {xcmd_flag::readable, prop_attr::readable},
+    {xcmd_flag::writable, prop_attr::writable},
+    {xcmd_flag::attr_volatile, prop_attr::is_volatile},
+    {xcmd_flag::attr_needs_device, prop_attr::needs_device},
+    {xcmd_flag::attr_ready_access, prop_attr::ready_access},
+    {xcmd_flag::attr_busy_access, prop_attr::busy_access},
+    {xcmd_flag::attr_write_always, prop_attr::write_always},
+}};
+
 }  // namespace
+
+flags<prop_attr> command_access(const xcommand& command) {
+  flags<prop_attr> word;
+  for (const access_bit& bit : k_accessBits)
+    if (command.m_flags.has(bit.command)) word |= bit.property;
+  return word;
+}
+
+void apply_command_access(zyra_property& property, const xcommand& command) {
+  static_cast<void>(property.set_attribute(command_access(command)));
+}
 
 template <typename Judge>
 bool line_transport::exchange_with_retries(result& status, const xcommand& command, std::string_view text,

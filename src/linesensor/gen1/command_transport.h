@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "linesensor/gen1/commands/command_set.h"
+#include "viewcore/property.h"
 
 namespace zyra {
 
@@ -29,6 +30,11 @@ class line_link {
  protected:
   ~line_link() = default;
 };
+
+// The attributes that a command's flags give the property it serves: readable and writable when
+// the camera has the command, and the attribute bits the setup gave it.
+flags<prop_attr> command_access(const xcommand& command);
+void apply_command_access(zyra_property& property, const xcommand& command);
 
 class line_transport {
  public:

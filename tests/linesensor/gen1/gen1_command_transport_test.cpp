@@ -140,3 +140,33 @@ TEST_F(transport_fixture, a_raw_text_is_one_exchange_with_the_suffix) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+TEST(gen1_command_access, flags_become_property_attributes) {
+  struct row {
+    flags<xcmd_flag> command;
+    uint32_t attributes;
+  } rows[] = {
+      {{}, 0},
+      {xcmd_flag::readable, 0x10000},
+      {xcmd_flag::readable | xcmd_flag::writable, 0x30000},
+      {xcmd_flag::attr_volatile | xcmd_flag::attr_needs_device, 0x280000},
+      {xcmd_flag::attr_ready_access | xcmd_flag::attr_busy_access | xcmd_flag::attr_write_always, 0x3400},
+      {xcmd_flag::pending, 0},  // the view's own mark stays with the command
+  };
+  for (const row& r : rows) {
+    cmd_xlong1 command{"VO"};
+    command.m_flags = r.command;
+    EXPECT_EQ(command_access(command).value(), r.attributes) << r.command.value();
+  }
+  xcmdset set;
+  zyra_property property;
+  apply_command_access(property, set.m_cmdSR);
+  EXPECT_TRUE(property.get_attribute().has(prop_attr::readable));
+  EXPECT_TRUE(property.get_attribute().has(prop_attr::writable));
+}
+
+}  // namespace
+}  // namespace zyra
