@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "base/text_parse.h"
+#include "base/whole_number.h"
+#include "bridge/grab_object.h"
+#include "frames/frame_layout.h"
 #include "linesensor/gen1/command_transport.h"
 #include "linesensor/gen1/commands/command_set.h"
 
@@ -206,6 +209,23 @@ void parse_model_text(const xcmdset& set, line_identity& identity) {
     return;
   }
   identity.outputBits = bits_of(k_tdiBits, set.m_cmdCB.int_value(), identity.outputBits);
+}
+
+void negotiate_line_counts(grabbase3& grabber, xcmdset& set, const imageformat& format, int32_t headerBytes) {
+  if (set.m_lines.max == 0) return;
+  struct {
+    int32_t min, max, step, rowBytes;
+  } layout{set.m_lines.min, set.m_lines.max, set.m_lines.step,
+           saturated_int(imageformat_rowbytes(format, set.m_sensorWidth))};
+  static_assert(sizeof layout == 16);
+  if (!grabber.getblock_item2002042(&layout)) layout = {};
+  set.m_lines.min = layout.min;
+  set.m_lines.max = std::min(set.m_lines.max, layout.max);
+  set.m_lines.step = layout.step;
+  // Without a row size (a refused width) there are no rows for the header to take.
+  if (headerBytes <= 0 || layout.rowBytes <= 0) return;
+  const int64_t headerRows = (int64_t{headerBytes} + layout.rowBytes - 1) / layout.rowBytes;
+  set.m_lines.max = saturated_int(set.m_lines.max - headerRows * set.m_lines.step);
 }
 
 void fill_identity_texts(const xcmdset& set, line_identity& identity) {

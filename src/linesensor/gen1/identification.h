@@ -11,8 +11,10 @@
 
 namespace zyra {
 
+class grabbase3;
 class line_transport;
 class xcmdset;
+struct imageformat;
 
 // What the view keeps of the camera's identity.
 struct line_identity {
@@ -40,6 +42,9 @@ bool init_device(line_transport& transport, xcmdset& set, line_kind kind, bool c
 void read_camera_info(line_transport& transport, xcmdset& set, flags<line_family_flag> family, line_identity& identity);
 // Bit depth, pitch code, model base and pixel divisor from the model text and the reports.
 void parse_model_text(const xcmdset& set, line_identity& identity);
+// The line counts that the grabber allows for rows of the device pixel format; a frame header
+// takes whole rows off the largest count. Nothing changes for a model without line counts.
+void negotiate_line_counts(grabbase3& grabber, xcmdset& set, const imageformat& format, int32_t headerBytes);
 // The model with its heads and the camera id, each cut to its field.
 void fill_identity_texts(const xcmdset& set, line_identity& identity);
 

@@ -144,3 +144,74 @@ TEST(gen1_identification, the_model_text_gives_divisor_pitch_and_bits) {
 
 }  // namespace
 }  // namespace zyra
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "bridge/grab_object.h"
+#include "frames/image_format.h"
+
+namespace zyra {
+namespace {
+
+// A grabber that answers the device-buffer layout with its own values, or fails it.
+class layout_grabber final : public grabbase3 {
+ public:
+  std::optional<std::array<int32_t, 4>> answer;  // none: the request fails
+  std::array<int32_t, 4> asked{};
+
+  result call_grabproc(void* request) override {
+    grab_header head{};
+    std::memcpy(&head, request, sizeof head);
+    auto& block = *static_cast<grab_block*>(request);
+    if (head.code != GRABREQ_GETBLOCK || block.item != GRABITEM_DEVICEBUFFER_LAYOUT || block.length != 16)
+      return ZYRAERR_INVALIDPARAM;
+    std::memcpy(asked.data(), block.data, sizeof asked);
+    if (!answer.has_value()) return ZYRAERR_CAMERAREADFAIL;
+    std::memcpy(block.data, answer->data(), sizeof *answer);
+    return ZYRA_OK;
+  }
+  void lock_bridge() override {}
+  void unlock_bridge() override {}
+  std::unique_ptr<grabbase3> open_subchannel(int32_t, int32_t) override { return nullptr; }
+  bool matches_channel(const grabbase3*, int32_t) override { return false; }
+};
+
+TEST(gen1_identification, the_grabber_narrows_the_line_counts) {
+  const imageformat mono8{.code = pixelcode::mono8};
+  struct row {
+    const char* what;
+    int32_t width;
+    std::optional<std::array<int32_t, 4>> answer;
+    int32_t header;
+    line_count_limits expected;
+  } rows[] = {
+      {"echoed", 2048, std::array<int32_t, 4>{1, 7000, 1, 2048}, 0, {1, 7000, 1, 128}},
+      {"narrowed", 2048, std::array<int32_t, 4>{2, 4000, 2, 2048}, 0, {2, 4000, 2, 128}},
+      {"a wider answer keeps the model's", 2048, std::array<int32_t, 4>{1, 9000, 1, 2048}, 0, {1, 7000, 1, 128}},
+      {"a header of one and a half rows", 2048, std::array<int32_t, 4>{1, 7000, 2, 2048}, 3072, {1, 6996, 2, 128}},
+      {"a refused width has no rows", 0, std::array<int32_t, 4>{1, 7000, 1, 0}, 3072, {1, 7000, 1, 128}},
+      {"a failed request", 2048, std::nullopt, 3072, {0, 0, 0, 128}},
+  };
+  for (const row& r : rows) {
+    xcmdset set;
+    set.m_sensorWidth = r.width;
+    set.m_lines = {1, 7000, 1, 128};
+    layout_grabber grabber;
+    grabber.answer = r.answer;
+    negotiate_line_counts(grabber, set, mono8, r.header);
+    EXPECT_EQ(grabber.asked, (std::array<int32_t, 4>{1, 7000, 1, r.width})) << r.what;
+    EXPECT_EQ(set.m_lines.min, r.expected.min) << r.what;
+    EXPECT_EQ(set.m_lines.max, r.expected.max) << r.what;
+    EXPECT_EQ(set.m_lines.step, r.expected.step) << r.what;
+  }
+  // A model without line counts asks nothing.
+  xcmdset none;
+  layout_grabber grabber;
+  negotiate_line_counts(grabber, none, mono8, 0);
+  EXPECT_EQ(grabber.asked, (std::array<int32_t, 4>{}));
+}
+
+}  // namespace
+}  // namespace zyra
