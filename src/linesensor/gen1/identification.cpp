@@ -12,6 +12,7 @@
 #include "frames/frame_layout.h"
 #include "linesensor/gen1/command_transport.h"
 #include "linesensor/gen1/commands/command_set.h"
+#include "viewcore/toolkit/view_identity.h"
 
 namespace zyra {
 
@@ -138,6 +139,22 @@ void parse_model_code(std::string_view model, line_identity& identity) {
 }
 
 }  // namespace
+
+int32_t channel_api_level(const property2_values& key, int32_t moduleLevel) {
+  constexpr int32_t k_olderSet = 220;
+  constexpr int32_t k_newerSet = 310;
+  const int32_t asked = key.enable.value_or(moduleLevel);
+  if (asked == 0 && key.disable.value_or(0) != 0) return k_olderSet;
+  const int32_t level = asked == 0 ? moduleLevel : asked;
+  if (level == 1 || level >= k_newerSet) return k_newerSet;
+  return std::max(level, k_olderSet);
+}
+
+int32_t opened_api_level(int32_t level, const xcmdset& set) {
+  constexpr int32_t k_olderSet = 220;
+  if (set.m_modelApiLevel < xcmdset::k_apiLevel320) level = k_olderSet;
+  return std::max(level, set.get_min_apilevel());
+}
 
 bool init_device(line_transport& transport, xcmdset& set, line_kind kind, bool calibrating) {
   if (!calibrating) {

@@ -11,6 +11,7 @@
 
 namespace zyra {
 
+struct property2_values;
 class grabbase3;
 class line_transport;
 class xcmdset;
@@ -30,6 +31,14 @@ struct line_identity {
   std::string modelText;  // the model, and the heads attached to it
   std::string cameraId;   // "S/N: " and the serial number
 };
+
+// The property level of a camera found on a channel: the key's "enable.property2" (the module's
+// level without it), or the older set when it is 0 and "disable.property2" is not; then 1 and
+// levels from 310 are 310, levels to 220 are 220.
+int32_t channel_api_level(const property2_values& key, int32_t moduleLevel);
+// The level once the firmware is known: firmware below level 320 has the older set, and no
+// camera goes below the command set's minimum.
+int32_t opened_api_level(int32_t level, const xcmdset& set);
 
 // The status that says the camera cannot start.
 inline constexpr int32_t k_lineStatusNotReady = 20;

@@ -215,3 +215,38 @@ TEST(gen1_identification, the_grabber_narrows_the_line_counts) {
 
 }  // namespace
 }  // namespace zyra
+
+#include "viewcore/toolkit/view_identity.h"
+
+namespace zyra {
+namespace {
+
+TEST(gen1_identification, property_levels_from_the_channel_key_and_the_firmware) {
+  struct row {
+    std::optional<int32_t> enable;
+    std::optional<int32_t> disable;
+    int32_t module;
+    int32_t level;
+  } rows[] = {
+      {1, std::nullopt, 220, 310},
+      {250, std::nullopt, 310, 250},
+      {200, std::nullopt, 310, 220},
+      {0, 1, 310, 220},
+      {0, 0, 250, 250},
+      {std::nullopt, 1, 400, 310},
+      {std::nullopt, std::nullopt, 0, 220},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(channel_api_level({.enable = r.enable, .disable = r.disable}, r.module), r.level)
+        << r.enable.value_or(-1) << " " << r.disable.value_or(-1) << " " << r.module;
+  xcmdset set;
+  set.m_minApiLevel = xcmdset::k_minApiLevel;
+  set.m_modelApiLevel = xcmdset::k_apiLevel320;
+  EXPECT_EQ(opened_api_level(320, set), 320);
+  EXPECT_EQ(opened_api_level(250, set), 310);
+  set.m_modelApiLevel = 0;  // older firmware
+  EXPECT_EQ(opened_api_level(320, set), 310);
+}
+
+}  // namespace
+}  // namespace zyra
