@@ -1,6 +1,7 @@
 #include "sim/bridge/sim_models.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <string>
 
@@ -269,6 +270,28 @@ const sim_model* find_sim_model(std::string_view name) {
   return found == all.end() ? nullptr : &*found;
 }
 
+namespace {
+
+// A name that no row has makes no camera. The line on standard error names it and offers the
+// names that begin most like it, or every name when none begins like it.
+void refuse_unknown_model(std::string_view name) {
+  const auto shared = [name](std::string_view known) {
+    const auto [end, ignored] = std::mismatch(name.begin(), name.end(), known.begin(), known.end());
+    return static_cast<std::size_t>(end - name.begin());
+  };
+  std::size_t closest = 0;
+  for (const sim_model& model : all_models()) closest = std::max(closest, shared(model.name));
+  std::string offered;
+  for (const sim_model& model : all_models()) {
+    if (shared(model.name) == closest) offered.append(offered.empty() ? "" : ", ").append(model.name);
+  }
+  std::fprintf(stderr, "brgsim: no simulated model \"%.*s\" (zyra-capture models lists them); %s: %s\n",
+               static_cast<int>(name.size()), name.data(), closest > 0 ? "the nearest names it knows" : "it knows",
+               offered.c_str());
+}
+
+}  // namespace
+
 std::vector<sim_camera> parse_sim_cameras(const char* text) {
   std::vector<sim_camera> cameras;
   std::string_view rest = text != nullptr ? text : "";
@@ -284,7 +307,10 @@ std::vector<sim_camera> parse_sim_cameras(const char* text) {
     const std::string_view named = item.substr(0, at);
     const std::size_t equals = named.find('=');
     const sim_model* model = find_sim_model(named.substr(0, equals));
-    if (model == nullptr) continue;
+    if (model == nullptr) {
+      refuse_unknown_model(named.substr(0, equals));
+      continue;
+    }
     const std::string_view firmware = at == std::string_view::npos ? model->firmware : item.substr(at + 1);
     const std::string_view answered = equals == std::string_view::npos ? std::string_view() : named.substr(equals + 1);
     cameras.push_back({model, std::string(firmware), std::string(answered)});

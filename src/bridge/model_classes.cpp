@@ -29,11 +29,11 @@ struct named_class {
 };
 constexpr named_class k_namedClasses[] = {
     {.pattern = "Z50171", .modelClass = model_class::special_line_registers},
-    {.pattern = "Z50186", .modelClass = model_class::special_line_dictionary},
-    {.pattern = "Z50192", .modelClass = model_class::special_line_dictionary},
-    {.pattern = "Z50191-10C", .modelClass = model_class::special_line_text},
-    {.pattern = "Z50191-20C", .modelClass = model_class::special_line_text},
-    {.pattern = "Z50191-30C", .modelClass = model_class::special_line_text},
+    {.pattern = "Z50186", .modelClass = model_class::special_line_text},
+    {.pattern = "Z50192", .modelClass = model_class::special_line_text},
+    {.pattern = "Z50191-10C", .modelClass = model_class::special_line_dictionary},
+    {.pattern = "Z50191-20C", .modelClass = model_class::special_line_dictionary},
+    {.pattern = "Z50191-30C", .modelClass = model_class::special_line_dictionary},
     {.pattern = "CMOS-AIS-001", .modelClass = model_class::command_set},
 };
 

@@ -21,10 +21,10 @@ enum class model_class : int32_t {
   iidc2 = 13,
   line_sensor_gen2_cmd = 15,
   line_sensor_gen2_usb = 17,
-  special_line_registers = 20,  // register commands
-  special_line_dictionary = 21,
-  special_line_text = 23,
-  command_set = 24,  // "CMOS-AIS-001"
+  special_line_registers = 20,   // register commands
+  special_line_text = 21,        // text commands: Z50186 and Z50192
+  special_line_dictionary = 23,  // register dictionaries: the Z50191 models
+  command_set = 24,              // "CMOS-AIS-001"
   confocal_unit = 22,
 };
 

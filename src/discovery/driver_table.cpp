@@ -5,13 +5,20 @@
 
 #include "base/registry.h"
 #include "bridge/vexa_identify.h"
+#include "flatpanel/described/described_view.h"
+#include "flatpanel/panel_view.h"
 #include "iidc/iidc_view.h"
 #include "iidc2/gen1/view.h"
+#include "linesensor/gen2cmd/cmd_view_factory.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
 #include "simpleviews/file_playback_view.h"
 #include "simpleviews/genicam/genicam_view.h"
 #include "simpleviews/usb_feature_view.h"
+#include "specialline/dictionary_view.h"
+#include "specialline/register_view.h"
+#include "specialline/sensor_view.h"
+#include "specialline/text_view.h"
 #include "vexa/driver/vexa_view.h"
 
 namespace zyra {
@@ -87,6 +94,41 @@ std::unique_ptr<viewbase> create_iidc_1394(const driver_request& request) {
   return view1394win_create(request.grabber, *request.options, request.apiLevel);
 }
 
+// The text-command area camera, by the model its channel names.
+std::unique_ptr<viewbase> create_special_text(const driver_request& request) {
+  return viewdept32::create(request.grabber, request.model);
+}
+
+// A register-command line camera, whose dictionary its model chooses.
+std::unique_ptr<viewbase> create_special_dictionary(const driver_request& request) {
+  return viewdept43_create(request.grabber, request.model);
+}
+
+// A register-protocol line camera, identified from its channel key.
+std::unique_ptr<viewbase> create_special_registers(const driver_request& request) {
+  return viewdept46::create(request.keyText, request.grabber);
+}
+
+// The sensor-command camera, with the reply its model query gave.
+std::unique_ptr<viewbase> create_command_set(const driver_request& request) {
+  return view_cmd::create(request.grabber, request.model, request.commandReply != nullptr ? request.commandReply : "");
+}
+
+// A flat panel is identified on the channel's serial line by its view, with the full options.
+std::unique_ptr<viewbase> create_flat_panel(const driver_request& request) {
+  return viewfps_create(request.keyText, request.options, request.grabber);
+}
+
+// A sensor that its bridge describes opens from the bridge's record and description.
+std::unique_ptr<viewbase> create_described_sensor(const driver_request& request) {
+  return view_arpapi_create(request.keyText, request.grabber);
+}
+
+// A second-generation line sensor is identified on the channel's serial line by its own factory.
+std::unique_ptr<viewbase> create_line_sensor_gen2(const driver_request& request) {
+  return viewxline2cmd_create(request.keyText, request.options, request.grabber, request.apiLevel);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -98,6 +140,13 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::serial_vexa, .create = create_vexa},
     {.key = driver_key::iidc_1394, .create = create_iidc_1394, .options = options_form::plain},
     {.key = driver_key::iidc2, .create = create_iidc2, .options = options_form::plain},
+    {.key = driver_key::serial_special_text, .create = create_special_text},
+    {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},
+    {.key = driver_key::serial_special_registers, .create = create_special_registers},
+    {.key = driver_key::serial_command_set, .create = create_command_set},
+    {.key = driver_key::flat_panel, .create = create_flat_panel, .options = options_form::full},
+    {.key = driver_key::described_sensor, .create = create_described_sensor},
+    {.key = driver_key::serial_line_sensor_gen2, .create = create_line_sensor_gen2},
 };
 
 }  // namespace

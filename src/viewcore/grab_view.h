@@ -125,6 +125,11 @@ ZYRA_FLAG_ENUM(imageproc_flag)
 // Progress of a dark or shading calibration capture; its low five bits equal to 4 mean done.
 enum class calib_state : uint32_t {
   idle = 0,
+  none_selected = 0x10000001,  // a capture mode that calibrates nothing
+  dark_selected = 0x20000001,  // chosen, or its start failed
+  dark_failed = 0x20000008,    // ended without the camera's confirmation
+  shading_selected = 0x40000001,
+  shading_failed = 0x40000008,
   dark_requested = 0x20000002,
   dark_sampled = 0x20000010,
   dark_done = 0x20000004,

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/module_context.h"
+#include "base/whole_number.h"
 #include "frames/frame_copier.h"
 #include "frames/image_format.h"
 #include "viewcore/value_texts.h"
@@ -253,6 +254,21 @@ result viewbase::exec_textcommand(const char* command, char* reply, int32_t repl
       reply[0] = '\0';  // a reply buffer too small for the version gets an empty text
   }
   return ZYRA_OK;
+}
+
+module_version parse_required_version(std::string_view text) {
+  constexpr int64_t k_radix = 10;
+  std::array<int32_t, 3> numbers{};
+  size_t part = 0;
+  for (const char c : text) {
+    if (c == '\0') break;
+    if (c >= '0' && c <= '9') {
+      numbers[part] = saturated_int(numbers[part] * k_radix + (c - '0'));
+      continue;
+    }
+    if (++part == numbers.size()) break;
+  }
+  return {.major = numbers[0], .minor = numbers[1], .build = numbers[2]};
 }
 
 bool viewbase::is_moduleversion_atleast(const module_version& required) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/flags.h"
@@ -132,6 +133,11 @@ struct module_version {
   int32_t minor;
   int32_t build;
 };
+
+// A required module version from its text: digits build the current number (saturating at
+// 2^31 - 1), any other character moves on to the next one, and the text ends after the third
+// number or at a zero byte.
+module_version parse_required_version(std::string_view text);
 
 // Frame-processing parameters of the host-side processings 16 and 32.
 struct frameproc_params {

@@ -18,8 +18,8 @@ TEST(ModelClasses, FirstMatchingListDecidesAndAnyOtherModelIsVexa) {
            row{"Z50104-12", model_class::flat_panel},
            row{"Vantrel FPS", model_class::flat_panel},
            row{"Z50171", model_class::special_line_registers},
-           row{"Z50192", model_class::special_line_dictionary},
-           row{"Z50191-20C", model_class::special_line_text},
+           row{"Z50192", model_class::special_line_text},
+           row{"Z50191-20C", model_class::special_line_dictionary},
            row{"CMOS-AIS-001", model_class::command_set},
            // The whole names admit nothing after them, a carriage return aside.
            row{"Z50191-10CX", model_class::vexa},

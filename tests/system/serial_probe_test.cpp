@@ -68,19 +68,25 @@ constexpr probed_camera k_probed[] = {
     // speak the VEXA commands.
     {"serial38400", -1, "< CAI T Z6115-12", 0},
     {"serial9600=Z6115-12", -1, "< CAI T Z6115-12", 0},
+    // A flat-panel-class model, whose identification, on the traced exchanges, finds no row of the
+    // sensor table; found at 9600 baud, it does not answer the identification at the panels' 38400.
+    {"serial38400=Z50104-12", -1, "< CAI T Z50104-12", 0},
+    {"serial9600=Z50104-12", -1, "> ?CAI T", 0},
     // The classes whose drivers are not here: the model is taken and no camera follows.
     {"serial9600", k_inquiriesAt9600, nullptr, 0},
     {"serial38400=Z6129-01", k_inquiriesAt38400, nullptr, 0},
     {"serial38400=Z50126-321", k_inquiriesAt38400, nullptr, 0},
     {"serial9600=Z50126-321", k_inquiriesAt9600, nullptr, 0},
-    {"serial38400=Z50104-12", k_inquiriesAt38400, nullptr, 0},
-    {"serial9600=Z50104-12", k_inquiriesAt9600, nullptr, 0},
-    {"serial38400=Z50171", k_inquiriesAt38400, nullptr, 0},
-    {"serial9600=Z50171", k_inquiriesAt9600, nullptr, 0},
-    {"serial38400=Z50192", k_inquiriesAt38400, nullptr, 0},
-    {"serial9600=Z50192", k_inquiriesAt9600, nullptr, 0},
-    {"serial38400=Z50191-20C", k_inquiriesAt38400, nullptr, 0},
-    {"serial9600=Z50191-20C", k_inquiriesAt9600, nullptr, 0},
+    // The text and register dictionary cameras open on the model alone and send nothing before
+    // their property lists are built.
+    {"serial38400=Z50192", k_inquiriesAt38400, nullptr, 1, "Z50192"},
+    {"serial9600=Z50192", k_inquiriesAt9600, nullptr, 1, "Z50192"},
+    {"serial38400=Z50191-20C", k_inquiriesAt38400, nullptr, 1, "Z50191-20C"},
+    {"serial9600=Z50191-20C", k_inquiriesAt9600, nullptr, 1, "Z50191-20C"},
+    // The register line camera asks for its model again at its own line rate; a camera that
+    // answers nothing else gives no camera.
+    {"serial38400=Z50171", k_inquiriesAt38400 + 1, "< CAI T Z50171", 0},
+    {"serial9600=Z50171", k_inquiriesAt9600 + 1, "> ?CAI T", 0},
     // A command-set camera is asked for its command set before its view; this one keeps silent.
     {"serial38400=CMOS-AIS-001", k_inquiriesAt38400, nullptr, 0, "?CHP"},
     {"serial9600=CMOS-AIS-001", k_inquiriesAt9600, nullptr, 0, "?CHP"},

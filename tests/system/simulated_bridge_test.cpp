@@ -432,6 +432,8 @@ TEST(simulated_settings, well_formed_settings_say_what_they_ask) {
 // well-formed one fails the n-th request of its code on any channel.
 class simulated_bridge_failing : public simulated_bridge {
  protected:
+  // Only the setting under test speaks on standard error: an unknown model would be named there.
+  simulated_bridge_failing() { m_cameras = "analog"; }
   void SetUp() override {
     platform::set_environment("ZYRA_SIM_FAIL_REQUEST", m_setting);
     testing::internal::CaptureStderr();
@@ -474,6 +476,7 @@ TEST_F(simulated_bridge_misfailing, a_malformed_setting_fails_nothing_and_says_s
 // standard error and every channel opens with its record unchanged.
 class simulated_bridge_words : public simulated_bridge {
  protected:
+  simulated_bridge_words() { m_cameras = "analog"; }
   void SetUp() override {
     platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", m_words);
     testing::internal::CaptureStderr();

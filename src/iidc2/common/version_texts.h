@@ -21,10 +21,6 @@ void copy_camera_text(std::span<char> destination, std::span<const uint8_t> sour
 // The required version that asks for nothing.
 inline constexpr std::string_view no_required_version = "00.00.0000";
 
-// Three numbers: digits build the current number (saturating at 2^31 - 1), any other character moves
-// on to the next one, and the text ends after the third.
-module_version parse_required_version(std::string_view text);
-
 // The first entry of a newest-first list that the camera's version reaches when compared over the
 // entry's length; null when none is reached.
 const char* choose_limited_version(std::string_view cameraVersion, std::span<const char* const> newestFirst);

@@ -48,7 +48,7 @@ bool line_transport::exchange_with_retries(result& status, const xcommand& comma
   const retry_rule rule{.attempts = command.m_retryCount,
                         .otherErrors = other_transport_error::ends_loop,
                         .pause = [this](int64_t ms) { m_link.sleep_ms(ms); },
-                        .pausesAfterLast = false};
+                        .pauseAfterLastTry = false};
   status = command_retry(
       rule,
       [&] {

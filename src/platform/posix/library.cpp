@@ -85,6 +85,10 @@ std::string own_module_path() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&own_module_marker), &info) == 0 || info.dli_fname == nullptr) return {};
   char resolved[PATH_MAX];
+  // A program started through PATH is named as it was typed, with no folder: its file is the
+  // process's own.
+  const bool startedByName = std::string_view(info.dli_fname).find('/') == std::string_view::npos;
+  if (startedByName && ::realpath("/proc/self/exe", resolved) != nullptr) return resolved;
   if (::realpath(info.dli_fname, resolved) == nullptr) return info.dli_fname;
   return resolved;
 }

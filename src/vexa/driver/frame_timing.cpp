@@ -35,20 +35,6 @@ constexpr int32_t k_shadingCalibCapture = 4;
 // The frame-bundle layouts whose direct tap readout is no primary-buffer layout.
 constexpr uint32_t k_directTapCode = 0x24;
 
-// Up to three decimal numbers, any other character moving on to the next one.
-module_version parse_required_version(std::string_view text) {
-  std::array<int32_t, 3> numbers{};
-  size_t part = 0;
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9') {
-      numbers[part] = saturated_int(int64_t{numbers[part]} * 10 + (ch - '0'));
-      continue;
-    }
-    if (++part == numbers.size()) break;
-  }
-  return {.major = numbers[0], .minor = numbers[1], .build = numbers[2]};
-}
-
 // Line-sensor captures that run a calibration with a one-frame buffer of the capture's own bundle
 // height.
 constexpr std::array<capture_kind, 5> k_reconfiguredKinds = {

@@ -18,6 +18,10 @@ class calibration_poller::worker final : public qThread {
       look_first();
       return;
     }
+    if (m_owner.m_firstLook == poller_first_look::at_once_ends_on_answer) {
+      look_until_answer();
+      return;
+    }
     while (true) {
       if (!interval_passed()) return;  // stopped
       const calibration_poll state = m_owner.m_poll();
@@ -48,6 +52,18 @@ class calibration_poller::worker final : public qThread {
     }
   }
 
+  // A look, wound up at once when it tells the end, else the interval, unless a stop came.
+  void look_until_answer() {
+    while (true) {
+      const calibration_poll state = m_owner.m_poll();
+      if (state != calibration_poll::running) {
+        m_owner.finish_once(state);
+        return;
+      }
+      if (!interval_passed()) return;
+    }
+  }
+
   calibration_poller& m_owner;
 };
 
@@ -63,6 +79,7 @@ bool calibration_poller::start() {
     std::lock_guard<std::mutex> held(m_finishLock);
     m_finished = false;
   }
+  m_stopRequested.store(false, std::memory_order_release);
   m_running.store(true, std::memory_order_release);
   m_worker = std::make_unique<worker>(*this);
   if (m_worker->start()) return true;
@@ -94,6 +111,11 @@ void calibration_poller::cancel() {
   m_running.store(false, std::memory_order_release);
 }
 
+void calibration_poller::cancel_waiting() {
+  join_waiting();
+  cancel();
+}
+
 bool calibration_poller::finish_once(calibration_poll state) {
   {
     std::lock_guard<std::mutex> held(m_finishLock);
@@ -107,8 +129,17 @@ bool calibration_poller::finish_once(calibration_poll state) {
 }
 
 void calibration_poller::join() {
+  m_stopRequested.store(true, std::memory_order_release);
   if (m_worker == nullptr) return;
   m_worker->stop(nullptr, false);
+  m_worker.reset();
+}
+
+void calibration_poller::join_waiting() {
+  m_stopRequested.store(true, std::memory_order_release);
+  if (m_worker == nullptr) return;
+  m_worker->stop(nullptr, false);  // asks the thread to end; its wait is bounded
+  m_worker->wait_ended(platform::wait_infinite);
   m_worker.reset();
 }
 

@@ -25,9 +25,10 @@ enum class poller_stop {
 
 // When the thread takes its first look.
 enum class poller_first_look {
-  after_interval,  // one interval after the start; an answer that the calibration ended winds up at once
-  at_once,         // as it starts; after an answer that it ended, the interval still passes before the
-                   // winding-up, which a stop only hastens
+  after_interval,          // one interval after the start; an answer that the calibration ended winds up at once
+  at_once,                 // as it starts; after an answer that it ended, the interval still passes before the
+                           // winding-up, which a stop only hastens
+  at_once_ends_on_answer,  // as it starts, and an answer that it ended winds up at once
 };
 
 inline constexpr uint32_t calibration_poll_interval_ms = 100;
@@ -51,6 +52,12 @@ class calibration_poller {
   void stop();
   // Joins the thread without winding up, for an owner that is going away.
   void cancel();
+  // The same, waiting for the thread however long its look takes: for an owner whose look may
+  // outlast the bounded wait of a stop and whose state goes away after this.
+  void cancel_waiting();
+  // Whether a stop or cancel has been asked for since the run started: a look that retries asks
+  // this between its tries.
+  bool stop_requested() const { return m_stopRequested.load(std::memory_order_acquire); }
   // Whether a run has not yet been wound up or stopped.
   bool running() const { return m_running.load(std::memory_order_acquire); }
 
@@ -59,6 +66,7 @@ class calibration_poller {
   // Winds up once a run; true for the call that did it.
   bool finish_once(calibration_poll state);
   void join();
+  void join_waiting();
 
   poll_fn m_poll;
   finish_fn m_finish;
@@ -67,6 +75,7 @@ class calibration_poller {
   std::mutex m_finishLock;  // orders the winding-up between the thread and a stop
   bool m_finished = true;   // guarded by m_finishLock
   std::atomic<bool> m_running{false};
+  std::atomic<bool> m_stopRequested{false};
   std::unique_ptr<worker> m_worker;
 };
 

@@ -1,5 +1,7 @@
 #include "viewcore/toolkit/command_retry.h"
 
+#include <utility>
+
 namespace zyra {
 
 bool is_transient_transport_error(result code) {
@@ -9,13 +11,15 @@ bool is_transient_transport_error(result code) {
 result command_retry(const retry_rule& rule, const std::function<result()>& exchange,
                      const std::function<result()>& check) {
   result last = ZYRAERR_INVALIDPARAM;
+  bool pause_due = false;
   for (int32_t attempt = 0; attempt < rule.attempts; ++attempt) {
+    if (attempt > 0 && rule.keepTrying && !rule.keepTrying()) return last;
+    if (std::exchange(pause_due, false) && rule.pause) rule.pause(retry_rule::k_transient_pause_ms);
     const result sent = exchange();
     if (sent.failed()) {
       last = sent;
       if (is_transient_transport_error(sent)) {
-        const bool last_attempt = attempt + 1 == rule.attempts;
-        if (rule.pause && (rule.pausesAfterLast || !last_attempt)) rule.pause(retry_rule::k_transient_pause_ms);
+        pause_due = true;
         continue;
       }
       if (rule.otherErrors == other_transport_error::ends_loop) return sent;
@@ -25,6 +29,7 @@ result command_retry(const retry_rule& rule, const std::function<result()>& exch
     if (judged.succeeded()) return judged;
     last = judged;
   }
+  if (pause_due && rule.pauseAfterLastTry && rule.pause) rule.pause(retry_rule::k_transient_pause_ms);
   return last;
 }
 

@@ -23,8 +23,11 @@ struct retry_rule {
   int32_t attempts = 3;
   other_transport_error otherErrors = other_transport_error::ends_loop;
   std::function<void(int64_t ms)> pause;  // the sleep between tries
-  // False: a transient error of the last attempt ends the loop without a pause.
-  bool pausesAfterLast = true;
+  // Asked before every try after the first: false gives up at once (an owner that stops).
+  std::function<bool()> keepTrying;
+  // Whether a transient failure of the last try is paused after too, or the pause falls only
+  // between tries.
+  bool pauseAfterLastTry = true;
 };
 
 // True for "failed to read from the camera" and "failed to write to the camera".

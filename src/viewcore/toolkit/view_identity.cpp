@@ -1,5 +1,7 @@
 #include "viewcore/toolkit/view_identity.h"
 
+#include <algorithm>
+
 #include "base/registry.h"
 
 namespace zyra {
@@ -51,6 +53,12 @@ void view_identity::read(viewbase& view, grabbase3& grabber, std::span<const ide
 const char* view_identity::text(identity_text which) const {
   const std::vector<char>& text = m_texts[static_cast<size_t>(which)];
   return text.empty() ? "" : text.data();
+}
+
+void view_identity::cut_at(identity_text which, char mark) {
+  std::vector<char>& text = m_texts[static_cast<size_t>(which)];
+  const auto found = std::find(text.begin(), text.end(), mark);
+  if (found != text.end()) *found = '\0';
 }
 
 property2_values read_property2_values(const char* keyPath) {

@@ -29,6 +29,8 @@ class view_identity {
   // Reads the rows in their order; a text the bridge does not give stays empty.
   void read(viewbase& view, grabbase3& grabber, std::span<const identity_row> rows);
   const char* text(identity_text which) const;
+  // Ends a text at the first `mark` in it, as a camera id that carries a port suffix.
+  void cut_at(identity_text which, char mark);
 
  private:
   std::array<std::vector<char>, identity_text_count> m_texts;

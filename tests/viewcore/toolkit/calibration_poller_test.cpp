@@ -126,3 +126,53 @@ TEST(poll_until, gives_the_first_answer_or_none_at_the_limit) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// The line sensors' form: the first look as it starts, an ended calibration wound up at once, and a
+// look under way can tell that a stop was asked for.
+TEST(calibration_poller, a_first_look_that_tells_the_end_winds_up_before_any_interval) {
+  std::atomic<int32_t> looks{0};
+  std::atomic<int32_t> finishes{0};
+  std::atomic<bool> sawStop{false};
+  calibration_poller* self = nullptr;
+  calibration_poller poller(
+      [&] {
+        ++looks;
+        if (self != nullptr && self->stop_requested()) sawStop = true;
+        return calibration_poll::done;
+      },
+      [&](calibration_poll) { ++finishes; }, poller_stop::poll_and_finish, poller_first_look::at_once_ends_on_answer);
+  self = &poller;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(poller.start());
+  while (poller.running() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(poller.running());
+  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(looks, 1);
+  EXPECT_FALSE(sawStop);
+
+  // A run stopped while the camera still calibrates: the stop's own look sees the request.
+  std::atomic<bool> calibrating{true};
+  calibration_poller slow(
+      [&] {
+        if (self != nullptr && self->stop_requested()) sawStop = true;
+        return calibrating ? calibration_poll::running : calibration_poll::done;
+      },
+      [&](calibration_poll state) {
+        ++finishes;
+        EXPECT_EQ(state, calibration_poll::running);
+      },
+      poller_stop::poll_and_finish, poller_first_look::at_once_ends_on_answer);
+  self = &slow;
+  ASSERT_TRUE(slow.start());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  slow.stop();
+  EXPECT_EQ(finishes, 2);
+  EXPECT_TRUE(sawStop);
+}
+
+}  // namespace
+}  // namespace zyra

@@ -1,0 +1,38 @@
+// What zyra-capture is asked to do, read from its command line before the module is loaded, so
+// that a mistyped option is answered at once and names what is wrong.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zyra::capture {
+
+enum class verb { models, list, props, grab, help };
+
+// The default wait for each frame; a camera that waits for a trigger may need longer.
+inline constexpr double k_defaultTimeoutSeconds = 5;
+
+struct request {
+  verb what = verb::help;
+  int32_t camera = 0;
+  std::vector<std::pair<std::string, std::string>> settings;  // NAME=VALUE, in the order given
+  int32_t frames = 1;
+  double timeoutSeconds = k_defaultTimeoutSeconds;
+  std::string out;
+  std::string record;
+};
+
+// Why the command line was refused: one line that names the mistake.
+struct usage_error {
+  std::string text;
+};
+
+std::variant<request, usage_error> parse_command_line(int argc, const char* const* argv);
+
+void print_usage(std::FILE* to);
+
+}  // namespace zyra::capture

@@ -1,0 +1,264 @@
+#include "sim/cameras/flat_panel_camera.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace zyra::sim {
+
+namespace {
+
+constexpr std::size_t k_name_length = 3;
+constexpr std::size_t k_long_reply = 250;
+constexpr int32_t k_window_values = 4;
+
+std::vector<int32_t> numbers_of(std::string_view text) {
+  std::vector<int32_t> numbers;
+  while (!text.empty()) {
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{}) return {};
+    numbers.push_back(value);
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    if (text.empty()) break;
+    if (text.front() != ',') return {};
+    text.remove_prefix(1);
+  }
+  return numbers;
+}
+
+std::string join(std::span<const int32_t> values) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(values[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+const flat_panel_model* find_flat_panel_model(std::string_view key, std::string_view firmware) {
+  for (const flat_panel_model& model : flat_panel_models()) {
+    if (model.key == key && (firmware.empty() || model.firmware == firmware)) return &model;
+  }
+  return nullptr;
+}
+
+flat_panel_camera::flat_panel_camera(const flat_panel_model& model) : m_model(model) {
+  for (const panel_command& command : model.commands) {
+    held start{.spec = &command, .values = command.initial, .letter = 0};
+    if (command.kind == panel_value::letter) start.letter = command.letters.empty() ? 'N' : command.letters.front();
+    if (command.kind == panel_value::letter && command.initial[0] != 0)
+      start.letter = static_cast<char>(command.initial[0]);
+    m_values.emplace(std::string(command.name), start);
+  }
+}
+
+panel_answer flat_panel_camera::answer(std::string_view line) {
+  std::lock_guard lock(m_lock);
+  m_log.emplace_back(line);
+  const panel_fault fault = fault_for(line);
+  switch (fault) {
+    case panel_fault::read_failure:
+      return {.readFailure = true};
+    case panel_fault::write_failure:
+      return {.writeFailure = true};
+    case panel_fault::silence:
+      return {};
+    case panel_fault::refuse:
+      return {.reply = std::string(k_panelRefusal)};
+    case panel_fault::long_reply:
+      return {.reply = std::string(line.substr(line.starts_with('?') ? 1 : 0, k_name_length)) + ' ' +
+                       std::string(k_long_reply, '7')};
+    case panel_fault::bare_name:
+      return {.reply = std::string(line.substr(line.starts_with('?') ? 1 : 0, k_name_length))};
+    case panel_fault::wrong_name:
+      return {.reply = "XYZ 1"};
+    case panel_fault::none:
+      break;
+  }
+  std::optional<std::string> reply = reply_to(line);
+  if (!reply) return {};
+  if (*reply == k_panelRefusal) m_refused.emplace_back(line);
+  return {.reply = std::move(*reply)};
+}
+
+std::optional<std::string> flat_panel_camera::reply_to(std::string_view line) {
+  if (line.starts_with("?CAI ") || line == "?VER") return identity(line.substr(1));
+  const bool query = line.starts_with('?');
+  const std::string_view name = line.substr(query ? 1 : 0, k_name_length);
+  auto found = m_values.find(name);
+  if (found == m_values.end()) return std::string(k_panelRefusal);
+  if (query) {
+    if (line.size() != k_name_length + 1) return std::string(k_panelRefusal);
+    if (auto replaced = m_replies.find(name); replaced != m_replies.end()) return replaced->second;
+    return text_of(found->second);
+  }
+  if (line.size() < k_name_length + 2 || line[k_name_length] != ' ') return std::string(k_panelRefusal);
+  return set(found->second, line.substr(k_name_length + 1));
+}
+
+std::optional<std::string> flat_panel_camera::identity(std::string_view query) const {
+  if (query == "CAI T") {
+    return "CAI T " + std::string(m_model.answersFlatPanel ? "Vantrel FPS" : m_model.key);
+  }
+  if (query == "VER") return "VER " + std::string(m_model.firmware);
+  if (!m_model.answersFlatPanel) return std::string(k_panelRefusal);
+  if (query == "CAI M") return "CAI M " + std::string(m_model.shown) + ',' + std::string(m_model.key);
+  if (query == "CAI N" && !m_model.serial.empty()) return "CAI N " + std::string(m_model.serial);
+  if (query == "CAI D" && !m_model.requiredVersion.empty()) return "CAI D " + std::string(m_model.requiredVersion);
+  return std::string(k_panelRefusal);
+}
+
+std::optional<std::string> flat_panel_camera::set(held& command, std::string_view parameters) {
+  const panel_command& spec = *command.spec;
+  if (spec.readOnly) return std::string(k_panelRefusal);
+  switch (spec.kind) {
+    case panel_value::letter:
+      if (parameters.size() != 1 || spec.letters.find(parameters.front()) == std::string_view::npos) break;
+      command.letter = parameters.front();
+      return text_of(command);
+    case panel_value::integer: {
+      const std::vector<int32_t> numbers = numbers_of(parameters);
+      if (numbers.size() != 1 || numbers[0] < spec.min || numbers[0] > spec.max) break;
+      command.values[0] = numbers[0];
+      return text_of(command);
+    }
+    case panel_value::window: {
+      std::vector<int32_t> numbers = numbers_of(parameters);
+      // Three values give two equal sizes.
+      if (numbers.size() == k_window_values - 1) numbers.push_back(numbers.back());
+      if (numbers.size() != k_window_values) break;
+      if (std::any_of(numbers.begin(), numbers.end(), [&spec](int32_t v) { return v < spec.min || v > spec.max; }))
+        break;
+      std::copy(numbers.begin(), numbers.end(), command.values.begin());
+      return text_of(command);
+    }
+    case panel_value::real:
+      break;
+  }
+  return std::string(k_panelRefusal);
+}
+
+std::string flat_panel_camera::text_of(const held& command) const {
+  std::string text(command.spec->name);
+  text += ' ';
+  switch (command.spec->kind) {
+    case panel_value::letter:
+      text += command.letter;
+      break;
+    case panel_value::integer:
+      text += std::to_string(command.values[0]);
+      break;
+    case panel_value::window:
+      text += join(command.values);
+      break;
+    case panel_value::real: {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.1f", command.spec->real);
+      text += number;
+      break;
+    }
+  }
+  return text;
+}
+
+panel_fault flat_panel_camera::fault_for(std::string_view line) {
+  for (prefix_fault& fault : m_faults) {
+    if (fault.times == 0 || !line.starts_with(fault.prefix)) continue;
+    if (fault.times > 0) --fault.times;
+    return fault.fault;
+  }
+  return panel_fault::none;
+}
+
+void flat_panel_camera::inject_on(std::string_view prefix, panel_fault fault, int32_t times) {
+  std::lock_guard lock(m_lock);
+  m_faults.push_back({std::string(prefix), fault, times});
+}
+
+void flat_panel_camera::set_reply(std::string_view name, std::string_view text) {
+  std::lock_guard lock(m_lock);
+  m_replies[std::string(name)] = std::string(text);
+}
+
+const flat_panel_camera::held* flat_panel_camera::find(std::string_view name) const {
+  auto found = m_values.find(name);
+  return found == m_values.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> flat_panel_camera::value(std::string_view name) const {
+  std::lock_guard lock(m_lock);
+  const held* command = find(name);
+  if (command == nullptr) return std::nullopt;
+  const std::string text = text_of(*command);
+  return text.substr(k_name_length + 1);
+}
+
+std::vector<std::string> flat_panel_camera::log() const {
+  std::lock_guard lock(m_lock);
+  return m_log;
+}
+
+std::vector<std::string> flat_panel_camera::refused() const {
+  std::lock_guard lock(m_lock);
+  return m_refused;
+}
+
+void flat_panel_camera::clear_log() {
+  std::lock_guard lock(m_lock);
+  m_log.clear();
+  m_refused.clear();
+}
+
+int32_t flat_panel_camera::int_of(std::string_view name, int32_t fallback) const {
+  const held* command = find(name);
+  return command == nullptr ? fallback : command->values[0];
+}
+
+flat_panel_camera::frame_window flat_panel_camera::frame() const {
+  std::lock_guard lock(m_lock);
+  const panel_geometry& g = m_model.geometry;
+  frame_window window{.width = g.width, .height = g.height};
+  if (const held* fdh = find("FDH")) {
+    window.x = fdh->values[0];
+    window.width = fdh->values[2];
+  } else if (find("FHW") != nullptr) {
+    window.x = int_of("FHO", 0) + g.left;
+    window.width = int_of("FHW", g.width - g.left - g.right);
+  }
+  if (const held* fdv = find("FDV")) {
+    // Two vertical taps read from the middle line out: the upper part's first line and the
+    // lower part's, each as many lines as the window holds on its side.
+    window.y = fdv->values[0];
+    window.height = g.verticalTaps > 1 ? fdv->values[2] + fdv->values[3] : fdv->values[2];
+  } else if (find("FVW") != nullptr) {
+    window.y = int_of("FVO", 0) + g.top;
+    window.height = int_of("FVW", g.height - g.top - g.bottom);
+  }
+  const int32_t code = int_of("SPX", 1);
+  if (find("SPX") != nullptr && code >= 100) {
+    window.binH = code / 100;
+    window.binV = code % 100;
+  } else if (find("SPX") != nullptr) {
+    window.binH = code;
+    window.binV = code;
+  } else {
+    window.binH = int_of("SHB", 1);
+    window.binV = int_of("SVB", 1);
+  }
+  window.binH = std::max(window.binH, 1);
+  window.binV = std::max(window.binV, 1);
+  window.width /= window.binH;
+  window.height /= window.binV;
+  return window;
+}
+
+uint32_t flat_panel_camera::pixel(int64_t frame, int32_t x, int32_t y) const {
+  const uint32_t mask = m_model.bits >= 32 ? 0xFFFFFFFFU : (1U << m_model.bits) - 1U;
+  const auto value = static_cast<uint64_t>(frame) * 131U + static_cast<uint64_t>(y) * 17U + static_cast<uint64_t>(x);
+  return static_cast<uint32_t>(value) & mask;
+}
+
+}  // namespace zyra::sim

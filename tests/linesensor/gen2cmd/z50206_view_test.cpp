@@ -1,0 +1,70 @@
+// The Z50206 variant: its fixed subarray, the two-channel contrast gain, the tap offsets and the
+// capture hooks around `VC`.
+#include <gtest/gtest.h>
+
+#include "linesensor/gen2cmd/cmd_view_factory.h"
+#include "linesensor/gen2cmd/cmd_view_z50206.h"
+#include "platform/registry.h"
+#include "sim_grabber.h"
+
+namespace zyra {
+namespace {
+
+namespace pi = prop_index;
+
+class z50206_view : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::use_private_registry(::testing::TempDir().c_str()));
+    grabber.camera = &camera;
+    camera_options options{};
+    options.m_property2Level = 310;
+    view = viewxline2cmd_create("HKLM\\Software\\Vantrel\\ZYRA\\LineVariant", &options, &grabber, 310,
+                                {.nowMs = [] { return int64_t{0}; }, .sleepMs = [](int64_t) {}});
+    ASSERT_NE(dynamic_cast<viewxline2cmd_Z50206*>(view.get()), nullptr);
+    ASSERT_TRUE(view->build_property_table().succeeded());
+    view->m_opening = true;
+    ASSERT_TRUE(view->update_changedgroups().succeeded());
+    view->m_opening = false;
+    grabber.clear_lines();
+  }
+  std::vector<std::string> heard() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : grabber.lines()) lines.push_back(line.substr(line.find(':') + 1));
+    return lines;
+  }
+  zyra_property& property(uint32_t index) { return *view->m_properties.device(index); }
+
+  sim::gen2_line_camera camera{*sim::find_gen2_line_model("Z50206-460"), "1.00.00"};
+  sim_grabber grabber;
+  std::unique_ptr<viewxline2cmd> view;
+};
+
+TEST_F(z50206_view, the_subarray_has_one_place_and_size_per_axis) {
+  subarraylimits limits{};
+  int32_t h = 0;
+  int32_t v = 0;
+  ASSERT_TRUE(view->get_subarray_limits(limits, h, v).succeeded());
+  EXPECT_EQ(limits.h_position.min, limits.h_position.max);
+  EXPECT_EQ(limits.h_size.min, limits.h_size.max);
+  EXPECT_EQ(limits.v_position.min, limits.v_position.max);
+  EXPECT_EQ(limits.v_size.min, limits.v_size.max);
+  EXPECT_EQ(limits.h_size.max, 3 * 3 * 512);  // three samples a pixel of a sensor of three blocks
+}
+
+TEST_F(z50206_view, gains_and_offsets_go_to_ag_and_xs) {
+  ASSERT_TRUE(view->set_propertyvalue(&property(pi::contrast_gain_bottom), 0, 300).succeeded());
+  EXPECT_EQ(heard(), std::vector<std::string>{"AG0,0,256,300"});
+  grabber.clear_lines();
+  ASSERT_TRUE(view->set_propertyvalue(&property(pi::tapcalib_offset + 2), 0, 100).succeeded());
+  EXPECT_EQ(heard(), std::vector<std::string>{"XS0,2,100,0"});
+}
+
+TEST_F(z50206_view, a_capture_switches_vc_on_and_off) {
+  ASSERT_TRUE(view->start_capture_hook(1).succeeded());
+  ASSERT_TRUE(view->stop_capture_hook(0).succeeded());
+  EXPECT_EQ(heard(), (std::vector<std::string>{"VC1", "VC0"}));
+}
+
+}  // namespace
+}  // namespace zyra
