@@ -29,6 +29,19 @@ TEST(gen1_model_lookup, rows_by_model_and_firmware) {
       {"Z6149-08FC", nullptr, line_kind::z6149, 0x1},
       {"Z50108-501", "3.0", line_kind::z50108_paced_501, 0x2},
       {"Z6111-08FC", "3.9", line_kind::unlisted, 0x1},
+      // One model for every other row, so that each kind and flag word of the table is read once.
+      {"Z50103-20EA", "3.02.00", line_kind::z50103, 0},
+      {"Z50103-20EA", "3.01.00", line_kind::z50103, 0x1},
+      {"Z50108-502", "3.0", line_kind::z50108_paced_502, 0x2},
+      {"Z50108-511", "3.0", line_kind::z50108_taps, 0x20000002},
+      {"Z50108-5011", "3.0", line_kind::z50108, 0x2},  // a pattern without "*" must reach the end
+      {"Z50108-221", "3.04.00", line_kind::z50108, 0x2},
+      {"Z50123-501", "1.0", line_kind::z50123, 0x2},
+      {"Z50123-505", "1.0", line_kind::z50123_taps, 0x20000002},
+      {"Z50123-461S", "1.0", line_kind::z50123_taps, 0x20000002},
+      {"Z50123-461", "1.0", line_kind::z50123_taps, 0x20000002},
+      {"Z50128-27FGC", "3.0", line_kind::z50128, 0x2},
+      {"Z50108-501\r", "3.0", line_kind::z50108_paced_501, 0x2},  // the text ends at its control character
   };
   for (const row& r : rows) {
     const line_model found = viewxline_lookup_model(r.model, r.version);
@@ -245,14 +258,19 @@ TEST(gen1_model_setups, plain_z50108_by_channel_and_firmware) {
   }
 }
 
+// Every tap answers "PY" 2, one lags 40 lines behind.
+void read_line_offsets(xcmdset& set, int32_t taps, int32_t lagging) {
+  for (int32_t tap = 0; tap < taps; ++tap) {
+    set.m_cmdPY.select_tap(tap);
+    ASSERT_TRUE(set.m_cmdPY.parse_reply(tap == lagging ? "42" : "2").succeeded());
+  }
+}
+
 TEST(gen1_model_setups, tapped_z50108_bounds_lines_by_its_taps) {
   // With 3.04 the taps' line offsets set the line count; one tap lags 40 lines behind.
   xcmdset set;
   read_into(set, {.model = "Z50108-461", .version = "3.04.00", .letters = "H6144;I12;B1,2"});
-  for (int32_t tap = 0; tap < 4; ++tap) {
-    set.m_cmdPY.select_tap(tap);
-    ASSERT_TRUE(set.m_cmdPY.parse_reply(tap == 2 ? "42" : "2").succeeded());
-  }
+  read_line_offsets(set, 4, 2);
   ASSERT_TRUE(set.setup_model("Z50108-461", "3.04.00", line_kind::z50108_taps));
   EXPECT_EQ(set.m_tapCount, 4);
   EXPECT_TRUE(set.m_zigzag);
@@ -261,6 +279,14 @@ TEST(gen1_model_setups, tapped_z50108_bounds_lines_by_its_taps) {
   EXPECT_EQ(set.m_lines.max, 65535);
   EXPECT_EQ(set.m_linesPerFrame, 128);
   EXPECT_DOUBLE_EQ(set.m_cmdET.range().min, 0.000474);
+
+  // A width of twelve taps: only the first eight have offsets, the others do not widen the spread.
+  xcmdset wide;
+  read_into(wide, {.model = "Z50108-461", .version = "3.04.00", .letters = "H18432;I12;B1,2"});
+  read_line_offsets(wide, 8, 5);
+  ASSERT_TRUE(wide.setup_model("Z50108-461", "3.04.00", line_kind::z50108_taps));
+  EXPECT_EQ(wide.m_tapCount, 12);
+  EXPECT_EQ(wide.m_lines.min, 40);
 
   // Taps never read, or all alike, still leave a line to take.
   xcmdset unread;

@@ -19,8 +19,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_lineSensorPixelsPerTap = 128;
-constexpr int32_t k_tdiPixelsPerTap = 1536;
-constexpr int32_t k_narrowTdiPixelsPerTap = 1520;
 constexpr int32_t k_readoutsMax = 256;  // the tap gains and gain lists are sized by it
 constexpr size_t k_reportFieldChars = 7;
 constexpr int32_t k_twoUnits = 2;
@@ -42,13 +40,11 @@ constexpr line_family k_z50128{
     .connection = connection_code::features_wide, .letters = "ITVH", .offersModes = true, .clearsBp = true};
 
 constexpr std::array<int32_t, 2> k_lineModes{0, 18};
-constexpr std::array<int32_t, 3> k_tdiModes{0, 8, 18};
 constexpr line_count_limits k_lineSensorLines{1, 65536, 1, 128};
 constexpr line_count_limits k_z50123Lines{1, 65536, 1, 110};
 constexpr int32_t k_z50123SensorLines = 110;
 constexpr int32_t k_z50123FirstLines = 110;
 constexpr double k_z50123Clock = 5000000;
-constexpr int32_t k_lastFrameCount = 255;
 
 // The texts up to and after the first "-": base code and suffix.
 std::string_view suffix_of(std::string_view model) {
@@ -184,7 +180,9 @@ void offer_zigzag_lines(xcmdset& set, int32_t fewestDefault) {
   // A tap never read counts as -1; without taps the spread is 0 - 65535.
   int32_t highest = 0;
   int32_t lowest = k_mostLines;
-  for (int32_t tap = 0; tap < set.m_tapCount; ++tap) {
+  // Only the first taps have line offsets; a count above them does not widen the spread.
+  const int32_t taps = std::min(set.m_tapCount, cmd_xZigzag::k_tapsMax);
+  for (int32_t tap = 0; tap < taps; ++tap) {
     const int32_t offset = set.m_cmdPY.tap_value(tap);
     highest = tap == 0 ? offset : std::max(highest, offset);
     lowest = tap == 0 ? offset : std::min(lowest, offset);
@@ -192,6 +190,12 @@ void offer_zigzag_lines(xcmdset& set, int32_t fewestDefault) {
   const int32_t spread = saturated_int(static_cast<int64_t>(highest) - lowest);
   // A frame holds at least one line, also when every tap lags alike.
   set_line_limits(set, {std::max(1, spread), k_mostLines, 1, std::max(fewestDefault, spread)});
+}
+
+void offer_frame_counts(xcmdset& set, int32_t last) {
+  set.m_cmdFB.set_range(1, last, 1);
+  set.m_cmdFB.set_default(1);
+  set.m_cmdFB.set_value(1);
 }
 
 bool is_tapped_suffix(std::string_view suffix) {
@@ -289,9 +293,7 @@ void setup_Z50123(xcmdset& set, std::string_view suffix) {
   set.m_cmdGM.set_valuelist(k_tdiModes);
   set.m_cmdGM.set_default(0);
   offer_binning_lists(set);
-  set.m_cmdFB.set_range(1, k_lastFrameCount, 1);
-  set.m_cmdFB.set_default(1);
-  set.m_cmdFB.set_value(1);
+  offer_frame_counts(set, k_lastFrameCount);
   set.m_cmdCP.make_available();
   set.m_bpFlag = false;
   read_sensor(set);

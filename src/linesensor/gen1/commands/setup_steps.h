@@ -2,6 +2,7 @@
 // the camera's texts, the binning lists and the limits that the taps' line offsets set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -22,5 +23,13 @@ void offer_binning_lists(xcmdset& set);
 void offer_zigzag_lines(xcmdset& set, int32_t fewestDefault);
 // A suffix "-" digit "61": a tapped sensor.
 bool is_tapped_suffix(std::string_view suffix);
+// "FB" counts exposures from 1 to `last`, starting at 1.
+void offer_frame_counts(xcmdset& set, int32_t last);
+
+// What the TDI families share: their operating modes, pixels per tap and longest exposure count.
+inline constexpr std::array<int32_t, 3> k_tdiModes{0, 8, 18};
+inline constexpr int32_t k_tdiPixelsPerTap = 1536;
+inline constexpr int32_t k_narrowTdiPixelsPerTap = 1520;
+inline constexpr int32_t k_lastFrameCount = 255;
 
 }  // namespace zyra

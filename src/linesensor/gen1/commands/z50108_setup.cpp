@@ -31,24 +31,39 @@ constexpr double k_slowClock = 2500000;
 constexpr double k_fastClock = 4000000;
 constexpr double k_slowLongest = 0.0263;
 constexpr double k_fastLongest = 0.016129;
-constexpr int32_t k_pixels = 1536;
-constexpr int32_t k_narrowPixels = 1520;
 constexpr int32_t k_defaultLines = 128;
 constexpr int32_t k_perTapLines = 10000;
 
 constexpr line_timing_parameters k_slowTiming{
-    .ta = 32e-6, .tb = 32e-6, .tc = 32e-6, .te = 0, .tf = 20e-6, .pixels = k_pixels, .th = 4e-7, .tl = 6e-6};
+    .ta = 32e-6, .tb = 32e-6, .tc = 32e-6, .te = 0, .tf = 20e-6, .pixels = k_tdiPixelsPerTap, .th = 4e-7, .tl = 6e-6};
 constexpr line_timing_parameters k_fastTiming{
-    .ta = 32e-6, .tb = 32e-6, .tc = 32e-6, .te = 0, .tf = 20e-6, .pixels = k_pixels, .th = 2.5e-7, .tl = 6e-6};
-constexpr line_timing_parameters k_fastTiming304{
-    .ta = 32e-6, .tb = 32e-6, .tc = 32e-6, .te = 32e-6, .tf = 20e-6, .pixels = k_pixels, .th = 2.5e-7, .tl = 6e-6};
-constexpr line_timing_parameters k_slowTiming304{
-    .ta = 32e-6, .tb = 32e-6, .tc = 32e-6, .te = 32e-6, .tf = 20e-6, .pixels = k_pixels, .th = 4e-7, .tl = 6e-6};
+    .ta = 32e-6, .tb = 32e-6, .tc = 32e-6, .te = 0, .tf = 20e-6, .pixels = k_tdiPixelsPerTap, .th = 2.5e-7, .tl = 6e-6};
+constexpr line_timing_parameters k_fastTiming304{.ta = 32e-6,
+                                                 .tb = 32e-6,
+                                                 .tc = 32e-6,
+                                                 .te = 32e-6,
+                                                 .tf = 20e-6,
+                                                 .pixels = k_tdiPixelsPerTap,
+                                                 .th = 2.5e-7,
+                                                 .tl = 6e-6};
+constexpr line_timing_parameters k_slowTiming304{.ta = 32e-6,
+                                                 .tb = 32e-6,
+                                                 .tc = 32e-6,
+                                                 .te = 32e-6,
+                                                 .tf = 20e-6,
+                                                 .pixels = k_tdiPixelsPerTap,
+                                                 .th = 4e-7,
+                                                 .tl = 6e-6};
 // The tapped "-511" at vertical binning 4.
-constexpr binning_timing k_binning4Timing{
-    .binning = 4,
-    .timing = {
-        .ta = 16e-6, .tb = 16e-6, .tc = 16e-6, .te = 16e-6, .tf = 16e-6, .pixels = k_pixels, .th = 2.5e-7, .tl = 1e-5}};
+constexpr binning_timing k_binning4Timing{.binning = 4,
+                                          .timing = {.ta = 16e-6,
+                                                     .tb = 16e-6,
+                                                     .tc = 16e-6,
+                                                     .te = 16e-6,
+                                                     .tf = 16e-6,
+                                                     .pixels = k_tdiPixelsPerTap,
+                                                     .th = 2.5e-7,
+                                                     .tl = 1e-5}};
 
 constexpr z50108_variant k_paced{.clock = k_slowClock,
                                  .timing = k_slowTiming,
@@ -92,8 +107,6 @@ constexpr z50108_variant k_fast{.clock = k_fastClock,
                                 .fixedLines = {1, 65536, 1, k_defaultLines}};
 
 constexpr std::array<int32_t, 5> k_pacedModes{0, 1, 5, 6, 10};
-constexpr std::array<int32_t, 3> k_tdiModes{0, 8, 18};
-constexpr int32_t k_lastFrameCount = 255;
 constexpr int32_t k_lastFrameCountLong = 5000;
 
 bool is_paced(std::string_view suffix) { return suffix.starts_with("-501") || suffix.starts_with("-502"); }
@@ -157,12 +170,6 @@ void setup_lines(xcmdset& set, const z50108_variant& variant) {
   }
 }
 
-void offer_frame_counts(xcmdset& set, std::string_view suffix) {
-  set.m_cmdFB.set_range(1, suffix.starts_with("-507") ? k_lastFrameCountLong : k_lastFrameCount, 1);
-  set.m_cmdFB.set_default(1);
-  set.m_cmdFB.set_value(1);
-}
-
 }  // namespace
 
 void setup_Z50108(xcmdset& set, std::string_view suffix) {
@@ -172,7 +179,7 @@ void setup_Z50108(xcmdset& set, std::string_view suffix) {
   const bool tapped = !paced && (suffix.starts_with("-511") || is_tapped_suffix(suffix));
   set.m_cmdCAI.set_letters("ITVHB");
   apply_variant(set, variant);
-  set.m_pixelsPerTap = !paced && !tapped && is_narrow(suffix) ? k_narrowPixels : k_pixels;
+  set.m_pixelsPerTap = !paced && !tapped && is_narrow(suffix) ? k_narrowTdiPixelsPerTap : k_tdiPixelsPerTap;
   set.m_timedByParameters = !paced;
   if (!paced && !tapped) set.m_cmdET.m_rangeBinning = 1;
   if (suffix.starts_with("-511")) set.m_binningTiming[0] = k_binning4Timing;
@@ -182,14 +189,16 @@ void setup_Z50108(xcmdset& set, std::string_view suffix) {
   } else {
     set.m_cmdGM.set_valuelist(k_tdiModes);
   }
-  // The tapped models bound their line count by their taps.
+  // The tapped models bound their line count by their taps, so they count them before the other
+  // sensor values are read.
   if (tapped) read_taps(set);
   setup_lines(set, variant);
   set.m_cmdGM.set_default(0);
   offer_binning_lists(set);
   if (suffix.starts_with("-511")) set.m_cmdBG.m_equalOnly = true;
   if (suffix.starts_with("-504") || suffix.starts_with("-505")) set.m_cmdAA.make_available();
-  if (set.m_modelApiLevel == xcmdset::k_apiLevel320) offer_frame_counts(set, suffix);
+  if (set.m_modelApiLevel == xcmdset::k_apiLevel320)
+    offer_frame_counts(set, suffix.starts_with("-507") ? k_lastFrameCountLong : k_lastFrameCount);
   set.m_cmdCP.make_available();
   set.m_bpFlag = false;
   read_sensor(set);
