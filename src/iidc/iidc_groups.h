@@ -71,6 +71,31 @@ class iidc_frame_bundle_group final : public iidc_group {
   viewiidc& m_view;
 };
 
+class iidc_sensor_mode_group final : public iidc_group {
+ public:
+  explicit iidc_sensor_mode_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  // CCD MODE's choices in the current sensor mode.
+  void update_ccdmode_values();
+
+ private:
+  void rebuild();
+  void rebuild_readout_direction();
+  void reread();
+  void store_directions(int32_t first, int32_t second);
+  int32_t word_of(int32_t value) const;
+  result set_sensor_mode(zyra_property& property, int32_t value);
+  result store_sensor_rectangle();
+  result enter_split_view();
+  result leave_kvx_macro();
+  result set_ccd_mode(zyra_property& property, int32_t value);
+  result set_line_bundle_height(zyra_property& property, double value);
+  result set_shutter_mode(zyra_property& property, int32_t value);
+  result set_readout_direction(zyra_property& property, int32_t option, double value);
+  viewiidc& m_view;
+};
+
 struct frame_extras;
 struct frame_layout;
 

@@ -340,12 +340,12 @@ class viewiidc : public viewgrab {
   std::unique_ptr<iidc_trigger_control> m_trigger;
   std::unique_ptr<iidc_exposure_access> m_exposureAccess;
   iidc_camera_config m_videoModeCopy{};
-  int32_t m_storedViews = 0;
+  int32_t m_storedViews = 0;  // the views `store_imageformat` recorded; 0 outside split view
   int32_t m_cutoffWidth = 0;  // the sensor's cut-off size, sensor pixels; 0 without one
   int32_t m_cutoffHeight = 0;
   int32_t m_footerFormatCode = 0;         // the USB cameras' frame footer: 1 or 3, 0 without one
-  std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says  // the views
-                                          // `store_imageformat` recorded; 0 outside split view
+  std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says
+  bool m_binnedSubarrayWritten = false;   // the multi-line mode wrote the binned subarray block
 
  protected:
   view_identity m_identity;
