@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -31,6 +32,8 @@ constexpr std::array<std::pair<int32_t, uint32_t>, 9> k_sensorModeWords{{{4, 0x4
                                                                          {0x10000, 0x10000},
                                                                          {0x20000, 0x20000}}};
 constexpr int32_t k_areaWord = 1;
+constexpr int32_t k_registerTrigger = 2;
+constexpr uint32_t k_triggerRegister = 0x11E0;
 constexpr int32_t k_lineWord = 4;
 constexpr int32_t k_tdiWord = 8;
 
@@ -248,6 +251,8 @@ int32_t iidc_camera::set_value(int32_t item, int32_t value) {
       if (value < k_firstDirectionCode || value > k_lastDirectionCode) return k_refused;
       break;
     case GRABITEM_TRIGGER_MODE:
+      if (!offers_trigger_mode(value)) return k_refused;
+      break;
     case GRABITEM_COLORTYPE:
       break;
     default:
@@ -468,6 +473,14 @@ int32_t iidc_camera::set_block(int32_t item, const void* data, int32_t length) {
     default:
       return k_unknown;
   }
+}
+
+// A trigger mode is one bit of the trigger inquiry; 2 hands the trigger to the vendor trigger
+// register, on a camera that has it.
+bool iidc_camera::offers_trigger_mode(int32_t mode) const {
+  if (mode == k_registerTrigger) return m_registers.contains(k_triggerRegister);
+  const auto inquiry = static_cast<uint32_t>(m_items.at(GRABITEM_TRIGGER_INQ));
+  return mode > 0 && std::has_single_bit(static_cast<uint32_t>(mode)) && (inquiry & static_cast<uint32_t>(mode)) != 0;
 }
 
 bool iidc_camera::offers_sensor_mode(int32_t word) const {

@@ -129,6 +129,7 @@ class iidc_camera {
   int32_t binning_size(void* data, int32_t length) const;
   int32_t set_subarray(const int32_t (&rect)[4]);
   bool offers_sensor_mode(int32_t word) const;
+  bool offers_trigger_mode(int32_t mode) const;
   int32_t set_ccd_block(int32_t mode, int32_t speed);
   int32_t read_register(void* data, int32_t length) const;
   int32_t write_register(const void* data, int32_t length);

@@ -35,8 +35,14 @@ std::vector<iidc_binned_size> binned_sizes(int32_t width, int32_t height, std::i
   return sizes;
 }
 
+constexpr int32_t k_triggerDelayFeature = 257;
+
+// Internal, external edge, level and start, and a software trigger.
+constexpr uint32_t k_commonTriggers = 0x1 | 0x10 | 0x20 | 0x100 | 0x200000;
+
 std::vector<iidc_feature> exposure_feature(double min, double max) {
-  return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01}};
+  return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01},
+          {.index = k_triggerDelayFeature, .flags = 0x20000, .min = 0, .max = 10, .step = 1e-4, .initial = 0}};
 }
 
 std::vector<iidc_bridge_property> timing_properties() {
@@ -58,6 +64,7 @@ iidc_model area_camera(std::string_view model, int32_t width, int32_t height, st
           .cameraVersion = version,
           .sizes = binned_sizes(width, height, {1, 2, 4}, 8),
           .binningInquiry = 0x7,
+          .triggerInquiry = k_commonTriggers,
           .features = exposure_feature(1e-5, 10),
           .properties = timing_properties()};
 }

@@ -3,6 +3,8 @@
 // groups of the other features plug in the same way, one file a group.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "iidc/iidc_view.h"
@@ -95,6 +97,53 @@ class iidc_sensor_mode_group final : public iidc_group {
   result set_readout_direction(zyra_property& property, int32_t option, double value);
   viewiidc& m_view;
 };
+
+// The trigger group: the trigger properties from the bridge's trigger inquiry and the legacy code
+// held per sensor-mode class, their writes, and the commit of the derived trigger codes that the
+// capture path asks for.
+class iidc_trigger_group final : public iidc_group {
+ public:
+  explicit iidc_trigger_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+  // What the capture path asks through `m_trigger`.
+  result apply_trigger_settings(bool force);
+  result apply_triggermode(int32_t bridge, int32_t legacy);
+  result derive_triggermode(int32_t& kind, int32_t& second);
+  bool holds_trigger();
+  result apply_tdi_triggerinterface();
+  bool emulates_internal_trigger();
+  result get_videomode_record(iidc_camera_config& record);
+  result set_videomode_record(const iidc_camera_config& record, int32_t state);
+
+  // The legacy code of the current sensor-mode class, or the one derived now inside an update
+  // bracket; 0 when the bridge's trigger mode cannot be read.
+  int32_t current_legacy_code();
+  result derive(int32_t& bridge, int32_t& legacy, bool& fire);
+  result sync_seqtrigger_mode(int32_t legacy);
+  bool is_counted_trigger();
+  bool has_software_trigger();
+
+ private:
+  int32_t& held_code();
+  bool exposure_adjustable();
+  void rebuild(int32_t legacy);
+  void reread(int32_t legacy);
+  void rebuild_internal_handling();
+  void rebuild_global_exposure();
+  result write_delay_if_changed();
+  viewiidc& m_view;
+  // Area, split view, corner readout and the other modes.
+  std::array<int32_t, 4> m_legacy{iidc_trigger_code::internal, iidc_trigger_code::internal, iidc_trigger_code::internal,
+                                  iidc_trigger_code::internal};
+  bool m_triggerEmulation = false;
+  std::optional<double> m_writtenDelay;
+};
+
+// Installs the trigger group in its slot and hands the capture path its trigger control.
+void install_trigger_group(viewiidc& view);
 
 struct frame_extras;
 struct frame_layout;

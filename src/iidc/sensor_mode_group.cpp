@@ -240,8 +240,9 @@ void iidc_sensor_mode_group::reread() {
   if (view.is_initialising()) {
     int32_t word = 0;
     if (view.m_grabber->get_item20071a3(&word).succeeded()) {
-      view.property_at(prop_index::sensor_mode)
-          .set_value(sensor_mode_of(word, view.m_modelFlags.has(iidc_model_flag::auto_corner_readout)), 0, true);
+      // Recorded as well: the trigger group takes the recorded mode while the view opens.
+      view.m_driverWord = sensor_mode_of(word, view.m_modelFlags.has(iidc_model_flag::auto_corner_readout));
+      view.property_at(prop_index::sensor_mode).set_value(view.m_driverWord, 0, true);
       int32_t inquiry = 0;
       if (view.m_grabber->get_item20071a0(&inquiry).succeeded() &&
           (static_cast<uint32_t>(inquiry) & (k_lineBit | k_tdiBit)) != 0) {
