@@ -102,6 +102,7 @@ iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
       {GRABITEM_TRIGGER_MODE, 1},
       {GRABITEM_TRIGGER_POLARITY_INQ, 0x3},
       {GRABITEM_TRIGGER_POLARITY, 1},
+      {GRABITEM_EXPOSURE_CONTROL, 0x1000000},  // the exposure by the shutter
   };
   if (m_model.readoutDirectionInquiry != 0) {
     m_items[GRABITEM_READOUT_DIRECTION_INQ] = static_cast<int32_t>(m_model.readoutDirectionInquiry);

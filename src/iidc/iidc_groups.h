@@ -128,7 +128,6 @@ class iidc_trigger_group final : public iidc_group {
 
  private:
   int32_t& held_code();
-  bool exposure_adjustable();
   void rebuild(int32_t legacy);
   void reread(int32_t legacy);
   void rebuild_internal_handling();
@@ -141,6 +140,26 @@ class iidc_trigger_group final : public iidc_group {
   bool m_triggerEmulation = false;
   std::optional<double> m_writtenDelay;
 };
+
+class iidc_exposure_group final : public iidc_group {
+ public:
+  explicit iidc_exposure_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  bool rebuild(bool adjustable);
+  void reread(bool adjustable);
+  void reread_feature(zyra_property& target);
+  double view_exposure_or_zero(int32_t selector);
+  result set_exposure_time(zyra_property& property, int32_t option, double value);
+  result write_view_exposures(int32_t which, double seconds);
+  result set_exposure_control(zyra_property& property, int32_t option, double value);
+  viewiidc& m_view;
+};
+
+// Installs the exposure group in its slot and hands the capture path its exposure access.
+void install_exposure_group(viewiidc& view);
 
 // Installs the trigger group in its slot and hands the capture path its trigger control.
 void install_trigger_group(viewiidc& view);

@@ -189,6 +189,16 @@ class iidc_exposure_access {
   virtual result write_exposure_feature(double seconds) = 0;
 };
 
+// The exposure range of the present mode, as the exposure feature reports it and the model rules
+// narrow it.
+struct exposure_range {
+  int32_t flags = 0;
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double initial = 0;
+};
+
 // Binning key of the bridge: the vertical factor, plus the horizontal one times 0x10000 when they
 // differ.
 int32_t iidc_binning_key(int32_t horizontal, int32_t vertical);
@@ -275,6 +285,20 @@ class viewiidc : public viewgrab {
   result set_videomode(const void* snapshot) override;
   // Writes the USB camera mode register; only the USB view has one.
   virtual result write_usbmode_register(int32_t mode);
+  // The exposure: the feature that carries it (14 the shutter, 256 the line rate), its write, the
+  // range the camera allows now, and the two views' exposure registers.
+  int32_t exposure_feature_index();
+  result set_exposure_feature(double seconds);
+  result get_exposure_range(exposure_range& range);
+  bool is_exposure_adjustable();
+  int32_t current_trigger_code();
+  int32_t get_linebundle_height();
+  std::optional<double> rate_to_exposure(double rate);
+  result set_viewexposure(double seconds, int32_t selector);
+  result get_viewexposure(double& seconds, int32_t selector);
+  result get_viewexposure_range(double& min, double& max, int32_t selector);
+  // The raw word of a two-view float register; 0 when it is absent or does not answer.
+  int32_t read_float_register(uint64_t offset);
   // The camera's numbered features; the exposure in whole milliseconds on the models that want it.
   result set_feature_value(int32_t index, double value);
   result get_feature_value(int32_t index, double& value);

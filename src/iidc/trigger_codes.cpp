@@ -203,7 +203,7 @@ result iidc_trigger_group::apply_trigger_settings(bool force) {
   int32_t legacy = 0;
   bool fire = false;
   ZYRA_TRY(derive(bridge, legacy, fire));
-  const bool adjustableBefore = exposure_adjustable();
+  const bool adjustableBefore = view.is_exposure_adjustable();
   ZYRA_TRY(apply_triggermode(bridge, legacy));
   const int32_t s = current_int(view.m_properties, prop_index::trigger_source);
   const bool start = current_int(view.m_properties, prop_index::trigger_mode) == tmode::start;
@@ -218,7 +218,7 @@ result iidc_trigger_group::apply_trigger_settings(bool force) {
   }
   result answer = ZYRA_OK;
   zyra_property& control = view.property_at(prop_index::exposure_time_control);
-  if (control.is_writable() && !adjustableBefore && exposure_adjustable()) {
+  if (control.is_writable() && !adjustableBefore && view.is_exposure_adjustable()) {
     if (iidc_group* exposure = view.group(iidc_slot::exposure)) {
       const double again =
           view.m_modelFlags.has(iidc_model_flag::exposure_rule_4000) ? control.get_aux_value() : control.get_value();
@@ -228,15 +228,6 @@ result iidc_trigger_group::apply_trigger_settings(bool force) {
   if (fire && force) answer = view.m_grabber->fire_trigger(0);
   view.m_changes.raise(k_committedValues, k_committedAttributes);
   return answer;
-}
-
-// Whether a host exposure reaches the camera now: not with the exposure given by the readout.
-bool iidc_trigger_group::exposure_adjustable() {
-  const property_table& table = m_view.m_properties;
-  if (m_view.is_sensormode_line()) return false;
-  if (m_view.is_sensormode_tdi())
-    return current_int(table, prop_index::sensor_mode_tdi_exposure) == k_tdiExposureShutter;
-  return readable_int(table, prop_index::exposure_time_control).value_or(0) != k_exposureControlOff;
 }
 
 result iidc_trigger_group::apply_triggermode(int32_t bridge, int32_t legacy) {

@@ -86,14 +86,9 @@ TEST_F(sensor_mode, line_modes_offer_the_bundle_height_and_read_one_line) {
   ASSERT_TRUE(m_view->update_properties().succeeded());
   EXPECT_TRUE(device(prop_index::sensor_mode_line_bundle_height).get_attribute().has(prop_attr::effective));
 
-  // TDI: the exposure follows the readout (TDI EXPOSURE NORMAL), which the exposure-control item
-  // tells the grabber; without a TDI exposure setting there is no code to write.
-  zyra_property& tdiExposure = device(prop_index::sensor_mode_tdi_exposure);
-  EXPECT_EQ(set(prop_id::sensor_mode, mode::tdi), ZYRAERR_INVALIDPARAM);
-  tdiExposure.set_attribute(prop_attr::readable);
-  tdiExposure.set_valuelist(std::array<int32_t, 2>{1, 3});
-  tdiExposure.set_value(1, 0, true);
-  ASSERT_EQ(set(prop_id::sensor_mode, mode::area), ZYRA_OK);
+  // TDI: the exposure follows the readout (TDI EXPOSURE NORMAL, all a TDI camera offers), which
+  // the exposure-control item tells the grabber.
+  EXPECT_EQ(listed(device(prop_index::sensor_mode_tdi_exposure)), (std::vector<int32_t>{1}));
   ASSERT_EQ(set(prop_id::sensor_mode, mode::tdi), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_SENSOR_MODE), 8);
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x2000000);
