@@ -2,6 +2,7 @@
 // exposure-control writes, and what a refused write leaves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "iidc_fixture.h"
