@@ -355,8 +355,12 @@ void iidc_exposure_group::reread(bool adjustable) {
   }
   if (view.is_sensormode_tdi()) {
     const int32_t code = view.current_trigger_code();
-    if (code == 1 || code == 16 || code == 128 || code == 0x100000) tdi.set_value(k_tdiExposureNormal, 0, true);
-    if (code == 32) tdi.set_value(k_tdiExposureShutter, 0, true);
+    namespace trigger = iidc_trigger_code;
+    if (code == trigger::internal || code == trigger::external_start || code == trigger::external_syncreadout ||
+        code == trigger::software_start) {
+      tdi.set_value(k_tdiExposureNormal, 0, true);
+    }
+    if (code == trigger::external_edge) tdi.set_value(k_tdiExposureShutter, 0, true);
   }
   zyra_property& exposure = view.property_at(prop_index::exposure_time);
   const iidc_view_copies copies = view.view_copies(iidc_view_copy::exposure_time);

@@ -155,35 +155,8 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
 
   std::vector<int32_t> modes;
   std::vector<int32_t> actives;
+  offered_modes(inquiry, legacy, modes, actives);
   const auto ulegacy = static_cast<uint32_t>(legacy);
-  if (!has(ulegacy, code::software_bits)) {
-    if (has(inquiry, code::external_edge | code::external_syncreadout | code::external_level))
-      add_sorted(modes, tmode::normal);
-    if (has(inquiry, code::external_start)) add_sorted(modes, tmode::start);
-    if (has(inquiry, code::external_piv)) add_sorted(modes, tmode::piv);
-    if (has(inquiry, code::multigate_edge | code::multigate_level)) add_sorted(modes, tmode::multigate);
-    if (has(inquiry, code::external_multiframe)) add_sorted(modes, tmode::multiframe);
-    if (has(inquiry, code::external_sequential)) add_sorted(modes, tmode::sequential);
-    const bool edgeOnly = legacy == code::external_piv || legacy == code::multigate_edge ||
-                          legacy == code::external_multiframe || legacy == code::external_sequential;
-    if (edgeOnly) {
-      add_sorted(actives, active::edge);
-    } else {
-      if (has(inquiry, code::external_edge)) add_sorted(actives, active::edge);
-      if (has(inquiry, code::external_level)) add_sorted(actives, active::level);
-      if (has(inquiry, code::external_syncreadout)) add_sorted(actives, active::syncreadout);
-    }
-  }
-  if (!has(ulegacy, code::external_bits)) {
-    if (has(inquiry, code::software_multiframe)) add_sorted(modes, tmode::multiframe);
-    if (has(inquiry, code::software_sequential)) add_sorted(modes, tmode::sequential);
-    if (has(inquiry, code::software_edge)) {
-      add_sorted(actives, active::edge);
-      add_sorted(modes, tmode::normal);
-    }
-    if (has(inquiry, code::software_piv)) add_sorted(modes, tmode::piv);
-    if (has(inquiry, code::software_start)) add_sorted(modes, tmode::start);
-  }
   // MULTIFRAME needs a multi-channel sync.
   const int32_t sync = current_int(table, prop_index::output_trigger_channel_sync);
   if (sync != 2 && sync != 3) std::erase(modes, tmode::multiframe);
@@ -210,24 +183,7 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
     modeProperty.set_effective(legacy != code::internal);
   }
 
-  int32_t flagsWord = 0;
-  double dmin = 0, dmax = 0, dstep = 0, dinitial = 0;
-  if (view.m_grabber->get_feature_attr_by_index(k_delayFeature, &flagsWord, &dmin, &dmax, &dstep, &dinitial)
-          .succeeded()) {
-    zyra_property& delay = view.property_at(prop_index::trigger_delay);
-    const bool lockedByRegister = view.m_modelFlags.has(iidc_model_flag::trigger_register) &&
-                                  view.is_triggersource_external() &&
-                                  current_int(table, prop_index::trigger_mode) == tmode::normal &&
-                                  current_int(table, prop_index::internal_trigger_handling) == k_handlingShorter;
-    bool effective = view.is_triggersource_external();
-    if (view.m_modelFlags2.has(iidc_model_flag2::short_exposure_family)) {
-      effective = effective && current_int(table, prop_index::trigger_mode) == tmode::multigate;
-    }
-    publish_range(delay, {.min = dmin, .max = dmax, .step = dstep},
-                  {.attributes = k_delayAttributes, .initial = dinitial, .effective = effective});
-    if (lockedByRegister) delay.remove_attribute(prop_attr::writable);
-  }
-
+  rebuild_delay();
   zyra_property& activeProperty = view.property_at(prop_index::trigger_active);
   if (view.is_sensormode_tdi()) {
     const std::array<int32_t, 1> syncOnly{active::syncreadout};
@@ -271,6 +227,65 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
   if (count.is_readable()) {
     count.set_effective(!view.is_triggersource_internal() &&
                         current_int(table, prop_index::trigger_mode) == tmode::multiframe);
+  }
+}
+
+// The modes and actives the inquiry offers with the current legacy code: no external mode while
+// a software code holds, no software one while an external code holds.
+void iidc_trigger_group::offered_modes(uint32_t inquiry, int32_t legacy, std::vector<int32_t>& modes,
+                                       std::vector<int32_t>& actives) {
+  const auto ulegacy = static_cast<uint32_t>(legacy);
+  if (!has(ulegacy, code::software_bits)) {
+    if (has(inquiry, code::external_edge | code::external_syncreadout | code::external_level))
+      add_sorted(modes, tmode::normal);
+    if (has(inquiry, code::external_start)) add_sorted(modes, tmode::start);
+    if (has(inquiry, code::external_piv)) add_sorted(modes, tmode::piv);
+    if (has(inquiry, code::multigate_edge | code::multigate_level)) add_sorted(modes, tmode::multigate);
+    if (has(inquiry, code::external_multiframe)) add_sorted(modes, tmode::multiframe);
+    if (has(inquiry, code::external_sequential)) add_sorted(modes, tmode::sequential);
+    const bool edgeOnly = legacy == code::external_piv || legacy == code::multigate_edge ||
+                          legacy == code::external_multiframe || legacy == code::external_sequential;
+    if (edgeOnly) {
+      add_sorted(actives, active::edge);
+    } else {
+      if (has(inquiry, code::external_edge)) add_sorted(actives, active::edge);
+      if (has(inquiry, code::external_level)) add_sorted(actives, active::level);
+      if (has(inquiry, code::external_syncreadout)) add_sorted(actives, active::syncreadout);
+    }
+  }
+  if (!has(ulegacy, code::external_bits)) {
+    if (has(inquiry, code::software_multiframe)) add_sorted(modes, tmode::multiframe);
+    if (has(inquiry, code::software_sequential)) add_sorted(modes, tmode::sequential);
+    if (has(inquiry, code::software_edge)) {
+      add_sorted(actives, active::edge);
+      add_sorted(modes, tmode::normal);
+    }
+    if (has(inquiry, code::software_piv)) add_sorted(modes, tmode::piv);
+    if (has(inquiry, code::software_start)) add_sorted(modes, tmode::start);
+  }
+}
+
+// TRIGGER DELAY from feature 257: effective with an external trigger, fixed while the trigger
+// register carries an external NORMAL trigger.
+void iidc_trigger_group::rebuild_delay() {
+  viewiidc& view = m_view;
+  const property_table& table = view.m_properties;
+  int32_t flagsWord = 0;
+  double dmin = 0, dmax = 0, dstep = 0, dinitial = 0;
+  if (view.m_grabber->get_feature_attr_by_index(k_delayFeature, &flagsWord, &dmin, &dmax, &dstep, &dinitial)
+          .succeeded()) {
+    zyra_property& delay = view.property_at(prop_index::trigger_delay);
+    const bool lockedByRegister = view.m_modelFlags.has(iidc_model_flag::trigger_register) &&
+                                  view.is_triggersource_external() &&
+                                  current_int(table, prop_index::trigger_mode) == tmode::normal &&
+                                  current_int(table, prop_index::internal_trigger_handling) == k_handlingShorter;
+    bool effective = view.is_triggersource_external();
+    if (view.m_modelFlags2.has(iidc_model_flag2::short_exposure_family)) {
+      effective = effective && current_int(table, prop_index::trigger_mode) == tmode::multigate;
+    }
+    publish_range(delay, {.min = dmin, .max = dmax, .step = dstep},
+                  {.attributes = k_delayAttributes, .initial = dinitial, .effective = effective});
+    if (lockedByRegister) delay.remove_attribute(prop_attr::writable);
   }
 }
 
