@@ -133,6 +133,7 @@ class iidc_trigger_group final : public iidc_group {
   void rebuild_internal_handling();
   void offered_modes(uint32_t inquiry, int32_t legacy, std::vector<int32_t>& modes, std::vector<int32_t>& actives);
   void rebuild_delay();
+  void rebuild_polarity_and_counts(uint32_t inquiry, int32_t legacy);
   void rebuild_global_exposure();
   result write_delay_if_changed();
   viewiidc& m_view;

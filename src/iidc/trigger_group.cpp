@@ -156,7 +156,6 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
   std::vector<int32_t> modes;
   std::vector<int32_t> actives;
   offered_modes(inquiry, legacy, modes, actives);
-  const auto ulegacy = static_cast<uint32_t>(legacy);
   // MULTIFRAME needs a multi-channel sync.
   const int32_t sync = current_int(table, prop_index::output_trigger_channel_sync);
   if (sync != 2 && sync != 3) std::erase(modes, tmode::multiframe);
@@ -197,6 +196,15 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
 
   rebuild_global_exposure();
 
+  rebuild_polarity_and_counts(inquiry, legacy);
+}
+
+// TRIGGER POLARITY from the polarity inquiry, TRIGGER TIMES and the multi-frame count, and the
+// busy marks of a camera with a software trigger.
+void iidc_trigger_group::rebuild_polarity_and_counts(uint32_t inquiry, int32_t legacy) {
+  viewiidc& view = m_view;
+  const property_table& table = view.m_properties;
+  const auto ulegacy = static_cast<uint32_t>(legacy);
   zyra_property& polarity = view.property_at(prop_index::trigger_polarity);
   int32_t polarities = 0;
   if (view.is_initialising() && has(inquiry, code::external_bits) &&
