@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -19,6 +20,31 @@ constexpr int32_t k_unknown = ZYRAERR_UNKNOWNPARAMID;
 constexpr int32_t k_codingMono8 = 0;
 constexpr int32_t k_codingRaw8 = 9;
 constexpr int32_t k_bitsInAByte = 8;
+
+// The sensor-mode words and the inquiry bit that offers each; the area word needs none.
+constexpr std::array<std::pair<int32_t, uint32_t>, 9> k_sensorModeWords{{{4, 0x4},
+                                                                         {8, 0x8},
+                                                                         {128, 0x80},
+                                                                         {2048, 0x800},
+                                                                         {0x1000, 0x1000},
+                                                                         {0x4000, 0x4000},
+                                                                         {0x8000, 0x8000},
+                                                                         {0x10000, 0x10000},
+                                                                         {0x20000, 0x20000}}};
+constexpr int32_t k_areaWord = 1;
+constexpr int32_t k_registerTrigger = 2;
+constexpr uint32_t k_triggerRegister = 0x11E0;
+constexpr int32_t k_lineWord = 4;
+constexpr int32_t k_tdiWord = 8;
+
+// CCD block modes and the sensor-mode word each leaves.
+constexpr int32_t k_ccdBlockEm = 1;
+constexpr int32_t k_ccdBlockNormal = 4096;
+constexpr int32_t k_ccdBlockIndependent = 128;
+
+// The two views' readout-direction codes.
+constexpr int32_t k_firstDirectionCode = 1;
+constexpr int32_t k_lastDirectionCode = 4;
 
 // Items that only describe the camera; a write to one is refused.
 constexpr int32_t k_inquiries[] = {
@@ -76,7 +102,12 @@ iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
       {GRABITEM_TRIGGER_MODE, 1},
       {GRABITEM_TRIGGER_POLARITY_INQ, 0x3},
       {GRABITEM_TRIGGER_POLARITY, 1},
+      {GRABITEM_EXPOSURE_CONTROL, 0x1000000},  // the exposure by the shutter
   };
+  if (m_model.readoutDirectionInquiry != 0) {
+    m_items[GRABITEM_READOUT_DIRECTION_INQ] = static_cast<int32_t>(m_model.readoutDirectionInquiry);
+    m_items[GRABITEM_READOUT_DIRECTION] = k_firstDirectionCode + 1;  // both views forward
+  }
   m_registers = m_model.registers;
   for (const iidc_feature& feature : m_model.features) m_features[feature.index] = feature.initial;
   for (const iidc_bridge_property& property : m_model.properties) m_properties[property.id] = property.initial;
@@ -125,6 +156,7 @@ bool iidc_camera::is_camera_item(int32_t item) const {
 
 bool iidc_camera::is_camera_block(int32_t item) const {
   constexpr int32_t k_cameraBlocks[] = {GRABITEM_BINNING_IMAGE_SIZE,
+                                        GRABITEM_CCD_MODE,
                                         GRABITEM_SUBARRAY,
                                         GRABITEM_CAMERA_REGISTER,
                                         GRABITEM_FEATURE_ATTR_BY_INDEX,
@@ -214,9 +246,15 @@ int32_t iidc_camera::set_value(int32_t item, int32_t value) {
       if (value != 1 && value != 2) return k_refused;
       break;
     case GRABITEM_SENSOR_MODE:
-    case GRABITEM_TRIGGER_MODE:
-    case GRABITEM_COLORTYPE:
+      if (!offers_sensor_mode(value)) return k_refused;
+      break;
     case GRABITEM_READOUT_DIRECTION:
+      if (value < k_firstDirectionCode || value > k_lastDirectionCode) return k_refused;
+      break;
+    case GRABITEM_TRIGGER_MODE:
+      if (!offers_trigger_mode(value)) return k_refused;
+      break;
+    case GRABITEM_COLORTYPE:
       break;
     default:
       if (!is_one_of(k_captureSettings, item)) return k_unknown;
@@ -374,7 +412,11 @@ int32_t iidc_camera::set_subarray(const int32_t (&rect)[4]) {
     }
   };
   align(rect[0], rect[2], size->hposStep, size->hsizeStep, size->width, m_subarray[0], m_subarray[2]);
-  align(rect[1], rect[3], size->vposStep, size->vsizeStep, size->height, m_subarray[1], m_subarray[3]);
+  // Line and TDI modes read single lines.
+  const int32_t word = m_items.at(GRABITEM_SENSOR_MODE);
+  const bool lines = word == k_lineWord || word == k_tdiWord;
+  align(rect[1], rect[3], lines ? 1 : size->vposStep, lines ? 1 : size->vsizeStep, size->height, m_subarray[1],
+        m_subarray[3]);
   return ZYRA_OK;
 }
 
@@ -416,6 +458,13 @@ int32_t iidc_camera::set_block(int32_t item, const void* data, int32_t length) {
       return set_feature(data, length, false);
     case GRABITEM_PROPERTY_VALUE:
       return set_feature(data, length, true);
+    case GRABITEM_CCD_MODE: {
+      std::array<int32_t, 4> record{};
+      if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+      log(iidc_write::kind::block, item, record[0]);
+      if (std::optional<int32_t> failure = injected(item)) return *failure;
+      return set_ccd_block(record[0], record[1]);
+    }
     case GRABITEM_BITS_RANGE: {
       uint32_t which = 0;
       if (!read_record(which, data, length)) return ZYRAERR_INVALIDPARAM;
@@ -425,6 +474,45 @@ int32_t iidc_camera::set_block(int32_t item, const void* data, int32_t length) {
     default:
       return k_unknown;
   }
+}
+
+// A trigger mode is one bit of the trigger inquiry; 2 hands the trigger to the vendor trigger
+// register, on a camera that has it.
+bool iidc_camera::offers_trigger_mode(int32_t mode) const {
+  if (mode == k_registerTrigger) return m_registers.contains(k_triggerRegister);
+  const auto inquiry = static_cast<uint32_t>(m_items.at(GRABITEM_TRIGGER_INQ));
+  return mode > 0 && std::has_single_bit(static_cast<uint32_t>(mode)) && (inquiry & static_cast<uint32_t>(mode)) != 0;
+}
+
+bool iidc_camera::offers_sensor_mode(int32_t word) const {
+  if (word == k_areaWord) return true;
+  const auto inquiry = static_cast<uint32_t>(m_items.at(GRABITEM_SENSOR_MODE_INQ));
+  return std::any_of(k_sensorModeWords.begin(), k_sensorModeWords.end(),
+                     [&](const auto& row) { return row.first == word && (inquiry & row.second) != 0; });
+}
+
+// The CCD block: EM or normal readout (the latter only on a camera with both), or the independent
+// binning of the model variant, at a readout speed.
+int32_t iidc_camera::set_ccd_block(int32_t mode, int32_t speed) {
+  int32_t word = 0;
+  switch (mode) {
+    case k_ccdBlockEm:
+      word = k_areaWord;
+      break;
+    case k_ccdBlockNormal:
+      word = 0x1000;
+      break;
+    case k_ccdBlockIndependent:
+      word = 128;
+      break;
+    default:
+      return k_refused;
+  }
+  if (!offers_sensor_mode(word)) return k_refused;
+  if (speed < 1 || speed > m_items.at(GRABITEM_READOUT_SPEED_COUNT)) return k_refused;
+  m_items[GRABITEM_SENSOR_MODE] = word;
+  m_items[GRABITEM_READOUT_SPEED] = speed;
+  return ZYRA_OK;
 }
 
 iidc_camera::frame_geometry iidc_camera::geometry() const {

@@ -65,6 +65,7 @@ struct iidc_model {
   int32_t frameExtraBytes = 0;
   uint32_t triggerInquiry = 0;
   uint32_t sensorModeInquiry = 0x1;
+  uint32_t readoutDirectionInquiry = 0;  // 0: the camera has no readout-direction items
   std::vector<iidc_feature> features;
   std::vector<iidc_bridge_property> properties;
   std::map<uint32_t, uint32_t> registers;  // the vendor registers the camera has, with their start values
@@ -127,6 +128,9 @@ class iidc_camera {
   int32_t copy_text(int32_t id, void* data, int32_t length) const;
   int32_t binning_size(void* data, int32_t length) const;
   int32_t set_subarray(const int32_t (&rect)[4]);
+  bool offers_sensor_mode(int32_t word) const;
+  bool offers_trigger_mode(int32_t mode) const;
+  int32_t set_ccd_block(int32_t mode, int32_t speed);
   int32_t read_register(void* data, int32_t length) const;
   int32_t write_register(const void* data, int32_t length);
   int32_t feature_attributes(void* data, int32_t length, bool byProperty) const;

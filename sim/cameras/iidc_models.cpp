@@ -10,6 +10,14 @@ namespace {
 constexpr int32_t k_exposureFeature = 14;
 constexpr int32_t k_frameIntervalProperty = 0x00403820;
 constexpr int32_t k_frameSkipProperty = 0x00403080;
+constexpr int32_t k_lineBundleProperty = 0x00400250;
+
+// Sensor-mode inquiry bits.
+constexpr uint32_t k_areaModes = 0x1;
+constexpr uint32_t k_lineMode = 0x4;
+constexpr uint32_t k_tdiMode = 0x8;
+constexpr uint32_t k_cornerReadout = 0x800;
+constexpr uint32_t k_ccdModes = 0x1000;
 
 // A camera whose sizes halve with each symmetric binning it offers, in steps of `unit` pixels.
 std::vector<iidc_binned_size> binned_sizes(int32_t width, int32_t height, std::initializer_list<int32_t> factors,
@@ -27,8 +35,14 @@ std::vector<iidc_binned_size> binned_sizes(int32_t width, int32_t height, std::i
   return sizes;
 }
 
+constexpr int32_t k_triggerDelayFeature = 257;
+
+// Internal, external edge, level and start, and a software trigger.
+constexpr uint32_t k_commonTriggers = 0x1 | 0x10 | 0x20 | 0x100 | 0x200000;
+
 std::vector<iidc_feature> exposure_feature(double min, double max) {
-  return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01}};
+  return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01},
+          {.index = k_triggerDelayFeature, .flags = 0x20000, .min = 0, .max = 10, .step = 1e-4, .initial = 0}};
 }
 
 std::vector<iidc_bridge_property> timing_properties() {
@@ -50,14 +64,20 @@ iidc_model area_camera(std::string_view model, int32_t width, int32_t height, st
           .cameraVersion = version,
           .sizes = binned_sizes(width, height, {1, 2, 4}, 8),
           .binningInquiry = 0x7,
+          .triggerInquiry = k_commonTriggers,
           .features = exposure_feature(1e-5, 10),
           .properties = timing_properties()};
 }
 
 std::vector<iidc_model> make_models() {
   std::vector<iidc_model> rows;
-  rows.push_back(area_camera("Vantrel 1394 x Z6113-05", 1344, 1024, "1.00"));
-  rows.push_back(area_camera("Z6120-01", 2048, 96, "1.00"));
+  iidc_model corner = area_camera("Vantrel 1394 x Z6113-05", 1344, 1024, "1.00");
+  corner.sensorModeInquiry = k_areaModes | k_cornerReadout;
+  rows.push_back(corner);
+  iidc_model line = area_camera("Z6120-01", 2048, 96, "1.00");
+  line.sensorModeInquiry = k_areaModes | k_lineMode | k_tdiMode;
+  line.properties.push_back({.id = k_lineBundleProperty, .min = 1, .max = 96, .step = 1, .initial = 16});
+  rows.push_back(line);
   rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.50"));
   rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.51"));
   rows.push_back(area_camera("Z50150", 1392, 1040, "1.02.00"));
@@ -90,6 +110,7 @@ std::vector<iidc_model> make_models() {
     iidc_model emccd = area_camera("Z6116-23B", 512, 512, version);
     emccd.registers = emccd_registers();
     emccd.readoutSpeeds = 3;
+    emccd.sensorModeInquiry = k_areaModes | k_cornerReadout | k_ccdModes;
     emccd.binningInquiry = 0x0F;
     emccd.sizes = binned_sizes(512, 512, {1, 2, 4, 8}, 8);
     rows.push_back(emccd);
@@ -98,6 +119,7 @@ std::vector<iidc_model> make_models() {
     iidc_model emccd = area_camera(model, 1024, 1024, "1.10");
     emccd.registers = emccd_registers();
     emccd.readoutSpeeds = 3;
+    emccd.sensorModeInquiry = k_areaModes | k_ccdModes;
     rows.push_back(emccd);
   }
   for (std::string_view version : {"1.00.00.A", "1.01.00.A"}) {

@@ -3,6 +3,8 @@
 // groups of the other features plug in the same way, one file a group.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "iidc/iidc_view.h"
@@ -70,6 +72,100 @@ class iidc_frame_bundle_group final : public iidc_group {
  private:
   viewiidc& m_view;
 };
+
+class iidc_sensor_mode_group final : public iidc_group {
+ public:
+  explicit iidc_sensor_mode_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  // CCD MODE's choices in the current sensor mode.
+  void update_ccdmode_values();
+
+ private:
+  void rebuild();
+  void rebuild_readout_direction();
+  void reread();
+  void store_directions(int32_t first, int32_t second);
+  int32_t word_of(int32_t value) const;
+  result set_sensor_mode(zyra_property& property, int32_t value);
+  result store_sensor_rectangle();
+  result enter_split_view();
+  result leave_kvx_macro();
+  result set_ccd_mode(zyra_property& property, int32_t value);
+  result set_line_bundle_height(zyra_property& property, double value);
+  result set_shutter_mode(zyra_property& property, int32_t value);
+  result set_readout_direction(zyra_property& property, int32_t option, double value);
+  viewiidc& m_view;
+};
+
+// The trigger group: the trigger properties from the bridge's trigger inquiry and the legacy code
+// held per sensor-mode class, their writes, and the commit of the derived trigger codes that the
+// capture path asks for.
+class iidc_trigger_group final : public iidc_group {
+ public:
+  explicit iidc_trigger_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+  // What the capture path asks through `m_trigger`.
+  result apply_trigger_settings(bool force);
+  result apply_triggermode(int32_t bridge, int32_t legacy);
+  result derive_triggermode(int32_t& kind, int32_t& second);
+  bool holds_trigger();
+  result apply_tdi_triggerinterface();
+  bool emulates_internal_trigger();
+  result get_videomode_record(iidc_camera_config& record);
+  result set_videomode_record(const iidc_camera_config& record, int32_t state);
+
+  // The legacy code of the current sensor-mode class, or the one derived now inside an update
+  // bracket; 0 when the bridge's trigger mode cannot be read.
+  int32_t current_legacy_code();
+  result derive(int32_t& bridge, int32_t& legacy, bool& fire);
+  result sync_seqtrigger_mode(int32_t legacy);
+  bool is_counted_trigger();
+  bool has_software_trigger();
+
+ private:
+  int32_t& held_code();
+  void rebuild(int32_t legacy);
+  void reread(int32_t legacy);
+  void rebuild_internal_handling();
+  void offered_modes(uint32_t inquiry, int32_t legacy, std::vector<int32_t>& modes, std::vector<int32_t>& actives);
+  void rebuild_delay();
+  void rebuild_polarity_and_counts(uint32_t inquiry, int32_t legacy);
+  void rebuild_global_exposure();
+  result write_delay_if_changed();
+  viewiidc& m_view;
+  // Area, split view, corner readout and the other modes.
+  std::array<int32_t, 4> m_legacy{iidc_trigger_code::internal, iidc_trigger_code::internal, iidc_trigger_code::internal,
+                                  iidc_trigger_code::internal};
+  bool m_triggerEmulation = false;
+  std::optional<double> m_writtenDelay;
+};
+
+class iidc_exposure_group final : public iidc_group {
+ public:
+  explicit iidc_exposure_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  bool rebuild(bool adjustable);
+  void reread(bool adjustable);
+  void reread_feature(zyra_property& target);
+  double view_exposure_or_zero(int32_t selector);
+  result set_exposure_time(zyra_property& property, int32_t option, double value);
+  result write_view_exposures(int32_t which, double seconds);
+  result set_exposure_control(zyra_property& property, int32_t option, double value);
+  viewiidc& m_view;
+};
+
+// Installs the exposure group in its slot and hands the capture path its exposure access.
+void install_exposure_group(viewiidc& view);
+
+// Installs the trigger group in its slot and hands the capture path its trigger control.
+void install_trigger_group(viewiidc& view);
 
 struct frame_extras;
 struct frame_layout;

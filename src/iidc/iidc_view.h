@@ -24,6 +24,7 @@
 #include "iidc/model_traits.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/view_identity.h"
+#include "zyra/errors.h"
 
 namespace zyra {
 
@@ -116,6 +117,40 @@ class iidc_trigger_control {
   virtual result set_videomode_record(const iidc_camera_config& record, int32_t state) = 0;
 };
 
+// Legacy trigger codes: one bit each, the bits of the bridge's trigger inquiry. The bridge takes
+// them as trigger modes too, and 2 when the vendor trigger register carries the trigger.
+namespace iidc_trigger_code {
+inline constexpr int32_t internal = 0x1;
+inline constexpr int32_t register_carried = 0x2;
+inline constexpr int32_t external_start = 0x10;
+inline constexpr int32_t external_edge = 0x20;
+inline constexpr int32_t external_piv = 0x40;
+inline constexpr int32_t external_syncreadout = 0x80;
+inline constexpr int32_t external_level = 0x100;
+inline constexpr int32_t multigate_edge = 0x200;
+inline constexpr int32_t multigate_level = 0x400;
+inline constexpr int32_t external_multiframe = 0x800;
+inline constexpr int32_t external_sequential = 0x1000;
+inline constexpr int32_t software_start = 0x100000;
+inline constexpr int32_t software_edge = 0x200000;
+inline constexpr int32_t software_piv = 0x400000;
+inline constexpr int32_t software_multiframe = 0x800000;
+inline constexpr int32_t software_sequential = 0x1000000;
+inline constexpr uint32_t external_bits = 0x1FF0;
+inline constexpr uint32_t software_bits = 0x1F00000;
+}  // namespace iidc_trigger_code
+
+// The host trigger setting of a legacy code; 0 keeps the property as it is.
+struct iidc_trigger_row {
+  int32_t code;
+  int32_t source;
+  int32_t mode;
+  int32_t active;
+};
+const iidc_trigger_row& iidc_legacytrigger_row(int32_t code);
+// The legacy code of a host trigger setting.
+int32_t iidc_legacy_triggercode(int32_t source, int32_t mode, int32_t active);
+
 // The pixel-type flag of an IIDC colour coding.
 int32_t iidc_colorcoding_to_flag(int32_t coding);
 
@@ -152,6 +187,16 @@ class iidc_exposure_access {
   virtual ~iidc_exposure_access() = default;
   virtual int32_t exposure_feature() = 0;
   virtual result write_exposure_feature(double seconds) = 0;
+};
+
+// The exposure range of the present mode, as the exposure feature reports it and the model rules
+// narrow it.
+struct exposure_range {
+  int32_t flags = 0;
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double initial = 0;
 };
 
 // Binning key of the bridge: the vertical factor, plus the horizontal one times 0x10000 when they
@@ -240,6 +285,29 @@ class viewiidc : public viewgrab {
   result set_videomode(const void* snapshot) override;
   // Writes the USB camera mode register; only the USB view has one.
   virtual result write_usbmode_register(int32_t mode);
+  // The exposure: the feature that carries it (14 the shutter, 256 the line rate), its write, the
+  // range the camera allows now, and the two views' exposure registers.
+  int32_t exposure_feature_index();
+  result set_exposure_feature(double seconds);
+  result get_exposure_range(exposure_range& range);
+  bool is_exposure_adjustable();
+  int32_t current_trigger_code();
+  int32_t get_linebundle_height();
+  std::optional<double> rate_to_exposure(double rate);
+  result set_viewexposure(double seconds, int32_t selector);
+  result get_viewexposure(double& seconds, int32_t selector);
+  result get_viewexposure_range(double& min, double& max, int32_t selector);
+  // The raw word of a two-view float register; 0 when it is absent or does not answer.
+  int32_t read_float_register(uint64_t offset);
+  // The camera's numbered features; the exposure in whole milliseconds on the models that want it.
+  result set_feature_value(int32_t index, double value);
+  result get_feature_value(int32_t index, double& value);
+  // A round-up property's value onto its range and grid.
+  void round_up_to_step(const zyra_property& property, double& value);
+  // The sequential-trigger slots; only the USB view has them.
+  virtual result get_seqtrigger_mode(int32_t&) { return ZYRAERR_NOTIMPLEMENT; }
+  virtual result set_seqtrigger_mode(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
+  virtual result set_seqtrigger_startindex(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
   // Dark- and shading-calibration register waits; answered by the vendor registers.
   virtual result wait_darkcalib_ready();
   virtual result wait_shadingcalib_ready();
@@ -340,12 +408,14 @@ class viewiidc : public viewgrab {
   std::unique_ptr<iidc_trigger_control> m_trigger;
   std::unique_ptr<iidc_exposure_access> m_exposureAccess;
   iidc_camera_config m_videoModeCopy{};
-  int32_t m_storedViews = 0;
+  int32_t m_storedViews = 0;  // the views `store_imageformat` recorded; 0 outside split view
   int32_t m_cutoffWidth = 0;  // the sensor's cut-off size, sensor pixels; 0 without one
   int32_t m_cutoffHeight = 0;
   int32_t m_footerFormatCode = 0;         // the USB cameras' frame footer: 1 or 3, 0 without one
-  std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says  // the views
-                                          // `store_imageformat` recorded; 0 outside split view
+  std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says
+  bool m_binnedSubarrayWritten = false;
+  bool m_formatRewrite = false;  // the video-mode record writes the format again; set by no model   // the multi-line
+                                 // mode wrote the binned subarray block
 
  protected:
   view_identity m_identity;

@@ -52,6 +52,9 @@ int32_t colour_type_of(int32_t item) {
 }  // namespace
 
 void install_core_groups(viewiidc& view) {
+  view.install_group(iidc_slot::sensor_mode, std::make_unique<iidc_sensor_mode_group>(view));
+  install_trigger_group(view);
+  install_exposure_group(view);
   view.install_group(iidc_slot::binning, std::make_unique<iidc_binning_group>(view));
   view.install_group(iidc_slot::readout_speed, std::make_unique<iidc_readout_speed_group>(view));
   view.install_group(iidc_slot::frame_bundle, std::make_unique<iidc_frame_bundle_group>(view));

@@ -73,6 +73,7 @@ enum class iidc_view_flag : uint32_t {
   emccd = 0x2,
   z6113 = 0x8,
   frame_event_object = 0x10,   // open makes the frame event an exposure write waits for
+  delay_kept = 0x20,           // TRIGGER DELAY is taken as given, off the camera's grid
   polarity_after_stop = 0x40,  // an internal-trigger stop re-applies TRIGGER POLARITY
 };
 ZYRA_FLAG_ENUM(iidc_view_flag)

@@ -88,6 +88,7 @@ TEST_F(dispatch, sends_writes_and_reads_to_the_group_of_the_property) {
   EXPECT_TRUE(m_view->read_propertyvalue(&source, prop_id::trigger_source).succeeded());
   EXPECT_EQ(trigger.reads, 1);
   // No group of the exposure: the write has nowhere to go.
+  m_view->install_group(iidc_slot::exposure, nullptr);
   EXPECT_EQ(m_view->set_propertyvalue(&device(prop_index::exposure_time), 0, 0.01).code(), ZYRAERR_UNREACH);
 }
 

@@ -14,11 +14,6 @@ namespace {
 
 using geometry = iidc_view_test;
 
-std::vector<int32_t> listed(const zyra_property& property) {
-  const std::span<const int32_t> values = property.get_valuelist();
-  return {values.begin(), values.end()};
-}
-
 std::vector<int32_t> powers_of_two(int32_t from, int32_t to) {
   std::vector<int32_t> values;
   for (int32_t value = from; value <= to; value *= 2) values.push_back(value);

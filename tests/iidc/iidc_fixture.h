@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "../viewcore/test_grab.h"
 #include "base/camera_options.h"
@@ -37,6 +38,21 @@ inline sim::iidc_model model_row(std::string_view model, std::string_view versio
   sim::iidc_model unknown = sim::iidc_camera::models().front();
   unknown.model = model;
   return unknown;
+}
+
+// The values a property offers.
+inline std::vector<int32_t> listed(const zyra_property& property) {
+  const std::span<const int32_t> values = property.get_valuelist();
+  return {values.begin(), values.end()};
+}
+
+// The camera's writes to one item, block, feature, property or register, in order.
+inline std::vector<sim::iidc_write> writes_to(const sim::iidc_camera& camera, int32_t address) {
+  std::vector<sim::iidc_write> found;
+  for (const sim::iidc_write& write : camera.writes()) {
+    if (write.address == address) found.push_back(write);
+  }
+  return found;
 }
 
 inline camera_options plain_options() {

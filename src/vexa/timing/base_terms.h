@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/step_rounding.h"
 #include "vexa/commands/camera_state.h"
 #include "vexa/commands/timinginfo.h"
 #include "vexa/timing/line_conversion.h"
@@ -16,20 +17,8 @@
 
 namespace zyra {
 
-// Rounds a quotient of two times up to a whole number of steps. A time and a step given in
-// decimals are seldom exact in binary, so a time on the grid can divide to a hair above its count
-// (0.001 / 1e-6 gives 1000.0000000000001); a quotient within that division's rounding error of a
-// whole number is that number.
-inline double ceil_steps(double quotient) {
-  constexpr double k_division_error = 4 * std::numeric_limits<double>::epsilon();
-  const double nearest = std::nearbyint(quotient);
-  return std::abs(quotient - nearest) <= k_division_error * std::abs(quotient) ? nearest : std::ceil(quotient);
-}
-
 // Rounds a time up to whole multiples of a positive quantum; a quantum of 0 leaves it.
-inline double round_up_to(double seconds, double quantum) {
-  return quantum > 0 ? ceil_steps(seconds / quantum) * quantum : seconds;
-}
+inline double round_up_to(double seconds, double quantum) { return round_up_to_grid(seconds, quantum); }
 
 // The effective letter of a command, whatever its support.
 inline bool is_letter(const cmd_char& command, char letter) { return command.is_value(letter); }

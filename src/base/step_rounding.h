@@ -1,0 +1,24 @@
+// Rounding a time up to whole steps of a grid that is given in decimals.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+namespace zyra {
+
+// Rounds a quotient of two times up to a whole number of steps. A time and a step given in
+// decimals are seldom exact in binary, so a time on the grid can divide to a hair above its count
+// (0.001 / 1e-6 gives 1000.0000000000001); a quotient within that division's rounding error of a
+// whole number is that number.
+inline double ceil_steps(double quotient) {
+  constexpr double k_division_error = 4 * std::numeric_limits<double>::epsilon();
+  const double nearest = std::nearbyint(quotient);
+  return std::abs(quotient - nearest) <= k_division_error * std::abs(quotient) ? nearest : std::ceil(quotient);
+}
+
+// Rounds a time up to whole multiples of a positive quantum; a quantum of 0 leaves it.
+inline double round_up_to_grid(double seconds, double quantum) {
+  return quantum > 0 ? ceil_steps(seconds / quantum) * quantum : seconds;
+}
+
+}  // namespace zyra

@@ -1,0 +1,87 @@
+// The exposure group: the range the exposure feature and the model rules give, the exposure and
+// exposure-control writes, and what a refused write leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "iidc_fixture.h"
+#include "zyra/bridge.h"
+#include "zyra/errors.h"
+
+namespace zyra::test {
+namespace {
+
+using exposure = iidc_view_test;
+constexpr int32_t k_shutterFeature = 14;
+
+TEST_F(exposure, offers_the_range_of_the_shutter_feature_and_fixes_a_single_value) {
+  open(model_row("Z6113-05"));
+  zyra_property& time = device(prop_index::exposure_time);
+  EXPECT_TRUE(time.is_writable());
+  EXPECT_DOUBLE_EQ(time.get_min(), 1e-5);
+  EXPECT_DOUBLE_EQ(time.get_max(), 10);
+  EXPECT_DOUBLE_EQ(value(prop_id::exposure_time), 0.01);  // what the camera holds
+  EXPECT_EQ(listed(device(prop_index::exposure_time_control)), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(value(prop_id::exposure_time_control), 2);
+  m_view->close(true).ignore();
+
+  sim::iidc_model fixed = model_row("Z6113-05");
+  fixed.features[0].min = fixed.features[0].max = 0.02;
+  open(fixed);
+  EXPECT_FALSE(device(prop_index::exposure_time).is_writable());
+  EXPECT_EQ(set(prop_id::exposure_time, 0.03), ZYRAERR_NOTWRITABLE);
+}
+
+TEST_F(exposure, writes_the_feature_and_keeps_the_value_when_refused) {
+  open(model_row("Z6113-05"));
+  ASSERT_EQ(set(prop_id::exposure_time, 0.0123), ZYRA_OK);
+  EXPECT_DOUBLE_EQ(writes_to(m_grabber->camera, k_shutterFeature).back().value, 0.0123);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  EXPECT_DOUBLE_EQ(value(prop_id::exposure_time), 0.0123);
+
+  // Models that take whole milliseconds: 0.0101 s goes as 0.011 s; one on the grid stays.
+  m_view->m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
+  ASSERT_EQ(set(prop_id::exposure_time, 0.0101), ZYRA_OK);
+  EXPECT_DOUBLE_EQ(writes_to(m_grabber->camera, k_shutterFeature).back().value, 0.011);
+  ASSERT_EQ(set(prop_id::exposure_time, 0.009), ZYRA_OK);
+  EXPECT_DOUBLE_EQ(writes_to(m_grabber->camera, k_shutterFeature).back().value, 0.009);
+
+  m_grabber->camera.fail_write(k_shutterFeature, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(set(prop_id::exposure_time, 0.5), ZYRAERR_NOCONNECTION);
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_value(), 0.009);
+  EXPECT_EQ(set(prop_id::exposure_time, std::nan("")), ZYRAERR_INVALIDVALUE);
+}
+
+TEST_F(exposure, exposure_control_switches_the_grabber_item) {
+  open(model_row("Z6113-05"));
+  ASSERT_EQ(set(prop_id::exposure_time_control, 1), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x2000000);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  // OFF fixes the exposure at what the camera holds.
+  zyra_property& time = device(prop_index::exposure_time);
+  EXPECT_FALSE(time.is_writable());
+  EXPECT_DOUBLE_EQ(time.get_min(), 0.01);
+  const size_t before = writes_to(m_grabber->camera, k_shutterFeature).size();
+  ASSERT_EQ(set(prop_id::exposure_time_control, 2), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x1000000);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_shutterFeature).size(), before + 1);  // the exposure again
+  // A value the list does not hold is refused before the camera hears of it.
+  EXPECT_TRUE(result{set(prop_id::exposure_time_control, 3)}.failed());
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x1000000);
+}
+
+TEST_F(exposure, an_externally_triggered_camera_of_the_fixed_minimum_kind_starts_at_its_minimum) {
+  open(model_row("Z6113-05"));
+  m_view->m_classes.exposureKind = 3;
+  m_view->m_minExposureTime = 0.001;
+  ASSERT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), 0.001);
+  ASSERT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::internal), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), 1e-5);
+}
+
+}  // namespace
+}  // namespace zyra::test
