@@ -718,6 +718,11 @@ TEST_F(simulated_bridge_logged, each_line_numbers_times_and_words_its_request) {
   char reply[64] = "";
   grab_serial_command command{{sizeof command, GRABREQ_SERIAL_COMMAND}, "?CAI T\r", reply, sizeof reply, 0};
   ASSERT_GT(m_grabproc(channel, &command), 0);
+  // An exchanged block is written like a set, and a value of the third form like a set.
+  imageformat16 format{.flags = 0, .code = 0x11, .values = {}};
+  block(channel, GRABREQ_EXCHANGEBLOCK, GRABITEM_PIXEL_FORMAT, &format, sizeof format);
+  grab_value third{{sizeof third, GRABREQ_VALUE_OP4}, GRABITEM_SERIAL_TIMEOUT, 7};
+  m_grabproc(channel, &third);
 
   const std::vector<std::string> all = lines();
   ASSERT_GE(all.size(), 8u);
@@ -746,6 +751,8 @@ TEST_F(simulated_bridge_logged, each_line_numbers_times_and_words_its_request) {
       handle + "1A60 00000000",
       handle + "1C11 020072F3 length=16 data=1406F0F0000000007856341200000000 address=0xF0F00614 value=0x12345678",
       handle + "1913 00000000 ?CAI T => CAI T Z6115-12",
+      handle + "1C13 010010F7 length=20 data=00000000110000000000000000000000",
+      handle + "1C04 010000A1 value=7",
   };
   const std::vector<std::string> last(words.end() - static_cast<std::ptrdiff_t>(expected.size()), words.end());
   EXPECT_EQ(last, expected);
