@@ -460,6 +460,24 @@ TEST_F(simulated_bridge_failing, the_nth_request_of_a_code_fails) {
   EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
 }
 
+class simulated_bridge_failing_again : public simulated_bridge_failing {
+ protected:
+  simulated_bridge_failing_again() { m_setting = "5"; }
+};
+
+// "N" counts from each initialisation: a request the first one never reached fails nothing later.
+TEST_F(simulated_bridge_failing_again, the_nth_request_counts_from_each_initialisation) {
+  int32_t value = 0;
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
+  grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
+  EXPECT_EQ(m_grabproc(0, &uninit), ZYRA_OK);
+  grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
+  ASSERT_EQ(m_grabproc(0, &init), ZYRA_OK);
+  for (int32_t read = 2; read <= 4; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRAERR_DEVICEPROBLEM);
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
+}
+
 class simulated_bridge_misfailing : public simulated_bridge_failing {
  protected:
   simulated_bridge_misfailing() { m_setting = "1C02#2,3:x"; }
