@@ -634,6 +634,30 @@ TEST_F(simulated_bridge_misscripted, a_feature_the_camera_lacks_refuses_the_sett
   EXPECT_EQ(read_feature(open_channel(1), "DeviceTemperature"), 31.26) << "the camera's own value, not the setting's";
 }
 
+// Several faults aimed at writes of one feature each fail their own write.
+class simulated_bridge_refusing : public simulated_bridge_scripted {
+ protected:
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", "ExposureTime#1:refuse,ExposureTime#3:refuse");
+    simulated_bridge_scripted::SetUp();
+  }
+  void TearDown() override {
+    simulated_bridge_scripted::TearDown();
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
+  }
+};
+
+TEST_F(simulated_bridge_refusing, each_nth_write_of_a_feature_fails) {
+  EXPECT_EQ(m_stderr, "");
+  const uint64_t genicam = open_channel(1);
+  for (const bool refused : {true, false, true, false}) {
+    feature_record record("ExposureTime", 500);
+    const int32_t answer =
+        block(genicam, GRABREQ_SETBLOCK, GRABITEM_GENICAM_FEATURE_VALUE, record.bytes, sizeof record.bytes);
+    EXPECT_EQ(answer != ZYRA_OK, refused) << answer;
+  }
+}
+
 // A camera whose engine is not VEXA's, through the channel: a first-generation TDI line sensor
 // answers its commands at its line rate only, sends lines as wide as its binning leaves them and
 // as many as the grabber's region asks, and sends none while its line is stopped; it has no
