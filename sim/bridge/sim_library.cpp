@@ -68,10 +68,7 @@ class request_script {
     int32_t value;
   };
 
-  void add(int32_t nth, int32_t behaviour, int32_t value) {
-    std::lock_guard guard(m_lock);
-    if (nth >= 1) m_steps.push_back({m_count + nth, {behaviour, value}});
-  }
+  void add(int32_t nth, int32_t behaviour, int32_t value) { add_step(nth, behaviour, value, false); }
   // The `nth` request of `code` from now, 1 the next one, fails with `result`.
   void add_of_code(int32_t code, int64_t nth, int32_t result) {
     std::lock_guard guard(m_lock);
@@ -92,15 +89,18 @@ class request_script {
       return;
     }
     {
+      // What the setting planned for an earlier initialisation and never reached goes: it counts
+      // from this one.
       std::lock_guard guard(m_lock);
       m_codeCounts.clear();
       m_codeSteps.clear();
+      std::erase_if(m_steps, [](const planned_step& each) { return each.fromSetting; });
     }
     for (const failing_request& each : *parsed.value) {
       if (each.code.has_value()) {
         add_of_code(*each.code, each.nth, each.result);
       } else {
-        add(static_cast<int32_t>(each.nth), BRGSIM_FAIL, each.result);
+        add_step(static_cast<int32_t>(each.nth), BRGSIM_FAIL, each.result, true);
       }
     }
   }
@@ -111,8 +111,8 @@ class request_script {
     ++m_count;
     std::optional<step> found;
     for (auto each = m_steps.begin(); each != m_steps.end(); ++each) {
-      if (each->first == m_count) {
-        found = each->second;
+      if (each->at == m_count) {
+        found = each->what;
         m_steps.erase(each);
         break;
       }
@@ -154,6 +154,11 @@ class request_script {
             .refusal = {}};
   }
 
+  void add_step(int32_t nth, int32_t behaviour, int32_t value, bool fromSetting) {
+    std::lock_guard guard(m_lock);
+    if (nth >= 1) m_steps.push_back({.at = m_count + nth, .what = {behaviour, value}, .fromSetting = fromSetting});
+  }
+
   // Called with the lock held.
   int64_t seen_of(int32_t code) {
     const auto found = m_codeCounts.find(code);
@@ -168,7 +173,13 @@ class request_script {
 
   std::mutex m_lock;
   int64_t m_count = 0;
-  std::vector<std::pair<int64_t, step>> m_steps;
+  // A step of every request's count: from ZYRA_SIM_FAIL_REQUEST, or from a test's own call.
+  struct planned_step {
+    int64_t at;
+    step what;
+    bool fromSetting;
+  };
+  std::vector<planned_step> m_steps;
   std::map<int32_t, int64_t> m_codeCounts;  // requests of each code since the setting was armed
   std::vector<code_step> m_codeSteps;
 };

@@ -192,6 +192,7 @@ struct request_words {
 constexpr request_words k_requestWords[] = {
     {GRABREQ_DLL_INIT, false, init_sent},
     {GRABREQ_SETVALUE, true, value_set},
+    {GRABREQ_VALUE_OP4, true, value_set},
     {GRABREQ_GETVALUE, true, nullptr, value_read},
     {GRABREQ_SETREAL, true, real_set},
     {GRABREQ_GETREAL, true, nullptr, real_read},
@@ -199,6 +200,7 @@ constexpr request_words k_requestWords[] = {
     {GRABREQ_GETINT64, true, nullptr, int64_read},
     {GRABREQ_SETBLOCK, true, block_set, block_set_answered},
     {GRABREQ_GETBLOCK, true, block_get, block_get_answered},
+    {GRABREQ_EXCHANGEBLOCK, true, block_set, block_get_answered},
     {GRABREQ_ALLOC_BUFFERS, false, allocation_sent},
     {GRABREQ_ATTACH_USERBUFFERS, false, attachment_sent},
     {GRABREQ_START_CAPTURE, false, start_sent},

@@ -411,11 +411,18 @@ int32_t genicam_device::read_value(uint8_t* record, int32_t length) {
 
 bool genicam_device::take_write_fault(std::string_view name) {
   if (std::find(m_refused.begin(), m_refused.end(), name) != m_refused.end()) return true;
-  auto fault = m_writeFaults.find(std::string(name));
-  if (fault == m_writeFaults.end()) return false;
-  if (--fault->second > 0) return false;
-  m_writeFaults.erase(fault);
-  return true;
+  // Each fault aimed at this feature counts the write; the one whose count runs out fails it.
+  bool fails = false;
+  const auto [first, last] = m_writeFaults.equal_range(std::string(name));
+  for (auto fault = first; fault != last;) {
+    if (--fault->second > 0) {
+      ++fault;
+      continue;
+    }
+    fails = true;
+    fault = m_writeFaults.erase(fault);
+  }
+  return fails;
 }
 
 int32_t genicam_device::write_value(const uint8_t* record, int32_t length) {
@@ -538,7 +545,7 @@ int32_t genicam_device::memory_block(bool write, void* data, int32_t length) {
 
 void genicam_device::fail_write(std::string_view name, int32_t nth) {
   std::lock_guard<std::mutex> held(m_lock);
-  m_writeFaults[std::string(name)] = nth;
+  m_writeFaults.emplace(std::string(name), nth);
 }
 
 void genicam_device::refuse_writes(std::string_view name) {

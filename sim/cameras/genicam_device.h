@@ -119,7 +119,7 @@ class genicam_device {
   // Trigger features of each selector entry: selector -> name -> feature.
   std::map<std::string, std::map<std::string, gc_feature>> m_triggerSets;
   std::map<std::string, std::vector<uint8_t>> m_lists;  // the entry lists handed out, per feature
-  std::map<std::string, int32_t> m_writeFaults;         // writes left before the failing one
+  std::multimap<std::string, int32_t> m_writeFaults;    // writes left before each failing one
   std::vector<std::string> m_refused;                   // features whose every write fails
   std::map<std::string, int32_t> m_executed;
   std::map<std::string, int32_t> m_looksLeft;  // per status feature while a command runs

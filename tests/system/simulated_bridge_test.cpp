@@ -460,6 +460,24 @@ TEST_F(simulated_bridge_failing, the_nth_request_of_a_code_fails) {
   EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK);
 }
 
+class simulated_bridge_failing_again : public simulated_bridge_failing {
+ protected:
+  simulated_bridge_failing_again() { m_setting = "5"; }
+};
+
+// "N" counts from each initialisation: a request the first one never reached fails nothing later.
+TEST_F(simulated_bridge_failing_again, the_nth_request_counts_from_each_initialisation) {
+  int32_t value = 0;
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
+  grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
+  EXPECT_EQ(m_grabproc(0, &uninit), ZYRA_OK);
+  grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
+  ASSERT_EQ(m_grabproc(0, &init), ZYRA_OK);
+  for (int32_t read = 2; read <= 4; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRAERR_DEVICEPROBLEM);
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
+}
+
 class simulated_bridge_misfailing : public simulated_bridge_failing {
  protected:
   simulated_bridge_misfailing() { m_setting = "1C02#2,3:x"; }
@@ -616,6 +634,30 @@ TEST_F(simulated_bridge_misscripted, a_feature_the_camera_lacks_refuses_the_sett
   EXPECT_EQ(read_feature(open_channel(1), "DeviceTemperature"), 31.26) << "the camera's own value, not the setting's";
 }
 
+// Several faults aimed at writes of one feature each fail their own write.
+class simulated_bridge_refusing : public simulated_bridge_scripted {
+ protected:
+  void SetUp() override {
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", "ExposureTime#1:refuse,ExposureTime#3:refuse");
+    simulated_bridge_scripted::SetUp();
+  }
+  void TearDown() override {
+    simulated_bridge_scripted::TearDown();
+    platform::set_environment("ZYRA_SIM_GENICAM_FAULTS", nullptr);
+  }
+};
+
+TEST_F(simulated_bridge_refusing, each_nth_write_of_a_feature_fails) {
+  EXPECT_EQ(m_stderr, "");
+  const uint64_t genicam = open_channel(1);
+  for (const bool refused : {true, false, true, false}) {
+    feature_record record("ExposureTime", 500);
+    const int32_t answer =
+        block(genicam, GRABREQ_SETBLOCK, GRABITEM_GENICAM_FEATURE_VALUE, record.bytes, sizeof record.bytes);
+    EXPECT_EQ(answer != ZYRA_OK, refused) << answer;
+  }
+}
+
 // A camera whose engine is not VEXA's, through the channel: a first-generation TDI line sensor
 // answers its commands at its line rate only, sends lines as wide as its binning leaves them and
 // as many as the grabber's region asks, and sends none while its line is stopped; it has no
@@ -718,6 +760,11 @@ TEST_F(simulated_bridge_logged, each_line_numbers_times_and_words_its_request) {
   char reply[64] = "";
   grab_serial_command command{{sizeof command, GRABREQ_SERIAL_COMMAND}, "?CAI T\r", reply, sizeof reply, 0};
   ASSERT_GT(m_grabproc(channel, &command), 0);
+  // An exchanged block is written like a set, and a value of the third form like a set.
+  imageformat16 format{.flags = 0, .code = 0x11, .values = {}};
+  block(channel, GRABREQ_EXCHANGEBLOCK, GRABITEM_PIXEL_FORMAT, &format, sizeof format);
+  grab_value third{{sizeof third, GRABREQ_VALUE_OP4}, GRABITEM_SERIAL_TIMEOUT, 7};
+  m_grabproc(channel, &third);
 
   const std::vector<std::string> all = lines();
   ASSERT_GE(all.size(), 8u);
@@ -746,6 +793,8 @@ TEST_F(simulated_bridge_logged, each_line_numbers_times_and_words_its_request) {
       handle + "1A60 00000000",
       handle + "1C11 020072F3 length=16 data=1406F0F0000000007856341200000000 address=0xF0F00614 value=0x12345678",
       handle + "1913 00000000 ?CAI T => CAI T Z6115-12",
+      handle + "1C13 010010F7 length=20 data=00000000110000000000000000000000",
+      handle + "1C04 010000A1 value=7",
   };
   const std::vector<std::string> last(words.end() - static_cast<std::ptrdiff_t>(expected.size()), words.end());
   EXPECT_EQ(last, expected);
