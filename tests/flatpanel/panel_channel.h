@@ -1,5 +1,6 @@
 // A grabber channel whose serial line leads to a simulated flat panel. Besides the line it answers
 // its channel information and texts, keeps the values and reals the view sets, and logs them.
+// A start makes the channel busy until a stop.
 #pragma once
 
 #include <algorithm>
@@ -63,6 +64,11 @@ class panel_channel final : public grabbase3 {
         request.value = found->second;
         return ZYRA_OK;
       }
+      case GRABREQ_START_CAPTURE:
+      case GRABREQ_STOP_CAPTURE:
+        if (refusedRequests.count(head.code) != 0) return ZYRAERR_NOTSUPPORT;
+        values[GRABITEM_CAPTURE_BUSY] = head.code == GRABREQ_START_CAPTURE ? 1 : 0;
+        return ZYRA_OK;
       default:
         return refusedRequests.count(head.code) != 0 ? ZYRAERR_NOTSUPPORT : ZYRA_OK;
     }

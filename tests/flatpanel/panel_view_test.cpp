@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "panel_channel.h"
 #include "panel_stand_in.h"
@@ -361,6 +364,56 @@ TEST(fps_view_memory, a_granule_of_zero_leaves_the_frame_count) {
   // The default the attributes gave it: the most frames the grabber names.
   EXPECT_EQ(value(*view, prop_index::device_buffer_frame_count_max), 0);
   EXPECT_EQ(view->m_properties.device(prop_index::device_buffer_frame_count_max)->get_default(), 64);
+}
+
+}  // namespace
+}  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// A free-running panel on a channel that reports exposure-end events: the start waits for the
+// first exposure to end.
+struct free_running_panel : panel_fixture {
+  free_running_panel() : panel_fixture(model_of("Z6109CA-02")) {
+    constexpr int32_t k_exposure_end_events = 0x2;  // the channel flag of exposure-end events
+    channel.values[GRABITEM_CHANNEL_FLAGS] = k_exposure_end_events;
+    view = create();
+    if (view != nullptr) opened = view->open(nullptr).code() == ZYRA_OK;
+  }
+  std::unique_ptr<viewfps> view;
+  bool opened = false;
+};
+
+TEST(fps_view_capture, a_start_waits_for_the_first_exposure_end) {
+  free_running_panel p;
+  ASSERT_TRUE(p.opened);
+  std::thread exposure([&p] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p.view->on_exposureend(0, 0).ignore();
+  });
+  const auto before = std::chrono::steady_clock::now();
+  const result started = p.view->start_capture(0);
+  const auto waited = std::chrono::steady_clock::now() - before;
+  exposure.join();
+  EXPECT_TRUE(started.succeeded()) << started.code();
+  EXPECT_GE(waited, std::chrono::milliseconds(90));
+  EXPECT_TRUE(p.view->is_capturing());
+  EXPECT_TRUE(p.view->stop_capture().succeeded());
+}
+
+TEST(fps_view_capture, a_first_exposure_that_never_ends_times_out_and_stops) {
+  free_running_panel p;
+  ASSERT_TRUE(p.opened);
+  const double exposure = value(*p.view, prop_index::exposure_time);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.view->start_capture(0).code(), static_cast<int32_t>(0x80000106u));
+  const auto waited = std::chrono::steady_clock::now() - before;
+  // Ten frame periods and five seconds, and not much more.
+  const auto limit = std::chrono::milliseconds(5000 + static_cast<int64_t>(std::ceil(exposure * 10000)));
+  EXPECT_GE(waited, limit);
+  EXPECT_LT(waited, limit + std::chrono::seconds(2));
+  EXPECT_FALSE(p.view->is_capturing());
 }
 
 }  // namespace
