@@ -1,9 +1,9 @@
 #include "examples/zyra-capture/camera_properties.h"
 
-#include <charconv>
 #include <cstdio>
 #include <vector>
 
+#include "examples/zyra-capture/command_line.h"
 #include "examples/zyra-capture/listed_values.h"
 #include "platform/text.h"
 
@@ -66,9 +66,7 @@ std::string camera_properties::current_text(int32_t id) const {
 }
 
 std::optional<double> camera_properties::parse_value(int32_t id, const std::string& text) const {
-  double number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error == std::errc() && end == text.data() + text.size()) return number;
+  if (const std::optional<double> number = finite_number(text)) return number;
   const std::optional<zyra_propattr> attr = attributes(id);
   if (!attr) return std::nullopt;
   std::optional<double> found;

@@ -20,13 +20,6 @@ std::optional<int32_t> whole_number(std::string_view text) {
   return number;
 }
 
-std::optional<double> number(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 // A word as typed, in quotes. The message texts are appended to, never built with a text in front
 // of a string: GCC 12 warns of an overlap that cannot happen there.
 std::string quoted(std::string_view text) {
@@ -61,7 +54,7 @@ std::optional<std::string> read_frames(std::string_view value, request& into) {
 }
 
 std::optional<std::string> read_timeout(std::string_view value, request& into) {
-  const std::optional<double> seconds = number(value);
+  const std::optional<double> seconds = finite_number(value);
   if (!seconds || *seconds <= 0 || *seconds > k_longestTimeoutSeconds) {
     return said("--timeout needs a number of seconds above 0, not ", quoted(value));
   }
@@ -122,6 +115,13 @@ std::optional<std::string> read_grab_options(int argc, const char* const* argv, 
 }
 
 }  // namespace
+
+std::optional<double> finite_number(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
 
 std::variant<request, usage_error> parse_command_line(int argc, const char* const* argv) {
   for (int at = 1; at < argc; ++at) {

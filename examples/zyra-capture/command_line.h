@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -30,6 +32,10 @@ struct request {
 struct usage_error {
   std::string text;
 };
+
+// A finite number written out whole, as in "0.02" or "1e-3"; "inf" and "nan" are not numbers a
+// person means.
+std::optional<double> finite_number(std::string_view text);
 
 std::variant<request, usage_error> parse_command_line(int argc, const char* const* argv);
 

@@ -237,6 +237,12 @@ const command_case k_commands[] = {
      1,
      {},
      {"zyra-capture: \"abc\" is not a value of EXPOSURE TIME, which takes 0.0002 .. 2 in steps of 0.0002"}},
+    {"value_not_finite",
+     "usb13",
+     "grab 0 --set \"EXPOSURE TIME=inf\"",
+     1,
+     {},
+     {"zyra-capture: \"inf\" is not a value of EXPOSURE TIME, which takes 0.0002 .. 2 in steps of 0.0002"}},
     {"value_not_listed",
      "Z6116-02",
      "grab 0 --set \"trigger source=NOSUCH\"",
@@ -440,6 +446,30 @@ TEST(zyra_capture_readme, the_demos_commands_print_what_it_shows) {
       EXPECT_EQ(without_rate(got.out[at]), without_rate(command.lines[at])) << command.arguments;
     }
   }
+}
+
+// The demo's summary of the models: its total is the number of lines that `zyra-capture models`
+// prints, and its families add up to that total.
+TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
+  std::ifstream in(std::string(ZYRA_SOURCE_DIR) + "/README.md");
+  constexpr std::string_view k_summary = "The simulated bridge offers ";
+  std::optional<int> total;
+  int families = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(k_summary, 0) == 0) {
+      total = std::stoi(line.substr(k_summary.size()));
+    } else if (total && line.rfind("$ ", 0) == 0) {
+      break;
+    } else if (total) {
+      families += std::stoi(line);
+    }
+  }
+  ASSERT_TRUE(total.has_value()) << "the README's first example has lost its summary of the models";
+  capture_run run("models", false);
+  const answer got = run.run("models");
+  ASSERT_EQ(got.exitCode, 0);
+  EXPECT_EQ(*total, static_cast<int>(got.out.size()));
+  EXPECT_EQ(families, *total);
 }
 
 }  // namespace
