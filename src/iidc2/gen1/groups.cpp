@@ -38,6 +38,8 @@ constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
+    {.groups = prop_group::readout_speed, .update = &viewiidc2::update_readoutspeed_group},
+    {.groups = prop_group::exposure, .update = &viewiidc2::update_exposure_group},
     {.groups = prop_group::master_pulse, .update = &viewiidc2::update_masterpulse_group},
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2::update_subarray_group},
@@ -45,11 +47,15 @@ const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},
     {.groups = prop_group::system, .update = &viewiidc2::update_system_group},
+    {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2::update_internaltiming_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_record_group},
 };
 
 const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
+    {.groups = prop_group::readout_speed, .set = &viewiidc2::set_readoutspeed_property},
+    {.groups = prop_group::exposure, .set = &viewiidc2::set_exposure_property},
+    {.groups = prop_group::timing, .set = &viewiidc2::set_internaltiming_property},
     {.groups = prop_group::output_data, .set = &viewiidc2::set_orientation_property},
     {.groups = prop_group::corrections, .set = &viewiidc2::set_imageproc_group},
     {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},

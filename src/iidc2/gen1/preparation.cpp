@@ -491,7 +491,7 @@ result viewiidc2::get_frameproc_params(int32_t code, frameproc_params& params) {
 
 bool viewiidc2::is_datareduction_on() { return is_compression_on() || is_extraction_on(); }
 
-// Only one readout speed until the readout speed group offers more.
+// The legacy request: a camera with one readout speed takes only that one.
 result viewiidc2::set_readoutspeed(int32_t speed) {
   zyra_property& property = property_at(prop_index::readout_speed);
   if (property.is_writable()) return prop_setvalue(prop_id::readout_speed, speed, 0, true);

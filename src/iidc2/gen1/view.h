@@ -113,6 +113,11 @@ inline constexpr size_t image_top_offset_bytes = 32;
 inline constexpr size_t buffer_framebytes = 36;
 inline constexpr size_t buffer_top_offset_bytes = 40;
 inline constexpr size_t copies_each = 4;
+// Which of the four copies.
+inline constexpr size_t whole = 0;
+inline constexpr size_t both_views = 1;
+inline constexpr size_t view1 = 2;
+inline constexpr size_t view2 = 3;
 }  // namespace iidc2_copy_slot
 
 // One image format as the preparation found it.
@@ -243,6 +248,41 @@ class viewiidc2 : public viewgrab {
   result set_defectcorrect_mode(int32_t value) override;
   result set_hotpixelcorrect_level(int32_t value) override;
 
+  // ---- Readout speed group ----
+  result update_readoutspeed_group(const group_changes& changes);
+  result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
+  result get_readout_speed_list(int32_t& first, int32_t& highest, bool& several, int32_t& current);
+  bool is_progressive_or_dls();
+
+  // ---- Exposure group and the exposure of each view ----
+  result update_exposure_group(const group_changes& changes);
+  result set_exposure_property(zyra_property& property, uint32_t option, double value);
+  result get_exposure_range(double& minimum, double& maximum, double& step, double& current);
+  bool is_exposurecontrol_off();
+  result get_exposure_control(int32_t& type);
+  result set_exposure_control(int32_t type);
+  result get_exposure_control_caps(uint32_t& caps);
+  result set_view_exposure_time(double exposure, int32_t view);
+  result get_view_exposure_time(double& exposure, int32_t view);
+  result get_view_exposure_range(double& minimum, double& maximum, double& step, double& value, int32_t view);
+  result reapply_exposure_time();
+
+  // ---- Internal timing group ----
+  result update_internaltiming_group(const group_changes& changes);
+  result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
+  result apply_internal_frameinterval(zyra_property* property, double interval);
+  result update_timing_periods(bool values, bool attributes);
+  bool calc_readout_span_time(double& span);
+  bool calc_invalid_exposure_period(double& period);
+  bool get_line_time(double& lineTime);
+  bool get_line_interval_range(double& minimum, double& maximum, double& step);
+  bool get_internal_frameinterval_range(double& minimum, double& maximum, double& step);
+  double get_frame_interval();
+  std::optional<double> get_min_frame_interval();
+  result get_horizontal_line_number_range(double& minimum, double& maximum, double& step);
+  uint32_t get_timing_exposure_caps();
+  uint32_t get_timing_exposure();
+
   // ---- Frame bundle group ----
   result update_framebundle_group(const group_changes& changes);
   result set_framebundle_property(zyra_property& property, uint32_t element, double value);
@@ -356,6 +396,33 @@ class viewiidc2 : public viewgrab {
   // Master pulse steps.
   void publish_masterpulse_choices();
 
+  // Readout speed steps.
+  bool holds_readoutspeed();
+  void publish_readoutspeed_range(zyra_property& speed);
+
+  // Exposure steps.
+  zyra_property* exposure_copy(size_t copy);
+  zyra_property* exposure_target();
+  iidc2feature* exposure_feature();
+  bool is_exposure_whole();
+  int32_t view_count_max();
+  void store_view_exposures(double view1, double view2);
+  result write_exposure_time(zyra_property& property, uint32_t option, double value);
+  result write_exposure_control(zyra_property& property, double value);
+  void publish_exposure_control();
+  void publish_exposure_range();
+  void limit_split_exposures(double minimum, double maximum, double step);
+  bool read_exposure_values();  // false when the camera's exposure is not read
+
+  // Internal timing steps.
+  std::pair<double, double> delay_number_limits(double span);
+  void read_back_frame_interval();
+  double pixel_height();
+  void publish_internal_timing();
+  void publish_line_timing();
+  void read_internal_timing();
+  bool offers_global_reset();
+
   // Frame bundle steps.
   std::pair<int64_t, int64_t> framebundle_steps();
 
@@ -392,6 +459,7 @@ class viewiidc2 : public viewgrab {
   zyra_property& property_at(uint32_t index) { return *m_properties.device(index); }
   int32_t value_of(uint32_t index) { return property_at(index).get_int(); }
   bool is_readable(uint32_t index) { return property_at(index).is_readable(); }
+  bool is_writable(uint32_t index) { return property_at(index).is_writable(); }
   bool is_readable_as(uint32_t index, int32_t value) { return is_readable(index) && value_of(index) == value; }
   bool is_footer_format3();
   int32_t bundle_number();
@@ -435,6 +503,9 @@ class viewiidc2 : public viewgrab {
   int32_t m_defaultBufferFrames = 0;
   double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
   double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
+  int32_t m_externalSyncLines = 0;      // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
+  double m_pixelHeight = 0;             // the detector's pixel height as read while opening
+  bool m_hasPixelHeight = false;
   std::array<iidc2formatinfo, format_records> m_formatInfo{};
   std::unique_ptr<camera_options> m_options;
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
