@@ -207,9 +207,13 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(number("OUTPUT PREHSYNC DELAY NUMBER", 0, 0, 0, 4000, 0));
     blocks.push_back(number("OUTPUT PREHSYNC PULSE NUMBER", 0, 0, 0, 4000, 0));
   }
-  blocks.push_back(choice("TRIGGER MODE", {0, 1, 6}, 0));
-  blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 2}, 0));
-  blocks.push_back(choice("TRIGGER SOURCE", {0, 1, 2}, 0));
+  // Free running or triggered; edge, level, synchronous readout, start and sequential; the
+  // connector, the interface (software), the user line and, with a pulse generator, the pulses.
+  blocks.push_back(choice("TRIGGER MODE", {0, 1}, 0));
+  blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 124, 126, 127}, 0));
+  std::vector<uint32_t> sources = {0, 64, 126};
+  if (model.masterPulse) sources.push_back(127);
+  blocks.push_back(choice("TRIGGER SOURCE", sources, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
   if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
   if (model.frameBundles) {

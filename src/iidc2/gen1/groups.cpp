@@ -39,6 +39,7 @@ constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::readout_speed, .update = &viewiidc2::update_readoutspeed_group},
+    {.groups = prop_group::trigger, .update = &viewiidc2::update_trigger_group},
     {.groups = prop_group::exposure, .update = &viewiidc2::update_exposure_group},
     {.groups = prop_group::master_pulse, .update = &viewiidc2::update_masterpulse_group},
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
@@ -54,6 +55,7 @@ const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
 
 const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
     {.groups = prop_group::readout_speed, .set = &viewiidc2::set_readoutspeed_property},
+    {.groups = prop_group::trigger, .set = &viewiidc2::set_trigger_property},
     {.groups = prop_group::exposure, .set = &viewiidc2::set_exposure_property},
     {.groups = prop_group::timing, .set = &viewiidc2::set_internaltiming_property},
     {.groups = prop_group::output_data, .set = &viewiidc2::set_orientation_property},
@@ -148,6 +150,7 @@ result viewiidc2::update_record_group(const group_changes& changes) {
 
 result viewiidc2::read_propertyvalue(zyra_property* property, uint32_t /*id*/) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (property->get_group() == prop_group::trigger) return read_trigger_property(*property);
   if (property->get_group() == prop_group::system) return update_systemalive(property);
   if (property->get_group() == prop_group::master_pulse) return query_masterpulse_mode(*property);
   return ZYRAERR_UNREACH;

@@ -254,6 +254,16 @@ class viewiidc2 : public viewgrab {
   result get_readout_speed_list(int32_t& first, int32_t& highest, bool& several, int32_t& current);
   bool is_progressive_or_dls();
 
+  // ---- Trigger group ----
+  result update_trigger_group(const group_changes& changes);
+  result set_trigger_property(zyra_property& property, uint32_t element, double value);
+  result read_trigger_property(zyra_property& property);
+  result apply_trigger_mode(int32_t source, int32_t mode, int32_t active);
+  std::optional<int32_t> get_trigger_mode_type();
+  std::optional<uint32_t> get_trigger_caps();
+  bool is_trigger_supported(int32_t source, int32_t mode);
+  result finish_open() override;
+
   // ---- Exposure group and the exposure of each view ----
   result update_exposure_group(const group_changes& changes);
   result set_exposure_property(zyra_property& property, uint32_t option, double value);
@@ -400,6 +410,21 @@ class viewiidc2 : public viewgrab {
   bool holds_readoutspeed();
   void publish_readoutspeed_range(zyra_property& speed);
 
+  // Trigger steps.
+  int32_t truncated_aux(uint32_t index);
+  bool trigger_delay_applies();
+  void refresh_trigger_delay();
+  double progressive_trigger_delay();
+  result set_trigger_delay_property(zyra_property& property, double value);
+  result set_trigger_combination(zyra_property& property, double value);
+  void follow_masterpulse_source(int32_t oldSource, const zyra_property& property);
+  void publish_trigger_choices(bool values);
+  void read_trigger_choices();
+  void publish_trigger_extras();
+  void publish_trigger_connector();
+  void publish_trigger_delay();
+  void read_trigger_extras();
+
   // Exposure steps.
   zyra_property* exposure_copy(size_t copy);
   zyra_property* exposure_target();
@@ -503,6 +528,7 @@ class viewiidc2 : public viewgrab {
   int32_t m_defaultBufferFrames = 0;
   double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
   double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
+  double m_triggerDelay = 0;            // seconds, the TRIGGER DELAY last written
   int32_t m_externalSyncLines = 0;      // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
   double m_pixelHeight = 0;             // the detector's pixel height as read while opening
   bool m_hasPixelHeight = false;
