@@ -38,6 +38,7 @@ constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
+    {.groups = prop_group::sensor_mode, .update = &viewiidc2::update_sensormode_group},
     {.groups = prop_group::readout_speed, .update = &viewiidc2::update_readoutspeed_group},
     {.groups = prop_group::trigger, .update = &viewiidc2::update_trigger_group},
     {.groups = prop_group::exposure, .update = &viewiidc2::update_exposure_group},
@@ -54,6 +55,7 @@ const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
 };
 
 const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
+    {.groups = prop_group::sensor_mode, .set = &viewiidc2::set_sensormode_property},
     {.groups = prop_group::readout_speed, .set = &viewiidc2::set_readoutspeed_property},
     {.groups = prop_group::trigger, .set = &viewiidc2::set_trigger_property},
     {.groups = prop_group::exposure, .set = &viewiidc2::set_exposure_property},

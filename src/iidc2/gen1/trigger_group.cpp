@@ -452,6 +452,7 @@ void viewiidc2::read_trigger_choices() {
   zyra_property& md = property_at(prop_index::trigger_mode);
   zyra_property& act = property_at(prop_index::trigger_active);
   if (m_opening) {
+    property_at(prop_index::sensor_mode).set_value(m_driverWord, 0, true);
     src.set_value(row.source, 0, true);
     src.set_aux_value(row.source);
     for (auto [p, v] : {std::pair{&md, row.mode}, std::pair{&act, row.active}}) {

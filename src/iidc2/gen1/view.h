@@ -254,6 +254,17 @@ class viewiidc2 : public viewgrab {
   result get_readout_speed_list(int32_t& first, int32_t& highest, bool& several, int32_t& current);
   bool is_progressive_or_dls();
 
+  // ---- Sensor mode group ----
+  result update_sensormode_group(const group_changes& changes);
+  result set_sensormode_property(zyra_property& property, uint32_t option, double value);
+  result apply_format_settings();
+  size_t get_format_record_index(int32_t mode);
+  result get_readout_direction_caps(uint32_t& caps);
+  result get_image_format_caps(uint32_t& caps);
+  bool has_progressive_modes();
+  bool is_triggeractive_syncreadout();
+  bool is_syncreadout_trigger();
+
   // ---- Trigger group ----
   result update_trigger_group(const group_changes& changes);
   result set_trigger_property(zyra_property& property, uint32_t element, double value);
@@ -373,6 +384,13 @@ class viewiidc2 : public viewgrab {
   void record_image_formats();
   void fill_format_record(iidc2formatinfo& record, int32_t type);
   void route_timers_to_exposure();
+  struct timer_route {
+    uint32_t timer = 0;
+    std::optional<uint32_t> source;
+    std::optional<uint32_t> expanded;
+  };
+  std::optional<timer_route> route_timer_to_own(uint32_t timer);
+  void restore_timer_route(const timer_route& route);
   void route_first_io_line();
   void set_up_early_inverters();
   void apply_master_pulse_interval();
@@ -409,6 +427,16 @@ class viewiidc2 : public viewgrab {
   // Readout speed steps.
   bool holds_readoutspeed();
   void publish_readoutspeed_range(zyra_property& speed);
+
+  // Sensor mode steps.
+  result switch_sensor_mode(zyra_property& property, int32_t mode);
+  result set_readout_direction_property(zyra_property& property, uint32_t option, int32_t value);
+  zyra_property* direction_copy(size_t copy);
+  void store_view_directions(int32_t view1, int32_t view2);
+  void publish_sensor_modes();
+  void publish_readout_directions();
+  void read_sensor_mode();
+  void read_readout_direction();
 
   // Trigger steps.
   int32_t truncated_aux(uint32_t index);
