@@ -106,6 +106,7 @@ struct iidc2_model {
   std::vector<uint32_t> readoutSpeeds;  // READOUT SPEED values; none when empty
   bool exposureControl = false;         // EXPOSURE TIME switches off through its control byte
   bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
+  bool gain = false;                    // GAIN, in register steps
 };
 
 // The descriptions of the simulated models.

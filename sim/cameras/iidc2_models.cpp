@@ -40,6 +40,7 @@ constexpr block_place k_places[] = {
     {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
+    {"GAIN", 4, 0x0060, iidc2_kind::numeric},
     {"LUT ENABLE", 6, 0x0020, iidc2_kind::enumerated},
     {"LUT BANK SELECTOR", 6, 0x0040, iidc2_kind::enumerated},
     {"NUMBER OF LUT SEGMENTS", 6, 0x1000, iidc2_kind::numeric},
@@ -199,6 +200,7 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     views.elements = {10000, 10000};
     blocks.push_back(views);
   }
+  if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
   if (!model.readoutSpeeds.empty())
     blocks.push_back(choice("READOUT SPEED", model.readoutSpeeds, model.readoutSpeeds.front()));
   if (model.lineTiming) {
@@ -317,7 +319,8 @@ const iidc2_model k_models[] = {
      .height = 1200,
      .unitH = 8,
      .unitV = 8,
-     .readoutSpeeds = {2}},
+     .readoutSpeeds = {2},
+     .gain = true},
     {.model = "Z50147-20U", .firmware = "1.00", .width = 2448, .height = 2048, .unitH = 8, .unitV = 8},
     {.model = "Z50152-20U",
      .firmware = "1.00",

@@ -265,6 +265,11 @@ class viewiidc2 : public viewgrab {
   bool is_triggeractive_syncreadout();
   bool is_syncreadout_trigger();
 
+  // ---- Gain group ----
+  result update_gain_group(const group_changes& changes);
+  result set_gain_property(zyra_property& property, uint32_t element, double value);
+  bool is_directgain_on();
+
   // ---- Trigger group ----
   result update_trigger_group(const group_changes& changes);
   result set_trigger_property(zyra_property& property, uint32_t element, double value);
@@ -437,6 +442,13 @@ class viewiidc2 : public viewgrab {
   void publish_readout_directions();
   void read_sensor_mode();
   void read_readout_direction();
+
+  // Gain steps.
+  bool converts_gain();
+  double gain_factor(double registerValue);
+  double gain_register(double factor);
+  void publish_gain(bool values, bool attributes);
+  void publish_dynamic_range();
 
   // Trigger steps.
   int32_t truncated_aux(uint32_t index);
