@@ -107,6 +107,7 @@ struct iidc2_model {
   bool exposureControl = false;         // EXPOSURE TIME switches off through its control byte
   bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
   bool gain = false;                    // GAIN, in register steps
+  bool cooler = false;                  // the cooling features
 };
 
 // The descriptions of the simulated models.

@@ -50,6 +50,12 @@ constexpr block_place k_places[] = {
     {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
     {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
     {"MASTER PULSE INTERVAL", 47, 0x0160, iidc2_kind::numeric},
+    {"COOLING SWITCH", 30, 0x0020, iidc2_kind::enumerated},
+    {"TEMPERATURE READING", 30, 0x0040, iidc2_kind::numeric},
+    {"TARGET TEMPERATURE", 30, 0x0060, iidc2_kind::numeric},
+    {"COOLER FAN", 30, 0x0080, iidc2_kind::enumerated},
+    {"COOLER STATUS", 30, 0x00A0, iidc2_kind::enumerated},
+    {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
     {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
     {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
     {"OUTPUT PREHSYNC DELAY NUMBER", 70, 0x0020, iidc2_kind::numeric},
@@ -241,6 +247,15 @@ void add_system(block_list& blocks, const iidc2_model& model) {
   }
   if (model.configurationStatus) blocks.push_back(bits("CONFIGRATION STATUS", 0, 0, read_only));
   if (model.softwareDipsw) blocks.push_back(bits("SOFTWARE DIPSW ALL", 0, 0x5, read_only));
+  if (model.cooler) {
+    // Hundredths of a degree; a water-cooled sensor that is cooling and ready.
+    blocks.push_back(choice("COOLING SWITCH", {0, 1, 2}, 1));
+    blocks.push_back(number("TEMPERATURE READING", 1, 100, -5000, 5000, static_cast<uint32_t>(-1000), read_only));
+    blocks.push_back(number("TARGET TEMPERATURE", 1, 100, -2000, 2000, static_cast<uint32_t>(-1000)));
+    blocks.push_back(choice("COOLER FAN", {0, 1}, 1));
+    blocks.push_back(choice("COOLER STATUS", {0, 1, 2}, 1, read_only));
+    blocks.push_back(choice("COOLER TYPE", {0, 1}, 1, read_only));
+  }
 }
 
 void add_data_features(block_list& blocks, const iidc2_model& model) {
@@ -302,7 +317,8 @@ const iidc2_model k_models[] = {
      .conversionFactors = true,
      .readoutSpeeds = {1, 2},
      .exposureControl = true,
-     .lineTiming = true},
+     .lineTiming = true,
+     .cooler = true},
     {.model = "Z50145-20CU-70", .firmware = "4.30", .formats = {0}, .softwareDipsw = true, .extraction = true},
     {.model = "W50215-21", .firmware = "4.30", .formats = {0}, .softwareDipsw = true},
     {.model = "Z50144-03", .firmware = "4.19", .formats = {0}},

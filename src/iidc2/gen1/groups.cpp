@@ -43,6 +43,7 @@ const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::trigger, .update = &viewiidc2::update_trigger_group},
     {.groups = prop_group::exposure, .update = &viewiidc2::update_exposure_group},
     {.groups = prop_group::master_pulse, .update = &viewiidc2::update_masterpulse_group},
+    {.groups = prop_group::temperature, .update = &viewiidc2::update_cooling_group},
     {.groups = prop_group::contrast_gain, .update = &viewiidc2::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2::update_subarray_group},
@@ -65,6 +66,7 @@ const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
     {.groups = prop_group::corrections, .set = &viewiidc2::set_imageproc_group},
     {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},
     {.groups = prop_group::master_pulse, .set = &viewiidc2::set_masterpulse_property},
+    {.groups = prop_group::temperature, .set = &viewiidc2::set_cooling_property},
     {.groups = prop_group::contrast_gain, .set = &viewiidc2::set_gain_property},
     {.groups = prop_group::subarray, .set = &viewiidc2::set_subarray_property},
     {.groups = prop_group::aux_data, .set = &viewiidc2::set_auxdatabuffer_property},
@@ -155,6 +157,7 @@ result viewiidc2::update_record_group(const group_changes& changes) {
 result viewiidc2::read_propertyvalue(zyra_property* property, uint32_t /*id*/) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
   if (property->get_group() == prop_group::trigger) return read_trigger_property(*property);
+  if (property->get_group() == prop_group::temperature) return refresh_cooling_value(*property);
   if (property->get_group() == prop_group::system) return update_systemalive(property);
   if (property->get_group() == prop_group::master_pulse) return query_masterpulse_mode(*property);
   return ZYRAERR_UNREACH;

@@ -265,6 +265,13 @@ class viewiidc2 : public viewgrab {
   bool is_triggeractive_syncreadout();
   bool is_syncreadout_trigger();
 
+  // ---- Cooling group ----
+  result update_cooling_group(const group_changes& changes);
+  result set_cooling_property(zyra_property& property, uint32_t element, double value);
+  result refresh_cooling_value(zyra_property& property);
+  result get_cooler_status_caps(uint32_t& mask);
+  result get_temperature_range(double& minimum, double& maximum, double& step, double& value);
+
   // ---- Gain group ----
   result update_gain_group(const group_changes& changes);
   result set_gain_property(zyra_property& property, uint32_t element, double value);
@@ -443,6 +450,10 @@ class viewiidc2 : public viewgrab {
   void read_sensor_mode();
   void read_readout_direction();
 
+  // Cooling steps.
+  void publish_cooling();
+  void read_cooling();
+
   // Gain steps.
   bool converts_gain();
   double gain_factor(double registerValue);
@@ -568,9 +579,14 @@ class viewiidc2 : public viewgrab {
   int32_t m_defaultBufferFrames = 0;
   double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
   double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
-  double m_triggerDelay = 0;            // seconds, the TRIGGER DELAY last written
-  int32_t m_externalSyncLines = 0;      // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
-  double m_pixelHeight = 0;             // the detector's pixel height as read while opening
+  int32_t m_coolerType = 0;             // 1 air, 2 water, 0 until read
+  int64_t m_temperatureReadMs = 0;      // when the temperature and the cooler status were last read
+  int64_t m_coolerStatusReadMs = 0;
+  bool m_temperatureRead = false;
+  bool m_coolerStatusRead = false;
+  double m_triggerDelay = 0;        // seconds, the TRIGGER DELAY last written
+  int32_t m_externalSyncLines = 0;  // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
+  double m_pixelHeight = 0;         // the detector's pixel height as read while opening
   bool m_hasPixelHeight = false;
   std::array<iidc2formatinfo, format_records> m_formatInfo{};
   std::unique_ptr<camera_options> m_options;
