@@ -108,6 +108,7 @@ struct iidc2_model {
   bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
   bool gain = false;                    // GAIN, in register steps
   bool cooler = false;                  // the cooling features
+  bool presets = false;                 // sequential trigger presets of gain
 };
 
 // The descriptions of the simulated models.

@@ -41,6 +41,9 @@ constexpr block_place k_places[] = {
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
     {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
     {"GAIN", 4, 0x0060, iidc2_kind::numeric},
+    {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
+    {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
+    {"SEQUENTIAL START INDEX", 47, 0x0220, iidc2_kind::numeric},
     {"LUT ENABLE", 6, 0x0020, iidc2_kind::enumerated},
     {"LUT BANK SELECTOR", 6, 0x0040, iidc2_kind::enumerated},
     {"NUMBER OF LUT SEGMENTS", 6, 0x1000, iidc2_kind::numeric},
@@ -207,6 +210,14 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(views);
   }
   if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
+  if (model.presets) {
+    // Four presets of gain; the sequence starts at any of sixteen.
+    iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
+    gains.elements = {0, 0, 0, 0};
+    blocks.push_back(gains);
+    blocks.push_back(number("SEQUENTIAL NUMBER OF PRESET", 0, 0, 1, 4, 4, read_write | current));
+    blocks.push_back(number("SEQUENTIAL START INDEX", 0, 0, 0, 15, 0, read_write | current));
+  }
   if (!model.readoutSpeeds.empty())
     blocks.push_back(choice("READOUT SPEED", model.readoutSpeeds, model.readoutSpeeds.front()));
   if (model.lineTiming) {
@@ -336,7 +347,8 @@ const iidc2_model k_models[] = {
      .unitH = 8,
      .unitV = 8,
      .readoutSpeeds = {2},
-     .gain = true},
+     .gain = true,
+     .presets = true},
     {.model = "Z50147-20U", .firmware = "1.00", .width = 2448, .height = 2048, .unitH = 8, .unitV = 8},
     {.model = "Z50152-20U",
      .firmware = "1.00",

@@ -50,6 +50,7 @@ const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::data_reduction, .update = &viewiidc2::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},
+    {.groups = prop_group::sequential_trigger, .update = &viewiidc2::update_seqtrigger_group},
     {.groups = prop_group::system, .update = &viewiidc2::update_system_group},
     {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2::update_internaltiming_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_imageformat_group},
@@ -73,6 +74,7 @@ const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
     {.groups = prop_group::system, .set = &viewiidc2::set_system_property},
     {.groups = prop_group::image_format, .set = &viewiidc2::set_imageformat_property},
     {.groups = prop_group::frame_bundle, .set = &viewiidc2::set_framebundle_property},
+    {.groups = prop_group::sequential_trigger, .set = &viewiidc2::set_seqtrigger_property},
 };
 
 // ---- Set dispatch ----

@@ -265,6 +265,12 @@ class viewiidc2 : public viewgrab {
   bool is_triggeractive_syncreadout();
   bool is_syncreadout_trigger();
 
+  // ---- Sequential trigger group and presets ----
+  result update_seqtrigger_group(const group_changes& changes);
+  result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
+  result set_preset_element(zyra_property& property, double& value);
+  void update_preset_elements(bool values, bool attributes, int32_t count);
+
   // ---- Cooling group ----
   result update_cooling_group(const group_changes& changes);
   result set_cooling_property(zyra_property& property, uint32_t element, double value);
@@ -449,6 +455,9 @@ class viewiidc2 : public viewgrab {
   void publish_readout_directions();
   void read_sensor_mode();
   void read_readout_direction();
+
+  // Sequential trigger steps.
+  std::optional<std::pair<size_t, uint32_t>> preset_of(const zyra_property& property);
 
   // Cooling steps.
   void publish_cooling();
