@@ -47,6 +47,7 @@ const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
     {.groups = prop_group::contrast_gain, .update = &viewiidc2::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2::update_subarray_group},
+    {.groups = prop_group::corrections, .update = &viewiidc2::update_imageproc_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},

@@ -265,6 +265,13 @@ class viewiidc2 : public viewgrab {
   bool is_triggeractive_syncreadout();
   bool is_syncreadout_trigger();
 
+  // ---- Image processing group ----
+  result update_imageproc_group(const group_changes& changes);
+  result set_imageop_mode(int32_t mode) override;
+  result set_imageop_frames(int32_t frames) override;
+  result get_lut_enable_caps(uint32_t& mask);
+  result get_whitenoise_level_caps(uint32_t& mask);
+
   // ---- Sequential trigger group and presets ----
   result update_seqtrigger_group(const group_changes& changes);
   result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
@@ -455,6 +462,10 @@ class viewiidc2 : public viewgrab {
   void publish_readout_directions();
   void read_sensor_mode();
   void read_readout_direction();
+
+  // Image processing steps.
+  void publish_imageproc();
+  void read_imageproc();
 
   // Sequential trigger steps.
   std::optional<std::pair<size_t, uint32_t>> preset_of(const zyra_property& property);
