@@ -265,6 +265,11 @@ class viewiidc2 : public viewgrab {
   bool is_triggeractive_syncreadout();
   bool is_syncreadout_trigger();
 
+  // ---- Output trigger group ----
+  result update_outputtrigger_group(const group_changes& changes);
+  result set_outputtrigger_property(zyra_property& property, uint32_t element, double value);
+  result get_output_connector_count(int32_t& count);
+
   // ---- Image processing group ----
   result update_imageproc_group(const group_changes& changes);
   result set_imageop_mode(int32_t mode) override;
@@ -462,6 +467,18 @@ class viewiidc2 : public viewgrab {
   void publish_readout_directions();
   void read_sensor_mode();
   void read_readout_direction();
+
+  // Output trigger steps.
+  zyra_property* output_element(uint32_t first, uint32_t connector);
+  std::optional<std::pair<uint32_t, uint32_t>> output_of(const zyra_property& property);
+  void update_output_sources(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                             flags<prop_attr2> later);
+  void update_output_timers(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                            flags<prop_attr2> later);
+  void update_output_kinds(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                           flags<prop_attr2> later);
+  void update_output_base_sensors(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                                  flags<prop_attr2> later);
 
   // Image processing steps.
   void publish_imageproc();
