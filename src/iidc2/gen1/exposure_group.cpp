@@ -163,6 +163,20 @@ result viewiidc2::get_exposure_range(double& minimum, double& maximum, double& s
 
 // ---- Set handler ----
 
+// The copies keep what the host asked of each view, which a change of readout speed or sensor mode
+// writes again.
+void viewiidc2::store_exposure_request(uint32_t option, double value) {
+  if (exposure_copy(k_single) == nullptr) return;
+  if (!is_multiview()) {
+    exposure_copy(k_single)->set_aux_value(value);
+    return;
+  }
+  const uint32_t view = (option >> 24) & 0xF;
+  if (view != 2) exposure_copy(k_view1)->set_aux_value(value);
+  if (view != 1) exposure_copy(k_view2)->set_aux_value(value);
+  if (view == 0) exposure_copy(k_parent)->set_aux_value(value);
+}
+
 result viewiidc2::write_exposure_time(zyra_property& property, uint32_t option, double value) {
   const bool pausePulses = m_quirkBits.has(iidc2_quirk::command_check) && is_capturing() &&
                            is_triggersource_masterpulse() && m_regmap->has(feature_id::master_pulse_control);
@@ -227,6 +241,7 @@ result viewiidc2::set_exposure_property(zyra_property& property, uint32_t option
       if (is_multiview()) property.set_value(value);
     }
     property.set_aux_value(value);
+    store_exposure_request(option, value);
   } else if (&property == &property_at(prop_index::exposure_time_control)) {
     const result written = write_exposure_control(property, value);
     m_changes.raise(k_controlDependents, {});

@@ -522,6 +522,7 @@ class viewiidc2 : public viewgrab {
   void store_view_exposures(double view1, double view2);
   result write_exposure_time(zyra_property& property, uint32_t option, double value);
   result write_exposure_control(zyra_property& property, double value);
+  void store_exposure_request(uint32_t option, double value);
   void publish_exposure_control();
   void publish_exposure_range();
   void limit_split_exposures(double minimum, double maximum, double step);

@@ -58,11 +58,12 @@ TEST_F(iidc2_exposure_test, family1_exposure_follows_the_sensor_clocking) {
   const zyra_property& exposure = property(prop_index::exposure_time);
   EXPECT_DOUBLE_EQ(exposure.get_min(), k_slowMinimum);  // the camera reports 10 us
   EXPECT_DOUBLE_EQ(exposure.get_step(), 1e-8);          // the camera reports 1 us
+  ASSERT_EQ(set(prop_id::exposure_time, 0.02), ZYRA_OK);
   camera().clear_log();
   ASSERT_EQ(set(prop_id::readout_speed, 2), ZYRA_OK);
   EXPECT_EQ(writes("READOUT SPEED"), (std::vector<uint32_t>{2}));
-  // The requested exposure is written again, a step short: 10 ms - 10 ns on a 1 us grid.
-  EXPECT_EQ(writes("EXPOSURE TIME"), (std::vector<uint32_t>{10000}));
+  // The requested exposure is written again, a step short: 20 ms - 10 ns on a 1 us grid.
+  EXPECT_EQ(writes("EXPOSURE TIME"), (std::vector<uint32_t>{20000}));
   refresh(prop_group::exposure);
   EXPECT_DOUBLE_EQ(exposure.get_min(), k_fastMinimum);
   // Running free, the camera's shortest frame interval (1 ms) bounds it instead when shorter.
