@@ -43,7 +43,12 @@ constexpr int32_t k_lineSourceExposure = 2;
 constexpr int32_t k_lineSourceReady = 3;
 constexpr int32_t k_lineSourceHigh = 15;
 constexpr int32_t k_lineSourceLow = 1;
-constexpr uint32_t k_readyOnlyCaps = 0x4;
+// IO LINE SOURCE capability bits: a level or pulse, the exposure, trigger ready, a high level.
+constexpr uint32_t k_levelCap = 0x1;
+constexpr uint32_t k_exposureCap = 0x2;
+constexpr uint32_t k_readyCap = 0x4;
+constexpr uint32_t k_highCap = 0x8000;
+constexpr uint32_t k_readyOnlyCaps = k_readyCap;
 constexpr int32_t k_inverterSet = 1;
 constexpr int32_t k_inverterClear = 2;
 
@@ -218,10 +223,10 @@ void viewiidc2::update_output_kinds(bool values, bool attributes, uint32_t count
     zyra_property& p = *output_element(prop_index::output_trigger_kind, i);
     if (attributes) {
       std::vector<int32_t> offered;
-      if ((mask & 0x1) != 0) offered.insert(offered.end(), {kind::low, kind::programmable});
-      if ((mask & 0x2) != 0) offered.push_back(kind::exposure);
-      if ((mask & 0x4) != 0) offered.push_back(kind::trigger_ready);
-      if ((mask & 0x8000) != 0) offered.push_back(kind::high);
+      if ((mask & k_levelCap) != 0) offered.insert(offered.end(), {kind::low, kind::programmable});
+      if ((mask & k_exposureCap) != 0) offered.push_back(kind::exposure);
+      if ((mask & k_readyCap) != 0) offered.push_back(kind::trigger_ready);
+      if ((mask & k_highCap) != 0) offered.push_back(kind::high);
       offer(p, offered, i == 0 ? first : later);
     }
     if (!values) continue;
