@@ -31,6 +31,8 @@ constexpr uint32_t k_rectLimitsOffset = 16;
 constexpr uint32_t k_rectOffset = 52;
 constexpr uint32_t k_regionLimitsBytes = 40;
 constexpr uint32_t k_regionBytes = 16;
+constexpr uint32_t k_arrayHeaderOffset = 16;  // after one dimension word
+constexpr uint32_t k_arrayElementsOffset = 32;
 constexpr uint32_t k_updateRequest = 4;
 
 // Commits and triggers.
@@ -67,6 +69,8 @@ uint32_t block_bytes(const iidc2_block& block) {
       const uint32_t length = block.capacity != 0 ? block.capacity : static_cast<uint32_t>(block.text.size());
       return k_bodyOffset + 4 + (length + 3) / 4 * 4;
     }
+    case iidc2_kind::array:
+      return k_arrayElementsOffset + 4 * static_cast<uint32_t>(block.elements.size());
     case iidc2_kind::regions:
       return k_bodyOffset + 4 + k_regionLimitsBytes + k_regionBytes * static_cast<uint32_t>(block.regions.size());
   }
@@ -139,6 +143,7 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
   const uint64_t at = placed.address;
   for (uint32_t i = 0; i < placed.bytes; i += 4) m_words[at + i] = 0;
   m_words[at] = b.inquiry | (static_cast<uint32_t>(b.kind) << 16);
+  if ((b.inquiry & iidc2_inquiry::control) != 0) m_words[at + k_controlOffset] = placed.control;
   switch (b.kind) {
     case iidc2_kind::enumerated: {
       std::array<uint32_t, 4> caps{};
@@ -175,6 +180,14 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
       }
       break;
     }
+    case iidc2_kind::array:
+      m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.elements.size());  // one dimension
+      m_words[at + k_arrayHeaderOffset] = static_cast<uint32_t>(b.numerator);
+      m_words[at + k_arrayHeaderOffset + 4] = static_cast<uint32_t>(b.denominator);
+      m_words[at + k_arrayHeaderOffset + 8] = static_cast<uint32_t>(b.limitA);
+      m_words[at + k_arrayHeaderOffset + 12] = static_cast<uint32_t>(b.limitB);
+      for (size_t i = 0; i < b.elements.size(); ++i) m_words[at + k_arrayElementsOffset + 4 * i] = b.elements[i];
+      break;
     case iidc2_kind::regions: {
       m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.regions.size());
       const uint64_t base = at + k_bodyOffset + 4;
@@ -298,6 +311,12 @@ std::optional<int32_t> iidc2_camera::refusal(const placed_block& placed, uint64_
   if (address == placed.address + k_controlOffset) return std::nullopt;
   if (address < placed.address + k_bodyOffset) return k_iidc2Refused;
   if ((b.inquiry & iidc2_inquiry::writable) == 0) return k_iidc2Refused;
+  if (b.kind == iidc2_kind::array) {
+    if (address < placed.address + k_arrayElementsOffset) return k_iidc2Refused;
+    const auto raw = static_cast<int32_t>(value);
+    if (raw < std::min(b.limitA, b.limitB) || raw > std::max(b.limitA, b.limitB)) return k_iidc2Refused;
+    return std::nullopt;
+  }
   if (address != value_address(placed)) {
     // Only the data of strings and the registers of regions and rectangles take writes besides the value.
     if (b.kind == iidc2_kind::string || b.kind == iidc2_kind::regions || b.kind == iidc2_kind::rect) {
@@ -346,8 +365,14 @@ int32_t iidc2_camera::write(uint64_t address, std::span<const uint8_t> data) {
 void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t value) {
   const std::string_view name = placed.block.name;
   if (address == placed.address + k_controlOffset) {
-    // An update request is served at once: the control byte reads 0 again.
-    if ((value & 0xFF) == k_updateRequest) m_words[address] = 0;
+    // An update request is served at once: the control byte reads 0 again, or the feature's
+    // on/off state where the byte switches it.
+    const bool switched = (placed.block.inquiry & iidc2_inquiry::control) != 0;
+    if ((value & 0xFF) == k_updateRequest) {
+      m_words[address] = switched ? placed.control : 0;
+    } else if (switched) {
+      placed.control = value & 0xFF;
+    }
     return;
   }
   if (name == "APPLY IMAGE FORMAT") {
@@ -456,6 +481,16 @@ std::array<uint32_t, 4> iidc2_camera::rect_of(std::string_view name) const {
   std::array<uint32_t, 4> rect{};
   for (uint64_t i = 0; i < 4; ++i) rect[i] = word(placed->address + k_rectOffset + 4 * i);
   return rect;
+}
+
+uint32_t iidc2_camera::element_of(std::string_view name, uint32_t index) const {
+  const placed_block* placed = find(name);
+  return placed != nullptr ? word(placed->address + k_arrayElementsOffset + 4 * uint64_t{index}) : 0;
+}
+
+uint8_t iidc2_camera::control_of(std::string_view name) const {
+  const placed_block* placed = find(name);
+  return placed != nullptr ? static_cast<uint8_t>(word(placed->address + k_controlOffset)) : 0;
 }
 
 std::vector<uint32_t> iidc2_camera::writes_of(std::string_view name) const {

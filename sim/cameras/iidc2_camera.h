@@ -28,6 +28,7 @@ enum class iidc2_kind : uint32_t {
   bitfield = 0x34,
   rect = 0x35,
   string = 0x91,
+  array = 0xB0,
   regions = 0xB5,
 };
 
@@ -37,6 +38,7 @@ inline constexpr uint32_t present = 0x80000000u;
 inline constexpr uint32_t writable = 0x02000000u;
 inline constexpr uint32_t readable = 0x01000000u;
 inline constexpr uint32_t current = 0x10u;  // takes an update request and reports a current value
+inline constexpr uint32_t control = 0x1u;   // an on/off control byte switches the feature
 inline constexpr uint32_t read_write = present | writable | readable;
 inline constexpr uint32_t read_only = present | readable;
 }  // namespace iidc2_inquiry
@@ -65,9 +67,10 @@ struct iidc2_block {
   std::array<uint32_t, 9> limits{};  // rectangle and regions: the limit words in block order
   std::array<uint32_t, 4> rect{};    // hpos, hsize, vpos, vsize
   std::vector<std::array<uint32_t, 4>> regions;
-  std::string text;        // string data
-  uint32_t capacity = 0;   // string: the data length it states; 0 takes the text's length
-  bool perFormat = false;  // kept for each image format
+  std::vector<uint32_t> elements;  // array: the raw value of each element
+  std::string text;                // string data
+  uint32_t capacity = 0;           // string: the data length it states; 0 takes the text's length
+  bool perFormat = false;          // kept for each image format
 };
 
 // What sets a model apart.
@@ -86,20 +89,26 @@ struct iidc2_model {
   uint32_t footerFormat = 0;                       // FOOTER FORMAT: 8 lays the stamp out little-endian
   int32_t unitH = 4;                               // image size steps
   int32_t unitV = 4;
-  std::string_view requiredVersion;  // MINIMUM ZYRA VERSION; none when empty
-  bool limitedVersion = false;       // DEVICE LIMTED VERSION
-  bool configurationStatus = false;  // CONFIGRATION STATUS
-  bool softwareDipsw = false;        // SOFTWARE DIPSW ALL
-  bool bufferFrameCount = false;     // INTERNAL BUFFER FRAME COUNT
-  bool extraction = false;           // EXTRACTION MODE and its data
-  bool lut = false;                  // LUT ENABLE and its segments
-  bool masterPulse = false;          // MASTER PULSE INTERVAL
-  bool deviceMemory = false;         // the device-memory record is tagged
-  uint32_t headerBytes = 0;          // HEADER SIZE: where user data starts in an auxiliary buffer; none when 0
-  bool relativeVendorTable = false;  // the vendor directory gives its table relative to itself
-  bool frameBundles = false;         // FRAME BUNDLE MODE and NUMBER
-  bool compression = false;          // COMPRESSION MODE
-  bool conversionFactors = false;    // both sets of CONVERTION COEFF and OFFSET
+  std::string_view requiredVersion;     // MINIMUM ZYRA VERSION; none when empty
+  bool limitedVersion = false;          // DEVICE LIMTED VERSION
+  bool configurationStatus = false;     // CONFIGRATION STATUS
+  bool softwareDipsw = false;           // SOFTWARE DIPSW ALL
+  bool bufferFrameCount = false;        // INTERNAL BUFFER FRAME COUNT
+  bool extraction = false;              // EXTRACTION MODE and its data
+  bool lut = false;                     // LUT ENABLE and its segments
+  bool masterPulse = false;             // MASTER PULSE INTERVAL
+  bool deviceMemory = false;            // the device-memory record is tagged
+  uint32_t headerBytes = 0;             // HEADER SIZE: where user data starts in an auxiliary buffer; none when 0
+  bool relativeVendorTable = false;     // the vendor directory gives its table relative to itself
+  bool frameBundles = false;            // FRAME BUNDLE MODE and NUMBER
+  bool compression = false;             // COMPRESSION MODE
+  bool conversionFactors = false;       // both sets of CONVERTION COEFF and OFFSET
+  std::vector<uint32_t> readoutSpeeds;  // READOUT SPEED values; none when empty
+  bool exposureControl = false;         // EXPOSURE TIME switches off through its control byte
+  bool lineTiming = false;              // HORIZONTAL LINE NUMBER and the line output's delay and pulse numbers
+  bool gain = false;                    // GAIN, in register steps
+  bool cooler = false;                  // the cooling features
+  bool presets = false;                 // sequential trigger presets of gain
 };
 
 // The descriptions of the simulated models.
@@ -153,6 +162,8 @@ class iidc2_camera {
   void set_value(std::string_view name, uint32_t value);
   std::string text_of(std::string_view name) const;
   std::array<uint32_t, 4> rect_of(std::string_view name) const;
+  uint32_t element_of(std::string_view name, uint32_t index) const;  // an array's raw element
+  uint8_t control_of(std::string_view name) const;                   // the control byte
   void set_word(uint64_t address, uint32_t value) { m_words[address] = value; }
   uint32_t word(uint64_t address) const;
 
@@ -181,6 +192,7 @@ class iidc2_camera {
     iidc2_block block;
     uint64_t address = 0;
     uint32_t bytes = 0;
+    uint32_t control = 1;  // the on/off control byte of a feature that has one
   };
   void publish_directory(const iidc2_model& model);
   void place(iidc2_block block);

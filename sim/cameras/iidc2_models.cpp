@@ -39,6 +39,11 @@ constexpr block_place k_places[] = {
     {"ACQUISITION FRAME INTERVAL", 3, 0x00C0, iidc2_kind::numeric},
     {"INTERNAL BUFFER FRAME COUNT", 3, 0x1000, iidc2_kind::numeric},
     {"EXPOSURE TIME", 4, 0x0020, iidc2_kind::numeric},
+    {"ARRAY OF EXPOSURE TIME", 4, 0x1000, iidc2_kind::array},
+    {"GAIN", 4, 0x0060, iidc2_kind::numeric},
+    {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
+    {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
+    {"SEQUENTIAL START INDEX", 47, 0x0220, iidc2_kind::numeric},
     {"LUT ENABLE", 6, 0x0020, iidc2_kind::enumerated},
     {"LUT BANK SELECTOR", 6, 0x0040, iidc2_kind::enumerated},
     {"NUMBER OF LUT SEGMENTS", 6, 0x1000, iidc2_kind::numeric},
@@ -48,6 +53,16 @@ constexpr block_place k_places[] = {
     {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
     {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
     {"MASTER PULSE INTERVAL", 47, 0x0160, iidc2_kind::numeric},
+    {"COOLING SWITCH", 30, 0x0020, iidc2_kind::enumerated},
+    {"TEMPERATURE READING", 30, 0x0040, iidc2_kind::numeric},
+    {"TARGET TEMPERATURE", 30, 0x0060, iidc2_kind::numeric},
+    {"COOLER FAN", 30, 0x0080, iidc2_kind::enumerated},
+    {"COOLER STATUS", 30, 0x00A0, iidc2_kind::enumerated},
+    {"COOLER TYPE", 30, 0x00C0, iidc2_kind::enumerated},
+    {"READOUT SPEED", 66, 0x0020, iidc2_kind::enumerated},
+    {"HORIZONTAL LINE NUMBER", 69, 0x0020, iidc2_kind::numeric},
+    {"OUTPUT PREHSYNC DELAY NUMBER", 70, 0x0020, iidc2_kind::numeric},
+    {"OUTPUT PREHSYNC PULSE NUMBER", 70, 0x0040, iidc2_kind::numeric},
     {"IMAGE DETECTOR SIZE HORIZONTAL", 64, 0x0020, iidc2_kind::numeric},
     {"IMAGE DETECTOR SIZE VERTICAL", 64, 0x0040, iidc2_kind::numeric},
     {"CONVERTION COEFF", 64, 0x0060, iidc2_kind::numeric},
@@ -186,10 +201,38 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   }
   blocks.push_back(number("ACQUISITION FRAME INTERVAL", 1, 1000000, 1000, 10000000, 10000, read_write | current));
   if (model.bufferFrameCount) blocks.push_back(number("INTERNAL BUFFER FRAME COUNT", 0, 0, 1, 16, 4));
-  blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current));
-  blocks.push_back(choice("TRIGGER MODE", {0, 1, 6}, 0));
-  blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 2}, 0));
-  blocks.push_back(choice("TRIGGER SOURCE", {0, 1, 2}, 0));
+  const uint32_t control = model.exposureControl ? iidc2_inquiry::control : 0;
+  blocks.push_back(number("EXPOSURE TIME", 1, 1000000, 10, 10000000, 10000, read_write | current | control));
+  if (has_two_areas(model)) {
+    // Microseconds for each view.
+    iidc2_block views = number("ARRAY OF EXPOSURE TIME", 1, 1000000, 10, 10000000, 0, read_write | control);
+    views.elements = {10000, 10000};
+    blocks.push_back(views);
+  }
+  if (model.gain) blocks.push_back(number("GAIN", 0, 0, 0, 240, 0));  // 0.1 dB steps
+  if (model.presets) {
+    // Four presets of gain; the sequence starts at any of sixteen.
+    iidc2_block gains = number("ARRAY OF GAIN", 0, 0, 0, 240, 0);
+    gains.elements = {0, 0, 0, 0};
+    blocks.push_back(gains);
+    blocks.push_back(number("SEQUENTIAL NUMBER OF PRESET", 0, 0, 1, 4, 4, read_write | current));
+    blocks.push_back(number("SEQUENTIAL START INDEX", 0, 0, 0, 15, 0, read_write | current));
+  }
+  if (!model.readoutSpeeds.empty())
+    blocks.push_back(choice("READOUT SPEED", model.readoutSpeeds, model.readoutSpeeds.front()));
+  if (model.lineTiming) {
+    // Sensor clocks per line, and the lines a progressive frame waits.
+    blocks.push_back(number("HORIZONTAL LINE NUMBER", 0, 0, 2592, 65535, 2592));
+    blocks.push_back(number("OUTPUT PREHSYNC DELAY NUMBER", 0, 0, 0, 4000, 0));
+    blocks.push_back(number("OUTPUT PREHSYNC PULSE NUMBER", 0, 0, 0, 4000, 0));
+  }
+  // Free running or triggered; edge, level, synchronous readout, start and sequential; the
+  // connector, the interface (software), the user line and, with a pulse generator, the pulses.
+  blocks.push_back(choice("TRIGGER MODE", {0, 1}, 0));
+  blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 124, 126, 127}, 0));
+  std::vector<uint32_t> sources = {0, 64, 126};
+  if (model.masterPulse) sources.push_back(127);
+  blocks.push_back(choice("TRIGGER SOURCE", sources, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
   if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
   if (model.frameBundles) {
@@ -215,6 +258,15 @@ void add_system(block_list& blocks, const iidc2_model& model) {
   }
   if (model.configurationStatus) blocks.push_back(bits("CONFIGRATION STATUS", 0, 0, read_only));
   if (model.softwareDipsw) blocks.push_back(bits("SOFTWARE DIPSW ALL", 0, 0x5, read_only));
+  if (model.cooler) {
+    // Hundredths of a degree; a water-cooled sensor that is cooling and ready.
+    blocks.push_back(choice("COOLING SWITCH", {0, 1, 2}, 1));
+    blocks.push_back(number("TEMPERATURE READING", 1, 100, -5000, 5000, static_cast<uint32_t>(-1000), read_only));
+    blocks.push_back(number("TARGET TEMPERATURE", 1, 100, -2000, 2000, static_cast<uint32_t>(-1000)));
+    blocks.push_back(choice("COOLER FAN", {0, 1}, 1));
+    blocks.push_back(choice("COOLER STATUS", {0, 1, 2}, 1, read_only));
+    blocks.push_back(choice("COOLER TYPE", {0, 1}, 1, read_only));
+  }
 }
 
 void add_data_features(block_list& blocks, const iidc2_model& model) {
@@ -273,7 +325,11 @@ const iidc2_model k_models[] = {
      .masterPulse = true,
      .frameBundles = true,
      .compression = true,
-     .conversionFactors = true},
+     .conversionFactors = true,
+     .readoutSpeeds = {1, 2},
+     .exposureControl = true,
+     .lineTiming = true,
+     .cooler = true},
     {.model = "Z50145-20CU-70", .firmware = "4.30", .formats = {0}, .softwareDipsw = true, .extraction = true},
     {.model = "W50215-21", .firmware = "4.30", .formats = {0}, .softwareDipsw = true},
     {.model = "Z50144-03", .firmware = "4.19", .formats = {0}},
@@ -284,9 +340,23 @@ const iidc2_model k_models[] = {
      .footerFormat = 8,
      .deviceMemory = true,
      .headerBytes = 16},
-    {.model = "Z50146-10U", .firmware = "1.00", .width = 1920, .height = 1200, .unitH = 8, .unitV = 8},
+    {.model = "Z50146-10U",
+     .firmware = "1.00",
+     .width = 1920,
+     .height = 1200,
+     .unitH = 8,
+     .unitV = 8,
+     .readoutSpeeds = {2},
+     .gain = true,
+     .presets = true},
     {.model = "Z50147-20U", .firmware = "1.00", .width = 2448, .height = 2048, .unitH = 8, .unitV = 8},
-    {.model = "Z50152-20U", .firmware = "1.00", .width = 4096, .height = 3000, .unitH = 8, .unitV = 8},
+    {.model = "Z50152-20U",
+     .firmware = "1.00",
+     .width = 4096,
+     .height = 3000,
+     .unitH = 8,
+     .unitV = 8,
+     .readoutSpeeds = {1, 3}},
     {.model = "Z50147-51U",
      .firmware = "1.15",
      .width = 2448,

@@ -148,6 +148,10 @@ result viewiidc2::stop_capture() {
 result viewiidc2::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
   viewgrab::stop_capture_hook(reason).ignore();  // it only clears the grabber's capture state
+  // A camera started by software goes back to running free.
+  if (m_quirkBits.has(iidc2_quirk::software_start) && is_triggersource_internal()) {
+    apply_trigger_mode(0, 0, 0).ignore();
+  }
   return ZYRA_OK;
 }
 

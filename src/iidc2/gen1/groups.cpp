@@ -38,27 +38,46 @@ constexpr uint32_t k_twoAreaFormats = 0x4 | 0x8;
 
 // The groups built so far; each later group adds its row where the refresh order puts it.
 const group_updater_row<viewiidc2> viewiidc2::k_updaters[] = {
+    {.groups = prop_group::sensor_mode, .update = &viewiidc2::update_sensormode_group},
+    {.groups = prop_group::readout_speed, .update = &viewiidc2::update_readoutspeed_group},
+    {.groups = prop_group::trigger, .update = &viewiidc2::update_trigger_group},
+    {.groups = prop_group::exposure, .update = &viewiidc2::update_exposure_group},
+    {.groups = prop_group::output_trigger, .update = &viewiidc2::update_outputtrigger_group},
     {.groups = prop_group::master_pulse, .update = &viewiidc2::update_masterpulse_group},
+    {.groups = prop_group::temperature, .update = &viewiidc2::update_cooling_group},
+    {.groups = prop_group::contrast_gain, .update = &viewiidc2::update_gain_group},
     {.groups = prop_group::output_data, .update = &viewiidc2::update_orientation_group},
     {.groups = prop_group::subarray, .update = &viewiidc2::update_subarray_group},
+    {.groups = prop_group::corrections, .update = &viewiidc2::update_imageproc_group},
     {.groups = prop_group::data_reduction, .update = &viewiidc2::update_datareduction_group},
     {.groups = prop_group::aux_data, .update = &viewiidc2::update_auxdatabuffer_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_framebundle_group},
+    {.groups = prop_group::sequential_trigger, .update = &viewiidc2::update_seqtrigger_group},
     {.groups = prop_group::system, .update = &viewiidc2::update_system_group},
+    {.groups = prop_group::timing | prop_group::exposure, .update = &viewiidc2::update_internaltiming_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_imageformat_group},
     {.groups = prop_group::image_format, .update = &viewiidc2::update_record_group},
 };
 
 const group_setter_row<viewiidc2> viewiidc2::k_setters[] = {
+    {.groups = prop_group::sensor_mode, .set = &viewiidc2::set_sensormode_property},
+    {.groups = prop_group::readout_speed, .set = &viewiidc2::set_readoutspeed_property},
+    {.groups = prop_group::trigger, .set = &viewiidc2::set_trigger_property},
+    {.groups = prop_group::exposure, .set = &viewiidc2::set_exposure_property},
+    {.groups = prop_group::timing, .set = &viewiidc2::set_internaltiming_property},
     {.groups = prop_group::output_data, .set = &viewiidc2::set_orientation_property},
     {.groups = prop_group::corrections, .set = &viewiidc2::set_imageproc_group},
     {.groups = prop_group::data_reduction, .set = &viewiidc2::set_datareduction_group},
+    {.groups = prop_group::output_trigger, .set = &viewiidc2::set_outputtrigger_property},
     {.groups = prop_group::master_pulse, .set = &viewiidc2::set_masterpulse_property},
+    {.groups = prop_group::temperature, .set = &viewiidc2::set_cooling_property},
+    {.groups = prop_group::contrast_gain, .set = &viewiidc2::set_gain_property},
     {.groups = prop_group::subarray, .set = &viewiidc2::set_subarray_property},
     {.groups = prop_group::aux_data, .set = &viewiidc2::set_auxdatabuffer_property},
     {.groups = prop_group::system, .set = &viewiidc2::set_system_property},
     {.groups = prop_group::image_format, .set = &viewiidc2::set_imageformat_property},
     {.groups = prop_group::frame_bundle, .set = &viewiidc2::set_framebundle_property},
+    {.groups = prop_group::sequential_trigger, .set = &viewiidc2::set_seqtrigger_property},
 };
 
 // ---- Set dispatch ----
@@ -142,6 +161,8 @@ result viewiidc2::update_record_group(const group_changes& changes) {
 
 result viewiidc2::read_propertyvalue(zyra_property* property, uint32_t /*id*/) {
   if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (property->get_group() == prop_group::trigger) return read_trigger_property(*property);
+  if (property->get_group() == prop_group::temperature) return refresh_cooling_value(*property);
   if (property->get_group() == prop_group::system) return update_systemalive(property);
   if (property->get_group() == prop_group::master_pulse) return query_masterpulse_mode(*property);
   return ZYRAERR_UNREACH;

@@ -213,18 +213,33 @@ void viewiidc2::route_timers_to_exposure() {
   if (!m_quirkBits.has(iidc2_quirk::fixed_capabilities)) {
     lines = m_regmap->get_io_line_count().value_or(0);
   }
+  for (uint32_t j = 0; j < lines; ++j) {
+    if (m_regmap->get_timer_trigger_source(j) == k_timerSourceExposure) route_timer_to_own(j);
+  }
+}
+
+// Timer j triggers itself (plain source 109); what it had before, for a caller that puts it back.
+std::optional<viewiidc2::timer_route> viewiidc2::route_timer_to_own(uint32_t timer) {
   iidc2feature* source = m_regmap->feature(feature_id::timer_trigger_source);
   iidc2feature* expanded = m_regmap->feature(feature_id::timer_trigger_source_expanded);
-  for (uint32_t j = 0; j < lines; ++j) {
-    if (m_regmap->get_timer_trigger_source(j) != k_timerSourceExposure) continue;
-    if (source == nullptr || !source->present() || expanded == nullptr || m_regmap->m_timerCount < j + 1) continue;
-    if (!m_regmap->select_timer(j)) continue;
-    m_regmap->reload(*source, true);
-    m_regmap->reload(*expanded, true);
-    std::optional<uint32_t> before = m_regmap->get_int(*expanded);
-    if (before && *before != 0) m_regmap->set_int(*expanded, 0);
-    if (!m_regmap->set_int(*source, k_timerSourceOwn) && before) m_regmap->set_int(*expanded, *before);
+  if (source == nullptr || !source->present() || expanded == nullptr || m_regmap->m_timerCount < timer + 1) {
+    return std::nullopt;
   }
+  if (!m_regmap->select_timer(timer)) return std::nullopt;
+  m_regmap->reload(*source, true);
+  m_regmap->reload(*expanded, true);
+  timer_route before{.timer = timer, .source = m_regmap->get_int(*source), .expanded = m_regmap->get_int(*expanded)};
+  if (before.expanded && *before.expanded != 0) m_regmap->set_int(*expanded, 0);
+  if (!m_regmap->set_int(*source, k_timerSourceOwn) && before.expanded) m_regmap->set_int(*expanded, *before.expanded);
+  return before;
+}
+
+void viewiidc2::restore_timer_route(const timer_route& route) {
+  iidc2feature* source = m_regmap->feature(feature_id::timer_trigger_source);
+  iidc2feature* expanded = m_regmap->feature(feature_id::timer_trigger_source_expanded);
+  if (source == nullptr || expanded == nullptr || !m_regmap->select_timer(route.timer)) return;
+  if (route.expanded) m_regmap->set_int(*expanded, *route.expanded);
+  if (route.source) m_regmap->set_int(*source, *route.source);
 }
 
 void viewiidc2::route_first_io_line() {
@@ -491,7 +506,7 @@ result viewiidc2::get_frameproc_params(int32_t code, frameproc_params& params) {
 
 bool viewiidc2::is_datareduction_on() { return is_compression_on() || is_extraction_on(); }
 
-// Only one readout speed until the readout speed group offers more.
+// The legacy request: a camera with one readout speed takes only that one.
 result viewiidc2::set_readoutspeed(int32_t speed) {
   zyra_property& property = property_at(prop_index::readout_speed);
   if (property.is_writable()) return prop_setvalue(prop_id::readout_speed, speed, 0, true);

@@ -50,18 +50,7 @@ std::array<int32_t, 2> decode_binning(int32_t binning) {
 
 }  // namespace
 
-size_t viewiidc2::current_format_record() {
-  switch (value_of(prop_index::sensor_mode)) {
-    case propvalue::sensor_mode::progressive:
-      return k_recordProgressive;
-    case propvalue::sensor_mode::split_view:
-      return k_recordSplitView;
-    case propvalue::sensor_mode::dual_light_sheet:
-      return k_recordDualLightSheet;
-    default:
-      return k_recordArea;
-  }
-}
+size_t viewiidc2::current_format_record() { return get_format_record_index(0); }
 
 bool viewiidc2::has_subarray_copies() {
   return m_properties.view_copy(iidc2_copy_slot::subarray_hpos) != nullptr &&

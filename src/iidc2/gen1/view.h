@@ -113,6 +113,11 @@ inline constexpr size_t image_top_offset_bytes = 32;
 inline constexpr size_t buffer_framebytes = 36;
 inline constexpr size_t buffer_top_offset_bytes = 40;
 inline constexpr size_t copies_each = 4;
+// Which of the four copies.
+inline constexpr size_t whole = 0;
+inline constexpr size_t both_views = 1;
+inline constexpr size_t view1 = 2;
+inline constexpr size_t view2 = 3;
 }  // namespace iidc2_copy_slot
 
 // One image format as the preparation found it.
@@ -243,6 +248,92 @@ class viewiidc2 : public viewgrab {
   result set_defectcorrect_mode(int32_t value) override;
   result set_hotpixelcorrect_level(int32_t value) override;
 
+  // ---- Readout speed group ----
+  result update_readoutspeed_group(const group_changes& changes);
+  result set_readoutspeed_property(zyra_property& property, uint32_t element, double value);
+  result get_readout_speed_list(int32_t& first, int32_t& highest, bool& several, int32_t& current);
+  bool is_progressive_or_dls();
+
+  // ---- Sensor mode group ----
+  result update_sensormode_group(const group_changes& changes);
+  result set_sensormode_property(zyra_property& property, uint32_t option, double value);
+  result apply_format_settings();
+  size_t get_format_record_index(int32_t mode);
+  result get_readout_direction_caps(uint32_t& caps);
+  result get_image_format_caps(uint32_t& caps);
+  bool has_progressive_modes();
+  bool is_triggeractive_syncreadout();
+  bool is_syncreadout_trigger();
+
+  // ---- Output trigger group ----
+  result update_outputtrigger_group(const group_changes& changes);
+  result set_outputtrigger_property(zyra_property& property, uint32_t element, double value);
+  result get_output_connector_count(int32_t& count);
+
+  // ---- Image processing group ----
+  result update_imageproc_group(const group_changes& changes);
+  result set_imageop_mode(int32_t mode) override;
+  result set_imageop_frames(int32_t frames) override;
+  result get_lut_enable_caps(uint32_t& mask);
+  result get_whitenoise_level_caps(uint32_t& mask);
+
+  // ---- Sequential trigger group and presets ----
+  result update_seqtrigger_group(const group_changes& changes);
+  result set_seqtrigger_property(zyra_property& property, uint32_t element, double value);
+  result set_preset_element(zyra_property& property, double& value);
+  void update_preset_elements(bool values, bool attributes, int32_t count);
+
+  // ---- Cooling group ----
+  result update_cooling_group(const group_changes& changes);
+  result set_cooling_property(zyra_property& property, uint32_t element, double value);
+  result refresh_cooling_value(zyra_property& property);
+  result get_cooler_status_caps(uint32_t& mask);
+  result get_temperature_range(double& minimum, double& maximum, double& step, double& value);
+
+  // ---- Gain group ----
+  result update_gain_group(const group_changes& changes);
+  result set_gain_property(zyra_property& property, uint32_t element, double value);
+  bool is_directgain_on();
+
+  // ---- Trigger group ----
+  result update_trigger_group(const group_changes& changes);
+  result set_trigger_property(zyra_property& property, uint32_t element, double value);
+  result read_trigger_property(zyra_property& property);
+  result apply_trigger_mode(int32_t source, int32_t mode, int32_t active);
+  std::optional<int32_t> get_trigger_mode_type();
+  std::optional<uint32_t> get_trigger_caps();
+  bool is_trigger_supported(int32_t source, int32_t mode);
+  result finish_open() override;
+
+  // ---- Exposure group and the exposure of each view ----
+  result update_exposure_group(const group_changes& changes);
+  result set_exposure_property(zyra_property& property, uint32_t option, double value);
+  result get_exposure_range(double& minimum, double& maximum, double& step, double& current);
+  bool is_exposurecontrol_off();
+  result get_exposure_control(int32_t& type);
+  result set_exposure_control(int32_t type);
+  result get_exposure_control_caps(uint32_t& caps);
+  result set_view_exposure_time(double exposure, int32_t view);
+  result get_view_exposure_time(double& exposure, int32_t view);
+  result get_view_exposure_range(double& minimum, double& maximum, double& step, double& value, int32_t view);
+  result reapply_exposure_time();
+
+  // ---- Internal timing group ----
+  result update_internaltiming_group(const group_changes& changes);
+  result set_internaltiming_property(zyra_property& property, uint32_t element, double value);
+  result apply_internal_frameinterval(zyra_property* property, double interval);
+  result update_timing_periods(bool values, bool attributes);
+  bool calc_readout_span_time(double& span);
+  bool calc_invalid_exposure_period(double& period);
+  bool get_line_time(double& lineTime);
+  bool get_line_interval_range(double& minimum, double& maximum, double& step);
+  bool get_internal_frameinterval_range(double& minimum, double& maximum, double& step);
+  double get_frame_interval();
+  std::optional<double> get_min_frame_interval();
+  result get_horizontal_line_number_range(double& minimum, double& maximum, double& step);
+  uint32_t get_timing_exposure_caps();
+  uint32_t get_timing_exposure();
+
   // ---- Frame bundle group ----
   result update_framebundle_group(const group_changes& changes);
   result set_framebundle_property(zyra_property& property, uint32_t element, double value);
@@ -323,6 +414,13 @@ class viewiidc2 : public viewgrab {
   void record_image_formats();
   void fill_format_record(iidc2formatinfo& record, int32_t type);
   void route_timers_to_exposure();
+  struct timer_route {
+    uint32_t timer = 0;
+    std::optional<uint32_t> source;
+    std::optional<uint32_t> expanded;
+  };
+  std::optional<timer_route> route_timer_to_own(uint32_t timer);
+  void restore_timer_route(const timer_route& route);
   void route_first_io_line();
   void set_up_early_inverters();
   void apply_master_pulse_interval();
@@ -355,6 +453,89 @@ class viewiidc2 : public viewgrab {
 
   // Master pulse steps.
   void publish_masterpulse_choices();
+
+  // Readout speed steps.
+  bool holds_readoutspeed();
+  void publish_readoutspeed_range(zyra_property& speed);
+
+  // Sensor mode steps.
+  result switch_sensor_mode(zyra_property& property, int32_t mode);
+  result set_readout_direction_property(zyra_property& property, uint32_t option, int32_t value);
+  zyra_property* direction_copy(size_t copy);
+  void store_view_directions(int32_t view1, int32_t view2);
+  void publish_sensor_modes();
+  void publish_readout_directions();
+  void read_sensor_mode();
+  void read_readout_direction();
+
+  // Output trigger steps.
+  zyra_property* output_element(uint32_t first, uint32_t connector);
+  std::optional<std::pair<uint32_t, uint32_t>> output_of(const zyra_property& property);
+  void update_output_sources(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                             flags<prop_attr2> later);
+  void update_output_timers(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                            flags<prop_attr2> later);
+  void update_output_kinds(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                           flags<prop_attr2> later);
+  void update_output_base_sensors(bool values, bool attributes, uint32_t count, flags<prop_attr2> first,
+                                  flags<prop_attr2> later);
+
+  // Image processing steps.
+  void publish_imageproc();
+  void read_imageproc();
+
+  // Sequential trigger steps.
+  std::optional<std::pair<size_t, uint32_t>> preset_of(const zyra_property& property);
+
+  // Cooling steps.
+  void publish_cooling();
+  void read_cooling();
+
+  // Gain steps.
+  bool converts_gain();
+  double gain_factor(double registerValue);
+  double gain_register(double factor);
+  void publish_gain(bool values, bool attributes);
+  void publish_dynamic_range();
+
+  // Trigger steps.
+  int32_t truncated_aux(uint32_t index);
+  bool trigger_delay_applies();
+  void refresh_trigger_delay();
+  double progressive_trigger_delay();
+  result set_trigger_delay_property(zyra_property& property, double value);
+  result set_trigger_combination(zyra_property& property, double value);
+  void follow_masterpulse_source(int32_t oldSource, const zyra_property& property);
+  void publish_trigger_choices(bool values);
+  void read_trigger_choices();
+  void publish_trigger_extras();
+  void publish_trigger_connector();
+  void publish_trigger_delay();
+  void read_trigger_extras();
+
+  // Exposure steps.
+  zyra_property* exposure_copy(size_t copy);
+  zyra_property* exposure_target();
+  iidc2feature* exposure_feature();
+  bool is_exposure_whole();
+  int32_t view_count_max();
+  void store_view_exposures(double view1, double view2);
+  result write_exposure_time(zyra_property& property, uint32_t option, double value);
+  result write_exposure_control(zyra_property& property, double value);
+  void store_exposure_request(uint32_t option, double value);
+  void publish_exposure_control();
+  void publish_exposure_range();
+  void limit_split_exposures(double minimum, double maximum, double step);
+  bool read_exposure_values();  // false when the camera's exposure is not read
+
+  // Internal timing steps.
+  std::pair<double, double> delay_number_limits(double span);
+  void read_back_frame_interval();
+  double pixel_height();
+  void publish_internal_timing();
+  void publish_line_timing();
+  void read_internal_timing();
+  bool offers_global_reset();
 
   // Frame bundle steps.
   std::pair<int64_t, int64_t> framebundle_steps();
@@ -392,6 +573,7 @@ class viewiidc2 : public viewgrab {
   zyra_property& property_at(uint32_t index) { return *m_properties.device(index); }
   int32_t value_of(uint32_t index) { return property_at(index).get_int(); }
   bool is_readable(uint32_t index) { return property_at(index).is_readable(); }
+  bool is_writable(uint32_t index) { return property_at(index).is_writable(); }
   bool is_readable_as(uint32_t index, int32_t value) { return is_readable(index) && value_of(index) == value; }
   bool is_footer_format3();
   int32_t bundle_number();
@@ -435,6 +617,15 @@ class viewiidc2 : public viewgrab {
   int32_t m_defaultBufferFrames = 0;
   double m_masterPulseInterval = 0;     // seconds, set when the property list is built; 0 without one
   double m_masterPulseIntervalMin = 0;  // seconds, MASTER PULSE INTERVAL's lower limit
+  int32_t m_coolerType = 0;             // 1 air, 2 water, 0 until read
+  int64_t m_temperatureReadMs = 0;      // when the temperature and the cooler status were last read
+  int64_t m_coolerStatusReadMs = 0;
+  bool m_temperatureRead = false;
+  bool m_coolerStatusRead = false;
+  double m_triggerDelay = 0;        // seconds, the TRIGGER DELAY last written
+  int32_t m_externalSyncLines = 0;  // EXTERNAL SYNCHRONOUS NUMBER as the trigger group read it
+  double m_pixelHeight = 0;         // the detector's pixel height as read while opening
+  bool m_hasPixelHeight = false;
   std::array<iidc2formatinfo, format_records> m_formatInfo{};
   std::unique_ptr<camera_options> m_options;
   std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;

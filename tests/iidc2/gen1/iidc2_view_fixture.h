@@ -118,6 +118,13 @@ class iidc2_view_test : public ::testing::Test {
     if (m_view != nullptr && m_view->is_open(false, nullptr)) m_view->close(true).ignore();
   }
   zyra_property& property(uint32_t index) { return *m_view->m_properties.device(index); }
+  // A request through the view base, as the host makes it.
+  int32_t set(uint32_t id, double value) { return m_view->prop_setvalue(id, value, 0, true).code(); }
+  double get(uint32_t id) {
+    double value = -1;
+    EXPECT_EQ(m_view->prop_getvalue(id, value, 0, true).code(), ZYRA_OK) << std::hex << id;
+    return value;
+  }
   sim::iidc2_camera& camera() { return m_grabber->camera; }
 
   std::unique_ptr<iidc2_grabber> m_grabber;

@@ -117,7 +117,7 @@ TEST_F(iidc2_reduction_test, lut_and_correction_switches) {
   property(prop_index::intensity_lut_page).set_range(1, 4, 1);
   ASSERT_EQ(m_view->set_intensitylut(&property(prop_index::intensity_lut_page), 3).code(), ZYRA_OK);
   EXPECT_EQ(camera().value_of("LUT BANK SELECTOR"), 2u);
-  EXPECT_EQ(m_view->set_intensitylut(&property(prop_index::exposure_time), 1).code(), ZYRAERR_NOTWRITABLE);
+  EXPECT_EQ(m_view->set_intensitylut(&property(prop_index::image_detector_pixel_width), 1).code(), ZYRAERR_NOTWRITABLE);
 }
 
 }  // namespace

@@ -9,15 +9,7 @@
 namespace zyra {
 namespace {
 
-class iidc2_subarray_test : public test::iidc2_view_test {
- protected:
-  int32_t set(uint32_t id, double value) { return m_view->prop_setvalue(id, value, 0, true).code(); }
-  double get(uint32_t id) {
-    double value = -1;
-    EXPECT_EQ(m_view->prop_getvalue(id, value, 0, true).code(), ZYRA_OK) << std::hex << id;
-    return value;
-  }
-};
+class iidc2_subarray_test : public test::iidc2_view_test {};
 
 TEST_F(iidc2_subarray_test, the_open_publishes_the_full_frame) {
   make("Z50148-1");

@@ -1,0 +1,147 @@
+// The gain group: CONTRAST GAIN is the camera's GAIN register, shown on the models with a direct
+// gain table as the gain factor the register stands for while DIRECT GAIN MODE is ON; HIGH DYNAMIC
+// RANGE MODE switches the camera's own.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/whole_number.h"
+#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/gen1/view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+constexpr int32_t k_off = propvalue::off_on::off;
+constexpr int32_t k_on = propvalue::off_on::on;
+constexpr int32_t k_hdrOff = 1;  // HIGH DYNAMIC RANGE MODE types: registers 0 and 1
+constexpr int32_t k_hdrOn = 2;
+constexpr uint32_t k_hdrCaps = 0x3;
+constexpr double k_factorStep = 0.01;
+
+constexpr flags<prop_attr> k_factorBits = flags<prop_attr>::from_word(0xC00000);  // rounded and clamped
+constexpr flags<prop_group> k_gainDependents = prop_group::system | prop_group::contrast_gain;
+
+}  // namespace
+
+bool viewiidc2::is_directgain_on() { return is_readable_as(prop_index::direct_gain_mode, k_on); }
+
+bool viewiidc2::converts_gain() { return !m_contrastGainTable.empty() && is_directgain_on(); }
+
+// A register value outside the table shows as the nearest end.
+double viewiidc2::gain_factor(double registerValue) {
+  const auto last = static_cast<int64_t>(m_contrastGainTable.size()) - 1;
+  const int64_t index = std::clamp<int64_t>(std::llround(registerValue), 0, last);
+  return m_contrastGainTable[static_cast<size_t>(index)];
+}
+
+// The first entry not below the factor, or the last.
+double viewiidc2::gain_register(double factor) {
+  const auto found = std::lower_bound(m_contrastGainTable.begin(), m_contrastGainTable.end(), factor);
+  if (found == m_contrastGainTable.end()) return static_cast<double>(m_contrastGainTable.size() - 1);
+  return static_cast<double>(found - m_contrastGainTable.begin());
+}
+
+result viewiidc2::set_gain_property(zyra_property& property, uint32_t /*element*/, double value) {
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  double stored = value;
+  if (&property == &property_at(prop_index::contrast_gain)) {
+    const bool convert = converts_gain();
+    const double raw = convert ? gain_register(value) : value;
+    if (!m_regmap->set_gain(raw)) return ZYRAERR_INVALIDPARAM;
+    stored = convert ? gain_factor(raw) : raw;
+  } else if (&property == &property_at(prop_index::direct_gain_mode)) {
+    property.set_value(value);
+    property_at(prop_index::contrast_gain)
+        .set_type(static_cast<int32_t>(value) == k_on ? prop_type::real : prop_type::integer);
+    const auto modes = property_at(prop_index::trigger_mode).get_valuelist();
+    if (std::find(modes.begin(), modes.end(), propvalue::trigger_mode::sequential) != modes.end()) {
+      m_changes.raise(prop_group::sequential_trigger);
+    }
+  } else if (&property == &property_at(prop_index::high_dynamic_range_mode)) {
+    if (!m_regmap->set_high_dynamic_range_mode(static_cast<int32_t>(value) == k_on ? k_hdrOn : k_hdrOff)) {
+      return ZYRAERR_INVALIDPARAM;
+    }
+  } else {
+    return ZYRAERR_NOTIMPLEMENT;
+  }
+  m_changes.raise(k_gainDependents);
+  property.set_value(stored);
+  return ZYRA_OK;
+}
+
+void viewiidc2::publish_gain(bool values, bool attributes) {
+  iidc2feature* gain = m_regmap->feature(feature_id::gain);
+  if (gain == nullptr) return;
+  m_regmap->load_numeric_feature(*gain, false);
+  if (!gain->present() || gain->kind != IIDC2KIND_NUMERIC) return;
+  std::optional<iidc2rangeinfo> range = m_regmap->get_numeric_range(*gain);
+  if (!range) return;
+  const double lo = std::min(range->minimum, range->maximum);
+  const double hi = std::max(range->minimum, range->maximum);
+  const double c = std::clamp(range->value, lo, hi);
+  zyra_property& mode = property_at(prop_index::direct_gain_mode);
+  if (m_opening && !m_contrastGainTable.empty()) {
+    if (attributes) {
+      const std::vector<int32_t> choices = {k_off, k_on};
+      mode.set_valuelist(choices);
+      mode.set_attribute(iidc2_attr::read_write);
+    }
+    if (values) mode.set_value(k_off, 0, true);
+  }
+  if (!attributes) return;
+  zyra_property& contrast = property_at(prop_index::contrast_gain);
+  if (converts_gain()) {
+    contrast.set_attribute(gain_factor(lo) < gain_factor(hi) ? iidc2_attr::read_write : iidc2_attr::readable);
+    contrast.add_attribute(k_factorBits);
+    contrast.set_range(gain_factor(lo), gain_factor(hi), k_factorStep);
+    contrast.set_default(gain_factor(c));
+  } else {
+    contrast.set_attribute(lo < hi ? iidc2_attr::read_write : iidc2_attr::readable);
+    contrast.remove_attribute(k_factorBits);
+    const numeric_scale& scale = std::get<numeric_cache>(gain->cache).scale;
+    contrast.set_range(lo, hi, scale.stepOverride >= 1 ? scale.stepOverride : scale.scale);
+    contrast.set_default(c);
+  }
+  contrast.set_effective(!(is_triggermode_sequential() && is_readable(prop_index::preset_feature_contrast_gain)));
+}
+
+void viewiidc2::publish_dynamic_range() {
+  std::optional<uint32_t> caps = m_regmap->get_high_dynamic_range_mode_caps();
+  if (!caps || (*caps & k_hdrCaps) == 0) return;
+  std::vector<int32_t> choices;
+  if ((*caps & 0x1) != 0) choices.push_back(k_off);
+  if ((*caps & 0x2) != 0) choices.push_back(k_on);
+  zyra_property& hdr = property_at(prop_index::high_dynamic_range_mode);
+  hdr.set_valuelist(choices);
+  hdr.set_attribute(choices.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+  hdr.clear_accessflags();
+  std::optional<int32_t> current = m_regmap->get_high_dynamic_range_mode();
+  if (current == k_hdrOff || current == k_hdrOn) hdr.set_default(*current == k_hdrOn ? k_on : k_off);
+}
+
+result viewiidc2::update_gain_group(const group_changes& changes) {
+  const bool values = !changes.values.none();
+  const bool attributes = !changes.attributes.none();
+  if (!values && !attributes) return ZYRA_OK;
+  publish_gain(values, attributes);
+  zyra_property& contrast = property_at(prop_index::contrast_gain);
+  if (values && contrast.is_readable()) {
+    if (std::optional<double> read = m_regmap->get_gain()) {
+      contrast.set_value(converts_gain() ? gain_factor(*read) : *read, 0, true);
+    }
+  }
+  if (attributes && m_opening) publish_dynamic_range();
+  zyra_property& hdr = property_at(prop_index::high_dynamic_range_mode);
+  if (values && hdr.is_readable()) {
+    std::optional<int32_t> current = m_regmap->get_high_dynamic_range_mode();
+    if (current == k_hdrOff || current == k_hdrOn) hdr.set_value(*current == k_hdrOn ? k_on : k_off, 0, true);
+  }
+  return ZYRA_OK;
+}
+
+}  // namespace zyra

@@ -1,0 +1,699 @@
+// The trigger group. The camera knows one combined trigger type for each source, mode and active
+// triple the host sees; the group converts between the two, offers what the camera's capability
+// word allows and writes the other trigger features directly.
+#include <algorithm>
+#include <vector>
+
+#include "base/whole_number.h"
+#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/gen1/view.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+namespace source = propvalue::trigger_source;
+namespace mode = propvalue::trigger_mode;
+namespace active = propvalue::trigger_active;
+
+// The camera's combined types.
+namespace combined {
+constexpr int32_t internal = 1;
+constexpr int32_t external_edge = 2;
+constexpr int32_t external_level = 3;
+constexpr int32_t external_syncreadout = 4;
+constexpr int32_t external_start = 5;
+constexpr int32_t external_sequential = 7;
+constexpr int32_t software_edge = 16;
+constexpr int32_t software_start = 17;
+constexpr int32_t software_sequential = 18;
+constexpr int32_t masterpulse_edge = 256;
+constexpr int32_t masterpulse_syncreadout = 257;
+}  // namespace combined
+
+struct trigger_combination {
+  int32_t type;
+  int32_t source;
+  int32_t mode;
+  int32_t active;
+};
+constexpr trigger_combination k_combinations[] = {
+    {combined::internal, source::internal, 0, 0},
+    {combined::external_edge, source::external, mode::normal, active::edge},
+    {combined::external_level, source::external, mode::normal, active::level},
+    {combined::external_syncreadout, source::external, mode::normal, active::syncreadout},
+    {combined::external_start, source::external, mode::start, 0},
+    {combined::external_sequential, source::external, mode::sequential, active::edge},
+    {combined::software_edge, source::software, mode::normal, active::edge},
+    {combined::software_start, source::software, mode::start, 0},
+    {combined::software_sequential, source::software, mode::sequential, active::edge},
+    {combined::masterpulse_edge, source::master_pulse, mode::normal, active::edge},
+    {combined::masterpulse_syncreadout, source::master_pulse, mode::normal, active::syncreadout},
+};
+
+trigger_combination lookup_trigger_combination(int32_t type) {
+  for (const trigger_combination& row : k_combinations) {
+    if (row.type == type) return row;
+  }
+  return {type, 0, 0, 0};
+}
+
+// Bits of the trigger capability word.
+namespace cap {
+constexpr uint32_t edge = 0x1;
+constexpr uint32_t level = 0x2;
+constexpr uint32_t syncreadout = 0x4;
+constexpr uint32_t normal = 0x10000;
+constexpr uint32_t start = 0x20000;
+constexpr uint32_t sequential = 0x40000;
+constexpr uint32_t internal = 0x1000000;
+constexpr uint32_t external = 0x2000000;
+constexpr uint32_t software = 0x4000000;
+constexpr uint32_t master_pulse = 0x8000000;
+constexpr uint32_t fixed = 0x7010003;  // the capabilities of the models that report none
+}  // namespace cap
+
+// The camera's TRIGGER SOURCE types (register values 0, 64, 127, 126, 125).
+constexpr int32_t k_connectorBnc = 1;
+constexpr int32_t k_connectorInterface = 2;
+constexpr int32_t k_connectorEither = 3;  // BNC for an external master pulse, else the interface
+constexpr int32_t k_connectorUser = 4;
+
+// ACQUIRE TRIGGER MODE and EXTERNAL SYNCHRONOUS SPEED types.
+constexpr int32_t k_acquireDelayed = 1;
+constexpr int32_t k_acquireGlobalReset = 4;
+constexpr uint32_t k_acquireGlobalResetCap = 0x8;
+constexpr uint32_t k_acquireDelayedCap = 0x1;
+
+constexpr int32_t k_inverterSet = 1;
+constexpr int32_t k_inverterClear = 2;
+constexpr uint32_t k_inverterPositiveCap = 0x1;
+constexpr uint32_t k_inverterNegativeCap = 0x2;
+constexpr uint32_t k_polarityFixed = 0x80000000u;  // second attribute word: the polarity is the host's
+
+constexpr int32_t k_errSequentialRange = static_cast<int32_t>(0x8000083Du);
+
+constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
+constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
+constexpr flags<prop_attr> k_volatile = prop_attr::is_volatile;
+
+constexpr flags<prop_group> k_triggerDependents = prop_group::timing | prop_group::contrast_gain | prop_group::trigger |
+                                                  prop_group::exposure | prop_group::output_trigger;
+constexpr flags<prop_group> k_globalExposureValues =
+    prop_group::timing | prop_group::trigger | prop_group::exposure | prop_group::output_trigger;
+constexpr flags<prop_group> k_handlingDependents = prop_group::timing | prop_group::trigger | prop_group::exposure;
+
+bool lists(const zyra_property& property, int32_t value) {
+  const auto list = property.get_valuelist();
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+void publish_list(zyra_property& property, const std::vector<int32_t>& values) {
+  property.clear_valuelist();
+  if (values.empty()) return;
+  property.set_attribute(values.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+  property.set_valuelist(values);
+}
+
+}  // namespace
+
+// ---- Capabilities and the combined type ----
+
+std::optional<uint32_t> viewiidc2::get_trigger_caps() {
+  if (m_quirkBits.has(iidc2_quirk::fixed_capabilities)) return cap::fixed;
+  std::optional<uint32_t> caps = m_regmap->get_trigger_mode_caps();
+  if (!caps) return std::nullopt;
+  if (m_quirkBits.has(iidc2_quirk::command_check)) *caps &= ~(cap::level | cap::syncreadout);
+  return caps;
+}
+
+bool viewiidc2::is_trigger_supported(int32_t src, int32_t md) {
+  std::optional<uint32_t> caps = get_trigger_caps();
+  if (!caps) return false;
+  if (src == source::master_pulse) {
+    return (*caps & cap::master_pulse) != 0 && md == mode::normal && (*caps & cap::normal) != 0;
+  }
+  uint32_t sourceBit = 0;
+  if (src == source::internal) sourceBit = cap::internal;
+  if (src == source::external) sourceBit = cap::external;
+  if (src == source::software) sourceBit = cap::software;
+  uint32_t modeBit = 0;
+  if (md == mode::normal) modeBit = cap::normal;
+  if (md == mode::start) modeBit = cap::start;
+  if (md == mode::sequential) modeBit = cap::sequential;
+  return sourceBit != 0 && modeBit != 0 && (*caps & sourceBit) != 0 && (*caps & modeBit) != 0;
+}
+
+// With the software-start quirk a free-running camera is told a software start.
+std::optional<int32_t> viewiidc2::get_trigger_mode_type() {
+  std::optional<int32_t> type = m_regmap->get_trigger_mode();
+  if (type && *type == combined::software_start && m_quirkBits.has(iidc2_quirk::software_start) &&
+      is_triggersource_internal()) {
+    return combined::internal;
+  }
+  return type;
+}
+
+result viewiidc2::apply_trigger_mode(int32_t src, int32_t md, int32_t act) {
+  if (src == 0) src = truncated_aux(prop_index::trigger_source);
+  if (md == 0) md = truncated_aux(prop_index::trigger_mode);
+  if (act == 0) act = truncated_aux(prop_index::trigger_active);
+  if (!is_trigger_supported(src, md)) {
+    md = value_of(prop_index::trigger_mode);
+    if (!is_trigger_supported(src, md)) md = mode::normal;
+  }
+  int32_t type = combined::external_edge;
+  if (src == source::internal) {
+    type = m_quirkBits.has(iidc2_quirk::software_start) ? combined::software_start : combined::internal;
+  } else if (src == source::master_pulse) {
+    type = act == active::syncreadout ? combined::masterpulse_syncreadout : combined::masterpulse_edge;
+  } else if (src == source::software) {
+    type = md == mode::start        ? combined::software_start
+           : md == mode::sequential ? combined::software_sequential
+                                    : combined::software_edge;
+  } else if (md == mode::start) {
+    type = combined::external_start;
+  } else if (md == mode::sequential) {
+    type = combined::external_sequential;
+  } else if (act == active::level) {
+    type = combined::external_level;
+  } else if (act == active::syncreadout) {
+    type = combined::external_syncreadout;
+  }
+  if (type == combined::external_sequential || type == combined::software_sequential) {
+    const double presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value();
+    const double start = property_at(prop_index::sequential_trigger_start_index).get_aux_value();
+    if (presets - 1 < start) return k_errSequentialRange;
+    if (!m_regmap->set_sequential_start_index(start)) return ZYRAERR_UNREACH;
+  }
+  return m_regmap->set_trigger_mode(type) ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
+}
+
+int32_t viewiidc2::truncated_aux(uint32_t index) { return static_cast<int32_t>(property_at(index).get_aux_value()); }
+
+result viewiidc2::read_trigger_property(zyra_property& property) {
+  if (&property != &property_at(prop_index::trigger_source)) return ZYRAERR_NOTIMPLEMENT;
+  std::optional<int32_t> type = get_trigger_mode_type();
+  if (!type) return ZYRAERR_CAMERAREADFAIL;
+  if (*type == combined::internal) {
+    property.set_value(source::internal, 0, true);
+    property.set_aux_value(source::internal);
+    property.remove_attribute(k_volatile);
+    for (uint32_t index : {prop_index::trigger_active, prop_index::trigger_mode, prop_index::trigger_polarity,
+                           prop_index::trigger_times}) {
+      property_at(index).set_effective(false);
+    }
+  }
+  return ZYRA_OK;
+}
+
+result viewiidc2::finish_open() {
+  if (m_quirkBits.has(iidc2_quirk::software_start) && is_triggersource_internal()) {
+    apply_trigger_mode(0, 0, 0).ignore();  // the open succeeds whatever the camera says
+  }
+  return ZYRA_OK;
+}
+
+// ---- Set handler ----
+
+// Whether the trigger delay counts: for an external trigger (not a start in the progressive
+// modes) and for the master pulse.
+bool viewiidc2::trigger_delay_applies() {
+  if (is_triggersource_masterpulse()) return true;
+  if (!is_triggersource_external()) return false;
+  return !is_progressive_or_dls() || !is_triggermode_start();
+}
+
+void viewiidc2::refresh_trigger_delay() {
+  zyra_property& delay = property_at(prop_index::trigger_delay);
+  double wanted = 0;
+  if (trigger_delay_applies()) {
+    if (m_triggerDelay == delay.get_aux_value()) return;
+    wanted = delay.get_aux_value();
+  } else if (m_triggerDelay == 0) {
+    return;
+  }
+  wanted = std::clamp(wanted, delay.get_min(), std::max(delay.get_min(), delay.get_max()));
+  if (is_progressive_or_dls()) {
+    apply_internal_frameinterval(nullptr, 0).ignore();
+  } else if (m_regmap->set_trigger_delay(wanted)) {
+    m_triggerDelay = wanted;
+  }
+}
+
+// The delay lines in the progressive modes shown as time.
+double viewiidc2::progressive_trigger_delay() {
+  double line = 0;
+  get_line_time(line);
+  iidc2feature* delay = m_regmap->feature(feature_id::output_prehsync_delay_number);
+  iidc2feature* pulse = m_regmap->feature(feature_id::output_prehsync_pulse_number);
+  if (delay == nullptr || pulse == nullptr || !delay->present()) return 0;
+  const double lines = m_regmap->get_real(*delay).value_or(0);
+  const double pulses = pulse->present() ? m_regmap->get_real(*pulse).value_or(0) : 0;
+  const double least = m_regmap->get_numeric_range(*delay).value_or(iidc2rangeinfo{}).minimum;
+  return line * (lines - std::max(pulses, least));
+}
+
+result viewiidc2::set_trigger_delay_property(zyra_property& property, double value) {
+  if (!property.is_effective()) {
+    property.set_value(value);
+    property.set_aux_value(value);
+    return ZYRA_OK;
+  }
+  if (is_progressive_or_dls()) {
+    const double old = property.get_value();
+    const double oldRequest = property.get_aux_value();
+    property.set_value(value);
+    property.set_aux_value(value);
+    if (apply_internal_frameinterval(nullptr, 0).failed()) {
+      // The delay the camera cannot wait is not shown as taken.
+      property.set_value(old);
+      property.set_aux_value(oldRequest);
+      return ZYRAERR_INVALIDPARAM;
+    }
+    property.set_value(progressive_trigger_delay(), 0, true);
+    m_changes.raise(prop_group::timing);
+  } else {
+    if (!m_regmap->set_trigger_delay(value)) return ZYRAERR_INVALIDPARAM;
+    property.set_value(value);
+  }
+  property.set_aux_value(value);
+  m_triggerDelay = value;
+  return ZYRA_OK;
+}
+
+result viewiidc2::set_trigger_combination(zyra_property& property, double value) {
+  const double old = property.get_value();
+  const double oldRequest = property.get_aux_value();
+  property.set_value(value);
+  property.set_aux_value(value);
+  if (&property == &property_at(prop_index::internal_trigger_handling)) m_changes.raise(k_handlingDependents);
+  if (!property.is_effective()) return ZYRA_OK;
+  const int32_t oldSource = static_cast<int32_t>(&property == &property_at(prop_index::trigger_source) ? old : 0);
+  update_triggersource_volatile().ignore();
+  if (apply_trigger_mode(0, 0, 0).failed()) {
+    property.set_value(old, 0, true);
+    property.set_aux_value(oldRequest, true);
+    return ZYRAERR_INVALIDPARAM;
+  }
+  const bool progressive = is_progressive_or_dls();
+  for (size_t r = 0; r < m_formatInfo.size(); ++r) {
+    iidc2formatinfo& record = m_formatInfo[r];
+    record.triggerSource = property_at(prop_index::trigger_source).get_aux_value();
+    record.triggerMode = property_at(prop_index::trigger_mode).get_aux_value();
+    const bool progressiveRecord = r == 1 || r == 3;
+    if ((r < 4) && progressiveRecord == progressive) {
+      record.triggerActive = property_at(prop_index::trigger_active).get_aux_value();
+    }
+  }
+  zyra_property& control = property_at(prop_index::exposure_time_control);
+  int32_t cameraControl = 0;
+  if (control.is_writable() && is_trigger_combination_valid() && get_exposure_control(cameraControl).succeeded() &&
+      cameraControl != truncated_aux(prop_index::exposure_time_control)) {
+    set_exposure_property(control, 0, control.get_aux_value()).ignore();
+  }
+  refresh_trigger_delay();
+  m_changes.raise(k_triggerDependents);
+  if (lists(property_at(prop_index::trigger_mode), mode::sequential)) m_changes.raise(prop_group::sequential_trigger);
+  if (lists(property_at(prop_index::trigger_source), source::master_pulse)) {
+    follow_masterpulse_source(oldSource, property);
+    m_changes.raise(prop_group::master_pulse);
+  }
+  return ZYRA_OK;
+}
+
+// The master pulse pauses while its interval changes under a running capture.
+void viewiidc2::follow_masterpulse_source(int32_t oldSource, const zyra_property& property) {
+  if (&property != &property_at(prop_index::trigger_source)) return;
+  const double interval = property_at(prop_index::master_pulse_interval).get_aux_value();
+  iidc2feature* pulses = m_regmap->feature(feature_id::master_pulse_control);
+  const bool canPause = pulses != nullptr && pulses->present();
+  if (!is_capturing()) {
+    apply_masterpulse_interval(interval).ignore();
+  } else if (!is_triggersource_masterpulse()) {
+    if (oldSource == source::master_pulse && canPause) m_regmap->set_int(*pulses, 0);
+    apply_masterpulse_interval(interval).ignore();
+  } else {
+    apply_masterpulse_interval(interval).ignore();
+    if (canPause) m_regmap->set_int(*pulses, 1);
+  }
+}
+
+result viewiidc2::set_trigger_property(zyra_property& property, uint32_t /*element*/, double value) {
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
+  const auto type = static_cast<int32_t>(value);
+  if (&property == &property_at(prop_index::trigger_global_exposure)) {
+    const int32_t acquire = type == propvalue::trigger_global_exposure::delayed        ? k_acquireDelayed
+                            : type == propvalue::trigger_global_exposure::global_reset ? k_acquireGlobalReset
+                                                                                       : 0;
+    if (acquire == 0 || !m_regmap->set_acquire_trigger_mode(acquire)) return ZYRAERR_INVALIDPARAM;
+    property.set_value(value);
+    m_changes.raise(k_globalExposureValues, prop_group::trigger | prop_group::exposure);
+    return ZYRA_OK;
+  }
+  if (&property == &property_at(prop_index::trigger_polarity)) {
+    if ((property.get_attribute2().value() & k_polarityFixed) == 0) {
+      const int32_t inverter = type == propvalue::trigger_polarity::negative   ? k_inverterClear
+                               : type == propvalue::trigger_polarity::positive ? k_inverterSet
+                                                                               : 0;
+      if (inverter == 0 || !m_regmap->set_input_line_inverter(inverter)) return ZYRAERR_INVALIDPARAM;
+    }
+    property.set_value(value);
+    property.set_aux_value(value);
+    return ZYRA_OK;
+  }
+  if (&property == &property_at(prop_index::trigger_connector)) {
+    const int32_t connector = type == propvalue::trigger_connector::interface_ ? k_connectorInterface
+                              : type == propvalue::trigger_connector::bnc      ? k_connectorBnc
+                              : type == propvalue::trigger_connector::user     ? k_connectorUser
+                                                                               : 0;
+    if (connector == 0 || !m_regmap->set_trigger_source(connector)) return ZYRAERR_INVALIDPARAM;
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  if (&property == &property_at(prop_index::trigger_times)) {
+    if (!m_regmap->set_trigger_additional_parameter(value)) return ZYRAERR_INVALIDPARAM;
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  if (&property == &property_at(prop_index::syncread_restart_cycle)) {
+    if (!m_regmap->set_syncread_restart_cycle(value)) return ZYRAERR_INVALIDPARAM;
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  if (&property == &property_at(prop_index::trigger_delay)) return set_trigger_delay_property(property, value);
+  if (&property == &property_at(prop_index::sync_readout_system_blank)) {
+    if ((type != propvalue::sync_readout_system_blank::standard &&
+         type != propvalue::sync_readout_system_blank::minimum) ||
+        !m_regmap->set_external_sync_speed(type)) {
+      return ZYRAERR_INVALIDPARAM;
+    }
+    property.set_value(value);
+    m_changes.raise(prop_group::timing);
+    return ZYRA_OK;
+  }
+  return set_trigger_combination(property, value);
+}
+
+// ---- Updater ----
+
+void viewiidc2::publish_trigger_choices(bool values) {
+  std::optional<uint32_t> read = get_trigger_caps();
+  uint32_t caps = read.value_or(cap::internal);
+  if (m_opening && ((caps & ~cap::software) == 0 || (caps & ~cap::start) == 0)) {
+    m_quirkBits.clear(iidc2_quirk::software_start);
+  }
+  std::vector<int32_t> sources;
+  if ((caps & cap::internal) != 0) sources.push_back(source::internal);
+  if ((caps & cap::external) != 0) sources.push_back(source::external);
+  if ((caps & cap::software) != 0) sources.push_back(source::software);
+  if ((caps & cap::master_pulse) != 0 && m_modelFlags.has(iidc2_model_flag::master_pulse_source)) {
+    sources.push_back(source::master_pulse);
+  }
+  const int32_t t = get_trigger_mode_type().value_or(combined::internal);
+  if (t == combined::external_sequential || t == combined::software_sequential) {
+    caps &= ~(cap::level | cap::syncreadout);
+  }
+  const bool softwareType = t >= combined::software_edge && t <= combined::software_sequential;
+  const bool pulseType = t == combined::masterpulse_edge || t == combined::masterpulse_syncreadout;
+  std::vector<int32_t> actives;
+  std::vector<int32_t> modes;
+  if ((caps & cap::edge) != 0) actives.push_back(active::edge);
+  if (!softwareType && !pulseType && (caps & cap::level) != 0) actives.push_back(active::level);
+  if (!softwareType && (caps & cap::syncreadout) != 0) actives.push_back(active::syncreadout);
+  const uint32_t activeBits = softwareType ? cap::edge : pulseType ? 0 : (cap::edge | cap::level | cap::syncreadout);
+  if ((caps & cap::normal) != 0 && (pulseType || (caps & activeBits) != 0)) modes.push_back(mode::normal);
+  if (!pulseType) {
+    if ((caps & cap::start) != 0) modes.push_back(mode::start);
+    if ((caps & cap::sequential) != 0) modes.push_back(mode::sequential);
+  }
+  zyra_property& src = property_at(prop_index::trigger_source);
+  const bool wasVolatile = src.get_attribute().has(prop_attr::is_volatile);
+  src.set_valuelist(sources);
+  src.set_attribute(sources.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+  if (wasVolatile) src.add_attribute(k_volatile);
+  src.set_effective(true);
+  zyra_property& md = property_at(prop_index::trigger_mode);
+  zyra_property& act = property_at(prop_index::trigger_active);
+  publish_list(md, modes);
+  publish_list(act, actives);
+  md.set_effective(t != combined::internal);
+  act.set_effective(t != combined::internal);
+  (void)values;
+}
+
+void viewiidc2::read_trigger_choices() {
+  const int32_t t = get_trigger_mode_type().value_or(0);
+  trigger_combination row = lookup_trigger_combination(t);
+  zyra_property& src = property_at(prop_index::trigger_source);
+  zyra_property& md = property_at(prop_index::trigger_mode);
+  zyra_property& act = property_at(prop_index::trigger_active);
+  if (m_opening) {
+    property_at(prop_index::sensor_mode).set_value(m_driverWord, 0, true);
+    src.set_value(row.source, 0, true);
+    src.set_aux_value(row.source);
+    for (auto [p, v] : {std::pair{&md, row.mode}, std::pair{&act, row.active}}) {
+      if (row.mode != 0) {
+        p->set_value(v, 0, true);
+        p->set_aux_value(v);
+      } else if (p->is_readable()) {
+        p->set_value(p->get_default(), 0, true);
+      }
+    }
+    return;
+  }
+  if (row.source == 0) row.source = truncated_aux(prop_index::trigger_source);
+  if (row.mode == 0) row.mode = truncated_aux(prop_index::trigger_mode);
+  if (row.active == 0) row.active = truncated_aux(prop_index::trigger_active);
+  src.set_value(row.source, 0, true);
+  md.set_value(row.mode, 0, true);
+  act.set_value(row.active, 0, true);
+}
+
+void viewiidc2::publish_trigger_extras() {
+  const bool fixed = m_quirkBits.has(iidc2_quirk::fixed_capabilities);
+  zyra_property& global = property_at(prop_index::trigger_global_exposure);
+  global.clear_valuelist();
+  std::optional<uint32_t> acquire = m_regmap->get_acquire_trigger_mode_caps();
+  if (!fixed && acquire && (*acquire & 0xF) != 0 && (*acquire & k_acquireGlobalResetCap) != 0) {
+    std::vector<int32_t> choices = {propvalue::trigger_global_exposure::global_reset};
+    if ((*acquire & k_acquireDelayedCap) != 0) choices.push_back(propvalue::trigger_global_exposure::delayed);
+    global.set_attribute(choices.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+    global.clear_accessflags();
+    global.set_valuelist(choices);
+    global.set_default(propvalue::trigger_global_exposure::delayed);
+    global.set_effective(is_edge_or_level_trigger());
+  }
+  const zyra_property& src = property_at(prop_index::trigger_source);
+  zyra_property& polarity = property_at(prop_index::trigger_polarity);
+  if (m_opening && lists(src, source::external)) {
+    if (std::optional<uint32_t> inverter = m_regmap->get_input_line_inverter_caps()) {
+      std::vector<int32_t> choices;
+      if ((*inverter & k_inverterNegativeCap) != 0) choices.push_back(propvalue::trigger_polarity::negative);
+      if ((*inverter & k_inverterPositiveCap) != 0) choices.push_back(propvalue::trigger_polarity::positive);
+      publish_list(polarity, choices);
+    }
+  }
+  const bool externalPulse =
+      is_triggersource_masterpulse() &&
+      value_of(prop_index::master_pulse_mode) != propvalue::master_pulse_mode::continuous &&
+      value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external;
+  if (polarity.is_readable()) polarity.set_effective(is_triggersource_external() || externalPulse);
+  publish_trigger_connector();
+  publish_trigger_delay();
+  zyra_property& times = property_at(prop_index::trigger_times);
+  if (!fixed && !m_quirkBits.has(iidc2_quirk::command_check)) {
+    if (std::optional<iidc2rangeinfo> range = m_regmap->get_trigger_additional_parameter_range()) {
+      times.set_attribute(range->step > 0 ? iidc2_attr::read_write : iidc2_attr::readable);
+      times.set_longrange(truncated_int(range->minimum), truncated_int(range->maximum), truncated_int(range->step));
+      times.set_default(std::clamp(range->value, range->minimum, std::max(range->minimum, range->maximum)));
+      const int32_t t = get_trigger_mode_type().value_or(0);
+      times.set_effective(t == combined::external_syncreadout || t == combined::masterpulse_syncreadout);
+    }
+  }
+  zyra_property& handling = property_at(prop_index::internal_trigger_handling);
+  if (property_at(prop_index::sensor_mode).is_validvalue(propvalue::sensor_mode::split_view)) {
+    std::vector<int32_t> choices = {propvalue::internal_trigger_handling::shorter_exposure_time};
+    if (is_splitview()) choices.push_back(propvalue::internal_trigger_handling::individual_exposure_time);
+    publish_list(handling, choices);
+    handling.clear_busyflag();
+    handling.set_default(propvalue::internal_trigger_handling::shorter_exposure_time);
+    handling.set_effective(is_freerun());
+  }
+  zyra_property& restart = property_at(prop_index::syncread_restart_cycle);
+  if (std::optional<iidc2rangeinfo> range = m_regmap->get_syncread_restart_cycle_range()) {
+    restart.set_attribute(iidc2_attr::read_write);
+    restart.set_longrange(truncated_int(range->minimum), truncated_int(range->maximum), truncated_int(range->step));
+    restart.set_default(std::clamp(range->value, range->minimum, std::max(range->minimum, range->maximum)));
+    restart.set_effective(property_at(prop_index::trigger_active).is_effective() &&
+                          value_of(prop_index::trigger_active) == active::syncreadout);
+  }
+  zyra_property& blank = property_at(prop_index::sync_readout_system_blank);
+  if (m_opening && !fixed) {
+    std::optional<uint32_t> speeds = m_regmap->get_external_sync_speed_caps();
+    std::optional<double> lines = m_regmap->get_external_sync_number();
+    std::optional<iidc2rangeinfo> range = m_regmap->get_external_sync_number_range();
+    if (lines) m_externalSyncLines = static_cast<int32_t>(*lines);
+    if (speeds && lines && range && *lines < range->maximum) {
+      std::vector<int32_t> choices;
+      if ((*speeds & 0x1) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
+      if ((*speeds & 0x2) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
+      publish_list(blank, choices);
+    }
+  }
+  if (blank.is_readable()) blank.set_effective(is_syncreadout());
+  for (uint32_t index : {prop_index::trigger_source, prop_index::trigger_mode, prop_index::trigger_active}) {
+    zyra_property& p = property_at(index);
+    if (index == prop_index::trigger_source && !is_triggermode_sequential()) continue;
+    if (p.is_readable() && p.is_writable()) p.clear_busyflag();
+  }
+}
+
+void viewiidc2::publish_trigger_connector() {
+  std::optional<uint32_t> offered = m_regmap->get_trigger_source_caps();
+  if (!offered || (*offered & 0x1F) == 0) return;
+  const bool bnc = (*offered & 0x1) != 0;
+  const bool interface = (*offered & 0x2) != 0;
+  const bool user = (*offered & 0x8) != 0;
+  std::vector<int32_t> choices;
+  bool effective = false;
+  auto external = [&] {
+    if (bnc) choices.push_back(propvalue::trigger_connector::bnc);
+    if (user) choices.push_back(propvalue::trigger_connector::user);
+    effective = true;
+  };
+  auto software = [&] {
+    if (interface) choices.push_back(propvalue::trigger_connector::interface_);
+    effective = true;
+  };
+  if (is_triggersource_external()) {
+    external();
+  } else if (is_triggersource_software()) {
+    software();
+  } else if (is_triggersource_masterpulse()) {
+    if (value_of(prop_index::master_pulse_mode) == propvalue::master_pulse_mode::continuous) {
+      choices.push_back(propvalue::trigger_connector::bnc);
+    } else if (value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external) {
+      external();
+    } else {
+      software();
+    }
+  }
+  if (choices.empty()) choices.push_back(propvalue::trigger_connector::bnc);
+  zyra_property& connector = property_at(prop_index::trigger_connector);
+  publish_list(connector, choices);
+  if (lists(connector, propvalue::trigger_connector::bnc)) connector.set_default(propvalue::trigger_connector::bnc);
+  connector.set_effective(effective);
+}
+
+void viewiidc2::publish_trigger_delay() {
+  zyra_property& delay = property_at(prop_index::trigger_delay);
+  double minimum = 0;
+  double maximum = 0;
+  double step = 0;
+  if (is_progressive_or_dls()) {
+    iidc2feature* lines = m_regmap->feature(feature_id::output_prehsync_delay_number);
+    iidc2feature* pulse = m_regmap->feature(feature_id::output_prehsync_pulse_number);
+    if (lines == nullptr || !lines->present()) return;
+    std::optional<iidc2rangeinfo> range = m_regmap->get_numeric_range(*lines);
+    if (!range) return;
+    double line = 0;
+    get_line_time(line);
+    double low = std::min(range->minimum, range->maximum);
+    double high = std::max(range->minimum, range->maximum);
+    if (pulse != nullptr && pulse->present()) {
+      if (std::optional<double> pulses = m_regmap->get_real(*pulse); pulses && *pulses > low) high -= *pulses - low;
+    }
+    maximum = std::max(0.0, high - low) * line;
+    step = maximum > 0 ? range->step * line : 0;
+  } else {
+    if (m_quirkBits.has(iidc2_quirk::fixed_capabilities)) return;
+    std::optional<iidc2rangeinfo> range = m_regmap->get_trigger_delay_range();
+    if (!range) return;
+    minimum = range->minimum;
+    maximum = range->maximum;
+    step = range->step;
+    delay.set_default(std::clamp(range->value, minimum, std::max(minimum, maximum)));
+  }
+  delay.clear_valuelist();
+  delay.set_attribute(step > 0 ? k_timedTrigger : k_fixedTrigger);
+  delay.set_range(minimum, maximum, step);
+  const bool presetsRule = is_triggermode_sequential() && is_readable(prop_index::preset_feature_trigger_delay);
+  delay.set_effective(trigger_delay_applies() && !presetsRule);
+}
+
+void viewiidc2::read_trigger_extras() {
+  if (std::optional<int32_t> acquire = m_regmap->get_acquire_trigger_mode()) {
+    property_at(prop_index::trigger_global_exposure)
+        .set_value(*acquire == k_acquireGlobalReset ? propvalue::trigger_global_exposure::global_reset
+                                                    : propvalue::trigger_global_exposure::delayed,
+                   0, true);
+  }
+  if (std::optional<int32_t> inverter = m_regmap->get_input_line_inverter()) {
+    property_at(prop_index::trigger_polarity)
+        .set_value(
+            *inverter == k_inverterSet ? propvalue::trigger_polarity::positive : propvalue::trigger_polarity::negative,
+            0, true);
+  }
+  zyra_property& connector = property_at(prop_index::trigger_connector);
+  std::optional<int32_t> wired = m_regmap->get_trigger_source();
+  int32_t shown = truncated_int(connector.get_default());
+  if (wired == k_connectorBnc) shown = propvalue::trigger_connector::bnc;
+  if (wired == k_connectorInterface) shown = propvalue::trigger_connector::interface_;
+  if (wired == k_connectorUser) shown = propvalue::trigger_connector::user;
+  if (wired == k_connectorEither) {
+    shown = value_of(prop_index::master_pulse_trigger_source) == propvalue::master_pulse_trigger_source::external
+                ? propvalue::trigger_connector::bnc
+                : propvalue::trigger_connector::interface_;
+  }
+  connector.set_value(shown, 0, true);
+  zyra_property& delay = property_at(prop_index::trigger_delay);
+  if (m_opening) delay.set_aux_value(0);
+  if (delay.is_effective()) {
+    if (is_progressive_or_dls()) {
+      delay.set_value(progressive_trigger_delay(), 0, true);
+    } else if (std::optional<double> read = m_regmap->get_trigger_delay()) {
+      delay.set_value(*read, 0, true);
+    }
+  } else {
+    delay.set_value(delay.get_aux_value(), 0, true);
+  }
+  if (std::optional<double> times = m_regmap->get_trigger_additional_parameter()) {
+    property_at(prop_index::trigger_times).set_value(*times, 0, true);
+  }
+  if (std::optional<double> restart = m_regmap->get_syncread_restart_cycle()) {
+    property_at(prop_index::syncread_restart_cycle).set_value(*restart, 0, true);
+  }
+  zyra_property& handling = property_at(prop_index::internal_trigger_handling);
+  if (is_splitview()) {
+    const double pending = handling.get_aux_value();
+    handling.set_value(pending > 0 ? pending : propvalue::internal_trigger_handling::individual_exposure_time, 0, true);
+  } else {
+    handling.set_value(propvalue::internal_trigger_handling::shorter_exposure_time, 0, true);
+  }
+  zyra_property& blank = property_at(prop_index::sync_readout_system_blank);
+  std::optional<int32_t> speed = m_regmap->get_external_sync_speed();
+  if (speed == 1) {
+    blank.set_value(propvalue::sync_readout_system_blank::standard, 0, true);
+  } else if (speed == 2) {
+    blank.set_value(propvalue::sync_readout_system_blank::minimum, 0, true);
+  } else if (blank.has_default()) {
+    blank.set_value(blank.get_default(), 0, true);
+  }
+}
+
+result viewiidc2::update_trigger_group(const group_changes& changes) {
+  const bool values = !changes.values.none();
+  const bool attributes = !changes.attributes.none();
+  if (attributes) publish_trigger_choices(values);
+  if (values) read_trigger_choices();
+  if (attributes) publish_trigger_extras();
+  if (values) read_trigger_extras();
+  if (attributes) update_triggersource_volatile().ignore();
+  return ZYRA_OK;
+}
+
+}  // namespace zyra
