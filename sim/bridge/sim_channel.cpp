@@ -53,7 +53,7 @@ sim_channel::sim_channel(sim_camera camera, uint64_t handle)
       m_itemValues(item_values_from_environment()),
       m_registerValues(register_values_from_environment()),
       m_wake(platform::create_event(false)) {
-  if (m_camera.model->serialProtocol != serial_protocol::none) m_serial.emplace(m_camera, m_engine.get());
+  if (!m_camera.model->serialSettings.empty()) m_serial.emplace(m_camera, m_engine.get());
   if (const usb_camera_description* usb = find_usb_camera(m_camera.model->name)) {
     m_usb.emplace(*usb, m_camera.model->width, m_camera.model->height, m_camera.model->bitsPerSample);
   }
@@ -208,7 +208,18 @@ int32_t sim_channel::set_value(grab_value& request) {
   std::lock_guard guard(m_lock);
   m_itemValues.written(request.item, request.value);
   if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
+  if (m_engine != nullptr) {
+    if (const std::optional<int32_t> answered = m_engine->set_camera_value(request.item, request.value)) {
+      return *answered;
+    }
+  }
   return ZYRA_OK;  // every other setting is taken as it comes
+}
+
+// A block that the camera itself answers. A camera behind a serial line was asked by the line.
+std::optional<int32_t> sim_channel::camera_block(int32_t code, const grab_block& request) {
+  if (m_engine == nullptr || m_serial.has_value()) return std::nullopt;
+  return m_engine->camera_block(code, request);
 }
 
 int32_t sim_channel::get_block(grab_block& request) {
@@ -218,6 +229,7 @@ int32_t sim_channel::get_block(grab_block& request) {
   }
   if (std::optional<int32_t> answer = genicam_request(GRABREQ_GETBLOCK, request)) return *answer;
   if (std::optional<int32_t> answer = register_request(GRABREQ_GETBLOCK, request)) return *answer;
+  if (std::optional<int32_t> answer = camera_block(GRABREQ_GETBLOCK, request)) return *answer;
   const auto length = static_cast<std::size_t>(request.length);
   std::lock_guard guard(m_lock);
   switch (request.item) {
@@ -310,6 +322,7 @@ int32_t sim_channel::set_block(grab_block& request) {
   }
   if (std::optional<int32_t> answer = genicam_request(GRABREQ_SETBLOCK, request)) return *answer;
   if (std::optional<int32_t> answer = register_request(GRABREQ_SETBLOCK, request)) return *answer;
+  if (std::optional<int32_t> answer = camera_block(GRABREQ_SETBLOCK, request)) return *answer;
   std::lock_guard guard(m_lock);
   if (request.item == GRABITEM_PROPERTY_VALUE && plays_files()) return ZYRAERR_INVALIDPROPERTY;
   if (request.item == GRABITEM_PIXEL_FORMAT) {

@@ -62,6 +62,7 @@ class sim_channel {
   int32_t get_block(grab_block& request);
   std::optional<int32_t> genicam_request(int32_t code, grab_block& request);
   std::optional<int32_t> register_request(int32_t code, grab_block& request);
+  std::optional<int32_t> camera_block(int32_t code, const grab_block& request);
   int32_t read_register(uint64_t address, uint32_t& value);
   int32_t write_register(uint64_t address, uint32_t value);
   int32_t set_block(grab_block& request);

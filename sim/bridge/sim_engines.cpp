@@ -55,15 +55,15 @@ std::unique_ptr<sim_camera_engine> make_plain(const engine_camera& camera, const
 }
 
 struct engine_row {
-  serial_protocol protocol;
+  camera_protocol protocol;
   engine_maker make;
 };
 
 constexpr engine_row k_engines[] = {
-    {serial_protocol::model_inquiry, make_plain<model_inquiry_engine>},
-    {serial_protocol::line_commands, make_plain<line_identity_engine>},
-    {serial_protocol::vexa_commands, make_vexa_engine},
-    {serial_protocol::gen1_line_commands, make_gen1_line_engine},
+    {camera_protocol::model_inquiry, make_plain<model_inquiry_engine>},
+    {camera_protocol::line_commands, make_plain<line_identity_engine>},
+    {camera_protocol::vexa_commands, make_vexa_engine},
+    {camera_protocol::gen1_line_commands, make_gen1_line_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }
@@ -71,7 +71,7 @@ std::string setting_of_environment(const char* variable) { return platform::get_
 }  // namespace
 
 std::unique_ptr<sim_camera_engine> make_camera_engine(const sim_camera& camera) {
-  const serial_protocol protocol = camera.model->serialProtocol;
+  const camera_protocol protocol = camera.model->protocol;
   const auto row = std::find_if(std::begin(k_engines), std::end(k_engines),
                                 [protocol](const engine_row& each) { return each.protocol == protocol; });
   if (row == std::end(k_engines)) return nullptr;

@@ -112,7 +112,7 @@ constexpr sim_model k_models[] = {
      .width = 1024,
      .height = 1024,
      .bitsPerSample = 12,
-     .serialProtocol = serial_protocol::model_inquiry,
+     .protocol = camera_protocol::model_inquiry,
      .serialSettings = "384,n,8,1"},
     {.name = "serial9600",
      .description = "line sensor named by \"?CAI T\" at 9600 baud",
@@ -123,7 +123,7 @@ constexpr sim_model k_models[] = {
      .width = 2048,
      .height = 1,
      .bitsPerSample = 12,
-     .serialProtocol = serial_protocol::model_inquiry,
+     .protocol = camera_protocol::model_inquiry,
      .serialSettings = "96,n,8,1"},
     // The fake VEXA camera: the channel says only that it is one, and nothing answers on its line.
     // Its sensor is the module's fixed one.
@@ -207,7 +207,7 @@ constexpr sim_model k_lineSensorModels[] = {
      .width = 2048,
      .height = 1,
      .bitsPerSample = 12,
-     .serialProtocol = serial_protocol::gen1_line_commands,
+     .protocol = camera_protocol::gen1_line_commands,
      .serialSettings = "96,n,8,1"},
     {.name = "Z50108-221",
      .description = "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
@@ -218,7 +218,7 @@ constexpr sim_model k_lineSensorModels[] = {
      .width = 1520,
      .height = 1,
      .bitsPerSample = 12,
-     .serialProtocol = serial_protocol::gen1_line_commands,
+     .protocol = camera_protocol::gen1_line_commands,
      .serialSettings = "96,n,8,1"},
 };
 
@@ -279,7 +279,7 @@ const std::vector<sim_model>& all_models() {
                       .width = vexa.width,
                       .height = vexa.height,
                       .bitsPerSample = vexa.bits,
-                      .serialProtocol = serial_protocol::vexa_commands,
+                      .protocol = camera_protocol::vexa_commands,
                       .serialSettings = k_vexa_line_settings,
                       .onSubchannel = vexa.onSubchannel});
     }

@@ -18,10 +18,12 @@ namespace zyra::sim {
 // The features a GenICam camera has: none for another camera.
 enum class genicam_features { none, every, few, configuration, binned };
 
-// How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", to "CT" and "RR", to
-// every command of a VEXA camera or of a first-generation line sensor, whose descriptions their
-// engines hold by model text. Each has one row in the table of engines (sim_engines.cpp).
-enum class serial_protocol { none, model_inquiry, line_commands, vexa_commands, gen1_line_commands };
+// What a camera answers beyond what every grabber does: nothing, "?CAI T" and "?VER", "CT" and
+// "RR", every command of a VEXA camera or of a first-generation line sensor, whose descriptions
+// their engines hold by model text. Each has one row in the table of engines (sim_engines.cpp). A
+// camera with line settings has a serial line; one without speaks only through its registers,
+// items and blocks.
+enum class camera_protocol { none, model_inquiry, line_commands, vexa_commands, gen1_line_commands };
 
 struct sim_model {
   std::string_view name;         // as written in ZYRA_SIM_CAMERAS
@@ -33,7 +35,7 @@ struct sim_model {
   int32_t width;
   int32_t height;
   int32_t bitsPerSample;
-  serial_protocol serialProtocol = serial_protocol::none;
+  camera_protocol protocol = camera_protocol::none;
   std::string_view serialSettings;  // the line settings its serial line runs at
   genicam_features genicam = genicam_features::none;
   std::string_view driverVersion = "brgsim 1.0";

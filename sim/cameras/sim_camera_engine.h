@@ -1,5 +1,5 @@
 // The engine of a simulated camera as the bridge's channel meets it: one class a camera family,
-// made by one row of the bridge's table of serial protocols. The channel owns the engine and asks
+// made by one row of the bridge's table of protocols. The channel owns the engine and asks
 // it what only the camera knows; everything a grabber does itself (buffers, captures, frame
 // events, pixels from the sensor pattern, the log, the request faults) stays in the channel.
 //
@@ -10,9 +10,10 @@
 //   description by its model text (and firmware), reads the family's own settings through
 //   `settings` (parse them with sim_settings.h and refuse a malformed one whole, with
 //   `report_refused_setting`) and returns null for a model text it does not know;
-// - add its `serial_protocol` (sim/bridge/sim_models.h) and one row of `k_engines` in
+// - add its `camera_protocol` (sim/bridge/sim_models.h) and one row of `k_engines` in
 //   sim/bridge/sim_engines.cpp, and give its models rows in the bridge's model list
-//   (sim/bridge/sim_models.cpp) with that protocol and the line settings its cameras answer at.
+//   (sim/bridge/sim_models.cpp) with that protocol and the line settings its cameras answer at (none for a camera
+//   without a serial line).
 // The channel then asks the engine:
 // - `answer` for each serial command heard at the row's line settings; the reply keeps what the
 //   host's buffer did not hold for the next read, and the log shows the command and its reply;
@@ -24,7 +25,8 @@
 // - `trigger` before each frame: internal frames come every frame period, triggered ones one for
 //   each grabber trigger;
 // - `camera_value` for each item read that no test scripted, `camera_block` for each block
-//   request before the channel's own, and `describe_channel` for the channel record, before the
+//   request before the channel's own (after the serial line's, on a camera that has one),
+//   `set_camera_value` for each item written, and `describe_channel` for the channel record, before the
 //   words of ZYRA_SIM_CHANNEL_WORDS are laid over it.
 // The engine locks itself: the channel calls it from the host's threads and from its frame
 // thread, at times with the channel's own lock held, so the engine never calls back.
@@ -115,6 +117,11 @@ class sim_camera_engine {
   // The answer to a read of a grabber item (GRABREQ_GETVALUE) that this camera decides; none for
   // every other item, which the channel answers as it answers for any camera.
   virtual std::optional<int32_t> camera_value(int32_t) const { return std::nullopt; }
+
+  // The answer to a write of a grabber item (GRABREQ_SETVALUE) that reaches this camera; none for
+  // every other item, which the channel takes as it takes any setting. The log shows the write
+  // either way.
+  virtual std::optional<int32_t> set_camera_value(int32_t, int32_t) { return std::nullopt; }
 
   // A block request that only this camera's grabber answers (GRABREQ_GETBLOCK or SETBLOCK); none
   // for every other.
