@@ -10,7 +10,6 @@ namespace {
 
 constexpr char k_nak = '\x15';
 constexpr std::string_view k_accepted = "OK";
-constexpr std::string_view k_check_failed = "NG";
 constexpr char k_inquiry_mark = '?';
 constexpr std::size_t k_letters = 2;
 // Status answers of `SR`: running, a dark or shading calibration done, busy after a lookup table.

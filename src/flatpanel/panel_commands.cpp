@@ -160,7 +160,6 @@ bool fpscommand::is_queryecho(std::string_view text) const {
 }
 
 result fpscommand::parse_rangereply(std::string_view& cursor) {
-  std::string_view head;
   switch (m_rangeForm) {
     case fps_range_form::percent:
       if (!cursor.empty() && cursor.front() == '%') cursor.remove_prefix(1);

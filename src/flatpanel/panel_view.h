@@ -68,7 +68,7 @@ class viewfps : public viewgrab, private readout_properties, private exposure_it
   result update_capabilities() override;
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   result read_propertyvalue(zyra_property* property, uint32_t id) override;
-  result update_systemalive(zyra_property* property);
+  result update_systemalive(zyra_property* property) override;
 
   // ---- Geometry ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;

@@ -32,7 +32,6 @@ constexpr int32_t k_triggerFiredAndDone = 3;
 constexpr int32_t k_softwareKindSync = 4;
 constexpr int32_t k_softwareKindStart = 3;
 constexpr int32_t k_frameEventModeHead = 2;
-constexpr uint32_t k_stopWorkerWaitMs = 5000;
 constexpr int32_t k_triggerSourceInternal = 1;
 constexpr double k_emulationInterval = 0.005;
 constexpr int32_t k_timestampByModule = 2;

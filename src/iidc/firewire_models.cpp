@@ -14,8 +14,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_workModelBytes = 256;
-constexpr int32_t k_textBytes = 64;
-constexpr int32_t k_cameraIdBytes = 32;
 
 constexpr std::string_view k_lineCameraPrefix = "Z6113-";
 constexpr std::string_view k_lineSensorPrefix = "Z6120-";

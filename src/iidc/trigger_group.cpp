@@ -47,8 +47,7 @@ constexpr double k_millisecond = 0.001;
 // What a write of the trigger settings raises: trigger and exposure, the timing for values.
 constexpr flags<prop_group> k_triggerValues =
     prop_group::trigger | prop_group::exposure | prop_group::output_trigger | prop_group::timing;
-constexpr flags<prop_group> k_triggerAttributes =
-    prop_group::trigger | prop_group::exposure | prop_group::output_trigger;
+constexpr flags<prop_group> k_triggerAttributes = prop_group::trigger | prop_group::exposure;
 
 flags<prop_attr> by_count(size_t count) { return count > 1 ? k_selectable : k_choice; }
 
@@ -476,8 +475,7 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
             view.m_grabber->set_global_exposure_ex(static_cast<int32_t>(k_globalExposureTop | k_globalExposureAlt)));
       }
       property.set_value(value);
-      view.m_changes.raise(prop_group::trigger | prop_group::exposure | prop_group::output_trigger | prop_group::timing,
-                           prop_group::trigger | prop_group::exposure);
+      view.m_changes.raise(k_triggerValues, k_triggerAttributes);
       return ZYRA_OK;
     case prop_id::first_trigger_behavior:
       if (value == 2) {
@@ -508,7 +506,7 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
   if (!property.get_attribute().has(prop_attr::effective)) return ZYRA_OK;
   view.update_triggersource_volatile().ignore();
   if (view.m_inUpdate != 0) {
-    view.m_changes.raise(k_triggerValues, prop_group::trigger | prop_group::exposure);
+    view.m_changes.raise(k_triggerValues, k_triggerAttributes);
     return ZYRA_OK;
   }
   if (const result applied = apply_trigger_settings(false); applied.failed()) {

@@ -128,7 +128,7 @@ class view_arpapi final : public viewgrab {
   result set_lut(zyra_property& property, uint32_t element, double value);
   result set_temperature(zyra_property& property, uint32_t element, double value);
   result set_contrast(zyra_property& property, uint32_t element, double value);
-  result set_binning(zyra_property& property, uint32_t element, double value);
+  result set_binning_factor(zyra_property& property, uint32_t element, double value);
   result apply_trigger_code(int32_t code);
   trigger_trio& remembered_trio() { return in_tdi() ? m_tdiTrigger : m_areaTrigger; }
   void read_trio_into(trigger_trio& trio) const;

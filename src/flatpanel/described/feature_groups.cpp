@@ -405,7 +405,7 @@ const group_setter_row<view_arpapi> view_arpapi::k_setters[] = {
     {.groups = prop_group::exposure, .set = &view_arpapi::set_exposure},
     {.groups = prop_group::temperature, .set = &view_arpapi::set_temperature},
     {.groups = prop_group::contrast_gain, .set = &view_arpapi::set_contrast},
-    {.groups = prop_group::subarray, .set = &view_arpapi::set_binning},
+    {.groups = prop_group::subarray, .set = &view_arpapi::set_binning_factor},
     {.groups = prop_group::corrections, .set = &view_arpapi::set_lut},
 };
 
@@ -604,7 +604,7 @@ result view_arpapi::set_contrast(zyra_property& property, uint32_t, double value
   return 1;
 }
 
-result view_arpapi::set_binning(zyra_property& property, uint32_t, double value) {
+result view_arpapi::set_binning_factor(zyra_property& property, uint32_t, double value) {
   ZYRA_TRY(check_writable(property));
   ZYRA_TRY(check_valid(property, value));
   ZYRA_TRY(check_idle(*this));

@@ -24,7 +24,6 @@ constexpr uint32_t k_format_tdi = 0x40000010;
 constexpr uint32_t k_default_depth = 16;
 constexpr std::array<int32_t, 4> k_plain_depths{8, 10, 12, 14};
 
-constexpr flags<prop_attr> k_derived = prop_attr::readable | prop_attr::not_fixed;
 constexpr flags<prop_attr> k_device_value = prop_attr::readable | prop_attr::needs_device;
 constexpr int32_t k_producer_module = 2;
 

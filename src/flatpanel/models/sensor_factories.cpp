@@ -163,7 +163,6 @@ namespace zyra {
 
 namespace {
 
-constexpr flags<mode_bit> k_area = mode_bit::area;
 constexpr flags<mode_bit> k_area_binned = mode_bit::area | mode_bit::binned_area;
 constexpr flags<mode_bit> k_three = mode_bit::area | mode_bit::binned_area | mode_bit::panoramic;
 constexpr flags<mode_bit> k_binned_panoramic = mode_bit::binned_area | mode_bit::panoramic;

@@ -427,7 +427,7 @@ result viewxline2cmd::send_binning_property(zyra_property& property, double old_
   switch (id) {
     case prop_id::binning:
       if (s.m_cmdBG.is_present()) {
-        ZYRA_TRY(set_binning(binning));
+        ZYRA_TRY(send_binning(binning));
         raise(flags<prop_group>::from_word(k_binning_change_bits));
       } else if (s.m_cmdBG2.is_present() && !separate) {
         ZYRA_TRY(set_binning_pair(binning, binning));

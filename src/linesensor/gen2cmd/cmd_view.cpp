@@ -534,7 +534,7 @@ result viewxline2cmd::set_sensormode_code(int32_t code) {
   return ZYRA_OK;
 }
 
-result viewxline2cmd::set_binning(int32_t binning) {
+result viewxline2cmd::send_binning(int32_t binning) {
   xcmd2set& s = m_commands;
   if (!s.m_cmdBG.is_present()) return ZYRAERR_NOTSUPPORT;
   ZYRA_TRY(m_transport.set_command_value(s.m_cmdBG, binning));

@@ -243,7 +243,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   // Leaves a calibration or special state, and sends again what the camera forgets in area mode.
   result restore_operating_mode();
   result set_sensormode_code(int32_t code);
-  result set_binning(int32_t binning);
+  result send_binning(int32_t binning);
   result set_binning_pair(int32_t horizontal, int32_t vertical);
   // Marks what a change of the data mode makes stale (the newer code-308 firmware).
   void refresh_after_datamode();

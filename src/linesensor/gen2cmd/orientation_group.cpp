@@ -10,7 +10,7 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
-namespace orientation = propvalue::output_data_orientation;
+namespace output_orientation = propvalue::output_data_orientation;
 
 // The view base offers NORMAL and MIRROR.
 constexpr int32_t k_mirror_support = 3;
@@ -41,12 +41,13 @@ result viewxline2cmd::update_orientation_general(xcmd2set& set, const group_chan
   zyra_property* shown = prop(pi::output_data_orientation);
   if (shown == nullptr) return ZYRA_OK;
   const bool supported = orientation_follows_direction();
-  const int32_t mirrored = set.m_cmdTD.current() == k_td_backward ? orientation::mirror : orientation::normal;
+  const int32_t mirrored =
+      set.m_cmdTD.current() == k_td_backward ? output_orientation::mirror : output_orientation::normal;
   if (m_opening && !changes.attributes.none() && supported) {
     shown->set_attribute(prop_attr::readable);
     shown->clear_accessflags();
-    shown->add_modevalue(orientation::normal);
-    shown->add_modevalue(orientation::mirror);
+    shown->add_modevalue(output_orientation::normal);
+    shown->add_modevalue(output_orientation::mirror);
     shown->set_default(mirrored);
   }
   if (!changes.values.none() && shown->is_readable()) {
@@ -69,10 +70,10 @@ result viewxline2cmd::set_outputdata_orientation(zyra_property* property, double
   // The orientation follows the readout direction on these models.
   if (orientation_follows_direction()) return ZYRA_OK;
   const int32_t whole = truncated_int(value);
-  if (whole != orientation::normal && whole != orientation::mirror) return ZYRAERR_INVALIDVALUE;
+  if (whole != output_orientation::normal && whole != output_orientation::mirror) return ZYRAERR_INVALIDVALUE;
   const double old_value = property->get_value();
   ZYRA_TRY(viewgrab::set_outputdata_orientation(property, value));
-  if (m_transport.set_command_value(m_commands.m_cmdDV, whole == orientation::mirror ? 1 : 0).failed()) {
+  if (m_transport.set_command_value(m_commands.m_cmdDV, whole == output_orientation::mirror ? 1 : 0).failed()) {
     property->set_value(old_value, 0, true);
     return ZYRAERR_CAMERAWRITEFAIL;
   }

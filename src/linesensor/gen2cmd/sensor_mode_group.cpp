@@ -299,7 +299,7 @@ void viewxline2cmd::offer_window_code308(const xcmd2set& set, zyra_property* top
 
 // Binning 1 before the area readout; nothing on a camera without binning.
 result viewxline2cmd::bin_for_area() {
-  if (m_commands.m_cmdBG.is_present()) return set_binning(1);
+  if (m_commands.m_cmdBG.is_present()) return send_binning(1);
   if (m_commands.m_cmdBG2.is_present()) return set_binning_pair(1, 1);
   return ZYRA_OK;
 }
@@ -307,7 +307,7 @@ result viewxline2cmd::bin_for_area() {
 // The binning the host asked for, again after the area readout.
 result viewxline2cmd::restore_host_binning() {
   const int32_t binning = truncated_int(prop(pi::binning) != nullptr ? prop(pi::binning)->get_aux_value() : 1);
-  if (m_commands.m_cmdBG.is_writable()) return set_binning(binning);
+  if (m_commands.m_cmdBG.is_writable()) return send_binning(binning);
   if (!m_commands.m_cmdBG2.is_writable()) return ZYRA_OK;
   const zyra_property* independent = prop(pi::binning_independent);
   if (independent != nullptr && independent->is_readable() &&
