@@ -191,9 +191,10 @@ std::optional<newest_frame> lock_newest_frame(const zyra_host& host, void* camer
   }
   newest.layout = layout_of_pixel_type(newest.typeText);
   const int32_t bitsId = properties.find(k_bitsPerChannel);
-  const std::optional<double> bits = bitsId != 0 ? properties.value(bitsId) : std::nullopt;
+  // A plain value, 0 when unread: the thread sanitizer's build cannot follow an optional here.
+  const double bits = bitsId != 0 ? properties.value(bitsId).value_or(0) : 0;
   const int32_t layoutBits = newest.layout ? 8 * newest.layout->sampleBytes : 0;
-  newest.bits = bits && *bits >= 1 && *bits <= 32 ? static_cast<int32_t>(*bits) : layoutBits;
+  newest.bits = bits >= 1 && bits <= 32 ? static_cast<int32_t>(bits) : layoutBits;
   return newest;
 }
 
