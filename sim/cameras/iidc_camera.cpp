@@ -47,11 +47,21 @@ constexpr int32_t k_firstDirectionCode = 1;
 constexpr int32_t k_lastDirectionCode = 4;
 
 // Items that only describe the camera; a write to one is refused.
-constexpr int32_t k_inquiries[] = {
-    GRABITEM_BINNING_INQ,           GRABITEM_COLORCODING_INQ,      GRABITEM_SENSOR_MODE_INQ,
-    GRABITEM_READOUT_SPEED_COUNT,   GRABITEM_READOUT_SPEED_MAX,    GRABITEM_COLORTYPE_INQ,
-    GRABITEM_BITS_PER_CHANNEL_INQ,  GRABITEM_TRIGGER_INQ,          GRABITEM_FRAME_EXTRABYTES,
-    GRABITEM_READOUT_DIRECTION_INQ, GRABITEM_TRIGGER_POLARITY_INQ, GRABITEM_FRAME_BYTES};
+constexpr int32_t k_inquiries[] = {GRABITEM_BINNING_INQ,
+                                   GRABITEM_COLORCODING_INQ,
+                                   GRABITEM_SENSOR_MODE_INQ,
+                                   GRABITEM_READOUT_SPEED_COUNT,
+                                   GRABITEM_READOUT_SPEED_MAX,
+                                   GRABITEM_COLORTYPE_INQ,
+                                   GRABITEM_BITS_PER_CHANNEL_INQ,
+                                   GRABITEM_TRIGGER_INQ,
+                                   GRABITEM_FRAME_EXTRABYTES,
+                                   GRABITEM_READOUT_DIRECTION_INQ,
+                                   GRABITEM_TRIGGER_POLARITY_INQ,
+                                   GRABITEM_FRAME_BYTES,
+                                   GRABITEM_02007260,
+                                   GRABITEM_02007263,
+                                   GRABITEM_LINERATE_DIVISOR};
 
 // Items the bridge keeps for the capture set-up; any value goes.
 constexpr int32_t k_captureSettings[] = {GRABITEM_CAPTURE_OPTIONS,   GRABITEM_FRAMEEVENT_FORWARDING,
@@ -103,7 +113,10 @@ iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
       {GRABITEM_TRIGGER_POLARITY_INQ, 0x3},
       {GRABITEM_TRIGGER_POLARITY, 1},
       {GRABITEM_EXPOSURE_CONTROL, 0x1000000},  // the exposure by the shutter
+      {GRABITEM_02007260, static_cast<int32_t>(m_model.timingExposureInquiry)},
+      {GRABITEM_02007263, m_model.timingCode},
   };
+  if (m_model.lineRateDivisor) m_items[GRABITEM_LINERATE_DIVISOR] = *m_model.lineRateDivisor;
   if (m_model.readoutDirectionInquiry != 0) {
     m_items[GRABITEM_READOUT_DIRECTION_INQ] = static_cast<int32_t>(m_model.readoutDirectionInquiry);
     m_items[GRABITEM_READOUT_DIRECTION] = k_firstDirectionCode + 1;  // both views forward

@@ -66,6 +66,9 @@ struct iidc_model {
   uint32_t triggerInquiry = 0;
   uint32_t sensorModeInquiry = 0x1;
   uint32_t readoutDirectionInquiry = 0;  // 0: the camera has no readout-direction items
+  uint32_t timingExposureInquiry = 0x3;  // after and overlapping the readout
+  int32_t timingCode = 1;                // the timing-exposure relation it reports now
+  std::optional<int32_t> lineRateDivisor;
   std::vector<iidc_feature> features;
   std::vector<iidc_bridge_property> properties;
   std::map<uint32_t, uint32_t> registers;  // the vendor registers the camera has, with their start values

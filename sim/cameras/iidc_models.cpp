@@ -10,6 +10,7 @@ namespace {
 constexpr int32_t k_exposureFeature = 14;
 constexpr int32_t k_frameIntervalProperty = 0x00403820;
 constexpr int32_t k_frameSkipProperty = 0x00403080;
+constexpr int32_t k_readoutTimeProperty = 0x00403010;
 constexpr int32_t k_lineBundleProperty = 0x00400250;
 
 // Sensor-mode inquiry bits.
@@ -47,7 +48,8 @@ std::vector<iidc_feature> exposure_feature(double min, double max) {
 
 std::vector<iidc_bridge_property> timing_properties() {
   return {{.id = k_frameIntervalProperty, .min = 0.001, .max = 10, .step = 0, .initial = 0.033},
-          {.id = k_frameSkipProperty, .min = 0, .max = 15, .step = 1, .initial = 2}};
+          {.id = k_frameSkipProperty, .min = 0, .max = 15, .step = 1, .initial = 2},
+          {.id = k_readoutTimeProperty, .min = 0, .max = 1, .step = 0, .initial = 0.02}};
 }
 
 // The vendor registers of the EM-CCD cameras: the image-processing and status block and the

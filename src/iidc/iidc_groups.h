@@ -188,6 +188,37 @@ class iidc_image_format_group final : public iidc_group {
   viewiidc& m_view;
 };
 
+// The timing group: readout time, trigger intervals, frame rate and interval, line rate and frame
+// skip.
+class iidc_timing_group final : public iidc_group {
+ public:
+  explicit iidc_timing_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  std::optional<result> query(zyra_property& property, double& value, int32_t option) override;
+
+ private:
+  void rebuild(double readout);
+  void rebuild_frame_skip();
+  void rebuild_preferred_rate();
+  void rebuild_rate_and_interval(double readout);
+  void rebuild_line_rate();
+  void reread(double readout, bool readoutKnown);
+  void reread_frame_skip();
+  void reread_mode_values(double readout, double blanking, double frame);
+  int32_t timing_code();
+  double rolling_frame_period(double readout, double exposure);
+  void apply_frametime_kind(bool values, bool attributes);
+  void apply_global_exposure_rules(bool values, bool attributes);
+  void apply_invalid_exposure_rules(bool values);
+  bool handling_is(int32_t value) const;
+  result set_rate_or_interval(zyra_property& property, double value);
+  result set_period_by_exposure(zyra_property& property, double value);
+  viewiidc& m_view;
+};
+
+void install_timing_group(viewiidc& view);
+
 // Installs the groups above in their slots.
 void install_core_groups(viewiidc& view);
 

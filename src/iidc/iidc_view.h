@@ -22,6 +22,7 @@
 #include "base/result.h"
 #include "base/sync_objects.h"
 #include "iidc/model_traits.h"
+#include "iidc/vendor_registers.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/view_identity.h"
 #include "zyra/errors.h"
@@ -312,6 +313,32 @@ class viewiidc : public viewgrab {
   virtual result wait_darkcalib_ready();
   virtual result wait_shadingcalib_ready();
 
+  // ---- Readout time and frame timing ----
+  // The readout time of the current region by the model's readout kind.
+  virtual result calc_model_readouttime(double& seconds);
+  // The fixed part of the readout that the frame period adds to the exposure; 0 for most models.
+  double extra_readout_time();
+  // Corner readout when it reads the current subarray faster: the bridge's sensor-mode word.
+  result refresh_auto_cornerreadout();
+  // The corner readout after a setting that changes its modelled times, on the models with it.
+  result follow_auto_cornerreadout();
+  result apply_auto_cornerreadout(int32_t left, int32_t top, int32_t height);
+  // Frame-skip timing: the frame period of a skip number, and the skip number of a period or rate.
+  double frametime_for_skip(double skip, bool noClamp);
+  int32_t skip_for_frameinterval(double interval, bool roundUp);
+  int32_t skip_for_framerate(double rate);
+  result apply_preferred_framerate(double rate);
+  result round_frameinterval(double& value, int32_t option);
+  result round_framerate(double& value, int32_t option);
+  double framerate_from_feature(double interval);
+  result invalid_exposure_period(double& seconds);
+  result min_trigger_blanking(double& seconds);
+  result packet_trigger_period(double& seconds);
+  bool exposure_to_frameinterval(double exposure, double& interval);
+  bool frameinterval_to_exposure(double interval, double& exposure);
+  result write_frameinterval_register();
+  int32_t read_linerate_divisor();
+
   // ---- Geometry ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
@@ -401,6 +428,22 @@ class viewiidc : public viewgrab {
   bool m_startAnswerConsumed = false;
   int32_t m_outputTriggerOption = 0;
   int32_t m_keepExposureOption = 0;
+  // The frame-skip range of the bridge's skip property, read at the first refresh.
+  struct frame_skip_record {
+    bool present = false;
+    double min = 0;
+    double max = 0;
+    double step = 0;
+    double initial = 0;
+  } m_frameSkip;
+  // The preferred-rate step some models give INTERNAL FRAME RATE; none without one.
+  struct preferred_rate_step {
+    bool set = false;
+    double step = 0;
+  } m_preferredRateStep;
+  bool m_hideMinTriggerInterval = false;
+  iidc_vendor_registers m_vendorRegs;
+  iidc_value_lists m_valueLists;  // the timing group leaves TIMING MIN TRIGGER INTERVAL alone
   bool m_internalEmulation = false;
   // The vendor trigger register: its last written word, and whether the firmware is old.
   bool m_oldTriggerFirmware = false;

@@ -27,7 +27,7 @@ enum class iidc_model_flag : uint32_t {
   auto_corner_readout = 0x400,     // corner readout follows the subarray
   trigger_register = 0x800,        // the trigger goes through the vendor trigger register
   reraises_trigger_group = 0x1000,
-  exposure_rule_2000 = 0x2000,  // set by no model: its branches stay unused
+  shows_frame_skip = 0x2000,    // TIMING FRAME SKIP NUMBER shows the bridge's; set by no model
   exposure_rule_4000 = 0x4000,  // set by no model: its branches stay unused
 };
 ZYRA_FLAG_ENUM(iidc_model_flag)

@@ -326,7 +326,8 @@ result iidc_sensor_mode_group::set(zyra_property& property, int32_t option, doub
     default:
       return ZYRAERR_NOTSUPPORT;
   }
-  return written;
+  if (written.failed()) return written;
+  return m_view.follow_auto_cornerreadout();
 }
 
 // The bridge word of a SENSOR MODE value.
