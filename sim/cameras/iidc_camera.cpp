@@ -71,6 +71,14 @@ constexpr int32_t k_captureSettings[] = {GRABITEM_CAPTURE_OPTIONS,   GRABITEM_FR
                                          GRABITEM_IIDC_CAPTURE_MODE, GRABITEM_EXPOSURE_CONTROL,
                                          GRABITEM_FRAMEBUNDLE_MODE};
 
+// The correction registers keep their top five bits; the calibration registers report a command
+// (start, finish, store, memory select) as busy until the camera has done it.
+constexpr uint32_t k_subtractRegister = 0x1190;
+constexpr uint32_t k_shadingRegister = 0x1198;
+constexpr uint32_t k_readOnlyTopBits = 0xF8000000u;
+constexpr uint32_t k_calibrationCommandBits = 0x80808080u;
+bool is_calibration_register(uint32_t offset) { return offset == 0x1194 || offset == 0x119C; }
+
 bool is_one_of(std::span<const int32_t> items, int32_t item) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
@@ -323,13 +331,25 @@ int32_t iidc_camera::binning_size(void* data, int32_t length) const {
   return write_record(record, data, length);
 }
 
-int32_t iidc_camera::read_register(void* data, int32_t length) const {
+// A calibration register holds its command bits while the camera works, a set number of reads.
+int32_t iidc_camera::read_register(void* data, int32_t length) {
   grab_register record{};
   if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
-  auto known = m_registers.find(static_cast<uint32_t>(record.offset));
+  const auto offset = static_cast<uint32_t>(record.offset);
+  auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
+  if (is_calibration_register(offset) && (known->second & k_calibrationCommandBits) != 0 && !m_calibrationStuck &&
+      ++m_busyReads[offset] > m_model.calibrationBusyReads) {
+    known->second &= ~k_calibrationCommandBits;
+    m_busyReads[offset] = 0;
+  }
   record.value = static_cast<int32_t>(known->second);
   return write_record(record, data, length);
+}
+
+void iidc_camera::set_calibration_stuck(bool on) {
+  std::lock_guard held(m_lock);
+  m_calibrationStuck = on;
 }
 
 int32_t iidc_camera::write_register(const void* data, int32_t length) {
@@ -340,7 +360,12 @@ int32_t iidc_camera::write_register(const void* data, int32_t length) {
   if (std::optional<int32_t> failure = injected(static_cast<int32_t>(offset))) return *failure;
   auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
-  known->second = static_cast<uint32_t>(record.value);
+  uint32_t word = static_cast<uint32_t>(record.value);
+  if (offset == k_subtractRegister || offset == k_shadingRegister) {
+    word = (known->second & k_readOnlyTopBits) | (word & ~k_readOnlyTopBits);
+  }
+  known->second = word;
+  m_busyReads[offset] = 0;
   return ZYRA_OK;
 }
 

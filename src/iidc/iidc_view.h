@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -339,6 +340,99 @@ class viewiidc : public viewgrab {
   result write_frameinterval_register();
   int32_t read_linerate_divisor();
 
+  // ---- Vendor registers ----
+  result write_vendor_register(uint64_t offset, uint32_t word);
+  result write_reg_1180();
+  result write_reg_1184();
+  result write_reg_1188();
+  result write_reg_1190();
+  result write_reg_1194();
+  result write_reg_1198();
+  result write_reg_119c();
+  result write_reg_11c4();
+  result write_reg_11d0();
+  result write_reg_11e0(bool force);
+  void build_value_list();
+  // The EM-CCD cameras' image-processing functions, written with their start values; `large`
+  // for the 1024-pixel models.
+  void init_emccd_vendor_registers(bool large);
+  void init_trigger_register(bool oldFirmware);
+  // The register waits: the property thread's, and the frame path's, which a stop ends.
+  result wait_darkcalib_for_frame();
+  result wait_shadingcalib_for_frame();
+  int32_t subtractoffset_to_register(int32_t value);
+  int32_t subtractoffset_from_register(int32_t value);
+  int32_t shadingtarget_to_register(int32_t value);
+  int32_t shadingtarget_from_register(int32_t value);
+  result end_calibration_corrections();
+  // The back-focus calibration's status for CAMERA STATUS CALIBRATION; 0 while none has run.
+  int32_t backfocus_calibration_status() const { return m_backfocusStatus; }
+
+  result read_device_register(uint32_t address, uint32_t& value) override;
+  result write_device_register(uint32_t address, uint32_t value) override;
+  result set_capturemode(int32_t mode) override;
+  result set_defectcorrect_mode(int32_t mode) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result update_calibstatus(zyra_property* property) override;
+  result reread_correction_status(zyra_property* property) override;
+  result update_systemalive(zyra_property* property) override;
+  bool update_interframe_state() override;
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  bool has_imageproc() override;
+  bool has_imageproc_option() override;
+  bool get_correction_support(int32_t& bits) override;
+  bool get_interframe_function(int32_t& function) override;
+  bool get_subtract_values(int32_t& bits) override;
+  bool get_subtract(int32_t& value) override;
+  result set_subtract(int32_t value) override;
+  bool get_subtractmemory_values(uint32_t& attribute, intset& values) override;
+  bool get_subtractmemory(int32_t& memory) override;
+  result set_subtractmemory(int32_t memory) override;
+  bool get_subtractoffset_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_subtractoffset(int32_t& offset) override;
+  result set_subtractoffset(int32_t offset) override;
+  bool get_darkcalibsamples_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_darkcalibsamples_values(uint32_t& attribute, intset& values) override;
+  bool get_darkcalibsamples(int32_t& samples) override;
+  result set_darkcalibsamples(int32_t samples) override;
+  bool is_darkcalib_available() override;
+  result start_darkcalib() override;
+  bool needs_darkcalib_finish() override;
+  result finish_darkcalib() override;
+  bool get_subtractstore_values(uint32_t& attribute, intset& values) override;
+  result set_subtractstore(int32_t memory) override;
+  bool get_shading_values(int32_t& bits) override;
+  bool get_shading(int32_t& value) override;
+  result set_shading(int32_t value) override;
+  bool get_shadingcalibmethod_values(uint32_t& attribute, intset& values) override;
+  bool get_shadingcalibmethod(int32_t& method) override;
+  result set_shadingcalibmethod(int32_t method) override;
+  bool get_shadingcalibtarget_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_shadingcalibtarget(int32_t& target) override;
+  result set_shadingcalibtarget(int32_t target) override;
+  bool get_shadingmemory_values(uint32_t& attribute, intset& values) override;
+  bool get_shadingmemory(int32_t& memory) override;
+  result set_shadingmemory(int32_t memory) override;
+  bool get_shadingcalibsamples_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_shadingcalibsamples_values(uint32_t& attribute, intset& values) override;
+  bool get_shadingcalibsamples(int32_t& samples) override;
+  result set_shadingcalibsamples(int32_t samples) override;
+  bool is_shadingcalib_available() override;
+  result start_shadingcalib() override;
+  bool needs_shadingcalib_finish() override;
+  result finish_shadingcalib() override;
+  bool has_subtractmemory() override;
+  bool has_shadingmemory() override;
+  bool get_shadingstore_values(uint32_t& attribute, intset& values) override;
+  result set_shadingstore(int32_t memory) override;
+  result set_interframe_alu(char function, bool on) override;
+  bool get_averagingframes_values(uint32_t& attribute, intset& values) override;
+  bool get_averagingframes(int32_t& frames) override;
+  result set_averagingframes(int32_t frames) override;
+  bool get_recursiveframes_values(uint32_t& attribute, intset& values) override;
+  bool get_recursiveframes(int32_t& frames) override;
+  result set_recursiveframes(int32_t frames) override;
+
   // ---- Geometry ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
@@ -443,7 +537,15 @@ class viewiidc : public viewgrab {
   } m_preferredRateStep;
   bool m_hideMinTriggerInterval = false;
   iidc_vendor_registers m_vendorRegs;
-  iidc_value_lists m_valueLists;  // the timing group leaves TIMING MIN TRIGGER INTERVAL alone
+  iidc_value_lists m_valueLists;
+  uint64_t m_shadingStatusRegister = 0;  // a separate shading-calibration ready register; 0 without
+  // SUBTRACT OFFSET at 14 output bits is written in steps of the camera's scale: the offset times
+  // this and divided by 16383, rounded up; 0 writes the offset as it is.
+  int32_t m_formatIndexScale = 0;
+  int32_t m_backfocusStatus = 0;
+  bool m_focusImaging = false;
+  std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end  // the timing group
+                                          // leaves TIMING MIN TRIGGER INTERVAL alone
   bool m_internalEmulation = false;
   // The vendor trigger register: its last written word, and whether the firmware is old.
   bool m_oldTriggerFirmware = false;
@@ -473,6 +575,24 @@ class viewiidc : public viewgrab {
   int32_t colour_coding();
   int32_t subarray_mode();
   void shift_for_taps(frameregion& acquisition, const frameregion& readout);
+  iidc_calibration_side dark_side();
+  iidc_calibration_side shading_side();
+  bool is_fixed(uint32_t index);
+  result write_correction_word(const iidc_calibration_side& side);
+  result write_calibration_word(iidc_calibration_side side);
+  result wait_calibration_ready(iidc_calibration_side side, bool endsOnStop);
+  bool is_eight_bit_output();
+  int32_t level_to_register(const iidc_calibration_fields& fields, int32_t value);
+  int32_t level_from_register(const iidc_calibration_fields& fields, int32_t value);
+  result set_correction_on(iidc_calibration_side side, int32_t value, bool flag2Follows);
+  result set_calibration_samples(iidc_calibration_side side, int32_t samples);
+  int32_t calibration_samples(const iidc_calibration_fields& fields);
+  result select_calibration_memory(iidc_calibration_side side, int32_t memory, bool store);
+  result set_calibration_level(iidc_calibration_side side, int32_t value);
+  bool level_range(const iidc_calibration_fields& fields, uint32_t& attribute, imageop_range& range);
+  result start_calibration(iidc_calibration_side side);
+  result finish_calibration(iidc_calibration_side side);
+  bool list_of(iidc_value_list which, uint32_t attribute, uint32_t& outAttribute, intset& values);
 };
 
 class view1394 : public viewiidc {

@@ -118,6 +118,20 @@ enum class iidc_value_list : size_t {
 inline constexpr size_t iidc_value_list_count = 8;
 using iidc_value_lists = std::array<intset, iidc_value_list_count>;
 
+// One side of the camera's calibration registers: the fields, the correction and calibration
+// registers, and the properties whose override fixes each field.
+struct iidc_calibration_side {
+  iidc_calibration_fields& fields;
+  uint64_t correction;
+  uint64_t calibration;
+  uint32_t samplesProperty;
+  uint32_t memoryProperty;
+  uint32_t storeProperty;
+  uint32_t levelProperty;
+  uint32_t onProperty;
+  uint64_t statusRegister;  // a separate ready register of the shading side; 0 without one
+};
+
 // The register words.
 uint32_t compose_subtract_word(const iidc_calibration_fields& dark, bool offBit23, int32_t offset);
 uint32_t compose_calibration_word(const iidc_calibration_fields& fields);
