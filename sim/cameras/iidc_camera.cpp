@@ -61,7 +61,12 @@ constexpr int32_t k_inquiries[] = {GRABITEM_BINNING_INQ,
                                    GRABITEM_FRAME_BYTES,
                                    GRABITEM_02007260,
                                    GRABITEM_02007263,
-                                   GRABITEM_LINERATE_DIVISOR};
+                                   GRABITEM_LINERATE_DIVISOR,
+                                   GRABITEM_COOLER_INQ,
+                                   GRABITEM_COOLER_STATUS,
+                                   GRABITEM_HDR_MODE_INQ,
+                                   GRABITEM_SENSITIVITY_INQ,
+                                   GRABITEM_COOLER_FANLOCK};
 
 // Items the bridge keeps for the capture set-up; any value goes.
 constexpr int32_t k_captureSettings[] = {GRABITEM_CAPTURE_OPTIONS,   GRABITEM_FRAMEEVENT_FORWARDING,
@@ -125,6 +130,7 @@ iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
       {GRABITEM_02007263, m_model.timingCode},
   };
   if (m_model.lineRateDivisor) m_items[GRABITEM_LINERATE_DIVISOR] = *m_model.lineRateDivisor;
+  for (const auto& [item, value] : m_model.items) m_items[item] = value;
   if (m_model.readoutDirectionInquiry != 0) {
     m_items[GRABITEM_READOUT_DIRECTION_INQ] = static_cast<int32_t>(m_model.readoutDirectionInquiry);
     m_items[GRABITEM_READOUT_DIRECTION] = k_firstDirectionCode + 1;  // both views forward
@@ -183,6 +189,7 @@ bool iidc_camera::is_camera_block(int32_t item) const {
                                         GRABITEM_FEATURE_ATTR_BY_INDEX,
                                         GRABITEM_PROPERTY_ATTR,
                                         GRABITEM_FEATURE_VALUE_BY_INDEX,
+                                        GRABITEM_FEATURE_INT_BY_INDEX,
                                         GRABITEM_PROPERTY_VALUE,
                                         GRABITEM_BITS_RANGE,
                                         GRABSTR_BUS,
@@ -278,7 +285,7 @@ int32_t iidc_camera::set_value(int32_t item, int32_t value) {
     case GRABITEM_COLORTYPE:
       break;
     default:
-      if (!is_one_of(k_captureSettings, item)) return k_unknown;
+      if (!is_one_of(k_captureSettings, item) && !m_model.items.contains(item)) return k_unknown;
       break;
   }
   m_items[item] = value;
@@ -476,6 +483,14 @@ int32_t iidc_camera::get_block(int32_t item, void* data, int32_t length) {
       return feature_value(data, length, false);
     case GRABITEM_PROPERTY_VALUE:
       return feature_value(data, length, true);
+    case GRABITEM_FEATURE_INT_BY_INDEX: {
+      grab_feature_int record{};
+      if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+      auto known = m_features.find(record.index);
+      if (known == m_features.end()) return k_unknown;
+      record.value = static_cast<int32_t>(known->second);
+      return write_record(record, data, length);
+    }
     default:
       return copy_text(item, data, length);
   }

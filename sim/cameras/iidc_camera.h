@@ -69,6 +69,7 @@ struct iidc_model {
   uint32_t timingExposureInquiry = 0x3;  // after and overlapping the readout
   int32_t timingCode = 1;                // the timing-exposure relation it reports now
   std::optional<int32_t> lineRateDivisor;
+  std::map<int32_t, int32_t> items;  // further items the camera has (cooler, dynamic range...), start values
   std::vector<iidc_feature> features;
   std::vector<iidc_bridge_property> properties;
   std::map<uint32_t, uint32_t> registers;  // the vendor registers the camera has, with their start values

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/cameras/iidc_camera.h"
+#include "zyra/bridge.h"
 
 namespace zyra::sim {
 namespace {
@@ -61,6 +62,33 @@ std::map<uint32_t, uint32_t> emccd_registers() {
   return registers;
 }
 
+// The gain, offset and temperature features of the cooled cameras, and their cooler items: the
+// sensor temperature, a target that can be set and read back, a cooler with off, on and max, and
+// its status.
+constexpr int32_t k_gainFeature = 2;
+constexpr int32_t k_temperatureFeature = 15;
+constexpr int32_t k_offsetFeature = 18;
+constexpr int32_t k_targetFeature = 21;
+constexpr int32_t k_featurePresent = 0x10000;
+constexpr int32_t k_coolerItems = 0x1 | 0x2 | 0x4 | 0x10 | 0x80 | 0x100 | 0x200 | 0x400 | 0x1000 | 0x4000 | 0x8000;
+
+void add_cooled_features(iidc_model& model, double targetMin, double targetMax) {
+  model.features.push_back({.index = k_gainFeature, .flags = 0x20000, .min = 0, .max = 255, .step = 1, .initial = 0});
+  model.features.push_back(
+      {.index = k_offsetFeature, .flags = 0x20000, .min = 0, .max = 255, .step = 1, .initial = 16});
+  model.features.push_back(
+      {.index = k_temperatureFeature, .flags = k_featurePresent, .min = -100, .max = 50, .step = 0, .initial = -65});
+  model.features.push_back({.index = k_targetFeature,
+                            .flags = 0x20000,
+                            .min = targetMin,
+                            .max = targetMax,
+                            .step = 1,
+                            .initial = targetMin});
+  model.items[GRABITEM_COOLER_INQ] = k_coolerItems;
+  model.items[GRABITEM_COOLER] = 1;
+  model.items[GRABITEM_COOLER_STATUS] = 2;
+}
+
 iidc_model area_camera(std::string_view model, int32_t width, int32_t height, std::string_view version) {
   return {.model = model,
           .cameraVersion = version,
@@ -115,6 +143,7 @@ std::vector<iidc_model> make_models() {
     emccd.sensorModeInquiry = k_areaModes | k_cornerReadout | k_ccdModes;
     emccd.binningInquiry = 0x0F;
     emccd.sizes = binned_sizes(512, 512, {1, 2, 4, 8}, 8);
+    add_cooled_features(emccd, -80, -50);
     rows.push_back(emccd);
   }
   for (std::string_view model : {"Z6116-24B", "Z6116-55B"}) {
@@ -122,11 +151,13 @@ std::vector<iidc_model> make_models() {
     emccd.registers = emccd_registers();
     emccd.readoutSpeeds = 3;
     emccd.sensorModeInquiry = k_areaModes | k_ccdModes;
+    add_cooled_features(emccd, -80, -50);
     rows.push_back(emccd);
   }
   for (std::string_view version : {"1.00.00.A", "1.01.00.A"}) {
     iidc_model slow = area_camera("Z50115-22B", 1024, 1024, version);
-    slow.registers = {{0x11E0, 0}};
+    slow.registers = {{0x11E0, 0}, {0x11E4, 0}};
+    add_cooled_features(slow, -50, 0);
     rows.push_back(slow);
   }
   return rows;

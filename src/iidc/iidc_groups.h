@@ -219,6 +219,99 @@ class iidc_timing_group final : public iidc_group {
 
 void install_timing_group(viewiidc& view);
 
+// Sensitivity and EM gain, with the photon-imaging mode.
+class iidc_sensitivity_group final : public iidc_group {
+ public:
+  explicit iidc_sensitivity_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+  // SENSITIVITY as a register code or, in direct mode, as the EM gain.
+  void update_ranges(bool attributes, bool values);
+
+ private:
+  void initialise();
+  void apply_effectiveness();
+  viewiidc& m_view;
+};
+
+// EM-gain warning and protection, offered once at open.
+class iidc_emgain_warning_group final : public iidc_group {
+ public:
+  explicit iidc_emgain_warning_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+// Contrast gain, contrast offset, dynamic range and the direct gain mode.
+class iidc_contrast_group final : public iidc_group {
+ public:
+  explicit iidc_contrast_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  void update_contrastgain(bool attributes, bool values);
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_cooling_group final : public iidc_group {
+ public:
+  explicit iidc_cooling_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+ private:
+  void update_temperature(bool values, bool attributes);
+  void update_cooler(uint32_t inquiry, bool values, bool attributes);
+  void update_target(uint32_t inquiry, bool values, bool attributes);
+  void update_status(uint32_t inquiry, bool values, bool attributes);
+  void update_fan(uint32_t inquiry, int32_t fanLock, bool values, bool attributes);
+  viewiidc& m_view;
+};
+
+// The diagnostic temperatures of the cameras with diagnostic registers.
+class iidc_diagnostics_group final : public iidc_group {
+ public:
+  explicit iidc_diagnostics_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+ private:
+  viewiidc& m_view;
+  std::array<int64_t, 32> m_stampsMs{};  // when each sensor was last read, on the module's clock
+};
+
+class iidc_light_mode_group final : public iidc_group {
+ public:
+  explicit iidc_light_mode_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_mechanical_shutter_group final : public iidc_group {
+ public:
+  explicit iidc_mechanical_shutter_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+void install_gain_groups(viewiidc& view);
+void install_cooling_groups(viewiidc& view);
+void install_shutter_light_groups(viewiidc& view);
+
 // Installs the groups above in their slots.
 void install_core_groups(viewiidc& view);
 

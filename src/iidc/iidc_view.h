@@ -365,6 +365,17 @@ class viewiidc : public viewgrab {
   int32_t shadingtarget_to_register(int32_t value);
   int32_t shadingtarget_from_register(int32_t value);
   result end_calibration_corrections();
+  // The EM-gain and photon-imaging registers, and the measured sensitivity.
+  result set_photon_level(int32_t level);
+  result set_emgain_value(int32_t value);
+  result set_emgain_direct(int32_t mode);
+  result read_measured_sensitivity(double& value);
+  result set_emccd_calibration_mode(zyra_property& property, int32_t value);
+  // 1 / the EM gain now; none outside the EM readout, where the caller takes a gain of 1.
+  std::optional<double> get_inverse_emgain();
+  // The diagnostic registers: the number of temperature sensors and one sensor's temperature.
+  result read_diagnostic_count(int32_t& count);
+  result read_diagnostic_temperature(double& celsius, int32_t sensor);
   // The back-focus calibration's status for CAMERA STATUS CALIBRATION; 0 while none has run.
   int32_t backfocus_calibration_status() const { return m_backfocusStatus; }
 
@@ -544,6 +555,7 @@ class viewiidc : public viewgrab {
   int32_t m_formatIndexScale = 0;
   int32_t m_backfocusStatus = 0;
   bool m_focusImaging = false;
+  bool m_measuredSensitivity = false;     // the camera reports a measured sensitivity
   std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end  // the timing group
                                           // leaves TIMING MIN TRIGGER INTERVAL alone
   bool m_internalEmulation = false;

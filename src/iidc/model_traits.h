@@ -111,4 +111,9 @@ const iidc_gain_table& iidc_emgain_table_from10();
 // Contrast gain 1 + 7 i / 255, two decimals.
 const iidc_gain_table& iidc_contrast_gain_table();
 
+// The code of the first gain not below `gain`, the last code when none is; 0 for an empty table.
+int32_t iidc_gain_code_not_below(std::span<const double> table, double gain);
+// The gain of a code; a code beyond the table reads its nearest end, an empty table 0.
+double iidc_gain_of_code(std::span<const double> table, int64_t code);
+
 }  // namespace zyra
