@@ -59,6 +59,10 @@ std::map<uint32_t, uint32_t> emccd_registers() {
   std::map<uint32_t, uint32_t> registers;
   for (uint32_t offset = 0x1170; offset <= 0x11E4; offset += 4) registers[offset] = 0;
   registers[0x1604] = 0;
+  // The top bits of the correction registers tell what the calibrations offer: a dark calibration
+  // that starts and stores to memories; a shading calibration with a choice of method too.
+  registers[0x1190] = 0xA0000000u;
+  registers[0x1198] = 0xE0000000u;
   return registers;
 }
 

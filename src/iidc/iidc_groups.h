@@ -308,6 +308,46 @@ class iidc_mechanical_shutter_group final : public iidc_group {
   viewiidc& m_view;
 };
 
+// The corrections the camera makes itself, with the lookup table, capture mode and defect
+// correction.
+class iidc_correction_group final : public iidc_group {
+ public:
+  explicit iidc_correction_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  void read_calibration_inquiries();
+  void update_lut(bool values, bool attributes);
+  void update_capture_and_defect(bool values, bool attributes);
+  viewiidc& m_view;
+};
+
+class iidc_system_group final : public iidc_group {
+ public:
+  explicit iidc_system_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  void choose_conversion_source();
+  void update_conversionfactor_register(bool values, bool attributes);
+  void update_conversionfactor_bridge(bool values, bool attributes);
+  viewiidc& m_view;
+};
+
+// The back-focus positions; their writes and volatile reads are the view's.
+class iidc_backfocus_group final : public iidc_group {
+ public:
+  explicit iidc_backfocus_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+void install_correction_groups(viewiidc& view);
 void install_gain_groups(viewiidc& view);
 void install_cooling_groups(viewiidc& view);
 void install_shutter_light_groups(viewiidc& view);

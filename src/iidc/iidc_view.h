@@ -376,6 +376,10 @@ class viewiidc : public viewgrab {
   // The diagnostic registers: the number of temperature sensors and one sensor's temperature.
   result read_diagnostic_count(int32_t& count);
   result read_diagnostic_temperature(double& celsius, int32_t sensor);
+  // The intensity lookup table's clips; ZYRAERR_UNREACH for clips outside their properties.
+  result read_lut_clips(int32_t& white, int32_t& black);
+  // Register 0x1174's value when it marks it valid.
+  std::optional<int32_t> read_register_1174();
   // The back-focus calibration's status for CAMERA STATUS CALIBRATION; 0 while none has run.
   int32_t backfocus_calibration_status() const { return m_backfocusStatus; }
 

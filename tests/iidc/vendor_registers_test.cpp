@@ -80,7 +80,7 @@ TEST_F(vendor_registers, dark_samples_offset_and_subtract) {
   // At 8 output bits a scaled offset is sixteen times larger in the register, and clamped.
   regs().dark.levelScaled = true;
   ASSERT_EQ(m_view->set_subtract(k_on).code(), ZYRA_OK);
-  EXPECT_EQ(reg(k_subtract), 0xC00000u);  // on, and the second flag
+  EXPECT_EQ(reg(k_subtract) & 0x07FFFFFF, 0xC00000u);  // on, and the second flag
   ASSERT_EQ(m_view->set_subtractoffset(300).code(), ZYRA_OK);
   EXPECT_EQ(reg(k_subtract) & 0x3FFFFF, 4800u);
   int32_t offset = 0;
