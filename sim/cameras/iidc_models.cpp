@@ -1,6 +1,7 @@
 // The simulated IEEE 1394 models: each row is what one camera's bridge reports, written from what
 // the camera answers. Firmware variants of a model are rows of their own.
 #include <algorithm>
+#include <bit>
 
 #include "sim/cameras/iidc_camera.h"
 #include "zyra/bridge.h"
@@ -53,6 +54,35 @@ std::vector<iidc_bridge_property> timing_properties() {
           {.id = k_readoutTimeProperty, .min = 0, .max = 1, .step = 0, .initial = 0.02}};
 }
 
+uint32_t float_word(float value) { return std::bit_cast<uint32_t>(value); }
+
+// The strobe and output-trigger registers of a camera with `channels` strobe channels (bits 31
+// down of 0x1200): each takes negative or positive polarity, a delay up to 10 ms and a pulse of
+// 0.4 to 10 ms, from exposure, trigger, readout end or vsync; it starts positive, pulsing at
+// readout end as the exposure.
+void add_output_triggers(std::map<uint32_t, uint32_t>& registers, int32_t channels) {
+  constexpr uint32_t k_strobesPresent = 0x10000000;
+  registers[0x040C] = k_strobesPresent;
+  registers[0x048C] = 0;
+  uint32_t present = 0;
+  for (int32_t n = 0; n < channels; ++n) present |= 0x80000000u >> n;
+  registers[0x1200] = present;
+  for (uint32_t n = 0; n < 4; ++n) {
+    registers[0x1300 + 4 * n] = 0x02000000;
+    registers[0x1400 + 4 * n] = 0x01000000;
+    registers[0x1500 + 4 * n] = 0x80000000u;
+    registers[0x1530 + 4 * n] = 0x30001;
+    registers[0x1540 + 4 * n] = 0xD8000000u;
+    const uint32_t block = 0x1580 + 32 * n;
+    registers[block] = float_word(0);
+    registers[block + 0x4] = float_word(0.01f);
+    registers[block + 0x8] = float_word(0.005f);
+    registers[block + 0x10] = float_word(0.0004f);
+    registers[block + 0x14] = float_word(0.01f);
+    registers[block + 0x18] = float_word(0.0004f);
+  }
+}
+
 // The vendor registers of the EM-CCD cameras: the image-processing and status block and the
 // trigger register.
 std::map<uint32_t, uint32_t> emccd_registers() {
@@ -63,6 +93,7 @@ std::map<uint32_t, uint32_t> emccd_registers() {
   // that starts and stores to memories; a shading calibration with a choice of method too.
   registers[0x1190] = 0xA0000000u;
   registers[0x1198] = 0xE0000000u;
+  add_output_triggers(registers, 1);
   return registers;
 }
 
@@ -115,8 +146,11 @@ std::vector<iidc_model> make_models() {
   rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.50"));
   rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.51"));
   rows.push_back(area_camera("Z50150", 1392, 1040, "1.02.00"));
-  rows.push_back(area_camera("Z50116-10B/1", 1392, 1040, "1.05"));
-  rows.push_back(area_camera("Z50116-10B/2", 1392, 1040, "1.10"));
+  for (auto [model, version] : {std::pair{"Z50116-10B/1", "1.05"}, std::pair{"Z50116-10B/2", "1.10"}}) {
+    iidc_model pair = area_camera(model, 1392, 1040, version);
+    add_output_triggers(pair.registers, 1);
+    rows.push_back(pair);
+  }
   iidc_model colour = area_camera("Z50117-50B", 1360, 1024, "1.0.3");
   colour.colourCodings = 0x71;
   colour.colourTypeInquiry = 0x13;

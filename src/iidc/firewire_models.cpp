@@ -254,7 +254,7 @@ void view1394::apply_emccd_rule() {
   m_userBuffers = false;
   m_statusRegister = k_emccdStatusRegister;
   m_classes.frametimeKind = m_classes.exposureKind = m_classes.readoutKind = k_emccdTimingKind;
-  m_outputTriggerOption = 1;
+  m_outputTriggerDefaultSource = 1;  // EXPOSURE
   init_emccd_vendor_registers(matches(model, "Z6116-24B*") || matches(model, "Z6116-55B*"));
 }
 

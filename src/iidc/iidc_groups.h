@@ -347,6 +347,27 @@ class iidc_backfocus_group final : public iidc_group {
   viewiidc& m_view;
 };
 
+class iidc_output_trigger_group final : public iidc_group {
+ public:
+  explicit iidc_output_trigger_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  // The body with the counts taken at open; the USB view calls it too.
+  void update_attrs(bool values, bool attributes, int32_t connectors, int32_t strobes);
+
+ private:
+  void update_source(int32_t n, int32_t connectors, bool values, bool attributes);
+  void update_strobes(bool values, bool attributes, int32_t strobes);
+  void publish_time(zyra_property& property, const output_trigger_range& range, int32_t n, int32_t count,
+                    bool attributes);
+  void update_kind(int32_t n, int32_t connectors, bool values, bool attributes);
+  void update_base_sensor(int32_t n, int32_t connectors);
+  void update_sync_and_start(bool values, bool attributes);
+  result write_time(double seconds, int32_t n, bool isDelay);
+  viewiidc& m_view;
+};
+
+void install_output_trigger_group(viewiidc& view);
 void install_correction_groups(viewiidc& view);
 void install_gain_groups(viewiidc& view);
 void install_cooling_groups(viewiidc& view);

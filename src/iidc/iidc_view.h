@@ -201,6 +201,14 @@ struct exposure_range {
   double initial = 0;
 };
 
+// A delay or period range of a strobe channel, seconds.
+struct output_trigger_range {
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double initial = 0;
+};
+
 // Binning key of the bridge: the vertical factor, plus the horizontal one times 0x10000 when they
 // differ.
 int32_t iidc_binning_key(int32_t horizontal, int32_t vertical);
@@ -380,6 +388,47 @@ class viewiidc : public viewgrab {
   result read_lut_clips(int32_t& white, int32_t& black);
   // Register 0x1174's value when it marks it valid.
   std::optional<int32_t> read_register_1174();
+  // ---- Output triggers: one operation a register field, exchanging flag codes ----
+  result count_outputtrigger_channels(int32_t& connectors, int32_t& strobes);
+  result get_outputtrigger_kind(int32_t& flag, int32_t n);
+  result set_outputtrigger_kind(int32_t flag, int32_t n);
+  result get_outputtrigger_defaultkind(int32_t& flag, int32_t n);
+  result get_outputtrigger_kindsupport(int32_t& mask, int32_t n);
+  result get_outputtrigger_source(int32_t& flag, int32_t n);
+  result set_outputtrigger_source(int32_t flag, int32_t n);
+  result get_outputtrigger_sourcesupport(int32_t& mask, int32_t n);
+  result get_outputtrigger_defaultsource(int32_t& flag);
+  result get_outputtrigger_basesensor(int32_t& flag, int32_t n);
+  result set_outputtrigger_basesensor(int32_t flag, int32_t n);
+  result get_outputtrigger_polarity(int32_t& positive, int32_t n);
+  result set_outputtrigger_polarity(int32_t positive, int32_t n);
+  result get_outputtrigger_polaritysupport(int32_t& mask, int32_t n);
+  result get_outputtrigger_delay(double& seconds, int32_t n);
+  result set_outputtrigger_delay(double seconds, int32_t n);
+  result get_outputtrigger_delayrange(output_trigger_range& range, int32_t n);
+  result get_outputtrigger_period(double& seconds, int32_t n);
+  result set_outputtrigger_period(double seconds, int32_t n);
+  result get_outputtrigger_periodrange(output_trigger_range& range, int32_t n);
+  result get_channelsync(int32_t& flag);
+  result set_channelsync(int32_t flag);
+  result get_channelsync_default(int32_t& flag);
+  result get_channelsync_support(int32_t& mask);
+  bool is_channelsync_multi();
+  bool is_channel_forced_programable(int32_t n);
+  result get_programablestart(int32_t& flag);
+  result set_programablestart(int32_t flag);
+  result get_programablestart_choices(int32_t& mask);
+  result get_programablestart_support(int32_t& mask);
+  result get_outputtrigger_kindclass(int32_t& flag, int32_t n);
+  int32_t get_outputtrigger_classsupport() const { return 15; }
+  int32_t get_outputtrigger_activemode() const { return 0; }
+  // Brings every strobe channel and connector to the model's starting state.
+  result init_outputtrigger_channels();
+  // The models whose connectors keep the base sensor beside a two-bit kind.
+  bool is_split_kind_model() const;
+  result read_word(uint64_t offset, uint32_t& word);
+  result read_float(uint64_t offset, float& value);
+
   // The back-focus calibration's status for CAMERA STATUS CALIBRATION; 0 while none has run.
   int32_t backfocus_calibration_status() const { return m_backfocusStatus; }
 
@@ -535,7 +584,11 @@ class viewiidc : public viewgrab {
   uint32_t m_firstTriggerTime = 0;
   bool m_startAnswerRemembered = false;
   bool m_startAnswerConsumed = false;
-  int32_t m_outputTriggerOption = 0;
+  int32_t m_outputTriggerDefaultSource = 0;  // the connectors' source flag at open; 0 leaves theirs
+  int32_t m_outputTriggerCount = 0;
+  int32_t m_strobeChannelCount = 0;
+  double m_outputTriggerTimeStep = 0;         // seconds; 0 for the cameras' own step
+  int32_t m_outputTriggerAltProgramable = 0;  // connectors 1 and 2 take PROGRAMABLE as codes 4 and 5
   int32_t m_keepExposureOption = 0;
   // The frame-skip range of the bridge's skip property, read at the first refresh.
   struct frame_skip_record {
@@ -609,6 +662,11 @@ class viewiidc : public viewgrab {
   result start_calibration(iidc_calibration_side side);
   result finish_calibration(iidc_calibration_side side);
   bool list_of(iidc_value_list which, uint32_t attribute, uint32_t& outAttribute, intset& values);
+  std::optional<uint32_t> with_kind(uint32_t word, int32_t flag, int32_t n);
+  result write_connector_source(int32_t flag, int32_t n);
+  double outputtrigger_time_step() const;
+  void init_strobe_channel(int32_t n);
+  void init_connector(int32_t n);
 };
 
 class view1394 : public viewiidc {

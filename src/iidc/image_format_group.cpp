@@ -64,6 +64,7 @@ void install_core_groups(viewiidc& view) {
   install_cooling_groups(view);
   install_shutter_light_groups(view);
   install_correction_groups(view);
+  install_output_trigger_group(view);
 }
 
 void iidc_image_format_group::update_colour_and_depth(bool values, bool attributes) {
