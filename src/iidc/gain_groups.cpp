@@ -231,6 +231,49 @@ result viewiidc::set_emgain_direct(int32_t mode) {
   return ZYRA_OK;
 }
 
+bool viewiidc::get_photon_level(int32_t& level) {
+  level = m_vendorRegs.photonLevel;
+  return m_vendorRegs.photonPresent;
+}
+
+bool viewiidc::get_photon_level_attr(uint32_t& attribute, imageop_range& range) {
+  if (!m_vendorRegs.photonPresent) return false;
+  attribute = k_writable.value();
+  range = {.minimum = 0, .maximum = m_vendorRegs.photonLevels, .step = 1, .initial = 0};
+  return true;
+}
+
+bool viewiidc::get_emgain_value(int32_t& value) {
+  value = m_vendorRegs.emGainValue;
+  return m_vendorRegs.emGainPresent;
+}
+
+bool viewiidc::get_emgain_attr(uint32_t& attribute, imageop_range& range) {
+  if (!m_vendorRegs.emGainPresent) return false;
+  attribute = k_writable.value();
+  range = {.minimum = 0, .maximum = m_vendorRegs.emGainMax, .step = 1, .initial = 0};
+  return true;
+}
+
+bool viewiidc::get_emgain_direct(int32_t& mode) {
+  mode = m_vendorRegs.emGainDirect ? k_on : k_off;
+  return m_vendorRegs.emGainPresent;
+}
+
+bool viewiidc::get_emgain_direct_count(int32_t& count) {
+  constexpr int32_t k_directModes = 3;
+  count = k_directModes;
+  return m_vendorRegs.emGainPresent;
+}
+
+bool viewiidc::get_measured_sensitivity_attr(uint32_t& attribute, double& min, double& max) {
+  if (!m_measuredSensitivity) return false;
+  attribute = k_volatile.value();
+  min = 0;
+  max = k_measuredMax;
+  return true;
+}
+
 result viewiidc::read_measured_sensitivity(double& value) {
   if (!m_measuredSensitivity) return ZYRAERR_NOTREADABLE;
   return m_grabber->get_measured_sensitivity(&value);

@@ -329,8 +329,9 @@ class viewiidc : public viewgrab {
   double extra_readout_time();
   // Corner readout when it reads the current subarray faster: the bridge's sensor-mode word.
   result refresh_auto_cornerreadout();
-  // The corner readout after a setting that changes its modelled times, on the models with it.
-  result follow_auto_cornerreadout();
+  // After a setting that changes the readout: the trigger register's pacing is due again, and the
+  // corner readout follows on the models where it is automatic.
+  result after_readout_change();
   result apply_auto_cornerreadout(int32_t left, int32_t top, int32_t height);
   // Frame-skip timing: the frame period of a skip number, and the skip number of a period or rate.
   double frametime_for_skip(double skip, bool noClamp);
@@ -378,6 +379,14 @@ class viewiidc : public viewgrab {
   result set_emgain_value(int32_t value);
   result set_emgain_direct(int32_t mode);
   result read_measured_sensitivity(double& value);
+  // The registers' fields with their attribute words and ranges; false while the camera lacks them.
+  bool get_photon_level(int32_t& level);
+  bool get_photon_level_attr(uint32_t& attribute, imageop_range& range);
+  bool get_emgain_value(int32_t& value);
+  bool get_emgain_attr(uint32_t& attribute, imageop_range& range);
+  bool get_emgain_direct(int32_t& mode);
+  bool get_emgain_direct_count(int32_t& count);
+  bool get_measured_sensitivity_attr(uint32_t& attribute, double& min, double& max);
   result set_emccd_calibration_mode(zyra_property& property, int32_t value);
   // 1 / the EM gain now; none outside the EM readout, where the caller takes a gain of 1.
   std::optional<double> get_inverse_emgain();

@@ -330,7 +330,7 @@ result iidc_sensor_mode_group::set(zyra_property& property, int32_t option, doub
       return ZYRAERR_NOTSUPPORT;
   }
   if (written.failed()) return written;
-  return m_view.follow_auto_cornerreadout();
+  return m_view.after_readout_change();
 }
 
 // The bridge word of a SENSOR MODE value.

@@ -181,7 +181,7 @@ result iidc_binning_group::set(zyra_property& property, int32_t option, double v
       return set_subarray_mode(property, value);
     default:
       ZYRA_TRY(set_binning(property, value));
-      return m_view.follow_auto_cornerreadout();
+      return m_view.after_readout_change();
   }
 }
 
@@ -558,7 +558,7 @@ result iidc_readout_speed_group::set(zyra_property& property, int32_t, double va
   ZYRA_TRY(m_view.m_grabber->set_readout_speed(static_cast<int32_t>(value)));
   property.set_value(value);
   m_view.m_changes.raise(prop_group::readout_speed | prop_group::exposure | prop_group::timing);
-  return m_view.follow_auto_cornerreadout();
+  return m_view.after_readout_change();
 }
 
 }  // namespace zyra

@@ -86,7 +86,10 @@ result viewiidc::refresh_auto_cornerreadout() {
   return apply_auto_cornerreadout(rect.left, rect.top, rect.height);
 }
 
-result viewiidc::follow_auto_cornerreadout() {
+// A change of the readout asks the trigger register's pacing to be written again, and corner
+// readout to follow where it is automatic.
+result viewiidc::after_readout_change() {
+  if (m_vendorRegs.triggerRegPresent) m_vendorRegs.triggerRegFlags = 1;
   if (!m_modelFlags.has(iidc_model_flag::auto_corner_readout)) return ZYRA_OK;
   const result applied = refresh_auto_cornerreadout();
   // A subarray that the rules reject now is set one value at a time; the next write decides.

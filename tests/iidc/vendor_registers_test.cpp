@@ -140,6 +140,28 @@ TEST_F(vendor_registers, capture_modes_and_calibration_end) {
   EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::subtract));
 }
 
+TEST_F(vendor_registers, a_dark_calibration_capture_waits_for_the_camera_and_a_stop_ends_the_wait) {
+  ASSERT_EQ(set(prop_id::subtract, k_on), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::capture_mode, 2), ZYRA_OK);
+  int32_t frames = 0;
+  ASSERT_TRUE(m_view->setup_captureformat(frames).succeeded());
+  EXPECT_NE(reg(k_darkCalibration) & 0x80000000u, 0u);
+  EXPECT_FALSE(regs().dark.on);  // the calibration sees uncorrected frames
+  constexpr int32_t k_calibrationFrameDone = static_cast<int32_t>(0x90000001u);
+  EXPECT_EQ(m_view->on_frametransferred(nullptr, 0, 0).code(), k_calibrationFrameDone);
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_sampled));
+  ASSERT_EQ(m_view->end_calibration_corrections().code(), ZYRA_OK);
+  EXPECT_TRUE(regs().dark.on);
+
+  // A camera that never finishes: once a stop has begun, the frame path gives up at once.
+  m_grabber->camera.set_calibration_stuck(true);
+  ASSERT_TRUE(m_view->setup_captureformat(frames).succeeded());
+  m_view->m_stopMarked = true;
+  EXPECT_EQ(m_view->on_frametransferred(nullptr, 0, 0).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
+  EXPECT_FALSE(regs().dark.start);  // the next command starts from a clean word
+}
+
 TEST_F(vendor_registers, trigger_register_is_written_once_per_word) {
   const size_t before = writes_to(m_grabber->camera, k_trigger).size();
   ASSERT_EQ(m_view->write_reg_11e0(false).code(), ZYRA_OK);
