@@ -203,6 +203,7 @@ result viewiidc::get_exposure_range(exposure_range& range) {
       }
     }
   }
+  if (const result bound = apply_readout_exposure_minimum(range); bound.failed()) answer = bound;
   const iidc_view_copies copies = view_copies(iidc_view_copy::exposure_time);
   if (is_splitview() && copies.exist()) {
     double min1 = 0, max1 = 0, min2 = 0, max2 = 0;

@@ -327,6 +327,8 @@ class viewiidc : public viewgrab {
   virtual result calc_model_readouttime(double& seconds);
   // The fixed part of the readout that the frame period adds to the exposure; 0 for most models.
   double extra_readout_time();
+  // The exposure minimum raised to the readout time of the region on the models it binds.
+  result apply_readout_exposure_minimum(exposure_range& range);
   // Corner readout when it reads the current subarray faster: the bridge's sensor-mode word.
   result refresh_auto_cornerreadout();
   // After a setting that changes the readout: the trigger register's pacing is due again, and the

@@ -133,6 +133,38 @@ result viewiidc::apply_auto_cornerreadout(int32_t left, int32_t top, int32_t hei
   return m_grabber->set_item20071a3(on ? k_cornerWord : k_areaWord);
 }
 
+// The EM-CCD and 5 MHz cameras cannot expose for less than they take to read the region out,
+// when their trigger waits for the readout.
+result viewiidc::apply_readout_exposure_minimum(exposure_range& range) {
+  if (is_initialising() || (m_classes.exposureKind != k_kindEmccd && m_classes.exposureKind != k_kindSlow)) {
+    return ZYRA_OK;
+  }
+  constexpr std::array<int32_t, 4> k_readoutBoundModes{1, 16, 128, 0x100000};
+  int32_t mode = 0;
+  ZYRA_TRY(m_grabber->get_trigger_mode(&mode));
+  const bool bound =
+      std::find(k_readoutBoundModes.begin(), k_readoutBoundModes.end(), mode) != k_readoutBoundModes.end();
+  if (!bound && !(m_trigger && m_trigger->emulates_internal_trigger())) return ZYRA_OK;
+  int32_t speed = 0;
+  int32_t key = 0;
+  ZYRA_TRY(m_grabber->get_readout_speed(&speed));
+  ZYRA_TRY(m_grabber->get_item20070f2(&key));
+  iidc_rect rect;
+  if (!calc_subarray_rect(rect)) return ZYRA_OK;
+  int32_t hb = 1;
+  int32_t vb = 1;
+  get_currentbinning(hb, vb);
+  double readout = 0;
+  if (m_classes.exposureKind == k_kindEmccd) {
+    readout = ccd22m_readout_time_rounded(sensor_width(*this), current_22m_key(*this, speed, key), vb * rect.top,
+                                          vb * rect.height, hb * rect.left, m_model);
+  } else {
+    readout = ccd5m_readout_time(speed, key, vb * rect.top, vb * rect.height, hb * rect.width);
+  }
+  if (readout > range.min) range.min = range.initial = readout;
+  return ZYRA_OK;
+}
+
 result viewiidc::invalid_exposure_period(double& seconds) {
   seconds = 0;
   if (m_classes.frametimeKind != k_kindEmccd && m_classes.frametimeKind != k_kindSlow) return ZYRAERR_NOTIMPLEMENT;

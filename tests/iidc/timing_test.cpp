@@ -118,6 +118,21 @@ TEST_F(timing, emccd_camera_times_its_frames_by_the_keyed_tables) {
   EXPECT_DOUBLE_EQ(m_view->extra_readout_time(), 6572 / 22e6);
 }
 
+TEST_F(timing, exposures_are_no_shorter_than_the_readout_they_wait_for) {
+  open(model_row("Z6116-23B", "1.10"));
+  m_view->m_changes.raise(prop_group::exposure);  // the range once the camera is open
+  refresh();
+  // The variable part of the EM readout, 305728 clocks, up to 10 microseconds.
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), 0.0139);
+  m_view->close(true).ignore();
+  // The slow-scan camera at its slow speed reads 1024 x 1024 pixels in 3.52 s.
+  open(model_row("Z50115-22B", "1.01.00.A"));
+  m_view->m_changes.raise(prop_group::exposure);
+  refresh();
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), ccd5m_readout_time(1, 1, 0, 1024, 1024));
+  EXPECT_NEAR(device(prop_index::exposure_time).get_min(), 3.52002, 1e-9);
+}
+
 TEST_F(timing, a_register_paced_camera_clamps_the_rate_to_its_readout) {
   open(model_row("Z6116-23B", "1.10"));
   refresh();
