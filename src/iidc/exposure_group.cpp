@@ -168,7 +168,7 @@ result viewiidc::get_exposure_range(exposure_range& range) {
   const int32_t index = exposure_feature_index();
   ZYRA_TRY(
       m_grabber->get_feature_attr_by_index(index, &range.flags, &range.min, &range.max, &range.step, &range.initial));
-  result answer = ZYRA_OK;
+  result answer = apply_trigger_blanking_maximum(range);
   constexpr int32_t k_fixedMinimumKind = 3;
   constexpr int32_t k_emulatedGlobalKind = 1;
   if (m_classes.exposureKind == k_fixedMinimumKind) {

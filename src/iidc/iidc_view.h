@@ -329,6 +329,7 @@ class viewiidc : public viewgrab {
   double extra_readout_time();
   // The exposure minimum raised to the readout time of the region on the models it binds.
   result apply_readout_exposure_minimum(exposure_range& range);
+  result apply_trigger_blanking_maximum(exposure_range& range);
   // Corner readout when it reads the current subarray faster: the bridge's sensor-mode word.
   result refresh_auto_cornerreadout();
   // After a setting that changes the readout: the trigger register's pacing is due again, and the

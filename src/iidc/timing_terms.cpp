@@ -165,6 +165,20 @@ result viewiidc::apply_readout_exposure_minimum(exposure_range& range) {
   return ZYRA_OK;
 }
 
+// While the view emulates the trigger, an exposure leaves room in a 10 s frame for the readout,
+// the invalid period and the blanking.
+result viewiidc::apply_trigger_blanking_maximum(exposure_range& range) {
+  if (!m_trigger || !m_trigger->holds_trigger()) return ZYRA_OK;
+  constexpr double k_longestFrame = 10;
+  double readout = 0;
+  calc_model_readouttime(readout).ignore();  // an unknown readout leaves the most room
+  double invalid = 0;
+  const result answer = invalid_exposure_period(invalid);
+  const double blanking = property_at(prop_index::timing_min_trigger_blanking).get_value();
+  range.max = std::min(range.max, k_longestFrame - invalid - readout - blanking);
+  return answer;
+}
+
 result viewiidc::invalid_exposure_period(double& seconds) {
   seconds = 0;
   if (m_classes.frametimeKind != k_kindEmccd && m_classes.frametimeKind != k_kindSlow) return ZYRAERR_NOTIMPLEMENT;
