@@ -243,6 +243,26 @@ TEST_F(timing, interval_writes_become_exposures_on_the_interval_models) {
   EXPECT_NEAR(request, 0.200001, 1e-12);
 }
 
+TEST_F(timing, colour_camera_times_by_the_line_clock_and_its_packets) {
+  sim::iidc_model camera = model_row("Z50117-50B", "1.01.01.C");
+  std::erase_if(camera.properties, [](const sim::iidc_bridge_property& p) { return p.id == 0x00403820; });
+  camera.timingCode = 4;  // rolling
+  camera.timingExposureInquiry = 0x7;
+  open(camera);
+  ASSERT_EQ(set(prop_id::exposure_time, 0.005), ZYRA_OK);
+  refresh();
+  // 1024 lines of 8-bit samples: trunc(1100 / 74.25 x 1069) us.
+  const double lines = 15837 * k_microsecond;
+  EXPECT_DOUBLE_EQ(readout(), lines);
+  EXPECT_EQ(value(prop_id::timing_exposure), 3);
+  // 1360 x 1024 bytes take 170 packets; with 4 more cycles they fit in two line periods.
+  EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_interval), 2 * lines - 0.0005);
+  EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_blanking), m_view->m_transferOverhead + 666 * k_microsecond);
+  // No edge or level trigger: the whole readout delays the global exposure.
+  EXPECT_DOUBLE_EQ(value(prop_id::timing_global_exposure_delay), lines);
+  EXPECT_DOUBLE_EQ(value(prop_id::timing_invalid_exposure_period), lines - 0.005);
+}
+
 TEST_F(timing, line_mode_has_no_trigger_interval) {
   open(model_row("Z6120-01"));
   ASSERT_EQ(set(prop_id::sensor_mode, propvalue::sensor_mode::line), ZYRA_OK);
