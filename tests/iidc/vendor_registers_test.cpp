@@ -2,6 +2,7 @@
 // composes, the waits for the calibration registers, and what a refused or fixed write leaves.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "iidc_fixture.h"
@@ -160,6 +161,22 @@ TEST_F(vendor_registers, a_dark_calibration_capture_waits_for_the_camera_and_a_s
   EXPECT_EQ(m_view->on_frametransferred(nullptr, 0, 0).code(), ZYRA_OK);
   EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
   EXPECT_FALSE(regs().dark.start);  // the next command starts from a clean word
+}
+
+// Old firmware answers a lone start only after a while: the wait sleeps instead of polling, so
+// even a register that never clears passes.
+TEST(old_firmware_registers, a_lone_start_is_slept_on) {
+  iidc_grabber grabber(model_row("Z6116-23B", "1.09"));
+  grabber.itemResults[GRABITEM_CAPTURE_STATUS] = ZYRAERR_NOTREADY;
+  std::unique_ptr<viewbase> made = view1394win_create(&grabber, plain_options(), 300);
+  ASSERT_NE(made, nullptr);
+  auto& view = static_cast<viewiidc&>(*made);
+  grabber.camera.set_calibration_stuck(true);
+  ASSERT_EQ(view.start_darkcalib().code(), ZYRA_OK);
+  EXPECT_EQ(view.wait_darkcalib_ready().code(), ZYRA_OK);
+  EXPECT_FALSE(view.m_vendorRegs.dark.start);
+  // A store is polled for all the same, and times out.
+  EXPECT_EQ(view.set_subtractstore(1).code(), ZYRAERR_TIMEOUT);
 }
 
 TEST_F(vendor_registers, trigger_register_is_written_once_per_word) {
