@@ -66,7 +66,12 @@ constexpr int32_t k_inquiries[] = {GRABITEM_BINNING_INQ,
                                    GRABITEM_COOLER_STATUS,
                                    GRABITEM_HDR_MODE_INQ,
                                    GRABITEM_SENSITIVITY_INQ,
-                                   GRABITEM_COOLER_FANLOCK};
+                                   GRABITEM_COOLER_FANLOCK,
+                                   GRABITEM_EMGAIN_WARNING_INQ,
+                                   GRABITEM_EMGAIN_WARNING_STATUS,
+                                   GRABITEM_EMGAIN_WARNING_MAX,
+                                   GRABITEM_EMGAIN_PROTECT_FRAMES_MAX,
+                                   GRABITEM_DEFECTCORRECT_INQ};
 
 // Items the bridge keeps for the capture set-up; any value goes.
 constexpr int32_t k_captureSettings[] = {GRABITEM_CAPTURE_OPTIONS,   GRABITEM_FRAMEEVENT_FORWARDING,

@@ -124,6 +124,18 @@ void add_cooled_features(iidc_model& model, double targetMin, double targetMax) 
   model.items[GRABITEM_COOLER_STATUS] = 2;
 }
 
+// The EM-gain warning and protection items of the EM-CCD cameras: every warning state, levels
+// up to 255, protection after up to 100 frames.
+void add_emgain_warnings(iidc_model& model) {
+  model.items[GRABITEM_EMGAIN_WARNING_INQ] = 0x7;
+  model.items[GRABITEM_EMGAIN_WARNING_STATUS] = 1;
+  model.items[GRABITEM_EMGAIN_WARNING_MAX] = 255;
+  model.items[GRABITEM_EMGAIN_WARNING_LEVEL] = 100;
+  model.items[GRABITEM_EMGAIN_WARNING_ALARM] = 0;
+  model.items[GRABITEM_EMGAIN_PROTECT_FRAMES_MAX] = 100;
+  model.items[GRABITEM_EMGAIN_PROTECT_MODE] = 5;
+}
+
 iidc_model area_camera(std::string_view model, int32_t width, int32_t height, std::string_view version) {
   return {.model = model,
           .cameraVersion = version,
@@ -182,6 +194,7 @@ std::vector<iidc_model> make_models() {
     emccd.binningInquiry = 0x0F;
     emccd.sizes = binned_sizes(512, 512, {1, 2, 4, 8}, 8);
     add_cooled_features(emccd, -80, -50);
+    add_emgain_warnings(emccd);
     rows.push_back(emccd);
   }
   for (std::string_view model : {"Z6116-24B", "Z6116-55B"}) {
@@ -190,6 +203,7 @@ std::vector<iidc_model> make_models() {
     emccd.readoutSpeeds = 3;
     emccd.sensorModeInquiry = k_areaModes | k_ccdModes;
     add_cooled_features(emccd, -80, -50);
+    add_emgain_warnings(emccd);
     rows.push_back(emccd);
   }
   for (std::string_view version : {"1.00.00.A", "1.01.00.A"}) {

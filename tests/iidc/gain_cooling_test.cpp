@@ -169,6 +169,44 @@ TEST_F(groups, colour_camera_gain_as_a_factor) {
   EXPECT_DOUBLE_EQ(gain.get_value(), table[static_cast<size_t>(code)]);
 }
 
+TEST_F(groups, em_gain_warning_and_protection_start_as_the_camera_allows) {
+  open(model_row("Z6116-24B"));
+  EXPECT_EQ(listed(device(prop_index::em_gain_warning_status)), (std::vector<int32_t>{1, 2, 3}));
+  zyra_property& level = device(prop_index::em_gain_warning_level);
+  EXPECT_DOUBLE_EQ(level.get_max(), 255);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EMGAIN_WARNING_LEVEL), 255);  // the default goes to the camera
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EMGAIN_PROTECT_MODE), 0);
+  EXPECT_EQ(value(prop_id::em_gain_protect_mode), 1);
+  ASSERT_EQ(set(prop_id::em_gain_protect_after_frames, 20), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EMGAIN_PROTECT_MODE), 0);  // protection is off
+  ASSERT_EQ(set(prop_id::em_gain_protect_mode, 2), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EMGAIN_PROTECT_MODE), 20);
+  ASSERT_EQ(set(prop_id::em_gain_warning_alarm, 2), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EMGAIN_WARNING_ALARM), 1);
+  m_grabber->camera.set_item(GRABITEM_EMGAIN_WARNING_STATUS, 4);
+  EXPECT_EQ(value(prop_id::em_gain_warning_status), 3);  // protected
+  m_view->close(true).ignore();
+
+  sim::iidc_model camera = model_row("Z6116-24B");
+  camera.items[GRABITEM_EMGAIN_WARNING_MAX] = 0;
+  open(camera);
+  EXPECT_FALSE(device(prop_index::em_gain_warning_level).is_readable());
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_EMGAIN_WARNING_LEVEL), 100);  // nothing written
+}
+
+TEST_F(groups, defect_correction_follows_the_camera_bit) {
+  sim::iidc_model camera = model_row("Z6113-05");
+  camera.items[GRABITEM_DEFECTCORRECT_INQ] = 0x1;
+  camera.items[GRABITEM_DEFECTCORRECT] = static_cast<int32_t>(0x80000005u);
+  open(camera);
+  zyra_property& defect = device(prop_index::defect_correct_mode);
+  EXPECT_EQ(listed(defect), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(defect.get_default(), 2);
+  EXPECT_EQ(value(prop_id::defect_correct_mode), 2);  // bit 31 set is ON
+  ASSERT_EQ(m_view->set_defectcorrect_mode(1).code(), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_DEFECTCORRECT), 5);
+}
+
 TEST_F(groups, light_mode_and_mechanical_shutter) {
   sim::iidc_model camera = model_row("Z6113-05");
   camera.features.push_back({.index = 17, .flags = 0x20000, .min = 0, .max = 1, .step = 0, .initial = 0.5});
