@@ -263,6 +263,27 @@ TEST_F(timing, colour_camera_times_by_the_line_clock_and_its_packets) {
   EXPECT_DOUBLE_EQ(value(prop_id::timing_invalid_exposure_period), lines - 0.005);
 }
 
+TEST_F(timing, tdi_line_rate_counts_line_bundles) {
+  sim::iidc_model camera = model_row("Z6120-01");
+  camera.features.push_back({.index = 256, .flags = 0x20000, .min = 100, .max = 50000, .step = 1, .initial = 1000});
+  camera.timingExposureInquiry = 0x13;
+  for (sim::iidc_bridge_property& property : camera.properties) {
+    if (property.id == 0x00400250) property.initial = 96;  // bundles of the whole sensor height
+  }
+  open(camera);
+  ASSERT_EQ(set(prop_id::sensor_mode, propvalue::sensor_mode::tdi), ZYRA_OK);
+  refresh();
+  zyra_property& line = device(prop_index::internal_line_rate);
+  EXPECT_DOUBLE_EQ(line.get_min(), 9600);
+  EXPECT_DOUBLE_EQ(line.get_max(), 4800000);
+  EXPECT_TRUE(line.is_writable());
+  EXPECT_DOUBLE_EQ(value(prop_id::internal_line_rate), 96000);
+  EXPECT_EQ(value(prop_id::timing_exposure), 5);
+  EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_interval), m_view->m_transferOverhead + 100.0 / 96);
+  ASSERT_EQ(write(prop_index::internal_line_rate, 192000), ZYRA_OK);
+  EXPECT_DOUBLE_EQ(writes_to(m_grabber->camera, 256).back().value, 2000);
+}
+
 TEST_F(timing, line_mode_has_no_trigger_interval) {
   open(model_row("Z6120-01"));
   ASSERT_EQ(set(prop_id::sensor_mode, propvalue::sensor_mode::line), ZYRA_OK);
