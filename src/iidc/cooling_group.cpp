@@ -332,7 +332,7 @@ result iidc_diagnostics_group::set(zyra_property&, int32_t, double) { return ZYR
 result iidc_diagnostics_group::read(zyra_property& property, int32_t) {
   const uint32_t first = prop_id::diagnostic_temperature;
   const uint32_t step = property.get_elementidstep() != 0 ? property.get_elementidstep() : 1;
-  if (property.get_arraybaseid() != first && property.get_id() < first) return ZYRAERR_UNREACH;
+  if (property.get_id() < first) return ZYRAERR_UNREACH;
   const int64_t element = (static_cast<int64_t>(property.get_id()) - first) / step;
   constexpr int64_t k_elements = 256;
   if (element < 0 || element >= k_elements) return ZYRAERR_UNREACH;

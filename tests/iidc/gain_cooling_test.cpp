@@ -2,6 +2,7 @@
 // inquiries and features, and what their writes send.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -205,6 +206,22 @@ TEST_F(groups, defect_correction_follows_the_camera_bit) {
   EXPECT_EQ(value(prop_id::defect_correct_mode), 2);  // bit 31 set is ON
   ASSERT_EQ(m_view->set_defectcorrect_mode(1).code(), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_DEFECTCORRECT), 5);
+}
+
+TEST_F(groups, diagnostic_temperatures) {
+  sim::iidc_model camera = model_row("Z6113-05");
+  camera.registers[0x3150] = 0xE0000000u;
+  camera.registers[0x3154] = std::bit_cast<uint32_t>(41.5f);
+  open(camera);
+  int32_t count = 0;
+  ASSERT_EQ(m_view->read_diagnostic_count(count).code(), ZYRA_OK);
+  EXPECT_EQ(count, 3);
+  iidc_group& diagnostics = *m_view->group(iidc_slot::diagnostics);
+  zyra_property& first = device(prop_index::diagnostic_temperature);
+  ASSERT_EQ(diagnostics.read(first, 0).code(), ZYRA_OK);
+  EXPECT_DOUBLE_EQ(first.get_value(), 41.5);
+  // Sensors beyond the camera's 32 are refused before any register is asked.
+  EXPECT_EQ(diagnostics.read(device(prop_index::diagnostic_temperature + 32), 0).code(), ZYRAERR_NOTSUPPORT);
 }
 
 TEST_F(groups, light_mode_and_mechanical_shutter) {
