@@ -557,7 +557,9 @@ result iidc_readout_speed_group::set(zyra_property& property, int32_t, double va
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   ZYRA_TRY(m_view.m_grabber->set_readout_speed(static_cast<int32_t>(value)));
   property.set_value(value);
-  m_view.m_changes.raise(prop_group::readout_speed | prop_group::exposure | prop_group::timing);
+  // A speed changes the readout, its timing and the temperature- and gain-dependent values.
+  m_view.m_changes.raise(prop_group::exposure | prop_group::temperature | prop_group::contrast_gain |
+                         prop_group::timing | prop_group::image_format | prop_group::system);
   return m_view.after_readout_change();
 }
 

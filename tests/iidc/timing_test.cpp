@@ -165,6 +165,9 @@ TEST_F(timing, corner_readout_follows_the_faster_modelled_time) {
   EXPECT_EQ(m_grabber->camera.item(k_sensorModeItem), 1);
   m_grabber->camera.fail_write(k_sensorModeItem, 1, ZYRAERR_NOCONNECTION);
   EXPECT_EQ(m_view->apply_auto_cornerreadout(384, 0, 64).code(), ZYRAERR_NOCONNECTION);
+  // A speed above the fastest is taken as the fastest.
+  ASSERT_EQ(write(prop_index::readout_speed, 9), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_READOUT_SPEED), 3);
 }
 
 class frame_skip : public timing {
