@@ -98,7 +98,7 @@ void iidc_correction_group::update(const group_changes& changes) {
   viewiidc& view = m_view;
   if (view.is_initialising()) read_calibration_inquiries();
   if (view.has_imageproc_option()) {
-    view.update_imageproc_group(true, true);
+    view.update_imageproc_group(values, attributes);
     constexpr uint32_t k_statusFlags = 0xFFFF0000u;
     if (view.is_initialising() && (view.m_statusRegister & k_statusFlags) != 0) update_lut(values, attributes);
     return;
