@@ -47,11 +47,31 @@ constexpr int32_t k_firstDirectionCode = 1;
 constexpr int32_t k_lastDirectionCode = 4;
 
 // Items that only describe the camera; a write to one is refused.
-constexpr int32_t k_inquiries[] = {
-    GRABITEM_BINNING_INQ,           GRABITEM_COLORCODING_INQ,      GRABITEM_SENSOR_MODE_INQ,
-    GRABITEM_READOUT_SPEED_COUNT,   GRABITEM_READOUT_SPEED_MAX,    GRABITEM_COLORTYPE_INQ,
-    GRABITEM_BITS_PER_CHANNEL_INQ,  GRABITEM_TRIGGER_INQ,          GRABITEM_FRAME_EXTRABYTES,
-    GRABITEM_READOUT_DIRECTION_INQ, GRABITEM_TRIGGER_POLARITY_INQ, GRABITEM_FRAME_BYTES};
+constexpr int32_t k_inquiries[] = {GRABITEM_BINNING_INQ,
+                                   GRABITEM_COLORCODING_INQ,
+                                   GRABITEM_SENSOR_MODE_INQ,
+                                   GRABITEM_READOUT_SPEED_COUNT,
+                                   GRABITEM_READOUT_SPEED_MAX,
+                                   GRABITEM_COLORTYPE_INQ,
+                                   GRABITEM_BITS_PER_CHANNEL_INQ,
+                                   GRABITEM_TRIGGER_INQ,
+                                   GRABITEM_FRAME_EXTRABYTES,
+                                   GRABITEM_READOUT_DIRECTION_INQ,
+                                   GRABITEM_TRIGGER_POLARITY_INQ,
+                                   GRABITEM_FRAME_BYTES,
+                                   GRABITEM_02007260,
+                                   GRABITEM_02007263,
+                                   GRABITEM_LINERATE_DIVISOR,
+                                   GRABITEM_COOLER_INQ,
+                                   GRABITEM_COOLER_STATUS,
+                                   GRABITEM_HDR_MODE_INQ,
+                                   GRABITEM_SENSITIVITY_INQ,
+                                   GRABITEM_COOLER_FANLOCK,
+                                   GRABITEM_EMGAIN_WARNING_INQ,
+                                   GRABITEM_EMGAIN_WARNING_STATUS,
+                                   GRABITEM_EMGAIN_WARNING_MAX,
+                                   GRABITEM_EMGAIN_PROTECT_FRAMES_MAX,
+                                   GRABITEM_DEFECTCORRECT_INQ};
 
 // Items the bridge keeps for the capture set-up; any value goes.
 constexpr int32_t k_captureSettings[] = {GRABITEM_CAPTURE_OPTIONS,   GRABITEM_FRAMEEVENT_FORWARDING,
@@ -60,6 +80,14 @@ constexpr int32_t k_captureSettings[] = {GRABITEM_CAPTURE_OPTIONS,   GRABITEM_FR
                                          GRABITEM_02007321,          GRABITEM_FRAMEEVENT_MODE,
                                          GRABITEM_IIDC_CAPTURE_MODE, GRABITEM_EXPOSURE_CONTROL,
                                          GRABITEM_FRAMEBUNDLE_MODE};
+
+// The correction registers keep their top five bits; the calibration registers report a command
+// (start, finish, store, memory select) as busy until the camera has done it.
+constexpr uint32_t k_subtractRegister = 0x1190;
+constexpr uint32_t k_shadingRegister = 0x1198;
+constexpr uint32_t k_readOnlyTopBits = 0xF8000000u;
+constexpr uint32_t k_calibrationCommandBits = 0x80808080u;
+bool is_calibration_register(uint32_t offset) { return offset == 0x1194 || offset == 0x119C; }
 
 bool is_one_of(std::span<const int32_t> items, int32_t item) {
   return std::find(items.begin(), items.end(), item) != items.end();
@@ -103,7 +131,11 @@ iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
       {GRABITEM_TRIGGER_POLARITY_INQ, 0x3},
       {GRABITEM_TRIGGER_POLARITY, 1},
       {GRABITEM_EXPOSURE_CONTROL, 0x1000000},  // the exposure by the shutter
+      {GRABITEM_02007260, static_cast<int32_t>(m_model.timingExposureInquiry)},
+      {GRABITEM_02007263, m_model.timingCode},
   };
+  if (m_model.lineRateDivisor) m_items[GRABITEM_LINERATE_DIVISOR] = *m_model.lineRateDivisor;
+  for (const auto& [item, value] : m_model.items) m_items[item] = value;
   if (m_model.readoutDirectionInquiry != 0) {
     m_items[GRABITEM_READOUT_DIRECTION_INQ] = static_cast<int32_t>(m_model.readoutDirectionInquiry);
     m_items[GRABITEM_READOUT_DIRECTION] = k_firstDirectionCode + 1;  // both views forward
@@ -162,6 +194,7 @@ bool iidc_camera::is_camera_block(int32_t item) const {
                                         GRABITEM_FEATURE_ATTR_BY_INDEX,
                                         GRABITEM_PROPERTY_ATTR,
                                         GRABITEM_FEATURE_VALUE_BY_INDEX,
+                                        GRABITEM_FEATURE_INT_BY_INDEX,
                                         GRABITEM_PROPERTY_VALUE,
                                         GRABITEM_BITS_RANGE,
                                         GRABSTR_BUS,
@@ -257,7 +290,7 @@ int32_t iidc_camera::set_value(int32_t item, int32_t value) {
     case GRABITEM_COLORTYPE:
       break;
     default:
-      if (!is_one_of(k_captureSettings, item)) return k_unknown;
+      if (!is_one_of(k_captureSettings, item) && !m_model.items.contains(item)) return k_unknown;
       break;
   }
   m_items[item] = value;
@@ -310,13 +343,25 @@ int32_t iidc_camera::binning_size(void* data, int32_t length) const {
   return write_record(record, data, length);
 }
 
-int32_t iidc_camera::read_register(void* data, int32_t length) const {
+// A calibration register holds its command bits while the camera works, a set number of reads.
+int32_t iidc_camera::read_register(void* data, int32_t length) {
   grab_register record{};
   if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
-  auto known = m_registers.find(static_cast<uint32_t>(record.offset));
+  const auto offset = static_cast<uint32_t>(record.offset);
+  auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
+  if (is_calibration_register(offset) && (known->second & k_calibrationCommandBits) != 0 && !m_calibrationStuck &&
+      ++m_busyReads[offset] > m_model.calibrationBusyReads) {
+    known->second &= ~k_calibrationCommandBits;
+    m_busyReads[offset] = 0;
+  }
   record.value = static_cast<int32_t>(known->second);
   return write_record(record, data, length);
+}
+
+void iidc_camera::set_calibration_stuck(bool on) {
+  std::lock_guard held(m_lock);
+  m_calibrationStuck = on;
 }
 
 int32_t iidc_camera::write_register(const void* data, int32_t length) {
@@ -327,7 +372,12 @@ int32_t iidc_camera::write_register(const void* data, int32_t length) {
   if (std::optional<int32_t> failure = injected(static_cast<int32_t>(offset))) return *failure;
   auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
-  known->second = static_cast<uint32_t>(record.value);
+  uint32_t word = static_cast<uint32_t>(record.value);
+  if (offset == k_subtractRegister || offset == k_shadingRegister) {
+    word = (known->second & k_readOnlyTopBits) | (word & ~k_readOnlyTopBits);
+  }
+  known->second = word;
+  m_busyReads[offset] = 0;
   return ZYRA_OK;
 }
 
@@ -438,6 +488,14 @@ int32_t iidc_camera::get_block(int32_t item, void* data, int32_t length) {
       return feature_value(data, length, false);
     case GRABITEM_PROPERTY_VALUE:
       return feature_value(data, length, true);
+    case GRABITEM_FEATURE_INT_BY_INDEX: {
+      grab_feature_int record{};
+      if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
+      auto known = m_features.find(record.index);
+      if (known == m_features.end()) return k_unknown;
+      record.value = static_cast<int32_t>(known->second);
+      return write_record(record, data, length);
+    }
     default:
       return copy_text(item, data, length);
   }

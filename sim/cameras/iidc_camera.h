@@ -66,9 +66,14 @@ struct iidc_model {
   uint32_t triggerInquiry = 0;
   uint32_t sensorModeInquiry = 0x1;
   uint32_t readoutDirectionInquiry = 0;  // 0: the camera has no readout-direction items
+  uint32_t timingExposureInquiry = 0x3;  // after and overlapping the readout
+  int32_t timingCode = 1;                // the timing-exposure relation it reports now
+  std::optional<int32_t> lineRateDivisor;
+  std::map<int32_t, int32_t> items;  // further items the camera has (cooler, dynamic range...), start values
   std::vector<iidc_feature> features;
   std::vector<iidc_bridge_property> properties;
   std::map<uint32_t, uint32_t> registers;  // the vendor registers the camera has, with their start values
+  int32_t calibrationBusyReads = 2;        // reads of a calibration register before it clears its command
 };
 
 // One write as the camera received it.
@@ -112,6 +117,7 @@ class iidc_camera {
   // Faults and what a test reads back.
   void fail_write(int32_t address, int32_t nth, int32_t code);  // the n-th write from now, counting from 1
   void set_unterminated_texts(bool on) { m_unterminated = on; }
+  void set_calibration_stuck(bool on);            // the calibration registers never clear their command bits
   void refuse_reads(int32_t item, int32_t code);  // every read of the item from now
   void set_item(int32_t item, int32_t value);
   std::optional<int32_t> item(int32_t item) const;
@@ -131,7 +137,7 @@ class iidc_camera {
   bool offers_sensor_mode(int32_t word) const;
   bool offers_trigger_mode(int32_t mode) const;
   int32_t set_ccd_block(int32_t mode, int32_t speed);
-  int32_t read_register(void* data, int32_t length) const;
+  int32_t read_register(void* data, int32_t length);
   int32_t write_register(const void* data, int32_t length);
   int32_t feature_attributes(void* data, int32_t length, bool byProperty) const;
   int32_t feature_value(void* data, int32_t length, bool byProperty) const;
@@ -156,6 +162,8 @@ class iidc_camera {
   std::map<int32_t, int32_t> m_refusedReads;
   std::vector<iidc_write> m_writes;
   bool m_unterminated = false;
+  bool m_calibrationStuck = false;
+  std::map<uint32_t, int32_t> m_busyReads;  // reads a calibration command has been seen busy
 };
 
 }  // namespace zyra::sim

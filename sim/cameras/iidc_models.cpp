@@ -1,8 +1,10 @@
 // The simulated IEEE 1394 models: each row is what one camera's bridge reports, written from what
 // the camera answers. Firmware variants of a model are rows of their own.
 #include <algorithm>
+#include <bit>
 
 #include "sim/cameras/iidc_camera.h"
+#include "zyra/bridge.h"
 
 namespace zyra::sim {
 namespace {
@@ -10,6 +12,7 @@ namespace {
 constexpr int32_t k_exposureFeature = 14;
 constexpr int32_t k_frameIntervalProperty = 0x00403820;
 constexpr int32_t k_frameSkipProperty = 0x00403080;
+constexpr int32_t k_readoutTimeProperty = 0x00403010;
 constexpr int32_t k_lineBundleProperty = 0x00400250;
 
 // Sensor-mode inquiry bits.
@@ -47,7 +50,37 @@ std::vector<iidc_feature> exposure_feature(double min, double max) {
 
 std::vector<iidc_bridge_property> timing_properties() {
   return {{.id = k_frameIntervalProperty, .min = 0.001, .max = 10, .step = 0, .initial = 0.033},
-          {.id = k_frameSkipProperty, .min = 0, .max = 15, .step = 1, .initial = 2}};
+          {.id = k_frameSkipProperty, .min = 0, .max = 15, .step = 1, .initial = 2},
+          {.id = k_readoutTimeProperty, .min = 0, .max = 1, .step = 0, .initial = 0.02}};
+}
+
+uint32_t float_word(float value) { return std::bit_cast<uint32_t>(value); }
+
+// The strobe and output-trigger registers of a camera with `channels` strobe channels (bits 31
+// down of 0x1200): each takes negative or positive polarity, a delay up to 10 ms and a pulse of
+// 0.4 to 10 ms, from exposure, trigger, readout end or vsync; it starts positive, pulsing at
+// readout end as the exposure.
+void add_output_triggers(std::map<uint32_t, uint32_t>& registers, int32_t channels) {
+  constexpr uint32_t k_strobesPresent = 0x10000000;
+  registers[0x040C] = k_strobesPresent;
+  registers[0x048C] = 0;
+  uint32_t present = 0;
+  for (int32_t n = 0; n < channels; ++n) present |= 0x80000000u >> n;
+  registers[0x1200] = present;
+  for (uint32_t n = 0; n < 4; ++n) {
+    registers[0x1300 + 4 * n] = 0x02000000;
+    registers[0x1400 + 4 * n] = 0x01000000;
+    registers[0x1500 + 4 * n] = 0x80000000u;
+    registers[0x1530 + 4 * n] = 0x30001;
+    registers[0x1540 + 4 * n] = 0xD8000000u;
+    const uint32_t block = 0x1580 + 32 * n;
+    registers[block] = float_word(0);
+    registers[block + 0x4] = float_word(0.01f);
+    registers[block + 0x8] = float_word(0.005f);
+    registers[block + 0x10] = float_word(0.0004f);
+    registers[block + 0x14] = float_word(0.01f);
+    registers[block + 0x18] = float_word(0.0004f);
+  }
 }
 
 // The vendor registers of the EM-CCD cameras: the image-processing and status block and the
@@ -56,7 +89,51 @@ std::map<uint32_t, uint32_t> emccd_registers() {
   std::map<uint32_t, uint32_t> registers;
   for (uint32_t offset = 0x1170; offset <= 0x11E4; offset += 4) registers[offset] = 0;
   registers[0x1604] = 0;
+  // The top bits of the correction registers tell what the calibrations offer: a dark calibration
+  // that starts and stores to memories; a shading calibration with a choice of method too.
+  registers[0x1190] = 0xA0000000u;
+  registers[0x1198] = 0xE0000000u;
+  add_output_triggers(registers, 1);
   return registers;
+}
+
+// The gain, offset and temperature features of the cooled cameras, and their cooler items: the
+// sensor temperature, a target that can be set and read back, a cooler with off, on and max, and
+// its status.
+constexpr int32_t k_gainFeature = 2;
+constexpr int32_t k_temperatureFeature = 15;
+constexpr int32_t k_offsetFeature = 18;
+constexpr int32_t k_targetFeature = 21;
+constexpr int32_t k_featurePresent = 0x10000;
+constexpr int32_t k_coolerItems = 0x1 | 0x2 | 0x4 | 0x10 | 0x80 | 0x100 | 0x200 | 0x400 | 0x1000 | 0x4000 | 0x8000;
+
+void add_cooled_features(iidc_model& model, double targetMin, double targetMax) {
+  model.features.push_back({.index = k_gainFeature, .flags = 0x20000, .min = 0, .max = 255, .step = 1, .initial = 0});
+  model.features.push_back(
+      {.index = k_offsetFeature, .flags = 0x20000, .min = 0, .max = 255, .step = 1, .initial = 16});
+  model.features.push_back(
+      {.index = k_temperatureFeature, .flags = k_featurePresent, .min = -100, .max = 50, .step = 0, .initial = -65});
+  model.features.push_back({.index = k_targetFeature,
+                            .flags = 0x20000,
+                            .min = targetMin,
+                            .max = targetMax,
+                            .step = 1,
+                            .initial = targetMin});
+  model.items[GRABITEM_COOLER_INQ] = k_coolerItems;
+  model.items[GRABITEM_COOLER] = 1;
+  model.items[GRABITEM_COOLER_STATUS] = 2;
+}
+
+// The EM-gain warning and protection items of the EM-CCD cameras: every warning state, levels
+// up to 255, protection after up to 100 frames.
+void add_emgain_warnings(iidc_model& model) {
+  model.items[GRABITEM_EMGAIN_WARNING_INQ] = 0x7;
+  model.items[GRABITEM_EMGAIN_WARNING_STATUS] = 1;
+  model.items[GRABITEM_EMGAIN_WARNING_MAX] = 255;
+  model.items[GRABITEM_EMGAIN_WARNING_LEVEL] = 100;
+  model.items[GRABITEM_EMGAIN_WARNING_ALARM] = 0;
+  model.items[GRABITEM_EMGAIN_PROTECT_FRAMES_MAX] = 100;
+  model.items[GRABITEM_EMGAIN_PROTECT_MODE] = 5;
 }
 
 iidc_model area_camera(std::string_view model, int32_t width, int32_t height, std::string_view version) {
@@ -81,8 +158,11 @@ std::vector<iidc_model> make_models() {
   rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.50"));
   rows.push_back(area_camera("Z50106-10B", 1392, 1040, "2.2.51"));
   rows.push_back(area_camera("Z50150", 1392, 1040, "1.02.00"));
-  rows.push_back(area_camera("Z50116-10B/1", 1392, 1040, "1.05"));
-  rows.push_back(area_camera("Z50116-10B/2", 1392, 1040, "1.10"));
+  for (auto [model, version] : {std::pair{"Z50116-10B/1", "1.05"}, std::pair{"Z50116-10B/2", "1.10"}}) {
+    iidc_model pair = area_camera(model, 1392, 1040, version);
+    add_output_triggers(pair.registers, 1);
+    rows.push_back(pair);
+  }
   iidc_model colour = area_camera("Z50117-50B", 1360, 1024, "1.0.3");
   colour.colourCodings = 0x71;
   colour.colourTypeInquiry = 0x13;
@@ -113,6 +193,8 @@ std::vector<iidc_model> make_models() {
     emccd.sensorModeInquiry = k_areaModes | k_cornerReadout | k_ccdModes;
     emccd.binningInquiry = 0x0F;
     emccd.sizes = binned_sizes(512, 512, {1, 2, 4, 8}, 8);
+    add_cooled_features(emccd, -80, -50);
+    add_emgain_warnings(emccd);
     rows.push_back(emccd);
   }
   for (std::string_view model : {"Z6116-24B", "Z6116-55B"}) {
@@ -120,11 +202,14 @@ std::vector<iidc_model> make_models() {
     emccd.registers = emccd_registers();
     emccd.readoutSpeeds = 3;
     emccd.sensorModeInquiry = k_areaModes | k_ccdModes;
+    add_cooled_features(emccd, -80, -50);
+    add_emgain_warnings(emccd);
     rows.push_back(emccd);
   }
   for (std::string_view version : {"1.00.00.A", "1.01.00.A"}) {
     iidc_model slow = area_camera("Z50115-22B", 1024, 1024, version);
-    slow.registers = {{0x11E0, 0}};
+    slow.registers = {{0x11E0, 0}, {0x11E4, 0}};
+    add_cooled_features(slow, -50, 0);
     rows.push_back(slow);
   }
   return rows;

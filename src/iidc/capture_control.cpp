@@ -64,6 +64,7 @@ result viewiidc::setup_capture(int32_t kind, int32_t frames) {
 }
 
 result viewiidc::start_capture(int32_t frames) {
+  m_stopMarked = false;
   if (capture_mode(m_properties) == k_captureModeSweep) m_viewFlags.set(grab_view_flag::device_frame_events);
   if (is_sensormode_area() && m_modelFlags4.has(iidc_model_flag4::area_trigger_interface) && m_trigger) {
     constexpr int32_t k_syncReadoutMode = 128;
@@ -118,9 +119,6 @@ result viewiidc::setup_captureformat(int32_t& frames) {
 
 result viewiidc::write_usbmode_register(int32_t) { return ZYRAERR_UNREACH; }
 
-result viewiidc::wait_darkcalib_ready() { return ZYRAERR_NOTSUPPORT; }
-result viewiidc::wait_shadingcalib_ready() { return ZYRAERR_NOTSUPPORT; }
-
 // A calibration or focus capture runs with the camera's trigger and exposure set for it: they are
 // taken back before the grabber stops, and the camera's calibration is waited for.
 result viewiidc::stop_capture() {
@@ -170,6 +168,7 @@ result viewiidc::stop_capture() {
     if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
   }
   const bool wasCapturing = is_capturing();
+  m_stopMarked = true;  // a register wait on the frame path gives up now
   const result stopped = viewgrab::stop_capture();
   if (stopped.succeeded() && m_softTrigger != 0) m_firstTriggerTime = 0;
   if (wasCapturing) m_captureFlags.set(capture_flag::viewevent10_pending);
@@ -369,11 +368,11 @@ result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
   if (m_frameEvent) m_frameEvent->set();
   constexpr uint32_t k_calibrationFrameDone = 0x90000001;
   const uint32_t state = m_calibState.load();
-  if (state == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_ready().succeeded()) {
+  if (state == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_for_frame().succeeded()) {
     m_calibState = static_cast<uint32_t>(calib_state::dark_sampled);
     return result{static_cast<int32_t>(k_calibrationFrameDone)};
   }
-  if (state == static_cast<uint32_t>(calib_state::shading_requested) && wait_shadingcalib_ready().succeeded()) {
+  if (state == static_cast<uint32_t>(calib_state::shading_requested) && wait_shadingcalib_for_frame().succeeded()) {
     m_calibState = static_cast<uint32_t>(calib_state::shading_sampled);
     return result{static_cast<int32_t>(k_calibrationFrameDone)};
   }

@@ -168,7 +168,7 @@ result viewiidc::get_exposure_range(exposure_range& range) {
   const int32_t index = exposure_feature_index();
   ZYRA_TRY(
       m_grabber->get_feature_attr_by_index(index, &range.flags, &range.min, &range.max, &range.step, &range.initial));
-  result answer = ZYRA_OK;
+  result answer = apply_trigger_blanking_maximum(range);
   constexpr int32_t k_fixedMinimumKind = 3;
   constexpr int32_t k_emulatedGlobalKind = 1;
   if (m_classes.exposureKind == k_fixedMinimumKind) {
@@ -203,6 +203,7 @@ result viewiidc::get_exposure_range(exposure_range& range) {
       }
     }
   }
+  if (const result bound = apply_readout_exposure_minimum(range); bound.failed()) answer = bound;
   const iidc_view_copies copies = view_copies(iidc_view_copy::exposure_time);
   if (is_splitview() && copies.exist()) {
     double min1 = 0, max1 = 0, min2 = 0, max2 = 0;

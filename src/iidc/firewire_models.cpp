@@ -42,8 +42,6 @@ constexpr int32_t k_colourKind = 1;
 constexpr int32_t k_exposureKind3 = 3;
 constexpr uint32_t k_emccdStatusRegister = 0x11604;
 constexpr int32_t k_oldFirmwareSleepMs = 1000;
-constexpr uint32_t k_triggerRegister = 0x11E0;
-constexpr uint32_t k_triggerRegisterStart = 1;
 
 // The bits range of the colour camera: which fields, input 0 to 4095, output 0 to 4095.
 constexpr std::array<uint32_t, 5> k_colourBitsRange{0x9000000F, 0, 0xFFF, 0, 0xFFF};
@@ -217,10 +215,8 @@ void view1394::apply_model_rules() {
     m_pixelWidth = m_pixelHeight = k_cell130;
     m_classes.frametimeKind = m_classes.exposureKind = m_classes.readoutKind = k_slowTimingKind;
     m_userBuffers = false;
-    m_oldTriggerFirmware = text_below(m_cameraVersion, k_oldTriggerFirmwareBelow, k_oldTriggerFirmwareBelow.size());
-    if (m_grabber->write_register(k_triggerRegister, k_triggerRegisterStart).succeeded()) {
-      m_triggerRegisterLast = k_triggerRegisterStart;
-    }
+    init_trigger_register(text_below(m_cameraVersion, k_oldTriggerFirmwareBelow, k_oldTriggerFirmwareBelow.size()));
+    write_reg_11e0(true).ignore();  // identification writes go unchecked
   }
 }
 
@@ -256,11 +252,8 @@ void view1394::apply_emccd_rule() {
   m_userBuffers = false;
   m_statusRegister = k_emccdStatusRegister;
   m_classes.frametimeKind = m_classes.exposureKind = m_classes.readoutKind = k_emccdTimingKind;
-  m_outputTriggerOption = 1;
-  m_oldTriggerFirmware = true;
-  if (m_grabber->write_register(k_triggerRegister, k_triggerRegisterStart).succeeded()) {
-    m_triggerRegisterLast = k_triggerRegisterStart;
-  }
+  m_outputTriggerDefaultSource = 1;  // EXPOSURE
+  init_emccd_vendor_registers(matches(model, "Z6116-24B*") || matches(model, "Z6116-55B*"));
 }
 
 }  // namespace zyra

@@ -188,6 +188,191 @@ class iidc_image_format_group final : public iidc_group {
   viewiidc& m_view;
 };
 
+// The timing group: readout time, trigger intervals, frame rate and interval, line rate and frame
+// skip.
+class iidc_timing_group final : public iidc_group {
+ public:
+  explicit iidc_timing_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  std::optional<result> query(zyra_property& property, double& value, int32_t option) override;
+
+ private:
+  void rebuild(double readout);
+  void rebuild_frame_skip();
+  void rebuild_preferred_rate();
+  void rebuild_rate_and_interval(double readout);
+  void rebuild_line_rate();
+  void reread(double readout, bool readoutKnown);
+  void reread_frame_skip();
+  void reread_mode_values(double readout, double blanking, double frame);
+  int32_t timing_code();
+  double rolling_frame_period(double readout, double exposure);
+  void apply_frametime_kind(bool values, bool attributes);
+  void apply_global_exposure_rules(bool values, bool attributes);
+  void apply_invalid_exposure_rules(bool values);
+  bool handling_is(int32_t value) const;
+  result set_rate_or_interval(zyra_property& property, double value);
+  result set_period_by_exposure(zyra_property& property, double value);
+  viewiidc& m_view;
+};
+
+void install_timing_group(viewiidc& view);
+
+// Sensitivity and EM gain, with the photon-imaging mode.
+class iidc_sensitivity_group final : public iidc_group {
+ public:
+  explicit iidc_sensitivity_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+  // SENSITIVITY as a register code or, in direct mode, as the EM gain.
+  void update_ranges(bool attributes, bool values);
+
+ private:
+  void initialise();
+  void apply_effectiveness();
+  viewiidc& m_view;
+};
+
+// EM-gain warning and protection, offered once at open.
+class iidc_emgain_warning_group final : public iidc_group {
+ public:
+  explicit iidc_emgain_warning_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+// Contrast gain, contrast offset, dynamic range and the direct gain mode.
+class iidc_contrast_group final : public iidc_group {
+ public:
+  explicit iidc_contrast_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  void update_contrastgain(bool attributes, bool values);
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_cooling_group final : public iidc_group {
+ public:
+  explicit iidc_cooling_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+ private:
+  void update_temperature(bool values, bool attributes);
+  void update_cooler(uint32_t inquiry, bool values, bool attributes);
+  void update_target(uint32_t inquiry, bool values, bool attributes);
+  void update_status(uint32_t inquiry, bool values, bool attributes);
+  void update_fan(uint32_t inquiry, int32_t fanLock, bool values, bool attributes);
+  viewiidc& m_view;
+};
+
+// The diagnostic temperatures of the cameras with diagnostic registers.
+class iidc_diagnostics_group final : public iidc_group {
+ public:
+  explicit iidc_diagnostics_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  result read(zyra_property& property, int32_t option) override;
+
+ private:
+  viewiidc& m_view;
+  std::array<int64_t, 32> m_stampsMs{};  // when each sensor was last read, on the module's clock
+};
+
+class iidc_light_mode_group final : public iidc_group {
+ public:
+  explicit iidc_light_mode_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_mechanical_shutter_group final : public iidc_group {
+ public:
+  explicit iidc_mechanical_shutter_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+// The corrections the camera makes itself, with the lookup table, capture mode and defect
+// correction.
+class iidc_correction_group final : public iidc_group {
+ public:
+  explicit iidc_correction_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  void read_calibration_inquiries();
+  void update_lut(bool values, bool attributes);
+  void update_capture_and_defect(bool values, bool attributes);
+  viewiidc& m_view;
+};
+
+class iidc_system_group final : public iidc_group {
+ public:
+  explicit iidc_system_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  void choose_conversion_source();
+  void update_conversionfactor_register(bool values, bool attributes);
+  void update_conversionfactor_bridge(bool values, bool attributes);
+  viewiidc& m_view;
+};
+
+// The back-focus positions; their writes and volatile reads are the view's.
+class iidc_backfocus_group final : public iidc_group {
+ public:
+  explicit iidc_backfocus_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+
+ private:
+  viewiidc& m_view;
+};
+
+class iidc_output_trigger_group final : public iidc_group {
+ public:
+  explicit iidc_output_trigger_group(viewiidc& view) : m_view(view) {}
+  void update(const group_changes& changes) override;
+  result set(zyra_property& property, int32_t option, double value) override;
+  // The body with the counts taken at open; the USB view calls it too.
+  void update_attrs(bool values, bool attributes, int32_t connectors, int32_t strobes);
+
+ private:
+  void update_source(int32_t n, int32_t connectors, bool values, bool attributes);
+  void update_strobes(bool values, bool attributes, int32_t strobes);
+  void publish_time(zyra_property& property, const output_trigger_range& range, int32_t n, int32_t count,
+                    bool attributes);
+  void update_kind(int32_t n, int32_t connectors, bool values, bool attributes);
+  void update_base_sensor(int32_t n, int32_t connectors);
+  void update_sync_and_start(bool values, bool attributes);
+  result write_time(double seconds, int32_t n, bool isDelay);
+  viewiidc& m_view;
+};
+
+void install_output_trigger_group(viewiidc& view);
+void install_correction_groups(viewiidc& view);
+void install_gain_groups(viewiidc& view);
+void install_cooling_groups(viewiidc& view);
+void install_shutter_light_groups(viewiidc& view);
+
 // Installs the groups above in their slots.
 void install_core_groups(viewiidc& view);
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "base/result.h"
 #include "base/sync_objects.h"
 #include "iidc/model_traits.h"
+#include "iidc/vendor_registers.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/view_identity.h"
 #include "zyra/errors.h"
@@ -199,6 +201,14 @@ struct exposure_range {
   double initial = 0;
 };
 
+// A delay or period range of a strobe channel, seconds.
+struct output_trigger_range {
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double initial = 0;
+};
+
 // Binning key of the bridge: the vertical factor, plus the horizontal one times 0x10000 when they
 // differ.
 int32_t iidc_binning_key(int32_t horizontal, int32_t vertical);
@@ -312,6 +322,193 @@ class viewiidc : public viewgrab {
   virtual result wait_darkcalib_ready();
   virtual result wait_shadingcalib_ready();
 
+  // ---- Readout time and frame timing ----
+  // The readout time of the current region by the model's readout kind.
+  virtual result calc_model_readouttime(double& seconds);
+  // The fixed part of the readout that the frame period adds to the exposure; 0 for most models.
+  double extra_readout_time();
+  // The exposure minimum raised to the readout time of the region on the models it binds.
+  result apply_readout_exposure_minimum(exposure_range& range);
+  result apply_trigger_blanking_maximum(exposure_range& range);
+  // Corner readout when it reads the current subarray faster: the bridge's sensor-mode word.
+  result refresh_auto_cornerreadout();
+  // After a setting that changes the readout: the trigger register's pacing is due again, and the
+  // corner readout follows on the models where it is automatic.
+  result after_readout_change();
+  result apply_auto_cornerreadout(int32_t left, int32_t top, int32_t height);
+  // Frame-skip timing: the frame period of a skip number, and the skip number of a period or rate.
+  double frametime_for_skip(double skip, bool noClamp);
+  int32_t skip_for_frameinterval(double interval, bool roundUp);
+  int32_t skip_for_framerate(double rate);
+  result apply_preferred_framerate(double rate);
+  result round_frameinterval(double& value, int32_t option);
+  result round_framerate(double& value, int32_t option);
+  double framerate_from_feature(double interval);
+  result invalid_exposure_period(double& seconds);
+  result min_trigger_blanking(double& seconds);
+  result packet_trigger_period(double& seconds);
+  bool exposure_to_frameinterval(double exposure, double& interval);
+  bool frameinterval_to_exposure(double interval, double& exposure);
+  result write_frameinterval_register();
+  int32_t read_linerate_divisor();
+
+  // ---- Vendor registers ----
+  result write_vendor_register(uint64_t offset, uint32_t word);
+  result write_reg_1180();
+  result write_reg_1184();
+  result write_reg_1188();
+  result write_reg_1190();
+  result write_reg_1194();
+  result write_reg_1198();
+  result write_reg_119c();
+  result write_reg_11c4();
+  result write_reg_11d0();
+  result write_reg_11e0(bool force);
+  void build_value_list();
+  // The EM-CCD cameras' image-processing functions, written with their start values; `large`
+  // for the 1024-pixel models.
+  void init_emccd_vendor_registers(bool large);
+  void init_trigger_register(bool oldFirmware);
+  // The register waits: the property thread's, and the frame path's, which a stop ends.
+  result wait_darkcalib_for_frame();
+  result wait_shadingcalib_for_frame();
+  int32_t subtractoffset_to_register(int32_t value);
+  int32_t subtractoffset_from_register(int32_t value);
+  int32_t shadingtarget_to_register(int32_t value);
+  int32_t shadingtarget_from_register(int32_t value);
+  result end_calibration_corrections();
+  // The EM-gain and photon-imaging registers, and the measured sensitivity.
+  result set_photon_level(int32_t level);
+  result set_emgain_value(int32_t value);
+  result set_emgain_direct(int32_t mode);
+  result read_measured_sensitivity(double& value);
+  // The registers' fields with their attribute words and ranges; false while the camera lacks them.
+  bool get_photon_level(int32_t& level);
+  bool get_photon_level_attr(uint32_t& attribute, imageop_range& range);
+  bool get_emgain_value(int32_t& value);
+  bool get_emgain_attr(uint32_t& attribute, imageop_range& range);
+  bool get_emgain_direct(int32_t& mode);
+  bool get_emgain_direct_count(int32_t& count);
+  bool get_measured_sensitivity_attr(uint32_t& attribute, double& min, double& max);
+  result set_emccd_calibration_mode(zyra_property& property, int32_t value);
+  // 1 / the EM gain now; none outside the EM readout, where the caller takes a gain of 1.
+  std::optional<double> get_inverse_emgain();
+  // The diagnostic registers: the number of temperature sensors and one sensor's temperature.
+  result read_diagnostic_count(int32_t& count);
+  result read_diagnostic_temperature(double& celsius, int32_t sensor);
+  // The intensity lookup table's clips; ZYRAERR_UNREACH for clips outside their properties.
+  result read_lut_clips(int32_t& white, int32_t& black);
+  // Register 0x1174's value when it marks it valid.
+  std::optional<int32_t> read_register_1174();
+  // ---- Output triggers: one operation a register field, exchanging flag codes ----
+  result count_outputtrigger_channels(int32_t& connectors, int32_t& strobes);
+  result get_outputtrigger_kind(int32_t& flag, int32_t n);
+  result set_outputtrigger_kind(int32_t flag, int32_t n);
+  result get_outputtrigger_defaultkind(int32_t& flag, int32_t n);
+  result get_outputtrigger_kindsupport(int32_t& mask, int32_t n);
+  result get_outputtrigger_source(int32_t& flag, int32_t n);
+  result set_outputtrigger_source(int32_t flag, int32_t n);
+  result get_outputtrigger_sourcesupport(int32_t& mask, int32_t n);
+  result get_outputtrigger_defaultsource(int32_t& flag);
+  result get_outputtrigger_basesensor(int32_t& flag, int32_t n);
+  result set_outputtrigger_basesensor(int32_t flag, int32_t n);
+  result get_outputtrigger_polarity(int32_t& positive, int32_t n);
+  result set_outputtrigger_polarity(int32_t positive, int32_t n);
+  result get_outputtrigger_polaritysupport(int32_t& mask, int32_t n);
+  result get_outputtrigger_delay(double& seconds, int32_t n);
+  result set_outputtrigger_delay(double seconds, int32_t n);
+  result get_outputtrigger_delayrange(output_trigger_range& range, int32_t n);
+  result get_outputtrigger_period(double& seconds, int32_t n);
+  result set_outputtrigger_period(double seconds, int32_t n);
+  result get_outputtrigger_periodrange(output_trigger_range& range, int32_t n);
+  result get_channelsync(int32_t& flag);
+  result set_channelsync(int32_t flag);
+  result get_channelsync_default(int32_t& flag);
+  result get_channelsync_support(int32_t& mask);
+  bool is_channelsync_multi();
+  bool is_channel_forced_programable(int32_t n);
+  result get_programablestart(int32_t& flag);
+  result set_programablestart(int32_t flag);
+  result get_programablestart_choices(int32_t& mask);
+  result get_programablestart_support(int32_t& mask);
+  result get_outputtrigger_kindclass(int32_t& flag, int32_t n);
+  int32_t get_outputtrigger_classsupport() const { return 15; }
+  int32_t get_outputtrigger_activemode() const { return 0; }
+  // Brings every strobe channel and connector to the model's starting state.
+  result init_outputtrigger_channels();
+  // The models whose connectors keep the base sensor beside a two-bit kind.
+  bool is_split_kind_model() const;
+  result read_word(uint64_t offset, uint32_t& word);
+  result read_float(uint64_t offset, float& value);
+
+  // The back-focus calibration's status for CAMERA STATUS CALIBRATION; 0 while none has run.
+  int32_t backfocus_calibration_status() const { return m_backfocusStatus; }
+
+  result read_device_register(uint32_t address, uint32_t& value) override;
+  result write_device_register(uint32_t address, uint32_t value) override;
+  result set_capturemode(int32_t mode) override;
+  result set_defectcorrect_mode(int32_t mode) override;
+  result set_intensitylut(zyra_property* property, double value) override;
+  result update_calibstatus(zyra_property* property) override;
+  result reread_correction_status(zyra_property* property) override;
+  result update_systemalive(zyra_property* property) override;
+  bool update_interframe_state() override;
+  result set_outputdata_orientation(zyra_property* property, double value) override;
+  bool has_imageproc() override;
+  bool has_imageproc_option() override;
+  bool get_correction_support(int32_t& bits) override;
+  bool get_interframe_function(int32_t& function) override;
+  bool get_subtract_values(int32_t& bits) override;
+  bool get_subtract(int32_t& value) override;
+  result set_subtract(int32_t value) override;
+  bool get_subtractmemory_values(uint32_t& attribute, intset& values) override;
+  bool get_subtractmemory(int32_t& memory) override;
+  result set_subtractmemory(int32_t memory) override;
+  bool get_subtractoffset_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_subtractoffset(int32_t& offset) override;
+  result set_subtractoffset(int32_t offset) override;
+  bool get_darkcalibsamples_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_darkcalibsamples_values(uint32_t& attribute, intset& values) override;
+  bool get_darkcalibsamples(int32_t& samples) override;
+  result set_darkcalibsamples(int32_t samples) override;
+  bool is_darkcalib_available() override;
+  result start_darkcalib() override;
+  bool needs_darkcalib_finish() override;
+  result finish_darkcalib() override;
+  bool get_subtractstore_values(uint32_t& attribute, intset& values) override;
+  result set_subtractstore(int32_t memory) override;
+  bool get_shading_values(int32_t& bits) override;
+  bool get_shading(int32_t& value) override;
+  result set_shading(int32_t value) override;
+  bool get_shadingcalibmethod_values(uint32_t& attribute, intset& values) override;
+  bool get_shadingcalibmethod(int32_t& method) override;
+  result set_shadingcalibmethod(int32_t method) override;
+  bool get_shadingcalibtarget_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_shadingcalibtarget(int32_t& target) override;
+  result set_shadingcalibtarget(int32_t target) override;
+  bool get_shadingmemory_values(uint32_t& attribute, intset& values) override;
+  bool get_shadingmemory(int32_t& memory) override;
+  result set_shadingmemory(int32_t memory) override;
+  bool get_shadingcalibsamples_range(uint32_t& attribute, imageop_range& range) override;
+  bool get_shadingcalibsamples_values(uint32_t& attribute, intset& values) override;
+  bool get_shadingcalibsamples(int32_t& samples) override;
+  result set_shadingcalibsamples(int32_t samples) override;
+  bool is_shadingcalib_available() override;
+  result start_shadingcalib() override;
+  bool needs_shadingcalib_finish() override;
+  result finish_shadingcalib() override;
+  bool has_subtractmemory() override;
+  bool has_shadingmemory() override;
+  bool get_shadingstore_values(uint32_t& attribute, intset& values) override;
+  result set_shadingstore(int32_t memory) override;
+  result set_interframe_alu(char function, bool on) override;
+  bool get_averagingframes_values(uint32_t& attribute, intset& values) override;
+  bool get_averagingframes(int32_t& frames) override;
+  result set_averagingframes(int32_t frames) override;
+  bool get_recursiveframes_values(uint32_t& attribute, intset& values) override;
+  bool get_recursiveframes(int32_t& frames) override;
+  result set_recursiveframes(int32_t frames) override;
+
   // ---- Geometry ----
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
@@ -399,8 +596,37 @@ class viewiidc : public viewgrab {
   uint32_t m_firstTriggerTime = 0;
   bool m_startAnswerRemembered = false;
   bool m_startAnswerConsumed = false;
-  int32_t m_outputTriggerOption = 0;
+  int32_t m_outputTriggerDefaultSource = 0;  // the connectors' source flag at open; 0 leaves theirs
+  int32_t m_outputTriggerCount = 0;
+  int32_t m_strobeChannelCount = 0;
+  double m_outputTriggerTimeStep = 0;         // seconds; 0 for the cameras' own step
+  int32_t m_outputTriggerAltProgramable = 0;  // connectors 1 and 2 take PROGRAMABLE as codes 4 and 5
   int32_t m_keepExposureOption = 0;
+  // The frame-skip range of the bridge's skip property, read at the first refresh.
+  struct frame_skip_record {
+    bool present = false;
+    double min = 0;
+    double max = 0;
+    double step = 0;
+    double initial = 0;
+  } m_frameSkip;
+  // The preferred-rate step some models give INTERNAL FRAME RATE; none without one.
+  struct preferred_rate_step {
+    bool set = false;
+    double step = 0;
+  } m_preferredRateStep;
+  bool m_hideMinTriggerInterval = false;
+  iidc_vendor_registers m_vendorRegs;
+  iidc_value_lists m_valueLists;
+  uint64_t m_shadingStatusRegister = 0;  // a separate shading-calibration ready register; 0 without
+  // SUBTRACT OFFSET at 14 output bits is written in steps of the camera's scale: the offset times
+  // this and divided by 16383, rounded up; 0 writes the offset as it is.
+  int32_t m_formatIndexScale = 0;
+  int32_t m_backfocusStatus = 0;
+  bool m_focusImaging = false;
+  bool m_measuredSensitivity = false;     // the camera reports a measured sensitivity
+  std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end  // the timing group
+                                          // leaves TIMING MIN TRIGGER INTERVAL alone
   bool m_internalEmulation = false;
   // The vendor trigger register: its last written word, and whether the firmware is old.
   bool m_oldTriggerFirmware = false;
@@ -430,6 +656,29 @@ class viewiidc : public viewgrab {
   int32_t colour_coding();
   int32_t subarray_mode();
   void shift_for_taps(frameregion& acquisition, const frameregion& readout);
+  iidc_calibration_side dark_side();
+  iidc_calibration_side shading_side();
+  bool is_fixed(uint32_t index);
+  result write_correction_word(const iidc_calibration_side& side);
+  result write_calibration_word(iidc_calibration_side side);
+  result wait_calibration_ready(iidc_calibration_side side, bool endsOnStop);
+  bool is_eight_bit_output();
+  int32_t level_to_register(const iidc_calibration_fields& fields, int32_t value);
+  int32_t level_from_register(const iidc_calibration_fields& fields, int32_t value);
+  result set_correction_on(iidc_calibration_side side, int32_t value, bool flag2Follows);
+  result set_calibration_samples(iidc_calibration_side side, int32_t samples);
+  int32_t calibration_samples(const iidc_calibration_fields& fields);
+  result select_calibration_memory(iidc_calibration_side side, int32_t memory, bool store);
+  result set_calibration_level(iidc_calibration_side side, int32_t value);
+  bool level_range(const iidc_calibration_fields& fields, uint32_t& attribute, imageop_range& range);
+  result start_calibration(iidc_calibration_side side);
+  result finish_calibration(iidc_calibration_side side);
+  bool list_of(iidc_value_list which, uint32_t attribute, uint32_t& outAttribute, intset& values);
+  std::optional<uint32_t> with_kind(uint32_t word, int32_t flag, int32_t n);
+  result write_connector_source(int32_t flag, int32_t n);
+  double outputtrigger_time_step() const;
+  void init_strobe_channel(int32_t n);
+  void init_connector(int32_t n);
 };
 
 class view1394 : public viewiidc {

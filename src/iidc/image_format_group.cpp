@@ -59,6 +59,12 @@ void install_core_groups(viewiidc& view) {
   view.install_group(iidc_slot::readout_speed, std::make_unique<iidc_readout_speed_group>(view));
   view.install_group(iidc_slot::frame_bundle, std::make_unique<iidc_frame_bundle_group>(view));
   view.install_group(iidc_slot::image_format, std::make_unique<iidc_image_format_group>(view));
+  install_timing_group(view);
+  install_gain_groups(view);
+  install_cooling_groups(view);
+  install_shutter_light_groups(view);
+  install_correction_groups(view);
+  install_output_trigger_group(view);
 }
 
 void iidc_image_format_group::update_colour_and_depth(bool values, bool attributes) {

@@ -64,4 +64,16 @@ const iidc_gain_table& iidc_contrast_gain_table() {
   return table;
 }
 
+int32_t iidc_gain_code_not_below(std::span<const double> table, double gain) {
+  if (table.empty()) return 0;
+  const auto found = std::lower_bound(table.begin(), table.end(), gain);
+  const auto code = found == table.end() ? table.size() - 1 : static_cast<size_t>(found - table.begin());
+  return static_cast<int32_t>(code);
+}
+
+double iidc_gain_of_code(std::span<const double> table, int64_t code) {
+  if (table.empty()) return 0;
+  return table[static_cast<size_t>(std::clamp<int64_t>(code, 0, static_cast<int64_t>(table.size()) - 1))];
+}
+
 }  // namespace zyra

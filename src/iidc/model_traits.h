@@ -27,7 +27,7 @@ enum class iidc_model_flag : uint32_t {
   auto_corner_readout = 0x400,     // corner readout follows the subarray
   trigger_register = 0x800,        // the trigger goes through the vendor trigger register
   reraises_trigger_group = 0x1000,
-  exposure_rule_2000 = 0x2000,  // set by no model: its branches stay unused
+  shows_frame_skip = 0x2000,    // TIMING FRAME SKIP NUMBER shows the bridge's; set by no model
   exposure_rule_4000 = 0x4000,  // set by no model: its branches stay unused
 };
 ZYRA_FLAG_ENUM(iidc_model_flag)
@@ -110,5 +110,10 @@ const iidc_gain_table& iidc_emgain_table_from4();
 const iidc_gain_table& iidc_emgain_table_from10();
 // Contrast gain 1 + 7 i / 255, two decimals.
 const iidc_gain_table& iidc_contrast_gain_table();
+
+// The code of the first gain not below `gain`, the last code when none is; 0 for an empty table.
+int32_t iidc_gain_code_not_below(std::span<const double> table, double gain);
+// The gain of a code; a code beyond the table reads its nearest end, an empty table 0.
+double iidc_gain_of_code(std::span<const double> table, int64_t code);
 
 }  // namespace zyra

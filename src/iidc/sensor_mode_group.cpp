@@ -323,10 +323,14 @@ result iidc_sensor_mode_group::set(zyra_property& property, int32_t option, doub
     case prop_id::shutter_mode:
       written = set_shutter_mode(property, static_cast<int32_t>(value));
       break;
+    case prop_id::em_ccd_calibration_mode:
+      written = m_view.set_emccd_calibration_mode(property, static_cast<int32_t>(value));
+      break;
     default:
       return ZYRAERR_NOTSUPPORT;
   }
-  return written;
+  if (written.failed()) return written;
+  return m_view.after_readout_change();
 }
 
 // The bridge word of a SENSOR MODE value.

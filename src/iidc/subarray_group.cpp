@@ -180,7 +180,8 @@ result iidc_binning_group::set(zyra_property& property, int32_t option, double v
     case prop_id::subarray_mode:
       return set_subarray_mode(property, value);
     default:
-      return set_binning(property, value);
+      ZYRA_TRY(set_binning(property, value));
+      return m_view.after_readout_change();
   }
 }
 
@@ -552,11 +553,14 @@ void iidc_readout_speed_group::update(const group_changes& changes) {
 result iidc_readout_speed_group::set(zyra_property& property, int32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
+  value = std::min(value, property.get_max());
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   ZYRA_TRY(m_view.m_grabber->set_readout_speed(static_cast<int32_t>(value)));
   property.set_value(value);
-  m_view.m_changes.raise(prop_group::readout_speed | prop_group::exposure | prop_group::timing);
-  return ZYRA_OK;
+  // A speed changes the readout, its timing and the temperature- and gain-dependent values.
+  m_view.m_changes.raise(prop_group::exposure | prop_group::temperature | prop_group::contrast_gain |
+                         prop_group::timing | prop_group::image_format | prop_group::system);
+  return m_view.after_readout_change();
 }
 
 }  // namespace zyra

@@ -1,0 +1,197 @@
+// The vendor registers of the EM-CCD cameras: their start values, the words each operation
+// composes, the waits for the calibration registers, and what a refused or fixed write leaves.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "iidc_fixture.h"
+#include "zyra/errors.h"
+
+namespace zyra::test {
+namespace {
+
+constexpr uint32_t k_interframe = 0x1180;
+constexpr uint32_t k_recursive = 0x1184;
+constexpr uint32_t k_subtract = 0x1190;
+constexpr uint32_t k_darkCalibration = 0x1194;
+constexpr uint32_t k_shadingCalibration = 0x119C;
+constexpr uint32_t k_trigger = 0x11E0;
+constexpr int32_t k_off = 1;
+constexpr int32_t k_on = 2;
+
+class vendor_registers : public iidc_view_test {
+ protected:
+  void SetUp() override { open(model_row("Z6116-23B", "1.10")); }
+  iidc_vendor_registers& regs() { return m_view->m_vendorRegs; }
+  uint32_t reg(uint32_t offset) { return m_grabber->camera.reg(offset).value_or(0xDEADBEEF); }
+  std::vector<int32_t> listed_values(iidc_value_list which) {
+    const std::span<const int32_t> values = m_view->m_valueLists[static_cast<size_t>(which)].values();
+    return {values.begin(), values.end()};
+  }
+};
+
+TEST_F(vendor_registers, identification_writes_the_start_values_in_order) {
+  std::vector<int32_t> order;
+  std::vector<double> words;
+  for (const sim::iidc_write& write : m_grabber->camera.writes()) {
+    if (write.what == sim::iidc_write::kind::reg) {
+      order.push_back(write.address);
+      words.push_back(write.value);
+    }
+  }
+  ASSERT_GE(order.size(), 10u);
+  EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + 10),
+            (std::vector<int32_t>{0x1180, 0x1184, 0x1188, 0x1190, 0x1194, 0x1198, 0x119C, 0x11C4, 0x11D0, 0x11E0}));
+  EXPECT_EQ(words[3], 0x400000);  // SUBTRACT off, its second flag set
+  EXPECT_EQ(words[9], 1);         // the trigger register's low bits
+  EXPECT_EQ(m_view->m_triggerRegisterLast, 1u);
+  EXPECT_EQ(listed_values(iidc_value_list::recursive_frames), (std::vector<int32_t>{2, 4, 8, 16}));
+  EXPECT_EQ(listed_values(iidc_value_list::subtract_stores), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(vendor_registers, interframe_averaging_and_recursive_words) {
+  EXPECT_EQ(m_view->set_averagingframes(8).code(), ZYRAERR_INVALIDPARAM);
+  ASSERT_EQ(m_view->set_recursiveframes(8).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_recursive), 2u);
+  ASSERT_EQ(m_view->set_interframe_alu('S', true).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_interframe), 2u << 24);
+  int32_t function = 0;
+  ASSERT_TRUE(m_view->get_interframe_function(function));
+  EXPECT_EQ(function, 8);
+  m_grabber->camera.fail_write(k_recursive, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_view->set_recursiveframes(16).code(), ZYRAERR_NOCONNECTION);
+  int32_t frames = 0;
+  ASSERT_TRUE(m_view->get_recursiveframes(frames));
+  EXPECT_EQ(frames, 8);
+}
+
+TEST_F(vendor_registers, dark_samples_offset_and_subtract) {
+  regs().dark.samplesAsExponent = true;
+  ASSERT_EQ(m_view->set_darkcalibsamples(8).code(), ZYRA_OK);
+  EXPECT_EQ(regs().dark.samples, 3);
+  EXPECT_EQ((reg(k_darkCalibration) >> 24) & 0x7F, 3u);
+  int32_t samples = 0;
+  ASSERT_TRUE(m_view->get_darkcalibsamples(samples));
+  EXPECT_EQ(samples, 8);
+  ASSERT_EQ(m_view->set_darkcalibsamples(6).code(), ZYRA_OK);
+  ASSERT_TRUE(m_view->get_darkcalibsamples(samples));
+  EXPECT_EQ(samples, 4);
+
+  // At 8 output bits a scaled offset is sixteen times larger in the register, and clamped.
+  regs().dark.levelScaled = true;
+  ASSERT_EQ(m_view->set_subtract(k_on).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_subtract) & 0x07FFFFFF, 0xC00000u);  // on, and the second flag
+  ASSERT_EQ(m_view->set_subtractoffset(300).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_subtract) & 0x3FFFFF, 4800u);
+  int32_t offset = 0;
+  ASSERT_TRUE(m_view->get_subtractoffset(offset));
+  EXPECT_EQ(offset, 300);
+  ASSERT_EQ(m_view->set_subtractoffset(1000).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_subtract) & 0x3FFFFF, 10000u);
+
+  // A refused write leaves the field as it was; a fixed SUBTRACT changes the field and writes nothing.
+  m_grabber->camera.fail_write(k_subtract, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_view->set_subtract(k_off).code(), ZYRAERR_NOCONNECTION);
+  EXPECT_TRUE(regs().dark.on);
+  device(prop_index::subtract).change_attribute2(prop_attr2::locked, {});
+  const size_t before = writes_to(m_grabber->camera, k_subtract).size();
+  ASSERT_EQ(m_view->set_subtract(k_off).code(), ZYRA_OK);
+  EXPECT_FALSE(regs().dark.on);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_subtract).size(), before);
+}
+
+TEST_F(vendor_registers, calibration_words_wait_for_the_camera) {
+  // A start and a finish in one word are refused before the camera hears of them.
+  regs().dark.start = true;
+  regs().dark.finish = true;
+  const size_t before = writes_to(m_grabber->camera, k_darkCalibration).size();
+  EXPECT_EQ(m_view->write_reg_1194().code(), ZYRAERR_UNREACH);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_darkCalibration).size(), before);
+  regs().dark.start = regs().dark.finish = false;
+
+  // A store waits until the camera clears the bit; the store is not pending afterwards.
+  ASSERT_EQ(m_view->set_subtractstore(2).code(), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_darkCalibration).back().value, 0x8000 | (1 << 8));
+  EXPECT_EQ(reg(k_darkCalibration) & 0x8000, 0u);
+  EXPECT_FALSE(regs().dark.store);
+
+  // A bit that never clears ends the wait with a time-out, and the next word starts clean.
+  m_grabber->camera.set_calibration_stuck(true);
+  EXPECT_EQ(m_view->finish_shadingcalib().code(), ZYRAERR_TIMEOUT);
+  EXPECT_FALSE(regs().shading.finish);
+  EXPECT_EQ(m_view->set_shadingmemory(3).code(), ZYRAERR_TIMEOUT);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_shadingCalibration).back().value, 0x80 | 2);
+  m_grabber->camera.set_calibration_stuck(false);
+  // A start is not waited for.
+  ASSERT_EQ(m_view->start_darkcalib().code(), ZYRA_OK);
+  EXPECT_NE(reg(k_darkCalibration) & 0x80000000u, 0u);
+}
+
+TEST_F(vendor_registers, capture_modes_and_calibration_end) {
+  ASSERT_EQ(m_view->set_capturemode(2).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_asked));
+  EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
+  EXPECT_EQ(m_view->set_capturemode(6).code(), ZYRAERR_UNREACH);  // no focus capture on this camera
+  EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
+  // The corrections a calibration switched off are switched on again at its end.
+  m_view->m_calibRestore.set(calib_restore::subtract);
+  ASSERT_EQ(m_view->end_calibration_corrections().code(), ZYRA_OK);
+  EXPECT_TRUE(regs().dark.on);
+  EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::subtract));
+}
+
+TEST_F(vendor_registers, a_dark_calibration_capture_waits_for_the_camera_and_a_stop_ends_the_wait) {
+  ASSERT_EQ(set(prop_id::subtract, k_on), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::capture_mode, 2), ZYRA_OK);
+  int32_t frames = 0;
+  ASSERT_TRUE(m_view->setup_captureformat(frames).succeeded());
+  EXPECT_NE(reg(k_darkCalibration) & 0x80000000u, 0u);
+  EXPECT_FALSE(regs().dark.on);  // the calibration sees uncorrected frames
+  constexpr int32_t k_calibrationFrameDone = static_cast<int32_t>(0x90000001u);
+  EXPECT_EQ(m_view->on_frametransferred(nullptr, 0, 0).code(), k_calibrationFrameDone);
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_sampled));
+  ASSERT_EQ(m_view->end_calibration_corrections().code(), ZYRA_OK);
+  EXPECT_TRUE(regs().dark.on);
+
+  // A camera that never finishes: once a stop has begun, the frame path gives up at once.
+  m_grabber->camera.set_calibration_stuck(true);
+  ASSERT_TRUE(m_view->setup_captureformat(frames).succeeded());
+  m_view->m_stopMarked = true;
+  EXPECT_EQ(m_view->on_frametransferred(nullptr, 0, 0).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
+  EXPECT_FALSE(regs().dark.start);  // the next command starts from a clean word
+}
+
+// Old firmware answers a lone start only after a while: the wait sleeps instead of polling, so
+// even a register that never clears passes.
+TEST(old_firmware_registers, a_lone_start_is_slept_on) {
+  iidc_grabber grabber(model_row("Z6116-23B", "1.09"));
+  grabber.itemResults[GRABITEM_CAPTURE_STATUS] = ZYRAERR_NOTREADY;
+  std::unique_ptr<viewbase> made = view1394win_create(&grabber, plain_options(), 300);
+  ASSERT_NE(made, nullptr);
+  auto& view = static_cast<viewiidc&>(*made);
+  grabber.camera.set_calibration_stuck(true);
+  ASSERT_EQ(view.start_darkcalib().code(), ZYRA_OK);
+  EXPECT_EQ(view.wait_darkcalib_ready().code(), ZYRA_OK);
+  EXPECT_FALSE(view.m_vendorRegs.dark.start);
+  // A store is polled for all the same, and times out.
+  EXPECT_EQ(view.set_subtractstore(1).code(), ZYRAERR_TIMEOUT);
+}
+
+TEST_F(vendor_registers, trigger_register_is_written_once_per_word) {
+  const size_t before = writes_to(m_grabber->camera, k_trigger).size();
+  ASSERT_EQ(m_view->write_reg_11e0(false).code(), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_trigger).size(), before);
+  regs().triggerMode = 2;
+  regs().triggerInvert = true;
+  ASSERT_EQ(m_view->write_reg_11e0(false).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_trigger), 0xA0000001u);
+  m_grabber->camera.fail_write(k_trigger, 1, ZYRAERR_NOCONNECTION);
+  regs().triggerMode = 1;
+  EXPECT_EQ(m_view->write_reg_11e0(false).code(), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_view->m_triggerRegisterLast, 0xA0000001u);
+}
+
+}  // namespace
+}  // namespace zyra::test
