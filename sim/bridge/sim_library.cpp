@@ -363,7 +363,10 @@ int32_t answer_request(uint64_t handle, void* request) {
 // The answer of a request, or what a test scripted in its place.
 int32_t scripted_answer(uint64_t handle, void* request) {
   const int32_t code = static_cast<const grab_header*>(request)->code;
-  if (handle == 0 && code == GRABREQ_DLL_INIT) library().script().arm_from_environment();
+  if (handle == 0 && code == GRABREQ_DLL_INIT) {
+    forget_told_refusals();
+    library().script().arm_from_environment();
+  }
   const std::optional<request_script::step> scripted = library().script().next(code);
   if (!scripted) return answer_request(handle, request);
   switch (scripted->behaviour) {

@@ -41,9 +41,18 @@ class simulated_bridge : public testing::Test {
     auto manual =
         reinterpret_cast<brgsim_manual_frames_fn>(platform::find_entry(m_library, BRGSIM_MANUAL_FRAMES_ENTRY));
     ASSERT_TRUE(m_grabproc && m_step && m_script && manual);
-    grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
-    ASSERT_EQ(m_grabproc(0, &init), ZYRA_OK);
+    ASSERT_EQ(initialise(), ZYRA_OK);
     manual(1);
+  }
+  int32_t initialise() {
+    grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
+    return m_grabproc(0, &init);
+  }
+  // Leaves the bridge and comes back, as a host that starts again: the bridge reads its settings anew.
+  int32_t initialise_again() {
+    grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
+    m_grabproc(0, &uninit);
+    return initialise();
   }
   void TearDown() override {
     grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
@@ -469,10 +478,7 @@ class simulated_bridge_failing_again : public simulated_bridge_failing {
 TEST_F(simulated_bridge_failing_again, the_nth_request_counts_from_each_initialisation) {
   int32_t value = 0;
   EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
-  grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
-  EXPECT_EQ(m_grabproc(0, &uninit), ZYRA_OK);
-  grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
-  ASSERT_EQ(m_grabproc(0, &init), ZYRA_OK);
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
   for (int32_t read = 2; read <= 4; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
   EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRAERR_DEVICEPROBLEM);
   EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
@@ -524,13 +530,22 @@ TEST_F(simulated_bridge_words, words_and_bytes_land_at_their_offsets) {
 
 class simulated_bridge_wrong_words : public simulated_bridge_words {
  protected:
-  simulated_bridge_wrong_words() { m_words = "36=7;56=1"; }
+  simulated_bridge_wrong_words() {
+    m_cameras = "analog,analog";
+    m_words = "36=7;56=1";
+  }
 };
 
+// Each channel reads the setting; the refusal is told once for all of them, and again at the next
+// initialisation, which reads it again.
 TEST_F(simulated_bridge_wrong_words, a_word_past_the_record_leaves_the_record_unchanged) {
+  const char* const k_refused = "brgsim: ZYRA_SIM_CHANNEL_WORDS refused: offset_past_record in \"56=1\"\n";
   const grab_channel_info info = channel_record();
-  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_CHANNEL_WORDS refused: offset_past_record in \"56=1\"\n");
+  EXPECT_EQ(m_stderr, k_refused);
   EXPECT_EQ(info.link_rate, 0) << "nothing of it applies";
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), k_refused);
 }
 
 // Items, registers and features that a test scripted answer their values one a read, the last one
