@@ -139,6 +139,7 @@ class request_script {
     int32_t result = ZYRAERR_DEVICEPROBLEM;
   };
   static parsed_setting<failing_request> parse_failing_request(std::string_view entry) {
+    if (entry.empty()) return {.value = std::nullopt, .refusal = {setting_error::empty_entry, {}}};
     if (entry.find('#') != std::string_view::npos) {
       parsed_setting<request_fault> of_code = parse_request_fault(entry, ZYRAERR_DEVICEPROBLEM);
       if (!of_code.ok()) return {.value = std::nullopt, .refusal = std::move(of_code.refusal)};

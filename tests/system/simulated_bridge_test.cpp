@@ -494,6 +494,12 @@ TEST_F(simulated_bridge_misfailing, a_malformed_setting_fails_nothing_and_says_s
   const uint64_t channel = open_channel(0);
   int32_t value = 0;
   for (int32_t read = 1; read <= 3; ++read) EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK) << read;
+
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "5,");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "brgsim: ZYRA_SIM_FAIL_REQUEST refused: empty_entry in \"5,\"\n");
+  for (int32_t read = 2; read <= 6; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
 }
 
 // Channel words set the channel's record by byte offset; a malformed setting is refused on
