@@ -484,6 +484,20 @@ TEST_F(simulated_bridge_failing_again, the_nth_request_counts_from_each_initiali
   EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
 }
 
+class simulated_bridge_failing_late : public simulated_bridge_failing {
+ protected:
+  simulated_bridge_failing_late() { m_setting = "1C02#4,6"; }
+};
+
+// An initialisation without the setting fails nothing that an earlier one planned and never reached.
+TEST_F(simulated_bridge_failing_late, a_setting_gone_at_the_next_initialisation_fails_nothing) {
+  int32_t value = 0;
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", nullptr);
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
+  for (int32_t read = 1; read <= 6; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
+}
+
 class simulated_bridge_misfailing : public simulated_bridge_failing {
  protected:
   simulated_bridge_misfailing() { m_setting = "1C02#2,3:x"; }
