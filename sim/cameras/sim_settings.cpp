@@ -57,8 +57,8 @@ std::vector<std::string_view> setting_entries(std::string_view text, char separa
   if (text.empty()) return entries;
   std::size_t from = 0;
   for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && text[at] == k_escape) {
-      ++at;  // an escaped separator belongs to its entry
+    if (at + 1 < text.size() && text[at] == k_escape) {
+      ++at;  // an escaped separator belongs to its entry; an escape at the end is a character of it
       continue;
     }
     if (at == text.size() || text[at] == separator) {

@@ -377,6 +377,7 @@ TEST(simulated_settings, a_malformed_setting_is_refused_with_its_named_error) {
       {"a word without value", [&] { return words("36"); }, sim::setting_error::missing_separator},
       {"a value not a number", [&] { return words("36=12a"); }, sim::setting_error::bad_number},
       {"an empty word", [&] { return words("36=1;;40=2"); }, sim::setting_error::empty_entry},
+      {"a word that ends in an escape", [&] { return words("36=1;40=2\\"); }, sim::setting_error::bad_number},
       {"a fault without its name", [&] { return text_faults("DEM#2"); }, sim::setting_error::missing_separator},
       {"an occurrence 0", [&] { return text_faults("DEM#0:E3"); }, sim::setting_error::count_below_one},
       {"an occurrence not a number", [&] { return text_faults("DEM#x:E3"); }, sim::setting_error::bad_number},
