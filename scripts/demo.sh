@@ -38,31 +38,7 @@ run() {
   "$@"
 }
 
-# The simulated models by family, with the first few names of each: the full list runs to a line a
-# model. A family is told by its description, or a direct camera by its name.
-summarise_models() {
-  awk '
-    $2 == "VEXA" { family = "VEXA serial-command cameras" }
-    $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
-    /USB camera/ { family = "USB feature cameras" }
-    $1 ~ /^direct/ { family = "direct grabber cameras" }
-    !family { family = "other simulated cameras" }
-    {
-      if (!(family in count)) order[++families] = family
-      if (count[family]++ < 3) names[family] = names[family] (count[family] > 1 ? ", " : "") $1
-      ++total; family = ""
-    }
-    END {
-      printf "The simulated bridge offers %d models (zyra-capture models lists each with a line on it):\n", total
-      for (i = 1; i <= families; ++i) {
-        f = order[i]
-        more = count[f] > 3 ? ", ..." : ""
-        printf "%5d %s: %s%s\n", count[f], f, names[f], more
-      }
-    }'
-}
-
-zyra-capture models | summarise_models
+zyra-capture models | awk -f scripts/demo-models.awk
 # Enumeration loads the bridge and asks it for its channels, one camera a channel: the analog
 # camera is camera 0, the USB camera, whose exposure time can be set, camera 1.
 echo "\$ export ZYRA_SIM_CAMERAS=analog,usb13"

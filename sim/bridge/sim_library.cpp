@@ -81,20 +81,20 @@ class request_script {
   // code is REQ (hex) on any channel, 1 the first. Each initialisation arms it again; a malformed
   // setting is refused whole, with a line on standard error.
   void arm_from_environment() {
+    {
+      // What the setting planned for an earlier initialisation and never reached goes, also when
+      // the setting is gone now: it counts from this one.
+      std::lock_guard guard(m_lock);
+      m_codeCounts.clear();
+      m_codeSteps.clear();
+      std::erase_if(m_steps, [](const planned_step& each) { return each.fromSetting; });
+    }
     const std::optional<std::string> text = platform::get_environment(k_variable);
     if (!text || text->empty()) return;
     const auto parsed = parse_setting_list<failing_request>(*text, ',', parse_failing_request);
     if (!parsed.ok()) {
       report_refused_setting(k_variable, parsed.refusal);
       return;
-    }
-    {
-      // What the setting planned for an earlier initialisation and never reached goes: it counts
-      // from this one.
-      std::lock_guard guard(m_lock);
-      m_codeCounts.clear();
-      m_codeSteps.clear();
-      std::erase_if(m_steps, [](const planned_step& each) { return each.fromSetting; });
     }
     for (const failing_request& each : *parsed.value) {
       if (each.code.has_value()) {
@@ -139,6 +139,7 @@ class request_script {
     int32_t result = ZYRAERR_DEVICEPROBLEM;
   };
   static parsed_setting<failing_request> parse_failing_request(std::string_view entry) {
+    if (entry.empty()) return {.value = std::nullopt, .refusal = {setting_error::empty_entry, {}}};
     if (entry.find('#') != std::string_view::npos) {
       parsed_setting<request_fault> of_code = parse_request_fault(entry, ZYRAERR_DEVICEPROBLEM);
       if (!of_code.ok()) return {.value = std::nullopt, .refusal = std::move(of_code.refusal)};
@@ -363,7 +364,10 @@ int32_t answer_request(uint64_t handle, void* request) {
 // The answer of a request, or what a test scripted in its place.
 int32_t scripted_answer(uint64_t handle, void* request) {
   const int32_t code = static_cast<const grab_header*>(request)->code;
-  if (handle == 0 && code == GRABREQ_DLL_INIT) library().script().arm_from_environment();
+  if (handle == 0 && code == GRABREQ_DLL_INIT) {
+    forget_told_refusals();
+    library().script().arm_from_environment();
+  }
   const std::optional<request_script::step> scripted = library().script().next(code);
   if (!scripted) return answer_request(handle, request);
   switch (scripted->behaviour) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace zyra::sim {
@@ -55,8 +57,8 @@ std::vector<std::string_view> setting_entries(std::string_view text, char separa
   if (text.empty()) return entries;
   std::size_t from = 0;
   for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && text[at] == k_escape) {
-      ++at;  // an escaped separator belongs to its entry
+    if (at + 1 < text.size() && text[at] == k_escape) {
+      ++at;  // an escaped separator belongs to its entry; an escape at the end is a character of it
       continue;
     }
     if (at == text.size() || text[at] == separator) {
@@ -239,10 +241,36 @@ void apply_channel_words(std::span<const channel_word> words, std::span<uint8_t>
   }
 }
 
+namespace {
+
+// The refusals told since the bridge was last initialised. Every channel and every camera reads
+// the settings it shares with the others, and each would tell the same refusal again.
+struct told_refusals {
+  std::mutex lock;
+  std::set<std::string> lines;
+};
+
+told_refusals& told() {
+  static told_refusals instance;
+  return instance;
+}
+
+}  // namespace
+
 void report_refused_setting(std::string_view variable, const setting_refusal& refusal) {
-  const std::string_view error = setting_error_name(refusal.error);
-  std::fprintf(stderr, "brgsim: %.*s refused: %.*s in \"%s\"\n", static_cast<int>(variable.size()), variable.data(),
-               static_cast<int>(error.size()), error.data(), refusal.entry.c_str());
+  std::string line = "brgsim: ";
+  line.append(variable).append(" refused: ").append(setting_error_name(refusal.error));
+  line.append(" in \"").append(refusal.entry).append("\"\n");
+  {
+    std::lock_guard guard(told().lock);
+    if (!told().lines.insert(line).second) return;
+  }
+  std::fputs(line.c_str(), stderr);
+}
+
+void forget_told_refusals() {
+  std::lock_guard guard(told().lock);
+  told().lines.clear();
 }
 
 }  // namespace zyra::sim

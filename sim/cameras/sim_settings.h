@@ -174,7 +174,9 @@ parsed_setting<std::vector<T>> parse_setting_list(std::string_view text, char se
 }
 
 // Tells standard error that the setting `variable` was refused, why and in which entry, as
-// "brgsim: ZYRA_SIM_X refused: bad_number in \"ENTRY\"".
+// "brgsim: ZYRA_SIM_X refused: bad_number in \"ENTRY\"": once, however many channels and cameras
+// read the setting, until the next initialisation of the bridge, which reads them all again.
 void report_refused_setting(std::string_view variable, const setting_refusal& refusal);
+void forget_told_refusals();
 
 }  // namespace zyra::sim

@@ -41,9 +41,18 @@ class simulated_bridge : public testing::Test {
     auto manual =
         reinterpret_cast<brgsim_manual_frames_fn>(platform::find_entry(m_library, BRGSIM_MANUAL_FRAMES_ENTRY));
     ASSERT_TRUE(m_grabproc && m_step && m_script && manual);
-    grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
-    ASSERT_EQ(m_grabproc(0, &init), ZYRA_OK);
+    ASSERT_EQ(initialise(), ZYRA_OK);
     manual(1);
+  }
+  int32_t initialise() {
+    grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
+    return m_grabproc(0, &init);
+  }
+  // Leaves the bridge and comes back, as a host that starts again: the bridge reads its settings anew.
+  int32_t initialise_again() {
+    grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
+    m_grabproc(0, &uninit);
+    return initialise();
   }
   void TearDown() override {
     grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
@@ -368,6 +377,7 @@ TEST(simulated_settings, a_malformed_setting_is_refused_with_its_named_error) {
       {"a word without value", [&] { return words("36"); }, sim::setting_error::missing_separator},
       {"a value not a number", [&] { return words("36=12a"); }, sim::setting_error::bad_number},
       {"an empty word", [&] { return words("36=1;;40=2"); }, sim::setting_error::empty_entry},
+      {"a word that ends in an escape", [&] { return words("36=1;40=2\\"); }, sim::setting_error::bad_number},
       {"a fault without its name", [&] { return text_faults("DEM#2"); }, sim::setting_error::missing_separator},
       {"an occurrence 0", [&] { return text_faults("DEM#0:E3"); }, sim::setting_error::count_below_one},
       {"an occurrence not a number", [&] { return text_faults("DEM#x:E3"); }, sim::setting_error::bad_number},
@@ -469,13 +479,24 @@ class simulated_bridge_failing_again : public simulated_bridge_failing {
 TEST_F(simulated_bridge_failing_again, the_nth_request_counts_from_each_initialisation) {
   int32_t value = 0;
   EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
-  grab_header uninit{sizeof uninit, GRABREQ_DLL_UNINIT};
-  EXPECT_EQ(m_grabproc(0, &uninit), ZYRA_OK);
-  grab_dll_init init{{sizeof init, GRABREQ_DLL_INIT}, nullptr, GRABINIT_PROPERTY_305, 0, nullptr, 0, {}};
-  ASSERT_EQ(m_grabproc(0, &init), ZYRA_OK);
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
   for (int32_t read = 2; read <= 4; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
   EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRAERR_DEVICEPROBLEM);
   EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
+}
+
+class simulated_bridge_failing_late : public simulated_bridge_failing {
+ protected:
+  simulated_bridge_failing_late() { m_setting = "1C02#4,6"; }
+};
+
+// An initialisation without the setting fails nothing that an earlier one planned and never reached.
+TEST_F(simulated_bridge_failing_late, a_setting_gone_at_the_next_initialisation_fails_nothing) {
+  int32_t value = 0;
+  EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK);
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", nullptr);
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
+  for (int32_t read = 1; read <= 6; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
 }
 
 class simulated_bridge_misfailing : public simulated_bridge_failing {
@@ -488,6 +509,12 @@ TEST_F(simulated_bridge_misfailing, a_malformed_setting_fails_nothing_and_says_s
   const uint64_t channel = open_channel(0);
   int32_t value = 0;
   for (int32_t read = 1; read <= 3; ++read) EXPECT_EQ(get(channel, GRABITEM_CAMERA_KIND, value), ZYRA_OK) << read;
+
+  platform::set_environment("ZYRA_SIM_FAIL_REQUEST", "5,");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "brgsim: ZYRA_SIM_FAIL_REQUEST refused: empty_entry in \"5,\"\n");
+  for (int32_t read = 2; read <= 6; ++read) EXPECT_EQ(get(0, GRABITEM_CHANNEL_COUNT, value), ZYRA_OK) << read;
 }
 
 // Channel words set the channel's record by byte offset; a malformed setting is refused on
@@ -524,13 +551,22 @@ TEST_F(simulated_bridge_words, words_and_bytes_land_at_their_offsets) {
 
 class simulated_bridge_wrong_words : public simulated_bridge_words {
  protected:
-  simulated_bridge_wrong_words() { m_words = "36=7;56=1"; }
+  simulated_bridge_wrong_words() {
+    m_cameras = "analog,analog";
+    m_words = "36=7;56=1";
+  }
 };
 
+// Each channel reads the setting; the refusal is told once for all of them, and again at the next
+// initialisation, which reads it again.
 TEST_F(simulated_bridge_wrong_words, a_word_past_the_record_leaves_the_record_unchanged) {
+  const char* const k_refused = "brgsim: ZYRA_SIM_CHANNEL_WORDS refused: offset_past_record in \"56=1\"\n";
   const grab_channel_info info = channel_record();
-  EXPECT_EQ(m_stderr, "brgsim: ZYRA_SIM_CHANNEL_WORDS refused: offset_past_record in \"56=1\"\n");
+  EXPECT_EQ(m_stderr, k_refused);
   EXPECT_EQ(info.link_rate, 0) << "nothing of it applies";
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(initialise_again(), ZYRA_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), k_refused);
 }
 
 // Items, registers and features that a test scripted answer their values one a read, the last one

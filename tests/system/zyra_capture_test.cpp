@@ -449,12 +449,14 @@ TEST(zyra_capture_readme, the_demos_commands_print_what_it_shows) {
 }
 
 // The demo's summary of the models: its total is the number of lines that `zyra-capture models`
-// prints, and its families add up to that total.
+// prints, and its families add up to that total. Where a shell runs it, the summary is line by line
+// what the demo's own program makes of that list.
 TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
   std::ifstream in(std::string(ZYRA_SOURCE_DIR) + "/README.md");
   constexpr std::string_view k_summary = "The simulated bridge offers ";
   std::optional<int> total;
   int families = 0;
+  std::vector<std::string> shown;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(k_summary, 0) == 0) {
       total = std::stoi(line.substr(k_summary.size()));
@@ -463,6 +465,7 @@ TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
     } else if (total) {
       families += std::stoi(line);
     }
+    if (total) shown.push_back(line);
   }
   ASSERT_TRUE(total.has_value()) << "the README's first example has lost its summary of the models";
   capture_run run("models", false);
@@ -470,6 +473,13 @@ TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
   ASSERT_EQ(got.exitCode, 0);
   EXPECT_EQ(*total, static_cast<int>(got.out.size()));
   EXPECT_EQ(families, *total);
+#if !defined(_WIN32)
+  const std::filesystem::path summary = run.folder() / "summary.txt";
+  const std::string command = "\"" + k_binDir + "/zyra-capture\" models | awk -f \"" + ZYRA_SOURCE_DIR +
+                              "/scripts/demo-models.awk\" >\"" + summary.string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(lines_of(summary), shown);
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+# The simulated models by family, with the first few names of each, from the lines of
+# `zyra-capture models`: the full list runs to a line a model. A family is told by its description,
+# or a direct camera by its name. scripts/demo.sh prints it, and the README shows what it prints.
+$2 == "VEXA" { family = "VEXA serial-command cameras" }
+$2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
+/USB camera/ { family = "USB feature cameras" }
+$1 ~ /^direct/ { family = "direct grabber cameras" }
+!family { family = "other simulated cameras" }
+{
+  if (!(family in count)) order[++families] = family
+  if (count[family]++ < 3) names[family] = names[family] (count[family] > 1 ? ", " : "") $1
+  ++total; family = ""
+}
+END {
+  printf "The simulated bridge offers %d models (zyra-capture models lists each with a line on it):\n", total
+  for (i = 1; i <= families; ++i) {
+    f = order[i]
+    more = count[f] > 3 ? ", ..." : ""
+    printf "%5d %s: %s%s\n", count[f], f, names[f], more
+  }
+}
