@@ -206,14 +206,13 @@ int32_t sim_channel::get_value(grab_value& request) {
 
 int32_t sim_channel::set_value(grab_value& request) {
   std::lock_guard guard(m_lock);
+  // A write the camera refuses changes nothing, not even what a scripted read answers next.
+  const std::optional<int32_t> answered =
+      m_engine != nullptr ? m_engine->set_camera_value(request.item, request.value) : std::nullopt;
+  if (answered && *answered != ZYRA_OK) return *answered;
   m_itemValues.written(request.item, request.value);
   if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
-  if (m_engine != nullptr) {
-    if (const std::optional<int32_t> answered = m_engine->set_camera_value(request.item, request.value)) {
-      return *answered;
-    }
-  }
-  return ZYRA_OK;  // every other setting is taken as it comes
+  return answered.value_or(ZYRA_OK);  // every other setting is taken as it comes
 }
 
 // A block that the camera itself answers. A camera behind a serial line was asked by the line.
