@@ -47,7 +47,7 @@ const flat_panel_model* find_flat_panel_model(std::string_view key, std::string_
 
 flat_panel_camera::flat_panel_camera(const flat_panel_model& model) : m_model(model) {
   for (const panel_command& command : model.commands) {
-    held start{.spec = &command, .values = command.initial, .letter = 0};
+    held start{.row = &command, .values = command.initial, .letter = 0};
     if (command.kind == panel_value::letter) start.letter = command.letters.empty() ? 'N' : command.letters.front();
     if (command.kind == panel_value::letter && command.initial[0] != 0)
       start.letter = static_cast<char>(command.initial[0]);
@@ -112,16 +112,16 @@ std::optional<std::string> flat_panel_camera::identity(std::string_view query) c
 }
 
 std::optional<std::string> flat_panel_camera::set(held& command, std::string_view parameters) {
-  const panel_command& spec = *command.spec;
-  if (spec.readOnly) return std::string(k_panelRefusal);
-  switch (spec.kind) {
+  const panel_command& row = *command.row;
+  if (row.readOnly) return std::string(k_panelRefusal);
+  switch (row.kind) {
     case panel_value::letter:
-      if (parameters.size() != 1 || spec.letters.find(parameters.front()) == std::string_view::npos) break;
+      if (parameters.size() != 1 || row.letters.find(parameters.front()) == std::string_view::npos) break;
       command.letter = parameters.front();
       return text_of(command);
     case panel_value::integer: {
       const std::vector<int32_t> numbers = numbers_of(parameters);
-      if (numbers.size() != 1 || numbers[0] < spec.min || numbers[0] > spec.max) break;
+      if (numbers.size() != 1 || numbers[0] < row.min || numbers[0] > row.max) break;
       command.values[0] = numbers[0];
       return text_of(command);
     }
@@ -130,8 +130,7 @@ std::optional<std::string> flat_panel_camera::set(held& command, std::string_vie
       // Three values give two equal sizes.
       if (numbers.size() == k_window_values - 1) numbers.push_back(numbers.back());
       if (numbers.size() != k_window_values) break;
-      if (std::any_of(numbers.begin(), numbers.end(), [&spec](int32_t v) { return v < spec.min || v > spec.max; }))
-        break;
+      if (std::any_of(numbers.begin(), numbers.end(), [&row](int32_t v) { return v < row.min || v > row.max; })) break;
       std::copy(numbers.begin(), numbers.end(), command.values.begin());
       return text_of(command);
     }
@@ -142,9 +141,9 @@ std::optional<std::string> flat_panel_camera::set(held& command, std::string_vie
 }
 
 std::string flat_panel_camera::text_of(const held& command) const {
-  std::string text(command.spec->name);
+  std::string text(command.row->name);
   text += ' ';
-  switch (command.spec->kind) {
+  switch (command.row->kind) {
     case panel_value::letter:
       text += command.letter;
       break;
@@ -156,7 +155,7 @@ std::string flat_panel_camera::text_of(const held& command) const {
       break;
     case panel_value::real: {
       char number[32];
-      std::snprintf(number, sizeof number, "%.1f", command.spec->real);
+      std::snprintf(number, sizeof number, "%.1f", command.row->real);
       text += number;
       break;
     }

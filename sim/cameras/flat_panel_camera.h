@@ -115,7 +115,7 @@ class flat_panel_camera {
 
  private:
   struct held {
-    const panel_command* spec;
+    const panel_command* row;
     std::array<int32_t, 4> values;
     char letter;
   };
