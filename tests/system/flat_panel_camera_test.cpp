@@ -1,0 +1,435 @@
+// Flat panels and the sensors that their bridge describes, driven as a host drives them: each kind
+// of panel is found on its channel or by the serial probe and opens with its row's readout and
+// texts; the open's sweep, refused and silent commands, the exposure pair, the status and the
+// temperature reach the panel as its rules say; its first frame after a start and every frame but
+// a triggered one stay with the module; the described sensor opens from its record and
+// description, and a refused one gives no camera.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "camera_settings.h"
+#include "module_process.h"
+#include "platform/process.h"
+#include "platform/time.h"
+#include "sensor_pixels.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_exposureTime = 0x001F0110;
+constexpr int32_t k_sensorMode = 0x00400210;
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_imageWidth = 0x00420210;
+constexpr int32_t k_imageHeight = 0x00420220;
+constexpr int32_t k_bitPerChannel = 0x00420130;
+constexpr int32_t k_contrastGain = 0x00300120;
+constexpr int32_t k_sensorTemperature = 0x00200310;
+constexpr int32_t k_systemAlive = 0x00FF0010;
+constexpr double k_internal = 1;
+constexpr double k_software = 3;
+constexpr double k_areaMode = 1;
+constexpr double k_systemError = 3;
+constexpr int32_t k_buffers = 2;
+constexpr int32_t k_sequence = -1;
+constexpr int32_t k_wrongHandshake = static_cast<int32_t>(0x80000827u);
+constexpr int32_t k_noTrigger = static_cast<int32_t>(0x80000303u);
+constexpr int32_t k_runtimeVersion = static_cast<int32_t>(0x84002002u);
+// A host that looks for a frame that must not come looks this long.
+constexpr uint32_t k_quietMs = 300;
+
+void* open_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
+  platform::set_environment("ZYRA_TIME_SCALE", "0.1");
+  return simulated::open_only_camera(host, models, failure);
+}
+
+std::string finish(const sim::zyra_host& host, void* camera, const std::string& failure) {
+  if (camera == nullptr) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  return failure + simulated::close_camera(host, camera);
+}
+
+// ---- Each kind opens with its row ----
+
+struct panel_row {
+  const char* camera;  // in ZYRA_SIM_CAMERAS
+  const char* model;   // the model text shown: the "CAI M" text before its comma
+  const char* version;
+  double width;  // of the image the panel opens with, margins removed
+  double height;
+  double bits;
+  std::vector<double> modes;     // SENSOR MODE's values: 1 AREA, 6 PARTIAL AREA, 11 PANORAMIC
+  double mode;                   // the one it opens in
+  std::vector<double> binnings;  // BINNING's values with a text
+};
+
+// The panels open in PANORAMIC where their switch states are both off and they have a band: then
+// the image is the band of the mode record, its margins cut.
+const std::vector<panel_row> k_panels = {
+    {"Z50102D", "Z50102D", "2.0", 608, 616, 13, {1}, 1, {1}},
+    {"Z50130D-56", "Z50130D-56", "1.2", 1860, 50, 14, {1}, 1, {1}},
+    {"Z50110D-40", "Z50110D-40", "1.0", 1216, 72, 12, {1, 6, 11}, 11, {1}},
+    {"Z50118DK-40", "Z50118DK-40", "4.0", 1328, 84, 14, {1, 11}, 11, {1}},
+    {"Z50118DK-40probed", "Z50118DK-40", "4.0", 1328, 84, 14, {1, 11}, 11, {1}},
+    {"Z50118DK-44", "Z50118DK-44", "4.85", 1344, 84, 16, {1, 11}, 11, {}},
+    {"Z50162DK-51_STD", "Z50162DK-51", "1.00", 1328, 1308, 16, {1}, 1, {}},
+    {"Z50166DK-81_STD", "Z50166DK-81", "1.00", 3072, 3072, 16, {1}, 1, {1, 2, 4}},
+};
+
+std::string opens_with_its_row(const sim::zyra_host& host, const panel_row& row) {
+  std::string failure;
+  void* camera = open_panel(host, row.camera, failure);
+  if (camera == nullptr) return finish(host, camera, failure);
+  if (host.camera_text(camera, ZYRASTR_MODEL) != row.model)
+    failure += "model \"" + host.camera_text(camera, ZYRASTR_MODEL) + "\"; ";
+  if (host.camera_text(camera, ZYRASTR_CAMERAVERSION) != row.version)
+    failure += "version \"" + host.camera_text(camera, ZYRASTR_CAMERAVERSION) + "\"; ";
+  if (host.camera_text(camera, ZYRASTR_CAMERAID) != "S/N: 0012345")
+    failure += "camera id \"" + host.camera_text(camera, ZYRASTR_CAMERAID) + "\"; ";
+  failure += simulated::reads(host, camera, k_imageWidth, row.width);
+  failure += simulated::reads(host, camera, k_imageHeight, row.height);
+  failure += simulated::reads(host, camera, k_bitPerChannel, row.bits);
+  failure += simulated::reads(host, camera, k_sensorMode, row.mode);
+  if (row.modes.size() > 1 && simulated::offered_values(host, camera, k_sensorMode) != row.modes)
+    failure += "other sensor modes are offered; ";
+  if (!row.binnings.empty() && simulated::offered_values(host, camera, k_binning) != row.binnings &&
+      !(row.binnings.size() == 1 && simulated::offered_values(host, camera, k_binning).empty()))
+    failure += "other binnings are offered; ";
+  return finish(host, camera, failure);
+}
+
+TEST(flat_panel_camera, each_kind_is_found_and_opens_with_the_readout_and_texts_of_its_row) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const panel_row& row : k_panels) {
+      const std::string found = opens_with_its_row(host, row);
+      if (!found.empty()) failure += std::string(row.camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// The sensor-mode base panel at 4.0 opens in its band, 84 lines whose rates run from 50 to 294 a
+// second: its exposures run from ceil(1 / 294 s, to 1 us) = 0.003402 s to 1 / 50 s.
+TEST(flat_panel_camera, the_exposure_range_follows_the_rates_of_the_open_readout) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_panel(host, "Z50118DK-40", failure);
+    if (camera == nullptr) return finish(host, camera, failure);
+    zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+    if (request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr) < 0)
+      failure += "EXPOSURE TIME has no attributes; ";
+    if (std::abs(attr.min - 0.003402) > 1e-9 || std::abs(attr.max - 0.02) > 1e-9)
+      failure += "the range is " + std::to_string(attr.min) + " .. " + std::to_string(attr.max) + "; ";
+    return finish(host, camera, failure);
+  });
+}
+
+// ---- Panels that give no camera ----
+
+TEST(flat_panel_camera, a_channel_of_another_family_gives_no_camera_and_a_newer_requirement_is_told_at_open) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    // The first family's panel on a channel of the second family alone.
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "0=0x2000000");
+    platform::set_environment("ZYRA_SIM_CAMERAS", "Z50118DK-40");
+    const zyrainit_record record{24, 0, nullptr, analog::k_modulePath};
+    failure += expect_answer("init", host.initialize(record), ZYRA_OK);
+    host.enumerate_ex(&record);
+    if (host.camera_count() != 0) failure += "a camera on a channel of another family; ";
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "");
+    // A panel of no row that needs module 99.1.1: it is found, and its open says so.
+    platform::set_environment("ZYRA_SIM_CAMERAS", "Z59999XX-99");
+    failure += expect_answer("init", host.initialize(record), ZYRA_OK);
+    host.enumerate_ex(&record);
+    void* camera = nullptr;
+    failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+    if (camera == nullptr) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), k_runtimeVersion);
+    const std::string text = host.camera_text(camera, ZYRAERR_RUNTIMEVERSION);
+    if (text.find("99") == std::string::npos) failure += "the text names no version: " + text + "; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- What the open and the settings send ----
+
+TEST(flat_panel_camera, the_open_sweeps_the_commands_in_order_and_a_silent_one_does_not_fail_it) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    // FHO and FVO are readable and their defaults are the margins: each goes to 0 first, so that
+    // the default width fits, and back to its default after it.
+    void* camera = open_panel(host, "Z50118DK-41", failure);
+    const std::vector<std::string> sent = simulated::commands_since(read_log(log), 0);
+    failure += simulated::sent_in_order(
+        sent, {"SMD N", "FHO 0", "FHW 1328", "FHO 8", "FVO 0", "FVW 1308", "FVO 8", "SVO 612", "SPX 1"});
+    failure = finish(host, camera, failure);
+    platform::set_environment("ZYRA_SIM_PANEL_FAULTS", "SVO:silence");
+    camera = open_panel(host, "Z50118DK-40", failure);
+    platform::set_environment("ZYRA_SIM_PANEL_FAULTS", "");
+    return finish(host, camera, failure);
+  });
+}
+
+TEST(flat_panel_camera, a_set_refused_three_times_fails_and_keeps_the_value) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_PANEL_FAULTS", "CEG 2:refuse");
+    std::string failure;
+    void* camera = open_panel(host, "Z50162DK-52JMv2", failure);
+    platform::set_environment("ZYRA_SIM_PANEL_FAULTS", "");
+    if (camera == nullptr) return finish(host, camera, failure);
+    const size_t from = read_log(log).size();
+    failure += expect_answer("contrast gain", host.set_property(camera, k_contrastGain, 2), k_wrongHandshake);
+    failure += simulated::reads(host, camera, k_contrastGain, 0);
+    const std::vector<std::string> sent = simulated::commands_since(read_log(log), from);
+    if (std::count(sent.begin(), sent.end(), "CEG 2") != 3) failure += "sent " + simulated::joined(sent) + "; ";
+    // The value did not change: writing it again is a new attempt, refused as well.
+    failure += expect_answer("again", host.set_property(camera, k_contrastGain, 2), k_wrongHandshake);
+    return finish(host, camera, failure);
+  });
+}
+
+// The grabber never holds a half exposure above the exposure: a longer exposure is written before
+// its half, a shorter one after it; both are read back.
+TEST(flat_panel_camera, the_exposure_and_its_half_are_written_in_the_safe_order_and_read_back) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_panel(host, "Z50118DK-40", failure);
+    if (camera == nullptr) return finish(host, camera, failure);
+    const auto reals_since = [&](size_t from) {
+      std::vector<std::string> written;
+      for (const logged_request& each : logged_requests(read_log(log).substr(from)))
+        if (each.code == "1C21" || each.code == "1C22")
+          written.push_back(each.code + " " + each.item + " " + each.words);
+      return written;
+    };
+    size_t from = read_log(log).size();
+    failure += expect_answer("longer", host.set_property(camera, k_exposureTime, 0.01), ZYRA_OK);
+    failure += simulated::sent_in_order(reals_since(from), {"1C21 01803043 value=0.01", "1C21 01803033 value=0.005",
+                                                            "1C22 01803043*", "1C22 01803033*"});
+    from = read_log(log).size();
+    failure += expect_answer("shorter", host.set_property(camera, k_exposureTime, 0.005), ZYRA_OK);
+    failure += simulated::sent_in_order(reals_since(from), {"1C21 01803033 value=0.0025", "1C21 01803043 value=0.005",
+                                                            "1C21 01803033 value=0.0025", "1C22 01803043*"});
+    failure += simulated::reads(host, camera, k_exposureTime, 0.005);
+    return finish(host, camera, failure);
+  });
+}
+
+TEST(flat_panel_camera, the_status_temperature_and_device_buffer_are_the_panels) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_PANEL_VALUES", "DGS=DGS 4");
+    std::string failure;
+    void* camera = open_panel(host, "Z50162DK-52JMv2", failure);
+    platform::set_environment("ZYRA_SIM_PANEL_VALUES", "");
+    if (camera == nullptr) return finish(host, camera, failure);
+    failure += simulated::reads(host, camera, k_systemAlive, k_systemError);
+    failure += simulated::reads(host, camera, k_sensorTemperature, 31.5);
+    // A panel with memory offers THRU, SNAPSHOT and SNAPSHOTEX.
+    if (simulated::offered_values(host, camera, 0x00490000) != std::vector<double>{1, 2, 6})
+      failure += "DEVICE BUFFER MODE offers other modes; ";
+    return finish(host, camera, failure);
+  });
+}
+
+// ---- Frames ----
+
+// The host's frame `index`, checked against the sensor's camera frame `frame` in `window`.
+std::string holds_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame,
+                        const simulated::sensor_window& window) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK) return "locking answered " + hex(locked) + "; ";
+  return simulated::check_sensor_pixels(record, frame, window);
+}
+
+struct readout_case {
+  const char* camera;
+  std::vector<simulated::property_setting> settings;
+  simulated::sensor_window window;
+};
+
+// After a start the panel's first frame stays with the module: the host's first frame is the
+// camera's second, with the sensor's pixels of the readout its settings ask for, margins cut.
+const std::vector<readout_case> k_readouts = {
+    {"Z50118DK-40", {{k_sensorMode, k_areaMode}}, {.bits = 14}},
+    {"Z50110D-40", {{k_sensorMode, k_areaMode}}, {.bits = 12}},
+    {"Z50162DK-51_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
+    {"Z50105D-71", {}, {.bits = 16}},
+    {"Z50166DK-81_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
+};
+
+std::string captures_its_readout(const sim::zyra_host& host, const readout_case& each) {
+  std::string failure;
+  void* camera = open_panel(host, each.camera, failure);
+  if (camera == nullptr) return finish(host, camera, failure);
+  for (const simulated::property_setting& setting : each.settings)
+    failure += expect_answer(hex(setting.id).c_str(), host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, 1, info);
+  if (failure.empty()) failure += holds_frame(host, camera, 0, 1, each.window);
+  return finish(host, camera, failure);
+}
+
+TEST(flat_panel_camera, frames_hold_the_sensor_pixels_of_the_readout_and_the_first_frame_is_not_delivered) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const readout_case& each : k_readouts) {
+      const std::string found = captures_its_readout(host, each);
+      if (!found.empty()) failure += std::string(each.camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// A software trigger on a free-running panel: no frame comes until the trigger, then exactly one,
+// whether the grabber reports exposure ends, reports none, or the panel's family asks for its
+// pipeline's event.
+struct trigger_case {
+  const char* camera;
+  const char* events;  // ZYRA_SIM_PANEL_EVENTS
+};
+constexpr trigger_case k_triggerCases[] = {
+    {"Z50162DK-51_STD", "exposure-end"},
+    {"Z50162DK-51_STD", "none"},
+    {"Z50118DK-41", "none"},  // the first family announces its exposure ends with the frames
+};
+
+std::string one_frame_a_trigger(const sim::zyra_host& host, const trigger_case& each) {
+  platform::set_environment("ZYRA_SIM_PANEL_EVENTS", each.events);
+  std::string failure;
+  void* camera = open_panel(host, each.camera, failure);
+  if (camera == nullptr) return finish(host, camera, failure);
+  failure += expect_answer("software source", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  platform::sleep_ms(k_quietMs);
+  if (simulated::frames_arrived(host, camera) != 0) failure += "a frame came before the trigger; ";
+  failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER, 0), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, 1, info);
+  platform::sleep_ms(k_quietMs);
+  if (simulated::frames_arrived(host, camera) != 1)
+    failure += std::to_string(simulated::frames_arrived(host, camera)) + " frames for one trigger; ";
+  return finish(host, camera, failure);
+}
+
+TEST(flat_panel_camera, a_software_trigger_delivers_exactly_one_frame_in_each_event_variant) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const trigger_case& each : k_triggerCases) {
+      const std::string found = one_frame_a_trigger(host, each);
+      if (!found.empty()) failure += std::string(each.camera) + " " + each.events + ": " + found + "\n";
+    }
+    platform::set_environment("ZYRA_SIM_PANEL_EVENTS", "");
+    return failure;
+  });
+}
+
+TEST(flat_panel_camera, a_trigger_without_a_frame_and_a_start_without_an_exposure_end_fail_in_bounded_time) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    platform::set_environment("ZYRA_SIM_PANEL_FRAMES", "stopped");
+    void* camera = open_panel(host, "Z50162DK-51_STD", failure);
+    if (camera != nullptr) {
+      failure += expect_answer("software source", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+      failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER, 0), k_noTrigger);
+    }
+    failure = finish(host, camera, failure);
+    platform::set_environment("ZYRA_SIM_PANEL_FRAMES", "");
+    // The second family's panel announces exposure ends that never come.
+    platform::set_environment("ZYRA_SIM_PANEL_EVENTS", "lost");
+    camera = open_panel(host, "Z50162DK-51_STD", failure);
+    if (camera != nullptr) {
+      failure += expect_answer("internal source", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      const size_t from = read_log(log).size();
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRAERR_TIMEOUT);
+      // The grabber that started is stopped again.
+      const std::vector<logged_request> after = logged_requests(read_log(log).substr(from));
+      const bool stopped =
+          std::any_of(after.begin(), after.end(), [](const logged_request& each) { return each.code == "1A60"; });
+      if (!stopped) failure += "the grabber was left running; ";
+    }
+    platform::set_environment("ZYRA_SIM_PANEL_EVENTS", "");
+    return finish(host, camera, failure);
+  });
+}
+
+// ---- The bridge-described sensor ----
+
+struct described_case {
+  const char* camera;
+  const char* refused;  // ZYRA_SIM_DESCRIBED_REFUSED
+  const char* record;   // ZYRA_SIM_DESCRIBED_RECORD
+  bool opens;
+  double width;
+  double height;
+};
+
+const std::vector<described_case> k_describedCases = {
+    {"Z6126", "", "", true, 1536, 1536},
+    {"Z6128DT-11", "", "", true, 1020, 1020},
+    {"Z6126", "02004002", "", false, 0, 0},  // the record is refused
+    {"Z6126", "02004053", "", false, 0, 0},  // the description is refused
+    {"Z6126", "", "4=0", false, 0, 0},       // a record of no width
+    // No region to read in several lines. Its vertical unit follows the width's, 8 lines.
+    {"Z6120-931", "", "40=1", true, 2048, 8},
+    {"Z50112-501", "", "80=300", true, 1024, 1024},  // more frames than it holds
+};
+
+std::string opens_from_record(const sim::zyra_host& host, const described_case& each) {
+  platform::set_environment("ZYRA_SIM_DESCRIBED_REFUSED", each.refused);
+  platform::set_environment("ZYRA_SIM_DESCRIBED_RECORD", each.record);
+  platform::set_environment("ZYRA_SIM_CAMERAS", each.camera);
+  const zyrainit_record record{24, 0, nullptr, analog::k_modulePath};
+  std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+  host.enumerate_ex(&record);
+  void* camera = nullptr;
+  if (host.camera_count() == 1) failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+  if (camera != nullptr && request(host, camera, ZYRAFN_DEV_OPEN) != ZYRA_OK) {
+    failure += each.opens ? "the open failed; " : "";
+    request(host, camera, ZYRAFN_DEV_CLOSE);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  }
+  if ((camera != nullptr) != each.opens) failure += each.opens ? "no camera; " : "a camera; ";
+  if (camera != nullptr) {
+    failure += simulated::reads(host, camera, k_imageWidth, each.width);
+    failure += simulated::reads(host, camera, k_imageHeight, each.height);
+  }
+  return finish(host, camera, failure);
+}
+
+TEST(flat_panel_camera, a_described_sensor_opens_from_its_record_and_a_refused_one_gives_no_camera) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const described_case& each : k_describedCases) {
+      const std::string found = opens_from_record(host, each);
+      if (!found.empty()) failure += std::string(each.camera) + " " + each.refused + each.record + ": " + found + "\n";
+    }
+    platform::set_environment("ZYRA_SIM_DESCRIBED_REFUSED", "");
+    platform::set_environment("ZYRA_SIM_DESCRIBED_RECORD", "");
+    return failure;
+  });
+}
+
+}  // namespace
+}  // namespace zyra
