@@ -431,5 +431,50 @@ TEST(flat_panel_camera, a_described_sensor_opens_from_its_record_and_a_refused_o
   });
 }
 
+// A trigger source goes to the bridge as its code: 1 for INTERNAL, 2 for SOFTWARE on a sensor
+// whose trigger caps hold 0x8; a code the bridge refuses fails the set and keeps the old source.
+struct trigger_code_case {
+  const char* camera;
+  const char* refused;  // ZYRA_SIM_DESCRIBED_REFUSED
+  double source;
+  int32_t answer;
+  const char* sent;  // the item write of the code in the log, empty when the set fails
+};
+constexpr trigger_code_case k_triggerCodes[] = {
+    {"Z6126", "", k_software, ZYRA_OK, "value=2"},
+    {"Z6126", "", k_internal, ZYRA_OK, "value=1"},
+    {"Z6126", "01004063", k_software, ZYRAERR_INVALIDPARAM, ""},
+};
+
+std::string sends_its_code(const sim::zyra_host& host, const std::string& log, const trigger_code_case& each) {
+  std::string failure;
+  platform::set_environment("ZYRA_SIM_DESCRIBED_REFUSED", each.refused);
+  void* camera = open_panel(host, each.camera, failure);
+  platform::set_environment("ZYRA_SIM_DESCRIBED_REFUSED", "");
+  if (camera == nullptr) return finish(host, camera, failure);
+  // From another source first, so that the one asked for is a change.
+  const double other = each.source == k_internal ? k_software : k_internal;
+  host.set_property(camera, k_triggerSource, other);
+  const size_t from = read_log(log).size();
+  failure += expect_answer("trigger source", host.set_property(camera, k_triggerSource, each.source), each.answer);
+  std::string written;
+  for (const logged_request& request : logged_requests(read_log(log).substr(from)))
+    if (request.code == "1C01" && request.item == "01004063") written = request.words;
+  if (*each.sent != '\0' && written != each.sent) failure += "the code written is \"" + written + "\"; ";
+  if (each.answer != ZYRA_OK) failure += simulated::reads(host, camera, k_triggerSource, other);
+  return finish(host, camera, failure);
+}
+
+TEST(flat_panel_camera, a_described_sensor_takes_its_trigger_source_as_the_bridges_code) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const trigger_code_case& each : k_triggerCodes) {
+      const std::string found = sends_its_code(host, log, each);
+      if (!found.empty()) failure += std::string(each.camera) + " " + std::to_string(each.source) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
 }  // namespace
 }  // namespace zyra
