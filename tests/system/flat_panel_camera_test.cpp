@@ -431,6 +431,25 @@ TEST(flat_panel_camera, a_described_sensor_opens_from_its_record_and_a_refused_o
   });
 }
 
+// A description that fills its 256 bytes without an end: the camera still opens, its fields cut
+// where the bytes end.
+TEST(flat_panel_camera, a_description_without_its_end_still_opens_the_sensor) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr size_t k_descriptionBytes = 256;
+    std::string text = "Vantrel,Z6126,1.00,2.1,x,";
+    text.append(k_descriptionBytes - text.size(), '7');
+    platform::set_environment("ZYRA_SIM_DESCRIBED_TEXT", text.c_str());
+    std::string failure;
+    void* camera = open_panel(host, "Z6126", failure);
+    platform::set_environment("ZYRA_SIM_DESCRIBED_TEXT", "");
+    if (camera == nullptr) return finish(host, camera, failure);
+    failure += simulated::reads(host, camera, k_imageWidth, 1536);
+    if (host.camera_text(camera, ZYRASTR_MODEL) != "Z6126")
+      failure += "model \"" + host.camera_text(camera, ZYRASTR_MODEL) + "\"; ";
+    return finish(host, camera, failure);
+  });
+}
+
 // A trigger source goes to the bridge as its code: 1 for INTERNAL, 2 for SOFTWARE on a sensor
 // whose trigger caps hold 0x8; a code the bridge refuses fails the set and keeps the old source.
 struct trigger_code_case {
