@@ -37,23 +37,21 @@ constexpr fault_name k_faultNames[] = {
     {"overlong", panel_fault::long_reply},
 };
 
+std::optional<panel_fault> fault_of(std::string_view name) {
+  const auto known = std::find_if(std::begin(k_faultNames), std::end(k_faultNames),
+                                  [&](const fault_name& each) { return each.name == name; });
+  if (known == std::end(k_faultNames)) return std::nullopt;
+  return known->fault;
+}
+
 // One entry of ZYRA_SIM_PANEL_FAULTS: "TEXT:FAULT" for every line that begins with TEXT, or
 // "TEXT#N:FAULT" for the N-th of them (1 the first).
 parsed_setting<text_fault> parse_panel_fault(std::string_view entry) {
   parsed_setting<text_fault> given = parse_text_fault(entry);
-  if (!given.ok()) return given;
-  const auto known = std::find_if(std::begin(k_faultNames), std::end(k_faultNames),
-                                  [&](const fault_name& each) { return each.name == given.value->fault; });
-  if (known == std::end(k_faultNames)) {
+  if (given.ok() && !fault_of(given.value->fault)) {
     return {.value = std::nullopt, .refusal = {setting_error::unknown_fault, std::string(entry)}};
   }
   return given;
-}
-
-panel_fault fault_of(std::string_view name) {
-  const auto known = std::find_if(std::begin(k_faultNames), std::end(k_faultNames),
-                                  [&](const fault_name& each) { return each.name == name; });
-  return known == std::end(k_faultNames) ? panel_fault::none : known->fault;
 }
 
 // ZYRA_SIM_PANEL_FAULTS: the entries above, separated by ","; a malformed setting makes no fault.
@@ -64,7 +62,7 @@ void inject_faults(flat_panel_camera& camera, const std::string& text) {
     return;
   }
   for (const text_fault& each : *faults.value) {
-    camera.inject_nth(each.text, fault_of(each.fault), static_cast<int32_t>(each.nth));
+    camera.inject_nth(each.text, fault_of(each.fault).value_or(panel_fault::none), static_cast<int32_t>(each.nth));
   }
 }
 

@@ -43,6 +43,7 @@ constexpr double k_areaMode = 1;
 constexpr double k_systemError = 3;
 constexpr int32_t k_buffers = 2;
 constexpr int32_t k_sequence = -1;
+constexpr int32_t k_snap = 0;  // fills the buffers once
 constexpr int32_t k_wrongHandshake = static_cast<int32_t>(0x80000827u);
 constexpr int32_t k_noTrigger = static_cast<int32_t>(0x80000303u);
 constexpr int32_t k_runtimeVersion = static_cast<int32_t>(0x84002002u);
@@ -240,6 +241,38 @@ TEST(flat_panel_camera, the_status_temperature_and_device_buffer_are_the_panels)
     // A panel with memory offers THRU, SNAPSHOT and SNAPSHOTEX.
     if (simulated::offered_values(host, camera, 0x00490000) != std::vector<double>{1, 2, 6})
       failure += "DEVICE BUFFER MODE offers other modes; ";
+    return finish(host, camera, failure);
+  });
+}
+
+// A panel that keeps frames in its memory (64 of its full readout here) snaps into it: a snapshot
+// of more frames than it holds, of no frame count, or in software trigger is refused before it
+// starts; one that fits delivers every frame.
+TEST(flat_panel_camera, a_device_buffer_snapshot_delivers_every_frame_or_is_refused) {
+  constexpr int32_t k_deviceBufferMode = 0x00490000;
+  constexpr double k_snapshot = 2;
+  constexpr int32_t k_softwareSnapshot = static_cast<int32_t>(0xE0100110u);
+  constexpr int32_t k_tooManyFrames = static_cast<int32_t>(0x8000083Bu);
+  constexpr int32_t k_noFrameCount = static_cast<int32_t>(0x8000083Cu);
+  constexpr int32_t k_memoryFrames = 64;
+  in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_panel(host, "Z50162DK-51_STD", failure);
+    if (camera == nullptr) return finish(host, camera, failure);
+    failure += simulated::reads(host, camera, 0x00490020, k_memoryFrames);
+    failure += expect_answer("snapshot mode", host.set_property(camera, k_deviceBufferMode, k_snapshot), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_memoryFrames + 1), ZYRA_OK);
+    failure += expect_answer("too many", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), k_tooManyFrames);
+    failure += expect_answer("no count", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), k_noFrameCount);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("software source", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+    failure +=
+        expect_answer("in software trigger", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), k_softwareSnapshot);
+    failure += expect_answer("internal source", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += expect_answer("snapshot", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, k_buffers, info);
     return finish(host, camera, failure);
   });
 }
