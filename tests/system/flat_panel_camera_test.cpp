@@ -464,6 +464,50 @@ TEST(flat_panel_camera, a_described_sensor_opens_from_its_record_and_a_refused_o
   });
 }
 
+// The sensor modes a described sensor offers are those its record gives triggers or regions for:
+// the line camera at 1.50 reads no regions of several lines, at 2.02 up to three.
+TEST(flat_panel_camera, a_described_sensor_offers_the_modes_of_its_record) {
+  struct offered {
+    const char* camera;
+    std::vector<double> modes;  // 1 AREA, 3 LINE, 4 TDI, 8 MULTI LINE
+  };
+  const std::vector<offered> cases = {{"Z6120-931", {1, 3, 4}}, {"Z6120-931@2.02", {1, 3, 4, 8}}, {"Z50112-501", {1}}};
+  in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const offered& each : cases) {
+      std::string found;
+      void* camera = open_panel(host, each.camera, found);
+      if (camera != nullptr) {
+        const std::vector<double> modes = simulated::offered_values(host, camera, k_sensorMode);
+        if (modes != each.modes && !(each.modes.size() == 1 && modes.empty())) found += "other modes; ";
+      }
+      found = finish(host, camera, found);
+      if (!found.empty()) failure += std::string(each.camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// In MULTIFRAME the bridge is told each frame's exposure, frame by frame.
+TEST(flat_panel_camera, a_multi_frame_trigger_gives_the_bridge_each_frames_exposure) {
+  constexpr int32_t k_triggerMode = 0x00100210;
+  constexpr double k_multiFrame = 8;
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_panel(host, "Z50112-501", failure);
+    if (camera == nullptr) return finish(host, camera, failure);
+    const size_t from = read_log(log).size();
+    failure += expect_answer("multi frame", host.set_property(camera, k_triggerMode, k_multiFrame), ZYRA_OK);
+    std::vector<std::string> written;
+    for (const logged_request& each : logged_requests(read_log(log).substr(from)))
+      if (each.item == "01006081" || each.item == "01804023") written.push_back(each.item + " " + each.words);
+    // The record holds four frames: each is selected, then given its exposure.
+    failure += simulated::sent_in_order(written, {"01006081 value=1", "01804023*", "01006081 value=2", "01804023*",
+                                                  "01006081 value=3", "01804023*", "01006081 value=4", "01804023*"});
+    return finish(host, camera, failure);
+  });
+}
+
 // A description that fills its 256 bytes without an end: the camera still opens, its fields cut
 // where the bytes end.
 TEST(flat_panel_camera, a_description_without_its_end_still_opens_the_sensor) {
