@@ -108,7 +108,8 @@ constexpr left_out k_leftOut[] = {
     {"BOARD01", left_out_part::captures, "names no sensor, so it has no image size"},
     {"BOARD02", left_out_part::captures, "names no sensor, so it has no image size"},
     {"Universal", left_out_part::captures, "names no sensor, so it has no image size"},
-    // Panels of no row: the module is too old for the first, and gives the second no camera.
+    // Panels of no row: the module is too old for the first, and gives the second no camera where it
+    // knows its own version (a module without a file version takes itself for 0.0.0).
     {"Z59999XX-99", left_out_part::camera, "needs a newer module: its open answers that"},
     // At open these panels take the switch states for a panoramic readout while the panel sends its
     // whole area by its mode letter "N": the open's frames are not the band the properties name.
@@ -119,7 +120,7 @@ constexpr left_out k_leftOut[] = {
     {"Z6120-931", left_out_part::captures, "its images are 8 lines high, its sensor sends 4"},
     {"Z50110D-49", left_out_part::captures, "opens binned while its open asks the grabber for unbinned frames"},
     {"Z50136D-48K", left_out_part::captures, "opens in PANORAMIC while the panel sends its area"},
-    {"Z59998XX-98", left_out_part::camera, "a panel of no row that this module satisfies: no camera"},
+    {"Z59998XX-98", left_out_part::camera, "a panel of no row that needs module 0.1.1: no camera"},
     {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
 };
 
