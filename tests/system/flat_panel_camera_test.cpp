@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,49 @@ TEST(flat_panel_camera, a_trigger_without_a_frame_and_a_start_without_an_exposur
     }
     platform::set_environment("ZYRA_SIM_PANEL_EVENTS", "");
     return finish(host, camera, failure);
+  });
+}
+
+// A dark calibration runs on the panel's frames, and the dark image is stored in the calibration
+// folder of the panel's model and serial texts.
+TEST(flat_panel_camera, a_dark_calibration_runs_on_the_panel_and_is_stored_for_its_model_and_serial) {
+  constexpr int32_t k_captureMode = 0x00380410;
+  constexpr int32_t k_calibrationStatus = 0x004D1130;
+  constexpr int32_t k_storeSubtract = 0x00380230;
+  constexpr double k_darkCalibration = 2;
+  constexpr double k_normalData = 1;
+  constexpr double k_calibrationDone = 1;
+  constexpr double k_memory = 2;
+  constexpr int32_t k_statusPolls = 100;
+  in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+    const std::filesystem::path root = std::filesystem::path(testing::TempDir()) /
+                                       ("zyra_panel_calib_" + std::to_string(platform::current_process_id()));
+    platform::set_environment("ZYRA_COMMON_DATA", root.string().c_str());
+    std::string failure;
+    void* camera = open_panel(host, "Z50162DK-41", failure);
+    if (camera != nullptr) {
+      failure += expect_answer("dark", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+      bool done = false;
+      for (int32_t poll = 0; poll < k_statusPolls && !done; ++poll) {
+        platform::sleep_ms(analog::k_waitMs / k_statusPolls);
+        done = host.get_property(camera, k_calibrationStatus).value_or(0) == k_calibrationDone;
+      }
+      if (!done) failure += "the calibration did not end; ";
+      request(host, camera, ZYRAFN_CAP_STOP);
+      failure += expect_answer("normal", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+      failure += expect_answer("store", host.set_property(camera, k_storeSubtract, k_memory), ZYRA_OK);
+    }
+    failure = finish(host, camera, failure);
+    // The model's folder, then the serial's, then the dark image of memory 2.
+    const std::filesystem::path stored =
+        root / "Vantrel" / "ZYRA" / "CalibData" / "Z50162DK-41" / "0012345" / "dark_2.dat";
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(stored, ignored)) failure += "no dark image at " + stored.string() + "; ";
+    platform::set_environment("ZYRA_COMMON_DATA", nullptr);
+    std::filesystem::remove_all(root, ignored);
+    return failure;
   });
 }
 
