@@ -552,6 +552,44 @@ TEST(flat_panel_camera, a_multi_frame_trigger_gives_the_bridge_each_frames_expos
   });
 }
 
+// Settings of a described sensor travel to its bridge as items: the lookup table's mode (PAGE is
+// the bridge's 1) and page, and the cooling target as a real.
+struct bridge_setting_case {
+  const char* camera;
+  std::vector<simulated::property_setting> settings;
+  std::vector<std::string> written;  // item writes in order: "ITEM value=V"
+};
+
+TEST(flat_panel_camera, a_described_sensors_settings_reach_its_bridge_items) {
+  constexpr int32_t k_lutMode = 0x00380510;
+  constexpr int32_t k_lutPage = 0x00380520;
+  constexpr int32_t k_temperatureTarget = 0x00200330;
+  const std::vector<bridge_setting_case> cases = {
+      {"Z50112-501", {{k_lutMode, 2}, {k_lutPage, 3}}, {"01006053 value=1", "01006061 value=3"}},
+      {"Z6120-931@2.02", {{k_temperatureTarget, -30}}, {"01806031 value=-30"}},
+  };
+  in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    for (const bridge_setting_case& each : cases) {
+      std::string found;
+      void* camera = open_panel(host, each.camera, found);
+      if (camera != nullptr) {
+        const size_t from = read_log(log).size();
+        for (const simulated::property_setting& setting : each.settings)
+          found +=
+              expect_answer(hex(setting.id).c_str(), host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+        std::vector<std::string> written;
+        for (const logged_request& request : logged_requests(read_log(log).substr(from)))
+          if (request.code == "1C01" || request.code == "1C21") written.push_back(request.item + " " + request.words);
+        found += simulated::sent_in_order(written, each.written);
+      }
+      found = finish(host, camera, found);
+      if (!found.empty()) failure += std::string(each.camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
 // A description that fills its 256 bytes without an end: the camera still opens, its fields cut
 // where the bytes end.
 TEST(flat_panel_camera, a_description_without_its_end_still_opens_the_sensor) {
