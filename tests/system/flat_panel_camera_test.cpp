@@ -203,6 +203,39 @@ TEST(flat_panel_camera, a_set_refused_three_times_fails_and_keeps_the_value) {
   });
 }
 
+// Replies the panel garbles in the open's sweep cost only their command: a reply of another
+// command, 250 characters, none, or one that cannot be read. The panel opens and its frames come.
+struct garbled_case {
+  const char* faults;  // ZYRA_SIM_PANEL_FAULTS
+};
+constexpr garbled_case k_garbled[] = {
+    {"SPX:echo"},
+    {"SMD:overlong"},
+    {"SPX:silence"},
+    {"SMD:read"},
+};
+
+TEST(flat_panel_camera, garbled_replies_in_the_sweep_cost_only_their_command) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const garbled_case& each : k_garbled) {
+      platform::set_environment("ZYRA_SIM_PANEL_FAULTS", each.faults);
+      std::string found;
+      void* camera = open_panel(host, "Z50162DK-51_STD", found);
+      if (camera != nullptr && found.empty()) {
+        found += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+        found += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+        simulated::transfer_info info;
+        found += simulated::wait_for_frames(host, camera, 1, info);
+      }
+      found = finish(host, camera, found);
+      if (!found.empty()) failure += std::string(each.faults) + ": " + found + "\n";
+    }
+    platform::set_environment("ZYRA_SIM_PANEL_FAULTS", "");
+    return failure;
+  });
+}
+
 // The grabber never holds a half exposure above the exposure: a longer exposure is written before
 // its half, a shorter one after it; both are read back.
 TEST(flat_panel_camera, the_exposure_and_its_half_are_written_in_the_safe_order_and_read_back) {
