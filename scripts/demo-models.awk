@@ -4,6 +4,8 @@
 $2 == "VEXA" { family = "VEXA serial-command cameras" }
 $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
 /USB camera/ { family = "USB feature cameras" }
+/flat panel/ { family = "flat panels" }
+/sensor that its bridge describes/ { family = "sensors their bridge describes" }
 $1 ~ /^direct/ { family = "direct grabber cameras" }
 !family { family = "other simulated cameras" }
 {

@@ -100,6 +100,10 @@ int32_t sim_channel::handle_request(void* block) {
       return get_block(block_of<grab_block>(block));
     case GRABREQ_SETBLOCK:
       return set_block(block_of<grab_block>(block));
+    case GRABREQ_GETREAL:
+      return get_real(block_of<grab_real>(block));
+    case GRABREQ_SETREAL:
+      return set_real(block_of<grab_real>(block));
     case GRABREQ_CHANNEL_BEGIN: {
       std::lock_guard guard(m_lock);
       m_begun = true;
@@ -213,6 +217,19 @@ int32_t sim_channel::set_value(grab_value& request) {
   m_itemValues.written(request.item, request.value);
   if (request.item == GRABITEM_RELEASE_FRAME) consume_frame(request.value);
   return answered.value_or(ZYRA_OK);  // every other setting is taken as it comes
+}
+
+// A real item that the camera decides; every other read is answered with nothing written, as the
+// grabber answers a real it does not keep.
+int32_t sim_channel::get_real(grab_real& request) {
+  if (m_engine == nullptr) return ZYRA_OK;
+  if (const std::optional<double> answered = m_engine->camera_real(request.item)) request.value = *answered;
+  return ZYRA_OK;
+}
+
+int32_t sim_channel::set_real(grab_real& request) {
+  if (m_engine == nullptr) return ZYRA_OK;
+  return m_engine->set_camera_real(request.item, request.value).value_or(ZYRA_OK);
 }
 
 // A block that the camera itself answers. A camera behind a serial line was asked by the line.

@@ -60,6 +60,8 @@ class sim_channel {
   int32_t get_value(grab_value& request);
   int32_t set_value(grab_value& request);
   int32_t get_block(grab_block& request);
+  int32_t get_real(grab_real& request);
+  int32_t set_real(grab_real& request);
   std::optional<int32_t> genicam_request(int32_t code, grab_block& request);
   std::optional<int32_t> register_request(int32_t code, grab_block& request);
   std::optional<int32_t> camera_block(int32_t code, const grab_block& request);

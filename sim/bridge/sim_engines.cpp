@@ -8,6 +8,8 @@
 
 #include "platform/process.h"
 #include "sim/bridge/sim_models.h"
+#include "sim/cameras/described_sensor_engine.h"
+#include "sim/cameras/flat_panel_engine.h"
 #include "sim/cameras/gen1_line_engine.h"
 #include "sim/cameras/vexa_engine.h"
 
@@ -64,6 +66,8 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::line_commands, make_plain<line_identity_engine>},
     {camera_protocol::vexa_commands, make_vexa_engine},
     {camera_protocol::gen1_line_commands, make_gen1_line_engine},
+    {camera_protocol::flat_panel_commands, make_flat_panel_engine},
+    {camera_protocol::described_items, make_described_sensor_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "sim/cameras/described_sensor.h"
+#include "sim/cameras/flat_panel_camera.h"
 #include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
 
@@ -242,6 +244,95 @@ constexpr direct_kind k_directKinds[] = {
     {"directD0FF", 0xD0FF, 512, 512, 8, "direct camera of kind 0xD0FF, which has no row of its own"},
 };
 
+// A flat panel answers at 38400 baud, and so does the probe that finds it on a channel of no kind.
+constexpr std::string_view k_panel_line_settings = "384,n,8,1";
+
+// The flat panel that a channel of no kind leads to: the probe finds it by its type reply.
+constexpr std::string_view k_probed_panel = "Z50118DK-40";
+
+std::string sensor_summary(std::string_view what, int32_t width, int32_t height, int32_t bits) {
+  std::string text(what);
+  text.append(", ").append(std::to_string(width)).append(" x ").append(std::to_string(height));
+  text.append(", ").append(std::to_string(bits)).append(" bits");
+  return text;
+}
+
+// One row for each model key of the flat panel engine, at the firmware of its first description;
+// a test reaches the others with "@FIRMWARE". Then the panel that only the probe finds.
+void add_flat_panels(std::vector<sim_model>& rows) {
+  static const std::vector<std::string> summaries = [] {
+    std::vector<std::string> texts;
+    for (const flat_panel_model& panel : flat_panel_models()) {
+      const panel_readout& area = panel.geometry.area;
+      texts.push_back(sensor_summary("flat panel on a serial line", area.width, area.height, panel.bits));
+    }
+    return texts;
+  }();
+  std::size_t index = 0;
+  for (const flat_panel_model& panel : flat_panel_models()) {
+    const std::string& summary = summaries[index++];
+    if (find_flat_panel_model(panel.key) != &panel) continue;  // another firmware of a key listed
+    rows.push_back({.name = panel.key,
+                    .description = summary,
+                    .kind = GRABKIND_FLATPANEL,
+                    .vendor = "Simulated",
+                    .modelText = panel.key,
+                    .firmware = panel.firmware,
+                    .width = panel.geometry.area.width,
+                    .height = panel.geometry.area.height,
+                    .bitsPerSample = panel.bits,
+                    .protocol = camera_protocol::flat_panel_commands,
+                    .serialSettings = k_panel_line_settings});
+  }
+  const flat_panel_model* probed = find_flat_panel_model(k_probed_panel);
+  rows.push_back({.name = "Z50118DK-40probed",
+                  .description = "flat panel found by \"?CAI T\" on a channel of no kind",
+                  .kind = 0,
+                  .vendor = "Simulated",
+                  .modelText = probed->key,
+                  .firmware = probed->firmware,
+                  .width = probed->geometry.area.width,
+                  .height = probed->geometry.area.height,
+                  .bitsPerSample = probed->bits,
+                  .protocol = camera_protocol::flat_panel_commands,
+                  .serialSettings = k_panel_line_settings});
+}
+
+// The model field of a description "vendor,model,version,...", and its version.
+std::string_view description_field(std::string_view description, int32_t field) {
+  for (int32_t skipped = 0; skipped < field; ++skipped) description.remove_prefix(description.find(',') + 1);
+  return description.substr(0, description.find(','));
+}
+
+// One row for each model of the described sensor engine, at the version of its first description.
+void add_described_sensors(std::vector<sim_model>& rows) {
+  constexpr int32_t k_modelField = 1;
+  constexpr int32_t k_versionField = 2;
+  static const std::vector<std::string> summaries = [] {
+    std::vector<std::string> texts;
+    for (const described_model& sensor : described_models()) {
+      texts.push_back(sensor_summary("sensor that its bridge describes", sensor.width, sensor.height, sensor.bits));
+    }
+    return texts;
+  }();
+  std::size_t index = 0;
+  for (const described_model& sensor : described_models()) {
+    const std::string& summary = summaries[index++];
+    const std::string_view model = description_field(sensor.description, k_modelField);
+    if (find_described_model(model) != &sensor) continue;  // another version of a model listed
+    rows.push_back({.name = model,
+                    .description = summary,
+                    .kind = GRABKIND_DESCRIBED,
+                    .vendor = "Simulated",
+                    .modelText = model,
+                    .firmware = description_field(sensor.description, k_versionField),
+                    .width = sensor.width,
+                    .height = sensor.height,
+                    .bitsPerSample = sensor.bits,
+                    .protocol = camera_protocol::described_items});
+  }
+}
+
 // After the rows above, one for each VEXA model of the camera engine, named by its model text.
 const std::vector<sim_model>& all_models() {
   static const std::vector<std::string> summaries = [] {
@@ -257,6 +348,8 @@ const std::vector<sim_model>& all_models() {
   static const std::vector<sim_model> all = [] {
     std::vector<sim_model> rows(std::begin(k_models), std::end(k_models));
     rows.insert(rows.end(), std::begin(k_lineSensorModels), std::end(k_lineSensorModels));
+    add_flat_panels(rows);
+    add_described_sensors(rows);
     for (const direct_kind& direct : k_directKinds) {
       rows.push_back({.name = direct.name,
                       .description = direct.description,

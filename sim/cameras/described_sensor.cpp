@@ -26,6 +26,30 @@ constexpr double k_ms = 0.001;
 constexpr double k_us = 0.000001;
 constexpr int32_t k_region_words = 6;
 constexpr int32_t k_header_words = 2;
+// The bytes of the blocks that carry an index or a value in and out.
+constexpr int32_t k_attr_bytes = 16;
+constexpr int32_t k_value_bytes = 8;
+constexpr int32_t k_limit_bytes = 16;
+constexpr int32_t k_round_bytes = 16;
+constexpr int32_t k_region_bytes = k_region_words * 4;
+
+// The length a block of `item` needs, or 0 where any length does.
+int32_t needed_bytes(int32_t item) {
+  switch (item) {
+    case GRABITEM_FPS_ATTR_BY_INDEX:
+      return k_attr_bytes;
+    case GRABITEM_FPS_VALUE_BY_INDEX:
+      return k_value_bytes;
+    case GRABITEM_FPS_EXPOSURE_LIMIT:
+      return k_limit_bytes;
+    case GRABITEM_FPS_ROUND_EXPOSURE:
+      return k_round_bytes;
+    case GRABITEM_FPS_REGION:
+      return k_region_bytes;
+    default:
+      return 0;
+  }
+}
 
 }  // namespace
 
@@ -72,7 +96,7 @@ double described_sensor::round_exposure(double seconds, int32_t direction) const
 
 bool described_sensor::get_block(int32_t item, void* data, int32_t length) {
   std::lock_guard lock(m_lock);
-  if (m_refused.count(item) != 0 || data == nullptr || length < 0) return false;
+  if (m_refused.count(item) != 0 || data == nullptr || length < needed_bytes(item)) return false;
   const auto room = static_cast<std::size_t>(length);
   switch (item) {
     case GRABITEM_FPS_CAMERA_INFO:
@@ -136,7 +160,7 @@ bool described_sensor::get_block(int32_t item, void* data, int32_t length) {
 
 bool described_sensor::set_block(int32_t item, const void* data, int32_t length) {
   std::lock_guard lock(m_lock);
-  if (m_refused.count(item) != 0 || data == nullptr || length < 0) return false;
+  if (m_refused.count(item) != 0 || data == nullptr || length < needed_bytes(item)) return false;
   switch (item) {
     case GRABITEM_FPS_VALUE_BY_INDEX: {
       int32_t words[2];

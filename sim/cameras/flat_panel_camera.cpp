@@ -47,7 +47,7 @@ const flat_panel_model* find_flat_panel_model(std::string_view key, std::string_
 
 flat_panel_camera::flat_panel_camera(const flat_panel_model& model) : m_model(model) {
   for (const panel_command& command : model.commands) {
-    held start{.spec = &command, .values = command.initial, .letter = 0};
+    held start{.row = &command, .values = command.initial, .letter = 0};
     if (command.kind == panel_value::letter) start.letter = command.letters.empty() ? 'N' : command.letters.front();
     if (command.kind == panel_value::letter && command.initial[0] != 0)
       start.letter = static_cast<char>(command.initial[0]);
@@ -112,16 +112,16 @@ std::optional<std::string> flat_panel_camera::identity(std::string_view query) c
 }
 
 std::optional<std::string> flat_panel_camera::set(held& command, std::string_view parameters) {
-  const panel_command& spec = *command.spec;
-  if (spec.readOnly) return std::string(k_panelRefusal);
-  switch (spec.kind) {
+  const panel_command& row = *command.row;
+  if (row.readOnly) return std::string(k_panelRefusal);
+  switch (row.kind) {
     case panel_value::letter:
-      if (parameters.size() != 1 || spec.letters.find(parameters.front()) == std::string_view::npos) break;
+      if (parameters.size() != 1 || row.letters.find(parameters.front()) == std::string_view::npos) break;
       command.letter = parameters.front();
       return text_of(command);
     case panel_value::integer: {
       const std::vector<int32_t> numbers = numbers_of(parameters);
-      if (numbers.size() != 1 || numbers[0] < spec.min || numbers[0] > spec.max) break;
+      if (numbers.size() != 1 || numbers[0] < row.min || numbers[0] > row.max) break;
       command.values[0] = numbers[0];
       return text_of(command);
     }
@@ -130,8 +130,7 @@ std::optional<std::string> flat_panel_camera::set(held& command, std::string_vie
       // Three values give two equal sizes.
       if (numbers.size() == k_window_values - 1) numbers.push_back(numbers.back());
       if (numbers.size() != k_window_values) break;
-      if (std::any_of(numbers.begin(), numbers.end(), [&spec](int32_t v) { return v < spec.min || v > spec.max; }))
-        break;
+      if (std::any_of(numbers.begin(), numbers.end(), [&row](int32_t v) { return v < row.min || v > row.max; })) break;
       std::copy(numbers.begin(), numbers.end(), command.values.begin());
       return text_of(command);
     }
@@ -142,9 +141,9 @@ std::optional<std::string> flat_panel_camera::set(held& command, std::string_vie
 }
 
 std::string flat_panel_camera::text_of(const held& command) const {
-  std::string text(command.spec->name);
+  std::string text(command.row->name);
   text += ' ';
-  switch (command.spec->kind) {
+  switch (command.row->kind) {
     case panel_value::letter:
       text += command.letter;
       break;
@@ -156,7 +155,7 @@ std::string flat_panel_camera::text_of(const held& command) const {
       break;
     case panel_value::real: {
       char number[32];
-      std::snprintf(number, sizeof number, "%.1f", command.spec->real);
+      std::snprintf(number, sizeof number, "%.1f", command.row->real);
       text += number;
       break;
     }
@@ -167,6 +166,10 @@ std::string flat_panel_camera::text_of(const held& command) const {
 panel_fault flat_panel_camera::fault_for(std::string_view line) {
   for (prefix_fault& fault : m_faults) {
     if (fault.times == 0 || !line.starts_with(fault.prefix)) continue;
+    if (fault.skip > 0) {
+      --fault.skip;
+      continue;
+    }
     if (fault.times > 0) --fault.times;
     return fault.fault;
   }
@@ -176,6 +179,15 @@ panel_fault flat_panel_camera::fault_for(std::string_view line) {
 void flat_panel_camera::inject_on(std::string_view prefix, panel_fault fault, int32_t times) {
   std::lock_guard lock(m_lock);
   m_faults.push_back({std::string(prefix), fault, times});
+}
+
+void flat_panel_camera::inject_nth(std::string_view prefix, panel_fault fault, int32_t nth) {
+  std::lock_guard lock(m_lock);
+  if (nth < 1) {
+    m_faults.push_back({std::string(prefix), fault, -1});
+  } else {
+    m_faults.push_back({std::string(prefix), fault, 1, nth - 1});
+  }
 }
 
 void flat_panel_camera::set_reply(std::string_view name, std::string_view text) {
@@ -217,41 +229,102 @@ int32_t flat_panel_camera::int_of(std::string_view name, int32_t fallback) const
   return command == nullptr ? fallback : command->values[0];
 }
 
-flat_panel_camera::frame_window flat_panel_camera::frame() const {
+namespace {
+
+// A readout's whole frame, binned by `bin` against the area: it begins at its first margin pixel.
+flat_panel_camera::frame_window whole_readout(const panel_readout& readout, int32_t binH, int32_t binV) {
+  return {.x = -readout.left,
+          .y = -readout.top,
+          .width = readout.full_width(),
+          .height = readout.full_height(),
+          .binH = std::max(binH, 1),
+          .binV = std::max(binV, 1)};
+}
+
+int32_t ratio(int32_t area, int32_t readout) { return readout > 0 ? std::max(area / readout, 1) : 1; }
+
+}  // namespace
+
+flat_panel_camera::frame_window flat_panel_camera::frame(const panel_switches& switches) const {
   std::lock_guard lock(m_lock);
+  if (m_model.switchReadout) return switched_frame(switches);
+  if (const held* smd = find("SMD")) return lettered_frame(smd->letter);
+  return commanded_binning(whole_readout(m_model.geometry.area, 1, 1));
+}
+
+// The readout the switches select; one the sensor does not have is the area. A band's lines count
+// from its own first line.
+flat_panel_camera::frame_window flat_panel_camera::switched_frame(const panel_switches& switches) const {
   const panel_geometry& g = m_model.geometry;
-  frame_window window{.width = g.width, .height = g.height};
-  if (const held* fdh = find("FDH")) {
-    window.x = fdh->values[0];
-    window.width = fdh->values[2];
-  } else if (find("FHW") != nullptr) {
-    window.x = int_of("FHO", 0) + g.left;
-    window.width = int_of("FHW", g.width - g.left - g.right);
+  const panel_readout* chosen = &g.area;
+  if (switches.binned) {
+    if (g.binned.present()) chosen = &g.binned;
+    if (!switches.area && g.partial.present()) chosen = &g.partial;
+  } else if (!switches.area && g.panoramic.present()) {
+    chosen = &g.panoramic;
   }
-  if (const held* fdv = find("FDV")) {
-    // Two vertical taps read from the middle line out: the upper part's first line and the
-    // lower part's, each as many lines as the window holds on its side.
-    window.y = fdv->values[0];
-    window.height = g.verticalTaps > 1 ? fdv->values[2] + fdv->values[3] : fdv->values[2];
-  } else if (find("FVW") != nullptr) {
-    window.y = int_of("FVO", 0) + g.top;
-    window.height = int_of("FVW", g.height - g.top - g.bottom);
+  frame_window window =
+      whole_readout(*chosen, ratio(g.area.width, chosen->width), ratio(g.area.height, chosen->height));
+  if (chosen == &g.panoramic || chosen == &g.partial) window.binV = window.binH;
+  return commanded_binning(window);
+}
+
+// By its mode letter: the area window of FHO/FHW and FVO/FVW ('A'), the area binned by SPX
+// ('S'), the window of FDH and FDV ('W'), else the whole area. The window commands count in the
+// full readout, margins included.
+flat_panel_camera::frame_window flat_panel_camera::lettered_frame(char letter) const {
+  const panel_readout& area = m_model.geometry.area;
+  frame_window window = whole_readout(area, 1, 1);
+  switch (letter) {
+    case 'A':
+      if (find("FHW") != nullptr) {
+        window.x = int_of("FHO", 0) - area.left;
+        window.width = int_of("FHW", area.full_width());
+      }
+      if (find("FVW") != nullptr) {
+        window.y = int_of("FVO", 0) - area.top;
+        window.height = int_of("FVW", area.full_height());
+      }
+      break;
+    case 'W':
+      if (const held* fdh = find("FDH")) {
+        window.x = fdh->values[0] - area.left;
+        window.width = fdh->values[2];
+      }
+      if (const held* fdv = find("FDV")) {
+        // Two vertical taps read from the middle line out: each side of the window comes whole.
+        window.y = fdv->values[0] - area.top;
+        window.height = m_model.geometry.verticalTaps > 1 ? fdv->values[2] + fdv->values[3] : fdv->values[2];
+      }
+      break;
+    default:
+      break;
   }
-  const int32_t code = int_of("SPX", 1);
-  if (find("SPX") != nullptr && code >= 100) {
-    window.binH = code / 100;
-    window.binV = code % 100;
-  } else if (find("SPX") != nullptr) {
-    window.binH = code;
-    window.binV = code;
+  return commanded_binning(window);
+}
+
+// The binning of SPX (a code h x 100 + v, or one factor for both), else of SHB and SVB, divides
+// the frame the panel sends.
+flat_panel_camera::frame_window flat_panel_camera::commanded_binning(frame_window window) const {
+  constexpr int32_t k_code_base = 100;
+  int32_t h = 1;
+  int32_t v = 1;
+  if (const held* spx = find("SPX")) {
+    const int32_t code = spx->values[0];
+    h = code >= k_code_base ? code / k_code_base : code;
+    v = code >= k_code_base ? code % k_code_base : code;
   } else {
-    window.binH = int_of("SHB", 1);
-    window.binV = int_of("SVB", 1);
+    h = int_of("SHB", 1);
+    v = int_of("SVB", 1);
   }
-  window.binH = std::max(window.binH, 1);
-  window.binV = std::max(window.binV, 1);
-  window.width /= window.binH;
-  window.height /= window.binV;
+  h = std::max(h, 1);
+  v = std::max(v, 1);
+  window.x /= h;
+  window.y /= v;
+  window.width /= h;
+  window.height /= v;
+  window.binH *= h;
+  window.binV *= v;
   return window;
 }
 

@@ -46,15 +46,34 @@ struct panel_command {
   double real = 0;  // a real command's value
 };
 
-// The full readout of the sensor, margins included.
-struct panel_geometry {
+// One readout of the sensor: its active pixels and the margins the panel sends around them, in
+// the readout's own pixels.
+struct panel_readout {
   int32_t width = 0;
   int32_t height = 0;
-  int32_t left = 0;  // margins
+  int32_t left = 0;
   int32_t right = 0;
   int32_t top = 0;
   int32_t bottom = 0;
+  bool present() const { return width > 0 && height > 0; }
+  int32_t full_width() const { return left + width + right; }
+  int32_t full_height() const { return top + height + bottom; }
+};
+
+// The readouts of a sensor: the area, and for a panel whose readout the grabber's switches select
+// the binned area, the partial area and the panoramic band.
+struct panel_geometry {
+  panel_readout area;
+  panel_readout binned;      // area switch on, binning switch on
+  panel_readout partial;     // area switch off, binning switch on
+  panel_readout panoramic;   // both off: a band of lines from the panel's SVO
   int32_t verticalTaps = 1;  // 2: read from the middle line towards top and bottom
+};
+
+// The grabber's readout switches as the panel sees them.
+struct panel_switches {
+  bool area = false;
+  bool binned = false;
 };
 
 struct flat_panel_model {
@@ -67,6 +86,7 @@ struct flat_panel_model {
   uint32_t featureMask = 0x1000000;     // the channel's feature mask
   std::span<const panel_command> commands;
   panel_geometry geometry;
+  bool switchReadout = false;  // the grabber's switches select the readout, not the panel's commands
   int32_t bits = 16;
   bool memory = false;  // the panel keeps frames in memory (item 0x02002091)
 };
@@ -90,6 +110,8 @@ class flat_panel_camera {
   panel_answer answer(std::string_view line);
   // The next `times` lines that begin with `prefix` meet the fault; -1 for all of them.
   void inject_on(std::string_view prefix, panel_fault fault, int32_t times = -1);
+  // Only the `nth` line that begins with `prefix` meets the fault (1 the first); 0: every one.
+  void inject_nth(std::string_view prefix, panel_fault fault, int32_t nth);
   // The query of `name` answers `text` from now on.
   void set_reply(std::string_view name, std::string_view text);
 
@@ -100,7 +122,8 @@ class flat_panel_camera {
   void clear_log();
   const flat_panel_model& model() const { return m_model; }
 
-  // Where the frame the panel sends lies on the full readout, and its size after binning.
+  // The frame the panel sends: its size in its own pixels, the sensor pixels each spans, and the
+  // active pixel where it begins, in its own pixels (negative across a margin).
   struct frame_window {
     int32_t x = 0;
     int32_t y = 0;
@@ -109,13 +132,13 @@ class flat_panel_camera {
     int32_t binH = 1;
     int32_t binV = 1;
   };
-  frame_window frame() const;
+  frame_window frame(const panel_switches& switches) const;
   // The scene of frame n at a position of the full readout, at the panel's bit depth.
   uint32_t pixel(int64_t frame, int32_t x, int32_t y) const;
 
  private:
   struct held {
-    const panel_command* spec;
+    const panel_command* row;
     std::array<int32_t, 4> values;
     char letter;
   };
@@ -126,6 +149,9 @@ class flat_panel_camera {
   panel_fault fault_for(std::string_view line);
   const held* find(std::string_view name) const;
   int32_t int_of(std::string_view name, int32_t fallback) const;
+  frame_window switched_frame(const panel_switches& switches) const;
+  frame_window lettered_frame(char letter) const;
+  frame_window commanded_binning(frame_window window) const;
 
   const flat_panel_model& m_model;
   mutable std::mutex m_lock;
@@ -135,6 +161,7 @@ class flat_panel_camera {
     std::string prefix;
     panel_fault fault;
     int32_t times;
+    int32_t skip = 0;  // matching lines that pass before the fault
   };
   std::vector<prefix_fault> m_faults;
   std::vector<std::string> m_log;

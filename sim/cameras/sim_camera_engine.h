@@ -26,7 +26,8 @@
 //   each grabber trigger;
 // - `camera_value` for each item read that no test scripted, `camera_block` for each block
 //   request before the channel's own (after the serial line's, on a camera that has one),
-//   `set_camera_value` for each item written, and `describe_channel` for the channel record, before the
+//   `set_camera_value` for each item written, `camera_real` and `set_camera_real` for the real
+//   items, `reports_exposure_end` for each frame's events, and `describe_channel` for the channel record, before the
 //   words of ZYRA_SIM_CHANNEL_WORDS are laid over it.
 // The engine locks itself: the channel calls it from the host's threads and from its frame
 // thread, at times with the channel's own lock held, so the engine never calls back.
@@ -74,6 +75,10 @@ struct camera_frames {
   int32_t bits = 0;
   int32_t binH = 1;
   int32_t binV = 1;
+  // The binned pixel of the sensor where the frame begins: pixel (column, row) then shows the sensor
+  // pixel at ((x + column) x binH, (y + row) x binV).
+  int32_t x = 0;
+  int32_t y = 0;
 };
 
 // The camera as the bridge's model list names it.
@@ -122,6 +127,17 @@ class sim_camera_engine {
   // every other item, which the channel takes as it takes any setting. The log shows the write
   // either way.
   virtual std::optional<int32_t> set_camera_value(int32_t, int32_t) { return std::nullopt; }
+
+  // The answer to a read of a grabber's real item (GRABREQ_GETREAL) that this camera decides; none
+  // for every other item.
+  virtual std::optional<double> camera_real(int32_t) const { return std::nullopt; }
+
+  // The answer to a write of a grabber's real item (GRABREQ_SETREAL) that reaches this camera; none
+  // for every other item, which the channel takes as it takes any setting.
+  virtual std::optional<int32_t> set_camera_real(int32_t, double) { return std::nullopt; }
+
+  // Whether the grabber reports each frame's exposure end before its transfer.
+  virtual bool reports_exposure_end() const { return false; }
 
   // A block request that only this camera's grabber answers (GRABREQ_GETBLOCK or SETBLOCK); none
   // for every other.

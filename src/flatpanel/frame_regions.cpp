@@ -176,139 +176,217 @@ viewfps::frame_placement viewfps::frame_in_readout(const fpsmoderecord& record, 
   return frame;
 }
 
+// The SUBARRAY values that take effect, each in sensor pixels; none where a property does not.
+viewfps::subarray_values viewfps::effective_subarray() const {
+  subarray_values values;
+  auto effective = [this](uint32_t index) -> std::optional<int64_t> {
+    const zyra_property& property = property_at(index);
+    if (!property.is_effective()) return std::nullopt;
+    return static_cast<int64_t>(property.get_elementvalue(0));
+  };
+  values.x = effective(prop_index::subarray_hpos);
+  values.y = effective(prop_index::subarray_vpos);
+  values.width = effective(prop_index::subarray_hsize);
+  values.height = effective(prop_index::subarray_vsize);
+  return values;
+}
+
+// The region the sensor stores for the effective SUBARRAY properties.
+viewfps::subarray_values viewfps::effective_stored_region() const {
+  const subarray_values effective = effective_subarray();
+  const fps_region stored = m_sensorInfo->get_region();
+  subarray_values values;
+  if (effective.x) values.x = stored.x;
+  if (effective.y) values.y = stored.y;
+  if (effective.width) values.width = stored.width;
+  if (effective.height) values.height = stored.height;
+  return values;
+}
+
+bool viewfps::subarray_on() const { return value_of(prop_index::subarray_mode) == propvalue::off_on::on; }
+
+// A panel binned by SPX that sends its whole readout binned: the region counts from the binned
+// margins.
+viewfps::region_window viewfps::region_in_spx_binned(const fpsmoderecord& record, binning b) const {
+  region_window window{.x = record.m_marginLeft / b.h,
+                       .y = record.m_marginTop / b.v,
+                       .width = record.m_width / b.h,
+                       .height = record.m_height / b.v};
+  if (!subarray_on()) return window;
+  const subarray_values stored = effective_stored_region();
+  if (stored.x) window.x = (record.m_marginLeft + *stored.x) / b.h;
+  if (stored.y) window.y = (record.m_marginTop + *stored.y) / b.v;
+  if (stored.width) window.width = *stored.width / b.h;
+  if (stored.height) window.height = *stored.height / b.v;
+  if (m_sensorInfo->m_flags.has(panel_sensor_flag::extra_width)) {
+    window.width = std::min<int64_t>(window.width, record.m_width / b.h);
+    window.height = std::min<int64_t>(window.height, record.m_height / b.v);
+  }
+  return window;
+}
+
+// A panel that sends its readout unbinned around the sensor: the margins stay whole.
+viewfps::region_window viewfps::region_in_full_readout(const fpsmoderecord& record, binning b) const {
+  region_window window{
+      .x = record.m_marginLeft, .y = record.m_marginTop, .width = record.m_width, .height = record.m_height};
+  if (!subarray_on()) return window;
+  const subarray_values stored = effective_stored_region();
+  if (stored.x) window.x = record.m_marginLeft + *stored.x / b.h;
+  if (stored.y) window.y = record.m_marginTop + *stored.y / b.v;
+  if (stored.width) window.width = *stored.width / b.h;
+  if (stored.height) window.height = *stored.height / b.v;
+  if (m_sensorInfo->m_flags.has(panel_sensor_flag::extra_width)) {
+    window.width = std::min<int64_t>(window.width, record.m_width);
+    window.height = std::min<int64_t>(window.height, record.m_height);
+  }
+  return window;
+}
+
+// Two vertical taps: the window's lines arrive from the middle line outwards, so the first line
+// of the sub-array lies where its side of the window starts in what the panel sends.
+int64_t viewfps::split_tap_first_line(const fpsmoderecord& record, binning b, int64_t position, int64_t size) const {
+  const int64_t upper = m_sensorInfo->m_commands.m_FDV.get_current().size1;
+  const int64_t middle = (int64_t{record.m_marginBottom} + record.m_marginTop + record.m_height) / 2;
+  if (position + size < middle || (position < middle && size - middle + position < middle - position)) return 0;
+  if (position < middle) return (position + upper - middle) / b.v;
+  return upper / b.v;
+}
+
+// A panel that cuts its own window (SMD 'A' or 'W'): the region counts from the window's start.
+viewfps::region_window viewfps::region_in_panel_window(const fpsmoderecord& record, binning b, char letter,
+                                                       const frame_placement& frame) const {
+  const subarray_values wanted = effective_subarray();
+  region_window window;
+  window.x = record.m_marginLeft / b.h + (wanted.x ? *wanted.x / b.h : 0) - frame.fx;
+  window.width = wanted.width ? *wanted.width / b.h : record.m_width / b.h;
+  if (letter == smd_letter::area) {
+    window.y = record.m_marginTop / b.v + (wanted.y ? *wanted.y / b.v : 0) - frame.fy;
+    window.height = wanted.height ? *wanted.height / b.v : record.m_height / b.v;
+  } else if (!wanted.y) {
+    window.y = record.m_marginTop / b.v;
+    window.height = record.m_height / b.v;
+  } else {
+    const auto size = static_cast<int64_t>(property_at(prop_index::subarray_vsize).get_elementvalue(0));
+    window.height = size / b.v;
+    window.y = split_tap_first_line(record, b, *wanted.y, size);
+  }
+  return window;
+}
+
+viewfps::region_window viewfps::region_at_equal_binning(const fpsmoderecord& record, binning b, char letter,
+                                                        const frame_placement& frame) const {
+  const fpscommandset& c = m_sensorInfo->m_commands;
+  const bool freeSubarray = m_sensorInfo->subarray_in_readout();
+  const bool spxBinned = !c.m_SMD.is_supported() && c.m_SPX.is_supported() && value_of(prop_index::binning) != 1;
+  const bool panelWindow = letter == smd_letter::area || letter == smd_letter::summed || letter == smd_letter::window;
+  if (!freeSubarray && spxBinned) return region_in_spx_binned(record, b);
+  if (!freeSubarray || !panelWindow) return region_in_full_readout(record, b);
+  if (letter == smd_letter::summed) {
+    return {.x = record.m_marginLeft / b.h - frame.fx,
+            .y = record.m_marginTop / b.v - frame.fy,
+            .width = record.m_width / b.h,
+            .height = record.m_height / b.v};
+  }
+  return region_in_panel_window(record, b, letter, frame);
+}
+
+// Binned unequally; a panel that bins in neither SHB nor SPX halves both factors. A sensor whose
+// size the factor does not divide sends one pixel more.
+viewfps::region_window viewfps::region_at_unequal_binning(const fpsmoderecord& record, binning b,
+                                                          frame_placement& frame) const {
+  const fpscommandset& c = m_sensorInfo->m_commands;
+  int32_t a = b.h;
+  int32_t d = b.v;
+  if (b.h > 1 && !c.m_SHB.is_supported() && !c.m_SPX.is_supported()) {
+    a = std::max(a / 2, 1);
+    d = std::max(d / 2, 1);
+  }
+  region_window window{.x = record.m_marginLeft / a,
+                       .y = record.m_marginTop / d,
+                       .width = record.m_width / a,
+                       .height = record.m_height / d};
+  if (subarray_on()) {
+    const subarray_values wanted = effective_subarray();
+    if (wanted.x) window.x = record.m_marginLeft / a + *wanted.x / b.h - frame.fx;
+    if (wanted.y) window.y = record.m_marginTop / d + *wanted.y / b.v - frame.fy;
+    if (wanted.width) window.width = *wanted.width / b.h;
+    if (wanted.height) window.height = *wanted.height / b.v;
+  }
+  if (record.m_width % b.h != 0) ++frame.fw;
+  if (record.m_height % b.v != 0) ++frame.fh;
+  return window;
+}
+
+// The lines the grabber transfers, aligned to its position and size steps, and the region's
+// first line within them; false when the region does not fit the frame.
+bool viewfps::align_lines(const subarraylimits& limits, const frame_placement& frame, region_window& window,
+                          aligned_span& lines) {
+  const int32_t P = limits.v_position.step, S = limits.v_size.step, M = limits.v_size.max;
+  if (P == 0) {
+    lines.offset = 0;
+    lines.size = S == 0 ? frame.fh : round_up(static_cast<int32_t>(window.y + window.height), S);
+  } else {
+    lines.offset = round_down(static_cast<int32_t>(window.y), P);
+    lines.size =
+        S == 0 ? frame.fh - lines.offset : round_up(static_cast<int32_t>(window.height + window.y - lines.offset), S);
+    if (S != 0 && lines.offset + lines.size > M) lines.offset = 0, lines.size = frame.fh;
+  }
+  window.y -= lines.offset;
+  return lines.size >= 0 && lines.offset + lines.size <= frame.fh && window.y >= 0 && window.height >= 0 &&
+         window.y + window.height <= lines.offset + lines.size;
+}
+
+// The columns the grabber transfers, aligned to its steps and the bridge's further width step,
+// and the region's first column within them; false when the region does not fit the frame.
+bool viewfps::align_columns(const subarraylimits& limits, const frame_placement& frame, region_window& window,
+                            aligned_span& columns) {
+  const int32_t P = limits.h_position.step, S = limits.h_size.step, E = limits.width_alignment;
+  if (P == 0) {
+    columns.offset = 0;
+    columns.size = S == 0 ? frame.fw : round_up(static_cast<int32_t>(window.x + window.width), S);
+  } else if (S == 0) {
+    columns.offset = round_down(static_cast<int32_t>(window.x), P);
+    columns.size = frame.fw - columns.offset;
+  } else {
+    columns.offset = round_down(static_cast<int32_t>(window.x), P);
+    columns.size = std::max<int64_t>(round_up(static_cast<int32_t>(window.width + window.x - columns.offset), S),
+                                     limits.h_size.min);
+    if (E > 0) {
+      const int32_t widest = limits.h_size.max;
+      const int32_t limit = widest % E == 0 ? round_up(widest, S) : round_up(widest, E);
+      if (columns.offset + columns.size > limit) columns.offset = limit - columns.size;
+    }
+    if (columns.offset + columns.size > limits.h_size.max) columns.offset = 0, columns.size = frame.fw;
+  }
+  window.x -= columns.offset;
+  return columns.offset >= 0 && columns.size >= 0 && columns.offset + columns.size <= frame.fw && window.x >= 0 &&
+         window.width >= 0 && window.x + window.width <= columns.offset + columns.size;
+}
+
 bool viewfps::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
   if (!m_sensorInfo) return false;
-  const std::optional<fpsmoderecord> current = m_sensorInfo->get_moderecord();
-  if (!current) return false;
-  const fpsmoderecord& record = *current;
+  const std::optional<fpsmoderecord> record = m_sensorInfo->get_moderecord();
+  if (!record) return false;
   const fpscommandset& c = m_sensorInfo->m_commands;
   const binning b = current_binning();
-  const int32_t code = value_of(prop_index::binning);
   const char letter = c.m_SMD.is_supported() ? c.m_SMD.get_effectivevalue() : '\0';
-  frame_placement frame = frame_in_readout(record, b, letter);
-
-  const int32_t W = record.m_width, H = record.m_height;
-  const int32_t L = record.m_marginLeft, T = record.m_marginTop, B = record.m_marginBottom;
-  const fps_region stored = m_sensorInfo->get_region();
-  const zyra_property& hpos = property_at(prop_index::subarray_hpos);
-  const zyra_property& vpos = property_at(prop_index::subarray_vpos);
-  const zyra_property& hsize = property_at(prop_index::subarray_hsize);
-  const zyra_property& vsize = property_at(prop_index::subarray_vsize);
-  auto whole = [](const zyra_property& property) { return static_cast<int64_t>(property.get_elementvalue(0)); };
-  const bool on = value_of(prop_index::subarray_mode) == propvalue::off_on::on;
-  const bool clampToSensor = m_sensorInfo->m_flags.has(panel_sensor_flag::extra_width);
-  int64_t x = 0, y = 0, w = 0, hh = 0;
-  if (b.h == b.v) {
-    const bool freeSubarray = m_sensorInfo->subarray_in_readout();
-    const bool spxBinned = !c.m_SMD.is_supported() && c.m_SPX.is_supported() && code != 1;
-    if (!freeSubarray && spxBinned) {
-      x = L / b.h, y = T / b.v, w = W / b.h, hh = H / b.v;
-      if (on) {
-        if (hpos.is_effective()) x = (L + stored.x) / b.h;
-        if (vpos.is_effective()) y = (T + stored.y) / b.v;
-        if (hsize.is_effective()) w = stored.width / b.h;
-        if (vsize.is_effective()) hh = stored.height / b.v;
-        if (clampToSensor) w = std::min<int64_t>(w, W / b.h), hh = std::min<int64_t>(hh, H / b.v);
-      }
-    } else if (!freeSubarray ||
-               (letter != smd_letter::area && letter != smd_letter::summed && letter != smd_letter::window)) {
-      x = L, y = T, w = W, hh = H;
-      if (on) {
-        if (hpos.is_effective()) x = L + stored.x / b.h;
-        if (vpos.is_effective()) y = T + stored.y / b.v;
-        if (hsize.is_effective()) w = stored.width / b.h;
-        if (vsize.is_effective()) hh = stored.height / b.v;
-        if (clampToSensor) w = std::min<int64_t>(w, W), hh = std::min<int64_t>(hh, H);
-      }
-    } else if (letter == smd_letter::summed) {
-      x = L / b.h - frame.fx, y = T / b.v - frame.fy, w = W / b.h, hh = H / b.v;
-    } else {
-      x = L / b.h + (hpos.is_effective() ? whole(hpos) / b.h : 0) - frame.fx;
-      w = hsize.is_effective() ? whole(hsize) / b.h : W / b.h;
-      if (letter == smd_letter::area) {
-        y = T / b.v + (vpos.is_effective() ? whole(vpos) / b.v : 0) - frame.fy;
-        hh = vsize.is_effective() ? whole(vsize) / b.v : H / b.v;
-      } else if (!vpos.is_effective()) {
-        y = T / b.v, hh = H / b.v;
-      } else {
-        // Two vertical taps: the window's lines arrive from the middle line outwards.
-        const int64_t p = whole(vpos);
-        const int64_t s = whole(vsize);
-        const int64_t f = c.m_FDV.get_current().size1;
-        const int64_t m = (int64_t{B} + T + H) / 2;
-        hh = s / b.v;
-        if (p + s < m || (p < m && s - m + p < m - p)) {
-          y = 0;
-        } else if (p < m) {
-          y = (p + f - m) / b.v;
-        } else {
-          y = f / b.v;
-        }
-      }
-    }
-  } else {
-    int32_t a = b.h, d = b.v;
-    if (b.h > 1 && !c.m_SHB.is_supported() && !c.m_SPX.is_supported()) a = std::max(a / 2, 1), d = std::max(d / 2, 1);
-    x = L / a, y = T / d, w = W / a, hh = H / d;
-    if (on) {
-      if (hpos.is_effective()) x = L / a + whole(hpos) / b.h - frame.fx;
-      if (vpos.is_effective()) y = T / d + whole(vpos) / b.v - frame.fy;
-      if (hsize.is_effective()) w = whole(hsize) / b.h;
-      if (vsize.is_effective()) hh = whole(vsize) / b.v;
-    }
-    if (W % b.h != 0) ++frame.fw;
-    if (H % b.v != 0) ++frame.fh;
-  }
-
-  // Vertical alignment to the grabber.
-  int64_t fullY = 0, fullH = 0;
-  {
-    const int32_t P = limits.v_position.step, S = limits.v_size.step, M = limits.v_size.max;
-    if (P == 0) {
-      fullY = 0;
-      fullH = S == 0 ? frame.fh : round_up(static_cast<int32_t>(y + hh), S);
-    } else {
-      fullY = round_down(static_cast<int32_t>(y), P);
-      fullH = S == 0 ? frame.fh - fullY : round_up(static_cast<int32_t>(hh + y - fullY), S);
-      if (S != 0 && fullY + fullH > M) fullY = 0, fullH = frame.fh;
-    }
-    y -= fullY;
-    if (fullH < 0 || fullY + fullH > frame.fh || y < 0 || hh < 0 || y + hh > fullY + fullH) return false;
-  }
-  // Horizontal alignment, with the bridge's further width step.
-  int64_t fullX = 0, fullW = 0;
-  const int32_t P = limits.h_position.step, S = limits.h_size.step;
-  {
-    const int32_t E = limits.width_alignment;
-    if (P == 0) {
-      fullX = 0;
-      fullW = S == 0 ? frame.fw : round_up(static_cast<int32_t>(x + w), S);
-    } else if (S == 0) {
-      fullX = round_down(static_cast<int32_t>(x), P);
-      fullW = frame.fw - fullX;
-    } else {
-      fullX = round_down(static_cast<int32_t>(x), P);
-      fullW = std::max<int64_t>(round_up(static_cast<int32_t>(w + x - fullX), S), limits.h_size.min);
-      if (E > 0) {
-        const int32_t widest = limits.h_size.max;
-        const int32_t limit = widest % E == 0 ? round_up(widest, S) : round_up(widest, E);
-        if (fullX + fullW > limit) fullX = limit - fullW;
-      }
-      if (fullX + fullW > limits.h_size.max) fullX = 0, fullW = frame.fw;
-    }
-    x -= fullX;
-    if (fullX < 0 || fullW < 0 || fullX + fullW > frame.fw || x < 0 || w < 0 || x + w > fullX + fullW) return false;
-  }
-  full.x = static_cast<int32_t>(fullX);
-  full.y = static_cast<int32_t>(fullY);
-  full.width = static_cast<int32_t>(fullW);
-  full.height = static_cast<int32_t>(fullH);
-  full.right_margin = (P == 0 || S == 0) ? static_cast<int32_t>(frame.fw - fullX - fullW) : 0;
+  frame_placement frame = frame_in_readout(*record, b, letter);
+  region_window window =
+      b.h == b.v ? region_at_equal_binning(*record, b, letter, frame) : region_at_unequal_binning(*record, b, frame);
+  aligned_span lines;
+  aligned_span columns;
+  if (!align_lines(limits, frame, window, lines) || !align_columns(limits, frame, window, columns)) return false;
+  const bool keepsRightMargin = limits.h_position.step == 0 || limits.h_size.step == 0;
+  full.x = static_cast<int32_t>(columns.offset);
+  full.y = static_cast<int32_t>(lines.offset);
+  full.width = static_cast<int32_t>(columns.size);
+  full.height = static_cast<int32_t>(lines.size);
+  full.right_margin = keepsRightMargin ? static_cast<int32_t>(frame.fw - columns.offset - columns.size) : 0;
   full.row_extra_pixels = 0;
-  region.x = static_cast<int32_t>(x);
-  region.y = static_cast<int32_t>(y);
-  region.width = static_cast<int32_t>(w);
-  region.height = static_cast<int32_t>(hh);
+  region.x = static_cast<int32_t>(window.x);
+  region.y = static_cast<int32_t>(window.y);
+  region.width = static_cast<int32_t>(window.width);
+  region.height = static_cast<int32_t>(window.height);
   m_grabber->refine_region_settings(&full);
   return true;
 }

@@ -38,6 +38,8 @@ constexpr int32_t k_status_cache_ms = 200;
 constexpr std::string_view k_type_head = "CAI T ";
 constexpr std::string_view k_model_head = "CAI M ";
 constexpr std::string_view k_required_head = "CAI D ";
+// A grabber frame count that runs the capture until it is stopped.
+constexpr int32_t k_until_stopped = 0;
 constexpr std::string_view k_serial_head = "CAI N ";
 constexpr std::string_view k_version_head = "VER ";
 constexpr std::size_t k_query_bytes = 256;
@@ -349,7 +351,12 @@ result viewfps::start_capture(int32_t frames) {
   // The counts are in place before the grabber's first event can come.
   const bool software = m_triggerSoftware;
   m_gate.start(software);
-  const result started = viewgrab::start_capture(frames);
+  // The panel's first frame after a start is not delivered, and in software trigger none is until
+  // a trigger: the grabber of a snap takes that frame as well, or runs until the host has its
+  // frames, or the snap would end without one.
+  int32_t grabberFrames = frames;
+  if (frames >= 1) grabberFrames = software ? k_until_stopped : frames + frame_gate::k_skip_after_start;
+  const result started = viewgrab::start_capture(grabberFrames);
   if (started.failed()) return started;
   if (software || m_triggerExternal || m_softwareFrameCount || m_exposureEndWithFrame) return started;
   // The panel runs freely: the start is done once its first exposure has ended.
@@ -377,7 +384,9 @@ result viewfps::on_frametransferred(viewbase*, uint32_t, double) {
 }
 
 result viewfps::process_calibframe(uint8_t* frame) {
-  switch (m_gate.on_processframe(gate_state(), m_imageProc != nullptr)) {
+  // While a trigger is awaited only an object that processes every frame sees it.
+  const bool everyFrame = m_imageProc != nullptr && m_imageProcFlags.has(imageproc_flag::every_frame);
+  switch (m_gate.on_processframe(gate_state(), everyFrame)) {
     case gate_processing::drop:
       return calib_more_frames;
     case gate_processing::imageop:

@@ -24,6 +24,7 @@
 #include "flatpanel/panel_link.h"
 #include "flatpanel/readout_window.h"
 #include "flatpanel/software_trigger.h"
+#include "platform/memory.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
 
@@ -194,12 +195,52 @@ class viewfps : public viewgrab, private readout_properties, private exposure_it
     int32_t fx = 0, fy = 0, fw = 0, fh = 0;
   };
   frame_placement frame_in_readout(const fpsmoderecord& record, binning b, char letter) const;
+  // The host's region in the frame the panel sends, and a span the grabber transfers.
+  struct region_window {
+    int64_t x = 0, y = 0, width = 0, height = 0;
+  };
+  struct aligned_span {
+    int64_t offset = 0, size = 0;
+  };
+  struct subarray_values {
+    std::optional<int64_t> x, y, width, height;
+  };
+  subarray_values effective_subarray() const;
+  subarray_values effective_stored_region() const;
+  bool subarray_on() const;
+  region_window region_at_equal_binning(const fpsmoderecord& record, binning b, char letter,
+                                        const frame_placement& frame) const;
+  region_window region_at_unequal_binning(const fpsmoderecord& record, binning b, frame_placement& frame) const;
+  region_window region_in_spx_binned(const fpsmoderecord& record, binning b) const;
+  region_window region_in_full_readout(const fpsmoderecord& record, binning b) const;
+  region_window region_in_panel_window(const fpsmoderecord& record, binning b, char letter,
+                                       const frame_placement& frame) const;
+  int64_t split_tap_first_line(const fpsmoderecord& record, binning b, int64_t position, int64_t size) const;
+  static bool align_lines(const subarraylimits& limits, const frame_placement& frame, region_window& window,
+                          aligned_span& lines);
+  static bool align_columns(const subarraylimits& limits, const frame_placement& frame, region_window& window,
+                            aligned_span& columns);
 
   // Groups' parts.
   void publish_sensor_modes(bool attributes);
   void publish_subarray(bool attributes, bool values);
   void apply_binning_switch(int32_t code);
   void read_frame_memory();
+  struct buffer_context {
+    bool family1 = false;
+    bool family2 = false;
+    int64_t frameLimit = 0;
+    bool manyFrames = false;  // a second-family grabber that counts its buffer in frames
+    int64_t frameBytes = 0;   // of the acquisition region, for such a grabber
+    std::optional<platform::memory_status> memory;
+  };
+  buffer_context buffer_context_now();
+  int64_t acquisition_frame_bytes();
+  void publish_system_alive();
+  void publish_primary_buffer(const buffer_context& context);
+  void publish_device_buffer();
+  void read_primary_buffer(const buffer_context& context);
+  void read_device_buffer();
 
   static const group_updater_row<viewfps> k_updaters[];
 

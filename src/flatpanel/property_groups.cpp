@@ -375,7 +375,11 @@ result viewfps::update_imageformat_group(const group_changes& changes) {
   geometry.bytes = describe_format(format, 0);
   const image_format_options options{.bufferRowsAsImage = true};
   if (attributes) {
-    publish_size_ranges(*this, geometry.limits, geometry.bytes, options);
+    // A grabber frame of one size still takes any image up to it: the ranges then begin at 1.
+    subarraylimits published = geometry.limits;
+    if (published.h_size.min == published.h_size.max) published.h_size.min = 1;
+    if (published.v_size.min == published.v_size.max) published.v_size.min = 1;
+    publish_size_ranges(*this, published, geometry.bytes, options);
     if (m_opening) {
       const std::array<int32_t, 1> time{has_grabber_frameinfo() ? k_producer_capture_device : k_producer_module};
       const std::array<int32_t, 1> frame{is_grabber_frameinfo_extended() ? k_producer_capture_device

@@ -13,7 +13,7 @@ namespace {
 using sim::flat_panel_camera;
 using sim::panel_fault;
 
-const sim::flat_panel_model& mode_panel() { return *sim::find_flat_panel_model("Z50118DK-40"); }
+const sim::flat_panel_model& mode_panel() { return *sim::find_flat_panel_model("Z50118DK-40F"); }
 
 // A panel behind a transport whose clock and pauses the test runs.
 struct transport_fixture {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -75,7 +76,8 @@ constexpr int32_t k_requestStride = 1;
 // One camera of each driver, by its name in ZYRA_SIM_CAMERAS. The VEXA camera's serial commands
 // are bridge requests like any other, so a failing one may be a command that the driver sends
 // again.
-constexpr const char* k_drivers[] = {"analog", "direct", "playback", "usb13", "genicam", "Z6113-05C"};
+constexpr const char* k_drivers[] = {"analog",    "direct",          "playback",          "usb13", "genicam",
+                                     "Z6113-05C", "Z50162DK-51_STD", "Z50118DK-40probed", "Z6126"};
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
   zyraparam param{code, 0, block, size, handle};
@@ -189,8 +191,19 @@ simulated::sensor_window small_window(const sim::zyra_host& host, void* camera, 
   return window;
 }
 
-// A snap into the module's buffers, each frame the sensor's part `window`.
-void snap(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window, run_report& report) {
+// Cameras whose first frame after a start never reaches the host, by their rules: a snap's first
+// buffer holds their second frame.
+constexpr const char* k_firstFrameHeld[] = {"Z50162DK-51_STD", "Z50118DK-40probed"};
+
+int64_t first_snapped_frame(std::string_view camera) {
+  const auto held = std::find(std::begin(k_firstFrameHeld), std::end(k_firstFrameHeld), camera);
+  return held == std::end(k_firstFrameHeld) ? 0 : 1;
+}
+
+// A snap into the module's buffers, each frame the sensor's part `window`, the first camera frame
+// `first`.
+void snap(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window, int64_t first,
+          run_report& report) {
   report.add("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers));
   report.add("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap));
   if (wait_for("snap", host, camera, k_buffers, report)) {
@@ -198,7 +211,7 @@ void snap(const sim::zyra_host& host, void* camera, const simulated::sensor_wind
       zyraframe record{.size = sizeof(zyraframe), .frame = index};
       const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
       report.add("lock", locked);
-      if (locked == ZYRA_OK) report.add(simulated::check_sensor_pixels(record, index, window));
+      if (locked == ZYRA_OK) report.add(simulated::check_sensor_pixels(record, first + index, window));
     }
   }
   report.add("stop the snap", request(host, camera, ZYRAFN_CAP_STOP));
@@ -234,7 +247,7 @@ std::string one_run(const sim::zyra_host& host, const char* model, const std::st
     report.add("device open", request(host, camera, ZYRAFN_DEV_OPEN));
     set_a_property(host, camera, report);
     const simulated::sensor_window window = small_window(host, camera, report);
-    snap(host, camera, window, report);
+    snap(host, camera, window, first_snapped_frame(model), report);
     record(host, camera, folder + "/failing.img", report);
     report.add("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0));
     report.add("device close", request(host, camera, ZYRAFN_DEV_CLOSE));
