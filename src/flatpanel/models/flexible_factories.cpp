@@ -106,7 +106,7 @@ constexpr value_list k_spx_three{1, k_by2, k_1x2};
 
 // What every flexible-area sensor of the 1328-pixel family shares.
 constexpr sensor_description k_216{
-    .kind = model_class::flexible_area,
+    .kind = panel_model_class::flexible_area,
     .code = k_code_199,
     .records = {k_area_1328, k_binned_664, k_band_1328},
     .rates = k_rates_1328,
@@ -125,7 +125,7 @@ constexpr sensor_description k_216{
 
 // The 2192-pixel family.
 constexpr sensor_description k_220{
-    .kind = model_class::flexible_area,
+    .kind = panel_model_class::flexible_area,
     .code = k_code_183,
     .records = {k_area_2192, k_binned_1096},
     .rates = k_rates_2192,
@@ -141,7 +141,7 @@ constexpr sensor_description k_220{
 
 // The 14-bit 1328-pixel family, whose bit depth grows with binning.
 constexpr sensor_description k_207{
-    .kind = model_class::flexible_area,
+    .kind = panel_model_class::flexible_area,
     .code = k_code_199,
     .records = {k_area_1328_14bit, k_binned_664_15bit, k_band_1328_14bit},
     .rates = k_rates_1328_14bit,
@@ -159,7 +159,7 @@ constexpr sensor_description k_207{
 };
 
 constexpr sensor_description k_219{
-    .kind = model_class::flexible_area,
+    .kind = panel_model_class::flexible_area,
     .code = k_code_204,
     .records = {k_area_1400, k_binned_696},
     .rates = k_rates_1400,
@@ -174,7 +174,7 @@ constexpr sensor_description k_219{
 };
 
 constexpr sensor_description k_266{
-    .kind = model_class::flexible_area,
+    .kind = panel_model_class::flexible_area,
     .code = k_code_265,
     .records = {record_row{.width = 2000,
                            .height = 1392,
@@ -206,7 +206,7 @@ constexpr sensor_description k_266{
 
 // The line sensors that read a free window of their few lines.
 constexpr sensor_description k_line{
-    .kind = model_class::flexible_area,
+    .kind = panel_model_class::flexible_area,
     .lastSwitch = 1,
     .modeFlags = k_area,
     .binningModes = k_area,
@@ -538,7 +538,7 @@ std::unique_ptr<fpssensorinfo> make_fpssensorinfo_263(int32_t type) {
 
 std::unique_ptr<fpssensorinfo> make_fpssensorinfo_279(int32_t type) {
   sensor_description d{
-      .kind = model_class::flexible_area,
+      .kind = panel_model_class::flexible_area,
       .code = k_code_253,
       .records = {record_row{.width = 3072, .height = 2496, .fps = {0.1, 3}, .bits = 16}},
       .rates = {entry(1, {0.1, 3}), entry(k_by2, {0.1, 6})},
@@ -572,7 +572,7 @@ std::unique_ptr<fpssensorinfo> make_fpssensorinfo_281(int32_t type) {
     if (candidate.type == type) row = &candidate;
   }
   sensor_description d{
-      .kind = model_class::flexible_area,
+      .kind = panel_model_class::flexible_area,
       .code = row->code,
       .records = {row->area},
       .lastSwitch = 1,

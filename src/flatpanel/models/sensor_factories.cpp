@@ -16,23 +16,23 @@ constexpr double k_tmp_step = 0.1;
 
 std::unique_ptr<fpssensorinfo_sensormodebase> new_model(const sensor_description& d) {
   switch (d.kind) {
-    case model_class::line_window:
+    case panel_model_class::line_window:
       return std::make_unique<fpssensorinfo_Z50118DK_44_SUBARRAY>();
-    case model_class::extra_width:
+    case panel_model_class::extra_width:
       return std::make_unique<fpssensorinfo_Z50141D_40>();
-    case model_class::flexible_area: {
+    case panel_model_class::flexible_area: {
       auto model = std::make_unique<fpssensorinfo_flexiblearea>();
       model->m_binningAddsBits = d.binningAddsBits;
       return model;
     }
-    case model_class::vertical_tap:
+    case panel_model_class::vertical_tap:
       return std::make_unique<fpssensorinfo_verttap>();
-    case model_class::vertical_tap_mode: {
+    case panel_model_class::vertical_tap_mode: {
       auto model = std::make_unique<fpssensorinfo_verttap_Z50166DK_81>();
       model->m_variant = d.variant;
       return model;
     }
-    case model_class::sensor_mode:
+    case panel_model_class::sensor_mode:
       break;
   }
   return std::make_unique<fpssensorinfo_sensormodebase>();
@@ -265,7 +265,7 @@ constexpr sensor_description k_212{
 };
 
 constexpr sensor_description k_194{
-    .kind = model_class::extra_width,
+    .kind = panel_model_class::extra_width,
     .code = k_code_194,
     .records = {k_area_1400, k_binned_696, k_panoramic_1400},
     .rates = {k_panoramic_1x2_600},
@@ -286,7 +286,7 @@ constexpr sensor_description k_178{
 
 // The line-window sensors: subarray in the area readouts, SVB binning, SMD 'A' for the window.
 constexpr sensor_description k_181{
-    .kind = model_class::line_window,
+    .kind = panel_model_class::line_window,
     .code = k_code_181,
     .records =
         {record_row{.width = 1344, .height = 1324, .fps = {10, 20}, .bits = 16},

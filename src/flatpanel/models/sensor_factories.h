@@ -15,7 +15,7 @@
 namespace zyra {
 
 // The class a description builds.
-enum class model_class {
+enum class panel_model_class {
   sensor_mode,       // fpssensorinfo_sensormodebase
   line_window,       // fpssensorinfo_Z50118DK_44_SUBARRAY
   extra_width,       // fpssensorinfo_Z50141D_40
@@ -66,7 +66,7 @@ struct window_offer {
 struct sensor_description {
   static constexpr std::size_t k_rate_offers = 8;
 
-  model_class kind = model_class::sensor_mode;
+  panel_model_class kind = panel_model_class::sensor_mode;
   int32_t code = 0;                               // the factory's type code; 0 = none
   std::array<record_row, 4> records{};            // width 0 = not filled
   std::array<rate_offer, k_rate_offers> rates{};  // code 0 = unused

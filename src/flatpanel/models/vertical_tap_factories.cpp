@@ -13,7 +13,7 @@ constexpr record_row k_area_3072{.tapsV = 2, .width = 3072, .height = 3072, .fps
 
 // Frame rates of the plain vertical-tap sensors; the timing coefficients stay 0.
 constexpr sensor_description k_252{
-    .kind = model_class::vertical_tap,
+    .kind = panel_model_class::vertical_tap,
     .records = {k_area_3072},
     .rates = {rate_offer{.code = 1, .fps = {5, 15}}, rate_offer{.code = k_by2, .fps = {10, 60}},
               rate_offer{.code = k_by4, .fps = {10, 120}}},
@@ -46,7 +46,7 @@ std::unique_ptr<fpssensorinfo> make_fpssensorinfo_253(int32_t type) {
   constexpr int32_t k_type_slow = 286;
   constexpr double k_slow_min_fps = 0.1;
   sensor_description d = k_252;
-  d.kind = model_class::vertical_tap_mode;
+  d.kind = panel_model_class::vertical_tap_mode;
   d.readoutSwitches = false;
   d.lastSwitch = 0;
   d.binningModes.reset();
