@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "sim/bridge/sim_models.h"
 #include "sim/cameras/gen1_line_engine.h"
+#include "sim/cameras/gen2_line_engine.h"
 #include "sim/cameras/vexa_engine.h"
 
 namespace zyra::sim {
@@ -64,6 +65,7 @@ constexpr engine_row k_engines[] = {
     {serial_protocol::line_commands, make_plain<line_identity_engine>},
     {serial_protocol::vexa_commands, make_vexa_engine},
     {serial_protocol::gen1_line_commands, make_gen1_line_engine},
+    {serial_protocol::gen2_line_commands, make_gen2_line_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }

@@ -19,9 +19,16 @@ namespace zyra::sim {
 enum class genicam_features { none, every, few, configuration, binned };
 
 // How a camera on a serial line answers: not at all, to "?CAI T" and "?VER", to "CT" and "RR", to
-// every command of a VEXA camera or of a first-generation line sensor, whose descriptions their
+// every command of a VEXA camera or of a first- or second-generation line sensor, whose descriptions their
 // engines hold by model text. Each has one row in the table of engines (sim_engines.cpp).
-enum class serial_protocol { none, model_inquiry, line_commands, vexa_commands, gen1_line_commands };
+enum class serial_protocol {
+  none,
+  model_inquiry,
+  line_commands,
+  vexa_commands,
+  gen1_line_commands,
+  gen2_line_commands,
+};
 
 struct sim_model {
   std::string_view name;         // as written in ZYRA_SIM_CAMERAS

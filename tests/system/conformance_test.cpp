@@ -190,6 +190,10 @@ constexpr exception_row k_exceptions[] = {
     // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
     // as 0. No fault of the module: the status it shows is the camera's.
     {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
+    // The camera switches its dark subtraction for the readout direction it runs in, while the
+    // driver shows the flags of the backward readout ("QH1") whenever the camera can read
+    // backwards: switched on for the forward readout, it shows OFF. The driver's rule.
+    {"Z50190-2510SY04", 0x00380210, "SUBTRACT shows the backward readout's flags"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
