@@ -20,6 +20,15 @@ struct fault_name {
   std::string_view name;
   gen2_line_fault fault;
 };
+struct line_fault_name {
+  std::string_view name;
+  gen2_line_engine::line_fault fault;
+};
+constexpr line_fault_name k_line_fault_names[] = {
+    {"hang", gen2_line_engine::line_fault::hang},
+    {"read", gen2_line_engine::line_fault::read_fault},
+    {"write", gen2_line_engine::line_fault::write_fault},
+};
 constexpr fault_name k_fault_names[] = {
     {"refuse", gen2_line_fault::refused},
     {"silence", gen2_line_fault::silence},
@@ -29,9 +38,10 @@ constexpr fault_name k_fault_names[] = {
 
 // One entry of ZYRA_SIM_GEN2_FAULTS, as the camera takes it.
 struct planned_fault {
-  enum class where { heard, prefix, hang, calibration_failed, calibration_stuck, lookup_stuck };
+  enum class where { heard, prefix, line, calibration_failed, calibration_stuck, lookup_stuck };
   where at = where::prefix;
   gen2_line_fault fault = gen2_line_fault::none;
+  gen2_line_engine::line_fault onLine = gen2_line_engine::line_fault::hang;
   int64_t number = 0;  // the command heard (0 the first), or the prefix's occurrence (0 every)
   std::string prefix;
 };
@@ -39,7 +49,8 @@ struct planned_fault {
 // "N:FAULT" for the N-th command the camera hears (0 the first), "TEXT:FAULT" for every command
 // that begins with TEXT ("*" every command) and "TEXT#N:FAULT" for the N-th of them (1 the first),
 // with FAULT one of refuse (NAK), silence, malformed (the reply without its echo and commas),
-// short (half its values) and hang (no reply after a long wait); and "calibration:fail" (`SR` ends
+// short (half its values), hang (no reply after a long wait), read (a reply the line cannot read)
+// and write (a command it cannot write); and "calibration:fail" (`SR` ends
 // a calibration with 21), "calibration:stuck" (it never ends), "lookup:stuck" (the camera stays busy
 // after a lookup table).
 parsed_setting<planned_fault> parse_gen2_fault(std::string_view entry) {
@@ -58,8 +69,11 @@ parsed_setting<planned_fault> parse_gen2_fault(std::string_view entry) {
     return refuse(setting_error::unknown_fault);
   }
   planned_fault fault{.number = each.nth, .prefix = each.text == "*" ? std::string() : each.text};
-  if (each.fault == "hang") {
-    fault.at = planned_fault::where::hang;
+  const auto onLine = std::find_if(std::begin(k_line_fault_names), std::end(k_line_fault_names),
+                                   [&](const line_fault_name& f) { return f.name == each.fault; });
+  if (onLine != std::end(k_line_fault_names)) {
+    fault.at = planned_fault::where::line;
+    fault.onLine = onLine->fault;
   } else {
     const auto known = std::find_if(std::begin(k_fault_names), std::end(k_fault_names),
                                     [&](const fault_name& f) { return f.name == each.fault; });
@@ -100,8 +114,8 @@ void inject_faults(gen2_line_engine& engine, const std::string& text) {
           camera.inject_nth(each.prefix, nth, each.fault);
         }
         break;
-      case planned_fault::where::hang:
-        engine.hang_on(each.prefix, nth, k_hangMs);
+      case planned_fault::where::line:
+        engine.fail_on(each.prefix, nth, each.onLine);
         break;
       case planned_fault::where::calibration_failed:
         camera.set_calibration_end(k_calibrationQueries, k_calibrationFailed);
@@ -165,30 +179,40 @@ gen2_line_engine::gen2_line_engine(const engine_camera& camera, const gen2_line_
       m_modelText(camera.answeredModel.empty() ? camera.modelText : camera.answeredModel),
       m_firmware(camera.firmware) {}
 
-void gen2_line_engine::hang_on(std::string_view prefix, int32_t nth, uint32_t ms) {
+void gen2_line_engine::fail_on(std::string_view prefix, int32_t nth, line_fault fault) {
   std::lock_guard guard(m_lock);
-  m_hangs.push_back({.prefix = std::string(prefix), .nth = nth, .ms = ms});
+  m_lineFaults.push_back({.prefix = std::string(prefix), .nth = nth, .fault = fault});
 }
 
-bool gen2_line_engine::hangs(std::string_view line) {
-  uint32_t ms = 0;
+// The failure the line brings in place of the camera's answer; a hanging line sleeps first, without
+// holding the camera.
+std::optional<command_answer> gen2_line_engine::line_failure(std::string_view line) {
+  std::optional<line_fault> met;
   {
     std::lock_guard guard(m_lock);
-    for (hang& each : m_hangs) {
+    for (planned_line_fault& each : m_lineFaults) {
       if (!line.starts_with(each.prefix)) continue;
       ++each.seen;
-      if (each.nth == 0 || each.seen == each.nth) ms = std::max(ms, each.ms);
+      if (!met && (each.nth == 0 || each.seen == each.nth)) met = each.fault;
     }
   }
-  if (ms == 0) return false;
-  platform::sleep_ms(ms);
-  return true;
+  if (!met) return std::nullopt;
+  switch (*met) {
+    case line_fault::hang:
+      platform::sleep_ms(k_hangMs);
+      return command_answer{};
+    case line_fault::read_fault:
+      return command_answer{.failure = k_serialReadFailure};
+    case line_fault::write_fault:
+      return command_answer{.failure = k_serialWriteFailure};
+  }
+  return std::nullopt;
 }
 
 // The camera's replies end with a carriage return on the line; a camera that keeps silent leaves
 // the read to time out.
 command_answer gen2_line_engine::answer(std::string_view line) {
-  if (hangs(line)) return {};
+  if (std::optional<command_answer> failed = line_failure(line)) return *failed;
   std::optional<std::string> reply = m_camera.answer(line);
   if (!reply.has_value()) return {};
   return {.reply = std::move(reply)};

@@ -32,26 +32,32 @@ class gen2_line_engine final : public sim_camera_engine {
 
   // The bridge names the camera itself: its model and firmware texts come from the grabber.
   void name_through_bridge() { m_namedByBridge = true; }
-  // The `nth` command (1 the first) that begins with `prefix`, or each one when `nth` is 0, hangs
-  // for `ms` milliseconds and then gets no reply.
-  void hang_on(std::string_view prefix, int32_t nth, uint32_t ms);
+  // What the line does with a command in place of the camera's answer.
+  enum class line_fault {
+    hang,         // it hangs for a long while and brings no reply
+    read_fault,   // the reply cannot be read
+    write_fault,  // the command cannot be written
+  };
+  // The `nth` command (1 the first) that begins with `prefix`, or each one when `nth` is 0, meets
+  // the fault.
+  void fail_on(std::string_view prefix, int32_t nth, line_fault fault);
 
  private:
-  bool hangs(std::string_view line);
+  std::optional<command_answer> line_failure(std::string_view line);
 
   const gen2_line_model& m_model;
   gen2_line_camera m_camera;  // locks itself
   const std::string m_modelText;
   const std::string m_firmware;
   bool m_namedByBridge = false;  // set before the channel asks anything
-  struct hang {
+  struct planned_line_fault {
     std::string prefix;
     int32_t nth = 0;
     int32_t seen = 0;
-    uint32_t ms = 0;
+    line_fault fault = line_fault::hang;
   };
-  std::mutex m_lock;  // the hangs
-  std::vector<hang> m_hangs;
+  std::mutex m_lock;  // the line's faults
+  std::vector<planned_line_fault> m_lineFaults;
 };
 
 // The engine of a second-generation line sensor's model text; null for a text no model has. It
