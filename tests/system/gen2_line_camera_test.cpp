@@ -5,6 +5,7 @@
 // the Z50206 opens as its variant.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,6 +37,7 @@ constexpr int32_t k_bundleHeight = 0x00400250;
 constexpr int32_t k_triggerSource = 0x00100110;
 constexpr int32_t k_exposureTime = 0x001F0110;
 constexpr int32_t k_lineRate = 0x00403830;
+constexpr int32_t k_lineSpeed = 0x00403840;
 constexpr int32_t k_outputIntensity = 0x00400410;
 constexpr int32_t k_patternKind = 0x00400510;
 constexpr int32_t k_patternOption = 0x00400520;
@@ -361,6 +363,73 @@ TEST(gen2_line_camera, a_set_is_tried_three_times_and_a_refused_one_keeps_its_ol
     }
     use_settings({});
     return failure;
+  });
+}
+
+// Queries of a rate: snapped down onto the 0.001 grid of "SS" (166.667 to 9583.333), the nearer
+// grid value, or n grid steps down (up for a negative n), and refused past the ends.
+struct query_case {
+  int32_t id;
+  double candidate;
+  uint32_t option;
+  int32_t answer;
+  double value;  // where the answer is a success
+};
+
+constexpr uint32_t k_snapQuery = 0;
+constexpr uint32_t k_nearestQuery = 0x80000000;
+constexpr uint32_t k_oneStepDown = 0x01000000;
+constexpr uint32_t k_oneStepUp = 0xFF000000;
+
+constexpr query_case k_queries[] = {
+    {k_lineRate, 5000.0004, k_snapQuery, ZYRA_OK, 5000.0},
+    {k_lineRate, 5000.0006, k_snapQuery, ZYRA_OK, 5000.0},
+    {k_lineRate, 5000.0006, k_nearestQuery, ZYRA_OK, 5000.001},
+    {k_lineRate, 5000.0004, k_nearestQuery, ZYRA_OK, 5000.0},
+    {k_lineRate, 5000.0004, k_oneStepDown, ZYRA_OK, 4999.999},
+    {k_lineRate, 5000.0004, k_oneStepUp, ZYRA_OK, 5000.001},
+    {k_lineRate, 20000, k_snapQuery, ZYRA_OK, 9583.333},
+    {k_lineRate, 9583.3334, k_oneStepUp, ZYRAERR_OUTOFRANGE, 0},
+    {k_lineRate, 166.6674, k_oneStepDown, ZYRAERR_OUTOFRANGE, 0},
+};
+
+TEST(gen2_line_camera, rate_queries_snap_round_and_step_on_the_camera_grid) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    use_settings({});
+    std::string failure;
+    void* camera = enumerate_one(host, "Z50190-2510SY04", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    for (const query_case& each : k_queries) {
+      double value = each.candidate;
+      const int32_t answer = request(host, camera, ZYRAFN_PROP_QUERYVALUE, each.id, &value, sizeof value,
+                                     reinterpret_cast<void*>(uintptr_t{each.option}));
+      const std::string what = hex(each.id) + " " + std::to_string(each.candidate) + " with " +
+                               hex(static_cast<int32_t>(each.option)) + ": ";
+      if (answer != each.answer) {
+        failure += what + "answered " + hex(answer) + "; ";
+      } else if (answer == ZYRA_OK && std::abs(value - each.value) > 1e-9) {
+        failure += what + "gave " + std::to_string(value) + "; ";
+      }
+    }
+    // Speed and exposure step on the rate's grid, and no step leaves their ranges. A positive step
+    // lowers the rate, so it lengthens the exposure.
+    for (const auto& [id, lengthens] :
+         {std::pair{k_lineSpeed, k_oneStepUp}, std::pair{k_exposureTime, k_oneStepDown}}) {
+      const std::optional<zyra_propattr> attr = attributes(host, camera, id);
+      if (!attr) {
+        failure += hex(id) + " has no range; ";
+        continue;
+      }
+      const uint32_t shortens = lengthens == k_oneStepUp ? k_oneStepDown : k_oneStepUp;
+      for (auto [candidate, option] : {std::pair{attr->max, lengthens}, std::pair{attr->min, shortens}}) {
+        double value = candidate;
+        const int32_t answer = request(host, camera, ZYRAFN_PROP_QUERYVALUE, id, &value, sizeof value,
+                                       reinterpret_cast<void*>(uintptr_t{option}));
+        failure += expect_answer((hex(id) + " stepped past its end").c_str(), answer, ZYRAERR_OUTOFRANGE);
+      }
+    }
+    return failure + close_all(host, camera);
   });
 }
 
