@@ -44,6 +44,13 @@ constexpr int32_t k_patternOption = 0x00400520;
 constexpr int32_t k_captureMode = 0x00380410;
 constexpr int32_t k_shadingTargetMin = 0x00380680;
 constexpr int32_t k_contrastTop = 0x00310110;
+constexpr int32_t k_contrastGain = 0x00300120;
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr int32_t k_lineDelayControl = 0x00B00000;
+constexpr int32_t k_lineDelayTime = 0x00B00010;
+constexpr int32_t k_lutMode = 0x00380510;
+constexpr int32_t k_gamma = 0x00380560;
 constexpr int32_t k_contrastBottom = 0x00310120;
 constexpr int32_t k_tapOffset0 = 0x00382000;
 constexpr int32_t k_subarrayHpos = 0x00402110;
@@ -58,6 +65,7 @@ constexpr int32_t k_bitPerChannel = 0x00420130;
 constexpr double k_area = 1;
 constexpr double k_wholeLines = 19;
 constexpr double k_external = 2;
+constexpr double k_edge = 1;  // TRIGGER ACTIVE
 constexpr double k_testPattern = 2;
 constexpr double k_flat = 2;  // TEST PATTERN KIND, the pattern code 3 of `TP`
 constexpr double k_darkCalibration = 2;
@@ -306,6 +314,42 @@ const std::vector<simulated::setting_case> k_settings = {
      {"TP1,0,3,12"},
      {{k_patternOption, 12}}},
 };
+
+// Readouts, binning, trigger, gain, line delay and the lookup table, each as its command takes it.
+const std::vector<simulated::setting_case> k_groupSettings = {
+    {"Z6111-VE73720", "AREA", {{k_sensorMode, k_area}}, {"GM8"}, {{k_sensorMode, k_area}}},
+    {"Z6111-VE73720", "WHOLE LINES", {{k_sensorMode, k_wholeLines}}, {"DC3"}, {{k_sensorMode, k_wholeLines}}},
+    {"Z50126-121", "AREA of a TDI camera", {{k_sensorMode, k_area}}, {"GM8"}, {{k_sensorMode, k_area}}},
+    // Its firmware has the area readout and no binning to set.
+    {"Z50206-460", "AREA without a binning", {{k_sensorMode, k_area}}, {"GM8"}, {{k_sensorMode, k_area}}},
+    // The rate follows the binning: 150 stages binned by 2 in the 0.0075 s exposure, 10000 lines a
+    // second.
+    {"Z50126-321", "binning 2", {{k_binning, 2}}, {"BG2,2", "SS10000.0"}, {{k_binning, 2}}},
+    {"Z6111-VE73720",
+     "an external trigger of code 308",
+     {{k_triggerSource, k_external}},
+     {"TR2"},
+     {{k_triggerSource, k_external}}},
+    {"Z6111-VE73720", "contrast gain", {{k_contrastGain, 100}}, {"GT0,100"}, {{k_contrastGain, 100}}},
+    // Three counts of 0.64 us, the sign of the distant focus.
+    {"Z6111-VE73720",
+     "line delay",
+     {{k_triggerSource, k_external}, {k_triggerActive, k_edge}, {k_lineDelayControl, 2}, {k_lineDelayTime, 1.92e-6}},
+     {"TR2", "DF1", "TE*", "LD-3"},
+     {{k_lineDelayControl, 2}, {k_lineDelayTime, 1.92e-6}}},
+    {"Z6111-VE73720",
+     "a lookup table and gamma",
+     {{k_lutMode, 2}, {k_gamma, 2.5}},
+     {"LT1", "LG0,16383,0,16383,2.5", "SR"},
+     {{k_lutMode, 2}, {k_gamma, 2.5}}},
+};
+
+TEST(gen2_line_camera, each_group_sends_what_its_commands_take_and_reads_back) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    use_settings({});
+    return simulated::check_settings(host, log, k_groupSettings);
+  });
+}
 
 TEST(gen2_line_camera, a_setting_sends_its_command_text_and_reads_back) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
