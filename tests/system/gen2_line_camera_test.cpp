@@ -64,6 +64,7 @@ constexpr int32_t k_bitPerChannel = 0x00420130;
 // SENSOR MODE, TRIGGER SOURCE, OUTPUT INTENSITY and CAPTURE MODE values.
 constexpr double k_area = 1;
 constexpr double k_wholeLines = 19;
+constexpr double k_internal = 1;
 constexpr double k_external = 2;
 constexpr double k_edge = 1;  // TRIGGER ACTIVE
 constexpr double k_testPattern = 2;
@@ -474,6 +475,36 @@ TEST(gen2_line_camera, rate_queries_snap_round_and_step_on_the_camera_grid) {
       }
     }
     return failure + close_all(host, camera);
+  });
+}
+
+// What the camera reports is checked before it sizes anything: a model text without the digits of
+// its width gives no camera, and a negative count of added pixels adds none. An area rate the camera
+// refuses to tell leaves the exposure at the rate it was set to (1 / 600 s). Back on its internal
+// trigger at its lowest rate the camera is sent that rate, not the whole lines below it.
+TEST(gen2_line_camera, numbers_from_the_camera_are_checked_before_they_are_used) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    use_settings({});
+    std::string failure = finds_no_camera(host, "Z50176-16=Z50176-");
+    use_settings({.values = "II=-5\\,3"});
+    void* camera = enumerate_one(host, "Z50206-460", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += reads(host, camera, k_imageWidth, 3 + 3 * 1536);
+    failure += close_all(host, camera);
+    use_settings({.faults = "AQ:refuse"});
+    failure += simulated::with_settings(host, log, "Z6111-VE73720", {{k_sensorMode, k_area}},
+                                        [](const sim::zyra_host& h, void* c, const std::vector<std::string>&) {
+                                          return reads(h, c, k_exposureTime, 1.0 / 600);
+                                        });
+    use_settings({});
+    const std::vector<simulated::setting_case> lowest = {
+        {"Z50176-16",
+         "internal again at the lowest rate",
+         {{k_lineRate, 166.667}, {k_triggerSource, k_external}, {k_triggerSource, k_internal}},
+         {"SS166.667", "SS0.0", "SS166.667"},
+         {{k_lineRate, 166.667}}}};
+    return failure + simulated::check_settings(host, log, lowest);
   });
 }
 
