@@ -240,6 +240,9 @@ constexpr firmware_row k_gen2Firmwares[] = {
     {"Z6111-VE73720v0", "Z6111-VE73720", "0.01.00"},
 };
 
+constexpr std::string_view k_gen2Replayed = "Z50182-30-50A";
+constexpr int32_t k_gen2ReplayedFrames = 8;
+
 // One row for each model of the second-generation line sensor engine, named by its model text, and
 // one for each other firmware above.
 void add_gen2_line_rows(std::vector<sim_model>& rows) {
@@ -270,6 +273,14 @@ void add_gen2_line_rows(std::vector<sim_model>& rows) {
   size_t index = 0;
   for (const gen2_line_model& line : gen2_line_models())
     rows.push_back(row(line, line.model, line.firmware, summaries[index++]));
+  // For measuring the module's frame path with a line sensor: its grabber replays the frames it
+  // holds as fast as they are copied.
+  if (const gen2_line_model* line = find_gen2_line_model(k_gen2Replayed)) {
+    sim_model replaying = row(*line, "linereplay", line->firmware,
+                              "command-set line sensor replaying its grabber's ring as fast as it is copied");
+    replaying.heldFrames = k_gen2ReplayedFrames;
+    rows.push_back(replaying);
+  }
   for (const firmware_row& other : k_gen2Firmwares) {
     const gen2_line_model* line = find_gen2_line_model(other.model);
     const auto described =
