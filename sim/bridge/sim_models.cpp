@@ -277,7 +277,7 @@ void add_gen2_line_rows(std::vector<sim_model>& rows) {
   // holds as fast as they are copied.
   if (const gen2_line_model* line = find_gen2_line_model(k_gen2Replayed)) {
     sim_model replaying = row(*line, "linereplay", line->firmware,
-                              "command-set line sensor replaying its grabber's ring as fast as it is copied");
+                              "second-generation line sensor replaying its grabber's ring as fast as it is copied");
     replaying.heldFrames = k_gen2ReplayedFrames;
     rows.push_back(replaying);
   }
