@@ -509,6 +509,12 @@ std::optional<std::string> gen2_line_camera::query(const gen2_command_row& row, 
     }
     const bool per_unit = letters.size() == k_letters && letters[0] == 'P';
     if (per_unit && at >= m_model.units) return std::string(1, k_nak);
+    // The units lie side by side, each an equal share of the line, unless a test says otherwise.
+    if (per_unit && (letters == "PS" || letters == "PL") && m_model.units > 0) {
+      const int32_t share = m_model.width / m_model.units;
+      const std::string laid = std::to_string(letters == "PS" ? at * share : share);
+      return stored(letters + std::to_string(at)).value_or(laid);
+    }
     if (letters == "FC" && at > k_memories) return std::string(1, k_nak);
     return stored(letters + std::to_string(at)).value_or(std::string(row.start));
   }

@@ -575,6 +575,35 @@ TEST(gen2_line_camera, frames_come_in_each_readout_at_the_size_the_properties_sa
   });
 }
 
+// A sensor of four units lays them side by side in its line: each image block starts its unit's
+// share of the line further on, 1536 pixels of two bytes, and is one unit wide and the sensor high.
+TEST(gen2_line_camera, a_sensor_of_four_units_shows_its_image_blocks) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    use_settings({});
+    constexpr int32_t k_blockCount = 0x004E0000;
+    constexpr int32_t k_blockOffset = 0x004E1000;
+    constexpr int32_t k_blockXpos = 0x004E2000;
+    constexpr int32_t k_blockXsize = 0x004E4000;
+    constexpr int32_t k_blockYsize = 0x004E5000;
+    constexpr int32_t k_nextElement = 0x10;
+    std::string failure;
+    void* camera = enumerate_one(host, "Z50126-461B", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += reads(host, camera, k_blockCount, 4);
+
+    // The blocks of an array property follow each other 0x10 apart.
+    for (int32_t block = 0; block < 4; ++block) {
+      const int32_t at = block * k_nextElement;
+      failure += reads(host, camera, k_blockOffset + at, 3072.0 * block);
+      failure += reads(host, camera, k_blockXpos + at, 0);
+      failure += reads(host, camera, k_blockXsize + at, 1536);
+      failure += reads(host, camera, k_blockYsize + at, 150);
+    }
+    return failure + close_all(host, camera);
+  });
+}
+
 // ---- Calibration on the camera ----
 
 // A Z50126-121 opened, in the capture mode `mode` and with its buffers; null when it is not found.
