@@ -95,7 +95,8 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
-    {"linereplay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"linereplay", left_out_part::captures,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     // Their setups name no sensor size, so they offer no image size, and there is nothing to
     // capture; they open, close and keep their properties' rules.
     {"Z6105-10-12NRK", left_out_part::captures, "names no sensor, so it has no image size"},
