@@ -732,6 +732,35 @@ TEST(gen2_line_camera, the_z50206_opens_as_its_variant_with_a_fixed_subarray_two
   });
 }
 
+// With two regions of lines the longest Z50206 has no line rate: its rate's range ends at -1, the
+// grabber is handed no line period, and the camera still captures.
+TEST(gen2_line_camera, the_longest_z50206_with_two_regions_has_no_rate_and_still_captures) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    use_settings({});
+    constexpr int32_t k_regions = 0x00400B00;
+    constexpr int32_t k_regionTop = 0x00400C00;
+    constexpr int32_t k_regionHeight = 0x00400D00;
+    constexpr int32_t k_second = 0x10;
+    std::string failure;
+    void* camera = enumerate_one(host, "Z50206-900", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("first height", host.set_property(camera, k_regionHeight, 2), ZYRA_OK);
+    failure += expect_answer("second top", host.set_property(camera, k_regionTop + k_second, 3), ZYRA_OK);
+    failure += expect_answer("second height", host.set_property(camera, k_regionHeight + k_second, 2), ZYRA_OK);
+    failure += expect_answer("two regions", host.set_property(camera, k_regions, 2), ZYRA_OK);
+    const std::optional<zyra_propattr> rate = attributes(host, camera, k_lineRate);
+    if (!rate || rate->max != -1) failure += "the line rate still ranges to a rate; ";
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    return failure + close_all(host, camera);
+  });
+}
+
 // The type table knows the Z50206 only by its dashed model texts: "Z50206" without its dash is no
 // camera of this family, and none is found.
 TEST(gen2_line_camera, a_z50206_without_its_dash_is_no_camera) {
