@@ -604,6 +604,31 @@ TEST(gen2_line_camera, a_sensor_of_four_units_shows_its_image_blocks) {
   });
 }
 
+// A subarray across the middle of a two-unit sensor is split between its units: 1024 pixels
+// from 1024 in the first unit's 2048, and the first 1024 of the second unit.
+TEST(gen2_line_camera, a_subarray_across_two_units_is_split_between_them) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    use_settings({});
+    constexpr int32_t k_subarrayMode = 0x00402150;
+    constexpr int32_t k_firstUnit = 1;  // the elements of the units follow the whole value
+    constexpr int32_t k_secondUnit = 2;
+    std::string failure;
+    void* camera = enumerate_one(host, "Z50182-30-50A", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    failure += expect_answer("subarray on", host.set_property(camera, k_subarrayMode, 2), ZYRA_OK);
+    failure += expect_answer("width", host.set_property(camera, k_subarrayHsize, 2048), ZYRA_OK);
+    failure += expect_answer("position", host.set_property(camera, k_subarrayHpos, 1024), ZYRA_OK);
+    // The whole subarray, then each unit's share of it.
+    failure += reads(host, camera, k_subarrayHpos, 1024) + reads(host, camera, k_subarrayHsize, 2048);
+    failure += reads(host, camera, k_subarrayHpos + k_firstUnit, 1024);
+    failure += reads(host, camera, k_subarrayHsize + k_firstUnit, 1024);
+    failure += reads(host, camera, k_subarrayHpos + k_secondUnit, 0);
+    failure += reads(host, camera, k_subarrayHsize + k_secondUnit, 1024);
+    return failure + close_all(host, camera);
+  });
+}
+
 // ---- Calibration on the camera ----
 
 // A Z50126-121 opened, in the capture mode `mode` and with its buffers; null when it is not found.
