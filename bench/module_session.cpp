@@ -49,11 +49,11 @@ void open_cameras(module_session& s) {
   const int32_t hostBlock[8] = {};
   const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), k_modulePath};
   if (s.host->initialize(record) != ZYRA_OK || s.host->enumerate_ex(&record) != ZYRA_OK ||
-      s.host->camera_count() != k_analogCamera + 1) {
+      s.host->camera_count() != k_lineCamera + 1) {
     s.failure = "the module does not find the simulated cameras";
     return;
   }
-  for (int32_t index = 0; index <= k_analogCamera; ++index) {
+  for (int32_t index = 0; index <= k_lineCamera; ++index) {
     void* camera = nullptr;
     if (s.host->open_camera(index, camera) != ZYRA_OK || camera == nullptr ||
         s.host->call(camera, ZYRAFN_DEV_OPEN) != ZYRA_OK) {
@@ -62,6 +62,11 @@ void open_cameras(module_session& s) {
     }
     s.cameras.push_back(camera);
   }
+  // The line sensor's bundles as large as the other frames: 1024 lines of 4096 pixels.
+  constexpr int32_t k_lineBundleHeight = 0x00400250;
+  constexpr double k_bundleLines = 1024;
+  if (s.host->set_property(s.cameras[k_lineCamera], k_lineBundleHeight, k_bundleLines) != ZYRA_OK)
+    s.failure = "the line sensor takes no bundle of 1024 lines";
 }
 
 void load_session(module_session& s) {
@@ -69,7 +74,7 @@ void load_session(module_session& s) {
                  .string();
   platform::create_directory(s.folder.c_str());
   write_registry(s.folder);
-  platform::set_environment("ZYRA_SIM_CAMERAS", "replay,replay,replay,replay,analog");
+  platform::set_environment("ZYRA_SIM_CAMERAS", "replay,replay,replay,replay,analog,linereplay");
   std::optional<sim::zyra_host> loaded = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
   if (!loaded) {
     s.failure = "the module does not load";

@@ -1,6 +1,6 @@
 // The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
-// of 2048 x 2048 frames at 16 bits, and an analog camera whose subarray gives tiny frames; each is
-// opened once for every benchmark of the run.
+// of 2048 x 2048 frames at 16 bits, an analog camera whose subarray gives tiny frames and a
+// replaying line sensor; each is opened once for every benchmark of the run.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ namespace zyra::bench {
 
 inline constexpr int32_t k_sessionCameras = 4;  // the replaying cameras, from index 0
 inline constexpr int32_t k_analogCamera = 4;    // after them
+// A replaying command-set line sensor after the analog camera, its line bundles of 4096 x 1024
+// pixels at 16 bits as large as the other replaying cameras' frames.
+inline constexpr int32_t k_lineCamera = 5;
 
 struct module_session {
   module_session() = default;

@@ -26,7 +26,10 @@
  * ZYRA_SIM_VEXA_VALUES ("NAME=VALUE;...") gives commands the values the camera starts with, and
  * "NAME=V1,...,Vn" the replies of successive queries, the last repeating ("\," is a comma of a
  * value); for a calibration status ("BGQ=E") they are what its calibrations answer after their 'S'
- * replies, the camera reporting its own before the first. */
+ * replies, the camera reporting its own before the first. ZYRA_SIM_GEN2_FAULTS and
+ * ZYRA_SIM_GEN2_VALUES do the same for each command-set line sensor, with the faults refuse, silence,
+ * malformed, short, read, write and hang, and "calibration:fail", "calibration:stuck" and
+ * "lookup:stuck"; "bridge=named" among its values makes the bridge name the camera. */
 #ifndef ZYRA_SIM_BRGSIM_H
 #define ZYRA_SIM_BRGSIM_H
 

@@ -11,6 +11,7 @@
 #include "sim/cameras/described_sensor_engine.h"
 #include "sim/cameras/flat_panel_engine.h"
 #include "sim/cameras/gen1_line_engine.h"
+#include "sim/cameras/gen2_line_engine.h"
 #include "sim/cameras/vexa_engine.h"
 
 namespace zyra::sim {
@@ -68,6 +69,7 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::gen1_line_commands, make_gen1_line_engine},
     {camera_protocol::flat_panel_commands, make_flat_panel_engine},
     {camera_protocol::described_items, make_described_sensor_engine},
+    {camera_protocol::gen2_line_commands, make_gen2_line_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }

@@ -7,6 +7,7 @@
 
 #include "sim/cameras/described_sensor.h"
 #include "sim/cameras/flat_panel_camera.h"
+#include "sim/cameras/gen2_line_camera.h"
 #include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
 
@@ -227,6 +228,70 @@ constexpr sim_model k_lineSensorModels[] = {
 // A VEXA camera talks at 9600 baud while it is identified.
 constexpr std::string_view k_vexa_line_settings = "96,n,8,1";
 
+// A second-generation line sensor answers at 38400 baud, where the module looks for it.
+constexpr std::string_view k_gen2_line_settings = "384,n,8,1";
+// Its firmware changes what some models take: these rows run a model at another firmware than its
+// own, by a name of their own.
+struct firmware_row {
+  std::string_view name;
+  std::string_view model;
+  std::string_view firmware;
+};
+constexpr firmware_row k_gen2Firmwares[] = {
+    {"Z50126-321v3", "Z50126-321", "3.00.00"},
+    {"Z6111-VE73720v0", "Z6111-VE73720", "0.01.00"},
+};
+
+constexpr std::string_view k_gen2Replayed = "Z50182-30-50A";
+constexpr int32_t k_gen2ReplayedFrames = 8;
+
+// One row for each model of the second-generation line sensor engine, named by its model text, and
+// one for each other firmware above.
+void add_gen2_line_rows(std::vector<sim_model>& rows) {
+  static const std::vector<std::string> summaries = [] {
+    std::vector<std::string> texts;
+    for (const gen2_line_model& line : gen2_line_models()) {
+      std::string text = "second-generation line sensor on a serial line, ";
+      text.append(std::to_string(line.width)).append(" x ").append(std::to_string(line.lines));
+      text.append(", ").append(std::to_string(line.bits)).append(" bits");
+      texts.push_back(std::move(text));
+    }
+    return texts;
+  }();
+  const auto row = [](const gen2_line_model& line, std::string_view name, std::string_view firmware,
+                      std::string_view description) {
+    return sim_model{.name = name,
+                     .description = description,
+                     .kind = k_serial_camera_kind,
+                     .vendor = "Simulated",
+                     .modelText = line.model,
+                     .firmware = firmware,
+                     .width = line.width,
+                     .height = line.lines,
+                     .bitsPerSample = line.bits,
+                     .protocol = camera_protocol::gen2_line_commands,
+                     .serialSettings = k_gen2_line_settings};
+  };
+  size_t index = 0;
+  for (const gen2_line_model& line : gen2_line_models())
+    rows.push_back(row(line, line.model, line.firmware, summaries[index++]));
+  // For measuring the module's frame path with a line sensor: its grabber replays the frames it
+  // holds as fast as they are copied.
+  if (const gen2_line_model* line = find_gen2_line_model(k_gen2Replayed)) {
+    sim_model replaying = row(*line, "linereplay", line->firmware,
+                              "second-generation line sensor replaying its grabber's ring as fast as it is copied");
+    replaying.heldFrames = k_gen2ReplayedFrames;
+    rows.push_back(replaying);
+  }
+  for (const firmware_row& other : k_gen2Firmwares) {
+    const gen2_line_model* line = find_gen2_line_model(other.model);
+    const auto described =
+        std::find_if(rows.begin(), rows.end(), [&](const sim_model& each) { return each.name == other.model; });
+    if (line != nullptr && described != rows.end())
+      rows.push_back(row(*line, other.name, other.firmware, described->description));
+  }
+}
+
 // Cameras of the keyed kinds of direct capture, and one of a direct kind without a row of its own.
 struct direct_kind {
   std::string_view name;
@@ -376,6 +441,7 @@ const std::vector<sim_model>& all_models() {
                       .serialSettings = k_vexa_line_settings,
                       .onSubchannel = vexa.onSubchannel});
     }
+    add_gen2_line_rows(rows);
     return rows;
   }();
   return all;

@@ -19,7 +19,7 @@ namespace zyra::sim {
 enum class genicam_features { none, every, few, configuration, binned };
 
 // What a camera answers beyond what every grabber does: nothing, "?CAI T" and "?VER", "CT" and
-// "RR", every command of a VEXA camera, a first-generation line sensor or a flat panel, or the
+// "RR", every command of a VEXA camera, a first- or second-generation line sensor or a flat panel, or the
 // items of a sensor that its bridge describes, whose descriptions their engines hold by model text.
 // Each has one row in the table of engines (sim_engines.cpp). A camera with line settings has a
 // serial line; one without speaks only through its registers, items and blocks.
@@ -31,6 +31,7 @@ enum class camera_protocol {
   gen1_line_commands,
   flat_panel_commands,
   described_items,
+  gen2_line_commands,
 };
 
 struct sim_model {

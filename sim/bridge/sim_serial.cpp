@@ -46,10 +46,13 @@ std::optional<int32_t> sim_serial_line::handle(void* block) {
     }
     case GRABREQ_GETBLOCK: {
       const auto& request = *static_cast<const grab_block*>(block);
+      // Only a bridge that knows its camera names it; the engine says whether this one does.
+      if (m_engine != nullptr)
+        if (std::optional<int32_t> answer = m_engine->camera_block(head.code, request)) return answer;
       if (request.item == GRABSTR_MODEL) return ZYRAERR_NOTSUPPORT;
       if (m_engine == nullptr) return std::nullopt;
       if (request.item == GRABITEM_SERIAL_READ && m_engine->keeps_unread()) return read_unread(request);
-      return m_engine->camera_block(head.code, request);
+      return std::nullopt;
     }
     default:
       return std::nullopt;

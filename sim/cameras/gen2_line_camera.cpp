@@ -286,9 +286,10 @@ gen2_line_model z50190() {
   return m;
 }
 
-gen2_line_model z50206(std::string_view model, int32_t length) {
+gen2_line_model z50206(std::string_view model, int32_t length, std::string_view firmware) {
   constexpr double k_rates[] = {8600, 8600, 8000, 6000, 4833, 4000};
-  gen2_line_model m{.model = model, .firmware = "1.00.00", .width = 512 * length, .lines = 1, .bits = 14};
+  gen2_line_model m{
+      .model = model, .firmware = firmware, .width = 512 * length, .lines = 6, .bits = 14, .threeSamples = true};
   auto& rows = m.commands;
   add_identity(rows);
   rows.push_back({.letters = "PP", .kind = kind::inquiry});
@@ -330,9 +331,10 @@ std::vector<gen2_line_model> make_models() {
   models.push_back(z50176());
   models.push_back(z50182());
   models.push_back(z6111());
-  for (auto [model, length] :
-       {std::pair<std::string_view, int32_t>{"Z50206-150", 1}, {"Z50206-460", 3}, {"Z50206-900", 6}})
-    models.push_back(z50206(model, length));
+  // The shortest at its early firmware, without the area readout and the output switch.
+  models.push_back(z50206("Z50206-150", 1, "0.01.00"));
+  models.push_back(z50206("Z50206-460", 3, "1.00.00"));
+  models.push_back(z50206("Z50206-900", 6, "1.00.00"));
   models.push_back(z50190());
   return models;
 }
@@ -364,6 +366,54 @@ gen2_line_camera::gen2_line_camera(const gen2_line_model& model, std::string_vie
   m_values["PP"] = "10,10";
   for (const gen2_command_row& row : m_model.commands)
     if (!row.start.empty() && knows_now(row)) m_values[std::string(row.letters)] = row.start;
+  // It comes with dark data in every memory and the dark subtraction of the first in force.
+  set_correction_start(m_model.calibrationValues == 1 ? "1" : "1,1");
+}
+
+void gen2_line_camera::set_correction_start(std::string_view value) {
+  const std::vector<std::string_view> parts = split(value);
+  std::array<int32_t, 2> directions{};
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    const std::optional<double> n = read_number(parts[std::min(i, parts.size() - 1)]);
+    directions[i] = n ? static_cast<int32_t>(*n) : 0;
+  }
+  m_heldData = directions;
+  m_inForce = has_switch() ? std::array<int32_t, 2>{} : directions;
+}
+
+std::string gen2_line_camera::correction_reply(const std::array<int32_t, 2>& directions) const {
+  if (m_model.calibrationValues == 1) return std::to_string(directions[0]);
+  return std::to_string(directions[0]) + "," + std::to_string(directions[1]);
+}
+
+void gen2_line_camera::apply_corrections(std::string_view letters, const std::vector<int32_t>& values) {
+  constexpr int32_t k_memoryKind = 1;
+  constexpr std::size_t k_switchValues = 3;
+  if (letters == "CF" && values.size() == k_switchValues) {
+    const int32_t kind = values[0];
+    const int32_t backward = values[2] == 1 ? 1 : 0;
+    if (values[1] == 1) {
+      m_inForce[backward] |= kind;
+    } else {
+      m_inForce[backward] &= ~kind;
+    }
+  } else if (letters == "CL" && !has_switch() && values.size() > k_memoryKind) {
+    // Without the switch a memory chosen is a correction switched on, where the data is there.
+    for (std::size_t d = 0; d < m_inForce.size(); ++d) m_inForce[d] |= values[k_memoryKind] & m_heldData[d];
+  } else if (letters == "CI") {
+    m_inForce = {};
+  }
+}
+
+// A calibration that ends well leaves its data in the camera, in force where nothing switches it.
+void gen2_line_camera::finish_calibration_data(std::string_view letters) {
+  constexpr int32_t k_dark = 1;
+  constexpr int32_t k_shading = 2;
+  const int32_t kind = letters == "DB" ? k_dark : k_shading;
+  for (std::size_t d = 0; d < m_heldData.size(); ++d) {
+    m_heldData[d] |= kind;
+    if (!has_switch()) m_inForce[d] |= kind;
+  }
 }
 
 bool gen2_line_camera::knows_now(const gen2_command_row& row) const {
@@ -413,12 +463,14 @@ std::optional<std::string> gen2_line_camera::reply_to(std::string_view line) {
   const std::string_view rest = line.substr(k_letters);
   if (row->kind == kind::action) {
     if (!rest.empty()) return std::string(1, k_nak);
+    if (row->letters == "CI") apply_corrections(row->letters, {});
     if (row->letters == "DB" || row->letters == "BA") {
       m_calibrationLeft = m_calibrationQueries;
       m_calibrationDone = !m_calibrationStatus.empty() ? m_calibrationStatus
                           : row->letters == "DB"       ? std::string(k_status_dark_done)
                                                        : std::string(k_status_shading_done);
       m_values["SR"] = k_status_running;
+      m_calibrationCommand = row->letters;
     }
     return std::string(k_accepted);
   }
@@ -448,6 +500,7 @@ std::optional<std::string> gen2_line_camera::query(const gen2_command_row& row, 
     if (!n || *n < 0) return std::string(1, k_nak);
     const int32_t at = static_cast<int32_t>(*n);
     if (letters == "BJ") return std::string(stored(letters + std::to_string(at)).value_or(std::string(k_accepted)));
+    if (letters == "QH") return at <= 1 ? std::to_string(m_inForce[at]) : std::string(1, k_nak);
     if (letters == "FC" && at == k_memories) {
       std::string all;
       for (int32_t i = 0; i < k_memories; ++i) all += (i ? "," : "") + stored("FC" + std::to_string(i)).value_or("0");
@@ -455,6 +508,12 @@ std::optional<std::string> gen2_line_camera::query(const gen2_command_row& row, 
     }
     const bool per_unit = letters.size() == k_letters && letters[0] == 'P';
     if (per_unit && at >= m_model.units) return std::string(1, k_nak);
+    // The units lie side by side, each an equal share of the line, unless a test says otherwise.
+    if (per_unit && (letters == "PS" || letters == "PL") && m_model.units > 0) {
+      const int32_t share = m_model.width / m_model.units;
+      const std::string laid = std::to_string(letters == "PS" ? at * share : share);
+      return stored(letters + std::to_string(at)).value_or(laid);
+    }
     if (letters == "FC" && at > k_memories) return std::string(1, k_nak);
     return stored(letters + std::to_string(at)).value_or(std::string(row.start));
   }
@@ -468,10 +527,7 @@ std::optional<std::string> gen2_line_camera::query(const gen2_command_row& row, 
   if (letters == "RG") return stored("GI").value_or("0");
   if (letters == "AH") return "45";
   if (letters == "MT") return m_model.temperatureValues == 1 ? std::string("25") : std::string("25,31,22");
-  if (letters == "QF") {
-    // The data the camera holds: a test may say otherwise.
-    return stored("QF").value_or(m_model.calibrationValues == 1 ? std::string("1") : std::string("1,1"));
-  }
+  if (letters == "QF") return correction_reply(has_switch() ? m_heldData : m_inForce);
   return stored(letters).value_or(std::string(row.start));
 }
 
@@ -492,6 +548,7 @@ std::optional<std::string> gen2_line_camera::set(const gen2_command_row& row, st
   }
   m_values[std::string(row.letters)] = std::string(parameters);
   if (row.letters == "LG") m_lookupLeft = m_lookupBusy;
+  apply_corrections(row.letters, numbers_of(row.letters));
   return std::string(k_accepted);
 }
 
@@ -504,7 +561,11 @@ std::string gen2_line_camera::status_reply() {
     if (m_calibrationLeft > 0) --m_calibrationLeft;
     return std::string(k_status_running);
   }
-  if (!m_calibrationDone.empty()) m_values["SR"] = std::exchange(m_calibrationDone, {});
+  if (!m_calibrationDone.empty()) {
+    m_values["SR"] = std::exchange(m_calibrationDone, {});
+    if (m_values["SR"] == k_status_dark_done || m_values["SR"] == k_status_shading_done)
+      finish_calibration_data(std::exchange(m_calibrationCommand, {}));
+  }
   return m_values["SR"];
 }
 
@@ -514,12 +575,19 @@ gen2_line_fault gen2_line_camera::fault_for(std::string_view line) {
     m_faults.erase(numbered);
     return fault;
   }
-  for (auto& [prefix, fault] : m_prefixFaults) {
-    if (!line.starts_with(prefix) || fault.second == 0) continue;
-    if (fault.second > 0) --fault.second;
-    return fault.first;
+  gen2_line_fault met = gen2_line_fault::none;
+  for (prefix_fault& each : m_prefixFaults) {
+    if (!line.starts_with(each.prefix)) continue;
+    ++each.seen;
+    if (met != gen2_line_fault::none || each.times == 0) continue;
+    if (each.nth != 0) {
+      if (each.seen == each.nth) met = each.fault;
+      continue;
+    }
+    if (each.times > 0) --each.times;
+    met = each.fault;
   }
-  return gen2_line_fault::none;
+  return met;
 }
 
 void gen2_line_camera::inject(int32_t n, gen2_line_fault fault) {
@@ -529,11 +597,17 @@ void gen2_line_camera::inject(int32_t n, gen2_line_fault fault) {
 
 void gen2_line_camera::inject_on(std::string_view prefix, gen2_line_fault fault, int32_t times) {
   std::lock_guard lock(m_lock);
-  m_prefixFaults.emplace_back(std::string(prefix), std::pair{fault, times});
+  m_prefixFaults.push_back({.prefix = std::string(prefix), .fault = fault, .times = times});
+}
+
+void gen2_line_camera::inject_nth(std::string_view prefix, int32_t nth, gen2_line_fault fault) {
+  std::lock_guard lock(m_lock);
+  m_prefixFaults.push_back({.prefix = std::string(prefix), .fault = fault, .nth = nth});
 }
 
 void gen2_line_camera::set_start_value(std::string_view key, std::string_view value) {
   std::lock_guard lock(m_lock);
+  if (key == "QF") set_correction_start(value);
   m_values[std::string(key)] = value;
 }
 
@@ -574,6 +648,21 @@ int32_t gen2_line_camera::horizontal_binning() const {
   return find("OM") && numbers_of("OM").front() == 1 ? 2 * binning : binning;
 }
 
+// The samples of a line of `width` pixels: three a pixel in an area readout and unless `MB` asks
+// for one, twice as many with a second region of lines, and the pixels `II` adds.
+int32_t gen2_line_camera::three_sample_width(int32_t width) const {
+  constexpr int32_t k_samples = 3;
+  constexpr int32_t k_one_sample = 2;
+  const bool area = find("GM") && numbers_of("GM").front() == k_area_mode;
+  const std::vector<int32_t> window = find("TI") ? numbers_of("TI") : std::vector<int32_t>{};
+  const int32_t regions = window.size() == 4 && window[3] >= 1 ? 2 : 1;
+  const bool one = find("MB") && numbers_of("MB").front() == k_one_sample;
+  const int32_t line = area ? k_samples * width : (one ? width * regions : k_samples * width * regions);
+  int32_t added = 0;
+  for (int32_t each : numbers_of("II")) added += std::max(each, 0);
+  return line + added;
+}
+
 gen2_line_camera::readout gen2_line_camera::mode() const {
   std::lock_guard lock(m_lock);
   if (find("GM") && numbers_of("GM").front() == k_area_mode) return readout::area;
@@ -584,28 +673,40 @@ gen2_line_camera::readout gen2_line_camera::mode() const {
 gen2_line_camera::frame_size gen2_line_camera::frame(int32_t bundleLines) const {
   const readout how = mode();
   std::lock_guard lock(m_lock);
-  const int32_t width = m_model.width / horizontal_binning();
+  const int32_t binH = horizontal_binning();
+  const int32_t width = m_model.threeSamples ? three_sample_width(m_model.width) : m_model.width / binH;
   // The window of sensor lines: the second value of a two-value `TI` (top, height), or the sensor.
   const std::vector<int32_t> window = find("TI") ? numbers_of("TI") : std::vector<int32_t>{};
   const int32_t stages = window.size() == 2 ? std::max(1, window[1]) : m_model.lines;
+  // The binning pair bins the lines too; a single binning bins them on a sensor of several lines,
+  // where a line sums the stages of the bin.
+  const std::vector<int32_t> binning = find("BG") ? numbers_of("BG") : std::vector<int32_t>{1};
+  const int32_t vertical = binning.size() > 1  ? std::max(1, binning[1])
+                           : m_model.lines > 1 ? std::max(1, binning.front())
+                                               : 1;
   switch (how) {
-    case readout::area: {
-      const std::vector<int32_t> binning = find("BG") ? numbers_of("BG") : std::vector<int32_t>{1};
-      const int32_t vertical = binning.size() > 1 ? std::max(1, binning[1]) : 1;
-      return {.width = width, .lines = stages / vertical};
-    }
+    case readout::area:
+      return {.width = width, .lines = stages / vertical, .binH = binH, .binV = vertical};
     case readout::whole_lines:
-      return {.width = width * stages, .lines = bundleLines};
+      return {.width = width * stages, .lines = bundleLines, .binH = binH};
     case readout::line:
       break;
   }
-  return {.width = width, .lines = bundleLines};
+  return {.width = width, .lines = bundleLines, .binH = binH, .binV = vertical};
 }
 
 uint32_t gen2_line_camera::pixel(int64_t frame, int32_t x, int32_t y) const {
   const uint32_t mask = m_model.bits >= 32 ? 0xFFFFFFFFu : (1u << m_model.bits) - 1;
   const int64_t value = frame * 131 + static_cast<int64_t>(y) * 7 + x;
   return static_cast<uint32_t>(value) & mask;
+}
+
+bool gen2_line_camera::waits_for_trigger() const {
+  std::lock_guard lock(m_lock);
+  const std::optional<std::string> rate = stored("SS");
+  if (!rate) return false;
+  const std::optional<double> value = read_number(*rate);
+  return value && *value == 0;
 }
 
 std::vector<std::string> gen2_line_camera::log() const {

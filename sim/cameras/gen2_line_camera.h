@@ -8,6 +8,7 @@
 // log of what the camera heard.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -57,6 +58,8 @@ struct gen2_line_model {
   int32_t temperatureValues = 1;  // `MT` reports the temperature alone, or with its extremes
   int32_t calibrationValues = 1;  // `QF` reports one data state, or one per readout direction
   int32_t units = 0;              // the entries of each zigzag table
+  // A line carries three samples a pixel unless `MB` chooses one; `II` adds pixels before and after.
+  bool threeSamples = false;
 };
 
 // The descriptions of the simulated models.
@@ -86,6 +89,8 @@ class gen2_line_camera {
   void inject(int32_t n, gen2_line_fault fault);
   // Every command whose line begins with `prefix` meets the fault, `times` times (-1: always).
   void inject_on(std::string_view prefix, gen2_line_fault fault, int32_t times = -1);
+  // Only the `nth` command (1 the first) whose line begins with `prefix` meets the fault.
+  void inject_nth(std::string_view prefix, int32_t nth, gen2_line_fault fault);
   // The camera starts with `value` for the command (letters, and the index for an indexed one).
   void set_start_value(std::string_view key, std::string_view value);
   // A calibration reports "running" for `queries` status queries (-1: for ever), then `status`.
@@ -106,11 +111,15 @@ class gen2_line_camera {
   struct frame_size {
     int32_t width = 0;
     int32_t lines = 0;
+    int32_t binH = 1;  // the sensor pixels a pixel of the line spans
+    int32_t binV = 1;  // the sensor lines a line of an area readout spans
   };
   frame_size frame(int32_t bundleLines) const;
   // The pixel at (x, y) of frame `frame` as the camera sends it, at the output bit depth: a function
   // of the frame and of the sensor position it came from, so a wrong window or binning shows.
   uint32_t pixel(int64_t frame, int32_t x, int32_t y) const;
+  // Whether a line waits for the trigger input: the line rate `SS` set to 0.
+  bool waits_for_trigger() const;
 
  private:
   std::optional<std::string> reply_to(std::string_view line);
@@ -122,20 +131,41 @@ class gen2_line_camera {
   std::optional<std::string> stored(std::string_view key) const;
   std::vector<int32_t> numbers_of(std::string_view key) const;
   int32_t horizontal_binning() const;
+  int32_t three_sample_width(int32_t width) const;
   bool knows_now(const gen2_command_row& row) const;
   gen2_line_fault fault_for(std::string_view line);
 
+  // The corrections: bit 0x1 dark subtraction, 0x2 shading correction, for the forward and the
+  // backward readout. A camera with the switch `CF` reports with `QF` which data it holds and with
+  // `QH` which corrections are in force; one without reports with `QF` the corrections in force,
+  // which `CL` switches on and `CI` off.
+  void apply_corrections(std::string_view letters, const std::vector<int32_t>& values);
+  void finish_calibration_data(std::string_view letters);
+  std::string correction_reply(const std::array<int32_t, 2>& directions) const;
+  void set_correction_start(std::string_view value);
+  bool has_switch() const { return find("CF") != nullptr; }
+
   const gen2_line_model& m_model;
+  std::array<int32_t, 2> m_inForce{};
+  std::array<int32_t, 2> m_heldData{};
   std::string m_modelText;
   std::string m_firmware;
   mutable std::mutex m_lock;
   std::map<std::string, std::string, std::less<>> m_values;
   std::map<int32_t, gen2_line_fault> m_faults;  // by command number
-  std::vector<std::pair<std::string, std::pair<gen2_line_fault, int32_t>>> m_prefixFaults;
+  struct prefix_fault {
+    std::string prefix;
+    gen2_line_fault fault = gen2_line_fault::none;
+    int32_t times = -1;  // the commands left that meet it; -1 every one
+    int32_t nth = 0;     // not 0: only this one of the commands with the prefix, 1 the first
+    int32_t seen = 0;    // the commands with the prefix heard so far
+  };
+  std::vector<prefix_fault> m_prefixFaults;
   int32_t m_calibrationQueries = 2;
   std::string m_calibrationStatus;  // empty: the status of the calibration started
   int32_t m_calibrationLeft = 0;    // status queries still running; -1 for ever
   std::string m_calibrationDone;
+  std::string m_calibrationCommand;  // `DB` or `BA`, while it runs
   int32_t m_lookupBusy = 1;
   int32_t m_lookupLeft = 0;
   int32_t m_received = 0;

@@ -84,6 +84,11 @@ setting_error setting_number_error(std::string_view text, uint64_t largest) {
   return value > largest ? setting_error::number_too_large : setting_error::none;
 }
 
+std::optional<int64_t> setting_digits(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return static_cast<int64_t>(setting_number(text, INT32_MAX).value_or(INT32_MAX));
+}
+
 std::optional<uint64_t> setting_number(std::string_view text, uint64_t largest) {
   if (setting_number_error(text, largest) != setting_error::none) return std::nullopt;
   const bool hex = text.starts_with("0x") || text.starts_with("0X");

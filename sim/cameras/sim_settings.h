@@ -51,6 +51,10 @@ std::vector<std::string_view> setting_entries(std::string_view text, char separa
 std::optional<uint64_t> setting_number(std::string_view text, uint64_t largest = UINT32_MAX);
 setting_error setting_number_error(std::string_view text, uint64_t largest = UINT32_MAX);
 
+// A count written in decimal digits alone, as the number of a command in a fault list (too large
+// a count becomes INT32_MAX); none for any other text.
+std::optional<int64_t> setting_digits(std::string_view text);
+
 // "V1,V2,...,Vn": the values successive reads answer, the last one for ever after. A single value
 // is a sequence of one.
 parsed_setting<std::vector<std::string>> parse_value_sequence(std::string_view text);
@@ -156,6 +160,16 @@ struct channel_word {
 parsed_setting<std::vector<channel_word>> parse_channel_words(std::string_view text, std::size_t recordBytes);
 // Writes each word into `record`, which the parse has sized.
 void apply_channel_words(std::span<const channel_word> words, std::span<uint8_t> record);
+
+// The two ends of a parse: its value, or `entry` refused for `error`.
+template <typename T>
+parsed_setting<T> setting_taken(T value) {
+  return {.value = std::move(value), .refusal = {}};
+}
+template <typename T>
+parsed_setting<T> setting_refused(setting_error error, std::string_view entry) {
+  return {.value = std::nullopt, .refusal = {error, std::string(entry)}};
+}
 
 // Parses every entry of a list with `parse`; the first refusal refuses the whole list.
 template <typename T, typename Parse>

@@ -35,11 +35,6 @@ struct planned_fault {
   std::string prefix;
 };
 
-std::optional<int64_t> plain_number(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  return static_cast<int64_t>(setting_number(text, INT32_MAX).value_or(INT32_MAX));
-}
-
 // "N:FAULT" for the N-th command the camera hears (0 the first), "*:FAULT" for every command,
 // "TEXT:FAULT" for every command that begins with TEXT and "TEXT#N:FAULT" for the N-th of them (1
 // the first), "calibrating:FAULT" for the status queries of a calibration once it has started;
@@ -48,15 +43,11 @@ parsed_setting<planned_fault> parse_vexa_fault(std::string_view entry) {
   parsed_setting<text_fault> given = parse_text_fault(entry);
   if (!given.ok()) return {.value = std::nullopt, .refusal = std::move(given.refusal)};
   const text_fault& each = *given.value;
-  const auto refuse = [&](setting_error error) {
-    return parsed_setting<planned_fault>{.value = std::nullopt, .refusal = {error, std::string(entry)}};
-  };
-  const auto planned = [](planned_fault fault) {
-    return parsed_setting<planned_fault>{.value = std::move(fault), .refusal = {}};
-  };
+  const auto refuse = [entry](setting_error error) { return setting_refused<planned_fault>(error, entry); };
+  const auto planned = [](planned_fault fault) { return setting_taken(std::move(fault)); };
   if (each.fault == "untransferred") {
     const std::optional<int64_t> frame =
-        each.text.starts_with('f') ? plain_number(std::string_view(each.text).substr(1)) : std::nullopt;
+        each.text.starts_with('f') ? setting_digits(std::string_view(each.text).substr(1)) : std::nullopt;
     if (!frame || each.nth != 0) return refuse(setting_error::bad_number);
     return planned({.at = planned_fault::where::untransferred, .number = *frame});
   }
@@ -72,7 +63,7 @@ parsed_setting<planned_fault> parse_vexa_fault(std::string_view entry) {
     fault.at = planned_fault::where::every;
   } else if (each.text == "calibrating") {
     fault.at = planned_fault::where::calibrating;
-  } else if (const std::optional<int64_t> heard = plain_number(each.text); heard && each.nth == 0) {
+  } else if (const std::optional<int64_t> heard = setting_digits(each.text); heard && each.nth == 0) {
     fault.at = planned_fault::where::heard;
     fault.number = *heard;
   } else {

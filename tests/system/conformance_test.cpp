@@ -95,6 +95,8 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"linereplay", left_out_part::captures,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     // Their setups name no sensor size, so they offer no image size, and there is nothing to
     // capture; they open, close and keep their properties' rules.
     {"Z6105-10-12NRK", left_out_part::captures, "names no sensor, so it has no image size"},
@@ -265,6 +267,10 @@ constexpr exception_row k_exceptions[] = {
     {"Z6128DK-21", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
     {"Z6128DT-11", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
     {"Z50112-501", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
+    // The camera switches its dark subtraction for the readout direction it runs in, while the
+    // driver shows the flags of the backward readout ("QH1") whenever the camera can read
+    // backwards: switched on for the forward readout, it shows OFF. The driver's rule.
+    {"Z50190-2510SY04", 0x00380210, "SUBTRACT shows the backward readout's flags"},
 };
 
 // Cameras whose first frame after a start never reaches the host, by their rules: a snap's first

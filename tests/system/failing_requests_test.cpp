@@ -76,8 +76,11 @@ constexpr int32_t k_requestStride = 1;
 // One camera of each driver, by its name in ZYRA_SIM_CAMERAS. The VEXA camera's serial commands
 // are bridge requests like any other, so a failing one may be a command that the driver sends
 // again.
-constexpr const char* k_drivers[] = {"analog",    "direct",          "playback",          "usb13", "genicam",
-                                     "Z6113-05C", "Z50162DK-51_STD", "Z50118DK-40probed", "Z6126"};
+constexpr const char* k_drivers[] = {
+    "analog",  "direct",     "playback",        "usb13",
+    "genicam", "Z6113-05C",  "Z50162DK-51_STD", "Z50118DK-40probed",
+    "Z6126",   "Z50126-321", "Z6111-VE73720",   "Z50206-460",
+};
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
   zyraparam param{code, 0, block, size, handle};

@@ -155,7 +155,11 @@ bool viewxline2base::calc_binned_regions(const subarraylimits& limits, frameregi
       if (property == nullptr || !property->get_attribute().has(prop_attr::effective)) return otherwise;
       return truncated_int(property->get_elementvalue(0));
     };
-    const int32_t sensor_lines = get_sensor_height() == 1 ? bundle_lines : get_sensor_height();
+    // A line bundle is as high as it is set, whatever the stages of the sensor: outside the modes
+    // of sensor lines a vertical size that takes no effect is the bundle's, or a bundle below the
+    // sensor's stages would never fit the frame.
+    const int32_t sensor_lines =
+        get_sensor_height() == 1 || !has_sensor_lines(mode) ? bundle_lines : get_sensor_height();
     const int64_t hpos = subarray(pi::subarray_hpos, 0);
     const int64_t vpos = subarray(pi::subarray_vpos, 0);
     const int64_t hsize = subarray(pi::subarray_hsize, get_sensor_width());

@@ -1,7 +1,9 @@
 // The image blocks of a sensor whose units lie side by side in one output line: how many there
 // are, where each block's bytes begin in the line, and where its pixels lie on the sensor.
+#include <algorithm>
 #include "base/whole_number.h"
 #include "frames/frame_layout.h"
+
 #include "linesensor/gen2base/line_view_base.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/image_format_group.h"
@@ -45,7 +47,10 @@ void viewxline2base::update_imageblock_properties(const group_changes& changes) 
       count->set_longrange(n, n, 0);
     }
     const int64_t line = int64_t{n} * m_unitWidth;
-    const int32_t bits = imageformat_bits(device.code) * (imageformat_is_colour(device.code) ? 3 : 1);
+    // The offsets count the bytes of the samples, so their range does too: a format whose container
+    // names fewer bits than its samples (the four units of 16 bits) would clamp the last blocks.
+    const int32_t sample = static_cast<int32_t>(device.code & pixelcode::sample_bits_mask);
+    const int32_t bits = std::max(imageformat_bits(device.code), sample) * (imageformat_is_colour(device.code) ? 3 : 1);
     const int64_t last_byte = bits <= k_byte_bits ? line - 1 : 2 * line - 2;
     for (int32_t i = 0; i < n; ++i) {
       offer_element(element(pi::imageblock_first_bytes_offset, i), i, 0, last_byte, int64_t{i} * m_unitWidth);

@@ -48,8 +48,8 @@ bool grabber_texts(grabbase3& grabber, xline2caminfo& record) {
   const result version = grabber.get_string(GRABSTR_CAMERAVERSION, record.version, sizeof record.version);
   record.model[sizeof record.model - 1] = '\0';
   record.version[sizeof record.version - 1] = '\0';
-  // A bridge answers with the length; one that answers without a text has none.
-  return model.code() > 0 && version.code() > 0 && record.model[0] != '\0' && record.version[0] != '\0';
+  // A bridge that knows the camera writes both texts; one that answers without a text has none.
+  return model.succeeded() && version.succeeded() && record.model[0] != '\0' && record.version[0] != '\0';
 }
 
 // The camera-type query on the selected port: a silent camera or a NAK gets a second try, and a

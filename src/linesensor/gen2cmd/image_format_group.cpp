@@ -47,8 +47,10 @@ result viewxline2cmd::update_imageformat_group(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   update_imageblock_properties(changes);
-  update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
+  // The pixel types follow the data-type word, so the capability words come first: on the first
+  // pass the word is still empty and the view would open without IMAGE PIXEL TYPE.
   update_capabilities().ignore();
+  update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
   imageformat device{};
   get_device_pixelformat(device).ignore();
   const int32_t bits = m_commands.m_outputBits >= 1 ? m_commands.m_outputBits

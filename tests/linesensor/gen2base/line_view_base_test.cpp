@@ -291,6 +291,18 @@ TEST_F(line_view_fixture, a_subarray_window_is_fitted_to_the_grabber_grid) {
     EXPECT_EQ(window.height, 32) << each.name;  // line bundles in LINE mode
   }
   EXPECT_EQ(hpos.get_value(), 100);
+
+  // A sensor of many stages takes a bundle of fewer lines: the vertical size that takes no effect
+  // is the bundle's, not the stages'.
+  view.sensorHeight = 150;
+  view.sensorWidth = 2048;
+  hsize.set_effective(true);
+  subarraylimits limits{};
+  frameregion window{};
+  frameregion image{};
+  ASSERT_TRUE(view.calc_binned_regions(limits, window, image));
+  EXPECT_EQ(window.height, 32);
+  EXPECT_EQ(image.height, 32);
 }
 
 TEST_F(line_view_fixture, subarray_checks_of_the_binning_setter) {

@@ -160,8 +160,14 @@ TEST(inquiries, status_flags_and_intensity_check) {
   ASSERT_TRUE(flags.parse_reply("2").succeeded());
   EXPECT_EQ(flags.m_firstFlag, 0);
   EXPECT_EQ(flags.m_secondFlag, 1);
+  // Each reply tells both flags: the shading correction taken out of force reads off.
   ASSERT_TRUE(flags.parse_reply("1").succeeded());
   EXPECT_EQ(flags.m_firstFlag, 1);
+  EXPECT_EQ(flags.m_secondFlag, 0);
+  ASSERT_TRUE(flags.parse_reply("3").succeeded());
+  ASSERT_TRUE(flags.parse_reply("0").succeeded());
+  EXPECT_EQ(flags.m_firstFlag, 0);
+  EXPECT_EQ(flags.m_secondFlag, 0);
   EXPECT_EQ(flags.parse_reply(k_nak).code(), ZYRAERR_CAMERAREADFAIL);
 
   cmd2_xBJ check("BJ");

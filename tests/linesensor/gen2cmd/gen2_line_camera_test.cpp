@@ -101,7 +101,8 @@ TEST(gen2_line_camera, shared_and_indexed_replies) {
   gen2_line_camera blocks(model("Z50126-461B"));
   blocks.set_start_value("PS2", "3072");
   EXPECT_EQ(reply(blocks, "PS2"), "3072");
-  EXPECT_EQ(reply(blocks, "PL0"), "0");
+  EXPECT_EQ(reply(blocks, "PS1"), "1536");  // side by side, an equal share of the line each
+  EXPECT_EQ(reply(blocks, "PL0"), "1536");
   EXPECT_EQ(reply(blocks, "PL4"), k_nak);  // four units: 0 to 3
   EXPECT_EQ(reply(blocks, "UE0,1536,0,0,0,0,0,0"), "OK");
 

@@ -58,6 +58,9 @@ TEST(image_format_group, the_blocks_of_a_four_unit_sensor_follow_one_another) {
   const double second = value(f, pi::imageblock_first_bytes_offset + 1);
   EXPECT_GT(second, 0);
   EXPECT_EQ(value(f, pi::imageblock_first_bytes_offset + 3), 3 * second);
+  // Each block starts a unit of 1536 pixels of two bytes further on, within the range.
+  EXPECT_EQ(second, 3072);
+  EXPECT_GE(f.property(pi::imageblock_first_bytes_offset + 3).get_max(), 3 * 3072);
   EXPECT_EQ(value(f, pi::imageblock_actual_xsize + 2), 1536);
   EXPECT_EQ(value(f, pi::imageblock_actual_ysize), 150);
   EXPECT_TRUE(f.property(pi::imageblock_actual_xpos + 1).get_attribute2().has(prop_attr2::array_further));

@@ -243,16 +243,11 @@ std::string cmd2_xQH::format_query() const {
 
 result cmd2_xQH::parse_reply(std::string_view reply) {
   if (is_refusal(reply)) return ZYRAERR_CAMERAREADFAIL;
+  // Each reply tells both flags: a correction the camera no longer has in force shows as off.
   const int32_t bits = leading_int(reply);
-  if (bits == k_first_flag_bit || bits == (k_first_flag_bit | k_second_flag_bit)) {
-    m_firstFlag = 1;
-    if (bits != k_first_flag_bit) m_secondFlag = 1;
-  } else if (bits == k_second_flag_bit) {
-    m_secondFlag = 1;
-    m_firstFlag = 0;
-  } else {
-    m_firstFlag = 0;
-  }
+  const bool known = bits >= 0 && bits <= (k_first_flag_bit | k_second_flag_bit);
+  m_firstFlag = known && (bits & k_first_flag_bit) != 0 ? 1 : 0;
+  m_secondFlag = known && (bits & k_second_flag_bit) != 0 ? 1 : 0;
   return ZYRA_OK;
 }
 
