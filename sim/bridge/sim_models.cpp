@@ -13,6 +13,8 @@ namespace {
 
 // A kind the contract does not list: a camera with a serial command line, found by probing.
 constexpr int32_t k_serial_camera_kind = 1;
+// The kind of a channel whose bridge knows its serial camera is a first-generation line sensor.
+constexpr int32_t k_lineSensorSerialKind = 2;
 
 constexpr sim_model k_models[] = {
     {.name = "analog",
@@ -196,30 +198,35 @@ constexpr sim_model k_models[] = {
 };
 
 // First-generation line sensors on a serial line, which the line sensor engine answers by their
-// model text and firmware: a line camera and a TDI camera.
+// model text and firmware: a line camera and a TDI camera, each found by the probe, and each on a
+// channel that announces a first-generation line sensor (kind 2), whose line runs at 7 data bits.
+constexpr sim_model line_sensor_row(std::string_view name, std::string_view description, int32_t kind,
+                                    std::string_view modelText, std::string_view firmware, int32_t width,
+                                    std::string_view serialSettings) {
+  return {.name = name,
+          .description = description,
+          .kind = kind,
+          .vendor = "Simulated",
+          .modelText = modelText,
+          .firmware = firmware,
+          .width = width,
+          .height = 1,
+          .bitsPerSample = 12,
+          .protocol = camera_protocol::gen1_line_commands,
+          .serialSettings = serialSettings};
+}
+constexpr std::string_view k_probedLine = "96,n,8,1";
+constexpr std::string_view k_announcedLine = "96,n,7,1";
 constexpr sim_model k_lineSensorModels[] = {
-    {.name = "Z50103-20EA",
-     .description = "first-generation line sensor on a serial line, 2048 pixels, 12 bits",
-     .kind = k_serial_camera_kind,
-     .vendor = "Simulated",
-     .modelText = "Z50103-20EA",
-     .firmware = "3.02.00",
-     .width = 2048,
-     .height = 1,
-     .bitsPerSample = 12,
-     .protocol = camera_protocol::gen1_line_commands,
-     .serialSettings = "96,n,8,1"},
-    {.name = "Z50108-221",
-     .description = "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
-     .kind = k_serial_camera_kind,
-     .vendor = "Simulated",
-     .modelText = "Z50108-221",
-     .firmware = "3.03.00",
-     .width = 1520,
-     .height = 1,
-     .bitsPerSample = 12,
-     .protocol = camera_protocol::gen1_line_commands,
-     .serialSettings = "96,n,8,1"},
+    line_sensor_row("Z50103-20EA", "first-generation line sensor on a serial line, 2048 pixels, 12 bits",
+                    k_serial_camera_kind, "Z50103-20EA", "3.02.00", 2048, k_probedLine),
+    line_sensor_row("Z50108-221", "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
+                    k_serial_camera_kind, "Z50108-221", "3.03.00", 1520, k_probedLine),
+    line_sensor_row("Z50103-20EA/k2", "first-generation line sensor on an announced serial line, 2048 pixels, 12 bits",
+                    k_lineSensorSerialKind, "Z50103-20EA", "3.02.00", 2048, k_announcedLine),
+    line_sensor_row("Z50108-221/k2",
+                    "first-generation TDI line sensor on an announced serial line, 1520 pixels, 12 bits",
+                    k_lineSensorSerialKind, "Z50108-221", "3.03.00", 1520, k_announcedLine),
 };
 
 // A VEXA camera talks at 9600 baud while it is identified.

@@ -88,10 +88,11 @@ constexpr left_out k_leftOut[] = {
     {"halves2", left_out_part::camera, "the second half of a two-channel camera, not a camera of its own"},
     {"serial38400", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
     {"serial9600", left_out_part::camera, "known only as an answer on a serial line; no driver takes it"},
-    {"Z50103-20EA", left_out_part::camera, "a first-generation line sensor, for which the module has no view yet"},
-    {"Z50108-221", left_out_part::camera, "a first-generation line sensor, for which the module has no view yet"},
     {"genicamrefused", left_out_part::camera, "a model that no driver takes"},
     {"genicamconfig", left_out_part::camera, "in its configuration mode the camera refuses to open"},
+    {"Z50103-20EA", left_out_part::camera,
+     "a first-generation line sensor that the probe names only by its \"?CAI T\""},
+    {"Z50108-221", left_out_part::camera, "a first-generation line sensor that the probe names only by its \"?CAI T\""},
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
@@ -190,6 +191,9 @@ constexpr exception_row k_exceptions[] = {
     // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
     // as 0. No fault of the module: the status it shows is the camera's.
     {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
+    // A TDI line sensor bins its stages vertically: each image line is still one line of the
+    // scene, not the sum of two. No fault.
+    {"Z50108-221/k2", 0x00401110, "a TDI sensor's vertical binning bins its stages, not its lines"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {

@@ -1,0 +1,48 @@
+// The corrections of a line sensor as far as a capture needs them: CAPTURE MODE offers the plain
+// capture and each calibration the camera has a command for.
+#include <vector>
+
+#include "linesensor/gen1/line_view.h"
+#include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
+#include "viewcore/toolkit/setter_guard.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+
+namespace {
+
+namespace pi = prop_index;
+namespace cm = propvalue::capture_mode;
+
+constexpr publish_options k_modeOffer{.attributes = prop_attr::readable | prop_attr::writable,
+                                      .access = capture_access::none,
+                                      .write = host_write::with_choice};
+
+}  // namespace
+
+result viewxline::update_correction_group(const group_changes& changes) {
+  const xcmdset& s = m_cmdset;
+  zyra_property* mode = prop(pi::capture_mode);
+  if (mode == nullptr) return ZYRA_OK;
+  if (!changes.attributes.none() && m_opening) {
+    std::vector<int32_t> offered{cm::normal_data};
+    if (s.m_cmdDB.is_available() || s.m_cmdAA.is_available()) offered.push_back(cm::dark_calibration);
+    if (s.m_cmdBA.is_available()) offered.push_back(cm::shading_calibration);
+    if (s.m_cmdGA2.is_available() || s.m_cmdGA3.is_available()) offered.push_back(cm::tap_gain_calibration);
+    publish_list(*mode, offered, k_modeOffer);
+  }
+  if (!changes.values.none() && m_opening) mode->set_value(cm::normal_data);
+  return ZYRA_OK;
+}
+
+result viewxline::set_correction_property(zyra_property& property, uint32_t, double value) {
+  if (const result writable = check_writable(property); writable.failed()) return writable;
+  if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (&property != prop(pi::capture_mode)) return ZYRAERR_NOTSUPPORT;
+  property.set_value(value);
+  raise(prop_group::corrections);
+  return ZYRA_OK;
+}
+
+}  // namespace zyra

@@ -1,0 +1,173 @@
+// First-generation line sensors through the module as a host drives them: the camera found on a
+// serial line opens with its model, serial number and firmware, after the start-up lines in the
+// camera's order; a camera that cannot start gives no camera; the timing values go out as the
+// camera's own commands and read back what it reports; and frames arrive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "module_process.h"
+#include "platform/process.h"
+#include "simulated_camera.h"
+#include "zyra/errors.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+
+constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_lineRate = 0x00403830;
+constexpr uint32_t k_imageWidth = 0x00420210;
+constexpr uint32_t k_imageHeight = 0x00420220;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr int32_t k_refusedThreeTimes = static_cast<int32_t>(0x80000827);
+
+// The texts of the serial commands the bridge heard, in order.
+std::vector<std::string> serial_texts(const std::string& log) {
+  std::vector<std::string> texts;
+  for (const logged_request& each : logged_requests(read_log(log)))
+    if (each.code == "1913") texts.push_back(each.text());
+  return texts;
+}
+
+// What is missing of `wanted`, in its order, among the commands each beginning with its text.
+std::string missing_in_order(const std::vector<std::string>& heard, const std::vector<std::string>& wanted) {
+  auto at = heard.begin();
+  for (const std::string& each : wanted) {
+    at = std::find_if(at, heard.end(), [&](const std::string& text) { return text.starts_with(each); });
+    if (at == heard.end()) return "\"" + each + "\" did not follow in order; ";
+    ++at;
+  }
+  return {};
+}
+
+void* open_line_sensor(const sim::zyra_host& host, const char* camera, std::string& failure) {
+  return simulated::open_only_camera(host, camera, failure);
+}
+
+struct opened_model {
+  const char* camera;
+  const char* model;
+  const char* firmware;
+  int32_t bits;
+};
+constexpr opened_model k_models[] = {
+    {"Z50103-20EA/k2", "Z50103-20EA with W6131-02", "3.02.00", 12},
+    {"Z50108-221/k2", "Z50108-221", "3.03.00", 12},
+};
+
+TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_lines) {
+  for (const opened_model& each : k_models) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) {
+        std::string heard;
+        for (const std::string& t : serial_texts(log)) heard += t + "|";
+        return std::string(each.camera) + ": " + failure + heard;
+      }
+      if (host.camera_text(camera, ZYRASTR_MODEL) != each.model)
+        failure += "model \"" + host.camera_text(camera, ZYRASTR_MODEL) + "\"; ";
+      if (host.camera_text(camera, ZYRASTR_CAMERAID) != "S/N: 0012345")
+        failure += "camera id \"" + host.camera_text(camera, ZYRASTR_CAMERAID) + "\"; ";
+      if (host.camera_text(camera, ZYRASTR_CAMERAVERSION) != each.firmware)
+        failure += "firmware \"" + host.camera_text(camera, ZYRASTR_CAMERAVERSION) + "\"; ";
+      if (host.camera_text(camera, ZYRASTR_VENDOR) != "Vantrel") failure += "vendor; ";
+      failure += missing_in_order(serial_texts(log),
+                                  {"SR", "SP", "TL", "IT", "CT", "RR", "OT", "NS", "CB", "MR", "TL", "NR", "FR"});
+      const std::optional<double> bits = host.get_property(camera, k_bitPerChannel);
+      if (bits != each.bits) failure += "BIT PER CHANNEL " + std::to_string(bits.value_or(-1)) + "; ";
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// A camera that reports it cannot start, refuses "IT" or never answers is no camera, and the
+// module leaves nothing running.
+TEST(line_sensor_view, a_camera_that_cannot_start_gives_no_camera) {
+  for (const char* faults : {"SR:20", "IT:nak", "*:silence"}) {
+    in_fresh_module(analog::k_registryWithBridge, [faults](const sim::zyra_host& host, const std::string&) {
+      platform::set_environment("ZYRA_SIM_CAMERAS", "Z50103-20EA/k2");
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", faults);
+      const int32_t hostBlock[8] = {};
+      const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+      std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+      host.enumerate_ex(&record);
+      failure += expect_answer("camera count", host.camera_count(), 0);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(faults) + ": " + failure;
+    });
+  }
+}
+
+// The exposure goes out as "ET" in ms, the line rate as "SS"; each is read back from "TL".
+TEST(line_sensor_view, exposure_and_line_rate_go_out_as_the_cameras_commands) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/k2", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.002), ZYRA_OK);
+    const std::optional<double> exposure = host.get_property(camera, k_exposureTime);
+    if (!exposure || std::abs(*exposure - 0.002) > 1e-9)
+      failure += "EXPOSURE TIME reads " + std::to_string(exposure.value_or(-1)) + "; ";
+    failure += expect_answer("line rate", host.set_property(camera, k_lineRate, 500), ZYRA_OK);
+    const std::optional<double> rate = host.get_property(camera, k_lineRate);
+    if (rate != 500.0) failure += "INTERNAL LINE RATE reads " + std::to_string(rate.value_or(-1)) + "; ";
+    failure += missing_in_order(serial_texts(log), {"ET2.000", "TL", "SS500.000", "TL"});
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// A set the camera refuses on each of its three tries answers the refusal and keeps the value.
+TEST(line_sensor_view, a_set_refused_three_times_keeps_the_old_value) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_LINE_FAULTS", "ET#3:nak");
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/k2", failure);
+    if (camera == nullptr) return failure;
+    const std::optional<double> before = host.get_property(camera, k_exposureTime);
+    failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.002), k_refusedThreeTimes);
+    if (host.get_property(camera, k_exposureTime) != before) failure += "EXPOSURE TIME changed; ";
+    const std::vector<std::string> heard = serial_texts(log);
+    const auto tries =
+        std::count_if(heard.begin(), heard.end(), [](const std::string& t) { return t.starts_with("ET"); });
+    if (tries != 3) failure += "\"ET\" went out " + std::to_string(tries) + " times; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// Frames of the whole line arrive, as many lines as the bundle.
+TEST(line_sensor_view, frames_of_the_line_arrive) {
+  for (const opened_model& each : k_models) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const std::optional<double> width = host.get_property(camera, k_imageWidth);
+      const std::optional<double> height = host.get_property(camera, k_imageHeight);
+      if (!width || *width < 1 || !height || *height < 1) failure += "no image size; ";
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, 2, info);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zyra
