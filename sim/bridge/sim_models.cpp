@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sim/cameras/gen1_line_camera.h"
 #include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
 
@@ -198,8 +199,9 @@ constexpr sim_model k_models[] = {
 };
 
 // First-generation line sensors on a serial line, which the line sensor engine answers by their
-// model text and firmware: a line camera and a TDI camera, each found by the probe, and each on a
-// channel that announces a first-generation line sensor (kind 2), whose line runs at 7 data bits.
+// model text and firmware: a line camera and a TDI camera found by the probe. After the VEXA rows
+// come one for each model and firmware of the line sensor engine on a channel that announces a
+// first-generation line sensor (kind 2), whose line runs at 7 data bits.
 constexpr sim_model line_sensor_row(std::string_view name, std::string_view description, int32_t kind,
                                     std::string_view modelText, std::string_view firmware, int32_t width,
                                     std::string_view serialSettings) {
@@ -217,16 +219,32 @@ constexpr sim_model line_sensor_row(std::string_view name, std::string_view desc
 }
 constexpr std::string_view k_probedLine = "96,n,8,1";
 constexpr std::string_view k_announcedLine = "96,n,7,1";
+
+// "MODEL/FIRMWARE" and its line for people, for every model and firmware of the engine once.
+struct line_sensor_text {
+  std::string name;
+  std::string description;
+  const line_sensor_model* model;
+};
+const std::vector<line_sensor_text>& announced_line_sensors() {
+  static const std::vector<line_sensor_text> texts = [] {
+    std::vector<line_sensor_text> all;
+    for (const line_sensor_model& each : line_sensor_models()) {
+      std::string name = std::string(each.model) + "/" + std::string(each.firmware);
+      if (std::ranges::any_of(all, [&](const line_sensor_text& t) { return t.name == name; })) continue;
+      std::string description = "first-generation line sensor on an announced serial line, ";
+      description.append(std::to_string(each.width)).append(" pixels, ").append(std::to_string(each.bits));
+      all.push_back({std::move(name), description.append(" bits"), &each});
+    }
+    return all;
+  }();
+  return texts;
+}
 constexpr sim_model k_lineSensorModels[] = {
     line_sensor_row("Z50103-20EA", "first-generation line sensor on a serial line, 2048 pixels, 12 bits",
                     k_serial_camera_kind, "Z50103-20EA", "3.02.00", 2048, k_probedLine),
     line_sensor_row("Z50108-221", "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
                     k_serial_camera_kind, "Z50108-221", "3.03.00", 1520, k_probedLine),
-    line_sensor_row("Z50103-20EA/k2", "first-generation line sensor on an announced serial line, 2048 pixels, 12 bits",
-                    k_lineSensorSerialKind, "Z50103-20EA", "3.02.00", 2048, k_announcedLine),
-    line_sensor_row("Z50108-221/k2",
-                    "first-generation TDI line sensor on an announced serial line, 1520 pixels, 12 bits",
-                    k_lineSensorSerialKind, "Z50108-221", "3.03.00", 1520, k_announcedLine),
 };
 
 // A VEXA camera talks at 9600 baud while it is identified.
@@ -289,6 +307,12 @@ const std::vector<sim_model>& all_models() {
                       .protocol = camera_protocol::vexa_commands,
                       .serialSettings = k_vexa_line_settings,
                       .onSubchannel = vexa.onSubchannel});
+    }
+    for (const line_sensor_text& each : announced_line_sensors()) {
+      sim_model row = line_sensor_row(each.name, each.description, k_lineSensorSerialKind, each.model->model,
+                                      each.model->firmware, each.model->width, k_announcedLine);
+      row.bitsPerSample = each.model->bits;
+      rows.push_back(row);
     }
     return rows;
   }();

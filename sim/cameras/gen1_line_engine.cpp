@@ -70,7 +70,7 @@ std::optional<camera_frames> gen1_line_engine::frames(int32_t regionLines) const
                        .height = size.lines,
                        .bits = m_model.bits,
                        .binH = std::max(m_model.width / size.width, 1),
-                       .binV = 1};
+                       .binV = size.sceneLinesEach};
 }
 
 std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_block& request) {

@@ -191,9 +191,6 @@ constexpr exception_row k_exceptions[] = {
     // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
     // as 0. No fault of the module: the status it shows is the camera's.
     {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
-    // A TDI line sensor bins its stages vertically: each image line is still one line of the
-    // scene, not the sum of two. No fault.
-    {"Z50108-221/k2", 0x00401110, "a TDI sensor's vertical binning bins its stages, not its lines"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {

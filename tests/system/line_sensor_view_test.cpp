@@ -59,8 +59,8 @@ struct opened_model {
   int32_t bits;
 };
 constexpr opened_model k_models[] = {
-    {"Z50103-20EA/k2", "Z50103-20EA with W6131-02", "3.02.00", 12},
-    {"Z50108-221/k2", "Z50108-221", "3.03.00", 12},
+    {"Z50103-20EA/3.02.00", "Z50103-20EA with W6131-02", "3.02.00", 12},
+    {"Z50108-221/3.03.00", "Z50108-221", "3.03.00", 12},
 };
 
 TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_lines) {
@@ -96,7 +96,7 @@ TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_l
 TEST(line_sensor_view, a_camera_that_cannot_start_gives_no_camera) {
   for (const char* faults : {"SR:20", "IT:nak", "*:silence"}) {
     in_fresh_module(analog::k_registryWithBridge, [faults](const sim::zyra_host& host, const std::string&) {
-      platform::set_environment("ZYRA_SIM_CAMERAS", "Z50103-20EA/k2");
+      platform::set_environment("ZYRA_SIM_CAMERAS", "Z50103-20EA/3.02.00");
       platform::set_environment("ZYRA_SIM_LINE_FAULTS", faults);
       const int32_t hostBlock[8] = {};
       const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
@@ -113,7 +113,7 @@ TEST(line_sensor_view, a_camera_that_cannot_start_gives_no_camera) {
 TEST(line_sensor_view, exposure_and_line_rate_go_out_as_the_cameras_commands) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
-    void* camera = open_line_sensor(host, "Z50103-20EA/k2", failure);
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
     if (camera == nullptr) return failure;
     failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.002), ZYRA_OK);
     const std::optional<double> exposure = host.get_property(camera, k_exposureTime);
@@ -134,7 +134,7 @@ TEST(line_sensor_view, a_set_refused_three_times_keeps_the_old_value) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     platform::set_environment("ZYRA_SIM_LINE_FAULTS", "ET#3:nak");
     std::string failure;
-    void* camera = open_line_sensor(host, "Z50103-20EA/k2", failure);
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
     if (camera == nullptr) return failure;
     const std::optional<double> before = host.get_property(camera, k_exposureTime);
     failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.002), k_refusedThreeTimes);
