@@ -27,6 +27,10 @@ constexpr uint32_t k_lineRate = 0x00403830;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr uint32_t k_paceControlMode = 0x004A0110;
+constexpr double k_software = 3;
+constexpr double k_thinning = 3;
 constexpr int32_t k_refusedThreeTimes = static_cast<int32_t>(0x80000827);
 
 // The texts of the serial commands the bridge heard, in order.
@@ -145,6 +149,25 @@ TEST(line_sensor_view, a_set_refused_three_times_keeps_the_old_value) {
     if (tries != 3) failure += "\"ET\" went out " + std::to_string(tries) + " times; ";
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// A paced TDI sensor thins its lines with "GM" 5 and a reverse line; a software trigger takes
+// "GM" 6, and each trigger is an "FT".
+TEST(line_sensor_view, pace_control_and_the_software_trigger_choose_the_cameras_mode) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("thinning", host.set_property(camera, k_paceControlMode, k_thinning), ZYRA_OK);
+    failure += expect_answer("software", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    failure += expect_answer("fire", request(host, camera, ZYRAFN_CAP_FIRETRIGGER, 0), ZYRA_OK);
+    failure += expect_answer("fire again", request(host, camera, ZYRAFN_CAP_FIRETRIGGER, 0), ZYRA_OK);
+    failure += missing_in_order(serial_texts(log), {"SS-", "GM5", "GM6", "SP", "FT", "FT"});
+    failure += simulated::close_camera(host, camera);
     return failure;
   });
 }
