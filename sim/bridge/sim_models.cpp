@@ -201,7 +201,8 @@ constexpr sim_model k_models[] = {
 // First-generation line sensors on a serial line, which the line sensor engine answers by their
 // model text and firmware: a line camera and a TDI camera found by the probe. After the VEXA rows
 // come one for each model and firmware of the line sensor engine on a channel that announces a
-// first-generation line sensor (kind 2), whose line runs at 7 data bits.
+// first-generation line sensor (kind 2), whose line runs at 7 data bits, and on a channel of the
+// line sensor's own kind (5).
 constexpr sim_model line_sensor_row(std::string_view name, std::string_view description, int32_t kind,
                                     std::string_view modelText, std::string_view firmware, int32_t width,
                                     std::string_view serialSettings) {
@@ -223,6 +224,7 @@ constexpr std::string_view k_announcedLine = "96,n,7,1";
 // "MODEL/FIRMWARE" and its line for people, for every model and firmware of the engine once.
 struct line_sensor_text {
   std::string name;
+  std::string ownKindName;  // "MODEL/FIRMWARE/k5"
   std::string description;
   const line_sensor_model* model;
 };
@@ -234,7 +236,8 @@ const std::vector<line_sensor_text>& announced_line_sensors() {
       if (std::ranges::any_of(all, [&](const line_sensor_text& t) { return t.name == name; })) continue;
       std::string description = "first-generation line sensor on an announced serial line, ";
       description.append(std::to_string(each.width)).append(" pixels, ").append(std::to_string(each.bits));
-      all.push_back({std::move(name), description.append(" bits"), &each});
+      std::string ownKind = name + "/k5";
+      all.push_back({std::move(name), std::move(ownKind), description.append(" bits"), &each});
     }
     return all;
   }();
@@ -312,6 +315,11 @@ const std::vector<sim_model>& all_models() {
       sim_model row = line_sensor_row(each.name, each.description, k_lineSensorSerialKind, each.model->model,
                                       each.model->firmware, each.model->width, k_announcedLine);
       row.bitsPerSample = each.model->bits;
+      rows.push_back(row);
+      // The same camera on a channel of its own kind, whose grabber keeps a record of it.
+      row.name = each.ownKindName;
+      row.kind = GRABKIND_LINESENSOR;
+      row.serialSettings = k_probedLine;
       rows.push_back(row);
     }
     return rows;

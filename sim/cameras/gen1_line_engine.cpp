@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "sim/cameras/sim_settings.h"
@@ -9,6 +10,8 @@
 namespace zyra::sim {
 namespace {
 
+// The memory the grabber's record gives a line.
+constexpr int32_t k_recordMemoryUnits = 4;
 // "SS" 2: the line neither runs forward nor in reverse.
 constexpr int32_t k_lineStopped = 2;
 
@@ -73,9 +76,24 @@ std::optional<camera_frames> gen1_line_engine::frames(int32_t regionLines) const
                        .binV = size.sceneLinesEach};
 }
 
+// The grabber of a channel of the line sensor's own kind keeps a record of its camera: the line's
+// width (word 1), the TDI stages (word 2) and the memory a line may use, in units of 512 KiB
+// (word 13).
 std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_block& request) {
-  if (request.item != GRABITEM_DEVICEBUFFER_LAYOUT || code != GRABREQ_GETBLOCK) return std::nullopt;
-  if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+  if (code != GRABREQ_GETBLOCK) return std::nullopt;
+  if (request.item == GRABITEM_DEVICEBUFFER_LAYOUT) {
+    if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+    return ZYRA_OK;
+  }
+  if (request.item != GRABITEM_FPS_CAMERA_INFO) return std::nullopt;
+  constexpr size_t k_recordWords = 26;
+  if (request.data == nullptr || request.length < static_cast<int32_t>(k_recordWords * sizeof(int32_t)))
+    return ZYRAERR_INVALIDPARAM;
+  std::array<int32_t, k_recordWords> record{};
+  record[1] = m_model.width;
+  record[2] = m_model.lines;
+  record[13] = k_recordMemoryUnits;
+  std::memcpy(request.data, record.data(), sizeof record);
   return ZYRA_OK;
 }
 
