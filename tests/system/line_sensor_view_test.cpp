@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -168,6 +169,42 @@ TEST(line_sensor_view, pace_control_and_the_software_trigger_choose_the_cameras_
     failure += expect_answer("fire again", request(host, camera, ZYRAFN_CAP_FIRETRIGGER, 0), ZYRA_OK);
     failure += missing_in_order(serial_texts(log), {"SS-", "GM5", "GM6", "SP", "FT", "FT"});
     failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
+// The private settings block: a get fills the fields asked for and marks them done, a put sends
+// each action, and a block of another id is not the view's.
+TEST(line_sensor_view, the_settings_block_reads_and_writes_what_its_mask_asks) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    constexpr int32_t k_blockBytes = 136;
+    constexpr int32_t k_blockId = static_cast<int32_t>(0xC00281EC);
+    constexpr uint32_t k_asked = 0x20 | 0x200 | 0x40000000u | 0x80000000u;
+    std::array<int32_t, k_blockBytes / 4> block{};
+    block[0] = k_blockBytes;
+    block[1] = k_blockId;
+    block[2] = static_cast<int32_t>(k_asked);
+    failure += expect_answer("get", request(host, camera, ZYRAFN_EXT_GET, 0, block.data(), k_blockBytes), ZYRA_OK);
+    if (static_cast<uint32_t>(block[3]) != k_asked) failure += "done mask " + simulated::hex(block[3]) + "; ";
+    if (block[30] != 2) failure += "camera status " + std::to_string(block[30]) + "; ";
+    if (block[31] != host.get_property(camera, 0x00400250).value_or(-1)) failure += "bundle height; ";
+    // Two dark-calibration actions send "DB" twice.
+    std::array<int32_t, k_blockBytes / 4> put{};
+    put[0] = k_blockBytes;
+    put[1] = k_blockId;
+    put[2] = 0x4000000 | 0x10000000;
+    failure += expect_answer("put", request(host, camera, ZYRAFN_EXT_SET, 0, put.data(), k_blockBytes), ZYRA_OK);
+    if (put[3] != put[2]) failure += "put done mask " + simulated::hex(put[3]) + "; ";
+    const std::vector<std::string> heard = serial_texts(log);
+    if (std::count(heard.begin(), heard.end(), std::string("DB")) != 2) failure += "\"DB\" did not go out twice; ";
+    put[1] = 0x12345678;
+    failure += expect_answer("foreign id", request(host, camera, ZYRAFN_EXT_GET, 0, put.data(), k_blockBytes),
+                             ZYRAERR_UNKNOWNPARAMID);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
   });
 }
