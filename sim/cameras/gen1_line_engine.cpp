@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sim/cameras/sim_settings.h"
 
@@ -26,7 +27,8 @@ constexpr std::array<fault_name, 4> k_faultNames{{{"nak", line_fault::nak},
 
 // ZYRA_SIM_LINE_FAULTS, entries separated by ",": "TEXT:FAULT" for every command that begins with
 // TEXT ("*" every command), "TEXT#N:FAULT" for the first N of them (FAULT nak, silence, read or write); "SR:N" makes
-// the status N. A malformed entry makes no fault and is reported.
+// the status N, and "calibration:S1/S2/..." the statuses a calibration answers one query each. A
+// malformed entry makes no fault and is reported.
 void inject_faults(line_sensor_camera& camera, const std::string& text) {
   constexpr const char* k_variable = "ZYRA_SIM_LINE_FAULTS";
   for (std::string_view entry : setting_entries(text, ',')) {
@@ -36,6 +38,14 @@ void inject_faults(line_sensor_camera& camera, const std::string& text) {
       continue;
     }
     const text_fault& each = *given.value;
+    if (each.text == "calibration" && each.nth == 0) {
+      std::vector<int32_t> statuses;
+      for (std::string_view number : setting_entries(each.fault, '/'))
+        if (const std::optional<uint64_t> status = setting_number(number))
+          statuses.push_back(static_cast<int32_t>(*status));
+      camera.script_calibration(std::move(statuses));
+      continue;
+    }
     if (each.text == "SR" && each.nth == 0) {
       if (const std::optional<uint64_t> status = setting_number(each.fault)) {
         camera.set_status(static_cast<int32_t>(*status));

@@ -209,6 +209,46 @@ TEST(line_sensor_view, the_settings_block_reads_and_writes_what_its_mask_asks) {
   });
 }
 
+// A dark calibration sends "DB" and polls "SR" until the camera reports it done, then stops the
+// line with "SP"; a calibration that reports no trigger, or that the host stops, sends no "SP"
+// after its polls.
+TEST(line_sensor_view, a_dark_calibration_is_polled_to_its_end) {
+  struct calibration_case {
+    const char* statuses;
+    bool hostStops;
+    bool stopsLine;
+  };
+  for (const calibration_case& each :
+       {calibration_case{"calibration:4/4/2", false, true}, calibration_case{"calibration:4/21", false, false},
+        calibration_case{"calibration:4/4/4/4/4/4/4/4/4/4", true, false}}) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", each.statuses);
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+      if (camera == nullptr) return failure;
+      constexpr uint32_t k_captureMode = 0x00380410;
+      constexpr double k_dark = 2;
+      failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_dark), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      constexpr int32_t k_snap = 0;
+      failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      if (each.hostStops) failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      // The poller ends by itself; the wait for its end is the host's.
+      int32_t mask = ZYRAEVENT_CAPTURESTOPPED;
+      if (!each.hostStops) request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+      const std::vector<std::string> heard = serial_texts(log);
+      const auto dark = std::find(heard.begin(), heard.end(), std::string("DB"));
+      if (dark == heard.end()) return failure + "no \"DB\"; ";
+      const auto lastPoll = std::find(heard.rbegin(), heard.rend(), std::string("SR"));
+      const bool stopped = std::find(lastPoll.base(), heard.end(), std::string("SP")) != heard.end();
+      if (!each.hostStops && stopped != each.stopsLine)
+        failure += std::string("the line was ") + (stopped ? "" : "not ") + "stopped after the polls; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.statuses) + ": " + failure;
+    });
+  }
+}
+
 // Frames of the whole line arrive, as many lines as the bundle.
 TEST(line_sensor_view, frames_of_the_line_arrive) {
   for (const opened_model& each : k_models) {

@@ -1,5 +1,5 @@
 // The corrections of a line sensor as far as a capture needs them: CAPTURE MODE offers the plain
-// capture and each calibration the camera has a command for.
+// capture and the calibrations the camera can run now.
 #include <vector>
 
 #include "linesensor/gen1/line_view.h"
@@ -16,7 +16,6 @@ namespace pi = prop_index;
 namespace cm = propvalue::capture_mode;
 
 constexpr publish_options k_modeOffer{.attributes = prop_attr::readable | prop_attr::writable,
-                                      .access = capture_access::none,
                                       .write = host_write::with_choice};
 
 }  // namespace
@@ -25,14 +24,26 @@ result viewxline::update_correction_group(const group_changes& changes) {
   const xcmdset& s = m_cmdset;
   zyra_property* mode = prop(pi::capture_mode);
   if (mode == nullptr) return ZYRA_OK;
-  if (!changes.attributes.none() && m_opening) {
+  // A shading calibration needs the dark data loaded; a tap calibration the "GA" command.
+  if (!changes.attributes.none()) {
     std::vector<int32_t> offered{cm::normal_data};
-    if (s.m_cmdDB.is_available() || s.m_cmdAA.is_available()) offered.push_back(cm::dark_calibration);
-    if (s.m_cmdBA.is_available()) offered.push_back(cm::shading_calibration);
-    if (s.m_cmdGA2.is_available() || s.m_cmdGA3.is_available()) offered.push_back(cm::tap_gain_calibration);
+    if (!s.is_frame_mode()) {
+      offered.push_back(cm::dark_calibration);
+      if (m_correctionLoaded != 0) {
+        offered.push_back(cm::shading_calibration);
+        if (s.m_cmdGA2.is_available() || s.m_cmdGA3.is_available()) offered.push_back(cm::tap_gain_calibration);
+      }
+    }
     publish_list(*mode, offered, k_modeOffer);
+    mode->clear_busyflag();
   }
-  if (!changes.values.none() && m_opening) mode->set_value(cm::normal_data);
+  if (!changes.values.none()) {
+    if (m_opening) {
+      mode->set_value(cm::normal_data);
+    } else if (mode->get_int() == cm::shading_calibration && m_correctionLoaded == 0) {
+      mode->set_value(cm::normal_data);
+    }
+  }
   return ZYRA_OK;
 }
 
