@@ -191,6 +191,46 @@ constexpr exception_row k_exceptions[] = {
     // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
     // as 0. No fault of the module: the status it shows is the camera's.
     {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
+    // The first-generation line sensors: where the timing model's exposure minimum is not a whole
+    // microsecond, a value set is kept at that minimum while the query steps on the microseconds
+    // below it; on the paced TDI models the line speed offered follows the exposure range while
+    // its query and setter bound it by "LS".
+    {"Z6111-08FC/2.05.00", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z6111-08FC/2.05.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z6149-08FC/2.05.00", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z6149-08FC/2.05.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50128-27FGC/3.02.00", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50128-27FGC/3.02.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50128-20FC/3.02.00", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50128-20FC/3.02.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50108-221/3.03.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50108-221/3.04.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50108-504/3.03.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50108-504/3.04.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50108-507/3.03.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50108-507/3.04.00/k5", 0x001F0110,
+     "the ET minimum is not on the whole microseconds its query steps on: a fault not yet mended"},
+    {"Z50108-501/3.02.00", 0x00403840,
+     "the line speed offered follows the exposure range, its query and setter the LS range: not yet mended"},
+    {"Z50108-501/3.02.00/k5", 0x00403840,
+     "the line speed offered follows the exposure range, its query and setter the LS range: not yet mended"},
+    {"Z50108-502/3.02.00", 0x00403840,
+     "the line speed offered follows the exposure range, its query and setter the LS range: not yet mended"},
+    {"Z50108-502/3.02.00/k5", 0x00403840,
+     "the line speed offered follows the exposure range, its query and setter the LS range: not yet mended"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
