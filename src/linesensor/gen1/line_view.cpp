@@ -49,7 +49,12 @@ viewxline::viewxline() {
         result status = ZYRA_OK;
         const bool answered = m_transport.query_command(status, m_cmdset.m_cmdSR);
         const int32_t value = answered ? m_cmdset.m_cmdSR.value() : cmd_xSR::k_unknown;
-        show_camera_status(value);
+        {
+          // Host requests read the status properties under the view mutex; nothing joins the
+          // poller while holding it.
+          sync_lock hold(m_viewMutex);
+          show_camera_status(value);
+        }
         constexpr std::array<int32_t, 3> k_success{2, 3, 5};
         constexpr std::array<int32_t, 5> k_failure{cmd_xSR::k_unknown, 21, 30, 31, 32};
         if (std::ranges::find(k_success, value) != k_success.end()) return calibration_poll::done;
