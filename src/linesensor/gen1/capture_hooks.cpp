@@ -62,9 +62,8 @@ result viewxline::setup_captureformat(int32_t& frames) {
       if (m == line_mode::external_lines) {
         sendAtStart = true;
       } else if (m == line_mode::paced || m == line_mode::paced_software) {
-        const int32_t entries = std::max(value_of(pi::number_of_pacecontrol, 0), 0);
-        for (int32_t i = 0; i < entries; ++i)
-          if (exposure > real_of(pi::pacecontrol_lineinterval + i, 0)) return ZYRAERR_WRONGPROPERTYVALUE;
+        for (const pace_entry& entry : pace_table())
+          if (exposure > entry.interval) return ZYRAERR_WRONGPROPERTYVALUE;
         sendNow = true;
       } else if (m == line_mode::area_paced) {
         if (d == line_direction::stopped) return ZYRAERR_WRONGPROPERTYVALUE;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/camera_options.h"
 #include "base/sync_objects.h"
@@ -131,6 +132,15 @@ class viewxline : public viewgrab, private line_link {
   int32_t get_tdi_stages();
   void send_line_count();
   int32_t get_pace_lines();
+  // The host's pace table: NUMBER OF PACECONTROL entries of line count and interval (s); a count
+  // below 0 counts as 0.
+  struct pace_entry {
+    int64_t lines = 0;
+    double interval = 0;
+  };
+  std::vector<pace_entry> pace_table() const;
+  // The most lines the camera takes in one pace table: the largest "DF" line count.
+  int32_t pace_lines_limit() const;
   void update_trigger_lists(bool rebuild);
   void publish_subarray_limits();
   // Raises the corrections group when loaded correction data no longer fit.

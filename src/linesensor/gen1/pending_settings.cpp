@@ -27,7 +27,6 @@ constexpr int32_t k_cameraRecordBytes = 104;
 constexpr size_t k_recordMemoryWord = 13;
 constexpr int32_t k_areaLinesWithoutInfo = 128;
 constexpr int32_t k_defectEntriesMax = 256;
-constexpr int32_t k_paceEntriesMax = 256;
 constexpr double k_noInterval = 100000;  // s, longer than any line interval
 
 void clear_pending(xcommand& command) { command.m_flags.clear(xcmd_flag::pending); }
@@ -120,9 +119,9 @@ result viewxline::send_defect_entries() {
 result viewxline::send_pace_control() {
   xcmdset& s = m_cmdset;
   if (!s.m_cmdDF.is_available()) return ZYRA_OK;
-  const int32_t entries = std::clamp(value_of(pi::number_of_pacecontrol, 0), 0, k_paceEntriesMax);
+  const std::vector<pace_entry> table = pace_table();
   double shortest = k_noInterval;
-  for (int32_t i = 0; i < entries; ++i) shortest = std::min(shortest, real_of(pi::pacecontrol_lineinterval + i, 0));
+  for (const pace_entry& entry : table) shortest = std::min(shortest, entry.interval);
   const bool paced =
       value_of(pi::pace_control_mode, propvalue::pace_control_mode::off) != propvalue::pace_control_mode::off;
   if (paced && s.m_cmdET.effective_value() >= shortest) {
@@ -133,11 +132,11 @@ result viewxline::send_pace_control() {
       if (const result set = set_exposure_property(*property, 0, ratio * exposure); set.failed()) return set;
     }
   }
-  for (int32_t i = 1; i <= entries && s.m_cmdDF.is_pending(); ++i) {
-    const auto lines = static_cast<int32_t>(real_of(pi::pacecontrol_linecount + i - 1, 0));
-    const double counts = std::trunc(real_of(pi::pacecontrol_lineinterval + i - 1, 0) * s.m_pixelClock);
+  for (size_t i = 0; i < table.size() && s.m_cmdDF.is_pending(); ++i) {
+    const double counts = std::trunc(table[i].interval * s.m_pixelClock);
     const auto interval = static_cast<int32_t>(std::clamp(counts, -2147483648.0, 2147483647.0));
-    if (const result sent = m_transport.set_xlongs(s.m_cmdDF, {i, lines, interval}); sent.failed()) return sent;
+    const std::array<int32_t, 3> entry{static_cast<int32_t>(i + 1), static_cast<int32_t>(table[i].lines), interval};
+    if (const result sent = m_transport.set_xlongs(s.m_cmdDF, entry); sent.failed()) return sent;
   }
   clear_pending(s.m_cmdDF);
   return ZYRA_OK;
@@ -155,9 +154,8 @@ void viewxline::send_frame_geometry() {
   const int32_t pace = value_of(pi::pace_control_mode, propvalue::pace_control_mode::off);
   if (mode == propvalue::sensor_mode::tdi && paceReadable && pace == propvalue::pace_control_mode::thinning) {
     if (s.m_cmdIL.is_readable()) {
-      const int32_t entries = std::clamp(value_of(pi::number_of_pacecontrol, 0), 0, k_paceEntriesMax);
       int64_t total = 0;
-      for (int32_t i = 0; i < entries; ++i) total += static_cast<int64_t>(real_of(pi::pacecontrol_linecount + i, 0));
+      for (const pace_entry& entry : pace_table()) total += entry.lines;
       lines = static_cast<int32_t>(std::min<int64_t>(s.m_cmdIL.range(1).max, total));
     }
     if (value_of(pi::trigger_first_exposure, 1) == propvalue::trigger_first_exposure::current)

@@ -19,8 +19,6 @@ namespace pi = prop_index;
 constexpr double k_msPerSecond = 1000;
 // The expected frame period after a trigger adds a second for the transfer.
 constexpr double k_framePeriodSlackMs = 1000;
-constexpr int32_t k_paceEntriesMax = 256;
-constexpr int32_t k_paceLinesMax = 7000;
 
 }  // namespace
 
@@ -31,14 +29,13 @@ void viewxline::start_trigger_timing() {
   if (value_of(pi::pace_control_mode, propvalue::pace_control_mode::off) == propvalue::pace_control_mode::off) {
     busy = real_of(pi::exposure_time, 0);
   } else {
-    const int32_t entries = std::clamp(value_of(pi::number_of_pacecontrol, 0), 0, k_paceEntriesMax);
-    const int32_t limit = m_cmdset.m_cmdDF.is_available() ? m_cmdset.m_cmdDF.range(1).max : k_paceLinesMax;
+    // Each entry's lines are cut so that the table stays within what the camera takes.
+    const int64_t limit = pace_lines_limit();
     int64_t total = 0;
-    for (int32_t i = 0; i < entries; ++i) {
-      const int64_t asked = std::max<int64_t>(0, static_cast<int64_t>(real_of(pi::pacecontrol_linecount + i, 0)));
-      const int64_t lines = std::min(asked, std::max<int64_t>(0, limit - total));
+    for (const pace_entry& entry : pace_table()) {
+      const int64_t lines = std::min(entry.lines, std::max<int64_t>(0, limit - total));
       total += lines;
-      busy += static_cast<double>(lines) * real_of(pi::pacecontrol_lineinterval + i, 0);
+      busy += static_cast<double>(lines) * entry.interval;
     }
     busy += get_tdi_stages() * real_of(pi::pacecontrol_lineinterval, 0);
   }

@@ -121,13 +121,24 @@ void viewxline::send_line_count() {
   static_cast<void>(m_transport.set_xlong2(s.m_cmdIL, firstExposure, lines));  // the camera keeps its own count
 }
 
-int32_t viewxline::get_pace_lines() {
+std::vector<viewxline::pace_entry> viewxline::pace_table() const {
   const int32_t entries = std::clamp(value_of(pi::number_of_pacecontrol, 0), 0, k_paceEntriesMax);
+  std::vector<pace_entry> table;
+  for (int32_t i = 0; i < entries; ++i) {
+    const double lines = std::clamp(real_of(pi::pacecontrol_linecount + i, 0), 0.0, 2147483647.0);
+    table.push_back({.lines = static_cast<int64_t>(lines), .interval = real_of(pi::pacecontrol_lineinterval + i, 0)});
+  }
+  return table;
+}
+
+int32_t viewxline::pace_lines_limit() const {
+  return m_cmdset.m_cmdDF.is_available() ? m_cmdset.m_cmdDF.range(1).max : k_paceLinesMax;
+}
+
+int32_t viewxline::get_pace_lines() {
   int64_t total = 0;
-  for (int32_t i = 0; i < entries; ++i)
-    total += std::max<int64_t>(0, static_cast<int64_t>(real_of(pi::pacecontrol_linecount + i, 0)));
-  const int32_t limit = m_cmdset.m_cmdDF.is_available() ? m_cmdset.m_cmdDF.range(1).max : k_paceLinesMax;
-  return static_cast<int32_t>(std::min<int64_t>(total, limit));
+  for (const pace_entry& entry : pace_table()) total += entry.lines;
+  return static_cast<int32_t>(std::min<int64_t>(total, pace_lines_limit()));
 }
 
 }  // namespace zyra
