@@ -46,6 +46,7 @@ summarise_models() {
     $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
     /USB camera/ { family = "USB feature cameras" }
     $1 ~ /^direct/ { family = "direct grabber cameras" }
+    /first-generation/ { family = "first-generation line sensors" }
     !family { family = "other simulated cameras" }
     {
       if (!(family in count)) order[++families] = family
