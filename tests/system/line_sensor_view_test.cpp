@@ -249,6 +249,43 @@ TEST(line_sensor_view, a_dark_calibration_is_polled_to_its_end) {
   }
 }
 
+// One "CI" switches both corrections off, and the other correction's OFF that follows sends
+// nothing; a correction switched on again makes the next OFF send "CI" once more.
+TEST(line_sensor_view, the_corrections_go_off_together_and_on_one_by_one) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    constexpr uint32_t k_subtract = 0x00380210;
+    constexpr uint32_t k_shading = 0x00380310;
+    constexpr double k_off = 1;
+    constexpr double k_on = 2;
+    const auto sends = [&](const char* what, uint32_t id, double value) {
+      const size_t before = serial_texts(log).size();
+      failure += expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
+      std::vector<std::string> heard = serial_texts(log);
+      heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
+      std::string sent;
+      for (const std::string& each : heard)
+        if (each.starts_with("CL") || each == "CI") sent += each + " ";
+      return sent;
+    };
+    if (const std::string sent = sends("subtract on", k_subtract, k_on); !sent.starts_with("CL"))
+      failure += "SUBTRACT ON sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("subtract off", k_subtract, k_off); sent != "CI ")
+      failure += "SUBTRACT OFF sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("shading on", k_shading, k_on); !sent.starts_with("CL"))
+      failure += "SHADING CORRECTION ON sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("shading off", k_shading, k_off); sent != "CI ")
+      failure += "SHADING CORRECTION OFF after an ON sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("subtract off again", k_subtract, k_off); !sent.empty())
+      failure += "the second OFF sent \"" + sent + "\"; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
 // Frames of the whole line arrive, as many lines as the bundle.
 TEST(line_sensor_view, frames_of_the_line_arrive) {
   for (const opened_model& each : k_models) {
