@@ -69,7 +69,7 @@ result viewxline::update_exposure_group(const group_changes& changes) {
     exposure->set_effective(!pacing && !levelled);
   }
   if (!changes.values.none()) {
-    if (s.m_timedByParameters) parse_timing_reply(s, s.m_cmdTL.text(), false, m_lastTimingKind);
+    if (s.m_timedByParameters) read_back_timing(false);
     exposure->set_value(get_effective_exposure());
   }
   return ZYRA_OK;
@@ -116,11 +116,7 @@ result viewxline::update_linetiming_group(const group_changes& changes) {
     }
   }
   if (!changes.values.none()) {
-    if (s.m_timedByParameters) {
-      result status = ZYRA_OK;
-      if (m_transport.query_command(status, s.m_cmdTL))
-        parse_timing_reply(s, s.m_cmdTL.text(), false, m_lastTimingKind);
-    }
+    if (s.m_timedByParameters) read_back_timing(false);
     bool effective = false;
     rate->set_value(s.m_cmdSS.value());
     speed->set_value(s.m_cmdLS.value() / k_secondsPerMinute);

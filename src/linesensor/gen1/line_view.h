@@ -128,6 +128,8 @@ class viewxline : public viewgrab, private line_link {
   result set_timing(timing_kind kind, line_direction direction, double value);
   result set_ss_mode(line_direction direction);
   bool refresh_timing();
+  // "TL" again; unless `takeAll`, the value the host set last stays as it was set.
+  void read_back_timing(bool takeAll);
   double get_effective_exposure();
   int32_t get_tdi_stages();
   void send_line_count();

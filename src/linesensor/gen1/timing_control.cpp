@@ -56,8 +56,7 @@ result viewxline::set_timing(timing_kind kind, line_direction direction, double 
   if (sent.failed()) return sent;
   m_lastTimingKind = kind;
   drop_loaded_correction();
-  result status = ZYRA_OK;
-  if (m_transport.query_command(status, s.m_cmdTL)) parse_timing_reply(s, s.m_cmdTL.text(), false, m_lastTimingKind);
+  read_back_timing(false);
   return sent;
 }
 
@@ -68,17 +67,20 @@ result viewxline::set_ss_mode(line_direction direction) {
   if (sent.failed()) return sent;
   m_lastTimingKind = timing_kind::line_rate;
   drop_loaded_correction();
-  result status = ZYRA_OK;
-  if (m_transport.query_command(status, s.m_cmdTL)) parse_timing_reply(s, s.m_cmdTL.text(), false, m_lastTimingKind);
+  read_back_timing(false);
   return sent;
 }
 
 bool viewxline::refresh_timing() {
   if (!m_cmdset.update_timingranges()) return false;
+  read_back_timing(true);
+  return true;
+}
+
+void viewxline::read_back_timing(bool takeAll) {
   result status = ZYRA_OK;
   if (m_transport.query_command(status, m_cmdset.m_cmdTL))
-    parse_timing_reply(m_cmdset, m_cmdset.m_cmdTL.text(), true, m_lastTimingKind);
-  return true;
+    parse_timing_reply(m_cmdset, m_cmdset.m_cmdTL.text(), takeAll, m_lastTimingKind);
 }
 
 double viewxline::get_effective_exposure() {
