@@ -145,6 +145,7 @@ class viewxline : public viewgrab, private line_link {
   int32_t pace_lines_limit() const;
   void update_trigger_lists(bool rebuild);
   void publish_subarray_limits();
+  void widen_size_ranges();
   void offer_correction_switches();
   result switch_corrections_off(zyra_property& property);
   // Raises the corrections group when loaded correction data no longer fit.
