@@ -181,8 +181,9 @@ bool viewxline::calc_binned_regions(const subarraylimits& limits, frameregion& f
     const int32_t x = effective(pi::subarray_hpos, 0);
     const int32_t y = effective(pi::subarray_vpos, 0);
     const int32_t w = effective(pi::subarray_hsize, m_cmdset.m_sensorWidth);
-    const int32_t lines =
-        m_cmdset.m_sensorLines == 1 ? value_of(pi::sensor_mode_line_bundle_height, 1) : m_cmdset.m_sensorLines;
+    // Outside the frame modes the vertical window does not apply: a frame is its lines, whatever
+    // the stages of a TDI sensor.
+    const int32_t lines = m_cmdset.is_frame_mode() ? m_cmdset.m_sensorLines : frame.height;
     const int32_t ht = effective(pi::subarray_vsize, lines);
     if (frame.width < w || frame.height < ht) return false;
     region.x = (x - frame.x) / h;
