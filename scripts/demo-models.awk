@@ -7,6 +7,7 @@ $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
 /flat panel/ { family = "flat panels" }
 /sensor that its bridge describes/ { family = "sensors their bridge describes" }
 /second-generation line sensor/ { family = "command-set line sensors" }
+/first-generation/ { family = "first-generation line sensors" }
 $1 ~ /^direct/ { family = "direct grabber cameras" }
 !family { family = "other simulated cameras" }
 {

@@ -7,6 +7,7 @@
 
 #include "sim/cameras/described_sensor.h"
 #include "sim/cameras/flat_panel_camera.h"
+#include "sim/cameras/gen1_line_camera.h"
 #include "sim/cameras/gen2_line_camera.h"
 #include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
@@ -16,6 +17,8 @@ namespace {
 
 // A kind the contract does not list: a camera with a serial command line, found by probing.
 constexpr int32_t k_serial_camera_kind = 1;
+// The kind of a channel whose bridge knows its serial camera is a first-generation line sensor.
+constexpr int32_t k_lineSensorSerialKind = 2;
 
 constexpr sim_model k_models[] = {
     {.name = "analog",
@@ -199,30 +202,55 @@ constexpr sim_model k_models[] = {
 };
 
 // First-generation line sensors on a serial line, which the line sensor engine answers by their
-// model text and firmware: a line camera and a TDI camera.
+// model text and firmware: a line camera and a TDI camera found by the probe. After the VEXA rows
+// come one for each model and firmware of the line sensor engine on a channel that announces a
+// first-generation line sensor (kind 2), whose line runs at 7 data bits, and on a channel of the
+// line sensor's own kind (5).
+constexpr sim_model line_sensor_row(std::string_view name, std::string_view description, int32_t kind,
+                                    std::string_view modelText, std::string_view firmware, int32_t width,
+                                    std::string_view serialSettings) {
+  return {.name = name,
+          .description = description,
+          .kind = kind,
+          .vendor = "Simulated",
+          .modelText = modelText,
+          .firmware = firmware,
+          .width = width,
+          .height = 1,
+          .bitsPerSample = 12,
+          .protocol = camera_protocol::gen1_line_commands,
+          .serialSettings = serialSettings};
+}
+constexpr std::string_view k_probedLine = "96,n,8,1";
+constexpr std::string_view k_announcedLine = "96,n,7,1";
+
+// "MODEL/FIRMWARE" and its line for people, for every model and firmware of the engine once.
+struct line_sensor_text {
+  std::string name;
+  std::string ownKindName;  // "MODEL/FIRMWARE/k5"
+  std::string description;
+  const line_sensor_model* model;
+};
+const std::vector<line_sensor_text>& announced_line_sensors() {
+  static const std::vector<line_sensor_text> texts = [] {
+    std::vector<line_sensor_text> all;
+    for (const line_sensor_model& each : line_sensor_models()) {
+      std::string name = std::string(each.model) + "/" + std::string(each.firmware);
+      if (std::ranges::any_of(all, [&](const line_sensor_text& t) { return t.name == name; })) continue;
+      std::string description = "first-generation line sensor on an announced serial line, ";
+      description.append(std::to_string(each.width)).append(" pixels, ").append(std::to_string(each.bits));
+      std::string ownKind = name + "/k5";
+      all.push_back({std::move(name), std::move(ownKind), description.append(" bits"), &each});
+    }
+    return all;
+  }();
+  return texts;
+}
 constexpr sim_model k_lineSensorModels[] = {
-    {.name = "Z50103-20EA",
-     .description = "first-generation line sensor on a serial line, 2048 pixels, 12 bits",
-     .kind = k_serial_camera_kind,
-     .vendor = "Simulated",
-     .modelText = "Z50103-20EA",
-     .firmware = "3.02.00",
-     .width = 2048,
-     .height = 1,
-     .bitsPerSample = 12,
-     .protocol = camera_protocol::gen1_line_commands,
-     .serialSettings = "96,n,8,1"},
-    {.name = "Z50108-221",
-     .description = "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
-     .kind = k_serial_camera_kind,
-     .vendor = "Simulated",
-     .modelText = "Z50108-221",
-     .firmware = "3.03.00",
-     .width = 1520,
-     .height = 1,
-     .bitsPerSample = 12,
-     .protocol = camera_protocol::gen1_line_commands,
-     .serialSettings = "96,n,8,1"},
+    line_sensor_row("Z50103-20EA", "first-generation line sensor on a serial line, 2048 pixels, 12 bits",
+                    k_serial_camera_kind, "Z50103-20EA", "3.02.00", 2048, k_probedLine),
+    line_sensor_row("Z50108-221", "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
+                    k_serial_camera_kind, "Z50108-221", "3.03.00", 1520, k_probedLine),
 };
 
 // A VEXA camera talks at 9600 baud while it is identified.
@@ -442,6 +470,17 @@ const std::vector<sim_model>& all_models() {
                       .onSubchannel = vexa.onSubchannel});
     }
     add_gen2_line_rows(rows);
+    for (const line_sensor_text& each : announced_line_sensors()) {
+      sim_model row = line_sensor_row(each.name, each.description, k_lineSensorSerialKind, each.model->model,
+                                      each.model->firmware, each.model->width, k_announcedLine);
+      row.bitsPerSample = each.model->bits;
+      rows.push_back(row);
+      // The same camera on a channel of its own kind, whose grabber keeps a record of it.
+      row.name = each.ownKindName;
+      row.kind = GRABKIND_LINESENSOR;
+      row.serialSettings = k_probedLine;
+      rows.push_back(row);
+    }
     return rows;
   }();
   return all;

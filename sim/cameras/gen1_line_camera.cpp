@@ -431,7 +431,10 @@ line_sensor_camera::frame_size line_sensor_camera::frame(int32_t bundleLines) co
   const int32_t horizontal = horizontal_binning();
   const std::vector<int32_t> digital = ints_of("OM");
   const int32_t digitalFactor = !digital.empty() && digital[0] != 0 ? 2 : 1;
-  frame_size size{.width = m_model.width / horizontal / digitalFactor, .lines = bundleLines};
+  const std::vector<int32_t> binning = ints_of("BG");
+  const int32_t vertical = binning.size() == 2 && binning[1] > 0 ? binning[1] : 1;
+  frame_size size{
+      .width = m_model.width / horizontal / digitalFactor, .lines = bundleLines, .sceneLinesEach = vertical};
   const std::vector<int32_t> mode = ints_of("GM");
   constexpr int32_t k_frameModeBit = 8;
   if (!mode.empty() && (mode[0] & k_frameModeBit) != 0) {

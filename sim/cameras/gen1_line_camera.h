@@ -105,9 +105,12 @@ class line_sensor_camera {
 
   // The frame as the camera sends it: pixels a line after binning, and lines a frame, for a
   // bundle of `bundleLines` lines that the grabber asks for.
+  // The scene moves by the vertical binning between two lines the camera sends: each sent line
+  // sums as many sensor rows as "BG" bins.
   struct frame_size {
     int32_t width = 0;
     int32_t lines = 0;
+    int32_t sceneLinesEach = 1;
   };
   frame_size frame(int32_t bundleLines) const;
   // The scene at a sensor position of the n-th line the sensor saw, at the output bit depth.

@@ -1,13 +1,66 @@
 #include "sim/cameras/gen1_line_engine.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include "sim/cameras/sim_settings.h"
 
 namespace zyra::sim {
 namespace {
 
+// The memory the grabber's record gives a line.
+constexpr int32_t k_recordMemoryUnits = 4;
 // "SS" 2: the line neither runs forward nor in reverse.
 constexpr int32_t k_lineStopped = 2;
+
+struct fault_name {
+  std::string_view name;
+  line_fault fault;
+};
+constexpr std::array<fault_name, 4> k_faultNames{{{"nak", line_fault::nak},
+                                                  {"silence", line_fault::silence},
+                                                  {"read", line_fault::read_failure},
+                                                  {"write", line_fault::write_failure}}};
+
+// ZYRA_SIM_LINE_FAULTS, entries separated by ",": "TEXT:FAULT" for every command that begins with
+// TEXT ("*" every command), "TEXT#N:FAULT" for the first N of them (FAULT nak, silence, read or write); "SR:N" makes
+// the status N, and "calibration:S1/S2/..." the statuses a calibration answers one query each. A
+// malformed entry makes no fault and is reported.
+void inject_faults(line_sensor_camera& camera, const std::string& text) {
+  constexpr const char* k_variable = "ZYRA_SIM_LINE_FAULTS";
+  for (std::string_view entry : setting_entries(text, ',')) {
+    parsed_setting<text_fault> given = parse_text_fault(entry);
+    if (!given.ok()) {
+      report_refused_setting(k_variable, given.refusal);
+      continue;
+    }
+    const text_fault& each = *given.value;
+    if (each.text == "calibration" && each.nth == 0) {
+      std::vector<int32_t> statuses;
+      for (std::string_view number : setting_entries(each.fault, '/'))
+        if (const std::optional<uint64_t> status = setting_number(number))
+          statuses.push_back(static_cast<int32_t>(*status));
+      camera.script_calibration(std::move(statuses));
+      continue;
+    }
+    if (each.text == "SR" && each.nth == 0) {
+      if (const std::optional<uint64_t> status = setting_number(each.fault)) {
+        camera.set_status(static_cast<int32_t>(*status));
+        continue;
+      }
+    }
+    const auto known = std::ranges::find(k_faultNames, each.fault, &fault_name::name);
+    if (known == k_faultNames.end()) {
+      report_refused_setting(k_variable, {setting_error::unknown_fault, std::string(entry)});
+      continue;
+    }
+    const std::string_view prefix = each.text == "*" ? std::string_view() : std::string_view(each.text);
+    camera.inject_on(prefix, known->fault, each.nth == 0 ? -1 : static_cast<int32_t>(each.nth));
+  }
+}
 
 }  // namespace
 
@@ -30,18 +83,41 @@ std::optional<camera_frames> gen1_line_engine::frames(int32_t regionLines) const
                        .height = size.lines,
                        .bits = m_model.bits,
                        .binH = std::max(m_model.width / size.width, 1),
-                       .binV = 1};
+                       .binV = size.sceneLinesEach};
+}
+
+// The grabber of a channel of the line sensor's own kind keeps a record of its camera: the line's
+// width (word 1), the TDI stages (word 2) and the memory a line may use, in units of 512 KiB
+// (word 13).
+std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_block& request) {
+  if (code != GRABREQ_GETBLOCK) return std::nullopt;
+  if (request.item == GRABITEM_DEVICEBUFFER_LAYOUT) {
+    if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
+    return ZYRA_OK;
+  }
+  if (request.item != GRABITEM_FPS_CAMERA_INFO) return std::nullopt;
+  constexpr size_t k_recordWords = 26;
+  if (request.data == nullptr || request.length < static_cast<int32_t>(k_recordWords * sizeof(int32_t)))
+    return ZYRAERR_INVALIDPARAM;
+  std::array<int32_t, k_recordWords> record{};
+  record[1] = m_model.width;
+  record[2] = m_model.lines;
+  record[13] = k_recordMemoryUnits;
+  std::memcpy(request.data, record.data(), sizeof record);
+  return ZYRA_OK;
 }
 
 camera_trigger gen1_line_engine::trigger() const {
   return m_camera.timing().direction == k_lineStopped ? camera_trigger::stopped : camera_trigger::internal;
 }
 
-std::unique_ptr<sim_camera_engine> make_gen1_line_engine(const engine_camera& camera, const engine_settings&) {
+std::unique_ptr<sim_camera_engine> make_gen1_line_engine(const engine_camera& camera, const engine_settings& settings) {
   const line_sensor_model* model = find_line_sensor_model(camera.modelText, camera.firmware);
   if (model == nullptr) model = find_line_sensor_model(camera.modelText);
   if (model == nullptr) return nullptr;
-  return std::make_unique<gen1_line_engine>(camera, *model);
+  auto engine = std::make_unique<gen1_line_engine>(camera, *model);
+  if (settings) inject_faults(engine->camera(), settings("ZYRA_SIM_LINE_FAULTS"));
+  return engine;
 }
 
 }  // namespace zyra::sim

@@ -19,6 +19,9 @@ class gen1_line_engine final : public sim_camera_engine {
   std::optional<camera_frames> frames(int32_t regionLines) const override;
   camera_trigger trigger() const override;
   bool keeps_unread() const override { return true; }
+  // The grabber's line-count item, which takes the counts and row bytes it is handed unchanged,
+  // and the camera record of a channel of the line sensor's own kind.
+  std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
 
   line_sensor_camera& camera() { return m_camera; }
 

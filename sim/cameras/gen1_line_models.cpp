@@ -25,6 +25,7 @@ constexpr line_sensor_model tdi(std::string_view model, std::string_view firmwar
                                 std::string_view binnings, int32_t frameCountMax = 255) {
   return {.model = model,
           .firmware = firmware,
+          .bitsCode = 0,  // 12 bits on the TDI models
           .width = width,
           .lines = 96,
           .bits = 12,
@@ -37,6 +38,7 @@ constexpr line_sensor_model tapped(std::string_view model, std::string_view firm
   return {.model = model,
           .firmware = firmware,
           .heads = heads,
+          .bitsCode = 0,
           .width = 6144,
           .lines = 64,
           .bits = 12,

@@ -9,6 +9,7 @@
 #include "flatpanel/panel_view.h"
 #include "iidc/iidc_view.h"
 #include "iidc2/gen1/view.h"
+#include "linesensor/gen1/line_view.h"
 #include "linesensor/gen2cmd/cmd_view_factory.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
@@ -129,6 +130,15 @@ std::unique_ptr<viewbase> create_line_sensor_gen2(const driver_request& request)
   return viewxline2cmd_create(request.keyText, request.options, request.grabber, request.apiLevel);
 }
 
+// A first-generation line sensor on a channel of its own kind is identified there; one on a serial
+// line, by the probe or by a channel that announced it, which then asks for seven data bits.
+std::unique_ptr<viewbase> create_line_sensor(const driver_request& request) {
+  return viewxline_create(request.keyText, request.grabber);
+}
+std::unique_ptr<viewbase> create_serial_line_sensor(const driver_request& request) {
+  return viewxline_probe_create(request.keyText, request.options, request.grabber, request.lineSensorFromKind);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -147,6 +157,8 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::flat_panel, .create = create_flat_panel, .options = options_form::full},
     {.key = driver_key::described_sensor, .create = create_described_sensor},
     {.key = driver_key::serial_line_sensor_gen2, .create = create_line_sensor_gen2},
+    {.key = driver_key::line_sensor, .create = create_line_sensor},
+    {.key = driver_key::serial_line_sensor, .create = create_serial_line_sensor},
 };
 
 }  // namespace

@@ -77,9 +77,20 @@ constexpr int32_t k_requestStride = 1;
 // are bridge requests like any other, so a failing one may be a command that the driver sends
 // again.
 constexpr const char* k_drivers[] = {
-    "analog",  "direct",     "playback",        "usb13",
-    "genicam", "Z6113-05C",  "Z50162DK-51_STD", "Z50118DK-40probed",
-    "Z6126",   "Z50126-321", "Z6111-VE73720",   "Z50206-460",
+    "analog",
+    "direct",
+    "playback",
+    "usb13",
+    "genicam",
+    "Z6113-05C",
+    "Z50162DK-51_STD",
+    "Z50118DK-40probed",
+    "Z6126",
+    "Z50126-321",
+    "Z6111-VE73720",
+    "Z50206-460",
+    "Z50103-20EA/3.02.00",
+    "Z50108-221/3.03.00/k5",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {

@@ -50,12 +50,13 @@ int32_t inquiries_heard(const std::string& log) {
 // One serial camera as the host finds it. The probe's own inquiries go to the line unrecorded;
 // the identification of a class with a driver is traced.
 struct probed_camera {
-  const char* camera;           // in ZYRA_SIM_CAMERAS
-  int32_t inquiries;            // the model inquiries the bridge hears; -1: not counted
-  const char* reply;            // the model reply the trace shows; null: nothing is traced
-  int32_t cameras;              // what the enumeration finds
-  const char* modelText;        // of the camera found
-  const char* asked = nullptr;  // a further command the bridge hears after the model inquiry
+  const char* camera;            // in ZYRA_SIM_CAMERAS
+  int32_t inquiries;             // the model inquiries the bridge hears; -1: not counted
+  const char* reply;             // the model reply the trace shows; null: nothing is traced
+  int32_t cameras;               // what the enumeration finds
+  const char* modelText;         // of the camera found
+  const char* asked = nullptr;   // a further command the bridge hears after the model inquiry
+  const char* traced = nullptr;  // what the driver's own identification traces, where no model reply is
 };
 
 // Found at once at 38400 baud, the model is asked once; silent at 38400 baud, it is found by the
@@ -72,9 +73,11 @@ constexpr probed_camera k_probed[] = {
     // sensor table; found at 9600 baud, it does not answer the identification at the panels' 38400.
     {"serial38400=Z50104-12", -1, "< CAI T Z50104-12", 0},
     {"serial9600=Z50104-12", -1, "> ?CAI T", 0},
+    // A first-generation line sensor's identification asks "CT", which a camera that only names
+    // itself does not answer: no camera follows.
+    {"serial9600", k_inquiriesAt9600, nullptr, 0, nullptr, nullptr, "> CT"},
+    {"serial38400=Z6129-01", k_inquiriesAt38400, nullptr, 0, nullptr, nullptr, "> CT"},
     // The classes whose drivers are not here: the model is taken and no camera follows.
-    {"serial9600", k_inquiriesAt9600, nullptr, 0},
-    {"serial38400=Z6129-01", k_inquiriesAt38400, nullptr, 0},
     {"serial38400=Z50126-321", k_inquiriesAt38400, nullptr, 0},
     {"serial9600=Z50126-321", k_inquiriesAt9600, nullptr, 0},
     // The text and register dictionary cameras open on the model alone and send nothing before
@@ -107,7 +110,10 @@ std::string probe_one(const sim::zyra_host& host, const std::string& log, const 
     failure += "the bridge heard " + std::to_string(heard) + " model inquiries; ";
   if (probed.asked != nullptr && !heard_command(log, probed.asked))
     failure += "the bridge did not hear " + std::string(probed.asked) + "; ";
-  if (probed.reply == nullptr && !trace.all().empty()) failure += "the probe traced " + trace.all() + "; ";
+  if (probed.traced != nullptr && !trace.holds(probed.traced))
+    failure += "the trace lacks \"" + std::string(probed.traced) + "\": " + trace.all() + "; ";
+  if (probed.reply == nullptr && probed.traced == nullptr && !trace.all().empty())
+    failure += "the probe traced " + trace.all() + "; ";
   if (probed.reply != nullptr && !(trace.holds("> ?CAI T") && trace.holds(probed.reply)))
     failure += "the trace lacks \"" + std::string(probed.reply) + "\": " + trace.all() + "; ";
   host.set_trace_object(nullptr, 0);

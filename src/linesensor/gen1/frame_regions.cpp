@@ -57,3 +57,194 @@ void fill_binned_limits(subarraylimits& limits, const vertical_plan& plan, int32
 }
 
 }  // namespace zyra
+
+// ---- the view's limits and regions ----
+
+#include "linesensor/gen1/line_view.h"
+#include "viewcore/property_ids.h"
+#include "zyra/bridge.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+
+namespace {
+
+constexpr int32_t k_cameraRecordWords = 26;  // 104 bytes
+constexpr size_t k_recordWidthWord = 1;
+constexpr size_t k_recordStagesWord = 2;
+constexpr size_t k_recordMemoryWord = 13;
+
+int32_t round_up(int32_t value, int32_t step) {
+  return step > 0 ? static_cast<int32_t>((int64_t{value} + step - 1) / step * step) : value;
+}
+
+}  // namespace
+
+void viewxline::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
+  const xline_binning binning = current_binning(m_cmdset);
+  horizontal = binning.h;
+  vertical = binning.v;
+}
+
+result viewxline::get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) {
+  limits = subarraylimits{};
+  if (horizontal == 0) {
+    if (vertical != 0) return ZYRAERR_UNREACH;
+    get_currentbinning(horizontal, vertical);
+  }
+  if (horizontal < 1 || vertical < 1) return ZYRAERR_UNREACH;
+  line_limit_inputs in{.mode = operating_mode(),
+                       .pixelDivisor = m_identity.pixelDivisor,
+                       .paced = m_cmdset.m_sensorClass == sensor_class::tdi_paced,
+                       .pacedLinesMax = m_cmdset.m_cmdIL.range(1).max,
+                       .sensorLines = m_cmdset.m_sensorLines,
+                       .bundleHeight = value_of(prop_index::sensor_mode_line_bundle_height, 0)};
+  if (m_grabber->get_camera_kind() == GRABKIND_LINESENSOR) {
+    std::array<int32_t, k_cameraRecordWords> record{};
+    m_grabber->get_fps_camera_info(record.data(), sizeof record).ignore();  // no record: no memory
+    in.cameraRecord = true;
+    in.recordWidth = record[k_recordWidthWord];
+    in.recordStages = record[k_recordStagesWord];
+    in.recordMemory = record[k_recordMemoryWord];
+  }
+  fill_binned_limits(limits, plan_vertical_limits(in, vertical), m_cmdset.m_sensorWidth, horizontal);
+  get_device_pixelformat(limits.format).ignore();
+  const int32_t widest = limits.h_size.max;
+  m_grabber->refine_region_limits(&limits);
+  const int32_t alignment = m_channelInfo.width_alignment;
+  if (widest != 0 && limits.h_size.max != widest && alignment > 0) {
+    const int32_t bits = static_cast<int32_t>(limits.format.code & pixelcode::sample_bits_mask);
+    const int32_t unit = bits <= 8 ? alignment : std::max(alignment / 2, 1);
+    if (widest % unit != 0 && limits.h_size.max % unit == 0) limits.h_size.max = widest;
+  }
+  return ZYRA_OK;
+}
+
+result viewxline::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
+  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
+  const bool area = sensor_mode() == propvalue::sensor_mode::area;
+  if (!area) vertical = 1;
+  if (horizontal < 1 || vertical < 1) horizontal = vertical = 1;
+  subarraylimits binned{};
+  const result answer = get_binned_subarraylimits(binned, horizontal, vertical);
+  limits = binned;
+  const xcmdset& s = m_cmdset;
+  const bool digital = s.m_cmdOM.is_readable();
+  const int32_t u = s.m_cmdBG.is_readable() ? s.m_cmdBG.range(0).max * (digital ? 2 : 1) : (digital ? 2 : 1);
+  const int32_t t = s.m_cmdBG.is_readable() ? s.m_cmdBG.range(1).max : 1;
+  const int32_t width = s.m_sensorWidth;
+  limits.h_position = {0, width - u, u};
+  limits.h_size = {u, width, u};
+  if (area) {
+    limits.v_position = {0, s.m_sensorLines - t, t};
+    limits.v_size = {t, s.m_sensorLines, t};
+  } else {
+    const auto scaled = [&](const int_limits& l) {
+      return int_limits{l.min * vertical, l.max * vertical, l.step * vertical};
+    };
+    limits.v_position = scaled(binned.v_position);
+    limits.v_size = scaled(binned.v_size);
+  }
+  if (limits.h_position.step == 0 && limits.h_size.step == 0) {
+    limits.h_position = {0, limits.h_size.max - 1, 1};
+    limits.h_size = {1, limits.h_size.max, 1};
+  }
+  if (!(s.is_frame_mode() && (limits.v_position.step != 0 || limits.v_size.step != 0))) {
+    limits.v_position = {0, limits.v_size.max - 1, 1};
+    limits.v_size = {1, limits.v_size.max, 1};
+  }
+  return answer;
+}
+
+bool viewxline::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
+  namespace pi = prop_index;
+  frameregion frame{};
+  if (!m_cmdset.check_default_frame(frame)) return false;
+  const xline_binning binning = current_binning(m_cmdset);
+  const int32_t h = std::max(binning.h, 1);
+  const int32_t v = m_cmdset.is_frame_mode() ? std::max(binning.v, 1) : 1;
+  const int32_t fullWidth = frame.width / h;
+  const int32_t fullHeight = frame.height / v;
+  full.right_margin = 0;
+  full.row_extra_pixels = 0;
+  const bool subarrayOn = value_of(pi::subarray_mode, propvalue::off_on::off) == propvalue::off_on::on;
+  if (!subarrayOn) {
+    full.x = full.y = 0;
+    full.width = fullWidth;
+    full.height = fullHeight;
+    copy_frameregion(region, full);
+  } else {
+    const auto effective = [&](uint32_t index, int32_t otherwise) {
+      const zyra_property* p = prop(index);
+      return p != nullptr && p->is_effective() ? p->get_int() : otherwise;
+    };
+    const int32_t x = effective(pi::subarray_hpos, 0);
+    const int32_t y = effective(pi::subarray_vpos, 0);
+    const int32_t w = effective(pi::subarray_hsize, m_cmdset.m_sensorWidth);
+    // Outside the frame modes the vertical window does not apply: a frame is its lines, whatever
+    // the stages of a TDI sensor.
+    const int32_t lines = m_cmdset.is_frame_mode() ? m_cmdset.m_sensorLines : frame.height;
+    const int32_t ht = effective(pi::subarray_vsize, lines);
+    if (frame.width < w || frame.height < ht) return false;
+    region.x = (x - frame.x) / h;
+    region.y = (y - frame.y) / v;
+    region.width = w / h;
+    region.height = ht / v;
+    // Horizontally the line is read whole or cut on the grid the limits give.
+    const int32_t p = limits.h_position.step;
+    const int32_t q = limits.h_size.step;
+    full.x = 0;
+    full.width = fullWidth;
+    if (p == 0 && q != 0) full.width = round_up(region.x + region.width, q);
+    if (p != 0) {
+      full.x = region.x / p * p;
+      full.width =
+          q != 0 ? std::max(round_up(region.x + region.width - full.x, q), limits.h_size.min) : fullWidth - full.x;
+      if (full.x + full.width > limits.h_size.max && q != 0) {
+        full.x = 0;
+        full.width = fullWidth;
+      }
+      region.x -= full.x;
+    }
+    if (full.x < 0 || full.width < 0 || full.x + full.width > fullWidth || region.x < 0 || region.width < 0 ||
+        region.x + region.width > full.x + full.width)
+      return false;
+    full.right_margin = fullWidth - full.x - full.width;
+    const int32_t pv = limits.v_position.step;
+    const int32_t qv = limits.v_size.step;
+    full.y = 0;
+    full.height = fullHeight;
+    if (pv == 0 && qv != 0) full.height = round_up(region.y + region.height, qv);
+    if (pv != 0 && qv == 0) {
+      full.y = region.y / pv * pv;
+      full.height = fullHeight - full.y;
+      region.y -= full.y;
+    }
+    if (full.y < 0 || full.height < 0 || full.y + full.height > fullHeight || region.y < 0 || region.height < 0 ||
+        region.y + region.height > full.y + full.height)
+      return false;
+  }
+  // The lines of a frame in the line modes are the bundle, or the pace table's.
+  const int32_t mode = sensor_mode();
+  if (mode == propvalue::sensor_mode::tdi || mode == propvalue::sensor_mode::line) {
+    int32_t height = value_of(pi::sensor_mode_line_bundle_height, full.height);
+    const bool paced = mode == propvalue::sensor_mode::tdi && is_readable(pi::pace_control_mode) &&
+                       value_of(pi::pace_control_mode, 1) != propvalue::pace_control_mode::off;
+    if (paced) {
+      height = get_pace_lines();
+      if (value_of(pi::trigger_first_exposure, 1) != propvalue::trigger_first_exposure::new_) {
+        const bool independent = value_of(pi::binning_independent, 1) == propvalue::off_on::on;
+        const int32_t vb = value_of(independent ? pi::binning_vert : pi::binning, 1);
+        height += vb > 1 ? get_tdi_stages() / vb : get_tdi_stages();
+      }
+    }
+    full.height = region.height = height;
+  }
+  get_device_pixelformat(full.format).ignore();
+  m_grabber->refine_region_settings(&full);
+  if (full.width < region.width) region.width = full.width;
+  region.row_extra_pixels = full.row_extra_pixels;
+  return true;
+}
+
+}  // namespace zyra

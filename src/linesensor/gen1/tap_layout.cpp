@@ -16,10 +16,10 @@ int32_t read_or_zero(int32_t value) { return std::max(0, value); }
 
 }  // namespace
 
-binning_factors current_binning(const xcmdset& set) {
+xline_binning current_binning(const xcmdset& set) {
   const bool digital = set.m_cmdOM.is_readable();
   const int32_t method = set.m_cmdOM.value();
-  binning_factors factors;
+  xline_binning factors;
   if (set.m_cmdBG.is_readable()) {
     factors.h = set.m_cmdBG.value(0);
     if (digital && method >= 1 && method <= k_lastDigitalMethod) factors.h *= 2;

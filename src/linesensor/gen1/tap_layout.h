@@ -14,12 +14,12 @@ namespace zyra {
 class xcmdset;
 
 // The horizontal and vertical binning in effect.
-struct binning_factors {
+struct xline_binning {
   int32_t h = 1;
   int32_t v = 1;
 };
 // "BG" when the camera has it, the horizontal factor doubled by a digital binning method.
-binning_factors current_binning(const xcmdset& set);
+xline_binning current_binning(const xcmdset& set);
 
 struct line_tap_record {
   int32_t start = 0;
@@ -68,7 +68,7 @@ struct aligned_geometry {
   int32_t height = 0;
   int32_t rowBytes = 0;
   int32_t pixelBytes = 1;
-  binning_factors binning;
+  xline_binning binning;
 };
 
 // Rewrites `frame` tap by tap: each tap's rows are the previous frame's from its line offset on,

@@ -63,7 +63,7 @@ struct binning_timing {
 };
 
 // Line-rate limits for vertical binning 1, 2 and 4 (Hz); 1 or below is no limit.
-struct rate_limits {
+struct xline_rate_limits {
   std::array<double, 3> min{};
   std::array<double, 3> max{};
 };
@@ -234,7 +234,7 @@ class xcmdset {
   int32_t m_modelApiLevel = 0;
   line_timing_parameters m_timing;
   double m_maxExposure = 0;  // s
-  rate_limits m_rates;
+  xline_rate_limits m_rates;
   std::array<binning_timing, 2> m_binningTiming{};
   std::unique_ptr<xtiminginfo> m_timingModel;
   bool m_refreshAll = false;  // a timing command went out; the view updates every group

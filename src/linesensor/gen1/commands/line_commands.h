@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -406,12 +407,13 @@ class cmd_xSR : public xcommand {
   // A status outside the range, or an answer without a number, is ZYRAERR_INVALIDPARAM and kept out.
   result parse_reply(std::string_view reply) override;
 
-  int32_t value() const { return m_value; }
-  void set_value(int32_t value) { m_value = value; }
+  int32_t value() const { return m_value.load(std::memory_order_acquire); }
+  void set_value(int32_t value) { m_value.store(value, std::memory_order_release); }
   const int_limits& range() const { return m_range; }
 
  private:
-  int32_t m_value = k_unknown;
+  // The calibration poller stores it while host requests read it.
+  std::atomic<int32_t> m_value{k_unknown};
   int_limits m_range{0, 32, 1};
 };
 

@@ -14,7 +14,7 @@ cmd_xSR::cmd_xSR() : xcommand("SR", xcmd_class::status, xcmd_mode::queried) { ma
 result cmd_xSR::parse_reply(std::string_view reply) {
   int32_t status = 0;
   if (!read_leading_int(reply, status) || !on_grid(m_range, status)) return ZYRAERR_INVALIDPARAM;
-  m_value = status;
+  set_value(status);
   return ZYRA_OK;
 }
 

@@ -112,7 +112,7 @@ const line_timing_parameters& parameters_for(const xcmdset& set, int32_t binning
 std::optional<size_t> rate_index(int32_t binning) {
   if (binning <= 0) return std::nullopt;
   const auto zeros = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(binning)));
-  if (zeros >= rate_limits{}.min.size()) return std::nullopt;
+  if (zeros >= xline_rate_limits{}.min.size()) return std::nullopt;
   return zeros;
 }
 

@@ -22,7 +22,7 @@ struct z50108_variant {
   double clock = 0;  // Hz
   line_timing_parameters timing;
   double maxExposure = 0;  // s
-  rate_limits rates;
+  xline_rate_limits rates;
   line_rule lines = line_rule::fixed;
   line_count_limits fixedLines;
 };

@@ -1,0 +1,264 @@
+// The view of a first-generation line sensor: a line-scan or TDI camera behind a frame grabber,
+// driven by two-letter text commands on the grabber's serial channel. It owns the command set with
+// the model's values and timing, the transport every command goes through, the tap layout, and
+// the software-trigger gate and timer. The feature groups, the capture hooks, the pending
+// settings and the settings block live in files of their own.
+//
+// Locks: the core holds the view mutex around every property request and refresh. Each serial
+// exchange holds only the bridge lock inside the serial transaction, so a status query of the
+// calibration poller may fall between two tries of a host request. The frame path reads only the
+// plain members that the capture setup took (`m_capture`), never a property.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/camera_options.h"
+#include "base/sync_objects.h"
+#include "bridge/grab_object.h"
+#include "bridge/line_sensor_identify.h"
+#include "linesensor/gen1/command_transport.h"
+#include "linesensor/gen1/commands/command_set.h"
+#include "linesensor/gen1/identification.h"
+#include "linesensor/gen1/reply_parsing.h"
+#include "linesensor/gen1/tap_layout.h"
+#include "viewcore/grab_view.h"
+#include "viewcore/toolkit/calibration_poller.h"
+#include "viewcore/toolkit/change_groups.h"
+#include "viewcore/toolkit/view_identity.h"
+
+namespace zyra {
+
+// The "GM" operating modes the view uses.
+namespace line_mode {
+inline constexpr int32_t free_run = 0;
+inline constexpr int32_t external_lines = 1;
+inline constexpr int32_t paced = 5;
+inline constexpr int32_t paced_software = 6;
+inline constexpr int32_t area = 8;
+inline constexpr int32_t area_paced = 10;
+inline constexpr int32_t start_enabled = 18;
+}  // namespace line_mode
+
+// What the trigger properties say of the current "GM" mode.
+struct trigger_settings {
+  int32_t sensorMode = 0;
+  int32_t paceCode = 0;  // 0 none, 1 and 3 as the pace-control modes
+  int32_t source = 0;    // 0: no value
+  int32_t mode = 0;
+  int32_t active = 0;
+  int32_t enableActive = 0;
+};
+
+// The camera mode as the trigger properties describe it, and back.
+trigger_settings trigger_from_mode(int32_t mode, line_direction direction, sensor_class cls, bool startEnableOffered);
+int32_t derive_operating_mode(int32_t sensorMode, int32_t paceMode, int32_t source, int32_t enableActive);
+
+// The test pattern of TEST PATTERN KIND: inverted switch and selector; none outside 2 to 11.
+struct pattern_code {
+  int32_t inverted = 0;
+  int32_t selector = 0;
+};
+std::optional<pattern_code> testpattern_code(int32_t kind);
+
+// The id of the private settings block.
+inline constexpr uint32_t k_lineSettingsBlockId = 0xC00281EC;
+inline constexpr size_t k_lineSettingsBlockBytes = 136;
+
+class viewxline : public viewgrab, private line_link {
+ public:
+  viewxline();
+  // Stops the poller before the command set goes.
+  ~viewxline() override;
+
+  // Brings an attached view up: options of the key, start-up, identity, model setup, line counts
+  // and the texts the host reads. False when the camera cannot start or its model is refused.
+  bool open_camera(const char* keyPath, const camera_identity& identity, int32_t apiLevel);
+  void set_connection(connection_code code) { m_cmdset.m_connection = code; }
+
+  // ---- view operations ----
+  result open(callback_fromview* owner) override;
+  result setup_capture(int32_t kind, int32_t frames) override;
+  result start_capture(int32_t frames) override;
+  bool is_capturing() override;
+  result setup_captureformat(int32_t& frames) override;
+  result start_capture_hook(int32_t frames) override;
+  result stop_capture_hook(int32_t reason) override;
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
+  result prepare_firetrigger() override;
+  result fire_trigger(int32_t mode, int32_t argument) override;
+  double get_frameperiod() override;
+  result access_extparam(std::span<uint8_t> block, int32_t request) override;
+  result set_datatype(uint32_t type) override;
+  result set_readoutspeed(int32_t speed) override;
+  result get_triggernumber_firstimage(int32_t& number) override;
+  result get_triggernumber_nextimage(int32_t& number) override;
+  result update_changedgroups() override;
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
+  result update_capabilities() override;
+  result query_propertyvalue(zyra_property* property, double& value, int32_t option) override;
+  result read_propertyvalue(zyra_property* property, uint32_t id) override;
+  bool is_triggersource_internal() override;
+  bool is_triggersource_software() override;
+  bool has_pacecontrol() override;
+  result init_propertylist() override;
+  result update_calibstatus(zyra_property* property) override;
+  result update_systemalive(zyra_property* property) override;
+  result get_device_pixelformat(imageformat& format) override;
+  stamp_kind get_frameinfo_kind() override;
+  result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
+
+  xcmdset& commands() { return m_cmdset; }
+  line_transport& transport() { return m_transport; }
+  const line_identity& identity() const { return m_identity; }
+
+  // ---- timing and trigger operations, shared by the groups ----
+  // Exposure (1), line rate (2) or line speed (3), with the direction code; the camera's echo of
+  // the other two values is read back.
+  result set_timing(timing_kind kind, line_direction direction, double value);
+  result set_ss_mode(line_direction direction);
+  bool refresh_timing();
+  // "TL" again; unless `takeAll`, the value the host set last stays as it was set.
+  void read_back_timing(bool takeAll);
+  double get_effective_exposure();
+  int32_t get_tdi_stages();
+  void send_line_count();
+  int32_t get_pace_lines();
+  // The host's pace table: NUMBER OF PACECONTROL entries of line count and interval (s); a count
+  // below 0 counts as 0.
+  struct pace_entry {
+    int64_t lines = 0;
+    double interval = 0;
+  };
+  std::vector<pace_entry> pace_table() const;
+  // The most lines the camera takes in one pace table: the largest "DF" line count.
+  int32_t pace_lines_limit() const;
+  void update_trigger_lists(bool rebuild);
+  void publish_subarray_limits();
+  void widen_size_ranges();
+  void offer_correction_switches();
+  result switch_corrections_off(zyra_property& property);
+  // Raises the corrections group when loaded correction data no longer fit.
+  void drop_loaded_correction();
+
+  // ---- pending settings ----
+  result apply_pending_settings();
+  result send_defect_entries();
+  result send_pace_control();
+  void send_frame_geometry();
+  result send_capture_regions();
+
+  // ---- calibration ----
+  int32_t begin_calibration();
+  void end_calibration(bool success);
+  void abort_calibration();
+  void show_camera_status(int32_t status);
+
+  // ---- feature groups ----
+  result update_sensormode_group(const group_changes& changes);
+  result update_trigger_group(const group_changes& changes);
+  result update_exposure_group(const group_changes& changes);
+  result update_binning_group(const group_changes& changes);
+  result update_correction_group(const group_changes& changes);
+  result update_linetiming_group(const group_changes& changes);
+  result update_imageformat_group(const group_changes& changes);
+  result update_system_group(const group_changes& changes);
+  result update_pacecontrol_group(const group_changes& changes);
+  result update_camerastatus_group(const group_changes& changes);
+  result update_tapcalib_group(const group_changes& changes);
+  result set_sensormode_property(zyra_property& property, uint32_t element, double value);
+  result set_trigger_property(zyra_property& property, uint32_t element, double value);
+  result set_exposure_property(zyra_property& property, uint32_t element, double value);
+  result set_binning_property(zyra_property& property, uint32_t element, double value);
+  result set_correction_property(zyra_property& property, uint32_t element, double value);
+  result set_linetiming_property(zyra_property& property, uint32_t element, double value);
+  result set_system_property(zyra_property& property, uint32_t element, double value);
+  result set_pacecontrol_property(zyra_property& property, uint32_t element, double value);
+  result set_tapcalib_property(zyra_property& property, uint32_t element, double value);
+
+  // ---- small helpers ----
+  zyra_property* prop(uint32_t index) const { return m_properties.device(index); }
+  // The value of a readable property, else `fallback`.
+  int32_t value_of(uint32_t index, int32_t fallback) const;
+  double real_of(uint32_t index, double fallback) const;
+  bool is_readable(uint32_t index) const;
+  // SENSOR MODE while open and readable, else the cached mode.
+  int32_t sensor_mode() { return get_sensor_mode(); }
+  // The "GM" mode when the camera has "GM", else 0.
+  int32_t operating_mode() const { return m_cmdset.m_cmdGM.is_available() ? m_cmdset.m_cmdGM.value() : 0; }
+  bool is_tdi_class() const { return m_cmdset.is_tdi(); }
+  bool is_aligned_output() const { return m_alignedOutput; }
+  // The TDI exposure factor: stages over the vertical binning.
+  double tdi_factor();
+  // The "SR" status: the one last polled while a calibration runs, else a fresh query.
+  std::optional<int32_t> status_value();
+  void raise(flags<prop_group> values, flags<prop_group> attributes) { m_changes.raise(values, attributes); }
+  void raise(flags<prop_group> both) { m_changes.raise(both); }
+
+  // What the frame path reads, taken at capture setup.
+  struct capture_state {
+    sensor_class cls = sensor_class::none;
+    int32_t operatingMode = 0;
+    bool paced = false;  // PACE CONTROL MODE has a value
+    bool cameraRecord = false;
+  };
+
+ private:
+  result exchange(int32_t timeoutMs, const std::string& line, std::string& reply) override;
+  void sleep_ms(int64_t ms) override;
+  void start_trigger_timing();
+  int32_t trigger_remaining_ms();
+  void arm_trigger_timer();
+  void get_settings_block(std::span<uint8_t> block);
+  void put_settings_block(std::span<uint8_t> block);
+  void restore_tap_gains();
+
+  static const group_updater_row<viewxline> k_updaters[];
+  static const group_setter_row<viewxline> k_setters[];
+
+ public:
+  int32_t m_correctionsOff = 0;
+  int32_t m_correctionLoaded = 0;
+  std::atomic<int32_t> m_sendCpAtStart{0};
+  xcmdset m_cmdset;
+  line_transport m_transport{m_cmdset, *this};
+  line_identity m_identity;
+  view_identity m_grabberTexts;
+  std::string m_modelText;
+  std::unique_ptr<calibration_poller> m_StatusThread;
+  int32_t m_lineRateMax = 1356;
+  int32_t m_lineRateMin = 39;
+  syncEvent m_triggerGate;
+  std::atomic<int32_t> m_triggerPending{0};
+  syncTimer m_triggerTimer;
+  int64_t m_triggerStartMs = 0;
+  int32_t m_triggerBusyMs = 0;
+  int32_t m_framePeriodMs = 0;
+  int32_t m_zigzagDisabled = 0;
+  int32_t m_imageStamp = 0;
+  timing_kind m_lastTimingKind = timing_kind::none;
+  tap_layout m_taps;
+  bool m_alignedOutput = false;
+  std::array<std::array<int32_t, 4>, 4> m_regions{};
+  capture_state m_capture;
+};
+
+// The view of a camera on a channel of kind 5, identified on that channel; none when it cannot be
+// identified, attached or opened.
+std::unique_ptr<viewbase> viewxline_create(const char* keyPath, grabbase3* grabber);
+// The view of a camera found by the serial probe; `sevenDataBits` for a channel that announced a
+// serial line sensor.
+std::unique_ptr<viewbase> viewxline_probe_create(const char* keyPath, const camera_options* options, grabbase3* grabber,
+                                                 bool sevenDataBits);
+
+}  // namespace zyra

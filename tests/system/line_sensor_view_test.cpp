@@ -1,0 +1,310 @@
+// First-generation line sensors through the module as a host drives them: the camera found on a
+// serial line opens with its model, serial number and firmware, after the start-up lines in the
+// camera's order; a camera that cannot start gives no camera; the timing values go out as the
+// camera's own commands and read back what it reports; and frames arrive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "module_process.h"
+#include "platform/process.h"
+#include "simulated_camera.h"
+#include "zyra/errors.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+
+constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_lineRate = 0x00403830;
+constexpr uint32_t k_imageWidth = 0x00420210;
+constexpr uint32_t k_imageHeight = 0x00420220;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr uint32_t k_paceControlMode = 0x004A0110;
+constexpr double k_software = 3;
+constexpr double k_thinning = 3;
+constexpr int32_t k_refusedThreeTimes = static_cast<int32_t>(0x80000827);
+
+// The texts of the serial commands the bridge heard, in order.
+std::vector<std::string> serial_texts(const std::string& log) {
+  std::vector<std::string> texts;
+  for (const logged_request& each : logged_requests(read_log(log)))
+    if (each.code == "1913") texts.push_back(each.text());
+  return texts;
+}
+
+// What is missing of `wanted`, in its order, among the commands each beginning with its text.
+std::string missing_in_order(const std::vector<std::string>& heard, const std::vector<std::string>& wanted) {
+  auto at = heard.begin();
+  for (const std::string& each : wanted) {
+    at = std::find_if(at, heard.end(), [&](const std::string& text) { return text.starts_with(each); });
+    if (at == heard.end()) return "\"" + each + "\" did not follow in order; ";
+    ++at;
+  }
+  return {};
+}
+
+void* open_line_sensor(const sim::zyra_host& host, const char* camera, std::string& failure) {
+  return simulated::open_only_camera(host, camera, failure);
+}
+
+struct opened_model {
+  const char* camera;
+  const char* model;
+  const char* firmware;
+  int32_t bits;
+};
+constexpr opened_model k_models[] = {
+    {"Z50103-20EA/3.02.00", "Z50103-20EA with W6131-02", "3.02.00", 12},
+    {"Z50108-221/3.03.00", "Z50108-221", "3.03.00", 12},
+};
+
+TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_lines) {
+  for (const opened_model& each : k_models) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) {
+        std::string heard;
+        for (const std::string& t : serial_texts(log)) heard += t + "|";
+        return std::string(each.camera) + ": " + failure + heard;
+      }
+      if (host.camera_text(camera, ZYRASTR_MODEL) != each.model)
+        failure += "model \"" + host.camera_text(camera, ZYRASTR_MODEL) + "\"; ";
+      if (host.camera_text(camera, ZYRASTR_CAMERAID) != "S/N: 0012345")
+        failure += "camera id \"" + host.camera_text(camera, ZYRASTR_CAMERAID) + "\"; ";
+      if (host.camera_text(camera, ZYRASTR_CAMERAVERSION) != each.firmware)
+        failure += "firmware \"" + host.camera_text(camera, ZYRASTR_CAMERAVERSION) + "\"; ";
+      if (host.camera_text(camera, ZYRASTR_VENDOR) != "Vantrel") failure += "vendor; ";
+      failure += missing_in_order(serial_texts(log),
+                                  {"SR", "SP", "TL", "IT", "CT", "RR", "OT", "NS", "CB", "MR", "TL", "NR", "FR"});
+      const std::optional<double> bits = host.get_property(camera, k_bitPerChannel);
+      if (bits != each.bits) failure += "BIT PER CHANNEL " + std::to_string(bits.value_or(-1)) + "; ";
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// A camera that reports it cannot start, refuses "IT" or never answers is no camera, and the
+// module leaves nothing running.
+TEST(line_sensor_view, a_camera_that_cannot_start_gives_no_camera) {
+  for (const char* faults : {"SR:20", "IT:nak", "*:silence"}) {
+    in_fresh_module(analog::k_registryWithBridge, [faults](const sim::zyra_host& host, const std::string&) {
+      platform::set_environment("ZYRA_SIM_CAMERAS", "Z50103-20EA/3.02.00");
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", faults);
+      const int32_t hostBlock[8] = {};
+      const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+      std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+      host.enumerate_ex(&record);
+      failure += expect_answer("camera count", host.camera_count(), 0);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(faults) + ": " + failure;
+    });
+  }
+}
+
+// The exposure goes out as "ET" in ms, the line rate as "SS"; each is read back from "TL".
+TEST(line_sensor_view, exposure_and_line_rate_go_out_as_the_cameras_commands) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.002), ZYRA_OK);
+    const std::optional<double> exposure = host.get_property(camera, k_exposureTime);
+    if (!exposure || std::abs(*exposure - 0.002) > 1e-9)
+      failure += "EXPOSURE TIME reads " + std::to_string(exposure.value_or(-1)) + "; ";
+    failure += expect_answer("line rate", host.set_property(camera, k_lineRate, 500), ZYRA_OK);
+    const std::optional<double> rate = host.get_property(camera, k_lineRate);
+    if (rate != 500.0) failure += "INTERNAL LINE RATE reads " + std::to_string(rate.value_or(-1)) + "; ";
+    failure += missing_in_order(serial_texts(log), {"ET2.000", "TL", "SS500.000", "TL"});
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// A set the camera refuses on each of its three tries answers the refusal and keeps the value.
+TEST(line_sensor_view, a_set_refused_three_times_keeps_the_old_value) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_LINE_FAULTS", "ET#3:nak");
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    const std::optional<double> before = host.get_property(camera, k_exposureTime);
+    failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.002), k_refusedThreeTimes);
+    if (host.get_property(camera, k_exposureTime) != before) failure += "EXPOSURE TIME changed; ";
+    const std::vector<std::string> heard = serial_texts(log);
+    const auto tries =
+        std::count_if(heard.begin(), heard.end(), [](const std::string& t) { return t.starts_with("ET"); });
+    if (tries != 3) failure += "\"ET\" went out " + std::to_string(tries) + " times; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// A paced TDI sensor thins its lines with "GM" 5 and a reverse line; a software trigger takes
+// "GM" 6, and each trigger is an "FT".
+TEST(line_sensor_view, pace_control_and_the_software_trigger_choose_the_cameras_mode) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("thinning", host.set_property(camera, k_paceControlMode, k_thinning), ZYRA_OK);
+    failure += expect_answer("software", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    failure += expect_answer("fire", request(host, camera, ZYRAFN_CAP_FIRETRIGGER, 0), ZYRA_OK);
+    failure += expect_answer("fire again", request(host, camera, ZYRAFN_CAP_FIRETRIGGER, 0), ZYRA_OK);
+    failure += missing_in_order(serial_texts(log), {"SS-", "GM5", "GM6", "SP", "FT", "FT"});
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
+// The private settings block: a get fills the fields asked for and marks them done, a put sends
+// each action, and a block of another id is not the view's.
+TEST(line_sensor_view, the_settings_block_reads_and_writes_what_its_mask_asks) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    constexpr int32_t k_blockBytes = 136;
+    constexpr int32_t k_blockId = static_cast<int32_t>(0xC00281EC);
+    constexpr uint32_t k_asked = 0x20 | 0x200 | 0x40000000u | 0x80000000u;
+    std::array<int32_t, k_blockBytes / 4> block{};
+    block[0] = k_blockBytes;
+    block[1] = k_blockId;
+    block[2] = static_cast<int32_t>(k_asked);
+    failure += expect_answer("get", request(host, camera, ZYRAFN_EXT_GET, 0, block.data(), k_blockBytes), ZYRA_OK);
+    if (static_cast<uint32_t>(block[3]) != k_asked) failure += "done mask " + simulated::hex(block[3]) + "; ";
+    if (block[30] != 2) failure += "camera status " + std::to_string(block[30]) + "; ";
+    if (block[31] != host.get_property(camera, 0x00400250).value_or(-1)) failure += "bundle height; ";
+    // Two dark-calibration actions send "DB" twice.
+    std::array<int32_t, k_blockBytes / 4> put{};
+    put[0] = k_blockBytes;
+    put[1] = k_blockId;
+    put[2] = 0x4000000 | 0x10000000;
+    failure += expect_answer("put", request(host, camera, ZYRAFN_EXT_SET, 0, put.data(), k_blockBytes), ZYRA_OK);
+    if (put[3] != put[2]) failure += "put done mask " + simulated::hex(put[3]) + "; ";
+    const std::vector<std::string> heard = serial_texts(log);
+    if (std::count(heard.begin(), heard.end(), std::string("DB")) != 2) failure += "\"DB\" did not go out twice; ";
+    put[1] = 0x12345678;
+    failure += expect_answer("foreign id", request(host, camera, ZYRAFN_EXT_GET, 0, put.data(), k_blockBytes),
+                             ZYRAERR_UNKNOWNPARAMID);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// A dark calibration sends "DB" and polls "SR" until the camera reports it done, then stops the
+// line with "SP"; a calibration that reports no trigger, or that the host stops, sends no "SP"
+// after its polls.
+TEST(line_sensor_view, a_dark_calibration_is_polled_to_its_end) {
+  struct calibration_case {
+    const char* statuses;
+    bool hostStops;
+    bool stopsLine;
+  };
+  for (const calibration_case& each :
+       {calibration_case{"calibration:4/4/2", false, true}, calibration_case{"calibration:4/21", false, false},
+        calibration_case{"calibration:4/4/4/4/4/4/4/4/4/4", true, false}}) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", each.statuses);
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+      if (camera == nullptr) return failure;
+      constexpr uint32_t k_captureMode = 0x00380410;
+      constexpr double k_dark = 2;
+      failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_dark), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      constexpr int32_t k_snap = 0;
+      failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      if (each.hostStops) failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      // The poller ends by itself; the wait for its end is the host's.
+      int32_t mask = ZYRAEVENT_CAPTURESTOPPED;
+      if (!each.hostStops) request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+      const std::vector<std::string> heard = serial_texts(log);
+      const auto dark = std::find(heard.begin(), heard.end(), std::string("DB"));
+      if (dark == heard.end()) return failure + "no \"DB\"; ";
+      const auto lastPoll = std::find(heard.rbegin(), heard.rend(), std::string("SR"));
+      const bool stopped = std::find(lastPoll.base(), heard.end(), std::string("SP")) != heard.end();
+      if (!each.hostStops && stopped != each.stopsLine)
+        failure += std::string("the line was ") + (stopped ? "" : "not ") + "stopped after the polls; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.statuses) + ": " + failure;
+    });
+  }
+}
+
+// One "CI" switches both corrections off, and the other correction's OFF that follows sends
+// nothing; a correction switched on again makes the next OFF send "CI" once more.
+TEST(line_sensor_view, the_corrections_go_off_together_and_on_one_by_one) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    constexpr uint32_t k_subtract = 0x00380210;
+    constexpr uint32_t k_shading = 0x00380310;
+    constexpr double k_off = 1;
+    constexpr double k_on = 2;
+    const auto sends = [&](const char* what, uint32_t id, double value) {
+      const size_t before = serial_texts(log).size();
+      failure += expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
+      std::vector<std::string> heard = serial_texts(log);
+      heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
+      std::string sent;
+      for (const std::string& each : heard)
+        if (each.starts_with("CL") || each == "CI") sent += each + " ";
+      return sent;
+    };
+    if (const std::string sent = sends("subtract on", k_subtract, k_on); !sent.starts_with("CL"))
+      failure += "SUBTRACT ON sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("subtract off", k_subtract, k_off); sent != "CI ")
+      failure += "SUBTRACT OFF sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("shading on", k_shading, k_on); !sent.starts_with("CL"))
+      failure += "SHADING CORRECTION ON sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("shading off", k_shading, k_off); sent != "CI ")
+      failure += "SHADING CORRECTION OFF after an ON sent \"" + sent + "\"; ";
+    if (const std::string sent = sends("subtract off again", k_subtract, k_off); !sent.empty())
+      failure += "the second OFF sent \"" + sent + "\"; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// Frames of the whole line arrive, as many lines as the bundle.
+TEST(line_sensor_view, frames_of_the_line_arrive) {
+  for (const opened_model& each : k_models) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const std::optional<double> width = host.get_property(camera, k_imageWidth);
+      const std::optional<double> height = host.get_property(camera, k_imageHeight);
+      if (!width || *width < 1 || !height || *height < 1) failure += "no image size; ";
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, 2, info);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zyra
