@@ -72,8 +72,11 @@ iidc_model area_camera(std::string_view model, int32_t width, int32_t height, st
 std::vector<iidc_model> make_models() {
   std::vector<iidc_model> rows;
   iidc_model corner = area_camera("Vantrel 1394 x Z6113-05", 1344, 1024, "1.00");
+  corner.listedName = "Z6113-05";
   corner.sensorModeInquiry = k_areaModes | k_cornerReadout;
   rows.push_back(corner);
+  // A model no table of the module names opens with the defaults.
+  rows.push_back(area_camera("Z59001-01", 640, 480, "1.00"));
   iidc_model line = area_camera("Z6120-01", 2048, 96, "1.00");
   line.sensorModeInquiry = k_areaModes | k_lineMode | k_tdiMode;
   line.properties.push_back({.id = k_lineBundleProperty, .min = 1, .max = 96, .step = 1, .initial = 16});
@@ -140,6 +143,13 @@ const std::vector<iidc_model>& iidc_camera::models() {
 const iidc_model* iidc_camera::find_model(std::string_view model) {
   const std::vector<iidc_model>& rows = models();
   auto found = std::find_if(rows.begin(), rows.end(), [model](const iidc_model& row) { return row.model == model; });
+  return found == rows.end() ? nullptr : &*found;
+}
+
+const iidc_model* iidc_camera::find_model(std::string_view model, std::string_view version) {
+  const std::vector<iidc_model>& rows = models();
+  auto found = std::find_if(rows.begin(), rows.end(),
+                            [&](const iidc_model& row) { return row.model == model && row.cameraVersion == version; });
   return found == rows.end() ? nullptr : &*found;
 }
 

@@ -65,15 +65,18 @@ enum class camera_trigger {
   stopped,          // nothing comes
 };
 
-// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, and the
-// sensor pixels each binned pixel spans. Pixel (column, row) shows the sensor pixel at
-// (column x binH, row x binV).
+// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, the
+// sensor pixels each binned pixel spans, and the binned pixel of the sensor it starts at, for a
+// camera that reads a part of it. Pixel (column, row) shows the sensor pixel at
+// ((x + column) x binH, (y + row) x binV).
 struct camera_frames {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bits = 0;
   int32_t binH = 1;
   int32_t binV = 1;
+  int32_t x = 0;
+  int32_t y = 0;
 };
 
 // The camera as the bridge's model list names it.
