@@ -39,6 +39,7 @@ constexpr int32_t k_triggerDelayFeature = 257;
 
 // Internal, external edge, level and start, and a software trigger.
 constexpr uint32_t k_commonTriggers = 0x1 | 0x10 | 0x20 | 0x100 | 0x200000;
+constexpr uint32_t k_softwareStartTrigger = 0x100000;
 
 std::vector<iidc_feature> exposure_feature(double min, double max) {
   return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01},
@@ -75,8 +76,11 @@ std::vector<iidc_model> make_models() {
   corner.listedName = "Z6113-05";
   corner.sensorModeInquiry = k_areaModes | k_cornerReadout;
   rows.push_back(corner);
-  // A model no table of the module names opens with the defaults.
-  rows.push_back(area_camera("Z59001-01", 640, 480, "1.00"));
+  // A model no table of the module names opens with the defaults. It also starts on a software
+  // trigger.
+  iidc_model unknown = area_camera("Z59001-01", 640, 480, "1.00");
+  unknown.triggerInquiry |= k_softwareStartTrigger;
+  rows.push_back(unknown);
   iidc_model line = area_camera("Z6120-01", 2048, 96, "1.00");
   line.sensorModeInquiry = k_areaModes | k_lineMode | k_tdiMode;
   line.properties.push_back({.id = k_lineBundleProperty, .min = 1, .max = 96, .step = 1, .initial = 16});

@@ -5,6 +5,7 @@
 // offers goes to the bridge as its code and reads back, and a software trigger gives a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "analog_camera.h"
 #include "camera_settings.h"
 #include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/time.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -286,6 +289,170 @@ TEST(iidc_camera, snaps_and_sequences_give_the_sensors_pixels_of_the_window_the_
       failure += simulated::reads(host, camera, k_imageWidth, row.width);
       failure += simulated::reads(host, camera, k_imageHeight, row.height);
       if (failure.empty()) failure += snap_and_sequence(host, camera, row);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Triggers ----
+
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr int32_t k_triggerPolarity = 0x00100220;
+constexpr const char* k_setValue = "1C01";
+constexpr const char* k_bridgeTriggerMode = "020071E3";
+constexpr const char* k_bridgePolarity = "02007093";
+
+// The value of the last write of bridge item `item` in the log from `from` on; none without one.
+std::optional<int64_t> last_written(const std::string& log, size_t from, const char* item) {
+  std::optional<int64_t> value;
+  for (const logged_request& each : logged_requests(log.substr(from))) {
+    if (each.code != k_setValue || each.item != item) continue;
+    const size_t at = each.words.find("value=");
+    if (at != std::string::npos) value = std::stoll(each.words.substr(at + 6));
+  }
+  return value;
+}
+
+// Trigger settings of the host, made in order, and the bridge codes they come to: the legacy code
+// of the source, mode and active, which the bridge takes as its trigger mode, and the polarity,
+// where the host's 2 (POSITIVE) is the bridge's 1. The host sets the source first: a mode and an
+// active are offered for the source it has.
+struct trigger_case {
+  std::vector<property_setting> settings;
+  int64_t bridgeMode;
+  int64_t bridgePolarity;
+};
+
+constexpr double k_negative = 1;
+constexpr double k_positive = 2;
+
+// The camera offers internal, external edge, level and start, and a software edge; it opens on
+// its internal trigger with a positive polarity.
+const trigger_case k_triggerCases[] = {
+    {{{k_triggerSource, 2}, {k_triggerMode, 1}, {k_triggerActive, 1}, {k_triggerPolarity, k_negative}}, 0x20, 2},
+    {{{k_triggerSource, 2},
+      {k_triggerMode, 1},
+      {k_triggerActive, 2},
+      {k_triggerPolarity, k_negative},
+      {k_triggerPolarity, k_positive}},
+     0x100,
+     1},
+    {{{k_triggerSource, 2}, {k_triggerMode, 6}, {k_triggerPolarity, k_negative}}, 0x10, 2},
+    {{{k_triggerSource, 3}, {k_triggerMode, 1}, {k_triggerActive, 1}}, 0x200000, -1},
+    {{{k_triggerSource, 3}, {k_triggerSource, 1}}, 0x1, -1},
+};
+
+TEST(iidc_camera, each_offered_trigger_writes_its_bridge_code_and_reads_back) {
+  for (const trigger_case& row : k_triggerCases) {
+    SCOPED_TRACE(std::to_string(row.bridgeMode));
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_camera(host, "Z6113-05", {}, failure);
+      if (camera == nullptr) return failure;
+      const size_t from = read_log(log).size();
+      for (const property_setting& each : row.settings)
+        failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
+      const std::string written = read_log(log);
+      const int64_t mode = last_written(written, from, k_bridgeTriggerMode).value_or(-1);
+      const int64_t polarity = last_written(written, from, k_bridgePolarity).value_or(-1);
+      if (mode != row.bridgeMode) failure += "the bridge's trigger mode is " + std::to_string(mode) + "; ";
+      if (polarity != row.bridgePolarity) failure += "the bridge's polarity is " + std::to_string(polarity) + "; ";
+      // Each property reads the value it was set to last.
+      for (const property_setting& each : row.settings) {
+        const auto last = std::find_if(row.settings.rbegin(), row.settings.rend(),
+                                       [&](const property_setting& later) { return later.id == each.id; });
+        if (&*last == &each) failure += simulated::reads(host, camera, each.id, each.value);
+      }
+      // Opened again, the camera is on the internal trigger, as every open leaves it.
+      failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      const size_t reopened = read_log(log).size();
+      failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      if (last_written(read_log(log), reopened, k_bridgeTriggerMode) != 1) failure += "the open left the trigger; ";
+      failure += simulated::reads(host, camera, k_triggerSource, 1);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// On the software trigger the camera sends one frame a trigger, each the sensor's.
+TEST(iidc_camera, a_software_trigger_gives_one_frame_each) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_camera(host, "Z6113-05", {}, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("software", host.set_property(camera, k_triggerSource, 3), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    const framed_camera whole{"software trigger", "Z6113-05", {}, 1344, 1024, 1, {.bits = k_eightBits}};
+    double stamp = 0;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+      if (simulated::frames_arrived(host, camera) != frame)
+        failure += std::to_string(simulated::frames_arrived(host, camera)) + " frames before trigger " +
+                   std::to_string(frame) + "; ";
+      failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, frame + 1, info);
+      int64_t shown = frame;
+      failure += check_frame(host, camera, whole, frame % k_buffers, shown, false, stamp);
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// A start on the software trigger: the host's trigger, or with the option "trigger.softwarestart"
+// 0x100 the view's own at the start of a capture on the internal trigger, starts the camera, which
+// then runs by itself. Before the start no frame comes.
+struct started_camera {
+  const char* what;
+  uint32_t softwareStartOption;  // 0: not set
+  std::vector<property_setting> settings;
+  bool hostTriggers;
+};
+
+const started_camera k_startedCameras[] = {
+    {"by the host", 0, {{k_triggerSource, 3}, {k_triggerMode, 6}}, true},
+    {"by the view", 0x100, {}, false},
+};
+
+void set_module_option(const char* name, uint32_t value) {
+  platform::registry_key modules =
+      platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey);
+  modules.set(name, platform::registry_type::dword, std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+}
+
+TEST(iidc_camera, a_software_start_runs_the_camera_from_its_trigger_on) {
+  for (const started_camera& row : k_startedCameras) {
+    SCOPED_TRACE(row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      if (row.softwareStartOption != 0) set_module_option("trigger.softwarestart", row.softwareStartOption);
+      std::string failure;
+      void* camera = open_camera(host, "Z59001-01", {}, failure);
+      if (camera == nullptr) return failure;
+      for (const property_setting& each : row.settings)
+        failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
+      if (last_written(read_log(log), 0, k_bridgeTriggerMode) != 0x100000) failure += "no software start; ";
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+      if (row.hostTriggers) {
+        platform::sleep_ms(100);
+        if (simulated::frames_arrived(host, camera) != 0) failure += "frames came before the start; ";
+        failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      }
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, k_buffers + 2, info);
+      const framed_camera whole{row.what, "Z59001-01", {}, 640, 480, 1, {.bits = k_eightBits}};
+      int64_t frame = info.count - 1;
+      double stamp = 0;
+      if (failure.empty()) failure += check_frame(host, camera, whole, info.index, frame, true, stamp);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     });
