@@ -45,6 +45,7 @@ summarise_models() {
     $2 == "VEXA" { family = "VEXA serial-command cameras" }
     $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
     /USB camera/ { family = "USB feature cameras" }
+    /IEEE 1394/ { family = "IIDC cameras on IEEE 1394" }
     $1 ~ /^direct/ { family = "direct grabber cameras" }
     !family { family = "other simulated cameras" }
     {

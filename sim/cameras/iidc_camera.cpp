@@ -575,7 +575,11 @@ void iidc_camera::fail_write(int32_t address, int32_t nth, int32_t code) {
 
 void iidc_camera::refuse_reads(int32_t item, int32_t code) {
   std::lock_guard held(m_lock);
-  m_refusedReads[item] = code;
+  if (code == ZYRA_OK) {
+    m_refusedReads.erase(item);
+  } else {
+    m_refusedReads[item] = code;
+  }
 }
 
 void iidc_camera::set_item(int32_t item, int32_t value) {

@@ -120,7 +120,7 @@ class iidc_camera {
   // Faults and what a test reads back.
   void fail_write(int32_t address, int32_t nth, int32_t code);  // the n-th write from now, counting from 1
   void set_unterminated_texts(bool on) { m_unterminated = on; }
-  void refuse_reads(int32_t item, int32_t code);  // every read of the item from now
+  void refuse_reads(int32_t item, int32_t code);  // every read of the item from now; ZYRA_OK: none
   void set_item(int32_t item, int32_t value);
   std::optional<int32_t> item(int32_t item) const;
   std::optional<uint32_t> reg(uint32_t offset) const;

@@ -219,10 +219,12 @@ result viewiidc::get_subarray_limits(subarraylimits& limits, int32_t& horizontal
   return ZYRA_OK;
 }
 
+// A coding the camera does not say gives code 0 and the bridge's answer: a capture is not set up,
+// and no size is worked out, for a format nobody knows.
 result viewiidc::get_device_pixelformat(imageformat& format) {
   format = imageformat{};
-  const int32_t coding = colour_coding();
-  if (coding < 0) return ZYRA_OK;
+  int32_t coding = 0;
+  ZYRA_TRY(m_grabber->get_item2007253(&coding));
   int32_t bits = 0;
   m_grabber->get_bits_per_channel(&bits).ignore();  // without it the depth part says 16 bits
   auto row = std::find_if(k_codingFormats.begin(), k_codingFormats.end(),
