@@ -459,5 +459,44 @@ TEST(iidc_camera, a_software_start_runs_the_camera_from_its_trigger_on) {
   }
 }
 
+// ---- Refused writes ----
+
+// A write the camera refuses answers the bridge's code and leaves the property as it was; the
+// host's retry reaches the camera and takes.
+struct refused_write {
+  const char* what;
+  const char* fault;  // ZYRA_SIM_IIDC_FAULTS: the host's first write of the item fails
+  property_setting setting;
+  double before;
+};
+
+constexpr int32_t k_refusal = static_cast<int32_t>(0x83001003u);
+
+const refused_write k_refusedWrites[] = {
+    {"binning key", "0x020070F2:0x83001003", {k_binning, 2}, 1},
+    {"colour coding", "0x02007253:0x83001003", {k_imagePixelType, k_mono16}, k_mono8},
+    // The open writes the trigger mode twice: once as it sets up the properties, once as it ends.
+    {"trigger mode", "0x020071E3#3:0x83001003", {k_triggerSource, 3}, 1},
+};
+
+TEST(iidc_camera, a_refused_write_answers_the_bridges_code_and_leaves_the_property) {
+  for (const refused_write& row : k_refusedWrites) {
+    SCOPED_TRACE(row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, "Z6113-05", {.faults = row.fault}, failure);
+      if (camera == nullptr) return failure;
+      const int32_t id = row.setting.id;
+      failure += expect_answer("refused", host.set_property(camera, id, row.setting.value), k_refusal);
+      failure += simulated::reads(host, camera, id, row.before);
+      failure += simulated::reads(host, camera, k_imageWidth, 1344);
+      failure += expect_answer("retried", host.set_property(camera, id, row.setting.value), ZYRA_OK);
+      failure += simulated::reads(host, camera, id, row.setting.value);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra
