@@ -287,8 +287,11 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
       region.height = 2 * static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
     }
   } else {
-    region.x = is_sensormode_cornerreadout() ? rect.left : current_int(m_properties, prop_index::subarray_hpos) / hb;
-    region.y = current_int(m_properties, prop_index::subarray_vpos) / vb;
+    // In corner readout the camera reads its subarray from the top right corner, whatever the
+    // positions say: the image is what it reads.
+    const bool corner = is_sensormode_cornerreadout();
+    region.x = corner ? rect.left : current_int(m_properties, prop_index::subarray_hpos) / hb;
+    region.y = corner ? rect.top : current_int(m_properties, prop_index::subarray_vpos) / vb;
     region.width = current_int(m_properties, prop_index::subarray_hsize) / hb;
     const int32_t vsize = current_int(m_properties, prop_index::subarray_vsize);
     region.height = unevenVariant ? bins_up(vsize, vb) : vsize / vb;

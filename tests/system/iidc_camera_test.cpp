@@ -226,6 +226,19 @@ const framed_camera k_framedCameras[] = {
     {"line", "Z6120-01", {{k_sensorMode, k_lineMode}, {k_lineBundleHeight, 32}}, 2048, 32, 1, {.bits = k_eightBits}},
     {"TDI", "Z6120-01", {{k_sensorMode, k_tdiMode}, {k_lineBundleHeight, 48}}, 2048, 48, 1, {.bits = k_eightBits}},
     {"corner readout", "Z6113-05", {{k_sensorMode, k_cornerReadout}}, 1344, 1024, 1, {.bits = k_eightBits}},
+    // The camera reads its subarray from the right edge of the sensor, from the top.
+    {"corner readout of a subarray",
+     "Z6113-05",
+     {{k_sensorMode, k_cornerReadout},
+      {k_subarrayMode, k_on},
+      {k_subarrayHsize, 512},
+      {k_subarrayVsize, 200},
+      {k_subarrayHpos, 136},
+      {k_subarrayVpos, 40}},
+     512,
+     200,
+     1,
+     {.left = 832, .top = 0, .bits = k_eightBits}},
 };
 
 // The frame at `index` is the expected size and type, holds camera frame `frame` or, where
