@@ -42,6 +42,16 @@ constexpr int32_t k_ccdBlockEm = 1;
 constexpr int32_t k_ccdBlockNormal = 4096;
 constexpr int32_t k_ccdBlockIndependent = 128;
 
+// The dark and shading calibration registers: their command bits (start, finish, store, memory
+// select) stay set while the camera is busy with them, for this many reads.
+constexpr int32_t k_calibrationRegisters[] = {0x1194, 0x119C};
+constexpr uint32_t k_calibrationCommands = 0x80808080;
+constexpr int32_t k_commandBusyReads = 3;
+// The subtract and shading registers: their top five bits say what the camera's calibration
+// offers and take no write.
+constexpr int32_t k_inquiringRegisters[] = {0x1190, 0x1198};
+constexpr uint32_t k_inquiryBits = 0xF8000000;
+
 // The two views' readout-direction codes.
 constexpr int32_t k_firstDirectionCode = 1;
 constexpr int32_t k_lastDirectionCode = 4;
@@ -310,12 +320,19 @@ int32_t iidc_camera::binning_size(void* data, int32_t length) const {
   return write_record(record, data, length);
 }
 
-int32_t iidc_camera::read_register(void* data, int32_t length) const {
+// A calibration command (start, finish, store, memory select) is busy for a few reads of its
+// register, then done: its bits clear.
+int32_t iidc_camera::read_register(void* data, int32_t length) {
   grab_register record{};
   if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
-  auto known = m_registers.find(static_cast<uint32_t>(record.offset));
+  const auto offset = static_cast<uint32_t>(record.offset);
+  auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
   record.value = static_cast<int32_t>(known->second);
+  if (auto busy = m_commandReads.find(offset); busy != m_commandReads.end() && --busy->second <= 0) {
+    known->second &= ~k_calibrationCommands;
+    m_commandReads.erase(busy);
+  }
   return write_record(record, data, length);
 }
 
@@ -327,7 +344,18 @@ int32_t iidc_camera::write_register(const void* data, int32_t length) {
   if (std::optional<int32_t> failure = injected(static_cast<int32_t>(offset))) return *failure;
   auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
-  known->second = static_cast<uint32_t>(record.value);
+  auto value = static_cast<uint32_t>(record.value);
+  if (is_one_of(k_inquiringRegisters, static_cast<int32_t>(offset))) {
+    value = (known->second & k_inquiryBits) | (value & ~k_inquiryBits);
+  }
+  known->second = value;
+  if (is_one_of(k_calibrationRegisters, static_cast<int32_t>(offset))) {
+    if ((value & k_calibrationCommands) != 0) {
+      m_commandReads[offset] = k_commandBusyReads;
+    } else {
+      m_commandReads.erase(offset);
+    }
+  }
   return ZYRA_OK;
 }
 

@@ -139,7 +139,7 @@ class iidc_camera {
   bool offers_sensor_mode(int32_t word) const;
   bool offers_trigger_mode(int32_t mode) const;
   int32_t set_ccd_block(int32_t mode, int32_t speed);
-  int32_t read_register(void* data, int32_t length) const;
+  int32_t read_register(void* data, int32_t length);
   int32_t write_register(const void* data, int32_t length);
   int32_t feature_attributes(void* data, int32_t length, bool byProperty) const;
   int32_t feature_value(void* data, int32_t length, bool byProperty) const;
@@ -152,6 +152,7 @@ class iidc_camera {
   mutable std::mutex m_lock;
   std::map<int32_t, int32_t> m_items;
   std::map<uint32_t, uint32_t> m_registers;
+  std::map<uint32_t, int32_t> m_commandReads;  // a calibration register's reads until its commands are done
   std::map<int32_t, double> m_features;
   std::map<int32_t, double> m_properties;
   int32_t m_subarray[4] = {0, 0, 0, 0};
