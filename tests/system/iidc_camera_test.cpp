@@ -251,6 +251,20 @@ const framed_camera k_framedCameras[] = {
      200,
      1,
      {.left = 832, .top = 0, .bits = k_eightBits}},
+    // Binned, the corner is found in sensor pixels: 1344 - 320 = 1024, in bins of 2.
+    {"corner readout of a binned subarray",
+     "Z6113-05",
+     {{k_binning, 2},
+      {k_sensorMode, k_cornerReadout},
+      {k_subarrayMode, k_on},
+      {k_subarrayHsize, 320},
+      {k_subarrayVsize, 160},
+      {k_subarrayHpos, 32},
+      {k_subarrayVpos, 48}},
+     160,
+     80,
+     1,
+     {.left = 1024, .top = 0, .bin = 2, .bits = k_eightBits}},
 };
 
 // The frame at `index` is the expected size and type, holds camera frame `frame` or, where
