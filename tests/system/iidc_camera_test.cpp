@@ -235,6 +235,8 @@ const framed_camera k_framedCameras[] = {
      512,
      1,
      {.bin = 1, .bits = k_eightBits, .vbin = 2}},
+    // The camera waits on an external edge until a capture starts, then runs on its own clock.
+    {"emulated internal trigger", "Z6116-55B", {}, 1024, 1024, 1, {.bits = k_eightBits}},
     {"line", "Z6120-01", {{k_sensorMode, k_lineMode}, {k_lineBundleHeight, 32}}, 2048, 32, 1, {.bits = k_eightBits}},
     {"TDI", "Z6120-01", {{k_sensorMode, k_tdiMode}, {k_lineBundleHeight, 48}}, 2048, 48, 1, {.bits = k_eightBits}},
     {"corner readout", "Z6113-05", {{k_sensorMode, k_cornerReadout}}, 1344, 1024, 1, {.bits = k_eightBits}},
@@ -360,6 +362,7 @@ std::optional<int64_t> last_written(const std::string& log, size_t from, const c
 // where the host's 2 (POSITIVE) is the bridge's 1. The host sets the source first: a mode and an
 // active are offered for the source it has.
 struct trigger_case {
+  const char* cameras;
   std::vector<property_setting> settings;
   int64_t bridgeMode;
   int64_t bridgePolarity;
@@ -370,26 +373,40 @@ constexpr double k_positive = 2;
 
 // The camera offers internal, external edge, level and start, and a software edge; it opens on
 // its internal trigger with a positive polarity.
+constexpr int32_t k_internalTriggerHandling = 0x00100270;
+
 const trigger_case k_triggerCases[] = {
-    {{{k_triggerSource, 2}, {k_triggerMode, 1}, {k_triggerActive, 1}, {k_triggerPolarity, k_negative}}, 0x20, 2},
-    {{{k_triggerSource, 2},
+    {"Z6113-05",
+     {{k_triggerSource, 2}, {k_triggerMode, 1}, {k_triggerActive, 1}, {k_triggerPolarity, k_negative}},
+     0x20,
+     2},
+    {"Z6113-05",
+     {{k_triggerSource, 2},
       {k_triggerMode, 1},
       {k_triggerActive, 2},
       {k_triggerPolarity, k_negative},
       {k_triggerPolarity, k_positive}},
      0x100,
      1},
-    {{{k_triggerSource, 2}, {k_triggerMode, 6}, {k_triggerPolarity, k_negative}}, 0x10, 2},
-    {{{k_triggerSource, 3}, {k_triggerMode, 1}, {k_triggerActive, 1}}, 0x200000, -1},
-    {{{k_triggerSource, 3}, {k_triggerSource, 1}}, 0x1, -1},
+    {"Z6113-05", {{k_triggerSource, 2}, {k_triggerMode, 6}, {k_triggerPolarity, k_negative}}, 0x10, 2},
+    {"Z6113-05", {{k_triggerSource, 3}, {k_triggerMode, 1}, {k_triggerActive, 1}}, 0x200000, -1},
+    {"Z6113-05", {{k_triggerSource, 3}, {k_triggerSource, 1}}, 0x1, -1},
+    // An EM-CCD camera opens on its faster frame rate (2), where its triggers are the bridge's; with
+    // the shorter exposure time (1) its vendor trigger register carries the internal trigger and
+    // the external start (bridge code 2).
+    {"Z6116-24B", {{k_triggerSource, 2}, {k_triggerMode, 1}, {k_triggerActive, 1}}, 0x20, -1},
+    {"Z6116-24B", {{k_triggerSource, 2}, {k_triggerMode, 6}}, 0x10, -1},
+    {"Z6116-24B", {{k_internalTriggerHandling, 1}}, 0x2, -1},
+    {"Z6116-24B", {{k_internalTriggerHandling, 1}, {k_triggerSource, 2}, {k_triggerMode, 6}}, 0x2, -1},
+    {"Z6116-24B", {{k_internalTriggerHandling, 1}, {k_triggerSource, 2}, {k_triggerMode, 1}}, 0x20, -1},
 };
 
 TEST(iidc_camera, each_offered_trigger_writes_its_bridge_code_and_reads_back) {
   for (const trigger_case& row : k_triggerCases) {
-    SCOPED_TRACE(std::to_string(row.bridgeMode));
+    SCOPED_TRACE(std::string(row.cameras) + " " + std::to_string(row.bridgeMode));
     in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
       std::string failure;
-      void* camera = open_camera(host, "Z6113-05", {}, failure);
+      void* camera = open_camera(host, row.cameras, {}, failure);
       if (camera == nullptr) return failure;
       const size_t from = read_log(log).size();
       for (const property_setting& each : row.settings)
@@ -405,7 +422,8 @@ TEST(iidc_camera, each_offered_trigger_writes_its_bridge_code_and_reads_back) {
                                        [&](const property_setting& later) { return later.id == each.id; });
         if (&*last == &each) failure += simulated::reads(host, camera, each.id, each.value);
       }
-      // Opened again, the camera is on the internal trigger, as every open leaves it.
+      // Opened again, the camera is on the internal trigger, as every open leaves it, on the bridge's
+      // own trigger.
       failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       const size_t reopened = read_log(log).size();
       failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
