@@ -333,9 +333,10 @@ result viewiidc::start_capture_hook(int32_t frames) {
   return ZYRA_OK;
 }
 
+// The ring's frame count stays: the host and a record still read the frames of the capture after
+// its stop, and the next capture sets its own; the transfer counters start again with it.
 result viewiidc::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
-  m_frameCount = 0;
   if (m_frameEvent) m_frameEvent->set();
   if (m_calibState.load() != 0) {
     if (m_calibRestore.has(calib_restore::subtract)) set_subtract(k_correctionOn).ignore();  // as it was before
