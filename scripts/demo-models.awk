@@ -8,6 +8,7 @@ $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
 /sensor that its bridge describes/ { family = "sensors their bridge describes" }
 /second-generation line sensor/ { family = "command-set line sensors" }
 /first-generation/ { family = "first-generation line sensors" }
+/IEEE 1394/ { family = "IIDC cameras on IEEE 1394" }
 $1 ~ /^direct/ { family = "direct grabber cameras" }
 !family { family = "other simulated cameras" }
 {

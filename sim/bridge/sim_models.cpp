@@ -9,6 +9,7 @@
 #include "sim/cameras/flat_panel_camera.h"
 #include "sim/cameras/gen1_line_camera.h"
 #include "sim/cameras/gen2_line_camera.h"
+#include "sim/cameras/iidc_camera.h"
 #include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
 
@@ -427,6 +428,37 @@ void add_described_sensors(std::vector<sim_model>& rows) {
 }
 
 // After the rows above, one for each VEXA model of the camera engine, named by its model text.
+// The IIDC cameras on IEEE 1394, one row a model text, with the firmware of its first row; its
+// sensor is what it reads unbinned, as deep as the deepest samples it offers.
+struct iidc_listed {
+  std::string name;
+  std::string description;
+  const iidc_model* model;
+  int32_t bits;
+};
+const std::vector<iidc_listed>& iidc_listing() {
+  static const std::vector<iidc_listed> listing = [] {
+    constexpr int32_t k_deepest = 16;
+    constexpr int32_t k_shallowest = 8;
+    std::vector<iidc_listed> rows;
+    for (const iidc_model& iidc : iidc_camera::models()) {
+      std::string name(iidc.listedName.empty() ? iidc.model : iidc.listedName);
+      if (std::any_of(rows.begin(), rows.end(), [&](const iidc_listed& row) { return row.name == name; })) continue;
+      int32_t bits = k_deepest;
+      while (bits > k_shallowest && (iidc.bitsInquiry & (1u << bits)) == 0) --bits;
+      const iidc_binned_size sensor = iidc.sizes.empty() ? iidc_binned_size{} : iidc.sizes.front();
+      std::string text = "IIDC camera on IEEE 1394, ";
+      text.append(std::to_string(sensor.width)).append(" x ").append(std::to_string(sensor.height));
+      text.append(", ").append(std::to_string(bits)).append(" bits");
+      rows.push_back({std::move(name), std::move(text), &iidc, bits});
+    }
+    return rows;
+  }();
+  return listing;
+}
+
+// After the rows above, one for each VEXA model of the camera engine, named by its model text, and
+// one for each IIDC model text.
 const std::vector<sim_model>& all_models() {
   static const std::vector<std::string> summaries = [] {
     std::vector<std::string> texts;
@@ -480,6 +512,20 @@ const std::vector<sim_model>& all_models() {
       row.kind = GRABKIND_LINESENSOR;
       row.serialSettings = k_probedLine;
       rows.push_back(row);
+    }
+    for (const iidc_listed& listed : iidc_listing()) {
+      const iidc_model& iidc = *listed.model;
+      const iidc_binned_size sensor = iidc.sizes.empty() ? iidc_binned_size{} : iidc.sizes.front();
+      rows.push_back({.name = listed.name,
+                      .description = listed.description,
+                      .kind = GRABKIND_IIDC_1394,
+                      .vendor = iidc.vendor,
+                      .modelText = iidc.model,
+                      .firmware = iidc.cameraVersion,
+                      .width = sensor.width,
+                      .height = sensor.height,
+                      .bitsPerSample = listed.bits,
+                      .protocol = camera_protocol::iidc_registers});
     }
     return rows;
   }();

@@ -19,10 +19,10 @@ namespace zyra::sim {
 enum class genicam_features { none, every, few, configuration, binned };
 
 // What a camera answers beyond what every grabber does: nothing, "?CAI T" and "?VER", "CT" and
-// "RR", every command of a VEXA camera, a first- or second-generation line sensor or a flat panel, or the
-// items of a sensor that its bridge describes, whose descriptions their engines hold by model text.
-// Each has one row in the table of engines (sim_engines.cpp). A camera with line settings has a
-// serial line; one without speaks only through its registers, items and blocks.
+// "RR", every command of a VEXA camera, a first- or second-generation line sensor or a flat panel, the
+// items of a sensor that its bridge describes, or the items, blocks and registers of an IIDC camera, whose descriptions
+// their engines hold by model text. Each has one row in the table of engines (sim_engines.cpp). A camera with line
+// settings has a serial line; one without speaks only through its registers, items and blocks.
 enum class camera_protocol {
   none,
   model_inquiry,
@@ -32,6 +32,7 @@ enum class camera_protocol {
   flat_panel_commands,
   described_items,
   gen2_line_commands,
+  iidc_registers,
 };
 
 struct sim_model {

@@ -586,7 +586,22 @@ iidc_camera::frame_geometry iidc_camera::geometry() const {
   const bool oneByte = coding == k_codingMono8 || coding == k_codingRaw8;
   frame.sampleBytes = oneByte ? 1 : 2;
   frame.bits = oneByte ? k_bitsInAByte : std::clamp(m_items.at(GRABITEM_BITS_PER_CHANNEL), 9, 16);
+  const int32_t word = m_items.at(GRABITEM_SENSOR_MODE);
+  frame.lines = word == k_lineWord || word == k_tdiWord;
   return frame;
+}
+
+iidc_camera::frame_geometry iidc_camera::sent_frame() const {
+  std::lock_guard held(m_lock);
+  return geometry();
+}
+
+std::optional<int32_t> iidc_camera::answered_value(int32_t item) const {
+  std::lock_guard held(m_lock);
+  if (!is_camera_item(item)) return std::nullopt;
+  int32_t value = 0;
+  if (get_value(item, value) != ZYRA_OK) return std::nullopt;
+  return value;
 }
 
 uint32_t iidc_camera::pixel(int64_t frame, int32_t x, int32_t y) {
@@ -594,10 +609,7 @@ uint32_t iidc_camera::pixel(int64_t frame, int32_t x, int32_t y) {
 }
 
 void iidc_camera::fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes) const {
-  const frame_geometry shape = [this] {
-    std::lock_guard held(m_lock);
-    return geometry();
-  }();
+  const frame_geometry shape = sent_frame();
   const uint32_t mask = (1u << shape.bits) - 1;
   for (int32_t row = 0; row < shape.height; ++row) {
     uint8_t* line = destination + int64_t{row} * rowBytes;
@@ -621,7 +633,11 @@ void iidc_camera::fail_write(int32_t address, int32_t nth, int32_t code) {
 
 void iidc_camera::refuse_reads(int32_t item, int32_t code) {
   std::lock_guard held(m_lock);
-  m_refusedReads[item] = code;
+  if (code == ZYRA_OK) {
+    m_refusedReads.erase(item);
+  } else {
+    m_refusedReads[item] = code;
+  }
 }
 
 void iidc_camera::set_item(int32_t item, int32_t value) {

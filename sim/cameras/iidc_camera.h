@@ -47,7 +47,8 @@ struct iidc_bridge_property {
 };
 
 struct iidc_model {
-  std::string_view model;  // the bridge's model text, as the camera gives it
+  std::string_view model;            // the bridge's model text, as the camera gives it
+  std::string_view listedName = {};  // its name in the bridge's list where the text has blanks; else the text
   std::string_view vendor = "Vantrel";
   std::string_view cameraVersion = "1.00";
   std::string_view driverVersion = "2.00";
@@ -89,9 +90,11 @@ class iidc_camera {
   iidc_camera(const iidc_camera&) = delete;
   iidc_camera& operator=(const iidc_camera&) = delete;
 
-  // The simulated 1394 models, and the row of a model text (none for a text no row has).
+  // The simulated 1394 models, and the row of a model text (none for a text no row has), of the
+  // firmware it reports where a model has several.
   static const std::vector<iidc_model>& models();
   static const iidc_model* find_model(std::string_view model);
+  static const iidc_model* find_model(std::string_view model, std::string_view version);
 
   // One request block of the bridge protocol; its answer, or none for a request that is not the
   // camera's to answer (capture, buffers, events, the grabber's own items).
@@ -107,8 +110,13 @@ class iidc_camera {
     int32_t binV = 1;
     int32_t sampleBytes = 1;
     int32_t bits = 8;
+    bool lines = false;  // line or TDI mode: the frame is as many lines as the grabber asks for
   };
-  frame_geometry geometry() const;
+  frame_geometry geometry() const;  // with the lock held
+  frame_geometry sent_frame() const;
+  // The value of an item the camera answers; none for an item it lacks or refuses, and for the
+  // grabber's own.
+  std::optional<int32_t> answered_value(int32_t item) const;
   // Frame `frame` into `destination`, rows of `rowBytes`.
   void fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes) const;
   // The sample a frame shows at sensor position (x, y), before it is cut to the depth.
@@ -118,7 +126,7 @@ class iidc_camera {
   void fail_write(int32_t address, int32_t nth, int32_t code);  // the n-th write from now, counting from 1
   void set_unterminated_texts(bool on) { m_unterminated = on; }
   void set_calibration_stuck(bool on);            // the calibration registers never clear their command bits
-  void refuse_reads(int32_t item, int32_t code);  // every read of the item from now
+  void refuse_reads(int32_t item, int32_t code);  // every read of the item from now; ZYRA_OK: none
   void set_item(int32_t item, int32_t value);
   std::optional<int32_t> item(int32_t item) const;
   std::optional<uint32_t> reg(uint32_t offset) const;

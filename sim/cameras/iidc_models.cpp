@@ -42,6 +42,7 @@ constexpr int32_t k_triggerDelayFeature = 257;
 
 // Internal, external edge, level and start, and a software trigger.
 constexpr uint32_t k_commonTriggers = 0x1 | 0x10 | 0x20 | 0x100 | 0x200000;
+constexpr uint32_t k_softwareStartTrigger = 0x100000;
 
 std::vector<iidc_feature> exposure_feature(double min, double max) {
   return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01},
@@ -149,8 +150,14 @@ iidc_model area_camera(std::string_view model, int32_t width, int32_t height, st
 std::vector<iidc_model> make_models() {
   std::vector<iidc_model> rows;
   iidc_model corner = area_camera("Vantrel 1394 x Z6113-05", 1344, 1024, "1.00");
+  corner.listedName = "Z6113-05";
   corner.sensorModeInquiry = k_areaModes | k_cornerReadout;
   rows.push_back(corner);
+  // A model no table of the module names opens with the defaults. It also starts on a software
+  // trigger.
+  iidc_model unknown = area_camera("Z59001-01", 640, 480, "1.00");
+  unknown.triggerInquiry |= k_softwareStartTrigger;
+  rows.push_back(unknown);
   iidc_model line = area_camera("Z6120-01", 2048, 96, "1.00");
   line.sensorModeInquiry = k_areaModes | k_lineMode | k_tdiMode;
   line.properties.push_back({.id = k_lineBundleProperty, .min = 1, .max = 96, .step = 1, .initial = 16});
@@ -225,6 +232,13 @@ const std::vector<iidc_model>& iidc_camera::models() {
 const iidc_model* iidc_camera::find_model(std::string_view model) {
   const std::vector<iidc_model>& rows = models();
   auto found = std::find_if(rows.begin(), rows.end(), [model](const iidc_model& row) { return row.model == model; });
+  return found == rows.end() ? nullptr : &*found;
+}
+
+const iidc_model* iidc_camera::find_model(std::string_view model, std::string_view version) {
+  const std::vector<iidc_model>& rows = models();
+  auto found = std::find_if(rows.begin(), rows.end(),
+                            [&](const iidc_model& row) { return row.model == model && row.cameraVersion == version; });
   return found == rows.end() ? nullptr : &*found;
 }
 

@@ -66,9 +66,10 @@ enum class camera_trigger {
   stopped,          // nothing comes
 };
 
-// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, and the
-// sensor pixels each binned pixel spans. Pixel (column, row) shows the sensor pixel at
-// (column x binH, row x binV).
+// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, the
+// sensor pixels each binned pixel spans, and the binned pixel of the sensor it starts at, for a
+// camera that reads a part of it. Pixel (column, row) shows the sensor pixel at
+// ((x + column) x binH, (y + row) x binV).
 struct camera_frames {
   int32_t width = 0;
   int32_t height = 0;

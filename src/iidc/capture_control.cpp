@@ -66,14 +66,16 @@ result viewiidc::setup_capture(int32_t kind, int32_t frames) {
 result viewiidc::start_capture(int32_t frames) {
   m_stopMarked = false;
   if (capture_mode(m_properties) == k_captureModeSweep) m_viewFlags.set(grab_view_flag::device_frame_events);
-  if (is_sensormode_area() && m_modelFlags4.has(iidc_model_flag4::area_trigger_interface) && m_trigger) {
-    constexpr int32_t k_syncReadoutMode = 128;
-    if (is_syncreadout()) {
-      ZYRA_TRY(m_trigger->apply_triggermode(k_syncReadoutMode, k_syncReadoutMode));
-      ZYRA_TRY(m_trigger->apply_tdi_triggerinterface());
-    } else if (m_trigger->emulates_internal_trigger()) {
-      ZYRA_TRY(m_trigger->apply_triggermode(k_bridgeTriggerNormal, 0));
-    }
+  // An emulated internal trigger waits on the external edge until a capture starts; then the
+  // camera runs on its own clock. Every camera that emulates it does so, not only those with the
+  // area trigger interface.
+  constexpr int32_t k_syncReadoutMode = 128;
+  const bool areaInterface = is_sensormode_area() && m_modelFlags4.has(iidc_model_flag4::area_trigger_interface);
+  if (m_trigger && areaInterface && is_syncreadout()) {
+    ZYRA_TRY(m_trigger->apply_triggermode(k_syncReadoutMode, k_syncReadoutMode));
+    ZYRA_TRY(m_trigger->apply_tdi_triggerinterface());
+  } else if (m_trigger && m_trigger->emulates_internal_trigger()) {
+    ZYRA_TRY(m_trigger->apply_triggermode(k_bridgeTriggerNormal, 0));
   }
   return viewgrab::start_capture(frames);
 }
@@ -329,9 +331,10 @@ result viewiidc::start_capture_hook(int32_t frames) {
   return ZYRA_OK;
 }
 
+// The ring's frame count stays: the host and a record still read the frames of the capture after
+// its stop, and the next capture sets its own; the transfer counters start again with it.
 result viewiidc::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
-  m_frameCount = 0;
   if (m_frameEvent) m_frameEvent->set();
   if (m_calibState.load() != 0) {
     if (m_calibRestore.has(calib_restore::subtract)) set_subtract(k_correctionOn).ignore();  // as it was before

@@ -219,10 +219,12 @@ result viewiidc::get_subarray_limits(subarraylimits& limits, int32_t& horizontal
   return ZYRA_OK;
 }
 
+// A coding the camera does not say gives code 0 and the bridge's answer: a capture is not set up,
+// and no size is worked out, for a format nobody knows.
 result viewiidc::get_device_pixelformat(imageformat& format) {
   format = imageformat{};
-  const int32_t coding = colour_coding();
-  if (coding < 0) return ZYRA_OK;
+  int32_t coding = 0;
+  ZYRA_TRY(m_grabber->get_item2007253(&coding));
   int32_t bits = 0;
   m_grabber->get_bits_per_channel(&bits).ignore();  // without it the depth part says 16 bits
   auto row = std::find_if(k_codingFormats.begin(), k_codingFormats.end(),
@@ -258,6 +260,37 @@ void align_readout(int32_t& position, int32_t& size, int32_t acquisitionStart, i
   }
 }
 
+namespace {
+
+// The part of the readout the host asked for, in binned pixels: its subarray divided by the
+// binning, in the taps' coordinates on a two-tap camera. In corner readout the camera reads its
+// subarray from the top right corner, whatever the positions say: the image is what it reads.
+frameregion requested_region(viewiidc& view, const iidc_rect& rect, int32_t hb, int32_t vb) {
+  const auto bins_up = [](int32_t pixels, int32_t bin) { return (pixels + bin - 1) / bin; };
+  const bool corner = view.is_sensormode_cornerreadout();
+  const bool unevenVariant = view.m_modelVariant != 0 && hb != vb;
+  frameregion region{};
+  region.x = corner ? rect.left : current_int(view.m_properties, prop_index::subarray_hpos) / hb;
+  region.y = corner ? rect.top : current_int(view.m_properties, prop_index::subarray_vpos) / vb;
+  region.width = current_int(view.m_properties, prop_index::subarray_hsize) / hb;
+  const int32_t vsize = current_int(view.m_properties, prop_index::subarray_vsize);
+  region.height = unevenVariant ? bins_up(vsize, vb) : vsize / vb;
+  if (view.m_tapLayout == 0) return region;
+  region.x *= 2;
+  if ((view.m_tapLayout & k_tapsExchanged) != 0) {
+    region.y /= 2;
+    region.height /= 2;
+    region.width *= 2;
+  } else {
+    region.y *= 2;
+    region.width *= 2;
+    region.height *= 2;
+  }
+  return region;
+}
+
+}  // namespace
+
 bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
   if (is_splitview() && readable_value(m_properties, prop_index::number_of_view)) {
     return calc_view_region(limits, full, region, 0);
@@ -268,14 +301,12 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
   int32_t vb = 1;
   get_currentbinning(hb, vb);
   const int32_t key = iidc_binning_key(hb, vb);
-  const bool unevenVariant = m_modelVariant != 0 && hb != vb;
   full = frameregion{};
   region = frameregion{};
   full.x = rect.left;
   full.y = rect.top;
   full.width = rect.width;
   full.height = rect.height;
-  const auto bins_up = [](int32_t pixels, int32_t bin) { return (pixels + bin - 1) / bin; };
   if (subarray_mode() != 2) {
     const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
     region.width = size ? size->first : key;
@@ -285,23 +316,7 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
       region.height = 2 * static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
     }
   } else {
-    region.x = is_sensormode_cornerreadout() ? rect.left : current_int(m_properties, prop_index::subarray_hpos) / hb;
-    region.y = current_int(m_properties, prop_index::subarray_vpos) / vb;
-    region.width = current_int(m_properties, prop_index::subarray_hsize) / hb;
-    const int32_t vsize = current_int(m_properties, prop_index::subarray_vsize);
-    region.height = unevenVariant ? bins_up(vsize, vb) : vsize / vb;
-    if (m_tapLayout != 0) {
-      region.x *= 2;
-      if ((m_tapLayout & k_tapsExchanged) != 0) {
-        region.y /= 2;
-        region.height /= 2;
-        region.width *= 2;
-      } else {
-        region.y *= 2;
-        region.width *= 2;
-        region.height *= 2;
-      }
-    }
+    region = requested_region(*this, rect, hb, vb);
   }
   if (is_sensormode_line() || is_sensormode_tdi()) {
     region.height = current_int(m_properties, prop_index::sensor_mode_line_bundle_height);

@@ -131,6 +131,7 @@ class iidc_trigger_group final : public iidc_group {
   void rebuild(int32_t legacy);
   void reread(int32_t legacy);
   void rebuild_internal_handling();
+  void settle_internal_handling();
   void offered_modes(uint32_t inquiry, int32_t legacy, std::vector<int32_t>& modes, std::vector<int32_t>& actives);
   void rebuild_delay();
   void rebuild_polarity_and_counts(uint32_t inquiry, int32_t legacy);

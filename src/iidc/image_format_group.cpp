@@ -177,7 +177,12 @@ void iidc_image_format_group::update(const group_changes& changes) {
   if (view.get_binned_subarraylimits(layout.binned, 0, 0).failed()) return;
   if (!view.calc_binned_regions(layout.binned, layout.full, layout.region)) return;
   update_colour_and_depth(values, attributes);
-  view.get_device_pixelformat(layout.format).ignore();  // a coding the camera does not say gives code 0
+  // Sizes worked out for no format would size the host's buffers for nothing, while the capture
+  // copies the frames it has: they stay as they were until the camera says its format again.
+  if (view.get_device_pixelformat(layout.format).failed()) {
+    view.m_changes.raise(prop_group::image_format);
+    return;
+  }
   update_pixel_type(layout.format, values, attributes);
   layout.extra = extras();
   layout.copyMode = layout.format.code & k_copyModeMask;

@@ -195,10 +195,12 @@ result iidc_binning_group::set_subarray_mode(zyra_property& property, double val
 }
 
 // A rectangle the rules reject stays stored: hosts set the four values one at a time. A value the
-// camera refuses goes back, in the property and in its per-view copies.
+// camera refuses goes back, in the property and in its per-view copies. Under an orientation the
+// host's window has already been turned into these device values, which is what brought us here:
+// only the view's own subarray step runs, never the turn again, which would write them once more.
 result iidc_binning_group::set_subarray_property(zyra_property& property, int32_t option, double value) {
   viewiidc& view = m_view;
-  if (const result applied = view.apply_subarray(); applied.failed()) {
+  if (const result applied = view.viewbase::apply_subarray(); applied.failed()) {
     view.m_changes.raise(prop_group::subarray);
     return applied;
   }

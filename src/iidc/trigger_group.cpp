@@ -146,6 +146,7 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
   if (view.is_initialising() && !has(inquiry, code::software_start)) view.m_softwareStart = 0;
 
   rebuild_internal_handling();
+  settle_internal_handling();
 
   std::vector<int32_t> sources;
   if (has(inquiry, code::internal)) sources.push_back(source::internal);
@@ -323,6 +324,31 @@ void iidc_trigger_group::rebuild_internal_handling() {
         {.attributes = by_count(offered.size()), .initial = sevenFirst ? k_handlingTwoView : k_handlingShorter});
     handling.clear_busyflag();
   }
+}
+
+// The camera opens on the handling its list starts with; a two-view camera in two views keeps the
+// host's own choice once it made one. The handling matters while the camera times itself: on its
+// internal trigger, or after a start trigger.
+void iidc_trigger_group::settle_internal_handling() {
+  viewiidc& view = m_view;
+  zyra_property& handling = view.property_at(prop_index::internal_trigger_handling);
+  if (!handling.is_readable()) return;
+  if (view.is_initialising()) {
+    handling.set_value(handling.get_default());
+    handling.set_effective(true);
+    return;
+  }
+  const bool ownTiming = view.is_triggersource_internal() || view.is_triggermode_start();
+  if (view.m_modelFlags2.has(iidc_model_flag2::two_views)) {
+    if (!view.is_splitview()) {
+      handling.set_value(k_handlingShorter);
+      handling.set_effective(true);
+      return;
+    }
+    const double chosen = handling.get_aux_value();
+    handling.set_value(chosen > 0 ? chosen : k_handlingTwoView);
+  }
+  handling.set_effective(ownTiming);
 }
 
 void iidc_trigger_group::rebuild_global_exposure() {

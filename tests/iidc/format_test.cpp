@@ -35,8 +35,23 @@ TEST_F(image_format, gives_the_pixel_format_of_each_colour_coding) {
   }
   m_grabber->camera.refuse_reads(GRABITEM_COLORCODING, ZYRAERR_NOTSUPPORT);
   imageformat format{};
-  ASSERT_TRUE(m_view->get_device_pixelformat(format).succeeded());
+  EXPECT_EQ(m_view->get_device_pixelformat(format).code(), ZYRAERR_NOTSUPPORT);
   EXPECT_EQ(format.code, 0u);
+}
+
+// Sizes worked out for no format would size the host's buffers for nothing: while the camera does
+// not say its coding the sizes stay, no capture is set up, and the next refresh works them out.
+TEST_F(image_format, a_coding_the_camera_does_not_say_leaves_the_sizes_and_sets_up_no_capture) {
+  open(model_row("Z6113-05"));
+  ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hsize, 256), ZYRA_OK);
+  EXPECT_EQ(value(prop_id::image_framebytes), 256 * 1024);
+  m_grabber->camera.refuse_reads(GRABITEM_COLORCODING, ZYRAERR_NOTSUPPORT);
+  ASSERT_EQ(set(prop_id::subarray_vsize, 512), ZYRA_OK);
+  EXPECT_EQ(value(prop_id::image_framebytes), 256 * 1024);
+  EXPECT_EQ(m_view->setup_capture(1, 1).code(), ZYRAERR_NOTSUPPORT);
+  m_grabber->camera.refuse_reads(GRABITEM_COLORCODING, ZYRA_OK);
+  EXPECT_EQ(value(prop_id::image_framebytes), 256 * 512);
 }
 
 TEST_F(image_format, sizes_8_and_16_bit_frames) {

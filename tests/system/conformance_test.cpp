@@ -68,7 +68,7 @@ constexpr double k_timeScale = 0.1;
 constexpr const char* k_oneOfEachClass[] = {
     "analog",    "direct",     "usb13",     "playback",   "genicam",   "vexafake",
     "Z6113-05C", "Z50145-20C", "Z6116-02",  "Z50101-518", "Z6125-7A",  "Z50117-22C",
-    "Z6110-20",  "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11",
+    "Z6110-20",  "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11", "Z6116-24B",
 };
 #endif
 

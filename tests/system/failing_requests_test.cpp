@@ -91,6 +91,7 @@ constexpr const char* k_drivers[] = {
     "Z50206-460",
     "Z50103-20EA/3.02.00",
     "Z50108-221/3.03.00/k5",
+    "Z6116-24B",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {

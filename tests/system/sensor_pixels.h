@@ -85,6 +85,8 @@ struct sensor_window {
   int32_t bin = 1;
   int32_t bits = 0;
   colour_source colours = colour_source::mosaic;
+  int32_t vbin = 0;  // the vertical bin where it is not `bin`; 0: `bin`
+  int32_t vertical_bin() const { return vbin > 0 ? vbin : bin; }
 };
 
 // The bits a sample of `layout` keeps of the camera's `bits`.
@@ -119,8 +121,8 @@ inline bool edges_show(const zyraframe& record, const pixel_layout& layout, cons
     const uint8_t* pixel =
         bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes + static_cast<std::ptrdiff_t>(x) * pixelBytes;
     for (int32_t index = 0; index < layout.samples; ++index) {
-      const uint32_t expected =
-          expected_sample(layout, window, frame, window.left + x * window.bin, window.top + y * window.bin, index);
+      const uint32_t expected = expected_sample(layout, window, frame, window.left + x * window.bin,
+                                                window.top + y * window.vertical_bin(), index);
       if (read_sample(pixel + index * layout.sampleBytes, layout.sampleBytes) != expected) return false;
     }
     return true;
@@ -172,8 +174,8 @@ inline std::string check_samples(const zyraframe& record, int64_t frame, const s
       for (int32_t index = 0; index < layout.samples; ++index) {
         const uint32_t got = read_sample(row + static_cast<std::ptrdiff_t>(x) * pixelBytes + index * layout.sampleBytes,
                                          layout.sampleBytes);
-        const uint32_t expected =
-            expected_sample(layout, window, frame, window.left + x * window.bin, window.top + y * window.bin, index);
+        const uint32_t expected = expected_sample(layout, window, frame, window.left + x * window.bin,
+                                                  window.top + y * window.vertical_bin(), index);
         if (got == expected) continue;
         if (wrong++ == 0)
           first = " (at " + std::to_string(x) + ", " + std::to_string(y) + ", sample " + std::to_string(index) + ": " +

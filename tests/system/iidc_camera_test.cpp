@@ -1,0 +1,559 @@
+// IIDC cameras on IEEE 1394 through the module: each simulated model names itself by the prefix,
+// accessory and head-suffix rules, and opens, closes and opens again; snaps and sequences give the
+// simulated pixels of the window the properties say, at 8 and 16 bits, binned, in a subarray, in
+// corner readout and as lines, each frame stamped on the host's clock; each trigger the camera
+// offers goes to the bridge as its code and reads back, and a software trigger gives a frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analog_camera.h"
+#include "camera_settings.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/time.h"
+#include "sensor_pixels.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+using simulated::property_setting;
+
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_sequence = -1;
+constexpr int32_t k_buffers = 2;
+constexpr double k_timeScale = 0.1;  // the module's clocks, ten times real time
+
+// Property ids as the host sends them.
+constexpr int32_t k_sensorMode = 0x00400210;
+constexpr int32_t k_lineBundleHeight = 0x00400250;
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_binningIndependent = 0x00401120;
+constexpr int32_t k_binningHorz = 0x00401130;
+constexpr int32_t k_binningVert = 0x00401140;
+constexpr int32_t k_subarrayHpos = 0x00402110;
+constexpr int32_t k_subarrayHsize = 0x00402120;
+constexpr int32_t k_subarrayVpos = 0x00402130;
+constexpr int32_t k_subarrayVsize = 0x00402140;
+constexpr int32_t k_subarrayMode = 0x00402150;
+constexpr int32_t k_imageWidth = 0x00420210;
+constexpr int32_t k_imageHeight = 0x00420220;
+constexpr int32_t k_imagePixelType = 0x00420270;
+
+// Property values.
+constexpr double k_on = 2;
+constexpr double k_mono8 = 1;
+constexpr double k_mono16 = 2;
+constexpr double k_lineMode = 3;
+constexpr double k_tdiMode = 4;
+constexpr double k_cornerReadout = 13;
+
+// Initialises the module with the cameras of ZYRA_SIM_CAMERAS `cameras` and the test settings
+// given, and opens the one camera; null when that fails, with the reason in `failure`.
+struct bridge_settings {
+  const char* itemValues = "";  // ZYRA_SIM_ITEM_VALUES
+  const char* faults = "";      // ZYRA_SIM_IIDC_FAULTS
+};
+void* open_camera(const sim::zyra_host& host, const char* cameras, const bridge_settings& settings,
+                  std::string& failure) {
+  platform::set_environment("ZYRA_SIM_ITEM_VALUES", settings.itemValues);
+  platform::set_environment("ZYRA_SIM_IIDC_FAULTS", settings.faults);
+  platform::set_environment("ZYRA_TIME_SCALE", std::to_string(k_timeScale).c_str());
+  return simulated::open_only_camera(host, cameras, failure);
+}
+
+// ---- Names ----
+
+struct named_camera {
+  const char* cameras;  // ZYRA_SIM_CAMERAS
+  bridge_settings settings;
+  const char* model;  // what the host reads of the camera
+  const char* cameraId;
+  const char* version;
+};
+
+// The model text keeps what follows "Z6113-" or "Z6120-", drops a leading "Vantrel " but not
+// "Vantrel 1394 ", gains the accessory of a "Z6116-23B" whose binning inquiry has bit 0x08 or
+// 0x10, and gives what follows a "/" to the camera id, save a blank and what follows it.
+const named_camera k_namedCameras[] = {
+    {"Z6113-05", {}, "Z6113-05", "000001", "1.00"},
+    {"Z59001-01", {}, "Z59001-01", "000001", "1.00"},
+    {"Z59001-01=Vantrel 1394 Z59001-01", {}, "Vantrel 1394 Z59001-01", "000001", "1.00"},
+    {"Z59001-01=Vantrel 1394 x Z6120-07", {}, "Z6120-07", "000001", "1.00"},
+    {"Z59001-01=Vantrel Z59001-01", {}, "Z59001-01", "000001", "1.00"},
+    {"Z6120-01", {}, "Z6120-01", "000001", "1.00"},
+    {"Z50106-10B", {}, "Z50106-10B", "000001", "2.2.50"},
+    {"Z50106-10B@2.2.51", {}, "Z50106-10B", "000001", "2.2.51"},
+    {"Z50150", {}, "Z50150", "000001", "1.02.00"},
+    {"Z50116-10B/1", {}, "Z50116-10B", "000001/1", "1.05"},
+    {"Z50116-10B/2", {}, "Z50116-10B", "000001/2", "1.10"},
+    {"Z50116-10B/2=Z50116-10B/2 A", {}, "Z50116-10B A", "000001/2", "1.10"},
+    {"Z50117-50B", {}, "Z50117-50B", "000001", "1.0.3"},
+    {"Z50117-50B@1.01.01.C", {}, "Z50117-50B", "000001", "1.01.01.C"},
+    {"Z50120", {}, "Z50120", "000001", "1.00"},
+    {"Z50121-02", {}, "Z50121-02", "000001", "1.00"},
+    {"Z6116-23B", {}, "Z6116-23B with W50214-03", "000001", "1.09"},
+    {"Z6116-23B@1.10", {.itemValues = "020070E2=0x10"}, "Z6116-23B with W50214-03", "000001", "1.10"},
+    {"Z6116-23B", {.itemValues = "020070E2=0x7"}, "Z6116-23B", "000001", "1.09"},
+    {"Z6116-24B", {}, "Z6116-24B", "000001", "1.10"},
+    {"Z6116-55B", {}, "Z6116-55B", "000001", "1.10"},
+    {"Z50115-22B", {}, "Z50115-22B", "000001", "1.00.00.A"},
+    {"Z50115-22B@1.01.00.A", {}, "Z50115-22B", "000001", "1.01.00.A"},
+};
+
+std::string check_texts(const sim::zyra_host& host, void* camera, const named_camera& row) {
+  std::string failure;
+  for (const auto& [id, wanted] :
+       {std::pair{ZYRASTR_MODEL, row.model}, std::pair{ZYRASTR_VENDOR, "Vantrel"},
+        std::pair{ZYRASTR_CAMERAID, row.cameraId}, std::pair{ZYRASTR_CAMERAVERSION, row.version}}) {
+    const std::string text = host.camera_text(camera, id);
+    if (text != wanted) failure += "text " + hex(id) + " is \"" + text + "\", not \"" + wanted + "\"; ";
+  }
+  return failure;
+}
+
+TEST(iidc_camera, every_model_names_itself_by_the_rules_and_opens_closes_and_opens_again) {
+  for (const named_camera& row : k_namedCameras) {
+    SCOPED_TRACE(std::string(row.cameras) + " " + row.settings.itemValues);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row.cameras, row.settings, failure);
+      if (camera == nullptr) return failure;
+      failure += check_texts(host, camera, row);
+      failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      failure += check_texts(host, camera, row);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// Texts that come without their terminator are cut to the view's fields: 63 characters of the
+// model and vendor, 31 of the camera id.
+TEST(iidc_camera, texts_without_their_terminator_are_cut_to_their_fields) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_camera(host, "Z59001-01", {.faults = "texts:unterminated"}, failure);
+    if (camera == nullptr) return failure;
+    const auto cut = [](std::string_view text, size_t length) {
+      std::string whole(text);
+      whole.resize(length, 'x');
+      return whole;
+    };
+    for (const auto& [id, wanted] :
+         {std::pair{ZYRASTR_MODEL, cut("Z59001-01", 63)}, std::pair{ZYRASTR_VENDOR, cut("Vantrel", 63)},
+          std::pair{ZYRASTR_CAMERAID, cut("000001", 31)}}) {
+      const std::string text = host.camera_text(camera, id);
+      if (text != wanted) failure += "text " + hex(id) + " is \"" + text + "\"; ";
+    }
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- Frames ----
+
+// A capture of one model with its settings made in order, and the image it gives: its size, its
+// pixel type and where it lies on the sensor.
+struct framed_camera {
+  const char* what;
+  const char* cameras;
+  std::vector<property_setting> settings;
+  int32_t width;
+  int32_t height;
+  int32_t pixelType;
+  simulated::sensor_window window;
+};
+
+// The sensor's samples at 8 bits, or at the 12 bits the camera's mono 16 coding carries.
+constexpr int32_t k_eightBits = 8;
+constexpr int32_t k_twelveBits = 12;
+
+const framed_camera k_framedCameras[] = {
+    {"whole, 8 bits", "Z6113-05", {}, 1344, 1024, 1, {.bits = k_eightBits}},
+    {"whole, 16 bits", "Z6113-05", {{k_imagePixelType, k_mono16}}, 1344, 1024, 2, {.bits = k_twelveBits}},
+    {"binned 2 x 2", "Z6113-05", {{k_binning, 2}}, 672, 512, 1, {.bin = 2, .bits = k_eightBits}},
+    {"binned 4 x 4, 16 bits",
+     "Z6116-23B",
+     {{k_imagePixelType, k_mono16}, {k_binning, 4}},
+     128,
+     128,
+     2,
+     {.bin = 4, .bits = k_twelveBits}},
+    // Steps of 8 sensor pixels: the subarray lies on them.
+    {"subarray",
+     "Z6113-05",
+     {{k_subarrayMode, k_on},
+      {k_subarrayHsize, 512},
+      {k_subarrayVsize, 200},
+      {k_subarrayHpos, 136},
+      {k_subarrayVpos, 40}},
+     512,
+     200,
+     1,
+     {.left = 136, .top = 40, .bits = k_eightBits}},
+    // A camera that offers turns writes the subarray its host asked for once, as it is.
+    {"subarray of a camera that turns its images",
+     "Z50116-10B/1",
+     {{k_subarrayMode, k_on},
+      {k_subarrayHsize, 512},
+      {k_subarrayVsize, 200},
+      {k_subarrayHpos, 136},
+      {k_subarrayVpos, 40}},
+     512,
+     200,
+     1,
+     {.left = 136, .top = 40, .bits = k_eightBits}},
+    {"subarray binned 2 x 2, 16 bits",
+     "Z6113-05",
+     {{k_imagePixelType, k_mono16},
+      {k_binning, 2},
+      {k_subarrayMode, k_on},
+      {k_subarrayHsize, 320},
+      {k_subarrayVsize, 160},
+      {k_subarrayHpos, 32},
+      {k_subarrayVpos, 48}},
+     160,
+     80,
+     2,
+     {.left = 32, .top = 48, .bin = 2, .bits = k_twelveBits}},
+    // Vertical binning alone: rows of the sensor two a row, each column its own.
+    {"independent binning 1 x 2",
+     "Z50120",
+     {{k_binningIndependent, k_on}, {k_binningHorz, 1}, {k_binningVert, 2}},
+     1024,
+     512,
+     1,
+     {.bin = 1, .bits = k_eightBits, .vbin = 2}},
+    // The camera waits on an external edge until a capture starts, then runs on its own clock.
+    {"emulated internal trigger", "Z6116-55B", {}, 1024, 1024, 1, {.bits = k_eightBits}},
+    {"line", "Z6120-01", {{k_sensorMode, k_lineMode}, {k_lineBundleHeight, 32}}, 2048, 32, 1, {.bits = k_eightBits}},
+    {"TDI", "Z6120-01", {{k_sensorMode, k_tdiMode}, {k_lineBundleHeight, 48}}, 2048, 48, 1, {.bits = k_eightBits}},
+    {"corner readout", "Z6113-05", {{k_sensorMode, k_cornerReadout}}, 1344, 1024, 1, {.bits = k_eightBits}},
+    // The camera reads its subarray from the right edge of the sensor, from the top.
+    {"corner readout of a subarray",
+     "Z6113-05",
+     {{k_sensorMode, k_cornerReadout},
+      {k_subarrayMode, k_on},
+      {k_subarrayHsize, 512},
+      {k_subarrayVsize, 200},
+      {k_subarrayHpos, 136},
+      {k_subarrayVpos, 40}},
+     512,
+     200,
+     1,
+     {.left = 832, .top = 0, .bits = k_eightBits}},
+    // Binned, the corner is found in sensor pixels: 1344 - 320 = 1024, in bins of 2.
+    {"corner readout of a binned subarray",
+     "Z6113-05",
+     {{k_binning, 2},
+      {k_sensorMode, k_cornerReadout},
+      {k_subarrayMode, k_on},
+      {k_subarrayHsize, 320},
+      {k_subarrayVsize, 160},
+      {k_subarrayHpos, 32},
+      {k_subarrayVpos, 48}},
+     160,
+     80,
+     1,
+     {.left = 1024, .top = 0, .bin = 2, .bits = k_eightBits}},
+};
+
+// The frame at `index` is the expected size and type, holds camera frame `frame` or, where
+// `later` allows, a later one, and carries a stamp of the host's clock no earlier than
+// `stampAfter` (seconds); `frame` and `stampAfter` move on to this frame's.
+std::string check_frame(const sim::zyra_host& host, void* camera, const framed_camera& row, int32_t index,
+                        int64_t& frame, bool later, double& stampAfter) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  const std::string which = "frame " + std::to_string(index) + ": ";
+  if (locked != ZYRA_OK) return which + "the lock answered " + hex(locked) + "; ";
+  if (record.width != row.width || record.height != row.height || record.pixelType != row.pixelType)
+    return which + std::to_string(record.width) + " x " + std::to_string(record.height) + " of pixel type " +
+           std::to_string(record.pixelType) + "; ";
+  if (later) frame = simulated::frame_shown(record, frame, row.window);
+  std::string failure = simulated::check_sensor_pixels(record, frame, row.window);
+  const double stamp = record.stampSeconds + record.stampMicroseconds * 1e-6;
+  if (stamp <= 0 || stamp < stampAfter) failure += which + "stamped " + std::to_string(stamp) + "; ";
+  stampAfter = stamp;
+  return failure;
+}
+
+std::string snap_and_sequence(const sim::zyra_host& host, void* camera, const framed_camera& row) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+  if (!failure.empty()) return "snap: " + failure;
+  double stamp = 0;
+  for (int32_t index = 0; index < k_buffers; ++index) {
+    int64_t frame = index;
+    failure += check_frame(host, camera, row, index, frame, false, stamp);
+  }
+  failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  failure += simulated::wait_for_frames(host, camera, k_buffers + 2, info);
+  failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  if (!failure.empty()) return failure;
+  info = {};
+  failure += expect_answer("transfer information",
+                           request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+  int64_t frame = info.count - 2;
+  stamp = 0;
+  failure += check_frame(host, camera, row, (info.count - 2) % k_buffers, frame, true, stamp);
+  frame = std::max<int64_t>(frame + 1, info.count - 1);
+  failure += check_frame(host, camera, row, info.index, frame, true, stamp);
+  return failure + expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+}
+
+TEST(iidc_camera, snaps_and_sequences_give_the_sensors_pixels_of_the_window_the_properties_say) {
+  for (const framed_camera& row : k_framedCameras) {
+    SCOPED_TRACE(std::string(row.cameras) + ", " + row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row.cameras, {}, failure);
+      if (camera == nullptr) return failure;
+      for (const property_setting& each : row.settings)
+        failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
+      failure += simulated::reads(host, camera, k_imageWidth, row.width);
+      failure += simulated::reads(host, camera, k_imageHeight, row.height);
+      if (failure.empty()) failure += snap_and_sequence(host, camera, row);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Triggers ----
+
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr int32_t k_triggerPolarity = 0x00100220;
+constexpr const char* k_setValue = "1C01";
+constexpr const char* k_bridgeTriggerMode = "020071E3";
+constexpr const char* k_bridgePolarity = "02007093";
+
+// The value of the last write of bridge item `item` in the log from `from` on; none without one.
+std::optional<int64_t> last_written(const std::string& log, size_t from, const char* item) {
+  std::optional<int64_t> value;
+  for (const logged_request& each : logged_requests(log.substr(from))) {
+    if (each.code != k_setValue || each.item != item) continue;
+    const size_t at = each.words.find("value=");
+    if (at != std::string::npos) value = std::stoll(each.words.substr(at + 6));
+  }
+  return value;
+}
+
+// Trigger settings of the host, made in order, and the bridge codes they come to: the legacy code
+// of the source, mode and active, which the bridge takes as its trigger mode, and the polarity,
+// where the host's 2 (POSITIVE) is the bridge's 1. The host sets the source first: a mode and an
+// active are offered for the source it has.
+struct trigger_case {
+  const char* cameras;
+  std::vector<property_setting> settings;
+  int64_t bridgeMode;
+  int64_t bridgePolarity;
+};
+
+constexpr double k_negative = 1;
+constexpr double k_positive = 2;
+
+// The camera offers internal, external edge, level and start, and a software edge; it opens on
+// its internal trigger with a positive polarity.
+constexpr int32_t k_internalTriggerHandling = 0x00100270;
+
+const trigger_case k_triggerCases[] = {
+    {"Z6113-05",
+     {{k_triggerSource, 2}, {k_triggerMode, 1}, {k_triggerActive, 1}, {k_triggerPolarity, k_negative}},
+     0x20,
+     2},
+    {"Z6113-05",
+     {{k_triggerSource, 2},
+      {k_triggerMode, 1},
+      {k_triggerActive, 2},
+      {k_triggerPolarity, k_negative},
+      {k_triggerPolarity, k_positive}},
+     0x100,
+     1},
+    {"Z6113-05", {{k_triggerSource, 2}, {k_triggerMode, 6}, {k_triggerPolarity, k_negative}}, 0x10, 2},
+    {"Z6113-05", {{k_triggerSource, 3}, {k_triggerMode, 1}, {k_triggerActive, 1}}, 0x200000, -1},
+    {"Z6113-05", {{k_triggerSource, 3}, {k_triggerSource, 1}}, 0x1, -1},
+    // An EM-CCD camera opens on its faster frame rate (2), where its triggers are the bridge's; with
+    // the shorter exposure time (1) its vendor trigger register carries the internal trigger and
+    // the external start (bridge code 2).
+    {"Z6116-24B", {{k_triggerSource, 2}, {k_triggerMode, 1}, {k_triggerActive, 1}}, 0x20, -1},
+    {"Z6116-24B", {{k_triggerSource, 2}, {k_triggerMode, 6}}, 0x10, -1},
+    {"Z6116-24B", {{k_internalTriggerHandling, 1}}, 0x2, -1},
+    {"Z6116-24B", {{k_internalTriggerHandling, 1}, {k_triggerSource, 2}, {k_triggerMode, 6}}, 0x2, -1},
+    {"Z6116-24B", {{k_internalTriggerHandling, 1}, {k_triggerSource, 2}, {k_triggerMode, 1}}, 0x20, -1},
+};
+
+TEST(iidc_camera, each_offered_trigger_writes_its_bridge_code_and_reads_back) {
+  for (const trigger_case& row : k_triggerCases) {
+    SCOPED_TRACE(std::string(row.cameras) + " " + std::to_string(row.bridgeMode));
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_camera(host, row.cameras, {}, failure);
+      if (camera == nullptr) return failure;
+      const size_t from = read_log(log).size();
+      for (const property_setting& each : row.settings)
+        failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
+      const std::string written = read_log(log);
+      const int64_t mode = last_written(written, from, k_bridgeTriggerMode).value_or(-1);
+      const int64_t polarity = last_written(written, from, k_bridgePolarity).value_or(-1);
+      if (mode != row.bridgeMode) failure += "the bridge's trigger mode is " + std::to_string(mode) + "; ";
+      if (polarity != row.bridgePolarity) failure += "the bridge's polarity is " + std::to_string(polarity) + "; ";
+      // Each property reads the value it was set to last.
+      for (const property_setting& each : row.settings) {
+        const auto last = std::find_if(row.settings.rbegin(), row.settings.rend(),
+                                       [&](const property_setting& later) { return later.id == each.id; });
+        if (&*last == &each) failure += simulated::reads(host, camera, each.id, each.value);
+      }
+      // Opened again, the camera is on the internal trigger, as every open leaves it, on the bridge's
+      // own trigger.
+      failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      const size_t reopened = read_log(log).size();
+      failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      if (last_written(read_log(log), reopened, k_bridgeTriggerMode) != 1) failure += "the open left the trigger; ";
+      failure += simulated::reads(host, camera, k_triggerSource, 1);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// On the software trigger the camera sends one frame a trigger, each the sensor's.
+TEST(iidc_camera, a_software_trigger_gives_one_frame_each) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_camera(host, "Z6113-05", {}, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("software", host.set_property(camera, k_triggerSource, 3), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    const framed_camera whole{"software trigger", "Z6113-05", {}, 1344, 1024, 1, {.bits = k_eightBits}};
+    double stamp = 0;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+      if (simulated::frames_arrived(host, camera) != frame)
+        failure += std::to_string(simulated::frames_arrived(host, camera)) + " frames before trigger " +
+                   std::to_string(frame) + "; ";
+      failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, frame + 1, info);
+      int64_t shown = frame;
+      failure += check_frame(host, camera, whole, frame % k_buffers, shown, false, stamp);
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// A start on the software trigger: the host's trigger, or with the option "trigger.softwarestart"
+// 0x100 the view's own at the start of a capture on the internal trigger, starts the camera, which
+// then runs by itself. Before the start no frame comes.
+struct started_camera {
+  const char* what;
+  uint32_t softwareStartOption;  // 0: not set
+  std::vector<property_setting> settings;
+  bool hostTriggers;
+};
+
+const started_camera k_startedCameras[] = {
+    {"by the host", 0, {{k_triggerSource, 3}, {k_triggerMode, 6}}, true},
+    {"by the view", 0x100, {}, false},
+};
+
+void set_module_option(const char* name, uint32_t value) {
+  platform::registry_key modules =
+      platform::registry_key::create(platform::registry_root::local_machine, k_interfacesKey);
+  modules.set(name, platform::registry_type::dword, std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+}
+
+TEST(iidc_camera, a_software_start_runs_the_camera_from_its_trigger_on) {
+  for (const started_camera& row : k_startedCameras) {
+    SCOPED_TRACE(row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      if (row.softwareStartOption != 0) set_module_option("trigger.softwarestart", row.softwareStartOption);
+      std::string failure;
+      void* camera = open_camera(host, "Z59001-01", {}, failure);
+      if (camera == nullptr) return failure;
+      for (const property_setting& each : row.settings)
+        failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
+      if (last_written(read_log(log), 0, k_bridgeTriggerMode) != 0x100000) failure += "no software start; ";
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+      if (row.hostTriggers) {
+        platform::sleep_ms(100);
+        if (simulated::frames_arrived(host, camera) != 0) failure += "frames came before the start; ";
+        failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      }
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, k_buffers + 2, info);
+      const framed_camera whole{row.what, "Z59001-01", {}, 640, 480, 1, {.bits = k_eightBits}};
+      int64_t frame = info.count - 1;
+      double stamp = 0;
+      if (failure.empty()) failure += check_frame(host, camera, whole, info.index, frame, true, stamp);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Refused writes ----
+
+// A write the camera refuses answers the bridge's code and leaves the property as it was; the
+// host's retry reaches the camera and takes.
+struct refused_write {
+  const char* what;
+  const char* fault;  // ZYRA_SIM_IIDC_FAULTS: the host's first write of the item fails
+  property_setting setting;
+  double before;
+};
+
+constexpr int32_t k_refusal = static_cast<int32_t>(0x83001003u);
+
+const refused_write k_refusedWrites[] = {
+    {"binning key", "0x020070F2:0x83001003", {k_binning, 2}, 1},
+    {"colour coding", "0x02007253:0x83001003", {k_imagePixelType, k_mono16}, k_mono8},
+    // The open writes the trigger mode twice: once as it sets up the properties, once as it ends.
+    {"trigger mode", "0x020071E3#3:0x83001003", {k_triggerSource, 3}, 1},
+};
+
+TEST(iidc_camera, a_refused_write_answers_the_bridges_code_and_leaves_the_property) {
+  for (const refused_write& row : k_refusedWrites) {
+    SCOPED_TRACE(row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, "Z6113-05", {.faults = row.fault}, failure);
+      if (camera == nullptr) return failure;
+      const int32_t id = row.setting.id;
+      failure += expect_answer("refused", host.set_property(camera, id, row.setting.value), k_refusal);
+      failure += simulated::reads(host, camera, id, row.before);
+      failure += simulated::reads(host, camera, k_imageWidth, 1344);
+      failure += expect_answer("retried", host.set_property(camera, id, row.setting.value), ZYRA_OK);
+      failure += simulated::reads(host, camera, id, row.setting.value);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zyra
