@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "sim/bridge/sim_models.h"
 #include "sim/cameras/gen1_line_engine.h"
+#include "sim/cameras/iidc2_engine.h"
 #include "sim/cameras/vexa_engine.h"
 
 namespace zyra::sim {
@@ -64,6 +65,7 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::line_commands, make_plain<line_identity_engine>},
     {camera_protocol::vexa_commands, make_vexa_engine},
     {camera_protocol::gen1_line_commands, make_gen1_line_engine},
+    {camera_protocol::iidc2_registers, make_iidc2_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }

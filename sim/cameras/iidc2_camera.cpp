@@ -201,6 +201,13 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
   }
 }
 
+// A register the camera has, or one inside a group of its directory: a feature the group does not
+// have reads 0 throughout, so its inquiry word says it is absent.
+bool iidc2_camera::readable_word(uint64_t address) const {
+  if (m_words.count(address) != 0) return true;
+  return address >= k_firstGroupBase && address < k_firstGroupBase + k_groupStride * k_groupCount;
+}
+
 const iidc2_camera::placed_block* iidc2_camera::block_at(uint64_t address) const {
   for (const placed_block& placed : m_blocks) {
     if (address >= placed.address && address < placed.address + placed.bytes) return &placed;
@@ -248,6 +255,7 @@ void iidc2_camera::inject_faults(std::string_view text) {
     if (rest == "stuck") {
       if (name == "APPLY IMAGE FORMAT") m_applyStuck = true;
       if (name == "SOFTWARE TRIGGER") triggerStuck = true;
+      if (name == "DEVICE LIMTED VERSION") refusesLimitedVersion = true;
       continue;
     }
     const size_t second = rest.find(':');
@@ -295,11 +303,10 @@ int32_t iidc2_camera::read(uint64_t address, std::span<uint8_t> buffer) {
     if (std::optional<int32_t> code = fault(transfer)) return answer(std::move(transfer), *code);
   }
   for (size_t i = 0; i < buffer.size(); i += 4) {
-    auto cell = m_words.find(address + i);
-    if (cell == m_words.end()) return answer(std::move(transfer), k_iidc2UnknownAddress);
+    if (!readable_word(address + i)) return answer(std::move(transfer), k_iidc2UnknownAddress);
   }
   for (size_t i = 0; i < buffer.size(); i += 4) {
-    const uint32_t value = m_words.at(address + i);
+    const uint32_t value = word(address + i);
     transfer.words.push_back(value);
     for (size_t b = 0; b < 4 && i + b < buffer.size(); ++b) buffer[i + b] = static_cast<uint8_t>(value >> (8 * b));
   }

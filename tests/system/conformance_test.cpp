@@ -109,6 +109,9 @@ constexpr left_out k_leftOut[] = {
     {"BOARD02", left_out_part::captures, "names no sensor, so it has no image size"},
     {"Universal", left_out_part::captures, "names no sensor, so it has no image size"},
     {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
+    // Opened limited, the view reads none of the camera's features: no image size, no buffers.
+    {"Z50159-20U", left_out_part::captures, "opens only limited, where no feature is read"},
+    {"Z50185-1", left_out_part::captures, "opens only limited, where no feature is read"},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -116,7 +119,14 @@ struct allowed_host {
   const char* camera;
   zyra_guid host;
 };
-constexpr allowed_host k_allowedHosts[] = {{"Z6116-54", ZYRA_HOSTID_10}};
+constexpr allowed_host k_allowedHosts[] = {
+    {"Z6116-54", ZYRA_HOSTID_10},
+    // IIDC2 cameras of the family that opens only limited, for a host that allows it; and one
+    // with its device memory and auxiliary buffers, which its host's options offer.
+    {"Z50159-20U", ZYRA_HOSTID_01},
+    {"Z50185-1", ZYRA_HOSTID_01},
+    {"Z50117-52U-50", ZYRA_HOSTID_11},
+};
 
 const zyra_guid* host_for(std::string_view camera) {
   for (const allowed_host& row : k_allowedHosts) {
@@ -190,6 +200,10 @@ constexpr exception_row k_exceptions[] = {
     // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
     // as 0. No fault of the module: the status it shows is the camera's.
     {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
+    // An IIDC2 camera that opens only limited is never asked its image format: its colour type
+    // stays 0. The view offers it as for every camera; no fault.
+    {"Z50159-20U", 0x00420120, "opened limited, the camera's image format is never read"},
+    {"Z50185-1", 0x00420120, "opened limited, the camera's image format is never read"},
 };
 
 bool excepted(std::string_view camera, uint32_t id) {
