@@ -671,8 +671,12 @@ bool sim_channel::produce_frame(int64_t frame) {
   ++m_produced;
   fill_transfer_slot(frame);
   if (!m_directBuffers.empty()) {
-    const image_window image = current_image();
-    const int32_t rowBytes = image.width * bytes_per_pixel();
+    // The grabber writes no more of a frame than the region the buffers were handed for, however
+    // large a frame its camera sends.
+    image_window image = current_image();
+    if (m_region.width > 0) image.width = std::min(image.width, m_region.width);
+    if (m_region.height > 0) image.height = std::min(image.height, m_region.height);
+    const int32_t rowBytes = (m_region.width > 0 ? m_region.width : image.width) * bytes_per_pixel();
     auto* destination =
         static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
     if (destination != nullptr && sends_reduced_blocks()) {

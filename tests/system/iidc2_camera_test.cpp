@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "platform/time.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/bridge.h"
@@ -39,11 +40,18 @@ constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
 constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr uint32_t k_triggerMode = 0x00100210;
+constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr double k_on = 2;
 constexpr double k_mono8 = 1;
 constexpr double k_mono16 = 2;
-constexpr double k_triggerInternal = 1;
-constexpr double k_triggerSoftware = 3;
+constexpr double k_sourceInternal = 1;
+constexpr double k_sourceExternal = 2;
+constexpr double k_sourceSoftware = 3;
+constexpr double k_modeNormal = 1;
+constexpr double k_modeStart = 6;
+constexpr double k_activeEdge = 1;
+constexpr double k_activeLevel = 2;
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_sequence = -1;
 
@@ -55,8 +63,14 @@ constexpr uint64_t k_exposureValue = group_base(4) + 0x20 + 28;
 constexpr uint64_t k_configurationStatus = group_base(39) + 0x60 + 16;
 constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
 constexpr uint64_t k_requiredVersion = group_base(0) + 0x10A0;
+constexpr uint64_t k_triggerModeValue = group_base(7) + 0x20 + 28;
+constexpr uint64_t k_triggerSequenceValue = group_base(7) + 0x40 + 28;
+constexpr uint64_t k_triggerSourceValue = group_base(7) + 0x60 + 28;
 // A readable string feature, its length word and its data.
 constexpr uint32_t k_readableString = 0x81910000;
+
+// The simulated grabber looks for a due frame every 33 ms.
+constexpr uint32_t k_framePeriodMs = 33;
 
 // The camera's device clock: 10 ms between frames, in microseconds.
 constexpr int64_t k_deviceMicrosAFrame = 10000;
@@ -109,6 +123,16 @@ std::string words_text(uint32_t word) {
   char text[32];
   std::snprintf(text, sizeof text, "words=0x%X", word);
   return text;
+}
+
+// The value last written to the register at `address`, as the log shows it; none when none was.
+std::optional<uint32_t> last_written(const std::string& log, uint64_t address) {
+  const std::vector<std::string> writes = log_lines_with(log, {block_set(), address_text(address) + " "});
+  if (writes.empty()) return std::nullopt;
+  const std::string& line = writes.back();
+  const size_t at = line.find("words=0x");
+  if (at == std::string::npos) return std::nullopt;
+  return static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
 }
 
 std::string expect_value(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double expected) {
@@ -368,6 +392,74 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
       failure += check_frame(host, camera, each, info.index, info.count - 1, last);
       failure += check_interval(each, before, last);
     }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Each trigger the host chooses reaches TRIGGER MODE, SEQUENCE and SOURCE as the camera's
+// combined types say: free running is mode 0; a trigger is mode 1 with edge (sequence 0), level
+// (1) or start (126), from the connector (source 0) or the interface (64). A register the choice
+// leaves as it was (all start at 0) is not written.
+struct trigger_case {
+  const char* name;
+  double source, mode, active;
+  uint32_t registerMode, sequence, registerSource;
+};
+const trigger_case k_triggers[] = {
+    {"software_edge", k_sourceSoftware, k_modeNormal, k_activeEdge, 1, 0, 64},
+    {"external_edge", k_sourceExternal, k_modeNormal, k_activeEdge, 1, 0, 0},
+    {"external_level", k_sourceExternal, k_modeNormal, k_activeLevel, 1, 1, 0},
+    {"software_start", k_sourceSoftware, k_modeStart, k_activeEdge, 1, 126, 64},
+};
+
+TEST(iidc2_camera, each_trigger_reaches_the_cameras_mode_sequence_and_source_and_reads_back) {
+  for (const trigger_case& each : k_triggers) {
+    SCOPED_TRACE(each.name);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+      if (camera == nullptr) return failure;
+      failure += set_or_fail(host, camera, "trigger source", k_triggerSource, each.source);
+      failure += set_or_fail(host, camera, "trigger mode", k_triggerMode, each.mode);
+      failure += set_or_fail(host, camera, "trigger active", k_triggerActive, each.active);
+      const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+        const uint32_t got = last_written(log, address).value_or(0);
+        if (got != expected)
+          failure += std::string(what) + " holds " + std::to_string(got) + ", not " + std::to_string(expected) + "; ";
+      };
+      written_is("TRIGGER MODE", k_triggerModeValue, each.registerMode);
+      written_is("TRIGGER SEQUENCE", k_triggerSequenceValue, each.sequence);
+      written_is("TRIGGER SOURCE", k_triggerSourceValue, each.registerSource);
+      failure += expect_value(host, camera, "the trigger source", k_triggerSource, each.source);
+      failure += expect_value(host, camera, "the trigger mode", k_triggerMode, each.mode);
+      failure += expect_value(host, camera, "the trigger active", k_triggerActive, each.active);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// On its software trigger the camera sends one frame for each trigger; started by one, it runs.
+TEST(iidc2_camera, a_software_trigger_gives_one_frame_and_a_software_start_runs_on) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50148-1", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    transfer_info info;
+    for (int32_t trigger = 1; trigger <= 2; ++trigger) {
+      failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      failure += wait_for_frames(host, camera, trigger, info);
+      platform::sleep_ms(5 * k_framePeriodMs);
+      if (const int32_t arrived = simulated::frames_arrived(host, camera); arrived != trigger)
+        failure += std::to_string(trigger) + " triggers gave " + std::to_string(arrived) + " frames; ";
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += set_or_fail(host, camera, "trigger mode", k_triggerMode, k_modeStart);
+    failure += expect_answer("sequence again", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    failure += expect_answer("start trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+    failure += wait_for_frames(host, camera, 4, info);
     return failure + simulated::close_camera(host, camera);
   });
 }
