@@ -269,14 +269,15 @@ void iidc2_camera::inject_faults(std::string_view text) {
     if (std::from_chars(count.data(), count.data() + count.size(), nth).ptr != count.data() + count.size() || nth < 1) {
       continue;
     }
-    if (kind != "read" && kind != "write") continue;
-    const bool write = kind == "write";
+    if (kind != "read" && kind != "write" && kind != "valuewrite") continue;
+    const bool write = kind != "read";
     int32_t code = write ? k_iidc2WriteFailure : k_iidc2ReadFailure;
     if (answer == "readfail") code = k_iidc2ReadFailure;
     if (answer == "writefail") code = k_iidc2WriteFailure;
     if (answer == "access") code = k_iidc2Refused;
     if (answer == "address") code = k_iidc2UnknownAddress;
-    m_faults.push_back({.feature = std::string(name), .write = write, .nth = nth, .code = code});
+    m_faults.push_back(
+        {.feature = std::string(name), .write = write, .valueOnly = kind == "valuewrite", .nth = nth, .code = code});
   }
 }
 
@@ -284,6 +285,10 @@ std::optional<int32_t> iidc2_camera::injected(const iidc2_transfer& transfer) {
   if (m_connectionLost) return transfer.write ? k_iidc2WriteFailure : k_iidc2ReadFailure;
   for (counted_fault& f : m_faults) {
     if (f.nth < 1 || f.write != transfer.write || f.feature != transfer.feature) continue;
+    if (f.valueOnly) {
+      const placed_block* placed = find(f.feature);
+      if (placed == nullptr || transfer.address != value_address(*placed)) continue;
+    }
     if (--f.nth == 0) return f.code;
   }
   return std::nullopt;

@@ -178,7 +178,8 @@ class iidc2_camera {
   std::function<std::optional<int32_t>(const iidc2_transfer&)> fault;
 
   // Faults as a text, entries separated by ",": "NAME:read:N" or "NAME:write:N" fails the N-th
-  // read or write of the block NAME (1 the next), with "=readfail", "=writefail", "=access" or
+  // read or write of the block NAME (1 the next), "NAME:valuewrite:N" the N-th write of its value,
+  // with "=readfail", "=writefail", "=access" or
   // "=address" for the transport's answer (a read or write failure by default); "NAME:stuck" keeps
   // APPLY IMAGE FORMAT pending, SOFTWARE TRIGGER untaken or DEVICE LIMTED VERSION as the camera
   // had it; "connection:lost" fails every
@@ -221,7 +222,8 @@ class iidc2_camera {
   struct counted_fault {
     std::string feature;
     bool write = false;
-    int32_t nth = 0;  // accesses of that kind still to go before the failing one
+    bool valueOnly = false;  // counts only the writes of the feature's value
+    int32_t nth = 0;         // accesses of that kind still to go before the failing one
     int32_t code = 0;
   };
   std::optional<int32_t> injected(const iidc2_transfer& transfer);

@@ -17,7 +17,7 @@ constexpr uint32_t k_sourceMasterPulse = 127;
 constexpr int32_t k_wordBytes = 4;
 
 // One entry of ZYRA_SIM_IIDC2_FAULTS as iidc2_camera::inject_faults reads it: "connection:lost",
-// "NAME:stuck", or "NAME:read:N" and "NAME:write:N" with an optional "=readfail", "=writefail",
+// "NAME:stuck", or "NAME:read:N", "NAME:write:N" and "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
 // "=access" or "=address".
 setting_error fault_entry_error(std::string_view entry) {
   if (entry.empty()) return setting_error::empty_entry;
@@ -29,7 +29,7 @@ setting_error fault_entry_error(std::string_view entry) {
   const size_t second = rest.find(':');
   if (second == std::string_view::npos) return setting_error::missing_separator;
   const std::string_view kind = rest.substr(0, second);
-  if (kind != "read" && kind != "write") return setting_error::unknown_fault;
+  if (kind != "read" && kind != "write" && kind != "valuewrite") return setting_error::unknown_fault;
   rest = rest.substr(second + 1);
   const size_t equals = rest.find('=');
   const std::string_view count = rest.substr(0, equals);

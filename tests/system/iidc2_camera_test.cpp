@@ -39,6 +39,7 @@ constexpr uint32_t k_subarrayMode = 0x00402150;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerMode = 0x00100210;
 constexpr uint32_t k_triggerActive = 0x00100120;
@@ -63,6 +64,9 @@ constexpr uint64_t k_exposureValue = group_base(4) + 0x20 + 28;
 constexpr uint64_t k_configurationStatus = group_base(39) + 0x60 + 16;
 constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
 constexpr uint64_t k_requiredVersion = group_base(0) + 0x10A0;
+constexpr uint64_t k_pixelCodingValue = group_base(2) + 0xC0 + 28;
+constexpr uint64_t k_pixelSizeValue = group_base(2) + 0xE0 + 28;
+constexpr uint32_t k_packedCoding = 2;
 constexpr uint64_t k_triggerModeValue = group_base(7) + 0x20 + 28;
 constexpr uint64_t k_triggerSequenceValue = group_base(7) + 0x40 + 28;
 constexpr uint64_t k_triggerSourceValue = group_base(7) + 0x60 + 28;
@@ -291,6 +295,26 @@ TEST(iidc2_camera, the_exposure_time_is_rounded_to_the_cameras_microseconds_and_
   });
 }
 
+// A write the camera refuses answers its code and leaves the property as it was; the next write
+// goes through.
+TEST(iidc2_camera, a_refused_exposure_write_answers_its_code_and_keeps_the_old_exposure) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "EXPOSURE TIME:valuewrite:1");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    constexpr double k_opened = 0.01;  // the camera's 10000 us
+    failure += expect_value(host, camera, "EXPOSURE TIME as opened", k_exposureTime, k_opened);
+    failure +=
+        expect_answer("the refused write", host.set_property(camera, k_exposureTime, 0.02), ZYRAERR_INVALIDVALUE);
+    failure += expect_value(host, camera, "EXPOSURE TIME after the refusal", k_exposureTime, k_opened);
+    failure += expect_answer("the next write", host.set_property(camera, k_exposureTime, 0.02), ZYRA_OK);
+    failure += expect_value(host, camera, "EXPOSURE TIME", k_exposureTime, 0.02);
+    if (last_written(log, k_exposureValue) != 20000u) failure += "the camera did not take 20000 us; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A capture's frames: how the host asks for them and where they lie on the sensor.
 struct capture_case {
   const char* name;
@@ -306,6 +330,7 @@ struct capture_case {
 const capture_case k_captures[] = {
     {"whole_16_bits", "Z50146-10U", k_mono16, 1, 0, 0, 0, 0, 1920, 1200, 16, true},
     {"whole_8_bits", "Z50146-10U", k_mono8, 1, 0, 0, 0, 0, 1920, 1200, 8, true},
+    {"packed_12_bits", "Z50146-10U", k_mono16, 1, 0, 0, 0, 0, 1920, 1200, 12, true},
     {"binned", "Z50146-10U", k_mono16, 2, 0, 0, 0, 0, 960, 600, 16, true},
     {"subarray", "Z50146-10U", k_mono16, 1, 128, 256, 64, 120, 256, 120, 16, true},
     {"big_endian_footers", "Z50145-20CU", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
@@ -349,12 +374,18 @@ std::string check_interval(const capture_case& each, int64_t earlier, int64_t la
 class capture : public testing::TestWithParam<capture_case> {};
 
 TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings_end) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     const capture_case& each = GetParam();
     std::string failure;
     void* camera = simulated::open_only_camera(host, each.cameras, failure, nullptr);
     if (camera == nullptr) return failure;
     failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
+    // Twelve bits travel packed, two samples in three bytes, and reach the host in 16-bit samples.
+    if (each.bits == 12) {
+      failure += set_or_fail(host, camera, "bits per channel", k_bitPerChannel, 12);
+      if (last_written(log, k_pixelCodingValue) != k_packedCoding) failure += "PIXEL CODING is not packed; ";
+      if (last_written(log, k_pixelSizeValue) != 12u) failure += "PIXEL SIZE is not 12; ";
+    }
     if (each.binning > 1) failure += set_or_fail(host, camera, "binning", k_binning, each.binning);
     if (each.hsize > 0) {
       failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
