@@ -54,6 +54,12 @@ constexpr size_t k_bigEndianTime = 8;
 constexpr size_t k_bigEndianFrame = 12;
 constexpr uint32_t k_footerLittleEndian = 8;  // FOOTER FORMAT of the little-endian stamp
 
+// DUAL LIGHT SHEET and SPLIT VIEW.
+constexpr uint32_t k_twoAreaFormats[] = {17, 18};
+bool is_two_area_format(uint32_t format) {
+  return std::find(std::begin(k_twoAreaFormats), std::end(k_twoAreaFormats), format) != std::end(k_twoAreaFormats);
+}
+
 uint32_t block_bytes(const iidc2_block& block) {
   switch (block.kind) {
     case iidc2_kind::enumerated:
@@ -394,6 +400,8 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
   if (name == "IMAGE FORMAT SELECTOR") {
     switch_format(placed.block.value, value);
     placed.block.value = value;
+    // The two-area formats read out two images side by side.
+    set_value("NUMBER OF IMAGE AREAS", is_two_area_format(value) ? 2 : 1);
     return;
   }
   if (name == "EXTRACTION WRITE DATA" && value == k_extractionStart) {

@@ -179,11 +179,10 @@ class iidc2_camera {
 
   // Faults as a text, entries separated by ",": "NAME:read:N" or "NAME:write:N" fails the N-th
   // read or write of the block NAME (1 the next), "NAME:valuewrite:N" the N-th write of its value,
-  // with "=readfail", "=writefail", "=access" or
-  // "=address" for the transport's answer (a read or write failure by default); "NAME:stuck" keeps
-  // APPLY IMAGE FORMAT pending, SOFTWARE TRIGGER untaken or DEVICE LIMTED VERSION as the camera
-  // had it; "connection:lost" fails every
-  // transfer. Unknown entries are skipped.
+  // with "=readfail", "=writefail", "=access" or "=address" for the transport's answer (a read or
+  // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, SOFTWARE TRIGGER
+  // untaken or DEVICE LIMTED VERSION as the camera had it; "connection:lost" fails every transfer.
+  // Unknown entries are skipped.
   void inject_faults(std::string_view text);
   // A software trigger that is never taken.
   bool triggerStuck = false;

@@ -40,6 +40,8 @@ constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr uint32_t k_numberOfView = 0x004201C0;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerMode = 0x00100210;
 constexpr uint32_t k_triggerActive = 0x00100120;
@@ -64,6 +66,7 @@ constexpr uint64_t k_exposureValue = group_base(4) + 0x20 + 28;
 constexpr uint64_t k_configurationStatus = group_base(39) + 0x60 + 16;
 constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
 constexpr uint64_t k_requiredVersion = group_base(0) + 0x10A0;
+constexpr uint64_t k_formatSelectorValue = group_base(2) + 0x20 + 28;
 constexpr uint64_t k_pixelCodingValue = group_base(2) + 0xC0 + 28;
 constexpr uint64_t k_pixelSizeValue = group_base(2) + 0xE0 + 28;
 constexpr uint32_t k_packedCoding = 2;
@@ -146,6 +149,10 @@ std::string expect_value(const sim::zyra_host& host, void* camera, const char* w
   if (std::fabs(*value - expected) > 1e-9 * std::max(1.0, std::fabs(expected)))
     return std::string(what) + " is " + std::to_string(*value) + ", not " + std::to_string(expected) + "; ";
   return {};
+}
+
+std::string set_or_fail(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value) {
+  return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
 }
 
 class every_model : public testing::TestWithParam<model_case> {};
@@ -315,6 +322,44 @@ TEST(iidc2_camera, a_refused_exposure_write_answers_its_code_and_keeps_the_old_e
   });
 }
 
+// Each sensor mode is an image format of the camera: AREA 0, PROGRESSIVE 16, DUAL LIGHT SHEET 17
+// and SPLIT VIEW 18, the last two with two views; and each keeps its own binning.
+struct sensor_mode_case {
+  const char* name;
+  double mode;
+  uint32_t format;
+  double views;
+};
+const sensor_mode_case k_sensorModes[] = {
+    {"progressive", 12, 16, 1},
+    {"dual_light_sheet", 16, 17, 2},
+    {"split_view", 14, 18, 2},
+};
+
+TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_its_binning) {
+  for (const sensor_mode_case& each : k_sensorModes) {
+    SCOPED_TRACE(each.name);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      constexpr double k_area = 1;
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+      if (camera == nullptr) return failure;
+      failure += expect_value(host, camera, "SENSOR MODE as opened", k_sensorMode, k_area);
+      failure += set_or_fail(host, camera, "binning", k_binning, 2);
+      failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, each.mode);
+      if (last_written(log, k_formatSelectorValue) != each.format)
+        failure += "IMAGE FORMAT SELECTOR is not " + std::to_string(each.format) + "; ";
+      failure += expect_value(host, camera, "SENSOR MODE", k_sensorMode, each.mode);
+      failure += expect_value(host, camera, "NUMBER OF VIEW", k_numberOfView, each.views);
+      failure += set_or_fail(host, camera, "sensor mode back", k_sensorMode, k_area);
+      if (last_written(log, k_formatSelectorValue) != 0u) failure += "IMAGE FORMAT SELECTOR is not 0 again; ";
+      failure += expect_value(host, camera, "BINNING back in AREA", k_binning, 2);
+      failure += expect_value(host, camera, "IMAGE WIDTH back in AREA", k_imageWidth, 1024);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
 // A capture's frames: how the host asks for them and where they lie on the sensor.
 struct capture_case {
   const char* name;
@@ -337,10 +382,6 @@ const capture_case k_captures[] = {
     {"format_3_footers", "Z50117-52U-50", k_mono16, 1, 0, 0, 0, 0, 1024, 1024, 16, true},
     {"no_footers", "Z50148-1", k_mono16, 1, 0, 0, 0, 0, 1344, 1024, 16, false},
 };
-
-std::string set_or_fail(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value) {
-  return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
-}
 
 // The locked frame `index`, which shows camera frame `frame`: its size and pixels; its stamp in
 // microseconds in `stamp`.
