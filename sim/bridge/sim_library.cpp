@@ -81,20 +81,20 @@ class request_script {
   // code is REQ (hex) on any channel, 1 the first. Each initialisation arms it again; a malformed
   // setting is refused whole, with a line on standard error.
   void arm_from_environment() {
+    {
+      // What the setting planned for an earlier initialisation and never reached goes, also when
+      // the setting is gone: it counts from this one.
+      std::lock_guard guard(m_lock);
+      m_codeCounts.clear();
+      m_codeSteps.clear();
+      std::erase_if(m_steps, [](const planned_step& each) { return each.fromSetting; });
+    }
     const std::optional<std::string> text = platform::get_environment(k_variable);
     if (!text || text->empty()) return;
     const auto parsed = parse_setting_list<failing_request>(*text, ',', parse_failing_request);
     if (!parsed.ok()) {
       report_refused_setting(k_variable, parsed.refusal);
       return;
-    }
-    {
-      // What the setting planned for an earlier initialisation and never reached goes: it counts
-      // from this one.
-      std::lock_guard guard(m_lock);
-      m_codeCounts.clear();
-      m_codeSteps.clear();
-      std::erase_if(m_steps, [](const planned_step& each) { return each.fromSetting; });
     }
     for (const failing_request& each : *parsed.value) {
       if (each.code.has_value()) {
