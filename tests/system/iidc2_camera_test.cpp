@@ -211,7 +211,23 @@ std::string required_version() {
   return text;
 }
 
+// DEVICE FIRMWARE VERSION whose length words all say that another follows: more of them than any
+// camera has.
+std::string endless_length_chain() {
+  constexpr uint64_t k_firmwareLength = group_base(0) + 0xE0 + 12;
+  constexpr int32_t k_words = 40;
+  std::string text;
+  for (int32_t word = 0; word < k_words; ++word) {
+    char entry[48];
+    std::snprintf(entry, sizeof entry, "%s0x%llX=0xFFFFFFFF", word == 0 ? "" : ";",
+                  static_cast<unsigned long long>(k_firmwareLength + 4 * static_cast<uint64_t>(word)));
+    text += entry;
+  }
+  return text;
+}
+
 const std::string k_configuring = configuring();
+const std::string k_endlessChain = endless_length_chain();
 const std::string k_requiredVersionText = required_version();
 
 const open_case k_opens[] = {
@@ -221,6 +237,7 @@ const open_case k_opens[] = {
     {"family_7_limited", "Z50159-20U", &k_limitedHost, "", "", ZYRA_OK},
     {"limited_version_not_taken", "Z50147-51U@1.15", nullptr, "", "DEVICE LIMTED VERSION:stuck", ZYRAERR_FIRMWARELEVEL},
     {"limited_version_taken", "Z50147-51U@1.15", nullptr, "", "", ZYRA_OK},
+    {"endless_length_chain", "Z50145-20CU", nullptr, k_endlessChain.c_str(), "", ZYRA_OK},
     {"too_new_required_version", "Z50145-20CU", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION},
 };
 
