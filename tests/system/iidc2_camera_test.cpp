@@ -416,8 +416,10 @@ std::string check_frame(const sim::zyra_host& host, void* camera, const capture_
   const simulated::sensor_window window{.left = each.hpos, .top = each.vpos, .bin = each.binning, .bits = each.bits};
   failure += simulated::check_sensor_pixels(record, frame, window);
   stamp = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
-  // Without footers the module numbers the frames itself.
-  if (!each.deviceStamps && record.frameStamp != frame)
+  // The camera numbers its frames in its footers, in 16 bits; without footers the module numbers
+  // them itself.
+  const int64_t number = each.deviceStamps ? frame & 0xFFFF : frame;
+  if (record.frameStamp != number)
     failure += "frame " + std::to_string(index) + " is stamped " + std::to_string(record.frameStamp) + "; ";
   return failure;
 }
