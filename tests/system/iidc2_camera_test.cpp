@@ -41,6 +41,9 @@ constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr uint32_t k_internalFrameRate = 0x00403810;
+constexpr uint32_t k_internalFrameInterval = 0x00403820;
+constexpr uint32_t k_internalLineInterval = 0x00403850;
 constexpr uint32_t k_numberOfView = 0x004201C0;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerMode = 0x00100210;
@@ -372,6 +375,30 @@ TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_
       if (last_written(log, k_formatSelectorValue) != 0u) failure += "IMAGE FORMAT SELECTOR is not 0 again; ";
       failure += expect_value(host, camera, "BINNING back in AREA", k_binning, 2);
       failure += expect_value(host, camera, "IMAGE WIDTH back in AREA", k_imageWidth, 1024);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// A free-running camera's frame interval is its ACQUISITION FRAME INTERVAL, 10000 us, and the
+// rate its reciprocal; the line interval, where the camera counts clocks a line, is that feature's
+// scale, 1 us. One model of each timing class.
+struct timing_case {
+  const char* cameras;
+  bool lines;
+};
+const timing_case k_timings[] = {{"Z50145-20CU", true}, {"Z50146-10U", false}};
+
+TEST(iidc2_camera, the_internal_frame_interval_and_rate_are_the_cameras) {
+  for (const timing_case& each : k_timings) {
+    SCOPED_TRACE(each.cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.cameras, failure, nullptr);
+      if (camera == nullptr) return failure;
+      failure += expect_value(host, camera, "INTERNAL FRAME INTERVAL", k_internalFrameInterval, 0.01);
+      failure += expect_value(host, camera, "INTERNAL FRAME RATE", k_internalFrameRate, 100);
+      if (each.lines) failure += expect_value(host, camera, "INTERNAL LINE INTERVAL", k_internalLineInterval, 1e-6);
       return failure + simulated::close_camera(host, camera);
     });
   }
