@@ -44,6 +44,7 @@ summarise_models() {
   awk '
     $2 == "VEXA" { family = "VEXA serial-command cameras" }
     $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
+    $2 == "IIDC2" { family = "IIDC2 register cameras" }
     /USB camera/ { family = "USB feature cameras" }
     $1 ~ /^direct/ { family = "direct grabber cameras" }
     !family { family = "other simulated cameras" }
