@@ -409,8 +409,10 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     return;
   }
   if (name == "SOFTWARE TRIGGER" && value == k_triggerFire) {
+    // A trigger the camera never takes exposes nothing.
+    if (triggerStuck) return;
     ++m_triggers;
-    if (!triggerStuck) m_words[address] = k_triggerTaken;
+    m_words[address] = k_triggerTaken;
     return;
   }
   if (name == "DEVICE LIMTED VERSION" && refusesLimitedVersion) {

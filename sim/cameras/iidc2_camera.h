@@ -172,7 +172,7 @@ class iidc2_camera {
   const std::vector<iidc2_transfer>& log() const { return m_log; }
   std::vector<uint32_t> writes_of(std::string_view name) const;
   void clear_log() { m_log.clear(); }
-  int32_t triggers() const { return m_triggers; }
+  int32_t triggers() const { return m_triggers; }  // the software triggers it took
 
   // Answers a transfer before the camera does: a code to fail it with, or nothing to go on.
   std::function<std::optional<int32_t>(const iidc2_transfer&)> fault;

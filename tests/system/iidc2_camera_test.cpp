@@ -582,6 +582,24 @@ TEST(iidc2_camera, a_software_trigger_gives_one_frame_and_a_software_start_runs_
   });
 }
 
+// A software trigger the camera never takes fails, and brings no frame, in bounded time.
+TEST(iidc2_camera, a_software_trigger_the_camera_never_takes_fails) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "SOFTWARE TRIGGER:stuck");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50148-1", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRAERR_NOTRIGGER);
+    platform::sleep_ms(5 * k_framePeriodMs);
+    if (const int32_t arrived = simulated::frames_arrived(host, camera); arrived != 0)
+      failure += "a trigger never taken gave " + std::to_string(arrived) + " frames; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 std::string capture_name(const testing::TestParamInfo<capture_case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(iidc2_camera, capture, testing::ValuesIn(k_captures), capture_name);
