@@ -556,15 +556,23 @@ TEST(iidc2_camera, each_trigger_reaches_the_cameras_mode_sequence_and_source_and
   }
 }
 
+// A camera without footers opened on its software trigger, running a sequence; null when it does
+// not open.
+void* start_on_software_trigger(const sim::zyra_host& host, std::string& failure) {
+  void* camera = simulated::open_only_camera(host, "Z50148-1", failure, nullptr);
+  if (camera == nullptr) return nullptr;
+  failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  return camera;
+}
+
 // On its software trigger the camera sends one frame for each trigger; started by one, it runs.
 TEST(iidc2_camera, a_software_trigger_gives_one_frame_and_a_software_start_runs_on) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     std::string failure;
-    void* camera = simulated::open_only_camera(host, "Z50148-1", failure, nullptr);
+    void* camera = start_on_software_trigger(host, failure);
     if (camera == nullptr) return failure;
-    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
-    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
     transfer_info info;
     for (int32_t trigger = 1; trigger <= 2; ++trigger) {
       failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
@@ -587,11 +595,8 @@ TEST(iidc2_camera, a_software_trigger_the_camera_never_takes_fails) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "SOFTWARE TRIGGER:stuck");
     std::string failure;
-    void* camera = simulated::open_only_camera(host, "Z50148-1", failure, nullptr);
+    void* camera = start_on_software_trigger(host, failure);
     if (camera == nullptr) return failure;
-    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
-    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
     failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRAERR_NOTRIGGER);
     platform::sleep_ms(5 * k_framePeriodMs);
     if (const int32_t arrived = simulated::frames_arrived(host, camera); arrived != 0)
