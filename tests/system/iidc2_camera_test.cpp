@@ -70,6 +70,11 @@ constexpr uint64_t k_configurationStatus = group_base(39) + 0x60 + 16;
 constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
 constexpr uint64_t k_requiredVersion = group_base(0) + 0x10A0;
 constexpr uint64_t k_formatSelectorValue = group_base(2) + 0x20 + 28;
+constexpr uint64_t k_applyFormatValue = group_base(2) + 0x40 + 28;
+constexpr uint64_t k_imageSizeRect = group_base(2) + 0x60 + 52;  // hpos, hsize, vpos, vsize
+constexpr uint64_t k_binningHorizontalValue = group_base(2) + 0x120 + 28;
+constexpr uint64_t k_binningVerticalValue = group_base(2) + 0x140 + 28;
+constexpr uint32_t k_applyStart = 1;
 constexpr uint64_t k_pixelCodingValue = group_base(2) + 0xC0 + 28;
 constexpr uint64_t k_pixelSizeValue = group_base(2) + 0xE0 + 28;
 constexpr uint32_t k_packedCoding = 2;
@@ -483,6 +488,23 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     }
     failure += expect_value(host, camera, "IMAGE WIDTH", k_imageWidth, each.width);
     failure += expect_value(host, camera, "IMAGE HEIGHT", k_imageHeight, each.height);
+    // Both binnings and the image size in binned pixels reach the camera, and its format is
+    // applied.
+    const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+      const std::optional<uint32_t> got = last_written(log, address);
+      if (got != expected)
+        failure += std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + "; ";
+    };
+    if (each.binning > 1) {
+      written_is("BINNING HORIZONTAL", k_binningHorizontalValue, static_cast<uint32_t>(each.binning));
+      written_is("BINNING VERTICAL", k_binningVerticalValue, static_cast<uint32_t>(each.binning));
+    }
+    if (each.hsize > 0) {
+      const uint32_t rect[4] = {static_cast<uint32_t>(each.hpos), static_cast<uint32_t>(each.hsize),
+                                static_cast<uint32_t>(each.vpos), static_cast<uint32_t>(each.vsize)};
+      for (uint64_t word = 0; word < 4; ++word) written_is("IMAGE SIZE", k_imageSizeRect + 4 * word, rect[word]);
+    }
+    if (each.binning > 1 || each.hsize > 0) written_is("APPLY IMAGE FORMAT", k_applyFormatValue, k_applyStart);
     constexpr int32_t k_frames = 3;
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
     failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
