@@ -130,6 +130,14 @@ int32_t sim_channel::handle_request(void* block) {
       return wait_capture_stop();
     case GRABREQ_FIRE_TRIGGER:
       return fire_trigger();
+    case GRABREQ_SET_TRANSFERBUFFER:
+      return keep_transferbuffer(block_of<grab_set_transferbuffer>(block));
+    case GRABREQ_CLEAR_TRANSFERBUFFER: {
+      std::lock_guard guard(m_lock);
+      m_transferSlots.clear();
+      m_transferSlotBytes = 0;
+      return ZYRA_OK;
+    }
     case GRABREQ_COPY_FRAME:
       return copy_frame(block_of<grab_copy_frame>(block));
     case GRABREQ_1B50: {
@@ -677,9 +685,14 @@ bool sim_channel::produce_frame(int64_t frame) {
     return false;
   }
   ++m_produced;
+  fill_transfer_slot(frame);
   if (!m_directBuffers.empty()) {
-    const image_window image = current_image();
-    const int32_t rowBytes = image.width * bytes_per_pixel();
+    // The grabber writes no more of a frame than the region the buffers were handed for, however
+    // large a frame its camera sends.
+    image_window image = current_image();
+    if (m_region.width > 0) image.width = std::min(image.width, m_region.width);
+    if (m_region.height > 0) image.height = std::min(image.height, m_region.height);
+    const int32_t rowBytes = (m_region.width > 0 ? m_region.width : image.width) * bytes_per_pixel();
     auto* destination =
         static_cast<uint8_t*>(m_directBuffers[static_cast<std::size_t>(frame) % m_directBuffers.size()]);
     if (destination != nullptr && sends_reduced_blocks()) {
@@ -691,6 +704,27 @@ bool sim_channel::produce_frame(int64_t frame) {
   }
   if (m_frameTarget >= 1 && m_produced >= m_frameTarget) m_producing = false;  // busy until stopped
   return true;
+}
+
+// The module's ring of per-frame data, which the grabber fills as each frame arrives. A table
+// without slots or with slots of no bytes is no ring.
+int32_t sim_channel::keep_transferbuffer(const grab_set_transferbuffer& request) {
+  if (request.count < 0 || request.entry_bytes < 0 || (request.count > 0 && request.table == nullptr))
+    return ZYRAERR_INVALIDPARAM;
+  std::lock_guard guard(m_lock);
+  const auto* table = static_cast<void* const*>(request.table);
+  m_transferSlots.assign(table, table + request.count);
+  m_transferSlotBytes = request.entry_bytes;
+  return ZYRA_OK;
+}
+
+// Called with the lock held as frame `frame` reaches the ring: its slot gets what the camera sends
+// after the frame.
+void sim_channel::fill_transfer_slot(int64_t frame) {
+  if (m_engine == nullptr || m_transferSlots.empty() || m_transferSlotBytes < 1) return;
+  auto* slot = static_cast<uint8_t*>(m_transferSlots[static_cast<std::size_t>(frame) % m_transferSlots.size()]);
+  if (slot == nullptr) return;
+  m_engine->fill_footer({slot, static_cast<std::size_t>(m_transferSlotBytes)}, frame);
 }
 
 bool sim_channel::inject_fault(int32_t fault, int32_t value) {

@@ -158,6 +158,8 @@ class sim_channel {
   void end_frame_thread();
   bool plays_files() const;
   int32_t fire_trigger();
+  int32_t keep_transferbuffer(const grab_set_transferbuffer& request);
+  void fill_transfer_slot(int64_t frame);
   void play_triggered_frame();
   static uint32_t run_frames(void* context);
 
@@ -221,6 +223,8 @@ class sim_channel {
   };
   std::optional<late_events> m_lateEvents;  // frames in the ring whose events have not come
   std::vector<uint8_t> m_held;              // a replaying grabber's frames, one after the other
+  std::vector<void*> m_transferSlots;       // the module's per-frame data ring: frame n fills n mod count
+  int32_t m_transferSlotBytes = 0;          // bytes of each of its slots
 
   std::atomic<uint64_t> m_partnerHandle{0};  // 0: a camera of one channel
   std::atomic<bool> m_manualFrames{false};

@@ -12,6 +12,7 @@
 #include "sim/cameras/flat_panel_engine.h"
 #include "sim/cameras/gen1_line_engine.h"
 #include "sim/cameras/gen2_line_engine.h"
+#include "sim/cameras/iidc2_engine.h"
 #include "sim/cameras/iidc_engine.h"
 #include "sim/cameras/vexa_engine.h"
 
@@ -72,6 +73,7 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::described_items, make_described_sensor_engine},
     {camera_protocol::gen2_line_commands, make_gen2_line_engine},
     {camera_protocol::iidc_registers, make_iidc_engine},
+    {camera_protocol::iidc2_registers, make_iidc2_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }

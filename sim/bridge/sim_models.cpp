@@ -9,6 +9,7 @@
 #include "sim/cameras/flat_panel_camera.h"
 #include "sim/cameras/gen1_line_camera.h"
 #include "sim/cameras/gen2_line_camera.h"
+#include "sim/cameras/iidc2_camera.h"
 #include "sim/cameras/iidc_camera.h"
 #include "sim/cameras/vexa_camera.h"
 #include "zyra/bridge.h"
@@ -427,6 +428,38 @@ void add_described_sensors(std::vector<sim_model>& rows) {
   }
 }
 
+// An IIDC2 register camera speaks only through its registers: no serial line. Its row says the
+// widest pixel size it offers.
+uint32_t widest_pixel(const iidc2_model& model) {
+  return *std::max_element(model.pixelSizes.begin(), model.pixelSizes.end());
+}
+
+std::vector<sim_model> iidc2_rows() {
+  static const std::vector<std::string> summaries = [] {
+    std::vector<std::string> texts;
+    for (const iidc2_model& model : iidc2_models()) {
+      texts.push_back("IIDC2 register camera, " + std::to_string(model.width) + " x " + std::to_string(model.height) +
+                      ", " + std::to_string(widest_pixel(model)) + " bits");
+    }
+    return texts;
+  }();
+  std::vector<sim_model> rows;
+  size_t index = 0;
+  for (const iidc2_model& model : iidc2_models()) {
+    rows.push_back({.name = model.model,
+                    .description = summaries[index++],
+                    .kind = GRABKIND_IIDC2,
+                    .vendor = model.vendor,
+                    .modelText = model.model,
+                    .firmware = model.firmware,
+                    .width = model.width,
+                    .height = model.height,
+                    .bitsPerSample = static_cast<int32_t>(widest_pixel(model)),
+                    .protocol = camera_protocol::iidc2_registers});
+  }
+  return rows;
+}
+
 // After the rows above, one for each VEXA model of the camera engine, named by its model text.
 // The IIDC cameras on IEEE 1394, one row a model text, with the firmware of its first row; its
 // sensor is what it reads unbinned, as deep as the deepest samples it offers.
@@ -486,6 +519,8 @@ const std::vector<sim_model>& all_models() {
                       .height = direct.height,
                       .bitsPerSample = direct.bits});
     }
+    const std::vector<sim_model> iidc2 = iidc2_rows();
+    rows.insert(rows.end(), iidc2.begin(), iidc2.end());
     size_t index = 0;
     for (const vexa_model& vexa : vexa_models()) {
       rows.push_back({.name = vexa.model,

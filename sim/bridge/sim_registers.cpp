@@ -59,6 +59,12 @@ int32_t sim_channel::read_register(uint64_t address, uint32_t& value) {
 int32_t sim_channel::write_register(uint64_t address, uint32_t value) {
   const int32_t written = m_engine != nullptr ? m_engine->write_register(address, value) : ZYRA_OK;
   if (written == ZYRA_OK) m_registerValues.written(address, value);
+  // A trigger the camera took through its registers brings a frame, as a grabber trigger does.
+  const int32_t triggers = m_engine != nullptr ? m_engine->take_triggers() : 0;
+  if (triggers > 0 && m_producing) {
+    m_triggered = true;
+    m_triggersPending += triggers;
+  }
   return written;
 }
 

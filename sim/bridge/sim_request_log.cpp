@@ -87,6 +87,24 @@ void run_sent(log_line& line, const grab_block& block, bool) {
   line.appendf(" address=0x%" PRIX64 " bytes=%d", run.address, run.length);
 }
 
+// A run of camera registers: where it starts, how many bytes it moves and, as it is set, its first
+// words, each one register.
+void register_run_sent(log_line& line, const grab_block& block, bool set) {
+  constexpr int32_t k_shownWords = 4;
+  run_sent<grab_register_block>(line, block, set);
+  grab_register_block run{};
+  if (!set || block.data == nullptr || block.length < static_cast<int32_t>(sizeof run)) return;
+  std::memcpy(&run, block.data, sizeof run);
+  if (run.data == nullptr || run.length < 4) return;
+  const auto* bytes = static_cast<const uint8_t*>(run.data);
+  line.append(" words=");
+  for (int32_t at = 0; at + 4 <= run.length && at < 4 * k_shownWords; at += 4) {
+    uint32_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    line.appendf(at == 0 ? "0x%X" : ",0x%X", word);
+  }
+}
+
 // What a block of one item carries beside its length and first bytes.
 struct item_words {
   int32_t item;
@@ -96,7 +114,7 @@ struct item_words {
 
 constexpr item_words k_itemWords[] = {
     {GRABITEM_CAMERA_REGISTER, register_sent, register_answered},
-    {GRABITEM_REGISTER_BLOCK, run_sent<grab_register_block>},
+    {GRABITEM_REGISTER_BLOCK, register_run_sent},
     {GRABITEM_MEMORY_BLOCK, run_sent<grab_memory_block>},
     {GRABITEM_GENICAM_FEATURE_VALUE, feature_written},
 };

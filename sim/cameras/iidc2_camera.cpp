@@ -54,6 +54,12 @@ constexpr size_t k_bigEndianTime = 8;
 constexpr size_t k_bigEndianFrame = 12;
 constexpr uint32_t k_footerLittleEndian = 8;  // FOOTER FORMAT of the little-endian stamp
 
+// DUAL LIGHT SHEET and SPLIT VIEW.
+constexpr uint32_t k_twoAreaFormats[] = {17, 18};
+bool is_two_area_format(uint32_t format) {
+  return std::find(std::begin(k_twoAreaFormats), std::end(k_twoAreaFormats), format) != std::end(k_twoAreaFormats);
+}
+
 uint32_t block_bytes(const iidc2_block& block) {
   switch (block.kind) {
     case iidc2_kind::enumerated:
@@ -201,6 +207,13 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
   }
 }
 
+// A register the camera has, or one inside a group of its directory: a feature the group does not
+// have reads 0 throughout, so its inquiry word says it is absent.
+bool iidc2_camera::readable_word(uint64_t address) const {
+  if (m_words.count(address) != 0) return true;
+  return address >= k_firstGroupBase && address < k_firstGroupBase + k_groupStride * k_groupCount;
+}
+
 const iidc2_camera::placed_block* iidc2_camera::block_at(uint64_t address) const {
   for (const placed_block& placed : m_blocks) {
     if (address >= placed.address && address < placed.address + placed.bytes) return &placed;
@@ -248,6 +261,7 @@ void iidc2_camera::inject_faults(std::string_view text) {
     if (rest == "stuck") {
       if (name == "APPLY IMAGE FORMAT") m_applyStuck = true;
       if (name == "SOFTWARE TRIGGER") triggerStuck = true;
+      if (name == "DEVICE LIMTED VERSION") refusesLimitedVersion = true;
       continue;
     }
     const size_t second = rest.find(':');
@@ -261,14 +275,15 @@ void iidc2_camera::inject_faults(std::string_view text) {
     if (std::from_chars(count.data(), count.data() + count.size(), nth).ptr != count.data() + count.size() || nth < 1) {
       continue;
     }
-    if (kind != "read" && kind != "write") continue;
-    const bool write = kind == "write";
+    if (kind != "read" && kind != "write" && kind != "valuewrite") continue;
+    const bool write = kind != "read";
     int32_t code = write ? k_iidc2WriteFailure : k_iidc2ReadFailure;
     if (answer == "readfail") code = k_iidc2ReadFailure;
     if (answer == "writefail") code = k_iidc2WriteFailure;
     if (answer == "access") code = k_iidc2Refused;
     if (answer == "address") code = k_iidc2UnknownAddress;
-    m_faults.push_back({.feature = std::string(name), .write = write, .nth = nth, .code = code});
+    m_faults.push_back(
+        {.feature = std::string(name), .write = write, .valueOnly = kind == "valuewrite", .nth = nth, .code = code});
   }
 }
 
@@ -276,6 +291,10 @@ std::optional<int32_t> iidc2_camera::injected(const iidc2_transfer& transfer) {
   if (m_connectionLost) return transfer.write ? k_iidc2WriteFailure : k_iidc2ReadFailure;
   for (counted_fault& f : m_faults) {
     if (f.nth < 1 || f.write != transfer.write || f.feature != transfer.feature) continue;
+    if (f.valueOnly) {
+      const placed_block* placed = find(f.feature);
+      if (placed == nullptr || transfer.address != value_address(*placed)) continue;
+    }
     if (--f.nth == 0) return f.code;
   }
   return std::nullopt;
@@ -295,11 +314,10 @@ int32_t iidc2_camera::read(uint64_t address, std::span<uint8_t> buffer) {
     if (std::optional<int32_t> code = fault(transfer)) return answer(std::move(transfer), *code);
   }
   for (size_t i = 0; i < buffer.size(); i += 4) {
-    auto cell = m_words.find(address + i);
-    if (cell == m_words.end()) return answer(std::move(transfer), k_iidc2UnknownAddress);
+    if (!readable_word(address + i)) return answer(std::move(transfer), k_iidc2UnknownAddress);
   }
   for (size_t i = 0; i < buffer.size(); i += 4) {
-    const uint32_t value = m_words.at(address + i);
+    const uint32_t value = word(address + i);
     transfer.words.push_back(value);
     for (size_t b = 0; b < 4 && i + b < buffer.size(); ++b) buffer[i + b] = static_cast<uint8_t>(value >> (8 * b));
   }
@@ -382,6 +400,8 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
   if (name == "IMAGE FORMAT SELECTOR") {
     switch_format(placed.block.value, value);
     placed.block.value = value;
+    // The two-area formats read out two images side by side.
+    set_value("NUMBER OF IMAGE AREAS", is_two_area_format(value) ? 2 : 1);
     return;
   }
   if (name == "EXTRACTION WRITE DATA" && value == k_extractionStart) {
@@ -389,8 +409,10 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     return;
   }
   if (name == "SOFTWARE TRIGGER" && value == k_triggerFire) {
+    // A trigger the camera never takes exposes nothing.
+    if (triggerStuck) return;
     ++m_triggers;
-    if (!triggerStuck) m_words[address] = k_triggerTaken;
+    m_words[address] = k_triggerTaken;
     return;
   }
   if (name == "DEVICE LIMTED VERSION" && refusesLimitedVersion) {

@@ -1,7 +1,8 @@
 // A simulated IIDC2 register camera: one engine that runs every model's description. The camera
 // publishes a register directory of feature groups and one block per feature, laid out by the
-// feature's kind; it keeps every register it was given, refuses an unmapped address, a write to a
-// feature it does not let change and a value it does not allow, runs its image-format commit, its
+// feature's kind; it keeps every register it was given (a feature a group lacks reads 0), refuses
+// an address outside its groups and registers, a write to a feature it does not let change and a
+// value it does not allow, runs its image-format commit, its
 // update requests and its software trigger, keeps image size, pixel format and binning per image
 // format, and writes a footer with its time counter and frame number after each frame. A test can
 // make the n-th transfer of a feature fail, reshape a register and read the ordered log of
@@ -171,16 +172,17 @@ class iidc2_camera {
   const std::vector<iidc2_transfer>& log() const { return m_log; }
   std::vector<uint32_t> writes_of(std::string_view name) const;
   void clear_log() { m_log.clear(); }
-  int32_t triggers() const { return m_triggers; }
+  int32_t triggers() const { return m_triggers; }  // the software triggers it took
 
   // Answers a transfer before the camera does: a code to fail it with, or nothing to go on.
   std::function<std::optional<int32_t>(const iidc2_transfer&)> fault;
 
   // Faults as a text, entries separated by ",": "NAME:read:N" or "NAME:write:N" fails the N-th
-  // read or write of the block NAME (1 the next), with "=readfail", "=writefail", "=access" or
-  // "=address" for the transport's answer (a read or write failure by default); "NAME:stuck" keeps
-  // APPLY IMAGE FORMAT pending or SOFTWARE TRIGGER untaken; "connection:lost" fails every
-  // transfer. Unknown entries are skipped.
+  // read or write of the block NAME (1 the next), "NAME:valuewrite:N" the N-th write of its value,
+  // with "=readfail", "=writefail", "=access" or "=address" for the transport's answer (a read or
+  // write failure by default); "NAME:stuck" keeps APPLY IMAGE FORMAT pending, SOFTWARE TRIGGER
+  // untaken or DEVICE LIMTED VERSION as the camera had it; "connection:lost" fails every transfer.
+  // Unknown entries are skipped.
   void inject_faults(std::string_view text);
   // A software trigger that is never taken.
   bool triggerStuck = false;
@@ -197,6 +199,7 @@ class iidc2_camera {
   void publish_directory(const iidc2_model& model);
   void place(iidc2_block block);
   void write_block_words(const placed_block& placed);
+  bool readable_word(uint64_t address) const;
   const placed_block* block_at(uint64_t address) const;
   placed_block* find(std::string_view name);
   const placed_block* find(std::string_view name) const;
@@ -218,7 +221,8 @@ class iidc2_camera {
   struct counted_fault {
     std::string feature;
     bool write = false;
-    int32_t nth = 0;  // accesses of that kind still to go before the failing one
+    bool valueOnly = false;  // counts only the writes of the feature's value
+    int32_t nth = 0;         // accesses of that kind still to go before the failing one
     int32_t code = 0;
   };
   std::optional<int32_t> injected(const iidc2_transfer& transfer);

@@ -23,7 +23,10 @@
 // - `frames` as each capture starts (a capture it has no frames for is refused) and whenever it
 //   sizes or fills a frame: the pixels are the sensor pattern at the binned positions;
 // - `trigger` before each frame: internal frames come every frame period, triggered ones one for
-//   each grabber trigger;
+//   each grabber trigger and each trigger the camera took itself (`take_triggers`, asked after
+//   every register write);
+// - `fill_footer` for each frame that reaches the ring, into the slot (frame mod count) of the
+//   transfer buffer the module handed over, when it handed one;
 // - `camera_value` for each item read that no test scripted, `camera_block` for each block
 //   request before the channel's own (after the serial line's, on a camera that has one),
 //   `set_camera_value` for each item written, `camera_real` and `set_camera_real` for the real
@@ -36,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,18 +70,15 @@ enum class camera_trigger {
   stopped,          // nothing comes
 };
 
-// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, the
-// sensor pixels each binned pixel spans, and the binned pixel of the sensor it starts at, for a
-// camera that reads a part of it. Pixel (column, row) shows the sensor pixel at
-// ((x + column) x binH, (y + row) x binV).
+// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, the sensor
+// pixels each binned pixel spans and where the frame starts, in binned pixels. Pixel (column, row)
+// shows the sensor pixel at ((x + column) x binH, (y + row) x binV).
 struct camera_frames {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bits = 0;
   int32_t binH = 1;
   int32_t binV = 1;
-  // The binned pixel of the sensor where the frame begins: pixel (column, row) then shows the sensor
-  // pixel at ((x + column) x binH, (y + row) x binV).
   int32_t x = 0;
   int32_t y = 0;
 };
@@ -116,6 +117,14 @@ class sim_camera_engine {
   virtual std::optional<camera_frames> frames(int32_t regionLines) const;
 
   virtual camera_trigger trigger() const { return camera_trigger::internal; }
+
+  // The triggers the camera took through its own registers since it was last asked: each brings
+  // one frame as a grabber trigger does.
+  virtual int32_t take_triggers() { return 0; }
+
+  // The data the camera sends after frame `frame`, into one slot of the transfer buffer. By
+  // default it sends none and the slot is left as it is.
+  virtual void fill_footer(std::span<uint8_t> /*slot*/, int64_t /*frame*/) const {}
 
   // Its words in the channel record, beside those every channel has.
   virtual void describe_channel(grab_channel_info&) const {}

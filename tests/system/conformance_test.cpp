@@ -125,6 +125,9 @@ constexpr left_out k_leftOut[] = {
     {"Z50136D-48K", left_out_part::captures, "opens in PANORAMIC while the panel sends its area"},
     {"Z59998XX-98", left_out_part::camera, "a panel of no row that needs module 0.1.1: no camera"},
     {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
+    // Opened limited, the view reads none of the camera's features: no image size, no buffers.
+    {"Z50159-20U", left_out_part::captures, "opens only limited, where no feature is read"},
+    {"Z50185-1", left_out_part::captures, "opens only limited, where no feature is read"},
 };
 
 // Models found only for the hosts that their owner allows: the suite opens them as such a host.
@@ -132,7 +135,14 @@ struct allowed_host {
   const char* camera;
   zyra_guid host;
 };
-constexpr allowed_host k_allowedHosts[] = {{"Z6116-54", ZYRA_HOSTID_10}};
+constexpr allowed_host k_allowedHosts[] = {
+    {"Z6116-54", ZYRA_HOSTID_10},
+    // IIDC2 cameras of the family that opens only limited, for a host that allows it; and one
+    // with its device memory and auxiliary buffers, which its host's options offer.
+    {"Z50159-20U", ZYRA_HOSTID_01},
+    {"Z50185-1", ZYRA_HOSTID_01},
+    {"Z50117-52U-50", ZYRA_HOSTID_11},
+};
 
 const zyra_guid* host_for(std::string_view camera) {
   for (const allowed_host& row : k_allowedHosts) {
@@ -312,6 +322,10 @@ constexpr exception_row k_exceptions[] = {
      "the line speed offered follows the exposure range, its query and setter the LS range: not yet mended"},
     {"Z50108-502/3.02.00/k5", 0x00403840,
      "the line speed offered follows the exposure range, its query and setter the LS range: not yet mended"},
+    // An IIDC2 camera that opens only limited is never asked its image format: its colour type
+    // stays 0. The view offers it as for every camera; no fault.
+    {"Z50159-20U", 0x00420120, "opened limited, the camera's image format is never read"},
+    {"Z50185-1", 0x00420120, "opened limited, the camera's image format is never read"},
 };
 
 // Cameras whose first frame after a start never reaches the host, by their rules: a snap's first

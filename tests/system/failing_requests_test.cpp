@@ -92,6 +92,9 @@ constexpr const char* k_drivers[] = {
     "Z50103-20EA/3.02.00",
     "Z50108-221/3.03.00/k5",
     "Z6116-24B",
+    "Z50145-20CU",
+    "Z50147-51U",
+    "Z50117-52U-50",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {

@@ -174,9 +174,9 @@ inline std::string restart_behind_late_events(const sim::zyra_host& host, void* 
 }
 
 // Initialises the module with the simulated cameras `models`, which must give one camera, as the
-// host `hostId` (null: an anonymous host), and opens it; null when that fails, with the reason in
-// `failure`.
-inline void* open_only_camera(const sim::zyra_host& host, const char* models, std::string& failure,
+// host `hostId` (null: an anonymous host), and gives its handle, not yet opened; null when that
+// fails, with the reason in `failure`.
+inline void* find_only_camera(const sim::zyra_host& host, const char* models, std::string& failure,
                               const zyra_guid* hostId = nullptr) {
   platform::set_environment("ZYRA_SIM_CAMERAS", models);
   const int32_t hostBlock[8] = {};
@@ -188,10 +188,15 @@ inline void* open_only_camera(const sim::zyra_host& host, const char* models, st
   failure += expect_answer("camera count", host.camera_count(), 1);
   void* camera = nullptr;
   failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
-  if (camera == nullptr) {
-    failure += "no camera handle; ";
-    return nullptr;
-  }
+  if (camera == nullptr) failure += "no camera handle; ";
+  return camera;
+}
+
+// As find_only_camera, and opens the camera.
+inline void* open_only_camera(const sim::zyra_host& host, const char* models, std::string& failure,
+                              const zyra_guid* hostId = nullptr) {
+  void* camera = find_only_camera(host, models, failure, hostId);
+  if (camera == nullptr) return nullptr;
   failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   return camera;
 }

@@ -164,6 +164,9 @@ iidc2footerstamp viewiidc2::parse_footer(int64_t entry) const {
 void viewiidc2::store_camera_stamp(const iidc2footerstamp& stamp, int32_t slot) {
   m_frameTimes.put_counter(stamp.timeCounter);
   const auto at = static_cast<size_t>(slot);
+  // The camera numbers its frames: that number is the frame's stamp, as the frame stamp producer
+  // says, and the module numbers none of them itself.
+  if (at < m_frameIndexRing.size()) put_frameindex(at, stamp.frameNumber);
   if (at < m_frameTable2.size()) m_frameTable2[at] = stamp.frameNumber;
   if (at < m_frameTable3.size()) m_frameTable3[at] = stamp.thirdWord;
 }

@@ -113,6 +113,10 @@ bool align_axis(const int_limits& position, const int_limits& size, int32_t& pos
   return true;
 }
 
+// The grabber writes each frame as its region says: a readout of no pixels, which a camera whose
+// sizes could not be read leaves, is no region to capture.
+bool has_pixels(const frameregion& full) { return full.width > 0 && full.height > 0; }
+
 }  // namespace
 
 bool viewiidc2::uses_subarray_units() {
@@ -310,7 +314,7 @@ bool viewiidc2::calc_binned_regions(const subarraylimits& limits, frameregion& f
   fit_readout_axis(limits.v_position, limits.v_size, wanted[2], wanted[3], full.y, full.height, region.y,
                    region.height);
   finish_regions(limits.format, full, region, false);
-  return true;
+  return has_pixels(full);
 }
 
 bool viewiidc2::calc_view_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
@@ -336,7 +340,7 @@ bool viewiidc2::calc_view_regions(const subarraylimits& limits, frameregion& ful
   if (limits.h_position.step == 0 || limits.h_size.step == 0) region.x = view1[0];
   if (limits.v_position.step == 0 || limits.v_size.step == 0) region.y = view1[2];
   finish_regions(limits.format, full, region, true);
-  return true;
+  return has_pixels(full);
 }
 
 // Footer words and, for frame bundles, the layout of one frame of the bundle in the transfer.

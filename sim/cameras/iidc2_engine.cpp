@@ -1,0 +1,131 @@
+#include "sim/cameras/iidc2_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "sim/cameras/sim_settings.h"
+
+namespace zyra::sim {
+namespace {
+
+// TRIGGER MODE, SEQUENCE and SOURCE as the camera's registers hold them.
+constexpr uint32_t k_modeFreeRunning = 0;
+constexpr uint32_t k_sequenceStart = 126;
+constexpr uint32_t k_sourceMasterPulse = 127;
+
+constexpr int32_t k_wordBytes = 4;
+
+// One entry of ZYRA_SIM_IIDC2_FAULTS as iidc2_camera::inject_faults reads it: "connection:lost",
+// "NAME:stuck", or "NAME:read:N", "NAME:write:N" and "NAME:valuewrite:N" with an optional "=readfail", "=writefail",
+// "=access" or "=address".
+setting_error fault_entry_error(std::string_view entry) {
+  if (entry.empty()) return setting_error::empty_entry;
+  if (entry == "connection:lost") return setting_error::none;
+  const size_t colon = entry.find(':');
+  if (colon == std::string_view::npos || colon == 0) return setting_error::missing_separator;
+  std::string_view rest = entry.substr(colon + 1);
+  if (rest == "stuck") return setting_error::none;
+  const size_t second = rest.find(':');
+  if (second == std::string_view::npos) return setting_error::missing_separator;
+  const std::string_view kind = rest.substr(0, second);
+  if (kind != "read" && kind != "write" && kind != "valuewrite") return setting_error::unknown_fault;
+  rest = rest.substr(second + 1);
+  const size_t equals = rest.find('=');
+  const std::string_view count = rest.substr(0, equals);
+  if (const setting_error number = setting_number_error(count, INT32_MAX); number != setting_error::none) return number;
+  if (*setting_number(count, INT32_MAX) < 1) return setting_error::count_below_one;
+  if (equals == std::string_view::npos) return setting_error::none;
+  constexpr std::array<std::string_view, 4> k_answers = {"readfail", "writefail", "access", "address"};
+  const std::string_view answer = rest.substr(equals + 1);
+  return std::find(k_answers.begin(), k_answers.end(), answer) != k_answers.end() ? setting_error::none
+                                                                                  : setting_error::unknown_fault;
+}
+
+// The faults of the setting, or nothing when any entry is malformed.
+std::optional<std::string> parse_faults(const std::string& text) {
+  for (std::string_view entry : setting_entries(text, ',')) {
+    if (const setting_error error = fault_entry_error(entry); error != setting_error::none) {
+      report_refused_setting("ZYRA_SIM_IIDC2_FAULTS", {.error = error, .entry = std::string(entry)});
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+iidc2_engine::iidc2_engine(const engine_camera& camera, const iidc2_model& model)
+    : sim_camera_engine(camera), m_camera(model, camera.firmware) {}
+
+int32_t iidc2_engine::read_register(uint64_t address, uint32_t& value) {
+  std::array<uint8_t, k_wordBytes> bytes{};
+  std::lock_guard guard(m_lock);
+  const int32_t answer = m_camera.read(address, bytes);
+  if (answer != k_iidc2Done) return answer;
+  value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  return ZYRA_OK;
+}
+
+int32_t iidc2_engine::write_register(uint64_t address, uint32_t value) {
+  const std::array<uint8_t, k_wordBytes> bytes = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  std::lock_guard guard(m_lock);
+  const int32_t answer = m_camera.write(address, bytes);
+  return answer == k_iidc2Done ? ZYRA_OK : answer;
+}
+
+// The image size counts binned pixels from its position; a camera left without an image sends
+// nothing.
+std::optional<camera_frames> iidc2_engine::frames(int32_t) const {
+  std::lock_guard guard(m_lock);
+  const iidc2_frame_geometry shape = m_camera.geometry();
+  if (shape.width < 1 || shape.height < 1) return std::nullopt;
+  const std::array<uint32_t, 4> rect = m_camera.rect_of("IMAGE SIZE");
+  return camera_frames{.width = shape.width,
+                       .height = shape.height,
+                       .bits = shape.bits,
+                       .binH = static_cast<int32_t>(std::max<uint32_t>(1, m_camera.value_of("BINNING HORIZONTAL"))),
+                       .binV = static_cast<int32_t>(std::max<uint32_t>(1, m_camera.value_of("BINNING VERTICAL"))),
+                       .x = static_cast<int32_t>(rect[0]),
+                       .y = static_cast<int32_t>(rect[2])};
+}
+
+// Free running and the master pulse's own pulses bring frames by themselves; a start trigger
+// starts them; every other trigger brings one frame.
+camera_trigger iidc2_engine::trigger() const {
+  std::lock_guard guard(m_lock);
+  if (m_camera.value_of("TRIGGER MODE") == k_modeFreeRunning) return camera_trigger::internal;
+  if (m_camera.value_of("TRIGGER SOURCE") == k_sourceMasterPulse) return camera_trigger::internal;
+  if (m_camera.value_of("TRIGGER SEQUENCE") == k_sequenceStart) return camera_trigger::software_start;
+  return camera_trigger::one_per_trigger;
+}
+
+int32_t iidc2_engine::take_triggers() {
+  std::lock_guard guard(m_lock);
+  const int32_t taken = m_camera.triggers() - m_triggersTaken;
+  m_triggersTaken = m_camera.triggers();
+  return taken;
+}
+
+void iidc2_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const {
+  std::lock_guard guard(m_lock);
+  m_camera.fill_footer(slot, static_cast<uint32_t>(frame));
+}
+
+void iidc2_engine::inject_faults(std::string_view text) {
+  std::lock_guard guard(m_lock);
+  m_camera.inject_faults(text);
+}
+
+std::unique_ptr<sim_camera_engine> make_iidc2_engine(const engine_camera& camera, const engine_settings& settings) {
+  const iidc2_model* model = find_iidc2_model(camera.modelText);
+  if (model == nullptr) return nullptr;
+  auto engine = std::make_unique<iidc2_engine>(camera, *model);
+  if (const std::optional<std::string> faults = parse_faults(settings("ZYRA_SIM_IIDC2_FAULTS"))) {
+    engine->inject_faults(*faults);
+  }
+  return engine;
+}
+
+}  // namespace zyra::sim

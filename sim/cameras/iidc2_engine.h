@@ -1,0 +1,39 @@
+// The IIDC2 register cameras behind the seam of the camera engines: register words go to the
+// simulated register camera (iidc2_camera.h), its frames are what its image size, pixel size and
+// binning registers say, a software trigger it takes brings one frame, and after each frame its
+// footer goes into the module's ring of per-frame data.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "sim/cameras/iidc2_camera.h"
+#include "sim/cameras/sim_camera_engine.h"
+
+namespace zyra::sim {
+
+class iidc2_engine final : public sim_camera_engine {
+ public:
+  iidc2_engine(const engine_camera& camera, const iidc2_model& model);
+
+  int32_t read_register(uint64_t address, uint32_t& value) override;
+  int32_t write_register(uint64_t address, uint32_t value) override;
+  std::optional<camera_frames> frames(int32_t regionLines) const override;
+  camera_trigger trigger() const override;
+  int32_t take_triggers() override;
+  void fill_footer(std::span<uint8_t> slot, int64_t frame) const override;
+
+  // Faults of the camera's transfers, as iidc2_camera::inject_faults takes them.
+  void inject_faults(std::string_view text);
+
+ private:
+  mutable std::mutex m_lock;  // guards the camera: the host's threads and the frame thread meet here
+  iidc2_camera m_camera;
+  int32_t m_triggersTaken = 0;  // the camera's software triggers already handed to the grabber
+};
+
+// The engine of an IIDC2 model text, with the faults of ZYRA_SIM_IIDC2_FAULTS; null for a text no
+// model has.
+std::unique_ptr<sim_camera_engine> make_iidc2_engine(const engine_camera& camera, const engine_settings& settings);
+
+}  // namespace zyra::sim

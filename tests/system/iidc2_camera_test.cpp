@@ -1,0 +1,665 @@
+// IIDC2 register cameras through the module: every simulated model opens with its texts, closes
+// and opens again; a configuring camera, a family that opens only limited, a required module
+// version and a limited version the camera does not take fail the open with their codes; a scaled
+// feature is rounded as the camera's scale says and the register holds it; snaps and sequences give
+// the simulated sensor's pixels, binned and from a subarray, with the device's frame numbers and
+// times from each frame's footer, also past the ring's end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "platform/time.h"
+#include "sensor_pixels.h"
+#include "simulated_camera.h"
+#include "zyra/bridge.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+using simulated::transfer_info;
+using simulated::wait_for_frames;
+
+constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_binning = 0x00401110;
+constexpr uint32_t k_subarrayHpos = 0x00402110;
+constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_subarrayVpos = 0x00402130;
+constexpr uint32_t k_subarrayVsize = 0x00402140;
+constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_imageWidth = 0x00420210;
+constexpr uint32_t k_imageHeight = 0x00420220;
+constexpr uint32_t k_imagePixelType = 0x00420270;
+constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr uint32_t k_internalFrameRate = 0x00403810;
+constexpr uint32_t k_internalFrameInterval = 0x00403820;
+constexpr uint32_t k_internalLineInterval = 0x00403850;
+constexpr uint32_t k_numberOfView = 0x004201C0;
+constexpr uint32_t k_triggerSource = 0x00100110;
+constexpr uint32_t k_triggerMode = 0x00100210;
+constexpr uint32_t k_triggerActive = 0x00100120;
+constexpr double k_on = 2;
+constexpr double k_mono8 = 1;
+constexpr double k_mono16 = 2;
+constexpr double k_sourceInternal = 1;
+constexpr double k_sourceExternal = 2;
+constexpr double k_sourceSoftware = 3;
+constexpr double k_modeNormal = 1;
+constexpr double k_modeStart = 6;
+constexpr double k_activeEdge = 1;
+constexpr double k_activeLevel = 2;
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_sequence = -1;
+
+// Registers of the simulated camera, as its directory lays them out: group g at 0x100000 +
+// 0x10000 g, a feature at its offset in the group, its value 28 bytes into an enumerated or
+// numeric feature, 16 into a bit field, a string's data 16 bytes in.
+constexpr uint64_t group_base(uint64_t group) { return 0x100000 + 0x10000 * group; }
+constexpr uint64_t k_exposureValue = group_base(4) + 0x20 + 28;
+constexpr uint64_t k_configurationStatus = group_base(39) + 0x60 + 16;
+constexpr uint64_t k_limitedVersionData = group_base(0) + 0x1080 + 16;
+constexpr uint64_t k_requiredVersion = group_base(0) + 0x10A0;
+constexpr uint64_t k_formatSelectorValue = group_base(2) + 0x20 + 28;
+constexpr uint64_t k_applyFormatValue = group_base(2) + 0x40 + 28;
+constexpr uint64_t k_imageSizeRect = group_base(2) + 0x60 + 52;  // hpos, hsize, vpos, vsize
+constexpr uint64_t k_binningHorizontalValue = group_base(2) + 0x120 + 28;
+constexpr uint64_t k_binningVerticalValue = group_base(2) + 0x140 + 28;
+constexpr uint32_t k_applyStart = 1;
+constexpr uint64_t k_pixelCodingValue = group_base(2) + 0xC0 + 28;
+constexpr uint64_t k_pixelSizeValue = group_base(2) + 0xE0 + 28;
+constexpr uint32_t k_packedCoding = 2;
+constexpr uint64_t k_triggerModeValue = group_base(7) + 0x20 + 28;
+constexpr uint64_t k_triggerSequenceValue = group_base(7) + 0x40 + 28;
+constexpr uint64_t k_triggerSourceValue = group_base(7) + 0x60 + 28;
+// A readable string feature, its length word and its data.
+constexpr uint32_t k_readableString = 0x81910000;
+
+// The simulated grabber looks for a due frame every 33 ms.
+constexpr uint32_t k_framePeriodMs = 33;
+
+// The camera's device clock: 10 ms between frames, in microseconds.
+constexpr int64_t k_deviceMicrosAFrame = 10000;
+
+struct model_case {
+  const char* name;
+  const char* firmware;
+  const zyra_guid* hostId;  // a host whose options the model needs; null for any host
+};
+
+// Every model of the simulated bridge's IIDC2 rows. The family that opens only limited needs a host
+// with module option 0x400; the camera with device memory and auxiliary buffers one with 0x800 and
+// 0x1000.
+const zyra_guid k_limitedHost = ZYRA_HOSTID_01;
+const zyra_guid k_dataHost = ZYRA_HOSTID_11;
+const model_case k_models[] = {
+    {"Z50145-20CU", "4.30", nullptr},   {"Z50145-20CU-70", "4.30", nullptr},    {"W50215-21", "4.30", nullptr},
+    {"Z50144-03", "4.19", nullptr},     {"Z50117-52U-50", "1.00", &k_dataHost}, {"Z50146-10U", "1.00", nullptr},
+    {"Z50147-20U", "1.00", nullptr},    {"Z50152-20U", "1.00", nullptr},        {"Z50147-51U", "1.15", nullptr},
+    {"Z50152-50U-50", "1.00", nullptr}, {"Z50148-1", "1.00", nullptr},          {"Z50149-1", "1.00", nullptr},
+    {"Z50144-01", "1.00", nullptr},     {"Z50159-20U", "1.00", &k_limitedHost}, {"Z50185-1", "1.00", &k_limitedHost},
+};
+
+// The bridge's log lines that hold every one of `parts`.
+std::vector<std::string> log_lines_with(const std::string& log, std::initializer_list<std::string> parts) {
+  std::ifstream file(log);
+  std::vector<std::string> found;
+  for (std::string line; std::getline(file, line);) {
+    bool all = true;
+    for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+    if (all) found.push_back(line);
+  }
+  return found;
+}
+
+// A block set's line names its request code.
+std::string block_set() {
+  char text[16];
+  std::snprintf(text, sizeof text, " %X ", static_cast<uint32_t>(GRABREQ_SETBLOCK));
+  return text;
+}
+
+std::string address_text(uint64_t address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "address=0x%llX", static_cast<unsigned long long>(address));
+  return text;
+}
+
+std::string words_text(uint32_t word) {
+  char text[32];
+  std::snprintf(text, sizeof text, "words=0x%X", word);
+  return text;
+}
+
+// The value last written to the register at `address`, as the log shows it; none when none was.
+std::optional<uint32_t> last_written(const std::string& log, uint64_t address) {
+  const std::vector<std::string> writes = log_lines_with(log, {block_set(), address_text(address) + " "});
+  if (writes.empty()) return std::nullopt;
+  const std::string& line = writes.back();
+  const size_t at = line.find("words=0x");
+  if (at == std::string::npos) return std::nullopt;
+  return static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
+}
+
+std::string expect_value(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double expected) {
+  int32_t code = 0;
+  const std::optional<double> value = host.get_property(camera, id, &code);
+  if (!value.has_value()) return std::string(what) + " answered " + hex(code) + "; ";
+  if (std::fabs(*value - expected) > 1e-9 * std::max(1.0, std::fabs(expected)))
+    return std::string(what) + " is " + std::to_string(*value) + ", not " + std::to_string(expected) + "; ";
+  return {};
+}
+
+std::string set_or_fail(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double value) {
+  return expect_answer(what, host.set_property(camera, id, value), ZYRA_OK);
+}
+
+class every_model : public testing::TestWithParam<model_case> {};
+
+TEST_P(every_model, opens_with_its_texts_closes_and_opens_again) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const model_case& model = GetParam();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, model.name, failure, model.hostId);
+    if (camera == nullptr) return failure;
+    const auto text_is = [&](const char* what, int32_t id, const std::string& expected) {
+      const std::string text = host.camera_text(camera, id);
+      if (text != expected) failure += std::string(what) + " is \"" + text + "\", not \"" + expected + "\"; ";
+    };
+    text_is("the model", ZYRASTR_MODEL, model.name);
+    text_is("the vendor", ZYRASTR_VENDOR, "VANTREL");
+    text_is("the camera version", ZYRASTR_CAMERAVERSION, model.firmware);
+    failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+    text_is("the model after opening again", ZYRASTR_MODEL, model.name);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+std::string model_name(const testing::TestParamInfo<model_case>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) name.push_back(std::isalnum(c) != 0 ? c : '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(iidc2_camera, every_model, testing::ValuesIn(k_models), model_name);
+
+// An open the camera or the module refuses, and the same camera where it opens.
+struct open_case {
+  const char* name;
+  const char* cameras;
+  const zyra_guid* hostId;
+  const char* registers;  // ZYRA_SIM_REGISTER_VALUES
+  const char* faults;     // ZYRA_SIM_IIDC2_FAULTS
+  int32_t answer;
+};
+
+std::string configuring() {
+  char text[64];
+  std::snprintf(text, sizeof text, "0x%llX=1", static_cast<unsigned long long>(k_configurationStatus));
+  return text;
+}
+
+// MINIMUM ZYRA VERSION "99.0": present and readable, 16 bytes of text.
+std::string required_version() {
+  char text[160];
+  std::snprintf(text, sizeof text, "0x%llX=0x%X;0x%llX=16;0x%llX=0x302E3939",
+                static_cast<unsigned long long>(k_requiredVersion), k_readableString,
+                static_cast<unsigned long long>(k_requiredVersion + 12),
+                static_cast<unsigned long long>(k_requiredVersion + 16));
+  return text;
+}
+
+// DEVICE FIRMWARE VERSION whose length words all say that another follows: more of them than any
+// camera has.
+std::string endless_length_chain() {
+  constexpr uint64_t k_firmwareLength = group_base(0) + 0xE0 + 12;
+  constexpr int32_t k_words = 40;
+  std::string text;
+  for (int32_t word = 0; word < k_words; ++word) {
+    char entry[48];
+    std::snprintf(entry, sizeof entry, "%s0x%llX=0xFFFFFFFF", word == 0 ? "" : ";",
+                  static_cast<unsigned long long>(k_firmwareLength + 4 * static_cast<uint64_t>(word)));
+    text += entry;
+  }
+  return text;
+}
+
+const std::string k_configuring = configuring();
+const std::string k_endlessChain = endless_length_chain();
+const std::string k_requiredVersionText = required_version();
+
+const open_case k_opens[] = {
+    {"configuring", "Z50185-1", nullptr, k_configuring.c_str(), "", ZYRAERR_CAMERACONFIGMODE},
+    {"configuring_limited", "Z50185-1", &k_limitedHost, k_configuring.c_str(), "", ZYRA_OK},
+    {"family_7", "Z50159-20U", nullptr, "", "", ZYRAERR_NOTSUPPORT},
+    {"family_7_limited", "Z50159-20U", &k_limitedHost, "", "", ZYRA_OK},
+    {"limited_version_not_taken", "Z50147-51U@1.15", nullptr, "", "DEVICE LIMTED VERSION:stuck", ZYRAERR_FIRMWARELEVEL},
+    {"limited_version_taken", "Z50147-51U@1.15", nullptr, "", "", ZYRA_OK},
+    {"endless_length_chain", "Z50145-20CU", nullptr, k_endlessChain.c_str(), "", ZYRA_OK},
+    {"too_new_required_version", "Z50145-20CU", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION},
+};
+
+class refused_open : public testing::TestWithParam<open_case> {};
+
+TEST_P(refused_open, answers_its_code) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    const open_case& each = GetParam();
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", each.registers);
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", each.faults);
+    std::string failure;
+    void* camera = simulated::find_only_camera(host, each.cameras, failure, each.hostId);
+    if (camera == nullptr) return failure;
+    const int32_t opened = request(host, camera, ZYRAFN_DEV_OPEN);
+    failure += expect_answer("device open", opened, each.answer);
+    if (opened == ZYRA_OK) failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+std::string open_name(const testing::TestParamInfo<open_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_camera, refused_open, testing::ValuesIn(k_opens), open_name);
+
+// The camera's newer firmware is told the limited version it runs as: "1.12" for 1.15, "1.00" for
+// 1.05, none for 0.90, each as its first word of text.
+struct limited_case {
+  const char* cameras;
+  std::optional<uint32_t> written;
+};
+const limited_case k_limited[] = {
+    {"Z50147-51U@1.15", 0x32312E31u},  // "1.12"
+    {"Z50147-51U@1.05", 0x30302E31u},  // "1.00"
+    {"Z50147-51U@0.90", std::nullopt},
+};
+
+TEST(iidc2_camera, a_newer_firmware_is_told_its_limited_version) {
+  for (const limited_case& each : k_limited) {
+    SCOPED_TRACE(each.cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.cameras, failure, nullptr);
+      if (camera == nullptr) return failure;
+      const std::vector<std::string> writes = log_lines_with(log, {block_set(), address_text(k_limitedVersionData)});
+      if (!each.written.has_value() && !writes.empty()) failure += "a limited version was written: " + writes[0] + "; ";
+      if (each.written.has_value() &&
+          log_lines_with(log, {block_set(), address_text(k_limitedVersionData), words_text(*each.written)}).empty())
+        failure += "no limited version " + hex(static_cast<int32_t>(*each.written)) + " was written; ";
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// EXPOSURE TIME counts microseconds: a time between two is taken up to the next, less 1e-10 s, so
+// that a whole number of microseconds stays as it is.
+struct rounding_case {
+  double asked;
+  double shown;
+  uint32_t raw;
+};
+const rounding_case k_roundings[] = {
+    {0.0123456, 0.012346, 12346},
+    {0.012, 0.012, 12000},
+    {0.0000101, 0.000011, 11},
+};
+
+TEST(iidc2_camera, the_exposure_time_is_rounded_to_the_cameras_microseconds_and_reaches_its_register) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    for (const rounding_case& each : k_roundings) {
+      failure += expect_answer("set the exposure", host.set_property(camera, k_exposureTime, each.asked), ZYRA_OK);
+      failure += expect_value(host, camera, "EXPOSURE TIME", k_exposureTime, each.shown);
+      if (log_lines_with(log, {block_set(), address_text(k_exposureValue), words_text(each.raw)}).empty())
+        failure += "the exposure register was not set to " + std::to_string(each.raw) + "; ";
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A write the camera refuses answers its code and leaves the property as it was; the next write
+// goes through.
+TEST(iidc2_camera, a_refused_exposure_write_answers_its_code_and_keeps_the_old_exposure) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "EXPOSURE TIME:valuewrite:1");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    constexpr double k_opened = 0.01;  // the camera's 10000 us
+    failure += expect_value(host, camera, "EXPOSURE TIME as opened", k_exposureTime, k_opened);
+    failure +=
+        expect_answer("the refused write", host.set_property(camera, k_exposureTime, 0.02), ZYRAERR_INVALIDVALUE);
+    failure += expect_value(host, camera, "EXPOSURE TIME after the refusal", k_exposureTime, k_opened);
+    failure += expect_answer("the next write", host.set_property(camera, k_exposureTime, 0.02), ZYRA_OK);
+    failure += expect_value(host, camera, "EXPOSURE TIME", k_exposureTime, 0.02);
+    if (last_written(log, k_exposureValue) != 20000u) failure += "the camera did not take 20000 us; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Each sensor mode is an image format of the camera: AREA 0, PROGRESSIVE 16, DUAL LIGHT SHEET 17
+// and SPLIT VIEW 18, the last two with two views; and each keeps its own binning.
+struct sensor_mode_case {
+  const char* name;
+  double mode;
+  uint32_t format;
+  double views;
+};
+const sensor_mode_case k_sensorModes[] = {
+    {"progressive", 12, 16, 1},
+    {"dual_light_sheet", 16, 17, 2},
+    {"split_view", 14, 18, 2},
+};
+
+TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_its_binning) {
+  for (const sensor_mode_case& each : k_sensorModes) {
+    SCOPED_TRACE(each.name);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      constexpr double k_area = 1;
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+      if (camera == nullptr) return failure;
+      failure += expect_value(host, camera, "SENSOR MODE as opened", k_sensorMode, k_area);
+      failure += set_or_fail(host, camera, "binning", k_binning, 2);
+      failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, each.mode);
+      if (last_written(log, k_formatSelectorValue) != each.format)
+        failure += "IMAGE FORMAT SELECTOR is not " + std::to_string(each.format) + "; ";
+      failure += expect_value(host, camera, "SENSOR MODE", k_sensorMode, each.mode);
+      failure += expect_value(host, camera, "NUMBER OF VIEW", k_numberOfView, each.views);
+      failure += set_or_fail(host, camera, "sensor mode back", k_sensorMode, k_area);
+      if (last_written(log, k_formatSelectorValue) != 0u) failure += "IMAGE FORMAT SELECTOR is not 0 again; ";
+      failure += expect_value(host, camera, "BINNING back in AREA", k_binning, 2);
+      failure += expect_value(host, camera, "IMAGE WIDTH back in AREA", k_imageWidth, 1024);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// A free-running camera's frame interval is its ACQUISITION FRAME INTERVAL, 10000 us, and the
+// rate its reciprocal; the line interval, where the camera counts clocks a line, is that feature's
+// scale, 1 us. One model of each timing class.
+struct timing_case {
+  const char* cameras;
+  bool lines;
+};
+const timing_case k_timings[] = {{"Z50145-20CU", true}, {"Z50146-10U", false}};
+
+TEST(iidc2_camera, the_internal_frame_interval_and_rate_are_the_cameras) {
+  for (const timing_case& each : k_timings) {
+    SCOPED_TRACE(each.cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.cameras, failure, nullptr);
+      if (camera == nullptr) return failure;
+      failure += expect_value(host, camera, "INTERNAL FRAME INTERVAL", k_internalFrameInterval, 0.01);
+      failure += expect_value(host, camera, "INTERNAL FRAME RATE", k_internalFrameRate, 100);
+      if (each.lines) failure += expect_value(host, camera, "INTERNAL LINE INTERVAL", k_internalLineInterval, 1e-6);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// A capture's frames: how the host asks for them and where they lie on the sensor.
+struct capture_case {
+  const char* name;
+  const char* cameras;
+  double pixelType;
+  int32_t binning;
+  int32_t hpos, hsize, vpos, vsize;  // a subarray in sensor pixels; hsize 0 for the whole sensor
+  int32_t width, height;             // the frame the host sees
+  int32_t bits;                      // the bits the frame's samples keep
+  bool deviceStamps;                 // the frames carry footers with the device's time
+};
+
+const capture_case k_captures[] = {
+    {"whole_16_bits", "Z50146-10U", k_mono16, 1, 0, 0, 0, 0, 1920, 1200, 16, true},
+    {"whole_8_bits", "Z50146-10U", k_mono8, 1, 0, 0, 0, 0, 1920, 1200, 8, true},
+    {"packed_12_bits", "Z50146-10U", k_mono16, 1, 0, 0, 0, 0, 1920, 1200, 12, true},
+    {"binned", "Z50146-10U", k_mono16, 2, 0, 0, 0, 0, 960, 600, 16, true},
+    {"subarray", "Z50146-10U", k_mono16, 1, 128, 256, 64, 120, 256, 120, 16, true},
+    {"big_endian_footers", "Z50145-20CU", k_mono16, 1, 0, 0, 0, 0, 2048, 2048, 16, true},
+    {"format_3_footers", "Z50117-52U-50", k_mono16, 1, 0, 0, 0, 0, 1024, 1024, 16, true},
+    {"no_footers", "Z50148-1", k_mono16, 1, 0, 0, 0, 0, 1344, 1024, 16, false},
+};
+
+// The locked frame `index`, which shows camera frame `frame`: its size and pixels; its stamp in
+// microseconds in `stamp`.
+std::string check_frame(const sim::zyra_host& host, void* camera, const capture_case& each, int32_t index,
+                        int64_t frame, int64_t& stamp) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  if (locked != ZYRA_OK) return "locking frame " + std::to_string(index) + " answered " + hex(locked) + "; ";
+  std::string failure;
+  if (record.width != each.width || record.height != each.height)
+    failure += "frame " + std::to_string(index) + " is " + std::to_string(record.width) + " x " +
+               std::to_string(record.height) + "; ";
+  const simulated::sensor_window window{.left = each.hpos, .top = each.vpos, .bin = each.binning, .bits = each.bits};
+  failure += simulated::check_sensor_pixels(record, frame, window);
+  stamp = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
+  // The camera numbers its frames in its footers, in 16 bits; without footers the module numbers
+  // them itself.
+  const int64_t number = each.deviceStamps ? frame & 0xFFFF : frame;
+  if (record.frameStamp != number)
+    failure += "frame " + std::to_string(index) + " is stamped " + std::to_string(record.frameStamp) + "; ";
+  return failure;
+}
+
+// Consecutive frames with footers lie the device's 10 ms apart; host stamps do not.
+std::string check_interval(const capture_case& each, int64_t earlier, int64_t later) {
+  const bool device = later - earlier == k_deviceMicrosAFrame;
+  if (device == each.deviceStamps) return {};
+  return "frames are stamped " + std::to_string(later - earlier) + " us apart; ";
+}
+
+class capture : public testing::TestWithParam<capture_case> {};
+
+TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings_end) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const capture_case& each = GetParam();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, each.cameras, failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
+    // Twelve bits travel packed, two samples in three bytes, and reach the host in 16-bit samples.
+    if (each.bits == 12) {
+      failure += set_or_fail(host, camera, "bits per channel", k_bitPerChannel, 12);
+      if (last_written(log, k_pixelCodingValue) != k_packedCoding) failure += "PIXEL CODING is not packed; ";
+      if (last_written(log, k_pixelSizeValue) != 12u) failure += "PIXEL SIZE is not 12; ";
+    }
+    if (each.binning > 1) failure += set_or_fail(host, camera, "binning", k_binning, each.binning);
+    if (each.hsize > 0) {
+      failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+      failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, each.hsize);
+      failure += set_or_fail(host, camera, "hpos", k_subarrayHpos, each.hpos);
+      failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, each.vsize);
+      failure += set_or_fail(host, camera, "vpos", k_subarrayVpos, each.vpos);
+    }
+    failure += expect_value(host, camera, "IMAGE WIDTH", k_imageWidth, each.width);
+    failure += expect_value(host, camera, "IMAGE HEIGHT", k_imageHeight, each.height);
+    // Both binnings and the image size in binned pixels reach the camera, and its format is
+    // applied.
+    const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+      const std::optional<uint32_t> got = last_written(log, address);
+      if (got != expected)
+        failure += std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + "; ";
+    };
+    if (each.binning > 1) {
+      written_is("BINNING HORIZONTAL", k_binningHorizontalValue, static_cast<uint32_t>(each.binning));
+      written_is("BINNING VERTICAL", k_binningVerticalValue, static_cast<uint32_t>(each.binning));
+    }
+    if (each.hsize > 0) {
+      const uint32_t rect[4] = {static_cast<uint32_t>(each.hpos), static_cast<uint32_t>(each.hsize),
+                                static_cast<uint32_t>(each.vpos), static_cast<uint32_t>(each.vsize)};
+      for (uint64_t word = 0; word < 4; ++word) written_is("IMAGE SIZE", k_imageSizeRect + 4 * word, rect[word]);
+    }
+    if (each.binning > 1 || each.hsize > 0) written_is("APPLY IMAGE FORMAT", k_applyFormatValue, k_applyStart);
+    constexpr int32_t k_frames = 3;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, k_frames, info);
+    std::vector<int64_t> stamps(k_frames);
+    for (int32_t frame = 0; frame < k_frames; ++frame)
+      failure += check_frame(host, camera, each, frame, frame, stamps[static_cast<size_t>(frame)]);
+    for (int32_t frame = 1; frame < k_frames; ++frame)
+      failure += check_interval(each, stamps[static_cast<size_t>(frame) - 1], stamps[static_cast<size_t>(frame)]);
+    failure += expect_answer("stop the snap", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+
+    // Past the end of the ring, each frame still gets its own footer.
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    failure += wait_for_frames(host, camera, 2 * k_frames, info);
+    failure += expect_answer("stop the sequence", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    info = {};
+    failure += expect_answer("transfer information",
+                             request(host, camera, ZYRAFN_CAP_TRANSFERINFO, 0, &info, sizeof info), ZYRA_OK);
+    if (info.count >= 2 * k_frames) {
+      int64_t before = 0;
+      int64_t last = 0;
+      const int32_t previous = (info.index + k_frames - 1) % k_frames;
+      failure += check_frame(host, camera, each, previous, info.count - 2, before);
+      failure += check_frame(host, camera, each, info.index, info.count - 1, last);
+      failure += check_interval(each, before, last);
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Each trigger the host chooses reaches TRIGGER MODE, SEQUENCE and SOURCE as the camera's
+// combined types say: free running is mode 0; a trigger is mode 1 with edge (sequence 0), level
+// (1) or start (126), from the connector (source 0) or the interface (64). A register the choice
+// leaves as it was (all start at 0) is not written.
+struct trigger_case {
+  const char* name;
+  double source, mode, active;
+  uint32_t registerMode, sequence, registerSource;
+};
+const trigger_case k_triggers[] = {
+    {"software_edge", k_sourceSoftware, k_modeNormal, k_activeEdge, 1, 0, 64},
+    {"external_edge", k_sourceExternal, k_modeNormal, k_activeEdge, 1, 0, 0},
+    {"external_level", k_sourceExternal, k_modeNormal, k_activeLevel, 1, 1, 0},
+    {"software_start", k_sourceSoftware, k_modeStart, k_activeEdge, 1, 126, 64},
+};
+
+TEST(iidc2_camera, each_trigger_reaches_the_cameras_mode_sequence_and_source_and_reads_back) {
+  for (const trigger_case& each : k_triggers) {
+    SCOPED_TRACE(each.name);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+      if (camera == nullptr) return failure;
+      failure += set_or_fail(host, camera, "trigger source", k_triggerSource, each.source);
+      failure += set_or_fail(host, camera, "trigger mode", k_triggerMode, each.mode);
+      failure += set_or_fail(host, camera, "trigger active", k_triggerActive, each.active);
+      const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+        const uint32_t got = last_written(log, address).value_or(0);
+        if (got != expected)
+          failure += std::string(what) + " holds " + std::to_string(got) + ", not " + std::to_string(expected) + "; ";
+      };
+      written_is("TRIGGER MODE", k_triggerModeValue, each.registerMode);
+      written_is("TRIGGER SEQUENCE", k_triggerSequenceValue, each.sequence);
+      written_is("TRIGGER SOURCE", k_triggerSourceValue, each.registerSource);
+      failure += expect_value(host, camera, "the trigger source", k_triggerSource, each.source);
+      failure += expect_value(host, camera, "the trigger mode", k_triggerMode, each.mode);
+      failure += expect_value(host, camera, "the trigger active", k_triggerActive, each.active);
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+// A camera without footers opened on its software trigger, running a sequence; null when it does
+// not open.
+void* start_on_software_trigger(const sim::zyra_host& host, std::string& failure) {
+  void* camera = simulated::open_only_camera(host, "Z50148-1", failure, nullptr);
+  if (camera == nullptr) return nullptr;
+  failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  return camera;
+}
+
+// On its software trigger the camera sends one frame for each trigger; started by one, it runs.
+TEST(iidc2_camera, a_software_trigger_gives_one_frame_and_a_software_start_runs_on) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = start_on_software_trigger(host, failure);
+    if (camera == nullptr) return failure;
+    transfer_info info;
+    for (int32_t trigger = 1; trigger <= 2; ++trigger) {
+      failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      failure += wait_for_frames(host, camera, trigger, info);
+      platform::sleep_ms(5 * k_framePeriodMs);
+      if (const int32_t arrived = simulated::frames_arrived(host, camera); arrived != trigger)
+        failure += std::to_string(trigger) + " triggers gave " + std::to_string(arrived) + " frames; ";
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += set_or_fail(host, camera, "trigger mode", k_triggerMode, k_modeStart);
+    failure += expect_answer("sequence again", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    failure += expect_answer("start trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+    failure += wait_for_frames(host, camera, 4, info);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A software trigger the camera never takes fails, and brings no frame, in bounded time.
+TEST(iidc2_camera, a_software_trigger_the_camera_never_takes_fails) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_IIDC2_FAULTS", "SOFTWARE TRIGGER:stuck");
+    std::string failure;
+    void* camera = start_on_software_trigger(host, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRAERR_NOTRIGGER);
+    platform::sleep_ms(5 * k_framePeriodMs);
+    if (const int32_t arrived = simulated::frames_arrived(host, camera); arrived != 0)
+      failure += "a trigger never taken gave " + std::to_string(arrived) + " frames; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A footer of 4 bytes holds neither the device's time nor its frame number: the frames still come
+// whole, each stamped 0.
+TEST(iidc2_camera, a_footer_too_short_for_its_stamps_stamps_every_frame_0) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    char footerSize[48];
+    std::snprintf(footerSize, sizeof footerSize, "0x%llX=4",
+                  static_cast<unsigned long long>(group_base(67) + 0x40 + 12));
+    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", footerSize);
+    const capture_case& whole = k_captures[0];
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, whole.cameras, failure, nullptr);
+    if (camera == nullptr) return failure;
+    constexpr int32_t k_frames = 3;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, k_frames, info);
+    for (int32_t frame = 0; frame < k_frames; ++frame) {
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = frame;
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+      const simulated::sensor_window window{.bits = whole.bits};
+      failure += simulated::check_sensor_pixels(record, frame, window);
+      if (record.frameStamp != 0) failure += "frame " + std::to_string(frame) + " is stamped; ";
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+std::string capture_name(const testing::TestParamInfo<capture_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(iidc2_camera, capture, testing::ValuesIn(k_captures), capture_name);
+
+}  // namespace
+}  // namespace zyra
