@@ -139,6 +139,16 @@ TEST_F(vendor_registers, capture_modes_and_calibration_end) {
   ASSERT_EQ(m_view->end_calibration_corrections().code(), ZYRA_OK);
   EXPECT_TRUE(regs().dark.on);
   EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::subtract));
+  // A refused subtract is answered though the shading after it is switched on.
+  ASSERT_EQ(m_view->set_subtract(k_off).code(), ZYRA_OK);
+  m_view->m_calibRestore.set(calib_restore::subtract);
+  m_view->m_calibRestore.set(calib_restore::shading);
+  m_grabber->camera.fail_write(k_subtract, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_view->end_calibration_corrections().code(), ZYRAERR_NOCONNECTION);
+  EXPECT_FALSE(regs().dark.on);
+  EXPECT_TRUE(regs().shading.on);
+  EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::subtract));
+  EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::shading));
 }
 
 TEST_F(vendor_registers, a_dark_calibration_capture_waits_for_the_camera_and_a_stop_ends_the_wait) {
