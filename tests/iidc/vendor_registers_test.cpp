@@ -101,6 +101,30 @@ TEST_F(vendor_registers, dark_samples_offset_and_subtract) {
   EXPECT_EQ(writes_to(m_grabber->camera, k_subtract).size(), before);
 }
 
+// A camera whose 14-bit output counts a smaller range takes the offset in its own units, rounded
+// up, for every offset up to the full 14-bit one.
+TEST_F(vendor_registers, subtract_offset_in_the_units_of_an_indexed_format) {
+  m_view->m_formatIndexScale = 4095;
+  zyra_property& depth = device(prop_index::bit_per_channel);
+  depth.set_range(8, 16, 1);
+  depth.set_value(14, 0, true);
+  ASSERT_EQ(depth.get_int(), 14);
+  regs().dark.levelMax = 16383;
+  ASSERT_EQ(m_view->set_subtract(k_on).code(), ZYRA_OK);
+  struct row {
+    int32_t offset;
+    uint32_t written;
+  };
+  for (const row& r : {row{0, 0}, row{1, 1}, row{1000, 250}, row{4, 1}, row{5, 2}, row{16383, 4095}}) {
+    ASSERT_EQ(m_view->set_subtractoffset(r.offset).code(), ZYRA_OK) << r.offset;
+    EXPECT_EQ(reg(k_subtract) & 0x3FFFFF, r.written) << r.offset;
+  }
+  // Another depth writes the offset as it is.
+  depth.set_value(12, 0, true);
+  ASSERT_EQ(m_view->set_subtractoffset(1000).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_subtract) & 0x3FFFFF, 1000u);
+}
+
 TEST_F(vendor_registers, calibration_words_wait_for_the_camera) {
   // A start and a finish in one word are refused before the camera hears of them.
   regs().dark.start = true;
