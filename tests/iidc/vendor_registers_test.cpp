@@ -2,6 +2,7 @@
 // composes, the waits for the calibration registers, and what a refused or fixed write leaves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,20 @@ TEST_F(vendor_registers, capture_modes_and_calibration_end) {
   EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
   EXPECT_EQ(m_view->set_capturemode(6).code(), ZYRAERR_UNREACH);  // no focus capture on this camera
   EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
+  // Into and out of the focus captures the trigger, exposure, gain, timing, format and system
+  // groups are refreshed.
+  regs().captureModeExt = true;
+  constexpr std::array<int32_t, 4> k_modes{1, 2, 6, 7};
+  device(prop_index::capture_mode).set_valuelist(k_modes);
+  constexpr uint32_t k_focusCaptureGroups = 0x70106;
+  for (int32_t mode : {6, 1}) {
+    m_view->m_changes.take(false);
+    ASSERT_EQ(m_view->set_capturemode(mode).code(), ZYRA_OK) << mode;
+    const group_changes raised = m_view->m_changes.peek();
+    EXPECT_EQ(raised.values.value() & k_focusCaptureGroups, k_focusCaptureGroups) << mode;
+    EXPECT_EQ(raised.attributes.value() & k_focusCaptureGroups, k_focusCaptureGroups) << mode;
+  }
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::normal));
   // The corrections a calibration switched off are switched on again at its end.
   m_view->m_calibRestore.set(calib_restore::subtract);
   ASSERT_EQ(m_view->end_calibration_corrections().code(), ZYRA_OK);
