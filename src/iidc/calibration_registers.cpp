@@ -414,7 +414,8 @@ bool viewiidc::get_shadingstore_values(uint32_t& attribute, intset& values) {
 result viewiidc::set_shadingstore(int32_t memory) { return select_calibration_memory(shading_side(), memory, true); }
 bool viewiidc::has_shadingmemory() { return true; }
 
-// The corrections that a calibration switched off are switched on again at its end.
+// The corrections that a calibration switched off are switched on again at its end. Both are
+// tried; a refusal of the first is not hidden by the second's success.
 result viewiidc::end_calibration_corrections() {
   result answer = ZYRA_OK;
   if (m_calibRestore.has(calib_restore::subtract)) {
@@ -422,7 +423,8 @@ result viewiidc::end_calibration_corrections() {
     m_calibRestore.clear(calib_restore::subtract);
   }
   if (m_calibRestore.has(calib_restore::shading)) {
-    answer = set_shading(k_on);
+    const result shading = set_shading(k_on);
+    if (answer.succeeded()) answer = shading;
     m_calibRestore.clear(calib_restore::shading);
   }
   return answer;

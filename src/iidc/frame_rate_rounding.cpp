@@ -28,6 +28,7 @@ constexpr double k_rateSlack = 1e-6;
 constexpr int32_t k_handlingPreferredRate = 6;
 constexpr double k_microUnits = 1e6;
 constexpr double k_singlePrecisionSlack = 3.0 / (1 << 23);
+constexpr double k_decimal7Half = 0.5e-7;  // the rounding of a rate to 7 decimals
 
 int32_t clamp_skip(double skip, const viewiidc::frame_skip_record& record) {
   const double clamped = std::clamp(std::trunc(skip), record.min, record.max);
@@ -93,9 +94,13 @@ result viewiidc::apply_preferred_framerate(double rate) {
       double fastest = fastestPeriod > 0 ? 1 / fastestPeriod : 0;
       round_decimal7(fastest);
       if (wanted < fastest && wanted > 0) {
-        double frames = std::trunc(fastest / wanted);
-        if (std::fmod(fastest, wanted) == 0) frames -= 1;
-        skip = clamp_skip(frames, m_frameSkip);
+        // An exact fraction of the fastest rate takes one frame less. Both rates are rounded to
+        // 7 decimals, so a third of 40 Hz divides to a hair above 3: within the rounding of the
+        // two, the quotient is that whole number.
+        const double quotient = fastest / wanted;
+        const double whole = std::nearbyint(quotient);
+        const bool exact = std::abs(fastest - whole * wanted) <= (whole + 1) * k_decimal7Half;
+        skip = clamp_skip(exact ? whole - 1 : std::trunc(quotient), m_frameSkip);
       }
     }
   }

@@ -34,6 +34,15 @@ constexpr double k_directEmStep = 0.1;
 constexpr double k_directGainStep = 0.01;
 constexpr int64_t k_warningCacheMs = 1000;
 constexpr std::array<int32_t, 2> k_offOn{k_off, k_on};
+// The dynamic-range inquiry's bits offering OFF and ON.
+constexpr int32_t k_hdrOffersOff = 0x1;
+constexpr int32_t k_hdrOffersOn = 0x2;
+// EM GAIN WARNING STATUS, and the inquiry bit offering each state.
+constexpr int32_t k_stateNormal = 1;
+constexpr int32_t k_stateWarning = 2;
+constexpr int32_t k_stateProtected = 3;
+constexpr std::array<std::pair<int32_t, int32_t>, 3> k_warningStateBits{
+    {{0x1, k_stateNormal}, {0x2, k_stateWarning}, {0x4, k_stateProtected}}};
 
 flags<prop_attr> by_count(size_t values) { return values > 1 ? k_writable : k_readOnly; }
 
@@ -315,7 +324,7 @@ void iidc_emgain_warning_group::update(const group_changes&) {
   int32_t statusBits = 0;
   if (grabber.get_item20073a2(&statusBits).succeeded() && statusBits != 0) {
     std::vector<int32_t> states;
-    for (const auto& [bit, state] : {std::pair{0x1, 1}, std::pair{0x2, 2}, std::pair{0x4, 3}}) {
+    for (const auto& [bit, state] : k_warningStateBits) {
       if ((statusBits & bit) != 0) states.push_back(state);
     }
     publish_list(view.property_at(prop_index::em_gain_warning_status), states, {.attributes = k_volatile});
@@ -388,7 +397,10 @@ result iidc_emgain_warning_group::read(zyra_property& property, int32_t) {
   ZYRA_TRY(m_view.m_grabber->get_item20073b2(&code));
   constexpr int32_t k_warningCode = 2;
   constexpr int32_t k_protectedCode = 4;
-  property.set_value(code == k_warningCode ? 2 : code == k_protectedCode ? 3 : 1, 0, true);
+  property.set_value(code == k_warningCode     ? k_stateWarning
+                     : code == k_protectedCode ? k_stateProtected
+                                               : k_stateNormal,
+                     0, true);
   regs.emWarningCached = 1;
   regs.emWarningStampMs = now;
   return ZYRA_OK;
@@ -407,8 +419,8 @@ void iidc_contrast_group::update(const group_changes& changes) {
   if (!view.m_modelFlags.has(iidc_model_flag::emccd_gain) && grabber.get_hdr_mode_inq(&inquiry).succeeded()) {
     if (attributes) {
       std::vector<int32_t> modes;
-      if ((inquiry & 0x1) != 0) modes.push_back(k_off);
-      if ((inquiry & 0x2) != 0) modes.push_back(k_on);
+      if ((inquiry & k_hdrOffersOff) != 0) modes.push_back(k_off);
+      if ((inquiry & k_hdrOffersOn) != 0) modes.push_back(k_on);
       publish_list(hdr, modes, {.attributes = by_count(modes.size()), .initial = k_off});
       hdr.clear_busyflag();
     }

@@ -30,6 +30,20 @@ inline constexpr uint32_t constant = 0x8000000;
 
 using iidc_timing_table = std::span<const iidc_timing_row>;
 
+// The model classes of the timing rules (the readout, frame-time and exposure kinds of a model):
+// which readout model times its frames.
+namespace iidc_timing_kind {
+inline constexpr int32_t line_clock = 1;     // the colour cameras' 74.25 MHz line clock
+inline constexpr int32_t emccd = 2;          // the 22 MHz keyed tables
+inline constexpr int32_t slow_scan = 4;      // the 5 MHz tables
+inline constexpr int32_t readout_bound = 5;  // an interval at least as long as the readout
+}  // namespace iidc_timing_kind
+
+// The EM-CCD and slow-scan cameras, whose trigger may wait for the readout.
+inline bool iidc_waits_for_readout(int32_t kind) {
+  return kind == iidc_timing_kind::emccd || kind == iidc_timing_kind::slow_scan;
+}
+
 // A time on the 100 ns grid, a tie to the even count.
 double round_to_100ns(double seconds);
 

@@ -218,15 +218,15 @@ void iidc_timing_group::rebuild_rate_and_interval(double readout) {
   double low = exposure.min;
   double high = exposure.max;
   switch (view.m_classes.readoutKind) {
-    case 2:
-    case 4:
+    case iidc_timing_kind::emccd:
+    case iidc_timing_kind::slow_scan:
       low = std::max(exposure.min, readout);
       high = std::max(exposure.max, low);
       break;
-    case 5:
+    case iidc_timing_kind::readout_bound:
       high = std::max(exposure.max, readout);
       break;
-    case 1:
+    case iidc_timing_kind::line_clock:
       if (handling_is(k_handlingPreferredRate)) high = exposure.max * (1 + view.m_frameSkip.max);
       break;
     default:
@@ -273,7 +273,7 @@ void iidc_timing_group::reread(double readout, bool readoutKnown) {
   if (view.m_modelFlags4.has(iidc_model_flag4::exposure_from_interval)) {
     if ((view.property_at(prop_index::internal_frame_rate).is_writable() ||
          view.property_at(prop_index::internal_frame_interval).is_writable()) &&
-        view.m_classes.readoutKind == 2 &&
+        view.m_classes.readoutKind == iidc_timing_kind::emccd &&
         !readable_equals(view.m_properties, prop_index::internal_trigger_handling, k_handlingShorter)) {
       frame = round_to_100ns(std::max(readout, exposureTime + view.extra_readout_time()));
     }
@@ -332,7 +332,7 @@ void iidc_timing_group::reread_mode_values(double readout, double blanking, doub
     switch (timing_code()) {
       case k_codeOverlap:
         timingExposure.set_value(k_overlapReadout, 0, true);
-        if (view.m_classes.frametimeKind != 2 && view.m_classes.frametimeKind != 4) cyclic = readout;
+        if (!iidc_waits_for_readout(view.m_classes.frametimeKind)) cyclic = readout;
         if (frame == 0) frame = std::max(readout, exposure);
         shortest = blanking + frame;
         break;
@@ -398,8 +398,8 @@ double iidc_timing_group::rolling_frame_period(double readout, double exposure) 
 
 void iidc_timing_group::apply_frametime_kind(bool values, bool attributes) {
   const int32_t kind = m_view.m_classes.frametimeKind;
-  if (kind == 1) apply_global_exposure_rules(values, attributes);
-  if (kind == 2 || kind == 4) apply_invalid_exposure_rules(values);
+  if (kind == iidc_timing_kind::line_clock) apply_global_exposure_rules(values, attributes);
+  if (iidc_waits_for_readout(kind)) apply_invalid_exposure_rules(values);
 }
 
 // The colour camera's global exposure: the invalid part of the exposure is what the readout covers.

@@ -19,9 +19,6 @@ namespace {
 constexpr int32_t k_emccdMode = 2;
 constexpr int32_t k_cornerWord = 2048;
 constexpr int32_t k_areaWord = 1;
-constexpr int32_t k_kindColour = 1;
-constexpr int32_t k_kindEmccd = 2;
-constexpr int32_t k_kindSlow = 4;
 // These views send their frames in one packet stream.
 constexpr bool k_packedStreams = false;
 
@@ -43,7 +40,7 @@ int32_t sensor_width(viewiidc& view) {
 
 result viewiidc::calc_model_readouttime(double& seconds) {
   seconds = 0;
-  if (m_classes.readoutKind == k_kindEmccd) {
+  if (m_classes.readoutKind == iidc_timing_kind::emccd) {
     int32_t speed = 0;
     int32_t key = 0;
     ZYRA_TRY(m_grabber->get_readout_speed(&speed));
@@ -57,7 +54,7 @@ result viewiidc::calc_model_readouttime(double& seconds) {
                                   vb * rect.height, hb * rect.left, m_model);
     return ZYRA_OK;
   }
-  if (m_classes.readoutKind == k_kindColour) {
+  if (m_classes.readoutKind == iidc_timing_kind::line_clock) {
     int32_t coding = 0;
     iidc_rect rect;
     if (m_grabber->get_item2007253(&coding).failed() || !calc_subarray_rect(rect)) return ZYRAERR_UNREACH;
@@ -73,10 +70,10 @@ result viewiidc::calc_model_readouttime(double& seconds) {
 double viewiidc::extra_readout_time() {
   const int32_t binning = current_int(m_properties, prop_index::binning);
   const int32_t speed = current_int(m_properties, prop_index::readout_speed);
-  if (m_classes.readoutKind == k_kindEmccd) {
+  if (m_classes.readoutKind == iidc_timing_kind::emccd) {
     return ccd22m_fixed_time(sensor_width(*this), current_22m_key(*this, speed, binning), m_model);
   }
-  if (m_classes.readoutKind == k_kindSlow) return ccd5m_fixed_time(speed, binning);
+  if (m_classes.readoutKind == iidc_timing_kind::slow_scan) return ccd5m_fixed_time(speed, binning);
   return 0;
 }
 
@@ -136,7 +133,7 @@ result viewiidc::apply_auto_cornerreadout(int32_t left, int32_t top, int32_t hei
 // The EM-CCD and 5 MHz cameras cannot expose for less than they take to read the region out,
 // when their trigger waits for the readout.
 result viewiidc::apply_readout_exposure_minimum(exposure_range& range) {
-  if (is_initialising() || (m_classes.exposureKind != k_kindEmccd && m_classes.exposureKind != k_kindSlow)) {
+  if (is_initialising() || !iidc_waits_for_readout(m_classes.exposureKind)) {
     return ZYRA_OK;
   }
   constexpr std::array<int32_t, 4> k_readoutBoundModes{1, 16, 128, 0x100000};
@@ -155,7 +152,7 @@ result viewiidc::apply_readout_exposure_minimum(exposure_range& range) {
   int32_t vb = 1;
   get_currentbinning(hb, vb);
   double readout = 0;
-  if (m_classes.exposureKind == k_kindEmccd) {
+  if (m_classes.exposureKind == iidc_timing_kind::emccd) {
     readout = ccd22m_readout_time_rounded(sensor_width(*this), current_22m_key(*this, speed, key), vb * rect.top,
                                           vb * rect.height, hb * rect.left, m_model);
   } else {
@@ -181,7 +178,7 @@ result viewiidc::apply_trigger_blanking_maximum(exposure_range& range) {
 
 result viewiidc::invalid_exposure_period(double& seconds) {
   seconds = 0;
-  if (m_classes.frametimeKind != k_kindEmccd && m_classes.frametimeKind != k_kindSlow) return ZYRAERR_NOTIMPLEMENT;
+  if (!iidc_waits_for_readout(m_classes.frametimeKind)) return ZYRAERR_NOTIMPLEMENT;
   if (is_initialising()) return ZYRA_OK;
   constexpr int32_t k_externalStart = 32;
   constexpr int32_t k_externalLevel = 256;
@@ -198,7 +195,7 @@ result viewiidc::invalid_exposure_period(double& seconds) {
 
 result viewiidc::min_trigger_blanking(double& seconds) {
   seconds = m_transferOverhead;
-  if (m_classes.frametimeKind == k_kindColour) {
+  if (m_classes.frametimeKind == iidc_timing_kind::line_clock) {
     int32_t coding = 0;
     if (m_grabber->get_item2007253(&coding).failed()) return ZYRAERR_UNREACH;
     if (!uses_usbtransfer()) seconds += iidc_line_overhead_time(iidc_colorcoding_to_flag(coding), false);
@@ -210,7 +207,7 @@ result viewiidc::min_trigger_blanking(double& seconds) {
 
 result viewiidc::packet_trigger_period(double& seconds) {
   seconds = 0;
-  if (m_classes.readoutKind != k_kindColour) return ZYRA_OK;
+  if (m_classes.readoutKind != iidc_timing_kind::line_clock) return ZYRA_OK;
   int32_t unit = 0;
   const result unitRead = m_grabber->get_item20070f2(&unit);
   iidc_rect rect;
@@ -226,7 +223,8 @@ result viewiidc::packet_trigger_period(double& seconds) {
 }
 
 bool viewiidc::exposure_to_frameinterval(double exposure, double& interval) {
-  if (m_classes.readoutKind != k_kindEmccd || readable_equals(m_properties, prop_index::internal_trigger_handling, 1))
+  if (m_classes.readoutKind != iidc_timing_kind::emccd ||
+      readable_equals(m_properties, prop_index::internal_trigger_handling, 1))
     return false;
   interval = std::max(property_at(prop_index::timing_readout_time).get_value(), exposure + extra_readout_time());
   round_decimal7(interval);
@@ -234,7 +232,8 @@ bool viewiidc::exposure_to_frameinterval(double exposure, double& interval) {
 }
 
 bool viewiidc::frameinterval_to_exposure(double interval, double& exposure) {
-  if (m_classes.readoutKind != k_kindEmccd || readable_equals(m_properties, prop_index::internal_trigger_handling, 1))
+  if (m_classes.readoutKind != iidc_timing_kind::emccd ||
+      readable_equals(m_properties, prop_index::internal_trigger_handling, 1))
     return false;
   exposure = interval - extra_readout_time();
   round_decimal7(exposure);

@@ -61,8 +61,9 @@ constexpr int32_t k_modeFocus = 5;
 constexpr int32_t k_modeExtFirst = 6;
 constexpr int32_t k_modeExtFocus = 7;
 constexpr uint32_t k_stateExtended = 0x80000001u;
-constexpr flags<prop_group> k_extendedModeChanges =
-    prop_group::trigger | prop_group::exposure | prop_group::timing | prop_group::image_format | prop_group::system;
+constexpr flags<prop_group> k_extendedModeChanges = prop_group::trigger | prop_group::exposure |
+                                                    prop_group::contrast_gain | prop_group::timing |
+                                                    prop_group::image_format | prop_group::system;
 
 constexpr uint32_t k_calibrationDoneStep = 0x4;
 constexpr int32_t k_emccdStoreCount = 4;

@@ -241,6 +241,13 @@ TEST_F(groups, light_mode_and_mechanical_shutter) {
   EXPECT_EQ(device(prop_index::light_mode).get_int(), 1);
   ASSERT_EQ(write(prop_index::mechanical_shutter, 3), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_MECHANICAL_SHUTTER), 2);
+  // A refused shutter write is answered, and the host's retry reaches the camera again.
+  m_grabber->camera.fail_write(GRABITEM_MECHANICAL_SHUTTER, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(write(prop_index::mechanical_shutter, 3), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(device(prop_index::mechanical_shutter).get_int(), 3);
+  const size_t before = writes_to(m_grabber->camera, GRABITEM_MECHANICAL_SHUTTER).size();
+  ASSERT_EQ(write(prop_index::mechanical_shutter, 3), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, GRABITEM_MECHANICAL_SHUTTER).size(), before + 1);
 }
 
 }  // namespace

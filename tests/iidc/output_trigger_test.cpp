@@ -84,6 +84,28 @@ TEST_F(output_triggers, a_head_pair_has_three_connectors_with_base_sensors) {
   EXPECT_EQ(reg(k_connector), words[0]);
 }
 
+// The kinds a connector offers by model: old colour firmware without HIGH, none at all on the
+// cameras whose connectors have no kind.
+TEST_F(output_triggers, kinds_offered_by_model_and_firmware) {
+  struct row {
+    const char* model;
+    const char* version;
+    int32_t answer;
+    int32_t mask;
+  };
+  for (const row& r : {row{"Z50117-50B", "1.0.3", ZYRA_OK, 15}, row{"Z50117-50B", "1.01.01.C", ZYRA_OK, 31},
+                       row{"Z50106-10B", "2.2.51", ZYRAERR_NOTSUPPORT, 0},
+                       row{"Z50150", "1.02.00", ZYRAERR_NOTSUPPORT, 0}, row{"Z6116-23B", "1.10", ZYRA_OK, 31}}) {
+    open(model_row(r.model, r.version));
+    int32_t mask = -1;
+    EXPECT_EQ(m_view->get_outputtrigger_kindsupport(mask, 0).code(), r.answer) << r.model << " " << r.version;
+    if (r.answer == ZYRA_OK) {
+      EXPECT_EQ(mask, r.mask) << r.model << " " << r.version;
+    }
+    m_view->close(true).ignore();
+  }
+}
+
 TEST_F(output_triggers, counting_and_codes) {
   sim::iidc_model camera = model_row("Z6116-23B", "1.10");
   camera.registers[k_channels] = 0xA0000000u;

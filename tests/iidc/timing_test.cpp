@@ -173,8 +173,12 @@ TEST_F(timing, corner_readout_follows_the_faster_modelled_time) {
 class frame_skip : public timing {
  protected:
   // A camera whose internal trigger may skip frames: readout 20 ms, skip numbers 0 to 15.
-  void open_skipping() {
-    ASSERT_TRUE(identify(model_row("Z6113-05")));
+  void open_skipping(double readout = 0.02) {
+    sim::iidc_model camera = model_row("Z6113-05");
+    for (sim::iidc_bridge_property& property : camera.properties) {
+      if (property.id == 0x00403010) property.initial = readout;
+    }
+    ASSERT_TRUE(identify(camera));
     ASSERT_TRUE(m_view->apply_moduleoptions(k_preferredRateInternal).succeeded());
     ASSERT_TRUE(m_view->open(&m_owner).succeeded());
     ASSERT_EQ(set(prop_id::internal_trigger_handling, 6), ZYRA_OK);
@@ -214,6 +218,11 @@ TEST_F(frame_skip, preferred_rate_sets_the_skip_number) {
   m_grabber->camera.fail_write(k_frameSkipProperty, 1, ZYRAERR_NOCONNECTION);
   EXPECT_EQ(write(prop_index::internal_preferred_frame_rate, 25), ZYRAERR_NOCONNECTION);
   EXPECT_DOUBLE_EQ(preferred.get_value(), kept);
+  // At 40 Hz a third is 13.3333333 Hz, a hair below the exact third: still skip 2.
+  m_view->close(true).ignore();
+  open_skipping(0.025);
+  ASSERT_EQ(set(prop_id::internal_preferred_frame_rate, 40.0 / 3), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_frameSkipProperty).back().value, 2);
 }
 
 TEST_F(frame_skip, interval_and_rate_queries_step_over_skip_numbers) {

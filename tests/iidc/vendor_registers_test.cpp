@@ -2,6 +2,7 @@
 // composes, the waits for the calibration registers, and what a refused or fixed write leaves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,30 @@ TEST_F(vendor_registers, dark_samples_offset_and_subtract) {
   EXPECT_EQ(writes_to(m_grabber->camera, k_subtract).size(), before);
 }
 
+// A camera whose 14-bit output counts a smaller range takes the offset in its own units, rounded
+// up, for every offset up to the full 14-bit one.
+TEST_F(vendor_registers, subtract_offset_in_the_units_of_an_indexed_format) {
+  m_view->m_formatIndexScale = 4095;
+  zyra_property& depth = device(prop_index::bit_per_channel);
+  depth.set_range(8, 16, 1);
+  depth.set_value(14, 0, true);
+  ASSERT_EQ(depth.get_int(), 14);
+  regs().dark.levelMax = 16383;
+  ASSERT_EQ(m_view->set_subtract(k_on).code(), ZYRA_OK);
+  struct row {
+    int32_t offset;
+    uint32_t written;
+  };
+  for (const row& r : {row{0, 0}, row{1, 1}, row{1000, 250}, row{4, 1}, row{5, 2}, row{16383, 4095}}) {
+    ASSERT_EQ(m_view->set_subtractoffset(r.offset).code(), ZYRA_OK) << r.offset;
+    EXPECT_EQ(reg(k_subtract) & 0x3FFFFF, r.written) << r.offset;
+  }
+  // Another depth writes the offset as it is.
+  depth.set_value(12, 0, true);
+  ASSERT_EQ(m_view->set_subtractoffset(1000).code(), ZYRA_OK);
+  EXPECT_EQ(reg(k_subtract) & 0x3FFFFF, 1000u);
+}
+
 TEST_F(vendor_registers, calibration_words_wait_for_the_camera) {
   // A start and a finish in one word are refused before the camera hears of them.
   regs().dark.start = true;
@@ -134,11 +159,35 @@ TEST_F(vendor_registers, capture_modes_and_calibration_end) {
   EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
   EXPECT_EQ(m_view->set_capturemode(6).code(), ZYRAERR_UNREACH);  // no focus capture on this camera
   EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
+  // Into and out of the focus captures the trigger, exposure, gain, timing, format and system
+  // groups are refreshed.
+  regs().captureModeExt = true;
+  constexpr std::array<int32_t, 4> k_modes{1, 2, 6, 7};
+  device(prop_index::capture_mode).set_valuelist(k_modes);
+  constexpr uint32_t k_focusCaptureGroups = 0x70106;
+  for (int32_t mode : {6, 1}) {
+    m_view->m_changes.take(false);
+    ASSERT_EQ(m_view->set_capturemode(mode).code(), ZYRA_OK) << mode;
+    const group_changes raised = m_view->m_changes.peek();
+    EXPECT_EQ(raised.values.value() & k_focusCaptureGroups, k_focusCaptureGroups) << mode;
+    EXPECT_EQ(raised.attributes.value() & k_focusCaptureGroups, k_focusCaptureGroups) << mode;
+  }
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::normal));
   // The corrections a calibration switched off are switched on again at its end.
   m_view->m_calibRestore.set(calib_restore::subtract);
   ASSERT_EQ(m_view->end_calibration_corrections().code(), ZYRA_OK);
   EXPECT_TRUE(regs().dark.on);
   EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::subtract));
+  // A refused subtract is answered though the shading after it is switched on.
+  ASSERT_EQ(m_view->set_subtract(k_off).code(), ZYRA_OK);
+  m_view->m_calibRestore.set(calib_restore::subtract);
+  m_view->m_calibRestore.set(calib_restore::shading);
+  m_grabber->camera.fail_write(k_subtract, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_view->end_calibration_corrections().code(), ZYRAERR_NOCONNECTION);
+  EXPECT_FALSE(regs().dark.on);
+  EXPECT_TRUE(regs().shading.on);
+  EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::subtract));
+  EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::shading));
 }
 
 TEST_F(vendor_registers, a_dark_calibration_capture_waits_for_the_camera_and_a_stop_ends_the_wait) {
