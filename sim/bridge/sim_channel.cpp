@@ -142,6 +142,14 @@ int32_t sim_channel::handle_request(void* block) {
       block_of<grab_open_subchannel>(block).handle = partner;
       return ZYRA_OK;
     }
+    case GRABREQ_NAMEDPARAM_1:
+    case GRABREQ_NAMEDPARAM_2:
+    case GRABREQ_NAMEDPARAM_3:
+      if (m_engine != nullptr) {
+        if (std::optional<int32_t> answer = m_engine->named_param(block_of<grab_named_param_request>(block).record))
+          return *answer;
+      }
+      return ZYRA_OK;
     case GRABREQ_CHANNEL_END:
     case GRABREQ_CHANNEL_END_FORCED:
       stop_capture();

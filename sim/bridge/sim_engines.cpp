@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "sim/bridge/sim_models.h"
 #include "sim/cameras/gen1_line_engine.h"
+#include "sim/cameras/special_line_engine.h"
 #include "sim/cameras/vexa_engine.h"
 
 namespace zyra::sim {
@@ -64,6 +65,10 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::line_commands, make_plain<line_identity_engine>},
     {camera_protocol::vexa_commands, make_vexa_engine},
     {camera_protocol::gen1_line_commands, make_gen1_line_engine},
+    {camera_protocol::special_text_commands, make_special_text_engine},
+    {camera_protocol::special_sensor_commands, make_special_sensor_engine},
+    {camera_protocol::special_register_commands, make_special_register_engine},
+    {camera_protocol::special_register_dictionary, make_special_dictionary_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }
@@ -75,7 +80,8 @@ std::unique_ptr<sim_camera_engine> make_camera_engine(const sim_camera& camera) 
   const auto row = std::find_if(std::begin(k_engines), std::end(k_engines),
                                 [protocol](const engine_row& each) { return each.protocol == protocol; });
   if (row == std::end(k_engines)) return nullptr;
-  const engine_camera described{.modelText = camera.model->modelText,
+  const engine_camera described{.name = camera.model->name,
+                                .modelText = camera.model->modelText,
                                 .firmware = camera.firmware,
                                 .answeredModel = camera.answeredModel,
                                 .width = camera.model->width,

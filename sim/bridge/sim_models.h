@@ -19,11 +19,21 @@ namespace zyra::sim {
 enum class genicam_features { none, every, few, configuration, binned };
 
 // What a camera answers beyond what every grabber does: nothing, "?CAI T" and "?VER", "CT" and
-// "RR", every command of a VEXA camera or of a first-generation line sensor, whose descriptions
-// their engines hold by model text. Each has one row in the table of engines (sim_engines.cpp). A
-// camera with line settings has a serial line; one without speaks only through its registers,
-// items and blocks.
-enum class camera_protocol { none, model_inquiry, line_commands, vexa_commands, gen1_line_commands };
+// "RR", every command of a VEXA camera, of a first-generation line sensor or of one of the four
+// special-purpose serial cameras, whose descriptions their engines hold by model text. Each has one row in the table of
+// engines (sim_engines.cpp). A camera with line settings has a serial line; one without speaks only through its
+// registers, items and blocks.
+enum class camera_protocol {
+  none,
+  model_inquiry,
+  line_commands,
+  vexa_commands,
+  gen1_line_commands,
+  special_text_commands,
+  special_sensor_commands,
+  special_register_commands,
+  special_register_dictionary,
+};
 
 struct sim_model {
   std::string_view name;         // as written in ZYRA_SIM_CAMERAS

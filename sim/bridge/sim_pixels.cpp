@@ -104,8 +104,12 @@ sim_channel::image_window sim_channel::current_image() const {
   }
   // A camera engine sends the frames its settings say, binned as they say.
   if (const std::optional<camera_frames> frames = engine_frames()) {
-    return {
-        .x = 0, .y = 0, .width = frames->width, .height = frames->height, .binH = frames->binH, .binV = frames->binV};
+    return {.x = frames->x,
+            .y = frames->y,
+            .width = frames->width,
+            .height = frames->height,
+            .binH = frames->binH,
+            .binV = frames->binV};
   }
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
   // A grabber that drives its camera alone acquires the region the module hands it.

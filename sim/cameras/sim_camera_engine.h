@@ -26,8 +26,9 @@
 //   each grabber trigger;
 // - `camera_value` for each item read that no test scripted, `camera_block` for each block
 //   request before the channel's own (after the serial line's, on a camera that has one),
-//   `set_camera_value` for each item written, and `describe_channel` for the channel record, before the
-//   words of ZYRA_SIM_CHANNEL_WORDS are laid over it.
+//   `set_camera_value` for each item written, `named_param` for each named grabber parameter, and
+//   `describe_channel` for the channel record, before the words of ZYRA_SIM_CHANNEL_WORDS are laid
+//   over it.
 // The engine locks itself: the channel calls it from the host's threads and from its frame
 // thread, at times with the channel's own lock held, so the engine never calls back.
 #pragma once
@@ -65,19 +66,22 @@ enum class camera_trigger {
   stopped,          // nothing comes
 };
 
-// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, and the
-// sensor pixels each binned pixel spans. Pixel (column, row) shows the sensor pixel at
-// (column x binH, row x binV).
+// The frames the camera sends now: binned pixels a line, lines a frame, bits a sample, the sensor
+// pixels each binned pixel spans, and where on the sensor its window begins, in binned pixels.
+// Pixel (column, row) shows the sensor pixel at ((x + column) x binH, (y + row) x binV).
 struct camera_frames {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bits = 0;
   int32_t binH = 1;
   int32_t binV = 1;
+  int32_t x = 0;
+  int32_t y = 0;
 };
 
 // The camera as the bridge's model list names it.
 struct engine_camera {
+  std::string_view name;           // its row's name, for a family whose rows share a model text
   std::string_view modelText;      // its row's model text
   std::string_view firmware;       // the firmware it reports
   std::string_view answeredModel;  // the model text it answers in place of its row's; empty: the row's
@@ -126,6 +130,10 @@ class sim_camera_engine {
   // A block request that only this camera's grabber answers (GRABREQ_GETBLOCK or SETBLOCK); none
   // for every other.
   virtual std::optional<int32_t> camera_block(int32_t, const grab_block&) { return std::nullopt; }
+
+  // A named grabber parameter (GRABREQ_NAMEDPARAM_*) that this camera's grabber answers; none
+  // where the grabber takes it without a word, as for any camera.
+  virtual std::optional<int32_t> named_param(grab_named_param&) { return std::nullopt; }
 
   // Whether the line keeps what the camera sent and nobody read, for GRABITEM_SERIAL_READ.
   virtual bool keeps_unread() const { return false; }

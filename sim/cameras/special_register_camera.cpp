@@ -31,6 +31,7 @@ constexpr uint32_t k_status_ready = 0x1;
 constexpr uint32_t k_mask_busy = 0x40;
 constexpr uint32_t k_mask_page = 0x4000;
 constexpr uint32_t k_mask_other = 0x3;
+constexpr uint32_t k_mask_six = 0x6;
 constexpr uint32_t k_mask_unknown = 0x1;
 
 constexpr register_unit k_one_unit[] = {{.name = "LINE-A", .width = 4096}};
@@ -172,6 +173,8 @@ serial_answer special_register_camera::answer(std::string_view line) {
       return {.reply = nak(k_mask_page) + "\r"};
     case register_camera_fault::nak_other:
       return {.reply = nak(k_mask_other) + "\r"};
+    case register_camera_fault::nak_six:
+      return {.reply = nak(k_mask_six) + "\r"};
     default:
       break;
   }

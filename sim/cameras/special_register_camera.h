@@ -24,6 +24,7 @@ enum class register_camera_fault {
   nak_busy,         // NAK with mask 0x40
   nak_page,         // NAK with mask 0x4000: the settings page cannot be used
   nak_other,        // NAK with mask 0x3
+  nak_six,          // NAK with mask 0x6
   lower_case_echo,  // the echo in lower case
   cut_reply,        // a read reply without its value
 };
