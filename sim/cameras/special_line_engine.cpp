@@ -204,6 +204,16 @@ bool take_camera_entry(register_engine& engine, const text_fault& entry) {
   return false;
 }
 
+// The number of the command an entry names: up to six digits without a leading zero. Any longer
+// run of digits is the beginning of a register camera's request, such as "000000070000".
+constexpr std::size_t k_longestCommandNumber = 6;
+std::optional<int32_t> command_number(std::string_view text) {
+  if (text.empty() || text.size() > k_longestCommandNumber || (text.size() > 1 && text.front() == '0') ||
+      text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  return static_cast<int32_t>(setting_number(text, INT32_MAX).value_or(0));
+}
+
 // "N:FAULT" for the N-th command the camera hears (0 the first), "*:FAULT" for every command,
 // "TEXT:FAULT" for every command that begins with TEXT, "PHX_NAME:refused" for a named parameter
 // the grabber refuses; on the register camera also "ready:never" and "calibration:never". Entries
@@ -239,10 +249,8 @@ void inject_faults(Engine& engine, const fault_name<Fault> (&names)[Count], std:
     }
     if (each.text == "*") {
       engine.camera().inject_always(row->fault);
-    } else if (const std::optional<uint64_t> heard = each.text.find_first_not_of("0123456789") == std::string::npos
-                                                         ? setting_number(each.text, INT32_MAX)
-                                                         : std::nullopt) {
-      engine.camera().inject(static_cast<int32_t>(*heard), row->fault);
+    } else if (const std::optional<int32_t> heard = command_number(each.text)) {
+      engine.camera().inject(*heard, row->fault);
     } else {
       engine.camera().inject_on(each.text, row->fault);
     }

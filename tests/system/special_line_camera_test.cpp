@@ -1,0 +1,586 @@
+// The special-purpose serial cameras through zyraproc: the text-command area cameras, the
+// sensor-command camera with each sensor code, the register-protocol line cameras and the register
+// dictionary cameras. Each is found by the serial probe, opens with its own identity, programs its
+// start values, turns the host's settings into its own commands, and sends frames of the window
+// its properties say, pixel by pixel the simulated sensor's. A camera that cannot be driven gives
+// none, and a refused command leaves the property as it was.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analog_camera.h"
+#include "camera_settings.h"
+#include "module_process.h"
+#include "platform/pipes.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "sensor_pixels.h"
+#include "simulated_camera.h"
+#include "zyra/errors.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+using simulated::property_setting;
+using simulated::setting_case;
+
+constexpr int32_t k_exposureTime = 0x001F0110;
+constexpr int32_t k_frameRate = 0x00403810;
+constexpr int32_t k_frameInterval = 0x00403820;
+constexpr int32_t k_lineInterval = 0x00403850;
+constexpr int32_t k_contrastGain = 0x00300120;
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_shutterMode = 0x00400150;
+constexpr int32_t k_triggerEnableActive = 0x00100410;
+constexpr int32_t k_sensorMode = 0x00400210;
+constexpr int32_t k_binning = 0x00401110;
+constexpr int32_t k_subarrayHpos = 0x00402110;
+constexpr int32_t k_subarrayHsize = 0x00402120;
+constexpr int32_t k_subarrayVpos = 0x00402130;
+constexpr int32_t k_subarrayVsize = 0x00402140;
+constexpr int32_t k_subarrayMode = 0x00402150;
+constexpr int32_t k_imageWidth = 0x00420210;
+constexpr int32_t k_imageHeight = 0x00420220;
+constexpr int32_t k_bitPerChannel = 0x00420130;
+
+constexpr double k_off = 1;
+constexpr double k_on = 2;
+constexpr double k_external = 2;
+constexpr double k_rolling = 2;
+constexpr double k_overscan = 17;
+constexpr double k_binned2 = 2;
+constexpr double k_level = 3;
+constexpr int32_t k_snap = 0;
+
+// Fast clocks: the register camera's open polls its status in 100 ms steps.
+constexpr const char* k_timeScale = "0.05";
+
+// Every setting of ZYRA_SIM_... that a case may give, cleared before the next.
+void set_camera_settings(const char* faults = "", const char* values = "") {
+  platform::set_environment("ZYRA_SIM_SPECIAL_FAULTS", faults);
+  platform::set_environment("ZYRA_SIM_SPECIAL_VALUES", values);
+  platform::set_environment("ZYRA_TIME_SCALE", k_timeScale);
+}
+
+// Initialises the module with the simulated cameras `cameras` and enumerates them, without
+// opening any; what the enumeration answered goes to `enumerated`.
+std::string enumerate_only(const sim::zyra_host& host, const char* cameras, int32_t& enumerated) {
+  platform::set_environment("ZYRA_SIM_CAMERAS", cameras);
+  const int32_t hostBlock[8] = {};
+  const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+  std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+  enumerated = host.enumerate_ex(&record);
+  return failure;
+}
+
+// ---- Frames ----
+
+// One snap of a frame: its size is what IMAGE WIDTH and HEIGHT say, and its pixels the sensor's
+// from the window's first sensor pixel.
+std::string snap_shows(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
+  const std::optional<double> width = host.get_property(camera, k_imageWidth);
+  const std::optional<double> height = host.get_property(camera, k_imageHeight);
+  if (!width || !height) return "no image size; ";
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  if (failure.empty()) failure += simulated::wait_for_frames(host, camera, 1, info);
+  if (failure.empty()) {
+    zyraframe record{};
+    record.size = sizeof record;
+    const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+    if (locked != ZYRA_OK || record.data == nullptr) {
+      failure += "locking the frame answered " + hex(locked) + "; ";
+    } else if (record.width != *width || record.height != *height) {
+      failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
+                 ", the properties say " + std::to_string(*width) + " x " + std::to_string(*height) + "; ";
+    } else {
+      failure += simulated::check_sensor_pixels(record, 0, window);
+    }
+  }
+  request(host, camera, ZYRAFN_CAP_STOP);
+  request(host, camera, ZYRAFN_BUF_RELEASE, 0);
+  return failure;
+}
+
+// ---- Opening ----
+
+struct opened_case {
+  const char* camera;   // in ZYRA_SIM_CAMERAS
+  const char* model;    // ZYRASTR_MODEL
+  const char* version;  // ZYRASTR_CAMERAVERSION
+  const char* id;       // ZYRASTR_CAMERAID; null: the grabber's
+  int32_t width;
+  int32_t height;  // 0: as many lines as the grabber's frame holds
+  int32_t top;     // the sensor line of the frame's first row
+  int32_t bits;
+};
+
+constexpr opened_case k_opened[] = {
+    {"Z50186", "Z50186", "0.0", nullptr, 320, 300, 0, 10},
+    // Its first start group reads from line 21, and its frames stop at 256 lines.
+    {"Z50192", "Z50192", "1.2.3.40", nullptr, 320, 256, 21, 10},
+    {"CMOS-AIS-001", "CMOS-AIS-001", "2.01", nullptr, 672, 512, 0, 12},
+    {"CMOS-AIS-001-V50217", "CMOS-AIS-001", "2.01", nullptr, 324, 244, 0, 12},
+    {"CMOS-AIS-001-V50218", "CMOS-AIS-001", "2.01", nullptr, 664, 499, 0, 12},
+    {"CMOS-AIS-001-V50219", "CMOS-AIS-001", "2.01", nullptr, 32, 32, 0, 12},
+    {"Z50171", "Z50171 with LINE-A", "1.00", "S/N: 12345678", 4096, 0, 0, 16},
+    {"Z50171-units3", "Z50171 with LINE-A", "1.00", "S/N: 23456789", 5120, 0, 0, 16},
+    {"Z50171-area", "Z50171 with AREA-A", "1.00", "S/N: 34567890", 1024, 4, 0, 16},
+    {"Z50191-10C", "Z50191-10C", "0.1", nullptr, 2048, 2048, 0, 12},
+    {"Z50191-20C", "Z50191-20C", "0.1", nullptr, 2048, 2048, 0, 12},
+    {"Z50191-30C", "Z50191-30C", "0.1", nullptr, 2048, 2048, 0, 12},
+};
+
+std::string text_is(const sim::zyra_host& host, void* camera, int32_t id, std::string_view expected) {
+  const std::string text = host.camera_text(camera, id);
+  return text == expected ? std::string() : hex(id) + " is \"" + text + "\", not \"" + std::string(expected) + "\"; ";
+}
+
+std::string opens(const sim::zyra_host& host, const opened_case& each) {
+  set_camera_settings();
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, each.camera, failure);
+  if (camera == nullptr || !failure.empty()) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  failure += text_is(host, camera, ZYRASTR_MODEL, each.model);
+  failure += text_is(host, camera, ZYRASTR_VENDOR, "Vantrel");
+  failure += text_is(host, camera, ZYRASTR_CAMERAVERSION, each.version);
+  if (each.id != nullptr) failure += text_is(host, camera, ZYRASTR_CAMERAID, each.id);
+  failure += simulated::reads(host, camera, k_imageWidth, each.width);
+  if (each.height > 0) failure += simulated::reads(host, camera, k_imageHeight, each.height);
+  failure += simulated::reads(host, camera, k_bitPerChannel, each.bits);
+  failure += snap_shows(host, camera, {.left = 0, .top = each.top, .bin = 1, .bits = each.bits});
+  return failure + simulated::close_camera(host, camera);
+}
+
+TEST(special_line_camera, each_model_opens_with_its_identity_and_snaps_the_sensor) {
+  for (const opened_case& each : k_opened) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      const std::string failure = opens(host, each);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// ---- Cameras that give none ----
+
+struct refused_case {
+  const char* name;
+  const char* cameras;  // ZYRA_SIM_CAMERAS
+  const char* faults;   // ZYRA_SIM_SPECIAL_FAULTS
+  const char* values;   // ZYRA_SIM_SPECIAL_VALUES
+};
+
+constexpr refused_case k_refused[] = {
+    {"a model text no row takes", "Z50171=Z50171-01", "", ""},
+    {"a sensor code no driver knows", "CMOS-AIS-001-V50299", "", ""},
+    {"a register camera that never reports ready", "Z50171", "ready:never", ""},
+    {"a register camera of 100000 units", "Z50171", "", "0x80008=100000"},
+};
+
+TEST(special_line_camera, a_camera_that_cannot_be_driven_gives_no_camera_and_leaves_nothing_running) {
+  for (const refused_case& each : k_refused) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      set_camera_settings(each.faults, each.values);
+      int32_t enumerated = 0;
+      std::string failure = enumerate_only(host, each.cameras, enumerated);
+      failure += expect_answer("enumerate", enumerated, ZYRAERR_NOCAMERA);
+      failure += expect_answer("camera count", host.camera_count(), 0);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+    });
+  }
+}
+
+// ---- Start values ----
+
+// The writes each camera's open sends, in this order, from the rules of its family; the camera
+// hears queries between them.
+struct start_case {
+  const char* camera;
+  std::vector<std::string> writes;
+};
+
+const std::vector<start_case>& start_cases() {
+  static const std::vector<start_case> cases = {
+      {"Z50186",
+       {"S00 0", "S08 1", "S01 0", "S02 0", "S03 0", "S04 1", "S07 0", "S09 100", "S0B 23", "S0C 12", "S0D 8",
+        "S10 115", "S20 138", "S30 1", "S31 2", "S32 103", "S08 1"}},
+      {"Z50192", {"S00 0", "S08 1", "S04 1", "S09 86", "S10 115", "S20 138", "S30 1", "S31 9", "S32 89", "S08 1"}},
+      // The sensor's depth, internal trigger, readout speed and offset, subarray off, its shutter,
+      // its exposure, and the acquisition stopped. The gain's start value is the camera's already.
+      {"CMOS-AIS-001", {"ADS 12", "AMD N", "SSP 6", "CEO 5", "SMD N", "ASH R", "AET 0.014090", "ACT S"}},
+      // Capture stopped, then "prepare"; everything else the open reads. Building the property list
+      // loads settings page 1.
+      {"Z50171", {"00000006000400000001", "00000003010000000001", "00000003000000000001"}},
+      {"Z50191-30C",
+       {"isR000500", "isR000600", "isR000800", "isR000B02", "isR001800", "isR001900", "isR001C01", "isR00400000",
+        "isR00500008", "isR000A00", "isR001400", "isR001F00", "isR008004"}},
+      {"Z50191-20C",
+       {"isR000500", "isR000600", "isR000800", "isR000B02", "isR001800", "isR001900", "isR001C01", "isR00400000",
+        "isR00500008", "isR000A00", "isR001302", "isR001400", "isR008000", "isR00810F"}},
+      {"Z50191-10C",
+       {"isR000500", "isR000600", "isR000800", "isR000B02", "isR001800", "isR001900", "isR001C01", "isR00400000",
+        "isR00500008", "isR000A00"}},
+  };
+  return cases;
+}
+
+// A set: a text command with a value, a register write, or a dictionary write; no query.
+bool is_write(const std::string& text) {
+  if (text.starts_with("isR")) return true;
+  if (text.size() == 20 && text.find_first_not_of("0123456789abcdef") == std::string::npos) return true;
+  return text.size() > 4 && text[3] == ' ' && text[0] != '?' && text[0] != '%';
+}
+
+TEST(special_line_camera, each_camera_sends_exactly_its_start_values_in_order_and_the_dictionary_none_before) {
+  for (const start_case& each : start_cases()) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      set_camera_settings();
+      int32_t answered = 0;
+      std::string failure = enumerate_only(host, each.camera, answered);
+      failure += expect_answer("enumerate", answered, ZYRA_OK);
+      const size_t enumerated = read_log(log).size();
+      for (const std::string& text : simulated::commands_since(read_log(log), 0))
+        if (text.starts_with("isR")) failure += "\"" + text + "\" went out before the camera was opened; ";
+      void* camera = nullptr;
+      failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+      failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      std::vector<std::string> writes;
+      for (const std::string& text : simulated::commands_since(read_log(log), 0))
+        if (is_write(text)) writes.push_back(text);
+      if (each.camera == std::string_view("Z50171") || each.camera == std::string_view("CMOS-AIS-001")) {
+        if (writes != each.writes) failure += "the camera heard the writes " + simulated::joined(writes) + "; ";
+      } else {
+        failure += simulated::sent_in_order(simulated::commands_since(read_log(log), enumerated), each.writes);
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// ---- Settings ----
+
+// Settings made through the host and the commands they send, with what reads back afterwards.
+const std::vector<setting_case>& setting_cases() {
+  static const std::vector<setting_case> cases = {
+      // The text camera counts its times in 2.5 us and applies every change with "S08 1".
+      {"Z50186", "exposure 1 ms", {{k_exposureTime, 1e-3}}, {"S30 400", "S32 401", "S08 1"}, {{k_exposureTime, 1e-3}}},
+      {"Z50186", "exposure 10 us", {{k_exposureTime, 10e-6}}, {"S30 4", "S32 103", "S08 1"}, {}},
+      {"Z50186",
+       "frame rate 1000 Hz",
+       {{k_frameRate, 1000}},
+       {"S32 400", "S08 1"},
+       {{k_frameRate, 1000}, {k_frameInterval, 1e-3}}},
+      {"Z50186", "interval a hair above 1 ms", {{k_frameInterval, 1.0000001e-3}}, {"S32 401", "S08 1"}, {}},
+      {"Z50186", "contrast gain 3", {{k_contrastGain, 3}}, {"S20 202", "S08 1"}, {{k_contrastGain, 3}}},
+      {"Z50186", "external trigger", {{k_triggerSource, k_external}}, {"S10 119", "S08 1"}, {{k_triggerSource, 2}}},
+      {"Z50192", "rolling shutter", {{k_shutterMode, k_rolling}}, {"S10 50", "S08 1"}, {{k_shutterMode, 2}}},
+      // Raising the start sends the height first.
+      {"Z50186",
+       "subarray of lines 30 to 179",
+       {{k_subarrayVpos, 30}, {k_subarrayVsize, 150}, {k_subarrayMode, k_on}},
+       {"S09 50", "S31 12", "S08 1"},
+       {{k_imageWidth, 320}, {k_imageHeight, 150}}},
+      {"Z50186",
+       "overscan",
+       {{k_sensorMode, k_overscan}},
+       {"S31 0", "S08 1"},
+       {{k_imageWidth, 336}, {k_imageHeight, 312}}},
+      // The register camera: element, address and value in lower-case hex, 40 MHz counts.
+      // The camera's enable register holds 0 (ALWAYS) already, and an unchanged register is not
+      // written again.
+      {"Z50171",
+       "external trigger, enable always",
+       {{k_triggerSource, k_external}},
+       {"00000005000c00000001", "00000005000000000001"},
+       {{k_triggerSource, 2}}},
+      {"Z50171",
+       "enable on level, then external trigger",
+       {{k_triggerEnableActive, k_level}, {k_triggerSource, k_external}},
+       {"00000005001400000001", "00000005000000000001", "00000005000c00000001"},
+       {{k_triggerSource, 2}, {k_triggerEnableActive, k_level}}},
+      {"Z50171", "exposure 0.5 ms", {{k_exposureTime, 0.5e-3}}, {"00000007000000004e20"}, {}},
+      {"Z50171",
+       "line interval 0.2 ms",
+       {{k_lineInterval, 0.2e-3}},
+       {"00000007000400001f40"},
+       {{k_lineInterval, 0.2e-3}}},
+      // The sensor-command camera sends a region set while the subarray is off once it goes on,
+      // the sizes before the larger positions.
+      {"CMOS-AIS-001",
+       "subarray",
+       {{k_subarrayHpos, 100},
+        {k_subarrayHsize, 200},
+        {k_subarrayVpos, 50},
+        {k_subarrayVsize, 100},
+        {k_subarrayMode, k_on}},
+       {"SHW 200", "SHO 100", "SVW 100", "SVO 50", "SMD A"},
+       {{k_imageWidth, 200}, {k_imageHeight, 100}}},
+      {"CMOS-AIS-001", "contrast gain", {{k_contrastGain, 7}}, {"CEG 7"}, {{k_contrastGain, 7}}},
+      // The dictionary camera: the vertical subarray in 2048 lines, and 2 x 2 binning.
+      {"Z50191-30C",
+       "vertical subarray",
+       {{k_subarrayVpos, 512}, {k_subarrayVsize, 256}, {k_subarrayMode, k_on}},
+       {"isR000801"},
+       {{k_imageWidth, 2048}, {k_imageHeight, 256}}},
+      {"Z50191-20C", "binning 2 x 2", {{k_binning, k_binned2}}, {"isR001F*"}, {{k_imageWidth, 1024}}},
+  };
+  return cases;
+}
+
+TEST(special_line_camera, settings_send_their_commands_and_read_back) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    set_camera_settings();
+    return simulated::check_settings(host, log, setting_cases());
+  });
+}
+
+// Windows that the settings leave, each frame the sensor's pixels from the window's first one.
+struct window_case {
+  const char* camera;
+  const char* name;
+  std::vector<property_setting> settings;
+  simulated::sensor_window window;
+};
+
+const std::vector<window_case>& window_cases() {
+  static const std::vector<window_case> cases = {
+      {"Z50186",
+       "subarray",
+       {{k_subarrayVpos, 30}, {k_subarrayVsize, 150}, {k_subarrayMode, k_on}},
+       {.top = 30, .bits = 10}},
+      {"Z50186", "overscan", {{k_sensorMode, k_overscan}}, {.bits = 10}},
+      {"CMOS-AIS-001",
+       "subarray",
+       {{k_subarrayHpos, 100},
+        {k_subarrayHsize, 200},
+        {k_subarrayVpos, 50},
+        {k_subarrayVsize, 100},
+        {k_subarrayMode, k_on}},
+       {.left = 100, .top = 50, .bits = 12}},
+      {"Z50191-30C",
+       "vertical subarray",
+       {{k_subarrayVpos, 512}, {k_subarrayVsize, 256}, {k_subarrayMode, k_on}},
+       {.top = 512, .bits = 12}},
+      {"Z50191-20C", "binned", {{k_binning, k_binned2}}, {.bin = 2, .bits = 12}},
+  };
+  return cases;
+}
+
+TEST(special_line_camera, a_window_or_binning_gives_frames_of_the_sensor_from_their_place) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    set_camera_settings();
+    std::string failure;
+    for (const window_case& each : window_cases()) {
+      const std::string found =
+          simulated::with_settings(host, log, each.camera, each.settings,
+                                   [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>&) {
+                                     return snap_shows(h, camera, each.window);
+                                   });
+      if (!found.empty()) failure += std::string(each.name) + ": " + found;
+    }
+    return failure;
+  });
+}
+
+// ---- Refusals ----
+
+// A command the camera refuses answers its family's code, and the property keeps its value.
+struct refusal_case {
+  const char* camera;
+  const char* faults;  // ZYRA_SIM_SPECIAL_FAULTS
+  int32_t id;
+  double value;
+  int32_t code;
+  const char* retried;  // a command that must go out three times; null: none
+};
+
+constexpr refusal_case k_refusals[] = {
+    {"Z50186", "S20:E3", k_contrastGain, 3, ZYRAERR_NOTSUPPORT, nullptr},
+    {"Z50186", "S30:E3", k_exposureTime, 1e-3, ZYRAERR_INVALIDVALUE, nullptr},
+    {"Z50186", "S10:E3", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    {"Z50186", "S31 0:E3", k_sensorMode, k_overscan, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    {"Z50192", "S10:E3", k_shutterMode, k_rolling, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    {"CMOS-AIS-001", "CEG:E1", k_contrastGain, 5, ZYRAERR_WRONGHANDSHAKE, nullptr},
+    // A NAK's mask gives the code; each is tried three times, and so is a camera that keeps silent.
+    {"Z50171", "000000070000:nak40", k_exposureTime, 0.5e-3, ZYRAERR_BUSY, "00000007000000004e20"},
+    {"Z50171", "000000070000:nak3", k_exposureTime, 0.5e-3, ZYRAERR_WRONGHANDSHAKE, "00000007000000004e20"},
+    {"Z50171", "000000070000:nak6", k_exposureTime, 0.5e-3, ZYRAERR_WRONGHANDSHAKE, nullptr},
+    {"Z50171", "000000070000:silence", k_exposureTime, 0.5e-3, ZYRAERR_CAMERAREADFAIL, "00000007000000004e20"},
+    {"Z50191-30C", "isR0008:x", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+};
+
+TEST(special_line_camera, a_refused_command_answers_its_code_and_the_property_keeps_its_value) {
+  for (const refusal_case& each : k_refusals) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      set_camera_settings(each.faults);
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.camera, failure);
+      if (camera != nullptr && failure.empty()) {
+        const std::optional<double> before = host.get_property(camera, each.id);
+        const size_t from = read_log(log).size();
+        failure += expect_answer("the set", host.set_property(camera, each.id, each.value), each.code);
+        if (before) failure += simulated::reads(host, camera, each.id, *before);
+        if (each.retried != nullptr) {
+          int32_t sent = 0;
+          for (const std::string& text : simulated::commands_since(read_log(log), from)) sent += text == each.retried;
+          if (sent != 3)
+            failure += "\"" + std::string(each.retried) + "\" went out " + std::to_string(sent) + " times; ";
+        }
+        failure += simulated::close_camera(host, camera);
+      } else {
+        failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      }
+      return failure.empty() ? failure : std::string(each.camera) + " " + each.faults + ": " + failure;
+    });
+  }
+}
+
+// A read at open that the camera answers with a lower-case echo, a cut value or silence is tried
+// three times; the open goes on without a unit's width, and gives no camera without a
+// temperature, which it must read.
+struct open_retry_case {
+  const char* faults;   // ZYRA_SIM_SPECIAL_FAULTS
+  const char* retried;  // the read that goes out three times
+  int32_t cameras;      // what the enumeration finds
+};
+
+constexpr open_retry_case k_openRetries[] = {
+    {"00008008000c:lower", "00008008000c", 1},   {"00008008000c:cut", "00008008000c", 1},
+    {"000180090000:cut", "000180090000", 0},     {"000180090000:silence", "000180090000", 0},
+    {"000180090000:nak4000", "000180090000", 0},
+};
+
+TEST(special_line_camera, a_bad_reply_to_a_read_at_open_is_tried_three_times) {
+  for (const open_retry_case& each : k_openRetries) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      set_camera_settings(each.faults);
+      int32_t enumerated = 0;
+      std::string failure = enumerate_only(host, "Z50171", enumerated);
+      failure += expect_answer("camera count", host.camera_count(), each.cameras);
+      int32_t sent = 0;
+      for (const std::string& text : simulated::commands_since(read_log(log), 0)) sent += text == each.retried;
+      if (sent != 3) failure += "\"" + std::string(each.retried) + "\" went out " + std::to_string(sent) + " times; ";
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.faults) + ": " + failure;
+    });
+  }
+}
+
+// ---- Captures ----
+
+// Each capture of the sensor-command camera starts and stops its acquisition; one of a dictionary
+// camera on its internal trigger gives the grabber one trigger.
+TEST(special_line_camera, captures_frame_the_acquisition_and_an_internal_trigger_is_fired_once) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    set_camera_settings();
+    std::string failure;
+    for (const char* model : {"CMOS-AIS-001", "Z50191-30C"}) {
+      void* camera = simulated::open_only_camera(host, model, failure);
+      if (camera == nullptr) return failure;
+      const size_t from = read_log(log).size();
+      for (int32_t capture = 0; capture < 2; ++capture) failure += snap_shows(host, camera, {.bits = 12});
+      const std::vector<logged_request> requests = logged_requests(read_log(log).substr(from));
+      int32_t triggers = 0;
+      std::vector<std::string> sent;
+      for (const logged_request& each : requests) {
+        triggers += each.code == "1A80";
+        if (each.code == simulated::k_serialCommand) sent.push_back(each.text());
+      }
+      if (model == std::string_view("CMOS-AIS-001")) {
+        failure += simulated::sent_in_order(sent, {"ACT I", "ACT S", "ACT I", "ACT S"});
+      } else if (triggers != 2) {
+        failure += std::string(model) + ": two captures fired " + std::to_string(triggers) + " triggers; ";
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
+  });
+}
+
+// ---- The text-command pipe ----
+
+constexpr const char* k_servicePipes = "Software\\Wow6432Node\\Vantrel\\KelvComm\\pipe";
+constexpr const char* k_announcedPipe = "wqszyra_special";
+constexpr const char* k_pipeName = "\\\\.\\pipe\\vtrwqszyra_special";
+constexpr uint32_t k_connectWaitMs = 5000;
+
+std::string ask(std::string_view text) {
+  platform::message_pipe client;
+  if (!client.connect(k_pipeName, k_connectWaitMs)) return "<no server>";
+  if (!client.write(std::as_bytes(std::span(text.data(), text.size())))) return "<write failed>";
+  std::array<std::byte, 512> reply{};
+  const std::optional<size_t> got = client.read(reply);
+  if (!got) return "<no reply>";
+  std::string answer(reinterpret_cast<const char*>(reply.data()), *got);
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n')) answer.pop_back();
+  return answer;
+}
+
+struct pipe_case {
+  const char* camera;
+  const char* command;  // a command of the camera's own
+  const char* reply;    // its reply, without the carriage return
+};
+
+constexpr pipe_case k_pipeCases[] = {
+    {"Z50186", "S20", "S20 138"},
+    {"Z50191-20C", "igR002E", "AR1E"},
+    {"CMOS-AIS-001", "?CHP", "CHP V50216"},
+};
+
+// "PHX_" and "?PHX_" reach the grabber's named parameters, anything else the camera.
+TEST(special_line_camera, the_text_command_pipe_reaches_the_grabbers_parameters_and_the_camera) {
+  for (const pipe_case& each : k_pipeCases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      set_camera_settings("PHX_TRIGGER_DELAY:refused");
+#ifndef _WIN32
+      const std::string folder =
+          testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id()) + "/pipes";
+      platform::create_directory(folder.c_str());
+      platform::set_environment("XDG_RUNTIME_DIR", folder.c_str());
+#endif
+      platform::registry_key key =
+          platform::registry_key::create(platform::registry_root::local_machine, k_servicePipes);
+      key.set("zyra", platform::registry_type::string,
+              std::span(reinterpret_cast<const uint8_t*>(k_announcedPipe), std::strlen(k_announcedPipe) + 1));
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, each.camera, failure);
+      if (camera == nullptr) return failure;
+      const auto expect = [&failure](std::string_view asked, std::string_view expected) {
+        const std::string reply = ask(std::string(asked) + "\r");
+        if (reply != expected) failure += std::string(asked) + " answered \"" + reply + "\"; ";
+      };
+      expect("PHX_FRAME_BUFFERS 0x1F", "OK");
+      expect("?PHX_FRAME_BUFFERS", "PHX_FRAME_BUFFERS 31");
+      expect("PHX_FRAME_BUFFERS -12", "OK");
+      expect("?PHX_FRAME_BUFFERS", "PHX_FRAME_BUFFERS -12");
+      expect("PHX_FRAME_BUFFERS many", "E5");
+      expect("PHX_FRAME_BUFFERS 4294967296", "E5");
+      expect("PHX_NO_SUCH_NAME 1", "E5");
+      expect("PHX_TRIGGER_DELAY 1", "E3");
+      expect("?PHX_NO_SUCH_NAME", "E3");
+      expect(each.command, each.reply);
+      return failure.empty() ? failure + simulated::close_camera(host, camera)
+                             : std::string(each.camera) + ": " + failure + simulated::close_camera(host, camera);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zyra
