@@ -1,6 +1,7 @@
 // The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
-// of 2048 x 2048 frames at 16 bits, and an analog camera whose subarray gives tiny frames; each is
-// opened once for every benchmark of the run.
+// of 2048 x 2048 frames at 16 bits, an analog camera whose subarray gives tiny frames, and a
+// register dictionary camera replaying 2048 x 2048 frames of 16-bit samples; each is opened once
+// for every benchmark of the run.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,10 @@
 
 namespace zyra::bench {
 
-inline constexpr int32_t k_sessionCameras = 4;  // the replaying cameras, from index 0
-inline constexpr int32_t k_analogCamera = 4;    // after them
+inline constexpr int32_t k_sessionCameras = 4;    // the replaying cameras, from index 0
+inline constexpr int32_t k_analogCamera = 4;      // after them
+inline constexpr int32_t k_dictionaryCamera = 5;  // a register dictionary camera replaying its ring, last
+inline constexpr int32_t k_cameraCount = 6;
 
 struct module_session {
   module_session() = default;

@@ -370,6 +370,20 @@ constexpr sim_model k_specialLineModels[] = {
      .bitsPerSample = 12,
      .protocol = camera_protocol::special_register_dictionary,
      .serialSettings = k_special_line_settings},
+    // The first as a grabber that replays the frames it holds, for measuring the module's frame path.
+    {.name = "Z50191-10C-replay",
+     .description =
+         "register dictionary camera replaying its grabber's ring as fast as it is copied, 2048 x 2048, 12 bits",
+     .kind = 0,
+     .vendor = "Simulated",
+     .modelText = "Z50191-10C",
+     .firmware = "0.1",
+     .width = 2048,
+     .height = 2048,
+     .bitsPerSample = 12,
+     .protocol = camera_protocol::special_register_dictionary,
+     .serialSettings = k_special_line_settings,
+     .heldFrames = 8},
 };
 
 // A VEXA camera talks at 9600 baud while it is identified.

@@ -95,6 +95,8 @@ constexpr left_out k_leftOut[] = {
     {"Z50107-34HS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"Z50107-34WS", left_out_part::camera, "opens only with its calibration files, and then shows corrected pixels"},
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50191-10C-replay", left_out_part::captures,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},
     // Its first start group reads from line 21, while the suite takes a frame without a subarray for
     // the sensor from line 0; and its fit check refuses subarrays inside the limits it offers.
@@ -217,6 +219,9 @@ constexpr exception_row k_exceptions[] = {
     {"Z50191-30C", 0x00100120, "an internal trigger shows EDGE whatever is set"},
     {"Z50191-30C", 0x001F0300, "an internal trigger shows DELAYED whatever is set"},
     {"Z50191-30C", 0x00100220, "an internal trigger keeps the polarity it has"},
+    {"Z50191-10C-replay", 0x00100120, "an internal trigger shows EDGE whatever is set"},
+    {"Z50191-10C-replay", 0x001F0300, "an internal trigger shows DELAYED whatever is set"},
+    {"Z50191-10C-replay", 0x00100220, "an internal trigger keeps the polarity it has"},
     // A fault found here: the longest exposure offered lies above the count limit that the query
     // rounds to, so the query refuses the longest exposure the camera takes.
     {"Z50191-30C", 0x001F0110, "the query's count limit lies below the longest exposure offered"},

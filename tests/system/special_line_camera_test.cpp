@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/pipes.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/time.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/errors.h"
@@ -52,6 +54,8 @@ constexpr int32_t k_subarrayMode = 0x00402150;
 constexpr int32_t k_imageWidth = 0x00420210;
 constexpr int32_t k_imageHeight = 0x00420220;
 constexpr int32_t k_bitPerChannel = 0x00420130;
+constexpr int32_t k_readoutSpeed = 0x00400110;
+constexpr int32_t k_systemAlive = 0x00FF0010;
 
 constexpr double k_off = 1;
 constexpr double k_on = 2;
@@ -60,6 +64,7 @@ constexpr double k_rolling = 2;
 constexpr double k_overscan = 17;
 constexpr double k_binned2 = 2;
 constexpr double k_level = 3;
+constexpr double k_online = 2;
 constexpr int32_t k_snap = 0;
 
 // Fast clocks: the register camera's open polls its status in 100 ms steps.
@@ -337,6 +342,14 @@ const std::vector<setting_case>& setting_cases() {
        {"isR000801"},
        {{k_imageWidth, 2048}, {k_imageHeight, 256}}},
       {"Z50191-20C", "binning 2 x 2", {{k_binning, k_binned2}}, {"isR001F*"}, {{k_imageWidth, 1024}}},
+      // An external trigger from the internal one takes the edge: the kind register held 4.
+      {"Z50191-30C",
+       "external trigger",
+       {{k_triggerSource, k_external}},
+       {"isR000601", "isR008001"},
+       {{k_triggerSource, k_external}}},
+      {"Z50191-20C", "readout speed 1", {{k_readoutSpeed, 1}}, {"isR0013*"}, {{k_readoutSpeed, 1}}},
+      {"Z50191-30C", "system alive", {}, {}, {{k_systemAlive, k_online}}},
   };
   return cases;
 }
@@ -479,6 +492,107 @@ TEST(special_line_camera, a_bad_reply_to_a_read_at_open_is_tried_three_times) {
       return failure.empty() ? failure : std::string(each.faults) + ": " + failure;
     });
   }
+}
+
+// ---- Calibration of the register camera ----
+
+constexpr int32_t k_captureMode = 0x00380410;
+constexpr int32_t k_shadingCorrection = 0x00380310;
+constexpr double k_normalData = 1;
+constexpr double k_darkCalibration = 2;
+constexpr const char* k_correctionsOff = "00000003020000000000";
+constexpr const char* k_darkStart = "00000003010000000002";
+constexpr const char* k_shadingOn = "00000003020000000004";
+constexpr int32_t k_logPolls = 500;
+constexpr uint32_t k_logPollMs = 10;
+
+// Whether `text` went out in the log, waiting a bounded while for it.
+bool comes(const std::string& log, size_t from, std::string_view text) {
+  for (int32_t poll = 0; poll < k_logPolls; ++poll) {
+    for (const std::string& sent : simulated::commands_since(read_log(log), from))
+      if (sent == text) return true;
+    platform::sleep_ms(k_logPollMs);
+  }
+  return false;
+}
+
+// How a dark calibration of a camera with its shading correction on ends.
+enum class calibration_end { confirmed, normal_data_set, closed };
+
+struct calibration_case {
+  const char* name;
+  const char* faults;
+  calibration_end end;
+};
+
+constexpr calibration_case k_calibrations[] = {
+    {"the camera confirms", "", calibration_end::confirmed},
+    {"CAPTURE MODE goes back to normal data", "calibration:never", calibration_end::normal_data_set},
+    {"the camera is closed while it calibrates", "calibration:never", calibration_end::closed},
+};
+
+// The shading correction goes off while the camera takes its dark data and comes back on however
+// the calibration ends: confirmed, called off by CAPTURE MODE, or by the camera's close. The
+// camera holds shading data (0x30104 bit 0x4), so the correction can be on.
+TEST(special_line_camera, a_dark_calibration_turns_the_corrections_off_and_back_on_however_it_ends) {
+  for (const calibration_case& each : k_calibrations) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      set_camera_settings(each.faults, "0x30104=4");
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, "Z50171", failure);
+      if (camera == nullptr || !failure.empty()) return failure;
+      failure += expect_answer("shading on", host.set_property(camera, k_shadingCorrection, k_on), ZYRA_OK);
+      const size_t from = read_log(log).size();
+      failure +=
+          expect_answer("dark calibration", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+      failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      failure +=
+          simulated::sent_in_order(simulated::commands_since(read_log(log), from), {k_correctionsOff, k_darkStart});
+      if (each.end == calibration_end::normal_data_set)
+        failure += expect_answer("normal data", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+      if (each.end == calibration_end::closed) {
+        failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+        if (!comes(log, from, k_shadingOn)) failure += "the corrections did not come back on; ";
+        failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      } else {
+        if (!comes(log, from, k_shadingOn)) failure += "the corrections did not come back on; ";
+        failure += simulated::close_camera(host, camera);
+      }
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
+    });
+  }
+}
+
+// The rounding query of a dictionary camera's exposure answers each point of its grid as itself.
+TEST(special_line_camera, the_exposure_query_answers_each_grid_point_as_itself) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    set_camera_settings();
+    std::string failure;
+    for (const char* model : {"Z50191-10C", "Z50191-20C", "Z50191-30C"}) {
+      void* camera = simulated::open_only_camera(host, model, failure);
+      if (camera == nullptr) return failure;
+      zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+      failure += expect_answer(
+          "attributes",
+          request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr) >= 0 ? ZYRA_OK : -1, ZYRA_OK);
+      constexpr uint32_t k_nearest = 0x80000000;
+      for (int32_t n = 0; n < 2000; n += 37) {
+        const double point = attr.min + n * attr.step;
+        double queried = point;
+        const int32_t answer = request(host, camera, ZYRAFN_PROP_QUERYVALUE, k_exposureTime, &queried, sizeof queried,
+                                       reinterpret_cast<void*>(uintptr_t{k_nearest}));
+        if (answer < 0 || std::abs(queried - point) > 1e-9 * point) {
+          failure += std::string(model) + ": point " + std::to_string(n) + " answered " + std::to_string(queried) +
+                     " (" + hex(answer) + "); ";
+          break;
+        }
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    }
+    return failure;
+  });
 }
 
 // ---- Captures ----
