@@ -128,8 +128,19 @@ special_register_camera::special_register_camera(const register_camera_model& mo
   set(0x60104, 1);        // no accumulation
   set(0x30200, 0);
   set(0x30204, 0);
+  set(0x50000, 0);  // trigger input off
   set(0x50004, 0);
   set(0x50008, 1);
+  set(0x5000C, 0);  // line trigger off
+  set(0x50010, 0);
+  set(0x50014, 0);  // enabled always
+  set(0x60000, 0);  // capture start
+  set(0x60004, 0);  // capture stop
+  set(0x30000, 0);  // settings page
+  set(0x30004, 0);  // the page's settings fit
+  set(k_calibration, 0);
+  set(k_status, 0);
+  if (model.selectableComponents) set(k_components, 0);
   m_texts[0] = std::string(model.serial);
   for (std::size_t i = 0; i < model.units.size(); ++i) {
     const auto element = static_cast<uint32_t>(i + 1);
@@ -143,7 +154,7 @@ special_register_camera::special_register_camera(const register_camera_model& mo
       m_registers[{element, 0xA000C}] = 511;
     }
     m_registers[{element, 0x30300}] = 100;
-    m_registers[{element, 0x30304}] = 50;
+    if (model.secondGain) m_registers[{element, 0x30304}] = 50;
   }
 }
 
@@ -200,6 +211,14 @@ std::string special_register_camera::reply_to(std::string_view line) {
   }
   const std::optional<uint32_t> value = hex(line.substr(12, 8));
   if (!value) return nak(k_mask_unknown);
+  // Element 0 of a register every unit has reaches them all.
+  const bool everyUnit = *element == 0 && !m_registers.contains({0, *address}) && m_registers.contains({1, *address});
+  if (everyUnit) {
+    for (std::size_t unit = 1; unit <= m_model.units.size(); ++unit)
+      write(static_cast<uint32_t>(unit), *address, *value);
+    return echo(*element, *address, false);
+  }
+  if (!m_registers.contains({*element, *address})) return nak(k_mask_unknown);
   write(*element, *address, *value);
   return echo(*element, *address, false);
 }
@@ -218,7 +237,10 @@ std::string special_register_camera::read(uint32_t element, uint32_t address) {
     const uint32_t index = chunks - 1 - offset / 4;
     digits = chunk_of(text, index * 4);
   } else {
-    uint32_t value = m_registers[{element, address}];
+    // A register the camera does not have is refused.
+    const auto known = m_registers.find({element, address});
+    if (known == m_registers.end()) return nak(k_mask_unknown);
+    uint32_t value = known->second;
     if (address == k_status) {
       if (!m_neverReady) value |= k_status_ready;
       if (m_pendingCalibration != 0 && !m_neverConfirm && --m_pollsLeft <= 0) {

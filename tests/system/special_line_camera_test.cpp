@@ -55,6 +55,18 @@ constexpr int32_t k_imageWidth = 0x00420210;
 constexpr int32_t k_imageHeight = 0x00420220;
 constexpr int32_t k_bitPerChannel = 0x00420130;
 constexpr int32_t k_readoutSpeed = 0x00400110;
+constexpr int32_t k_tapGain2First = 0x00381021;    // TAPCALIB GAIN[2], element 1
+constexpr int32_t k_secondComponent = 0x00400910;  // OUTPUT DATA COMPONENT[1]
+constexpr int32_t k_firstComponent = 0x00400900;
+constexpr int32_t k_outputIntensity = 0x00400410;
+constexpr int32_t k_imageopMode = 0x00380420;
+constexpr int32_t k_linesAveraging = 0x00380660;
+constexpr int32_t k_loadPage = 0x00498010;
+constexpr int32_t k_storePage = 0x00498020;
+constexpr int32_t k_temperature0 = 0x00A01000;  // DIAGNOSTIC TEMPERATURE[0]
+constexpr int32_t k_dcgImaging = 0x00EF3010;
+constexpr int32_t k_dcgMode = 0x00EF3020;
+constexpr int32_t k_dcgRamp = 0x00EF30B0;
 constexpr int32_t k_systemAlive = 0x00FF0010;
 
 constexpr double k_off = 1;
@@ -65,6 +77,7 @@ constexpr double k_overscan = 17;
 constexpr double k_binned2 = 2;
 constexpr double k_level = 3;
 constexpr double k_online = 2;
+constexpr double k_lineAveraging = 7;
 constexpr int32_t k_snap = 0;
 
 // Fast clocks: the register camera's open polls its status in 100 ms steps.
@@ -317,6 +330,28 @@ const std::vector<setting_case>& setting_cases() {
        {{k_triggerEnableActive, k_level}, {k_triggerSource, k_external}},
        {"00000005001400000001", "00000005000000000001", "00000005000c00000001"},
        {{k_triggerSource, 2}, {k_triggerEnableActive, k_level}}},
+      // Unit 3's first gain is element 3 of its register.
+      {"Z50171-units3",
+       "tap gain of unit 3",
+       {{k_tapGain2First, 200}},
+       {"000300030300000000c8"},
+       {{k_tapGain2First, 200}}},
+      {"Z50171-units3",
+       "second component off",
+       {{k_secondComponent, k_off}},
+       {"00000003020800000001"},
+       {{k_imageWidth, 2560}}},
+      {"Z50171", "test pattern", {{k_outputIntensity, 2}}, {"00000003020400000001"}, {}},
+      {"Z50171",
+       "line averaging of 4",
+       {{k_linesAveraging, 4}, {k_imageopMode, k_lineAveraging}},
+       {"00000006010000000004"},
+       {{k_imageopMode, k_lineAveraging}}},
+      {"Z50171", "load settings page 0", {{k_loadPage, 0}}, {"00000003000000000004", "000080030004"}, {}},
+      {"Z50171", "store settings page 1", {{k_storePage, 1}}, {"00000003000000000002"}, {}},
+      {"Z50186", "DCG mode on", {{k_dcgMode, k_on}}, {"S01 1", "S08 1"}, {{k_dcgMode, k_on}}},
+      {"Z50186", "DCG imaging on", {{k_dcgImaging, k_on}}, {"S00 1", "S08 1"}, {{k_dcgImaging, k_on}}},
+      {"Z50186", "DCG ramp on", {{k_dcgRamp, k_on}}, {"S10 123", "S08 1"}, {{k_dcgRamp, k_on}}},
       {"Z50171", "exposure 0.5 ms", {{k_exposureTime, 0.5e-3}}, {"00000007000000004e20"}, {}},
       {"Z50171",
        "line interval 0.2 ms",
@@ -418,7 +453,9 @@ struct refusal_case {
   int32_t id;
   double value;
   int32_t code;
-  const char* retried;  // a command that must go out three times; null: none
+  const char* retried;                 // a command that must go out three times; null: none
+  const char* values = "";             // ZYRA_SIM_SPECIAL_VALUES
+  property_setting prepared = {0, 0};  // made before, unless its id is 0
 };
 
 constexpr refusal_case k_refusals[] = {
@@ -435,15 +472,21 @@ constexpr refusal_case k_refusals[] = {
     {"Z50171", "000000070000:silence", k_exposureTime, 0.5e-3, ZYRAERR_CAMERAREADFAIL, "00000007000000004e20"},
     {"Z50191-30C", "isR0008:x", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    // The camera's rules: one output component stays on, and a page whose settings do not fit.
+    {"Z50171-units3", "", k_firstComponent, k_off, ZYRAERR_INVALIDVALUE, nullptr, "", {k_secondComponent, k_off}},
+    {"Z50171", "", k_loadPage, 0, ZYRAERR_MISMATCHCONFIG, nullptr, "0x30004=1"},
 };
 
 TEST(special_line_camera, a_refused_command_answers_its_code_and_the_property_keeps_its_value) {
   for (const refusal_case& each : k_refusals) {
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
-      set_camera_settings(each.faults);
+      set_camera_settings(each.faults, each.values);
       std::string failure;
       void* camera = simulated::open_only_camera(host, each.camera, failure);
       if (camera != nullptr && failure.empty()) {
+        if (each.prepared.id != 0)
+          failure +=
+              expect_answer("prepare", host.set_property(camera, each.prepared.id, each.prepared.value), ZYRA_OK);
         const std::optional<double> before = host.get_property(camera, each.id);
         const size_t from = read_log(log).size();
         failure += expect_answer("the set", host.set_property(camera, each.id, each.value), each.code);
@@ -592,6 +635,23 @@ TEST(special_line_camera, the_exposure_query_answers_each_grid_point_as_itself) 
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     }
     return failure;
+  });
+}
+
+// DIAGNOSTIC TEMPERATURE is the camera's on every read: each read asks the unit's register again.
+TEST(special_line_camera, the_register_cameras_temperature_is_read_again_on_each_read) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    set_camera_settings();
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50171", failure);
+    if (camera == nullptr || !failure.empty()) return failure;
+    const size_t from = read_log(log).size();
+    constexpr int32_t k_reads = 3;
+    for (int32_t read = 0; read < k_reads; ++read) failure += simulated::reads(host, camera, k_temperature0, 25.0);
+    int32_t asked = 0;
+    for (const std::string& text : simulated::commands_since(read_log(log), from)) asked += text == "000180090000";
+    if (asked != k_reads) failure += "the temperature was asked " + std::to_string(asked) + " times; ";
+    return failure + simulated::close_camera(host, camera);
   });
 }
 
