@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -204,6 +205,7 @@ constexpr refused_case k_refused[] = {
     {"a sensor code no driver knows", "CMOS-AIS-001-V50299", "", ""},
     {"a register camera that never reports ready", "Z50171", "ready:never", ""},
     {"a register camera of 100000 units", "Z50171", "", "0x80008=100000"},
+    {"a register camera whose clock is 0", "Z50171", "", "0x30108=0"},
 };
 
 TEST(special_line_camera, a_camera_that_cannot_be_driven_gives_no_camera_and_leaves_nothing_running) {
@@ -242,14 +244,16 @@ const std::vector<start_case>& start_cases() {
       // loads settings page 1.
       {"Z50171", {"00000006000400000001", "00000003010000000001", "00000003000000000001"}},
       {"Z50191-30C",
-       {"isR000500", "isR000600", "isR000800", "isR000B02", "isR001800", "isR001900", "isR001C01", "isR00400000",
-        "isR00500008", "isR000A00", "isR001400", "isR001F00", "isR008004"}},
+       {"isR000500",   "isR000600",   "isR000800",   "isR000B02",   "isR001800", "isR001900", "isR001C01",
+        "isR00400000", "isR00500008", "isR000A00",   "isR001400",   "isR001F00", "isR008004", "isR015A00",
+        "isR015C0000", "isR00810F",   "isR00840000", "isR00826610", "isR008700", "isR008832", "isR008932"}},
       {"Z50191-20C",
-       {"isR000500", "isR000600", "isR000800", "isR000B02", "isR001800", "isR001900", "isR001C01", "isR00400000",
-        "isR00500008", "isR000A00", "isR001302", "isR001400", "isR008000", "isR00810F"}},
+       {"isR000500",   "isR000600", "isR000800", "isR000B02", "isR001800", "isR001900", "isR001C01",   "isR00400000",
+        "isR00500008", "isR000A00", "isR001302", "isR001400", "isR008000", "isR00810F", "isR00840000", "isR00826610",
+        "isR008700",   "isR008832", "isR008932", "isR008A00", "isR008B32", "isR008C32"}},
       {"Z50191-10C",
        {"isR000500", "isR000600", "isR000800", "isR000B02", "isR001800", "isR001900", "isR001C01", "isR00400000",
-        "isR00500008", "isR000A00"}},
+        "isR00500008", "isR000A00", "isR01410F", "isR014000", "isR014400", "isR0142F70B", "isR003602", "isR003726"}},
   };
   return cases;
 }
@@ -268,7 +272,6 @@ TEST(special_line_camera, each_camera_sends_exactly_its_start_values_in_order_an
       int32_t answered = 0;
       std::string failure = enumerate_only(host, each.camera, answered);
       failure += expect_answer("enumerate", answered, ZYRA_OK);
-      const size_t enumerated = read_log(log).size();
       for (const std::string& text : simulated::commands_since(read_log(log), 0))
         if (text.starts_with("isR")) failure += "\"" + text + "\" went out before the camera was opened; ";
       void* camera = nullptr;
@@ -277,11 +280,7 @@ TEST(special_line_camera, each_camera_sends_exactly_its_start_values_in_order_an
       std::vector<std::string> writes;
       for (const std::string& text : simulated::commands_since(read_log(log), 0))
         if (is_write(text)) writes.push_back(text);
-      if (each.camera == std::string_view("Z50171") || each.camera == std::string_view("CMOS-AIS-001")) {
-        if (writes != each.writes) failure += "the camera heard the writes " + simulated::joined(writes) + "; ";
-      } else {
-        failure += simulated::sent_in_order(simulated::commands_since(read_log(log), enumerated), each.writes);
-      }
+      if (writes != each.writes) failure += "the camera heard the writes " + simulated::joined(writes) + "; ";
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
@@ -302,6 +301,14 @@ const std::vector<setting_case>& setting_cases() {
        {{k_frameRate, 1000}},
        {"S32 400", "S08 1"},
        {{k_frameRate, 1000}, {k_frameInterval, 1e-3}}},
+      // Times and rates from the host are held to the property's range before they are counted.
+      {"Z50186", "frame rate 0", {{k_frameRate, 0}}, {"S32 2000000", "S08 1"}, {{k_frameInterval, 5}}},
+      {"Z50186",
+       "negative exposure",
+       {{k_exposureTime, 1e-3}, {k_exposureTime, -1}},
+       {"S30 1", "S32 103", "S08 1"},
+       {}},
+      {"Z50171", "exposure of a billion seconds", {{k_exposureTime, 1e9}}, {"00000007000000009c2c"}, {}},
       {"Z50186", "interval a hair above 1 ms", {{k_frameInterval, 1.0000001e-3}}, {"S32 401", "S08 1"}, {}},
       {"Z50186", "contrast gain 3", {{k_contrastGain, 3}}, {"S20 202", "S08 1"}, {{k_contrastGain, 3}}},
       {"Z50186", "external trigger", {{k_triggerSource, k_external}}, {"S10 119", "S08 1"}, {{k_triggerSource, 2}}},
@@ -472,6 +479,10 @@ constexpr refusal_case k_refusals[] = {
     {"Z50171", "000000070000:silence", k_exposureTime, 0.5e-3, ZYRAERR_CAMERAREADFAIL, "00000007000000004e20"},
     {"Z50191-30C", "isR0008:x", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    // A value that is no number is refused before anything is sent.
+    {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
+    {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
+    {"CMOS-AIS-001", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
     // The camera's rules: one output component stays on, and a page whose settings do not fit.
     {"Z50171-units3", "", k_firstComponent, k_off, ZYRAERR_INVALIDVALUE, nullptr, "", {k_secondComponent, k_off}},
     {"Z50171", "", k_loadPage, 0, ZYRAERR_MISMATCHCONFIG, nullptr, "0x30004=1"},
