@@ -240,6 +240,13 @@ const std::vector<start_case>& start_cases() {
       // The sensor's depth, internal trigger, readout speed and offset, subarray off, its shutter,
       // its exposure, and the acquisition stopped. The gain's start value is the camera's already.
       {"CMOS-AIS-001", {"ADS 12", "AMD N", "SSP 6", "CEO 5", "SMD N", "ASH R", "AET 0.014090", "ACT S"}},
+      // A sensor whose start region is smaller than the sensor sends it once the subarray is off,
+      // the sizes before the larger positions.
+      {"CMOS-AIS-001-V50217",
+       {"ADS 12", "AMD N", "SSP 5", "CEG 7", "CEO 8", "SMD N", "SHW 320", "SHO 2", "SVW 240", "SVO 2", "ASH G",
+        "AET 0.003081", "ACT S"}},
+      // No offset on this sensor, and its readout speed is the command's own start value, 0.
+      {"CMOS-AIS-001-V50219", {"ADS 12", "AMD N", "SMD N", "SHW 31", "SVW 31", "ASH G", "AET 0.002720", "ACT S"}},
       // Capture stopped, then "prepare"; everything else the open reads. Building the property list
       // loads settings page 1.
       {"Z50171", {"00000006000400000001", "00000003010000000001", "00000003000000000001"}},
