@@ -45,6 +45,10 @@ constexpr int32_t k_contrastGain = 0x00300120;
 constexpr int32_t k_triggerSource = 0x00100110;
 constexpr int32_t k_shutterMode = 0x00400150;
 constexpr int32_t k_triggerEnableActive = 0x00100410;
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr int32_t k_triggerPolarity = 0x00100220;
+constexpr int32_t k_globalExposure = 0x001F0300;
 constexpr int32_t k_sensorMode = 0x00400210;
 constexpr int32_t k_binning = 0x00401110;
 constexpr int32_t k_subarrayHpos = 0x00402110;
@@ -78,6 +82,7 @@ constexpr double k_overscan = 17;
 constexpr double k_binned2 = 2;
 constexpr double k_level = 3;
 constexpr double k_online = 2;
+constexpr double k_start = 6;
 constexpr double k_lineAveraging = 7;
 constexpr int32_t k_snap = 0;
 
@@ -397,6 +402,18 @@ const std::vector<setting_case>& setting_cases() {
        {{k_triggerSource, k_external}},
        {"isR000601", "isR008001"},
        {{k_triggerSource, k_external}}},
+      // START arms the trigger kind and clears the trigger enable, whatever the source.
+      {"Z50191-30C",
+       "start trigger",
+       {{k_triggerMode, k_start}},
+       {"isR008004", "isR015C0000"},
+       {{k_triggerMode, k_start}}},
+      // An external trigger on its level, negative, with a global reset.
+      {"Z50191-30C",
+       "external level trigger",
+       {{k_triggerSource, k_external}, {k_triggerActive, 2}, {k_triggerPolarity, 1}, {k_globalExposure, 5}},
+       {"isR000601", "isR008001", "isR008002", "isR000501", "isR001901"},
+       {{k_triggerActive, 2}, {k_triggerPolarity, 1}, {k_globalExposure, 5}}},
       {"Z50191-20C", "readout speed 1", {{k_readoutSpeed, 1}}, {"isR0013*"}, {{k_readoutSpeed, 1}}},
       {"Z50191-30C", "system alive", {}, {}, {{k_systemAlive, k_online}}},
   };
