@@ -167,6 +167,7 @@ int32_t sim_channel::get_value(grab_value& request) {
     return ZYRA_OK;
   }
   if (m_engine != nullptr) {
+    if (const std::optional<int32_t> refused = m_engine->refused_value(request.item)) return *refused;
     if (const std::optional<int32_t> answered = m_engine->camera_value(request.item)) {
       request.value = *answered;
       return ZYRA_OK;

@@ -122,6 +122,10 @@ class sim_camera_engine {
   // every other item, which the channel answers as it answers for any camera.
   virtual std::optional<int32_t> camera_value(int32_t) const { return std::nullopt; }
 
+  // The failure of a read of a grabber item that this camera's grabber cannot answer now; none
+  // for an item it answers. Asked before `camera_value`.
+  virtual std::optional<int32_t> refused_value(int32_t) const { return std::nullopt; }
+
   // The answer to a write of a grabber item (GRABREQ_SETVALUE) that reaches this camera; none for
   // every other item, which the channel takes as it takes any setting. The log shows the write
   // either way.

@@ -82,6 +82,12 @@ class special_engine : public sim_camera_engine {
     return {.reply = std::move(answer.reply)};
   }
   std::optional<int32_t> named_param(grab_named_param& record) override { return m_params.access(record); }
+  // A grabber that cannot tell the connection's state refuses the item.
+  std::optional<int32_t> refused_value(int32_t item) const override {
+    if (item == GRABITEM_CONNECTION_STATE && m_connectionUnknown) return ZYRAERR_NOTSUPPORT;
+    return std::nullopt;
+  }
+  void lose_connection_state() { m_connectionUnknown = true; }
 
   Camera& camera() { return m_camera; }
   named_param_table& params() { return m_params; }
@@ -92,6 +98,7 @@ class special_engine : public sim_camera_engine {
  private:
   const std::string m_answeredModel;
   named_param_table m_params;
+  bool m_connectionUnknown = false;  // set before the channel asks
 };
 
 // ---- The four kinds ----
@@ -216,7 +223,8 @@ std::optional<int32_t> command_number(std::string_view text) {
 
 // "N:FAULT" for the N-th command the camera hears (0 the first), "*:FAULT" for every command,
 // "TEXT:FAULT" for every command that begins with TEXT, "PHX_NAME:refused" for a named parameter
-// the grabber refuses; on the register camera also "ready:never" and "calibration:never". Entries
+// the grabber refuses, "connection:unknown" for a grabber that cannot tell the connection's state;
+// on the register camera also "ready:never" and "calibration:never". Entries
 // are separated by ","; a malformed setting makes no fault.
 template <class Engine, class Fault, std::size_t Count>
 void inject_faults(Engine& engine, const fault_name<Fault> (&names)[Count], std::string_view text) {
@@ -227,7 +235,7 @@ void inject_faults(Engine& engine, const fault_name<Fault> (&names)[Count], std:
     const bool named = each.text.starts_with(k_paramPrefix) && each.fault == "refused";
     const bool known = std::ranges::any_of(names, [&](const auto& row) { return row.name == each.fault; });
     if (each.nth != 0) return {.value = std::nullopt, .refusal = {setting_error::bad_number, std::string(entry)}};
-    if (!named && !known && each.fault != "never")
+    if (!named && !known && each.fault != "never" && each.fault != "unknown")
       return {.value = std::nullopt, .refusal = {setting_error::unknown_fault, std::string(entry)}};
     return given;
   };
@@ -239,6 +247,10 @@ void inject_faults(Engine& engine, const fault_name<Fault> (&names)[Count], std:
   for (const text_fault& each : *faults.value) {
     if (each.text.starts_with(k_paramPrefix) && each.fault == "refused") {
       engine.params().refuse(each.text);
+      continue;
+    }
+    if (each.text == "connection" && each.fault == "unknown") {
+      engine.lose_connection_state();
       continue;
     }
     if (take_camera_entry(engine, each)) continue;

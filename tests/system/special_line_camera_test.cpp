@@ -690,6 +690,23 @@ TEST(special_line_camera, the_register_cameras_temperature_is_read_again_on_each
   });
 }
 
+// SYSTEM ALIVE is the grabber's connection state; where the grabber cannot tell, it follows the
+// dictionary's last transaction.
+TEST(special_line_camera, system_alive_follows_the_last_transaction_when_the_grabber_cannot_tell) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    set_camera_settings("connection:unknown,igR002E:silence");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50191-30C", failure);
+    if (camera == nullptr || !failure.empty()) return failure;
+    constexpr int32_t k_sensorTemperature = 0x00200310;
+    constexpr double k_offline = 1;
+    failure += simulated::reads(host, camera, k_systemAlive, k_online);
+    host.get_property(camera, k_sensorTemperature);  // a read the camera does not answer
+    failure += simulated::reads(host, camera, k_systemAlive, k_offline);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // ---- Captures ----
 
 // Each capture of the sensor-command camera starts and stops its acquisition; one of a dictionary
