@@ -6,6 +6,7 @@
 // none, and a refused command leaves the property as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -331,6 +332,12 @@ const std::vector<setting_case>& setting_cases() {
        {{k_subarrayVpos, 30}, {k_subarrayVsize, 150}, {k_subarrayMode, k_on}},
        {"S09 50", "S31 12", "S08 1"},
        {{k_imageWidth, 320}, {k_imageHeight, 150}}},
+      // Lowering the start sends it before the height.
+      {"Z50186",
+       "subarray moved up",
+       {{k_subarrayVpos, 30}, {k_subarrayVsize, 150}, {k_subarrayMode, k_on}, {k_subarrayVpos, 0}},
+       {"S09 50", "S31 12", "S08 1", "S31 2", "S09 50", "S08 1"},
+       {{k_imageHeight, 150}}},
       {"Z50186",
        "overscan",
        {{k_sensorMode, k_overscan}},
@@ -395,7 +402,11 @@ const std::vector<setting_case>& setting_cases() {
        {{k_subarrayVpos, 512}, {k_subarrayVsize, 256}, {k_subarrayMode, k_on}},
        {"isR000801"},
        {{k_imageWidth, 2048}, {k_imageHeight, 256}}},
-      {"Z50191-20C", "binning 2 x 2", {{k_binning, k_binned2}}, {"isR001F*"}, {{k_imageWidth, 1024}}},
+      {"Z50191-20C",
+       "binning 2 x 2",
+       {{k_binning, k_binned2}},
+       {"isR001F09"},
+       {{k_imageWidth, 1024}, {k_imageHeight, 1024}}},
       // An external trigger from the internal one takes the edge: the kind register held 4.
       {"Z50191-30C",
        "external trigger",
@@ -503,6 +514,7 @@ constexpr refusal_case k_refusals[] = {
     {"Z50171", "000000070000:silence", k_exposureTime, 0.5e-3, ZYRAERR_CAMERAREADFAIL, "00000007000000004e20"},
     {"Z50191-30C", "isR0008:x", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    {"Z50191-30C", "isR001F:x", k_binning, k_binned2, ZYRAERR_INVALIDVALUE, nullptr},
     // A value that is no number is refused before anything is sent.
     {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
     {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
@@ -545,27 +557,39 @@ TEST(special_line_camera, a_refused_command_answers_its_code_and_the_property_ke
 // three times; the open goes on without a unit's width, and gives no camera without a
 // temperature, which it must read.
 struct open_retry_case {
-  const char* faults;   // ZYRA_SIM_SPECIAL_FAULTS
-  const char* retried;  // the read that goes out three times
-  int32_t cameras;      // what the enumeration finds
+  const char* faults;     // ZYRA_SIM_SPECIAL_FAULTS
+  const char* retried;    // the request that goes out three times
+  int32_t cameras;        // what the enumeration finds; one is opened
+  const char* then = "";  // a request that must follow once the camera is open; empty: none
 };
 
 constexpr open_retry_case k_openRetries[] = {
-    {"00008008000c:lower", "00008008000c", 1},   {"00008008000c:cut", "00008008000c", 1},
-    {"000180090000:cut", "000180090000", 0},     {"000180090000:silence", "000180090000", 0},
+    {"00008008000c:lower", "00008008000c", 1},
+    {"00008008000c:cut", "00008008000c", 1},
+    {"000180090000:cut", "000180090000", 0},
+    {"000180090000:silence", "000180090000", 0},
     {"000180090000:nak4000", "000180090000", 0},
+    // A settings page that cannot be used: building the property list loads the other one.
+    {"00000003000000000001:nak4000", "00000003000000000001", 1, "00000003000000000004"},
 };
 
-TEST(special_line_camera, a_bad_reply_to_a_read_at_open_is_tried_three_times) {
+TEST(special_line_camera, a_bad_reply_to_a_request_at_open_is_tried_three_times) {
   for (const open_retry_case& each : k_openRetries) {
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
       set_camera_settings(each.faults);
       int32_t enumerated = 0;
       std::string failure = enumerate_only(host, "Z50171", enumerated);
       failure += expect_answer("camera count", host.camera_count(), each.cameras);
-      int32_t sent = 0;
-      for (const std::string& text : simulated::commands_since(read_log(log), 0)) sent += text == each.retried;
-      if (sent != 3) failure += "\"" + std::string(each.retried) + "\" went out " + std::to_string(sent) + " times; ";
+      void* camera = nullptr;
+      if (each.cameras == 1) {
+        failure += expect_answer("open camera", host.open_camera(0, camera), ZYRA_OK);
+        failure += expect_answer("device open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      }
+      const std::vector<std::string> sent = simulated::commands_since(read_log(log), 0);
+      const auto times = std::ranges::count(sent, std::string(each.retried));
+      if (times != 3) failure += "\"" + std::string(each.retried) + "\" went out " + std::to_string(times) + " times; ";
+      if (*each.then != '\0') failure += simulated::sent_in_order(sent, {each.retried, each.then});
+      if (camera != nullptr) failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
       return failure.empty() ? failure : std::string(each.faults) + ": " + failure;
     });
