@@ -1,6 +1,7 @@
 #include "sim/cameras/special_line_engine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -115,6 +116,14 @@ class text_engine final : public special_engine<special_text_camera> {
   }
 };
 
+// The converter's depth as the camera holds it ("ADS"); its sensor's 12 bits when it holds none.
+constexpr int32_t k_sensorBits = 12;
+int32_t converter_bits(std::string_view text) {
+  int32_t bits = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bits);
+  return error == std::errc{} && bits > 0 ? bits : k_sensorBits;
+}
+
 // The frames of the sensor's region come only between "ACT I" and "ACT S"; the bits are those
 // its converter is set to.
 class sensor_engine final : public special_engine<special_sensor_camera> {
@@ -123,7 +132,7 @@ class sensor_engine final : public special_engine<special_sensor_camera> {
   std::optional<camera_frames> frames(int32_t) const override {
     const sensor_camera_frame frame = m_camera.frame();
     if (frame.width < 1 || frame.height < 1) return std::nullopt;
-    const int32_t bits = std::stoi(m_camera.value("ADS").value_or("12"));
+    const int32_t bits = converter_bits(m_camera.value("ADS").value_or(""));
     return camera_frames{.width = frame.width, .height = frame.height, .bits = bits, .x = frame.x, .y = frame.y};
   }
   camera_trigger trigger() const override {
@@ -142,6 +151,11 @@ class register_engine final : public special_engine<special_register_camera> {
     const int32_t height = m_camera.height() > 1 ? m_camera.height() : std::max(regionLines, 1);
     if (width < 1) return std::nullopt;
     return camera_frames{.width = width, .height = height, .bits = k_registerBits};
+  }
+  // Its lines come once its capture started, by themselves or one frame a trigger.
+  camera_trigger trigger() const override {
+    if (!m_camera.capturing()) return camera_trigger::stopped;
+    return m_camera.external_trigger() ? camera_trigger::one_per_trigger : camera_trigger::internal;
   }
 };
 

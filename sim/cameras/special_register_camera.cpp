@@ -26,6 +26,10 @@ constexpr uint32_t k_calibration = 0x30100;
 constexpr uint32_t k_status = 0x30104;
 constexpr uint32_t k_clock_register = 0x30108;
 constexpr uint32_t k_components = 0x30208;
+constexpr uint32_t k_capture_start = 0x60000;
+constexpr uint32_t k_capture_stop = 0x60004;
+constexpr uint32_t k_trigger_input = 0x50000;
+constexpr uint32_t k_line_trigger = 0x5000C;
 constexpr uint32_t k_status_ready = 0x1;
 
 constexpr uint32_t k_mask_busy = 0x40;
@@ -258,6 +262,8 @@ std::string special_register_camera::read(uint32_t element, uint32_t address) {
 
 void special_register_camera::write(uint32_t element, uint32_t address, uint32_t value) {
   m_registers[{element, address}] = value;
+  if (address == k_capture_start) m_capturing = true;
+  if (address == k_capture_stop) m_capturing = false;
   if (address == k_calibration && value != 1) {
     m_pendingCalibration = value;
     m_pollsLeft = k_polls_to_confirm;
@@ -292,6 +298,20 @@ int32_t special_register_camera::line_width() const {
 }
 
 int32_t special_register_camera::height() const { return m_model.height; }
+
+bool special_register_camera::capturing() const {
+  std::lock_guard held(m_lock);
+  return m_capturing;
+}
+
+bool special_register_camera::external_trigger() const {
+  std::lock_guard held(m_lock);
+  const auto on = [this](uint32_t address) {
+    const auto it = m_registers.find({0, address});
+    return it != m_registers.end() && it->second != 0;
+  };
+  return on(k_trigger_input) && on(k_line_trigger);
+}
 
 uint16_t special_register_camera::pixel(int64_t frame, int32_t x, int32_t y) const {
   return static_cast<uint16_t>((frame * 11 + x * 3 + y) & 0xFFFF);

@@ -733,28 +733,48 @@ TEST(special_line_camera, system_alive_follows_the_last_transaction_when_the_gra
 
 // ---- Captures ----
 
-// Each capture of the sensor-command camera starts and stops its acquisition; one of a dictionary
-// camera on its internal trigger gives the grabber one trigger.
+// Each capture of the sensor-command camera and of the register camera starts and stops the
+// camera's acquisition; one of a dictionary camera on its internal trigger gives the grabber one
+// trigger.
+struct capture_case {
+  const char* camera;
+  int32_t bits;
+  std::vector<std::string> framing;  // what each capture sends, in order; empty: a trigger is fired
+};
+
+const std::vector<capture_case>& capture_cases() {
+  static const std::vector<capture_case> cases = {
+      {"CMOS-AIS-001", 12, {"ACT I", "ACT S"}},
+      {"Z50171", 16, {"00000006000000000001", "00000006000400000001"}},
+      {"Z50191-30C", 12, {}},
+  };
+  return cases;
+}
+
 TEST(special_line_camera, captures_frame_the_acquisition_and_an_internal_trigger_is_fired_once) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     set_camera_settings();
     std::string failure;
-    for (const char* model : {"CMOS-AIS-001", "Z50191-30C"}) {
-      void* camera = simulated::open_only_camera(host, model, failure);
+    for (const capture_case& each : capture_cases()) {
+      void* camera = simulated::open_only_camera(host, each.camera, failure);
       if (camera == nullptr) return failure;
       const size_t from = read_log(log).size();
-      for (int32_t capture = 0; capture < 2; ++capture) failure += snap_shows(host, camera, {.bits = 12});
-      const std::vector<logged_request> requests = logged_requests(read_log(log).substr(from));
+      constexpr int32_t k_captures = 2;
+      for (int32_t capture = 0; capture < k_captures; ++capture)
+        failure += snap_shows(host, camera, {.bits = each.bits});
       int32_t triggers = 0;
       std::vector<std::string> sent;
-      for (const logged_request& each : requests) {
-        triggers += each.code == "1A80";
-        if (each.code == simulated::k_serialCommand) sent.push_back(each.text());
+      for (const logged_request& logged : logged_requests(read_log(log).substr(from))) {
+        triggers += logged.code == "1A80";
+        if (logged.code == simulated::k_serialCommand) sent.push_back(logged.text());
       }
-      if (model == std::string_view("CMOS-AIS-001")) {
-        failure += simulated::sent_in_order(sent, {"ACT I", "ACT S", "ACT I", "ACT S"});
-      } else if (triggers != 2) {
-        failure += std::string(model) + ": two captures fired " + std::to_string(triggers) + " triggers; ";
+      if (!each.framing.empty()) {
+        std::vector<std::string> expected;
+        for (int32_t capture = 0; capture < k_captures; ++capture)
+          expected.insert(expected.end(), each.framing.begin(), each.framing.end());
+        failure += simulated::sent_in_order(sent, expected);
+      } else if (triggers != k_captures) {
+        failure += std::string(each.camera) + ": two captures fired " + std::to_string(triggers) + " triggers; ";
       }
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
