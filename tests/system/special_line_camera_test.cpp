@@ -251,6 +251,9 @@ const std::vector<start_case>& start_cases() {
       {"CMOS-AIS-001-V50217",
        {"ADS 12", "AMD N", "SSP 5", "CEG 7", "CEO 8", "SMD N", "SHW 320", "SHO 2", "SVW 240", "SVO 2", "ASH G",
         "AET 0.003081", "ACT S"}},
+      {"CMOS-AIS-001-V50218",
+       {"ADS 12", "AMD N", "SSP 6", "CEO 5", "SMD N", "SHW 659", "SHO 5", "SVW 494", "SVO 5", "ASH R", "AET 0.013381",
+        "ACT S"}},
       // No offset on this sensor, and its readout speed is the command's own start value, 0.
       {"CMOS-AIS-001-V50219", {"ADS 12", "AMD N", "SMD N", "SHW 31", "SVW 31", "ASH G", "AET 0.002720", "ACT S"}},
       // Capture stopped, then "prepare"; everything else the open reads. Building the property list
