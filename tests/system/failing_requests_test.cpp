@@ -75,7 +75,8 @@ constexpr int32_t k_requestStride = 1;
 // One camera of each driver, by its name in ZYRA_SIM_CAMERAS. The VEXA camera's serial commands
 // are bridge requests like any other, so a failing one may be a command that the driver sends
 // again.
-constexpr const char* k_drivers[] = {"analog", "direct", "playback", "usb13", "genicam", "Z6113-05C", "Z50171", "Z50186", "Z50191-20C"};
+constexpr const char* k_drivers[] = {"analog",    "direct", "playback", "usb13",     "genicam",
+                                     "Z6113-05C", "Z50171", "Z50186",   "Z50191-20C"};
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {
   zyraparam param{code, 0, block, size, handle};
