@@ -87,14 +87,16 @@ constexpr double k_start = 6;
 constexpr double k_lineAveraging = 7;
 constexpr int32_t k_snap = 0;
 
-// Fast clocks: the register camera's open polls its status in 100 ms steps.
-constexpr const char* k_timeScale = "0.05";
+// Fast clocks: the register camera's open polls its status in 100 ms steps. Under the sanitizers
+// the clocks run only as fast as the largest frame, a dictionary camera's, allows.
+constexpr double k_fastClocks = 0.05;
+constexpr int64_t k_largestFrame = int64_t{2048} * 2048;
 
 // Every setting of ZYRA_SIM_... that a case may give, cleared before the next.
 void set_camera_settings(const char* faults = "", const char* values = "") {
   platform::set_environment("ZYRA_SIM_SPECIAL_FAULTS", faults);
   platform::set_environment("ZYRA_SIM_SPECIAL_VALUES", values);
-  platform::set_environment("ZYRA_TIME_SCALE", k_timeScale);
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::time_scale_for(k_largestFrame, k_fastClocks).c_str());
 }
 
 // Initialises the module with the simulated cameras `cameras` and enumerates them, without
