@@ -103,6 +103,13 @@ void capture_line(benchmark::State& state) {
   stop_sequence(k_lineCamera);
 }
 
+// The register dictionary camera's frames take its own driver's capture path.
+void capture_dictionary(benchmark::State& state) {
+  if (!session_ready(state) || !start_sequence(state, k_dictionaryCamera, host_buffers)) return;
+  wait_for_frames(state, k_dictionaryCamera);
+  stop_sequence(k_dictionaryCamera);
+}
+
 void capture_4(benchmark::State& state) {
   const auto camera = static_cast<int32_t>(state.thread_index());
   if (!session_ready(state) || !start_sequence(state, camera, shared_buffers)) return;
@@ -398,6 +405,7 @@ void recursive_mutex(benchmark::State& state) {
 
 BENCHMARK(capture)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_line)->Name("capture-line")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture_dictionary)->Name("capture-Z50191-10C")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 // Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
@@ -411,6 +419,7 @@ BENCHMARK(property_read)->Name("property-read")->UseRealTime()->MinTime(0.5);
 
 const ratio_registration capture_row{"capture", "memcpy", 1.15};
 const ratio_registration capture_line_row{"capture-line", "memcpy", 1.15};
+const ratio_registration capture_dictionary_row{"capture-Z50191-10C", "memcpy", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.25};
 const ratio_registration latency_row{"latency", "handover", 2};
 const ratio_registration record_row{"record", "plain-writes", 1.15};

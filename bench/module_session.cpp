@@ -49,11 +49,11 @@ void open_cameras(module_session& s) {
   const int32_t hostBlock[8] = {};
   const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), k_modulePath};
   if (s.host->initialize(record) != ZYRA_OK || s.host->enumerate_ex(&record) != ZYRA_OK ||
-      s.host->camera_count() != k_lineCamera + 1) {
+      s.host->camera_count() != k_cameraCount) {
     s.failure = "the module does not find the simulated cameras";
     return;
   }
-  for (int32_t index = 0; index <= k_lineCamera; ++index) {
+  for (int32_t index = 0; index < k_cameraCount; ++index) {
     void* camera = nullptr;
     if (s.host->open_camera(index, camera) != ZYRA_OK || camera == nullptr ||
         s.host->call(camera, ZYRAFN_DEV_OPEN) != ZYRA_OK) {
@@ -74,7 +74,7 @@ void load_session(module_session& s) {
                  .string();
   platform::create_directory(s.folder.c_str());
   write_registry(s.folder);
-  platform::set_environment("ZYRA_SIM_CAMERAS", "replay,replay,replay,replay,analog,linereplay");
+  platform::set_environment("ZYRA_SIM_CAMERAS", "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay");
   std::optional<sim::zyra_host> loaded = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
   if (!loaded) {
     s.failure = "the module does not load";

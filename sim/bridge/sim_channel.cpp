@@ -154,6 +154,14 @@ int32_t sim_channel::handle_request(void* block) {
       block_of<grab_open_subchannel>(block).handle = partner;
       return ZYRA_OK;
     }
+    case GRABREQ_NAMEDPARAM_1:
+    case GRABREQ_NAMEDPARAM_2:
+    case GRABREQ_NAMEDPARAM_3:
+      if (m_engine != nullptr) {
+        if (std::optional<int32_t> answer = m_engine->named_param(block_of<grab_named_param_request>(block).record))
+          return *answer;
+      }
+      return ZYRA_OK;
     case GRABREQ_CHANNEL_END:
     case GRABREQ_CHANNEL_END_FORCED:
       stop_capture();
@@ -171,6 +179,7 @@ int32_t sim_channel::get_value(grab_value& request) {
     return ZYRA_OK;
   }
   if (m_engine != nullptr) {
+    if (const std::optional<int32_t> refused = m_engine->refused_value(request.item)) return *refused;
     if (const std::optional<int32_t> answered = m_engine->camera_value(request.item)) {
       request.value = *answered;
       return ZYRA_OK;

@@ -14,6 +14,7 @@
 #include "sim/cameras/gen2_line_engine.h"
 #include "sim/cameras/iidc2_engine.h"
 #include "sim/cameras/iidc_engine.h"
+#include "sim/cameras/special_line_engine.h"
 #include "sim/cameras/vexa_engine.h"
 
 namespace zyra::sim {
@@ -74,6 +75,10 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::gen2_line_commands, make_gen2_line_engine},
     {camera_protocol::iidc_registers, make_iidc_engine},
     {camera_protocol::iidc2_registers, make_iidc2_engine},
+    {camera_protocol::special_text_commands, make_special_text_engine},
+    {camera_protocol::special_sensor_commands, make_special_sensor_engine},
+    {camera_protocol::special_register_commands, make_special_register_engine},
+    {camera_protocol::special_register_dictionary, make_special_dictionary_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }
@@ -85,7 +90,8 @@ std::unique_ptr<sim_camera_engine> make_camera_engine(const sim_camera& camera) 
   const auto row = std::find_if(std::begin(k_engines), std::end(k_engines),
                                 [protocol](const engine_row& each) { return each.protocol == protocol; });
   if (row == std::end(k_engines)) return nullptr;
-  const engine_camera described{.modelText = camera.model->modelText,
+  const engine_camera described{.name = camera.model->name,
+                                .modelText = camera.model->modelText,
                                 .firmware = camera.firmware,
                                 .answeredModel = camera.answeredModel,
                                 .width = camera.model->width,

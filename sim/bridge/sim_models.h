@@ -19,11 +19,10 @@ namespace zyra::sim {
 enum class genicam_features { none, every, few, configuration, binned };
 
 // What a camera answers beyond what every grabber does: nothing, "?CAI T" and "?VER", "CT" and
-// "RR", every command of a VEXA camera, a first- or second-generation line sensor or a flat panel, the
-// items of a sensor that its bridge describes, the items, blocks and registers of an IIDC camera or the registers of an
-// IIDC2 camera, whose descriptions their engines hold by model text. Each has one row in the table of engines
-// (sim_engines.cpp). A camera with line settings has a serial line; one without speaks only through its registers,
-// items and blocks.
+// "RR", or everything a camera family's engine answers: its serial commands, or the items, blocks
+// and registers of a camera without a serial line, whose descriptions the engine holds by model
+// text. Each has one row in the table of engines (sim_engines.cpp). A camera with line settings
+// has a serial line; one without speaks only through its registers, items and blocks.
 enum class camera_protocol {
   none,
   model_inquiry,
@@ -35,6 +34,10 @@ enum class camera_protocol {
   gen2_line_commands,
   iidc_registers,
   iidc2_registers,
+  special_text_commands,
+  special_sensor_commands,
+  special_register_commands,
+  special_register_dictionary,
 };
 
 struct sim_model {

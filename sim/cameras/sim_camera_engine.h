@@ -30,7 +30,8 @@
 // - `camera_value` for each item read that no test scripted, `camera_block` for each block
 //   request before the channel's own (after the serial line's, on a camera that has one),
 //   `set_camera_value` for each item written, `camera_real` and `set_camera_real` for the real
-//   items, `reports_exposure_end` for each frame's events, and `describe_channel` for the channel record, before the
+//   items, `reports_exposure_end` for each frame's events, `named_param` for each named grabber
+//   parameter, and `describe_channel` for the channel record, before the
 //   words of ZYRA_SIM_CHANNEL_WORDS are laid over it.
 // The engine locks itself: the channel calls it from the host's threads and from its frame
 // thread, at times with the channel's own lock held, so the engine never calls back.
@@ -85,6 +86,7 @@ struct camera_frames {
 
 // The camera as the bridge's model list names it.
 struct engine_camera {
+  std::string_view name;           // its row's name, for a family whose rows share a model text
   std::string_view modelText;      // its row's model text
   std::string_view firmware;       // the firmware it reports
   std::string_view answeredModel;  // the model text it answers in place of its row's; empty: the row's
@@ -133,6 +135,10 @@ class sim_camera_engine {
   // every other item, which the channel answers as it answers for any camera.
   virtual std::optional<int32_t> camera_value(int32_t) const { return std::nullopt; }
 
+  // The failure of a read of a grabber item that this camera's grabber cannot answer now; none
+  // for an item it answers. Asked before `camera_value`.
+  virtual std::optional<int32_t> refused_value(int32_t) const { return std::nullopt; }
+
   // The answer to a write of a grabber item (GRABREQ_SETVALUE) that reaches this camera; none for
   // every other item, which the channel takes as it takes any setting. The log shows the write
   // either way.
@@ -152,6 +158,10 @@ class sim_camera_engine {
   // A block request that only this camera's grabber answers (GRABREQ_GETBLOCK or SETBLOCK); none
   // for every other.
   virtual std::optional<int32_t> camera_block(int32_t, const grab_block&) { return std::nullopt; }
+
+  // A named grabber parameter (GRABREQ_NAMEDPARAM_*) that this camera's grabber answers; none
+  // where the grabber takes it without a word, as for any camera.
+  virtual std::optional<int32_t> named_param(grab_named_param&) { return std::nullopt; }
 
   // Whether the line keeps what the camera sent and nobody read, for GRABITEM_SERIAL_READ.
   virtual bool keeps_unread() const { return false; }

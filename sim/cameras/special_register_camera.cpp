@@ -26,11 +26,16 @@ constexpr uint32_t k_calibration = 0x30100;
 constexpr uint32_t k_status = 0x30104;
 constexpr uint32_t k_clock_register = 0x30108;
 constexpr uint32_t k_components = 0x30208;
+constexpr uint32_t k_capture_start = 0x60000;
+constexpr uint32_t k_capture_stop = 0x60004;
+constexpr uint32_t k_trigger_input = 0x50000;
+constexpr uint32_t k_line_trigger = 0x5000C;
 constexpr uint32_t k_status_ready = 0x1;
 
 constexpr uint32_t k_mask_busy = 0x40;
 constexpr uint32_t k_mask_page = 0x4000;
 constexpr uint32_t k_mask_other = 0x3;
+constexpr uint32_t k_mask_six = 0x6;
 constexpr uint32_t k_mask_unknown = 0x1;
 
 constexpr register_unit k_one_unit[] = {{.name = "LINE-A", .width = 4096}};
@@ -127,8 +132,19 @@ special_register_camera::special_register_camera(const register_camera_model& mo
   set(0x60104, 1);        // no accumulation
   set(0x30200, 0);
   set(0x30204, 0);
+  set(0x50000, 0);  // trigger input off
   set(0x50004, 0);
   set(0x50008, 1);
+  set(0x5000C, 0);  // line trigger off
+  set(0x50010, 0);
+  set(0x50014, 0);  // enabled always
+  set(0x60000, 0);  // capture start
+  set(0x60004, 0);  // capture stop
+  set(0x30000, 0);  // settings page
+  set(0x30004, 0);  // the page's settings fit
+  set(k_calibration, 0);
+  set(k_status, 0);
+  if (model.selectableComponents) set(k_components, 0);
   m_texts[0] = std::string(model.serial);
   for (std::size_t i = 0; i < model.units.size(); ++i) {
     const auto element = static_cast<uint32_t>(i + 1);
@@ -142,7 +158,7 @@ special_register_camera::special_register_camera(const register_camera_model& mo
       m_registers[{element, 0xA000C}] = 511;
     }
     m_registers[{element, 0x30300}] = 100;
-    m_registers[{element, 0x30304}] = 50;
+    if (model.secondGain) m_registers[{element, 0x30304}] = 50;
   }
 }
 
@@ -172,6 +188,8 @@ serial_answer special_register_camera::answer(std::string_view line) {
       return {.reply = nak(k_mask_page) + "\r"};
     case register_camera_fault::nak_other:
       return {.reply = nak(k_mask_other) + "\r"};
+    case register_camera_fault::nak_six:
+      return {.reply = nak(k_mask_six) + "\r"};
     default:
       break;
   }
@@ -197,6 +215,14 @@ std::string special_register_camera::reply_to(std::string_view line) {
   }
   const std::optional<uint32_t> value = hex(line.substr(12, 8));
   if (!value) return nak(k_mask_unknown);
+  // Element 0 of a register every unit has reaches them all.
+  const bool everyUnit = *element == 0 && !m_registers.contains({0, *address}) && m_registers.contains({1, *address});
+  if (everyUnit) {
+    for (std::size_t unit = 1; unit <= m_model.units.size(); ++unit)
+      write(static_cast<uint32_t>(unit), *address, *value);
+    return echo(*element, *address, false);
+  }
+  if (!m_registers.contains({*element, *address})) return nak(k_mask_unknown);
   write(*element, *address, *value);
   return echo(*element, *address, false);
 }
@@ -215,7 +241,10 @@ std::string special_register_camera::read(uint32_t element, uint32_t address) {
     const uint32_t index = chunks - 1 - offset / 4;
     digits = chunk_of(text, index * 4);
   } else {
-    uint32_t value = m_registers[{element, address}];
+    // A register the camera does not have is refused.
+    const auto known = m_registers.find({element, address});
+    if (known == m_registers.end()) return nak(k_mask_unknown);
+    uint32_t value = known->second;
     if (address == k_status) {
       if (!m_neverReady) value |= k_status_ready;
       if (m_pendingCalibration != 0 && !m_neverConfirm && --m_pollsLeft <= 0) {
@@ -233,6 +262,8 @@ std::string special_register_camera::read(uint32_t element, uint32_t address) {
 
 void special_register_camera::write(uint32_t element, uint32_t address, uint32_t value) {
   m_registers[{element, address}] = value;
+  if (address == k_capture_start) m_capturing = true;
+  if (address == k_capture_stop) m_capturing = false;
   if (address == k_calibration && value != 1) {
     m_pendingCalibration = value;
     m_pollsLeft = k_polls_to_confirm;
@@ -267,6 +298,20 @@ int32_t special_register_camera::line_width() const {
 }
 
 int32_t special_register_camera::height() const { return m_model.height; }
+
+bool special_register_camera::capturing() const {
+  std::lock_guard held(m_lock);
+  return m_capturing;
+}
+
+bool special_register_camera::external_trigger() const {
+  std::lock_guard held(m_lock);
+  const auto on = [this](uint32_t address) {
+    const auto it = m_registers.find({0, address});
+    return it != m_registers.end() && it->second != 0;
+  };
+  return on(k_trigger_input) && on(k_line_trigger);
+}
 
 uint16_t special_register_camera::pixel(int64_t frame, int32_t x, int32_t y) const {
   return static_cast<uint16_t>((frame * 11 + x * 3 + y) & 0xFFFF);

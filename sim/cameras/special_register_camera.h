@@ -24,6 +24,7 @@ enum class register_camera_fault {
   nak_busy,         // NAK with mask 0x40
   nak_page,         // NAK with mask 0x4000: the settings page cannot be used
   nak_other,        // NAK with mask 0x3
+  nak_six,          // NAK with mask 0x6
   lower_case_echo,  // the echo in lower case
   cut_reply,        // a read reply without its value
 };
@@ -70,6 +71,10 @@ class special_register_camera {
   std::vector<std::string> log() const;
   // The pixels a line carries: the sensor width, or one group's while only that is output.
   int32_t line_width() const;
+  // Between a write to its capture start (0x60000) and one to its capture stop (0x60004).
+  bool capturing() const;
+  // Its lines wait for the trigger input: 0x50000 and 0x5000C are both on.
+  bool external_trigger() const;
   int32_t height() const;
   uint16_t pixel(int64_t frame, int32_t x, int32_t y) const;
 
@@ -88,6 +93,7 @@ class special_register_camera {
   int32_t m_pollsLeft = 0;
   bool m_neverReady = false;
   bool m_neverConfirm = false;
+  bool m_capturing = false;
 };
 
 }  // namespace zyra::sim

@@ -76,6 +76,11 @@ void special_sensor_camera::inject_on(std::string_view prefix, sensor_camera_fau
   m_faults.inject_on(prefix, fault);
 }
 
+void special_sensor_camera::inject_always(sensor_camera_fault fault) {
+  std::lock_guard held(m_lock);
+  m_faults.inject_always(fault);
+}
+
 serial_answer special_sensor_camera::answer(std::string_view line) {
   std::lock_guard held(m_lock);
   m_log.emplace_back(line);

@@ -50,6 +50,7 @@ class special_sensor_camera {
 
   void inject(int32_t n, sensor_camera_fault fault);
   void inject_on(std::string_view prefix, sensor_camera_fault fault);
+  void inject_always(sensor_camera_fault fault);
   std::optional<std::string> value(std::string_view name) const;
   std::vector<std::string> log() const;
   bool acquiring() const;

@@ -432,7 +432,7 @@ result viewdept46::update_imageproc(const group_changes& changes) {
   const bool attributes = changes.attributes.has(prop_group::corrections);
   const bool values = !changes.values.none();
   const d46cmd_long& command = m_cmds.number(d46reg::calibration_command);
-  const auto status = static_cast<uint32_t>(m_cmds.value(d46reg::status));
+  const uint32_t status = cached_status();
   const bool darkData = (status & static_cast<uint32_t>(d46_status::dark_data)) != 0;
   const bool shadingData = (status & static_cast<uint32_t>(d46_status::shading_data)) != 0;
   const d46cmd_long& corrections = m_cmds.number(d46reg::corrections);

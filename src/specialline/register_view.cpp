@@ -151,6 +151,11 @@ result viewdept46::set_unit(d46reg reg, int32_t unit, int32_t value) {
   return dept46_set(m_link, cmd, value);
 }
 
+uint32_t viewdept46::cached_status() {
+  sync_lock held(m_commandMutex);
+  return static_cast<uint32_t>(m_cmds.value(d46reg::status));
+}
+
 double viewdept46::seconds_of(int64_t counts) const {
   return static_cast<double>(counts) / m_cmds.value(d46reg::clock);
 }

@@ -98,6 +98,9 @@ class viewdept46 final : public viewgrab {
   // One register transaction under the command mutex.
   result query(d46command& cmd);
   result query(d46reg reg) { return query(m_cmds.number(reg)); }
+  // The status word as last read: the calibration poller reads it again while the host's
+  // updaters look at it, so it is taken under the command mutex.
+  uint32_t cached_status();
   result query_unit(d46reg reg, int32_t unit);
   result set(d46reg reg, int32_t value);
   result set_unit(d46reg reg, int32_t unit, int32_t value);

@@ -236,9 +236,11 @@ result camera_dept41::init_camera() {
     std::copy_n(version.begin(), std::min(version.size(), m_versionText.size() - 1), m_versionText.begin());
   }
   if (ranged(*m_cmdADS)) {
-    bind_long_property(prop_index::bit_per_channel, *m_cmdADS).ignore();  // the depth is the camera's
+    // Bound once the sensor's depth went out, so that BIT PER CHANNEL shows the depth the camera
+    // sends and not the command's empty value before it.
     m_cmdADS->set_default(m_sensor->ads);
     send_default(*m_cmdADS).ignore();
+    bind_long_property(prop_index::bit_per_channel, *m_cmdADS).ignore();  // the depth is the camera's
   }
   init_trigger();
   init_readout_and_gain();

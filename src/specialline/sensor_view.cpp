@@ -229,6 +229,13 @@ result view_cmd::set_propertyvalue(zyra_property* property, uint32_t element, do
 
 result view_cmd::read_propertyvalue(zyra_property*, uint32_t) { return ZYRAERR_NOTIMPLEMENT; }
 
+// The commands went out when the camera object was made; opening runs every group once more, so
+// that what only the first build publishes (the fixed depth and colour type) is there.
+result view_cmd::init_propertylist() {
+  ZYRA_TRY(update_properties());
+  return viewgrab::init_propertylist();
+}
+
 result view_cmd::update_changedgroups() {
   const group_changes changes = take_group_changes(*this);
   const auto mine = [&changes](flags<prop_group> groups) {

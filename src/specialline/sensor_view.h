@@ -41,6 +41,7 @@ class view_cmd final : public viewgrab {
   double get_frameperiod() override;
   result set_readoutspeed(int32_t speed) override;
   result exec_textcommand(const char* command, char* reply, int32_t reply_size) override;
+  result init_propertylist() override;
   result update_changedgroups() override;
   result update_capabilities() override;
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;

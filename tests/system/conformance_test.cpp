@@ -98,6 +98,11 @@ constexpr left_out k_leftOut[] = {
     {"replay", left_out_part::captures, "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"linereplay", left_out_part::captures,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50191-10C-replay", left_out_part::captures,
+    {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},
+    // Its first start group reads from line 21, while the suite takes a frame without a subarray for
+    // the sensor from line 0; and its fit check refuses subarrays inside the limits it offers.
+    {"Z50192", left_out_part::captures, "its frames begin at line 21, and it refuses some offered subarrays"},
     // Their setups name no sensor size, so they offer no image size, and there is nothing to
     // capture; they open, close and keep their properties' rules.
     {"Z6105-10-12NRK", left_out_part::captures, "names no sensor, so it has no image size"},
@@ -326,6 +331,35 @@ constexpr exception_row k_exceptions[] = {
     // stays 0. The view offers it as for every camera; no fault.
     {"Z50159-20U", 0x00420120, "opened limited, the camera's image format is never read"},
     {"Z50185-1", 0x00420120, "opened limited, the camera's image format is never read"},
+    // Their internal frame and line rates carry the mark of values that no grid holds, as their
+    // view says: a query of such a value is refused. No fault.
+    {"Z50186", 0x00403810, "the frame rate is marked as on no grid: its query is refused"},
+    {"Z50192", 0x00403810, "the frame rate is marked as on no grid: its query is refused"},
+    {"Z50171", 0x00403830, "the line rate is marked as on no grid: its query is refused"},
+    {"Z50171-units3", 0x00403830, "the line rate is marked as on no grid: its query is refused"},
+    // Loading a settings page is an action: the page property shows 1 again afterwards. No fault.
+    {"Z50171", 0x00498010, "loading a settings page is an action, not a value"},
+    {"Z50171-units3", 0x00498010, "loading a settings page is an action, not a value"},
+    {"Z50171-area", 0x00498010, "loading a settings page is an action, not a value"},
+    // The first unit's two tap gains differ: the array's element 0 answers that they do. No fault.
+    {"Z50171-units3", 0x00381000, "the unit's two tap gains differ, so element 0 has no one value"},
+    // While the trigger is internal the camera takes these settings and shows the internal
+    // trigger's: EDGE, DELAYED and the polarity it has. No fault.
+    {"Z50191-10C", 0x00100120, "an internal trigger shows EDGE whatever is set"},
+    {"Z50191-10C", 0x001F0300, "an internal trigger shows DELAYED whatever is set"},
+    {"Z50191-10C", 0x00100220, "an internal trigger keeps the polarity it has"},
+    {"Z50191-20C", 0x00100120, "an internal trigger shows EDGE whatever is set"},
+    {"Z50191-20C", 0x001F0300, "an internal trigger shows DELAYED whatever is set"},
+    {"Z50191-20C", 0x00100220, "an internal trigger keeps the polarity it has"},
+    {"Z50191-30C", 0x00100120, "an internal trigger shows EDGE whatever is set"},
+    {"Z50191-30C", 0x001F0300, "an internal trigger shows DELAYED whatever is set"},
+    {"Z50191-30C", 0x00100220, "an internal trigger keeps the polarity it has"},
+    {"Z50191-10C-replay", 0x00100120, "an internal trigger shows EDGE whatever is set"},
+    {"Z50191-10C-replay", 0x001F0300, "an internal trigger shows DELAYED whatever is set"},
+    {"Z50191-10C-replay", 0x00100220, "an internal trigger keeps the polarity it has"},
+    // The query's largest count is one below the largest of the camera's timing table, which the
+    // range offers: a query of the longest exposure is clamped and refused. No fault.
+    {"Z50191-30C", 0x001F0110, "the query's largest count is one below the longest exposure offered"},
 };
 
 // Cameras whose first frame after a start never reaches the host, by their rules: a snap's first
