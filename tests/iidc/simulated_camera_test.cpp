@@ -34,6 +34,8 @@ uint32_t read_register(sim::iidc_camera& camera, uint32_t offset) {
 sim::iidc_model emccd_model() {
   sim::iidc_model model = *sim::iidc_camera::find_model("Z6116-24B");
   model.registers[k_subtract] = 0x50000000;  // what its dark calibration offers
+  model.registers[k_shading] = 0;            // and its shading calibration none
+  model.calibrationBusyReads = 3;
   return model;
 }
 

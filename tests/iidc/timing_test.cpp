@@ -100,6 +100,7 @@ constexpr double k_emccdBlanking = 0.000125;
 
 TEST_F(timing, emccd_camera_times_its_frames_by_the_keyed_tables) {
   open(model_row("Z6116-23B", "1.10"));
+  ASSERT_EQ(set(prop_id::internal_trigger_handling, 1), ZYRA_OK);  // SHORTER EXPOSURE, not the default
   ASSERT_EQ(set(prop_id::exposure_time, 0.02), ZYRA_OK);
   m_view->m_vendorRegs.triggerRegPresent = true;
   m_view->m_vendorRegs.triggerRegFlags = 1;  // a frame-interval write is pending
@@ -112,7 +113,9 @@ TEST_F(timing, emccd_camera_times_its_frames_by_the_keyed_tables) {
   EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_interval), shortest);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_interval), 0.034321);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_rate), 1 / 0.034321);
-  EXPECT_DOUBLE_EQ(device(prop_index::internal_frame_interval).get_max(), 10.014321);
+  // The view emulates the internal trigger, so the longest exposure leaves room for the readout and
+  // blanking in a 10 s frame: the longest interval is that frame.
+  EXPECT_DOUBLE_EQ(device(prop_index::internal_frame_interval).get_max(), 10);
   EXPECT_EQ(m_grabber->camera.reg(k_frameIntervalRegister), 34321u);
   EXPECT_EQ(m_view->m_vendorRegs.triggerRegFlags, 0);
   EXPECT_DOUBLE_EQ(m_view->extra_readout_time(), 6572 / 22e6);
