@@ -19,7 +19,6 @@
 namespace zyra {
 namespace {
 
-constexpr flags<prop_attr> k_readOnly = prop_attr::readable;
 constexpr flags<prop_attr> k_writable = prop_attr::readable | prop_attr::writable;
 constexpr flags<prop_attr> k_writeOnly = prop_attr::writable;
 constexpr flags<prop_attr> k_volatile = prop_attr::readable | prop_attr::is_volatile;

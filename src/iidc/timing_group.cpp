@@ -57,7 +57,6 @@ constexpr double k_preferredRateStep = 1e-6;
 constexpr int32_t k_activeEdge = 1;
 constexpr int32_t k_activeLevel = 2;
 constexpr int32_t k_rateWritableFlag = 0x2;
-constexpr uint64_t k_frameIntervalRegister = 0x11E4;
 constexpr double k_microsecondsPerSecond = 1e6;
 
 constexpr flags<prop_group> k_timingOnly = prop_group::timing;

@@ -51,7 +51,6 @@ constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr double k_on = 2;
 constexpr double k_mono8 = 1;
 constexpr double k_mono16 = 2;
-constexpr double k_sourceInternal = 1;
 constexpr double k_sourceExternal = 2;
 constexpr double k_sourceSoftware = 3;
 constexpr double k_modeNormal = 1;
