@@ -67,10 +67,15 @@ constexpr auto k_runLimit = std::chrono::seconds(60);
 
 // Under the thread sanitizer a run takes many times as long, beside the other tests: there only
 // every second request fails, so that the suite stays within its time.
+// A camera whose run makes many more requests than most (a register camera reads each register
+// alone) has its failing requests spread evenly over at most k_mostFailingRuns runs, so that its
+// case stays within the suite's time; every other camera fails each of its requests in turn.
 #if defined(__SANITIZE_THREAD__)
 constexpr int32_t k_requestStride = 2;
+constexpr int32_t k_mostFailingRuns = 100;
 #else
 constexpr int32_t k_requestStride = 1;
+constexpr int32_t k_mostFailingRuns = 200;
 #endif
 
 // One camera of each driver, by its name in ZYRA_SIM_CAMERAS. The VEXA camera's serial commands
@@ -397,7 +402,9 @@ std::string fail_each_request(const sim::zyra_host& host, const char* model, con
   if (std::string failure = one_run(host, model, folder); !failure.empty())
     return "without a failing request: " + failure;
   const holdings baseline = held_now();
-  for (int32_t failing = 1; failing <= k_requestLimit; failing += k_requestStride) {
+  const auto requests = static_cast<int32_t>(requests_logged(log));
+  const int32_t stride = std::max(k_requestStride, (requests + k_mostFailingRuns - 1) / k_mostFailingRuns);
+  for (int32_t failing = 1; failing <= k_requestLimit; failing += stride) {
     std::filesystem::remove(log);
     platform::set_environment("ZYRA_SIM_FAIL_REQUEST", std::to_string(failing).c_str());
     watch.begin(failing);
