@@ -4,6 +4,7 @@
 #include "viewcore/stamp_decoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "bridge/grab_object.h"
@@ -62,7 +63,7 @@ void viewgrab::keep_little_word_stamp(int32_t frame, const decoded_stamp& block)
   if (m_frameIndexRingSize < 1 || frame < 0) return;
   const size_t slot = static_cast<size_t>(frame % m_frameIndexRingSize);
   put_frameindex(slot, block.value_a);
-  if (slot < m_frameTable2.size()) m_frameTable2[slot] = block.value_b;
+  if (slot < m_frameTable2.size()) std::atomic_ref(m_frameTable2[slot]).store(block.value_b, std::memory_order_relaxed);
 }
 
 // ---- Per-frame information of the grabber ----

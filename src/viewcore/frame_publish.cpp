@@ -91,8 +91,11 @@ void store_table_entry(viewgrab& view, int32_t index, const table_entry& entry) 
 
 table_entry ring_entry(viewgrab& view, int64_t stamp_number, stamp_time time) {
   const int32_t at = ring_position(stamp_number, view.m_frameIndexRingSize);
-  auto value_of = [at](const std::vector<int32_t>& ring) {
-    return static_cast<std::size_t>(at) < ring.size() ? ring[static_cast<std::size_t>(at)] : 0;
+  // A device stamp of a later frame may be landing in the same slot from the grabber's event.
+  auto value_of = [at](std::vector<int32_t>& ring) {
+    return static_cast<std::size_t>(at) < ring.size()
+               ? std::atomic_ref(ring[static_cast<std::size_t>(at)]).load(std::memory_order_relaxed)
+               : 0;
   };
   return {.time_stamp = stamp_word(time),
           .frame_stamp = view.frameindex_at(static_cast<std::size_t>(at)),

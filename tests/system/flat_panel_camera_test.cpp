@@ -52,7 +52,9 @@ constexpr int32_t k_runtimeVersion = static_cast<int32_t>(0x84002002u);
 constexpr uint32_t k_quietMs = 300;
 
 void* open_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
-  platform::set_environment("ZYRA_TIME_SCALE", "0.1");
+  // Under the sanitizers the module keeps real time: its waits for a panel's exposure ends and
+  // calibrations are then as long as the slower frames need.
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : "0.1");
   return simulated::open_only_camera(host, models, failure);
 }
 

@@ -558,7 +558,7 @@ std::string snap_frames(const sim::zyra_host& host, void* camera, const frames_c
 TEST(gen2_line_camera, frames_come_in_each_readout_at_the_size_the_properties_say) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     use_settings({});
-    platform::set_environment("ZYRA_TIME_SCALE", "0.1");
+    platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : "0.1");
     std::string failure;
     for (const frames_case& each : k_frames) {
       std::string found;
@@ -716,7 +716,7 @@ TEST(gen2_line_camera, a_stop_during_a_calibration_winds_it_up_once) {
 TEST(gen2_line_camera, closing_during_a_calibration_whose_status_query_hangs_is_clean) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     use_settings({.faults = "calibration:stuck,SR#2:hang"});
-    platform::set_environment("ZYRA_TIME_SCALE", "0.1");
+    platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : "0.1");
     std::string failure;
     void* camera = ready_to_calibrate(host, k_darkCalibration, failure);
     if (camera == nullptr) return failure;

@@ -67,7 +67,7 @@ void* open_camera(const sim::zyra_host& host, const char* cameras, const bridge_
                   std::string& failure) {
   platform::set_environment("ZYRA_SIM_ITEM_VALUES", settings.itemValues);
   platform::set_environment("ZYRA_SIM_IIDC_FAULTS", settings.faults);
-  platform::set_environment("ZYRA_TIME_SCALE", std::to_string(k_timeScale).c_str());
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : std::to_string(k_timeScale).c_str());
   return simulated::open_only_camera(host, cameras, failure);
 }
 

@@ -6,6 +6,7 @@
 // frame paths read footers without the view mutex and never reach the camera. One path per
 // capture advances the footer counter: the frame-transferred event, or direct capture's publish.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -167,8 +168,8 @@ void viewiidc2::store_camera_stamp(const iidc2footerstamp& stamp, int32_t slot) 
   // The camera numbers its frames: that number is the frame's stamp, as the frame stamp producer
   // says, and the module numbers none of them itself.
   if (at < m_frameIndexRing.size()) put_frameindex(at, stamp.frameNumber);
-  if (at < m_frameTable2.size()) m_frameTable2[at] = stamp.frameNumber;
-  if (at < m_frameTable3.size()) m_frameTable3[at] = stamp.thirdWord;
+  if (at < m_frameTable2.size()) std::atomic_ref(m_frameTable2[at]).store(stamp.frameNumber, std::memory_order_relaxed);
+  if (at < m_frameTable3.size()) std::atomic_ref(m_frameTable3[at]).store(stamp.thirdWord, std::memory_order_relaxed);
 }
 
 // Every footer of a completed frame: one, or the frames of a bundle.
@@ -211,7 +212,8 @@ result viewiidc2::set_latestframe_direct(int32_t index, const uint8_t* frame_dat
     if (!m_frameTimes.get(saturated_int(frame), time)) break;
     store_frame_value64(saturated_int(frame), int64_t{time.seconds} * 1000000 + time.microseconds);
     if (!m_frameTable2.empty()) {
-      store_frame_value32(saturated_int(frame), m_frameTable2[static_cast<size_t>(frame) % m_frameTable2.size()]);
+      int32_t& stamp = m_frameTable2[static_cast<size_t>(frame) % m_frameTable2.size()];
+      store_frame_value32(saturated_int(frame), std::atomic_ref(stamp).load(std::memory_order_relaxed));
     }
   }
   if (!m_frameIndexRing.empty()) put_frameindex(static_cast<size_t>(index) % m_frameIndexRing.size(), index);
