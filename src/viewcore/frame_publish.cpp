@@ -158,7 +158,8 @@ void write_frame_info(viewgrab& view, int32_t frame, int64_t offset, int32_t fir
     const auto at = static_cast<std::size_t>(ring_position(int64_t{first_entry} + v, held));
     stamps[v] = at < tables.frame_stamps.size() ? tables.frame_stamps[at] : 0;
     times[v] = at < tables.time_stamps.size() ? tables.time_stamps[at] : 0;
-    values[v] = at < view.m_frameTable3.size() ? view.m_frameTable3[at] : 0;
+    values[v] =
+        at < view.m_frameTable3.size() ? std::atomic_ref(view.m_frameTable3[at]).load(std::memory_order_relaxed) : 0;
   }
   const int32_t slot = ring_position(frame, frames->frame_count());
   const uint8_t* saved = frames->markerdata_of(slot);
