@@ -58,6 +58,14 @@ void* open_panel(const sim::zyra_host& host, const char* models, std::string& fa
   return simulated::open_only_camera(host, models, failure);
 }
 
+// A panel whose test waits on the module's own clock for a whole frame or a calibration: under the
+// sanitizers that clock runs four times slower than real time, so that a large panel's first frame,
+// made far slower there, still comes within the module's waits.
+void* open_slow_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "4" : "0.1");
+  return simulated::open_only_camera(host, models, failure);
+}
+
 std::string finish(const sim::zyra_host& host, void* camera, const std::string& failure) {
   if (camera == nullptr) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   return failure + simulated::close_camera(host, camera);
@@ -383,7 +391,7 @@ constexpr trigger_case k_triggerCases[] = {
 std::string one_frame_a_trigger(const sim::zyra_host& host, const trigger_case& each) {
   platform::set_environment("ZYRA_SIM_PANEL_EVENTS", each.events);
   std::string failure;
-  void* camera = open_panel(host, each.camera, failure);
+  void* camera = open_slow_panel(host, each.camera, failure);
   if (camera == nullptr) return finish(host, camera, failure);
   failure += expect_answer("software source", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
@@ -453,13 +461,14 @@ TEST(flat_panel_camera, a_dark_calibration_runs_on_the_panel_and_is_stored_for_i
   constexpr double k_normalData = 1;
   constexpr double k_calibrationDone = 1;
   constexpr double k_memory = 2;
-  constexpr int32_t k_statusPolls = 100;
+  // Under the sanitizers the calibration's frames take far longer: the host looks longer.
+  const int32_t k_statusPolls = simulated::k_underSanitizer ? 800 : 100;
   in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
     const std::filesystem::path root = std::filesystem::path(testing::TempDir()) /
                                        ("zyra_panel_calib_" + std::to_string(platform::current_process_id()));
     platform::set_environment("ZYRA_COMMON_DATA", root.string().c_str());
     std::string failure;
-    void* camera = open_panel(host, "Z50162DK-41", failure);
+    void* camera = open_slow_panel(host, "Z50162DK-41", failure);
     if (camera != nullptr) {
       failure += expect_answer("dark", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
