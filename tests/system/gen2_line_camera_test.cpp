@@ -757,10 +757,11 @@ TEST(gen2_line_camera, the_z50206_opens_as_its_variant_with_a_fixed_subarray_two
   });
 }
 
-// With two regions of lines the longest Z50206 has no line rate: its rate's range ends at -1, the
-// grabber is handed no line period, and the camera still captures.
+// With two regions of lines the longest Z50206 has no line rate: its rate's range ends at -1, a
+// rate or speed written is refused and never reaches the camera, the grabber is handed no line
+// period, and the camera still captures.
 TEST(gen2_line_camera, the_longest_z50206_with_two_regions_has_no_rate_and_still_captures) {
-  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+  in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     use_settings({});
     constexpr int32_t k_regions = 0x00400B00;
     constexpr int32_t k_regionTop = 0x00400C00;
@@ -776,6 +777,11 @@ TEST(gen2_line_camera, the_longest_z50206_with_two_regions_has_no_rate_and_still
     failure += expect_answer("two regions", host.set_property(camera, k_regions, 2), ZYRA_OK);
     const std::optional<zyra_propattr> rate = attributes(host, camera, k_lineRate);
     if (!rate || rate->max != -1) failure += "the line rate still ranges to a rate; ";
+    const size_t from = read_log(log).size();
+    failure += expect_answer("line rate", host.set_property(camera, k_lineRate, 200), ZYRAERR_INVALIDPARAM);
+    failure += expect_answer("line speed", host.set_property(camera, k_lineSpeed, 0.01), ZYRAERR_INVALIDPARAM);
+    for (const std::string& sent : commands_since(read_log(log), from))
+      if (sent.starts_with("SS")) failure += "a rate without a range went out as \"" + sent + "\"; ";
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
     failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
     simulated::transfer_info info;

@@ -39,6 +39,15 @@ void show(zyra_property* property, double value) {
   if (property != nullptr) property->set_value(value);
 }
 
+// Whether the model has no line rate at all as it is set up: its ceiling lies below its floor
+// (the longest Z50206 reading two regions of stages). Nothing can then be sent for a rate or speed.
+bool offers_no_rate(const xcmd2set& set) {
+  const xcmd2timinginfo* timing = set.timing();
+  if (timing == nullptr) return false;
+  const std::optional<line_range> limits = timing->get_linerate_limits(set);
+  return limits && limits->max < limits->min;
+}
+
 }  // namespace
 
 result viewxline2cmd::update_timing_group(const group_changes& changes) {
@@ -135,6 +144,8 @@ result viewxline2cmd::set_timing_property(zyra_property& property, uint32_t, dou
   const uint32_t id = property.get_id() & prop_id_bits::catalogue;
   const bool code308 = is_model_308();
   result slot = ZYRA_OK;
+  if ((id == prop_id::internal_line_rate || id == prop_id::internal_line_speed) && offers_no_rate(s))
+    return ZYRAERR_INVALIDPARAM;
   if (id == prop_id::internal_line_rate) {
     if (code308 && s.m_cmdSSTime.is_present()) {
       const rate_limits limits = s.m_cmdSSTime.get_limits();
