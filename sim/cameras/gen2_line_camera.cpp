@@ -24,6 +24,9 @@ constexpr int32_t k_memories = 16;
 // `GM` reads the sensor as an area; `DC` sends whole lines.
 constexpr int32_t k_area_mode = 8;
 constexpr int32_t k_whole_lines = 3;
+// `GM` starts the lines on the trigger-enable input; `TR` 0 runs them on the camera's own rate.
+constexpr int32_t k_enable_started = 18;
+constexpr int32_t k_trigger_internal = 0;
 
 using kind = gen2_command_kind;
 
@@ -703,10 +706,19 @@ uint32_t gen2_line_camera::pixel(int64_t frame, int32_t x, int32_t y) const {
 
 bool gen2_line_camera::waits_for_trigger() const {
   std::lock_guard lock(m_lock);
+  // The trigger mode of the cameras that have one; the others take an external trigger as the
+  // line rate 0 (or a negative one, the edge), and the enable input as a mode of `GM`.
+  auto first = [this](std::string_view letters) -> std::optional<int32_t> {
+    if (find(letters) == nullptr) return std::nullopt;
+    const std::vector<int32_t> numbers = numbers_of(letters);
+    return numbers.empty() ? std::nullopt : std::optional<int32_t>(numbers.front());
+  };
+  if (first("TR").value_or(k_trigger_internal) != k_trigger_internal) return true;
+  if (first("GM") == k_enable_started) return true;
   const std::optional<std::string> rate = stored("SS");
   if (!rate) return false;
   const std::optional<double> value = read_number(*rate);
-  return value && *value == 0;
+  return value && *value <= 0;
 }
 
 std::vector<std::string> gen2_line_camera::log() const {

@@ -118,7 +118,8 @@ class gen2_line_camera {
   // The pixel at (x, y) of frame `frame` as the camera sends it, at the output bit depth: a function
   // of the frame and of the sensor position it came from, so a wrong window or binning shows.
   uint32_t pixel(int64_t frame, int32_t x, int32_t y) const;
-  // Whether a line waits for the trigger input: the line rate `SS` set to 0.
+  // Whether a line waits for the trigger input: the line rate `SS` set to 0 or below, an external
+  // trigger mode `TR`, or the lines started by the trigger-enable input (`GM` 18).
   bool waits_for_trigger() const;
 
  private:

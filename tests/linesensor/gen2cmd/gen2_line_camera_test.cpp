@@ -161,6 +161,26 @@ TEST(gen2_line_camera, calibration_and_lookup_status) {
   EXPECT_EQ(reply(camera, "SR"), "21");
 }
 
+// A line waits for the trigger input wherever the camera was told to take one: the line rate 0,
+// an external trigger mode of `TR`, or the lines started by the enable input.
+TEST(gen2_line_camera, lines_wait_for_the_trigger_the_camera_was_told_to_take) {
+  struct row {
+    std::string_view camera;
+    std::string_view line;
+    bool waits;
+  } rows[] = {
+      {"Z50126-121", "SS0.0", true},   {"Z50126-121", "SS5000.0", false}, {"Z50126-121", "GM18", true},
+      {"Z50126-121", "GM0", false},    {"Z6111-VE73720", "TR2", true},    {"Z6111-VE73720", "TR1", true},
+      {"Z6111-VE73720", "TR0", false}, {"Z6111-VE73720", "GM18", true},
+  };
+  for (const row& each : rows) {
+    gen2_line_camera camera(model(each.camera));
+    EXPECT_FALSE(camera.waits_for_trigger()) << each.camera;
+    EXPECT_EQ(reply(camera, each.line), "OK") << each.line;
+    EXPECT_EQ(camera.waits_for_trigger(), each.waits) << each.camera << " " << each.line;
+  }
+}
+
 TEST(gen2_line_camera, frames_follow_the_readout_and_binning) {
   gen2_line_camera camera(model("Z6111-VE73720"));
   using readout = gen2_line_camera::readout;
