@@ -373,7 +373,8 @@ TEST(gen2_line_camera, a_value_the_camera_has_is_not_sent) {
   });
 }
 
-// A refusal or a failed read costs one try; three lose the setting, which keeps its old value.
+// A refusal, a failed read or a camera that says nothing costs one try; three lose the setting,
+// which keeps its old value.
 struct retried_case {
   const char* faults;
   int32_t answer;
@@ -385,7 +386,8 @@ constexpr retried_case k_retried[] = {
     {"SS5000#1:read,SS5000#2:read", ZYRA_OK, 3},
     {"SS5000:refuse", ZYRAERR_WRONGHANDSHAKE, 3},
     {"SS5000:read", ZYRAERR_CAMERAREADFAIL, 3},
-    {"SS5000:silence", ZYRAERR_TIMEOUT, 1},
+    {"SS5000#1:silence", ZYRA_OK, 2},
+    {"SS5000:silence", ZYRAERR_CAMERAREADFAIL, 3},
 };
 
 TEST(gen2_line_camera, a_set_is_tried_three_times_and_a_refused_one_keeps_its_old_value) {

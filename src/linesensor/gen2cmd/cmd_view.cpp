@@ -120,7 +120,10 @@ viewxline2cmd::~viewxline2cmd() {
 result viewxline2cmd::exchange(int32_t timeout_ms, std::string_view text, std::span<char> reply) {
   if (m_port == nullptr) return ZYRAERR_NOTREADY;
   const std::string line(text);
-  return serial_sendrecv(*m_port, timeout_ms, reply, line.c_str());
+  const result answer = serial_sendrecv(*m_port, timeout_ms, reply, line.c_str());
+  // A bridge tells a camera that said nothing in time by its time-out: nothing came, which the
+  // transport asks again like a reply it could not read.
+  return answer.code() == ZYRAERR_TIMEOUT ? result(ZYRAERR_CAMERAREADFAIL) : answer;
 }
 
 bool viewxline2cmd::is_model_308() const { return m_commands.model_code() == cmd2_model::z6111; }
