@@ -82,6 +82,19 @@ TEST(sensor_mode_group, the_area_readout_bins_by_one_and_tdi_takes_the_host_binn
   EXPECT_EQ(sensor.get_value(), mode::tdi);
 }
 
+// The window of a multi-line sensor is the code-308 setter's: elsewhere its write is not
+// supported, and the property shows no value that never went out.
+TEST(sensor_mode_group, a_property_the_setter_does_not_handle_keeps_its_value) {
+  group_fixture f("Z50190-2510SY04");
+  zyra_property& height = f.property(pi::multi_line_sensor_height);
+  height.set_attribute(height.get_attribute() | prop_attr::writable);
+  height.set_range(1, 64, 1);
+  const double before = height.get_value();
+  EXPECT_EQ(f.view.set_sensormode_property(height, 0, before == 2 ? 3 : 2).code(), ZYRAERR_NOTSUPPORT);
+  EXPECT_EQ(height.get_value(), before);
+  EXPECT_TRUE(f.heard().empty());
+}
+
 TEST(sensor_mode_group, line_bundles_are_kept_by_the_driver_alone) {
   group_fixture f("Z50190-2510SY04");
   f.view.m_changes.take(false);
