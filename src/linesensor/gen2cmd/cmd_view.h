@@ -34,6 +34,11 @@ struct line_clock {
 };
 line_clock platform_line_clock();
 
+// How many grid points a host's value query steps: the top byte of its option word as a signed
+// count (the core hands on only that byte); the rounding options of `value_rounding` are not counts.
+inline constexpr int32_t k_query_step_unit = 0x1000000;
+constexpr int32_t query_step_count(int32_t option) { return option / k_query_step_unit; }
+
 // Values of the camera's `SR` status.
 namespace line_status {
 inline constexpr int32_t dark_done = 2;

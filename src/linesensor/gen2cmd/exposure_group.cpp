@@ -18,9 +18,6 @@ const flags<prop_attr> k_rounded_ro = prop_attr::readable | prop_attr::round_up;
 constexpr int32_t k_gm_area = 8;
 constexpr int32_t k_tr_edge = 2;
 constexpr int32_t k_delay_on = 1;  // `DF`
-constexpr uint32_t k_option_nearest = 0x80000000;
-constexpr uint32_t k_option_nearest_single = 0x81000000;
-constexpr int32_t k_option_step_shift = 24;
 // The single-precision margin of the nearest-value query.
 constexpr double k_single_margin = 3.0 / (1 << 23);
 
@@ -177,11 +174,11 @@ result viewxline2cmd::query_exposuretime(double& value, int32_t option) {
     value = *snapped;
     return ZYRA_OK;
   }
-  if (word == k_option_nearest || word == k_option_nearest_single) {
+  if (word == value_rounding::nearest || word == value_rounding::nearest_single) {
     const std::optional<double> up = s.step_exposure(value, 0);
     const std::optional<double> down = s.step_exposure(value, -1);
     if (up && down) {
-      if (word == k_option_nearest) {
+      if (word == value_rounding::nearest) {
         value = *up - value > value - *down ? *down : *up;  // a tie goes up
       } else {
         value = value > *down * (1 + k_single_margin) ? *up : *down;
@@ -195,8 +192,7 @@ result viewxline2cmd::query_exposuretime(double& value, int32_t option) {
     }
     return ZYRA_OK;
   }
-  const int32_t n = option / (1 << k_option_step_shift);
-  const std::optional<double> stepped = s.step_exposure(value, n);
+  const std::optional<double> stepped = s.step_exposure(value, query_step_count(option));
   if (!stepped) return ZYRAERR_OUTOFRANGE;
   value = *stepped;
   return ZYRA_OK;

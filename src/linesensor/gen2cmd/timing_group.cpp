@@ -22,10 +22,6 @@ const flags<prop_attr> k_derived_word = prop_attr::readable | prop_attr::not_fix
 // The channels whose grabber takes the timing over: an interface kind of 0x01.
 constexpr uint32_t k_timed_channel_low = 0x1000000;
 constexpr uint32_t k_timed_channel_high = 0x1FFFFFF;
-// Query option words.
-constexpr uint32_t k_option_nearest = 0x80000000;
-constexpr uint32_t k_option_nearest_single = 0x81000000;
-constexpr int32_t k_option_step_shift = 24;
 
 void offer(zyra_property* property, flags<prop_attr> word, double min, double max, double step,
            std::optional<double> initial = std::nullopt) {
@@ -202,13 +198,13 @@ result viewxline2cmd::query_on_grid(double& value, int32_t option, bool speed) {
     value = *snapped;
     return ZYRA_OK;
   }
-  if (word == k_option_nearest_single) {
+  if (word == value_rounding::nearest_single) {
     const std::optional<double> snapped = step(value, 0);
     if (!snapped) return ZYRAERR_INVALIDVALUE;
     value = static_cast<double>(static_cast<float>(*snapped));
     return ZYRA_OK;
   }
-  if (word == k_option_nearest) {
+  if (word == value_rounding::nearest) {
     // One grid point up is a step of -1: a positive step lowers the rate.
     const grid_choice choice{.snap = step(value, 0), .next = step(value, -1)};
     if (choice.snap && choice.next) {
@@ -222,8 +218,7 @@ result viewxline2cmd::query_on_grid(double& value, int32_t option, bool speed) {
     }
     return ZYRA_OK;
   }
-  const int32_t n = static_cast<int32_t>(word) >> k_option_step_shift;
-  const std::optional<double> stepped = step(value, n);
+  const std::optional<double> stepped = step(value, query_step_count(option));
   if (!stepped) return ZYRAERR_OUTOFRANGE;
   value = *stepped;
   return ZYRA_OK;
