@@ -475,13 +475,9 @@ result viewxline2cmd::send_binning_property(zyra_property& property, double old_
       break;
   }
   // The calibration regions: the mode, the count and the first regions go to the camera at once.
-  uint32_t region = 0;
-  const bool is_region = (id >= prop_id::calibrate_region_hpos && (id - prop_id::calibrate_region_hpos) % 0x10 == 0 &&
-                          (region = (id - prop_id::calibrate_region_hpos) / 0x10) < 256) ||
-                         (id >= prop_id::calibrate_region_hsize && (id - prop_id::calibrate_region_hsize) % 0x10 == 0 &&
-                          (region = (id - prop_id::calibrate_region_hsize) / 0x10) < 256);
-  if (id == prop_id::calibrate_region_mode || id == prop_id::number_of_calibrate_region ||
-      (is_region && region < k_sent_regions)) {
+  const bool sent_region = family_element(id, prop_id::calibrate_region_hpos, k_sent_regions) ||
+                           family_element(id, prop_id::calibrate_region_hsize, k_sent_regions);
+  if (id == prop_id::calibrate_region_mode || id == prop_id::number_of_calibrate_region || sent_region) {
     const result sent = send_calibregions();
     if (sent.failed()) {
       // The camera gets the regions of the old value back.

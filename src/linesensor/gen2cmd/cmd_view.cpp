@@ -96,6 +96,14 @@ int64_t line_bytes(uint32_t code, uint32_t format_flags, int64_t width) {
 
 }  // namespace
 
+std::optional<int32_t> family_element(uint32_t id, uint32_t first, int32_t count) {
+  constexpr uint32_t k_next_element = prop_id_bits::element + 1;
+  if (id < first || (id - first) % k_next_element != 0) return std::nullopt;
+  const uint32_t element = (id - first) / k_next_element;
+  if (count < 1 || element >= static_cast<uint32_t>(count)) return std::nullopt;
+  return static_cast<int32_t>(element);
+}
+
 line_clock platform_line_clock() {
   return {.nowMs = [] { return clock_ms(false); },
           .sleepMs = [](int64_t ms) { platform::sleep_ms(static_cast<uint32_t>(ms)); }};

@@ -39,6 +39,11 @@ line_clock platform_line_clock();
 inline constexpr int32_t k_query_step_unit = 0x1000000;
 constexpr int32_t query_step_count(int32_t option) { return option / k_query_step_unit; }
 
+// The element of an array family whose element 0 has the catalogue id `first`: its elements lie
+// one catalogue id apart (the low four bits of an id name an element's channel, not a new
+// element). None for an id outside the family's first `count` elements.
+std::optional<int32_t> family_element(uint32_t id, uint32_t first, int32_t count);
+
 // Values of the camera's `SR` status.
 namespace line_status {
 inline constexpr int32_t dark_done = 2;
@@ -199,7 +204,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   void offer_realtime_correction(const xcmd2set& set);
   void offer_memories(zyra_property* property, const cmd2_xlong1& cmd);
   std::optional<cmd2_xUE::request> gain_spans(int32_t count) const;
-  result send_gain_property(zyra_property& property, int32_t element, double value, double old_value);
+  result send_gain_property(zyra_property& property, int32_t element, double value);
   result update_binning_group(const group_changes& changes) override;
   result set_binning_property(zyra_property& property, uint32_t element, double value) override;
   result update_binning_code308(xcmd2set& set, const group_changes& changes);

@@ -103,10 +103,8 @@ result viewxline2cmd_Z50206::set_gain_property(zyra_property& property, uint32_t
     } else if (id == prop_id::contrast_gain_top2 || id == prop_id::contrast_gain_bottom2) {
       sent = transport().set_command_quad(
           s.m_cmdAG, {1, 0, value_of(pi::contrast_gain_top2, 0), value_of(pi::contrast_gain_bottom2, 0)});
-    } else if (id >= prop_id::tapcalib_offset && id < prop_id::tapcalib_offset + 0x10 * k_max_taps &&
-               (id - prop_id::tapcalib_offset) % 0x10 == 0) {
-      const int32_t tap = static_cast<int32_t>((id - prop_id::tapcalib_offset) / 0x10);
-      sent = transport().set_command_quad(s.m_cmdXS, {0, tap, truncated_int(value), 0});
+    } else if (const std::optional<int32_t> tap = family_element(id, prop_id::tapcalib_offset, k_max_taps)) {
+      sent = transport().set_command_quad(s.m_cmdXS, {0, *tap, truncated_int(value), 0});
     }
     if (sent.failed()) {
       property.set_value(old_value, e, true);

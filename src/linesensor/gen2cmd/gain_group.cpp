@@ -240,7 +240,7 @@ result viewxline2cmd::set_gain_property(zyra_property& property, uint32_t elemen
     return ZYRA_OK;
   }
   property.set_value(x, e);
-  const result sent = send_gain_property(property, e, x, d);
+  const result sent = send_gain_property(property, e, x);
   if (sent.failed()) {
     property.set_value(d, e, true);
     return sent;
@@ -249,17 +249,11 @@ result viewxline2cmd::set_gain_property(zyra_property& property, uint32_t elemen
   return sent;
 }
 
-result viewxline2cmd::send_gain_property(zyra_property& property, int32_t e, double x, double old_value) {
+result viewxline2cmd::send_gain_property(zyra_property& property, int32_t e, double x) {
   xcmd2set& s = m_commands;
   const uint32_t id = property.get_id() & prop_id_bits::catalogue;
   const int32_t whole = truncated_int(x);
   const bool correcting = value_of(pi::realtime_gain_correct_mode, k_off) == k_on;
-  auto in_array = [id](uint32_t base, uint32_t count, uint32_t& index) {
-    if (id < base || id >= base + 0x10 * count || (id - base) % 0x10 != 0) return false;
-    index = (id - base) / 0x10;
-    return true;
-  };
-  uint32_t index = 0;
   switch (id) {
     case prop_id::store_tap_calib_data_to_memory:
       return m_transport.set_command_value(s.m_cmdGW, whole);
@@ -284,28 +278,25 @@ result viewxline2cmd::send_gain_property(zyra_property& property, int32_t e, dou
       if (!correcting) return ZYRA_OK;
       const std::optional<cmd2_xUE::request> spans = gain_spans(whole);
       if (!spans) return ZYRAERR_INVALIDGAINREGIONS;
-      (void)old_value;
       return m_transport.set_command_spans(s.m_cmdUE, *spans);
     }
     default:
       break;
   }
-  if (in_array(prop_id::tapcalib_gain, k_max_taps, index)) {
-    if (s.m_cmdGT.is_present()) return m_transport.set_command_pair(s.m_cmdGT, static_cast<int32_t>(index), whole);
+  if (const std::optional<int32_t> tap = family_element(id, prop_id::tapcalib_gain, k_max_taps)) {
+    if (s.m_cmdGT.is_present()) return m_transport.set_command_pair(s.m_cmdGT, *tap, whole);
     // The three-value form carries gain and offset: element 0 writes both.
     if (e == 0) {
       property.set_value(x, k_gain_element);
       property.set_value(x, k_offset_element);
     }
-    return m_transport.set_command_triple(
-        s.m_cmdGT3, {static_cast<int32_t>(index), truncated_int(property.get_elementvalue(k_gain_element)),
-                     truncated_int(property.get_elementvalue(k_offset_element))});
+    return m_transport.set_command_triple(s.m_cmdGT3, {*tap, truncated_int(property.get_elementvalue(k_gain_element)),
+                                                       truncated_int(property.get_elementvalue(k_offset_element))});
   }
-  if (in_array(prop_id::tapcalib_offset, k_max_taps, index))
-    return m_transport.set_command_quad(s.m_cmdXS,
-                                        {0, static_cast<int32_t>(index), truncated_int(property.get_value()), 0});
-  if (in_array(prop_id::realtime_gain_correct_region_hpos, k_max_spans_offered, index) ||
-      in_array(prop_id::realtime_gain_correct_region_hsize, k_max_spans_offered, index)) {
+  if (const std::optional<int32_t> tap = family_element(id, prop_id::tapcalib_offset, k_max_taps))
+    return m_transport.set_command_quad(s.m_cmdXS, {0, *tap, truncated_int(property.get_value()), 0});
+  if (family_element(id, prop_id::realtime_gain_correct_region_hpos, k_max_spans_offered) ||
+      family_element(id, prop_id::realtime_gain_correct_region_hsize, k_max_spans_offered)) {
     if (!correcting) return ZYRA_OK;
     const std::optional<cmd2_xUE::request> spans = gain_spans(value_of(pi::number_of_realtime_gain_correct_region, 0));
     if (!spans) return ZYRAERR_INVALIDPARAM;

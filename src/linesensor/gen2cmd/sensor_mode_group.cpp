@@ -55,15 +55,9 @@ void offer_list(zyra_property& property, const std::vector<int32_t>& values, dou
   property.set_default(initial);
 }
 
-bool is_region_property(uint32_t id, uint32_t& element) {
-  for (uint32_t base : {prop_id::multi_line_sensor_region_top, prop_id::multi_line_sensor_region_height}) {
-    const uint32_t step = 0x10;
-    if (id >= base && id < base + step * k_regions_max && (id - base) % step == 0) {
-      element = (id - base) / step;
-      return true;
-    }
-  }
-  return false;
+bool is_region_property(uint32_t id) {
+  return family_element(id, prop_id::multi_line_sensor_region_top, k_regions_max) ||
+         family_element(id, prop_id::multi_line_sensor_region_height, k_regions_max);
 }
 
 }  // namespace
@@ -375,7 +369,6 @@ result viewxline2cmd::set_sensormode_other(zyra_property& property, int32_t old_
   xcmd2set& s = m_commands;
   const uint32_t id = property.get_id() & prop_id_bits::catalogue;
   const int32_t value = truncated_int(property.get_value());
-  uint32_t element = 0;
   if (id == prop_id::sensor_mode) {
     int32_t code = k_gm_line;
     bool rebin = false;
@@ -413,7 +406,7 @@ result viewxline2cmd::set_sensormode_other(zyra_property& property, int32_t old_
     raise(flags<prop_group>::from_word(k_region_change_bits));
     return ZYRA_OK;
   }
-  if (is_region_property(id, element)) {
+  if (is_region_property(id)) {
     ZYRA_TRY(send_multiline_regions());
     raise(flags<prop_group>::from_word(k_region_change_bits));
     return ZYRA_OK;
