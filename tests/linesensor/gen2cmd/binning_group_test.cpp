@@ -76,5 +76,23 @@ TEST(binning_group, a_two_unit_subarray_is_split_over_its_units) {
   }
 }
 
+// A written calibration region goes to both region commands as (start, end) pairs; regions out of
+// order are refused, and the count goes back to what the camera has.
+TEST(binning_group, calibration_regions_go_to_the_camera_in_order) {
+  group_fixture f("Z6111-VE73720");
+  ASSERT_TRUE(f.property(pi::calibrate_region_mode).is_writable());
+  ASSERT_TRUE(f.view.set_binning_property(f.property(pi::calibrate_region_mode), 0, 2).succeeded());
+  ASSERT_TRUE(f.view.set_binning_property(f.property(pi::calibrate_region_hsize), 0, 1000).succeeded());
+  EXPECT_EQ(f.heard(), (std::vector<std::string>{"OE1,0,999", "ES1,0,999"}));
+  f.grabber.clear_lines();
+  // A second region that starts inside the first.
+  ASSERT_TRUE(f.view.set_binning_property(f.property(pi::calibrate_region_hpos + 1), 0, 500).succeeded());
+  ASSERT_TRUE(f.view.set_binning_property(f.property(pi::calibrate_region_hsize + 1), 0, 100).succeeded());
+  zyra_property& count = f.property(pi::number_of_calibrate_region);
+  EXPECT_EQ(f.view.set_binning_property(count, 0, 2).code(), ZYRAERR_WRONGPROPERTYVALUE);
+  EXPECT_EQ(count.get_value(), 1);
+  EXPECT_TRUE(f.heard().empty());
+}
+
 }  // namespace
 }  // namespace zyra::test
