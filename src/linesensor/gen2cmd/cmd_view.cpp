@@ -25,6 +25,13 @@ constexpr int32_t k_flag_reads_trouble = 0x1;  // the camera reports a temperatu
 constexpr int32_t k_flag_has_name = 0x2;       // "?CAI N" names the camera
 constexpr int32_t k_flag_output_bits = 0x4;    // the output bits come from "?CAI I"
 constexpr int32_t k_flag_has_pitch = 0x8;      // `PP` reports the pixel pitch
+// What a change of the newer code-308 firmware's data mode makes stale: in whole lines the sensor
+// mode, subarray, corrections and system; in the other line modes the trigger and line delay as
+// well; in area mode also the output orientation.
+const flags<prop_group> k_whole_lines_datamode =
+    prop_group::sensor_mode | prop_group::subarray | prop_group::corrections | prop_group::system;
+const flags<prop_group> k_line_datamode = k_whole_lines_datamode | prop_group::trigger | prop_group::line_delay;
+const flags<prop_group> k_area_datamode = k_line_datamode | prop_group::output_data;
 // The camera's answers at identification.
 constexpr int32_t k_reports_trouble = 1;  // `RW`
 constexpr int32_t k_trouble = 2;          // `WF`
@@ -588,12 +595,12 @@ void viewxline2cmd::refresh_after_datamode() {
   };
   if (s.is_area_mode()) {
     take_pending({&s.m_cmdCF, &s.m_cmdTP, &s.m_cmdDF, &s.m_cmdBG2, &s.m_cmdOM, &s.m_cmdTD, &s.m_cmdTI, &s.m_cmdTR});
-    raise(flags<prop_group>::from_word(0x20043403));
+    raise(k_area_datamode);
   } else if (s.whole_lines()) {
     take_pending({&s.m_cmdCF, &s.m_cmdTP, &s.m_cmdBG2, &s.m_cmdOM, &s.m_cmdTI});
-    raise(flags<prop_group>::from_word(0x41401));
+    raise(k_whole_lines_datamode);
   } else {
-    raise(flags<prop_group>::from_word(0x20041403));
+    raise(k_line_datamode);
   }
   if (s.m_cmdQH.is_present()) s.m_cmdQH.m_status.set(cmd2_status::stale);
   for (cmd2_xtime_sp1* rate : {&s.m_cmdSSTime, &s.m_cmdTE}) {

@@ -215,7 +215,9 @@ result viewxline2cmd::set_trigger_property(zyra_property& property, uint32_t, do
     }
   }
   undo.dismiss();
-  m_changes.raise(flags<prop_group>::from_word(0x10006), prop_group::trigger | prop_group::exposure);
+  // The rate and the exposure follow the trigger; what the groups offer changes with it too.
+  const flags<prop_group> follow = prop_group::trigger | prop_group::exposure;
+  m_changes.raise(follow | prop_group::timing, follow);
   return ZYRA_OK;
 }
 
