@@ -60,6 +60,38 @@ TEST_F(z50206_view, gains_and_offsets_go_to_ag_and_xs) {
   EXPECT_EQ(heard(), std::vector<std::string>{"XS0,2,100,0"});
 }
 
+// Two regions of stages must lie one after the other within the sensor's six lines; regions that
+// do not are refused before anything goes out, and the count stays one.
+TEST_F(z50206_view, two_regions_of_stages_go_out_only_when_they_fit_in_order) {
+  constexpr uint32_t k_second = 1;
+  ASSERT_TRUE(view->set_propertyvalue(&property(pi::multi_line_sensor_region_top), 0, 0).succeeded());
+  ASSERT_TRUE(view->set_propertyvalue(&property(pi::multi_line_sensor_region_height), 0, 2).succeeded());
+  struct row {
+    int32_t top;
+    int32_t height;
+    int32_t answer;
+  } rows[] = {
+      {1, 2, ZYRAERR_INVALIDLINESENSORREGIONS},  // starts inside the first region
+      {3, 4, ZYRAERR_INVALIDLINESENSORREGIONS},  // ends past the sixth line
+      {3, 2, ZYRA_OK},
+  };
+  zyra_property& count = property(pi::number_of_multi_line_sensor_regions);
+  for (const row& each : rows) {
+    ASSERT_TRUE(
+        view->set_propertyvalue(&property(pi::multi_line_sensor_region_top + k_second), 0, each.top).succeeded());
+    ASSERT_TRUE(
+        view->set_propertyvalue(&property(pi::multi_line_sensor_region_height + k_second), 0, each.height).succeeded());
+    grabber.clear_lines();
+    EXPECT_EQ(view->set_propertyvalue(&count, 0, 2).code(), each.answer) << each.top << "+" << each.height;
+    if (each.answer == ZYRA_OK) {
+      EXPECT_EQ(heard().front(), "TI0,2,3,2");
+    } else {
+      EXPECT_EQ(count.get_value(), 1);
+      EXPECT_TRUE(heard().empty());
+    }
+  }
+}
+
 TEST_F(z50206_view, a_capture_switches_vc_on_and_off) {
   ASSERT_TRUE(view->start_capture_hook(1).succeeded());
   ASSERT_TRUE(view->stop_capture_hook(0).succeeded());
