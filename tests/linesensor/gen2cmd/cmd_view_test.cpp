@@ -197,6 +197,24 @@ TEST(cmd_view, a_refused_calibration_start_tells_why) {
   }
 }
 
+// What the worker is told of the camera's `SR`: 2, 5 and 40 end a calibration, 21 fails it, and
+// any other number, or a status the camera does not answer, keeps it running.
+TEST(cmd_view, the_calibration_status_follows_the_camera_status) {
+  struct row {
+    const char* status;
+    bool answered;
+    int32_t expected;
+  } rows[] = {{"2", true, 1}, {"5", true, 1}, {"40", true, 1}, {"21", true, -1},
+              {"0", true, 0}, {"7", true, 0}, {"2", false, 0}};
+  for (const row& each : rows) {
+    cmd_view_fixture f("Z50190-2510SY04");
+    ASSERT_TRUE(f.open());
+    f.camera.set_start_value("SR", each.status);
+    if (!each.answered) f.camera.inject_on("SR", sim::gen2_line_fault::silence);
+    EXPECT_EQ(f.view.get_calibstatus(), each.expected) << each.status << (each.answered ? "" : " unanswered");
+  }
+}
+
 TEST(cmd_view, a_stop_during_a_calibration_leaves_it_once) {
   cmd_view_fixture f("Z50190-2510SY04");
   ASSERT_TRUE(f.open());
