@@ -214,6 +214,8 @@ constexpr refused_case k_refused[] = {
     {"a register camera that never reports ready", "Z50171", "ready:never", ""},
     {"a register camera of 100000 units", "Z50171", "", "0x80008=100000"},
     {"a register camera whose clock is 0", "Z50171", "", "0x30108=0"},
+    // The probe hears the model; the driver's own query meets silence, and the registry names none.
+    {"a register camera silent to the driver's model query", "Z50171", "1:silence", ""},
 };
 
 TEST(special_line_camera, a_camera_that_cannot_be_driven_gives_no_camera_and_leaves_nothing_running) {
@@ -228,6 +230,29 @@ TEST(special_line_camera, a_camera_that_cannot_be_driven_gives_no_camera_and_lea
       return failure.empty() ? failure : std::string(each.name) + ": " + failure;
     });
   }
+}
+
+// A register camera that answers the probe but not the driver's own model query is taken by the
+// model its channel's registry key names, and has no version then.
+TEST(special_line_camera, a_register_camera_silent_to_its_model_query_is_named_by_the_registry) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    set_camera_settings("1:silence");  // the probe's query is the first the camera hears
+    platform::registry_key key =
+        platform::registry_key::create(platform::registry_root::local_machine, std::string(k_interfacesKey) + "\\sim");
+    constexpr std::string_view k_model = "Z50171";
+    key.set("device.model", platform::registry_type::string,
+            std::span(reinterpret_cast<const uint8_t*>(k_model.data()), k_model.size() + 1));
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50171", failure);
+    if (camera == nullptr) return failure;
+    failure += text_is(host, camera, ZYRASTR_MODEL, "Z50171 with LINE-A");
+    failure += text_is(host, camera, ZYRASTR_CAMERAVERSION, "");
+    failure += text_is(host, camera, ZYRASTR_CAMERAID, "S/N: 12345678");
+    const std::vector<std::string> sent = simulated::commands_since(read_log(log), 0);
+    if (std::ranges::count(sent, std::string("?VER")) != 0) failure += "the version was asked of a silent camera; ";
+    failure += snap_shows(host, camera, {.left = 0, .top = 0, .bin = 1, .bits = 16});
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 // ---- Start values ----
