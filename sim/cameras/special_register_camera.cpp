@@ -43,8 +43,10 @@ constexpr register_unit k_three_units[] = {{.name = "LINE-A", .width = 2048},
                                            {.name = "LINE-B", .width = 2048},
                                            {.name = "LINE-C", .width = 1024, .secondGroup = true}};
 constexpr register_unit k_area_unit[] = {{.name = "AREA-A", .width = 1024}};
+constexpr register_unit k_second_group_units[] = {{.name = "LINE-S", .width = 1024, .secondGroup = true},
+                                                  {.name = "LINE-T", .width = 1024, .secondGroup = true}};
 
-constexpr std::array<register_camera_model, 3> k_models{{
+constexpr std::array<register_camera_model, 4> k_models{{
     {.model = "Z50171", .version = "1.00", .serial = "12345678", .units = k_one_unit},
     {.model = "Z50171",
      .version = "1.00",
@@ -53,6 +55,7 @@ constexpr std::array<register_camera_model, 3> k_models{{
      .selectableComponents = true,
      .secondGain = true},
     {.model = "Z50171", .version = "1.00", .serial = "34567890", .units = k_area_unit, .height = 4},
+    {.model = "Z50171", .version = "1.00", .serial = "45678901", .units = k_second_group_units},
 }};
 
 std::optional<uint32_t> hex(std::string_view digits) {

@@ -225,7 +225,8 @@ void d46cmdset::configure(int32_t modelCode) {
 
 void d46cmdset::configure() {
   m_geometry.sensorWidth = saturated_sum(value(d46reg::first_width), value(d46reg::second_width));
-  m_geometry.sensorHeight = value(d46reg::sensor_height);
+  // A camera whose units all belong to the second group reports its height there alone.
+  m_geometry.sensorHeight = value(value(d46reg::first_units) > 0 ? d46reg::sensor_height : d46reg::second_height);
   m_geometry.unitCount = saturated_sum(value(d46reg::first_units), value(d46reg::second_units));
   if (is_line_sensor()) {
     m_geometry.bundle = k_bundle_limits;

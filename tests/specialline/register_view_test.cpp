@@ -31,6 +31,7 @@ const sim::register_camera_model& model_at(std::size_t row) { return sim::regist
 constexpr std::size_t k_one_unit = 0;
 constexpr std::size_t k_three_units = 1;
 constexpr std::size_t k_area = 2;
+constexpr std::size_t k_second_group_only = 3;
 
 class register_view : public test::serial_view_test<sim::special_register_camera, viewdept46> {
  protected:
@@ -107,6 +108,21 @@ TEST_F(register_view, opens_with_its_units_identity_and_limits) {
   EXPECT_DOUBLE_EQ(value(prop_id::exposure_time), 100e-6);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_line_interval), 1e-3);
   EXPECT_EQ(value(prop_id::number_of_channel), 2) << "components selectable";
+}
+
+// Units of the second group alone: both are counted and named, only that group's own registers
+// are read, and its height is the sensor's.
+TEST_F(register_view, a_camera_of_second_group_units_reads_only_that_group) {
+  open(k_second_group_only);
+  const lines log = heard();
+  const auto asked = [&log](const char* request) { return std::ranges::count(log, std::string(request)); };
+  EXPECT_EQ(m_view->unit_count(), 2);
+  EXPECT_STREQ(m_view->m_textModel, "Z50171 with LINE-S");
+  for (const char* second : {"00008008010c", "000080080100", "000080080104"}) EXPECT_EQ(asked(second), 1) << second;
+  for (const char* first : {"00008008000c", "000080080000", "000080080004"}) EXPECT_EQ(asked(first), 0) << first;
+  EXPECT_EQ(value(prop_id::image_width), 2048);
+  EXPECT_EQ(value(prop_id::sensor_mode), propvalue::sensor_mode::line) << "the second group's height is the sensor's";
+  EXPECT_EQ(value(prop_id::image_height), 128) << "one bundle of lines";
 }
 
 TEST_F(register_view, settings_write_their_registers) {
