@@ -468,12 +468,15 @@ TEST(special_line_camera, settings_send_their_commands_and_read_back) {
   });
 }
 
-// Windows that the settings leave, each frame the sensor's pixels from the window's first one.
+// Windows that the settings leave, each frame of its size and the sensor's pixels from the
+// window's first one.
 struct window_case {
   const char* camera;
   const char* name;
   std::vector<property_setting> settings;
   simulated::sensor_window window;
+  int32_t width;
+  int32_t height;
 };
 
 const std::vector<window_case>& window_cases() {
@@ -481,8 +484,11 @@ const std::vector<window_case>& window_cases() {
       {"Z50186",
        "subarray",
        {{k_subarrayVpos, 30}, {k_subarrayVsize, 150}, {k_subarrayMode, k_on}},
-       {.top = 30, .bits = 10}},
-      {"Z50186", "overscan", {{k_sensorMode, k_overscan}}, {.bits = 10}},
+       {.top = 30, .bits = 10},
+       320,
+       150},
+      // The overscan readout: the whole sensor with its margins.
+      {"Z50186", "overscan", {{k_sensorMode, k_overscan}}, {.bits = 10}, 336, 312},
       {"CMOS-AIS-001",
        "subarray",
        {{k_subarrayHpos, 100},
@@ -490,12 +496,16 @@ const std::vector<window_case>& window_cases() {
         {k_subarrayVpos, 50},
         {k_subarrayVsize, 100},
         {k_subarrayMode, k_on}},
-       {.left = 100, .top = 50, .bits = 12}},
+       {.left = 100, .top = 50, .bits = 12},
+       200,
+       100},
       {"Z50191-30C",
        "vertical subarray",
        {{k_subarrayVpos, 512}, {k_subarrayVsize, 256}, {k_subarrayMode, k_on}},
-       {.top = 512, .bits = 12}},
-      {"Z50191-20C", "binned", {{k_binning, k_binned2}}, {.bin = 2, .bits = 12}},
+       {.top = 512, .bits = 12},
+       2048,
+       256},
+      {"Z50191-20C", "binned", {{k_binning, k_binned2}}, {.bin = 2, .bits = 12}, 1024, 1024},
   };
   return cases;
 }
@@ -505,11 +515,12 @@ TEST(special_line_camera, a_window_or_binning_gives_frames_of_the_sensor_from_th
     set_camera_settings();
     std::string failure;
     for (const window_case& each : window_cases()) {
-      const std::string found =
-          simulated::with_settings(host, log, each.camera, each.settings,
-                                   [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>&) {
-                                     return snap_shows(h, camera, each.window);
-                                   });
+      const std::string found = simulated::with_settings(
+          host, log, each.camera, each.settings,
+          [&](const sim::zyra_host& h, void* camera, const std::vector<std::string>&) {
+            return simulated::reads(h, camera, k_imageWidth, each.width) +
+                   simulated::reads(h, camera, k_imageHeight, each.height) + snap_shows(h, camera, each.window);
+          });
       if (!found.empty()) failure += std::string(each.name) + ": " + found;
     }
     return failure;
