@@ -140,6 +140,7 @@ result viewdept46::d46_refresh_settings() {
                                               d46reg::line_accumulation,
                                               d46reg::exposure,
                                               d46reg::line_period};
+  // A register the camera lacks is passed by, and told in the answer unless a later read succeeds.
   result status = ZYRA_OK;
   for (d46reg reg : k_settings) {
     d46cmd_long& cmd = m_cmds.number(reg);
@@ -147,13 +148,15 @@ result viewdept46::d46_refresh_settings() {
       status = ZYRAERR_NOTSUPPORT;
       continue;
     }
+    result read = ZYRA_OK;
     if (cmd.m_flags.has(d46_flag::per_unit)) {
-      for (int32_t unit = 1; unit <= m_unitCount && status.succeeded(); ++unit) status = query_unit(reg, unit);
+      for (int32_t unit = 1; unit <= m_unitCount && read.succeeded(); ++unit) read = query_unit(reg, unit);
       cmd.select_element(0);
     } else {
-      status = query(cmd);
+      read = query(cmd);
     }
-    if (status.failed() && status != ZYRAERR_NOTSUPPORT) return status;
+    if (read.failed()) return read;
+    status = read;
   }
   return status;
 }

@@ -125,6 +125,17 @@ TEST_F(register_view, a_camera_of_second_group_units_reads_only_that_group) {
   EXPECT_EQ(value(prop_id::image_height), 128) << "one bundle of lines";
 }
 
+// The one-unit camera has no selectable components: the refresh after the page load passes that
+// register by and still reads the unit's gain.
+TEST_F(register_view, the_settings_refresh_goes_on_past_a_register_the_camera_lacks) {
+  open(k_one_unit);
+  const lines log = heard();
+  const auto page = std::ranges::find(log, "00000003000000000001");
+  ASSERT_NE(page, log.end());
+  EXPECT_NE(std::find(page, log.end(), "000180030300"), log.end()) << "the unit's gain is read again";
+  EXPECT_EQ(value(prop_id::tapcalib_gain), 100) << "the camera's gain";
+}
+
 TEST_F(register_view, settings_write_their_registers) {
   open(k_three_units);
   heard();

@@ -61,6 +61,7 @@ constexpr int32_t k_imageWidth = 0x00420210;
 constexpr int32_t k_imageHeight = 0x00420220;
 constexpr int32_t k_bitPerChannel = 0x00420130;
 constexpr int32_t k_readoutSpeed = 0x00400110;
+constexpr int32_t k_tapGain0 = 0x00381000;         // TAPCALIB GAIN[0]
 constexpr int32_t k_tapGain2First = 0x00381021;    // TAPCALIB GAIN[2], element 1
 constexpr int32_t k_secondComponent = 0x00400910;  // OUTPUT DATA COMPONENT[1]
 constexpr int32_t k_firstComponent = 0x00400900;
@@ -352,6 +353,8 @@ const std::vector<setting_case>& setting_cases() {
        {"S30 1", "S32 103", "S08 1"},
        {}},
       {"Z50171", "exposure of a billion seconds", {{k_exposureTime, 1e9}}, {"00000007000000009c2c"}, {}},
+      // Read with the settings page, past the output components this camera lacks.
+      {"Z50171", "the unit's gain as the camera holds it", {}, {}, {{k_tapGain0, 100}}},
       {"Z50186", "interval a hair above 1 ms", {{k_frameInterval, 1.0000001e-3}}, {"S32 401", "S08 1"}, {}},
       {"Z50186", "contrast gain 3", {{k_contrastGain, 3}}, {"S20 202", "S08 1"}, {{k_contrastGain, 3}}},
       {"Z50186", "external trigger", {{k_triggerSource, k_external}}, {"S10 119", "S08 1"}, {{k_triggerSource, 2}}},
