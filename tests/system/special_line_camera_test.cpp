@@ -827,6 +827,26 @@ TEST(special_line_camera, captures_frame_the_acquisition_and_an_internal_trigger
   });
 }
 
+// A dictionary camera that refuses to start its acquisition sends no frames: the capture start
+// answers the refusal and leaves no capture running, and the camera is told to stop.
+TEST(special_line_camera, a_refused_acquisition_start_fails_the_capture_and_leaves_none_running) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    set_camera_settings("isR015A01:x");
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50191-30C", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    const size_t from = read_log(log).size();
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRAERR_CAMERAWRITEFAIL);
+    int32_t status = 0;
+    failure += expect_answer("status", request(host, camera, ZYRAFN_CAP_STATUS, 0, &status, sizeof status), ZYRA_OK);
+    constexpr int32_t k_statusReady = 2;  // buffers allocated, no capture
+    if (status != k_statusReady) failure += "the capture status is " + std::to_string(status) + "; ";
+    failure += simulated::sent_in_order(simulated::commands_since(read_log(log), from), {"isR015A01", "isR015A00"});
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // ---- The text-command pipe ----
 
 constexpr const char* k_servicePipes = "Software\\Wow6432Node\\Vantrel\\KelvComm\\pipe";
