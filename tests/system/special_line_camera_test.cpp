@@ -549,6 +549,7 @@ constexpr refusal_case k_refusals[] = {
     {"Z50186", "S30:E3", k_exposureTime, 1e-3, ZYRAERR_INVALIDVALUE, nullptr},
     {"Z50186", "S10:E3", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50186", "S31 0:E3", k_sensorMode, k_overscan, ZYRAERR_CAMERAWRITEFAIL, nullptr},
+    {"Z50186", "S09 50:E3", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr, "", {k_subarrayVsize, 150}},
     {"Z50192", "S10:E3", k_shutterMode, k_rolling, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"CMOS-AIS-001", "CEG:E1", k_contrastGain, 5, ZYRAERR_WRONGHANDSHAKE, nullptr},
     // A NAK's mask gives the code; each is tried three times, and so is a camera that keeps silent.
