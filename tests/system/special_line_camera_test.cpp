@@ -41,6 +41,7 @@ using simulated::setting_case;
 constexpr int32_t k_exposureTime = 0x001F0110;
 constexpr int32_t k_frameRate = 0x00403810;
 constexpr int32_t k_frameInterval = 0x00403820;
+constexpr int32_t k_lineRate = 0x00403830;
 constexpr int32_t k_lineInterval = 0x00403850;
 constexpr int32_t k_contrastGain = 0x00300120;
 constexpr int32_t k_triggerSource = 0x00100110;
@@ -417,6 +418,8 @@ const std::vector<setting_case>& setting_cases() {
        {{k_lineInterval, 0.2e-3}},
        {"00000007000400001f40"},
        {{k_lineInterval, 0.2e-3}}},
+      // Held to the slowest rate the camera offers, 10 Hz, before it is counted.
+      {"Z50171", "line rate 0", {{k_lineRate, 0}}, {"000000070004003d0900"}, {{k_lineInterval, 0.1}}},
       // The sensor-command camera sends a region set while the subarray is off once it goes on,
       // the sizes before the larger positions.
       {"CMOS-AIS-001",
