@@ -214,7 +214,11 @@ void add_usb_models(std::vector<iidc_model>& rows) {
   scanner.registers[0x119C] = 0;
   scanner.registers[0xF0F10100] = 0;
   rows.push_back(scanner);
-  rows.push_back(usb_camera("Z50112-505", 1392, 1040, "1.00"));
+  // This camera counts its exposure in whole milliseconds.
+  iidc_model milliseconds = usb_camera("Z50112-505", 1392, 1040, "1.00");
+  milliseconds.features = exposure_feature(0.001, 10);
+  milliseconds.features.front().step = 0.001;
+  rows.push_back(milliseconds);
   for (std::string_view version : {"1.00", "1.01"}) {
     iidc_model slide = usb_camera("Z50142-01", 1024, 768, version);
     add_corrections(slide);
@@ -223,9 +227,12 @@ void add_usb_models(std::vector<iidc_model>& rows) {
   }
   rows.push_back(usb_camera("Z50117-36U", 1936, 1216, "1.10"));
   rows.push_back(usb_camera("Z50117-57U-50", 1920, 1200, "1.00"));
-  for (auto [model, version] : {std::pair{"Z50131-03", "1.00"}, std::pair{"Z50131-52", "0.95"},
-                                std::pair{"Z50154-51U", "0.95"}, std::pair{"Z50154-51U", "1.00"}}) {
-    iidc_model line = usb_camera(model, 2048, 64, version);
+  // The early firmware of the four-tap models sends two rows of its 320 x 256 image side by side.
+  for (auto [model, version, width, height] :
+       {std::tuple{"Z50131-03", "1.00", 2048, 64}, std::tuple{"Z50131-52", "1.00", 2048, 64},
+        std::tuple{"Z50131-52", "0.95", 640, 128}, std::tuple{"Z50154-51U", "1.00", 2048, 64},
+        std::tuple{"Z50154-51U", "0.95", 640, 128}}) {
+    iidc_model line = usb_camera(model, width, height, version);
     add_corrections(line);
     line.registers[0x1174] = 0x80000100u;
     add_defect_columns(line);
