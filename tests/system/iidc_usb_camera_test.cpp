@@ -188,7 +188,9 @@ std::string check_stamps(const sim::zyra_host& host, void* camera, const stamped
   if (locked != ZYRA_OK) return which + "the lock answered " + hex(locked) + "; ";
   if (record.width != row.width || record.height != row.height)
     return which + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
-  std::string failure = simulated::check_sensor_pixels(record, frame, {.bits = 8});
+  // The set-up chooses the camera's 16-bit coding, which carries its 12-bit samples.
+  constexpr int32_t k_mono16 = 2;
+  std::string failure = simulated::check_sensor_pixels(record, frame, {.bits = record.pixelType == k_mono16 ? 12 : 8});
   stampUs = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
   if (stampUs <= 0) failure += which + "not stamped; ";
   if (row.deviceStamps && record.frameStamp != (frame & 0xFFFF))

@@ -205,11 +205,18 @@ result viewiidcusb::update_changedgroups() {
 }
 
 result viewiidcusb::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
-  if (!flags<prop_group>{property->get_group()}.has(prop_group::sequential_trigger)) {
-    return viewiidc::set_propertyvalue(property, element, value);
+  if (flags<prop_group>{property->get_group()}.has(prop_group::sequential_trigger)) {
+    ZYRA_TRY(set_seqtrigger_group(*property, value));
+    return viewgrab::set_propertyvalue(property, element, value);
   }
-  ZYRA_TRY(set_seqtrigger_group(*property, value));
-  return viewgrab::set_propertyvalue(property, element, value);
+  bool handled = false;
+  const result own = set_usb_property(*property, element, value, handled);
+  if (handled) return own;
+  ZYRA_TRY(viewiidc::set_propertyvalue(property, element, value));
+  const uint32_t id = property->get_id();
+  if (id == prop_id::shutter_mode || id == prop_id::binning) refresh_pixeltype();
+  if (id == prop_id::binning && m_vendorRegs.captureModeExt) m_changes.raise(prop_group::corrections);
+  return ZYRA_OK;
 }
 
 bool viewiidcusb::is_sensormode_area() {

@@ -30,6 +30,8 @@ class viewiidcusb final : public viewiidc {
   result open(callback_fromview* owner) override;
 
   // ---- Properties ----
+  result init_propertylist() override;
+  int32_t datatype_to_colorcoding(uint32_t type) override;
   result update_changedgroups() override;
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   bool is_sensormode_area() override;
@@ -140,6 +142,15 @@ class viewiidcusb final : public viewiidc {
   result collect_records();
   void release_record_ring();
   void arm_posttrigger_timer();
+
+  // The grabber set-up before the property list, and the writes this view makes its own way.
+  void setup_whole_image(int32_t capability, int32_t chosen);
+  bool two_views_describe(int32_t width, int32_t height);
+  void setup_colour_and_depth();
+  void setup_feature_defaults();
+  void setup_defect_correction();
+  result set_usb_property(zyra_property& property, uint32_t element, double value, bool& handled);
+  void refresh_pixeltype();
 
   // The refresh steps the USB view adds to the IIDC groups.
   void update_exposure_model(const group_changes& changes);
