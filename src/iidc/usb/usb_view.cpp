@@ -59,7 +59,7 @@ constexpr uint32_t k_focusFineMask = 0x7;
 constexpr uint32_t k_focusKindMask = 0xF;
 
 // The refresh order of the USB view, each step with its change group bits.
-enum class usb_step { group, exposure, timing, orientation, record_sizes, presets };
+enum class usb_step { group, exposure, timing, orientation, record_sizes, presets, corrections };
 struct usb_refresh_row {
   usb_step what;
   flags<prop_group> groups;
@@ -78,7 +78,7 @@ constexpr std::array<usb_refresh_row, 19> k_refreshOrder{{
     {usb_step::group, prop_group::readout_speed, iidc_slot::readout_speed},
     {usb_step::orientation, prop_group::output_data},
     {usb_step::group, prop_group::subarray, iidc_slot::binning},
-    {usb_step::group, prop_group::corrections, iidc_slot::corrections},
+    {usb_step::corrections, prop_group::corrections},
     {usb_step::group, prop_group::image_format, iidc_slot::frame_bundle},
     {usb_step::presets, prop_group::sequential_trigger},
     {usb_step::group, prop_group::system, iidc_slot::system},
@@ -191,6 +191,9 @@ result viewiidcusb::update_changedgroups() {
         break;
       case usb_step::presets:
         update_seqtrigger_group(mine);
+        break;
+      case usb_step::corrections:
+        update_correction_group(mine);
         break;
       case usb_step::orientation:
         apply_orientation(!mine.values.none(), !mine.attributes.none()).ignore();  // the view keeps its layout

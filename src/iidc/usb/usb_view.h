@@ -84,6 +84,11 @@ class viewiidcusb final : public viewiidc {
   result check_seqtrigger_ready();
   result write_presetvalue(zyra_property& element, double value);
 
+  // ---- Corrections and focus ----
+  result set_imageproc_property(zyra_property* property, double value) override;
+  result set_focus_property(zyra_property& property, double value);
+  result process_calibframe(uint8_t* frame) override;
+
   // What identification decided, beside the IIDC view's words.
   int32_t m_familyNumber = 0;  // 50117, 50142 or 0
   bool m_keepModelMinimum = false;
@@ -156,6 +161,8 @@ class viewiidcusb final : public viewiidc {
   void update_exposure_model(const group_changes& changes);
   void update_timing_model(const group_changes& changes);
   void update_seqtrigger_group(const group_changes& changes);
+  void update_correction_group(const group_changes& changes);
+  void update_focus_group(const group_changes& changes);
   void update_preset_elements(const group_changes& changes, int32_t presets);
   result set_seqtrigger_group(zyra_property& property, double value);
   double preset_register_value(zyra_property& element, uint32_t word);
