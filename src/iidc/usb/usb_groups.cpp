@@ -56,9 +56,9 @@ constexpr uint32_t k_syncBit = 0x8000;
 constexpr int32_t k_readoutVariant7 = 7;
 
 // The two-view registers: the sensor's height, the corners of both views and their size.
-constexpr uint64_t k_twoViewHeight = 0x310C;
-constexpr uint64_t k_view1Corner = 0x3108;
-constexpr uint64_t k_view2Corner = 0x3110;
+constexpr uint64_t k_twoViewHeight = 0x3110;
+constexpr uint64_t k_view1Corner = 0x310C;
+constexpr uint64_t k_view2Corner = 0x3108;
 constexpr uint64_t k_twoViewSize = 0x3114;
 constexpr uint32_t k_lowHalf = 0xFFFF;
 
@@ -146,8 +146,8 @@ result viewiidcusb::init_propertylist() {
 void viewiidcusb::setup_whole_image(int32_t capability, int32_t chosen) {
   std::array<int32_t, 6> size{};
   if (m_grabber->getblock_item2007032(1, &size).failed()) return;
-  int32_t width = size[1];
-  int32_t height = size[2];
+  int32_t width = size[0];  // the image size of binning 1, then its steps
+  int32_t height = size[1];
   std::array<int32_t, 4> region{};
   if (m_grabber->getblock_item2007043(&region).succeeded() &&
       !(region[0] == 0 && region[1] == 0 && region[2] == width && region[3] == height)) {
