@@ -235,6 +235,7 @@ void viewiidcusb::update_exposure_model(const group_changes& changes) {
           const double v1 = copies.first->get_elementvalue(0);
           const double v2 = copies.second->get_elementvalue(0);
           copies.both->set_value(std::max(v1, v2), 0, true);
+          copies.both->set_extra_flag(v1 != v2);
         } else {
           max = initial = shortest;
           const double smaller = std::min(first, second);
@@ -243,8 +244,10 @@ void viewiidcusb::update_exposure_model(const group_changes& changes) {
             common = std::min(shortest, smaller);
             write_both(common, true, true);
           }
-          copies.single->set_value(common, 0, true);
-          copies.both->set_value(common, 0, true);
+          for (zyra_property* each : {copies.single, copies.both}) {
+            each->set_value(common, 0, true);
+            each->set_extra_flag(false);
+          }
           dropViews = true;
         }
       }

@@ -43,6 +43,7 @@ constexpr int32_t k_noFrame = static_cast<int32_t>(0x90000002u);
 constexpr uint32_t k_focusRunning = 0x80000002u;
 constexpr uint32_t k_focusFinished = 0x80000004u;
 constexpr uint32_t k_phaseFinished = 0x4;
+constexpr uint32_t k_phaseSampled = 0x10;  // the camera has its frames; the finish follows
 constexpr int32_t k_calibrationPollMs = 1000;
 constexpr int64_t k_calibrationLimitMs = 300000;
 
@@ -213,8 +214,11 @@ result viewiidcusb::process_calibframe(uint8_t* frame) {
       const int64_t since = clock_ms(false);
       for (;;) {
         platform::sleep_ms(k_calibrationPollMs);
-        if ((m_calibState.load() & calib_state_step_mask) == k_phaseFinished) return k_calibrationEnded;
-        if (clock_ms(false) - since > k_calibrationLimitMs || m_stopMarked) return k_noFrame;
+        // A stop marks the calibration and ends the wait; the frame path's own wait ends with it.
+        const uint32_t phase = m_calibState.load() & calib_state_step_mask;
+        if (phase == k_phaseFinished) return k_calibrationEnded;
+        if ((phase != calib_state_running_step && phase != k_phaseSampled) || m_stopMarked) return k_noFrame;
+        if (clock_ms(false) - since > k_calibrationLimitMs) return k_noFrame;
       }
     }
     case k_captureFocus:
