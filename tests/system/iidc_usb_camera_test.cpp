@@ -16,6 +16,7 @@
 #include "camera_settings.h"
 #include "module_process.h"
 #include "platform/process.h"
+#include "platform/time.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -295,6 +296,40 @@ TEST(iidc_usb_camera, a_sequential_trigger_steps_through_presets_written_to_thei
       simulated::transfer_info info;
       failure += simulated::wait_for_frames(host, camera, frame + 1, info);
     }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- On-camera calibration ----
+
+// A dark calibration capture starts the camera's calibration through its register, ends with
+// CAMERA STATUS CALIBRATION DONE and switches SUBTRACT back ON.
+TEST(iidc_usb_camera, a_dark_calibration_ends_done_with_the_subtraction_on_again) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_captureMode = 0x00380410;
+    constexpr int32_t k_subtract = 0x00380210;
+    constexpr int32_t k_calibrationStatus = 0x004D1130;
+    constexpr double k_darkCalibration = 2;
+    constexpr double k_done = 1;
+    constexpr double k_notYet = 2;
+    constexpr double k_subtractOn = 2;
+    std::string failure;
+    void* camera = open_camera(host, "Z50142-01@1.01", failure);
+    if (camera == nullptr) return failure;
+    failure += simulated::reads(host, camera, k_calibrationStatus, k_notYet);
+    failure += expect_answer("dark", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    int32_t answer = 0;
+    for (int32_t tries = 0; tries < 100 && host.get_property(camera, k_calibrationStatus, &answer) != k_done; ++tries)
+      platform::sleep_ms(50);
+    failure += simulated::reads(host, camera, k_calibrationStatus, k_done);
+    failure += simulated::reads(host, camera, k_subtract, k_subtractOn);
+    const std::optional<uint32_t> start = last_register_write(read_log(log), 0x1194);
+    if (!start || (*start & 0x80000000u) == 0) failure += "the calibration was not started; ";
     failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
