@@ -93,7 +93,7 @@ class viewiidcusb final : public viewiidc {
   int32_t m_familyNumber = 0;  // 50117, 50142 or 0
   bool m_keepModelMinimum = false;
   bool m_exposureInLines = false;
-  int32_t m_lostFrameMarginMs = 0;
+  int32_t m_lostFrameMarginMs = 100;  // added to the frame period; the option "lostframe.margin" when set
   bool m_oldFirmware = false;
   bool m_postTriggerTimer = false;
   bool m_genericCamera = false;
