@@ -169,14 +169,16 @@ struct stamped_camera {
   const char* items;  // ZYRA_SIM_ITEM_VALUES
   int32_t width;
   int32_t height;
-  bool deviceStamps;
+  enum class stamps { device, host, none } stamped;
 };
 
 const stamped_camera k_stampedCameras[] = {
-    {"big-endian records", "Z50117-22CU", "", 2048, 2048, true},
-    {"little-endian records", "Z50117-50U-52@1.10", "", 1360, 1024, true},
-    {"records of the old layout", "Z50117-50U-52", "", 1360, 1024, true},
-    {"no records", "Z50117-22CU", "020072B2=0", 2048, 2048, false},
+    {"big-endian records", "Z50117-22CU", "", 2048, 2048, stamped_camera::stamps::device},
+    {"little-endian records", "Z50117-50U-52@1.10", "", 1360, 1024, stamped_camera::stamps::device},
+    {"records of the old layout", "Z50117-50U-52", "", 1360, 1024, stamped_camera::stamps::device},
+    {"no records", "Z50117-22CU", "020072B2=0", 2048, 2048, stamped_camera::stamps::host},
+    // Records of 8 bytes hold neither the counter nor the frame number: the frames come unstamped.
+    {"records too short for their stamps", "Z50117-22CU", "020072B2=8", 2048, 2048, stamped_camera::stamps::none},
 };
 
 std::string check_stamps(const sim::zyra_host& host, void* camera, const stamped_camera& row, int32_t index,
@@ -193,8 +195,9 @@ std::string check_stamps(const sim::zyra_host& host, void* camera, const stamped
   constexpr int32_t k_mono16 = 2;
   std::string failure = simulated::check_sensor_pixels(record, frame, {.bits = record.pixelType == k_mono16 ? 12 : 8});
   stampUs = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
-  if (stampUs <= 0) failure += which + "not stamped; ";
-  if (row.deviceStamps && record.frameStamp != (frame & 0xFFFF))
+  if ((stampUs > 0) != (row.stamped != stamped_camera::stamps::none))
+    failure += which + "stamped " + std::to_string(stampUs) + "; ";
+  if (row.stamped == stamped_camera::stamps::device && record.frameStamp != (frame & 0xFFFF))
     failure += which + "numbered " + std::to_string(record.frameStamp) + "; ";
   return failure;
 }
@@ -217,9 +220,10 @@ TEST(iidc_usb_camera, frames_carry_the_cameras_counter_and_frame_number_or_host_
       failure += check_stamps(host, camera, row, 0, 0, first);
       failure += check_stamps(host, camera, row, 1, 1, second);
       // The camera's counter moves 10 ms a frame; the host's clock runs ten times faster here.
-      if (row.deviceStamps && second - first != k_recordPeriodUs)
+      if (row.stamped == stamped_camera::stamps::device && second - first != k_recordPeriodUs)
         failure += "frames are stamped " + std::to_string(second - first) + " us apart; ";
-      if (!row.deviceStamps && second - first == k_recordPeriodUs) failure += "frames carry the camera's counter; ";
+      if (row.stamped == stamped_camera::stamps::host && second - first == k_recordPeriodUs)
+        failure += "frames carry the camera's counter; ";
       failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/model_match.h"
+#include "iidc/identity_texts.h"
 #include "iidc/usb/usb_view.h"
 #include "zyra/bridge.h"
 
@@ -76,16 +77,6 @@ bool matches_any(const char* model, std::initializer_list<std::string_view> patt
                      [model](std::string_view pattern) { return match_model_pattern(model, pattern); });
 }
 
-// Reads a camera text into `field`; a text the bridge does not give leaves the field empty, one
-// without its terminator is cut to the field.
-template <size_t N>
-void read_text(grabbase3& grabber, int32_t id, char (&field)[N]) {
-  char buffer[N] = {};
-  if (grabber.get_string(id, buffer, static_cast<int32_t>(N)).failed()) return;
-  buffer[N - 1] = '\0';
-  std::memcpy(field, buffer, N);
-}
-
 }  // namespace
 
 bool viewiidcusb::open_camera(const camera_options& options) {
@@ -103,14 +94,14 @@ bool viewiidcusb::open_camera(const camera_options& options) {
 }
 
 void viewiidcusb::read_identity_texts() {
-  read_text(*m_grabber, GRABSTR_BUS, m_busText);
-  read_text(*m_grabber, GRABSTR_0109, m_infoText);
-  read_text(*m_grabber, GRABSTR_010B, m_spareText);
-  read_text(*m_grabber, GRABSTR_CAMERAID, m_cameraId);
-  read_text(*m_grabber, GRABSTR_VENDOR, m_vendor);
-  read_text(*m_grabber, GRABSTR_MODEL, m_model);
-  read_text(*m_grabber, GRABSTR_CAMERAVERSION, m_cameraVersion);
-  read_text(*m_grabber, GRABSTR_DRIVERVERSION, m_driverVersion);
+  read_identity_text(*m_grabber, GRABSTR_BUS, m_busText);
+  read_identity_text(*m_grabber, GRABSTR_0109, m_infoText);
+  read_identity_text(*m_grabber, GRABSTR_010B, m_spareText);
+  read_identity_text(*m_grabber, GRABSTR_CAMERAID, m_cameraId);
+  read_identity_text(*m_grabber, GRABSTR_VENDOR, m_vendor);
+  read_identity_text(*m_grabber, GRABSTR_MODEL, m_model);
+  read_identity_text(*m_grabber, GRABSTR_CAMERAVERSION, m_cameraVersion);
+  read_identity_text(*m_grabber, GRABSTR_DRIVERVERSION, m_driverVersion);
 }
 
 void viewiidcusb::apply_options(const camera_options& options) {
