@@ -181,116 +181,142 @@ void viewiidcusb::update_timing_model(const group_changes& changes) {
   }
 }
 
+// The exposure range the model allows now, from the range the IIDC group gave `target`.
+struct viewiidcusb::exposure_shape {
+  flags<prop_attr> word;
+  double startMin = 0;
+  double min = 0;
+  double max = 0;
+  double step = 0;
+  double initial = 0;
+  bool dropViews = false;  // the views take one exposure: the copies lose their per-view mark
+};
+
 void viewiidcusb::update_exposure_model(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   if ((!values && !attributes) || !m_timing) return;
   const iidc_view_copies copies = view_copies(iidc_view_copy::exposure_time);
   const bool split = is_splitview();
-  const bool handlingEffective =
-      property_at(prop_index::internal_trigger_handling).get_attribute().has(prop_attr::effective);
-  const int32_t handling = current_int(m_properties, prop_index::internal_trigger_handling);
-  const bool shorterHandling = handlingEffective && handling == k_handlingShorter;
+  const bool shorter =
+      handling_effective() && current_int(m_properties, prop_index::internal_trigger_handling) == k_handlingShorter;
   if (attributes) {
     zyra_property& target = !copies.exist() ? property_at(prop_index::exposure_time)
                             : split         ? *copies.both
                                             : *copies.single;
-    const flags<prop_attr> startWord = target.get_attribute();
-    const double startMin = target.get_min();
-    double min = startMin;
-    double max = target.get_max();
-    const double step = target.get_step();
-    double initial = target.get_default();
+    exposure_shape shape{.word = target.get_attribute(),
+                         .startMin = target.get_min(),
+                         .min = target.get_min(),
+                         .max = target.get_max(),
+                         .step = target.get_step(),
+                         .initial = target.get_default()};
     int32_t speed = 1;
     if (m_grabber->get_readout_speed(&speed).failed()) speed = 1;
     const double shortest = m_timing->get_minexposure(speed);
-    bool dropViews = false;
     if (m_familyNumber == k_family50117) {
-      if (m_exposureInLines && is_exposure_adjustable()) {
-        const double line = m_timing->get_linetime(speed);
-        min = line > 0 ? line : property_at(prop_index::exposure_time).get_min();
-      } else {
-        min = shortest;
-        double bridgeReadout = 0;
-        if ((is_triggersource_internal() || is_triggermode_start()) && !m_keepModelMinimum &&
-            m_grabber->get_property_value(prop_id::timing_readout_time, &bridgeReadout).succeeded() &&
-            bridgeReadout < shortest) {
-          min = bridgeReadout;
-        }
-      }
-      if (split && handlingEffective && copies.exist()) {
-        const double first = copies.first->get_elementvalue(0);
-        const double second = copies.second->get_elementvalue(0);
-        const auto write_both = [&](double seconds, bool toFirst, bool toSecond) {
-          if (toFirst && set_viewexposure(seconds, 1).succeeded()) copies.first->set_value(seconds, 0, true);
-          if (toSecond && m_modelFlags2.has(iidc_model_flag2::two_views) &&
-              write_vendor_register(k_view2ExposureRegister, std::bit_cast<uint32_t>(static_cast<float>(seconds)))
-                  .succeeded()) {
-            copies.second->set_value(seconds, 0, true);
-          }
-        };
-        if (handling == k_handlingIndividual) {
-          min = shortest;
-          write_both(shortest, first < shortest, second < shortest);
-          const double v1 = copies.first->get_elementvalue(0);
-          const double v2 = copies.second->get_elementvalue(0);
-          copies.both->set_value(std::max(v1, v2), 0, true);
-          copies.both->set_extra_flag(v1 != v2);
-        } else {
-          max = initial = shortest;
-          const double smaller = std::min(first, second);
-          double common = first;
-          if (smaller > shortest || first != second) {
-            common = std::min(shortest, smaller);
-            write_both(common, true, true);
-          }
-          for (zyra_property* each : {copies.single, copies.both}) {
-            each->set_value(common, 0, true);
-            each->set_extra_flag(false);
-          }
-          dropViews = true;
-        }
-      }
+      shape.min = family_minimum(speed, shortest);
+      if (split && handling_effective() && copies.exist()) settle_view_exposures(copies, shortest, shape);
     } else if (m_familyNumber == k_family50142) {
-      initial = shortest;
-      if (!is_triggersource_internal() && !is_triggermode_start()) min = shortest;
+      shape.initial = shortest;
+      if (!is_triggersource_internal() && !is_triggermode_start()) shape.min = shortest;
     } else {
       return;
     }
     if (current_int(m_properties, prop_index::exposure_time_control) == k_controlOff) {
-      if (!(min > startMin)) return;
-      initial = max = min;
+      if (!(shape.min > shape.startMin)) return;
+      shape.initial = shape.max = shape.min;
     }
-    flags<prop_attr> word = startWord;
-    if ((word.value() & static_cast<uint32_t>(prop_attr::type_mask)) == 0) word |= flags<prop_attr>::from_word(3);
-    word |= k_shaped;
-    if (dropViews) word.clear(prop_attr::has_views);
-    const auto shape = [&](zyra_property& property, flags<prop_attr> attribute) {
-      property.set_attribute(attribute);
-      property.set_range(min, max, step);
-      property.set_default(initial);
-    };
-    const bool adjustable = is_exposure_adjustable();
-    if (!copies.exist()) {
-      shape(property_at(prop_index::exposure_time), word);
-      property_at(prop_index::exposure_time).set_effective(adjustable);
-    } else if (!split || shorterHandling) {
-      shape(*copies.single, word);
-      copies.single->set_effective(adjustable);
-    } else {
-      shape(*copies.both, word);
-      flags<prop_attr> perView = startWord;
-      perView.clear(prop_attr::has_views);
-      perView |= k_shaped;
-      shape(*copies.first, perView);
-      shape(*copies.second, perView);
-      for (zyra_property* each : {copies.both, copies.first, copies.second}) each->set_effective(adjustable);
-    }
+    apply_exposure_shape(copies, split && !shorter, shape);
   }
   if (values && copies.exist()) {
-    const zyra_property& from = !split || shorterHandling ? *copies.single : *copies.both;
+    const zyra_property& from = !split || shorter ? *copies.single : *copies.both;
     property_at(prop_index::exposure_time).copy_attributes(from, true);
   }
+}
+
+bool viewiidcusb::handling_effective() {
+  return property_at(prop_index::internal_trigger_handling).get_attribute().has(prop_attr::effective);
+}
+
+// The 50117 family's shortest exposure: a line where it counts in lines, else the model's, or the
+// bridge's readout time when that is shorter on a camera that runs by itself.
+double viewiidcusb::family_minimum(int32_t speed, double shortest) {
+  if (m_exposureInLines && is_exposure_adjustable()) {
+    const double line = m_timing->get_linetime(speed);
+    return line > 0 ? line : property_at(prop_index::exposure_time).get_min();
+  }
+  double bridgeReadout = 0;
+  if ((is_triggersource_internal() || is_triggermode_start()) && !m_keepModelMinimum &&
+      m_grabber->get_property_value(prop_id::timing_readout_time, &bridgeReadout).succeeded() &&
+      bridgeReadout < shortest) {
+    return bridgeReadout;
+  }
+  return shortest;
+}
+
+// In split view: each view's exposure raised to the shortest, or both views given one exposure.
+void viewiidcusb::settle_view_exposures(const iidc_view_copies& copies, double shortest, exposure_shape& shape) {
+  const double first = copies.first->get_elementvalue(0);
+  const double second = copies.second->get_elementvalue(0);
+  const auto write_views = [&](double seconds, bool toFirst, bool toSecond) {
+    if (toFirst && set_viewexposure(seconds, 1).succeeded()) copies.first->set_value(seconds, 0, true);
+    if (toSecond && m_modelFlags2.has(iidc_model_flag2::two_views) &&
+        write_vendor_register(k_view2ExposureRegister, std::bit_cast<uint32_t>(static_cast<float>(seconds)))
+            .succeeded()) {
+      copies.second->set_value(seconds, 0, true);
+    }
+  };
+  if (current_int(m_properties, prop_index::internal_trigger_handling) == k_handlingIndividual) {
+    shape.min = shortest;
+    write_views(shortest, first < shortest, second < shortest);
+    const double v1 = copies.first->get_elementvalue(0);
+    const double v2 = copies.second->get_elementvalue(0);
+    copies.both->set_value(std::max(v1, v2), 0, true);
+    copies.both->set_extra_flag(v1 != v2);
+    return;
+  }
+  shape.max = shape.initial = shortest;
+  const double smaller = std::min(first, second);
+  double common = first;
+  if (smaller > shortest || first != second) {
+    common = std::min(shortest, smaller);
+    write_views(common, true, true);
+  }
+  for (zyra_property* each : {copies.single, copies.both}) {
+    each->set_value(common, 0, true);
+    each->set_extra_flag(false);
+  }
+  shape.dropViews = true;
+}
+
+void viewiidcusb::apply_exposure_shape(const iidc_view_copies& copies, bool perView, const exposure_shape& shape) {
+  flags<prop_attr> word = shape.word;
+  if ((word.value() & static_cast<uint32_t>(prop_attr::type_mask)) == 0) word |= flags<prop_attr>::from_word(3);
+  word |= k_shaped;
+  if (shape.dropViews) word.clear(prop_attr::has_views);
+  const auto shape_one = [&](zyra_property& property, flags<prop_attr> attribute) {
+    property.set_attribute(attribute);
+    property.set_range(shape.min, shape.max, shape.step);
+    property.set_default(shape.initial);
+  };
+  const bool adjustable = is_exposure_adjustable();
+  if (!copies.exist()) {
+    shape_one(property_at(prop_index::exposure_time), word);
+    property_at(prop_index::exposure_time).set_effective(adjustable);
+    return;
+  }
+  if (!perView) {
+    shape_one(*copies.single, word);
+    copies.single->set_effective(adjustable);
+    return;
+  }
+  shape_one(*copies.both, word);
+  flags<prop_attr> views = shape.word;
+  views.clear(prop_attr::has_views);
+  views |= k_shaped;
+  shape_one(*copies.first, views);
+  shape_one(*copies.second, views);
+  for (zyra_property* each : {copies.both, copies.first, copies.second}) each->set_effective(adjustable);
 }
 
 }  // namespace zyra

@@ -46,6 +46,10 @@ constexpr uint32_t k_focusStopped = 0x80000008;
 // Pixel-format code bits: the byte order, the sample container and width, and the colour bits.
 constexpr uint32_t k_byteSwapped = 0x80;
 constexpr uint32_t k_containerBits = 0x300;
+constexpr uint32_t k_container12 = 0x200;
+constexpr uint32_t k_container16 = 0x300;
+constexpr uint32_t k_byteSample = 8;
+constexpr uint32_t k_usbFamilyColour = 0x3000;
 constexpr uint32_t k_sampleBits = 0x7F;
 constexpr uint32_t k_colourBits = 0x3000;
 constexpr uint32_t k_usbFormatMask = 0xFC80;
@@ -321,7 +325,8 @@ result viewiidcusb::get_device_pixelformat(imageformat& format) {
   ZYRA_TRY(viewiidc::get_device_pixelformat(format));
   if (m_transferModeState != 1) {
     const uint32_t container = format.code & k_containerBits;
-    if (container == 0x200 || container == 0x300 || (container == 0 && (format.code & k_sampleBits) > 8)) {
+    if (container == k_container12 || container == k_container16 ||
+        (container == 0 && (format.code & k_sampleBits) > k_byteSample)) {
       format.code |= k_byteSwapped;
     }
   }
@@ -344,7 +349,7 @@ bool viewiidcusb::has_usbformat() {
   imageformat format{};
   if (get_device_pixelformat(format).failed()) return false;
   const uint32_t masked = format.code & k_usbFormatMask;
-  return masked == 0 || masked == 0x3000;
+  return masked == 0 || masked == k_usbFamilyColour;
 }
 
 // Whether two or more frames of the current region fit in the readout of one full frame.

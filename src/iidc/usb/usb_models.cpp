@@ -26,6 +26,7 @@ constexpr int32_t k_cameraStampFromRecords = 2;
 constexpr uint16_t k_startSettleMs = 200;
 constexpr int32_t k_tapLayout33 = 33;
 constexpr int32_t k_item20074a3Value = 4;
+constexpr double k_colourExtraReadout = 8.68e-6;
 constexpr double k_outputTriggerStep = 0.000001;
 constexpr int32_t k_outputTriggerDefaultSource = 8;
 constexpr uint32_t k_statusRegisterOffset = 0x1170;
@@ -84,6 +85,7 @@ bool viewiidcusb::open_camera(const camera_options& options) {
   if (apply_open_options(options).failed()) return false;
   apply_options(options);
   if (m_grabber->get_channel_flags() & k_channelFlagWatchdog) m_watchdogEventBit = k_watchdogEventBit;
+  m_stampMode = 0;
   if (!apply_model_row(options)) return true;
   apply_transfer_mode();
   uint32_t bundles = 0;
@@ -117,173 +119,195 @@ void viewiidcusb::apply_options(const camera_options& options) {
   if (options.m_lostframeMargin != 0) m_lostFrameMarginMs = options.m_lostframeMargin;
 }
 
-// The model table. False for the rows that end at once, without the common tail.
-bool viewiidcusb::apply_model_row(const camera_options& options) {
-  const char* model = m_model;
-  const std::string_view firmware(m_cameraVersion);
-  const auto below = [firmware](std::string_view version) { return compare_version_text(firmware, version) < 0; };
-  const auto from = [&](std::string_view version) { return !below(version); };
-  const auto cell = [this](double metres) { m_pixelWidth = m_pixelHeight = metres; };
-  const auto usb_readout = [this] {
-    m_classes.readoutKind = k_readoutKind5;
-    m_secondReadoutKind = k_readoutKind5;
-  };
-  m_stampMode = k_cameraStampFromRecords;
+// ---- The model table ----
 
-  if (matches_any(model, {"Z50117-22CU-*", "Z50117-22CU02", "Z50117-22CU", "Z50144-01"})) {
-    cell(6.5e-6);
-    constexpr size_t k_instanceCBytes = 4;
-    if (below("2.50")) {
-      m_timing = new_usbtiming_Z50117_22(z50117_22_instance::a);
-    } else {
-      const bool c = firmware.substr(0, k_instanceCBytes) == "2.95";
-      m_timing = new_usbtiming_Z50117_22(c ? z50117_22_instance::c : z50117_22_instance::b);
-    }
-    m_familyNumber = k_family50117;
-    if (below("3.20")) {
-      m_softTrigger = 1;
-    } else {
-      m_softwareStart = 1;
-    }
-    usb_readout();
-    m_startSettleMs = k_startSettleMs;
-    if (below("2.50")) {
-      m_outputTriggerAltProgramable = 1;
-    } else {
-      read_status_register();
-      set_output_trigger_defaults();
-    }
-    m_frameTracking.set(frame_tracking::counters_in_frames);
-    m_oldFirmware = compare_version_text(firmware, "4.00.A") <= 0;
-    m_viewModelFlags.set(iidc_view_flag::delay_kept);
-    if (options.m_flags6.has(camera_flags6::force_internal_on_area_idle)) {
-      m_modelFlags4.set(iidc_model_flag4::area_trigger_interface);
-    }
-    return true;
+namespace {
+
+// One row: the model texts it takes, its pixel cell (0 leaves the view's), whether the common tail
+// of transfer mode and frame bundles follows, and its own set-up.
+struct usb_model_row {
+  std::initializer_list<std::string_view> patterns;
+  double cell;
+  bool commonTail;
+  void (viewiidcusb::*setup)(const camera_options&);
+};
+
+const usb_model_row k_modelRows[] = {
+    {{"Z50117-22CU-*", "Z50117-22CU02", "Z50117-22CU", "Z50144-01"}, 6.5e-6, true, &viewiidcusb::setup_z50117_22},
+    {{"Z50117-42U*"}, 6.5e-6, true, &viewiidcusb::setup_z50117_42},
+    {{"Z50117-52U*", "Z50127-*", "Z50139-*"}, 6.5e-6, true, &viewiidcusb::setup_z50117_52},
+    {{"Z50117-62U", "Z50189-*"}, 6.5e-6, true, &viewiidcusb::setup_z50117_62},
+    {{"Z50117-50U-*", "Z50117-50U"}, 3.63e-6, true, &viewiidcusb::setup_z50117_50},
+    {{"Z50117NZ1U", "Slide Scanning Device"}, 0, true, &viewiidcusb::setup_slide_scanner},
+    {{"Z50112-505"}, 6.45e-6, false, &viewiidcusb::setup_z50112},
+    {{"Z50142-01"}, 1.55e-6, true, &viewiidcusb::setup_z50142},
+    {{"Z50117-36U-*", "Z50117-36U"}, 5.86e-6, true, &viewiidcusb::setup_z50117_36},
+    {{"Z50131-03-*", "Z50131-03", "Z50131-53-*", "Z50131-53"}, 2e-5, true, &viewiidcusb::setup_z50131_03},
+    {{"Z50131-23", "Z50131-52", "Z50154-*"}, 2e-5, true, &viewiidcusb::setup_s4},
+    {{"Z50117-57U-*"}, 5.86e-6, true, &viewiidcusb::setup_z50117_57},
+    {{"VANTREL IIDC2 Based Camera"}, 0, false, &viewiidcusb::setup_generic},
+};
+
+}  // namespace
+
+// The first row whose pattern matches the model text; false for an unknown model and for the
+// rows that end at once, without the common tail.
+bool viewiidcusb::apply_model_row(const camera_options& options) {
+  for (const usb_model_row& row : k_modelRows) {
+    if (!matches_any(m_model, row.patterns)) continue;
+    m_stampMode = k_cameraStampFromRecords;
+    if (row.cell > 0) m_pixelWidth = m_pixelHeight = row.cell;
+    (this->*row.setup)(options);
+    return row.commonTail;
   }
-  if (match_model_pattern(model, "Z50117-42U*")) {
-    cell(6.5e-6);
-    m_timing = new_usbtiming_Z50117_22(z50117_22_instance::d);
-    m_familyNumber = k_family50117;
-    usb_readout();
-    int32_t capability = 0;
-    if (m_grabber->get_item20071a0(&capability).succeeded() && (capability & k_twoViewExposureBit) != 0) {
-      m_modelFlags2.set(iidc_model_flag2::two_views);
-    }
-    read_status_register();
-    m_viewModelFlags.set(iidc_view_flag::delay_kept);
-    m_viewModelFlags.set(iidc_view_flag::usb_two_view_model);
-    set_output_trigger_defaults();
-    m_item20074a3 = k_item20074a3Value;
-    return true;
-  }
-  if (matches_any(model, {"Z50117-52U*", "Z50127-*", "Z50139-*"})) {
-    cell(6.5e-6);
+  return false;  // an unknown model keeps the IIDC defaults
+}
+
+bool viewiidcusb::below_version(std::string_view version) const {
+  return compare_version_text(m_cameraVersion, version) < 0;
+}
+
+void viewiidcusb::use_usb_readout() {
+  m_classes.readoutKind = k_readoutKind5;
+  m_secondReadoutKind = k_readoutKind5;
+}
+
+void viewiidcusb::setup_z50117_22(const camera_options& options) {
+  constexpr size_t k_instanceCBytes = 4;
+  const std::string_view firmware(m_cameraVersion);
+  if (below_version("2.50")) {
     m_timing = new_usbtiming_Z50117_22(z50117_22_instance::a);
-    m_familyNumber = k_family50117;
-    if (below("2.00")) m_softTrigger = 1;
-    usb_readout();
+  } else {
+    const bool c = firmware.substr(0, k_instanceCBytes) == "2.95";
+    m_timing = new_usbtiming_Z50117_22(c ? z50117_22_instance::c : z50117_22_instance::b);
+  }
+  m_familyNumber = k_family50117;
+  if (below_version("3.20")) {
+    m_softTrigger = 1;
+  } else {
+    m_softwareStart = 1;
+  }
+  use_usb_readout();
+  m_startSettleMs = k_startSettleMs;
+  if (below_version("2.50")) {
+    m_outputTriggerAltProgramable = 1;
+  } else {
     read_status_register();
     set_output_trigger_defaults();
-    m_oldFirmware = compare_version_text(firmware, "1.10") <= 0;
-    m_viewModelFlags.set(iidc_view_flag::delay_kept);
-    return true;
   }
-  if (matches_any(model, {"Z50117-62U", "Z50189-*"})) {
-    cell(6.5e-6);
-    m_timing = new_usbtiming_Z50117_22(z50117_22_instance::a);
-    m_familyNumber = k_family50117;
-    usb_readout();
-    read_status_register();
-    set_output_trigger_defaults();
-    if (from("2.10")) m_modelFlags4.set(iidc_model_flag4::usb_40);
-    return true;
+  m_frameTracking.set(frame_tracking::counters_in_frames);
+  m_oldFirmware = compare_version_text(firmware, "4.00.A") <= 0;
+  m_viewModelFlags.set(iidc_view_flag::delay_kept);
+  if (options.m_flags6.has(camera_flags6::force_internal_on_area_idle)) {
+    m_modelFlags4.set(iidc_model_flag4::area_trigger_interface);
   }
-  if (matches_any(model, {"Z50117-50U-*", "Z50117-50U"})) {
-    cell(3.63e-6);
+}
+
+void viewiidcusb::setup_z50117_42(const camera_options&) {
+  m_timing = new_usbtiming_Z50117_22(z50117_22_instance::d);
+  m_familyNumber = k_family50117;
+  use_usb_readout();
+  int32_t capability = 0;
+  if (m_grabber->get_item20071a0(&capability).succeeded() && (capability & k_twoViewExposureBit) != 0) {
+    m_modelFlags2.set(iidc_model_flag2::two_views);
+  }
+  read_status_register();
+  m_viewModelFlags.set(iidc_view_flag::delay_kept);
+  m_viewModelFlags.set(iidc_view_flag::usb_two_view_model);
+  set_output_trigger_defaults();
+  m_item20074a3 = k_item20074a3Value;
+}
+
+void viewiidcusb::setup_z50117_52(const camera_options&) {
+  m_timing = new_usbtiming_Z50117_22(z50117_22_instance::a);
+  m_familyNumber = k_family50117;
+  if (below_version("2.00")) m_softTrigger = 1;
+  use_usb_readout();
+  read_status_register();
+  set_output_trigger_defaults();
+  m_oldFirmware = compare_version_text(m_cameraVersion, "1.10") <= 0;
+  m_viewModelFlags.set(iidc_view_flag::delay_kept);
+}
+
+void viewiidcusb::setup_z50117_62(const camera_options&) {
+  m_timing = new_usbtiming_Z50117_22(z50117_22_instance::a);
+  m_familyNumber = k_family50117;
+  use_usb_readout();
+  read_status_register();
+  set_output_trigger_defaults();
+  if (from_version("2.10")) m_modelFlags4.set(iidc_model_flag4::usb_40);
+}
+
+// The colour model; its -52 (from firmware 1.10) and -54 have presets and the little-endian records.
+void viewiidcusb::setup_z50117_50(const camera_options&) {
+  m_modelFlags.set(iidc_model_flag::vendor_processing);
+  const iidc_gain_table& contrast = iidc_contrast_gain_table();
+  m_contrastGainTable.assign(contrast.begin(), contrast.end());
+  m_extraReadoutTime = k_colourExtraReadout;
+  m_classes = {.subarrayKind = 1, .frametimeKind = 1, .exposureKind = 1, .readoutKind = 1};
+  constexpr int32_t k_footerOld = 1;
+  constexpr int32_t k_footerPresets = 3;
+  const std::string_view model(m_model);
+  const bool presets = (model == "Z50117-50U-52" && from_version("1.10")) || model == "Z50117-50U-54";
+  if (presets) m_modelFlags3.set(iidc_model_flag3::usb_2);
+  if (model == "Z50117-50U-52" || model == "Z50117-50U-54")
+    m_footerFormatCode = presets ? k_footerPresets : k_footerOld;
+}
+
+void viewiidcusb::setup_slide_scanner(const camera_options&) {
+  m_classes.subarrayKind = iidc_narrow_subarray_kind;
+  setup_focus_registers();
+}
+
+void viewiidcusb::setup_z50112(const camera_options&) {
+  m_modelFlags2.set(iidc_model_flag2::usb_4);
+  m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
+  m_modelFlags3.set(iidc_model_flag3::long_exposure_limit);
+  set_bits_range();
+  m_transferModeState = 1;
+}
+
+void viewiidcusb::setup_z50142(const camera_options&) {
+  m_timing = new_usbtiming(usb_timing_model::z50142_01);
+  m_familyNumber = k_family50142;
+  m_classes.subarrayKind = iidc_narrow_subarray_kind;
+  setup_slide_scanner_v2();
+  m_optionBits.set(view_option_bit::no_connection_check);
+  set_output_trigger_defaults();
+  m_timingFlag = true;
+}
+
+void viewiidcusb::setup_z50117_36(const camera_options&) {
+  m_timing = new_usbtiming(usb_timing_model::z50117_36);
+  set_bits_range();
+  if (from_version("1.05")) {
+    m_triggerDelayStepSet = true;
+    m_triggerDelayStep = k_outputTriggerStep;
+  }
+  m_modelFlags2.set(iidc_model_flag2::usb_4);
+  m_outputTriggerTimeStep = m_outputTriggerTimeStep2 = k_outputTriggerStep;
+  if (from_version("1.10")) {
     m_modelFlags.set(iidc_model_flag::vendor_processing);
-    const iidc_gain_table& contrast = iidc_contrast_gain_table();
-    m_contrastGainTable.assign(contrast.begin(), contrast.end());
-    m_extraReadoutTime = 8.68e-6;
-    m_classes = {.subarrayKind = 1, .frametimeKind = 1, .exposureKind = 1, .readoutKind = 1};
-    constexpr int32_t k_footerOld = 1;
-    constexpr int32_t k_footerPresets = 3;
-    const bool presets =
-        (std::string_view(model) == "Z50117-50U-52" && from("1.10")) || std::string_view(model) == "Z50117-50U-54";
-    if (presets) m_modelFlags3.set(iidc_model_flag3::usb_2);
-    if (std::string_view(model) == "Z50117-50U-52" || std::string_view(model) == "Z50117-50U-54") {
-      m_footerFormatCode = presets ? k_footerPresets : k_footerOld;
-    }
-    return true;
+    m_contrastGainTable = contrast_gain_table_241();
   }
-  if (matches_any(model, {"Z50117NZ1U", "Slide Scanning Device"})) {
-    m_classes.subarrayKind = iidc_narrow_subarray_kind;
-    setup_focus_registers();
-    return true;
-  }
-  if (match_model_pattern(model, "Z50112-505")) {
-    cell(6.45e-6);
-    m_modelFlags2.set(iidc_model_flag2::usb_4);
-    m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
-    m_modelFlags3.set(iidc_model_flag3::long_exposure_limit);
-    set_bits_range();
-    m_transferModeState = 1;
-    return false;
-  }
-  if (match_model_pattern(model, "Z50142-01")) {
-    cell(1.55e-6);
-    m_timing = new_usbtiming(usb_timing_model::z50142_01);
-    m_familyNumber = k_family50142;
-    m_classes.subarrayKind = iidc_narrow_subarray_kind;
-    setup_slide_scanner_v2();
-    m_optionBits.set(view_option_bit::no_connection_check);
-    set_output_trigger_defaults();
-    m_timingFlag = true;
-    return true;
-  }
-  if (matches_any(model, {"Z50117-36U-*", "Z50117-36U"})) {
-    cell(5.86e-6);
-    m_timing = new_usbtiming(usb_timing_model::z50117_36);
-    set_bits_range();
-    if (from("1.05")) {
-      m_triggerDelayStepSet = true;
-      m_triggerDelayStep = k_outputTriggerStep;
-    }
-    m_modelFlags2.set(iidc_model_flag2::usb_4);
-    m_outputTriggerTimeStep = m_outputTriggerTimeStep2 = k_outputTriggerStep;
-    if (from("1.10")) {
-      m_modelFlags.set(iidc_model_flag::vendor_processing);
-      m_contrastGainTable = contrast_gain_table_241();
-    }
-    return true;
-  }
-  if (matches_any(model, {"Z50131-03-*", "Z50131-03", "Z50131-53-*", "Z50131-53"})) {
-    cell(2e-5);
-    m_timing = new_usbtiming(usb_timing_model::z50131_03);
-    setup_s3(true);
-    return true;
-  }
-  if (matches_any(model, {"Z50131-23", "Z50131-52", "Z50154-*"})) {
-    cell(2e-5);
-    setup_s4();
-    return true;
-  }
-  if (match_model_pattern(model, "Z50117-57U-*")) {
-    cell(5.86e-6);
-    m_timing = new_usbtiming(usb_timing_model::z50117_57);
-    m_classes.readoutKind = k_readoutKind8;
-    set_bits_range();
-    m_modelFlags2.set(iidc_model_flag2::usb_4);
-    m_postTriggerTimer = true;
-    return true;
-  }
-  if (match_model_pattern(model, "VANTREL IIDC2 Based Camera")) {
-    m_genericCamera = true;
-    m_transferModeState = 1;
-    return false;
-  }
-  m_stampMode = 0;  // an unknown model keeps the IIDC defaults
-  return false;
+}
+
+void viewiidcusb::setup_z50131_03(const camera_options&) {
+  m_timing = new_usbtiming(usb_timing_model::z50131_03);
+  setup_s3(true);
+}
+
+void viewiidcusb::setup_z50117_57(const camera_options&) {
+  m_timing = new_usbtiming(usb_timing_model::z50117_57);
+  m_classes.readoutKind = k_readoutKind8;
+  set_bits_range();
+  m_modelFlags2.set(iidc_model_flag2::usb_4);
+  m_postTriggerTimer = true;
+}
+
+void viewiidcusb::setup_generic(const camera_options&) {
+  m_genericCamera = true;
+  m_transferModeState = 1;
 }
 
 // The camera sends 16-bit samples in host order once register 0x630 says so.
@@ -421,7 +445,7 @@ void viewiidcusb::setup_s3(bool vendorPath) {
   m_viewModelFlags.set(iidc_view_flag::polarity_after_stop);
 }
 
-void viewiidcusb::setup_s4() {
+void viewiidcusb::setup_s4(const camera_options&) {
   const std::string_view model(m_model);
   const bool early = from_version("0.90") && !from_version("1.00");
   bool vendorPath = true;

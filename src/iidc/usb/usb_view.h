@@ -89,6 +89,21 @@ class viewiidcusb final : public viewiidc {
   result set_focus_property(zyra_property& property, double value);
   result process_calibframe(uint8_t* frame) override;
 
+  // The set-ups of the model table's rows, one a row.
+  void setup_z50117_22(const camera_options& options);
+  void setup_z50117_42(const camera_options& options);
+  void setup_z50117_52(const camera_options& options);
+  void setup_z50117_62(const camera_options& options);
+  void setup_z50117_50(const camera_options& options);
+  void setup_slide_scanner(const camera_options& options);
+  void setup_z50112(const camera_options& options);
+  void setup_z50142(const camera_options& options);
+  void setup_z50117_36(const camera_options& options);
+  void setup_z50131_03(const camera_options& options);
+  void setup_s4(const camera_options& options);
+  void setup_z50117_57(const camera_options& options);
+  void setup_generic(const camera_options& options);
+
   // What identification decided, beside the IIDC view's words.
   int32_t m_familyNumber = 0;  // 50117, 50142 or 0
   bool m_keepModelMinimum = false;
@@ -133,7 +148,8 @@ class viewiidcusb final : public viewiidc {
   void setup_focus_registers();
   void setup_slide_scanner_v2();
   void setup_s3(bool vendorPath);
-  void setup_s4();
+  bool below_version(std::string_view version) const;
+  void use_usb_readout();
   void build_translation_table();
   void set_bits_range();
   bool from_version(std::string_view version) const;
@@ -158,7 +174,12 @@ class viewiidcusb final : public viewiidc {
   void refresh_pixeltype();
 
   // The refresh steps the USB view adds to the IIDC groups.
+  struct exposure_shape;
   void update_exposure_model(const group_changes& changes);
+  bool handling_effective();
+  double family_minimum(int32_t speed, double shortest);
+  void settle_view_exposures(const iidc_view_copies& copies, double shortest, exposure_shape& shape);
+  void apply_exposure_shape(const iidc_view_copies& copies, bool perView, const exposure_shape& shape);
   void update_timing_model(const group_changes& changes);
   void update_seqtrigger_group(const group_changes& changes);
   void update_correction_group(const group_changes& changes);
