@@ -159,5 +159,27 @@ TEST_F(usb_view_test, a_camera_with_one_preset_has_no_sequential_presets) {
   EXPECT_EQ(m_view->get_seqtrigger_inquiry(min, max, step, initial).code(), ZYRAERR_INVALIDPARAM);
 }
 
+// Only the text Z50117-57U-50 waits out its last trigger: the readout of the whole frame at binning
+// 1 is a quarter of a second, max(1 / 4, exposure + 1254 lines), and six lines more.
+TEST_F(usb_view_test, only_one_model_waits_out_its_last_software_trigger) {
+  for (std::string_view text : {"Z50117-57U-50", "Z50117-57U-51"}) {
+    SCOPED_TRACE(text);
+    open(with("Z50117-57U-50", "1.00", text));
+    double readout = 0;
+    ASSERT_TRUE(m_view->calc_model_readouttime(readout).succeeded());
+    EXPECT_DOUBLE_EQ(readout, 0.25);
+    ASSERT_TRUE(m_view->fire_trigger(0, 0).succeeded());
+    const int64_t remaining = m_view->remaining_posttrigger_ms();
+    if (text == "Z50117-57U-50") {
+      EXPECT_GT(remaining, 0);
+      EXPECT_LE(remaining, 251);  // ceiling((0.25 + 6 x 1875 / 74.25 MHz) x 1000) ms
+    } else {
+      EXPECT_EQ(remaining, 0);
+    }
+    m_view->close(true).ignore();
+    m_view.reset();
+  }
+}
+
 }  // namespace
 }  // namespace zyra::test
