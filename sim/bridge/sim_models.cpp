@@ -625,7 +625,7 @@ std::vector<sim_model> iidc2_rows() {
 }
 
 // After the rows above, one for each VEXA model of the camera engine, named by its model text.
-// The IIDC cameras on IEEE 1394, one row a model text, with the firmware of its first row; its
+// The IIDC cameras on IEEE 1394 and USB 2, one row a model text, with the firmware of its first row; its
 // sensor is what it reads unbinned, as deep as the deepest samples it offers.
 struct iidc_listed {
   std::string name;
@@ -644,7 +644,7 @@ const std::vector<iidc_listed>& iidc_listing() {
       int32_t bits = k_deepest;
       while (bits > k_shallowest && (iidc.bitsInquiry & (1u << bits)) == 0) --bits;
       const iidc_binned_size sensor = iidc.sizes.empty() ? iidc_binned_size{} : iidc.sizes.front();
-      std::string text = "IIDC camera on IEEE 1394, ";
+      std::string text = iidc.bus == "1394" ? "IIDC camera on IEEE 1394, " : "IIDC camera on USB 2, ";
       text.append(std::to_string(sensor.width)).append(" x ").append(std::to_string(sensor.height));
       text.append(", ").append(std::to_string(bits)).append(" bits");
       rows.push_back({std::move(name), std::move(text), &iidc, bits});
@@ -718,7 +718,7 @@ const std::vector<sim_model>& all_models() {
       const iidc_binned_size sensor = iidc.sizes.empty() ? iidc_binned_size{} : iidc.sizes.front();
       rows.push_back({.name = listed.name,
                       .description = listed.description,
-                      .kind = GRABKIND_IIDC_1394,
+                      .kind = iidc.bus == "1394" ? GRABKIND_IIDC_1394 : GRABKIND_IIDC_USB,
                       .vendor = iidc.vendor,
                       .modelText = iidc.model,
                       .firmware = iidc.cameraVersion,

@@ -204,7 +204,8 @@ bool iidc_camera::is_camera_block(int32_t item) const {
                                         GRABSTR_CAMERAVERSION,
                                         GRABSTR_DRIVERVERSION,
                                         GRABSTR_CHANNEL_ID,
-                                        GRABSTR_0109};
+                                        GRABSTR_0109,
+                                        GRABSTR_010B};
   return is_one_of(k_cameraBlocks, item);
 }
 
@@ -323,6 +324,9 @@ int32_t iidc_camera::copy_text(int32_t id, void* data, int32_t length) const {
       break;
     case GRABSTR_0109:
       text = "IIDC 1.31";
+      break;
+    case GRABSTR_010B:
+      text = m_model.bus == "1394" ? std::string_view{} : std::string_view{"USB2 bridge 1.0"};
       break;
     default:
       return k_unknown;
@@ -623,6 +627,34 @@ void iidc_camera::fill_frame(int64_t frame, uint8_t* destination, int32_t rowByt
         line[2 * column + 1] = static_cast<uint8_t>(value >> 8);
       }
     }
+  }
+}
+
+uint32_t iidc_camera::record_counter(int64_t frame, uint32_t periodUs) {
+  return static_cast<uint32_t>(frame) * periodUs;
+}
+
+uint16_t iidc_camera::record_second_value(int64_t frame) { return static_cast<uint16_t>(frame * 3 + 1); }
+
+void iidc_camera::fill_record(std::span<uint8_t> slot, int64_t frame) const {
+  std::fill(slot.begin(), slot.end(), uint8_t{0});
+  const uint32_t counter = record_counter(frame, m_model.recordPeriodUs);
+  const auto number = static_cast<uint16_t>(frame);
+  const uint16_t second = record_second_value(frame);
+  const auto put = [&slot](size_t at, uint32_t value, size_t bytes, bool little) {
+    for (size_t n = 0; n < bytes && at + n < slot.size(); ++n) {
+      const size_t shift = 8 * (little ? n : bytes - 1 - n);
+      slot[at + n] = static_cast<uint8_t>(value >> shift);
+    }
+  };
+  if (m_model.littleEndianRecords) {
+    put(12, counter, 4, true);
+    put(16, number, 2, true);
+    put(18, second, 2, true);
+  } else {
+    put(8, counter, 4, false);
+    put(12, number, 2, false);
+    put(14, second, 2, false);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,11 @@ struct iidc_model {
   std::vector<iidc_bridge_property> properties;
   std::map<uint32_t, uint32_t> registers;  // the vendor registers the camera has, with their start values
   int32_t calibrationBusyReads = 2;        // reads of a calibration register before it clears its command
+  // A USB camera sends a record of `frameExtraBytes` after each frame with its time counter (in
+  // microseconds, `recordPeriodUs` a frame) and frame number: little-endian from byte 12 when
+  // `littleEndianRecords`, else big-endian from byte 8.
+  bool littleEndianRecords = false;
+  uint32_t recordPeriodUs = 10000;
 };
 
 // One write as the camera received it.
@@ -121,6 +127,12 @@ class iidc_camera {
   void fill_frame(int64_t frame, uint8_t* destination, int32_t rowBytes) const;
   // The sample a frame shows at sensor position (x, y), before it is cut to the depth.
   static uint32_t pixel(int64_t frame, int32_t x, int32_t y);
+  // The record a USB camera sends after frame `frame`; nothing on a camera without one.
+  void fill_record(std::span<uint8_t> slot, int64_t frame) const;
+  // What the record of frame `frame` says: the camera's counter, its frame number and its second
+  // value.
+  static uint32_t record_counter(int64_t frame, uint32_t periodUs);
+  static uint16_t record_second_value(int64_t frame);
 
   // Faults and what a test reads back.
   void fail_write(int32_t address, int32_t nth, int32_t code);  // the n-th write from now, counting from 1

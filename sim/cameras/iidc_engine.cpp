@@ -175,6 +175,8 @@ std::optional<int32_t> iidc_engine::camera_block(int32_t code, const grab_block&
   return ask(m_camera, asked);
 }
 
+void iidc_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const { m_camera.fill_record(slot, frame); }
+
 std::unique_ptr<sim_camera_engine> make_iidc_engine(const engine_camera& camera, const engine_settings& settings) {
   const iidc_model* model = iidc_camera::find_model(camera.modelText, camera.firmware);
   if (model == nullptr) model = iidc_camera::find_model(camera.modelText);

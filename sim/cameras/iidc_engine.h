@@ -24,6 +24,7 @@ class iidc_engine final : public sim_camera_engine {
   std::optional<int32_t> camera_value(int32_t item) const override;
   std::optional<int32_t> set_camera_value(int32_t item, int32_t value) override;
   std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
+  void fill_footer(std::span<uint8_t> slot, int64_t frame) const override;
 
   iidc_camera& camera() { return m_camera; }
 

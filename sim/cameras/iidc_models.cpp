@@ -2,6 +2,7 @@
 // the camera answers. Firmware variants of a model are rows of their own.
 #include <algorithm>
 #include <bit>
+#include <tuple>
 
 #include "sim/cameras/iidc_camera.h"
 #include "zyra/bridge.h"
@@ -147,6 +148,104 @@ iidc_model area_camera(std::string_view model, int32_t width, int32_t height, st
           .properties = timing_properties()};
 }
 
+// ---- USB 2 ----
+
+constexpr int32_t k_recordBytes = 20;
+constexpr uint32_t k_sequentialTriggers = 0x1000 | 0x1000000;
+constexpr int32_t k_frameBundleProperty = 0x00421020;
+
+// A USB camera: it sends a record after each frame, takes 16-bit samples in host order once
+// register 0x630 says so, and keeps its exposure status in register 0x1174.
+iidc_model usb_camera(std::string_view model, int32_t width, int32_t height, std::string_view version) {
+  iidc_model usb = area_camera(model, width, height, version);
+  usb.bus = "USB";
+  usb.frameExtraBytes = k_recordBytes;
+  usb.triggerInquiry |= k_softwareStartTrigger;
+  usb.registers = {{0x0400, 1u << 22}, {0x0630, 0}, {0x3050, 0}, {0x1174, 0x80000000u}};
+  return usb;
+}
+
+// Presets for `count` triggers at most, one in use.
+void add_presets(iidc_model& model, uint32_t count) {
+  model.triggerInquiry |= k_sequentialTriggers;
+  model.features.push_back({.index = k_gainFeature, .flags = 0x20000, .min = 0, .max = 255, .step = 1, .initial = 0});
+  model.registers[0x5000] = 0x80000000u | (1u << 8);
+  model.registers[0x5004] = count << 8;
+  for (uint32_t n = 0; n < 3 * count; ++n) model.registers[0x5100 + 4 * n] = 0;
+}
+
+// The dark and shading correction registers, with what their calibrations offer in the top bits.
+void add_corrections(iidc_model& model) {
+  model.registers[0x1190] = 0xA0000000u;
+  model.registers[0x1194] = 0;
+  model.registers[0x1198] = 0xE0000000u;
+  model.registers[0x119C] = 0;
+}
+
+// The line cameras' list of defect columns: 10 and 20 of the first row.
+void add_defect_columns(iidc_model& model) {
+  model.registers[0xF0E010C0] = 1u << 26;
+  model.registers[0xF0E01100] = (1u << 16) | 2;
+  model.registers[0xF0E01104] = 10u << 16;
+  model.registers[0xF0E01108] = 20u << 16;
+  for (uint32_t at = 0xF0E0110C; at <= 0xF0E0117C; at += 4) model.registers[at] = 0;
+}
+
+void add_usb_models(std::vector<iidc_model>& rows) {
+  for (std::string_view version : {"2.40", "2.95", "4.10"}) {
+    iidc_model bundles = usb_camera("Z50117-22CU", 2048, 2048, version);
+    bundles.registers[0x3050] = 0x80000000u;
+    bundles.properties.push_back({.id = k_frameBundleProperty, .min = 1, .max = 16, .step = 1, .initial = 1});
+    rows.push_back(bundles);
+  }
+  rows.push_back(usb_camera("Z50117-42U", 2048, 2048, "1.00"));
+  rows.push_back(usb_camera("Z50117-52U", 2048, 2048, "1.10"));
+  rows.push_back(usb_camera("Z50117-62U", 2048, 2048, "2.10"));
+  for (auto [model, version, little] :
+       {std::tuple{"Z50117-50U-52", "1.09", false}, std::tuple{"Z50117-50U-52", "1.10", true},
+        std::tuple{"Z50117-50U-54", "1.00", true}}) {
+    iidc_model presets = usb_camera(model, 1360, 1024, version);
+    presets.littleEndianRecords = little;
+    add_presets(presets, 4);
+    rows.push_back(presets);
+  }
+  iidc_model scanner = usb_camera("Z50117NZ1U", 1360, 1024, "1.00");
+  scanner.registers[0x1198] = 0xE0000000u;
+  scanner.registers[0x119C] = 0;
+  scanner.registers[0xF0F10100] = 0;
+  rows.push_back(scanner);
+  // This camera counts its exposure in whole milliseconds.
+  iidc_model milliseconds = usb_camera("Z50112-505", 1392, 1040, "1.00");
+  milliseconds.features = exposure_feature(0.001, 10);
+  milliseconds.features.front().step = 0.001;
+  rows.push_back(milliseconds);
+  for (std::string_view version : {"1.00", "1.01"}) {
+    iidc_model slide = usb_camera("Z50142-01", 1024, 768, version);
+    add_corrections(slide);
+    slide.registers[0x11A0] = 0;
+    rows.push_back(slide);
+  }
+  rows.push_back(usb_camera("Z50117-36U", 1936, 1216, "1.10"));
+  rows.push_back(usb_camera("Z50117-57U-50", 1920, 1200, "1.00"));
+  // The early firmware of the four-tap models sends two rows of its 320 x 256 image side by side.
+  for (auto [model, version, width, height] :
+       {std::tuple{"Z50131-03", "1.00", 2048, 64}, std::tuple{"Z50131-52", "1.00", 2048, 64},
+        std::tuple{"Z50131-52", "0.95", 640, 128}, std::tuple{"Z50154-51U", "1.00", 2048, 64},
+        std::tuple{"Z50154-51U", "0.95", 640, 128}}) {
+    iidc_model line = usb_camera(model, width, height, version);
+    add_corrections(line);
+    line.registers[0x1174] = 0x80000100u;
+    add_defect_columns(line);
+    rows.push_back(line);
+  }
+  iidc_model generic = usb_camera("VANTREL IIDC2 Based Camera", 1280, 1024, "1.00");
+  generic.listedName = "IIDC2-based-USB";
+  rows.push_back(generic);
+  iidc_model unknown = usb_camera("Z59002-01", 640, 480, "1.00");
+  unknown.bus = "USB3";
+  rows.push_back(unknown);
+}
+
 std::vector<iidc_model> make_models() {
   std::vector<iidc_model> rows;
   iidc_model corner = area_camera("Vantrel 1394 x Z6113-05", 1344, 1024, "1.00");
@@ -219,6 +318,7 @@ std::vector<iidc_model> make_models() {
     add_cooled_features(slow, -50, 0);
     rows.push_back(slow);
   }
+  add_usb_models(rows);
   return rows;
 }
 

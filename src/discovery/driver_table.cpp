@@ -8,6 +8,7 @@
 #include "flatpanel/described/described_view.h"
 #include "flatpanel/panel_view.h"
 #include "iidc/iidc_view.h"
+#include "iidc/usb/usb_view.h"
 #include "iidc2/gen1/view.h"
 #include "linesensor/gen1/line_view.h"
 #include "linesensor/gen2cmd/cmd_view_factory.h"
@@ -95,6 +96,12 @@ std::unique_ptr<viewbase> create_iidc_1394(const driver_request& request) {
   return view1394win_create(request.grabber, *request.options, request.apiLevel);
 }
 
+// An IIDC camera on a USB 2 channel, with the options the factory read for the channel.
+std::unique_ptr<viewbase> create_iidc_usb(const driver_request& request) {
+  if (request.options == nullptr) return nullptr;
+  return viewiidcusb_create(request.grabber, *request.options, request.apiLevel);
+}
+
 // The text-command area camera, by the model its channel names.
 std::unique_ptr<viewbase> create_special_text(const driver_request& request) {
   return viewdept32::create(request.grabber, request.model);
@@ -149,6 +156,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::simulated, .create = create_fake_camera},
     {.key = driver_key::serial_vexa, .create = create_vexa},
     {.key = driver_key::iidc_1394, .create = create_iidc_1394, .options = options_form::plain},
+    {.key = driver_key::iidc_usb, .create = create_iidc_usb, .options = options_form::plain},
     {.key = driver_key::iidc2, .create = create_iidc2, .options = options_form::plain},
     {.key = driver_key::serial_special_text, .create = create_special_text},
     {.key = driver_key::serial_special_dictionary, .create = create_special_dictionary},

@@ -6,6 +6,7 @@
 
 #include "base/model_match.h"
 #include "base/tray.h"
+#include "iidc/identity_texts.h"
 #include "iidc/iidc_view.h"
 #include "platform/text.h"
 #include "zyra/bridge.h"
@@ -69,15 +70,6 @@ void append_text(char (&field)[N], std::string_view text) {
   field[used + bytes] = '\0';
 }
 
-// Reads a camera text into `field`; a text the bridge does not give leaves the field as it was.
-template <size_t N>
-void read_text(grabbase3& grabber, int32_t id, char (&field)[N]) {
-  char buffer[N] = {};
-  if (grabber.get_string(id, buffer, static_cast<int32_t>(N)).failed()) return;
-  buffer[N - 1] = '\0';  // a text without its terminator is cut to its field
-  std::memcpy(field, buffer, N);
-}
-
 // The model text after its maker prefix: the line camera's and the line sensor's names are found
 // anywhere in it, the 1394 prefix is part of the name, the maker's name alone is dropped.
 std::string_view model_after_prefix(std::string_view text) {
@@ -92,12 +84,12 @@ std::string_view model_after_prefix(std::string_view text) {
 }  // namespace
 
 void view1394::read_model_texts() {
-  read_text(*m_grabber, GRABSTR_BUS, m_busText);
-  read_text(*m_grabber, GRABSTR_0109, m_infoText);
-  read_text(*m_grabber, GRABSTR_CAMERAID, m_cameraId);
-  read_text(*m_grabber, GRABSTR_VENDOR, m_vendor);
+  read_identity_text(*m_grabber, GRABSTR_BUS, m_busText);
+  read_identity_text(*m_grabber, GRABSTR_0109, m_infoText);
+  read_identity_text(*m_grabber, GRABSTR_CAMERAID, m_cameraId);
+  read_identity_text(*m_grabber, GRABSTR_VENDOR, m_vendor);
   char work[k_workModelBytes] = {};
-  read_text(*m_grabber, GRABSTR_MODEL, work);
+  read_identity_text(*m_grabber, GRABSTR_MODEL, work);
   put_text(m_model, model_after_prefix(std::string_view(work, strnlen(work, sizeof work))));
 
   if (std::string_view(m_model) == k_accessoryModel) {
@@ -107,8 +99,8 @@ void view1394::read_model_texts() {
     }
   }
   // The version texts come after the accessory test, in a second call.
-  read_text(*m_grabber, GRABSTR_CAMERAVERSION, m_cameraVersion);
-  read_text(*m_grabber, GRABSTR_DRIVERVERSION, m_driverVersion);
+  read_identity_text(*m_grabber, GRABSTR_CAMERAVERSION, m_cameraVersion);
+  read_identity_text(*m_grabber, GRABSTR_DRIVERVERSION, m_driverVersion);
 
   // A head suffix ("/2") goes to the camera id; a blank after it, with what follows, back to the
   // model.

@@ -71,6 +71,7 @@ ZYRA_FLAG_ENUM(iidc_model_flag4)
 enum class iidc_view_flag : uint32_t {
   slow_register_wait = 0x1,  // old firmware: the register wait sleeps instead of polling
   emccd = 0x2,
+  usb_two_view_model = 0x4,  // the USB two-view models; read by nothing here
   z6113 = 0x8,
   frame_event_object = 0x10,   // open makes the frame event an exposure write waits for
   delay_kept = 0x20,           // TRIGGER DELAY is taken as given, off the camera's grid

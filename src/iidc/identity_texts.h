@@ -1,0 +1,22 @@
+// Reading a camera's identity texts from its grabber into the view's fixed fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "bridge/grab_object.h"
+
+namespace zyra {
+
+// Reads a camera text into `field`; a text the bridge does not give leaves the field as it was,
+// and one without its terminator is cut to the field.
+template <size_t N>
+void read_identity_text(grabbase3& grabber, int32_t id, char (&field)[N]) {
+  char buffer[N] = {};
+  if (grabber.get_string(id, buffer, static_cast<int32_t>(N)).failed()) return;
+  buffer[N - 1] = '\0';
+  std::memcpy(field, buffer, N);
+}
+
+}  // namespace zyra

@@ -1,0 +1,375 @@
+// The USB 2 capture path: the ring of camera records the grabber fills beside the frames, the
+// device stamps, frame numbers and frame-data records decoded from it, the frame period with the
+// invalid-exposure period, the pacing of software triggers on the model that needs it, and the
+// byte order of the camera's samples.
+//
+// The frame events decode records without the view mutex; what they read of the capture (the
+// layout and the ring) stays as it is from the capture-format set-up to the buffers' release.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "base/clock.h"
+#include "base/whole_number.h"
+#include "frames/frame_layout.h"
+#include "iidc/usb/usb_view.h"
+#include "viewcore/device_values.h"
+#include "viewcore/property.h"
+#include "viewcore/property_ids.h"
+#include "viewcore/toolkit/host_stamps.h"
+#include "zyra/errors.h"
+
+namespace zyra {
+namespace {
+
+constexpr int32_t k_recordModeFrames = 1;
+constexpr int32_t k_bundleOff = 1;
+constexpr int32_t k_bundleOn = 2;
+constexpr int32_t k_footerFormat3 = 3;
+constexpr uint32_t k_bigEndianRecordBytes = 16;  // counter, frame number and second value end at 16
+constexpr uint32_t k_format3RecordBytes = 20;
+constexpr int32_t k_captureNormal = 1;
+constexpr int32_t k_captureDark = 2;
+constexpr int32_t k_captureShading = 3;
+constexpr int32_t k_captureFocus = 6;
+constexpr int32_t k_captureFocusImaging = 7;
+constexpr double k_longExposure = 0.1;
+constexpr uint64_t k_oldFirmwareRegisterA = 0xF0E0D008;
+constexpr int32_t k_oldFirmwareWordA = 0x10;
+constexpr uint64_t k_oldFirmwareRegisterB = 0xF0E03032;
+constexpr int32_t k_oldFirmwareWordB = 0x100000;
+constexpr int32_t k_pacedLines = 6;
+constexpr std::string_view k_pacedModel = "Z50117-57U-50";
+constexpr uint32_t k_focusStopped = 0x80000008;
+
+// Pixel-format code bits: the byte order, the sample container and width, and the colour bits.
+constexpr uint32_t k_byteSwapped = 0x80;
+constexpr uint32_t k_containerBits = 0x300;
+constexpr uint32_t k_container12 = 0x200;
+constexpr uint32_t k_container16 = 0x300;
+constexpr uint32_t k_byteSample = 8;
+constexpr uint32_t k_usbFamilyColour = 0x3000;
+constexpr uint32_t k_sampleBits = 0x7F;
+constexpr uint32_t k_colourBits = 0x3000;
+constexpr uint32_t k_usbFormatMask = 0xFC80;
+constexpr int32_t k_colourFlag4 = 4;
+constexpr uint32_t k_tapExchanged = 0x20;
+constexpr uint32_t k_variantFlagBit = 0x2;
+
+}  // namespace
+
+// ---- The record ring ----
+
+footer_layout viewiidcusb::record_layout() const {
+  return readable_int(m_properties, prop_index::image_footer_format) == k_footerFormat3 ? footer_layout::format3
+                                                                                        : footer_layout::big_endian;
+}
+
+// A record too short for the counter and frame number of its layout holds no stamps.
+bool viewiidcusb::records_hold_stamps() const {
+  const uint32_t least = m_recordLayout == footer_layout::format3 ? k_format3RecordBytes : k_bigEndianRecordBytes;
+  return !m_records.empty() && m_records.frame_bytes() >= least;
+}
+
+// The records one frame event brings: one, or the frames of a bundle, never more than the ring.
+int32_t viewiidcusb::bundle_records() {
+  int32_t mode = 0;
+  if (m_grabber->get_framebundle_mode(&mode).failed() || mode == k_bundleOff) return 1;
+  double number = 0;
+  if (m_grabber->get_property_value(prop_id::framebundle_number, &number).failed() || !(number >= 1)) return 1;
+  return std::min(truncated_int(number), std::max(m_records.count(), 1));
+}
+
+void viewiidcusb::store_record(const iidc2footerstamp& stamp) {
+  const int32_t slot = m_records.next_slot();
+  if (m_frameTimes.slot_count() > 0) (void)m_frameTimes.put_counter(stamp.timeCounter);
+  const auto at = static_cast<size_t>(slot);
+  // The camera numbers its frames: that number is the frame's stamp, and the module numbers none.
+  if (at < m_frameIndexRing.size()) put_frameindex(at, stamp.frameNumber);
+  if (at < m_frameTable2.size()) std::atomic_ref(m_frameTable2[at]).store(stamp.frameNumber, std::memory_order_relaxed);
+  if (at < m_frameTable3.size()) std::atomic_ref(m_frameTable3[at]).store(stamp.thirdWord, std::memory_order_relaxed);
+  m_records.advance();
+}
+
+result viewiidcusb::collect_records() {
+  if (m_frameTimes.kind() != stamp_kind::device_micros || !records_hold_stamps()) return ZYRA_OK;
+  const int32_t records = bundle_records();
+  for (int32_t n = 0; n < records; ++n)
+    store_record(parse_footer(m_records.footer(m_records.next_slot()), m_recordLayout));
+  return ZYRA_OK;
+}
+
+result viewiidcusb::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
+  const result attached = viewgrab::attach_buffers(frames, count, kind);
+  if (attached.failed() || m_frameIndexRingSize < 0) return attached;
+  int32_t extra = 0;
+  if (m_grabber->get_frame_extrabytes(&extra).failed() || extra <= 0) return attached;
+  m_frameTimes.set_kind(stamp_kind::device_micros);
+  m_cachedRecordBytes = extra;
+  // One record a frame of the per-frame tables: the buffers, or the frames of a host's attach.
+  if (!m_records.make(static_cast<uint32_t>(extra), m_frameIndexRingSize)) return attached;  // no ring: no stamps
+  m_grabber->set_transferbuffer(m_records.table(), m_records.count(), k_recordModeFrames, extra).ignore();
+  return attached;
+}
+
+result viewiidcusb::release_buffers() {
+  ZYRA_TRY(viewgrab::release_buffers());
+  release_record_ring();
+  return ZYRA_OK;
+}
+
+void viewiidcusb::release_record_ring() {
+  if (m_grabber != nullptr && !m_records.empty()) m_grabber->clear_transferbuffer().ignore();  // freed either way
+  m_records.release();
+}
+
+uint8_t* viewiidcusb::get_device_frame(int32_t index) { return m_records.footer_buffer(index); }
+
+result viewiidcusb::setup_captureformat(int32_t& frames) {
+  m_records.reset_counter();
+  m_recordLayout = record_layout();
+  if (m_modelFlags4.has(iidc_model_flag4::high_speed_timing)) m_grabber->set_item20074b1(frames).ignore();
+  return viewiidc::setup_captureformat(frames);
+}
+
+result viewiidcusb::collect_camerastamps() { return collect_records(); }
+
+result viewiidcusb::on_frametransferred(viewbase* source, uint32_t event_word, double value) {
+  const result handled = viewiidc::on_frametransferred(source, event_word, value);
+  collect_records().ignore();  // a frame without a record keeps its host stamp
+  return handled;
+}
+
+result viewiidcusb::set_latestframe_direct(int32_t index, const uint8_t* frame_data) {
+  viewgrab::set_latestframe_direct(index, frame_data).ignore();  // it only stores the index
+  const int32_t records = bundle_records();
+  if (m_frameTimes.kind() == stamp_kind::device_micros && frame_data != nullptr && !m_records.empty()) {
+    for (int32_t n = 0; n < records; ++n) {
+      store_record(read_framedata(
+          {frame_data + static_cast<size_t>(n) * iidc2framedata_bytes, static_cast<size_t>(iidc2framedata_bytes)}));
+    }
+  }
+  for (int32_t j = 0; j < records; ++j) {
+    const int64_t frame = int64_t{index} * records + j;
+    stamp_time time;
+    if (!m_frameTimes.get(saturated_int(frame), time)) break;
+    store_frame_value64(saturated_int(frame), int64_t{time.seconds} * 1000000 + time.microseconds);
+  }
+  if (!m_frameIndexRing.empty()) put_frameindex(static_cast<size_t>(index) % m_frameIndexRing.size(), index);
+  return ZYRA_OK;
+}
+
+result viewiidcusb::get_framedata_size(int32_t& bytes) {
+  bytes = is_framebundle_on() ? 0 : iidc2framedata_bytes;
+  return ZYRA_OK;
+}
+
+result viewiidcusb::extract_framedata(int32_t frame, std::span<uint8_t> buffer) {
+  if (m_frameTimes.kind() != stamp_kind::device_micros) return ZYRAERR_NOTSUPPORT;
+  const int32_t records = bundle_records();
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+  if (!records_hold_stamps()) return ZYRA_OK;
+  for (int32_t n = 0; n < records; ++n) {
+    const size_t at = static_cast<size_t>(n) * iidc2framedata_bytes;
+    if (at + iidc2framedata_bytes > buffer.size()) break;
+    write_framedata(buffer.subspan(at).first<iidc2framedata_bytes>(),
+                    parse_footer(m_records.footer(int64_t{frame} + n), m_recordLayout));
+  }
+  return ZYRA_OK;
+}
+
+result viewiidcusb::get_framedata_number(std::span<uint8_t> record) {
+  if (m_frameTimes.kind() != stamp_kind::device_micros) return ZYRAERR_NOTSUPPORT;
+  return result{static_cast<int32_t>(read_framedata(record).frameNumber)};
+}
+
+// Where the record lies behind the image, in the footer format that places it there.
+bool viewiidcusb::get_framedata_area(int32_t& size, int32_t& offset) {
+  if (readable_int(m_properties, prop_index::image_footer_format) != k_footerFormat3) return false;
+  if (is_capturing()) {
+    size = static_cast<int32_t>(m_records.frame_bytes());
+    offset = m_recordOffset;
+    return true;
+  }
+  size = offset = 0;
+  int32_t extra = 0;
+  if (m_grabber->get_frame_extrabytes(&extra).failed()) return false;
+  subarraylimits limits{};
+  int32_t hb = 1;
+  int32_t vb = 1;
+  frameregion full{};
+  frameregion region{};
+  if (get_subarray_limits(limits, hb, vb).failed() || !calc_binned_regions(limits, full, region)) return false;
+  imageformat format{};
+  if (get_device_pixelformat(format).failed()) return false;
+  const int64_t rowBytes = imageformat_rowbytes(format, region.width);
+  int64_t rows = region.height;
+  if (is_framebundle_on()) rows /= std::max(readable_int(m_properties, prop_index::framebundle_number).value_or(1), 1);
+  m_recordOffset = saturated_int(rowBytes * rows);
+  offset = m_recordOffset;
+  size = extra;
+  return true;
+}
+
+// ---- Capture ----
+
+result viewiidcusb::setup_capture(int32_t kind, int32_t frames) {
+  if (m_oldFirmware && current_int(m_properties, prop_index::binning) == 1 &&
+      (is_triggersource_internal() || is_triggermode_start())) {
+    const zyra_property& exposure = property_at(prop_index::exposure_time);
+    const zyra_property& speed = property_at(prop_index::readout_speed);
+    if (exposure.get_attribute().has(prop_attr::effective) && exposure.get_elementvalue(0) >= k_longExposure &&
+        speed.get_elementvalue(0) == speed.get_max()) {
+      // The old firmware's long internal exposures; the camera answers nothing worth checking.
+      m_grabber->write_register(k_oldFirmwareRegisterA, k_oldFirmwareWordA).ignore();
+      m_grabber->write_register(k_oldFirmwareRegisterB, k_oldFirmwareWordB).ignore();
+    }
+  }
+  return viewiidc::setup_capture(kind, frames);
+}
+
+// A stop during an on-camera calibration marks it stopped; the camera's pending commands go with it.
+result viewiidcusb::stop_capture() {
+  const uint32_t state = m_calibState.load();
+  if ((state & calib_state_step_mask) == calib_state_running_step) {
+    switch (readable_int(m_properties, prop_index::capture_mode).value_or(k_captureNormal)) {
+      case k_captureDark:
+        m_vendorRegs.dark.start = m_vendorRegs.dark.finish = false;
+        m_vendorRegs.dark.store = m_vendorRegs.dark.memorySelect = false;
+        m_calibState = static_cast<uint32_t>(calib_state::dark_failed);
+        break;
+      case k_captureShading:
+        m_vendorRegs.shading.start = m_vendorRegs.shading.finish = false;
+        m_vendorRegs.shading.store = m_vendorRegs.shading.memorySelect = false;
+        m_calibState = static_cast<uint32_t>(calib_state::shading_failed);
+        break;
+      case k_captureFocus:
+      case k_captureFocusImaging:
+        m_focus.start = false;
+        write_usbmode_register(0).ignore();  // the camera ends its measurement with the capture
+        m_calibState = k_focusStopped;
+        break;
+      default:
+        break;
+    }
+  }
+  return viewiidc::stop_capture();
+}
+
+result viewiidcusb::stop_capture_hook(int32_t reason) {
+  const result hooked = viewiidc::stop_capture_hook(reason);
+  if (m_postTriggerTimer) {
+    m_lastTriggerMs = 0;
+    arm_posttrigger_timer();
+  }
+  return hooked;
+}
+
+double viewiidcusb::get_frameperiod() {
+  constexpr int32_t k_on = 2;
+  if (readable_int(m_properties, prop_index::framebundle_mode) == k_on) return 0;
+  if (const std::optional<int32_t> mode = readable_int(m_properties, prop_index::capture_mode);
+      mode && *mode != k_captureNormal) {
+    return 0;
+  }
+  const double readout = current_value(prop_index::timing_readout_time);
+  const double exposure = current_value(prop_index::exposure_time);
+  const double invalid = current_value(prop_index::timing_invalid_exposure_period);
+  constexpr double k_msPerSecond = 1000;
+  return (std::ceil((2 * readout + exposure + invalid) * k_msPerSecond) + m_lostFrameMarginMs) * 0.001;
+}
+
+double viewiidcusb::current_value(uint32_t index) { return property_at(index).get_elementvalue(0); }
+
+int32_t viewiidcusb::get_bufferblock_bytes() { return m_grabber->get_bufferblock_bytes(); }
+
+// ---- Software-trigger pacing ----
+
+int64_t viewiidcusb::remaining_posttrigger_ms() {
+  if (!m_postTriggerTimer || m_lastTriggerMs <= 0 || std::string_view(m_model) != k_pacedModel || !m_timing) return 0;
+  double readout = 0;
+  if (calc_model_readouttime(readout).failed()) readout = 0;
+  const double line = m_timing->get_linetime(0);
+  const auto hold = static_cast<int64_t>(std::ceil((readout + k_pacedLines * line) * 1000));
+  const int64_t passed = clock_ms(false) - m_lastTriggerMs;
+  return passed < hold ? hold - passed : 0;
+}
+
+void viewiidcusb::arm_posttrigger_timer() {
+  if (!m_triggerTimer) return;
+  const int64_t remaining = remaining_posttrigger_ms();
+  m_triggerTimer->set_ms(remaining < 1 ? 0 : saturated_int(remaining));
+}
+
+result viewiidcusb::fire_trigger(int32_t mode, int32_t argument) {
+  const result fired = viewiidc::fire_trigger(mode, argument);
+  if (fired.failed() || !m_postTriggerTimer) return fired;
+  m_lastTriggerMs = clock_ms(false);
+  arm_posttrigger_timer();
+  return fired;
+}
+
+result viewiidcusb::prepare_firetrigger() {
+  for (int64_t remaining = remaining_posttrigger_ms(); remaining > 0; remaining = remaining_posttrigger_ms()) {
+    if (!m_triggerTimer) break;
+    m_triggerTimer->wait(static_cast<uint32_t>(remaining));
+  }
+  if (m_triggerTimer) m_triggerTimer->cancel();
+  return ZYRA_OK;
+}
+
+// ---- Pixel format ----
+
+result viewiidcusb::get_device_pixelformat(imageformat& format) {
+  ZYRA_TRY(viewiidc::get_device_pixelformat(format));
+  if (m_transferModeState != 1) {
+    const uint32_t container = format.code & k_containerBits;
+    if (container == k_container12 || container == k_container16 ||
+        (container == 0 && (format.code & k_sampleBits) > k_byteSample)) {
+      format.code |= k_byteSwapped;
+    }
+  }
+  int32_t coding = 0;
+  if (m_genericCamera && m_grabber->get_item2007253(&coding).succeeded() &&
+      iidc_colorcoding_to_flag(coding) == k_colourFlag4) {
+    format.code &= ~k_colourBits;
+  }
+  if (m_tapLayout != 0 && (m_tapLayout & k_tapExchanged) != 0) {
+    if (m_readoutVariant == 7) {
+      format.flags |= k_variantFlagBit;
+    } else {
+      format.flags &= ~k_variantFlagBit;
+    }
+  }
+  return ZYRA_OK;
+}
+
+bool viewiidcusb::has_usbformat() {
+  imageformat format{};
+  if (get_device_pixelformat(format).failed()) return false;
+  const uint32_t masked = format.code & k_usbFormatMask;
+  return masked == 0 || masked == k_usbFamilyColour;
+}
+
+// Whether two or more frames of the current region fit in the readout of one full frame.
+bool viewiidcusb::fits_multiple_frames() {
+  if (m_secondReadoutKind != 5) return frames_per_fullframe() >= 2;
+  const int32_t height = m_sensorHeight;
+  constexpr int32_t k_subarrayOn = 2;
+  const zyra_property& hsize = property_at(prop_index::subarray_hsize);
+  const zyra_property& vpos = property_at(prop_index::subarray_vpos);
+  const zyra_property& vsize = property_at(prop_index::subarray_vsize);
+  const bool on = readable_int(m_properties, prop_index::subarray_mode) == k_subarrayOn;
+  const int32_t width = truncated_int(on ? hsize.get_elementvalue(0) : hsize.get_max());
+  const int32_t first = truncated_int(on ? vpos.get_elementvalue(0) : vpos.get_min());
+  const int32_t lines = truncated_int(on ? vsize.get_elementvalue(0) : vsize.get_max());
+  const zyra_property& speed = property_at(prop_index::readout_speed);
+  if (speed.get_elementvalue(0) == speed.get_max() &&
+      (current_int(m_properties, prop_index::binning) > 1 || int64_t{m_sensorWidth} >= 4 * int64_t{width})) {
+    return true;
+  }
+  return height / 2 >= 2 * clip_span_1024(first, lines);
+}
+
+}  // namespace zyra

@@ -1,0 +1,345 @@
+// IIDC cameras on USB 2 through the module: each simulated model names itself with its texts as
+// they come, and opens, closes and opens again; a defect-column list whose columns lie too close
+// fails the open; frames carry the camera's counter and frame number from its records in both
+// record layouts, and a camera without records is stamped on the host's clock; the presets of the
+// sequential trigger reach their registers.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analog_camera.h"
+#include "camera_settings.h"
+#include "module_process.h"
+#include "platform/process.h"
+#include "platform/time.h"
+#include "sensor_pixels.h"
+#include "simulated_camera.h"
+#include "zyra/host.h"
+
+namespace zyra {
+namespace {
+
+using analog::request;
+using simulated::hex;
+
+constexpr int32_t k_snap = 0;
+constexpr int32_t k_sequence = -1;
+constexpr int32_t k_buffers = 4;
+constexpr double k_timeScale = 0.1;  // the module's clocks, ten times real time
+
+// Property ids as the host sends them.
+constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr int32_t k_presetCount = 0x00900010;
+constexpr int32_t k_presetStart = 0x00900020;
+constexpr int32_t k_presetGain = 0x00901000;      // element i at + 0x10 i
+constexpr int32_t k_presetExposure = 0x00902000;  // element i at + 0x10 i
+constexpr int32_t k_presetDelay = 0x00903000;
+constexpr int32_t k_elementStep = 0x10;
+
+// Property values.
+constexpr double k_software = 3;
+constexpr double k_sequential = 9;
+
+// What the simulated camera's record says of frame n: its counter counts 10 ms a frame, in
+// microseconds; its frame number is n.
+constexpr int64_t k_recordPeriodUs = 10000;
+
+void* open_camera(const sim::zyra_host& host, const char* cameras, std::string& failure,
+                  const char* registerValues = "", const char* itemValues = "") {
+  platform::set_environment("ZYRA_SIM_REGISTER_VALUES", registerValues);
+  platform::set_environment("ZYRA_SIM_ITEM_VALUES", itemValues);
+  platform::set_environment("ZYRA_SIM_IIDC_FAULTS", "");
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : std::to_string(k_timeScale).c_str());
+  return simulated::open_only_camera(host, cameras, failure);
+}
+
+// ---- Names ----
+
+struct named_camera {
+  const char* cameras;  // ZYRA_SIM_CAMERAS
+  const char* model;    // what the host reads of the camera: the text as the camera gives it
+  const char* version;
+};
+
+const named_camera k_namedCameras[] = {
+    {"Z50117-22CU", "Z50117-22CU", "2.40"},
+    {"Z50117-22CU@2.95", "Z50117-22CU", "2.95"},
+    {"Z50117-22CU@4.10", "Z50117-22CU", "4.10"},
+    {"Z50117-22CU=Z50117-22CU-A", "Z50117-22CU-A", "2.40"},
+    {"Z50117-42U", "Z50117-42U", "1.00"},
+    {"Z50117-52U", "Z50117-52U", "1.10"},
+    {"Z50117-62U", "Z50117-62U", "2.10"},
+    {"Z50117-50U-52", "Z50117-50U-52", "1.09"},
+    {"Z50117-50U-52@1.10", "Z50117-50U-52", "1.10"},
+    {"Z50117-50U-54", "Z50117-50U-54", "1.00"},
+    {"Z50117NZ1U", "Z50117NZ1U", "1.00"},
+    {"Z50112-505", "Z50112-505", "1.00"},
+    {"Z50142-01", "Z50142-01", "1.00"},
+    {"Z50142-01@1.01", "Z50142-01", "1.01"},
+    {"Z50117-36U", "Z50117-36U", "1.10"},
+    {"Z50117-57U-50", "Z50117-57U-50", "1.00"},
+    {"Z50131-03", "Z50131-03", "1.00"},
+    {"Z50131-52", "Z50131-52", "1.00"},
+    {"Z50131-52@0.95", "Z50131-52", "0.95"},
+    {"Z50154-51U", "Z50154-51U", "1.00"},
+    {"Z50154-51U@0.95", "Z50154-51U", "0.95"},
+    {"IIDC2-based-USB", "VANTREL IIDC2 Based Camera", "1.00"},
+    // A text no row of the model table has opens with the defaults, on any bus.
+    {"Z59002-01", "Z59002-01", "1.00"},
+    {"Z59002-01=Vantrel Z59002-01", "Vantrel Z59002-01", "1.00"},
+};
+
+std::string check_texts(const sim::zyra_host& host, void* camera, const named_camera& row) {
+  std::string failure;
+  for (const auto& [id, wanted] :
+       {std::pair{ZYRASTR_MODEL, row.model}, std::pair{ZYRASTR_VENDOR, "Vantrel"},
+        std::pair{ZYRASTR_CAMERAID, "000001"}, std::pair{ZYRASTR_CAMERAVERSION, row.version}}) {
+    const std::string text = host.camera_text(camera, id);
+    if (text != wanted) failure += "text " + hex(id) + " is \"" + text + "\", not \"" + wanted + "\"; ";
+  }
+  return failure;
+}
+
+TEST(iidc_usb_camera, every_model_names_itself_with_its_texts_and_opens_closes_and_opens_again) {
+  for (const named_camera& row : k_namedCameras) {
+    SCOPED_TRACE(row.cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row.cameras, failure);
+      if (camera == nullptr) return failure;
+      failure += check_texts(host, camera, row);
+      failure += expect_answer("close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("open again", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+      failure += check_texts(host, camera, row);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Defect columns ----
+
+// The line cameras send their defect columns to the grabber at open; columns must lie at least 3
+// apart, inside the sensor's width, with their second value inside its height.
+struct defect_case {
+  const char* what;
+  const char* registers;  // ZYRA_SIM_REGISTER_VALUES over the camera's own list of 10 and 20
+  int32_t answer;
+};
+
+const defect_case k_defectCases[] = {
+    {"columns 3 apart", "0xF0E01104=0xA0000;0xF0E01108=0xD0000", ZYRA_OK},
+    {"columns 2 apart", "0xF0E01104=0xA0000;0xF0E01108=0xC0000", static_cast<int32_t>(0x83001007u)},
+    {"columns out of order but apart", "0xF0E01104=0x140000;0xF0E01108=0xA0000", ZYRA_OK},
+    {"the first column", "0xF0E01104=0x0", static_cast<int32_t>(0x83001007u)},
+    {"the last column", "0xF0E01104=0x7FF0000", static_cast<int32_t>(0x83001007u)},
+    {"a second value below the sensor", "0xF0E01104=0xA0040", static_cast<int32_t>(0x83001007u)},
+    {"no list", "0xF0E010C0=0", ZYRA_OK},
+    {"a list of another format", "0xF0E01100=0x20002;0xF0E01104=0xA0000;0xF0E01108=0xB0000", ZYRA_OK},
+};
+
+TEST(iidc_usb_camera, a_defect_column_list_with_columns_too_close_fails_the_open) {
+  for (const defect_case& row : k_defectCases) {
+    SCOPED_TRACE(row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      platform::set_environment("ZYRA_SIM_REGISTER_VALUES", row.registers);
+      void* camera = simulated::find_only_camera(host, "Z50131-03", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("open", request(host, camera, ZYRAFN_DEV_OPEN), row.answer);
+      request(host, camera, ZYRAFN_DEV_CLOSE);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Frames and their stamps ----
+
+// A camera's frames in a sequence, with the stamps they carry: the camera's counter and frame
+// number from its records, or the host's clock without them.
+struct stamped_camera {
+  const char* what;
+  const char* cameras;
+  const char* items;  // ZYRA_SIM_ITEM_VALUES
+  int32_t width;
+  int32_t height;
+  enum class stamps { device, host, none } stamped;
+};
+
+const stamped_camera k_stampedCameras[] = {
+    {"big-endian records", "Z50117-22CU", "", 2048, 2048, stamped_camera::stamps::device},
+    {"little-endian records", "Z50117-50U-52@1.10", "", 1360, 1024, stamped_camera::stamps::device},
+    {"records of the old layout", "Z50117-50U-52", "", 1360, 1024, stamped_camera::stamps::device},
+    {"no records", "Z50117-22CU", "020072B2=0", 2048, 2048, stamped_camera::stamps::host},
+    // Records of 8 bytes hold neither the counter nor the frame number: the frames come unstamped.
+    {"records too short for their stamps", "Z50117-22CU", "020072B2=8", 2048, 2048, stamped_camera::stamps::none},
+};
+
+std::string check_stamps(const sim::zyra_host& host, void* camera, const stamped_camera& row, int32_t index,
+                         int64_t frame, int64_t& stampUs) {
+  zyraframe record{};
+  record.size = sizeof record;
+  record.frame = index;
+  const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+  const std::string which = "frame " + std::to_string(index) + ": ";
+  if (locked != ZYRA_OK) return which + "the lock answered " + hex(locked) + "; ";
+  if (record.width != row.width || record.height != row.height)
+    return which + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+  // The set-up chooses the camera's 16-bit coding, which carries its 12-bit samples.
+  constexpr int32_t k_mono16 = 2;
+  std::string failure = simulated::check_sensor_pixels(record, frame, {.bits = record.pixelType == k_mono16 ? 12 : 8});
+  stampUs = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
+  if ((stampUs > 0) != (row.stamped != stamped_camera::stamps::none))
+    failure += which + "stamped " + std::to_string(stampUs) + "; ";
+  if (row.stamped == stamped_camera::stamps::device && record.frameStamp != (frame & 0xFFFF))
+    failure += which + "numbered " + std::to_string(record.frameStamp) + "; ";
+  return failure;
+}
+
+TEST(iidc_usb_camera, frames_carry_the_cameras_counter_and_frame_number_or_host_stamps_without_records) {
+  for (const stamped_camera& row : k_stampedCameras) {
+    SCOPED_TRACE(row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row.cameras, failure, "", row.items);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      if (!failure.empty()) return failure;
+      int64_t first = 0;
+      int64_t second = 0;
+      failure += check_stamps(host, camera, row, 0, 0, first);
+      failure += check_stamps(host, camera, row, 1, 1, second);
+      // The camera's counter moves 10 ms a frame; the host's clock runs ten times faster here.
+      if (row.stamped == stamped_camera::stamps::device && second - first != k_recordPeriodUs)
+        failure += "frames are stamped " + std::to_string(second - first) + " us apart; ";
+      if (row.stamped == stamped_camera::stamps::host && second - first == k_recordPeriodUs)
+        failure += "frames carry the camera's counter; ";
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Sequential trigger ----
+
+constexpr const char* k_setBlock = "1C11";
+
+// The register a request log line wrote, and its word; none for another line.
+struct register_write {
+  uint64_t offset;
+  uint32_t word;
+};
+std::vector<register_write> register_writes(const std::string& log) {
+  std::vector<register_write> writes;
+  for (const logged_request& each : logged_requests(log)) {
+    unsigned long long offset = 0;
+    unsigned int word = 0;
+    const size_t at = each.words.find("address=");
+    if (each.code != k_setBlock || at == std::string::npos) continue;
+    if (std::sscanf(each.words.c_str() + at, "address=0x%llX value=0x%X", &offset, &word) == 2)
+      writes.push_back({offset, word});
+  }
+  return writes;
+}
+
+std::optional<uint32_t> last_register_write(const std::string& log, uint64_t offset) {
+  std::optional<uint32_t> word;
+  for (const register_write& each : register_writes(log))
+    if (each.offset == offset) word = each.word;
+  return word;
+}
+
+// With 4 presets at most, preset i keeps its gain at 0x5100 + 4 i, its exposure at 0x5110 + 4 i and
+// its delay at 0x5120 + 4 i; the count and start index go into 0x5000, the mode into its bit 30.
+TEST(iidc_usb_camera, a_sequential_trigger_steps_through_presets_written_to_their_registers) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-50U-54", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("software", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
+    failure += expect_answer("sequential", host.set_property(camera, k_triggerMode, k_sequential), ZYRA_OK);
+    failure += expect_answer("count", host.set_property(camera, k_presetCount, 3), ZYRA_OK);
+    failure += expect_answer("start", host.set_property(camera, k_presetStart, 1), ZYRA_OK);
+    const double exposures[] = {0.01, 0.02, 0.03};
+    for (int32_t i = 0; i < 3; ++i) {
+      failure += expect_answer("exposure",
+                               host.set_property(camera, k_presetExposure + k_elementStep * i, exposures[i]), ZYRA_OK);
+      failure += expect_answer("gain", host.set_property(camera, k_presetGain + k_elementStep * i, 10 + i), ZYRA_OK);
+      failure +=
+          expect_answer("delay", host.set_property(camera, k_presetDelay + k_elementStep * i, 0.001 * i), ZYRA_OK);
+    }
+    const std::string written = read_log(log);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const auto exposure = last_register_write(written, 0x5110 + 4 * i);
+      if (exposure != std::bit_cast<uint32_t>(static_cast<float>(exposures[i])))
+        failure +=
+            "exposure " + std::to_string(i) + " went as " + hex(static_cast<int32_t>(exposure.value_or(0))) + "; ";
+      if (last_register_write(written, 0x5100 + 4 * i) != 10 + i) failure += "gain " + std::to_string(i) + "; ";
+      if (last_register_write(written, 0x5120 + 4 * i) != std::bit_cast<uint32_t>(static_cast<float>(0.001 * i)))
+        failure += "delay " + std::to_string(i) + "; ";
+    }
+    const std::optional<uint32_t> control = last_register_write(written, 0x5000);
+    if (!control || (*control & 0xFFFF) != 0x0301 || (*control & 0x40000000u) == 0)
+      failure += "the control register went as " + hex(static_cast<int32_t>(control.value_or(0))) + "; ";
+    failure += simulated::reads(host, camera, k_presetExposure + k_elementStep, 0.02);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    for (int32_t frame = 0; frame < 3; ++frame) {
+      failure += expect_answer("trigger", request(host, camera, ZYRAFN_CAP_FIRETRIGGER), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, frame + 1, info);
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- On-camera calibration ----
+
+// A dark calibration capture starts the camera's calibration through its register, ends with
+// CAMERA STATUS CALIBRATION DONE and switches SUBTRACT back ON.
+TEST(iidc_usb_camera, a_dark_calibration_ends_done_with_the_subtraction_on_again) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_captureMode = 0x00380410;
+    constexpr int32_t k_subtract = 0x00380210;
+    constexpr int32_t k_calibrationStatus = 0x004D1130;
+    constexpr double k_darkCalibration = 2;
+    constexpr double k_done = 1;
+    constexpr double k_notYet = 2;
+    constexpr double k_subtractOn = 2;
+    std::string failure;
+    void* camera = open_camera(host, "Z50142-01@1.01", failure);
+    if (camera == nullptr) return failure;
+    failure += simulated::reads(host, camera, k_calibrationStatus, k_notYet);
+    failure += expect_answer("dark", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    int32_t answer = 0;
+    for (int32_t tries = 0; tries < 100 && host.get_property(camera, k_calibrationStatus, &answer) != k_done; ++tries)
+      platform::sleep_ms(50);
+    failure += simulated::reads(host, camera, k_calibrationStatus, k_done);
+    failure += simulated::reads(host, camera, k_subtract, k_subtractOn);
+    const std::optional<uint32_t> start = last_register_write(read_log(log), 0x1194);
+    if (!start || (*start & 0x80000000u) == 0) failure += "the calibration was not started; ";
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+}  // namespace
+}  // namespace zyra
