@@ -14,7 +14,6 @@ constexpr uint32_t no_calibration_wait = 0;
 constexpr uint32_t unlimited_ms = UINT32_MAX;
 constexpr std::array<uint32_t, 3> bgr_values = {0, 8, 16};
 constexpr int32_t bgr_idle_type = 1;
-constexpr uint32_t bgr_poll_limit_ms = 60000;
 constexpr int32_t bgr_mode_timeout_ms = 10000;
 constexpr std::array<uint32_t, 3> speed_values = {1, 2, 3};
 constexpr int32_t on_type = 2;
@@ -194,7 +193,7 @@ std::optional<iidc2regionlimits> iidc2regmap::get_rtgc_region_limits() {
 bool iidc2regmap::run_bgr_control(int32_t type, bool wait) {
   if (type <= bgr_idle_type || static_cast<size_t>(type) > bgr_values.size()) return false;
   return start_and_wait(feature_id::bgr_control, bgr_values[static_cast<size_t>(type - 1)], no_timeout, wait,
-                        bgr_poll_limit_ms);
+                        uncapped_control_wait_ms);
 }
 std::optional<int32_t> iidc2regmap::get_bgr_control() {
   return get_choice({.id = feature_id::bgr_control, .values = bgr_values});
