@@ -15,7 +15,6 @@ constexpr uint32_t unlimited_ms = UINT32_MAX;
 constexpr std::array<uint32_t, 3> bgr_values = {0, 8, 16};
 constexpr int32_t bgr_idle_type = 1;
 constexpr int32_t bgr_mode_timeout_ms = 10000;
-constexpr std::array<uint32_t, 3> speed_values = {1, 2, 3};
 constexpr int32_t on_type = 2;
 constexpr uint32_t one_state = 1;
 constexpr uint32_t both_states = 3;
@@ -204,7 +203,7 @@ std::optional<uint32_t> iidc2regmap::get_bgr_control_caps() {
 
 // BGR MODE has one bit per readout speed; the current speed picks it.
 std::optional<uint32_t> iidc2regmap::bgr_speed_bit() {
-  std::optional<int32_t> speed = get_choice({.id = feature_id::readout_speed, .values = speed_values});
+  std::optional<int32_t> speed = get_readout_speed();
   if (!speed) return std::nullopt;
   return 1u << (*speed - 1);
 }
