@@ -23,7 +23,9 @@ constexpr uint32_t k_frameThreadJoinMs = 5000;
 // Set on a channel's frame thread, whose own callbacks may ask for anything.
 thread_local bool t_onFrameThread = false;
 constexpr uint32_t k_stopPollMs = 1;
-constexpr uint32_t k_stopWaitPolls = 5000;  // a stop that never comes: the caller finds it busy
+// A stop that never comes: past this the caller finds the capture busy. It is a time, not a count
+// of polls, since each poll waits for the channel's lock, which the copy of a frame holds.
+constexpr int64_t k_stopWaitMs = 5000;
 constexpr int32_t k_connectionPresent = 2;
 constexpr int32_t k_connectionLost = 1;
 // A replaying grabber runs at most this many frames ahead of the copies, so none is overwritten.
@@ -577,13 +579,16 @@ int32_t sim_channel::stop_capture() {
 // refused stop the grabber knows that its capture runs on, and answers at once: the caller finds
 // it busy.
 int32_t sim_channel::wait_capture_stop() {
-  for (uint32_t poll = 0; poll < k_stopWaitPolls; ++poll) {
+  constexpr int64_t k_msASecond = 1000;
+  const int64_t perSecond = platform::performance_frequency();
+  const int64_t deadline = platform::performance_counter() + k_stopWaitMs * perSecond / k_msASecond;
+  do {
     {
       std::lock_guard guard(m_lock);
       if (!m_busy || m_stopRefused) return ZYRA_OK;
     }
     platform::sleep_ms(k_stopPollMs);
-  }
+  } while (platform::performance_counter() < deadline);
   return ZYRA_OK;
 }
 

@@ -74,5 +74,28 @@ TEST(iidc2_acquisition, exposure_write_reloads_the_timing_features) {
   EXPECT_DOUBLE_EQ(map.get_frame_interval_range()->minimum, 0.05);
 }
 
+// Bundling exists only where the inquiry word's gate bit says so; the caps read the block once.
+TEST(iidc2_acquisition, frame_bundle_mode_needs_the_gate_bit) {
+  constexpr int32_t bundle_group = 68;
+  struct bundle_case {
+    uint32_t inquiry;
+    std::optional<int32_t> mode;
+    std::optional<uint32_t> caps;
+  };
+  const bundle_case cases[] = {
+      {cam::rw | cam::gate, 2, 0x3u},
+      {cam::rw, 1, 0x1u},
+  };
+  for (const bundle_case& each : cases) {
+    register_space camera;
+    const uint64_t bundle = camera.add_enum(bundle_group, 0x20, each.inquiry, {0, 1}, 1);
+    iidc2regmap map(&camera, false);
+    camera.log.clear();
+    EXPECT_EQ(map.get_frame_bundle_mode_caps(), each.caps) << std::hex << each.inquiry;
+    EXPECT_EQ(camera.reads_of(bundle), 1u) << std::hex << each.inquiry;
+    EXPECT_EQ(map.get_frame_bundle_mode(), each.mode) << std::hex << each.inquiry;
+  }
+}
+
 }  // namespace
 }  // namespace zyra::test

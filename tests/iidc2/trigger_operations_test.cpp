@@ -90,6 +90,18 @@ TEST_F(iidc2_lines, timer_sources_count_only_one_per_timer) {
   EXPECT_EQ(map.get_io_line_source_caps(0), 0x1u | 0x10u | 0x20u | 0x40u);
 }
 
+// Kinds 1, 2, 8 and 9 are the register values 0, 1, 32 and 33; the caps of 32 and 33 are 0x10
+// and 0x20, as in the line sources.
+TEST_F(iidc2_lines, exposure_timing_kinds_and_caps) {
+  const uint64_t timing = camera.add_enum(io_group, 0x1020, cam::rw, {0, 32, 33}, 0);
+  iidc2regmap map(&camera, false);
+  EXPECT_EQ(map.get_io_line_exposure_timing_caps(0), 0x1u | 0x10u | 0x20u);
+  ASSERT_TRUE(map.set_io_line_exposure_timing(9, 1));
+  EXPECT_EQ(camera.word(timing + 28), 33u);
+  EXPECT_EQ(map.get_io_line_exposure_timing(1), 9);
+  EXPECT_FALSE(map.set_io_line_exposure_timing(3, 0));
+}
+
 TEST_F(iidc2_lines, all_output_lines_inverted) {
   iidc2regmap map(&camera, false);
   ASSERT_TRUE(map.set_all_io_lines_inverted(1));

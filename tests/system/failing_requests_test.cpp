@@ -101,6 +101,9 @@ constexpr const char* k_drivers[] = {
     "Z50171",
     "Z50186",
     "Z50191-20C",
+    "Z50145-20CU",
+    "Z50147-51U",
+    "Z50117-52U-50",
 };
 
 int32_t to_record(void* proxy, int32_t code, void* block, int32_t size, void* handle) {

@@ -38,6 +38,10 @@ constexpr value_pair k_sourceCaps[] = {{source::exposure, 0x1},
                                        {source::trigger, 0x10}};
 constexpr value_pair k_baseSensors[] = {
     {sensor::view_1, 8}, {sensor::view_2, 9}, {sensor::any_view, 2}, {sensor::all_views, 1}};
+// The base sensor of each exposure timing caps bit: register values 0, 1, 32 and 33.
+constexpr value_pair k_baseSensorCaps[] = {
+    {sensor::all_views, 0x1}, {sensor::any_view, 0x2}, {sensor::view_1, 0x10}, {sensor::view_2, 0x20}};
+constexpr uint32_t k_baseSensorCapBits = 0x33;
 constexpr int32_t k_programmableKindBase = 8;  // connector n pulses from kind 8 + n
 constexpr int32_t k_lineSourceExposure = 2;
 constexpr int32_t k_lineSourceReady = 3;
@@ -251,15 +255,13 @@ void viewiidc2::update_output_base_sensors(bool values, bool attributes, uint32_
   for (uint32_t l = 0; l < count; ++l) {
     if (timing == nullptr || !timing->present() || l + 1 > m_regmap->m_ioLineCount) break;
     std::optional<uint32_t> caps = m_regmap->get_io_line_exposure_timing_caps(l);
-    if (!caps || (*caps & 0xF) == 0) break;
+    if (!caps || (*caps & k_baseSensorCapBits) == 0) break;
     zyra_property& p = *output_element(prop_index::output_trigger_base_sensor, l);
     if (attributes) {
-      // Types 1 to 4 are the register values 0, 1, 32 and 33.
       std::vector<int32_t> offered;
-      if ((*caps & 0x1) != 0) offered.push_back(sensor::all_views);
-      if ((*caps & 0x2) != 0) offered.push_back(sensor::any_view);
-      if ((*caps & 0x4) != 0) offered.push_back(sensor::view_1);
-      if ((*caps & 0x8) != 0) offered.push_back(sensor::view_2);
+      for (const value_pair& row : k_baseSensorCaps) {
+        if ((*caps & static_cast<uint32_t>(row.type)) != 0) offered.push_back(row.value);
+      }
       offer(p, offered, l == 0 ? first : later);
       const uint32_t shift = l == 1 ? 10 : l == 2 ? 8 : 12;
       const uint32_t dipsw = (static_cast<uint32_t>(m_softwareDipsw) >> shift) & 0x3;

@@ -96,8 +96,9 @@ void viewiidc2::publish_subarray_limits(const subarraylimits& limits) {
   if (hpos.is_writable() || hsize.is_writable() || vpos.is_writable() || vsize.is_writable()) {
     modes.push_back(propvalue::off_on::on);
   }
-  mode.set_valuelist(modes);
+  // The attribute word first: the value list adds its range to it.
   mode.set_attribute(modes.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+  mode.set_valuelist(modes);
   mode.clear_accessflags();
   if (m_opening) mode.set_value(propvalue::off_on::off, 0, true);
   const bool on = mode.get_int() == propvalue::off_on::on;
@@ -164,8 +165,8 @@ void viewiidc2::publish_regions(bool values, bool attributes) {
   if (m_opening && attributes) {
     std::vector<int32_t> modes = {propvalue::off_on::off};
     if (is_extraction_usable()) modes.push_back(propvalue::off_on::on);
-    mode.set_valuelist(modes);
     mode.set_attribute(modes.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
+    mode.set_valuelist(modes);
     mode.clear_accessflags();
     mode.set_effective(true);
     count.set_attribute(iidc2_attr::device_choice);

@@ -31,7 +31,7 @@ constexpr int32_t control_off = 1;
 constexpr int32_t control_on = 2;
 constexpr uint32_t control_caps_base = 2;  // plus 1 when the control byte exists
 
-constexpr std::array<uint32_t, 1> bundle_off = {0};
+constexpr uint32_t bundle_off_cap = 0x1;  // the caps bit of value 0
 
 }  // namespace
 
@@ -235,12 +235,13 @@ std::optional<int32_t> iidc2regmap::get_frame_bundle_mode() {
   if (!type) return std::nullopt;
   return feature(feature_id::frame_bundle_mode)->has(inquiry_bit::gate) ? *type : control_off;
 }
+// One reload gives both the capabilities and the gate bit; without the bit only "off" is offered.
 std::optional<uint32_t> iidc2regmap::get_frame_bundle_mode_caps() {
-  if (!has(feature_id::frame_bundle_mode)) return std::nullopt;
-  reload(feature_id::frame_bundle_mode);
-  const bool gated = feature(feature_id::frame_bundle_mode)->has(inquiry_bit::gate);
-  return get_choice_caps(gated ? switch_of(feature_id::frame_bundle_mode)
-                               : choice_feature{.id = feature_id::frame_bundle_mode, .values = bundle_off});
+  std::optional<uint32_t> mask = mask_of_values(feature_id::frame_bundle_mode, switch_values);
+  if (!mask) return std::nullopt;
+  if (!feature(feature_id::frame_bundle_mode)->has(inquiry_bit::gate)) *mask &= bundle_off_cap;
+  if (*mask == 0) return std::nullopt;
+  return mask;
 }
 bool iidc2regmap::set_frame_bundle_number(double value) { return set_value(feature_id::frame_bundle_number, value); }
 std::optional<double> iidc2regmap::get_frame_bundle_number() { return get_value(feature_id::frame_bundle_number); }

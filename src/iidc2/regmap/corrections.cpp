@@ -14,9 +14,7 @@ constexpr uint32_t no_calibration_wait = 0;
 constexpr uint32_t unlimited_ms = UINT32_MAX;
 constexpr std::array<uint32_t, 3> bgr_values = {0, 8, 16};
 constexpr int32_t bgr_idle_type = 1;
-constexpr uint32_t bgr_poll_limit_ms = 60000;
 constexpr int32_t bgr_mode_timeout_ms = 10000;
-constexpr std::array<uint32_t, 3> speed_values = {1, 2, 3};
 constexpr int32_t on_type = 2;
 constexpr uint32_t one_state = 1;
 constexpr uint32_t both_states = 3;
@@ -194,7 +192,7 @@ std::optional<iidc2regionlimits> iidc2regmap::get_rtgc_region_limits() {
 bool iidc2regmap::run_bgr_control(int32_t type, bool wait) {
   if (type <= bgr_idle_type || static_cast<size_t>(type) > bgr_values.size()) return false;
   return start_and_wait(feature_id::bgr_control, bgr_values[static_cast<size_t>(type - 1)], no_timeout, wait,
-                        bgr_poll_limit_ms);
+                        uncapped_control_wait_ms);
 }
 std::optional<int32_t> iidc2regmap::get_bgr_control() {
   return get_choice({.id = feature_id::bgr_control, .values = bgr_values});
@@ -205,7 +203,7 @@ std::optional<uint32_t> iidc2regmap::get_bgr_control_caps() {
 
 // BGR MODE has one bit per readout speed; the current speed picks it.
 std::optional<uint32_t> iidc2regmap::bgr_speed_bit() {
-  std::optional<int32_t> speed = get_choice({.id = feature_id::readout_speed, .values = speed_values});
+  std::optional<int32_t> speed = get_readout_speed();
   if (!speed) return std::nullopt;
   return 1u << (*speed - 1);
 }

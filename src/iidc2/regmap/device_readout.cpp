@@ -59,9 +59,6 @@ constexpr uint32_t extraction_done = 0;
 constexpr std::array<uint32_t, 2> extraction_busy_states = {8, 16};
 constexpr uint32_t extraction_idle_answer = 1;
 
-constexpr uint32_t list_first_register = 16;
-constexpr uint32_t word_size = 4;
-
 constexpr uint32_t subunit_limit = 4;
 constexpr uint32_t subunit_values = 32;
 constexpr std::array<uint32_t, 4> pinhole_sizes = {0, 1, 2, 3};
@@ -345,12 +342,7 @@ std::optional<uint32_t> iidc2regmap::get_buried_data_mode_caps() {
 }
 
 bool iidc2regmap::set_abandon_quadlets(std::span<const uint32_t> values) {
-  iidc2feature& entry = *feature(feature_id::abandon_quadlets);
-  if (!entry.present() || !entry.has(inquiry_bit::writable)) return false;
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (!write_register(entry.address + list_first_register + word_size * i, values[i])) return false;
-  }
-  return true;
+  return set_int_list(*feature(feature_id::abandon_quadlets), values);
 }
 
 bool iidc2regmap::subunit_selectable(uint32_t subunit) const {

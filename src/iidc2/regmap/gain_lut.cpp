@@ -31,8 +31,6 @@ constexpr std::array<control_row, 2> gain_table_commands = {{{5, 24}, {6, 25}}};
 constexpr std::array<uint32_t, 3> gain_table_cap_values = {0, 24, 25};
 constexpr std::array<uint32_t, 3> gain_table_cap_bits = {0x1, 0x10, 0x20};
 constexpr uint32_t control_poll_ms = 100;
-// The camera has a minute to finish a control the map waits for without a caller's limit.
-constexpr uint32_t unbounded_control_limit_ms = 60000;
 constexpr uint32_t control_done = 0;
 
 }  // namespace
@@ -222,8 +220,7 @@ bool iidc2regmap::start_and_wait(feature_id id, uint32_t value, int32_t writeTim
 bool iidc2regmap::run_user_gain_table_control(int32_t type) {
   for (const control_row& row : gain_table_commands) {
     if (row.type == type) {
-      return start_and_wait(feature_id::user_gain_table_control, row.value, no_timeout, true,
-                            unbounded_control_limit_ms);
+      return start_and_wait(feature_id::user_gain_table_control, row.value, no_timeout, true, uncapped_control_wait_ms);
     }
   }
   return false;

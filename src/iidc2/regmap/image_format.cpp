@@ -1,5 +1,5 @@
-// The image format selector and binning: the formats a camera offers, and the binning that each
-// format starts from after the map is loaded.
+// The image format selector, binning and pixel format: the formats a camera offers, the factors and
+// pixel types it takes, and the binning that each format starts from after the map is loaded.
 #include <cmath>
 
 #include "base/whole_number.h"
@@ -22,6 +22,28 @@ int32_t minimum_factor(const iidc2feature& entry) {
   const double factor = scale.stepOverride >= 1 ? 1.0 : scale.scale;
   return truncated_int(std::min(scale.limitA * factor, scale.limitB * factor));
 }
+
+constexpr std::array<int32_t, 4> binning_factors = {1, 2, 4, 8};
+constexpr double whole_step_tolerance = 1e-9;
+
+// A factor the range reaches from its minimum in whole steps.
+bool offers_factor(const iidc2rangeinfo& range, int32_t factor) {
+  if (factor < range.minimum || factor > range.maximum) return false;
+  if (range.step <= 0) return factor == range.minimum;
+  const double steps = (factor - range.minimum) / range.step;
+  return std::abs(steps - std::round(steps)) <= whole_step_tolerance;
+}
+
+constexpr std::array<uint32_t, 1> binning_method_values = {0};
+
+// Pixel types 1 to 5: coding and size of each.
+struct pixel_format_row {
+  uint32_t coding;
+  uint32_t size;
+};
+constexpr std::array<pixel_format_row, 5> pixel_formats = {{{0, 8}, {0, 12}, {2, 12}, {0, 16}, {0, 14}}};
+constexpr uint32_t pixel_sizes_in_use = 0x15100;  // sizes 8, 12, 14 and 16
+constexpr uint32_t empty_pixel_caps = 0x8;        // a camera that says nothing gives 16 bits
 
 }  // namespace
 
@@ -95,36 +117,6 @@ bool iidc2regmap::reset_binning_all_formats() {
   }
   return true;
 }
-
-}  // namespace zyra
-
-namespace zyra {
-
-namespace {
-
-constexpr std::array<int32_t, 4> binning_factors = {1, 2, 4, 8};
-constexpr double whole_step_tolerance = 1e-9;
-
-// A factor the range reaches from its minimum in whole steps.
-bool offers_factor(const iidc2rangeinfo& range, int32_t factor) {
-  if (factor < range.minimum || factor > range.maximum) return false;
-  if (range.step <= 0) return factor == range.minimum;
-  const double steps = (factor - range.minimum) / range.step;
-  return std::abs(steps - std::round(steps)) <= whole_step_tolerance;
-}
-
-constexpr std::array<uint32_t, 1> binning_method_values = {0};
-
-// Pixel types 1 to 5: coding and size of each.
-struct pixel_format_row {
-  uint32_t coding;
-  uint32_t size;
-};
-constexpr std::array<pixel_format_row, 5> pixel_formats = {{{0, 8}, {0, 12}, {2, 12}, {0, 16}, {0, 14}}};
-constexpr uint32_t pixel_sizes_in_use = 0x15100;  // sizes 8, 12, 14 and 16
-constexpr uint32_t empty_pixel_caps = 0x8;        // a camera that says nothing gives 16 bits
-
-}  // namespace
 
 std::array<uint32_t, 2> iidc2regmap::get_binning_caps() {
   std::array<uint32_t, 2> masks{};

@@ -27,12 +27,13 @@ constexpr std::array<line_source_row, 8> line_sources = {{{1, 1, std::nullopt, 0
                                                           {15, 2, std::nullopt, 0x8000}}};
 constexpr uint32_t timer_source_caps = 0x10 | 0x20 | 0x40;
 
-// Exposure timing kinds and their values; the caps bit is bit (kind - 1).
+// Exposure timing kinds, their values and caps bits (those of the line sources of the same kinds).
 struct kind_value_row {
   int32_t kind;
   uint32_t value;
+  uint32_t cap;
 };
-constexpr std::array<kind_value_row, 4> exposure_timings = {{{1, 0}, {2, 1}, {8, 32}, {9, 33}}};
+constexpr std::array<kind_value_row, 4> exposure_timings = {{{1, 0, 0x1}, {2, 1, 0x2}, {8, 32, 0x10}, {9, 33, 0x20}}};
 
 // Timer trigger sources, types 1 to 5.
 struct timer_source_row {
@@ -159,7 +160,7 @@ std::optional<uint32_t> iidc2regmap::get_io_line_exposure_timing_caps(uint32_t l
   reload(feature_id::io_line_exposure_timing);
   uint32_t mask = 0;
   for (const kind_value_row& row : exposure_timings) {
-    if (allows(feature_id::io_line_exposure_timing, row.value)) mask |= 1u << (row.kind - 1);
+    if (allows(feature_id::io_line_exposure_timing, row.value)) mask |= row.cap;
   }
   if (mask == 0) return std::nullopt;
   return mask;

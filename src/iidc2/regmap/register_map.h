@@ -636,6 +636,9 @@ class iidc2regmap {
   std::optional<uint32_t> level_caps(feature_id id, uint32_t levels);
   bool set_level(feature_id id, uint32_t level, uint32_t levels);
   std::optional<uint32_t> get_level(feature_id id, uint32_t levels);
+  // A control the camera clears when it is done, waited for without a caller's limit: after this
+  // long on the module's clock it counts as failed.
+  static constexpr uint32_t uncapped_control_wait_ms = 60000;
   bool start_and_wait(feature_id id, uint32_t value, int32_t writeTimeoutMs, bool wait, uint32_t limitMs);
   std::optional<uint32_t> bgr_speed_bit();
   bool restore_lut_points(std::span<const std::optional<int32_t>> points);

@@ -17,6 +17,11 @@ TEST_F(iidc2_subarray_test, the_open_publishes_the_full_frame) {
   EXPECT_EQ(get(prop_id::subarray_hsize), 1344);
   EXPECT_EQ(get(prop_id::subarray_vsize), 1024);
   EXPECT_EQ(get(prop_id::subarray_mode), propvalue::off_on::off);
+  // A host finds the choice of OFF and ON as the mode's range.
+  const zyra_property& mode = property(prop_index::subarray_mode);
+  EXPECT_TRUE(mode.has_range());
+  EXPECT_TRUE(mode.is_writable());
+  EXPECT_EQ(mode.get_max(), propvalue::off_on::on);
   EXPECT_EQ(get(prop_id::image_width), 1344);
   EXPECT_EQ(get(prop_id::image_height), 1024);
   EXPECT_EQ(get(prop_id::frame_rowbytes), 2 * 1344);
