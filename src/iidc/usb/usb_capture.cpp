@@ -25,7 +25,6 @@ namespace {
 
 constexpr int32_t k_recordModeFrames = 1;
 constexpr int32_t k_bundleOff = 1;
-constexpr int32_t k_bundleOn = 2;
 constexpr int32_t k_footerFormat3 = 3;
 constexpr uint32_t k_bigEndianRecordBytes = 16;  // counter, frame number and second value end at 16
 constexpr uint32_t k_format3RecordBytes = 20;
