@@ -23,6 +23,7 @@ constexpr int32_t k_captureModeSweep = 5;
 constexpr int32_t k_captureModeFocusA = 6;
 constexpr int32_t k_captureModeFocusB = 7;
 constexpr int32_t k_forwardCalibrationFrames = static_cast<int32_t>(0x80000000u);
+constexpr int32_t k_sweepFrameForwarding = 1;
 constexpr int32_t k_correctionOff = 1;
 constexpr int32_t k_correctionOn = 2;
 constexpr int32_t k_bridgeTriggerNormal = 1;
@@ -65,7 +66,13 @@ result viewiidc::setup_capture(int32_t kind, int32_t frames) {
 
 result viewiidc::start_capture(int32_t frames) {
   m_stopMarked = false;
-  if (capture_mode(m_properties) == k_captureModeSweep) m_viewFlags.set(grab_view_flag::device_frame_events);
+  if (capture_mode(m_properties) == k_captureModeSweep) {
+    ZYRA_TRY(m_grabber->set_item1007061(k_sweepFrameForwarding));
+    m_backFocus->begin_capture();
+    m_viewFlags.set(grab_view_flag::device_frame_events);  // with or without a sweep
+  } else {
+    m_backFocus->clear();
+  }
   // An emulated internal trigger waits on the external edge until a capture starts; then the
   // camera runs on its own clock. Every camera that emulates it does so, not only those with the
   // area trigger interface.
@@ -336,6 +343,7 @@ result viewiidc::start_capture_hook(int32_t frames) {
 result viewiidc::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
   if (m_frameEvent) m_frameEvent->set();
+  if (m_backFocus->active()) m_backFocus->restore();
   if (m_calibState.load() != 0) {
     if (m_calibRestore.has(calib_restore::subtract)) set_subtract(k_correctionOn).ignore();  // as it was before
     if (m_calibRestore.has(calib_restore::shading)) set_shading(k_correctionOn).ignore();
@@ -364,11 +372,14 @@ result viewiidc::on_exposureend(int32_t, double) {
   stamp_host_frames(*this, host_event::exposure_end);
   m_triggerPending = 0;
   if (m_startAnswerRemembered) m_startAnswerConsumed = true;
-  return ZYRA_OK;
+  constexpr int32_t k_exposureEndIgnored = 0;
+  return m_backFocus->active() ? result{k_exposureEndIgnored} : result{ZYRA_OK};
 }
 
 result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
   if (m_frameEvent) m_frameEvent->set();
+  constexpr int32_t k_transferSilent = 2;  // the sweep takes the frames; the host is told nothing
+  if (m_backFocus->active()) return result{k_transferSilent};
   constexpr uint32_t k_calibrationFrameDone = 0x90000001;
   const uint32_t state = m_calibState.load();
   if (state == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_for_frame().succeeded()) {
@@ -381,6 +392,12 @@ result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
   }
   if (m_frameTimes.kind() != stamp_kind::device_micros) stamp_host_frames(*this, host_event::frame_transferred);
   return ZYRA_OK;
+}
+
+result viewiidc::process_calibframe(uint8_t* frame) {
+  if (!m_backFocus->active() || frame == nullptr) return viewgrab::process_calibframe(frame);
+  const std::span<const uint8_t> delivered{frame, static_cast<size_t>(std::max(m_imageFrameBytes, 0))};
+  return m_backFocus->process_frame(delivered);
 }
 
 result viewiidc::set_frameeventmode(int32_t mode) {
