@@ -99,8 +99,10 @@ result viewiidc::setup_captureformat(int32_t& frames) {
         m_calibRestore.set(calib_restore::shading);
         set_shading(k_correctionOff).ignore();
       }
-      ZYRA_TRY(m_grabber->set_item1007061(k_forwardCalibrationFrames));
-      start_darkcalib().ignore();  // the camera's own calibration is started by its register
+      // A calibration that does not start leaves the corrections as the host had them, and no
+      // frame is taken for a calibration sample.
+      if (result ready = begin_calibration_frames(); ready.failed()) return ready;
+      if (result started = start_darkcalib(); started.failed()) return abandon_calibration(started);
       m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
       break;
     case k_captureModeShading:
@@ -109,8 +111,8 @@ result viewiidc::setup_captureformat(int32_t& frames) {
         m_calibRestore.set(calib_restore::shading);
         set_shading(k_correctionOff).ignore();
       }
-      ZYRA_TRY(m_grabber->set_item1007061(k_forwardCalibrationFrames));
-      start_shadingcalib().ignore();
+      if (result ready = begin_calibration_frames(); ready.failed()) return ready;
+      if (result started = start_shadingcalib(); started.failed()) return abandon_calibration(started);
       m_calibState = static_cast<uint32_t>(calib_state::shading_requested);
       break;
     case k_captureModeFocusA:
@@ -127,6 +129,23 @@ result viewiidc::setup_captureformat(int32_t& frames) {
 }
 
 result viewiidc::write_usbmode_register(int32_t) { return ZYRAERR_UNREACH; }
+
+result viewiidc::begin_calibration_frames() {
+  const result forwarded = m_grabber->set_item1007061(k_forwardCalibrationFrames);
+  return forwarded.failed() ? abandon_calibration(forwarded) : forwarded;
+}
+
+result viewiidc::abandon_calibration(result failure) {
+  switch_corrections_back();
+  return failure;
+}
+
+// The corrections a calibration capture switched off go on again.
+void viewiidc::switch_corrections_back() {
+  if (m_calibRestore.has(calib_restore::subtract)) set_subtract(k_correctionOn).ignore();  // as it was before
+  if (m_calibRestore.has(calib_restore::shading)) set_shading(k_correctionOn).ignore();
+  m_calibRestore = {};
+}
 
 // A calibration or focus capture runs with the camera's trigger and exposure set for it: they are
 // taken back before the grabber stops, and the camera's calibration is waited for.
@@ -344,11 +363,7 @@ result viewiidc::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
   if (m_frameEvent) m_frameEvent->set();
   if (m_backFocus->active()) m_backFocus->restore();
-  if (m_calibState.load() != 0) {
-    if (m_calibRestore.has(calib_restore::subtract)) set_subtract(k_correctionOn).ignore();  // as it was before
-    if (m_calibRestore.has(calib_restore::shading)) set_shading(k_correctionOn).ignore();
-    m_calibRestore = {};
-  }
+  if (m_calibState.load() != 0) switch_corrections_back();
   if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
   const bool emulated = m_trigger && m_trigger->emulates_internal_trigger();
   const bool reapplyPolarity = is_triggersource_internal() && m_viewModelFlags.has(iidc_view_flag::polarity_after_stop);

@@ -655,6 +655,9 @@ class viewiidc : public viewgrab {
 
  private:
   void set_identity_pointers();
+  result begin_calibration_frames();
+  result abandon_calibration(result failure);
+  void switch_corrections_back();
   result set_back_focus(zyra_property& property, double value);
   result read_back_focus(zyra_property& property);
   result apply_trigger_settings(bool force);
