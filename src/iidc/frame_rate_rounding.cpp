@@ -291,6 +291,12 @@ result viewiidc::round_framerate(double& value, int32_t option) {
         if (value - step < min) return ZYRAERR_OUTOFRANGE;
         value -= step;
         return ZYRA_OK;
+      case k_queryNearest:
+      case k_queryNearestSingle:
+        // The setter takes any rate of the range and the exposure's own grid rounds it: the
+        // nearest rate is the one asked for.
+        value = std::clamp(value, min, max);
+        return ZYRA_OK;
       default:
         return stepgrid_query_value(value, min, max, step, option);
     }

@@ -256,6 +256,15 @@ TEST_F(timing, interval_writes_become_exposures_on_the_interval_models) {
   double request = 0.2000001;
   ASSERT_EQ(m_view->query_propertyvalue(&interval, request, 0).code(), ZYRA_OK);
   EXPECT_NEAR(request, 0.200001, 1e-12);
+  // The rate takes any value of its range, so the nearest to one of its ends is that end, as the
+  // rate then reads; a rate between them reads as the exposure's grid lets the camera run.
+  zyra_property& rate = device(prop_index::internal_frame_rate);
+  for (const double asked : {rate.get_min(), rate.get_max()}) {
+    ASSERT_EQ(write(prop_index::internal_frame_rate, asked), ZYRA_OK);
+    double nearest = asked;
+    ASSERT_EQ(m_view->query_propertyvalue(&rate, nearest, k_nearestValue).code(), ZYRA_OK);
+    EXPECT_DOUBLE_EQ(nearest, value(prop_id::internal_frame_rate)) << asked;
+  }
 }
 
 TEST_F(timing, colour_camera_times_by_the_line_clock_and_its_packets) {
