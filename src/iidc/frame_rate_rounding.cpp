@@ -40,7 +40,7 @@ double rate_up_to_step(double rate, double step) {
   return ceil_steps(rate * k_microUnits / (step * k_microUnits)) * step;
 }
 double rate_down_to_step(double rate, double step) {
-  return std::floor(rate * k_microUnits / (step * k_microUnits)) * step;
+  return floor_steps(rate * k_microUnits / (step * k_microUnits)) * step;
 }
 
 // The period a frame needs: the readout, or the exposure and the settling after it.

@@ -267,6 +267,21 @@ TEST_F(timing, interval_writes_become_exposures_on_the_interval_models) {
   }
 }
 
+// The rate of a period on a rate feature of 0.01 Hz steps goes down to its step, but a rate on the
+// grid keeps its step though 1 / (1 / 1.51) comes to a hair below 1.51; the range clamps it.
+TEST_F(timing, a_rate_from_a_period_is_floored_to_its_step_and_an_on_grid_rate_keeps_it) {
+  open(model_row("Z6116-23B", "1.10"));
+  device(prop_index::internal_frame_rate).set_range(1, 100, 0.01);
+  struct rate_case {
+    double rate;
+    double expected;
+  };
+  for (const rate_case& each : {rate_case{1.51, 1.51}, rate_case{29.97, 29.97}, rate_case{1.515, 1.51},
+                                rate_case{0.5, 1}, rate_case{200, 100}}) {
+    EXPECT_DOUBLE_EQ(m_view->framerate_from_feature(1 / each.rate), each.expected) << each.rate;
+  }
+}
+
 TEST_F(timing, colour_camera_times_by_the_line_clock_and_its_packets) {
   sim::iidc_model camera = model_row("Z50117-50B", "1.01.01.C");
   std::erase_if(camera.properties, [](const sim::iidc_bridge_property& p) { return p.id == 0x00403820; });
