@@ -5,8 +5,9 @@
 // stage at the best position. The outcome is CAMERA STATUS CALIBRATION.
 //
 // Threads: the frame steps run on the capture's copy thread, the ratings on the worker's; the
-// steps touch the series and the frame copies only while no rating is asked for. Start and stop
-// run on the host's thread under the view mutex, with no frame step running.
+// steps touch the series and the frame copies only while no rating is asked for. The start runs on
+// the host's thread before the capture's first frame and waits for a rating still running; the
+// stop's restore touches only the settings the start saved.
 #pragma once
 
 #include <atomic>
@@ -103,23 +104,14 @@ class iidc_backfocus_sweep final : private focus_evaluator {
   bool read_focus_position(int32_t& position);
   result move_focus_to(int32_t position);
   result set_focus_stage_speed(int32_t speed);
-  // True on the 11th frame in a row that finds the stage exactly at its target.
+  // True on the eleventh frame since the move that finds the stage exactly at its target.
   bool is_focus_settled();
-  bool take_upsweep_sample() { return take_sample_into(m_up); }
-  bool take_downsweep_sample() { return take_sample_into(m_down); }
   void reset_focus_frames() { m_frameCount = 0; }
   bool is_contrast_ready() const { return m_calcThread && m_calcThread->is_finished(); }
   void start_crossing_evaluation();
   void start_contrast_evaluation();
   // Narrows the next range around the sharpest sample of the up-sweep; false with fewer than five.
   bool refine_sweep_range();
-
-  // What a test reads back.
-  const focus_series& upsweep() const { return m_up; }
-  const focus_series& downsweep() const { return m_down; }
-  double cross_difference() const { return m_crossDiff; }
-  int32_t next_low() const { return m_nextLow; }
-  int32_t next_high() const { return m_nextHigh; }
 
  private:
   // What the preparation read of the camera, each only when it was read.
