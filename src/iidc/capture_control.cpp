@@ -72,6 +72,7 @@ result viewiidc::start_capture(int32_t frames) {
     m_viewFlags.set(grab_view_flag::device_frame_events);  // with or without a sweep
   } else {
     m_backFocus->clear();
+    clear_deviceeventforwarding();  // exposure ends go to the host again
   }
   // An emulated internal trigger waits on the external edge until a capture starts; then the
   // camera runs on its own clock. Every camera that emulates it does so, not only those with the
@@ -202,6 +203,8 @@ result viewiidc::stop_capture() {
   if (wasCapturing) m_captureFlags.set(capture_flag::viewevent10_pending);
   return answer.failed() ? answer : stopped;
 }
+
+void viewiidc::clear_deviceeventforwarding() { m_viewFlags.clear(grab_view_flag::device_frame_events); }
 
 result viewiidc::prepare_firetrigger() { return ZYRA_OK; }
 

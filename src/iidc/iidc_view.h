@@ -290,6 +290,9 @@ class viewiidc : public viewgrab {
   result stop_capture_hook(int32_t reason) override;
   // In CAPTURE MODE 5 each frame steps the back-focus sweep; otherwise the base's.
   result process_calibframe(uint8_t* frame) override;
+  // A capture in CAPTURE MODE 5 takes the device's frame events; the next one in another mode
+  // gives them back.
+  void clear_deviceeventforwarding() override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result set_frameeventmode(int32_t mode) override;

@@ -179,5 +179,21 @@ TEST_F(backfocus, a_failed_preparation_restores_only_what_it_read) {
   }
 }
 
+// A capture in CAPTURE MODE 5 takes the device's frame events for the sweep; the next capture in
+// another mode gives them back to the host, with no sweep.
+TEST_F(backfocus, a_capture_in_another_mode_gives_the_frame_events_back) {
+  open(model_row("Z50116-10B/2"));
+  ASSERT_EQ(set(prop_id::capture_mode, 5), ZYRA_OK);
+  m_view->start_capture(1).ignore();  // the scripted grabber need not capture
+  EXPECT_TRUE(m_view->m_viewFlags.has(grab_view_flag::device_frame_events));
+  EXPECT_TRUE(m_view->backfocus_sweep().active());
+  m_view->stop_capture().ignore();
+  ASSERT_EQ(set(prop_id::capture_mode, 1), ZYRA_OK);
+  m_view->start_capture(1).ignore();
+  EXPECT_FALSE(m_view->m_viewFlags.has(grab_view_flag::device_frame_events));
+  EXPECT_FALSE(m_view->backfocus_sweep().active());
+  m_view->stop_capture().ignore();
+}
+
 }  // namespace
 }  // namespace zyra::test
