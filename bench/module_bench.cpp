@@ -110,6 +110,32 @@ void capture_dictionary(benchmark::State& state) {
   stop_sequence(k_dictionaryCamera);
 }
 
+constexpr size_t iidc_frame_bytes = size_t{1024} * 1024 * 2;
+// Its grabber replays as many: 32 x 2 MiB each way, beyond a 32 MiB cache.
+constexpr int32_t iidc_copy_frames = 32;
+
+// An IEEE 1394 camera's 1024 x 1024 frames of 16-bit samples through the IIDC view's frame events,
+// into as many host buffers, against a copy of frames of that size between rings as large.
+void capture_iidc(benchmark::State& state) {
+  if (!session_ready(state) || !start_sequence(state, k_iidcCamera, iidc_copy_frames)) return;
+  wait_for_frames(state, k_iidcCamera);
+  stop_sequence(k_iidcCamera);
+}
+
+void memcpy_iidc(benchmark::State& state) {
+  static std::vector<uint8_t> from(iidc_frame_bytes * iidc_copy_frames, 1);
+  static std::vector<uint8_t> to(iidc_frame_bytes * iidc_copy_frames, 2);
+  int64_t n = 0;
+  for (auto _ : state) {
+    const size_t at = static_cast<size_t>(n % iidc_copy_frames) * iidc_frame_bytes;
+    const clock_type::time_point start = clock_type::now();
+    std::memcpy(to.data() + at, from.data() + at, iidc_frame_bytes);
+    benchmark::ClobberMemory();
+    state.SetIterationTime(seconds_since(start));
+    ++n;
+  }
+}
+
 void capture_4(benchmark::State& state) {
   const auto camera = static_cast<int32_t>(state.thread_index());
   if (!session_ready(state) || !start_sequence(state, camera, shared_buffers)) return;
@@ -406,6 +432,8 @@ void recursive_mutex(benchmark::State& state) {
 BENCHMARK(capture)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_line)->Name("capture-line")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_dictionary)->Name("capture-Z50191-10C")->UseManualTime()->MinTime(1.0);
+BENCHMARK(memcpy_iidc)->Name("memcpy-Z6116-24B")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture_iidc)->Name("capture-Z6116-24B")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 // Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
@@ -420,6 +448,7 @@ BENCHMARK(property_read)->Name("property-read")->UseRealTime()->MinTime(0.5);
 const ratio_registration capture_row{"capture", "memcpy", 1.15};
 const ratio_registration capture_line_row{"capture-line", "memcpy", 1.15};
 const ratio_registration capture_dictionary_row{"capture-Z50191-10C", "memcpy", 1.15};
+const ratio_registration capture_iidc_row{"capture-Z6116-24B", "memcpy-Z6116-24B", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.25};
 const ratio_registration latency_row{"latency", "handover", 2};
 const ratio_registration record_row{"record", "plain-writes", 1.15};

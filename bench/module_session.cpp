@@ -67,6 +67,11 @@ void open_cameras(module_session& s) {
   constexpr double k_bundleLines = 1024;
   if (s.host->set_property(s.cameras[k_lineCamera], k_lineBundleHeight, k_bundleLines) != ZYRA_OK)
     s.failure = "the line sensor takes no bundle of 1024 lines";
+  // The IEEE 1394 camera's mono 16 coding.
+  constexpr int32_t k_imagePixelType = 0x00420270;
+  constexpr double k_mono16 = 2;
+  if (s.host->set_property(s.cameras[k_iidcCamera], k_imagePixelType, k_mono16) != ZYRA_OK)
+    s.failure = "the IEEE 1394 camera takes no 16-bit samples";
 }
 
 void load_session(module_session& s) {
@@ -74,7 +79,8 @@ void load_session(module_session& s) {
                  .string();
   platform::create_directory(s.folder.c_str());
   write_registry(s.folder);
-  platform::set_environment("ZYRA_SIM_CAMERAS", "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay");
+  platform::set_environment("ZYRA_SIM_CAMERAS",
+                            "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay,Z6116-24B-replay");
   std::optional<sim::zyra_host> loaded = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
   if (!loaded) {
     s.failure = "the module does not load";

@@ -699,6 +699,7 @@ bool sim_channel::produce_frame(int64_t frame) {
     return false;
   }
   ++m_produced;
+  if (m_engine != nullptr) m_engine->on_frame_sent(frame);
   fill_transfer_slot(frame);
   if (!m_directBuffers.empty()) {
     // The grabber writes no more of a frame than the region the buffers were handed for, however

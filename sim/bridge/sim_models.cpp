@@ -654,6 +654,9 @@ const std::vector<iidc_listed>& iidc_listing() {
   return listing;
 }
 
+constexpr std::string_view k_iidcReplayed = "Z6116-24B";
+constexpr int32_t k_iidcReplayedFrames = 32;  // 64 MiB of 1024 x 1024 frames at 16 bits: beyond the cache
+
 // After the rows above, one for each VEXA model of the camera engine, named by its model text, and
 // one for each IIDC model text.
 const std::vector<sim_model>& all_models() {
@@ -726,6 +729,17 @@ const std::vector<sim_model>& all_models() {
                       .height = sensor.height,
                       .bitsPerSample = listed.bits,
                       .protocol = camera_protocol::iidc_registers});
+    }
+    // For measuring the module's frame path with an IEEE 1394 camera: its grabber replays the
+    // frames it holds as fast as they are copied.
+    const auto replayed =
+        std::find_if(rows.begin(), rows.end(), [](const sim_model& row) { return row.name == k_iidcReplayed; });
+    if (replayed != rows.end()) {
+      sim_model replaying = *replayed;
+      replaying.name = "Z6116-24B-replay";
+      replaying.description = "IIDC camera on IEEE 1394 replaying its grabber's ring as fast as it is copied";
+      replaying.heldFrames = k_iidcReplayedFrames;
+      rows.push_back(replaying);
     }
     return rows;
   }();

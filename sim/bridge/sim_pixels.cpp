@@ -150,6 +150,14 @@ void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_
   const image_window image = m_bundleFrames > 0 ? image_window{0, 0, m_cut.width, m_cut.height} : current_image();
   x += image.x;
   y += image.y;
+  const camera_frames painted{.width = width,
+                              .height = height,
+                              .bits = std::min(bits, sample_bytes() * k_bitsInOneByte),
+                              .binH = image.binH,
+                              .binV = image.binV,
+                              .x = x,
+                              .y = y};
+  if (m_engine != nullptr && m_engine->paint_frame(frame, destination, rowBytes, painted, sample_bytes())) return;
   const bool fromReadout = vexa() != nullptr;
   const colour_layout colour = colour_of_format();
   const int32_t samples = colour.kind == colour_kind::none ? 1 : k_coloursAPixel;

@@ -16,6 +16,32 @@ namespace {
 constexpr int32_t k_refused = ZYRAERR_INVALIDPARAM;
 constexpr int32_t k_unknown = ZYRAERR_UNKNOWNPARAMID;
 
+// The focus unit's properties and the scene it looks at.
+constexpr int32_t k_focusTarget = 0x00804010;
+constexpr int32_t k_focusCurrent = 0x00804020;
+constexpr int32_t k_focusSpeed = 0x00804040;
+constexpr int32_t k_slowestSpeed = 1;
+constexpr int32_t k_fastestSpeed = 3;
+
+// The scene at 8 bits: a mid level and the contrast of the chart's squares at the sharpest
+// position, which halves `k_blurHalfWidth` steps away.
+constexpr double k_chartLevel = 140;
+constexpr double k_darkLevel = 40;
+constexpr double k_sharpContrast = 80;
+constexpr double k_blurHalfWidth = 24;
+constexpr int32_t k_squarePixels = 2;
+constexpr int32_t k_eightBits = 8;
+
+// Sample `column` of a row, one byte or two (low byte first).
+void put_sample(uint8_t* line, int32_t column, int32_t sampleBytes, uint32_t value) {
+  if (sampleBytes == 1) {
+    line[column] = static_cast<uint8_t>(value);
+    return;
+  }
+  line[2 * column] = static_cast<uint8_t>(value);
+  line[2 * column + 1] = static_cast<uint8_t>(value >> 8);
+}
+
 // The colour codings whose samples are one byte; the others carry two.
 constexpr int32_t k_codingMono8 = 0;
 constexpr int32_t k_codingRaw8 = 9;
@@ -430,6 +456,7 @@ int32_t iidc_camera::set_feature(const void* data, int32_t length, bool byProper
     auto found = std::find_if(m_model.properties.begin(), m_model.properties.end(),
                               [&record](const iidc_bridge_property& p) { return p.id == record.index; });
     if (found == m_model.properties.end()) return k_unknown;
+    if (m_model.focus && record.index == k_focusCurrent) return k_refused;  // the stage reports it
     low = found->min;
     high = found->max;
   } else {
@@ -619,13 +646,7 @@ void iidc_camera::fill_frame(int64_t frame, uint8_t* destination, int32_t rowByt
     uint8_t* line = destination + int64_t{row} * rowBytes;
     const int32_t sensorY = (shape.y + row) * shape.binV;
     for (int32_t column = 0; column < shape.width; ++column) {
-      const uint32_t value = pixel(frame, (shape.x + column) * shape.binH, sensorY) & mask;
-      if (shape.sampleBytes == 1) {
-        line[column] = static_cast<uint8_t>(value);
-      } else {
-        line[2 * column] = static_cast<uint8_t>(value);
-        line[2 * column + 1] = static_cast<uint8_t>(value >> 8);
-      }
+      put_sample(line, column, shape.sampleBytes, pixel(frame, (shape.x + column) * shape.binH, sensorY) & mask);
     }
   }
 }
@@ -656,6 +677,55 @@ void iidc_camera::fill_record(std::span<uint8_t> slot, int64_t frame) const {
     put(12, number, 2, false);
     put(14, second, 2, false);
   }
+}
+
+// ---- The focus unit ----
+
+void iidc_camera::advance_focus(int64_t frame) {
+  std::lock_guard held(m_lock);
+  if (!m_model.focus) return;
+  const double target = m_properties[k_focusTarget];
+  double& current = m_properties[k_focusCurrent];
+  const int32_t speed = std::clamp(static_cast<int32_t>(m_properties[k_focusSpeed]), k_slowestSpeed, k_fastestSpeed);
+  const double step = static_cast<double>(m_model.focus->stepsPerSpeed) * speed;
+  current = target > current ? std::min(target, current + step) : std::max(target, current - step);
+  m_focusFrames[static_cast<size_t>(frame) % m_focusFrames.size()] = {.frame = frame, .position = current};
+}
+
+bool iidc_camera::paint_focus_scene(int64_t frame, uint8_t* destination, int32_t rowBytes, const frame_geometry& window,
+                                    int32_t sampleBytes) const {
+  std::lock_guard held(m_lock);
+  if (!m_model.focus || !m_onChart) return false;
+  const focus_at_frame& taken = m_focusFrames[static_cast<size_t>(frame) % m_focusFrames.size()];
+  const auto current = m_properties.find(k_focusCurrent);
+  const double position = taken.frame == frame ? taken.position : current->second;
+  const double away = (position - m_model.focus->sharpest) / k_blurHalfWidth;
+  const double contrast = k_sharpContrast / (1 + away * away);
+  const double level = m_scene == iidc_focus_scene::dark ? k_darkLevel : k_chartLevel;
+  const int32_t scale = window.bits > k_eightBits ? window.bits - k_eightBits : 0;
+  const uint32_t full = (1u << window.bits) - 1;
+  for (int32_t row = 0; row < window.height; ++row) {
+    uint8_t* line = destination + int64_t{row} * rowBytes;
+    const int32_t sensorY = (window.y + row) * window.binV;
+    for (int32_t column = 0; column < window.width; ++column) {
+      const int32_t sensorX = (window.x + column) * window.binH;
+      const bool light = (sensorX / k_squarePixels + sensorY / k_squarePixels) % 2 == 0;
+      const double eight = level + (light ? contrast : -contrast) / 2;
+      const uint32_t value = m_scene == iidc_focus_scene::bright ? full : static_cast<uint32_t>(eight) << scale;
+      put_sample(line, column, sampleBytes, std::min(value, full));
+    }
+  }
+  return true;
+}
+
+void iidc_camera::set_focus_scene(iidc_focus_scene scene) {
+  std::lock_guard held(m_lock);
+  m_scene = scene;
+}
+
+void iidc_camera::look_at_focus_chart(bool on) {
+  std::lock_guard held(m_lock);
+  m_onChart = on;
 }
 
 void iidc_camera::fail_write(int32_t address, int32_t nth, int32_t code) {

@@ -6,6 +6,7 @@
 // the colour coding it was set to. Pixels are a function of frame number and sensor position.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -47,6 +48,22 @@ struct iidc_bridge_property {
   double initial = 0;
 };
 
+// A motorised back-focus unit: its stage (bridge properties 0x00804010 target, 0x00804020 current
+// position, 0x00804040 speed 1 to 3) moves toward its target `stepsPerSpeed` steps a frame for
+// each unit of speed, and the scene is sharpest with the stage at `sharpest`.
+struct iidc_focus_unit {
+  int32_t min = 0;
+  int32_t max = 120;
+  int32_t start = 60;
+  int32_t sharpest = 75;
+  int32_t stepsPerSpeed = 2;
+};
+
+// What a camera with a focus unit sees: a chart of two-pixel squares whose contrast falls away from
+// the sharpest stage position, at a brightness the sweep accepts; the same too dark to judge; or
+// light that saturates every pixel.
+enum class iidc_focus_scene { chart, dark, bright };
+
 struct iidc_model {
   std::string_view model;            // the bridge's model text, as the camera gives it
   std::string_view listedName = {};  // its name in the bridge's list where the text has blanks; else the text
@@ -81,6 +98,7 @@ struct iidc_model {
   // `littleEndianRecords`, else big-endian from byte 8.
   bool littleEndianRecords = false;
   uint32_t recordPeriodUs = 10000;
+  std::optional<iidc_focus_unit> focus;
 };
 
 // One write as the camera received it.
@@ -134,6 +152,17 @@ class iidc_camera {
   static uint32_t record_counter(int64_t frame, uint32_t periodUs);
   static uint16_t record_second_value(int64_t frame);
 
+  // The focus unit: its stage moves as frame `frame` leaves the camera, and a camera with one paints
+  // that frame's scene at the stage's position then into the binned window `window` (rows of
+  // `rowBytes`, samples of `sampleBytes`, values of `bits`); false for a camera without one.
+  void advance_focus(int64_t frame);
+  bool paint_focus_scene(int64_t frame, uint8_t* destination, int32_t rowBytes, const frame_geometry& window,
+                         int32_t sampleBytes) const;
+  void set_focus_scene(iidc_focus_scene scene);
+  // In its back-focus calibration mode the camera looks at its focus chart; otherwise its frames
+  // are the sensor pattern.
+  void look_at_focus_chart(bool on);
+
   // Faults and what a test reads back.
   void fail_write(int32_t address, int32_t nth, int32_t code);  // the n-th write from now, counting from 1
   void set_unterminated_texts(bool on) { m_unterminated = on; }
@@ -184,6 +213,14 @@ class iidc_camera {
   bool m_unterminated = false;
   bool m_calibrationStuck = false;
   std::map<uint32_t, int32_t> m_busyReads;  // reads a calibration command has been seen busy
+  iidc_focus_scene m_scene = iidc_focus_scene::chart;
+  bool m_onChart = false;
+  // The stage position each of the last frames was taken at, by frame number.
+  struct focus_at_frame {
+    int64_t frame = -1;
+    double position = 0;
+  };
+  std::array<focus_at_frame, 64> m_focusFrames{};
 };
 
 }  // namespace zyra::sim

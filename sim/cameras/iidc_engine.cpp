@@ -39,6 +39,7 @@ camera_trigger register_trigger(uint32_t word) {
 // their terminator.
 struct planned_fault {
   bool unterminated = false;
+  std::optional<iidc_focus_scene> scene;
   int32_t address = 0;
   int32_t nth = 1;
   int32_t code = 0;
@@ -46,9 +47,12 @@ struct planned_fault {
 
 constexpr std::string_view k_textsEntry = "texts";
 constexpr std::string_view k_unterminated = "unterminated";
+constexpr std::string_view k_sceneEntry = "scene";
+constexpr std::string_view k_darkScene = "dark";
+constexpr std::string_view k_brightScene = "bright";
 
 // "ADDRESS#N:CODE" (only the N-th write), "ADDRESS:CODE" (the first), both numbers decimal or "0x"
-// and hex, the code as the bridge answers it; "texts:unterminated".
+// and hex, the code as the bridge answers it; "texts:unterminated"; "scene:dark", "scene:bright".
 parsed_setting<planned_fault> parse_iidc_fault(std::string_view entry) {
   parsed_setting<text_fault> given = parse_text_fault(entry);
   if (!given.ok()) return {.value = std::nullopt, .refusal = std::move(given.refusal)};
@@ -59,6 +63,12 @@ parsed_setting<planned_fault> parse_iidc_fault(std::string_view entry) {
   if (each.text == k_textsEntry) {
     if (each.fault != k_unterminated || each.nth != 0) return refuse(setting_error::unknown_fault);
     return {.value = planned_fault{.unterminated = true}, .refusal = {}};
+  }
+  if (each.text == k_sceneEntry) {
+    if (each.nth != 0 || (each.fault != k_darkScene && each.fault != k_brightScene))
+      return refuse(setting_error::unknown_fault);
+    const iidc_focus_scene scene = each.fault == k_darkScene ? iidc_focus_scene::dark : iidc_focus_scene::bright;
+    return {.value = planned_fault{.scene = scene}, .refusal = {}};
   }
   const std::optional<uint64_t> address = setting_number(each.text);
   const std::optional<uint64_t> code = setting_number(each.fault);
@@ -80,6 +90,8 @@ void inject_faults(iidc_camera& camera, const std::string& text) {
   for (const planned_fault& each : *faults.value) {
     if (each.unterminated) {
       camera.set_unterminated_texts(true);
+    } else if (each.scene) {
+      camera.set_focus_scene(*each.scene);
     } else {
       camera.fail_write(each.address, each.nth, each.code);
     }
@@ -165,6 +177,8 @@ camera_trigger iidc_engine::trigger() const {
 std::optional<int32_t> iidc_engine::camera_value(int32_t item) const { return m_camera.answered_value(item); }
 
 std::optional<int32_t> iidc_engine::set_camera_value(int32_t item, int32_t value) {
+  constexpr int32_t k_backFocusCalibration = 5;
+  if (item == GRABITEM_IIDC_CAPTURE_MODE) m_camera.look_at_focus_chart(value == k_backFocusCalibration);
   grab_value request{.head = {.size = sizeof(grab_value), .code = GRABREQ_SETVALUE}, .item = item, .value = value};
   return ask(m_camera, request);
 }
@@ -176,6 +190,20 @@ std::optional<int32_t> iidc_engine::camera_block(int32_t code, const grab_block&
 }
 
 void iidc_engine::fill_footer(std::span<uint8_t> slot, int64_t frame) const { m_camera.fill_record(slot, frame); }
+void iidc_engine::on_frame_sent(int64_t frame) { m_camera.advance_focus(frame); }
+
+bool iidc_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
+                              int32_t sampleBytes) const {
+  const iidc_camera::frame_geometry shape{.x = window.x,
+                                          .y = window.y,
+                                          .width = window.width,
+                                          .height = window.height,
+                                          .binH = window.binH,
+                                          .binV = window.binV,
+                                          .sampleBytes = sampleBytes,
+                                          .bits = window.bits};
+  return m_camera.paint_focus_scene(frame, destination, rowBytes, shape, sampleBytes);
+}
 
 std::unique_ptr<sim_camera_engine> make_iidc_engine(const engine_camera& camera, const engine_settings& settings) {
   const iidc_model* model = iidc_camera::find_model(camera.modelText, camera.firmware);

@@ -25,6 +25,9 @@ class iidc_engine final : public sim_camera_engine {
   std::optional<int32_t> set_camera_value(int32_t item, int32_t value) override;
   std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
   void fill_footer(std::span<uint8_t> slot, int64_t frame) const override;
+  void on_frame_sent(int64_t frame) override;
+  bool paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
+                   int32_t sampleBytes) const override;
 
   iidc_camera& camera() { return m_camera; }
 
@@ -35,7 +38,7 @@ class iidc_engine final : public sim_camera_engine {
 
 // The engine of an IIDC model text, of the firmware it reports when a model has several; null for
 // a text no IIDC model has. A camera given a model text to answer names itself so. It takes
-// ZYRA_SIM_IIDC_FAULTS.
+// ZYRA_SIM_IIDC_FAULTS, where "scene:dark" and "scene:bright" set what a focus unit looks at.
 std::unique_ptr<sim_camera_engine> make_iidc_engine(const engine_camera& camera, const engine_settings& settings);
 
 }  // namespace zyra::sim

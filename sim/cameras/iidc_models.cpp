@@ -58,6 +58,21 @@ std::vector<iidc_bridge_property> timing_properties() {
 
 uint32_t float_word(float value) { return std::bit_cast<uint32_t>(value); }
 
+// A motorised back-focus unit: the stage's target and position over its range, and its speed.
+void add_focus_unit(iidc_model& model, const iidc_focus_unit& unit) {
+  constexpr int32_t k_target = 0x00804010;
+  constexpr int32_t k_current = 0x00804020;
+  constexpr int32_t k_speed = 0x00804040;
+  constexpr double k_fastest = 3;
+  const auto min = static_cast<double>(unit.min);
+  const auto max = static_cast<double>(unit.max);
+  const auto start = static_cast<double>(unit.start);
+  model.properties.push_back({.id = k_target, .min = min, .max = max, .step = 1, .initial = start});
+  model.properties.push_back({.id = k_current, .min = min, .max = max, .step = 1, .initial = start});
+  model.properties.push_back({.id = k_speed, .min = 1, .max = k_fastest, .step = 1, .initial = k_fastest});
+  model.focus = unit;
+}
+
 // The strobe and output-trigger registers of a camera with `channels` strobe channels (bits 31
 // down of 0x1200): each takes negative or positive polarity, a delay up to 10 ms and a pulse of
 // 0.4 to 10 ms, from exposure, trigger, readout end or vsync; it starts positive, pulsing at
@@ -269,6 +284,7 @@ std::vector<iidc_model> make_models() {
     add_output_triggers(pair.registers, 1);
     rows.push_back(pair);
   }
+  add_focus_unit(rows.back(), {});
   iidc_model colour = area_camera("Z50117-50B", 1360, 1024, "1.0.3");
   colour.colourCodings = 0x71;
   colour.colourTypeInquiry = 0x13;

@@ -24,7 +24,8 @@
 //   sizes or fills a frame: the pixels are the sensor pattern at the binned positions;
 // - `trigger` before each frame: internal frames come every frame period, triggered ones one for
 //   each grabber trigger and each trigger the camera took itself (`take_triggers`, asked after
-//   every register write);
+//   every register write); `on_frame_sent` as each frame leaves, and `paint_frame` as each is
+//   filled, before the sensor pattern;
 // - `fill_footer` for each frame that reaches the ring, into the slot (frame mod count) of the
 //   transfer buffer the module handed over, when it handed one;
 // - `camera_value` for each item read that no test scripted, `camera_block` for each block
@@ -119,6 +120,16 @@ class sim_camera_engine {
   virtual std::optional<camera_frames> frames(int32_t regionLines) const;
 
   virtual camera_trigger trigger() const { return camera_trigger::internal; }
+
+  // Told as frame `frame` leaves the camera, before it is painted.
+  virtual void on_frame_sent(int64_t /*frame*/) {}
+
+  // Frame `frame` as the camera sees it, into the part `window` of its frames (rows of `rowBytes`,
+  // samples of `sampleBytes` holding `window.bits`); false leaves it the sensor pattern.
+  virtual bool paint_frame(int64_t /*frame*/, uint8_t* /*destination*/, int32_t /*rowBytes*/,
+                           const camera_frames& /*window*/, int32_t /*sampleBytes*/) const {
+    return false;
+  }
 
   // The triggers the camera took through its own registers since it was last asked: each brings
   // one frame as a grabber trigger does.

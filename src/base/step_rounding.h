@@ -10,10 +10,18 @@ namespace zyra {
 // decimals are seldom exact in binary, so a time on the grid can divide to a hair above its count
 // (0.001 / 1e-6 gives 1000.0000000000001); a quotient within that division's rounding error of a
 // whole number is that number.
+inline constexpr double step_division_error = 4 * std::numeric_limits<double>::epsilon();
+
 inline double ceil_steps(double quotient) {
-  constexpr double k_division_error = 4 * std::numeric_limits<double>::epsilon();
   const double nearest = std::nearbyint(quotient);
-  return std::abs(quotient - nearest) <= k_division_error * std::abs(quotient) ? nearest : std::ceil(quotient);
+  return std::abs(quotient - nearest) <= step_division_error * std::abs(quotient) ? nearest : std::ceil(quotient);
+}
+
+// The same downwards: a rate on its grid that comes back from a period (1 / (1 / 1.51) is a hair
+// below 1.51) keeps its step.
+inline double floor_steps(double quotient) {
+  const double nearest = std::nearbyint(quotient);
+  return std::abs(quotient - nearest) <= step_division_error * std::abs(quotient) ? nearest : std::floor(quotient);
 }
 
 // Rounds a time up to whole multiples of a positive quantum; a quantum of 0 leaves it.

@@ -23,6 +23,7 @@ constexpr int32_t k_captureModeSweep = 5;
 constexpr int32_t k_captureModeFocusA = 6;
 constexpr int32_t k_captureModeFocusB = 7;
 constexpr int32_t k_forwardCalibrationFrames = static_cast<int32_t>(0x80000000u);
+constexpr int32_t k_sweepFrameForwarding = 1;
 constexpr int32_t k_correctionOff = 1;
 constexpr int32_t k_correctionOn = 2;
 constexpr int32_t k_bridgeTriggerNormal = 1;
@@ -65,7 +66,14 @@ result viewiidc::setup_capture(int32_t kind, int32_t frames) {
 
 result viewiidc::start_capture(int32_t frames) {
   m_stopMarked = false;
-  if (capture_mode(m_properties) == k_captureModeSweep) m_viewFlags.set(grab_view_flag::device_frame_events);
+  if (capture_mode(m_properties) == k_captureModeSweep) {
+    ZYRA_TRY(m_grabber->set_item1007061(k_sweepFrameForwarding));
+    m_backFocus->begin_capture();
+    m_viewFlags.set(grab_view_flag::device_frame_events);  // with or without a sweep
+  } else {
+    m_backFocus->clear();
+    clear_deviceeventforwarding();  // exposure ends go to the host again
+  }
   // An emulated internal trigger waits on the external edge until a capture starts; then the
   // camera runs on its own clock. Every camera that emulates it does so, not only those with the
   // area trigger interface.
@@ -92,8 +100,10 @@ result viewiidc::setup_captureformat(int32_t& frames) {
         m_calibRestore.set(calib_restore::shading);
         set_shading(k_correctionOff).ignore();
       }
-      ZYRA_TRY(m_grabber->set_item1007061(k_forwardCalibrationFrames));
-      start_darkcalib().ignore();  // the camera's own calibration is started by its register
+      // A calibration that does not start leaves the corrections as the host had them, and no
+      // frame is taken for a calibration sample.
+      if (result ready = begin_calibration_frames(); ready.failed()) return ready;
+      if (result started = start_darkcalib(); started.failed()) return abandon_calibration(started);
       m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
       break;
     case k_captureModeShading:
@@ -102,8 +112,8 @@ result viewiidc::setup_captureformat(int32_t& frames) {
         m_calibRestore.set(calib_restore::shading);
         set_shading(k_correctionOff).ignore();
       }
-      ZYRA_TRY(m_grabber->set_item1007061(k_forwardCalibrationFrames));
-      start_shadingcalib().ignore();
+      if (result ready = begin_calibration_frames(); ready.failed()) return ready;
+      if (result started = start_shadingcalib(); started.failed()) return abandon_calibration(started);
       m_calibState = static_cast<uint32_t>(calib_state::shading_requested);
       break;
     case k_captureModeFocusA:
@@ -120,6 +130,23 @@ result viewiidc::setup_captureformat(int32_t& frames) {
 }
 
 result viewiidc::write_usbmode_register(int32_t) { return ZYRAERR_UNREACH; }
+
+result viewiidc::begin_calibration_frames() {
+  const result forwarded = m_grabber->set_item1007061(k_forwardCalibrationFrames);
+  return forwarded.failed() ? abandon_calibration(forwarded) : forwarded;
+}
+
+result viewiidc::abandon_calibration(result failure) {
+  switch_corrections_back();
+  return failure;
+}
+
+// The corrections a calibration capture switched off go on again.
+void viewiidc::switch_corrections_back() {
+  if (m_calibRestore.has(calib_restore::subtract)) set_subtract(k_correctionOn).ignore();  // as it was before
+  if (m_calibRestore.has(calib_restore::shading)) set_shading(k_correctionOn).ignore();
+  m_calibRestore = {};
+}
 
 // A calibration or focus capture runs with the camera's trigger and exposure set for it: they are
 // taken back before the grabber stops, and the camera's calibration is waited for.
@@ -176,6 +203,8 @@ result viewiidc::stop_capture() {
   if (wasCapturing) m_captureFlags.set(capture_flag::viewevent10_pending);
   return answer.failed() ? answer : stopped;
 }
+
+void viewiidc::clear_deviceeventforwarding() { m_viewFlags.clear(grab_view_flag::device_frame_events); }
 
 result viewiidc::prepare_firetrigger() { return ZYRA_OK; }
 
@@ -336,11 +365,8 @@ result viewiidc::start_capture_hook(int32_t frames) {
 result viewiidc::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
   if (m_frameEvent) m_frameEvent->set();
-  if (m_calibState.load() != 0) {
-    if (m_calibRestore.has(calib_restore::subtract)) set_subtract(k_correctionOn).ignore();  // as it was before
-    if (m_calibRestore.has(calib_restore::shading)) set_shading(k_correctionOn).ignore();
-    m_calibRestore = {};
-  }
+  if (m_backFocus->active()) m_backFocus->restore();
+  if (m_calibState.load() != 0) switch_corrections_back();
   if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
   const bool emulated = m_trigger && m_trigger->emulates_internal_trigger();
   const bool reapplyPolarity = is_triggersource_internal() && m_viewModelFlags.has(iidc_view_flag::polarity_after_stop);
@@ -364,11 +390,14 @@ result viewiidc::on_exposureend(int32_t, double) {
   stamp_host_frames(*this, host_event::exposure_end);
   m_triggerPending = 0;
   if (m_startAnswerRemembered) m_startAnswerConsumed = true;
-  return ZYRA_OK;
+  constexpr int32_t k_exposureEndIgnored = 0;
+  return m_backFocus->active() ? result{k_exposureEndIgnored} : result{ZYRA_OK};
 }
 
 result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
   if (m_frameEvent) m_frameEvent->set();
+  constexpr int32_t k_transferSilent = 2;  // the sweep takes the frames; the host is told nothing
+  if (m_backFocus->active()) return result{k_transferSilent};
   constexpr uint32_t k_calibrationFrameDone = 0x90000001;
   const uint32_t state = m_calibState.load();
   if (state == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_for_frame().succeeded()) {
@@ -381,6 +410,12 @@ result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
   }
   if (m_frameTimes.kind() != stamp_kind::device_micros) stamp_host_frames(*this, host_event::frame_transferred);
   return ZYRA_OK;
+}
+
+result viewiidc::process_calibframe(uint8_t* frame) {
+  if (!m_backFocus->active() || frame == nullptr) return viewgrab::process_calibframe(frame);
+  const std::span<const uint8_t> delivered{frame, static_cast<size_t>(std::max(m_imageFrameBytes, 0))};
+  return m_backFocus->process_frame(delivered);
 }
 
 result viewiidc::set_frameeventmode(int32_t mode) {

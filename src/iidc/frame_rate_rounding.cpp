@@ -40,7 +40,7 @@ double rate_up_to_step(double rate, double step) {
   return ceil_steps(rate * k_microUnits / (step * k_microUnits)) * step;
 }
 double rate_down_to_step(double rate, double step) {
-  return std::floor(rate * k_microUnits / (step * k_microUnits)) * step;
+  return floor_steps(rate * k_microUnits / (step * k_microUnits)) * step;
 }
 
 // The period a frame needs: the readout, or the exposure and the settling after it.
@@ -290,6 +290,12 @@ result viewiidc::round_framerate(double& value, int32_t option) {
       case k_queryPrevious:
         if (value - step < min) return ZYRAERR_OUTOFRANGE;
         value -= step;
+        return ZYRA_OK;
+      case k_queryNearest:
+      case k_queryNearestSingle:
+        // The setter takes any rate of the range and the exposure's own grid rounds it: the
+        // nearest rate is the one asked for.
+        value = std::clamp(value, min, max);
         return ZYRA_OK;
       default:
         return stepgrid_query_value(value, min, max, step, option);

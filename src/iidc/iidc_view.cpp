@@ -78,12 +78,14 @@ int32_t iidc_binning_key(int32_t horizontal, int32_t vertical) {
 viewiidc::viewiidc() {
   m_apiLevel = std::max(module_context::get().api_level(), k_leastApiLevel);
   install_core_groups(*this);
+  m_backFocus = std::make_unique<iidc_backfocus_sweep>(*this);
 }
 
 // The workers and the pipe go before the members they call into.
 viewiidc::~viewiidc() {
   stop_workers(false);
   stop_pipelink();
+  m_backFocus.reset();
   if (m_frameEvent) m_frameEvent->close();
 }
 
@@ -98,6 +100,7 @@ view1394win::view1394win() { m_triggerTraceCode = k_1394TraceCode; }
 view1394win::~view1394win() {
   stop_workers(false);
   stop_pipelink();
+  m_backFocus.reset();
 }
 
 std::unique_ptr<viewbase> view1394win_create(grabbase3* grabber, const camera_options& options, int32_t apiLevel) {

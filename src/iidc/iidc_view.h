@@ -22,6 +22,7 @@
 #include "base/flags.h"
 #include "base/result.h"
 #include "base/sync_objects.h"
+#include "iidc/back_focus_sweep.h"
 #include "iidc/model_traits.h"
 #include "iidc/vendor_registers.h"
 #include "viewcore/grab_view.h"
@@ -287,6 +288,11 @@ class viewiidc : public viewgrab {
   result prepare_device_stamps() override;
   result start_capture_hook(int32_t frames) override;
   result stop_capture_hook(int32_t reason) override;
+  // In CAPTURE MODE 5 each frame steps the back-focus sweep; otherwise the base's.
+  result process_calibframe(uint8_t* frame) override;
+  // A capture in CAPTURE MODE 5 takes the device's frame events; the next one in another mode
+  // gives them back.
+  void clear_deviceeventforwarding() override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result set_frameeventmode(int32_t mode) override;
@@ -442,7 +448,8 @@ class viewiidc : public viewgrab {
   result read_float(uint64_t offset, float& value);
 
   // The back-focus calibration's status for CAMERA STATUS CALIBRATION; 0 while none has run.
-  int32_t backfocus_calibration_status() const { return m_backfocusStatus; }
+  int32_t backfocus_calibration_status() const { return m_backfocusStatus.load(); }
+  iidc_backfocus_sweep& backfocus_sweep() { return *m_backFocus; }
 
   result read_device_register(uint32_t address, uint32_t& value) override;
   result write_device_register(uint32_t address, uint32_t value) override;
@@ -622,7 +629,7 @@ class viewiidc : public viewgrab {
   // SUBTRACT OFFSET at 14 output bits is written in steps of the camera's scale: the offset times
   // this and divided by 16383, rounded up; 0 writes the offset as it is.
   int32_t m_formatIndexScale = 0;
-  int32_t m_backfocusStatus = 0;
+  std::atomic<int32_t> m_backfocusStatus{0};  // written by the sweep on the copy thread
   bool m_focusImaging = false;
   bool m_measuredSensitivity = false;     // the camera reports a measured sensitivity
   std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end  // the timing group
@@ -646,9 +653,14 @@ class viewiidc : public viewgrab {
  protected:
   view_identity m_identity;
   std::array<std::unique_ptr<iidc_group>, iidc_slot_count> m_groups;
+  // Made with the view; its worker is stopped by the most derived destructor.
+  std::unique_ptr<iidc_backfocus_sweep> m_backFocus;
 
  private:
   void set_identity_pointers();
+  result begin_calibration_frames();
+  result abandon_calibration(result failure);
+  void switch_corrections_back();
   result set_back_focus(zyra_property& property, double value);
   result read_back_focus(zyra_property& property);
   result apply_trigger_settings(bool force);

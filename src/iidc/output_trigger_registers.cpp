@@ -336,16 +336,20 @@ result viewiidc::set_channelsync(int32_t flag) {
   return write_vendor_register(k_channelSync, (word & ~k_syncMask) | static_cast<uint32_t>(*code));
 }
 
+// The presence queries answer a failed read with the bridge's code, and an absent feature with
+// ZYRAERR_NOTSUPPORT.
 result viewiidc::get_channelsync_default(int32_t& flag) {
   uint32_t word = 0;
-  if (read_word(k_channelSync, word).failed() || (word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
+  ZYRA_TRY(read_word(k_channelSync, word));
+  if ((word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
   flag = 1;
   return ZYRA_OK;
 }
 
 result viewiidc::get_channelsync_support(int32_t& mask) {
   uint32_t word = 0;
-  if (read_word(k_channelSync, word).failed() || (word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
+  ZYRA_TRY(read_word(k_channelSync, word));
+  if ((word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
   mask = 7;
   return ZYRA_OK;
 }
@@ -378,14 +382,16 @@ result viewiidc::set_programablestart(int32_t flag) {
 
 result viewiidc::get_programablestart_choices(int32_t& mask) {
   uint32_t word = 0;
-  if (read_word(k_programableStart, word).failed() || (word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
+  ZYRA_TRY(read_word(k_programableStart, word));
+  if ((word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
   mask = is_channelsync_multi() ? 1 : 2;
   return ZYRA_OK;
 }
 
 result viewiidc::get_programablestart_support(int32_t& mask) {
   uint32_t word = 0;
-  if (read_word(k_programableStart, word).failed() || (word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
+  ZYRA_TRY(read_word(k_programableStart, word));
+  if ((word & k_presentBit) == 0) return ZYRAERR_NOTSUPPORT;
   mask = 3;
   return ZYRA_OK;
 }

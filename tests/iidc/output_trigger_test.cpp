@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <optional>
 #include <vector>
 
 #include "iidc_fixture.h"
@@ -129,6 +130,31 @@ TEST_F(output_triggers, counting_and_codes) {
   open(camera);
   EXPECT_FALSE(device(prop_index::number_of_output_trigger_connector).is_readable());
   EXPECT_EQ(write(prop_index::output_trigger_kind, 3), ZYRAERR_NOTSUPPORT);
+}
+
+// The channel-sync and programmable-start presence queries: present with bit 31, ZYRAERR_NOTSUPPORT
+// without it, and the bridge's own code when the register cannot be read.
+TEST_F(output_triggers, presence_queries_answer_a_failed_read_with_the_bridges_code) {
+  constexpr uint32_t k_channelSync = 0x3090;
+  constexpr uint32_t k_programableStart = 0x30A0;
+  struct presence_case {
+    std::optional<uint32_t> word;  // none: the camera has no such register
+    int32_t answer;
+  };
+  for (const presence_case& each : {presence_case{0x80000001u, ZYRA_OK}, presence_case{0x1u, ZYRAERR_NOTSUPPORT},
+                                    presence_case{std::nullopt, ZYRAERR_UNKNOWNPARAMID}}) {
+    sim::iidc_model camera = model_row("Z6116-23B", "1.10");
+    camera.registers.erase(k_channelSync);
+    camera.registers.erase(k_programableStart);
+    if (each.word) camera.registers[k_channelSync] = camera.registers[k_programableStart] = *each.word;
+    open(camera);
+    int32_t out = 0;
+    EXPECT_EQ(m_view->get_channelsync_default(out).code(), each.answer);
+    EXPECT_EQ(m_view->get_channelsync_support(out).code(), each.answer);
+    EXPECT_EQ(m_view->get_programablestart_choices(out).code(), each.answer);
+    EXPECT_EQ(m_view->get_programablestart_support(out).code(), each.answer);
+    m_view->close(true).ignore();
+  }
 }
 
 }  // namespace

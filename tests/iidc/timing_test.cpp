@@ -256,6 +256,30 @@ TEST_F(timing, interval_writes_become_exposures_on_the_interval_models) {
   double request = 0.2000001;
   ASSERT_EQ(m_view->query_propertyvalue(&interval, request, 0).code(), ZYRA_OK);
   EXPECT_NEAR(request, 0.200001, 1e-12);
+  // The rate takes any value of its range, so the nearest to one of its ends is that end, as the
+  // rate then reads; a rate between them reads as the exposure's grid lets the camera run.
+  zyra_property& rate = device(prop_index::internal_frame_rate);
+  for (const double asked : {rate.get_min(), rate.get_max()}) {
+    ASSERT_EQ(write(prop_index::internal_frame_rate, asked), ZYRA_OK);
+    double nearest = asked;
+    ASSERT_EQ(m_view->query_propertyvalue(&rate, nearest, k_nearestValue).code(), ZYRA_OK);
+    EXPECT_DOUBLE_EQ(nearest, value(prop_id::internal_frame_rate)) << asked;
+  }
+}
+
+// The rate of a period on a rate feature of 0.01 Hz steps goes down to its step, but a rate on the
+// grid keeps its step though 1 / (1 / 1.51) comes to a hair below 1.51; the range clamps it.
+TEST_F(timing, a_rate_from_a_period_is_floored_to_its_step_and_an_on_grid_rate_keeps_it) {
+  open(model_row("Z6116-23B", "1.10"));
+  device(prop_index::internal_frame_rate).set_range(1, 100, 0.01);
+  struct rate_case {
+    double rate;
+    double expected;
+  };
+  for (const rate_case& each : {rate_case{1.51, 1.51}, rate_case{29.97, 29.97}, rate_case{1.515, 1.51},
+                                rate_case{0.5, 1}, rate_case{200, 100}}) {
+    EXPECT_DOUBLE_EQ(m_view->framerate_from_feature(1 / each.rate), each.expected) << each.rate;
+  }
 }
 
 TEST_F(timing, colour_camera_times_by_the_line_clock_and_its_packets) {

@@ -212,6 +212,36 @@ TEST_F(vendor_registers, a_dark_calibration_capture_waits_for_the_camera_and_a_s
   EXPECT_FALSE(regs().dark.start);  // the next command starts from a clean word
 }
 
+// A calibration start the camera refuses answers its code: the corrections go on again, and no
+// frame is taken for a calibration sample.
+TEST_F(vendor_registers, a_refused_calibration_start_is_answered_and_takes_no_sample) {
+  struct refused_start {
+    int32_t mode;
+    uint32_t reg;
+    uint32_t correction;  // switched on first; 0: none (this camera's shading correction is fixed)
+  };
+  for (const refused_start& each :
+       {refused_start{2, k_darkCalibration, prop_id::subtract}, refused_start{3, k_shadingCalibration, 0}}) {
+    SCOPED_TRACE(each.mode);
+    if (each.correction != 0) {
+      ASSERT_EQ(set(each.correction, k_on), ZYRA_OK);
+    }
+    ASSERT_EQ(set(prop_id::capture_mode, each.mode), ZYRA_OK);
+    const bool darkBefore = regs().dark.on;
+    const bool shadingBefore = regs().shading.on;
+    m_grabber->camera.fail_write(static_cast<int32_t>(each.reg), 1, ZYRAERR_NOCONNECTION);
+    int32_t frames = 0;
+    EXPECT_EQ(m_view->setup_captureformat(frames).code(), ZYRAERR_NOCONNECTION) << each.mode;
+    EXPECT_EQ(m_view->on_frametransferred(nullptr, 0, 0).code(), ZYRA_OK) << each.mode;
+    EXPECT_NE(m_view->m_calibState.load() & calib_state_step_mask, calib_state_running_step) << each.mode;
+    EXPECT_EQ(regs().dark.on, darkBefore) << each.mode;
+    EXPECT_EQ(regs().shading.on, shadingBefore) << each.mode;
+    EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::subtract));
+    EXPECT_FALSE(m_view->m_calibRestore.has(calib_restore::shading));
+    ASSERT_EQ(set(prop_id::capture_mode, 1), ZYRA_OK);
+  }
+}
+
 // Old firmware answers a lone start only after a while: the wait sleeps instead of polling, so
 // even a register that never clears passes.
 TEST(old_firmware_registers, a_lone_start_is_slept_on) {

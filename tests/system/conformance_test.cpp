@@ -100,6 +100,8 @@ constexpr left_out k_leftOut[] = {
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"Z50191-10C-replay", left_out_part::captures,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z6116-24B-replay", left_out_part::captures,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},
     // Its first start group reads from line 21, while the suite takes a frame without a subarray for
     // the sensor from line 0; and its fit check refuses subarrays inside the limits it offers.
@@ -222,9 +224,6 @@ constexpr exception_row k_exceptions[] = {
     // The camera reports its cooler as 'L', a letter no status names, and an unknown letter shows
     // as 0. No fault of the module: the status it shows is the camera's.
     {"Z50155-01", 0x00200340, "the cooler reports 'L', which no status names, and shows 0"},
-    // Its frame rate reads back a value that its query does not round to in the last decimals: the
-    // rate's setter and its query round the interval apart. Not yet mended.
-    {"Z6116-55B", 0x00403810, "its frame rate reads back apart from its query in the last decimals"},
     // A flat panel's least binning above 1 is the code 102, one column by two lines, which this
     // suite would take for a factor of 102. By the panel's rules.
     {"Z50130D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},

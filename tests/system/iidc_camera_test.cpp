@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -553,6 +555,211 @@ TEST(iidc_camera, a_refused_write_answers_the_bridges_code_and_leaves_the_proper
       return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     });
   }
+}
+
+// ---- Back focus ----
+
+constexpr int32_t k_captureMode = 0x00380410;
+constexpr int32_t k_statusCalibration = 0x004D1130;
+constexpr double k_backFocusCalibration = 5;
+constexpr double k_statusDone = 1;
+constexpr double k_statusNotYet = 2;
+constexpr double k_statusTooDark = 7;
+constexpr double k_statusTooBright = 8;
+constexpr const char* k_setBlock = "1C11";
+constexpr const char* k_propertyValue = "02007123";
+constexpr const char* k_featureValue = "02007023";
+constexpr int32_t k_exposureFeature = 14;
+constexpr double k_exposureAtOpen = 0.01;
+
+// The focus unit of "Z50116-10B/2" as the simulator describes it: a stage from 0 to 120 that
+// starts at 60, sharpest at 75, moving 2 steps a frame for each unit of speed.
+constexpr double k_stageMin = 0;
+constexpr double k_stageMax = 120;
+constexpr double k_sharpest = 75;
+constexpr double k_fastFrameSteps = 6;
+constexpr int32_t k_targetProperty = 0x00804010;
+constexpr int32_t k_speedProperty = 0x00804040;
+constexpr const char* k_focusCamera = "Z50116-10B/2";
+
+// A write of a feature or bridge property in the log: which, and the value, from the record's
+// bytes (the id in the first four, the value in the last eight).
+struct indexed_write {
+  int32_t index;
+  double value;
+};
+std::optional<indexed_write> written_record(const logged_request& each, const char* item) {
+  const size_t at = each.words.find("data=");
+  if (each.code != k_setBlock || each.item != item || at == std::string::npos) return std::nullopt;
+  constexpr size_t k_recordBytes = 16;
+  const std::string digits = each.words.substr(at + 5);
+  if (digits.size() < 2 * k_recordBytes) return std::nullopt;
+  uint8_t bytes[k_recordBytes];
+  for (size_t i = 0; i < k_recordBytes; ++i)
+    bytes[i] = static_cast<uint8_t>(std::stoi(digits.substr(2 * i, 2), nullptr, 16));
+  indexed_write write{};
+  std::memcpy(&write.index, bytes, sizeof write.index);
+  std::memcpy(&write.value, bytes + 8, sizeof write.value);
+  return write;
+}
+
+// The values written to feature or property `index` through `item` in the log from `from` on.
+std::vector<double> writes_of(const std::string& log, size_t from, const char* item, int32_t index) {
+  std::vector<double> values;
+  for (const logged_request& each : logged_requests(log.substr(from))) {
+    const std::optional<indexed_write> write = written_record(each, item);
+    if (write && write->index == index) values.push_back(write->value);
+  }
+  return values;
+}
+
+std::string joined(const std::vector<double>& values) {
+  std::string text;
+  for (double value : values) text += std::to_string(value) + " ";
+  return text;
+}
+
+// The camera in CAPTURE MODE 5 with its buffers, and the log's length before the capture starts.
+void* open_for_sweep(const sim::zyra_host& host, const std::string& log, const char* faults, size_t& from,
+                     std::string& failure) {
+  void* camera = open_camera(host, k_focusCamera, {.faults = faults}, failure);
+  if (camera == nullptr) return nullptr;
+  failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_backFocusCalibration), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  from = read_log(log).size();
+  return camera;
+}
+
+// CAMERA STATUS CALIBRATION once it has left NOT YET, or as it reads after some seconds.
+std::optional<double> status_after_sweep(const sim::zyra_host& host, void* camera) {
+  constexpr int32_t k_polls = 1500;
+  std::optional<double> status = host.get_property(camera, k_statusCalibration);
+  for (int32_t poll = 0; poll < k_polls && status == k_statusNotYet; ++poll) {
+    platform::sleep_ms(20);
+    status = host.get_property(camera, k_statusCalibration);
+  }
+  return status;
+}
+
+// The first three frames are skipped and the fourth passes the exposure check; the stage then goes
+// to the bottom of its range at speed 3 and sweeps up to the top; a down-sweep at speed 3 to the
+// first narrowed range, and two more up-sweeps, at speed 2 and then 1, over ranges narrowed each
+// time, before it parks at speed 3 inside the last range, near the sharpest position. The stop
+// puts back the trigger and the exposure the capture found, and the stage speed 3.
+TEST(iidc_camera, the_back_focus_sweep_parks_the_stage_by_the_sharpest_position) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    size_t from = 0;
+    void* camera = open_for_sweep(host, log, "", from, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    const std::optional<double> status = status_after_sweep(host, camera);
+    if (status != k_statusDone) failure += "the status reads " + std::to_string(status.value_or(-1)) + "; ";
+    const size_t stopped = read_log(log).size();
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    const std::string written = read_log(log);
+    const std::vector<double> speeds = writes_of(written, from, k_propertyValue, k_speedProperty);
+    const std::vector<double> targets = writes_of(written, from, k_propertyValue, k_targetProperty);
+    if (speeds != std::vector<double>{3, 3, 3, 2, 3, 1, 3, 3}) failure += "stage speeds " + joined(speeds) + "; ";
+    // Bottom, top, the down-sweep's end, then each up-sweep's low and high, and the park.
+    if (targets.size() != 8 || targets[0] != k_stageMin || targets[1] != k_stageMax) {
+      failure += "stage targets " + joined(targets) + "; ";
+    } else {
+      const double park = targets[7];
+      const double low = targets[5];
+      const double high = targets[6];
+      if (targets[3] > targets[4] || low > high) failure += "a sweep's range is upside down: " + joined(targets);
+      if (park < low || park > high || std::abs(park - k_sharpest) > k_fastFrameSteps)
+        failure += "parked at " + std::to_string(park) + " after " + joined(targets) + "; ";
+    }
+    // The capture ended itself; the host's stop restores nothing twice.
+    if (writes_of(written, stopped, k_propertyValue, k_speedProperty).size() > 1) failure += "restored twice; ";
+    if (last_written(written, from, k_bridgeTriggerMode) != 1) failure += "the trigger mode is not back; ";
+    if (writes_of(written, from, k_featureValue, k_exposureFeature) != std::vector<double>{k_exposureAtOpen})
+      failure += "the exposure is not back; ";
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// A scene too dark or too bright to judge ends the capture on the fourth frame with "Failed to
+// calibrate!" and says which; a stage that refuses a target leaves the status NOT YET and answers
+// the write's failure, and the stage goes back to speed 3 at the stop.
+struct failed_sweep {
+  const char* what;
+  const char* faults;  // ZYRA_SIM_IIDC_FAULTS
+  int32_t waitAnswer;
+  double status;
+  std::vector<double> targets;
+};
+
+const failed_sweep k_failedSweeps[] = {
+    {"dark scene", "scene:dark", ZYRAERR_FAILCALIBRATION, k_statusTooDark, {}},
+    {"bright scene", "scene:bright", ZYRAERR_FAILCALIBRATION, k_statusTooBright, {}},
+    {"failing stage", "0x00804010#2:0x83001003", ZYRAERR_CAMERAWRITEFAIL, k_statusNotYet, {k_stageMin, k_stageMax}},
+};
+
+TEST(iidc_camera, a_sweep_that_cannot_judge_or_move_answers_its_code_and_status) {
+  for (const failed_sweep& row : k_failedSweeps) {
+    SCOPED_TRACE(row.what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      size_t from = 0;
+      void* camera = open_for_sweep(host, log, row.faults, from, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+      int32_t mask = ZYRAEVENT_FRAMEREADY;
+      failure += expect_answer("wait", request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask),
+                               row.waitAnswer);
+      failure += simulated::reads(host, camera, k_statusCalibration, row.status);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      const std::string written = read_log(log);
+      const std::vector<double> targets = writes_of(written, from, k_propertyValue, k_targetProperty);
+      const std::vector<double> speeds = writes_of(written, from, k_propertyValue, k_speedProperty);
+      if (targets != row.targets) failure += "stage targets " + joined(targets) + "; ";
+      if (speeds.empty() || speeds.back() != 3) failure += "stage speeds " + joined(speeds) + "; ";
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// A stop while the stage sweeps ends the capture and puts the settings back; the next sweep starts
+// from the bottom of the range and ends DONE; a close while a third one runs is clean.
+TEST(iidc_camera, a_stop_or_close_during_a_sweep_is_clean_and_the_next_sweep_starts_afresh) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    size_t from = 0;
+    void* camera = open_for_sweep(host, log, "", from, failure);
+    if (camera == nullptr) return failure;
+    // Running until the stage has been sent to the top of its range.
+    const auto start_and_reach_the_top = [&](size_t since) {
+      failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+      for (int32_t poll = 0;
+           poll < 500 && writes_of(read_log(log), since, k_propertyValue, k_targetProperty).size() < 2; ++poll)
+        platform::sleep_ms(10);
+      if (writes_of(read_log(log), since, k_propertyValue, k_targetProperty).size() < 2) failure += "no sweep; ";
+    };
+    start_and_reach_the_top(from);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    std::string written = read_log(log);
+    if (writes_of(written, from, k_propertyValue, k_speedProperty).back() != 3) failure += "the speed is not back; ";
+    if (writes_of(written, from, k_featureValue, k_exposureFeature) != std::vector<double>{k_exposureAtOpen})
+      failure += "the exposure is not back; ";
+    failure += simulated::reads(host, camera, k_statusCalibration, k_statusNotYet);
+
+    const size_t again = read_log(log).size();
+    failure += expect_answer("start again", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    const std::optional<double> status = status_after_sweep(host, camera);
+    if (status != k_statusDone) failure += "the second sweep's status reads " + std::to_string(status.value_or(-1));
+    const std::vector<double> targets = writes_of(read_log(log), again, k_propertyValue, k_targetProperty);
+    if (targets.size() != 8 || targets[0] != k_stageMin) failure += "second sweep's targets " + joined(targets) + "; ";
+    failure += expect_answer("stop the second", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+
+    start_and_reach_the_top(read_log(log).size());
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
 }
 
 }  // namespace
