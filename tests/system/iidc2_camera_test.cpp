@@ -1,6 +1,6 @@
 // IIDC2 register cameras through the module: every simulated model opens with its texts, closes
 // and opens again; a configuring camera, a family that opens only limited, a required module
-// version and a limited version the camera does not take fail the open with their codes; a scaled
+// version (with its text) and a limited version the camera does not take fail the open with their codes; a scaled
 // feature is rounded as the camera's scale says and the register holds it; snaps and sequences give
 // the simulated sensor's pixels, binned and from a subarray, with the device's frame numbers and
 // times from each frame's footer, also past the ring's end.
@@ -200,6 +200,7 @@ struct open_case {
   const char* registers;  // ZYRA_SIM_REGISTER_VALUES
   const char* faults;     // ZYRA_SIM_IIDC2_FAULTS
   int32_t answer;
+  const char* text = "";  // what the last error's text holds after a refusal
 };
 
 std::string configuring() {
@@ -240,12 +241,13 @@ const std::string k_requiredVersionText = required_version();
 const open_case k_opens[] = {
     {"configuring", "Z50185-1", nullptr, k_configuring.c_str(), "", ZYRAERR_CAMERACONFIGMODE},
     {"configuring_limited", "Z50185-1", &k_limitedHost, k_configuring.c_str(), "", ZYRA_OK},
-    {"family_7", "Z50159-20U", nullptr, "", "", ZYRAERR_NOTSUPPORT},
+    {"family_7", "Z50159-20U", nullptr, "", "", ZYRAERR_NOTSUPPORT, "Not supported!"},
     {"family_7_limited", "Z50159-20U", &k_limitedHost, "", "", ZYRA_OK},
     {"limited_version_not_taken", "Z50147-51U@1.15", nullptr, "", "DEVICE LIMTED VERSION:stuck", ZYRAERR_FIRMWARELEVEL},
     {"limited_version_taken", "Z50147-51U@1.15", nullptr, "", "", ZYRA_OK},
     {"endless_length_chain", "Z50145-20CU", nullptr, k_endlessChain.c_str(), "", ZYRA_OK},
-    {"too_new_required_version", "Z50145-20CU", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION},
+    {"too_new_required_version", "Z50145-20CU", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION,
+     "Required runtime version is 99.0 or newer!"},
 };
 
 class refused_open : public testing::TestWithParam<open_case> {};
@@ -260,6 +262,15 @@ TEST_P(refused_open, answers_its_code) {
     if (camera == nullptr) return failure;
     const int32_t opened = request(host, camera, ZYRAFN_DEV_OPEN);
     failure += expect_answer("device open", opened, each.answer);
+    if (opened != ZYRA_OK) {
+      const sim::zyra_host::last_error error = host.get_last_error();
+      failure += expect_answer("last error", error.code, each.answer);
+      // The module has no text of its own for a required runtime: the camera, still closed, gives
+      // it with the version it needs.
+      const std::string text =
+          each.answer == ZYRAERR_RUNTIMEVERSION ? host.camera_text(camera, each.answer) : error.text;
+      if (text.find(each.text) == std::string::npos) failure += "the refusal reads \"" + text + "\"; ";
+    }
     if (opened == ZYRA_OK) failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
