@@ -52,7 +52,11 @@ constexpr block_place k_places[] = {
     {"TRIGGER SOURCE", 7, 0x0060, iidc2_kind::enumerated},
     {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
     {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
+    {"MASTER PULSE CONTROL", 47, 0x0100, iidc2_kind::enumerated},
+    {"MASTER PULSE MODE", 47, 0x0120, iidc2_kind::enumerated},
+    {"MASTER PULSE SYNCHRONOUS CHANNEL", 47, 0x0140, iidc2_kind::enumerated},
     {"MASTER PULSE INTERVAL", 47, 0x0160, iidc2_kind::numeric},
+    {"MASTER PULSE NUMBER", 47, 0x0180, iidc2_kind::numeric},
     {"COOLING SWITCH", 30, 0x0020, iidc2_kind::enumerated},
     {"TEMPERATURE READING", 30, 0x0040, iidc2_kind::numeric},
     {"TARGET TEMPERATURE", 30, 0x0060, iidc2_kind::numeric},
@@ -234,7 +238,15 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.masterPulse) sources.push_back(127);
   blocks.push_back(choice("TRIGGER SOURCE", sources, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
-  if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
+  if (model.masterPulse) {
+    // Pulses run when switched on: endless, from one trigger or a burst of a number of them, on the
+    // connector's or the interface's trigger; the interval in microseconds.
+    blocks.push_back(choice("MASTER PULSE CONTROL", {0, 1}, 0));
+    blocks.push_back(choice("MASTER PULSE MODE", {0, 1, 2}, 0));
+    blocks.push_back(choice("MASTER PULSE SYNCHRONOUS CHANNEL", {0, 1}, 0));
+    blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
+    blocks.push_back(number("MASTER PULSE NUMBER", 0, 0, 1, 65535, 1));
+  }
   if (model.frameBundles) {
     // Bundling is offered through the gate bit of the mode; a bundle holds 2 to 16 frames.
     iidc2_block mode = choice("FRAME BUNDLE MODE", {0, 1}, 0, read_write | k_gateBit);

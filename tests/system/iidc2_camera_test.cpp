@@ -149,6 +149,14 @@ std::optional<uint32_t> last_written(const std::string& log, uint64_t address) {
   return static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
 }
 
+// Whether the register at `address` was last written with `expected`.
+std::string expect_written(const std::string& log, const char* what, uint64_t address, uint32_t expected) {
+  const std::optional<uint32_t> got = last_written(log, address);
+  if (got == expected) return {};
+  return std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + ", not " +
+         std::to_string(expected) + "; ";
+}
+
 std::string expect_value(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double expected) {
   int32_t code = 0;
   const std::optional<double> value = host.get_property(camera, id, &code);
@@ -501,9 +509,7 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     // Both binnings and the image size in binned pixels reach the camera, and its format is
     // applied.
     const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
-      const std::optional<uint32_t> got = last_written(log, address);
-      if (got != expected)
-        failure += std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + "; ";
+      failure += expect_written(log, what, address, expected);
     };
     if (each.binning > 1) {
       written_is("BINNING HORIZONTAL", k_binningHorizontalValue, static_cast<uint32_t>(each.binning));
@@ -586,6 +592,90 @@ TEST(iidc2_camera, each_trigger_reaches_the_cameras_mode_sequence_and_source_and
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// The camera's pulse generator as trigger: its mode, the trigger that starts it, its burst and its
+// interval reach their registers, and a capture switches it on and, when it stops, off again.
+TEST(iidc2_camera, the_master_pulse_reaches_its_registers_and_runs_while_capturing) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_masterPulseMode = 0x001E0020;
+    constexpr uint32_t k_masterPulseTriggerSource = 0x001E0030;
+    constexpr uint32_t k_masterPulseInterval = 0x001E0040;
+    constexpr uint32_t k_masterPulseBurstTimes = 0x001E0050;
+    constexpr double k_sourceMasterPulse = 4;
+    constexpr double k_burst = 3;
+    constexpr double k_pulsedBySoftware = 2;
+    constexpr uint64_t k_controlValue = group_base(47) + 0x100 + 28;
+    constexpr uint64_t k_modeValue = group_base(47) + 0x120 + 28;
+    constexpr uint64_t k_channelValue = group_base(47) + 0x140 + 28;
+    constexpr uint64_t k_intervalValue = group_base(47) + 0x160 + 28;
+    constexpr uint64_t k_numberValue = group_base(47) + 0x180 + 28;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+      failure += expect_written(log, what, address, expected);
+    };
+    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceMasterPulse);
+    written_is("TRIGGER SOURCE", k_triggerSourceValue, 127);
+    written_is("TRIGGER MODE", k_triggerModeValue, 1);
+    failure += set_or_fail(host, camera, "master pulse mode", k_masterPulseMode, k_burst);
+    failure += set_or_fail(host, camera, "master pulse trigger", k_masterPulseTriggerSource, k_pulsedBySoftware);
+    failure += set_or_fail(host, camera, "burst times", k_masterPulseBurstTimes, 5);
+    failure += set_or_fail(host, camera, "master pulse interval", k_masterPulseInterval, 0.02);
+    written_is("MASTER PULSE MODE", k_modeValue, 2);
+    written_is("MASTER PULSE SYNCHRONOUS CHANNEL", k_channelValue, 1);
+    written_is("MASTER PULSE NUMBER", k_numberValue, 5);
+    written_is("MASTER PULSE INTERVAL", k_intervalValue, 20000);
+    failure += expect_value(host, camera, "MASTER PULSE INTERVAL", k_masterPulseInterval, 0.02);
+    if (last_written(log, k_controlValue).has_value()) failure += "the pulses were switched before a capture; ";
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    written_is("MASTER PULSE CONTROL while capturing", k_controlValue, 1);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, 2, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    written_is("MASTER PULSE CONTROL after the stop", k_controlValue, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// In sequential trigger mode the camera steps through its presets: their number, where the
+// sequence starts and each preset's gain reach the camera's registers and read back.
+TEST(iidc2_camera, sequential_trigger_presets_reach_their_registers) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_numberOfPreset = 0x00900010;
+    constexpr uint32_t k_startIndex = 0x00900020;
+    constexpr uint32_t k_presetGain2 = 0x00901000 + 2 * 0x10;
+    constexpr double k_modeSequential = 9;
+    constexpr uint64_t k_numberValue = group_base(47) + 0x200 + 28;
+    constexpr uint64_t k_startValue = group_base(47) + 0x220 + 28;
+    constexpr uint64_t k_gainElement2 = group_base(4) + 0x1400 + 32 + 2 * 4;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+      failure += expect_written(log, what, address, expected);
+    };
+    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
+    failure += set_or_fail(host, camera, "trigger mode", k_triggerMode, k_modeSequential);
+    written_is("TRIGGER SEQUENCE", k_triggerSequenceValue, 124);
+    written_is("TRIGGER SOURCE", k_triggerSourceValue, 64);
+    failure += set_or_fail(host, camera, "number of presets", k_numberOfPreset, 3);
+    written_is("SEQUENTIAL NUMBER OF PRESET", k_numberValue, 3);
+    failure += set_or_fail(host, camera, "start index", k_startIndex, 2);
+    written_is("SEQUENTIAL START INDEX", k_startValue, 2);
+    failure += set_or_fail(host, camera, "the third preset's gain", k_presetGain2, 50);
+    written_is("ARRAY OF GAIN[2]", k_gainElement2, 50);
+    failure += expect_value(host, camera, "SEQUENTIAL TRIGGER NUMBER OF PRESET", k_numberOfPreset, 3);
+    failure += expect_value(host, camera, "SEQUENTIAL TRIGGER START INDEX", k_startIndex, 2);
+    failure += expect_value(host, camera, "PRESET FEATURE CONTRAST GAIN[2]", k_presetGain2, 50);
+    // Fewer presets than the start index leave the sequence no preset to start from.
+    failure += expect_answer("two presets", host.set_property(camera, k_numberOfPreset, 2), ZYRA_OK);
+    failure += expect_value(host, camera, "SEQUENTIAL TRIGGER START INDEX with two presets", k_startIndex, 1);
+    written_is("SEQUENTIAL START INDEX with two presets", k_startValue, 1);
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 // A camera without footers opened on its software trigger, running a sequence; null when it does
