@@ -118,9 +118,13 @@ void viewiidc2::publish_subarray_limits(const subarraylimits& limits) {
     for (const auto& [index, range] : positions) property_at(index).set_longrange(range->min, range->max, range->step);
     return;
   }
+  // Every copy of both positions is a choice of the device, the single-view copy too: the
+  // positions themselves take their attributes from the copy their frame uses.
   if (m_opening) {
     for (const auto& [index, range] : positions) {
-      set_attribute_allviews(&property_at(index), iidc2_attr::device_choice.value(), false, false);
+      for (size_t copy = 0; copy < iidc2_copy_slot::copies_each; ++copy) {
+        if (zyra_property* each = subarray_copy(index, copy)) each->add_attribute(iidc2_attr::device_choice);
+      }
     }
   }
   const bool twoViews = is_multiview();

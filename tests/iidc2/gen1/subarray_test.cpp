@@ -63,5 +63,20 @@ TEST_F(iidc2_subarray_test, family5_keeps_its_rows_centred) {
   EXPECT_EQ(get(prop_id::subarray_vpos), 256);
 }
 
+// A camera with two-view formats keeps per-view copies of both positions; in a one-view frame the
+// positions are still offered and reach IMAGE SIZE.
+TEST_F(iidc2_subarray_test, positions_with_view_copies_are_offered_in_one_view) {
+  make("Z50145-20CU");
+  open();
+  ASSERT_EQ(set(prop_id::subarray_mode, propvalue::off_on::on), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hsize, 512), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_vsize, 1024), ZYRA_OK);
+  EXPECT_EQ(set(prop_id::subarray_hpos, 256), ZYRA_OK);
+  EXPECT_EQ(set(prop_id::subarray_vpos, 128), ZYRA_OK);
+  EXPECT_EQ(camera().rect_of("IMAGE SIZE"), (std::array<uint32_t, 4>{256, 512, 128, 1024}));
+  EXPECT_EQ(get(prop_id::subarray_hpos), 256);
+  EXPECT_EQ(get(prop_id::subarray_vpos), 128);
+}
+
 }  // namespace
 }  // namespace zyra
