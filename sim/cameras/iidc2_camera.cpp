@@ -197,7 +197,8 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
     case iidc2_kind::regions: {
       m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.regions.size());
       const uint64_t base = at + k_bodyOffset + 4;
-      for (uint64_t i = 0; i < b.limits.size(); ++i) m_words[base + 4 * i] = b.limits[i];
+      // Ten limit words, the first unused: the rectangle's nine limits are its words 1 to 9.
+      for (uint64_t i = 0; i < b.limits.size(); ++i) m_words[base + 4 * (i + 1)] = b.limits[i];
       for (size_t r = 0; r < b.regions.size(); ++r) {
         for (uint64_t w = 0; w < 4; ++w)
           m_words[base + k_regionBytes * r + k_regionLimitsBytes + 4 * w] = b.regions[r][w];

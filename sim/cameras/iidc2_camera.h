@@ -64,9 +64,12 @@ struct iidc2_block {
   int32_t denominator = 0;
   int32_t limitA = 0;
   int32_t limitB = 0;
-  uint32_t mask = 0;                 // bit field: bits that may change
-  std::array<uint32_t, 9> limits{};  // rectangle and regions: the limit words in block order
-  std::array<uint32_t, 4> rect{};    // hpos, hsize, vpos, vsize
+  uint32_t mask = 0;  // bit field: bits that may change
+  // Rectangle and regions: the nine limit words in the rectangle's block order (position unit,
+  // smallest size, size unit and largest size across, a word the rectangle keeps apart, then the
+  // same four down); a region array lays them out as words 1 to 9 of its ten.
+  std::array<uint32_t, 9> limits{};
+  std::array<uint32_t, 4> rect{};  // hpos, hsize, vpos, vsize
   std::vector<std::array<uint32_t, 4>> regions;
   std::vector<uint32_t> elements;  // array: the raw value of each element
   std::string text;                // string data

@@ -6,6 +6,7 @@
 // times from each frame's footer, also past the ring's end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -366,20 +367,31 @@ TEST(iidc2_camera, a_refused_exposure_write_answers_its_code_and_keeps_the_old_e
 }
 
 // Each sensor mode is an image format of the camera: AREA 0, PROGRESSIVE 16, DUAL LIGHT SHEET 17
-// and SPLIT VIEW 18, the last two with two views; and each keeps its own binning.
+// and SPLIT VIEW 18, the last two with two views; and each keeps its own binning and subarray,
+// which AREA gets back however the other mode left them. The trigger's source and mode are the
+// same in every mode; its activation is one for AREA and SPLIT VIEW and another for the two
+// progressive modes.
 struct sensor_mode_case {
   const char* name;
   double mode;
   uint32_t format;
   double views;
+  bool ownActivation;  // keeps a trigger activation apart from AREA's
 };
 const sensor_mode_case k_sensorModes[] = {
-    {"progressive", 12, 16, 1},
-    {"dual_light_sheet", 16, 17, 2},
-    {"split_view", 14, 18, 2},
+    {"progressive", 12, 16, 1, true},
+    {"dual_light_sheet", 16, 17, 2, true},
+    {"split_view", 14, 18, 2, false},
 };
 
-TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_its_binning) {
+// The image size last written to the camera: hpos, hsize, vpos, vsize.
+std::array<std::optional<uint32_t>, 4> written_image_size(const std::string& log) {
+  std::array<std::optional<uint32_t>, 4> rect;
+  for (uint64_t word = 0; word < rect.size(); ++word) rect[word] = last_written(log, k_imageSizeRect + 4 * word);
+  return rect;
+}
+
+TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_its_settings) {
   for (const sensor_mode_case& each : k_sensorModes) {
     SCOPED_TRACE(each.name);
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
@@ -389,15 +401,38 @@ TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_
       if (camera == nullptr) return failure;
       failure += expect_value(host, camera, "SENSOR MODE as opened", k_sensorMode, k_area);
       failure += set_or_fail(host, camera, "binning", k_binning, 2);
+      failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+      failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, 512);
+      failure += set_or_fail(host, camera, "hpos", k_subarrayHpos, 256);
+      failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, 1024);
+      failure += set_or_fail(host, camera, "vpos", k_subarrayVpos, 128);
+      failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceExternal);
+      failure += set_or_fail(host, camera, "trigger active", k_triggerActive, k_activeLevel);
+      const std::array<std::optional<uint32_t>, 4> areaSize = written_image_size(log);
+      const std::optional<double> areaWidth = host.get_property(camera, k_imageWidth);
       failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, each.mode);
       if (last_written(log, k_formatSelectorValue) != each.format)
         failure += "IMAGE FORMAT SELECTOR is not " + std::to_string(each.format) + "; ";
       failure += expect_value(host, camera, "SENSOR MODE", k_sensorMode, each.mode);
       failure += expect_value(host, camera, "NUMBER OF VIEW", k_numberOfView, each.views);
+      failure += set_or_fail(host, camera, "trigger active in the mode", k_triggerActive, k_activeEdge);
+      failure += set_or_fail(host, camera, "hsize in the mode", k_subarrayHsize, 256);
       failure += set_or_fail(host, camera, "sensor mode back", k_sensorMode, k_area);
       if (last_written(log, k_formatSelectorValue) != 0u) failure += "IMAGE FORMAT SELECTOR is not 0 again; ";
       failure += expect_value(host, camera, "BINNING back in AREA", k_binning, 2);
-      failure += expect_value(host, camera, "IMAGE WIDTH back in AREA", k_imageWidth, 1024);
+      failure += expect_value(host, camera, "SUBARRAY MODE back in AREA", k_subarrayMode, k_on);
+      failure += expect_value(host, camera, "SUBARRAY HSIZE back in AREA", k_subarrayHsize, 512);
+      failure += expect_value(host, camera, "SUBARRAY HPOS back in AREA", k_subarrayHpos, 256);
+      failure += expect_value(host, camera, "SUBARRAY VSIZE back in AREA", k_subarrayVsize, 1024);
+      failure += expect_value(host, camera, "SUBARRAY VPOS back in AREA", k_subarrayVpos, 128);
+      if (written_image_size(log) != areaSize) failure += "the camera's IMAGE SIZE is not AREA's again; ";
+      if (areaWidth.has_value())
+        failure += expect_value(host, camera, "IMAGE WIDTH back in AREA", k_imageWidth, *areaWidth);
+      const double active = each.ownActivation ? k_activeLevel : k_activeEdge;
+      failure += expect_value(host, camera, "TRIGGER ACTIVE back in AREA", k_triggerActive, active);
+      failure +=
+          expect_written(log, "TRIGGER SEQUENCE back in AREA", k_triggerSequenceValue, each.ownActivation ? 1 : 0);
+      failure += expect_value(host, camera, "TRIGGER SOURCE back in AREA", k_triggerSource, k_sourceExternal);
       return failure + simulated::close_camera(host, camera);
     });
   }
