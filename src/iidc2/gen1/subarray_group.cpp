@@ -133,10 +133,12 @@ void viewiidc2::publish_subarray_limits(const subarraylimits& limits) {
     if (target == nullptr) continue;
     target->set_effective(on);
     target->set_longrange(range->min, range->max, range->step);
-    if (twoViews && target->get_elementcount() > 1) {
-      for (size_t copy : {k_view1Copy, k_view2Copy}) {
-        if (zyra_property* view = subarray_copy(index, copy)) view->set_longrange(range->min, range->max, range->step);
-      }
+    // Each view's copy is in effect with the pair: the image areas take their positions from them.
+    for (size_t copy : {k_view1Copy, k_view2Copy}) {
+      zyra_property* view = twoViews ? subarray_copy(index, copy) : nullptr;
+      if (view == nullptr) continue;
+      view->set_effective(on);
+      if (target->get_elementcount() > 1) view->set_longrange(range->min, range->max, range->step);
     }
     set_default_allviews(target, 0);
   }
