@@ -438,6 +438,37 @@ TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_
   }
 }
 
+// In SPLIT VIEW each view takes its own exposure, into its element of ARRAY OF EXPOSURE TIME, and
+// its own horizontal position, into its image area; both read back per view.
+TEST(iidc2_camera, two_views_take_their_own_exposures_and_positions) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr double k_splitView = 14;
+    constexpr uint32_t k_view1 = 0x01000000;
+    constexpr uint32_t k_view2 = 0x02000000;
+    constexpr uint64_t k_exposureElements = group_base(4) + 0x1000 + 32;
+    // Area i of ARRAY OF IMAGE SIZE: hpos, hsize, vpos, vsize 16 bytes apart, after ten limit words.
+    constexpr uint64_t k_areas = group_base(2) + 0x1020 + 16 + 40;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, k_splitView);
+    failure += set_or_fail(host, camera, "view 1's exposure", k_exposureTime | k_view1, 0.02);
+    failure += set_or_fail(host, camera, "view 2's exposure", k_exposureTime | k_view2, 0.03);
+    failure += expect_written(log, "view 1's exposure element", k_exposureElements, 20000);
+    failure += expect_written(log, "view 2's exposure element", k_exposureElements + 4, 30000);
+    failure += expect_value(host, camera, "view 1's EXPOSURE TIME", k_exposureTime | k_view1, 0.02);
+    failure += expect_value(host, camera, "view 2's EXPOSURE TIME", k_exposureTime | k_view2, 0.03);
+    failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, 512);
+    failure += set_or_fail(host, camera, "view 2's hpos", k_subarrayHpos | k_view2, 256);
+    failure += expect_written(log, "area 1's hsize", k_areas + 16 + 4, 512);
+    failure += expect_written(log, "area 1's hpos", k_areas + 16, 256);
+    failure += expect_value(host, camera, "view 2's SUBARRAY HPOS", k_subarrayHpos | k_view2, 256);
+    failure += expect_value(host, camera, "view 1's SUBARRAY HPOS", k_subarrayHpos | k_view1, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A free-running camera's frame interval is its ACQUISITION FRAME INTERVAL, 10000 us, and the
 // rate its reciprocal; the line interval, where the camera counts clocks a line, is that feature's
 // scale, 1 us. One model of each timing class.
