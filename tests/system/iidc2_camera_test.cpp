@@ -45,6 +45,7 @@ constexpr uint32_t k_sensorMode = 0x00400210;
 constexpr uint32_t k_internalFrameRate = 0x00403810;
 constexpr uint32_t k_internalFrameInterval = 0x00403820;
 constexpr uint32_t k_internalLineInterval = 0x00403850;
+constexpr uint32_t k_timingInvalidExposurePeriod = 0x00403070;
 constexpr uint32_t k_numberOfView = 0x004201C0;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerMode = 0x00100210;
@@ -471,12 +472,16 @@ TEST(iidc2_camera, two_views_take_their_own_exposures_and_positions) {
 
 // A free-running camera's frame interval is its ACQUISITION FRAME INTERVAL, 10000 us, and the
 // rate its reciprocal; the line interval, where the camera counts clocks a line, is that feature's
-// scale, 1 us. One model of each timing class.
+// scale, 1 us. One model of each timing class. The time between exposures in which no light counts:
+// on the first class the exposure E (10 ms) less the shortest frame interval I (1 ms), as E is the
+// longer and below 0.1 s; on the second (444 clocks of 74.25 MHz a line, L) ceil(I / L) + 4 -
+// ceil(E / L) lines with I the frame interval, 10 ms like E: 4 lines.
 struct timing_case {
   const char* cameras;
   bool lines;
+  double invalidExposure;
 };
-const timing_case k_timings[] = {{"Z50145-20CU", true}, {"Z50146-10U", false}};
+const timing_case k_timings[] = {{"Z50145-20CU", true, 0.01 - 0.001}, {"Z50146-10U", false, 4 * 444 / 74.25e6}};
 
 TEST(iidc2_camera, the_internal_frame_interval_and_rate_are_the_cameras) {
   for (const timing_case& each : k_timings) {
@@ -488,9 +493,44 @@ TEST(iidc2_camera, the_internal_frame_interval_and_rate_are_the_cameras) {
       failure += expect_value(host, camera, "INTERNAL FRAME INTERVAL", k_internalFrameInterval, 0.01);
       failure += expect_value(host, camera, "INTERNAL FRAME RATE", k_internalFrameRate, 100);
       if (each.lines) failure += expect_value(host, camera, "INTERNAL LINE INTERVAL", k_internalLineInterval, 1e-6);
+      failure += expect_value(host, camera, "TIMING INVALID EXPOSURE PERIOD", k_timingInvalidExposurePeriod,
+                              each.invalidExposure);
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// In PROGRESSIVE the line interval is a count of the sensor's 266 MHz clocks, ceil(C x interval -
+// 1e-7) within HORIZONTAL LINE NUMBER's 2592 to 65535. (What it shows afterwards is the unit of the
+// camera's frame interval, which the simulated camera keeps at 1 us.)
+struct line_case {
+  double asked;
+  uint32_t clocks;
+};
+const line_case k_lines[] = {{10e-6, 2660}, {12.3e-6, 3272}, {5e-6, 2592}};
+
+// The frame interval there is the exposure E (10 ms), the readout of 2048 lines of 1 us, X, and
+// the delay lines of OUTPUT PREHSYNC DELAY NUMBER plus one, each 1 us: 12.5 ms asks for
+// ceil((0.0125 - (1e-6 + E + X)) / 1e-6 - 0.01) = 451 lines after the pulse number 0.
+TEST(iidc2_camera, progressive_line_and_frame_intervals_write_their_clock_and_line_counts) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr double k_progressive = 12;
+    constexpr uint64_t k_lineNumberValue = group_base(69) + 0x20 + 28;
+    constexpr uint64_t k_delayNumberValue = group_base(70) + 0x20 + 28;
+    constexpr uint64_t k_pulseNumberValue = group_base(70) + 0x40 + 28;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, k_progressive);
+    for (const line_case& each : k_lines) {
+      failure += set_or_fail(host, camera, "line interval", k_internalLineInterval, each.asked);
+      failure += expect_written(log, "HORIZONTAL LINE NUMBER", k_lineNumberValue, each.clocks);
+    }
+    failure += set_or_fail(host, camera, "frame interval", k_internalFrameInterval, 0.0125);
+    failure += expect_written(log, "OUTPUT PREHSYNC DELAY NUMBER", k_delayNumberValue, 451);
+    failure += expect_written(log, "OUTPUT PREHSYNC PULSE NUMBER", k_pulseNumberValue, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 // A capture's frames: how the host asks for them and where they lie on the sensor.
