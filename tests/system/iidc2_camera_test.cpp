@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -466,6 +467,58 @@ TEST(iidc2_camera, two_views_take_their_own_exposures_and_positions) {
     failure += expect_written(log, "area 1's hpos", k_areas + 16, 256);
     failure += expect_value(host, camera, "view 2's SUBARRAY HPOS", k_subarrayHpos | k_view2, 256);
     failure += expect_value(host, camera, "view 1's SUBARRAY HPOS", k_subarrayHpos | k_view1, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2
+// an absolute address), the address, the data and its bytes.
+std::array<uint8_t, 48> device_memory_block(uint32_t where, uint64_t address, void* data, int32_t bytes) {
+  std::array<uint8_t, 48> block{};
+  const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+  put(0, static_cast<uint32_t>(block.size()));
+  put(4, int32_t{4});
+  put(16, where);
+  put(24, static_cast<uint32_t>(address >> 32));
+  put(28, static_cast<uint32_t>(address));
+  put(32, data);
+  put(40, bytes);
+  return block;
+}
+
+// Device memory reaches the camera inside the area its device-memory record describes, by offset,
+// and at absolute addresses; a range past the area's end is refused before any transfer.
+TEST(iidc2_camera, device_memory_reaches_the_camera_in_its_area_and_at_absolute_addresses) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint64_t k_area = 0x200000000;  // as the camera's record gives it, 4096 bytes
+    constexpr uint32_t k_inArea = 1;
+    constexpr uint32_t k_absolute = 2;
+    std::string failure;
+    // The host lets the camera be reached at any address.
+    const int32_t options[] = {INITOPT_FLAGS6_0004};
+    void* camera = simulated::open_only_camera(host, "Z50117-52U-50", failure, &k_dataHost, options);
+    if (camera == nullptr) return failure;
+    std::array<uint8_t, 8> out = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::array<uint8_t, 48> block = device_memory_block(k_inArea, 16, out.data(), 8);
+    failure +=
+        expect_answer("write in the area", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 48), ZYRA_OK);
+    if (log_lines_with(log, {block_set(), address_text(k_area + 16), words_text(0x04030201)}).empty())
+      failure += "the area's offset 16 was not written; ";
+    std::array<uint8_t, 8> in{};
+    block = device_memory_block(k_inArea, 16, in.data(), 8);
+    failure +=
+        expect_answer("read in the area", request(host, camera, ZYRAFN_DEV_GETDATA, 0, block.data(), 48), ZYRA_OK);
+    if (in != out) failure += "the area read back other bytes; ";
+    block = device_memory_block(k_absolute, k_area + 32, out.data(), 8);
+    failure +=
+        expect_answer("write at an address", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 48), ZYRA_OK);
+    if (log_lines_with(log, {block_set(), address_text(k_area + 32), words_text(0x04030201)}).empty())
+      failure += "the absolute address was not written; ";
+    block = device_memory_block(k_inArea, 4092, out.data(), 8);
+    failure += expect_answer("write past the area", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 48),
+                             ZYRAERR_INVALIDPARAM);
+    if (!log_lines_with(log, {block_set(), address_text(k_area + 4092)}).empty())
+      failure += "past the area was written; ";
     return failure + simulated::close_camera(host, camera);
   });
 }
