@@ -523,6 +523,44 @@ TEST(iidc2_camera, device_memory_reaches_the_camera_in_its_area_and_at_absolute_
   });
 }
 
+// A region mask the host gives, one byte a sensor pixel, reaches the camera as packed rows of one
+// bit a pixel, most significant first: the rectangle from column 100 to 299 on lines 40 to 139 is
+// one run of 100 lines from line 40, each row with bits 100 to 299 set (bytes 12 to 37: 0x0F,
+// 0xFF ... 0xFF, 0xF0), as the camera's extraction data starts all clear.
+TEST(iidc2_camera, a_region_mask_reaches_the_cameras_extraction_data_as_one_run_of_packed_rows) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_height = 2048;
+    constexpr uint64_t k_startLineValue = group_base(71) + 0x240 + 28;
+    constexpr uint64_t k_lineCountValue = group_base(71) + 0x260 + 28;
+    constexpr uint64_t k_setData = group_base(71) + 0x280 + 16;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    std::vector<uint8_t> mask(static_cast<size_t>(k_width) * k_height, 0);
+    for (int32_t y = 40; y <= 139; ++y) std::memset(mask.data() + static_cast<size_t>(y) * k_width + 100, 1, 200);
+    std::array<uint8_t, 40> block{};
+    const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+    put(0, static_cast<uint32_t>(block.size()));
+    put(4, int32_t{1});   // region data
+    put(20, int32_t{1});  // a byte mask
+    put(24, static_cast<const void*>(mask.data()));
+    put(32, static_cast<uint32_t>(mask.size()));
+    failure += expect_answer("regions", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40), ZYRA_OK);
+    failure += expect_written(log, "EXTRACTION START LINE INDEX", k_startLineValue, 40);
+    failure += expect_written(log, "EXTRACTION WRITE LINE COUNT", k_lineCountValue, 100);
+    if (log_lines_with(log, {block_set(), address_text(k_setData) + " ", "0xFFFFFF0F"}).empty())
+      failure += "no packed row with bits 100 to 299 was written; ";
+    const size_t runs = log_lines_with(log, {block_set(), address_text(k_setData) + " "}).size();
+    // The same mask again changes nothing on the camera.
+    failure +=
+        expect_answer("the same regions", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40), ZYRA_OK);
+    if (log_lines_with(log, {block_set(), address_text(k_setData) + " "}).size() != runs)
+      failure += "the same mask was written again; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A free-running camera's frame interval is its ACQUISITION FRAME INTERVAL, 10000 us, and the
 // rate its reciprocal; the line interval, where the camera counts clocks a line, is that feature's
 // scale, 1 us. One model of each timing class. The time between exposures in which no light counts:
