@@ -394,6 +394,15 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     }
     return;
   }
+  // New LUT points wait for the LUT's commit, which the camera runs at once.
+  if (name == "LUT VALUE ALL EXPANDED") {
+    set_value("LUT VALUE CONTROL", k_applyPending);
+    return;
+  }
+  if (name == "LUT VALUE CONTROL") {
+    if (value == k_applyStart) set_value("LUT VALUE CONTROL", k_applyDone);
+    return;
+  }
   if (name == "APPLY IMAGE FORMAT") {
     if (value == k_applyStart && !m_applyStuck) set_value("APPLY IMAGE FORMAT", k_applyDone);
     return;

@@ -47,6 +47,8 @@ constexpr block_place k_places[] = {
     {"LUT ENABLE", 6, 0x0020, iidc2_kind::enumerated},
     {"LUT BANK SELECTOR", 6, 0x0040, iidc2_kind::enumerated},
     {"NUMBER OF LUT SEGMENTS", 6, 0x1000, iidc2_kind::numeric},
+    {"LUT VALUE CONTROL", 6, 0x1020, iidc2_kind::enumerated},
+    {"LUT VALUE ALL EXPANDED", 6, 0x1100, iidc2_kind::array},
     {"TRIGGER MODE", 7, 0x0020, iidc2_kind::enumerated},
     {"TRIGGER SEQUENCE", 7, 0x0040, iidc2_kind::enumerated},
     {"TRIGGER SOURCE", 7, 0x0060, iidc2_kind::enumerated},
@@ -295,6 +297,11 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(choice("LUT ENABLE", {0, 1}, 0));
     blocks.push_back(choice("LUT BANK SELECTOR", {0, 1, 2, 3}, 0));
     blocks.push_back(number("NUMBER OF LUT SEGMENTS", 0, 0, 2, 16, 2));
+    // The segments' points, input and output of each in turn, taken by the LUT's commit.
+    blocks.push_back(choice("LUT VALUE CONTROL", {0, 1, 8}, 0));
+    iidc2_block points = number("LUT VALUE ALL EXPANDED", 0, 0, 0, 0xFFFF, 0);
+    points.elements.assign(32, 0);
+    blocks.push_back(points);
   }
   if (model.extraction) {
     blocks.push_back(text_block("WRITE USER AREA", "", 64, read_write));

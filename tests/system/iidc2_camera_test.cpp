@@ -561,6 +561,41 @@ TEST(iidc2_camera, a_region_mask_reaches_the_cameras_extraction_data_as_one_run_
   });
 }
 
+// A LUT the host gives as segment points reaches the bank of its page: the bank, the number of
+// segments, each point's input and output in turn, and the LUT's commit.
+TEST(iidc2_camera, lut_segments_reach_the_bank_of_their_page) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint64_t k_bankValue = group_base(6) + 0x40 + 28;
+    constexpr uint64_t k_segmentsValue = group_base(6) + 0x1000 + 28;
+    constexpr uint64_t k_commitValue = group_base(6) + 0x1020 + 28;
+    constexpr uint64_t k_points = group_base(6) + 0x1100 + 32;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    const int32_t points[] = {0, 0, 0x8000, 0x4000, 0xFFFF, 0xFFFF};
+    std::array<uint8_t, 40> block{};
+    const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+    put(0, static_cast<uint32_t>(block.size()));
+    put(4, int32_t{2});   // LUT data
+    put(16, int32_t{1});  // segment points
+    put(20, int32_t{2});  // page 2
+    put(24, static_cast<const void*>(points));
+    put(32, static_cast<int32_t>(sizeof points));
+    failure += expect_answer("LUT", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40), ZYRA_OK);
+    failure += expect_written(log, "LUT BANK SELECTOR", k_bankValue, 1);
+    failure += expect_written(log, "NUMBER OF LUT SEGMENTS", k_segmentsValue, 3);
+    for (size_t i = 0; i < std::size(points); ++i)
+      failure += expect_written(log, ("LUT point value " + std::to_string(i)).c_str(), k_points + 4 * i,
+                                static_cast<uint32_t>(points[i]));
+    failure += expect_written(log, "LUT VALUE CONTROL", k_commitValue, 1);
+    // A page beyond the camera's four banks is refused.
+    put(20, int32_t{5});
+    failure += expect_answer("LUT on page 5", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40),
+                             ZYRAERR_INVALIDVALUE);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A free-running camera's frame interval is its ACQUISITION FRAME INTERVAL, 10000 us, and the
 // rate its reciprocal; the line interval, where the camera counts clocks a line, is that feature's
 // scale, 1 us. One model of each timing class. The time between exposures in which no light counts:
