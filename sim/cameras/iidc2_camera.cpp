@@ -375,6 +375,9 @@ int32_t iidc2_camera::write(uint64_t address, std::span<const uint8_t> data) {
   }
   const std::vector<uint32_t> words = transfer.words;
   const int32_t done = answer(std::move(transfer), k_iidc2Done);
+  if (placed != nullptr && address == value_address(*placed)) {
+    switch_selection(placed->block.name, word(address), words.front());
+  }
   for (size_t i = 0; i < words.size(); ++i) m_words[address + 4 * i] = words[i];
   if (placed != nullptr) after_write(*placed, address, words.front());
   return done;
@@ -471,6 +474,18 @@ void iidc2_camera::switch_format(uint32_t from, uint32_t to) {
     }
   }
   mark_format_changed();
+}
+
+// A selector's new value brings up what each feature it selects holds for that value.
+void iidc2_camera::switch_selection(std::string_view selector, uint32_t from, uint32_t to) {
+  for (const placed_block& placed : m_blocks) {
+    if (placed.block.selectedBy != selector) continue;
+    std::map<uint32_t, uint32_t>& values = m_selectedValues[std::string(placed.block.name)];
+    const uint64_t at = value_address(placed);
+    values[from] = m_words[at];
+    const auto kept = values.find(to);
+    m_words[at] = kept != values.end() ? kept->second : placed.block.value;
+  }
 }
 
 bool iidc2_camera::has(std::string_view name) const { return find(name) != nullptr; }

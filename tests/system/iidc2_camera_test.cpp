@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analog_camera.h"
@@ -906,6 +907,81 @@ TEST(iidc2_camera, sequential_trigger_presets_reach_their_registers) {
     failure += expect_answer("two presets", host.set_property(camera, k_numberOfPreset, 2), ZYRA_OK);
     failure += expect_value(host, camera, "SEQUENTIAL TRIGGER START INDEX with two presets", k_startIndex, 1);
     written_is("SEQUENTIAL START INDEX with two presets", k_startValue, 1);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The value last written to the register at `address` and the value the selector at `selector`
+// held when it was written; none when it never was.
+std::optional<std::pair<uint32_t, uint32_t>> last_written_under(const std::string& log, uint64_t address,
+                                                                uint64_t selector) {
+  std::ifstream file(log);
+  std::optional<std::pair<uint32_t, uint32_t>> found;
+  uint32_t selected = 0;
+  const std::string set = block_set();
+  const auto value_of = [](const std::string& line) {
+    const size_t at = line.find("words=0x");
+    return at == std::string::npos ? 0u : static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
+  };
+  for (std::string line; std::getline(file, line);) {
+    if (line.find(set) == std::string::npos) continue;
+    if (line.find(address_text(selector) + " ") != std::string::npos) selected = value_of(line);
+    if (line.find(address_text(address) + " ") != std::string::npos) found = std::pair{value_of(line), selected};
+  }
+  return found;
+}
+
+// Output trigger connector n is IO line n + 1, driven by timer n: its kind, the timer's source,
+// delay and duration, and its polarity reach the registers of its own line and timer. The second
+// connector as a programmable pulse of timer 1 (line source 65) from the readout's end (timer
+// source 109), 1 ms late and 2 ms long, positive (inverter bit 2).
+struct output_register_case {
+  const char* what;
+  uint64_t address;
+  uint64_t selector;  // 0 for a register no selector chooses
+  uint32_t value;
+  uint32_t selected;
+};
+
+TEST(iidc2_camera, an_output_trigger_reaches_the_registers_of_its_own_line_and_timer) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_connector = 1;
+    constexpr uint32_t k_kind = 0x001C0160 + 0x100 * k_connector;
+    constexpr uint32_t k_source = 0x001C0110 + 0x100 * k_connector;
+    constexpr uint32_t k_delay = 0x001C0140 + 0x100 * k_connector;
+    constexpr uint32_t k_period = 0x001C0150 + 0x100 * k_connector;
+    constexpr uint32_t k_polarity = 0x001C0120 + 0x100 * k_connector;
+    constexpr double k_programmable = 3;
+    constexpr double k_readoutEnd = 2;
+    constexpr double k_positive = 2;
+    constexpr uint64_t k_lineSelector = group_base(9) + 0xA0 + 28;
+    constexpr uint64_t k_timerSelector = group_base(10) + 0x20 + 28;
+    const output_register_case registers[] = {
+        {"IO LINE SOURCE", group_base(9) + 0xC0 + 28, k_lineSelector, 65, k_connector + 1},
+        {"TIMER TRIGGER SOURCE", group_base(10) + 0x80 + 28, k_timerSelector, 109, k_connector},
+        {"TIMER DELAY", group_base(10) + 0x40 + 28, k_timerSelector, 1000, k_connector},
+        {"TIMER DULATION", group_base(10) + 0x60 + 28, k_timerSelector, 2000, k_connector},
+    };
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "kind", k_kind, k_programmable);
+    failure += set_or_fail(host, camera, "source", k_source, k_readoutEnd);
+    failure += set_or_fail(host, camera, "delay", k_delay, 0.001);
+    failure += set_or_fail(host, camera, "period", k_period, 0.002);
+    failure += set_or_fail(host, camera, "polarity", k_polarity, k_positive);
+    for (const output_register_case& each : registers) {
+      const auto got = last_written_under(log, each.address, each.selector);
+      if (got != std::pair{each.value, each.selected})
+        failure += std::string(each.what) + " was not set to " + std::to_string(each.value) + " for " +
+                   std::to_string(each.selected) + "; ";
+    }
+    failure += expect_written(log, "IO LINE INVERTER ALL", group_base(9) + 0x40 + 16, 0x4);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER KIND", k_kind, k_programmable);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER SOURCE", k_source, k_readoutEnd);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER DELAY", k_delay, 0.001);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER PERIOD", k_period, 0.002);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER POLARITY", k_polarity, k_positive);
     return failure + simulated::close_camera(host, camera);
   });
 }
