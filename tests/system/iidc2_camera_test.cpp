@@ -1036,33 +1036,46 @@ TEST(iidc2_camera, a_software_trigger_the_camera_never_takes_fails) {
 }
 
 // A footer of 4 bytes holds neither the device's time nor its frame number: the frames still come
-// whole, each stamped 0.
-TEST(iidc2_camera, a_footer_too_short_for_its_stamps_stamps_every_frame_0) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    char footerSize[48];
-    std::snprintf(footerSize, sizeof footerSize, "0x%llX=4",
-                  static_cast<unsigned long long>(group_base(67) + 0x40 + 12));
-    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", footerSize);
-    const capture_case& whole = k_captures[0];
-    std::string failure;
-    void* camera = simulated::open_only_camera(host, whole.cameras, failure, nullptr);
-    if (camera == nullptr) return failure;
-    constexpr int32_t k_frames = 3;
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    transfer_info info;
-    failure += wait_for_frames(host, camera, k_frames, info);
-    for (int32_t frame = 0; frame < k_frames; ++frame) {
-      zyraframe record{};
-      record.size = sizeof record;
-      record.frame = frame;
-      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
-      const simulated::sensor_window window{.bits = whole.bits};
-      failure += simulated::check_sensor_pixels(record, frame, window);
-      if (record.frameStamp != 0) failure += "frame " + std::to_string(frame) + " is stamped; ";
-    }
-    return failure + simulated::close_camera(host, camera);
-  });
+// whole, each stamped 0. With FOOTER SIZE 0 there is no footer, and the module stamps the frames
+// itself, numbering them from 0.
+struct footer_size_case {
+  uint32_t bytes;
+  bool hostStamps;
+};
+const footer_size_case k_footerSizes[] = {{4, false}, {0, true}};
+
+TEST(iidc2_camera, a_footer_too_short_for_its_stamps_stamps_every_frame_0_and_none_leaves_host_stamps) {
+  for (const footer_size_case& each : k_footerSizes) {
+    SCOPED_TRACE(each.bytes);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      char footerSize[48];
+      std::snprintf(footerSize, sizeof footerSize, "0x%llX=%u",
+                    static_cast<unsigned long long>(group_base(67) + 0x40 + 12), each.bytes);
+      platform::set_environment("ZYRA_SIM_REGISTER_VALUES", footerSize);
+      const capture_case& whole = k_captures[0];
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, whole.cameras, failure, nullptr);
+      if (camera == nullptr) return failure;
+      constexpr int32_t k_frames = 3;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      transfer_info info;
+      failure += wait_for_frames(host, camera, k_frames, info);
+      for (int32_t frame = 0; frame < k_frames; ++frame) {
+        zyraframe record{};
+        record.size = sizeof record;
+        record.frame = frame;
+        failure +=
+            expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+        const simulated::sensor_window window{.bits = whole.bits};
+        failure += simulated::check_sensor_pixels(record, frame, window);
+        const int64_t stamp = each.hostStamps ? frame : 0;
+        if (record.frameStamp != stamp)
+          failure += "frame " + std::to_string(frame) + " is stamped " + std::to_string(record.frameStamp) + "; ";
+      }
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 std::string capture_name(const testing::TestParamInfo<capture_case>& info) { return info.param.name; }
