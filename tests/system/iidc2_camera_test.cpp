@@ -1,9 +1,13 @@
 // IIDC2 register cameras through the module: every simulated model opens with its texts, closes
 // and opens again; a configuring camera, a family that opens only limited, a required module
-// version (with its text) and a limited version the camera does not take fail the open with their codes; a scaled
-// feature is rounded as the camera's scale says and the register holds it; snaps and sequences give
-// the simulated sensor's pixels, binned and from a subarray, with the device's frame numbers and
-// times from each frame's footer, also past the ring's end.
+// version (with its text) and a limited version the camera does not take fail the open with their
+// codes; a scaled feature is rounded as the camera's scale says and the register holds it; the
+// triggers, the master pulse, the sequential presets and the output triggers reach their registers;
+// each sensor mode keeps its own settings and two views their own exposures and positions; the
+// timing figures and the line and clock counts follow the camera's timing class; device memory,
+// region masks and LUTs reach the camera; snaps and sequences give the simulated sensor's pixels,
+// binned and from a subarray, with the device's frame numbers and times from each frame's footer,
+// also past the ring's end.
 #include <gtest/gtest.h>
 
 #include <array>
