@@ -90,24 +90,14 @@ void wait_for_frames(benchmark::State& state, int32_t camera) {
   }
 }
 
+// A sequence of camera `camera` to a waiting host. The line sensor's bundles take its view's own
+// capture hooks, the register dictionary camera its own driver's capture path, and the IIDC2
+// register camera's frames bring the footers that give each its device stamps.
+template <int32_t camera>
 void capture(benchmark::State& state) {
-  if (!session_ready(state) || !start_sequence(state, 0, host_buffers)) return;
-  wait_for_frames(state, 0);
-  stop_sequence(0);
-}
-
-// The same with the command-set line sensor's bundles, through its view's own capture hooks.
-void capture_line(benchmark::State& state) {
-  if (!session_ready(state) || !start_sequence(state, k_lineCamera, host_buffers)) return;
-  wait_for_frames(state, k_lineCamera);
-  stop_sequence(k_lineCamera);
-}
-
-// The register dictionary camera's frames take its own driver's capture path.
-void capture_dictionary(benchmark::State& state) {
-  if (!session_ready(state) || !start_sequence(state, k_dictionaryCamera, host_buffers)) return;
-  wait_for_frames(state, k_dictionaryCamera);
-  stop_sequence(k_dictionaryCamera);
+  if (!session_ready(state) || !start_sequence(state, camera, host_buffers)) return;
+  wait_for_frames(state, camera);
+  stop_sequence(camera);
 }
 
 constexpr size_t iidc_frame_bytes = size_t{1024} * 1024 * 2;
@@ -429,11 +419,12 @@ void recursive_mutex(benchmark::State& state) {
   }
 }
 
-BENCHMARK(capture)->UseManualTime()->MinTime(1.0);
-BENCHMARK(capture_line)->Name("capture-line")->UseManualTime()->MinTime(1.0);
-BENCHMARK(capture_dictionary)->Name("capture-Z50191-10C")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture<0>)->Name("capture")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture<k_lineCamera>)->Name("capture-line")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture<k_dictionaryCamera>)->Name("capture-Z50191-10C")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_iidc)->Name("memcpy-Z6116-24B")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_iidc)->Name("capture-Z6116-24B")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture<k_iidc2Camera>)->Name("capture-Z50145-20CU")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 // Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
@@ -449,6 +440,7 @@ const ratio_registration capture_row{"capture", "memcpy", 1.15};
 const ratio_registration capture_line_row{"capture-line", "memcpy", 1.15};
 const ratio_registration capture_dictionary_row{"capture-Z50191-10C", "memcpy", 1.15};
 const ratio_registration capture_iidc_row{"capture-Z6116-24B", "memcpy-Z6116-24B", 1.15};
+const ratio_registration capture_iidc2_row{"capture-Z50145-20CU", "memcpy", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.25};
 const ratio_registration latency_row{"latency", "handover", 2};
 const ratio_registration record_row{"record", "plain-writes", 1.15};

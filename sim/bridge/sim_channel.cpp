@@ -463,6 +463,7 @@ int32_t sim_channel::attach_userbuffers(const grab_attach_userbuffers& request) 
   m_directBuffers.assign(request.buffers, request.buffers + request.buffer_count);
   m_ringCount = request.buffer_count;
   m_framesViews = 1;
+  if (replays()) hold_frames();  // a replaying grabber writes its held frames into the host's buffers too
   m_buffersReady = true;
   return ZYRA_OK;
 }

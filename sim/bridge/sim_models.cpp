@@ -598,6 +598,9 @@ uint32_t widest_pixel(const iidc2_model& model) {
   return *std::max_element(model.pixelSizes.begin(), model.pixelSizes.end());
 }
 
+constexpr std::string_view k_iidc2Replayed = "Z50145-20CU";
+constexpr int32_t k_iidc2ReplayedFrames = 8;
+
 std::vector<sim_model> iidc2_rows() {
   static const std::vector<std::string> summaries = [] {
     std::vector<std::string> texts;
@@ -620,6 +623,16 @@ std::vector<sim_model> iidc2_rows() {
                     .height = model.height,
                     .bitsPerSample = static_cast<int32_t>(widest_pixel(model)),
                     .protocol = camera_protocol::iidc2_registers});
+  }
+  // For measuring the module's frame path with a register camera: its grabber replays the frames
+  // it holds as fast as they are copied, each with the footer the camera writes.
+  if (const iidc2_model* model = find_iidc2_model(k_iidc2Replayed)) {
+    sim_model replaying = rows[static_cast<size_t>(model - iidc2_models().data())];
+    replaying.name = "Z50145-20CU-replay";
+    replaying.description =
+        "IIDC2 register camera replaying its grabber's ring as fast as it is copied, 2048 x 2048, 16 bits";
+    replaying.heldFrames = k_iidc2ReplayedFrames;
+    rows.push_back(replaying);
   }
   return rows;
 }

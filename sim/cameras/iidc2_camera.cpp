@@ -197,7 +197,8 @@ void iidc2_camera::write_block_words(const placed_block& placed) {
     case iidc2_kind::regions: {
       m_words[at + k_bodyOffset] = static_cast<uint32_t>(b.regions.size());
       const uint64_t base = at + k_bodyOffset + 4;
-      for (uint64_t i = 0; i < b.limits.size(); ++i) m_words[base + 4 * i] = b.limits[i];
+      // Ten limit words, the first unused: the rectangle's nine limits are its words 1 to 9.
+      for (uint64_t i = 0; i < b.limits.size(); ++i) m_words[base + 4 * (i + 1)] = b.limits[i];
       for (size_t r = 0; r < b.regions.size(); ++r) {
         for (uint64_t w = 0; w < 4; ++w)
           m_words[base + k_regionBytes * r + k_regionLimitsBytes + 4 * w] = b.regions[r][w];
@@ -374,6 +375,9 @@ int32_t iidc2_camera::write(uint64_t address, std::span<const uint8_t> data) {
   }
   const std::vector<uint32_t> words = transfer.words;
   const int32_t done = answer(std::move(transfer), k_iidc2Done);
+  if (placed != nullptr && address == value_address(*placed)) {
+    switch_selection(placed->block.name, word(address), words.front());
+  }
   for (size_t i = 0; i < words.size(); ++i) m_words[address + 4 * i] = words[i];
   if (placed != nullptr) after_write(*placed, address, words.front());
   return done;
@@ -391,6 +395,15 @@ void iidc2_camera::after_write(placed_block& placed, uint64_t address, uint32_t 
     } else if (switched) {
       placed.control = value & 0xFF;
     }
+    return;
+  }
+  // New LUT points wait for the LUT's commit, which the camera runs at once.
+  if (name == "LUT VALUE ALL EXPANDED") {
+    set_value("LUT VALUE CONTROL", k_applyPending);
+    return;
+  }
+  if (name == "LUT VALUE CONTROL") {
+    if (value == k_applyStart) set_value("LUT VALUE CONTROL", k_applyDone);
     return;
   }
   if (name == "APPLY IMAGE FORMAT") {
@@ -461,6 +474,18 @@ void iidc2_camera::switch_format(uint32_t from, uint32_t to) {
     }
   }
   mark_format_changed();
+}
+
+// A selector's new value brings up what each feature it selects holds for that value.
+void iidc2_camera::switch_selection(std::string_view selector, uint32_t from, uint32_t to) {
+  for (const placed_block& placed : m_blocks) {
+    if (placed.block.selectedBy != selector) continue;
+    std::map<uint32_t, uint32_t>& values = m_selectedValues[std::string(placed.block.name)];
+    const uint64_t at = value_address(placed);
+    values[from] = m_words[at];
+    const auto kept = values.find(to);
+    m_words[at] = kept != values.end() ? kept->second : placed.block.value;
+  }
 }
 
 bool iidc2_camera::has(std::string_view name) const { return find(name) != nullptr; }

@@ -64,14 +64,18 @@ struct iidc2_block {
   int32_t denominator = 0;
   int32_t limitA = 0;
   int32_t limitB = 0;
-  uint32_t mask = 0;                 // bit field: bits that may change
-  std::array<uint32_t, 9> limits{};  // rectangle and regions: the limit words in block order
-  std::array<uint32_t, 4> rect{};    // hpos, hsize, vpos, vsize
+  uint32_t mask = 0;  // bit field: bits that may change
+  // Rectangle and regions: the nine limit words in the rectangle's block order (position unit,
+  // smallest size, size unit and largest size across, a word the rectangle keeps apart, then the
+  // same four down); a region array lays them out as words 1 to 9 of its ten.
+  std::array<uint32_t, 9> limits{};
+  std::array<uint32_t, 4> rect{};  // hpos, hsize, vpos, vsize
   std::vector<std::array<uint32_t, 4>> regions;
   std::vector<uint32_t> elements;  // array: the raw value of each element
   std::string text;                // string data
   uint32_t capacity = 0;           // string: the data length it states; 0 takes the text's length
   bool perFormat = false;          // kept for each image format
+  std::string_view selectedBy;     // the selector whose value chooses which value this shows
 };
 
 // What sets a model apart.
@@ -110,6 +114,7 @@ struct iidc2_model {
   bool gain = false;                    // GAIN, in register steps
   bool cooler = false;                  // the cooling features
   bool presets = false;                 // sequential trigger presets of gain
+  bool outputTriggers = false;          // three output lines driven by three timers
 };
 
 // The descriptions of the simulated models.
@@ -207,6 +212,7 @@ class iidc2_camera {
   std::optional<int32_t> refusal(const placed_block& placed, uint64_t address, uint32_t value) const;
   void after_write(placed_block& placed, uint64_t address, uint32_t value);
   void switch_format(uint32_t from, uint32_t to);
+  void switch_selection(std::string_view selector, uint32_t from, uint32_t to);
   void rebin();
   void mark_format_changed();
   int32_t answer(iidc2_transfer transfer, int32_t code);
@@ -215,6 +221,7 @@ class iidc2_camera {
   std::map<uint64_t, uint32_t> m_words;
   std::vector<placed_block> m_blocks;
   std::map<uint32_t, std::map<std::string, std::vector<uint32_t>>> m_formatState;  // format -> block -> words
+  std::map<std::string, std::map<uint32_t, uint32_t>> m_selectedValues;            // block -> selector value -> value
   std::vector<iidc2_transfer> m_log;
   int32_t m_triggers = 0;
 

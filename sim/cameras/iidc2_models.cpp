@@ -44,15 +44,31 @@ constexpr block_place k_places[] = {
     {"ARRAY OF GAIN", 4, 0x1400, iidc2_kind::array},
     {"SEQUENTIAL NUMBER OF PRESET", 47, 0x0200, iidc2_kind::numeric},
     {"SEQUENTIAL START INDEX", 47, 0x0220, iidc2_kind::numeric},
+    {"IO LINE INVERTER ALL", 9, 0x0040, iidc2_kind::bitfield},
+    {"IO LINE SELECTOR", 9, 0x00A0, iidc2_kind::enumerated},
+    {"IO LINE SOURCE", 9, 0x00C0, iidc2_kind::enumerated},
+    {"IO LINE SOURCE EXPANDED", 9, 0x1000, iidc2_kind::enumerated},
+    {"IO LINE EXPOSURE TIMING", 9, 0x1020, iidc2_kind::enumerated},
+    {"TIMER SELECTOR", 10, 0x0020, iidc2_kind::enumerated},
+    {"TIMER DELAY", 10, 0x0040, iidc2_kind::numeric},
+    {"TIMER DULATION", 10, 0x0060, iidc2_kind::numeric},
+    {"TIMER TRIGGER SOURCE", 10, 0x0080, iidc2_kind::enumerated},
+    {"TIMER TRIGGER SOURCE EXPANDED", 10, 0x1000, iidc2_kind::enumerated},
     {"LUT ENABLE", 6, 0x0020, iidc2_kind::enumerated},
     {"LUT BANK SELECTOR", 6, 0x0040, iidc2_kind::enumerated},
     {"NUMBER OF LUT SEGMENTS", 6, 0x1000, iidc2_kind::numeric},
+    {"LUT VALUE CONTROL", 6, 0x1020, iidc2_kind::enumerated},
+    {"LUT VALUE ALL EXPANDED", 6, 0x1100, iidc2_kind::array},
     {"TRIGGER MODE", 7, 0x0020, iidc2_kind::enumerated},
     {"TRIGGER SEQUENCE", 7, 0x0040, iidc2_kind::enumerated},
     {"TRIGGER SOURCE", 7, 0x0060, iidc2_kind::enumerated},
     {"SOFTWARE TRIGGER", 7, 0x00C0, iidc2_kind::enumerated},
     {"CONFIGRATION STATUS", 39, 0x0060, iidc2_kind::bitfield},
+    {"MASTER PULSE CONTROL", 47, 0x0100, iidc2_kind::enumerated},
+    {"MASTER PULSE MODE", 47, 0x0120, iidc2_kind::enumerated},
+    {"MASTER PULSE SYNCHRONOUS CHANNEL", 47, 0x0140, iidc2_kind::enumerated},
     {"MASTER PULSE INTERVAL", 47, 0x0160, iidc2_kind::numeric},
+    {"MASTER PULSE NUMBER", 47, 0x0180, iidc2_kind::numeric},
     {"COOLING SWITCH", 30, 0x0020, iidc2_kind::enumerated},
     {"TEMPERATURE READING", 30, 0x0040, iidc2_kind::numeric},
     {"TARGET TEMPERATURE", 30, 0x0060, iidc2_kind::numeric},
@@ -234,7 +250,15 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
   if (model.masterPulse) sources.push_back(127);
   blocks.push_back(choice("TRIGGER SOURCE", sources, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
-  if (model.masterPulse) blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
+  if (model.masterPulse) {
+    // Pulses run when switched on: endless, from one trigger or a burst of a number of them, on the
+    // connector's or the interface's trigger; the interval in microseconds.
+    blocks.push_back(choice("MASTER PULSE CONTROL", {0, 1}, 0));
+    blocks.push_back(choice("MASTER PULSE MODE", {0, 1, 2}, 0));
+    blocks.push_back(choice("MASTER PULSE SYNCHRONOUS CHANNEL", {0, 1}, 0));
+    blocks.push_back(number("MASTER PULSE INTERVAL", 1, 1000000, 10, 10000000, 1000));
+    blocks.push_back(number("MASTER PULSE NUMBER", 0, 0, 1, 65535, 1));
+  }
   if (model.frameBundles) {
     // Bundling is offered through the gate bit of the mode; a bundle holds 2 to 16 frames.
     iidc2_block mode = choice("FRAME BUNDLE MODE", {0, 1}, 0, read_write | k_gateBit);
@@ -242,6 +266,33 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(mode);
     blocks.push_back(number("FRAME BUNDLE NUMBER", 0, 0, 1, 16, 1));
   }
+}
+
+// Output lines 1 to 3, each chosen by IO LINE SELECTOR, and timers 0 to 2, each by TIMER SELECTOR:
+// a line sends the exposure (source 123), a trigger-ready signal (106) or a timer's pulse (64 to 66,
+// timers 0 to 2); a timer starts on the exposure's start (124) or end (104), the readout's end
+// (109) or the trigger (108), after its delay and for its duration, in microseconds.
+void add_output_triggers(block_list& blocks, const iidc2_model& model) {
+  if (!model.outputTriggers) return;
+  const auto selected = [](iidc2_block block, std::string_view selector) {
+    block.selectedBy = selector;
+    return block;
+  };
+  blocks.push_back(bits("IO LINE INVERTER ALL", 0xE, 0, read_write | current));
+  blocks.push_back(choice("IO LINE SELECTOR", {1, 2, 3}, 1));
+  blocks.push_back(
+      selected(choice("IO LINE SOURCE", {64, 65, 66, 106, 123}, 123, read_write | current), "IO LINE SELECTOR"));
+  blocks.push_back(
+      selected(choice("IO LINE SOURCE EXPANDED", {0, 1, 2, 3}, 0, read_write | current), "IO LINE SELECTOR"));
+  blocks.push_back(selected(choice("IO LINE EXPOSURE TIMING", {0, 1}, 0, read_write | current), "IO LINE SELECTOR"));
+  blocks.push_back(choice("TIMER SELECTOR", {0, 1, 2}, 0));
+  blocks.push_back(selected(number("TIMER DELAY", 1, 1000000, 0, 1000000, 0, read_write | current), "TIMER SELECTOR"));
+  blocks.push_back(
+      selected(number("TIMER DULATION", 1, 1000000, 1, 1000000, 10, read_write | current), "TIMER SELECTOR"));
+  blocks.push_back(
+      selected(choice("TIMER TRIGGER SOURCE", {104, 108, 109, 124}, 124, read_write | current), "TIMER SELECTOR"));
+  blocks.push_back(
+      selected(choice("TIMER TRIGGER SOURCE EXPANDED", {0, 1}, 0, read_write | current), "TIMER SELECTOR"));
 }
 
 void add_system(block_list& blocks, const iidc2_model& model) {
@@ -283,6 +334,11 @@ void add_data_features(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(choice("LUT ENABLE", {0, 1}, 0));
     blocks.push_back(choice("LUT BANK SELECTOR", {0, 1, 2, 3}, 0));
     blocks.push_back(number("NUMBER OF LUT SEGMENTS", 0, 0, 2, 16, 2));
+    // The segments' points, input and output of each in turn, taken by the LUT's commit.
+    blocks.push_back(choice("LUT VALUE CONTROL", {0, 1, 8}, 0));
+    iidc2_block points = number("LUT VALUE ALL EXPANDED", 0, 0, 0, 0xFFFF, 0);
+    points.elements.assign(32, 0);
+    blocks.push_back(points);
   }
   if (model.extraction) {
     blocks.push_back(text_block("WRITE USER AREA", "", 64, read_write));
@@ -300,6 +356,7 @@ block_list blocks_of(const iidc2_model& model, std::string_view firmware) {
   add_identity(blocks, model, firmware);
   add_image_format(blocks, model);
   add_acquisition(blocks, model);
+  add_output_triggers(blocks, model);
   add_system(blocks, model);
   add_data_features(blocks, model);
   return blocks;
@@ -348,7 +405,8 @@ const iidc2_model k_models[] = {
      .unitV = 8,
      .readoutSpeeds = {2},
      .gain = true,
-     .presets = true},
+     .presets = true,
+     .outputTriggers = true},
     {.model = "Z50147-20U", .firmware = "1.00", .width = 2448, .height = 2048, .unitH = 8, .unitV = 8},
     {.model = "Z50152-20U",
      .firmware = "1.00",

@@ -261,6 +261,8 @@ inline constexpr uint32_t data_caps_while_ready = 0x1000000;
 // Fields of the blocks, as offsets into them.
 inline constexpr size_t block_type_at = 16;
 inline constexpr size_t lut_points_at = 24;
+inline constexpr size_t lut_bytes_at = 32;
+inline constexpr int32_t lut_point_bytes = 8;  // input and output, an int32 each
 inline constexpr size_t device_address_low_at = 28;
 inline constexpr size_t device_data_at = 32;
 inline constexpr size_t device_bytes_at = 40;
@@ -300,7 +302,9 @@ result viewbase::set_lutdata(std::span<uint8_t> bytes) {
   if (block.get<uint32_t>(block_type_at) == lut_type_points) {
     const int64_t bits = std::clamp(current_int(m_properties, prop_index::bit_per_channel), 0, 32);
     const int64_t highest = (int64_t{1} << bits) - 1;
-    const int32_t count = std::max(get_lutpointcount(), 0);
+    // The points the block holds, up to as many as the camera takes: never past the host's array.
+    const int32_t held = std::max(block.get<int32_t>(lut_bytes_at), 0) / lut_point_bytes;
+    const int32_t count = std::clamp(get_lutpointcount(), 0, held);
     for (int64_t i = 0; i < int64_t{count} * 2; ++i) {
       int32_t value;
       std::memcpy(&value, points + i * sizeof value, sizeof value);

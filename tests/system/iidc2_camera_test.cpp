@@ -1,17 +1,24 @@
 // IIDC2 register cameras through the module: every simulated model opens with its texts, closes
 // and opens again; a configuring camera, a family that opens only limited, a required module
-// version and a limited version the camera does not take fail the open with their codes; a scaled
-// feature is rounded as the camera's scale says and the register holds it; snaps and sequences give
-// the simulated sensor's pixels, binned and from a subarray, with the device's frame numbers and
-// times from each frame's footer, also past the ring's end.
+// version (with its text) and a limited version the camera does not take fail the open with their
+// codes; a scaled feature is rounded as the camera's scale says and the register holds it; the
+// triggers, the master pulse, the sequential presets and the output triggers reach their registers;
+// each sensor mode keeps its own settings and two views their own exposures and positions; the
+// timing figures and the line and clock counts follow the camera's timing class; device memory,
+// region masks and LUTs reach the camera; snaps and sequences give the simulated sensor's pixels,
+// binned and from a subarray, with the device's frame numbers and times from each frame's footer,
+// also past the ring's end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analog_camera.h"
@@ -44,6 +51,7 @@ constexpr uint32_t k_sensorMode = 0x00400210;
 constexpr uint32_t k_internalFrameRate = 0x00403810;
 constexpr uint32_t k_internalFrameInterval = 0x00403820;
 constexpr uint32_t k_internalLineInterval = 0x00403850;
+constexpr uint32_t k_timingInvalidExposurePeriod = 0x00403070;
 constexpr uint32_t k_numberOfView = 0x004201C0;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_triggerMode = 0x00100210;
@@ -149,6 +157,14 @@ std::optional<uint32_t> last_written(const std::string& log, uint64_t address) {
   return static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
 }
 
+// Whether the register at `address` was last written with `expected`.
+std::string expect_written(const std::string& log, const char* what, uint64_t address, uint32_t expected) {
+  const std::optional<uint32_t> got = last_written(log, address);
+  if (got == expected) return {};
+  return std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + ", not " +
+         std::to_string(expected) + "; ";
+}
+
 std::string expect_value(const sim::zyra_host& host, void* camera, const char* what, uint32_t id, double expected) {
   int32_t code = 0;
   const std::optional<double> value = host.get_property(camera, id, &code);
@@ -200,6 +216,7 @@ struct open_case {
   const char* registers;  // ZYRA_SIM_REGISTER_VALUES
   const char* faults;     // ZYRA_SIM_IIDC2_FAULTS
   int32_t answer;
+  const char* text = "";  // what the last error's text holds after a refusal
 };
 
 std::string configuring() {
@@ -240,12 +257,13 @@ const std::string k_requiredVersionText = required_version();
 const open_case k_opens[] = {
     {"configuring", "Z50185-1", nullptr, k_configuring.c_str(), "", ZYRAERR_CAMERACONFIGMODE},
     {"configuring_limited", "Z50185-1", &k_limitedHost, k_configuring.c_str(), "", ZYRA_OK},
-    {"family_7", "Z50159-20U", nullptr, "", "", ZYRAERR_NOTSUPPORT},
+    {"family_7", "Z50159-20U", nullptr, "", "", ZYRAERR_NOTSUPPORT, "Not supported!"},
     {"family_7_limited", "Z50159-20U", &k_limitedHost, "", "", ZYRA_OK},
     {"limited_version_not_taken", "Z50147-51U@1.15", nullptr, "", "DEVICE LIMTED VERSION:stuck", ZYRAERR_FIRMWARELEVEL},
     {"limited_version_taken", "Z50147-51U@1.15", nullptr, "", "", ZYRA_OK},
     {"endless_length_chain", "Z50145-20CU", nullptr, k_endlessChain.c_str(), "", ZYRA_OK},
-    {"too_new_required_version", "Z50145-20CU", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION},
+    {"too_new_required_version", "Z50145-20CU", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION,
+     "Required runtime version is 99.0 or newer!"},
 };
 
 class refused_open : public testing::TestWithParam<open_case> {};
@@ -260,6 +278,15 @@ TEST_P(refused_open, answers_its_code) {
     if (camera == nullptr) return failure;
     const int32_t opened = request(host, camera, ZYRAFN_DEV_OPEN);
     failure += expect_answer("device open", opened, each.answer);
+    if (opened != ZYRA_OK) {
+      const sim::zyra_host::last_error error = host.get_last_error();
+      failure += expect_answer("last error", error.code, each.answer);
+      // The module has no text of its own for a required runtime: the camera, still closed, gives
+      // it with the version it needs.
+      const std::string text =
+          each.answer == ZYRAERR_RUNTIMEVERSION ? host.camera_text(camera, each.answer) : error.text;
+      if (text.find(each.text) == std::string::npos) failure += "the refusal reads \"" + text + "\"; ";
+    }
     if (opened == ZYRA_OK) failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
@@ -347,20 +374,31 @@ TEST(iidc2_camera, a_refused_exposure_write_answers_its_code_and_keeps_the_old_e
 }
 
 // Each sensor mode is an image format of the camera: AREA 0, PROGRESSIVE 16, DUAL LIGHT SHEET 17
-// and SPLIT VIEW 18, the last two with two views; and each keeps its own binning.
+// and SPLIT VIEW 18, the last two with two views; and each keeps its own binning and subarray,
+// which AREA gets back however the other mode left them. The trigger's source and mode are the
+// same in every mode; its activation is one for AREA and SPLIT VIEW and another for the two
+// progressive modes.
 struct sensor_mode_case {
   const char* name;
   double mode;
   uint32_t format;
   double views;
+  bool ownActivation;  // keeps a trigger activation apart from AREA's
 };
 const sensor_mode_case k_sensorModes[] = {
-    {"progressive", 12, 16, 1},
-    {"dual_light_sheet", 16, 17, 2},
-    {"split_view", 14, 18, 2},
+    {"progressive", 12, 16, 1, true},
+    {"dual_light_sheet", 16, 17, 2, true},
+    {"split_view", 14, 18, 2, false},
 };
 
-TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_its_binning) {
+// The image size last written to the camera: hpos, hsize, vpos, vsize.
+std::array<std::optional<uint32_t>, 4> written_image_size(const std::string& log) {
+  std::array<std::optional<uint32_t>, 4> rect;
+  for (uint64_t word = 0; word < rect.size(); ++word) rect[word] = last_written(log, k_imageSizeRect + 4 * word);
+  return rect;
+}
+
+TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_its_settings) {
   for (const sensor_mode_case& each : k_sensorModes) {
     SCOPED_TRACE(each.name);
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
@@ -370,28 +408,211 @@ TEST(iidc2_camera, each_sensor_mode_selects_its_image_format_and_area_gets_back_
       if (camera == nullptr) return failure;
       failure += expect_value(host, camera, "SENSOR MODE as opened", k_sensorMode, k_area);
       failure += set_or_fail(host, camera, "binning", k_binning, 2);
+      failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+      failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, 512);
+      failure += set_or_fail(host, camera, "hpos", k_subarrayHpos, 256);
+      failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, 1024);
+      failure += set_or_fail(host, camera, "vpos", k_subarrayVpos, 128);
+      failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceExternal);
+      failure += set_or_fail(host, camera, "trigger active", k_triggerActive, k_activeLevel);
+      const std::array<std::optional<uint32_t>, 4> areaSize = written_image_size(log);
+      const std::optional<double> areaWidth = host.get_property(camera, k_imageWidth);
       failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, each.mode);
       if (last_written(log, k_formatSelectorValue) != each.format)
         failure += "IMAGE FORMAT SELECTOR is not " + std::to_string(each.format) + "; ";
       failure += expect_value(host, camera, "SENSOR MODE", k_sensorMode, each.mode);
       failure += expect_value(host, camera, "NUMBER OF VIEW", k_numberOfView, each.views);
+      failure += set_or_fail(host, camera, "trigger active in the mode", k_triggerActive, k_activeEdge);
+      failure += set_or_fail(host, camera, "hsize in the mode", k_subarrayHsize, 256);
       failure += set_or_fail(host, camera, "sensor mode back", k_sensorMode, k_area);
       if (last_written(log, k_formatSelectorValue) != 0u) failure += "IMAGE FORMAT SELECTOR is not 0 again; ";
       failure += expect_value(host, camera, "BINNING back in AREA", k_binning, 2);
-      failure += expect_value(host, camera, "IMAGE WIDTH back in AREA", k_imageWidth, 1024);
+      failure += expect_value(host, camera, "SUBARRAY MODE back in AREA", k_subarrayMode, k_on);
+      failure += expect_value(host, camera, "SUBARRAY HSIZE back in AREA", k_subarrayHsize, 512);
+      failure += expect_value(host, camera, "SUBARRAY HPOS back in AREA", k_subarrayHpos, 256);
+      failure += expect_value(host, camera, "SUBARRAY VSIZE back in AREA", k_subarrayVsize, 1024);
+      failure += expect_value(host, camera, "SUBARRAY VPOS back in AREA", k_subarrayVpos, 128);
+      if (written_image_size(log) != areaSize) failure += "the camera's IMAGE SIZE is not AREA's again; ";
+      if (areaWidth.has_value())
+        failure += expect_value(host, camera, "IMAGE WIDTH back in AREA", k_imageWidth, *areaWidth);
+      const double active = each.ownActivation ? k_activeLevel : k_activeEdge;
+      failure += expect_value(host, camera, "TRIGGER ACTIVE back in AREA", k_triggerActive, active);
+      failure +=
+          expect_written(log, "TRIGGER SEQUENCE back in AREA", k_triggerSequenceValue, each.ownActivation ? 1 : 0);
+      failure += expect_value(host, camera, "TRIGGER SOURCE back in AREA", k_triggerSource, k_sourceExternal);
       return failure + simulated::close_camera(host, camera);
     });
   }
 }
 
+// In SPLIT VIEW each view takes its own exposure, into its element of ARRAY OF EXPOSURE TIME, and
+// its own horizontal position, into its image area; both read back per view.
+TEST(iidc2_camera, two_views_take_their_own_exposures_and_positions) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr double k_splitView = 14;
+    constexpr uint32_t k_view1 = 0x01000000;
+    constexpr uint32_t k_view2 = 0x02000000;
+    constexpr uint64_t k_exposureElements = group_base(4) + 0x1000 + 32;
+    // Area i of ARRAY OF IMAGE SIZE: hpos, hsize, vpos, vsize 16 bytes apart, after ten limit words.
+    constexpr uint64_t k_areas = group_base(2) + 0x1020 + 16 + 40;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, k_splitView);
+    failure += set_or_fail(host, camera, "view 1's exposure", k_exposureTime | k_view1, 0.02);
+    failure += set_or_fail(host, camera, "view 2's exposure", k_exposureTime | k_view2, 0.03);
+    failure += expect_written(log, "view 1's exposure element", k_exposureElements, 20000);
+    failure += expect_written(log, "view 2's exposure element", k_exposureElements + 4, 30000);
+    failure += expect_value(host, camera, "view 1's EXPOSURE TIME", k_exposureTime | k_view1, 0.02);
+    failure += expect_value(host, camera, "view 2's EXPOSURE TIME", k_exposureTime | k_view2, 0.03);
+    failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, 512);
+    failure += set_or_fail(host, camera, "view 2's hpos", k_subarrayHpos | k_view2, 256);
+    failure += expect_written(log, "area 1's hsize", k_areas + 16 + 4, 512);
+    failure += expect_written(log, "area 1's hpos", k_areas + 16, 256);
+    failure += expect_value(host, camera, "view 2's SUBARRAY HPOS", k_subarrayHpos | k_view2, 256);
+    failure += expect_value(host, camera, "view 1's SUBARRAY HPOS", k_subarrayHpos | k_view1, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2
+// an absolute address), the address, the data and its bytes.
+std::array<uint8_t, 48> device_memory_block(uint32_t where, uint64_t address, void* data, int32_t bytes) {
+  std::array<uint8_t, 48> block{};
+  const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+  put(0, static_cast<uint32_t>(block.size()));
+  put(4, int32_t{4});
+  put(16, where);
+  put(24, static_cast<uint32_t>(address >> 32));
+  put(28, static_cast<uint32_t>(address));
+  put(32, data);
+  put(40, bytes);
+  return block;
+}
+
+// Device memory reaches the camera inside the area its device-memory record describes, by offset,
+// and at absolute addresses; a range past the area's end is refused before any transfer.
+TEST(iidc2_camera, device_memory_reaches_the_camera_in_its_area_and_at_absolute_addresses) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint64_t k_area = 0x200000000;  // as the camera's record gives it, 4096 bytes
+    constexpr uint32_t k_inArea = 1;
+    constexpr uint32_t k_absolute = 2;
+    std::string failure;
+    // The host lets the camera be reached at any address.
+    const int32_t options[] = {INITOPT_FLAGS6_0004};
+    void* camera = simulated::open_only_camera(host, "Z50117-52U-50", failure, &k_dataHost, options);
+    if (camera == nullptr) return failure;
+    std::array<uint8_t, 8> out = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::array<uint8_t, 48> block = device_memory_block(k_inArea, 16, out.data(), 8);
+    failure +=
+        expect_answer("write in the area", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 48), ZYRA_OK);
+    if (log_lines_with(log, {block_set(), address_text(k_area + 16), words_text(0x04030201)}).empty())
+      failure += "the area's offset 16 was not written; ";
+    std::array<uint8_t, 8> in{};
+    block = device_memory_block(k_inArea, 16, in.data(), 8);
+    failure +=
+        expect_answer("read in the area", request(host, camera, ZYRAFN_DEV_GETDATA, 0, block.data(), 48), ZYRA_OK);
+    if (in != out) failure += "the area read back other bytes; ";
+    block = device_memory_block(k_absolute, k_area + 32, out.data(), 8);
+    failure +=
+        expect_answer("write at an address", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 48), ZYRA_OK);
+    if (log_lines_with(log, {block_set(), address_text(k_area + 32), words_text(0x04030201)}).empty())
+      failure += "the absolute address was not written; ";
+    block = device_memory_block(k_inArea, 4092, out.data(), 8);
+    failure += expect_answer("write past the area", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 48),
+                             ZYRAERR_INVALIDPARAM);
+    if (!log_lines_with(log, {block_set(), address_text(k_area + 4092)}).empty())
+      failure += "past the area was written; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A region mask the host gives, one byte a sensor pixel, reaches the camera as packed rows of one
+// bit a pixel, most significant first: the rectangle from column 100 to 299 on lines 40 to 139 is
+// one run of 100 lines from line 40, each row with bits 100 to 299 set (bytes 12 to 37: 0x0F,
+// 0xFF ... 0xFF, 0xF0), as the camera's extraction data starts all clear.
+TEST(iidc2_camera, a_region_mask_reaches_the_cameras_extraction_data_as_one_run_of_packed_rows) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_height = 2048;
+    constexpr uint64_t k_startLineValue = group_base(71) + 0x240 + 28;
+    constexpr uint64_t k_lineCountValue = group_base(71) + 0x260 + 28;
+    constexpr uint64_t k_setData = group_base(71) + 0x280 + 16;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    std::vector<uint8_t> mask(static_cast<size_t>(k_width) * k_height, 0);
+    for (int32_t y = 40; y <= 139; ++y) std::memset(mask.data() + static_cast<size_t>(y) * k_width + 100, 1, 200);
+    std::array<uint8_t, 40> block{};
+    const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+    put(0, static_cast<uint32_t>(block.size()));
+    put(4, int32_t{1});   // region data
+    put(20, int32_t{1});  // a byte mask
+    put(24, static_cast<const void*>(mask.data()));
+    put(32, static_cast<uint32_t>(mask.size()));
+    failure += expect_answer("regions", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40), ZYRA_OK);
+    failure += expect_written(log, "EXTRACTION START LINE INDEX", k_startLineValue, 40);
+    failure += expect_written(log, "EXTRACTION WRITE LINE COUNT", k_lineCountValue, 100);
+    if (log_lines_with(log, {block_set(), address_text(k_setData) + " ", "0xFFFFFF0F"}).empty())
+      failure += "no packed row with bits 100 to 299 was written; ";
+    const size_t runs = log_lines_with(log, {block_set(), address_text(k_setData) + " "}).size();
+    // The same mask again changes nothing on the camera.
+    failure +=
+        expect_answer("the same regions", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40), ZYRA_OK);
+    if (log_lines_with(log, {block_set(), address_text(k_setData) + " "}).size() != runs)
+      failure += "the same mask was written again; ";
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// A LUT the host gives as segment points reaches the bank of its page: the bank, the number of
+// segments, each point's input and output in turn, and the LUT's commit.
+TEST(iidc2_camera, lut_segments_reach_the_bank_of_their_page) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint64_t k_bankValue = group_base(6) + 0x40 + 28;
+    constexpr uint64_t k_segmentsValue = group_base(6) + 0x1000 + 28;
+    constexpr uint64_t k_commitValue = group_base(6) + 0x1020 + 28;
+    constexpr uint64_t k_points = group_base(6) + 0x1100 + 32;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    const int32_t points[] = {0, 0, 0x8000, 0x4000, 0xFFFF, 0xFFFF};
+    std::array<uint8_t, 40> block{};
+    const auto put = [&block](size_t at, const auto& value) { std::memcpy(block.data() + at, &value, sizeof value); };
+    put(0, static_cast<uint32_t>(block.size()));
+    put(4, int32_t{2});   // LUT data
+    put(16, int32_t{1});  // segment points
+    put(20, int32_t{2});  // page 2
+    put(24, static_cast<const void*>(points));
+    put(32, static_cast<int32_t>(sizeof points));
+    failure += expect_answer("LUT", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40), ZYRA_OK);
+    failure += expect_written(log, "LUT BANK SELECTOR", k_bankValue, 1);
+    failure += expect_written(log, "NUMBER OF LUT SEGMENTS", k_segmentsValue, 3);
+    for (size_t i = 0; i < std::size(points); ++i)
+      failure += expect_written(log, ("LUT point value " + std::to_string(i)).c_str(), k_points + 4 * i,
+                                static_cast<uint32_t>(points[i]));
+    failure += expect_written(log, "LUT VALUE CONTROL", k_commitValue, 1);
+    // A page beyond the camera's four banks is refused.
+    put(20, int32_t{5});
+    failure += expect_answer("LUT on page 5", request(host, camera, ZYRAFN_DEV_SETDATA, 0, block.data(), 40),
+                             ZYRAERR_INVALIDVALUE);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A free-running camera's frame interval is its ACQUISITION FRAME INTERVAL, 10000 us, and the
 // rate its reciprocal; the line interval, where the camera counts clocks a line, is that feature's
-// scale, 1 us. One model of each timing class.
+// scale, 1 us. One model of each timing class. The time between exposures in which no light counts:
+// on the first class the exposure E (10 ms) less the shortest frame interval I (1 ms), as E is the
+// longer and below 0.1 s; on the second (444 clocks of 74.25 MHz a line, L) ceil(I / L) + 4 -
+// ceil(E / L) lines with I the frame interval, 10 ms like E: 4 lines.
 struct timing_case {
   const char* cameras;
   bool lines;
+  double invalidExposure;
 };
-const timing_case k_timings[] = {{"Z50145-20CU", true}, {"Z50146-10U", false}};
+const timing_case k_timings[] = {{"Z50145-20CU", true, 0.01 - 0.001}, {"Z50146-10U", false, 4 * 444 / 74.25e6}};
 
 TEST(iidc2_camera, the_internal_frame_interval_and_rate_are_the_cameras) {
   for (const timing_case& each : k_timings) {
@@ -403,9 +624,44 @@ TEST(iidc2_camera, the_internal_frame_interval_and_rate_are_the_cameras) {
       failure += expect_value(host, camera, "INTERNAL FRAME INTERVAL", k_internalFrameInterval, 0.01);
       failure += expect_value(host, camera, "INTERNAL FRAME RATE", k_internalFrameRate, 100);
       if (each.lines) failure += expect_value(host, camera, "INTERNAL LINE INTERVAL", k_internalLineInterval, 1e-6);
+      failure += expect_value(host, camera, "TIMING INVALID EXPOSURE PERIOD", k_timingInvalidExposurePeriod,
+                              each.invalidExposure);
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// In PROGRESSIVE the line interval is a count of the sensor's 266 MHz clocks, ceil(C x interval -
+// 1e-7) within HORIZONTAL LINE NUMBER's 2592 to 65535. (What it shows afterwards is the unit of the
+// camera's frame interval, which the simulated camera keeps at 1 us.)
+struct line_case {
+  double asked;
+  uint32_t clocks;
+};
+const line_case k_lines[] = {{10e-6, 2660}, {12.3e-6, 3272}, {5e-6, 2592}};
+
+// The frame interval there is the exposure E (10 ms), the readout of 2048 lines of 1 us, X, and
+// the delay lines of OUTPUT PREHSYNC DELAY NUMBER plus one, each 1 us: 12.5 ms asks for
+// ceil((0.0125 - (1e-6 + E + X)) / 1e-6 - 0.01) = 451 lines after the pulse number 0.
+TEST(iidc2_camera, progressive_line_and_frame_intervals_write_their_clock_and_line_counts) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr double k_progressive = 12;
+    constexpr uint64_t k_lineNumberValue = group_base(69) + 0x20 + 28;
+    constexpr uint64_t k_delayNumberValue = group_base(70) + 0x20 + 28;
+    constexpr uint64_t k_pulseNumberValue = group_base(70) + 0x40 + 28;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, k_progressive);
+    for (const line_case& each : k_lines) {
+      failure += set_or_fail(host, camera, "line interval", k_internalLineInterval, each.asked);
+      failure += expect_written(log, "HORIZONTAL LINE NUMBER", k_lineNumberValue, each.clocks);
+    }
+    failure += set_or_fail(host, camera, "frame interval", k_internalFrameInterval, 0.0125);
+    failure += expect_written(log, "OUTPUT PREHSYNC DELAY NUMBER", k_delayNumberValue, 451);
+    failure += expect_written(log, "OUTPUT PREHSYNC PULSE NUMBER", k_pulseNumberValue, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 // A capture's frames: how the host asks for them and where they lie on the sensor.
@@ -490,9 +746,7 @@ TEST_P(capture, snaps_and_runs_with_the_sensors_pixels_and_stamps_past_the_rings
     // Both binnings and the image size in binned pixels reach the camera, and its format is
     // applied.
     const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
-      const std::optional<uint32_t> got = last_written(log, address);
-      if (got != expected)
-        failure += std::string(what) + " was set to " + (got ? std::to_string(*got) : "nothing") + "; ";
+      failure += expect_written(log, what, address, expected);
     };
     if (each.binning > 1) {
       written_is("BINNING HORIZONTAL", k_binningHorizontalValue, static_cast<uint32_t>(each.binning));
@@ -577,6 +831,165 @@ TEST(iidc2_camera, each_trigger_reaches_the_cameras_mode_sequence_and_source_and
   }
 }
 
+// The camera's pulse generator as trigger: its mode, the trigger that starts it, its burst and its
+// interval reach their registers, and a capture switches it on and, when it stops, off again.
+TEST(iidc2_camera, the_master_pulse_reaches_its_registers_and_runs_while_capturing) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_masterPulseMode = 0x001E0020;
+    constexpr uint32_t k_masterPulseTriggerSource = 0x001E0030;
+    constexpr uint32_t k_masterPulseInterval = 0x001E0040;
+    constexpr uint32_t k_masterPulseBurstTimes = 0x001E0050;
+    constexpr double k_sourceMasterPulse = 4;
+    constexpr double k_burst = 3;
+    constexpr double k_pulsedBySoftware = 2;
+    constexpr uint64_t k_controlValue = group_base(47) + 0x100 + 28;
+    constexpr uint64_t k_modeValue = group_base(47) + 0x120 + 28;
+    constexpr uint64_t k_channelValue = group_base(47) + 0x140 + 28;
+    constexpr uint64_t k_intervalValue = group_base(47) + 0x160 + 28;
+    constexpr uint64_t k_numberValue = group_base(47) + 0x180 + 28;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+      failure += expect_written(log, what, address, expected);
+    };
+    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceMasterPulse);
+    written_is("TRIGGER SOURCE", k_triggerSourceValue, 127);
+    written_is("TRIGGER MODE", k_triggerModeValue, 1);
+    failure += set_or_fail(host, camera, "master pulse mode", k_masterPulseMode, k_burst);
+    failure += set_or_fail(host, camera, "master pulse trigger", k_masterPulseTriggerSource, k_pulsedBySoftware);
+    failure += set_or_fail(host, camera, "burst times", k_masterPulseBurstTimes, 5);
+    failure += set_or_fail(host, camera, "master pulse interval", k_masterPulseInterval, 0.02);
+    written_is("MASTER PULSE MODE", k_modeValue, 2);
+    written_is("MASTER PULSE SYNCHRONOUS CHANNEL", k_channelValue, 1);
+    written_is("MASTER PULSE NUMBER", k_numberValue, 5);
+    written_is("MASTER PULSE INTERVAL", k_intervalValue, 20000);
+    failure += expect_value(host, camera, "MASTER PULSE INTERVAL", k_masterPulseInterval, 0.02);
+    if (last_written(log, k_controlValue).has_value()) failure += "the pulses were switched before a capture; ";
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 3), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    written_is("MASTER PULSE CONTROL while capturing", k_controlValue, 1);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, 2, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    written_is("MASTER PULSE CONTROL after the stop", k_controlValue, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// In sequential trigger mode the camera steps through its presets: their number, where the
+// sequence starts and each preset's gain reach the camera's registers and read back.
+TEST(iidc2_camera, sequential_trigger_presets_reach_their_registers) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_numberOfPreset = 0x00900010;
+    constexpr uint32_t k_startIndex = 0x00900020;
+    constexpr uint32_t k_presetGain2 = 0x00901000 + 2 * 0x10;
+    constexpr double k_modeSequential = 9;
+    constexpr uint64_t k_numberValue = group_base(47) + 0x200 + 28;
+    constexpr uint64_t k_startValue = group_base(47) + 0x220 + 28;
+    constexpr uint64_t k_gainElement2 = group_base(4) + 0x1400 + 32 + 2 * 4;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    const auto written_is = [&](const char* what, uint64_t address, uint32_t expected) {
+      failure += expect_written(log, what, address, expected);
+    };
+    failure += set_or_fail(host, camera, "trigger source", k_triggerSource, k_sourceSoftware);
+    failure += set_or_fail(host, camera, "trigger mode", k_triggerMode, k_modeSequential);
+    written_is("TRIGGER SEQUENCE", k_triggerSequenceValue, 124);
+    written_is("TRIGGER SOURCE", k_triggerSourceValue, 64);
+    failure += set_or_fail(host, camera, "number of presets", k_numberOfPreset, 3);
+    written_is("SEQUENTIAL NUMBER OF PRESET", k_numberValue, 3);
+    failure += set_or_fail(host, camera, "start index", k_startIndex, 2);
+    written_is("SEQUENTIAL START INDEX", k_startValue, 2);
+    failure += set_or_fail(host, camera, "the third preset's gain", k_presetGain2, 50);
+    written_is("ARRAY OF GAIN[2]", k_gainElement2, 50);
+    failure += expect_value(host, camera, "SEQUENTIAL TRIGGER NUMBER OF PRESET", k_numberOfPreset, 3);
+    failure += expect_value(host, camera, "SEQUENTIAL TRIGGER START INDEX", k_startIndex, 2);
+    failure += expect_value(host, camera, "PRESET FEATURE CONTRAST GAIN[2]", k_presetGain2, 50);
+    // Fewer presets than the start index leave the sequence no preset to start from.
+    failure += expect_answer("two presets", host.set_property(camera, k_numberOfPreset, 2), ZYRA_OK);
+    failure += expect_value(host, camera, "SEQUENTIAL TRIGGER START INDEX with two presets", k_startIndex, 1);
+    written_is("SEQUENTIAL START INDEX with two presets", k_startValue, 1);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The value last written to the register at `address` and the value the selector at `selector`
+// held when it was written; none when it never was.
+std::optional<std::pair<uint32_t, uint32_t>> last_written_under(const std::string& log, uint64_t address,
+                                                                uint64_t selector) {
+  std::ifstream file(log);
+  std::optional<std::pair<uint32_t, uint32_t>> found;
+  uint32_t selected = 0;
+  const std::string set = block_set();
+  const auto value_of = [](const std::string& line) {
+    const size_t at = line.find("words=0x");
+    return at == std::string::npos ? 0u : static_cast<uint32_t>(std::stoul(line.substr(at + 8), nullptr, 16));
+  };
+  for (std::string line; std::getline(file, line);) {
+    if (line.find(set) == std::string::npos) continue;
+    if (line.find(address_text(selector) + " ") != std::string::npos) selected = value_of(line);
+    if (line.find(address_text(address) + " ") != std::string::npos) found = std::pair{value_of(line), selected};
+  }
+  return found;
+}
+
+// Output trigger connector n is IO line n + 1, driven by timer n: its kind, the timer's source,
+// delay and duration, and its polarity reach the registers of its own line and timer. The second
+// connector as a programmable pulse of timer 1 (line source 65) from the readout's end (timer
+// source 109), 1 ms late and 2 ms long, positive (inverter bit 2).
+struct output_register_case {
+  const char* what;
+  uint64_t address;
+  uint64_t selector;  // 0 for a register no selector chooses
+  uint32_t value;
+  uint32_t selected;
+};
+
+TEST(iidc2_camera, an_output_trigger_reaches_the_registers_of_its_own_line_and_timer) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr uint32_t k_connector = 1;
+    constexpr uint32_t k_kind = 0x001C0160 + 0x100 * k_connector;
+    constexpr uint32_t k_source = 0x001C0110 + 0x100 * k_connector;
+    constexpr uint32_t k_delay = 0x001C0140 + 0x100 * k_connector;
+    constexpr uint32_t k_period = 0x001C0150 + 0x100 * k_connector;
+    constexpr uint32_t k_polarity = 0x001C0120 + 0x100 * k_connector;
+    constexpr double k_programmable = 3;
+    constexpr double k_readoutEnd = 2;
+    constexpr double k_positive = 2;
+    constexpr uint64_t k_lineSelector = group_base(9) + 0xA0 + 28;
+    constexpr uint64_t k_timerSelector = group_base(10) + 0x20 + 28;
+    const output_register_case registers[] = {
+        {"IO LINE SOURCE", group_base(9) + 0xC0 + 28, k_lineSelector, 65, k_connector + 1},
+        {"TIMER TRIGGER SOURCE", group_base(10) + 0x80 + 28, k_timerSelector, 109, k_connector},
+        {"TIMER DELAY", group_base(10) + 0x40 + 28, k_timerSelector, 1000, k_connector},
+        {"TIMER DULATION", group_base(10) + 0x60 + 28, k_timerSelector, 2000, k_connector},
+    };
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "kind", k_kind, k_programmable);
+    failure += set_or_fail(host, camera, "source", k_source, k_readoutEnd);
+    failure += set_or_fail(host, camera, "delay", k_delay, 0.001);
+    failure += set_or_fail(host, camera, "period", k_period, 0.002);
+    failure += set_or_fail(host, camera, "polarity", k_polarity, k_positive);
+    for (const output_register_case& each : registers) {
+      const auto got = last_written_under(log, each.address, each.selector);
+      if (got != std::pair{each.value, each.selected})
+        failure += std::string(each.what) + " was not set to " + std::to_string(each.value) + " for " +
+                   std::to_string(each.selected) + "; ";
+    }
+    failure += expect_written(log, "IO LINE INVERTER ALL", group_base(9) + 0x40 + 16, 0x4);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER KIND", k_kind, k_programmable);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER SOURCE", k_source, k_readoutEnd);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER DELAY", k_delay, 0.001);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER PERIOD", k_period, 0.002);
+    failure += expect_value(host, camera, "OUTPUT TRIGGER POLARITY", k_polarity, k_positive);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // A camera without footers opened on its software trigger, running a sequence; null when it does
 // not open.
 void* start_on_software_trigger(const sim::zyra_host& host, std::string& failure) {
@@ -627,33 +1040,46 @@ TEST(iidc2_camera, a_software_trigger_the_camera_never_takes_fails) {
 }
 
 // A footer of 4 bytes holds neither the device's time nor its frame number: the frames still come
-// whole, each stamped 0.
-TEST(iidc2_camera, a_footer_too_short_for_its_stamps_stamps_every_frame_0) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    char footerSize[48];
-    std::snprintf(footerSize, sizeof footerSize, "0x%llX=4",
-                  static_cast<unsigned long long>(group_base(67) + 0x40 + 12));
-    platform::set_environment("ZYRA_SIM_REGISTER_VALUES", footerSize);
-    const capture_case& whole = k_captures[0];
-    std::string failure;
-    void* camera = simulated::open_only_camera(host, whole.cameras, failure, nullptr);
-    if (camera == nullptr) return failure;
-    constexpr int32_t k_frames = 3;
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    transfer_info info;
-    failure += wait_for_frames(host, camera, k_frames, info);
-    for (int32_t frame = 0; frame < k_frames; ++frame) {
-      zyraframe record{};
-      record.size = sizeof record;
-      record.frame = frame;
-      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
-      const simulated::sensor_window window{.bits = whole.bits};
-      failure += simulated::check_sensor_pixels(record, frame, window);
-      if (record.frameStamp != 0) failure += "frame " + std::to_string(frame) + " is stamped; ";
-    }
-    return failure + simulated::close_camera(host, camera);
-  });
+// whole, each stamped 0. With FOOTER SIZE 0 there is no footer, and the module stamps the frames
+// itself, numbering them from 0.
+struct footer_size_case {
+  uint32_t bytes;
+  bool hostStamps;
+};
+const footer_size_case k_footerSizes[] = {{4, false}, {0, true}};
+
+TEST(iidc2_camera, a_footer_too_short_for_its_stamps_stamps_every_frame_0_and_none_leaves_host_stamps) {
+  for (const footer_size_case& each : k_footerSizes) {
+    SCOPED_TRACE(each.bytes);
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      char footerSize[48];
+      std::snprintf(footerSize, sizeof footerSize, "0x%llX=%u",
+                    static_cast<unsigned long long>(group_base(67) + 0x40 + 12), each.bytes);
+      platform::set_environment("ZYRA_SIM_REGISTER_VALUES", footerSize);
+      const capture_case& whole = k_captures[0];
+      std::string failure;
+      void* camera = simulated::open_only_camera(host, whole.cameras, failure, nullptr);
+      if (camera == nullptr) return failure;
+      constexpr int32_t k_frames = 3;
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_frames), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      transfer_info info;
+      failure += wait_for_frames(host, camera, k_frames, info);
+      for (int32_t frame = 0; frame < k_frames; ++frame) {
+        zyraframe record{};
+        record.size = sizeof record;
+        record.frame = frame;
+        failure +=
+            expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+        const simulated::sensor_window window{.bits = whole.bits};
+        failure += simulated::check_sensor_pixels(record, frame, window);
+        const int64_t stamp = each.hostStamps ? frame : 0;
+        if (record.frameStamp != stamp)
+          failure += "frame " + std::to_string(frame) + " is stamped " + std::to_string(record.frameStamp) + "; ";
+      }
+      return failure + simulated::close_camera(host, camera);
+    });
+  }
 }
 
 std::string capture_name(const testing::TestParamInfo<capture_case>& info) { return info.param.name; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,11 +178,15 @@ inline std::string restart_behind_late_events(const sim::zyra_host& host, void* 
 // host `hostId` (null: an anonymous host), and gives its handle, not yet opened; null when that
 // fails, with the reason in `failure`.
 inline void* find_only_camera(const sim::zyra_host& host, const char* models, std::string& failure,
-                              const zyra_guid* hostId = nullptr) {
+                              const zyra_guid* hostId = nullptr, std::span<const int32_t> options = {}) {
   platform::set_environment("ZYRA_SIM_CAMERAS", models);
   const int32_t hostBlock[8] = {};
-  const zyrainit_hostblock named{.size = sizeof(zyrainit_hostblock), .hostId = hostId};
-  const auto* block = hostId != nullptr ? &named : reinterpret_cast<const zyrainit_hostblock*>(hostBlock);
+  const zyrainit_hostblock named{.size = sizeof(zyrainit_hostblock),
+                                 .optionBytes = static_cast<int32_t>(options.size_bytes()),
+                                 .options = options.data(),
+                                 .hostId = hostId};
+  const bool plain = hostId == nullptr && options.empty();
+  const auto* block = plain ? reinterpret_cast<const zyrainit_hostblock*>(hostBlock) : &named;
   const zyrainit_record record{24, 0, block, analog::k_modulePath};
   failure += expect_answer("init", host.initialize(record), ZYRA_OK);
   failure += expect_answer("enumerate", host.enumerate_ex(&record), ZYRA_OK);
@@ -194,8 +199,8 @@ inline void* find_only_camera(const sim::zyra_host& host, const char* models, st
 
 // As find_only_camera, and opens the camera.
 inline void* open_only_camera(const sim::zyra_host& host, const char* models, std::string& failure,
-                              const zyra_guid* hostId = nullptr) {
-  void* camera = find_only_camera(host, models, failure, hostId);
+                              const zyra_guid* hostId = nullptr, std::span<const int32_t> options = {}) {
+  void* camera = find_only_camera(host, models, failure, hostId, options);
   if (camera == nullptr) return nullptr;
   failure += expect_answer("device open", analog::request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
   return camera;

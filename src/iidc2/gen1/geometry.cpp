@@ -224,9 +224,9 @@ bool viewiidc2::get_view_subarrays(std::array<int32_t, 4>& view1, int32_t& view2
     view2Hpos = view2Vpos = 0;
     return true;
   }
+  // A view's position is its own copy's, 0 where that copy is not in effect.
   auto view_value = [this](uint32_t index, int32_t view) {
-    result error;
-    zyra_property* copy = get_viewproperty(error, &property_at(index), view + 1);
+    const zyra_property* copy = subarray_copy(index, view == 1 ? iidc2_copy_slot::view1 : iidc2_copy_slot::view2);
     return copy != nullptr && copy->get_attribute().has(prop_attr::effective) ? copy->get_int() : 0;
   };
   const int32_t hsize = value_of(prop_index::subarray_hsize);

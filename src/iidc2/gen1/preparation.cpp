@@ -130,7 +130,10 @@ result viewiidc2::init_propertylist() {
       m_headerSize = saturated_int(*bytes);
     }
   }
-  if (iidc2feature* footer = m_regmap->feature(feature_id::footer_inq_all); footer != nullptr && footer->present()) {
+  // A camera that writes no footer (FOOTER SIZE 0) stamps nothing, whatever its inquiry offers: the
+  // module then stamps the frames itself.
+  iidc2feature* footer = get_footer_size() > 0 ? m_regmap->feature(feature_id::footer_inq_all) : nullptr;
+  if (footer != nullptr && footer->present()) {
     m_regmap->reload(*footer, true);
     if (footer->has(inquiry_bit::readable)) {
       if (std::optional<uint32_t> bits = m_regmap->get_int(*footer); bits && (*bits & k_footerInquiryUsed) != 0) {

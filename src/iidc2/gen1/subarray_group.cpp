@@ -119,9 +119,13 @@ void viewiidc2::publish_subarray_limits(const subarraylimits& limits) {
     for (const auto& [index, range] : positions) property_at(index).set_longrange(range->min, range->max, range->step);
     return;
   }
+  // Every copy of both positions is a choice of the device, the single-view copy too: the
+  // positions themselves take their attributes from the copy their frame uses.
   if (m_opening) {
     for (const auto& [index, range] : positions) {
-      set_attribute_allviews(&property_at(index), iidc2_attr::device_choice.value(), false, false);
+      for (size_t copy = 0; copy < iidc2_copy_slot::copies_each; ++copy) {
+        if (zyra_property* each = subarray_copy(index, copy)) each->add_attribute(iidc2_attr::device_choice);
+      }
     }
   }
   const bool twoViews = is_multiview();
@@ -130,10 +134,12 @@ void viewiidc2::publish_subarray_limits(const subarraylimits& limits) {
     if (target == nullptr) continue;
     target->set_effective(on);
     target->set_longrange(range->min, range->max, range->step);
-    if (twoViews && target->get_elementcount() > 1) {
-      for (size_t copy : {k_view1Copy, k_view2Copy}) {
-        if (zyra_property* view = subarray_copy(index, copy)) view->set_longrange(range->min, range->max, range->step);
-      }
+    // Each view's copy is in effect with the pair: the image areas take their positions from them.
+    for (size_t copy : {k_view1Copy, k_view2Copy}) {
+      zyra_property* view = twoViews ? subarray_copy(index, copy) : nullptr;
+      if (view == nullptr) continue;
+      view->set_effective(on);
+      if (target->get_elementcount() > 1) view->set_longrange(range->min, range->max, range->step);
     }
     set_default_allviews(target, 0);
   }

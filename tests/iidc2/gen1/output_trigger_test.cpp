@@ -18,11 +18,19 @@ class iidc2_output_trigger_test : public test::iidc2_view_test {
   }
 };
 
+TEST_F(iidc2_output_trigger_test, a_camera_without_io_lines_has_no_connector) {
+  make("Z50147-20U");
+  open();
+  int32_t count = -1;
+  EXPECT_EQ(m_view->get_output_connector_count(count).code(), ZYRAERR_NOTSUPPORT);
+}
+
 TEST_F(iidc2_output_trigger_test, refused_writes_reach_no_register) {
   make("Z50146-10U");
   open();
   int32_t count = -1;
-  EXPECT_EQ(m_view->get_output_connector_count(count).code(), ZYRAERR_NOTSUPPORT);  // no IO lines
+  ASSERT_EQ(m_view->get_output_connector_count(count).code(), ZYRA_OK);
+  EXPECT_EQ(count, 3);  // output lines 1 to 3
   camera().clear_log();
   // The fourth connector has no pulse source of its own.
   zyra_property& kind = writable_element(prop_index::output_trigger_kind, 3, {1, 2, 3});

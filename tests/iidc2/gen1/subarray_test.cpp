@@ -68,5 +68,39 @@ TEST_F(iidc2_subarray_test, family5_keeps_its_rows_centred) {
   EXPECT_EQ(get(prop_id::subarray_vpos), 256);
 }
 
+// A camera with two-view formats keeps per-view copies of both positions; in a one-view frame the
+// positions are still offered and reach IMAGE SIZE.
+TEST_F(iidc2_subarray_test, positions_with_view_copies_are_offered_in_one_view) {
+  make("Z50145-20CU");
+  open();
+  ASSERT_EQ(set(prop_id::subarray_mode, propvalue::off_on::on), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hsize, 512), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_vsize, 1024), ZYRA_OK);
+  EXPECT_EQ(set(prop_id::subarray_hpos, 256), ZYRA_OK);
+  EXPECT_EQ(set(prop_id::subarray_vpos, 128), ZYRA_OK);
+  EXPECT_EQ(camera().rect_of("IMAGE SIZE"), (std::array<uint32_t, 4>{256, 512, 128, 1024}));
+  EXPECT_EQ(get(prop_id::subarray_hpos), 256);
+  EXPECT_EQ(get(prop_id::subarray_vpos), 128);
+}
+
+// With two views each view's position reaches its own image area; the size is common.
+TEST_F(iidc2_subarray_test, each_view_position_reaches_its_own_image_area) {
+  constexpr double k_splitView = 14;
+  constexpr uint32_t k_view1 = 0x01000000;
+  constexpr uint32_t k_view2 = 0x02000000;
+  make("Z50145-20CU");
+  open();
+  ASSERT_EQ(set(prop_id::sensor_mode, k_splitView), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_mode, propvalue::off_on::on), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hsize, 512), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hpos | k_view2, 256), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::subarray_hpos | k_view1, 128), ZYRA_OK);
+  EXPECT_EQ(camera().word(camera().address_of("ARRAY OF IMAGE SIZE") + 56), 128u);  // area 0 hpos
+  EXPECT_EQ(camera().word(camera().address_of("ARRAY OF IMAGE SIZE") + 72), 256u);  // area 1 hpos
+  EXPECT_EQ(camera().word(camera().address_of("ARRAY OF IMAGE SIZE") + 76), 512u);  // area 1 hsize
+  EXPECT_EQ(get(prop_id::subarray_hpos | k_view1), 128);
+  EXPECT_EQ(get(prop_id::subarray_hpos | k_view2), 256);
+}
+
 }  // namespace
 }  // namespace zyra
