@@ -44,6 +44,12 @@ inline constexpr char window = 'W';
 // The switch whose code and state the binning follows.
 inline constexpr int32_t k_binning_switch = 2;
 
+// The grabber's binning item for the sensor's binning switch: 2 when the switch selects the binned
+// readout, else 1.
+inline int32_t grabber_binning_item(const fpssensorinfo& sensor) {
+  return sensor.get_switchstate(k_binning_switch) == 1 ? 2 : 1;
+}
+
 // The ends of a frame command's range; 0 without one.
 int32_t range_min(const fcmd_long& command);
 int32_t range_max(const fcmd_long& command);

@@ -89,7 +89,7 @@ result viewfps::init_propertylist() {
   m_sensorInfo->restore_defaults();
   const int32_t switch3 = m_sensorInfo->get_switchstate(fpsswitchset::k_readout_high);
   m_grabber->set_item1001261(switch3).ignore();  // the readout items are the bridge's own
-  m_grabber->set_item1001161(m_sensorInfo->get_switchstate(k_binning_switch) == 1 ? 2 : 1).ignore();
+  m_grabber->set_item1001161(grabber_binning_item(*m_sensorInfo)).ignore();
   m_transport->sync_fps_commands().ignore();  // a panel silent in the sweep keeps its defaults
   imageformat format{};
   get_device_pixelformat(format).ignore();

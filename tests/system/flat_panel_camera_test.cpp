@@ -345,6 +345,8 @@ struct readout_case {
 const std::vector<readout_case> k_readouts = {
     {"Z50118DK-40", {{k_sensorMode, k_areaMode}}, {.bits = 14}},
     {"Z50110D-40", {{k_sensorMode, k_areaMode}}, {.bits = 12}},
+    // It reads out binned only, and opens so.
+    {"Z50110D-49", {}, {.bin = 2, .bits = 12}},
     {"Z50162DK-51_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
     {"Z50105D-71", {}, {.bits = 16}},
     {"Z50166DK-81_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
