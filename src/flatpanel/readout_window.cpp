@@ -218,7 +218,7 @@ void get_fps_binning(const fpssensorinfo& sensor, readout_properties& properties
     if (!inReadout) at_least_one(1);
     return;
   }
-  if (type == k_type_vertical_binning_a || type == k_type_vertical_binning_b) {
+  if (is_vertical_binning_type(type)) {
     if (!inReadout) return at_least_one(base);
     const int32_t split = base * binning::k_code_base + c.m_SVB.get_effectivevalue();
     return at_least_one(sensor.is_binning_supported(split) ? split : base);

@@ -33,6 +33,11 @@ inline constexpr int32_t k_type_vertical_binning_a = 181;
 inline constexpr int32_t k_type_vertical_binning_b = 202;
 inline constexpr int32_t k_type_four_modes = 206;
 
+// The two sensors whose binning switch takes the horizontal factor and SVB the vertical one.
+inline bool is_vertical_binning_type(int32_t type) {
+  return type == k_type_vertical_binning_a || type == k_type_vertical_binning_b;
+}
+
 // The readout's letters of SMD.
 namespace smd_letter {
 inline constexpr char normal = 'N';

@@ -281,8 +281,9 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
   struct panel_case {
     const char* key;
     const char* firmware;
-  } cases[] = {{"Z50104D-42", "3.1"}, {"Z50130D-56", "1.2"},       {"Z50134D-48B", "5.38"},    {"Z50118DK-40F", "5.1"},
-               {"Z50141D-40", "1.0"}, {"Z50162DK-51_STD", "1.00"}, {"Z50166DK-81_STD", "1.00"}};
+  } cases[] = {{"Z50104D-42", "3.1"},       {"Z50130D-56", "1.2"},   {"Z50134D-48B", "5.38"},
+               {"Z50118DK-40F", "5.1"},     {"Z50141D-40", "1.0"},   {"Z50162DK-51_STD", "1.00"},
+               {"Z50166DK-81_STD", "1.00"}, {"Z50118DK-44", "4.85"}, {"Z50164DK-44", "1.0"}};
   for (const panel_case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.firmware);
     panel_fixture f(*sim::find_flat_panel_model(c.key, c.firmware));
@@ -304,6 +305,7 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
         SCOPED_TRACE(code);
         if (view->m_properties.device(prop_index::binning)->is_writable()) {
           EXPECT_GE(set(prop_id::binning, code), 0);
+          EXPECT_EQ(read(prop_id::binning), code);
         }
         EXPECT_GT(read(prop_id::image_width), 0);
         EXPECT_GT(read(prop_id::image_height), 0);
