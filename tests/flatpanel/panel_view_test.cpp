@@ -318,6 +318,19 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
   }
 }
 
+// The Z50167DK-50 offers a subarray in its area readout but has no window commands, and its SMD
+// takes no "A": SUBARRAY MODE ON is refused and stays OFF.
+TEST(fps_view_models, a_subarray_the_panel_cannot_read_is_refused_and_stays_off) {
+  panel_fixture f(*sim::find_flat_panel_model("Z50167DK-50_STD", "1.00"));
+  std::unique_ptr<viewfps> view = f.create();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  f.camera.clear_log();
+  EXPECT_EQ(view->prop_setvalue(prop_id::subarray_mode, propvalue::off_on::on, 0, true).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(value(*view, prop_index::subarray_mode), propvalue::off_on::off);
+  EXPECT_EQ(f.camera.refused(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace zyra
 
