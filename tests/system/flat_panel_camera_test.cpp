@@ -41,6 +41,8 @@ constexpr int32_t k_systemAlive = 0x00FF0010;
 constexpr double k_internal = 1;
 constexpr double k_software = 3;
 constexpr double k_areaMode = 1;
+constexpr double k_partialAreaMode = 6;
+constexpr double k_panoramicMode = 11;
 constexpr double k_systemError = 3;
 constexpr int32_t k_buffers = 2;
 constexpr int32_t k_sequence = -1;
@@ -345,6 +347,11 @@ struct readout_case {
 const std::vector<readout_case> k_readouts = {
     {"Z50118DK-40", {{k_sensorMode, k_areaMode}}, {.bits = 14}},
     {"Z50110D-40", {{k_sensorMode, k_areaMode}}, {.bits = 12}},
+    // The bands count their lines from their own first one, as their records' regions do.
+    {"Z50110D-40", {{k_sensorMode, k_partialAreaMode}}, {.bin = 2, .bits = 12}},
+    {"Z50110D-40", {{k_sensorMode, k_panoramicMode}}, {.bits = 12}},
+    {"Z50119CK-40", {{k_sensorMode, k_partialAreaMode}}, {.bin = 2, .bits = 14}},
+    {"Z50119CK-40", {{k_sensorMode, k_panoramicMode}}, {.bits = 14}},
     // It reads out binned only, and opens so.
     {"Z50110D-49", {}, {.bin = 2, .bits = 12}},
     {"Z50162DK-51_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
