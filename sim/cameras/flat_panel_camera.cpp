@@ -248,6 +248,9 @@ constexpr int32_t k_binned_area_bin = 2;
 flat_panel_camera::frame_window flat_panel_camera::frame(const panel_switches& switches) const {
   std::lock_guard lock(m_lock);
   if (m_model.switchReadout) return switched_frame(switches);
+  // The grabber's switches select a sensor's panoramic band whatever its mode letter says.
+  const panel_readout& band = m_model.geometry.panoramic;
+  if (band.present() && !switches.area && !switches.binned) return commanded_binning(whole_readout(band, 1, 1));
   if (const held* smd = find("SMD")) return lettered_frame(smd->letter);
   return commanded_binning(whole_readout(m_model.geometry.area, 1, 1));
 }

@@ -122,13 +122,9 @@ constexpr left_out k_leftOut[] = {
     // Panels of no row: the module is too old for the first, and gives the second no camera where it
     // knows its own version (a module without a file version takes itself for 0.0.0).
     {"Z59999XX-99", left_out_part::camera, "needs a newer module: its open answers that"},
-    // At open these panels take the switch states for a panoramic readout while the panel sends its
-    // whole area by its mode letter "N": the open's frames are not the band the properties name.
-    {"Z50118DK-41", left_out_part::captures, "opens in PANORAMIC while the panel sends its area"},
     // Its vertical unit follows the width's rule, 8 lines on a sensor of 4: the image is taller than
     // what the sensor sends. Kept so by its rules.
     {"Z6120-931", left_out_part::captures, "its images are 8 lines high, its sensor sends 4"},
-    {"Z50136D-48K", left_out_part::captures, "opens in PANORAMIC while the panel sends its area"},
     {"Z59998XX-98", left_out_part::camera, "a panel of no row that needs module 0.1.1: no camera"},
     {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
     // Opened limited, the view reads none of the camera's features: no image size, no buffers.

@@ -359,6 +359,8 @@ const std::vector<readout_case> k_readouts = {
     {"Z50110D-40", {{k_sensorMode, k_panoramicMode}}, {.bits = 12}},
     {"Z50119CK-40", {{k_sensorMode, k_partialAreaMode}}, {.bin = 2, .bits = 14}},
     {"Z50119CK-40", {{k_sensorMode, k_panoramicMode}}, {.bits = 14}},
+    // It opens in PANORAMIC, both its switches off: the grabber's switches select the band.
+    {"Z50136D-48K", {}, {.bits = 16}},
     // It reads out binned only, and opens so.
     {"Z50110D-49", {}, {.bin = 2, .bits = 12}},
     {"Z50162DK-51_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
