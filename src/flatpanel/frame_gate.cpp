@@ -8,6 +8,7 @@ void frame_gate::start(bool softwareSource) {
   m_counting = 1;
   m_exposureCount = 0;
   m_skipFrames = softwareSource ? k_awaiting_trigger : k_skip_after_start;
+  m_awaitsTriggers = softwareSource;
   m_transferPlace = 0;
   m_processedPlace = 0;
   m_passedPlace = 0;
@@ -22,13 +23,22 @@ void frame_gate::restart_counting() {
   m_processedCount = 0;
 }
 
-// On the event path: a pending trigger starts the counting of its frames.
-// Only the event path leaves the awaiting state, so nothing else moves it meanwhile.
+// On the event path: a pending trigger starts the counting of its frames. Only the event path
+// leaves the awaiting state, so nothing else moves it meanwhile. A pass left from a trigger given
+// up is not this trigger's.
 void frame_gate::arm_for_trigger() {
   if (m_skipFrames != k_awaiting_trigger) return;
   m_exposureCount = 0;
   m_transferCount = 0;
+  m_passedPlace = 0;
   m_skipFrames = k_skip_after_start;
+}
+
+void frame_gate::abandon_trigger() {
+  m_triggerPending = 0;
+  if (!m_awaitsTriggers) return;
+  int32_t armed = k_skip_after_start;
+  m_skipFrames.compare_exchange_strong(armed, k_awaiting_trigger);
 }
 
 bool frame_gate::on_exposureend(const frame_gate_state& state) {

@@ -65,6 +65,8 @@ class frame_gate {
 
   void mark_trigger_pending() { m_triggerPending = 1; }
   void clear_trigger_pending() { m_triggerPending = 0; }
+  // The host was told that a trigger brought no frame: nor does a frame come for it later.
+  void abandon_trigger();
   bool is_trigger_pending() const { return m_triggerPending != 0; }
   bool is_counting() const { return m_counting != 0; }
   int32_t exposure_count() const { return m_exposureCount; }
@@ -82,6 +84,7 @@ class frame_gate {
   std::atomic<int32_t> m_processedCount{0};
   std::atomic<int32_t> m_skipFrames{0};
   std::atomic<int32_t> m_triggerPending{0};
+  std::atomic<bool> m_awaitsTriggers{false};  // started with a software trigger source
   // Places among the frames of this capture, counted from 1: of the last transfer on the event
   // path, of the last frame processed on the copy worker, and of the triggered frame that the
   // transfer hook passed and no processing has delivered yet (0: none).

@@ -182,6 +182,32 @@ TEST(fps_frame_gate, one_frame_for_each_software_trigger_however_the_copy_lags_o
   }
 }
 
+// A trigger whose wait ran out was answered with no frame: the gate awaits the next trigger again,
+// and the frames that come late are not delivered for it.
+TEST(fps_frame_gate, a_trigger_given_up_brings_no_frame_later) {
+  panel_run run;
+  run.exposureEvents = false;
+  run.state.softwareSource = true;
+  run.state.transfersCountAsExposures = true;
+  run.gate.start(true);
+  run.gate.mark_trigger_pending();
+  EXPECT_EQ(run.frames(1), "-");  // its transfer armed the counting
+  run.gate.abandon_trigger();
+  EXPECT_EQ(run.frames(3), "---");
+  EXPECT_EQ(run.gate.skip_frames(), frame_gate::k_awaiting_trigger);
+  run.gate.mark_trigger_pending();
+  EXPECT_EQ(run.frames(4), "-D--");
+}
+
+// In internal trigger a trigger that finds no frame leaves the counting alone.
+TEST(fps_frame_gate, a_trigger_given_up_in_internal_trigger_changes_nothing) {
+  panel_run run;
+  run.gate.start(false);
+  run.gate.mark_trigger_pending();
+  run.gate.abandon_trigger();
+  EXPECT_EQ(run.frames(3), "-eDeD");
+}
+
 TEST(fps_frame_gate, frames_awaiting_a_trigger_reach_the_corrections) {
   panel_run run;
   run.state.softwareSource = true;
