@@ -75,6 +75,14 @@ void* open_slow_panel(const sim::zyra_host& host, const char* models, std::strin
   return simulated::open_only_camera(host, models, failure);
 }
 
+// A panel whose test waits for a software trigger's frame within the module's frame period, which
+// leaves a tenth of a second of module time for the event path: at real time or slower, so that a
+// busy machine's late events still come within it.
+void* open_triggered_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "4" : "1");
+  return simulated::open_only_camera(host, models, failure);
+}
+
 std::string finish(const sim::zyra_host& host, void* camera, const std::string& failure) {
   if (camera == nullptr) return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   return failure + simulated::close_camera(host, camera);
@@ -409,7 +417,7 @@ constexpr trigger_case k_triggerCases[] = {
 std::string one_frame_a_trigger(const sim::zyra_host& host, const trigger_case& each) {
   platform::set_environment("ZYRA_SIM_PANEL_EVENTS", each.events);
   std::string failure;
-  void* camera = open_slow_panel(host, each.camera, failure);
+  void* camera = open_triggered_panel(host, each.camera, failure);
   if (camera == nullptr) return finish(host, camera, failure);
   failure += expect_answer("software source", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
