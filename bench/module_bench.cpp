@@ -37,6 +37,10 @@ constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
 constexpr double k_subarrayOn = 2;
 constexpr int32_t tiny_side = 64;
+// The flat panel's 16-bit image, its margins cut: 1328 x 1308 samples, 3.5 MB; its host keeps
+// 16 of them, beyond a 32 MiB cache.
+constexpr size_t panel_frame_bytes = size_t{1328} * 1308 * 2;
+constexpr int32_t panel_buffers = 16;
 constexpr int32_t latency_samples = 101;  // an odd count: the median is one of them
 constexpr auto settle = std::chrono::microseconds(100);
 constexpr int32_t record_frames = 16;
@@ -133,15 +137,35 @@ void capture_4(benchmark::State& state) {
   stop_sequence(camera);
 }
 
+// The flat panel's frames through its view's frame gate and the copy that cuts its margins.
+void capture_panel(benchmark::State& state) {
+  if (!session_ready(state) || !start_sequence(state, k_panelCamera, panel_buffers)) return;
+  wait_for_frames(state, k_panelCamera);
+  stop_sequence(k_panelCamera);
+}
+
 // A ring of frames for each of four threads, each way beyond the cache.
 struct copy_rings {
   std::vector<uint8_t> from;
   std::vector<uint8_t> to;
   int32_t frames;
-  explicit copy_rings(int32_t count) : from(frame_bytes * count, 1), to(frame_bytes * count, 2), frames(count) {}
-  uint8_t* source(int64_t n) { return from.data() + (n % frames) * frame_bytes; }
-  uint8_t* destination(int64_t n) { return to.data() + (n % frames) * frame_bytes; }
+  size_t bytes;
+  explicit copy_rings(int32_t count, size_t frameBytes = frame_bytes)
+      : from(frameBytes * count, 1), to(frameBytes * count, 2), frames(count), bytes(frameBytes) {}
+  uint8_t* source(int64_t n) { return from.data() + (n % frames) * bytes; }
+  uint8_t* destination(int64_t n) { return to.data() + (n % frames) * bytes; }
 };
+
+// The flat panel's image copied whole, frame after frame through a ring as large as its host's.
+void memcpy_panel(benchmark::State& state) {
+  static copy_rings ring(panel_buffers, panel_frame_bytes);
+  int64_t n = 0;
+  for (auto _ : state) {
+    std::memcpy(ring.destination(n), ring.source(n), panel_frame_bytes);
+    benchmark::ClobberMemory();
+    ++n;
+  }
+}
 
 void memcpy_4(benchmark::State& state) {
   static std::array<copy_rings, k_sessionCameras> rings{copy_rings(shared_buffers), copy_rings(shared_buffers),
@@ -425,6 +449,8 @@ BENCHMARK(capture<k_dictionaryCamera>)->Name("capture-Z50191-10C")->UseManualTim
 BENCHMARK(memcpy_iidc)->Name("memcpy-Z6116-24B")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_iidc)->Name("capture-Z6116-24B")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture<k_iidc2Camera>)->Name("capture-Z50145-20CU")->UseManualTime()->MinTime(1.0);
+BENCHMARK(memcpy_panel)->Name("memcpy-Z50162DK-51")->UseRealTime()->MinTime(0.5);
+BENCHMARK(capture_panel)->Name("capture-Z50162DK-51")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 // Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
@@ -441,6 +467,7 @@ const ratio_registration capture_line_row{"capture-line", "memcpy", 1.15};
 const ratio_registration capture_dictionary_row{"capture-Z50191-10C", "memcpy", 1.15};
 const ratio_registration capture_iidc_row{"capture-Z6116-24B", "memcpy-Z6116-24B", 1.15};
 const ratio_registration capture_iidc2_row{"capture-Z50145-20CU", "memcpy", 1.15};
+const ratio_registration capture_panel_row{"capture-Z50162DK-51", "memcpy-Z50162DK-51", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.25};
 const ratio_registration latency_row{"latency", "handover", 2};
 const ratio_registration record_row{"record", "plain-writes", 1.15};

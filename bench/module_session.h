@@ -1,7 +1,8 @@
 // The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
 // of 2048 x 2048 frames at 16 bits, an analog camera whose subarray gives tiny frames, a
-// replaying line sensor, a replaying register dictionary camera, a replaying IEEE 1394 camera and
-// a replaying IIDC2 register camera; each is opened once for every benchmark of the run.
+// replaying line sensor, a replaying register dictionary camera, a replaying IEEE 1394 camera, a
+// replaying IIDC2 register camera and a replaying flat panel; each is opened once for every
+// benchmark of the run.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,11 @@ inline constexpr int32_t k_lineCamera = 5;
 inline constexpr int32_t k_dictionaryCamera = 6;
 // A replaying IEEE 1394 IIDC camera of 1024 x 1024 pixels, its frames at 16 bits.
 inline constexpr int32_t k_iidcCamera = 7;
-// An IIDC2 register camera replaying 2048 x 2048 frames of 16 bits, each with its footer, last.
+// An IIDC2 register camera replaying 2048 x 2048 frames of 16 bits, each with its footer.
 inline constexpr int32_t k_iidc2Camera = 8;
-inline constexpr int32_t k_cameraCount = 9;
+// A 16-bit flat panel replaying its 1344 x 1324 readout, last.
+inline constexpr int32_t k_panelCamera = 9;
+inline constexpr int32_t k_cameraCount = 10;
 
 struct module_session {
   module_session() = default;

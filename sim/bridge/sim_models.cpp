@@ -508,6 +508,10 @@ constexpr std::string_view k_panel_line_settings = "384,n,8,1";
 
 // The flat panel that a channel of no kind leads to: the probe finds it by its type reply.
 constexpr std::string_view k_probed_panel = "Z50118DK-40";
+// The 16-bit panel whose grabber replays the frames it holds, and how many it holds.
+constexpr std::string_view k_replayed_panel = "Z50162DK-51_STD";
+constexpr std::string_view k_replaying_panel = "Z50162DK-51_STD-replay";
+constexpr int32_t k_replayed_panel_frames = 8;
 
 std::string sensor_summary(std::string_view what, int32_t width, int32_t height, int32_t bits) {
   std::string text(what);
@@ -542,6 +546,18 @@ void add_flat_panels(std::vector<sim_model>& rows) {
                     .bitsPerSample = panel.bits,
                     .protocol = camera_protocol::flat_panel_commands,
                     .serialSettings = k_panel_line_settings});
+  }
+  // For measuring the module's frame path with a flat panel: its grabber replays the frames it
+  // holds as fast as they are copied.
+  const auto replayed = std::find_if(rows.begin(), rows.end(), [](const sim_model& each) {
+    return each.protocol == camera_protocol::flat_panel_commands && each.name == k_replayed_panel;
+  });
+  if (replayed != rows.end()) {
+    sim_model replaying = *replayed;
+    replaying.name = k_replaying_panel;
+    replaying.description = "flat panel replaying its grabber's ring as fast as it is copied";
+    replaying.heldFrames = k_replayed_panel_frames;
+    rows.push_back(replaying);
   }
   const flat_panel_model* probed = find_flat_panel_model(k_probed_panel);
   rows.push_back({.name = "Z50118DK-40probed",

@@ -18,11 +18,12 @@ const described_model k_models[] = {
      .bits = 12,
      .triggerCaps = k_area_triggers,
      .triggerCodes = {1, 2, 3}},
+    // Its bridge takes every area code, for a record that offers more triggers than its own.
     {.description = "Vantrel,Z6126,1.00,2.1,x,10002",
      .width = 1536,
      .height = 1536,
      .triggerCaps = k_area_triggers,
-     .triggerCodes = {1, 2, 3, 5}},
+     .triggerCodes = {1, 2, 3, 4, 5, 6, 7}},
     {.description = "Vantrel,Z6127,1.00,2.1,x,10003",
      .width = 1360,
      .height = 1024,

@@ -241,19 +241,23 @@ flat_panel_camera::frame_window whole_readout(const panel_readout& readout, int3
           .binV = std::max(binV, 1)};
 }
 
-int32_t ratio(int32_t area, int32_t readout) { return readout > 0 ? std::max(area / readout, 1) : 1; }
+constexpr int32_t k_binned_area_bin = 2;
 
 }  // namespace
 
 flat_panel_camera::frame_window flat_panel_camera::frame(const panel_switches& switches) const {
   std::lock_guard lock(m_lock);
   if (m_model.switchReadout) return switched_frame(switches);
+  // The grabber's switches select a sensor's panoramic band whatever its mode letter says.
+  const panel_readout& band = m_model.geometry.panoramic;
+  if (band.present() && !switches.area && !switches.binned) return commanded_binning(whole_readout(band, 1, 1));
   if (const held* smd = find("SMD")) return lettered_frame(smd->letter);
   return commanded_binning(whole_readout(m_model.geometry.area, 1, 1));
 }
 
 // The readout the switches select; one the sensor does not have is the area. A band's lines count
-// from its own first line.
+// from its own first line, and its samples sum the sensor pixels its record says, which a band
+// narrower than the area does not tell by its width.
 flat_panel_camera::frame_window flat_panel_camera::switched_frame(const panel_switches& switches) const {
   const panel_geometry& g = m_model.geometry;
   const panel_readout* chosen = &g.area;
@@ -263,10 +267,8 @@ flat_panel_camera::frame_window flat_panel_camera::switched_frame(const panel_sw
   } else if (!switches.area && g.panoramic.present()) {
     chosen = &g.panoramic;
   }
-  frame_window window =
-      whole_readout(*chosen, ratio(g.area.width, chosen->width), ratio(g.area.height, chosen->height));
-  if (chosen == &g.panoramic || chosen == &g.partial) window.binV = window.binH;
-  return commanded_binning(window);
+  const int32_t bin = chosen == &g.binned ? k_binned_area_bin : chosen->bin;
+  return commanded_binning(whole_readout(*chosen, bin, bin));
 }
 
 // By its mode letter: the area window of FHO/FHW and FVO/FVW ('A'), the area binned by SPX

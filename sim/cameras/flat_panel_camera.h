@@ -55,6 +55,7 @@ struct panel_readout {
   int32_t right = 0;
   int32_t top = 0;
   int32_t bottom = 0;
+  int32_t bin = 1;  // of a band: the sensor pixels each of its samples sums, across and down
   bool present() const { return width > 0 && height > 0; }
   int32_t full_width() const { return left + width + right; }
   int32_t full_height() const { return top + height + bottom; }
@@ -64,7 +65,7 @@ struct panel_readout {
 // the binned area, the partial area and the panoramic band.
 struct panel_geometry {
   panel_readout area;
-  panel_readout binned;      // area switch on, binning switch on
+  panel_readout binned;      // area switch on, binning switch on: the area in 2 x 2 bins
   panel_readout partial;     // area switch off, binning switch on
   panel_readout panoramic;   // both off: a band of lines from the panel's SVO
   int32_t verticalTaps = 1;  // 2: read from the middle line towards top and bottom

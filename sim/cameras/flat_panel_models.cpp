@@ -92,7 +92,7 @@ constexpr panel_geometry k_line_2232{.area = {.width = 2232, .height = 60, .left
 constexpr panel_geometry k_line_1860{.area = {.width = 1860, .height = 50, .left = 6, .right = 6}};
 constexpr panel_geometry k_switched_1216{.area = {.width = 1216, .height = 1232, .left = 16, .right = 16, .bottom = 16},
                                          .binned = {.width = 608, .height = 616, .left = 8, .right = 8, .bottom = 8},
-                                         .partial = {.width = 608, .height = 310, .left = 8, .right = 8},
+                                         .partial = {.width = 608, .height = 310, .left = 8, .right = 8, .bin = 2},
                                          .panoramic = {.width = 1216, .height = 72, .left = 16, .right = 16}};
 constexpr panel_geometry k_switched_1216_tall{.area = k_switched_1216.area,
                                               .binned = k_switched_1216.binned,
@@ -108,7 +108,7 @@ constexpr panel_geometry k_switched_992{.area = {.width = 992, .height = 672, .l
 constexpr panel_geometry k_switched_2192{
     .area = {.width = 2192, .height = 1776, .left = 8, .right = 8, .top = 8, .bottom = 8},
     .binned = {.width = 1096, .height = 888, .left = 4, .right = 4, .top = 4, .bottom = 4},
-    .partial = {.width = 620, .height = 614, .left = 4},
+    .partial = {.width = 620, .height = 614, .left = 4, .bin = 2},
     .panoramic = {.width = 1816, .height = 60, .left = 8}};
 constexpr panel_geometry k_switched_2192_wide{.area = k_switched_2192.area,
                                               .binned = k_switched_2192.binned,

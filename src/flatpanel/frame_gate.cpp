@@ -8,14 +8,37 @@ void frame_gate::start(bool softwareSource) {
   m_counting = 1;
   m_exposureCount = 0;
   m_skipFrames = softwareSource ? k_awaiting_trigger : k_skip_after_start;
+  m_awaitsTriggers = softwareSource;
+  m_transferPlace = 0;
+  m_processedPlace = 0;
+  m_passedPlace = 0;
 }
 
+// On the copy worker, once the triggered frame is delivered. The gate awaits the next trigger
+// before the counts go back, and the event path's counts go back when it arms for that trigger:
+// an event counted meanwhile cannot make the old counting pass a second frame.
 void frame_gate::restart_counting() {
+  m_skipFrames = k_awaiting_trigger;
   m_counting = 1;
+  m_processedCount = 0;
+}
+
+// On the event path: a pending trigger starts the counting of its frames. Only the event path
+// leaves the awaiting state, so nothing else moves it meanwhile. A pass left from a trigger given
+// up is not this trigger's.
+void frame_gate::arm_for_trigger() {
+  if (m_skipFrames != k_awaiting_trigger) return;
   m_exposureCount = 0;
   m_transferCount = 0;
-  m_processedCount = 0;
-  m_skipFrames = k_awaiting_trigger;
+  m_passedPlace = 0;
+  m_skipFrames = k_skip_after_start;
+}
+
+void frame_gate::abandon_trigger() {
+  m_triggerPending = 0;
+  if (!m_awaitsTriggers) return;
+  int32_t armed = k_skip_after_start;
+  m_skipFrames.compare_exchange_strong(armed, k_awaiting_trigger);
 }
 
 bool frame_gate::on_exposureend(const frame_gate_state& state) {
@@ -35,9 +58,9 @@ bool frame_gate::on_exposureend(const frame_gate_state& state) {
 }
 
 bool frame_gate::on_frametransferred(const frame_gate_state& state) {
+  const int64_t place = ++m_transferPlace;
   if (state.softwareSource && m_triggerPending != 0) {
-    int32_t awaiting = k_awaiting_trigger;
-    m_skipFrames.compare_exchange_strong(awaiting, k_skip_after_start);
+    arm_for_trigger();
     if (state.transfersCountAsExposures && m_skipFrames - m_processedCount == 1)
       if (m_waiter != nullptr) m_waiter->on_trigger_frame();
   }
@@ -53,25 +76,40 @@ bool frame_gate::on_frametransferred(const frame_gate_state& state) {
       return false;
     }
   }
-  // The triggered frame is here: whoever waits for it is told, also where a device that counts its
-  // transfers ahead of its exposures gave no exposure signal for it.
-  if (state.softwareSource && m_triggerPending != 0 && m_waiter != nullptr) {
-    m_waiter->on_trigger_exposure();
-    m_waiter->on_trigger_frame();
+  const bool pending = m_triggerPending.exchange(0) != 0;
+  if (state.softwareSource) {
+    // The triggered frame is here: whoever waits for it is told, also where a device that counts
+    // its transfers ahead of its exposures gave no exposure signal for it; processing delivers it.
+    if (pending && m_waiter != nullptr) {
+      m_waiter->on_trigger_exposure();
+      m_waiter->on_trigger_frame();
+    }
+    m_passedPlace = place;
   }
-  m_triggerPending = 0;
   return !state.calibrationActive;
 }
 
 gate_processing frame_gate::on_processframe(const frame_gate_state& state, bool imageopFrames) {
+  const int64_t place = ++m_processedPlace;
   if (m_skipFrames < 0) return imageopFrames ? gate_processing::imageop : gate_processing::drop;
   if (m_counting != 0) {
     int32_t processed = m_processedCount;
     if (m_transferCount > 0) processed = ++m_processedCount;
+    if (state.softwareSource) return take_triggered_frame(place);
     if (processed <= m_skipFrames) return gate_processing::drop;
     m_counting = 0;
-    if (state.softwareSource) restart_counting();
   }
+  return gate_processing::process;
+}
+
+// In order, the frame that the transfer hook passed is the one that the processed count reaches;
+// a copy that lags or leads counts frames of the wrong side of the trigger, so the place decides.
+// A frame before the passed one, or any frame before a frame was passed, is not the triggered one.
+gate_processing frame_gate::take_triggered_frame(int64_t place) {
+  const int64_t passed = m_passedPlace;
+  if (passed == 0 || place < passed) return gate_processing::drop;
+  m_passedPlace = 0;
+  restart_counting();
   return gate_processing::process;
 }
 

@@ -4,6 +4,14 @@
 // after it is delivered. The capture hooks count exposure ends, transfers and processed frames
 // here. They run on the event path while host threads fire triggers, so the counts are atomics;
 // nothing here takes a lock.
+//
+// The transfer hook runs on the event path and the processing hook on the copy worker, which may
+// run frames behind the events on a busy machine, or a frame ahead of them, since the grabber
+// readies a frame before it reports its events. So the processing hook delivers a triggered frame
+// only once the transfer hook has passed it: by its place among the capture's frames, the frame
+// passed or, when the copy ran ahead of that frame's transfer, the next one. Each pass is taken
+// by one delivery, and only the event path arms the counting again, so one trigger gives one frame
+// however the two threads interleave.
 #pragma once
 
 #include <atomic>
@@ -57,6 +65,8 @@ class frame_gate {
 
   void mark_trigger_pending() { m_triggerPending = 1; }
   void clear_trigger_pending() { m_triggerPending = 0; }
+  // The host was told that a trigger brought no frame: nor does a frame come for it later.
+  void abandon_trigger();
   bool is_trigger_pending() const { return m_triggerPending != 0; }
   bool is_counting() const { return m_counting != 0; }
   int32_t exposure_count() const { return m_exposureCount; }
@@ -64,6 +74,8 @@ class frame_gate {
 
  private:
   void restart_counting();
+  void arm_for_trigger();
+  gate_processing take_triggered_frame(int64_t place);
 
   trigger_waiter* m_waiter = nullptr;
   std::atomic<int32_t> m_counting{0};
@@ -72,6 +84,13 @@ class frame_gate {
   std::atomic<int32_t> m_processedCount{0};
   std::atomic<int32_t> m_skipFrames{0};
   std::atomic<int32_t> m_triggerPending{0};
+  std::atomic<bool> m_awaitsTriggers{false};  // started with a software trigger source
+  // Places among the frames of this capture, counted from 1: of the last transfer on the event
+  // path, of the last frame processed on the copy worker, and of the triggered frame that the
+  // transfer hook passed and no processing has delivered yet (0: none).
+  std::atomic<int64_t> m_transferPlace{0};
+  std::atomic<int64_t> m_processedPlace{0};
+  std::atomic<int64_t> m_passedPlace{0};
 };
 
 }  // namespace zyra

@@ -16,10 +16,6 @@ constexpr int32_t k_type_extra_width = 194;
 int32_t round_up(int32_t value, int32_t step) { return step > 0 ? (value + step - 1) / step * step : value; }
 int32_t round_down(int32_t value, int32_t step) { return step > 0 ? value / step * step : value; }
 
-bool is_vertical_binning_type(int32_t type) {
-  return type == k_type_vertical_binning_a || type == k_type_vertical_binning_b;
-}
-
 }  // namespace
 
 binning viewfps::current_binning() const { return binning::from_code(value_of(prop_index::binning)).at_least_one(); }

@@ -240,7 +240,9 @@ result viewfps::open(callback_fromview* owner) {
   m_opening = true;
   const result opened = viewgrab::open(owner);
   if (opened.failed()) return opened;
-  m_grabber->set_item1001161(1).ignore();  // the bridge's readout items are optional
+  // The property list gave the grabber the sensor's readout; a sensor that opens binned, as one
+  // that reads out binned only does, keeps its binned frames.
+  m_grabber->set_item1001161(grabber_binning_item(*m_sensorInfo)).ignore();  // the bridge's readout items are optional
   m_grabber->set_item1001171(0).ignore();
   m_grabber->set_grabber_trigger_polarity(0).ignore();
   send_acquisitioncommand(k_acquisition_run).ignore();

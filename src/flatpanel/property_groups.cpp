@@ -270,7 +270,7 @@ void viewfps::apply_binning_switch(int32_t code) {
   int32_t send = 0;
   if (!offered) {
     if ((code == 1 && state != 0) || (code == 2 && state != 1)) send = code;
-  } else if (type != k_type_vertical_binning_a && type != k_type_vertical_binning_b && type != k_type_four_modes &&
+  } else if (!is_vertical_binning_type(type) && type != k_type_four_modes &&
              !m_sensorInfo->m_commands.m_SPX.is_supported() && state != 0) {
     send = 1;
   }

@@ -211,14 +211,14 @@ void get_fps_binning(const fpssensorinfo& sensor, readout_properties& properties
     at_least_one(c.m_SMD.get_effectivevalue() == smd_letter::normal ? 1 : c.m_SPX.get_effectivevalue());
     return;
   }
-  const int32_t base = sensor.get_switchstate(k_binning_switch) == 1 ? 2 : 1;
+  const int32_t base = grabber_binning_item(sensor);
   const bool inReadout = sensor.binning_in_readout();
   const int32_t type = sensor.get_sensortype();
   if (type == k_type_four_modes) {
     if (!inReadout) at_least_one(1);
     return;
   }
-  if (type == k_type_vertical_binning_a || type == k_type_vertical_binning_b) {
+  if (is_vertical_binning_type(type)) {
     if (!inReadout) return at_least_one(base);
     const int32_t split = base * binning::k_code_base + c.m_SVB.get_effectivevalue();
     return at_least_one(sensor.is_binning_supported(split) ? split : base);

@@ -33,6 +33,11 @@ inline constexpr int32_t k_type_vertical_binning_a = 181;
 inline constexpr int32_t k_type_vertical_binning_b = 202;
 inline constexpr int32_t k_type_four_modes = 206;
 
+// The two sensors whose binning switch takes the horizontal factor and SVB the vertical one.
+inline bool is_vertical_binning_type(int32_t type) {
+  return type == k_type_vertical_binning_a || type == k_type_vertical_binning_b;
+}
+
 // The readout's letters of SMD.
 namespace smd_letter {
 inline constexpr char normal = 'N';
@@ -43,6 +48,12 @@ inline constexpr char window = 'W';
 
 // The switch whose code and state the binning follows.
 inline constexpr int32_t k_binning_switch = 2;
+
+// The grabber's binning item for the sensor's binning switch: 2 when the switch selects the binned
+// readout, else 1.
+inline int32_t grabber_binning_item(const fpssensorinfo& sensor) {
+  return sensor.get_switchstate(k_binning_switch) == 1 ? 2 : 1;
+}
 
 // The ends of a frame command's range; 0 without one.
 int32_t range_min(const fcmd_long& command);

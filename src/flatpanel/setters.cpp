@@ -505,7 +505,8 @@ result viewfps::set_binning_value(int32_t code) {
       } else if (c.m_SPX.is_supported()) {
         ZYRA_TRY(m_transport->set_fps_command(c.m_SPX, code));
         d = h == b.v && smd_allows(smd_letter::normal) ? b.v : 1;
-      } else if (type == k_type_vertical_binning_a) {
+      } else if (is_vertical_binning_type(type)) {
+        // Both sensors of this class read their binning back as the switch and SVB give it.
         d = h;
         if (c.m_SVB.is_supported()) ZYRA_TRY(m_transport->set_fps_command(c.m_SVB, b.v));
       } else {
@@ -627,7 +628,7 @@ result viewfps::set_binning_property(zyra_property& property, double value) {
       const fpscommandset& c = m_sensorInfo->m_commands;
       const int32_t type = m_sensorInfo->get_sensortype();
       if (m_sensorInfo->subarray_in_readout() && value_of(prop_index::subarray_mode) == propvalue::off_on::on) {
-        if (c.m_FDH.is_supported() && type != k_type_vertical_binning_a && type != k_type_vertical_binning_b) {
+        if (c.m_FDH.is_supported() && !is_vertical_binning_type(type)) {
           ZYRA_TRY(write_region_windows());
         } else {
           ZYRA_TRY(write_region_frames(true));

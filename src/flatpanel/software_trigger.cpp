@@ -45,7 +45,7 @@ result software_trigger::fire(int32_t kind, const exposure_now& now, const std::
   const bool signalled = awaited.wait(waitMs) == sync_wait::done;
   if (!isCapturing()) return ZYRAERR_NOTBUSY;
   if (!signalled) {
-    m_gate.clear_trigger_pending();
+    m_gate.abandon_trigger();
     m_windowMs = 0;
     return ZYRAERR_NOTRIGGER;
   }

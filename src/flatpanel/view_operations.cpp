@@ -3,7 +3,9 @@
 // calls, the device-buffer snapshot and the capture's start and end.
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "bridge/grab_object.h"
 #include "flatpanel/panel_view.h"
@@ -63,6 +65,15 @@ constexpr uint32_t k_family_shift = 28;
 // Bit depths of the sensor types whose records name none.
 constexpr std::array<int32_t, 3> k_depths_12_13_16{12, 13, 16};
 constexpr std::array<int32_t, 2> k_depths_14_15{14, 15};
+struct type_depths {
+  int32_t type;
+  std::span<const int32_t> depths;
+};
+constexpr std::array<type_depths, 5> k_type_depths{{{157, k_depths_12_13_16},
+                                                    {158, k_depths_12_13_16},
+                                                    {185, k_depths_12_13_16},
+                                                    {178, k_depths_14_15},
+                                                    {182, k_depths_14_15}}};
 
 // The corrections' model codes.
 constexpr std::string_view k_line_model = "Z50104D-02-00";
@@ -89,7 +100,7 @@ result viewfps::init_propertylist() {
   m_sensorInfo->restore_defaults();
   const int32_t switch3 = m_sensorInfo->get_switchstate(fpsswitchset::k_readout_high);
   m_grabber->set_item1001261(switch3).ignore();  // the readout items are the bridge's own
-  m_grabber->set_item1001161(m_sensorInfo->get_switchstate(k_binning_switch) == 1 ? 2 : 1).ignore();
+  m_grabber->set_item1001161(grabber_binning_item(*m_sensorInfo)).ignore();
   m_transport->sync_fps_commands().ignore();  // a panel silent in the sweep keeps its defaults
   imageformat format{};
   get_device_pixelformat(format).ignore();
@@ -125,19 +136,13 @@ result viewfps::init_propertylist() {
   if (m_sensorInfo->collect_bitdepths(depths)) {
     offered.assign(depths.values().begin(), depths.values().end());
   } else {
-    switch (m_sensorInfo->get_sensortype()) {
-      case 157:
-      case 158:
-      case 185:
-        offered.assign(k_depths_12_13_16.begin(), k_depths_12_13_16.end());
-        break;
-      case 178:
-      case 182:
-        offered.assign(k_depths_14_15.begin(), k_depths_14_15.end());
-        break;
-      default:
-        offered.push_back(m_sensorInfo->get_bitdepth().value_or(0));
-        break;
+    const int32_t type = m_sensorInfo->get_sensortype();
+    const auto row = std::find_if(k_type_depths.begin(), k_type_depths.end(),
+                                  [type](const type_depths& each) { return each.type == type; });
+    if (row != k_type_depths.end()) {
+      offered.assign(row->depths.begin(), row->depths.end());
+    } else {
+      offered.push_back(m_sensorInfo->get_bitdepth().value_or(0));
     }
   }
   bits.set_valuelist(offered);

@@ -3,6 +3,7 @@
 // part, data-reduced blocks decoded, the host-side filter, and the caller's frame record completed
 // with the frame's stamps. The pixels are moved by the frame copier alone.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/whole_number.h"
@@ -328,13 +329,16 @@ void viewgrab::restore_side_bytes(const copy_job& job, const uint8_t* source, ui
 result viewgrab::complete_record(host_framerecord& r, int32_t pixel_type) {
   const int32_t views = std::max(m_bufferLayoutB, 1);
   const int32_t index = resolve_frame_index(r.frame_index);
-  const device_frame_tables& tables = m_deviceFrameTables;
+  // The copy thread may be writing a later frame's entry into the same slot: each is read whole.
+  device_frame_tables& tables = m_deviceFrameTables;
   if (tables.time_stamps.empty() || index < 0 || m_bufferLayoutA < 1) return ZYRAERR_UNREACH;
   const int64_t entries = static_cast<int64_t>(views) * m_bufferLayoutA;
   const size_t t = static_cast<size_t>((static_cast<int64_t>(views) * index) % entries);
-  const auto at = [t](const std::vector<int32_t>& table) { return t < table.size() ? table[t] : 0; };
+  const auto at = [t](auto& table) {
+    return t < table.size() ? std::atomic_ref(table[t]).load(std::memory_order_relaxed) : 0;
+  };
   r.pixel_type = pixel_type;
-  const int64_t stamp = t < tables.time_stamps.size() ? tables.time_stamps[t] : 0;
+  const int64_t stamp = at(tables.time_stamps);
   std::memcpy(&r.stamp_seconds, &stamp, sizeof stamp);  // seconds, then microseconds
   r.frame_stamp = at(tables.frame_stamps);
   r.camera_stamp = 0;

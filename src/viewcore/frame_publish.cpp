@@ -80,13 +80,17 @@ void report_header_error(viewgrab& view, result error) {
   if (view.m_owner != nullptr) view.m_owner->on_view_event(make_view_event(view_event::frame_header_error), 0);
 }
 
+// A host may be reading the entry of an earlier frame in the same slot: each is written whole.
 void store_table_entry(viewgrab& view, int32_t index, const table_entry& entry) {
   device_frame_tables& tables = view.m_deviceFrameTables;
   const auto at = static_cast<std::size_t>(index);
-  if (at < tables.time_stamps.size()) tables.time_stamps[at] = entry.time_stamp;
-  if (at < tables.frame_stamps.size()) tables.frame_stamps[at] = entry.frame_stamp;
-  if (at < tables.camera_stamps.size()) tables.camera_stamps[at] = entry.camera_stamp;
-  if (at < tables.second_words.size()) tables.second_words[at] = entry.second_word;
+  const auto store = [at](auto& table, auto value) {
+    if (at < table.size()) std::atomic_ref(table[at]).store(value, std::memory_order_relaxed);
+  };
+  store(tables.time_stamps, entry.time_stamp);
+  store(tables.frame_stamps, entry.frame_stamp);
+  store(tables.camera_stamps, entry.camera_stamp);
+  store(tables.second_words, entry.second_word);
 }
 
 table_entry ring_entry(viewgrab& view, int64_t stamp_number, stamp_time time) {

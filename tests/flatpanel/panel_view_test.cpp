@@ -281,8 +281,9 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
   struct panel_case {
     const char* key;
     const char* firmware;
-  } cases[] = {{"Z50104D-42", "3.1"}, {"Z50130D-56", "1.2"},       {"Z50134D-48B", "5.38"},    {"Z50118DK-40F", "5.1"},
-               {"Z50141D-40", "1.0"}, {"Z50162DK-51_STD", "1.00"}, {"Z50166DK-81_STD", "1.00"}};
+  } cases[] = {{"Z50104D-42", "3.1"},       {"Z50130D-56", "1.2"},   {"Z50134D-48B", "5.38"},
+               {"Z50118DK-40F", "5.1"},     {"Z50141D-40", "1.0"},   {"Z50162DK-51_STD", "1.00"},
+               {"Z50166DK-81_STD", "1.00"}, {"Z50118DK-44", "4.85"}, {"Z50164DK-44", "1.0"}};
   for (const panel_case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.firmware);
     panel_fixture f(*sim::find_flat_panel_model(c.key, c.firmware));
@@ -304,6 +305,7 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
         SCOPED_TRACE(code);
         if (view->m_properties.device(prop_index::binning)->is_writable()) {
           EXPECT_GE(set(prop_id::binning, code), 0);
+          EXPECT_EQ(read(prop_id::binning), code);
         }
         EXPECT_GT(read(prop_id::image_width), 0);
         EXPECT_GT(read(prop_id::image_height), 0);
@@ -314,6 +316,19 @@ TEST(fps_view_models, every_offered_readout_is_taken) {
     }
     EXPECT_EQ(f.camera.refused(), std::vector<std::string>{});
   }
+}
+
+// The Z50167DK-50 offers a subarray in its area readout but has no window commands, and its SMD
+// takes no "A": SUBARRAY MODE ON is refused and stays OFF.
+TEST(fps_view_models, a_subarray_the_panel_cannot_read_is_refused_and_stays_off) {
+  panel_fixture f(*sim::find_flat_panel_model("Z50167DK-50_STD", "1.00"));
+  std::unique_ptr<viewfps> view = f.create();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+  f.camera.clear_log();
+  EXPECT_EQ(view->prop_setvalue(prop_id::subarray_mode, propvalue::off_on::on, 0, true).code(), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(value(*view, prop_index::subarray_mode), propvalue::off_on::off);
+  EXPECT_EQ(f.camera.refused(), std::vector<std::string>{});
 }
 
 }  // namespace

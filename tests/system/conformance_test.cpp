@@ -102,6 +102,8 @@ constexpr left_out k_leftOut[] = {
      "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"Z6116-24B-replay", left_out_part::captures,
      "replays the frames its grabber holds: a frame's number is not the camera's"},
+    {"Z50162DK-51_STD-replay", left_out_part::captures,
+     "replays the frames its grabber holds: a frame's number is not the camera's"},
     {"CMOS-AIS-001-V50299", left_out_part::camera, "reports a sensor code no driver knows: no camera, as it should"},
     // Its first start group reads from line 21, while the suite takes a frame without a subarray for
     // the sensor from line 0; and its fit check refuses subarrays inside the limits it offers.
@@ -122,15 +124,9 @@ constexpr left_out k_leftOut[] = {
     // Panels of no row: the module is too old for the first, and gives the second no camera where it
     // knows its own version (a module without a file version takes itself for 0.0.0).
     {"Z59999XX-99", left_out_part::camera, "needs a newer module: its open answers that"},
-    // At open these panels take the switch states for a panoramic readout while the panel sends its
-    // whole area by its mode letter "N": the open's frames are not the band the properties name.
-    {"Z50118DK-41", left_out_part::captures, "opens in PANORAMIC while the panel sends its area"},
-    // It opens binned, and the open's last readout write (0x01001161 = 1) asks for unbinned frames.
     // Its vertical unit follows the width's rule, 8 lines on a sensor of 4: the image is taller than
     // what the sensor sends. Kept so by its rules.
     {"Z6120-931", left_out_part::captures, "its images are 8 lines high, its sensor sends 4"},
-    {"Z50110D-49", left_out_part::captures, "opens binned while its open asks the grabber for unbinned frames"},
-    {"Z50136D-48K", left_out_part::captures, "opens in PANORAMIC while the panel sends its area"},
     {"Z59998XX-98", left_out_part::camera, "a panel of no row that needs module 0.1.1: no camera"},
     {"Z6115-0586", left_out_part::captures, "names no sensor, so it has no image size"},
     // Opened limited, the view reads none of the camera's features: no image size, no buffers.
@@ -232,12 +228,12 @@ constexpr exception_row k_exceptions[] = {
     {"Z50129D-56", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50141D-40", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50118DK-44", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
-    // On it BINNING 204 is also taken and reads back 1, a fault not yet mended.
-    {"Z50164DK-44", 0x00401110, "1 x 2 is its least binning; 204 is taken and reads back 1"},
+    {"Z50164DK-44", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50105D-71", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
     {"Z50104D-71", 0x00401110, "its least binning above 1 is 1 x 2, the code 102"},
-    // Faults this suite found in the flat-panel view, not yet mended: SUBARRAY MODE ON is refused
-    // with 0x80000808 on a panel without window commands.
+    // By their rules: this panel offers a subarray in its area readout but has no window commands
+    // and its SMD takes no "A", so SUBARRAY MODE ON is refused with 0x80000808 and stays OFF; the
+    // line sensor's vertical unit follows the width's rule, 8 lines on a sensor of 4.
     {"Z50167DK-50_STD", 0x00402150, "SUBARRAY MODE ON is refused on a panel without window commands"},
     {"Z6120-931", 0x00402140, "its vertical unit of 8 lines is above its 4 lines"},
     // A flat panel and a sensor its bridge describes take TRIGGER ACTIVE and keep nothing: the way
@@ -268,6 +264,7 @@ constexpr exception_row k_exceptions[] = {
     {"Z50136D-48K", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
     {"Z50162DK-41", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
     {"Z50162DK-51_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
+    {"Z50162DK-51_STD-replay", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
     {"Z50162DK-51Bv2", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
     {"Z50162DK-52JMv2", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},
     {"Z50162DK-53_STD", 0x00100120, "takes TRIGGER ACTIVE and keeps nothing"},

@@ -41,6 +41,15 @@ constexpr int32_t k_systemAlive = 0x00FF0010;
 constexpr double k_internal = 1;
 constexpr double k_software = 3;
 constexpr double k_areaMode = 1;
+constexpr double k_partialAreaMode = 6;
+constexpr double k_tdiMode = 4;
+constexpr int32_t k_triggerMode = 0x00100210;
+constexpr int32_t k_triggerActive = 0x00100120;
+constexpr double k_startMode = 6;
+constexpr double k_external = 2;
+constexpr double k_level = 2;
+constexpr int32_t k_noSupport = static_cast<int32_t>(0x80000F03u);
+constexpr double k_panoramicMode = 11;
 constexpr double k_systemError = 3;
 constexpr int32_t k_buffers = 2;
 constexpr int32_t k_sequence = -1;
@@ -63,6 +72,14 @@ void* open_panel(const sim::zyra_host& host, const char* models, std::string& fa
 // made far slower there, still comes within the module's waits.
 void* open_slow_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
   platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "4" : "0.1");
+  return simulated::open_only_camera(host, models, failure);
+}
+
+// A panel whose test waits for a software trigger's frame within the module's frame period, which
+// leaves a tenth of a second of module time for the event path: at real time or slower, so that a
+// busy machine's late events still come within it.
+void* open_triggered_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "4" : "1");
   return simulated::open_only_camera(host, models, failure);
 }
 
@@ -345,6 +362,15 @@ struct readout_case {
 const std::vector<readout_case> k_readouts = {
     {"Z50118DK-40", {{k_sensorMode, k_areaMode}}, {.bits = 14}},
     {"Z50110D-40", {{k_sensorMode, k_areaMode}}, {.bits = 12}},
+    // The bands count their lines from their own first one, as their records' regions do.
+    {"Z50110D-40", {{k_sensorMode, k_partialAreaMode}}, {.bin = 2, .bits = 12}},
+    {"Z50110D-40", {{k_sensorMode, k_panoramicMode}}, {.bits = 12}},
+    {"Z50119CK-40", {{k_sensorMode, k_partialAreaMode}}, {.bin = 2, .bits = 14}},
+    {"Z50119CK-40", {{k_sensorMode, k_panoramicMode}}, {.bits = 14}},
+    // It opens in PANORAMIC, both its switches off: the grabber's switches select the band.
+    {"Z50136D-48K", {}, {.bits = 16}},
+    // It reads out binned only, and opens so.
+    {"Z50110D-49", {}, {.bin = 2, .bits = 12}},
     {"Z50162DK-51_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
     {"Z50105D-71", {}, {.bits = 16}},
     {"Z50166DK-81_STD", {{k_binning, 2}}, {.bin = 2, .bits = 16}},
@@ -391,7 +417,7 @@ constexpr trigger_case k_triggerCases[] = {
 std::string one_frame_a_trigger(const sim::zyra_host& host, const trigger_case& each) {
   platform::set_environment("ZYRA_SIM_PANEL_EVENTS", each.events);
   std::string failure;
-  void* camera = open_slow_panel(host, each.camera, failure);
+  void* camera = open_triggered_panel(host, each.camera, failure);
   if (camera == nullptr) return finish(host, camera, failure);
   failure += expect_answer("software source", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
@@ -578,7 +604,6 @@ TEST(flat_panel_camera, a_described_sensor_offers_the_modes_of_its_record) {
 
 // In MULTIFRAME the bridge is told each frame's exposure, frame by frame.
 TEST(flat_panel_camera, a_multi_frame_trigger_gives_the_bridge_each_frames_exposure) {
-  constexpr int32_t k_triggerMode = 0x00100210;
   constexpr double k_multiFrame = 8;
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
@@ -634,6 +659,42 @@ TEST(flat_panel_camera, a_described_sensors_settings_reach_its_bridge_items) {
   });
 }
 
+// The 14-bit sensor that also reads out 8 bits gives them when the host asks for 8-bit data: its
+// bridge is told the depth (setting 26, bit 0x1), and the image has 8 bits. The windowed sensor's
+// bridge rounds an exposure to its 1 us step, and the property shows what the bridge holds.
+TEST(flat_panel_camera, a_described_sensor_gives_8_bits_and_its_bridge_rounds_the_exposure) {
+  constexpr uint32_t k_mono8 = 1;
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    const auto written_since = [&log](size_t from, const char* item) {
+      std::vector<std::string> written;
+      for (const logged_request& each : logged_requests(read_log(log).substr(from)))
+        if (each.item == item) written.push_back(each.code + " " + each.words);
+      return written;
+    };
+    std::string failure;
+    void* camera = open_panel(host, "Z50112-501", failure);
+    if (camera != nullptr) {
+      failure += simulated::reads(host, camera, k_bitPerChannel, 14);
+      const size_t from = read_log(log).size();
+      uint32_t type = k_mono8;
+      failure +=
+          expect_answer("8 bits", request(host, camera, ZYRAFN_LEGACY_SETDATATYPE, 0, &type, sizeof type), ZYRA_OK);
+      // Setting 26 by index, its value the bit of 8 bits.
+      failure += simulated::sent_in_order(written_since(from, "02004043"), {"1C11 length=8 data=1A00000001000000"});
+      failure += simulated::reads(host, camera, k_bitPerChannel, 8);
+    }
+    failure = finish(host, camera, failure);
+    camera = open_panel(host, "Z50112-503", failure);
+    if (camera != nullptr) {
+      const size_t from = read_log(log).size();
+      failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.0123456), ZYRA_OK);
+      failure += simulated::sent_in_order(written_since(from, "01804023"), {"1C21 value=0.012346"});
+      failure += simulated::reads(host, camera, k_exposureTime, 0.012346);
+    }
+    return finish(host, camera, failure);
+  });
+}
+
 // A description that fills its 256 bytes without an end: the camera still opens, its fields cut
 // where the bytes end.
 TEST(flat_panel_camera, a_description_without_its_end_still_opens_the_sensor) {
@@ -653,37 +714,56 @@ TEST(flat_panel_camera, a_description_without_its_end_still_opens_the_sensor) {
   });
 }
 
-// A trigger source goes to the bridge as its code: 1 for INTERNAL, 2 for SOFTWARE on a sensor
-// whose trigger caps hold 0x8; a code the bridge refuses fails the set and keeps the old source.
+// Each trigger combination that the record offers goes to the bridge as its code, 1 to 9: the
+// external ones by the one active the record offers, the start ones by the start it offers, TDI's
+// by its source. A combination of no code, and a code the bridge refuses, fail the set and keep
+// the old value. The record's trigger word (offset 24): 0x4 software, 0x8 edge, 0x10 level, 0x20
+// sync readout, 0x40 start by software, 0x80 external start.
 struct trigger_code_case {
   const char* camera;
-  const char* refused;  // ZYRA_SIM_DESCRIBED_REFUSED
-  double source;
+  const char* record;                                 // ZYRA_SIM_DESCRIBED_RECORD
+  const char* refused;                                // ZYRA_SIM_DESCRIBED_REFUSED
+  std::vector<simulated::property_setting> settings;  // the last is the one checked
   int32_t answer;
-  const char* sent;  // the item write of the code in the log, empty when the set fails
+  const char* sent;  // the item write of the code in the log; empty: none
 };
-constexpr trigger_code_case k_triggerCodes[] = {
-    {"Z6126", "", k_software, ZYRA_OK, "value=2"},
-    {"Z6126", "", k_internal, ZYRA_OK, "value=1"},
-    {"Z6126", "01004063", k_software, ZYRAERR_INVALIDPARAM, ""},
+const std::vector<trigger_code_case> k_triggerCodes = {
+    {"Z6126", "", "", {{k_triggerSource, k_software}, {k_triggerSource, k_internal}}, ZYRA_OK, "value=1"},
+    {"Z6126", "", "", {{k_triggerSource, k_software}}, ZYRA_OK, "value=2"},
+    {"Z6126", "", "", {{k_triggerSource, k_external}}, ZYRA_OK, "value=3"},
+    {"Z50112-501", "24=20", "", {{k_triggerSource, k_external}}, ZYRA_OK, "value=4"},
+    {"Z6126", "24=36", "", {{k_triggerSource, k_external}}, ZYRA_OK, "value=5"},
+    {"Z6126", "24=68", "", {{k_triggerMode, k_startMode}}, ZYRA_OK, "value=6"},
+    {"Z6126", "24=132", "", {{k_triggerMode, k_startMode}}, ZYRA_OK, "value=7"},
+    {"Z6120-931@2.02", "", "", {{k_sensorMode, k_tdiMode}}, ZYRA_OK, "value=8"},
+    {"Z6120-931@2.02", "", "", {{k_sensorMode, k_tdiMode}, {k_triggerSource, k_external}}, ZYRA_OK, "value=9"},
+    // Edge and level offered: LEVEL has no code.
+    {"Z50112-501", "", "", {{k_triggerSource, k_external}, {k_triggerActive, k_level}}, k_noSupport, ""},
+    // Level and sync readout offered, its "FPS" description adding the second: no code for EDGE.
+    {"Z6126", "24=20", "", {{k_triggerSource, k_external}}, k_noSupport, ""},
+    // The bridge refuses the code it is sent.
+    {"Z6126", "", "01004063", {{k_triggerSource, k_software}}, ZYRAERR_INVALIDPARAM, "value=2"},
 };
 
 std::string sends_its_code(const sim::zyra_host& host, const std::string& log, const trigger_code_case& each) {
   std::string failure;
   platform::set_environment("ZYRA_SIM_DESCRIBED_REFUSED", each.refused);
+  platform::set_environment("ZYRA_SIM_DESCRIBED_RECORD", each.record);
   void* camera = open_panel(host, each.camera, failure);
   platform::set_environment("ZYRA_SIM_DESCRIBED_REFUSED", "");
+  platform::set_environment("ZYRA_SIM_DESCRIBED_RECORD", "");
   if (camera == nullptr) return finish(host, camera, failure);
-  // From another source first, so that the one asked for is a change.
-  const double other = each.source == k_internal ? k_software : k_internal;
-  host.set_property(camera, k_triggerSource, other);
+  const simulated::property_setting& checked = each.settings.back();
+  for (auto setting = each.settings.begin(); setting + 1 != each.settings.end(); ++setting)
+    failure += expect_answer(hex(setting->id).c_str(), host.set_property(camera, setting->id, setting->value), ZYRA_OK);
+  const double before = host.get_property(camera, checked.id).value_or(-1);
   const size_t from = read_log(log).size();
-  failure += expect_answer("trigger source", host.set_property(camera, k_triggerSource, each.source), each.answer);
+  failure += expect_answer(hex(checked.id).c_str(), host.set_property(camera, checked.id, checked.value), each.answer);
   std::string written;
   for (const logged_request& request : logged_requests(read_log(log).substr(from)))
     if (request.code == "1C01" && request.item == "01004063") written = request.words;
-  if (*each.sent != '\0' && written != each.sent) failure += "the code written is \"" + written + "\"; ";
-  if (each.answer != ZYRA_OK) failure += simulated::reads(host, camera, k_triggerSource, other);
+  if (written != each.sent) failure += "the code written is \"" + written + "\"; ";
+  if (each.answer != ZYRA_OK) failure += simulated::reads(host, camera, checked.id, before);
   return finish(host, camera, failure);
 }
 
@@ -692,7 +772,8 @@ TEST(flat_panel_camera, a_described_sensor_takes_its_trigger_source_as_the_bridg
     std::string failure;
     for (const trigger_code_case& each : k_triggerCodes) {
       const std::string found = sends_its_code(host, log, each);
-      if (!found.empty()) failure += std::string(each.camera) + " " + std::to_string(each.source) + ": " + found + "\n";
+      if (!found.empty())
+        failure += std::string(each.camera) + " " + each.record + " " + each.sent + ": " + found + "\n";
     }
     return failure;
   });
