@@ -30,6 +30,7 @@ constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_paceControlMode = 0x004A0110;
+constexpr uint32_t k_captureMode = 0x00380410;
 constexpr double k_software = 3;
 constexpr double k_thinning = 3;
 constexpr int32_t k_refusedThreeTimes = static_cast<int32_t>(0x80000827);
@@ -226,7 +227,6 @@ TEST(line_sensor_view, a_dark_calibration_is_polled_to_its_end) {
       std::string failure;
       void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
       if (camera == nullptr) return failure;
-      constexpr uint32_t k_captureMode = 0x00380410;
       constexpr double k_dark = 2;
       failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_dark), ZYRA_OK);
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
@@ -282,6 +282,136 @@ TEST(line_sensor_view, the_corrections_go_off_together_and_on_one_by_one) {
       failure += "the second OFF sent \"" + sent + "\"; ";
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// The tap-calibration group of a head that reads through sixteen taps: the tap count, the memories
+// ("GW" stores, "AI" selects and is not read back) and each tap's gain ("GT", with one gain a unit
+// on a two-unit sensor, a gain kept by its unit's element); a tap-gain calibration sends "GA" with
+// the base memory and the method less one, and the properties then show the gains that the camera
+// reports ("GL"). A gain the camera refuses keeps the old one.
+constexpr uint32_t k_tapGainMethod = 0x00380F10;
+constexpr uint32_t k_tapBaseMemory = 0x00380F20;
+constexpr uint32_t k_storeTapMemory = 0x00380F30;
+constexpr uint32_t k_tapDataMemory = 0x00380F40;
+constexpr uint32_t k_numberOfTapGains = 0x00380FF0;
+constexpr uint32_t tap_gain(uint32_t tap, uint32_t element = 0) { return 0x00381000 + 0x10 * tap + element; }
+constexpr int32_t k_gainSteps = 4;  // "GN"
+// The gains the simulated camera holds after its tap-gain calibration.
+constexpr int32_t calibrated_gain(int32_t tap, int32_t unit) { return (tap * 3 + unit + 1) % k_gainSteps; }
+
+struct tap_gain_case {
+  const char* camera;
+  bool twoUnits;
+  int32_t taps;             // the report's readout count, shared by the units
+  uint32_t gainId;          // the gain the host sets to 2
+  const char* gainSent;     // and what the camera hears
+  const char* calibration;  // the "GA" of base memory 1 and method Maximum
+};
+constexpr tap_gain_case k_tapGainCases[] = {
+    {"Z6129-32FC/3.02.00", false, 16, tap_gain(3), "GT3,2", "GA1,1"},
+    // Element 2 is the second unit's gain; the first unit's stays 0.
+    {"Z50109-32FC/3.02.00", true, 8, tap_gain(3, 2), "GT3,0,2", "GA1,1,1"},
+};
+
+void calibrate_and_wait(const sim::zyra_host& host, void* camera, double mode, std::string& failure) {
+  failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, mode), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  constexpr int32_t k_snap = 0;
+  failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  int32_t mask = ZYRAEVENT_CAPTURESTOPPED;
+  request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+  request(host, camera, ZYRAFN_CAP_STOP);
+  request(host, camera, ZYRAFN_BUF_RELEASE);
+}
+
+TEST(line_sensor_view, the_tap_gains_are_set_and_calibrated_tap_by_tap) {
+  for (const tap_gain_case& each : k_tapGainCases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", "calibration:4/2,GT5#3:nak");
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const auto sent = [&](const char* what, uint32_t id, double value, int32_t answer = ZYRA_OK) {
+        const size_t before = serial_texts(log).size();
+        failure += expect_answer(what, host.set_property(camera, id, value), answer);
+        const std::vector<std::string> heard = serial_texts(log);
+        return heard.size() > before ? heard[before] : std::string();
+      };
+      if (host.get_property(camera, k_numberOfTapGains) != each.taps) failure += "NUMBER OF TAPCALIB; ";
+      if (host.get_property(camera, k_tapGainMethod) != 1.0) failure += "the method does not start as Average; ";
+      // A tap past the count is no property of the camera's.
+      failure +=
+          expect_answer("gain past the taps", host.set_property(camera, tap_gain(static_cast<uint32_t>(each.taps)), 1),
+                        ZYRAERR_INVALIDPROPERTY);
+      if (const std::string text = sent("gain", each.gainId, 2); text != each.gainSent)
+        failure += "the gain sent \"" + text + "\"; ";
+      if (host.get_property(camera, each.gainId) != 2.0) failure += "the gain does not read 2; ";
+      if (const std::string text = sent("store", k_storeTapMemory, 2); text != "GW2")
+        failure += "STORE TAP CALIB DATA TO MEMORY sent \"" + text + "\"; ";
+      if (const std::string text = sent("data memory", k_tapDataMemory, 1); text != "AI1")
+        failure += "TAP CALIB DATA MEMORY sent \"" + text + "\"; ";
+      // Three refusals of a gain answer the refusal, and the gain stays.
+      const std::optional<double> before = host.get_property(camera, tap_gain(5));
+      failure += expect_answer("refused gain", host.set_property(camera, tap_gain(5), 1), k_refusedThreeTimes);
+      if (host.get_property(camera, tap_gain(5)) != before) failure += "a refused gain changed; ";
+      failure += expect_answer("method", host.set_property(camera, k_tapGainMethod, 2), ZYRA_OK);
+      failure += expect_answer("base memory", host.set_property(camera, k_tapBaseMemory, 1), ZYRA_OK);
+      // The tap-gain calibration is offered once dark data are loaded.
+      calibrate_and_wait(host, camera, 2, failure);
+      calibrate_and_wait(host, camera, 4, failure);
+      const std::vector<std::string> heard = serial_texts(log);
+      const auto ga = std::find(heard.begin(), heard.end(), std::string(each.calibration));
+      if (ga == heard.end())
+        failure += std::string("no \"") + each.calibration + "\"; ";
+      else
+        failure += missing_in_order({ga, heard.end()}, {"SR", "GL", "SP"});
+      for (int32_t tap = 0; tap < each.taps; ++tap) {
+        for (int32_t unit = 0; unit < (each.twoUnits ? 2 : 1); ++unit) {
+          const uint32_t element = each.twoUnits ? static_cast<uint32_t>(unit) + 1 : 0;
+          const std::optional<double> gain = host.get_property(camera, tap_gain(static_cast<uint32_t>(tap), element));
+          if (gain != calibrated_gain(tap, unit))
+            failure += "gain " + std::to_string(tap) + "/" + std::to_string(unit) + " reads " +
+                       std::to_string(gain.value_or(-1)) + "; ";
+        }
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// A tap-gain calibration that the host stops gives the camera back the gains the properties show:
+// one "GT" for each tap whose calibrated gain differs, none for the others.
+TEST(line_sensor_view, a_stopped_tap_gain_calibration_restores_the_gains) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_LINE_FAULTS", "calibration:4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/2");
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z6129-32FC/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("gain", host.set_property(camera, tap_gain(3), 2), ZYRA_OK);
+    calibrate_and_wait(host, camera, 2, failure);
+    failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, 4), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    const std::vector<std::string> heard = serial_texts(log);
+    const auto ga = std::find(heard.begin(), heard.end(), std::string("GA0,0"));
+    if (ga == heard.end()) return failure + "no \"GA0,0\"; ";
+    // Gains 0 in the properties, 2 for tap 3, against (3 tap + 1) mod 4 in the camera.
+    std::vector<std::string> restored;
+    for (auto at = ga; at != heard.end(); ++at)
+      if (at->starts_with("GT")) restored.push_back(*at);
+    std::vector<std::string> wanted;
+    for (int32_t tap = 0; tap < 16; ++tap)
+      if (calibrated_gain(tap, 0) != (tap == 3 ? 2 : 0)) wanted.push_back("GT" + std::to_string(tap) + ",0");
+    if (restored != wanted) {
+      failure += "restored";
+      for (const std::string& each : restored) failure += " " + each;
+      failure += "; ";
+    }
+    failure += simulated::close_camera(host, camera);
     return failure;
   });
 }

@@ -37,18 +37,13 @@ void viewxline::offer_correction_switches() {
     p->clear_busyflag();
     p->set_valuelist(k_offOn);
   }
-  const auto memories = [](const int_limits& range) {
-    std::vector<int32_t> list;
-    for (int64_t m = range.min; range.step > 0 && m <= range.max; m += range.step) list.push_back(int32_t(m));
-    return list;
-  };
   const auto offer_memory = [&](uint32_t index, const cmd_xlong2& command, flags<prop_attr2> second) {
     zyra_property* p = prop(index);
     if (p == nullptr || !command.is_available()) return;
     apply_command_access(*p, command);
     p->change_attribute2(second, {});
     p->clear_busyflag();
-    p->set_valuelist(memories(command.range(0)));
+    p->set_valuelist(range_values(command.range(0)));
     p->set_default(0);
   };
   for (uint32_t index : {pi::store_subtract_image_to_memory, pi::store_shading_data_to_memory})

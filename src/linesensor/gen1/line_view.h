@@ -222,6 +222,11 @@ class viewxline : public viewgrab, private line_link {
   void get_settings_block(std::span<uint8_t> block);
   void put_settings_block(std::span<uint8_t> block);
   void restore_tap_gains();
+  void read_calibrated_tap_gains();
+  // The taps whose gains the host sees: the readout count, at most the 256 of the catalogue.
+  int32_t tap_gain_count() const;
+  // The tap of a TAPCALIB GAIN element property.
+  std::optional<int32_t> tap_gain_index(const zyra_property& property) const;
 
   static const group_updater_row<viewxline> k_updaters[];
   static const group_setter_row<viewxline> k_setters[];

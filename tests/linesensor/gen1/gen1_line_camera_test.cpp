@@ -94,10 +94,13 @@ TEST(gen1_line_camera, taps_and_gain_lists) {
   EXPECT_EQ(reply(camera, "PY4"), k_nak);
   line_sensor_camera gains(model("Z50109-32FC"));
   EXPECT_NE(reply(gains, "GT1,3,2"), k_nak);
-  EXPECT_EQ(reply(gains, "GL2"), "100,3,100,2");
+  EXPECT_EQ(reply(gains, "GL2"), "0,3,0,2");
   EXPECT_EQ(reply(gains, "GT1,3,4"), k_nak);  // four gains: 0 to 3
   EXPECT_EQ(reply(gains, "GT1,7"), k_nak);    // two units take a gain each
   EXPECT_EQ(reply(gains, "GL0"), k_nak);
+  // A tap-gain calibration leaves gains of its own: (3 readout + unit + 1) mod 4.
+  EXPECT_NE(reply(gains, "GA1,2,0"), k_nak);
+  EXPECT_EQ(reply(gains, "GL2"), "1,0,2,1");
 }
 
 TEST(gen1_line_camera, calibrations_run_their_script_of_statuses) {
