@@ -416,6 +416,112 @@ TEST(line_sensor_view, a_stopped_tap_gain_calibration_restores_the_gains) {
   });
 }
 
+// The calibrations' parameters go out at once as the camera's "CM", "JS" and "BS" (one dark and
+// one shading limit a unit on a two-unit sensor, the element naming the unit); the defect table
+// waits for the capture setup, which clears each entry the camera holds and sends the host's.
+struct setting_step {
+  uint32_t id;
+  double value;
+};
+struct correction_case {
+  const char* camera;
+  std::vector<setting_step> steps;
+  bool captures;  // the defect table goes out with the capture setup
+  std::vector<std::string> heard;
+};
+constexpr uint32_t k_shadingMethod = 0x00380340;
+constexpr uint32_t k_shadingTarget = 0x00380350;
+constexpr uint32_t k_shadingStableMin = 0x00380360;
+constexpr uint32_t k_shadingSamples = 0x00380370;
+constexpr uint32_t k_shadingStableSamples = 0x00380380;
+constexpr uint32_t k_darkStableMax = 0x00380250;
+constexpr uint32_t k_defectMode = 0x00470010;
+constexpr uint32_t k_defectCount = 0x00470020;
+constexpr uint32_t defect_position(uint32_t i) { return 0x00471000 + 0x10 * i; }
+constexpr uint32_t defect_method(uint32_t i) { return 0x00473000 + 0x10 * i; }
+constexpr double k_average = 1;
+constexpr double k_useTarget = 3;
+constexpr double k_on = 2;
+constexpr double k_next = 5;
+
+const std::vector<correction_case>& correction_cases() {
+  static const std::vector<correction_case> cases{
+      // The method starts as MAXIMUM; AVERAGE is "CM" mode 2; USE TARGET sends the target, at first
+      // the 12-bit minimum 1024.
+      {"Z50103-20EA/3.02.00",
+       {{k_shadingMethod, k_average}, {k_shadingMethod, k_useTarget}, {k_shadingTarget, 2000}},
+       false,
+       {"CM2", "CM1024", "CM2000"}},
+      // 64 samples are 2 to the 6th; the stable samples and error percent start at 10 and 50.
+      {"Z50103-20EA/3.02.00",
+       {{k_shadingSamples, 64}, {k_shadingStableSamples, 20}},
+       false,
+       {"JS10,50,6", "JS20,50,6"}},
+      // Both units' dark limits, then the second unit's shading limit; 12 bits start at 511 and 512.
+      {"Z50109-32FC/3.02.00",
+       {{k_darkStableMax, 100}, {k_shadingStableMin + 2, 600}},
+       false,
+       {"BS100,512,100,512", "BS100,512,100,600"}},
+      // Five "BP" entries: each cleared, the first two the host's, with the ceiling method.
+      {"Z50103-20EA/3.02.00",
+       {{k_defectMode, k_on}, {k_defectCount, 2}, {defect_position(0), 100}, {defect_position(1), 200}},
+       true,
+       {"BP1,0", "BP1,100", "BP2,0", "BP2,200", "BP3,0", "BP4,0", "BP5,0"}},
+      // Ten three-value "DP" entries; NEXT is method 1.
+      {"Z50128-27FGC/3.02.00",
+       {{k_defectMode, k_on}, {k_defectCount, 1}, {defect_position(0), 300}, {defect_method(0), k_next}},
+       true,
+       {"DP1,0,0", "DP1,300,1", "DP2,0,0", "DP10,0,0"}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, the_calibration_parameters_and_defect_table_reach_the_camera) {
+  for (const correction_case& each : correction_cases()) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const size_t before = serial_texts(log).size();
+      for (const setting_step& step : each.steps)
+        failure += expect_answer(simulated::hex(static_cast<int32_t>(step.id)).c_str(),
+                                 host.set_property(camera, step.id, step.value), ZYRA_OK);
+      if (each.captures) {
+        failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+        failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+      }
+      std::vector<std::string> heard = serial_texts(log);
+      heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
+      failure += missing_in_order(heard, each.heard);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + " " + each.heard.front() + ": " + failure;
+    });
+  }
+}
+
+// A defect entry the camera refuses fails the capture setup (made with the buffers) and stays
+// pending: the next setup sends the table again.
+TEST(line_sensor_view, a_refused_defect_entry_fails_the_capture_setup) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    // The first entry's clearing and its position are refused three times each.
+    platform::set_environment("ZYRA_SIM_LINE_FAULTS", "BP1#6:nak");
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    for (const setting_step& step :
+         {setting_step{k_defectMode, k_on}, setting_step{k_defectCount, 1}, setting_step{defect_position(0), 100}})
+      failure += expect_answer("defect", host.set_property(camera, step.id, step.value), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), k_refusedThreeTimes);
+    failure += expect_answer("second allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    const std::vector<std::string> heard = serial_texts(log);
+    if (std::count(heard.begin(), heard.end(), std::string("BP1,100")) != 4)
+      failure += "\"BP1,100\" did not go out three times and once more; ";
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
 // Frames of the whole line arrive, as many lines as the bundle.
 TEST(line_sensor_view, frames_of_the_line_arrive) {
   for (const opened_model& each : k_models) {

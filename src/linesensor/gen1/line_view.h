@@ -147,6 +147,23 @@ class viewxline : public viewgrab, private line_link {
   void publish_subarray_limits();
   void widen_size_ranges();
   void offer_correction_switches();
+  // The defect table, the calibrations' parameters and the taps' output operation.
+  void offer_defect_correction();
+  void offer_calibration_parameters();
+  void offer_output_operation();
+  void show_correction_effectiveness();
+  void show_defect_effectiveness();
+  void start_correction_settings();
+  void start_defect_correction();
+  void start_calibration_parameters();
+  std::optional<result> set_correction_setting(zyra_property& property, uint32_t element, double value);
+  const xcommand* defect_command() const;
+  // The entries of the defect table the camera holds, at most 256.
+  int32_t defect_entries() const;
+  void mark_defects_pending();
+  result send_intensity_limits(bool dark, int32_t component, int32_t x);
+  void set_output_binning(int32_t operation);
+  bool offers_output_operation() const;
   result switch_corrections_off(zyra_property& property);
   // Raises the corrections group when loaded correction data no longer fit.
   void drop_loaded_correction();
