@@ -522,6 +522,122 @@ TEST(line_sensor_view, a_refused_defect_entry_fails_the_capture_setup) {
   });
 }
 
+// The binning group through the camera's commands: equal binning and each axis its own ("BG"),
+// the digital binning by its method ("OM", which halves the line), the regions of a capture mode
+// at the capture setup ("OE" for a dark calibration, "ME" for a normal capture), and a two-unit
+// sensor's window shown unit by unit. A refused "OM" keeps the old value.
+struct reading {
+  uint32_t id;
+  double value;
+};
+struct binning_case {
+  const char* camera;
+  const char* faults;
+  std::vector<setting_step> steps;
+  std::vector<int32_t> answers;  // of each step; empty: all succeed
+  double captureMode;            // 0: no capture setup
+  std::vector<std::string> heard;
+  std::vector<reading> reads;
+};
+constexpr uint32_t k_binning = 0x00401110;
+constexpr uint32_t k_binningIndependent = 0x00401120;
+constexpr uint32_t k_binningHorz = 0x00401130;
+constexpr uint32_t k_digitalBinning = 0x00402170;
+constexpr uint32_t k_digitalMethod = 0x00402160;
+constexpr uint32_t k_subarrayHpos = 0x00402110;
+constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_calibRegionMode = 0x00402410;
+constexpr uint32_t k_maskRegionMode = 0x00402510;
+constexpr uint32_t k_calibRegionHpos = 0x004B0000;
+constexpr uint32_t k_calibRegionHsize = 0x004B1000;
+constexpr uint32_t k_maskRegionHpos = 0x004C0000;
+constexpr uint32_t k_maskRegionHsize = 0x004C1000;
+
+const std::vector<binning_case>& binning_cases() {
+  static const std::vector<binning_case> cases{
+      {"Z50108-501/3.02.00",
+       "",
+       {{k_binning, 2}, {k_binningIndependent, k_on}, {k_binningHorz, 4}},
+       {},
+       0,
+       {"BG2,2", "BG1,1", "BG4,1"},
+       {{k_binning, 2}, {k_binningHorz, 4}}},
+      // 2048 pixels halved; the method goes out only while the digital binning is on.
+      {"Z50128-23FC/3.02.00",
+       "",
+       {{k_digitalMethod, 5}, {k_digitalBinning, 2}, {k_digitalMethod, 3}},
+       {},
+       0,
+       {"OM5", "OM3"},
+       {{k_imageWidth, 1024}}},
+      // Digital binning with the first method is "OM1".
+      {"Z50128-23FC/3.02.00",
+       "OM1#3:nak",
+       {{k_digitalBinning, 2}},
+       {k_refusedThreeTimes},
+       0,
+       {},
+       {{k_digitalBinning, 1}}},
+      // A 4096-pixel line of two units: 1000 + 2000 reaches 952 pixels into the second unit.
+      {"Z50109-32FC/3.02.00",
+       "",
+       {{k_subarrayHpos, 1000}, {k_subarrayHsize, 2000}},
+       {},
+       0,
+       {},
+       {{k_subarrayHpos + 1, 1000}, {k_subarrayHsize + 1, 1048}, {k_subarrayHpos + 2, 0}, {k_subarrayHsize + 2, 952}}},
+      {"Z50103-20EA/3.02.00",
+       "",
+       {{k_calibRegionMode, k_on}, {k_calibRegionHpos, 100}, {k_calibRegionHsize, 50}},
+       {},
+       2,
+       {"OE1,100,149"},
+       {}},
+      {"Z50103-20EA/3.02.00",
+       "",
+       {{k_maskRegionMode, k_on}, {k_maskRegionHpos, 10}, {k_maskRegionHsize, 20}},
+       {},
+       1,
+       {"ME1,10,29"},
+       {}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_the_camera) {
+  for (const binning_case& each : binning_cases()) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", each.faults);
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const size_t before = serial_texts(log).size();
+      for (size_t i = 0; i < each.steps.size(); ++i) {
+        const setting_step& step = each.steps[i];
+        failure += expect_answer(simulated::hex(static_cast<int32_t>(step.id)).c_str(),
+                                 host.set_property(camera, step.id, step.value),
+                                 i < each.answers.size() ? each.answers[i] : ZYRA_OK);
+      }
+      if (each.captureMode != 0) {
+        failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, each.captureMode), ZYRA_OK);
+        failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+        failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+      }
+      std::vector<std::string> heard = serial_texts(log);
+      heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
+      failure += missing_in_order(heard, each.heard);
+      for (const reading& read : each.reads) {
+        const std::optional<double> value = host.get_property(camera, read.id);
+        if (value != read.value)
+          failure +=
+              simulated::hex(static_cast<int32_t>(read.id)) + " reads " + std::to_string(value.value_or(-1)) + "; ";
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
 // Frames of the whole line arrive, as many lines as the bundle.
 TEST(line_sensor_view, frames_of_the_line_arrive) {
   for (const opened_model& each : k_models) {

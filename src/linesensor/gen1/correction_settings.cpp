@@ -63,15 +63,6 @@ int32_t power_of_two(int32_t exponent) {
   return int32_t{1} << std::clamp(exponent, 0, k_widestExponent);
 }
 
-// The index of an element property of an array family, or none.
-std::optional<int32_t> array_index(const zyra_property* first, const zyra_property& property, int32_t count) {
-  if (first == nullptr) return std::nullopt;
-  const uint32_t id = property.get_id() & prop_id_bits::catalogue;
-  const uint32_t base = first->get_id() & prop_id_bits::catalogue;
-  if (id < base || id >= base + k_elementIdStep * static_cast<uint32_t>(count)) return std::nullopt;
-  return static_cast<int32_t>((id - base) / k_elementIdStep);
-}
-
 void offer_command_range(zyra_property& property, const xcommand& command, const int_limits& range, int32_t initial) {
   apply_command_access(property, command);
   property.clear_busyflag();
@@ -80,6 +71,14 @@ void offer_command_range(zyra_property& property, const xcommand& command, const
 }
 
 }  // namespace
+
+std::optional<int32_t> array_index(const zyra_property* first, const zyra_property& property, int32_t count) {
+  if (first == nullptr) return std::nullopt;
+  const uint32_t id = property.get_id() & prop_id_bits::catalogue;
+  const uint32_t base = first->get_id() & prop_id_bits::catalogue;
+  if (id < base || id >= base + k_elementIdStep * static_cast<uint32_t>(std::max(count, 0))) return std::nullopt;
+  return static_cast<int32_t>((id - base) / k_elementIdStep);
+}
 
 // The defect command in use: "BP" where the camera has it, else the three-value "DP", else the
 // two-value one.
@@ -233,15 +232,9 @@ void viewxline::start_defect_correction() {
   }
 }
 
-// Only a TDI sensor whose taps the camera reports can align them.
-bool viewxline::offers_output_operation() const {
-  const xcmdset& s = m_cmdset;
-  return s.m_cmdPS.is_readable() && s.m_cmdPL.is_readable() && s.m_cmdPY.is_readable();
-}
-
 void viewxline::offer_output_operation() {
   zyra_property* operation = prop(pi::output_data_operation);
-  if (operation == nullptr || !offers_output_operation()) return;
+  if (operation == nullptr || !has_tap_layout()) return;
   operation->set_attribute(k_choice);
   operation->clear_busyflag();
   operation->clear_accessflags();
@@ -256,14 +249,14 @@ void viewxline::show_correction_effectiveness() {
   show_defect_effectiveness();
   if (zyra_property* target = prop(pi::shading_calib_target))
     target->set_effective(value_of(pi::shading_calib_method, 0) == shading::use_target);
-  if (zyra_property* operation = prop(pi::output_data_operation); operation != nullptr && offers_output_operation())
+  if (zyra_property* operation = prop(pi::output_data_operation); operation != nullptr && has_tap_layout())
     operation->set_effective(sensor_mode() == propvalue::sensor_mode::tdi);
 }
 
 void viewxline::start_correction_settings() {
   start_defect_correction();
   start_calibration_parameters();
-  if (zyra_property* operation = prop(pi::output_data_operation); operation != nullptr && offers_output_operation())
+  if (zyra_property* operation = prop(pi::output_data_operation); operation != nullptr && has_tap_layout())
     operation->set_value(m_zigzagDisabled != 0 ? output::raw : output::aligned);
 }
 

@@ -66,6 +66,9 @@ struct pattern_code {
 };
 std::optional<pattern_code> testpattern_code(int32_t kind);
 
+// The index of an element property of an array family, below `count`; none for another property.
+std::optional<int32_t> array_index(const zyra_property* first, const zyra_property& property, int32_t count);
+
 // The id of the private settings block.
 inline constexpr uint32_t k_lineSettingsBlockId = 0xC00281EC;
 inline constexpr size_t k_lineSettingsBlockBytes = 136;
@@ -116,6 +119,8 @@ class viewxline : public viewgrab, private line_link {
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  xline_binning binning_units() const;
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
 
   xcmdset& commands() { return m_cmdset; }
@@ -163,7 +168,24 @@ class viewxline : public viewgrab, private line_link {
   void mark_defects_pending();
   result send_intensity_limits(bool dark, int32_t component, int32_t x);
   void set_output_binning(int32_t operation);
-  bool offers_output_operation() const;
+  // Only a sensor whose taps the camera reports ("PS", "PL", "PY") can align them.
+  bool has_tap_layout() const;
+  std::vector<int32_t> offered_binnings(bool& alignedOnly) const;
+  void offer_binnings();
+  void offer_digital_binning();
+  void offer_unit_window();
+  void offer_window();
+  void offer_regions();
+  void start_regions();
+  void show_regions();
+  void show_unit_window();
+  int32_t start_window_lines() const;
+  result send_binning();
+  bool set_region_element(const zyra_property& property, double value);
+  // Region i of the table, from output columns when `convert`.
+  void set_mask_region(int32_t i, int32_t position, int32_t size, bool convert);
+  void set_calib_region(int32_t i, int32_t position, int32_t size, bool convert);
+  void store_region(int32_t i, size_t start, int32_t position, int32_t size, bool convert);
   result switch_corrections_off(zyra_property& property);
   // Raises the corrections group when loaded correction data no longer fit.
   void drop_loaded_correction();

@@ -22,7 +22,6 @@ constexpr flags<prop_attr> k_writeOnly = prop_attr::writable | prop_attr::needs_
 constexpr std::array<int32_t, 3> k_methods{propvalue::tap_gain_calib_method::average,
                                            propvalue::tap_gain_calib_method::maximum,
                                            propvalue::tap_gain_calib_method::minimum};
-constexpr uint32_t k_gainIdStep = 0x10;
 constexpr uint32_t k_gainsMax = 256;
 // The two gains of a two-unit tap, as the property's elements.
 constexpr int32_t k_bothUnits = 0;
@@ -41,12 +40,7 @@ int32_t viewxline::tap_gain_count() const {
 }
 
 std::optional<int32_t> viewxline::tap_gain_index(const zyra_property& property) const {
-  const zyra_property* first = prop(pi::tapcalib_gain);
-  if (first == nullptr) return std::nullopt;
-  const uint32_t id = property.get_id() & prop_id_bits::catalogue;
-  const uint32_t base = first->get_id() & prop_id_bits::catalogue;
-  if (id < base || id >= base + k_gainIdStep * k_gainsMax) return std::nullopt;
-  return static_cast<int32_t>((id - base) / k_gainIdStep);
+  return array_index(prop(pi::tapcalib_gain), property, static_cast<int32_t>(k_gainsMax));
 }
 
 result viewxline::update_tapcalib_group(const group_changes& changes) {

@@ -150,7 +150,7 @@ TEST(gen1_line_camera, frames_follow_binning_and_mode) {
   line_sensor_camera area(model("Z50108-221", "3.03.00"));
   EXPECT_NE(reply(area, "GM8"), k_nak);
   EXPECT_EQ(area.frame(128).lines, 96);
-  line_sensor_camera digital(model("Z50128-20FC"));
+  line_sensor_camera digital(model("Z50128-23FC"));
   EXPECT_NE(reply(digital, "OM3"), k_nak);
   EXPECT_EQ(digital.frame(64).width, 1024);
   // Pixels tell lines and positions apart.
