@@ -14,6 +14,7 @@
 #include "analog_camera.h"
 #include "module_process.h"
 #include "platform/process.h"
+#include "platform/time.h"
 #include "simulated_camera.h"
 #include "zyra/errors.h"
 #include "zyra/host.h"
@@ -636,6 +637,35 @@ TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_th
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
     });
   }
+}
+
+// A paced sensor on its own channel kind, free-running, whose grabber loses a frame: the grabber
+// pauses and the camera takes "CP" again.
+TEST(line_sensor_view, a_lost_frame_restarts_a_free_running_paced_sensor) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    const simulated::bridge_controls bridge;
+    void* camera = open_line_sensor(host, "Z50108-501/3.02.00/k5", failure);
+    if (camera == nullptr || !bridge.complete()) return failure + "no camera or no bridge controls; ";
+    constexpr uint64_t k_onlyChannel = 0x5A000001;
+    bridge.manual(1);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
+    const auto restarts = [&] {
+      const std::vector<std::string> heard = serial_texts(log);
+      return std::count(heard.begin(), heard.end(), std::string("CP"));
+    };
+    const auto before = restarts();
+    failure += expect_answer("lose a frame", bridge.fault(k_onlyChannel, BRGSIM_LOSE_FRAME, 0), 1);
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the lost frame's step did not come; ";
+    // The restart follows the error's event on the module's own thread.
+    constexpr int32_t k_looks = 100;
+    for (int32_t look = 0; look < k_looks && restarts() == before; ++look) platform::sleep_ms(20);
+    if (restarts() != before + 1) failure += "\"CP\" went out " + std::to_string(restarts() - before) + " times; ";
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
 }
 
 // Frames of the whole line arrive, as many lines as the bundle.

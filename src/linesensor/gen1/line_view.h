@@ -95,6 +95,9 @@ class viewxline : public viewgrab, private line_link {
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
+  void on_capture_error() override;
+  // "CP" until the camera takes it, at most three tries.
+  void restart_line();
   result prepare_firetrigger() override;
   result fire_trigger(int32_t mode, int32_t argument) override;
   double get_frameperiod() override;
