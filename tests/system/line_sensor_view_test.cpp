@@ -98,6 +98,29 @@ TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_l
   }
 }
 
+// Beside a camera of another family, on a channel that announces nothing, the line sensor is
+// found by the serial probe: "CT" names a line sensor's model.
+TEST(line_sensor_view, the_serial_probe_finds_a_line_sensor_beside_another_camera) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_CAMERAS", "Z6113-05C,Z50108-221/3.03.00");
+    const int32_t hostBlock[8] = {};
+    const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+    std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+    host.enumerate_ex(&record);
+    failure += expect_answer("camera count", host.camera_count(), 2);
+    bool found = false;
+    for (int32_t index = 0; index < host.camera_count(); ++index) {
+      void* camera = nullptr;
+      if (host.open_camera(index, camera) != ZYRA_OK) continue;
+      found = found || host.camera_text(camera, ZYRASTR_MODEL) == "Z50108-221";
+      request(host, camera, ZYRAFN_DEV_CLOSE);
+    }
+    if (!found) failure += "no camera shows the line sensor's model; ";
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
 // A camera that reports it cannot start, refuses "IT" or never answers is no camera, and the
 // module leaves nothing running.
 TEST(line_sensor_view, a_camera_that_cannot_start_gives_no_camera) {
