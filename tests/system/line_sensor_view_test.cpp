@@ -662,6 +662,66 @@ TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_th
   }
 }
 
+// Where each part of the row lies: a two-unit sensor's units (8 bits by its "CB" 2), and
+// the four taps of 1536 pixels of a tapped TDI sensor, lagging 0, 2, 4 and 6 lines, 64 lines high.
+constexpr uint32_t k_imageTopOffset = 0x00420250;
+constexpr uint32_t k_numberOfChannel = 0x00420180;
+constexpr uint32_t k_numberOfImageBlock = 0x004E0000;
+constexpr uint32_t block_offset(uint32_t i) { return 0x004E1000 + 0x10 * i; }
+constexpr uint32_t block_ypos(uint32_t i) { return 0x004E3000 + 0x10 * i; }
+constexpr uint32_t block_xsize(uint32_t i) { return 0x004E4000 + 0x10 * i; }
+constexpr uint32_t block_ysize(uint32_t i) { return 0x004E5000 + 0x10 * i; }
+
+struct layout_case {
+  const char* camera;
+  std::vector<setting_step> steps;
+  std::vector<reading> reads;
+};
+
+TEST(line_sensor_view, the_units_and_taps_lie_where_the_image_format_says) {
+  const std::vector<layout_case> cases{
+      {"Z50109-32FC/3.02.00",
+       {},
+       {{k_numberOfChannel, 2},
+        {k_imageWidth + 1, 2048},
+        {k_imageWidth + 2, 2048},
+        {k_imageTopOffset + 1, 0},
+        {k_imageTopOffset + 2, 2048}}},
+      // The window of 2000 from 1000 leaves 1048 pixels to the first unit, 952 to the second.
+      {"Z50109-32FC/3.02.00",
+       {{k_subarrayHpos, 1000}, {k_subarrayHsize, 2000}, {0x00402150, k_on}},
+       {{k_imageWidth + 1, 1048}, {k_imageWidth + 2, 952}, {k_imageTopOffset + 1, 0}, {k_imageTopOffset + 2, 1048}}},
+      {"Z50108-461/3.04.00",
+       {},
+       {{k_numberOfImageBlock, 4},
+        {block_offset(0), 0},
+        {block_offset(1), 3072},
+        {block_offset(3), 9216},
+        {block_ypos(1), 2},
+        {block_ypos(3), 6},
+        {block_xsize(2), 1536},
+        {block_ysize(0), 64}}},
+  };
+  for (const layout_case& each : cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      for (const setting_step& step : each.steps)
+        failure += expect_answer(simulated::hex(static_cast<int32_t>(step.id)).c_str(),
+                                 host.set_property(camera, step.id, step.value), ZYRA_OK);
+      for (const reading& read : each.reads) {
+        const std::optional<double> value = host.get_property(camera, read.id);
+        if (value != read.value)
+          failure +=
+              simulated::hex(static_cast<int32_t>(read.id)) + " reads " + std::to_string(value.value_or(-1)) + "; ";
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
 // A paced sensor on its own channel kind, free-running, whose grabber loses a frame: the grabber
 // pauses and the camera takes "CP" again.
 TEST(line_sensor_view, a_lost_frame_restarts_a_free_running_paced_sensor) {

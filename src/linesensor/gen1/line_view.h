@@ -34,6 +34,8 @@
 
 namespace zyra {
 
+struct image_geometry;
+
 // The "GM" operating modes the view uses.
 namespace line_mode {
 inline constexpr int32_t free_run = 0;
@@ -96,6 +98,7 @@ class viewxline : public viewgrab, private line_link {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
   void on_capture_error() override;
+  result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
   // "CP" until the camera takes it, at most three tries.
   void restart_line();
   result prepare_firetrigger() override;
@@ -171,6 +174,10 @@ class viewxline : public viewgrab, private line_link {
   void mark_defects_pending();
   result send_intensity_limits(bool dark, int32_t component, int32_t x);
   void set_output_binning(int32_t operation);
+  void send_tap_layout(bool packTaps);
+  bool image_layout(image_geometry& geometry);
+  void update_unit_layout(const group_changes& changes, const image_geometry& geometry);
+  void update_tap_blocks(const group_changes& changes, const image_geometry& geometry);
   // Only a sensor whose taps the camera reports ("PS", "PL", "PY") can align them.
   bool has_tap_layout() const;
   std::vector<int32_t> offered_binnings(bool& alignedOnly) const;
