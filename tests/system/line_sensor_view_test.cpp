@@ -577,6 +577,17 @@ constexpr uint32_t k_calibRegionHsize = 0x004B1000;
 constexpr uint32_t k_maskRegionHpos = 0x004C0000;
 constexpr uint32_t k_maskRegionHsize = 0x004C1000;
 
+// Each property read against its value.
+std::string expect_readings(const sim::zyra_host& host, void* camera, const std::vector<reading>& reads) {
+  std::string failure;
+  for (const reading& read : reads) {
+    const std::optional<double> value = host.get_property(camera, read.id);
+    if (value != read.value)
+      failure += simulated::hex(static_cast<int32_t>(read.id)) + " reads " + std::to_string(value.value_or(-1)) + "; ";
+  }
+  return failure;
+}
+
 const std::vector<binning_case>& binning_cases() {
   static const std::vector<binning_case> cases{
       {"Z50108-501/3.02.00",
@@ -650,12 +661,7 @@ TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_th
       std::vector<std::string> heard = serial_texts(log);
       heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
       failure += missing_in_order(heard, each.heard);
-      for (const reading& read : each.reads) {
-        const std::optional<double> value = host.get_property(camera, read.id);
-        if (value != read.value)
-          failure +=
-              simulated::hex(static_cast<int32_t>(read.id)) + " reads " + std::to_string(value.value_or(-1)) + "; ";
-      }
+      failure += expect_readings(host, camera, each.reads);
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
     });
@@ -710,12 +716,7 @@ TEST(line_sensor_view, the_units_and_taps_lie_where_the_image_format_says) {
       for (const setting_step& step : each.steps)
         failure += expect_answer(simulated::hex(static_cast<int32_t>(step.id)).c_str(),
                                  host.set_property(camera, step.id, step.value), ZYRA_OK);
-      for (const reading& read : each.reads) {
-        const std::optional<double> value = host.get_property(camera, read.id);
-        if (value != read.value)
-          failure +=
-              simulated::hex(static_cast<int32_t>(read.id)) + " reads " + std::to_string(value.value_or(-1)) + "; ";
-      }
+      failure += expect_readings(host, camera, each.reads);
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
     });
