@@ -9,6 +9,7 @@ $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
 /second-generation line sensor/ { family = "command-set line sensors" }
 /first-generation/ { family = "first-generation line sensors" }
 /IEEE 1394/ { family = "IIDC cameras on IEEE 1394" }
+/features in the bridge/ { family = "cameras with their features in the bridge" }
 $2 == "IIDC2" { family = "IIDC2 register cameras" }
 /text-command|sensor-command|register-protocol|register dictionary/ { family = "special-purpose serial cameras" }
 $1 ~ /^direct/ { family = "direct grabber cameras" }

@@ -255,6 +255,27 @@ constexpr sim_model k_lineSensorModels[] = {
                     k_serial_camera_kind, "Z50108-221", "3.03.00", 1520, k_probedLine),
 };
 
+// Cameras whose bridge carries their features (camera kind 12): a model with exposure times it
+// cannot take and steps of 8 and 4; one whose size steps are the whole sensor; one that no
+// exclusion table names and whose window has no steps.
+constexpr sim_model bridge_property_row(std::string_view name, std::string_view description) {
+  return {.name = name,
+          .description = description,
+          .kind = GRABKIND_OWNCOMMANDS,
+          .vendor = "Simulated",
+          .modelText = name,
+          .firmware = "2.1",
+          .width = 640,
+          .height = 512,
+          .bitsPerSample = 16,
+          .protocol = camera_protocol::bridge_properties};
+}
+constexpr sim_model k_bridgePropertyModels[] = {
+    bridge_property_row("Z50107-13", "camera with its features in the bridge, 640 x 512, 14 bits in 16"),
+    bridge_property_row("Z50107-23", "camera with its features in the bridge and a whole-sensor size step, 640 x 512"),
+    bridge_property_row("Z50107-90", "camera with its features in the bridge and no window steps, 640 x 512"),
+};
+
 // The special-purpose serial cameras, which name themselves on "?CAI T" at 38400 baud: the
 // text-command area cameras, the sensor-command camera with each sensor code it may report, the
 // register-protocol line cameras, told apart by their units, and the register dictionary cameras.
@@ -670,6 +691,7 @@ const std::vector<sim_model>& all_models() {
   static const std::vector<sim_model> all = [] {
     std::vector<sim_model> rows(std::begin(k_models), std::end(k_models));
     rows.insert(rows.end(), std::begin(k_lineSensorModels), std::end(k_lineSensorModels));
+    rows.insert(rows.end(), std::begin(k_bridgePropertyModels), std::end(k_bridgePropertyModels));
     add_flat_panels(rows);
     add_described_sensors(rows);
     rows.insert(rows.end(), std::begin(k_specialLineModels), std::end(k_specialLineModels));
