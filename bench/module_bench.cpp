@@ -103,6 +103,13 @@ void capture_line(benchmark::State& state) {
   stop_sequence(k_lineCamera);
 }
 
+// A first-generation line sensor's bundles, through its view's capture hooks.
+void capture_gen1_line(benchmark::State& state) {
+  if (!session_ready(state) || !start_sequence(state, k_gen1LineCamera, host_buffers)) return;
+  wait_for_frames(state, k_gen1LineCamera);
+  stop_sequence(k_gen1LineCamera);
+}
+
 // The register dictionary camera's frames take its own driver's capture path.
 void capture_dictionary(benchmark::State& state) {
   if (!session_ready(state) || !start_sequence(state, k_dictionaryCamera, host_buffers)) return;
@@ -406,6 +413,7 @@ void recursive_mutex(benchmark::State& state) {
 BENCHMARK(capture)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_line)->Name("capture-line")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_dictionary)->Name("capture-Z50191-10C")->UseManualTime()->MinTime(1.0);
+BENCHMARK(capture_gen1_line)->Name("capture-Z50108")->UseManualTime()->MinTime(1.0);
 BENCHMARK(memcpy_4)->Name("memcpy-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_4)->Name("capture-4")->Threads(k_sessionCameras)->UseManualTime()->MinTime(1.0);
 // Each iteration sleeps between its samples, which the manual time leaves out: a fixed count.
@@ -420,6 +428,7 @@ BENCHMARK(property_read)->Name("property-read")->UseRealTime()->MinTime(0.5);
 const ratio_registration capture_row{"capture", "memcpy", 1.15};
 const ratio_registration capture_line_row{"capture-line", "memcpy", 1.15};
 const ratio_registration capture_dictionary_row{"capture-Z50191-10C", "memcpy", 1.15};
+const ratio_registration capture_gen1_line_row{"capture-Z50108", "memcpy", 1.15};
 const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.25};
 const ratio_registration latency_row{"latency", "handover", 2};
 const ratio_registration record_row{"record", "plain-writes", 1.15};

@@ -67,6 +67,9 @@ void open_cameras(module_session& s) {
   constexpr double k_bundleLines = 1024;
   if (s.host->set_property(s.cameras[k_lineCamera], k_lineBundleHeight, k_bundleLines) != ZYRA_OK)
     s.failure = "the line sensor takes no bundle of 1024 lines";
+  constexpr double k_gen1BundleLines = 2760;
+  if (s.host->set_property(s.cameras[k_gen1LineCamera], k_lineBundleHeight, k_gen1BundleLines) != ZYRA_OK)
+    s.failure = "the first-generation line sensor takes no bundle of 2760 lines";
 }
 
 void load_session(module_session& s) {
@@ -74,7 +77,8 @@ void load_session(module_session& s) {
                  .string();
   platform::create_directory(s.folder.c_str());
   write_registry(s.folder);
-  platform::set_environment("ZYRA_SIM_CAMERAS", "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay");
+  platform::set_environment("ZYRA_SIM_CAMERAS",
+                            "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay,Z50108-507-replay");
   std::optional<sim::zyra_host> loaded = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
   if (!loaded) {
     s.failure = "the module does not load";

@@ -1,6 +1,7 @@
 // The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
 // of 2048 x 2048 frames at 16 bits, an analog camera whose subarray gives tiny frames, a
-// replaying line sensor and a replaying register dictionary camera; each is opened once for every benchmark of the run.
+// replaying line sensor of each generation and a replaying register dictionary camera; each is opened once for every
+// benchmark of the run.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,12 @@ inline constexpr int32_t k_analogCamera = 4;    // after them
 // A replaying command-set line sensor after the analog camera, its line bundles of 4096 x 1024
 // pixels at 16 bits as large as the other replaying cameras' frames.
 inline constexpr int32_t k_lineCamera = 5;
-// A register dictionary camera replaying 2048 x 2048 frames of 16-bit samples, last.
+// A register dictionary camera replaying 2048 x 2048 frames of 16-bit samples.
 inline constexpr int32_t k_dictionaryCamera = 6;
-inline constexpr int32_t k_cameraCount = 7;
+// A first-generation TDI line sensor at its widest line, 1520 pixels of 12 bits in 16, replaying
+// bundles of 2760 lines, as large as the other frames; last.
+inline constexpr int32_t k_gen1LineCamera = 7;
+inline constexpr int32_t k_cameraCount = 8;
 
 struct module_session {
   module_session() = default;

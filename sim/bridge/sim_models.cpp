@@ -225,6 +225,7 @@ constexpr sim_model line_sensor_row(std::string_view name, std::string_view desc
 }
 constexpr std::string_view k_probedLine = "96,n,8,1";
 constexpr std::string_view k_announcedLine = "96,n,7,1";
+constexpr int32_t k_gen1ReplayedFrames = 8;
 
 // "MODEL/FIRMWARE" and its line for people, for every model and firmware of the engine once.
 struct line_sensor_text {
@@ -734,6 +735,15 @@ const std::vector<sim_model>& all_models() {
       row.kind = GRABKIND_LINESENSOR;
       row.serialSettings = k_probedLine;
       rows.push_back(row);
+    }
+    // The widest TDI line on a channel that announces it, replaying the bundles it holds: the
+    // benchmarks'.
+    if (const line_sensor_model* widest = find_line_sensor_model("Z50108-507", "3.04.00")) {
+      sim_model replaying = line_sensor_row(
+          "Z50108-507-replay", "first-generation line sensor replaying its bundles, 1520 pixels, 12 bits",
+          k_lineSensorSerialKind, widest->model, widest->firmware, widest->width, k_announcedLine);
+      replaying.heldFrames = k_gen1ReplayedFrames;
+      rows.push_back(replaying);
     }
     for (const iidc_listed& listed : iidc_listing()) {
       const iidc_model& iidc = *listed.model;
