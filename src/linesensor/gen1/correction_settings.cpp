@@ -1,7 +1,8 @@
 // The settings of a line sensor's corrections beside the switches: the defect table that the next
 // capture setup sends ("BP" or "DP" entries), what the dark and shading calibrations take ("CM"
 // method and target, "BS" stable-intensity limits, "JS" sampling), and on a TDI sensor with taps
-// whether the taps come raw or aligned. A two-unit sensor keeps one intensity limit a unit.
+// whether the taps come raw or aligned (raw only: the view does not reassemble aligned frames). A
+// two-unit sensor keeps one intensity limit a unit.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -238,11 +239,9 @@ void viewxline::offer_output_operation() {
   operation->set_attribute(k_choice);
   operation->clear_busyflag();
   operation->clear_accessflags();
-  // The first value offered is the default: aligned unless the host's settings turn it off.
-  const std::array<int32_t, 2> offered =
-      m_zigzagDisabled != 0 ? std::array{output::raw, output::aligned} : std::array{output::aligned, output::raw};
-  operation->set_valuelist(offered);
-  operation->set_default(offered.front());
+  // The view does not reassemble aligned frames: the taps come as the camera sends them.
+  operation->set_valuelist(std::array{output::raw});
+  operation->set_default(output::raw);
 }
 
 void viewxline::show_correction_effectiveness() {
@@ -257,7 +256,7 @@ void viewxline::start_correction_settings() {
   start_defect_correction();
   start_calibration_parameters();
   if (zyra_property* operation = prop(pi::output_data_operation); operation != nullptr && has_tap_layout())
-    operation->set_value(m_zigzagDisabled != 0 ? output::raw : output::aligned);
+    operation->set_value(output::raw);
 }
 
 std::optional<result> viewxline::set_correction_setting(zyra_property& property, uint32_t element, double value) {
