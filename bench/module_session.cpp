@@ -72,6 +72,9 @@ void open_cameras(module_session& s) {
   constexpr double k_mono16 = 2;
   if (s.host->set_property(s.cameras[k_iidcCamera], k_imagePixelType, k_mono16) != ZYRA_OK)
     s.failure = "the IEEE 1394 camera takes no 16-bit samples";
+  constexpr double k_gen1BundleLines = 2760;
+  if (s.host->set_property(s.cameras[k_gen1LineCamera], k_lineBundleHeight, k_gen1BundleLines) != ZYRA_OK)
+    s.failure = "the first-generation line sensor takes no bundle of 2760 lines";
 }
 
 void load_session(module_session& s) {
@@ -80,7 +83,8 @@ void load_session(module_session& s) {
   platform::create_directory(s.folder.c_str());
   write_registry(s.folder);
   platform::set_environment("ZYRA_SIM_CAMERAS",
-                            "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay,Z6116-24B-replay,Z50145-20CU-replay,Z50162DK-51_STD-replay");
+                            "replay,replay,replay,replay,analog,linereplay,Z50191-10C-replay,Z6116-24B-replay,Z50145-"
+                            "20CU-replay,Z50162DK-51_STD-replay,Z50108-507-replay");
   std::optional<sim::zyra_host> loaded = sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
   if (!loaded) {
     s.failure = "the module does not load";

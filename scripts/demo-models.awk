@@ -10,6 +10,7 @@ $2 != "VEXA" && /GenICam/ { family = "GenICam line cameras" }
 /first-generation/ { family = "first-generation line sensors" }
 /IEEE 1394/ { family = "IIDC cameras on IEEE 1394" }
 /IIDC camera on USB 2/ { family = "IIDC cameras on USB 2" }
+/features in the bridge/ { family = "cameras with their features in the bridge" }
 $2 == "IIDC2" { family = "IIDC2 register cameras" }
 /text-command|sensor-command|register-protocol|register dictionary/ { family = "special-purpose serial cameras" }
 $1 ~ /^direct/ { family = "direct grabber cameras" }

@@ -16,6 +16,7 @@
 #include "sim/cameras/iidc_engine.h"
 #include "sim/cameras/special_line_engine.h"
 #include "sim/cameras/vexa_engine.h"
+#include "sim/cameras/xeneth_engine.h"
 
 namespace zyra::sim {
 namespace {
@@ -79,6 +80,7 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::special_sensor_commands, make_special_sensor_engine},
     {camera_protocol::special_register_commands, make_special_register_engine},
     {camera_protocol::special_register_dictionary, make_special_dictionary_engine},
+    {camera_protocol::bridge_properties, make_xeneth_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }

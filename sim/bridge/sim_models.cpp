@@ -225,6 +225,7 @@ constexpr sim_model line_sensor_row(std::string_view name, std::string_view desc
 }
 constexpr std::string_view k_probedLine = "96,n,8,1";
 constexpr std::string_view k_announcedLine = "96,n,7,1";
+constexpr int32_t k_gen1ReplayedFrames = 8;
 
 // "MODEL/FIRMWARE" and its line for people, for every model and firmware of the engine once.
 struct line_sensor_text {
@@ -253,6 +254,27 @@ constexpr sim_model k_lineSensorModels[] = {
                     k_serial_camera_kind, "Z50103-20EA", "3.02.00", 2048, k_probedLine),
     line_sensor_row("Z50108-221", "first-generation TDI line sensor on a serial line, 1520 pixels, 12 bits",
                     k_serial_camera_kind, "Z50108-221", "3.03.00", 1520, k_probedLine),
+};
+
+// Cameras whose bridge carries their features (camera kind 12): a model with exposure times it
+// cannot take and steps of 8 and 4; one whose size steps are the whole sensor; one that no
+// exclusion table names and whose window has no steps.
+constexpr sim_model bridge_property_row(std::string_view name, std::string_view description) {
+  return {.name = name,
+          .description = description,
+          .kind = GRABKIND_OWNCOMMANDS,
+          .vendor = "Simulated",
+          .modelText = name,
+          .firmware = "2.1",
+          .width = 640,
+          .height = 512,
+          .bitsPerSample = 16,
+          .protocol = camera_protocol::bridge_properties};
+}
+constexpr sim_model k_bridgePropertyModels[] = {
+    bridge_property_row("Z50107-13", "camera with its features in the bridge, 640 x 512, 14 bits in 16"),
+    bridge_property_row("Z50107-23", "camera with its features in the bridge and a whole-sensor size step, 640 x 512"),
+    bridge_property_row("Z50107-90", "camera with its features in the bridge and no window steps, 640 x 512"),
 };
 
 // The special-purpose serial cameras, which name themselves on "?CAI T" at 38400 baud: the
@@ -702,6 +724,7 @@ const std::vector<sim_model>& all_models() {
   static const std::vector<sim_model> all = [] {
     std::vector<sim_model> rows(std::begin(k_models), std::end(k_models));
     rows.insert(rows.end(), std::begin(k_lineSensorModels), std::end(k_lineSensorModels));
+    rows.insert(rows.end(), std::begin(k_bridgePropertyModels), std::end(k_bridgePropertyModels));
     add_flat_panels(rows);
     add_described_sensors(rows);
     rows.insert(rows.end(), std::begin(k_specialLineModels), std::end(k_specialLineModels));
@@ -744,6 +767,15 @@ const std::vector<sim_model>& all_models() {
       row.kind = GRABKIND_LINESENSOR;
       row.serialSettings = k_probedLine;
       rows.push_back(row);
+    }
+    // The widest TDI line on a channel that announces it, replaying the bundles it holds: the
+    // benchmarks'.
+    if (const line_sensor_model* widest = find_line_sensor_model("Z50108-507", "3.04.00")) {
+      sim_model replaying = line_sensor_row(
+          "Z50108-507-replay", "first-generation line sensor replaying its bundles, 1520 pixels, 12 bits",
+          k_lineSensorSerialKind, widest->model, widest->firmware, widest->width, k_announcedLine);
+      replaying.heldFrames = k_gen1ReplayedFrames;
+      rows.push_back(replaying);
     }
     for (const iidc_listed& listed : iidc_listing()) {
       const iidc_model& iidc = *listed.model;

@@ -38,6 +38,7 @@ enum class camera_protocol {
   special_sensor_commands,
   special_register_commands,
   special_register_dictionary,
+  bridge_properties,
 };
 
 struct sim_model {

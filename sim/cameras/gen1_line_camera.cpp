@@ -21,7 +21,6 @@ constexpr std::string_view k_infoQuery = "?CAI ";
 constexpr std::string_view k_acknowledge = "OK";
 constexpr int32_t k_readouts = 16;
 constexpr int32_t k_regionsMax = 4;
-constexpr int32_t k_firstGain = 100;
 constexpr std::array<int32_t, 5> k_patternSelectors{0, 1, 2, 3, 8};
 
 // Pixel pitch in mm by the report's pitch code.
@@ -228,7 +227,7 @@ std::string line_sensor_camera::gain_list(int32_t count) const {
   for (int32_t unit = 0; unit < units; ++unit) {
     for (int32_t readout = 0; readout < count; ++readout) {
       const auto found = m_gains.find(unit * k_readouts + readout);
-      gains.push_back(found != m_gains.end() ? found->second : k_firstGain + readout);
+      gains.push_back(found != m_gains.end() ? found->second : first_gain(readout));
     }
   }
   return join(gains);
@@ -314,9 +313,27 @@ std::optional<std::string> line_sensor_camera::set(std::string_view name, std::s
     for (size_t unit = 0; unit < units; ++unit)
       m_gains[static_cast<int32_t>(unit) * k_readouts + (*values)[0]] = (*values)[1 + unit];
   }
+  if (name == "GA") calibrate_gains();
   if (contains(k_calibrations, name)) m_running = m_script;
   m_values[std::string(name)] = parameters;
   return std::string(k_acknowledge);
+}
+
+// The gains a readout starts with, and those a tap-gain calibration leaves, inside the camera's
+// gain range and different from tap to tap.
+int32_t line_sensor_camera::first_gain(int32_t readout) const {
+  return m_model.gains > 0 ? readout % m_model.gains : 0;
+}
+
+int32_t line_sensor_camera::calibrated_gain(int32_t readout, int32_t unit) const {
+  return m_model.gains > 0 ? (readout * 3 + unit + 1) % m_model.gains : 0;
+}
+
+void line_sensor_camera::calibrate_gains() {
+  const int32_t units = m_model.twoUnits ? 2 : 1;
+  for (int32_t unit = 0; unit < units; ++unit)
+    for (int32_t readout = 0; readout < k_readouts; ++readout)
+      m_gains[unit * k_readouts + readout] = calibrated_gain(readout, unit);
 }
 
 // What the camera takes, value by value.

@@ -119,6 +119,8 @@ class line_sensor_camera {
   // reads the scene its line offset behind, binned as "BG" says. With `packTaps` (the grabber's
   // tap-block flag) only the used pixels of each tap are sent, one tap after the other.
   std::vector<uint32_t> sent_line(int64_t sceneLine, bool packTaps) const;
+  // The gain of a readout and unit after a tap-gain calibration ("GA").
+  int32_t calibrated_gain(int32_t readout, int32_t unit) const;
   // The camera reports these taps in place of its model's: a lying sensor.
   void set_taps(std::vector<line_tap> taps);
 
@@ -129,6 +131,8 @@ class line_sensor_camera {
   std::optional<std::string> camera_info(char letter) const;
   std::optional<std::string> tap_value(std::string_view name, int32_t tap) const;
   std::string gain_list(int32_t count) const;
+  int32_t first_gain(int32_t readout) const;
+  void calibrate_gains();
   std::string settings_report() const;
   std::string region_report() const;
   std::string timing_report() const;

@@ -82,7 +82,7 @@ const std::array k_models = std::to_array<line_sensor_model>({
      .threeValueDefects = true,
      .modes = k_lineModes},
     line("Z50128-20FC", "3.02.00", "W50213-01", 2048, true),
-    line("Z50128-20FC", "3.02.00", "W50212-01", 2048, true),
+    line("Z50128-23FC", "3.02.00", "W50212-01", 2048, true),
     {.model = "Z50108-501",
      .firmware = "3.02.00",
      .width = 1536,

@@ -11,6 +11,7 @@
 #include "iidc/usb/usb_view.h"
 #include "iidc2/gen1/view.h"
 #include "linesensor/gen1/line_view.h"
+#include "linesensor/gen1/xeneth/bridge_property_view.h"
 #include "linesensor/gen2cmd/cmd_view_factory.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
@@ -146,6 +147,11 @@ std::unique_ptr<viewbase> create_serial_line_sensor(const driver_request& reques
   return viewxline_probe_create(request.keyText, request.options, request.grabber, request.lineSensorFromKind);
 }
 
+// A camera whose bridge carries its features is made from the bridge alone.
+std::unique_ptr<viewbase> create_own_commands(const driver_request& request) {
+  return view_xeneth_create(request.keyText, request.grabber);
+}
+
 // Each driver adds its row here as it is built.
 constexpr driver_row k_productRows[] = {
     {.key = driver_key::analog, .create = create_analog},
@@ -167,6 +173,7 @@ constexpr driver_row k_productRows[] = {
     {.key = driver_key::serial_line_sensor_gen2, .create = create_line_sensor_gen2},
     {.key = driver_key::line_sensor, .create = create_line_sensor},
     {.key = driver_key::serial_line_sensor, .create = create_serial_line_sensor},
+    {.key = driver_key::own_commands, .create = create_own_commands},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "analog_camera.h"
 #include "module_process.h"
 #include "platform/process.h"
+#include "platform/time.h"
 #include "simulated_camera.h"
 #include "zyra/errors.h"
 #include "zyra/host.h"
@@ -30,6 +31,7 @@ constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_triggerSource = 0x00100110;
 constexpr uint32_t k_paceControlMode = 0x004A0110;
+constexpr uint32_t k_captureMode = 0x00380410;
 constexpr double k_software = 3;
 constexpr double k_thinning = 3;
 constexpr int32_t k_refusedThreeTimes = static_cast<int32_t>(0x80000827);
@@ -94,6 +96,29 @@ TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_l
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
     });
   }
+}
+
+// Beside a camera of another family, on a channel that announces nothing, the line sensor is
+// found by the serial probe: "CT" names a line sensor's model.
+TEST(line_sensor_view, the_serial_probe_finds_a_line_sensor_beside_another_camera) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    platform::set_environment("ZYRA_SIM_CAMERAS", "Z6113-05C,Z50108-221/3.03.00");
+    const int32_t hostBlock[8] = {};
+    const zyrainit_record record{24, 0, reinterpret_cast<const zyrainit_hostblock*>(hostBlock), analog::k_modulePath};
+    std::string failure = expect_answer("init", host.initialize(record), ZYRA_OK);
+    host.enumerate_ex(&record);
+    failure += expect_answer("camera count", host.camera_count(), 2);
+    bool found = false;
+    for (int32_t index = 0; index < host.camera_count(); ++index) {
+      void* camera = nullptr;
+      if (host.open_camera(index, camera) != ZYRA_OK) continue;
+      found = found || host.camera_text(camera, ZYRASTR_MODEL) == "Z50108-221";
+      request(host, camera, ZYRAFN_DEV_CLOSE);
+    }
+    if (!found) failure += "no camera shows the line sensor's model; ";
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
 }
 
 // A camera that reports it cannot start, refuses "IT" or never answers is no camera, and the
@@ -226,7 +251,6 @@ TEST(line_sensor_view, a_dark_calibration_is_polled_to_its_end) {
       std::string failure;
       void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
       if (camera == nullptr) return failure;
-      constexpr uint32_t k_captureMode = 0x00380410;
       constexpr double k_dark = 2;
       failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_dark), ZYRA_OK);
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
@@ -282,6 +306,448 @@ TEST(line_sensor_view, the_corrections_go_off_together_and_on_one_by_one) {
       failure += "the second OFF sent \"" + sent + "\"; ";
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// The tap-calibration group of a head that reads through sixteen taps: the tap count, the memories
+// ("GW" stores, "AI" selects and is not read back) and each tap's gain ("GT", with one gain a unit
+// on a two-unit sensor, a gain kept by its unit's element); a tap-gain calibration sends "GA" with
+// the base memory and the method less one, and the properties then show the gains that the camera
+// reports ("GL"). A gain the camera refuses keeps the old one.
+constexpr uint32_t k_tapGainMethod = 0x00380F10;
+constexpr uint32_t k_tapBaseMemory = 0x00380F20;
+constexpr uint32_t k_storeTapMemory = 0x00380F30;
+constexpr uint32_t k_tapDataMemory = 0x00380F40;
+constexpr uint32_t k_numberOfTapGains = 0x00380FF0;
+constexpr uint32_t tap_gain(uint32_t tap, uint32_t element = 0) { return 0x00381000 + 0x10 * tap + element; }
+constexpr int32_t k_gainSteps = 4;  // "GN"
+// The gains the simulated camera holds after its tap-gain calibration.
+constexpr int32_t calibrated_gain(int32_t tap, int32_t unit) { return (tap * 3 + unit + 1) % k_gainSteps; }
+
+struct tap_gain_case {
+  const char* camera;
+  bool twoUnits;
+  int32_t taps;             // the report's readout count, shared by the units
+  uint32_t gainId;          // the gain the host sets to 2
+  const char* gainSent;     // and what the camera hears
+  const char* calibration;  // the "GA" of base memory 1 and method Maximum
+};
+constexpr tap_gain_case k_tapGainCases[] = {
+    {"Z6129-32FC/3.02.00", false, 16, tap_gain(3), "GT3,2", "GA1,1"},
+    // Element 2 is the second unit's gain; the first unit's stays 0.
+    {"Z50109-32FC/3.02.00", true, 8, tap_gain(3, 2), "GT3,0,2", "GA1,1,1"},
+};
+
+void calibrate_and_wait(const sim::zyra_host& host, void* camera, double mode, std::string& failure) {
+  failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, mode), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+  constexpr int32_t k_snap = 0;
+  failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  int32_t mask = ZYRAEVENT_CAPTURESTOPPED;
+  request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+  request(host, camera, ZYRAFN_CAP_STOP);
+  request(host, camera, ZYRAFN_BUF_RELEASE);
+}
+
+TEST(line_sensor_view, the_tap_gains_are_set_and_calibrated_tap_by_tap) {
+  for (const tap_gain_case& each : k_tapGainCases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", "calibration:4/2,GT5#3:nak");
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const auto sent = [&](const char* what, uint32_t id, double value, int32_t answer = ZYRA_OK) {
+        const size_t before = serial_texts(log).size();
+        failure += expect_answer(what, host.set_property(camera, id, value), answer);
+        const std::vector<std::string> heard = serial_texts(log);
+        return heard.size() > before ? heard[before] : std::string();
+      };
+      if (host.get_property(camera, k_numberOfTapGains) != each.taps) failure += "NUMBER OF TAPCALIB; ";
+      if (host.get_property(camera, k_tapGainMethod) != 1.0) failure += "the method does not start as Average; ";
+      // A tap past the count is no property of the camera's.
+      failure +=
+          expect_answer("gain past the taps", host.set_property(camera, tap_gain(static_cast<uint32_t>(each.taps)), 1),
+                        ZYRAERR_INVALIDPROPERTY);
+      if (const std::string text = sent("gain", each.gainId, 2); text != each.gainSent)
+        failure += "the gain sent \"" + text + "\"; ";
+      if (host.get_property(camera, each.gainId) != 2.0) failure += "the gain does not read 2; ";
+      if (const std::string text = sent("store", k_storeTapMemory, 2); text != "GW2")
+        failure += "STORE TAP CALIB DATA TO MEMORY sent \"" + text + "\"; ";
+      if (const std::string text = sent("data memory", k_tapDataMemory, 1); text != "AI1")
+        failure += "TAP CALIB DATA MEMORY sent \"" + text + "\"; ";
+      // Three refusals of a gain answer the refusal, and the gain stays.
+      const std::optional<double> before = host.get_property(camera, tap_gain(5));
+      failure += expect_answer("refused gain", host.set_property(camera, tap_gain(5), 1), k_refusedThreeTimes);
+      if (host.get_property(camera, tap_gain(5)) != before) failure += "a refused gain changed; ";
+      failure += expect_answer("method", host.set_property(camera, k_tapGainMethod, 2), ZYRA_OK);
+      failure += expect_answer("base memory", host.set_property(camera, k_tapBaseMemory, 1), ZYRA_OK);
+      // The tap-gain calibration is offered once dark data are loaded.
+      calibrate_and_wait(host, camera, 2, failure);
+      calibrate_and_wait(host, camera, 4, failure);
+      const std::vector<std::string> heard = serial_texts(log);
+      const auto ga = std::find(heard.begin(), heard.end(), std::string(each.calibration));
+      if (ga == heard.end())
+        failure += std::string("no \"") + each.calibration + "\"; ";
+      else
+        failure += missing_in_order({ga, heard.end()}, {"SR", "GL", "SP"});
+      for (int32_t tap = 0; tap < each.taps; ++tap) {
+        for (int32_t unit = 0; unit < (each.twoUnits ? 2 : 1); ++unit) {
+          const uint32_t element = each.twoUnits ? static_cast<uint32_t>(unit) + 1 : 0;
+          const std::optional<double> gain = host.get_property(camera, tap_gain(static_cast<uint32_t>(tap), element));
+          if (gain != calibrated_gain(tap, unit))
+            failure += "gain " + std::to_string(tap) + "/" + std::to_string(unit) + " reads " +
+                       std::to_string(gain.value_or(-1)) + "; ";
+        }
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// A tap-gain calibration that the host stops gives the camera back the gains the properties show:
+// one "GT" for each tap whose calibrated gain differs, none for the others.
+TEST(line_sensor_view, a_stopped_tap_gain_calibration_restores_the_gains) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    platform::set_environment("ZYRA_SIM_LINE_FAULTS", "calibration:4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/4/2");
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z6129-32FC/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("gain", host.set_property(camera, tap_gain(3), 2), ZYRA_OK);
+    calibrate_and_wait(host, camera, 2, failure);
+    failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, 4), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    const std::vector<std::string> heard = serial_texts(log);
+    const auto ga = std::find(heard.begin(), heard.end(), std::string("GA0,0"));
+    if (ga == heard.end()) return failure + "no \"GA0,0\"; ";
+    // Gains 0 in the properties, 2 for tap 3, against (3 tap + 1) mod 4 in the camera.
+    std::vector<std::string> restored;
+    for (auto at = ga; at != heard.end(); ++at)
+      if (at->starts_with("GT")) restored.push_back(*at);
+    std::vector<std::string> wanted;
+    for (int32_t tap = 0; tap < 16; ++tap)
+      if (calibrated_gain(tap, 0) != (tap == 3 ? 2 : 0)) wanted.push_back("GT" + std::to_string(tap) + ",0");
+    if (restored != wanted) {
+      failure += "restored";
+      for (const std::string& each : restored) failure += " " + each;
+      failure += "; ";
+    }
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
+// The calibrations' parameters go out at once as the camera's "CM", "JS" and "BS" (one dark and
+// one shading limit a unit on a two-unit sensor, the element naming the unit); the defect table
+// waits for the capture setup, which clears each entry the camera holds and sends the host's.
+struct setting_step {
+  uint32_t id;
+  double value;
+};
+struct correction_case {
+  const char* camera;
+  std::vector<setting_step> steps;
+  bool captures;  // the defect table goes out with the capture setup
+  std::vector<std::string> heard;
+};
+constexpr uint32_t k_shadingMethod = 0x00380340;
+constexpr uint32_t k_shadingTarget = 0x00380350;
+constexpr uint32_t k_shadingStableMin = 0x00380360;
+constexpr uint32_t k_shadingSamples = 0x00380370;
+constexpr uint32_t k_shadingStableSamples = 0x00380380;
+constexpr uint32_t k_darkStableMax = 0x00380250;
+constexpr uint32_t k_defectMode = 0x00470010;
+constexpr uint32_t k_defectCount = 0x00470020;
+constexpr uint32_t defect_position(uint32_t i) { return 0x00471000 + 0x10 * i; }
+constexpr uint32_t defect_method(uint32_t i) { return 0x00473000 + 0x10 * i; }
+constexpr double k_average = 1;
+constexpr double k_useTarget = 3;
+constexpr double k_on = 2;
+constexpr double k_next = 5;
+
+const std::vector<correction_case>& correction_cases() {
+  static const std::vector<correction_case> cases{
+      // The method starts as MAXIMUM; AVERAGE is "CM" mode 2; USE TARGET sends the target, at first
+      // the 12-bit minimum 1024.
+      {"Z50103-20EA/3.02.00",
+       {{k_shadingMethod, k_average}, {k_shadingMethod, k_useTarget}, {k_shadingTarget, 2000}},
+       false,
+       {"CM2", "CM1024", "CM2000"}},
+      // 64 samples are 2 to the 6th; the stable samples and error percent start at 10 and 50.
+      {"Z50103-20EA/3.02.00",
+       {{k_shadingSamples, 64}, {k_shadingStableSamples, 20}},
+       false,
+       {"JS10,50,6", "JS20,50,6"}},
+      // Both units' dark limits, then the second unit's shading limit; 12 bits start at 511 and 512.
+      {"Z50109-32FC/3.02.00",
+       {{k_darkStableMax, 100}, {k_shadingStableMin + 2, 600}},
+       false,
+       {"BS100,512,100,512", "BS100,512,100,600"}},
+      // Five "BP" entries: each cleared, the first two the host's, with the ceiling method.
+      {"Z50103-20EA/3.02.00",
+       {{k_defectMode, k_on}, {k_defectCount, 2}, {defect_position(0), 100}, {defect_position(1), 200}},
+       true,
+       {"BP1,0", "BP1,100", "BP2,0", "BP2,200", "BP3,0", "BP4,0", "BP5,0"}},
+      // Ten three-value "DP" entries; NEXT is method 1.
+      {"Z50128-27FGC/3.02.00",
+       {{k_defectMode, k_on}, {k_defectCount, 1}, {defect_position(0), 300}, {defect_method(0), k_next}},
+       true,
+       {"DP1,0,0", "DP1,300,1", "DP2,0,0", "DP10,0,0"}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, the_calibration_parameters_and_defect_table_reach_the_camera) {
+  for (const correction_case& each : correction_cases()) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const size_t before = serial_texts(log).size();
+      for (const setting_step& step : each.steps)
+        failure += expect_answer(simulated::hex(static_cast<int32_t>(step.id)).c_str(),
+                                 host.set_property(camera, step.id, step.value), ZYRA_OK);
+      if (each.captures) {
+        failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+        failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+      }
+      std::vector<std::string> heard = serial_texts(log);
+      heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
+      failure += missing_in_order(heard, each.heard);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + " " + each.heard.front() + ": " + failure;
+    });
+  }
+}
+
+// A defect entry the camera refuses fails the capture setup (made with the buffers) and stays
+// pending: the next setup sends the table again.
+TEST(line_sensor_view, a_refused_defect_entry_fails_the_capture_setup) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    // The first entry's clearing and its position are refused three times each.
+    platform::set_environment("ZYRA_SIM_LINE_FAULTS", "BP1#6:nak");
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    for (const setting_step& step :
+         {setting_step{k_defectMode, k_on}, setting_step{k_defectCount, 1}, setting_step{defect_position(0), 100}})
+      failure += expect_answer("defect", host.set_property(camera, step.id, step.value), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), k_refusedThreeTimes);
+    failure += expect_answer("second allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    const std::vector<std::string> heard = serial_texts(log);
+    if (std::count(heard.begin(), heard.end(), std::string("BP1,100")) != 4)
+      failure += "\"BP1,100\" did not go out three times and once more; ";
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
+// The binning group through the camera's commands: equal binning and each axis its own ("BG"),
+// the digital binning by its method ("OM", which halves the line), the regions of a capture mode
+// at the capture setup ("OE" for a dark calibration, "ME" for a normal capture), and a two-unit
+// sensor's window shown unit by unit. A refused "OM" keeps the old value.
+struct reading {
+  uint32_t id;
+  double value;
+};
+struct binning_case {
+  const char* camera;
+  const char* faults;
+  std::vector<setting_step> steps;
+  std::vector<int32_t> answers;  // of each step; empty: all succeed
+  double captureMode;            // 0: no capture setup
+  std::vector<std::string> heard;
+  std::vector<reading> reads;
+};
+constexpr uint32_t k_binning = 0x00401110;
+constexpr uint32_t k_binningIndependent = 0x00401120;
+constexpr uint32_t k_binningHorz = 0x00401130;
+constexpr uint32_t k_digitalBinning = 0x00402170;
+constexpr uint32_t k_digitalMethod = 0x00402160;
+constexpr uint32_t k_subarrayHpos = 0x00402110;
+constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_calibRegionMode = 0x00402410;
+constexpr uint32_t k_maskRegionMode = 0x00402510;
+constexpr uint32_t k_calibRegionHpos = 0x004B0000;
+constexpr uint32_t k_calibRegionHsize = 0x004B1000;
+constexpr uint32_t k_maskRegionHpos = 0x004C0000;
+constexpr uint32_t k_maskRegionHsize = 0x004C1000;
+
+// Each property read against its value.
+std::string expect_readings(const sim::zyra_host& host, void* camera, const std::vector<reading>& reads) {
+  std::string failure;
+  for (const reading& read : reads) {
+    const std::optional<double> value = host.get_property(camera, read.id);
+    if (value != read.value)
+      failure += simulated::hex(static_cast<int32_t>(read.id)) + " reads " + std::to_string(value.value_or(-1)) + "; ";
+  }
+  return failure;
+}
+
+const std::vector<binning_case>& binning_cases() {
+  static const std::vector<binning_case> cases{
+      {"Z50108-501/3.02.00",
+       "",
+       {{k_binning, 2}, {k_binningIndependent, k_on}, {k_binningHorz, 4}},
+       {},
+       0,
+       {"BG2,2", "BG1,1", "BG4,1"},
+       {{k_binning, 2}, {k_binningHorz, 4}}},
+      // 2048 pixels halved; the method goes out only while the digital binning is on.
+      {"Z50128-23FC/3.02.00",
+       "",
+       {{k_digitalMethod, 5}, {k_digitalBinning, 2}, {k_digitalMethod, 3}},
+       {},
+       0,
+       {"OM5", "OM3"},
+       {{k_imageWidth, 1024}}},
+      // Digital binning with the first method is "OM1".
+      {"Z50128-23FC/3.02.00",
+       "OM1#3:nak",
+       {{k_digitalBinning, 2}},
+       {k_refusedThreeTimes},
+       0,
+       {},
+       {{k_digitalBinning, 1}}},
+      // A 4096-pixel line of two units: 1000 + 2000 reaches 952 pixels into the second unit.
+      {"Z50109-32FC/3.02.00",
+       "",
+       {{k_subarrayHpos, 1000}, {k_subarrayHsize, 2000}},
+       {},
+       0,
+       {},
+       {{k_subarrayHpos + 1, 1000}, {k_subarrayHsize + 1, 1048}, {k_subarrayHpos + 2, 0}, {k_subarrayHsize + 2, 952}}},
+      {"Z50103-20EA/3.02.00",
+       "",
+       {{k_calibRegionMode, k_on}, {k_calibRegionHpos, 100}, {k_calibRegionHsize, 50}},
+       {},
+       2,
+       {"OE1,100,149"},
+       {}},
+      {"Z50103-20EA/3.02.00",
+       "",
+       {{k_maskRegionMode, k_on}, {k_maskRegionHpos, 10}, {k_maskRegionHsize, 20}},
+       {},
+       1,
+       {"ME1,10,29"},
+       {}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_the_camera) {
+  for (const binning_case& each : binning_cases()) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_LINE_FAULTS", each.faults);
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      const size_t before = serial_texts(log).size();
+      for (size_t i = 0; i < each.steps.size(); ++i) {
+        const setting_step& step = each.steps[i];
+        failure += expect_answer(simulated::hex(static_cast<int32_t>(step.id)).c_str(),
+                                 host.set_property(camera, step.id, step.value),
+                                 i < each.answers.size() ? each.answers[i] : ZYRA_OK);
+      }
+      if (each.captureMode != 0) {
+        failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, each.captureMode), ZYRA_OK);
+        failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+        failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, 0), ZYRA_OK);
+      }
+      std::vector<std::string> heard = serial_texts(log);
+      heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
+      failure += missing_in_order(heard, each.heard);
+      failure += expect_readings(host, camera, each.reads);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// Where each part of the row lies: a two-unit sensor's units (8 bits by its "CB" 2), and
+// the four taps of 1536 pixels of a tapped TDI sensor, lagging 0, 2, 4 and 6 lines, 64 lines high.
+constexpr uint32_t k_imageTopOffset = 0x00420250;
+constexpr uint32_t k_numberOfChannel = 0x00420180;
+constexpr uint32_t k_numberOfImageBlock = 0x004E0000;
+constexpr uint32_t block_offset(uint32_t i) { return 0x004E1000 + 0x10 * i; }
+constexpr uint32_t block_ypos(uint32_t i) { return 0x004E3000 + 0x10 * i; }
+constexpr uint32_t block_xsize(uint32_t i) { return 0x004E4000 + 0x10 * i; }
+constexpr uint32_t block_ysize(uint32_t i) { return 0x004E5000 + 0x10 * i; }
+
+struct layout_case {
+  const char* camera;
+  std::vector<setting_step> steps;
+  std::vector<reading> reads;
+};
+
+TEST(line_sensor_view, the_units_and_taps_lie_where_the_image_format_says) {
+  const std::vector<layout_case> cases{
+      {"Z50109-32FC/3.02.00",
+       {},
+       {{k_numberOfChannel, 2},
+        {k_imageWidth + 1, 2048},
+        {k_imageWidth + 2, 2048},
+        {k_imageTopOffset + 1, 0},
+        {k_imageTopOffset + 2, 2048}}},
+      // The window of 2000 from 1000 leaves 1048 pixels to the first unit, 952 to the second.
+      {"Z50109-32FC/3.02.00",
+       {{k_subarrayHpos, 1000}, {k_subarrayHsize, 2000}, {0x00402150, k_on}},
+       {{k_imageWidth + 1, 1048}, {k_imageWidth + 2, 952}, {k_imageTopOffset + 1, 0}, {k_imageTopOffset + 2, 1048}}},
+      {"Z50108-461/3.04.00",
+       {},
+       {{k_numberOfImageBlock, 4},
+        {block_offset(0), 0},
+        {block_offset(1), 3072},
+        {block_offset(3), 9216},
+        {block_ypos(1), 2},
+        {block_ypos(3), 6},
+        {block_xsize(2), 1536},
+        {block_ysize(0), 64}}},
+  };
+  for (const layout_case& each : cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      for (const setting_step& step : each.steps)
+        failure += expect_answer(simulated::hex(static_cast<int32_t>(step.id)).c_str(),
+                                 host.set_property(camera, step.id, step.value), ZYRA_OK);
+      failure += expect_readings(host, camera, each.reads);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// A paced sensor on its own channel kind, free-running, whose grabber loses a frame: the grabber
+// pauses and the camera takes "CP" again.
+TEST(line_sensor_view, a_lost_frame_restarts_a_free_running_paced_sensor) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    const simulated::bridge_controls bridge;
+    void* camera = open_line_sensor(host, "Z50108-501/3.02.00/k5", failure);
+    if (camera == nullptr || !bridge.complete()) return failure + "no camera or no bridge controls; ";
+    constexpr uint64_t k_onlyChannel = 0x5A000001;
+    bridge.manual(1);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the first frame was not delivered; ";
+    const auto restarts = [&] {
+      const std::vector<std::string> heard = serial_texts(log);
+      return std::count(heard.begin(), heard.end(), std::string("CP"));
+    };
+    const auto before = restarts();
+    failure += expect_answer("lose a frame", bridge.fault(k_onlyChannel, BRGSIM_LOSE_FRAME, 0), 1);
+    if (bridge.step(k_onlyChannel, 1) != 1) failure += "the lost frame's step did not come; ";
+    // The restart follows the error's event on the module's own thread.
+    constexpr int32_t k_looks = 100;
+    for (int32_t look = 0; look < k_looks && restarts() == before; ++look) platform::sleep_ms(20);
+    if (restarts() != before + 1) failure += "\"CP\" went out " + std::to_string(restarts() - before) + " times; ";
+    failure += simulated::close_camera(host, camera);
     return failure;
   });
 }

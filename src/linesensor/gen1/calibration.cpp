@@ -76,9 +76,12 @@ int32_t viewxline::begin_calibration() {
 
 void viewxline::end_calibration(bool success) {
   if (m_calibPending.exchange(0) == 0) return;  // the stop wound up first
+  // CAPTURE MODE cannot change while the camera calibrates. The new gains are read before the
+  // view mutex is taken, so that no serial exchange runs under it.
+  const int32_t mode = value_of(pi::capture_mode, cm::normal_data);
+  if (success && mode == cm::tap_gain_calibration) read_calibrated_tap_gains();
   {
     sync_lock hold(m_viewMutex);
-    const int32_t mode = value_of(pi::capture_mode, cm::normal_data);
     if (success && mode == cm::dark_calibration) {
       const int32_t target = value_of(pi::darkcalib_target, propvalue::darkcalib_target::all);
       raise(prop_group::corrections);
@@ -108,7 +111,7 @@ void viewxline::abort_calibration() {
 void viewxline::restore_tap_gains() {
   xcmdset& s = m_cmdset;
   result status = ZYRA_OK;
-  const int32_t count = std::clamp(s.m_readoutCount, 0, 256);
+  const int32_t count = tap_gain_count();
   const auto gain = [&](int32_t i, int32_t element) {
     const zyra_property* p = prop(pi::tapcalib_gain + static_cast<uint32_t>(i));
     return p != nullptr ? static_cast<int32_t>(p->get_elementvalue(element)) : 0;

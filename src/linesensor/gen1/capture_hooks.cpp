@@ -25,6 +25,7 @@ constexpr int32_t k_statusReady = 2;
 constexpr int32_t k_statusNoTrigger = 21;
 constexpr int32_t k_statusTooFrequent = 3;
 constexpr int32_t k_restartTries = 3;
+constexpr int64_t k_settleAfterErrorMs = 100;
 
 bool calibrates(int32_t captureMode) {
   return captureMode == cm::dark_calibration || captureMode == cm::shading_calibration ||
@@ -203,11 +204,25 @@ result viewxline::copy_grabberframe(uint8_t* destination, int32_t frame, int32_t
     m_grabber->suspend_acquisition(0).ignore();
     m_grabber->resume_acquisition().ignore();
   }
-  if (m_capture.paced && m_capture.operatingMode != line_mode::free_run) {
-    for (int32_t attempt = 0; attempt < k_restartTries; ++attempt)
-      if (m_transport.send_command(m_cmdset.m_cmdCP).succeeded()) break;
-  }
+  if (m_capture.paced && m_capture.operatingMode != line_mode::free_run) restart_line();
   return copied;
+}
+
+void viewxline::restart_line() {
+  for (int32_t attempt = 0; attempt < k_restartTries; ++attempt)
+    if (m_transport.send_command(m_cmdset.m_cmdCP).succeeded()) return;
+}
+
+// A paced sensor on its own channel that free-runs stops its line when a transfer fails: the
+// grabber pauses, the camera settles and takes "CP" again.
+void viewxline::on_capture_error() {
+  if (m_capture.cls != sensor_class::tdi_paced || !m_capture.paced || !m_capture.cameraRecord ||
+      m_capture.operatingMode != line_mode::free_run)
+    return;
+  m_grabber->suspend_acquisition(0).ignore();
+  sleep_ms(k_settleAfterErrorMs);
+  restart_line();
+  m_grabber->resume_acquisition().ignore();
 }
 
 }  // namespace zyra

@@ -37,6 +37,14 @@ void apply_command_access(zyra_property& property, const xcommand& command) {
   static_cast<void>(property.set_attribute(command_access(command)));
 }
 
+std::vector<int32_t> range_values(const int_limits& range) {
+  std::vector<int32_t> values;
+  if (range.step <= 0) return values;
+  for (int64_t v = range.min; v <= range.max && values.size() < k_rangeValuesMax; v += range.step)
+    values.push_back(static_cast<int32_t>(v));
+  return values;
+}
+
 template <typename Judge>
 bool line_transport::exchange_with_retries(result& status, const xcommand& command, std::string_view text,
                                            Judge judge) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "linesensor/gen1/commands/command_set.h"
@@ -35,6 +36,10 @@ class line_link {
 // the camera has the command, and the attribute bits the setup gave it.
 flags<prop_attr> command_access(const xcommand& command);
 void apply_command_access(zyra_property& property, const xcommand& command);
+// The values of a range the camera set, min, min + step, ... up to max, as the host's value list:
+// empty for a range without a step, and at most `k_rangeValuesMax` of them.
+inline constexpr size_t k_rangeValuesMax = 1024;
+std::vector<int32_t> range_values(const int_limits& range);
 
 class line_transport {
  public:

@@ -37,18 +37,13 @@ void viewxline::offer_correction_switches() {
     p->clear_busyflag();
     p->set_valuelist(k_offOn);
   }
-  const auto memories = [](const int_limits& range) {
-    std::vector<int32_t> list;
-    for (int64_t m = range.min; range.step > 0 && m <= range.max; m += range.step) list.push_back(int32_t(m));
-    return list;
-  };
   const auto offer_memory = [&](uint32_t index, const cmd_xlong2& command, flags<prop_attr2> second) {
     zyra_property* p = prop(index);
     if (p == nullptr || !command.is_available()) return;
     apply_command_access(*p, command);
     p->change_attribute2(second, {});
     p->clear_busyflag();
-    p->set_valuelist(memories(command.range(0)));
+    p->set_valuelist(range_values(command.range(0)));
     p->set_default(0);
   };
   for (uint32_t index : {pi::store_subtract_image_to_memory, pi::store_shading_data_to_memory})
@@ -79,7 +74,13 @@ result viewxline::update_correction_group(const group_changes& changes) {
     publish_list(*mode, offered, k_modeOffer);
     mode->clear_busyflag();
   }
-  if (!changes.attributes.none() && m_opening) offer_correction_switches();
+  if (!changes.attributes.none() && m_opening) {
+    offer_correction_switches();
+    offer_defect_correction();
+    offer_calibration_parameters();
+    offer_output_operation();
+  }
+  if (!changes.attributes.none()) show_correction_effectiveness();
   if (!changes.values.none()) {
     if (m_opening) {
       mode->set_value(cm::normal_data);
@@ -87,6 +88,7 @@ result viewxline::update_correction_group(const group_changes& changes) {
         if (zyra_property* p = prop(index)) p->set_value(propvalue::off_on::off);
       if (zyra_property* target = prop(pi::darkcalib_target); target != nullptr && target->is_readable())
         target->set_value(propvalue::darkcalib_target::all);
+      start_correction_settings();
     } else if (mode->get_int() == cm::shading_calibration && m_correctionLoaded == 0) {
       mode->set_value(cm::normal_data);
     }
@@ -94,9 +96,10 @@ result viewxline::update_correction_group(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-result viewxline::set_correction_property(zyra_property& property, uint32_t, double value) {
+result viewxline::set_correction_property(zyra_property& property, uint32_t element, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (const std::optional<result> setting = set_correction_setting(property, element, value)) return *setting;
   xcmdset& s = m_cmdset;
   const auto x = static_cast<int32_t>(value);
   const bool on = x == propvalue::off_on::on;

@@ -129,9 +129,7 @@ result viewxline::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   const result answer = get_binned_subarraylimits(binned, horizontal, vertical);
   limits = binned;
   const xcmdset& s = m_cmdset;
-  const bool digital = s.m_cmdOM.is_readable();
-  const int32_t u = s.m_cmdBG.is_readable() ? s.m_cmdBG.range(0).max * (digital ? 2 : 1) : (digital ? 2 : 1);
-  const int32_t t = s.m_cmdBG.is_readable() ? s.m_cmdBG.range(1).max : 1;
+  const auto [u, t] = binning_units();
   const int32_t width = s.m_sensorWidth;
   limits.h_position = {0, width - u, u};
   limits.h_size = {u, width, u};
@@ -152,6 +150,44 @@ result viewxline::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   if (!(s.is_frame_mode() && (limits.v_position.step != 0 || limits.v_size.step != 0))) {
     limits.v_position = {0, limits.v_size.max - 1, 1};
     limits.v_size = {1, limits.v_size.max, 1};
+  }
+  return answer;
+}
+
+// The largest binning factors: every window of sensor pixels is a whole number of them.
+xline_binning viewxline::binning_units() const {
+  const xcmdset& s = m_cmdset;
+  const bool digital = s.m_cmdOM.is_readable();
+  if (!s.m_cmdBG.is_readable()) return {.h = digital ? 2 : 1, .v = 1};
+  return {.h = s.m_cmdBG.range(0).max * (digital ? 2 : 1), .v = s.m_cmdBG.range(1).max};
+}
+
+// The window of one unit of a two-unit sensor: at most half the line.
+result viewxline::get_halfsubarray_limits(int32_t, subarraylimits& limits, int32_t horizontal, int32_t vertical) {
+  const xcmdset& s = m_cmdset;
+  if (!s.has_two_units()) return ZYRAERR_NOTSUPPORT;
+  if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
+  const bool frameMode = s.is_frame_mode();
+  if (frameMode) vertical = 1;
+  if (horizontal < 1 || vertical < 1) horizontal = vertical = 1;
+  subarraylimits binned{};
+  const result answer = get_binned_subarraylimits(binned, horizontal, vertical);
+  if (answer.failed()) return answer;
+  limits = binned;
+  auto [u, t] = binning_units();
+  if (sensor_mode() == propvalue::sensor_mode::line) t = 1;
+  const int32_t half = s.m_sensorWidth / 2;
+  limits.h_position = {0, half - u, u};
+  limits.h_size = {u, half, u};
+  if (frameMode) {
+    const auto scaled = [&](const int_limits& l) {
+      return int_limits{l.min * vertical, l.max * vertical, l.step * vertical};
+    };
+    limits.v_position = scaled(binned.v_position);
+    limits.v_size = scaled(binned.v_size);
+  } else {
+    limits.v_position = {0, s.m_sensorLines / 2 - t, t};
+    limits.v_size = {t, s.m_sensorLines, t};
   }
   return answer;
 }

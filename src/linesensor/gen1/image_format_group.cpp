@@ -54,6 +54,10 @@ result viewxline::update_imageformat_group(const group_changes& changes) {
     widen_size_ranges();
   }
   if (values) update_image_format(*this, true, false, options);
+  if (image_geometry geometry; image_layout(geometry)) {
+    update_unit_layout(changes, geometry);
+    update_tap_blocks(changes, geometry);
+  }
   if (!m_opening) return ZYRA_OK;
   stamp_producers producers{propvalue::time_stamp_producer::none, propvalue::frame_stamp_producer::none};
   if (m_imageStamp == 1) {

@@ -169,6 +169,7 @@ result viewxline::open(callback_fromview* owner) {
   m_opening = true;
   m_taps.build(m_cmdset);
   m_alignedOutput = false;  // the aligned assembly of tap lags is not offered by this view yet
+  if (has_tap_layout()) send_tap_layout(m_zigzagDisabled == 0);
   const result opened = viewgrab::open(owner);
   if (opened.failed()) return opened;
   const bool inverted = value_of(pi::trigger_polarity, 1) != 1;

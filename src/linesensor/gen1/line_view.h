@@ -34,6 +34,8 @@
 
 namespace zyra {
 
+struct image_geometry;
+
 // The "GM" operating modes the view uses.
 namespace line_mode {
 inline constexpr int32_t free_run = 0;
@@ -66,6 +68,9 @@ struct pattern_code {
 };
 std::optional<pattern_code> testpattern_code(int32_t kind);
 
+// The index of an element property of an array family, below `count`; none for another property.
+std::optional<int32_t> array_index(const zyra_property* first, const zyra_property& property, int32_t count);
+
 // The id of the private settings block.
 inline constexpr uint32_t k_lineSettingsBlockId = 0xC00281EC;
 inline constexpr size_t k_lineSettingsBlockBytes = 136;
@@ -92,6 +97,10 @@ class viewxline : public viewgrab, private line_link {
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
+  void on_capture_error() override;
+  result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
+  // "CP" until the camera takes it, at most three tries.
+  void restart_line();
   result prepare_firetrigger() override;
   result fire_trigger(int32_t mode, int32_t argument) override;
   double get_frameperiod() override;
@@ -116,6 +125,8 @@ class viewxline : public viewgrab, private line_link {
   result get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
   bool calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) override;
   result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result get_halfsubarray_limits(int32_t unit, subarraylimits& limits, int32_t horizontal, int32_t vertical) override;
+  xline_binning binning_units() const;
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
 
   xcmdset& commands() { return m_cmdset; }
@@ -147,6 +158,44 @@ class viewxline : public viewgrab, private line_link {
   void publish_subarray_limits();
   void widen_size_ranges();
   void offer_correction_switches();
+  // The defect table, the calibrations' parameters and the taps' output operation.
+  void offer_defect_correction();
+  void offer_calibration_parameters();
+  void offer_output_operation();
+  void show_correction_effectiveness();
+  void show_defect_effectiveness();
+  void start_correction_settings();
+  void start_defect_correction();
+  void start_calibration_parameters();
+  std::optional<result> set_correction_setting(zyra_property& property, uint32_t element, double value);
+  const xcommand* defect_command() const;
+  // The entries of the defect table the camera holds, at most 256.
+  int32_t defect_entries() const;
+  void mark_defects_pending();
+  result send_intensity_limits(bool dark, int32_t component, int32_t x);
+  void set_output_binning(int32_t operation);
+  void send_tap_layout(bool packTaps);
+  bool image_layout(image_geometry& geometry);
+  void update_unit_layout(const group_changes& changes, const image_geometry& geometry);
+  void update_tap_blocks(const group_changes& changes, const image_geometry& geometry);
+  // Only a sensor whose taps the camera reports ("PS", "PL", "PY") can align them.
+  bool has_tap_layout() const;
+  std::vector<int32_t> offered_binnings(bool& alignedOnly) const;
+  void offer_binnings();
+  void offer_digital_binning();
+  void offer_unit_window();
+  void offer_window();
+  void offer_regions();
+  void start_regions();
+  void show_regions();
+  void show_unit_window();
+  int32_t start_window_lines() const;
+  result send_binning();
+  bool set_region_element(const zyra_property& property, double value);
+  // Region i of the table, from output columns when `convert`.
+  void set_mask_region(int32_t i, int32_t position, int32_t size, bool convert);
+  void set_calib_region(int32_t i, int32_t position, int32_t size, bool convert);
+  void store_region(int32_t i, size_t start, int32_t position, int32_t size, bool convert);
   result switch_corrections_off(zyra_property& property);
   // Raises the corrections group when loaded correction data no longer fit.
   void drop_loaded_correction();
@@ -222,6 +271,11 @@ class viewxline : public viewgrab, private line_link {
   void get_settings_block(std::span<uint8_t> block);
   void put_settings_block(std::span<uint8_t> block);
   void restore_tap_gains();
+  void read_calibrated_tap_gains();
+  // The taps whose gains the host sees: the readout count, at most the 256 of the catalogue.
+  int32_t tap_gain_count() const;
+  // The tap of a TAPCALIB GAIN element property.
+  std::optional<int32_t> tap_gain_index(const zyra_property& property) const;
 
   static const group_updater_row<viewxline> k_updaters[];
   static const group_setter_row<viewxline> k_setters[];

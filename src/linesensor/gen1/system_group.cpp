@@ -133,8 +133,4 @@ result viewxline::update_camerastatus_group(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-// Tap gains are not offered by this view yet: the group shows nothing.
-result viewxline::update_tapcalib_group(const group_changes&) { return ZYRA_OK; }
-result viewxline::set_tapcalib_property(zyra_property&, uint32_t, double) { return ZYRAERR_NOTSUPPORT; }
-
 }  // namespace zyra

@@ -170,3 +170,31 @@ TEST(gen1_command_access, flags_become_property_attributes) {
 
 }  // namespace
 }  // namespace zyra
+
+namespace zyra {
+namespace {
+
+// A value list from a range the camera set: every step up to the maximum, none without a step or
+// for a range the wrong way round, and at most 1024 values whatever the camera reports.
+TEST(gen1_range_values, a_range_becomes_a_bounded_value_list) {
+  struct range_case {
+    int_limits range;
+    std::vector<int32_t> first;
+    size_t count;
+  };
+  const range_case cases[] = {
+      {{1, 3, 1}, {1, 2, 3}, 3},
+      {{0, 10, 4}, {0, 4, 8}, 3},
+      {{5, 4, 1}, {}, 0},
+      {{0, 9, 0}, {}, 0},
+      {{0, 2147483647, 1}, {0, 1, 2}, 1024},
+  };
+  for (const range_case& each : cases) {
+    const std::vector<int32_t> values = range_values(each.range);
+    EXPECT_EQ(values.size(), each.count) << each.range.min << ".." << each.range.max;
+    for (size_t i = 0; i < each.first.size() && i < values.size(); ++i) EXPECT_EQ(values[i], each.first[i]);
+  }
+}
+
+}  // namespace
+}  // namespace zyra

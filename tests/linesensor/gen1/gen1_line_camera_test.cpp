@@ -94,10 +94,13 @@ TEST(gen1_line_camera, taps_and_gain_lists) {
   EXPECT_EQ(reply(camera, "PY4"), k_nak);
   line_sensor_camera gains(model("Z50109-32FC"));
   EXPECT_NE(reply(gains, "GT1,3,2"), k_nak);
-  EXPECT_EQ(reply(gains, "GL2"), "100,3,100,2");
+  EXPECT_EQ(reply(gains, "GL2"), "0,3,0,2");
   EXPECT_EQ(reply(gains, "GT1,3,4"), k_nak);  // four gains: 0 to 3
   EXPECT_EQ(reply(gains, "GT1,7"), k_nak);    // two units take a gain each
   EXPECT_EQ(reply(gains, "GL0"), k_nak);
+  // A tap-gain calibration leaves gains of its own: (3 readout + unit + 1) mod 4.
+  EXPECT_NE(reply(gains, "GA1,2,0"), k_nak);
+  EXPECT_EQ(reply(gains, "GL2"), "1,0,2,1");
 }
 
 TEST(gen1_line_camera, calibrations_run_their_script_of_statuses) {
@@ -147,7 +150,7 @@ TEST(gen1_line_camera, frames_follow_binning_and_mode) {
   line_sensor_camera area(model("Z50108-221", "3.03.00"));
   EXPECT_NE(reply(area, "GM8"), k_nak);
   EXPECT_EQ(area.frame(128).lines, 96);
-  line_sensor_camera digital(model("Z50128-20FC"));
+  line_sensor_camera digital(model("Z50128-23FC"));
   EXPECT_NE(reply(digital, "OM3"), k_nak);
   EXPECT_EQ(digital.frame(64).width, 1024);
   // Pixels tell lines and positions apart.

@@ -138,6 +138,9 @@ class xcmdset {
   bool is_tdi() const { return static_cast<int32_t>(m_sensorClass) >= k_tdiClassFrom; }
   // The vertical binning: the second value of "BG".
   int32_t vertical_binning() const { return m_cmdBG.value(1); }
+  // Two sensor units side by side, each with its own window, gains and limits: the models with the
+  // 22-value report, the three-value "GT" or the four-value "BS".
+  bool has_two_units() const { return m_cmdMRext.is_available() || m_cmdGT3.is_available() || m_cmdBS4.is_available(); }
   // The exposure unit of "FB" in seconds.
   double frame_count_unit() const;
   // The "MR" object that the view read.
