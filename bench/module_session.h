@@ -1,6 +1,7 @@
 // The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
-// of 2048 x 2048 frames at 16 bits, an analog camera whose subarray gives tiny frames, a
-// replaying line sensor and a replaying register dictionary camera; each is opened once for every benchmark of the run.
+// of 2048 x 2048 frames at 16 bits (the last of them also cut to a tiny subarray for the latency),
+// an analog camera, a replaying line sensor and a replaying register dictionary camera; each is
+// opened once for every benchmark of the run.
 #pragma once
 
 #include <cstdint>
