@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sync_objects.h"
 #include "module_session.h"
 #include "platform/record_storage.h"
 #include "ratio_table.h"
@@ -450,6 +451,21 @@ void recursive_mutex(benchmark::State& state) {
   }
 }
 
+// A take and release of the module's own mutex, as a view holds it: the part of a property read
+// that its mutex costs, beside the recursive mutex it is compared with.
+void view_mutex(benchmark::State& state) {
+  static syncMutex lock;
+  if (!lock.create()) {
+    state.SkipWithError("no mutex");
+    return;
+  }
+  for (auto _ : state) {
+    lock.lock();
+    benchmark::ClobberMemory();
+    lock.unlock();
+  }
+}
+
 BENCHMARK(capture)->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_line)->Name("capture-line")->UseManualTime()->MinTime(1.0);
 BENCHMARK(capture_dictionary)->Name("capture-Z50191-10C")->UseManualTime()->MinTime(1.0);
@@ -463,6 +479,7 @@ BENCHMARK(plain_writes)->Name("plain-writes")->UseManualTime()->MinTime(1.0);
 BENCHMARK(writes_beside_copies)->Name("writes-beside-copies")->UseManualTime()->MinTime(1.0);
 BENCHMARK(record)->UseManualTime()->MinTime(1.0);
 BENCHMARK(recursive_mutex)->Name("recursive-mutex")->UseRealTime()->MinTime(0.5);
+BENCHMARK(view_mutex)->Name("view-mutex")->UseRealTime()->MinTime(0.5);
 BENCHMARK(property_read)->Name("property-read")->UseRealTime()->MinTime(0.5);
 
 const ratio_registration capture_row{"capture", "memcpy", 1.10};
