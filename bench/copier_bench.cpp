@@ -94,11 +94,11 @@ BENCHMARK(rotate)->UseRealTime()->MinTime(0.5);
 BENCHMARK(filter)->UseRealTime()->MinTime(0.5);
 BENCHMARK(display)->UseRealTime()->MinTime(0.5);
 
-const ratio_registration unpack_row{"unpack", "memcpy", 1.3};
-const ratio_registration mirror_row{"mirror", "memcpy", 1.5};
-const ratio_registration rotate_row{"rotate", "memcpy", 5};
-const ratio_registration filter_row{"filter", "memcpy", 3.5};
-const ratio_registration display_row{"display", "memcpy", 3.5};
+const ratio_registration unpack_row{"unpack", "memcpy", 0.90};
+const ratio_registration mirror_row{"mirror", "memcpy", 1.05};
+const ratio_registration rotate_row{"rotate", "memcpy", 2.5};
+const ratio_registration filter_row{"filter", "memcpy", 1.8};
+const ratio_registration display_row{"display", "memcpy", 1.8};
 
 }  // namespace
 }  // namespace zyra::bench

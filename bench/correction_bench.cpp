@@ -84,8 +84,8 @@ void correct(benchmark::State& state) {
 BENCHMARK(dark)->UseRealTime()->MinTime(0.5);
 BENCHMARK(correct)->UseRealTime()->MinTime(0.5);
 
-const ratio_registration dark_row{"dark", "memcpy", 2.5};
-const ratio_registration correct_row{"correct", "memcpy", 5};
+const ratio_registration dark_row{"dark", "memcpy", 1.25};
+const ratio_registration correct_row{"correct", "memcpy", 3.0};
 
 }  // namespace
 }  // namespace zyra::bench

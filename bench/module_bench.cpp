@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sync_objects.h"
 #include "module_session.h"
 #include "platform/record_storage.h"
 #include "ratio_table.h"
@@ -36,6 +37,8 @@ constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
 constexpr double k_subarrayOn = 2;
+constexpr double k_subarrayOff = 1;
+constexpr int32_t k_latencyCamera = k_sessionCameras - 1;
 constexpr int32_t tiny_side = 64;
 // The flat panel's 16-bit image, its margins cut: 1328 x 1308 samples, 3.5 MB; its host keeps
 // 16 of them, beyond a 32 MiB cache.
@@ -232,20 +235,22 @@ void report_medians(benchmark::State& state, Sample sample) {
   }
 }
 
-// A tiny subarray of the analog camera, its frames stepped by hand; the host's thread waits for
-// each.
+// A tiny subarray of the last replaying camera, its frames stepped by hand; the host's thread
+// waits for each. The replaying grabber made its frames when its buffers were allocated, so that
+// a step times the hand-over alone and not the making of the pixels; its full frames come back
+// afterwards for the rows that follow.
 void latency(benchmark::State& state) {
   if (!session_ready(state)) return;
   module_session& s = session();
-  void* camera = s.cameras[k_analogCamera];
+  void* camera = s.cameras[k_latencyCamera];
   if (s.host->set_property(camera, k_subarrayHsize, tiny_side) != ZYRA_OK ||
       s.host->set_property(camera, k_subarrayVsize, tiny_side) != ZYRA_OK ||
       s.host->set_property(camera, k_subarrayMode, k_subarrayOn) != ZYRA_OK) {
-    state.SkipWithError("the analog camera takes no tiny subarray");
+    state.SkipWithError("the replaying camera takes no tiny subarray");
     return;
   }
   s.manualFrames(1);
-  if (start_sequence(state, k_analogCamera, shared_buffers)) {
+  if (start_sequence(state, k_latencyCamera, shared_buffers)) {
     handover_end end;
     std::atomic<bool> finished{false};
     // Each step gives one frame, so each wait that returns is that frame's.
@@ -253,20 +258,21 @@ void latency(benchmark::State& state) {
       while (!finished) {
         about_to_wait(end);
         int32_t mask = ZYRAEVENT_FRAMEREADY;
-        const int32_t waited = s.request(k_analogCamera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
+        const int32_t waited = s.request(k_latencyCamera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
         arrived(end, !finished);
         if (waited != ZYRA_OK) break;
       }
     });
-    const uint64_t channel = module_session::channel(k_analogCamera);
+    const uint64_t channel = module_session::channel(k_latencyCamera);
     report_medians(state,
                    [&](int64_t number) { return time_handover(end, number, [&] { s.stepFrames(channel, 1); }); });
     finished = true;
     s.stepFrames(channel, 1);
     host.join();
-    stop_sequence(k_analogCamera);
+    stop_sequence(k_latencyCamera);
   }
   s.manualFrames(0);
+  s.host->set_property(camera, k_subarrayMode, k_subarrayOff);
 }
 
 // One thread's word to another through a bare condition variable.
@@ -427,6 +433,48 @@ void plain_writes(benchmark::State& state) {
   std::remove(path.c_str());
 }
 
+// The record's work without the module: each frame copied into a ring as a grabber copies it, and
+// written once its copy is there, the copies running at most `record_lead` frames ahead of the
+// writes on a thread of their own. Its ratio to the plain writes is what the copies beside the
+// writes cost; the record cannot do better.
+void writes_beside_copies(benchmark::State& state) {
+  static copy_rings ring(host_buffers);
+  static copy_rings camera(host_buffers);
+  const std::string path = record_path("copied.img");
+  int64_t n = 0;
+  for (auto _ : state) {
+    std::remove(path.c_str());
+    const clock_type::time_point start = clock_type::now();
+    std::atomic<int32_t> copied{0};
+    std::atomic<int32_t> written_frames{0};
+    std::thread grabber([&] {
+      for (int32_t frame = 0; frame < record_frames; ++frame) {
+        while (frame - written_frames.load() >= record_lead) std::this_thread::yield();
+        std::memcpy(ring.destination(n + frame), camera.source(n + frame), frame_bytes);
+        copied.store(frame + 1);
+      }
+    });
+    platform::record_storage file;
+    bool written = file.open(path, {}) && file.allocate(static_cast<int64_t>(frame_bytes) * record_frames);
+    for (int32_t frame = 0; frame < record_frames && written; ++frame) {
+      while (copied.load() <= frame) std::this_thread::yield();
+      written = file.write_at(static_cast<int64_t>(frame_bytes) * frame,
+                              std::as_bytes(std::span(ring.destination(n + frame), frame_bytes)));
+      written_frames.store(frame + 1);
+    }
+    written_frames.store(record_frames);
+    grabber.join();
+    n += record_frames;
+    written = file.close() && written;
+    state.SetIterationTime(seconds_since(start) / record_frames);
+    if (!written) {
+      state.SkipWithError("the file could not be written");
+      break;
+    }
+  }
+  std::remove(path.c_str());
+}
+
 void property_read(benchmark::State& state) {
   if (!session_ready(state)) return;
   const module_session& s = session();
@@ -436,6 +484,21 @@ void property_read(benchmark::State& state) {
 
 void recursive_mutex(benchmark::State& state) {
   static std::recursive_mutex lock;
+  for (auto _ : state) {
+    lock.lock();
+    benchmark::ClobberMemory();
+    lock.unlock();
+  }
+}
+
+// A take and release of the module's own mutex, as a view holds it: the part of a property read
+// that its mutex costs, beside the recursive mutex it is compared with.
+void view_mutex(benchmark::State& state) {
+  static syncMutex lock;
+  if (!lock.create()) {
+    state.SkipWithError("no mutex");
+    return;
+  }
   for (auto _ : state) {
     lock.lock();
     benchmark::ClobberMemory();
@@ -459,21 +522,23 @@ constexpr int64_t latency_medians = 20;
 BENCHMARK(handover)->UseManualTime()->Iterations(latency_medians);
 BENCHMARK(latency)->UseManualTime()->Iterations(latency_medians);
 BENCHMARK(plain_writes)->Name("plain-writes")->UseManualTime()->MinTime(1.0);
+BENCHMARK(writes_beside_copies)->Name("writes-beside-copies")->UseManualTime()->MinTime(1.0);
 BENCHMARK(record)->UseManualTime()->MinTime(1.0);
 BENCHMARK(recursive_mutex)->Name("recursive-mutex")->UseRealTime()->MinTime(0.5);
+BENCHMARK(view_mutex)->Name("view-mutex")->UseRealTime()->MinTime(0.5);
 BENCHMARK(property_read)->Name("property-read")->UseRealTime()->MinTime(0.5);
 
-const ratio_registration capture_row{"capture", "memcpy", 1.15};
+const ratio_registration capture_row{"capture", "memcpy", 1.10};
 const ratio_registration capture_line_row{"capture-line", "memcpy", 1.15};
 const ratio_registration capture_dictionary_row{"capture-Z50191-10C", "memcpy", 1.15};
 const ratio_registration capture_iidc_row{"capture-Z6116-24B", "memcpy-Z6116-24B", 1.15};
 const ratio_registration capture_iidc2_row{"capture-Z50145-20CU", "memcpy", 1.15};
 const ratio_registration capture_panel_row{"capture-Z50162DK-51", "memcpy-Z50162DK-51", 1.15};
 const ratio_registration capture_gen1_line_row{"capture-Z50108", "memcpy", 1.15};
-const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.25};
-const ratio_registration latency_row{"latency", "handover", 2};
-const ratio_registration record_row{"record", "plain-writes", 1.15};
-const ratio_registration property_read_row{"property-read", "recursive-mutex", 15};
+const ratio_registration capture_4_row{"capture-4", "memcpy-4", 1.05};
+const ratio_registration latency_row{"latency", "handover", 1.5};
+const ratio_registration record_row{"record", "plain-writes", 1.10};
+const ratio_registration property_read_row{"property-read", "recursive-mutex", 5};
 
 }  // namespace
 }  // namespace zyra::bench

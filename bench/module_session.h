@@ -1,8 +1,8 @@
 // The module loaded as a host loads it, with the simulated bridge behind it: four replaying cameras
-// of 2048 x 2048 frames at 16 bits, an analog camera whose subarray gives tiny frames, a
-// replaying line sensor of each generation, a replaying register dictionary camera, a replaying
-// IEEE 1394 camera, a replaying IIDC2 register camera and a replaying flat panel; each is opened
-// once for every benchmark of the run.
+// of 2048 x 2048 frames at 16 bits (the last of them also cut to a tiny subarray for the latency),
+// an analog camera, a replaying line sensor of each generation, a replaying register dictionary
+// camera, a replaying IEEE 1394 camera, a replaying IIDC2 register camera and a replaying flat
+// panel; each is opened once for every benchmark of the run.
 #pragma once
 
 #include <cstdint>

@@ -188,6 +188,9 @@ class recfile final : private record_writer_events {
   // Sessions (record_session.cpp).
   result realign_for(int32_t alignment);
   result begin_session(const record_source_description& description);
+  // The open session is still as it began: writing, with no frame handed to its writer and
+  // nothing stored in it, for a camera described as `description`.
+  bool session_is_fresh_for(const record_source_description& description) const;
   void fill_view_entries();
   void prepare_copier(const record_source_description& description);
   result write_leading_blocks(const record_source_description& description);

@@ -533,10 +533,20 @@ result recfile::start_writer() {
   return ZYRA_OK;
 }
 
+bool recfile::session_is_fresh_for(const record_source_description& description) const {
+  const record_session& session = *m_session;
+  return !session.m_completed && session.m_frameCount.load() == 0 && m_missedFrames.load() == 0 &&
+         session.m_sessionMeta.textSize == 0 && session.m_sessionMeta.binarySize == 0 && recfile_is_writing() &&
+         m_writer->has_taken_nothing() && camera() != nullptr && session.description() == description;
+}
+
+// A capture's start describes the camera again; when nothing changed since the file was attached,
+// the session that the attach opened is the one its frames go to, and its blocks stay as written.
 result recfile::recfile_start_session(const record_source_description& description) {
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
   if (description.views.empty() || description.views.size() > static_cast<std::size_t>(max_record_views))
     return ZYRAERR_INVALIDPARAM;
+  if (m_session && session_is_fresh_for(description)) return ZYRA_OK;
   if (m_session) {
     // Only a writer that this start stops has an end event to swallow.
     if (recfile_is_writing()) m_suppressEnd = true;

@@ -28,6 +28,8 @@ struct record_view_image {
   int32_t timeStampProducer = 1;  // TIME STAMP PRODUCER, 1 when unreadable
   int32_t timeStampEvent = 0;     // event bit at which frames are stamped
   int32_t directCaptureOffset = 0;
+
+  bool operator==(const record_view_image&) const = default;
 };
 
 // Where an item of the frame information lies in a record; nothing when the frames carry none.
@@ -38,12 +40,16 @@ struct record_items {
   record_item timeStamp;
   record_item headerEntry;
   record_item direction;
+
+  bool operator==(const record_items&) const = default;
 };
 
 struct record_region_list {
   int32_t view = 0;
   int32_t kind = 0;
   std::vector<std::byte> rectangles;
+
+  bool operator==(const record_region_list&) const = default;
 };
 
 struct record_source_description {
@@ -76,6 +82,9 @@ struct record_source_description {
   std::vector<double> propertyValues;
   std::vector<int32_t> recordItems;  // the camera's second list; kept, not written
   std::vector<record_region_list> regionLists;
+
+  // A start whose description equals the open session's keeps that session.
+  bool operator==(const record_source_description&) const = default;
 };
 
 // A frame of the camera's ring: the whole buffer, and the record's length after the image top.

@@ -120,6 +120,7 @@ result record_writer::start(const record_writer_start& start, record_writer_even
   std::unique_lock guard(m_threadGuard);
   m_events = &events;
   m_thread = std::move(thread);
+  m_requests.store(0, std::memory_order_release);
   return ZYRA_OK;
 }
 
@@ -167,6 +168,7 @@ result record_writer::put(const record_request& request) {
   {
     std::shared_lock guard(m_threadGuard);
     if (!m_thread) return ZYRAERR_RECFAILWRITE;
+    m_requests.fetch_add(1, std::memory_order_acq_rel);
     answer = m_thread->put_write(request);
     events = m_events;
   }

@@ -59,6 +59,8 @@ class record_writer {
   result stop();
   // A session thread exists and no stop is under way.
   bool is_writing() const;
+  // The running thread has been handed no frame, blank or buffer since it started.
+  bool has_taken_nothing() const { return m_requests.load(std::memory_order_acquire) == 0; }
 
   // Queueing: ZYRA_OK, or ZYRAERR_RECFAILWRITE when no thread runs or its queue refused. A full
   // queue reports a lost frame, and one more than 80 percent full reports that, on this thread.
@@ -85,7 +87,8 @@ class record_writer {
   mutable std::shared_mutex m_threadGuard;
   std::unique_ptr<qThreadRecord_v100> m_thread;
   record_writer_events* m_events = nullptr;
-  bool m_stopping = false;  // guarded by m_stopMutex
+  std::atomic<int64_t> m_requests{0};  // frame requests put since the thread started
+  bool m_stopping = false;             // guarded by m_stopMutex
   mutable std::mutex m_stopMutex;
   std::condition_variable m_stopDone;
 };

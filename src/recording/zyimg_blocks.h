@@ -144,6 +144,8 @@ struct zyimg_processing_parameters {
   std::array<double, max_processing_weights> weights{};
   int32_t level = 0;
   int32_t second = 0;
+
+  bool operator==(const zyimg_processing_parameters&) const = default;
 };
 inline constexpr int32_t processing_has_weights = 0x1;
 void encode_processing_parameters(std::span<std::byte> block, const zyimg_processing_parameters& parameters);

@@ -20,6 +20,8 @@ struct zyimg_camera_view {
   uint16_t hsize = 0;
   uint16_t vpos = 0;
   uint16_t vsize = 0;
+
+  bool operator==(const zyimg_camera_view&) const = default;
 };
 
 struct zyimg_region_list {

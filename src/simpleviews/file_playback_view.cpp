@@ -294,6 +294,12 @@ result viewfile::prop_getvalue(uint32_t id, double& value, int32_t option, bool 
   return answer;
 }
 
+result viewfile::read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read) {
+  const result answer = m_grabber->get_property_value(static_cast<int32_t>(id), &value);
+  if (answer.code() == ZYRAERR_INVALIDPROPERTY) return viewgrab::read_hostvalue(id, value, option, read);
+  return answer;
+}
+
 result viewfile::prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) {
   const result set = m_grabber->set_property_value(static_cast<int32_t>(id), value);
   if (set.code() == ZYRAERR_INVALIDPROPERTY) return viewgrab::prop_setgetvalue(id, value, option, all);

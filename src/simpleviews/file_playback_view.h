@@ -29,6 +29,7 @@ class viewfile final : public viewgrab {
   double get_frameperiod() override;
   result prop_setvalue(uint32_t id, double value, int32_t option, bool all) override;
   result prop_getvalue(uint32_t id, double& value, int32_t option, bool all) override;
+  result read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read) override;
   result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all) override;
   result prop_getattr(std::span<uint8_t> block, bool all) override;
   result forward_propertyitem(uint32_t id, void* item) override;

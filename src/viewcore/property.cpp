@@ -170,7 +170,21 @@ bool zyra_property::is_changed() const {
   return false;
 }
 
-void zyra_property::commit() { m_committed = static_cast<const prop_attributes&>(*this); }
+// Only what `is_changed` compares is ever read back from the committed copy: a property that holds
+// all of it as committed is left as it is, so that a host's read of an unchanged value copies
+// nothing.
+bool zyra_property::matches_committed() const {
+  const prop_attributes& was = m_committed;
+  return m_attr == was.m_attr && m_attr2 == was.m_attr2 && m_value == was.m_value && m_min == was.m_min &&
+         m_max == was.m_max && m_step == was.m_step && m_default == was.m_default &&
+         m_elementCount == was.m_elementCount && m_elementValues == was.m_elementValues &&
+         std::ranges::equal(m_valueList.values(), was.m_valueList.values());
+}
+
+void zyra_property::commit() {
+  if (matches_committed()) return;
+  m_committed = static_cast<const prop_attributes&>(*this);
+}
 
 void zyra_property::set_type(prop_type type) {
   m_attr =

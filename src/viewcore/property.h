@@ -140,6 +140,8 @@ class zyra_property : protected prop_attributes {
   // Snapshot for change detection.
   virtual bool is_changed() const;
   virtual void commit();
+  // Every part of the committed copy that is read back equals the present state.
+  bool matches_committed() const;
 
   // Attribute words.
   flags<prop_attr> get_attribute() const { return m_attr; }

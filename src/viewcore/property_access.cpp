@@ -226,15 +226,33 @@ zyra_property* viewbase::addressed_object(result& error, zyra_property* property
   return property;
 }
 
-// Its one caller, the camera object, holds the view mutex around the read and its commit. The
-// read stays a view operation, since a driver may answer some values by itself.
+// Its one caller, the camera object, holds the view mutex around the read and its commit, so that
+// the read takes it no second time. The read stays a view operation, since a driver may answer
+// some values by itself.
 result viewbase::prop_gethostvalue(uint32_t id, double& value, int32_t option) {
   m_settledRead = true;
-  const result answer = prop_getvalue(id, value, option, false);
+  zyra_property* read = nullptr;
+  const result answer = read_hostvalue(id, value, option, read);
   m_settledRead = false;  // a driver that answers by itself leaves the mark unused
-  // The commit's own answer counts for nothing: the read has succeeded.
-  if (answer.succeeded()) commit_listed(id).ignore();
+  if (answer.succeeded()) commit_read(id, read);
   return answer;
+}
+
+result viewbase::read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read) {
+  if (direction_of(option) != 0) return ZYRAERR_INVALIDPARAM;
+  return read_value(id, value, false, &read);
+}
+
+// A commit of `id` reaches the id's first listed entry; the read found it already unless the
+// caller's level hid entries before it.
+void viewbase::commit_read(uint32_t id, zyra_property* read) {
+  const size_t first = m_effective.first_of(catalogue_part(id));
+  if (read == nullptr || first == effective_list::none || listed_property(first) != read) {
+    commit_listed(id).ignore();  // the read has succeeded, whatever its commit answers
+    return;
+  }
+  read->commit();
+  m_properties.commit_elements(*read);
 }
 
 result viewbase::prop_getvalue(uint32_t id, double& value, int32_t option, bool all) {
@@ -243,11 +261,12 @@ result viewbase::prop_getvalue(uint32_t id, double& value, int32_t option, bool 
   return read_value(id, value, all);
 }
 
-result viewbase::read_value(uint32_t id, double& value, bool all) {
+result viewbase::read_value(uint32_t id, double& value, bool all, zyra_property** read) {
   ZYRA_TRY(update_properties_for_read());
   result found;
   zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
+  if (read != nullptr) *read = property;
   int32_t element = 0;
   zyra_property* object = addressed_object(found, property, id, element);
   if (object == nullptr) return found;

@@ -205,6 +205,10 @@ class viewbase : public change_applier {
   virtual result prop_queryvalue(uint32_t id, double& value, int32_t option, bool all);
   virtual result prop_setvalue(uint32_t id, double value, int32_t option, bool all);
   virtual result prop_getvalue(uint32_t id, double& value, int32_t option, bool all);
+  // The read of `prop_gethostvalue`, under the view mutex that its caller holds: a driver that
+  // answers some values by itself answers them here too. `read`, when it is given, is the listed
+  // property whose value was read, or null when the driver answered.
+  virtual result read_hostvalue(uint32_t id, double& value, int32_t option, zyra_property*& read);
   virtual result prop_setgetvalue(uint32_t id, double& value, int32_t option, bool all);
   virtual result prop_commit(uint32_t id, bool all);
   virtual result refresh_linerategroup(uint32_t id);
@@ -750,7 +754,10 @@ class viewbase : public change_applier {
   std::optional<ptrdiff_t> start_position(uint32_t id, bool all);
   // The lookup of `find_property`, and the read of `prop_getvalue`; the caller holds the view mutex.
   zyra_property* lookup_property(result& error, uint32_t id, int32_t option, bool all, uint32_t group);
-  result read_value(uint32_t id, double& value, bool all);
+  // `read` becomes the listed property whose value was read.
+  result read_value(uint32_t id, double& value, bool all, zyra_property** read = nullptr);
+  // Commits what a host's read of `id` read: the listed entry that a commit of `id` reaches.
+  void commit_read(uint32_t id, zyra_property* read);
   zyra_property* addressed_object(result& error, zyra_property* property, uint32_t id, int32_t& element);
   result check_settable(zyra_property& property, uint32_t id, double& value, bool writable_first);
   std::optional<double> comparable_value(result& error, zyra_property& property, uint32_t id);

@@ -128,6 +128,39 @@ TEST_F(record_file_fixture, starting_a_session_while_one_records_ends_the_first_
   expect_frames(file.sessions[1], 2, 3);
 }
 
+// A capture's start describes the camera again after the attach opened its session: an unchanged
+// camera keeps that session as written, a changed one gets a session of its own in its place.
+TEST_F(record_file_fixture, a_start_before_any_frame_reopens_the_session_only_for_a_changed_camera) {
+  struct start_case {
+    const char* what;
+    std::function<void(record_source_description&)> change;
+    bool rewritten;
+  };
+  const start_case cases[] = {
+      {"unchanged", [](record_source_description&) {}, false},
+      {"another exposure", [](record_source_description& d) { d.propertyValues = {0.25}; }, true},
+      {"a narrower image", [](record_source_description& d) { d.views[0].width = 4; }, true},
+  };
+  for (const start_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    m_record.reset();
+    m_file.bytes.clear();
+    m_file.writes = 0;
+    create();
+    start({});
+    const int32_t writes_at_attach = m_file.writes;
+    record_source_description again = describe({});
+    each.change(again);
+    ASSERT_EQ(m_record->recfile_start_session(again).code(), ZYRA_OK);
+    EXPECT_EQ(m_file.writes > writes_at_attach, each.rewritten);
+    record_frames(0, 3);
+    ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+    zyimg_reader file = read();
+    ASSERT_EQ(file.sessions.size(), 1u);
+    expect_frames(file.sessions[0], 0, 3);
+  }
+}
+
 TEST_F(record_file_fixture, a_full_disk_at_session_start_keeps_earlier_sessions) {
   create();
   start({});

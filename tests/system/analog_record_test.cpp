@@ -4,6 +4,7 @@
 // camera's own lock and copy beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,16 @@ int32_t recorded_frames(void* proxy, void* handle) {
   return newest + 1;
 }
 
+// Frames the open record file reports as lost in its current session; -1 when it does not say.
+int32_t missed_frames(void* proxy, void* handle) {
+  constexpr std::size_t k_missedAt = 16;
+  uint8_t status[32] = {sizeof status};
+  if (to_record(proxy, ZYRAFN_REC_GETSTATUS, status, sizeof status, handle) != ZYRA_OK) return -1;
+  int32_t missed = 0;
+  std::memcpy(&missed, status + k_missedAt, sizeof missed);
+  return missed;
+}
+
 // Recorded frame `frame`, locked through the record object, holds camera frame `frame`.
 std::string check_recorded(void* proxy, void* handle, int32_t frame) {
   uint8_t block[64] = {sizeof block};
@@ -61,10 +72,10 @@ std::string check_recorded(void* proxy, void* handle, int32_t frame) {
                     : std::to_string(wrong) + " pixels of recorded frame " + std::to_string(frame) + " are wrong; ";
 }
 
-// Allocates `buffers` frames, creates the record file `name` of `k_recordFrames` frames beside the
-// log and attaches it to the camera; its handle, null when a step fails, with the reason in `failure`.
+// Allocates `buffers` frames, creates the record file `name` of `frames` frames beside the log and
+// attaches it to the camera; its handle, null when a step fails, with the reason in `failure`.
 void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffers, const std::string& log,
-                        const char* name, std::string& failure) {
+                        const char* name, std::string& failure, int32_t frames = k_recordFrames) {
   failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, buffers), ZYRA_OK);
   const std::string path = log.substr(0, log.rfind('/')) + "/" + name;
   // A record is created new; an earlier process of the same number may have left one here.
@@ -72,17 +83,20 @@ void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffer
   zyrarec_create create{};
   create.size = sizeof create;
   create.path = path.c_str();
-  create.maxFrames = k_recordFrames;
+  create.maxFrames = frames;
   failure += expect_answer("create the record",
                            to_record(host.get_proxy(), ZYRAFN_REC_CREATE, &create, sizeof create, nullptr), ZYRA_OK);
   failure += expect_answer("attach", request(host, camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, create.handle), ZYRA_OK);
   return failure.empty() ? create.handle : nullptr;
 }
 
-// Waits for frames until the record holds `frames` (all it can, unless told); the frames it holds.
+// Waits for frames until the record holds `frames` (all it can, unless told), a wait for each frame
+// and as many again; the frames it holds.
 int32_t wait_until_recorded(const sim::zyra_host& host, void* camera, void* proxy, void* handle,
                             int32_t frames = k_recordFrames) {
-  for (int32_t attempt = 0; attempt < 100 && recorded_frames(proxy, handle) < frames; ++attempt) {
+  constexpr int32_t k_fewestWaits = 100;
+  const int32_t waits = std::max(k_fewestWaits, 2 * frames);
+  for (int32_t attempt = 0; attempt < waits && recorded_frames(proxy, handle) < frames; ++attempt) {
     int32_t mask = ZYRAEVENT_FRAMEREADY;
     request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
   }
@@ -227,12 +241,80 @@ std::string unload_while_recording(const sim::zyra_host& host, const std::string
   return failure;  // no stop, no close, no uninitialisation
 }
 
+// A long sequence of small frames of the fake VEXA camera, whose grabber stamps each frame, at its
+// frame period on a clock thirty times real time (ten under the sanitizers), about a thousand
+// frames a second, into a record that holds them all: every frame is written, and read back in its place with its
+// 16-bit pixels, its frame number and a time stamp later than the one before.
+constexpr int32_t k_longRecord = 1000;
+constexpr int32_t k_fakeVexaBits = 16;
+constexpr int32_t k_smallSide = 64;
+constexpr int32_t k_longRecordBuffers = 16;
+
+std::string check_long_record(void* proxy, void* handle) {
+  std::string failure;
+  int64_t previous_us = -1;
+  for (int32_t frame = 0; frame < k_longRecord && failure.size() < 1000; ++frame) {
+    zyraframe record{};
+    record.size = sizeof record;
+    record.frame = frame;
+    const std::string which = "recorded frame " + std::to_string(frame);
+    const int32_t locked = to_record(proxy, ZYRAFN_REC_LOCKFRAME, &record, sizeof record, handle);
+    if (locked != ZYRA_OK || record.width != k_smallSide || record.height != k_smallSide) {
+      failure += which + ": lock answered " + std::to_string(locked) + ", " + std::to_string(record.width) + " x " +
+                 std::to_string(record.height) + "; ";
+      continue;
+    }
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < k_smallSide; ++y) {
+      const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(record.data) +
+                                                          static_cast<std::ptrdiff_t>(y) * record.rowBytes);
+      for (int32_t x = 0; x < k_smallSide; ++x)
+        wrong += row[x] != static_cast<uint16_t>(sim::sensor_value(frame, x, y, k_fakeVexaBits)) ? 1 : 0;
+    }
+    if (wrong != 0) failure += which + " has " + std::to_string(wrong) + " wrong pixels; ";
+    if (record.frameStamp != frame) failure += which + " is stamped frame " + std::to_string(record.frameStamp) + "; ";
+    const int64_t stamp_us = int64_t{record.stampSeconds} * 1'000'000 + record.stampMicroseconds;
+    if (stamp_us <= previous_us) failure += which + " is stamped no later than the one before; ";
+    previous_us = stamp_us;
+  }
+  return failure;
+}
+
+std::string record_a_thousand_frames(const sim::zyra_host& host, const std::string& log) {
+  constexpr int32_t k_subarrayHsize = 0x00402120;
+  constexpr int32_t k_subarrayVsize = 0x00402140;
+  constexpr int32_t k_subarrayMode = 0x00402150;
+  constexpr int32_t k_on = 2;
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "0.1" : "0.03");
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "vexafake", failure);
+  void* proxy = host.get_proxy();
+  if (camera == nullptr || proxy == nullptr) return failure + "no camera or no record object; ";
+  failure += expect_answer("subarray width", host.set_property(camera, k_subarrayHsize, k_smallSide), ZYRA_OK);
+  failure += expect_answer("subarray height", host.set_property(camera, k_subarrayVsize, k_smallSide), ZYRA_OK);
+  failure += expect_answer("subarray on", host.set_property(camera, k_subarrayMode, k_on), ZYRA_OK);
+  void* handle = create_and_attach(host, camera, k_longRecordBuffers, log, "long.img", failure, k_longRecord);
+  if (handle == nullptr) return failure;
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  const int32_t recorded = wait_until_recorded(host, camera, proxy, handle, k_longRecord);
+  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  if (recorded != k_longRecord) return failure + std::to_string(recorded) + " frames recorded; ";
+  failure += expect_answer("frames lost", missed_frames(proxy, handle), 0);
+  failure += check_long_record(proxy, handle);
+  failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
+  return failure + simulated::close_camera(host, camera);
+}
+
 TEST(analog_record, a_host_records_a_sequence_and_reads_every_frame_back) {
   in_fresh_module(k_registryWithBridge, record_a_sequence);
 }
 
 TEST(analog_record, the_cameras_and_the_records_lock_and_copy_agree_while_recording_and_after) {
   in_fresh_module(k_registryWithBridge, record_and_read_both_ways);
+}
+
+TEST(analog_record, a_thousand_frames_at_a_fast_pace_are_all_recorded_in_order_with_their_stamps) {
+  in_fresh_module(k_registryWithBridge, record_a_thousand_frames);
 }
 
 TEST(analog_record, unloading_the_module_while_it_records_leaves_cleanly) {

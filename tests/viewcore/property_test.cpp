@@ -252,6 +252,38 @@ TEST(property, changes_show_until_committed) {
   EXPECT_FALSE(p.is_changed());
 }
 
+// A commit of an unchanged property leaves its committed copy as it is; after any change the
+// commit takes the new state, so that going back to the old one shows as a change.
+TEST(property, a_commit_takes_every_change_and_only_then) {
+  struct change {
+    const char* what;
+    void (*make)(zyra_property&);
+    void (*undo)(zyra_property&);
+  };
+  const change changes[] = {
+      {"value", [](zyra_property& p) { p.set_value(3); }, [](zyra_property& p) { p.set_value(0); }},
+      {"range", [](zyra_property& p) { p.set_range(0, 20, 1); }, [](zyra_property& p) { p.set_range(0, 10, 1); }},
+      {"default", [](zyra_property& p) { p.set_default(4); }, [](zyra_property& p) { p.set_default(2); }},
+      {"element", [](zyra_property& p) { p.set_value(6, 2); }, [](zyra_property& p) { p.set_value(0, 2); }},
+      {"value list", [](zyra_property& p) { p.add_listvalue(5); }, [](zyra_property& p) { p.clear_valuelist(); }},
+  };
+  for (const change& each : changes) {
+    SCOPED_TRACE(each.what);
+    zyra_propcmd p = long_property(0, 10, 1);
+    p.set_elementcount(3);
+    p.set_default(2);
+    p.commit();
+    p.commit();  // nothing changed in between
+    EXPECT_FALSE(p.is_changed());
+    each.make(p);
+    EXPECT_TRUE(p.is_changed());
+    p.commit();
+    EXPECT_FALSE(p.is_changed());
+    each.undo(p);
+    EXPECT_TRUE(p.is_changed());
+  }
+}
+
 TEST(property, copies_carry_the_attribute_block_but_not_the_lists) {
   zyra_propcmd source = long_property(0, 10, 2);
   source.add_listvalue(4);
