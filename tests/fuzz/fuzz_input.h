@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ranges>
 #include <span>
 #include <string_view>
 
@@ -47,11 +48,31 @@ class fuzz_input {
     return text.substr(0, end);
   }
 
+  // The rest as the serial channel hands a camera's reply over: a text ended by its zero.
+  std::string_view rest_reply() const {
+    const std::string_view text = rest_text();
+    return text.substr(0, text.find('\0'));
+  }
+
   std::span<const uint8_t> rest() const { return m_rest; }
   std::string_view rest_text() const { return {reinterpret_cast<const char*>(m_rest.data()), m_rest.size()}; }
 
  private:
   std::span<const uint8_t> m_rest;
 };
+
+// The command of `commands` that `choice` picks among those for which `offered` holds, counting
+// round them; null when none is offered.
+template <class Commands, class Offered>
+std::ranges::range_value_t<Commands> pick_offered(Commands&& commands, uint32_t choice, Offered offered) {
+  uint32_t count = 0;
+  for (auto* each : commands) count += offered(*each) ? 1 : 0;
+  if (count == 0) return nullptr;
+  uint32_t skip = choice % count;
+  for (auto* each : commands) {
+    if (offered(*each) && skip-- == 0) return each;
+  }
+  return nullptr;
+}
 
 }  // namespace zyra::fuzz
