@@ -61,6 +61,17 @@ class fuzz_input {
   std::span<const uint8_t> m_rest;
 };
 
+// The input's next line as a serial channel hands a reply over: without its line end, cut at a zero
+// and to the buffer, and terminated there. The reply's length, or -1 past the last line.
+inline int32_t answer_line(fuzz_input& input, std::span<char> reply) {
+  if (input.empty() || reply.empty()) return -1;
+  std::string_view line = input.take_line();
+  line = line.substr(0, std::min(line.find('\0'), reply.size() - 1));
+  std::copy(line.begin(), line.end(), reply.begin());
+  reply[line.size()] = '\0';
+  return static_cast<int32_t>(line.size());
+}
+
 // The command of `commands` that `choice` picks among those for which `offered` holds, counting
 // round them; null when none is offered.
 template <class Commands, class Offered>

@@ -1,12 +1,15 @@
-// The register blocks of an IIDC2 camera: the map walks the camera's directory and loads every
-// feature it finds, and then each present feature is reloaded and read by its kind. Every block
-// read is answered by the input in turn: a byte whose low bit set fails the read, else the bytes
-// of the block (short ones as zero). Past the end every read fails; every write is taken.
+// The words of an IIDC2 camera. Either its register blocks: the map walks the camera's directory and
+// loads every feature it finds, and then each present feature is reloaded and read by its kind, a
+// text as the view takes its version texts. Every block read is answered by the input in turn: a
+// byte whose low bit set fails the read, else the bytes of the block (short ones as zero); past
+// the end every read fails, and every write is taken. Or the footer that ends one of its frames.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "iidc2/common/frame_footers.h"
+#include "iidc2/common/version_texts.h"
 #include "iidc2/regmap/register_map.h"
 #include "iidc2/regmap/register_transport.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -29,8 +32,8 @@ class replying_transport : public zyra::register_transport {
   zyra::fuzz::fuzz_input& m_input;
 };
 
-// The largest string block that a view reads.
-constexpr size_t k_stringRoom = 256;
+// Versions newest first, as a model lists the ones it was limited at.
+constexpr std::array<const char*, 3> k_limitedVersions{"04.30.0000", "04.19", "01.00.0000"};
 
 void read_by_kind(zyra::iidc2regmap& map, zyra::iidc2feature& entry) {
   switch (entry.kind) {
@@ -48,8 +51,12 @@ void read_by_kind(zyra::iidc2regmap& map, zyra::iidc2feature& entry) {
       break;
     case zyra::IIDC2KIND_STRING:
     case zyra::IIDC2KIND_QUADLETS: {
-      std::array<uint8_t, k_stringRoom> text{};
-      map.read_string(entry, text);
+      // The camera's data, with the zero byte that the view keeps after it.
+      std::array<uint8_t, zyra::camera_text_buffer_bytes + 1> data{};
+      if (!map.read_string(entry, std::span(data).first(zyra::camera_text_buffer_bytes))) break;
+      std::array<char, zyra::camera_text_buffer_bytes> text{};
+      zyra::copy_camera_text(text, data);
+      zyra::choose_limited_version(text.data(), k_limitedVersions);
       break;
     }
     case zyra::IIDC2KIND_ARRAY:
@@ -68,7 +75,15 @@ void read_by_kind(zyra::iidc2regmap& map, zyra::iidc2feature& entry) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zyra::fuzz::fuzz_input input(data, size);
-  const bool reversedCaps = (input.take<uint8_t>() & 1) != 0;
+  const uint8_t choices = input.take<uint8_t>();
+  if ((choices & 2) != 0) {
+    const std::span<const uint8_t> footer = input.rest();
+    zyra::parse_footer(footer, zyra::footer_layout::big_endian);
+    zyra::parse_footer(footer, zyra::footer_layout::format3);
+    zyra::read_framedata(footer);
+    return 0;
+  }
+  const bool reversedCaps = (choices & 1) != 0;
   replying_transport transport(input);
   zyra::iidc2regmap map(&transport, reversedCaps);
   for (int32_t id = 0; id < zyra::iidc2_feature_count && !input.empty(); ++id) {

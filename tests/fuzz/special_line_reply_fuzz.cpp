@@ -22,13 +22,9 @@ constexpr std::array<std::string_view, 5> k_dictionaryModels{"Z50191-10C", "Z501
                                                              "Z50201-10C"};
 
 zyra::command_line replies_of(zyra::fuzz::fuzz_input& input) {
-  return [&input](std::string_view, std::span<char> reply) -> int32_t {
-    if (input.empty() || reply.empty()) return zyra::k_line_failed;
-    std::string_view line = input.take_line();
-    line = line.substr(0, std::min(line.find('\0'), reply.size() - 1));
-    std::copy(line.begin(), line.end(), reply.begin());
-    reply[line.size()] = '\0';
-    return static_cast<int32_t>(line.size());
+  return [&input](std::string_view, std::span<char> reply) {
+    const int32_t length = zyra::fuzz::answer_line(input, reply);
+    return length < 0 ? zyra::k_line_failed : length;
   };
 }
 
