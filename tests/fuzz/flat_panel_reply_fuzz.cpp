@@ -41,9 +41,13 @@ class replying_link final : public zyra::panel_link {
 
 void read_one_reply(zyra::fpscommandset& commands, zyra::fuzz::fuzz_input& input) {
   const uint8_t command_choice = input.take<uint8_t>();
-  const std::string_view reply = input.rest_reply();
-  zyra::read_panel_required_version(reply);
-  zyra::reply_rest(reply, "CAI M ", reply.size());
+  // No reply line is longer than the buffer it is read into: the identification's, then the
+  // transport's.
+  constexpr size_t k_identificationReply = 255;
+  const std::string_view identification = input.rest_reply().substr(0, k_identificationReply);
+  zyra::read_panel_required_version(identification);
+  zyra::reply_rest(identification, "CAI M ", identification.size());
+  const std::string_view reply = identification.substr(0, zyra::fps_transport::k_text_bytes - 1);
 
   zyra::fpscommand* command = zyra::fuzz::pick_offered(commands.all(), command_choice,
                                                        [](const zyra::fpscommand& c) { return c.is_supported(); });

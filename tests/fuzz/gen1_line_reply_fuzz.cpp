@@ -65,7 +65,8 @@ class replying_link final : public zyra::line_link {
 void read_one_reply(zyra::xcmdset& set, zyra::fuzz::fuzz_input& input) {
   const uint8_t command_choice = input.take<uint8_t>();
   const uint8_t timing_choice = input.take<uint8_t>();
-  const std::string_view reply = input.rest_reply();
+  // No reply line is longer than the transport takes.
+  const std::string_view reply = input.rest_reply().substr(0, zyra::line_transport::k_textMax);
   zyra::line_report_values values;
   zyra::parse_settings_report(set, values, reply, false);
   zyra::parse_settings_report(set, values, reply, true);

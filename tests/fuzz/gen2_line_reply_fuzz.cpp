@@ -52,7 +52,8 @@ class replying_channel final : public zyra::line_channel {
 
 void read_one_reply(zyra::xcmd2set& set, zyra::fuzz::fuzz_input& input) {
   const uint8_t command_choice = input.take<uint8_t>();
-  const std::string_view reply = input.rest_reply();
+  // No reply line is longer than the transport's reads at open take.
+  const std::string_view reply = input.rest_reply().substr(0, zyra::command_transport::k_read_chars);
   set.m_cmdTL.parse_reply(reply).ignore();
   set.read_linerate_reply();
 

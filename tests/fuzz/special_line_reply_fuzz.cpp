@@ -1,8 +1,10 @@
-// The replies of the special-purpose serial cameras: the command table of the text camera and a
-// register dictionary, chosen by the input, each answering through a command line whose replies
-// are the input's lines in turn (a line as the serial channel hands it over: without its carriage
-// return, terminated, within the table's buffer). Past the last line every exchange fails. The
-// table and the dictionary then run their start values, queries and settings.
+// The replies of the special-purpose serial cameras: the command table of the text camera, a
+// register dictionary, or the register set of the register line camera, chosen by the input, each
+// answering through a line whose replies are the input's lines in turn (a line as the serial
+// channel hands it over: without its carriage return, terminated, within the caller's buffer).
+// Past the last line every exchange fails. The table and the dictionary then run their start
+// values, the queries the views make and settings; the register set reads its texts and
+// registers, and its limits.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,6 +14,8 @@
 
 #include "specialline/command_line.h"
 #include "specialline/dictionary_models.h"
+#include "specialline/register_protocol.h"
+#include "specialline/register_set.h"
 #include "specialline/text_commands.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -31,14 +35,15 @@ zyra::command_line replies_of(zyra::fuzz::fuzz_input& input) {
 void run_text_table(zyra::fuzz::fuzz_input& input, uint8_t model) {
   zyra::COMMANDS_Z50186 table(k_textModels[model % k_textModels.size()]);
   table.m_sendRecv = replies_of(input);
+  // The view queries only the version; every other value is one it set, within its limits.
   table.apply_start_values();
-  for (int32_t cmd = 0; cmd < zyra::k_text_cmd_count; ++cmd) table.commands_query(static_cast<zyra::text_cmd>(cmd));
   table.version_text();
   table.get_region();
   table.get_region_limits();
   table.get_height_max();
-  for (int32_t cmd = 0; cmd < zyra::k_text_cmd_count && !input.empty(); ++cmd)
-    table.commands_set(static_cast<zyra::text_cmd>(cmd), input.take<int16_t>());
+  table.commands_set(zyra::text_cmd::start_group, zyra::k_overscan_start_group);
+  table.commands_set(zyra::text_cmd::apply, zyra::k_apply_value);
+  table.get_region();
 }
 
 void run_dictionary(zyra::fuzz::fuzz_input& input, uint8_t model) {
@@ -64,15 +69,47 @@ void run_dictionary(zyra::fuzz::fuzz_input& input, uint8_t model) {
   dictionary->stop_acquisition();
 }
 
+void run_register_set(zyra::fuzz::fuzz_input& input) {
+  zyra::d46cmdset set;
+  const zyra::register_link link{.exchange =
+                                     [&input](std::string_view, int32_t, std::span<char> reply) {
+                                       const int32_t length = zyra::fuzz::answer_line(input, reply);
+                                       return length < 0 ? zyra::result(ZYRAERR_CAMERAREADFAIL) : zyra::result(length);
+                                     },
+                                 .pause = [](int64_t) {}};
+  for (size_t text = 0; text < zyra::k_d46_text_count; ++text)
+    zyra::d46_read_text(link, set.text(static_cast<zyra::d46text>(text))).ignore();
+  const auto read_registers = [&] {
+    for (size_t reg = 0; reg < zyra::k_d46_number_count && !input.empty(); ++reg) {
+      zyra::d46cmd_long& number = set.number(static_cast<zyra::d46reg>(reg));
+      if (number.is_readable()) zyra::dept46_query(link, number).ignore();
+    }
+  };
+  read_registers();
+  set.configure(zyra::k_z50171_model_code);
+  read_registers();
+  set.configure();
+  set.exposure_limits();
+  set.line_period_limits();
+  set.output_width();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zyra::fuzz::fuzz_input input(data, size);
+  // The top two bits choose the camera: 0 and 1 the text camera, 2 a dictionary, 3 the register set.
   const uint8_t choice = input.take<uint8_t>();
-  if ((choice & 0x80) == 0) {
-    run_text_table(input, choice);
-  } else {
-    run_dictionary(input, choice);
+  switch (choice >> 6) {
+    case 2:
+      run_dictionary(input, choice);
+      break;
+    case 3:
+      run_register_set(input);
+      break;
+    default:
+      run_text_table(input, choice);
+      break;
   }
   return 0;
 }
