@@ -38,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zyra::subarray_unit(record.height);
   zyra::compare_camera_version(version, zyra::k_bridge_limits_version);
 
-  // Each further line is one description text.
+  // Each further line is one description text, no longer than the registry's value holds.
   const zyra::builtin_description builtin = zyra::find_builtin_description(model, version);
   zyra::device_description parsed;
   zyra::parse_device_description(parsed, builtin.text);
-  while (!input.empty()) zyra::parse_device_description(parsed, input.take_line());
+  constexpr size_t k_registryText = 255;
+  while (!input.empty()) zyra::parse_device_description(parsed, input.take_line().substr(0, k_registryText));
 
   const bool registryLimits = zyra::registry_may_set_limits(model, version);
   const zyra::description_settings settings{
