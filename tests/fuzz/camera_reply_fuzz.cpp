@@ -36,28 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const zyra::model_setup_row> rows = zyra::model_setup_rows();
   const zyra::model_setup_row& row = rows[input.take<uint16_t>() % rows.size()];
   const uint8_t command_choice = input.take<uint8_t>();
-  // The serial channel hands a reply over as a text ended by its zero.
-  std::string_view reply = input.rest_text();
-  reply = reply.substr(0, reply.find('\0'));
+  const std::string_view reply = input.rest_reply();
   zyra::read_with_bridge_readers(reply);
 
   zyra::vexa_camstate camera;
   zyra::setup_model(camera, {.model = "Z50101-01", .version = "1.00", .typeCode = row.type});
   camera.split_inf_text(reply);
-  int32_t offered = 0;
-  for (zyra::command* each : camera.commands()) offered += each->is_supported() ? 1 : 0;
-  if (offered == 0) return 0;
-  int32_t skip = command_choice % offered;
-  for (zyra::command* each : camera.commands()) {
-    if (!each->is_supported() || skip-- > 0) continue;
-    each->is_queryecho(reply);
-    each->check_setreply(reply).ignore();
-    zyra::reply_cursor cursor(reply);
-    each->parse_rangereply(cursor).ignore();
-    each->parse_value(reply).ignore();
-    each->format_set();
-    each->format_query();
-    break;
-  }
+  zyra::command* each = zyra::fuzz::pick_offered(camera.commands(), command_choice,
+                                                 [](const zyra::command& c) { return c.is_supported(); });
+  if (each == nullptr) return 0;
+  each->is_queryecho(reply);
+  each->check_setreply(reply).ignore();
+  zyra::reply_cursor cursor(reply);
+  each->parse_rangereply(cursor).ignore();
+  each->parse_value(reply).ignore();
+  each->format_set();
+  each->format_query();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ranges>
 #include <span>
 #include <string_view>
 
@@ -47,11 +48,42 @@ class fuzz_input {
     return text.substr(0, end);
   }
 
+  // The rest as the serial channel hands a camera's reply over: a text ended by its zero.
+  std::string_view rest_reply() const {
+    const std::string_view text = rest_text();
+    return text.substr(0, text.find('\0'));
+  }
+
   std::span<const uint8_t> rest() const { return m_rest; }
   std::string_view rest_text() const { return {reinterpret_cast<const char*>(m_rest.data()), m_rest.size()}; }
 
  private:
   std::span<const uint8_t> m_rest;
 };
+
+// The input's next line as a serial channel hands a reply over: without its line end, cut at a zero
+// and to the buffer, and terminated there. The reply's length, or -1 past the last line.
+inline int32_t answer_line(fuzz_input& input, std::span<char> reply) {
+  if (input.empty() || reply.empty()) return -1;
+  std::string_view line = input.take_line();
+  line = line.substr(0, std::min(line.find('\0'), reply.size() - 1));
+  std::copy(line.begin(), line.end(), reply.begin());
+  reply[line.size()] = '\0';
+  return static_cast<int32_t>(line.size());
+}
+
+// The command of `commands` that `choice` picks among those for which `offered` holds, counting
+// round them; null when none is offered.
+template <class Commands, class Offered>
+std::ranges::range_value_t<Commands> pick_offered(Commands&& commands, uint32_t choice, Offered offered) {
+  uint32_t count = 0;
+  for (auto* each : commands) count += offered(*each) ? 1 : 0;
+  if (count == 0) return nullptr;
+  uint32_t skip = choice % count;
+  for (auto* each : commands) {
+    if (offered(*each) && skip-- == 0) return each;
+  }
+  return nullptr;
+}
 
 }  // namespace zyra::fuzz
