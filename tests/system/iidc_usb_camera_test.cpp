@@ -176,6 +176,11 @@ const stamped_camera k_stampedCameras[] = {
     {"big-endian records", "Z50117-22CU", "", 2048, 2048, stamped_camera::stamps::device},
     {"little-endian records", "Z50117-50U-52@1.10", "", 1360, 1024, stamped_camera::stamps::device},
     {"records of the old layout", "Z50117-50U-52", "", 1360, 1024, stamped_camera::stamps::device},
+    // The four-tap models send 2048 x 64; their early firmware sends its 320 x 256 image as
+    // 640 x 128, two rows side by side.
+    {"four taps", "Z50131-52", "", 2048, 64, stamped_camera::stamps::device},
+    {"four taps, early firmware", "Z50131-52@0.95", "", 640, 128, stamped_camera::stamps::device},
+    {"four taps of the other model, early firmware", "Z50154-51U@0.95", "", 640, 128, stamped_camera::stamps::device},
     {"no records", "Z50117-22CU", "020072B2=0", 2048, 2048, stamped_camera::stamps::host},
     // Records of 8 bytes hold neither the counter nor the frame number: the frames come unstamped.
     {"records too short for their stamps", "Z50117-22CU", "020072B2=8", 2048, 2048, stamped_camera::stamps::none},
