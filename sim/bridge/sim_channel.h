@@ -122,6 +122,9 @@ class sim_channel {
     int32_t height;
     int32_t binH = 1;
     int32_t binV = 1;
+    int32_t views = 1;  // two: the second view's rows, below the first, from its own corner
+    int32_t secondX = 0;
+    int32_t secondY = 0;
   };
   image_window current_image() const;
   // A VEXA camera's own: its readout, bundles and extraction; null for every other camera.

@@ -109,7 +109,10 @@ sim_channel::image_window sim_channel::current_image() const {
             .width = frames->width,
             .height = frames->height,
             .binH = frames->binH,
-            .binV = frames->binV};
+            .binV = frames->binV,
+            .views = frames->views,
+            .secondX = frames->secondX,
+            .secondY = frames->secondY};
   }
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
   // A grabber that drives its camera alone acquires the region the module hands it.
@@ -161,9 +164,15 @@ void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_
   // A VEXA pixel tells where on the sensor its bin begins. Along a row only the sensor column
   // moves, by the same amount from bin to bin, so each row costs two positions and a fast walk:
   // a large sensor copies in a few milliseconds, as a grabber's copy does.
+  const int32_t viewHeight = image.views > 1 ? image.height / image.views : 0;
   const auto position = [&](int32_t column, int32_t row) {
-    return fromReadout ? sensor_position(m_readout, m_cut, x + column, (y + row) * cameraLines)
-                       : sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
+    if (fromReadout) return sensor_position(m_readout, m_cut, x + column, (y + row) * cameraLines);
+    const int32_t frameRow = y - image.y + row;
+    if (viewHeight > 0 && frameRow >= viewHeight) {
+      return sensor_point{.x = (x - image.x + image.secondX + column) * image.binH,
+                          .y = (image.secondY + frameRow - viewHeight) * image.binV};
+    }
+    return sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
   };
   const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
   // The columns after the camera's line that the grabber adds are blank.

@@ -236,6 +236,52 @@ TEST(iidc_usb_camera, frames_carry_the_cameras_counter_and_frame_number_or_host_
   }
 }
 
+// ---- Split view ----
+
+// In split view the camera sends its two views one below the other, each of the size its
+// registers give: 2048 x 1024, both from the sensor's top row as the open leaves them. The host
+// locks each view of the frame.
+TEST(iidc_usb_camera, split_view_gives_both_views_one_below_the_other) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_sensorMode = 0x00400210;
+    constexpr double k_splitView = 14;
+    constexpr int32_t k_viewWidth = 2048;
+    constexpr int32_t k_viewHeight = 1024;
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-42U", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, 2, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    if (!failure.empty()) return failure;
+    constexpr uint32_t k_viewOption[] = {0x100000, 0x200000};  // the lock of view 1, of view 2
+    constexpr int32_t k_mono16 = 2;
+    for (int32_t index = 0; index < 2; ++index) {
+      zyraframe view{};
+      view.size = sizeof view;
+      view.option = k_viewOption[index];
+      const std::string which = "view " + std::to_string(index + 1) + ": ";
+      if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &view, sizeof view);
+          locked != ZYRA_OK) {
+        failure += which + "the lock answered " + hex(locked) + "; ";
+        continue;
+      }
+      if (view.width != k_viewWidth || view.height != k_viewHeight) {
+        failure += which + std::to_string(view.width) + " x " + std::to_string(view.height) + "; ";
+        continue;
+      }
+      const std::string wrong = simulated::check_sensor_pixels(view, 0, {.bits = view.pixelType == k_mono16 ? 12 : 8});
+      if (!wrong.empty()) failure += which + wrong;
+    }
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 // ---- Sequential trigger ----
 
 constexpr const char* k_setBlock = "1C11";
