@@ -282,6 +282,65 @@ TEST(iidc_usb_camera, split_view_gives_both_views_one_below_the_other) {
   });
 }
 
+// ---- Frame bundles ----
+
+// Four frames of 2048 x 256 a bundle: each buffer frame holds four camera frames one below the
+// other, a bundle step apart, and takes the records of all four: its number is that of its first
+// camera frame, and its stamp moves four camera periods a bundle.
+TEST(iidc_usb_camera, a_bundle_holds_its_camera_frames_and_takes_their_records) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayMode = 0x00402150;
+    constexpr int32_t k_subarrayVsize = 0x00402140;
+    constexpr int32_t k_bundleMode = 0x00421010;
+    constexpr int32_t k_bundleNumber = 0x00421020;
+    constexpr int32_t k_bundleStepBytes = 0x00421040;
+    constexpr double k_on = 2;
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_lines = 256;
+    constexpr int32_t k_frames = 4;
+    constexpr int32_t k_stepBytes = k_width * 2 * k_lines;  // 16-bit samples, no records in the image
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-22CU", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("subarray", host.set_property(camera, k_subarrayMode, k_on), ZYRA_OK);
+    failure += expect_answer("lines", host.set_property(camera, k_subarrayVsize, k_lines), ZYRA_OK);
+    failure += expect_answer("bundles", host.set_property(camera, k_bundleMode, k_on), ZYRA_OK);
+    failure += expect_answer("frames", host.set_property(camera, k_bundleNumber, k_frames), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_bundleStepBytes, k_stepBytes);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, 2, info);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    if (!failure.empty()) return failure;
+    int64_t stampsUs[2] = {0, 0};
+    for (int32_t bundle = 0; bundle < 2; ++bundle) {
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = bundle;
+      const std::string which = "bundle " + std::to_string(bundle) + ": ";
+      if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+          locked != ZYRA_OK)
+        return which + "the lock answered " + hex(locked);
+      if (record.width != k_width || record.height != k_lines)
+        failure += which + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+      for (int32_t part = 0; part < k_frames; ++part) {
+        zyraframe image = record;
+        image.data = static_cast<uint8_t*>(record.data) + int64_t{k_stepBytes} * part;
+        failure += simulated::check_sensor_pixels(image, int64_t{bundle} * k_frames + part, {.bits = 12});
+      }
+      if (record.frameStamp != bundle * k_frames)
+        failure += which + "numbered " + std::to_string(record.frameStamp) + "; ";
+      stampsUs[bundle] = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
+    }
+    if (stampsUs[1] - stampsUs[0] != k_frames * k_recordPeriodUs)
+      failure += "bundles are stamped " + std::to_string(stampsUs[1] - stampsUs[0]) + " us apart; ";
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 // ---- Sequential trigger ----
 
 constexpr const char* k_setBlock = "1C11";
