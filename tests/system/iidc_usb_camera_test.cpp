@@ -59,6 +59,15 @@ void* open_camera(const sim::zyra_host& host, const char* cameras, std::string& 
   return simulated::open_only_camera(host, cameras, failure);
 }
 
+// A snap into `buffers` buffers, waited out and stopped; what went wrong.
+std::string snap_frames(const sim::zyra_host& host, void* camera, int32_t buffers) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, buffers), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, buffers, info);
+  return failure + expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+}
+
 // ---- Names ----
 
 struct named_camera {
@@ -214,11 +223,7 @@ TEST(iidc_usb_camera, frames_carry_the_cameras_counter_and_frame_number_or_host_
       std::string failure;
       void* camera = open_camera(host, row.cameras, failure, "", row.items);
       if (camera == nullptr) return failure;
-      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
-      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-      simulated::transfer_info info;
-      failure += simulated::wait_for_frames(host, camera, k_buffers, info);
-      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += snap_frames(host, camera, k_buffers);
       if (!failure.empty()) return failure;
       int64_t first = 0;
       int64_t second = 0;
@@ -251,11 +256,7 @@ TEST(iidc_usb_camera, split_view_gives_both_views_one_below_the_other) {
     void* camera = open_camera(host, "Z50117-42U", failure);
     if (camera == nullptr) return failure;
     failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    simulated::transfer_info info;
-    failure += simulated::wait_for_frames(host, camera, 2, info);
-    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += snap_frames(host, camera, 2);
     if (!failure.empty()) return failure;
     constexpr uint32_t k_viewOption[] = {0x100000, 0x200000};  // the lock of view 1, of view 2
     constexpr int32_t k_mono16 = 2;
@@ -307,11 +308,7 @@ TEST(iidc_usb_camera, a_bundle_holds_its_camera_frames_and_takes_their_records) 
     failure += expect_answer("bundles", host.set_property(camera, k_bundleMode, k_on), ZYRA_OK);
     failure += expect_answer("frames", host.set_property(camera, k_bundleNumber, k_frames), ZYRA_OK);
     failure += simulated::reads(host, camera, k_bundleStepBytes, k_stepBytes);
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    simulated::transfer_info info;
-    failure += simulated::wait_for_frames(host, camera, 2, info);
-    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    failure += snap_frames(host, camera, 2);
     if (!failure.empty()) return failure;
     int64_t stampsUs[2] = {0, 0};
     for (int32_t bundle = 0; bundle < 2; ++bundle) {
