@@ -5,7 +5,8 @@
 // - one camera frame a row, while the camera sends its frames one after the other ("OMD" 'L'): N
 //   is the region's height, and each row holds the frame's lines, each as long as the region's row
 //   bytes say, from the region's place in the readout on;
-// - frames one below the other, while the camera sends N frames a bundle ("OMD" 'B' with "OBN"
+// - frames one below the other, while the camera sends N frames a bundle (a camera engine's
+//   frames: as many as the region is high, each with its own slot of the transfer buffer) ("OMD" 'B' with "OBN"
 //   N): of each camera frame the grabber keeps the region's lines per frame, from the region's
 //   first line on, and drops the gap bytes after them, so that its frame holds the N images one
 //   below the other. The lines and the gap must add up to the camera's frame, and the images must
@@ -83,6 +84,20 @@ std::optional<vexa_frame_region> sim_channel::stacked_bundle_cut(const vexa_came
   const int64_t bytes = int64_t{frames} * lineBytes * m_bundleLines;
   if (bytes > vexa_bundle_memory(camera.model()) || frames != number_of(camera.value("OBN"))) return std::nullopt;
   return vexa_frame_region{.x = m_region.x, .y = m_region.y, .width = m_region.width, .height = m_bundleLines};
+}
+
+// A camera engine's frames one below the other: the grabber packs as many whole camera frames as
+// its region is high. A region that holds no whole number of them is refused.
+int32_t sim_channel::start_engine_bundle(const camera_frames& frames) {
+  m_bundleFrames = 0;
+  m_bundleStacked = false;
+  if ((m_format.code & pixelcode::layout_mask) != pixelcode::layout_bundle_stacked) return ZYRA_OK;
+  if (frames.height < 1 || m_region.height < frames.height || m_region.height % frames.height != 0)
+    return ZYRAERR_INVALIDPARAM;
+  m_cut = vexa_frame_region{.x = 0, .y = 0, .width = frames.width, .height = frames.height};
+  m_bundleStacked = true;
+  m_bundleFrames = m_region.height / frames.height;
+  return ZYRA_OK;
 }
 
 // Rows y to y + height of bundle `bundle`, columns x to x + width of each: the images one below

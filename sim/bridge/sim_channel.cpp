@@ -498,7 +498,8 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
 int32_t sim_channel::start_camera_readout() {
   if (m_engine == nullptr) return ZYRA_OK;
   if (vexa() != nullptr) return start_vexa_readout();
-  return engine_frames().has_value() ? ZYRA_OK : ZYRAERR_INVALIDPARAM;
+  const std::optional<camera_frames> frames = engine_frames();
+  return frames.has_value() ? start_engine_bundle(*frames) : ZYRAERR_INVALIDPARAM;
 }
 
 std::optional<camera_frames> sim_channel::engine_frames() const {
@@ -738,9 +739,13 @@ int32_t sim_channel::keep_transferbuffer(const grab_set_transferbuffer& request)
 // after the frame.
 void sim_channel::fill_transfer_slot(int64_t frame) {
   if (m_engine == nullptr || m_transferSlots.empty() || m_transferSlotBytes < 1) return;
-  auto* slot = static_cast<uint8_t*>(m_transferSlots[static_cast<std::size_t>(frame) % m_transferSlots.size()]);
-  if (slot == nullptr) return;
-  m_engine->fill_footer({slot, static_cast<std::size_t>(m_transferSlotBytes)}, frame);
+  // A bundle of a camera engine brings the data of each of its camera frames, one slot each.
+  const int64_t cameraFrames = vexa() == nullptr && m_bundleFrames > 0 ? m_bundleFrames : 1;
+  for (int64_t part = 0; part < cameraFrames; ++part) {
+    const int64_t sent = frame * cameraFrames + part;
+    auto* slot = static_cast<uint8_t*>(m_transferSlots[static_cast<std::size_t>(sent) % m_transferSlots.size()]);
+    if (slot != nullptr) m_engine->fill_footer({slot, static_cast<std::size_t>(m_transferSlotBytes)}, sent);
+  }
 }
 
 bool sim_channel::inject_fault(int32_t fault, int32_t value) {

@@ -122,6 +122,9 @@ class sim_channel {
     int32_t height;
     int32_t binH = 1;
     int32_t binV = 1;
+    int32_t views = 1;  // two: the second view's rows, below the first, from its own corner
+    int32_t secondX = 0;
+    int32_t secondY = 0;
   };
   image_window current_image() const;
   // A VEXA camera's own: its readout, bundles and extraction; null for every other camera.
@@ -142,6 +145,9 @@ class sim_channel {
   std::optional<vexa_frame_region> bundle_rows_cut(const vexa_camera& camera) const;
   std::optional<vexa_frame_region> stacked_bundle_cut(const vexa_camera& camera, int32_t frameLines) const;
   int32_t stacked_bundle_frames(int32_t frameLines) const;
+  int32_t start_engine_bundle(const camera_frames& frames);
+  // One frame of a camera engine, as it sends it: its window on the sensor and its bins.
+  image_window engine_window(const camera_frames& frames) const;
   void write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,
                             int32_t height) const;
   void write_bundle_rows(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y, int32_t width,

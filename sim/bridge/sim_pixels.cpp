@@ -93,6 +93,13 @@ void sim_channel::put_sample(uint8_t* at, int32_t bytes, uint32_t value) {
 // "Height" were set to, binned by its factors: each of its pixels shows the first sensor pixel of
 // its bin. Every other camera delivers its whole sensor.
 sim_channel::image_window sim_channel::current_image() const {
+  if (vexa() == nullptr && m_bundleFrames > 0) {
+    if (const std::optional<camera_frames> frames = engine_frames()) {
+      image_window bundle = engine_window(*frames);
+      bundle.height *= m_bundleFrames;
+      return bundle;
+    }
+  }
   if (vexa() != nullptr && m_bundleFrames > 0 && m_bundleStacked)
     return {.x = 0, .y = 0, .width = m_cut.width, .height = m_cut.height * m_bundleFrames};
   if (vexa() != nullptr && m_bundleFrames > 0)
@@ -103,14 +110,7 @@ sim_channel::image_window sim_channel::current_image() const {
     return {.x = 0, .y = 0, .width = m_cut.width, .height = lines ? m_cut.height / k_coloursAPixel : m_cut.height};
   }
   // A camera engine sends the frames its settings say, binned as they say.
-  if (const std::optional<camera_frames> frames = engine_frames()) {
-    return {.x = frames->x,
-            .y = frames->y,
-            .width = frames->width,
-            .height = frames->height,
-            .binH = frames->binH,
-            .binV = frames->binV};
-  }
+  if (const std::optional<camera_frames> frames = engine_frames()) return engine_window(*frames);
   image_window image{.x = 0, .y = 0, .width = m_camera.model->width, .height = m_camera.model->height};
   // A grabber that drives its camera alone acquires the region the module hands it.
   if (cuts_region() && m_region.width > 0 && m_region.height > 0)
@@ -128,9 +128,21 @@ sim_channel::image_window sim_channel::current_image() const {
           .binV = binning.vertical};
 }
 
+sim_channel::image_window sim_channel::engine_window(const camera_frames& frames) const {
+  return {.x = frames.x,
+          .y = frames.y,
+          .width = frames.width,
+          .height = frames.height,
+          .binH = frames.binH,
+          .binV = frames.binV,
+          .views = frames.views,
+          .secondX = frames.secondX,
+          .secondY = frames.secondY};
+}
+
 void sim_channel::write_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                               int32_t width, int32_t height) const {
-  if (vexa() != nullptr && m_bundleFrames > 0) {
+  if (m_bundleFrames > 0) {
     if (m_bundleStacked) {
       write_stacked_bundle(frame, destination, rowBytes, x, y, width, height);
     } else {
@@ -147,7 +159,11 @@ void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_
   const auto formatBits = static_cast<int32_t>(m_format.code & k_formatBitsMask);
   const int32_t bits = formatBits > 0 ? std::min(formatBits, camera_bits()) : camera_bits();
   // A camera frame of a bundle lies at the start of its cut, as a VEXA image does.
-  const image_window image = m_bundleFrames > 0 ? image_window{0, 0, m_cut.width, m_cut.height} : current_image();
+  image_window image = current_image();
+  if (m_bundleFrames > 0) {
+    const std::optional<camera_frames> frames = engine_frames();
+    image = frames ? engine_window(*frames) : image_window{0, 0, m_cut.width, m_cut.height};
+  }
   x += image.x;
   y += image.y;
   const camera_frames painted{.width = width,
@@ -169,9 +185,15 @@ void sim_channel::write_camera_frame(int64_t frame, uint8_t* destination, int32_
   // A VEXA pixel tells where on the sensor its bin begins. Along a row only the sensor column
   // moves, by the same amount from bin to bin, so each row costs two positions and a fast walk:
   // a large sensor copies in a few milliseconds, as a grabber's copy does.
+  const int32_t viewHeight = image.views > 1 ? image.height / image.views : 0;
   const auto position = [&](int32_t column, int32_t row) {
-    return fromReadout ? sensor_position(m_readout, m_cut, x + column, (y + row) * cameraLines)
-                       : sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
+    if (fromReadout) return sensor_position(m_readout, m_cut, x + column, (y + row) * cameraLines);
+    const int32_t frameRow = y - image.y + row;
+    if (viewHeight > 0 && frameRow >= viewHeight) {
+      return sensor_point{.x = (x - image.x + image.secondX + column) * image.binH,
+                          .y = (image.secondY + frameRow - viewHeight) * image.binV};
+    }
+    return sensor_point{.x = (x + column) * image.binH, .y = (y + row) * image.binV};
   };
   const int64_t columnStep = width > 1 ? int64_t{position(1, 0).x} - position(0, 0).x : 0;
   // The columns after the camera's line that the grabber adds are blank.

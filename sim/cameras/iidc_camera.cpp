@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <span>
+#include <tuple>
+#include <utility>
 
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
@@ -62,6 +64,15 @@ constexpr int32_t k_registerTrigger = 2;
 constexpr uint32_t k_triggerRegister = 0x11E0;
 constexpr int32_t k_lineWord = 4;
 constexpr int32_t k_tdiWord = 8;
+constexpr int32_t k_splitViewWord = 0x8000;
+
+// The two-view registers: the sensor's rows, each view's corner (column in the high half, rows
+// from the far edge in the low half) and their common size, in unbinned sensor pixels.
+constexpr uint32_t k_viewRowsRegister = 0x3110;
+constexpr uint32_t k_view1Register = 0x310C;
+constexpr uint32_t k_view2Register = 0x3108;
+constexpr uint32_t k_viewSizeRegister = 0x3114;
+constexpr uint32_t k_lowHalf = 0xFFFF;
 
 // CCD block modes and the sensor-mode word each leaves.
 constexpr int32_t k_ccdBlockEm = 1;
@@ -364,13 +375,46 @@ int32_t iidc_camera::copy_text(int32_t id, void* data, int32_t length) const {
   return ZYRA_OK;
 }
 
+// In split view the camera answers the size of one view.
 int32_t iidc_camera::binning_size(void* data, int32_t length) const {
   std::array<int32_t, 7> record{};
   if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
   const iidc_binned_size* size = size_of(record[0]);
   if (size == nullptr) return k_refused;
   record = {record[0], size->width, size->height, size->hposStep, size->vposStep, size->hsizeStep, size->vsizeStep};
+  if (const std::optional<two_views> views = split_views()) {
+    const auto [binH, binV] = binning_factors(record[0]);
+    record[1] = views->width / binH;
+    record[2] = views->height / binV;
+  }
   return write_record(record, data, length);
+}
+
+std::optional<iidc_camera::two_views> iidc_camera::split_views() const {
+  if (m_items.at(GRABITEM_SENSOR_MODE) != k_splitViewWord) return std::nullopt;
+  const auto word = [this](uint32_t offset) {
+    auto found = m_registers.find(offset);
+    return found == m_registers.end() ? std::optional<uint32_t>{} : found->second;
+  };
+  const std::optional<uint32_t> rows = word(k_viewRowsRegister);
+  const std::optional<uint32_t> first = word(k_view1Register);
+  const std::optional<uint32_t> second = word(k_view2Register);
+  const std::optional<uint32_t> size = word(k_viewSizeRegister);
+  if (!rows || !first || !second || !size) return std::nullopt;
+  two_views views;
+  views.width = static_cast<int32_t>(*size >> 16);
+  views.height = static_cast<int32_t>(*size & k_lowHalf);
+  const auto sensorRows = static_cast<int32_t>(*rows & k_lowHalf);
+  const auto corner = [&](uint32_t at) {
+    return std::pair{static_cast<int32_t>(at >> 16), sensorRows - static_cast<int32_t>(at & k_lowHalf) - views.height};
+  };
+  std::tie(views.firstX, views.firstY) = corner(*first);
+  std::tie(views.secondX, views.secondY) = corner(*second);
+  return views;
+}
+
+std::pair<int32_t, int32_t> iidc_camera::binning_factors(int32_t key) {
+  return {key > 0xFFFF ? key >> 16 : key, key & 0xFFFF};
 }
 
 // A calibration register holds its command bits while the camera works, a set number of reads.
@@ -606,13 +650,20 @@ int32_t iidc_camera::set_ccd_block(int32_t mode, int32_t speed) {
 
 iidc_camera::frame_geometry iidc_camera::geometry() const {
   frame_geometry frame;
-  const int32_t key = m_items.at(GRABITEM_BINNING);
-  frame.binH = key > 0xFFFF ? key >> 16 : key;
-  frame.binV = key & 0xFFFF;
+  std::tie(frame.binH, frame.binV) = binning_factors(m_items.at(GRABITEM_BINNING));
   frame.x = m_subarray[0];
   frame.y = m_subarray[1];
   frame.width = m_subarray[2];
   frame.height = m_subarray[3];
+  if (const std::optional<two_views> views = split_views()) {
+    frame.views = 2;
+    frame.x = views->firstX / frame.binH;
+    frame.y = views->firstY / frame.binV;
+    frame.secondX = views->secondX / frame.binH;
+    frame.secondY = views->secondY / frame.binV;
+    frame.width = views->width / frame.binH;
+    frame.height = 2 * (views->height / frame.binV);
+  }
   const int32_t coding = m_items.at(GRABITEM_COLORCODING);
   const bool oneByte = coding == k_codingMono8 || coding == k_codingRaw8;
   frame.sampleBytes = oneByte ? 1 : 2;

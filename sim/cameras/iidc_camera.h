@@ -135,6 +135,9 @@ class iidc_camera {
     int32_t sampleBytes = 1;
     int32_t bits = 8;
     bool lines = false;  // line or TDI mode: the frame is as many lines as the grabber asks for
+    int32_t views = 1;   // split view: two views, the second below the first from its own corner
+    int32_t secondX = 0;
+    int32_t secondY = 0;
   };
   frame_geometry geometry() const;  // with the lock held
   frame_geometry sent_frame() const;
@@ -182,6 +185,18 @@ class iidc_camera {
   int32_t set_block(int32_t item, const void* data, int32_t length);
   int32_t copy_text(int32_t id, void* data, int32_t length) const;
   int32_t binning_size(void* data, int32_t length) const;
+  // The two views the registers describe in split view, in unbinned sensor pixels; none outside
+  // split view or on a camera without the registers.
+  struct two_views {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t firstX = 0;
+    int32_t firstY = 0;
+    int32_t secondX = 0;
+    int32_t secondY = 0;
+  };
+  std::optional<two_views> split_views() const;
+  static std::pair<int32_t, int32_t> binning_factors(int32_t key);
   int32_t set_subarray(const int32_t (&rect)[4]);
   bool offers_sensor_mode(int32_t word) const;
   bool offers_trigger_mode(int32_t mode) const;

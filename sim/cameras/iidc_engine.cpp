@@ -155,7 +155,10 @@ std::optional<camera_frames> iidc_engine::frames(int32_t regionLines) const {
                        .binH = sent.binH,
                        .binV = sent.binV,
                        .x = sent.x,
-                       .y = sent.lines ? 0 : sent.y};
+                       .y = sent.lines ? 0 : sent.y,
+                       .views = sent.views,
+                       .secondX = sent.secondX,
+                       .secondY = sent.secondY};
 }
 
 // On the internal trigger the camera runs by itself; a software start runs it once the grabber

@@ -22,6 +22,7 @@ constexpr uint32_t k_lineMode = 0x4;
 constexpr uint32_t k_tdiMode = 0x8;
 constexpr uint32_t k_cornerReadout = 0x800;
 constexpr uint32_t k_ccdModes = 0x1000;
+constexpr uint32_t k_splitView = 0x8000;
 
 // A camera whose sizes halve with each symmetric binning it offers, in steps of `unit` pixels.
 std::vector<iidc_binned_size> binned_sizes(int32_t width, int32_t height, std::initializer_list<int32_t> factors,
@@ -213,7 +214,15 @@ void add_usb_models(std::vector<iidc_model>& rows) {
     bundles.properties.push_back({.id = k_frameBundleProperty, .min = 1, .max = 16, .step = 1, .initial = 1});
     rows.push_back(bundles);
   }
-  rows.push_back(usb_camera("Z50117-42U", 2048, 2048, "1.00"));
+  // Two views of 2048 x 1024, from the top and from the middle of the sensor.
+  iidc_model twoViews = usb_camera("Z50117-42U", 2048, 2048, "1.00");
+  twoViews.sensorModeInquiry |= k_splitView;
+  twoViews.readoutDirectionInquiry = 0xD;  // both views forward or backward; diverging outside split view
+  twoViews.registers[0x3110] = 2048;
+  twoViews.registers[0x310C] = 1024;
+  twoViews.registers[0x3108] = 0;
+  twoViews.registers[0x3114] = (2048u << 16) | 1024;
+  rows.push_back(twoViews);
   rows.push_back(usb_camera("Z50117-52U", 2048, 2048, "1.10"));
   rows.push_back(usb_camera("Z50117-62U", 2048, 2048, "2.10"));
   for (auto [model, version, little] :

@@ -83,6 +83,11 @@ struct camera_frames {
   int32_t binV = 1;
   int32_t x = 0;
   int32_t y = 0;
+  // A frame of two views holds the second below the first, each half the height, the second's
+  // rows from its own corner (binned pixels).
+  int32_t views = 1;
+  int32_t secondX = 0;
+  int32_t secondY = 0;
 };
 
 // The camera as the bridge's model list names it.

@@ -262,6 +262,20 @@ void align_readout(int32_t& position, int32_t& size, int32_t acquisitionStart, i
 
 namespace {
 
+// A region in property values as the taps of a two-tap camera read it: twice as wide, and twice
+// as high, or half as high where the taps are exchanged (each camera row holds two image rows).
+void to_tap_coordinates(uint16_t layout, frameregion& region) {
+  region.x *= 2;
+  region.width *= 2;
+  if ((layout & k_tapsExchanged) != 0) {
+    region.y /= 2;
+    region.height /= 2;
+  } else {
+    region.y *= 2;
+    region.height *= 2;
+  }
+}
+
 // The part of the readout the host asked for, in binned pixels: its subarray divided by the
 // binning, in the taps' coordinates on a two-tap camera. In corner readout the camera reads its
 // subarray from the top right corner, whatever the positions say: the image is what it reads.
@@ -275,17 +289,7 @@ frameregion requested_region(viewiidc& view, const iidc_rect& rect, int32_t hb, 
   region.width = current_int(view.m_properties, prop_index::subarray_hsize) / hb;
   const int32_t vsize = current_int(view.m_properties, prop_index::subarray_vsize);
   region.height = unevenVariant ? bins_up(vsize, vb) : vsize / vb;
-  if (view.m_tapLayout == 0) return region;
-  region.x *= 2;
-  if ((view.m_tapLayout & k_tapsExchanged) != 0) {
-    region.y /= 2;
-    region.height /= 2;
-    region.width *= 2;
-  } else {
-    region.y *= 2;
-    region.width *= 2;
-    region.height *= 2;
-  }
+  if (view.m_tapLayout != 0) to_tap_coordinates(view.m_tapLayout, region);
   return region;
 }
 
@@ -312,8 +316,10 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
     region.width = size ? size->first : key;
     region.height = size ? size->second : key;
     if ((m_tapLayout & k_tapsExchanged) != 0) {
-      region.width = 2 * static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max());
-      region.height = 2 * static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
+      // The whole image in the taps' coordinates: what the camera sends.
+      region.width = static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max());
+      region.height = static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
+      to_tap_coordinates(m_tapLayout, region);
     }
   } else {
     region = requested_region(*this, rect, hb, vb);
@@ -347,9 +353,12 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
     const int32_t bundle = readable_int(m_properties, prop_index::framebundle_number).value_or(1);
     if (bundle > 1) full.height *= bundle;
   }
+  // Exchanged taps turn the region's shape: the acquisition lies in the region as the camera reads it.
+  const frameregion read = full;
+  const bool exchanged = (m_tapLayout & k_tapsExchanged) != 0;
   if (m_tapLayout != 0) {
     if ((m_tapLayout & k_tapsShifted) != 0) region.x += full.width / 2;
-    if ((m_tapLayout & k_tapsExchanged) != 0) {
+    if (exchanged) {
       full.x /= 2;
       full.width /= 2;
       full.y *= 2;
@@ -361,8 +370,9 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
       full.height *= 2;
     }
   }
+  const frameregion& outer = exchanged ? read : full;
   return region.width > 0 && region.height > 0 && full.width > 0 && full.height > 0 && region.x >= 0 && region.y >= 0 &&
-         int64_t{region.x} + region.width <= full.width && int64_t{region.y} + region.height <= full.height;
+         int64_t{region.x} + region.width <= outer.width && int64_t{region.y} + region.height <= outer.height;
 }
 
 result viewiidc::store_imageformat(const imageformat& format, const frameregion& full, const frameregion& region,

@@ -59,6 +59,15 @@ void* open_camera(const sim::zyra_host& host, const char* cameras, std::string& 
   return simulated::open_only_camera(host, cameras, failure);
 }
 
+// A snap into `buffers` buffers, waited out and stopped; what went wrong.
+std::string snap_frames(const sim::zyra_host& host, void* camera, int32_t buffers) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, buffers), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, buffers, info);
+  return failure + expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+}
+
 // ---- Names ----
 
 struct named_camera {
@@ -176,6 +185,11 @@ const stamped_camera k_stampedCameras[] = {
     {"big-endian records", "Z50117-22CU", "", 2048, 2048, stamped_camera::stamps::device},
     {"little-endian records", "Z50117-50U-52@1.10", "", 1360, 1024, stamped_camera::stamps::device},
     {"records of the old layout", "Z50117-50U-52", "", 1360, 1024, stamped_camera::stamps::device},
+    // The four-tap models send 2048 x 64; their early firmware sends its 320 x 256 image as
+    // 640 x 128, two rows side by side.
+    {"four taps", "Z50131-52", "", 2048, 64, stamped_camera::stamps::device},
+    {"four taps, early firmware", "Z50131-52@0.95", "", 640, 128, stamped_camera::stamps::device},
+    {"four taps of the other model, early firmware", "Z50154-51U@0.95", "", 640, 128, stamped_camera::stamps::device},
     {"no records", "Z50117-22CU", "020072B2=0", 2048, 2048, stamped_camera::stamps::host},
     // Records of 8 bytes hold neither the counter nor the frame number: the frames come unstamped.
     {"records too short for their stamps", "Z50117-22CU", "020072B2=8", 2048, 2048, stamped_camera::stamps::none},
@@ -209,11 +223,7 @@ TEST(iidc_usb_camera, frames_carry_the_cameras_counter_and_frame_number_or_host_
       std::string failure;
       void* camera = open_camera(host, row.cameras, failure, "", row.items);
       if (camera == nullptr) return failure;
-      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
-      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-      simulated::transfer_info info;
-      failure += simulated::wait_for_frames(host, camera, k_buffers, info);
-      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += snap_frames(host, camera, k_buffers);
       if (!failure.empty()) return failure;
       int64_t first = 0;
       int64_t second = 0;
@@ -229,6 +239,103 @@ TEST(iidc_usb_camera, frames_carry_the_cameras_counter_and_frame_number_or_host_
       return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     });
   }
+}
+
+// ---- Split view ----
+
+// In split view the camera sends its two views one below the other, each of the size its
+// registers give: 2048 x 1024, both from the sensor's top row as the open leaves them. The host
+// locks each view of the frame.
+TEST(iidc_usb_camera, split_view_gives_both_views_one_below_the_other) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_sensorMode = 0x00400210;
+    constexpr double k_splitView = 14;
+    constexpr int32_t k_viewWidth = 2048;
+    constexpr int32_t k_viewHeight = 1024;
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-42U", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
+    failure += snap_frames(host, camera, 2);
+    if (!failure.empty()) return failure;
+    constexpr uint32_t k_viewOption[] = {0x100000, 0x200000};  // the lock of view 1, of view 2
+    constexpr int32_t k_mono16 = 2;
+    for (int32_t index = 0; index < 2; ++index) {
+      zyraframe view{};
+      view.size = sizeof view;
+      view.option = k_viewOption[index];
+      const std::string which = "view " + std::to_string(index + 1) + ": ";
+      if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &view, sizeof view);
+          locked != ZYRA_OK) {
+        failure += which + "the lock answered " + hex(locked) + "; ";
+        continue;
+      }
+      if (view.width != k_viewWidth || view.height != k_viewHeight) {
+        failure += which + std::to_string(view.width) + " x " + std::to_string(view.height) + "; ";
+        continue;
+      }
+      const std::string wrong = simulated::check_sensor_pixels(view, 0, {.bits = view.pixelType == k_mono16 ? 12 : 8});
+      if (!wrong.empty()) failure += which + wrong;
+    }
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- Frame bundles ----
+
+// Four frames of 2048 x 256 a bundle: each buffer frame holds four camera frames one below the
+// other, a bundle step apart, and takes the records of all four: its number is that of its first
+// camera frame, and its stamp moves four camera periods a bundle.
+TEST(iidc_usb_camera, a_bundle_holds_its_camera_frames_and_takes_their_records) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_subarrayMode = 0x00402150;
+    constexpr int32_t k_subarrayVsize = 0x00402140;
+    constexpr int32_t k_bundleMode = 0x00421010;
+    constexpr int32_t k_bundleNumber = 0x00421020;
+    constexpr int32_t k_bundleStepBytes = 0x00421040;
+    constexpr double k_on = 2;
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_lines = 256;
+    constexpr int32_t k_frames = 4;
+    constexpr int32_t k_stepBytes = k_width * 2 * k_lines;  // 16-bit samples, no records in the image
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-22CU", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("subarray", host.set_property(camera, k_subarrayMode, k_on), ZYRA_OK);
+    failure += expect_answer("lines", host.set_property(camera, k_subarrayVsize, k_lines), ZYRA_OK);
+    failure += expect_answer("bundles", host.set_property(camera, k_bundleMode, k_on), ZYRA_OK);
+    failure += expect_answer("frames", host.set_property(camera, k_bundleNumber, k_frames), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_bundleStepBytes, k_stepBytes);
+    failure += snap_frames(host, camera, 2);
+    if (!failure.empty()) return failure;
+    int64_t stampsUs[2] = {0, 0};
+    for (int32_t bundle = 0; bundle < 2; ++bundle) {
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = bundle;
+      const std::string which = "bundle " + std::to_string(bundle) + ": ";
+      if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+          locked != ZYRA_OK)
+        return which + "the lock answered " + hex(locked);
+      if (record.width != k_width || record.height != k_lines)
+        failure += which + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+      for (int32_t part = 0; part < k_frames; ++part) {
+        zyraframe image = record;
+        image.data = static_cast<uint8_t*>(record.data) + int64_t{k_stepBytes} * part;
+        failure += simulated::check_sensor_pixels(image, int64_t{bundle} * k_frames + part, {.bits = 12});
+      }
+      if (record.frameStamp != bundle * k_frames)
+        failure += which + "numbered " + std::to_string(record.frameStamp) + "; ";
+      stampsUs[bundle] = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
+    }
+    if (stampsUs[1] - stampsUs[0] != k_frames * k_recordPeriodUs)
+      failure += "bundles are stamped " + std::to_string(stampsUs[1] - stampsUs[0]) + " us apart; ";
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
 }
 
 // ---- Sequential trigger ----
