@@ -37,11 +37,10 @@ constexpr std::array<uint32_t, 4> k_windowProperties{pi::subarray_hpos, pi::suba
 constexpr flags<prop_group> k_binningChanges = prop_group::exposure | prop_group::timing | prop_group::image_format;
 constexpr flags<prop_group> k_groupChanges = prop_group::subarray | prop_group::image_format;
 
-// The record of the region table: mask start and size, calibration start and size.
+// The record of the region table: mask start and size, calibration start and size; a family's size
+// follows its start.
 constexpr size_t k_maskStart = 0;
-constexpr size_t k_maskSize = 1;
 constexpr size_t k_calibStart = 2;
-constexpr size_t k_calibSize = 3;
 
 struct region_family {
   uint32_t position;
