@@ -93,13 +93,22 @@ gate_processing frame_gate::on_processframe(const frame_gate_state& state, bool 
   const int64_t place = ++m_processedPlace;
   if (m_skipFrames < 0) return imageopFrames ? gate_processing::imageop : gate_processing::drop;
   if (m_counting != 0) {
-    int32_t processed = m_processedCount;
-    if (m_transferCount > 0) processed = ++m_processedCount;
+    if (m_transferCount > 0) ++m_processedCount;
     if (state.softwareSource) return take_triggered_frame(place);
-    if (processed <= m_skipFrames) return gate_processing::drop;
+    if (!is_first_passed_frame(place)) return gate_processing::drop;
     m_counting = 0;
   }
   return gate_processing::process;
+}
+
+// After a start, the frames that the transfer hook drops are the first `m_skipFrames` transfers it
+// counts and those it could not count; the first frame after them is delivered. By the frame's
+// place among the capture's frames, so that a copy running behind or ahead of the events drops
+// exactly the frames whose transfers the hook drops: a frame copied before its transfer came is
+// taken to be counted, as every transfer after the first counted exposure is.
+bool frame_gate::is_first_passed_frame(int64_t place) const {
+  const int64_t uncounted = m_transferPlace - m_transferCount;
+  return place > m_skipFrames + uncounted;
 }
 
 // In order, the frame that the transfer hook passed is the one that the processed count reaches;

@@ -76,6 +76,7 @@ class frame_gate {
   void restart_counting();
   void arm_for_trigger();
   gate_processing take_triggered_frame(int64_t place);
+  bool is_first_passed_frame(int64_t place) const;
 
   trigger_waiter* m_waiter = nullptr;
   std::atomic<int32_t> m_counting{0};

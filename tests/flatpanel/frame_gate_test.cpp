@@ -182,6 +182,30 @@ TEST(fps_frame_gate, one_frame_for_each_software_trigger_however_the_copy_lags_o
   }
 }
 
+// In internal trigger the frame delivered first is the one whose transfer the gate passed first,
+// and every frame after it is delivered, however the copy lags or leads the events.
+TEST(fps_frame_gate, the_first_frame_passed_after_a_start_is_the_first_delivered_however_the_copy_runs) {
+  constexpr uint32_t k_orders = 400;
+  struct variant {
+    const char* name;
+    bool exposureEvents;
+    bool deviceExposure;
+  } variants[] = {{"exposure events", true, false}, {"transfers", false, false}, {"device exposure", true, true}};
+  for (const variant& v : variants) {
+    for (uint32_t seed = 0; seed < k_orders; ++seed) {
+      SCOPED_TRACE(std::string(v.name) + " order " + std::to_string(seed));
+      interleaved_run run;
+      run.exposureEvents = v.exposureEvents;
+      run.state = {.transfersCountAsExposures = !v.exposureEvents, .deviceExposure = v.deviceExposure};
+      run.gate.start(false);
+      const interleaved_run::outcome out = run.play(seed);
+      ASSERT_FALSE(out.passed.empty());
+      EXPECT_EQ(out.passed.front(), 1 + frame_gate::k_skip_after_start);
+      EXPECT_EQ(out.delivered, out.passed);
+    }
+  }
+}
+
 // A trigger whose wait ran out was answered with no frame: the gate awaits the next trigger again,
 // and the frames that come late are not delivered for it.
 TEST(fps_frame_gate, a_trigger_given_up_brings_no_frame_later) {
