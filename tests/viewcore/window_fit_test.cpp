@@ -1,7 +1,7 @@
 // The grabber's window around a line sensor's image: the whole line without a grid, the image's
 // end rounded up to a size grid, a start rounded down to a position grid, the least width where
 // the image ends at it, a window pulled back inside the aligned widest one, and the whole line
-// when the fitted window would pass the widest.
+// when the fitted window would pass the widest; and a window split between two units.
 #include "viewcore/toolkit/window_fit.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +61,27 @@ TEST(window_fit, the_window_down_takes_one_grid_or_the_whole_frame) {
     const window_span got = fit_window_down(100, 300, 512, c.grid);
     EXPECT_EQ(got.start, c.want.start);
     EXPECT_EQ(got.size, c.want.size);
+  }
+}
+
+// A window on a line of two 2048-pixel units: inside the first, across both, inside the second.
+TEST(window_fit, a_window_splits_at_the_units_border) {
+  const struct {
+    int64_t position;
+    int64_t size;
+    std::array<window_span, 2> want;
+  } cases[] = {
+      {100, 500, {window_span{100, 500}, {0, 0}}},
+      {1000, 2000, {window_span{1000, 1048}, {0, 952}}},
+      {2048, 4096, {window_span{0, 0}, {0, 2048}}},
+      {3000, 500, {window_span{0, 0}, {952, 500}}},
+  };
+  for (const auto& c : cases) {
+    const std::array<window_span, 2> got = split_at_unit(c.position, c.size, 2048);
+    for (size_t u = 0; u < got.size(); ++u) {
+      EXPECT_EQ(got[u].start, c.want[u].start) << c.position << " unit " << u;
+      EXPECT_EQ(got[u].size, c.want[u].size) << c.position << " unit " << u;
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include "viewcore/toolkit/window_fit.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "viewcore/property.h"
 
 namespace zyra {
 
@@ -37,6 +40,24 @@ window_span fit_window_down(int64_t begin, int64_t end, int64_t full, const wind
     return {start, full - start};
   }
   return {0, full};
+}
+
+std::array<window_span, 2> split_at_unit(int64_t position, int64_t size, int64_t unitWidth) {
+  if (position >= unitWidth) return {window_span{0, 0}, {position - unitWidth, std::min(size, unitWidth)}};
+  if (position + size > unitWidth)
+    return {window_span{position, unitWidth - position}, {0, std::min(position + size - unitWidth, unitWidth)}};
+  return {window_span{position, size}, {0, 0}};
+}
+
+void show_unit_windows(zyra_property* hpos, zyra_property* hsize, int64_t unitWidth) {
+  if (hpos == nullptr || hsize == nullptr || hpos->elements().size() < 2 || hsize->elements().size() < 2) return;
+  const std::array<window_span, 2> units =
+      split_at_unit(static_cast<int64_t>(std::trunc(hpos->get_value())),
+                    static_cast<int64_t>(std::trunc(hsize->get_value())), unitWidth);
+  for (size_t i = 0; i < units.size(); ++i) {
+    hpos->elements()[i]->set_value(static_cast<double>(units[i].start));
+    hsize->elements()[i]->set_value(static_cast<double>(units[i].size));
+  }
 }
 
 }  // namespace zyra

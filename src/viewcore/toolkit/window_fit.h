@@ -2,6 +2,7 @@
 // starts and how wide it is, on the grid of the subarray limits. All in binned pixels and 64 bits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zyra {
@@ -26,5 +27,13 @@ struct window_grid {
 window_span fit_window_across(int64_t begin, int64_t end, int64_t full, const window_grid& grid);
 // The vertical window around the image [begin, end), on a frame `full` lines high.
 window_span fit_window_down(int64_t begin, int64_t end, int64_t full, const window_grid& grid);
+
+// A window along the line of a sensor of two units side by side, each `unitWidth` pixels wide, as
+// each unit sees it: (start, size) in the first unit, then in the second.
+std::array<window_span, 2> split_at_unit(int64_t position, int64_t size, int64_t unitWidth);
+
+class zyra_property;
+// SUBARRAY HPOS and HSIZE show each unit's share of the window in their first two elements.
+void show_unit_windows(zyra_property* hpos, zyra_property* hsize, int64_t unitWidth);
 
 }  // namespace zyra
