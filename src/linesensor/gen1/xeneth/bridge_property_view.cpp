@@ -145,17 +145,6 @@ void view_xeneth::settle_api_level(const char* keyPath) {
   if (level == k_askedForProperty2 || level > m_apiLevel) m_apiLevel = std::max({m_apiLevel, moduleLevel, level});
 }
 
-result view_xeneth::open(callback_fromview* owner) {
-  m_opening = true;
-  const result opened = viewgrab::open(owner);
-  return opened.failed() ? opened : result{ZYRA_OK};
-}
-
-result view_xeneth::close(bool force) {
-  const result closed = viewgrab::close(force);
-  return closed.failed() ? closed : result{ZYRA_OK};
-}
-
 // The camera starts from its default exposure, no gain and defect correction on.
 result view_xeneth::init_propertylist() {
   const std::optional<bridge_property_range> exposure = property_range(prop_id::exposure_time);
