@@ -60,6 +60,19 @@ void scale_by_binning(subarraylimits& limits, binning_pair binning) {
   scale(limits.v_size, binning.vertical);
 }
 
+void widen_to_unit(subarraylimits& limits, int32_t unit, bool rowsToCut) {
+  const auto widen = [unit](int_limits& position, int_limits& size) {
+    position = {.min = 0, .max = size.max - unit, .step = unit};
+    size.min = unit;
+    size.step = unit;
+  };
+  const auto needs_unit = [unit](const int_limits& position, const int_limits& size, bool unstepped) {
+    return (unstepped && (position.step == 0 || size.step == 0)) || position.step > unit || size.step > unit;
+  };
+  if (needs_unit(limits.h_position, limits.h_size, true)) widen(limits.h_position, limits.h_size);
+  if (needs_unit(limits.v_position, limits.v_size, rowsToCut)) widen(limits.v_position, limits.v_size);
+}
+
 bool is_subarray_on(const property_table& properties) {
   return int_value(properties, prop_index::subarray_mode) == propvalue::off_on::on;
 }

@@ -53,6 +53,10 @@ binning_pair binning_value(const property_table& properties);
 // Limits in binned pixels, scaled to sensor pixels: horizontal values by the horizontal factor,
 // vertical ones by the vertical.
 void scale_by_binning(subarraylimits& limits, binning_pair binning);
+// Sensor-pixel limits on a grid of at least `unit` pixels: an axis without steps, or with a step
+// above the unit, moves and sizes by the unit instead. A vertical step of 0 counts only when there
+// are rows to cut (`rowsToCut`).
+void widen_to_unit(subarraylimits& limits, int32_t unit, bool rowsToCut);
 
 // Whether SUBARRAY MODE is ON.
 bool is_subarray_on(const property_table& properties);

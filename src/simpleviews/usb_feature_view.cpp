@@ -269,17 +269,8 @@ result view_iusb::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
   scale_by_binning(limits, {.horizontal = horizontal, .vertical = vertical});
   if (!m_hasSubarrayUnit) return binned;
   const int32_t unit = std::max(m_subarrayUnit, truncated_int(property_at(prop_index::binning).get_max()));
-  const auto widen = [unit](int_limits& position, int_limits& size) {
-    position = {.min = 0, .max = size.max - unit, .step = unit};
-    size.min = unit;
-    size.step = unit;
-  };
-  const auto needs_unit = [unit](const int_limits& position, const int_limits& size, bool unstepped) {
-    return (unstepped && (position.step == 0 || size.step == 0)) || position.step > unit || size.step > unit;
-  };
-  if (needs_unit(limits.h_position, limits.h_size, true)) widen(limits.h_position, limits.h_size);
   // A single row has nothing to cut vertically.
-  if (needs_unit(limits.v_position, limits.v_size, binnedHeight > 1)) widen(limits.v_position, limits.v_size);
+  widen_to_unit(limits, unit, binnedHeight > 1);
   return binned;
 }
 

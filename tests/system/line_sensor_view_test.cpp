@@ -549,7 +549,8 @@ TEST(line_sensor_view, a_refused_defect_entry_fails_the_capture_setup) {
 // The binning group through the camera's commands: equal binning and each axis its own ("BG"),
 // the digital binning by its method ("OM", which halves the line), the regions of a capture mode
 // at the capture setup ("OE" for a dark calibration, "ME" for a normal capture), and a two-unit
-// sensor's window shown unit by unit. A refused "OM" keeps the old value.
+// sensor's window shown unit by unit. A refused "BG" or "OM" keeps the old value, and a window
+// past the end of the line is not switched on.
 struct reading {
   uint32_t id;
   double value;
@@ -570,6 +571,7 @@ constexpr uint32_t k_digitalBinning = 0x00402170;
 constexpr uint32_t k_digitalMethod = 0x00402160;
 constexpr uint32_t k_subarrayHpos = 0x00402110;
 constexpr uint32_t k_subarrayHsize = 0x00402120;
+constexpr uint32_t k_subarrayMode = 0x00402150;
 constexpr uint32_t k_calibRegionMode = 0x00402410;
 constexpr uint32_t k_maskRegionMode = 0x00402510;
 constexpr uint32_t k_calibRegionHpos = 0x004B0000;
@@ -597,6 +599,22 @@ const std::vector<binning_case>& binning_cases() {
        0,
        {"BG2,2", "BG1,1", "BG4,1"},
        {{k_binning, 2}, {k_binningHorz, 4}}},
+      // A binning the camera refuses is answered and not kept, so that the same set is sent again.
+      {"Z50108-501/3.02.00",
+       "BG2#3:nak",
+       {{k_binning, 2}, {k_binning, 2}},
+       {k_refusedThreeTimes, ZYRA_OK},
+       0,
+       {"BG2,2", "BG2,2", "BG2,2", "BG2,2"},
+       {{k_binning, 2}}},
+      // A window that leaves the 2048-pixel line cannot be switched on.
+      {"Z50103-20EA/3.02.00",
+       "",
+       {{k_subarrayHpos, 1000}, {k_subarrayMode, k_on}},
+       {ZYRA_OK, ZYRAERR_INVALIDSUBARRAY},
+       0,
+       {},
+       {{k_subarrayMode, 1}, {k_subarrayHpos, 1000}}},
       // 2048 pixels halved; the method goes out only while the digital binning is on.
       {"Z50128-23FC/3.02.00",
        "",

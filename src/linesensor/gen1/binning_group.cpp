@@ -13,6 +13,7 @@
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/property_publishing.h"
 #include "viewcore/toolkit/setter_guard.h"
+#include "viewcore/toolkit/window_fit.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -274,26 +275,8 @@ int32_t viewxline::start_window_lines() const {
 
 // Each unit's share of the window: the first unit holds positions below half the line.
 void viewxline::show_unit_window() {
-  zyra_property* hpos = prop(pi::subarray_hpos);
-  zyra_property* hsize = prop(pi::subarray_hsize);
-  if (hpos == nullptr || hsize == nullptr || hpos->elements().size() < 2 || hsize->elements().size() < 2) return;
   const int32_t divisor = std::max(m_cmdset.m_widthDivisor, 1);
-  const int64_t w = m_cmdset.m_sensorWidth / divisor;
-  const int64_t p = value_of(pi::subarray_hpos, 0);
-  const int64_t z = value_of(pi::subarray_hsize, 0);
-  std::array<position_span, 2> units{};
-  if (p >= w) {
-    units = {position_span{0, 0}, position_span{static_cast<int32_t>(p - w), static_cast<int32_t>(std::min(z, w))}};
-  } else if (p + z > w) {
-    units = {position_span{static_cast<int32_t>(p), static_cast<int32_t>(w - p)},
-             position_span{0, static_cast<int32_t>(std::min(p + z - w, w))}};
-  } else {
-    units = {position_span{static_cast<int32_t>(p), static_cast<int32_t>(z)}, position_span{0, 0}};
-  }
-  for (size_t u = 0; u < units.size(); ++u) {
-    hpos->elements()[u]->set_value(units[u].start);
-    hsize->elements()[u]->set_value(units[u].size);
-  }
+  show_unit_windows(prop(pi::subarray_hpos), prop(pi::subarray_hsize), m_cmdset.m_sensorWidth / divisor);
 }
 
 result viewxline::update_binning_group(const group_changes& changes) {

@@ -62,6 +62,7 @@ void fill_binned_limits(subarraylimits& limits, const vertical_plan& plan, int32
 
 #include "linesensor/gen1/line_view.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/window_fit.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -73,10 +74,6 @@ constexpr int32_t k_cameraRecordWords = 26;  // 104 bytes
 constexpr size_t k_recordWidthWord = 1;
 constexpr size_t k_recordStagesWord = 2;
 constexpr size_t k_recordMemoryWord = 13;
-
-int32_t round_up(int32_t value, int32_t step) {
-  return step > 0 ? static_cast<int32_t>((int64_t{value} + step - 1) / step * step) : value;
-}
 
 }  // namespace
 
@@ -226,39 +223,30 @@ bool viewxline::calc_binned_regions(const subarraylimits& limits, frameregion& f
     region.y = (y - frame.y) / v;
     region.width = w / h;
     region.height = ht / v;
-    // Horizontally the line is read whole or cut on the grid the limits give.
-    const int32_t p = limits.h_position.step;
-    const int32_t q = limits.h_size.step;
-    full.x = 0;
-    full.width = fullWidth;
-    if (p == 0 && q != 0) full.width = round_up(region.x + region.width, q);
-    if (p != 0) {
-      full.x = region.x / p * p;
-      full.width =
-          q != 0 ? std::max(round_up(region.x + region.width - full.x, q), limits.h_size.min) : fullWidth - full.x;
-      if (full.x + full.width > limits.h_size.max && q != 0) {
-        full.x = 0;
-        full.width = fullWidth;
-      }
-      region.x -= full.x;
-    }
-    if (full.x < 0 || full.width < 0 || full.x + full.width > fullWidth || region.x < 0 || region.width < 0 ||
-        region.x + region.width > full.x + full.width)
-      return false;
+    // The grabber reads the line whole or cut on the grid the limits give, and likewise the lines.
+    const window_span across = fit_window_across(region.x, int64_t{region.x} + region.width, fullWidth,
+                                                 {.positionStep = limits.h_position.step,
+                                                  .sizeStep = limits.h_size.step,
+                                                  .sizeMin = limits.h_size.min,
+                                                  .sizeMax = limits.h_size.max,
+                                                  .alignment = limits.width_alignment});
+    const window_span down = fit_window_down(region.y, int64_t{region.y} + region.height, fullHeight,
+                                             {.positionStep = limits.v_position.step, .sizeStep = limits.v_size.step});
+    const int64_t left = int64_t{region.x} - across.start;
+    const int64_t top = int64_t{region.y} - down.start;
+    // The image lies inside the full frame, which lies inside the line.
+    const bool inside = across.start >= 0 && across.size >= 0 && across.start + across.size <= fullWidth && left >= 0 &&
+                        region.width >= 0 && left + region.width <= across.size && down.start >= 0 && down.size >= 0 &&
+                        down.start + down.size <= fullHeight && top >= 0 && region.height >= 0 &&
+                        top + region.height <= down.size;
+    if (!inside) return false;
+    full.x = static_cast<int32_t>(across.start);
+    full.width = static_cast<int32_t>(across.size);
+    full.y = static_cast<int32_t>(down.start);
+    full.height = static_cast<int32_t>(down.size);
     full.right_margin = fullWidth - full.x - full.width;
-    const int32_t pv = limits.v_position.step;
-    const int32_t qv = limits.v_size.step;
-    full.y = 0;
-    full.height = fullHeight;
-    if (pv == 0 && qv != 0) full.height = round_up(region.y + region.height, qv);
-    if (pv != 0 && qv == 0) {
-      full.y = region.y / pv * pv;
-      full.height = fullHeight - full.y;
-      region.y -= full.y;
-    }
-    if (full.y < 0 || full.height < 0 || full.y + full.height > fullHeight || region.y < 0 || region.height < 0 ||
-        region.y + region.height > full.y + full.height)
-      return false;
+    region.x = static_cast<int32_t>(left);
+    region.y = static_cast<int32_t>(top);
   }
   // The lines of a frame in the line modes are the bundle, or the pace table's.
   const int32_t mode = sensor_mode();

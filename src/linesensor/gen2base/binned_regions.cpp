@@ -8,6 +8,7 @@
 #include "frames/frame_layout.h"
 #include "linesensor/gen2base/line_view_base.h"
 #include "viewcore/device_values.h"
+#include "viewcore/toolkit/window_fit.h"
 
 namespace zyra {
 
@@ -45,52 +46,6 @@ void copy_format(imageformat& to, const imageformat& from) {
 int32_t pixel_bits(uint32_t code) {
   const int32_t bits = imageformat_bits(code);
   return imageformat_is_colour(code) ? bits * k_colour_samples : bits;
-}
-
-int64_t round_up(int64_t value, int64_t step) { return step > 0 ? (value + step - 1) / step * step : value; }
-int64_t round_down(int64_t value, int64_t step) { return step > 0 ? value / step * step : value; }
-
-// One axis of the window: where it starts and how wide it is, in binned pixels.
-struct span {
-  int64_t start = 0;
-  int64_t size = 0;
-};
-
-struct axis_limits {
-  int64_t positionStep = 0;
-  int64_t sizeStep = 0;
-  int64_t sizeMin = 0;
-  int64_t sizeMax = 0;
-  int64_t alignment = 0;
-};
-
-// The horizontal window around the image [begin, end), on a sensor `full` pixels wide.
-span fit_horizontal(int64_t begin, int64_t end, int64_t full, const axis_limits& l) {
-  if (l.positionStep == 0) return l.sizeStep == 0 ? span{0, full} : span{0, round_up(end, l.sizeStep)};
-  // A position grid without a size grid: the window runs on to the end of the sensor.
-  if (l.sizeStep == 0) {
-    const int64_t start = round_down(begin, l.positionStep);
-    return {start, full - start};
-  }
-  if (end == l.sizeMin) return {0, l.sizeMin};
-  span window{round_down(begin, l.positionStep), 0};
-  window.size = std::max(round_up(end - window.start, l.sizeStep), l.sizeMin);
-  if (l.alignment > 0) {
-    const int64_t last = round_up(l.sizeMax, l.alignment);
-    if (window.start + window.size > last) window.start = last - window.size;
-  }
-  if (window.start + window.size > l.sizeMax) return {0, full};
-  return window;
-}
-
-// The vertical window around the image [begin, end), on a sensor `full` lines high.
-span fit_vertical(int64_t begin, int64_t end, int64_t full, const axis_limits& l) {
-  if (l.positionStep == 0 && l.sizeStep > 0) return {0, round_up(end, l.sizeStep)};
-  if (l.positionStep > 0 && l.sizeStep == 0) {
-    const int64_t start = round_down(begin, l.positionStep);
-    return {start, full - start};
-  }
-  return {0, full};
 }
 
 bool fits_int(int64_t value) { return value >= 0 && value <= INT32_MAX; }
@@ -169,14 +124,14 @@ bool viewxline2base::calc_binned_regions(const subarraylimits& limits, frameregi
     const int64_t width = hsize / horizontal;
     const int64_t height = vsize / vertical;
     if (sensor.width < hsize || sensor.height < vsize) return false;
-    const span across = fit_horizontal(x, x + width, full_width,
-                                       {.positionStep = limits.h_position.step,
-                                        .sizeStep = limits.h_size.step,
-                                        .sizeMin = limits.h_size.min,
-                                        .sizeMax = limits.h_size.max,
-                                        .alignment = limits.width_alignment});
-    const span down = fit_vertical(y, y + height, full_height,
-                                   {.positionStep = limits.v_position.step, .sizeStep = limits.v_size.step});
+    const window_span across = fit_window_across(x, x + width, full_width,
+                                                 {.positionStep = limits.h_position.step,
+                                                  .sizeStep = limits.h_size.step,
+                                                  .sizeMin = limits.h_size.min,
+                                                  .sizeMax = limits.h_size.max,
+                                                  .alignment = limits.width_alignment});
+    const window_span down = fit_window_down(y, y + height, full_height,
+                                             {.positionStep = limits.v_position.step, .sizeStep = limits.v_size.step});
     x -= across.start;
     y -= down.start;
     const bool inside = fits_int(across.start) && fits_int(across.size) && fits_int(down.start) &&

@@ -5,6 +5,7 @@
 #include "linesensor/gen2cmd/cmd_view.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
+#include "viewcore/toolkit/window_fit.h"
 
 namespace zyra {
 
@@ -171,24 +172,8 @@ void viewxline2cmd::show_subarray_effect(bool area) {
 
 // The subarray of a two-unit sensor as each unit sees it.
 void viewxline2cmd::split_subarray(const xcmd2set& set) {
-  zyra_property* hpos = prop(pi::subarray_hpos);
-  zyra_property* hsize = prop(pi::subarray_hsize);
-  if (hpos == nullptr || hsize == nullptr || hpos->elements().size() < 2 || hsize->elements().size() < 2) return;
-  const int64_t u = set.m_units > 0 ? set.m_width / set.m_units : set.m_width;
-  const int64_t p = truncated_int(hpos->get_value());
-  const int64_t s = truncated_int(hsize->get_value());
-  std::array<std::pair<int64_t, int64_t>, 2> units{};
-  if (p >= u) {
-    units = {std::pair<int64_t, int64_t>{0, 0}, {p - u, std::min(s, u)}};
-  } else if (p + s > u) {
-    units = {std::pair<int64_t, int64_t>{p, u - p}, {0, std::min(p + s - u, u)}};
-  } else {
-    units = {std::pair<int64_t, int64_t>{p, s}, {0, 0}};
-  }
-  for (size_t i = 0; i < units.size(); ++i) {
-    hpos->elements()[i]->set_value(static_cast<double>(units[i].first));
-    hsize->elements()[i]->set_value(static_cast<double>(units[i].second));
-  }
+  show_unit_windows(prop(pi::subarray_hpos), prop(pi::subarray_hsize),
+                    set.m_units > 0 ? set.m_width / set.m_units : set.m_width);
 }
 
 result viewxline2cmd::update_binning_general(xcmd2set& set, const group_changes& changes) {

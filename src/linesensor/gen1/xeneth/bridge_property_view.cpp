@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/module_context.h"
 #include "frames/image_format.h"
+#include "simpleviews/fixed_sensor.h"
 #include "simpleviews/usb_feature_view.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property_ids.h"
@@ -59,12 +60,6 @@ constexpr std::array<uint32_t, 12> k_imageSizes{
     pi::image_framebytes, pi::image_top_offset_bytes, pi::frame_width,
     pi::frame_height,     pi::frame_rowbytes,         pi::frame_framebytes,
     pi::buffer_rowbytes,  pi::buffer_framebytes,      pi::buffer_top_offset_bytes};
-constexpr std::array<uint32_t, 4> k_triggerProperties{pi::trigger_source, pi::trigger_mode, pi::trigger_active,
-                                                      pi::trigger_polarity};
-constexpr std::array<uint32_t, 4> k_window{pi::subarray_hpos, pi::subarray_vpos, pi::subarray_hsize,
-                                           pi::subarray_vsize};
-constexpr std::array<int32_t, 1> k_first{1};
-constexpr std::array<int32_t, 2> k_offOn{propvalue::off_on::off, propvalue::off_on::on};
 constexpr std::array<int32_t, 1> k_coolerOn{propvalue::sensor_cooler::on};
 
 constexpr flags<prop_group> k_subarrayChanges = prop_group::subarray | prop_group::image_format;
@@ -150,17 +145,6 @@ void view_xeneth::settle_api_level(const char* keyPath) {
   if (level == k_askedForProperty2 || level > m_apiLevel) m_apiLevel = std::max({m_apiLevel, moduleLevel, level});
 }
 
-result view_xeneth::open(callback_fromview* owner) {
-  m_opening = true;
-  const result opened = viewgrab::open(owner);
-  return opened.failed() ? opened : result{ZYRA_OK};
-}
-
-result view_xeneth::close(bool force) {
-  const result closed = viewgrab::close(force);
-  return closed.failed() ? closed : result{ZYRA_OK};
-}
-
 // The camera starts from its default exposure, no gain and defect correction on.
 result view_xeneth::init_propertylist() {
   const std::optional<bridge_property_range> exposure = property_range(prop_id::exposure_time);
@@ -229,22 +213,11 @@ result view_xeneth::get_subarray_limits(subarraylimits& limits, int32_t& horizon
   get_currentbinning(horizontal, vertical);
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
   const int32_t binnedHeight = limits.v_size.max;
-  const auto scale = [](int_limits& l, int32_t factor) { l = {l.min * factor, l.max * factor, l.step * factor}; };
-  scale(limits.h_position, horizontal);
-  scale(limits.h_size, horizontal);
-  scale(limits.v_position, vertical);
-  scale(limits.v_size, vertical);
+  scale_by_binning(limits, {.horizontal = horizontal, .vertical = vertical});
   const zyra_property* binningProperty = m_properties.device(pi::binning);
-  const auto m = static_cast<int32_t>(binningProperty != nullptr ? std::max(binningProperty->get_max(), 1.0) : 1.0);
-  const auto widen = [m](int_limits& position, int_limits& size) {
-    position = {.min = 0, .max = size.max - m, .step = m};
-    size.min = m;
-    size.step = m;
-  };
-  const auto coarse = [m](const int_limits& l, bool zeroCounts) { return (zeroCounts && l.step == 0) || l.step > m; };
-  if (coarse(limits.h_position, true) || coarse(limits.h_size, true)) widen(limits.h_position, limits.h_size);
-  const bool rows = binnedHeight > 1;
-  if (coarse(limits.v_position, rows) || coarse(limits.v_size, rows)) widen(limits.v_position, limits.v_size);
+  const auto unit = static_cast<int32_t>(binningProperty != nullptr ? std::max(binningProperty->get_max(), 1.0) : 1.0);
+  // A single row has nothing to cut vertically.
+  widen_to_unit(limits, unit, binnedHeight > 1);
   return binned;
 }
 
@@ -323,23 +296,23 @@ result view_xeneth::update_trigger(const group_changes& changes) {
     zyra_property& source = property_at(pi::trigger_source);
     const flags<prop_attr> sourceWord = k_readOnly | (source.get_attribute() & prop_attr::is_volatile);
     source.set_attribute(sourceWord);
-    source.set_valuelist(k_first);
+    source.set_valuelist(fixed_offers::first_only);
     source.set_effective(true);
     for (uint32_t index : {pi::trigger_mode, pi::trigger_active}) {
       zyra_property& p = property_at(index);
       p.set_attribute(k_readOnly);
-      p.set_valuelist(k_first);
+      p.set_valuelist(fixed_offers::first_only);
       p.set_effective(false);
     }
     zyra_property& polarity = property_at(pi::trigger_polarity);
     if (m_opening) {
       polarity.set_attribute(k_readOnly);
-      polarity.set_valuelist(k_first);
+      polarity.set_valuelist(fixed_offers::first_only);
     }
     polarity.set_effective(false);
   }
   if (!changes.values.none() && m_opening)
-    for (uint32_t index : k_triggerProperties) property_at(index).set_value(1);
+    for (uint32_t index : fixed_offers::trigger_properties) property_at(index).set_value(1);
   return ZYRA_OK;
 }
 
@@ -409,8 +382,8 @@ result view_xeneth::update_subarray(const group_changes& changes) {
     get_subarray_limits(limits, horizontal, vertical).ignore();  // a cleared record offers nothing
     const bool on = property_at(pi::subarray_mode).get_int() == propvalue::off_on::on;
     const std::array<int_limits, 4> ranges{limits.h_position, limits.v_position, limits.h_size, limits.v_size};
-    for (size_t i = 0; i < k_window.size(); ++i) {
-      zyra_property& p = property_at(k_window[i]);
+    for (size_t i = 0; i < fixed_offers::subarray_rect.size(); ++i) {
+      zyra_property& p = property_at(fixed_offers::subarray_rect[i]);
       p.set_attribute(k_deviceSetting);
       p.clear_accessflags();
       p.set_longrange(ranges[i].min, ranges[i].max, ranges[i].step);
@@ -420,7 +393,7 @@ result view_xeneth::update_subarray(const group_changes& changes) {
     zyra_property& mode = property_at(pi::subarray_mode);
     mode.set_attribute(k_deviceSetting);
     mode.clear_accessflags();
-    mode.set_valuelist(k_offOn);
+    mode.set_valuelist(fixed_offers::off_on);
   }
   if (changes.values.none()) return ZYRA_OK;
   binningProperty.set_value(binningProperty.get_elementvalue(0));
@@ -430,10 +403,12 @@ result view_xeneth::update_subarray(const group_changes& changes) {
     int32_t vertical = 0;
     get_subarray_limits(limits, horizontal, vertical).ignore();
     const std::array<int32_t, 4> start{0, 0, limits.h_size.max, limits.v_size.max};
-    for (size_t i = 0; i < k_window.size(); ++i) property_at(k_window[i]).set_value(start[i]);
+    for (size_t i = 0; i < fixed_offers::subarray_rect.size(); ++i)
+      property_at(fixed_offers::subarray_rect[i]).set_value(start[i]);
     return ZYRA_OK;
   }
-  for (uint32_t index : k_window) property_at(index).set_value(property_at(index).get_elementvalue(0));
+  for (uint32_t index : fixed_offers::subarray_rect)
+    property_at(index).set_value(property_at(index).get_elementvalue(0));
   return ZYRA_OK;
 }
 
@@ -443,7 +418,7 @@ result view_xeneth::update_defect_correction(const group_changes& changes) {
   if (!changes.attributes.none()) {
     mode.set_attribute(k_choice);
     mode.clear_busyflag();
-    mode.set_valuelist(k_offOn);
+    mode.set_valuelist(fixed_offers::off_on);
     mode.set_default(propvalue::defect_correct_mode::on);
   }
   if (!changes.values.none() && mode.is_readable())

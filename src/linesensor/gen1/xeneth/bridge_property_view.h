@@ -45,10 +45,9 @@ class view_xeneth final : public viewgrab {
   ~view_xeneth() override;
 
   // Identity, the model's excluded exposure times, the property level and the fixed attributes.
+  // Opening and closing are the grabber view's own.
   bool open_camera(const char* keyPath);
 
-  result open(callback_fromview* owner) override;
-  result close(bool force) override;
   result init_propertylist() override;
   result update_changedgroups() override;
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
