@@ -708,9 +708,22 @@ const std::vector<iidc_listed>& iidc_listing() {
 constexpr std::string_view k_iidcReplayed = "Z6116-24B";
 constexpr int32_t k_iidcReplayedFrames = 32;  // 64 MiB of 1024 x 1024 frames at 16 bits: beyond the cache
 
-// After the rows above, one for each VEXA model of the camera engine, named by its model text, and
-// one for each IIDC model text.
-const std::vector<sim_model>& all_models() {
+void add_direct_cameras(std::vector<sim_model>& rows) {
+  for (const direct_kind& direct : k_directKinds) {
+    rows.push_back({.name = direct.name,
+                    .description = direct.description,
+                    .kind = direct.kind,
+                    .vendor = "Simulated",
+                    .modelText = "DIRECT CAMERA",
+                    .firmware = "1.00",
+                    .width = direct.width,
+                    .height = direct.height,
+                    .bitsPerSample = direct.bits});
+  }
+}
+
+// One row for each VEXA model of the camera engine, named by its model text.
+void add_vexa_cameras(std::vector<sim_model>& rows) {
   static const std::vector<std::string> summaries = [] {
     std::vector<std::string> texts;
     for (const vexa_model& vexa : vexa_models()) {
@@ -721,6 +734,76 @@ const std::vector<sim_model>& all_models() {
     }
     return texts;
   }();
+  size_t index = 0;
+  for (const vexa_model& vexa : vexa_models()) {
+    rows.push_back({.name = vexa.model,
+                    .description = summaries[index++],
+                    .kind = k_serial_camera_kind,
+                    .vendor = "Simulated",
+                    .modelText = vexa.model,
+                    .firmware = vexa.firmware,
+                    .width = vexa.width,
+                    .height = vexa.height,
+                    .bitsPerSample = vexa.bits,
+                    .protocol = camera_protocol::vexa_commands,
+                    .serialSettings = k_vexa_line_settings,
+                    .onSubchannel = vexa.onSubchannel});
+  }
+}
+
+void add_gen1_line_sensors(std::vector<sim_model>& rows) {
+  for (const line_sensor_text& each : announced_line_sensors()) {
+    sim_model row = line_sensor_row(each.name, each.description, k_lineSensorSerialKind, each.model->model,
+                                    each.model->firmware, each.model->width, k_announcedLine);
+    row.bitsPerSample = each.model->bits;
+    rows.push_back(row);
+    // The same camera on a channel of its own kind, whose grabber keeps a record of it.
+    row.name = each.ownKindName;
+    row.kind = GRABKIND_LINESENSOR;
+    row.serialSettings = k_probedLine;
+    rows.push_back(row);
+  }
+  // The widest TDI line on a channel that announces it, replaying the bundles it holds: the
+  // benchmarks'.
+  if (const line_sensor_model* widest = find_line_sensor_model("Z50108-507", "3.04.00")) {
+    sim_model replaying =
+        line_sensor_row("Z50108-507-replay", "first-generation line sensor replaying its bundles, 1520 pixels, 12 bits",
+                        k_lineSensorSerialKind, widest->model, widest->firmware, widest->width, k_announcedLine);
+    replaying.heldFrames = k_gen1ReplayedFrames;
+    rows.push_back(replaying);
+  }
+}
+
+// One row for each IIDC model text.
+void add_iidc_cameras(std::vector<sim_model>& rows) {
+  for (const iidc_listed& listed : iidc_listing()) {
+    const iidc_model& iidc = *listed.model;
+    const iidc_binned_size sensor = iidc.sizes.empty() ? iidc_binned_size{} : iidc.sizes.front();
+    rows.push_back({.name = listed.name,
+                    .description = listed.description,
+                    .kind = iidc.bus == "1394" ? GRABKIND_IIDC_1394 : GRABKIND_IIDC_USB,
+                    .vendor = iidc.vendor,
+                    .modelText = iidc.model,
+                    .firmware = iidc.cameraVersion,
+                    .width = sensor.width,
+                    .height = sensor.height,
+                    .bitsPerSample = listed.bits,
+                    .protocol = camera_protocol::iidc_registers});
+  }
+  // For measuring the module's frame path with an IEEE 1394 camera: its grabber replays the
+  // frames it holds as fast as they are copied.
+  const auto replayed =
+      std::find_if(rows.begin(), rows.end(), [](const sim_model& row) { return row.name == k_iidcReplayed; });
+  if (replayed != rows.end()) {
+    sim_model replaying = *replayed;
+    replaying.name = "Z6116-24B-replay";
+    replaying.description = "IIDC camera on IEEE 1394 replaying its grabber's ring as fast as it is copied";
+    replaying.heldFrames = k_iidcReplayedFrames;
+    rows.push_back(replaying);
+  }
+}
+
+const std::vector<sim_model>& all_models() {
   static const std::vector<sim_model> all = [] {
     std::vector<sim_model> rows(std::begin(k_models), std::end(k_models));
     rows.insert(rows.end(), std::begin(k_lineSensorModels), std::end(k_lineSensorModels));
@@ -728,80 +811,13 @@ const std::vector<sim_model>& all_models() {
     add_flat_panels(rows);
     add_described_sensors(rows);
     rows.insert(rows.end(), std::begin(k_specialLineModels), std::end(k_specialLineModels));
-    for (const direct_kind& direct : k_directKinds) {
-      rows.push_back({.name = direct.name,
-                      .description = direct.description,
-                      .kind = direct.kind,
-                      .vendor = "Simulated",
-                      .modelText = "DIRECT CAMERA",
-                      .firmware = "1.00",
-                      .width = direct.width,
-                      .height = direct.height,
-                      .bitsPerSample = direct.bits});
-    }
+    add_direct_cameras(rows);
     const std::vector<sim_model> iidc2 = iidc2_rows();
     rows.insert(rows.end(), iidc2.begin(), iidc2.end());
-    size_t index = 0;
-    for (const vexa_model& vexa : vexa_models()) {
-      rows.push_back({.name = vexa.model,
-                      .description = summaries[index++],
-                      .kind = k_serial_camera_kind,
-                      .vendor = "Simulated",
-                      .modelText = vexa.model,
-                      .firmware = vexa.firmware,
-                      .width = vexa.width,
-                      .height = vexa.height,
-                      .bitsPerSample = vexa.bits,
-                      .protocol = camera_protocol::vexa_commands,
-                      .serialSettings = k_vexa_line_settings,
-                      .onSubchannel = vexa.onSubchannel});
-    }
+    add_vexa_cameras(rows);
     add_gen2_line_rows(rows);
-    for (const line_sensor_text& each : announced_line_sensors()) {
-      sim_model row = line_sensor_row(each.name, each.description, k_lineSensorSerialKind, each.model->model,
-                                      each.model->firmware, each.model->width, k_announcedLine);
-      row.bitsPerSample = each.model->bits;
-      rows.push_back(row);
-      // The same camera on a channel of its own kind, whose grabber keeps a record of it.
-      row.name = each.ownKindName;
-      row.kind = GRABKIND_LINESENSOR;
-      row.serialSettings = k_probedLine;
-      rows.push_back(row);
-    }
-    // The widest TDI line on a channel that announces it, replaying the bundles it holds: the
-    // benchmarks'.
-    if (const line_sensor_model* widest = find_line_sensor_model("Z50108-507", "3.04.00")) {
-      sim_model replaying = line_sensor_row(
-          "Z50108-507-replay", "first-generation line sensor replaying its bundles, 1520 pixels, 12 bits",
-          k_lineSensorSerialKind, widest->model, widest->firmware, widest->width, k_announcedLine);
-      replaying.heldFrames = k_gen1ReplayedFrames;
-      rows.push_back(replaying);
-    }
-    for (const iidc_listed& listed : iidc_listing()) {
-      const iidc_model& iidc = *listed.model;
-      const iidc_binned_size sensor = iidc.sizes.empty() ? iidc_binned_size{} : iidc.sizes.front();
-      rows.push_back({.name = listed.name,
-                      .description = listed.description,
-                      .kind = iidc.bus == "1394" ? GRABKIND_IIDC_1394 : GRABKIND_IIDC_USB,
-                      .vendor = iidc.vendor,
-                      .modelText = iidc.model,
-                      .firmware = iidc.cameraVersion,
-                      .width = sensor.width,
-                      .height = sensor.height,
-                      .bitsPerSample = listed.bits,
-                      .protocol = camera_protocol::iidc_registers});
-    }
-    // For measuring the module's frame path with an IEEE 1394 camera: its grabber replays the
-    // frames it holds as fast as they are copied.
-    const auto replayed =
-        std::find_if(rows.begin(), rows.end(), [](const sim_model& row) { return row.name == k_iidcReplayed; });
-    if (replayed != rows.end()) {
-      sim_model replaying = *replayed;
-      replaying.name = "Z6116-24B-replay";
-      replaying.description = "IIDC camera on IEEE 1394 replaying its grabber's ring as fast as it is copied";
-      replaying.heldFrames = k_iidcReplayedFrames;
-      rows.push_back(replaying);
-    }
+    add_gen1_line_sensors(rows);
+    add_iidc_cameras(rows);
     return rows;
   }();
   return all;
