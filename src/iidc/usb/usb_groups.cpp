@@ -55,11 +55,6 @@ constexpr uint32_t k_mode01 = 0x1;
 constexpr uint32_t k_syncBit = 0x8000;
 constexpr int32_t k_readoutVariant7 = 7;
 
-// The two-view registers: the sensor's height, the corners of both views and their size.
-constexpr uint64_t k_twoViewHeight = 0x3110;
-constexpr uint64_t k_view1Corner = 0x310C;
-constexpr uint64_t k_view2Corner = 0x3108;
-constexpr uint64_t k_twoViewSize = 0x3114;
 constexpr uint32_t k_lowHalf = 0xFFFF;
 
 // Legacy data types and the colour codings of each.
@@ -165,8 +160,10 @@ bool viewiidcusb::two_views_describe(int32_t width, int32_t height) {
   uint32_t first = 0;
   uint32_t second = 0;
   uint32_t size = 0;
-  if (read_word(k_twoViewHeight, rows).failed() || read_word(k_view1Corner, first).failed() ||
-      read_word(k_view2Corner, second).failed() || read_word(k_twoViewSize, size).failed()) {
+  if (read_word(iidc_register::two_view_height, rows).failed() ||
+      read_word(iidc_register::view1_corner, first).failed() ||
+      read_word(iidc_register::view2_corner, second).failed() ||
+      read_word(iidc_register::two_view_size, size).failed()) {
     return false;
   }
   const auto sensorRows = static_cast<int32_t>(rows & k_lowHalf);
