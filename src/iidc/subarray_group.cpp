@@ -25,10 +25,6 @@ constexpr int32_t k_subarrayOn = 2;
 constexpr int32_t k_codeBase = 100;
 constexpr int32_t k_independentOn = 2;
 
-constexpr uint32_t k_heightRegister = 0x3110;
-constexpr uint32_t k_view1Register = 0x310C;
-constexpr uint32_t k_view2Register = 0x3108;
-constexpr uint32_t k_sizeRegister = 0x3114;
 constexpr uint32_t k_lowHalf = 0xFFFF;
 
 constexpr flags<prop_group> k_subarrayChanges = prop_group::exposure | prop_group::contrast_gain |
@@ -447,10 +443,10 @@ result viewiidc::write_dualview_subarray(int32_t binningCode, std::array<int32_t
   int32_t kept1 = 0;
   int32_t kept2 = 0;
   int32_t sizeWord = 0;  // read only to know the camera answers: both corners are written first
-  ZYRA_TRY(m_grabber->read_register(k_heightRegister, &sensorHeight));
-  ZYRA_TRY(m_grabber->read_register(k_view1Register, &kept1));
-  ZYRA_TRY(m_grabber->read_register(k_view2Register, &kept2));
-  ZYRA_TRY(m_grabber->read_register(k_sizeRegister, &sizeWord));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::two_view_height, &sensorHeight));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::view1_corner, &kept1));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::view2_corner, &kept2));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::two_view_size, &sizeWord));
   const int32_t rows = sensorHeight & static_cast<int32_t>(k_lowHalf);
   const int32_t far1 = rows - position1[1] - height;
   const int32_t far2 = rows - position2[1] - height;
@@ -461,14 +457,16 @@ result viewiidc::write_dualview_subarray(int32_t binningCode, std::array<int32_t
   const auto word = [](int32_t high, int32_t low) {
     return static_cast<int32_t>((uint32_t(high) << 16) | uint32_t(low));
   };
-  ZYRA_TRY(m_grabber->write_register(k_view1Register, word(position1[0], far1)));
-  if (const result written = m_grabber->write_register(k_view2Register, word(position2[0], far2)); written.failed()) {
-    m_grabber->write_register(k_view1Register, kept1).ignore();  // the camera keeps the old view 1 then
+  ZYRA_TRY(m_grabber->write_register(iidc_register::view1_corner, word(position1[0], far1)));
+  if (const result written = m_grabber->write_register(iidc_register::view2_corner, word(position2[0], far2));
+      written.failed()) {
+    m_grabber->write_register(iidc_register::view1_corner, kept1).ignore();  // the camera keeps the old view 1 then
     return written;
   }
-  if (const result written = m_grabber->write_register(k_sizeRegister, word(width, height)); written.failed()) {
-    m_grabber->write_register(k_view1Register, kept1).ignore();
-    m_grabber->write_register(k_view2Register, kept2).ignore();
+  if (const result written = m_grabber->write_register(iidc_register::two_view_size, word(width, height));
+      written.failed()) {
+    m_grabber->write_register(iidc_register::view1_corner, kept1).ignore();
+    m_grabber->write_register(iidc_register::view2_corner, kept2).ignore();
     return written;
   }
   ZYRA_TRY(m_grabber->setblock_item2007043(-1, -1, -1, -1));
@@ -482,10 +480,10 @@ result viewiidc::read_dualview_subarray(int32_t binningCode, std::array<int32_t,
   int32_t view2 = 0;
   int32_t sensorHeight = 0;
   int32_t size = 0;
-  ZYRA_TRY(m_grabber->read_register(k_view1Register, &view1));
-  ZYRA_TRY(m_grabber->read_register(k_view2Register, &view2));
-  ZYRA_TRY(m_grabber->read_register(k_heightRegister, &sensorHeight));
-  ZYRA_TRY(m_grabber->read_register(k_sizeRegister, &size));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::view1_corner, &view1));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::view2_corner, &view2));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::two_view_height, &sensorHeight));
+  ZYRA_TRY(m_grabber->read_register(iidc_register::two_view_size, &size));
   const auto high = [](int32_t word) { return static_cast<int32_t>(uint32_t(word) >> 16); };
   const auto low = [](int32_t word) { return static_cast<int32_t>(uint32_t(word) & k_lowHalf); };
   width = high(size);

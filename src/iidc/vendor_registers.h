@@ -28,6 +28,11 @@ inline constexpr uint64_t photon_imaging = 0x11D0;
 inline constexpr uint64_t trigger = 0x11E0;
 inline constexpr uint64_t frame_interval = 0x11E4;
 inline constexpr uint64_t status = 0x1604;
+// The two-view registers: the sensor's height, the corner word of each view and the views' size.
+inline constexpr uint64_t two_view_height = 0x3110;
+inline constexpr uint64_t view1_corner = 0x310C;
+inline constexpr uint64_t view2_corner = 0x3108;
+inline constexpr uint64_t two_view_size = 0x3114;
 }  // namespace iidc_register
 
 // Bits of the dark- and shading-calibration inquiry words.

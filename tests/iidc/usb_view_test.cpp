@@ -98,6 +98,29 @@ TEST_F(usb_view_test, the_frame_period_holds_two_readouts_the_exposure_and_the_m
   EXPECT_NEAR(m_view->get_frameperiod(), 0.14, 1e-12);
 }
 
+// Each legacy data type has its colour coding; the frame-event modes have codings of their own.
+TEST_F(usb_view_test, a_data_type_takes_the_colour_coding_of_its_mode) {
+  ASSERT_TRUE(identify(with("Z50117-22CU", "4.10")));
+  struct coding_case {
+    int32_t eventMode;
+    int32_t colourMode;
+    uint32_t type;
+    int32_t coding;
+  };
+  const coding_case cases[] = {
+      {0, 0, 0x4, 11},      {0, 0, 0x40000, 4}, {0, 0, 0x100000, 6},   {0, 0, 0x2000000, 2},
+      {0, 0, 0x8, 0},       {0, 1, 0x40000, 4}, {1, 0, 0x4, 11},       {1, 1, 0x4, 131},
+      {1, 1, 0x40000, 133}, {1, 2, 0x4, 130},   {1, 2, 0x100000, 132},
+  };
+  for (const coding_case& each : cases) {
+    m_view->m_frameEventMode = each.eventMode;
+    m_view->m_colorMode = each.colourMode;
+    EXPECT_EQ(m_view->datatype_to_colorcoding(each.type), each.coding)
+        << "event mode " << each.eventMode << ", colour mode " << each.colourMode << ", type 0x" << std::hex
+        << each.type;
+  }
+}
+
 // FINE, VARDATA 3, GETFNUM 100, OUTFNUM 5 and the start bit: each field in its own bits.
 TEST_F(usb_view_test, the_focus_settings_land_in_their_fields_of_the_focus_register) {
   open(with("Z50117NZ1U", "1.00"));

@@ -24,10 +24,6 @@ constexpr int32_t k_globalDelayed = 3;
 constexpr int32_t k_controlOff = 1;
 constexpr int32_t k_handlingIndividual = 7;
 constexpr int32_t k_handlingShorter = 1;
-constexpr int32_t k_readoutKind5 = 5;
-constexpr int32_t k_readoutKind8 = 8;
-constexpr int32_t k_family50117 = 50117;
-constexpr int32_t k_family50142 = 50142;
 constexpr int32_t k_shortRegionLines = 104;
 constexpr int32_t k_shortSyncLines42 = 24;
 constexpr int32_t k_shortSyncLines = 16;
@@ -64,11 +60,12 @@ timingsettings viewiidcusb::get_timingsettings() {
 }
 
 result viewiidcusb::calc_model_readouttime(double& seconds) {
-  if (!m_timing || (m_classes.readoutKind != k_readoutKind5 && m_classes.readoutKind != k_readoutKind8)) {
+  if (!m_timing || (m_classes.readoutKind != usb_model::region_readout_kind &&
+                    m_classes.readoutKind != usb_model::paced_readout_kind)) {
     return viewiidc::calc_model_readouttime(seconds);
   }
   const timingsettings settings = get_timingsettings();
-  if (m_classes.readoutKind == k_readoutKind8) {
+  if (m_classes.readoutKind == usb_model::paced_readout_kind) {
     const zyra_property& hsize = property_at(prop_index::subarray_hsize);
     const zyra_property& vsize = property_at(prop_index::subarray_vsize);
     const double area = hsize.get_elementvalue(0) * vsize.get_elementvalue(0);
@@ -124,18 +121,22 @@ void viewiidcusb::update_timing_model(const group_changes& changes) {
   zyra_property& global = property_at(prop_index::timing_global_exposure_delay);
   zyra_property& interval = property_at(prop_index::timing_min_trigger_interval);
   if (attributes) {
-    double a = 0;
-    double b = 0;
-    double c = 0;
-    double d = 0;
-    if (m_grabber->get_property_attr(prop_id::timing_invalid_exposure_period, &a, &b, &c, &d).succeeded()) {
+    // Only whether the bridge knows each property counts, and the delay's least value.
+    double least = 0;
+    double most = 0;
+    double step = 0;
+    double initial = 0;
+    const auto known = [&](int32_t id) {
+      return m_grabber->get_property_attr(id, &least, &most, &step, &initial).succeeded();
+    };
+    if (known(prop_id::timing_invalid_exposure_period)) {
       invalid.set_attribute(k_derivedTime);
       const modedelay_range range = m_timing->get_modedelayrange(settings);
       invalid.set_range(range.min, range.max, range.step);
     }
-    if (m_grabber->get_property_attr(prop_id::timing_global_exposure_delay, &a, &b, &c, &d).succeeded()) {
+    if (known(prop_id::timing_global_exposure_delay)) {
       global.set_attribute(k_derivedTime);
-      global.set_rangenostep(a, readout + invalid.get_max());
+      global.set_rangenostep(least, readout + invalid.get_max());
     }
     zyra_property& frameInterval = property_at(prop_index::internal_frame_interval);
     frameInterval.set_rangenostep(std::max(bridgeReadout, frameInterval.get_min()),
@@ -213,10 +214,10 @@ void viewiidcusb::update_exposure_model(const group_changes& changes) {
     int32_t speed = 1;
     if (m_grabber->get_readout_speed(&speed).failed()) speed = 1;
     const double shortest = m_timing->get_minexposure(speed);
-    if (m_familyNumber == k_family50117) {
+    if (m_familyNumber == usb_model::family_50117) {
       shape.min = family_minimum(speed, shortest);
       if (split && handling_effective() && copies.exist()) settle_view_exposures(copies, shortest, shape);
-    } else if (m_familyNumber == k_family50142) {
+    } else if (m_familyNumber == usb_model::family_50142) {
       shape.initial = shortest;
       if (!is_triggersource_internal() && !is_triggermode_start()) shape.min = shortest;
     } else {

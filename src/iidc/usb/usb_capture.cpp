@@ -335,7 +335,7 @@ result viewiidcusb::get_device_pixelformat(imageformat& format) {
     format.code &= ~k_colourBits;
   }
   if (m_tapLayout != 0 && (m_tapLayout & k_tapExchanged) != 0) {
-    if (m_readoutVariant == 7) {
+    if (m_readoutVariant == usb_model::clocked_variant) {
       format.flags |= k_variantFlagBit;
     } else {
       format.flags &= ~k_variantFlagBit;
@@ -353,7 +353,7 @@ bool viewiidcusb::has_usbformat() {
 
 // Whether two or more frames of the current region fit in the readout of one full frame.
 bool viewiidcusb::fits_multiple_frames() {
-  if (m_secondReadoutKind != 5) return frames_per_fullframe() >= 2;
+  if (m_secondReadoutKind != usb_model::region_readout_kind) return frames_per_fullframe() >= 2;
   const int32_t height = m_sensorHeight;
   constexpr int32_t k_subarrayOn = 2;
   const zyra_property& hsize = property_at(prop_index::subarray_hsize);

@@ -31,7 +31,6 @@ constexpr int32_t k_fine = 2;
 constexpr int32_t k_coordinatesAndVariance = 1;
 constexpr uint32_t k_inquiryBits = 0xF8000000u;
 constexpr uint32_t k_defectOnBit = 0x80000000u;
-constexpr int32_t k_readoutVariant7 = 7;
 constexpr flags<prop_attr> k_choice = prop_attr::readable | prop_attr::writable;
 constexpr flags<prop_attr> k_fixed = prop_attr::readable;
 constexpr flags<prop_attr2> k_keepsStoredCount = flags<prop_attr2>::from_word(0x80000);
@@ -68,7 +67,7 @@ void viewiidcusb::update_correction_group(const group_changes& changes) {
   zyra_property& defect = property_at(prop_index::defect_correct_mode);
   int32_t inquiry = 0;
   if (m_opening && attributes && m_grabber->get_defectcorrect_inq(&inquiry).succeeded() &&
-      m_readoutVariant != k_readoutVariant7 && (inquiry & 0x1) != 0) {
+      m_readoutVariant != usb_model::clocked_variant && (inquiry & 0x1) != 0) {
     defect.set_attribute(k_choice);
     const int32_t modes[] = {k_off, k_on};
     defect.set_valuelist(modes);

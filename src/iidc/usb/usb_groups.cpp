@@ -53,13 +53,7 @@ constexpr uint32_t k_present = 0x80000000u;
 constexpr uint32_t k_modeBits = 0x3;
 constexpr uint32_t k_mode01 = 0x1;
 constexpr uint32_t k_syncBit = 0x8000;
-constexpr int32_t k_readoutVariant7 = 7;
 
-// The two-view registers: the sensor's height, the corners of both views and their size.
-constexpr uint64_t k_twoViewHeight = 0x3110;
-constexpr uint64_t k_view1Corner = 0x310C;
-constexpr uint64_t k_view2Corner = 0x3108;
-constexpr uint64_t k_twoViewSize = 0x3114;
 constexpr uint32_t k_lowHalf = 0xFFFF;
 
 // Legacy data types and the colour codings of each.
@@ -69,6 +63,17 @@ constexpr uint32_t k_datatypeRgb24 = 0x40000;
 constexpr uint32_t k_datatypeRgb48 = 0x100000;
 constexpr uint32_t k_datatypeBgr = 0x2000000;
 constexpr int32_t k_colourFlag4 = 4;
+
+// The colour coding of each legacy data type, and the codings of the frame-event modes.
+struct type_coding {
+  uint32_t type;
+  int32_t coding;
+};
+constexpr std::array<type_coding, 5> k_typeCodings{
+    {{k_datatypeMono16, 5}, {k_datatypeColour, 11}, {k_datatypeRgb24, 4}, {k_datatypeRgb48, 6}, {k_datatypeBgr, 2}}};
+constexpr int32_t k_eventCodingMode1 = 129;
+constexpr int32_t k_eventCodingMode2 = 128;
+constexpr int32_t k_eventCodingStep = 2;
 
 }  // namespace
 
@@ -115,11 +120,11 @@ result viewiidcusb::init_propertylist() {
       value != k_polarityPositive) {
     grabber.set_trigger_polarity(k_polarityPositive).ignore();
   }
-  double a = 0;
-  double b = 0;
-  double c = 0;
+  double least = 0;
+  double most = 0;
+  double step = 0;
   double initial = 0;
-  if (grabber.get_property_attr(prop_id::trigger_multi_frame_count, &a, &b, &c, &initial).succeeded()) {
+  if (grabber.get_property_attr(prop_id::trigger_multi_frame_count, &least, &most, &step, &initial).succeeded()) {
     grabber.set_property_value(prop_id::trigger_multi_frame_count, initial).ignore();
   }
   setup_feature_defaults();
@@ -165,8 +170,10 @@ bool viewiidcusb::two_views_describe(int32_t width, int32_t height) {
   uint32_t first = 0;
   uint32_t second = 0;
   uint32_t size = 0;
-  if (read_word(k_twoViewHeight, rows).failed() || read_word(k_view1Corner, first).failed() ||
-      read_word(k_view2Corner, second).failed() || read_word(k_twoViewSize, size).failed()) {
+  if (read_word(iidc_register::two_view_height, rows).failed() ||
+      read_word(iidc_register::view1_corner, first).failed() ||
+      read_word(iidc_register::view2_corner, second).failed() ||
+      read_word(iidc_register::two_view_size, size).failed()) {
     return false;
   }
   const auto sensorRows = static_cast<int32_t>(rows & k_lowHalf);
@@ -203,7 +210,7 @@ void viewiidcusb::setup_colour_and_depth() {
     ++offered;
   }
   if (offered < 2) return;
-  const bool small = m_readoutVariant == k_readoutVariant7 && (m_modelFlags5 & k_smallestDepth) == 0;
+  const bool small = m_readoutVariant == usb_model::clocked_variant && (m_modelFlags5 & k_smallestDepth) == 0;
   m_grabber->set_bits_per_channel(small ? *smallest : *largest).ignore();
 }
 
@@ -231,7 +238,7 @@ void viewiidcusb::setup_defect_correction() {
   uint32_t word = k_defectOn;
   if (m_modelFlags3.has(iidc_model_flag3::usb_4)) {
     word = 0;
-  } else if (m_readoutVariant == k_readoutVariant7) {
+  } else if (m_readoutVariant == usb_model::clocked_variant) {
     word = ((m_modelFlags5 & k_keepFirstDefect) == 0 ? k_defectOn : 0) |
            ((m_modelFlags5 & k_keepSecondDefect) == 0 ? k_defectSecondOn : 0);
   }
@@ -241,7 +248,6 @@ void viewiidcusb::setup_defect_correction() {
 // ---- Colour codings ----
 
 int32_t viewiidcusb::datatype_to_colorcoding(uint32_t type) {
-  int32_t coding = 0;
   if (type == k_datatypeMono16) {
     int32_t current = 0;
     const bool flag4 =
@@ -251,31 +257,16 @@ int32_t viewiidcusb::datatype_to_colorcoding(uint32_t type) {
       type = k_datatypeColour;
   }
   if (m_frameEventMode != 0 && (m_colorMode == 1 || m_colorMode == 2)) {
-    const int32_t base = m_colorMode == 1 ? 129 : 128;
+    // The frame-event codings: mono, colour, then any other type, one colour mode apart.
+    const int32_t base = m_colorMode == 1 ? k_eventCodingMode1 : k_eventCodingMode2;
     if (type == k_datatypeMono16) return base;
-    if (type == k_datatypeColour) return base + 2;
-    return base + 4;
+    if (type == k_datatypeColour) return base + k_eventCodingStep;
+    return base + 2 * k_eventCodingStep;
   }
-  switch (type) {
-    case k_datatypeMono16:
-      coding = 5;
-      break;
-    case k_datatypeColour:
-      coding = 11;
-      break;
-    case k_datatypeRgb24:
-      coding = 4;
-      break;
-    case k_datatypeRgb48:
-      coding = 6;
-      break;
-    case k_datatypeBgr:
-      coding = 2;
-      break;
-    default:
-      break;
+  for (const type_coding& each : k_typeCodings) {
+    if (each.type == type) return each.coding;
   }
-  return coding;
+  return 0;
 }
 
 // ---- Writes ----

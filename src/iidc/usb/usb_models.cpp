@@ -17,11 +17,6 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_family50117 = 50117;
-constexpr int32_t k_family50142 = 50142;
-constexpr int32_t k_readoutKind5 = 5;
-constexpr int32_t k_readoutKind8 = 8;
-constexpr int32_t k_readoutVariant7 = 7;
 constexpr int32_t k_cameraStampFromRecords = 2;
 constexpr uint16_t k_startSettleMs = 200;
 constexpr int32_t k_tapLayout33 = 33;
@@ -168,8 +163,8 @@ bool viewiidcusb::below_version(std::string_view version) const {
 }
 
 void viewiidcusb::use_usb_readout() {
-  m_classes.readoutKind = k_readoutKind5;
-  m_secondReadoutKind = k_readoutKind5;
+  m_classes.readoutKind = usb_model::region_readout_kind;
+  m_secondReadoutKind = usb_model::region_readout_kind;
 }
 
 void viewiidcusb::setup_z50117_22(const camera_options& options) {
@@ -181,7 +176,7 @@ void viewiidcusb::setup_z50117_22(const camera_options& options) {
     const bool c = firmware.substr(0, k_instanceCBytes) == "2.95";
     m_timing = new_usbtiming_Z50117_22(c ? z50117_22_instance::c : z50117_22_instance::b);
   }
-  m_familyNumber = k_family50117;
+  m_familyNumber = usb_model::family_50117;
   if (below_version("3.20")) {
     m_softTrigger = 1;
   } else {
@@ -205,7 +200,7 @@ void viewiidcusb::setup_z50117_22(const camera_options& options) {
 
 void viewiidcusb::setup_z50117_42(const camera_options&) {
   m_timing = new_usbtiming_Z50117_22(z50117_22_instance::d);
-  m_familyNumber = k_family50117;
+  m_familyNumber = usb_model::family_50117;
   use_usb_readout();
   int32_t capability = 0;
   if (m_grabber->get_item20071a0(&capability).succeeded() && (capability & k_twoViewExposureBit) != 0) {
@@ -220,7 +215,7 @@ void viewiidcusb::setup_z50117_42(const camera_options&) {
 
 void viewiidcusb::setup_z50117_52(const camera_options&) {
   m_timing = new_usbtiming_Z50117_22(z50117_22_instance::a);
-  m_familyNumber = k_family50117;
+  m_familyNumber = usb_model::family_50117;
   if (below_version("2.00")) m_softTrigger = 1;
   use_usb_readout();
   read_status_register();
@@ -231,7 +226,7 @@ void viewiidcusb::setup_z50117_52(const camera_options&) {
 
 void viewiidcusb::setup_z50117_62(const camera_options&) {
   m_timing = new_usbtiming_Z50117_22(z50117_22_instance::a);
-  m_familyNumber = k_family50117;
+  m_familyNumber = usb_model::family_50117;
   use_usb_readout();
   read_status_register();
   set_output_trigger_defaults();
@@ -269,7 +264,7 @@ void viewiidcusb::setup_z50112(const camera_options&) {
 
 void viewiidcusb::setup_z50142(const camera_options&) {
   m_timing = new_usbtiming(usb_timing_model::z50142_01);
-  m_familyNumber = k_family50142;
+  m_familyNumber = usb_model::family_50142;
   m_classes.subarrayKind = iidc_narrow_subarray_kind;
   setup_slide_scanner_v2();
   m_optionBits.set(view_option_bit::no_connection_check);
@@ -299,7 +294,7 @@ void viewiidcusb::setup_z50131_03(const camera_options&) {
 
 void viewiidcusb::setup_z50117_57(const camera_options&) {
   m_timing = new_usbtiming(usb_timing_model::z50117_57);
-  m_classes.readoutKind = k_readoutKind8;
+  m_classes.readoutKind = usb_model::paced_readout_kind;
   set_bits_range();
   m_modelFlags2.set(iidc_model_flag2::usb_4);
   m_postTriggerTimer = true;
@@ -400,7 +395,7 @@ bool viewiidcusb::from_version(std::string_view version) const {
 // correction registers unless the model's firmware does them itself.
 void viewiidcusb::setup_s3(bool vendorPath) {
   m_modelFlags4.set(iidc_model_flag4::whole_frame_only);  // also: the defect columns go up at open
-  m_readoutVariant = k_readoutVariant7;
+  m_readoutVariant = usb_model::clocked_variant;
   constexpr int32_t k_overheadLines = 5;
   if (m_timing) m_transferOverhead = k_overheadLines * m_timing->get_linetime(0);
   if (vendorPath) {

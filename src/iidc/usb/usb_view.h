@@ -20,6 +20,15 @@
 
 namespace zyra {
 
+// The readout kinds, the readout variant and the model families that the model table gives.
+namespace usb_model {
+inline constexpr int32_t region_readout_kind = 5;  // the readout of the region about line 1024
+inline constexpr int32_t paced_readout_kind = 8;   // the readout by area at the full-frame rate
+inline constexpr int32_t clocked_variant = 7;      // the models timed in clocks, with defect columns
+inline constexpr int32_t family_50117 = 50117;
+inline constexpr int32_t family_50142 = 50142;
+}  // namespace usb_model
+
 class viewiidcusb final : public viewiidc {
  public:
   viewiidcusb();
