@@ -91,7 +91,11 @@ void viewiidc2::publish_gain(bool values, bool attributes) {
       const std::vector<int32_t> choices = {k_off, k_on};
       publish_list(mode, choices, {.attributes = iidc2_attr::read_write});
     }
-    if (values) mode.set_value(k_off, 0, true);
+    if (values) {
+      // Off again: CONTRAST GAIN is the register value once more.
+      mode.set_value(k_off, 0, true);
+      property_at(prop_index::contrast_gain).set_type(prop_type::integer);
+    }
   }
   if (!attributes) return;
   zyra_property& contrast = property_at(prop_index::contrast_gain);
