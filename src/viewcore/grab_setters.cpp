@@ -261,8 +261,9 @@ void offer_extraction(viewgrab& view) {
   modes.insert(propvalue::off_on::off);
   if (view.has_regiondata() && view.is_extraction_usable()) modes.insert(propvalue::off_on::on);
   zyra_property& extraction = device_property(view, prop_index::extraction_mode);
-  extraction.set_valuelist(modes.values());
+  // The attribute word first: the list adds its range to it.
   extraction.set_attribute(modes.count() == 2 ? grabber_read_write : grabber_read);
+  extraction.set_valuelist(modes.values());
   extraction.clear_accessflags();
 }
 
@@ -270,12 +271,14 @@ void offer_extraction(viewgrab& view) {
 // writable again once extraction has been switched off.
 void offer_compression(viewgrab& view) {
   zyra_property& compression = device_property(view, prop_index::compression_mode);
+  // The word replaces the range marks the modes gave; a rebuild keeps those of the listed modes.
+  const flags<prop_attr> listed = compression.get_attribute() & (prop_attr::has_range | prop_attr::has_default);
+  compression.set_attribute(view.m_opening ? grabber_read_write : grabber_read_write | listed);
   if (view.m_opening) {
     compression.clear_valuelist();
     compression.add_modevalue(propvalue::off_on::off);
     compression.add_modevalue(propvalue::off_on::on);
   }
-  compression.set_attribute(grabber_read_write);
   compression.clear_accessflags();
 }
 

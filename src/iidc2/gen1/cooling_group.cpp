@@ -9,6 +9,7 @@
 #include "platform/time.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -190,9 +191,7 @@ void viewiidc2::publish_cooling() {
     if (std::find(offered.begin(), offered.end(), cooler::max) != offered.end()) choices.push_back(k_statusAlways);
     if (choices.empty()) choices.push_back(k_statusNone);
     zyra_property& status = property_at(prop_index::sensor_cooler_status);
-    status.clear_valuelist();
-    status.set_valuelist(choices);
-    status.set_attribute(k_changing);
+    publish_list(status, choices, {.attributes = k_changing});
     status.change_attribute2(k_deviceChoice, {});
     status.clear_default();
   }
@@ -205,8 +204,7 @@ void viewiidc2::publish_cooling() {
       std::vector<int32_t> choices;
       if ((fanCaps & 0x1) != 0) choices.push_back(propvalue::off_on::off);
       if ((fanCaps & 0x2) != 0) choices.push_back(propvalue::off_on::on);
-      p.set_valuelist(choices);
-      p.set_attribute(iidc2_attr::read_write);
+      publish_list(p, choices, {.attributes = iidc2_attr::read_write});
       p.change_attribute2(k_deviceChoice, {});
       p.clear_default();
     }

@@ -8,6 +8,7 @@
 #include "viewcore/grab_setters.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -101,10 +102,8 @@ result viewiidc2::update_datareduction(bool values, bool attributes) {
   uint32_t support = 0;
   if (m_opening && attributes && get_datareduction_support(support)) {
     const int32_t choices[] = {k_off, k_on};
-    extraction.set_valuelist(choices);
-    extraction.set_attribute(iidc2_attr::device_fixed);
-    extraction.clear_accessflags();
-    extraction.set_effective(true);
+    publish_list(extraction, choices,
+                 {.attributes = iidc2_attr::device_fixed, .access = capture_access::none, .effective = true});
   }
   if (values && extraction.is_readable()) extraction.set_value(get_extraction_mode(), 0, true);
   return ZYRA_OK;

@@ -11,6 +11,7 @@
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -102,10 +103,9 @@ result viewiidc2::update_framebundle_group(const group_changes& changes) {
       std::vector<int32_t> choices;
       if ((offered & k_capOff) != 0) choices.push_back(propvalue::off_on::off);
       if ((offered & k_capOn) != 0 && limit > 1) choices.push_back(propvalue::off_on::on);
-      mode.clear_valuelist();
-      mode.set_valuelist(choices);
-      mode.set_attribute(choices.size() < 2 ? iidc2_attr::device_fixed : iidc2_attr::device_choice);
-      mode.clear_accessflags();
+      publish_list(
+          mode, choices,
+          {.attributes = iidc2_attr::device_choice, .access = capture_access::none, .write = host_write::with_choice});
     }
     if (mode.is_readable() && bundleNumber != nullptr) {
       m_regmap->load_numeric_feature(*bundleNumber, false);

@@ -10,6 +10,7 @@
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -88,10 +89,13 @@ void viewiidc2::publish_gain(bool values, bool attributes) {
   if (m_opening && !m_contrastGainTable.empty()) {
     if (attributes) {
       const std::vector<int32_t> choices = {k_off, k_on};
-      mode.set_valuelist(choices);
-      mode.set_attribute(iidc2_attr::read_write);
+      publish_list(mode, choices, {.attributes = iidc2_attr::read_write});
     }
-    if (values) mode.set_value(k_off, 0, true);
+    if (values) {
+      // Off again: CONTRAST GAIN is the register value once more.
+      mode.set_value(k_off, 0, true);
+      property_at(prop_index::contrast_gain).set_type(prop_type::integer);
+    }
   }
   if (!attributes) return;
   zyra_property& contrast = property_at(prop_index::contrast_gain);
@@ -117,9 +121,9 @@ void viewiidc2::publish_dynamic_range() {
   if ((*caps & 0x1) != 0) choices.push_back(k_off);
   if ((*caps & 0x2) != 0) choices.push_back(k_on);
   zyra_property& hdr = property_at(prop_index::high_dynamic_range_mode);
-  hdr.set_valuelist(choices);
-  hdr.set_attribute(choices.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
-  hdr.clear_accessflags();
+  publish_list(
+      hdr, choices,
+      {.attributes = iidc2_attr::read_write, .access = capture_access::none, .write = host_write::with_choice});
   std::optional<int32_t> current = m_regmap->get_high_dynamic_range_mode();
   if (current == k_hdrOff || current == k_hdrOn) hdr.set_default(*current == k_hdrOn ? k_on : k_off);
 }

@@ -11,6 +11,7 @@
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -32,10 +33,10 @@ std::vector<int32_t> choices_of(uint32_t caps, int32_t count) {
 }
 
 void offer_choices(zyra_property& property, const std::vector<int32_t>& values, bool clearBusy) {
-  property.clear_valuelist();
-  property.set_attribute(values.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
-  property.set_valuelist(values);
-  if (clearBusy) property.clear_busyflag();
+  publish_list(property, values,
+               {.attributes = iidc2_attr::read_write,
+                .access = clearBusy ? capture_access::not_capturing : capture_access::kept,
+                .write = host_write::with_choice});
 }
 
 }  // namespace
@@ -65,10 +66,7 @@ void viewiidc2::publish_imageproc() {
   if (m_quirkBits.has(iidc2_quirk::w50215) && m_regmap->get_processing_method_support()) {
     zyra_property& mode = property_at(prop_index::imageop_mode);
     const std::vector<int32_t> modes = {propvalue::imageop_mode::through, propvalue::imageop_mode::frame_averaging};
-    mode.clear_valuelist();
-    mode.set_valuelist(modes);
-    mode.set_attribute(iidc2_attr::device_choice);
-    mode.clear_busyflag();
+    publish_list(mode, modes, {.attributes = iidc2_attr::device_choice, .access = capture_access::not_capturing});
     if (std::optional<iidc2rangeinfo> range = m_regmap->get_averaging_number_range()) {
       const double lo = std::min(range->minimum, range->maximum);
       const double hi = std::max(range->minimum, range->maximum);

@@ -10,6 +10,7 @@
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -78,8 +79,7 @@ void viewiidc2::publish_masterpulse_choices() {
   if (m_regmap->has(feature_id::master_pulse_mode)) {
     const std::vector<int32_t> modes = values_of_caps(m_regmap->get_master_pulse_mode_caps().value_or(0), 3);
     if (!modes.empty()) {
-      mode.set_valuelist(modes);
-      mode.set_attribute(modes.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+      publish_list(mode, modes, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
     }
   }
   zyra_property& source = property_at(prop_index::master_pulse_trigger_source);
@@ -87,8 +87,7 @@ void viewiidc2::publish_masterpulse_choices() {
       (offers(mode, propvalue::master_pulse_mode::start) || offers(mode, propvalue::master_pulse_mode::burst))) {
     const std::vector<int32_t> sources = values_of_caps(m_regmap->get_master_pulse_sync_channel_caps().value_or(0), 2);
     if (!sources.empty()) {
-      source.set_valuelist(sources);
-      source.set_attribute(sources.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+      publish_list(source, sources, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
     }
   }
   iidc2feature* interval = m_regmap->feature(feature_id::master_pulse_interval);

@@ -9,6 +9,7 @@
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -110,11 +111,11 @@ bool lists(const zyra_property& property, int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void publish_list(zyra_property& property, const std::vector<int32_t>& values) {
+// An empty list withdraws the choices and leaves the attribute word.
+void offer_list(zyra_property& property, const std::vector<int32_t>& values) {
   property.clear_valuelist();
   if (values.empty()) return;
-  property.set_attribute(values.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
-  property.set_valuelist(values);
+  publish_list(property, values, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
 }
 
 }  // namespace
@@ -432,14 +433,13 @@ void viewiidc2::publish_trigger_choices(bool values) {
   }
   zyra_property& src = property_at(prop_index::trigger_source);
   const bool wasVolatile = src.get_attribute().has(prop_attr::is_volatile);
-  src.set_valuelist(sources);
-  src.set_attribute(sources.size() > 1 ? iidc2_attr::read_write : iidc2_attr::readable);
+  publish_list(src, sources, {.attributes = iidc2_attr::read_write, .write = host_write::with_choice});
   if (wasVolatile) src.add_attribute(k_volatile);
   src.set_effective(true);
   zyra_property& md = property_at(prop_index::trigger_mode);
   zyra_property& act = property_at(prop_index::trigger_active);
-  publish_list(md, modes);
-  publish_list(act, actives);
+  offer_list(md, modes);
+  offer_list(act, actives);
   md.set_effective(t != combined::internal);
   act.set_effective(t != combined::internal);
   (void)values;
@@ -481,10 +481,11 @@ void viewiidc2::publish_trigger_extras() {
   if (!fixed && acquire && (*acquire & 0xF) != 0 && (*acquire & k_acquireGlobalResetCap) != 0) {
     std::vector<int32_t> choices = {propvalue::trigger_global_exposure::global_reset};
     if ((*acquire & k_acquireDelayedCap) != 0) choices.push_back(propvalue::trigger_global_exposure::delayed);
-    global.set_attribute(choices.size() > 1 ? iidc2_attr::device_choice : iidc2_attr::device_fixed);
-    global.clear_accessflags();
-    global.set_valuelist(choices);
-    global.set_default(propvalue::trigger_global_exposure::delayed);
+    publish_list(global, choices,
+                 {.attributes = iidc2_attr::device_choice,
+                  .access = capture_access::none,
+                  .write = host_write::with_choice,
+                  .initial = propvalue::trigger_global_exposure::delayed});
     global.set_effective(is_edge_or_level_trigger());
   }
   const zyra_property& src = property_at(prop_index::trigger_source);
@@ -494,7 +495,7 @@ void viewiidc2::publish_trigger_extras() {
       std::vector<int32_t> choices;
       if ((*inverter & k_inverterNegativeCap) != 0) choices.push_back(propvalue::trigger_polarity::negative);
       if ((*inverter & k_inverterPositiveCap) != 0) choices.push_back(propvalue::trigger_polarity::positive);
-      publish_list(polarity, choices);
+      offer_list(polarity, choices);
     }
   }
   const bool externalPulse =
@@ -518,7 +519,7 @@ void viewiidc2::publish_trigger_extras() {
   if (property_at(prop_index::sensor_mode).is_validvalue(propvalue::sensor_mode::split_view)) {
     std::vector<int32_t> choices = {propvalue::internal_trigger_handling::shorter_exposure_time};
     if (is_splitview()) choices.push_back(propvalue::internal_trigger_handling::individual_exposure_time);
-    publish_list(handling, choices);
+    offer_list(handling, choices);
     handling.clear_busyflag();
     handling.set_default(propvalue::internal_trigger_handling::shorter_exposure_time);
     handling.set_effective(is_freerun());
@@ -541,7 +542,7 @@ void viewiidc2::publish_trigger_extras() {
       std::vector<int32_t> choices;
       if ((*speeds & 0x1) != 0) choices.push_back(propvalue::sync_readout_system_blank::standard);
       if ((*speeds & 0x2) != 0) choices.push_back(propvalue::sync_readout_system_blank::minimum);
-      publish_list(blank, choices);
+      offer_list(blank, choices);
     }
   }
   if (blank.is_readable()) blank.set_effective(is_syncreadout());
@@ -584,7 +585,7 @@ void viewiidc2::publish_trigger_connector() {
   }
   if (choices.empty()) choices.push_back(propvalue::trigger_connector::bnc);
   zyra_property& connector = property_at(prop_index::trigger_connector);
-  publish_list(connector, choices);
+  offer_list(connector, choices);
   if (lists(connector, propvalue::trigger_connector::bnc)) connector.set_default(propvalue::trigger_connector::bnc);
   connector.set_effective(effective);
 }

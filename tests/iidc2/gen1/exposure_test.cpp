@@ -50,6 +50,25 @@ TEST_F(iidc2_exposure_test, readout_speed_ranges_follow_the_offered_speeds) {
   }
 }
 
+TEST_F(iidc2_exposure_test, a_speed_set_in_progressive_waits_and_still_marks) {
+  make("Z50145-20CU");
+  open();
+  ASSERT_EQ(set(prop_id::sensor_mode, propvalue::sensor_mode::progressive), ZYRA_OK);
+  zyra_property& speed = property(prop_index::readout_speed);
+  speed.add_attribute(prop_attr::writable);  // the mode withdraws it from the host; the handler still holds the rule
+  camera().clear_log();
+  m_view->m_changes.take(false);
+  ASSERT_EQ(m_view->set_readoutspeed_property(speed, 0, 1).code(), ZYRA_OK);
+  EXPECT_TRUE(writes("READOUT SPEED").empty());
+  EXPECT_EQ(speed.get_aux_value(), 1);
+  const auto marked = m_view->m_changes.peek();
+  for (prop_group g : {prop_group::system, prop_group::image_format, prop_group::timing, prop_group::contrast_gain,
+                       prop_group::exposure}) {
+    EXPECT_TRUE(marked.values.has(g)) << static_cast<uint32_t>(g);
+    EXPECT_TRUE(marked.attributes.has(g)) << static_cast<uint32_t>(g);
+  }
+}
+
 TEST_F(iidc2_exposure_test, family1_exposure_follows_the_sensor_clocking) {
   make("Z50145-20CU");
   open();

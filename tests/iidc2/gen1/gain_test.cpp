@@ -53,6 +53,7 @@ TEST_F(iidc2_gain_test, every_full_refresh_turns_direct_gain_off) {
   open();
   EXPECT_EQ(get(prop_id::direct_gain_mode), propvalue::off_on::off);
   EXPECT_EQ(property(prop_index::contrast_gain).get_max(), 240);
+  EXPECT_EQ(property(prop_index::contrast_gain).get_type(), prop_type::integer);  // the register value again
 }
 
 TEST_F(iidc2_gain_test, models_without_the_table_have_no_direct_gain) {
