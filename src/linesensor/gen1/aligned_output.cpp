@@ -60,6 +60,10 @@ result viewxline::attach_buffers(uint8_t* const* frames, int32_t count, int32_t 
     m_lineImageHeight = static_cast<int32_t>(height);
     m_lineRowBytes = static_cast<int32_t>(rowBytes);
     m_lineBinning = current_binning(m_cmdset);
+    imageformat format{};
+    get_device_pixelformat(format).ignore();
+    const auto bits = static_cast<int32_t>(format.code & k_sampleBitsMask);
+    m_linePixelBytes = std::max(1, (bits + k_bitsInByte - 1) / k_bitsInByte);
     m_lineTaps.assign(m_taps.taps().begin(), m_taps.taps().end());
   }
   if (has_tap_layout()) send_tap_layout(aligned);
@@ -72,8 +76,9 @@ result viewxline::release_buffers() {
   return released;
 }
 
+// The frame path reads what the capture setup took, never a property.
 result viewxline::process_calibframe(uint8_t* frame) {
-  if (!is_aligned_output()) return viewgrab::process_calibframe(frame);
+  if (!m_capture.aligned) return viewgrab::process_calibframe(frame);
   return assemble_aligned_frame(frame) ? result{calib_finished} : result{calib_more_frames};
 }
 
@@ -88,12 +93,9 @@ bool viewxline::assemble_aligned_frame(uint8_t* frame) {
   m_lineBufferIndex = k;
   if (k == 0) return false;
   const uint8_t* previous = history[static_cast<size_t>((k - 1) % k_historyFrames)];
-  imageformat format{};
-  get_device_pixelformat(format).ignore();
-  const auto bits = static_cast<int32_t>(format.code & k_sampleBitsMask);
   const aligned_geometry geometry{.height = m_lineImageHeight,
                                   .rowBytes = m_lineRowBytes,
-                                  .pixelBytes = std::max(1, (bits + k_bitsInByte - 1) / k_bitsInByte),
+                                  .pixelBytes = m_linePixelBytes,
                                   .binning = m_lineBinning};
   assemble_aligned_rows({frame, bytes}, {previous, bytes}, {current, bytes}, geometry, m_lineTaps);
   return true;

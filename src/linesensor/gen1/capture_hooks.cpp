@@ -101,11 +101,12 @@ result viewxline::setup_captureformat(int32_t& frames) {
   m_capture = {.cls = w,
                .operatingMode = m,
                .paced = is_readable(pi::pace_control_mode),
-               .cameraRecord = m_grabber->get_camera_kind() == GRABKIND_LINESENSOR};
+               .cameraRecord = m_grabber->get_camera_kind() == GRABKIND_LINESENSOR,
+               .aligned = is_aligned_output()};
   ZYRA_TRY(viewgrab::setup_captureformat(frames));
   // The aligned output withholds the capture's first frame: a snap takes one camera frame more
   // than it delivers, or it would wait for a frame that never comes.
-  if (is_aligned_output() && frames > 0) ++frames;
+  if (m_capture.aligned && frames > 0) ++frames;
   return ZYRA_OK;
 }
 

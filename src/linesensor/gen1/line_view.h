@@ -267,6 +267,7 @@ class viewxline : public viewgrab, private line_link {
     int32_t operatingMode = 0;
     bool paced = false;  // PACE CONTROL MODE has a value
     bool cameraRecord = false;
+    bool aligned = false;  // the aligned output puts each frame together
   };
 
  private:
@@ -315,6 +316,7 @@ class viewxline : public viewgrab, private line_link {
   int64_t m_lineFrameBytes = 0;
   int32_t m_lineImageHeight = 0;
   int32_t m_lineRowBytes = 0;
+  int32_t m_linePixelBytes = 1;
   int32_t m_lineBufferIndex = -1;
   xline_binning m_lineBinning;
   std::vector<line_tap_record> m_lineTaps;
