@@ -469,9 +469,16 @@ uint32_t line_sensor_camera::pixel(int64_t sceneLine, int32_t position) const {
   return static_cast<uint32_t>(mixed) & mask;
 }
 
+int64_t line_sensor_camera::first_position(size_t tap) const {
+  const auto pixelsPerTap = static_cast<int64_t>(m_model.width) / static_cast<int64_t>(m_taps.size());
+  return static_cast<int64_t>(tap) * pixelsPerTap + m_taps[tap].start;
+}
+
 int32_t line_sensor_camera::lag_at(int32_t position) const {
-  for (const line_tap& tap : m_taps)
-    if (position >= tap.start && position - tap.start < tap.width) return tap.lag;
+  for (size_t i = 0; i < m_taps.size(); ++i) {
+    const int64_t first = first_position(i);
+    if (position >= first && position - first < m_taps[i].width) return m_taps[i].lag;
+  }
   return 0;
 }
 
@@ -484,12 +491,26 @@ std::vector<uint32_t> line_sensor_camera::sent_line(int64_t sceneLine, bool pack
       line.push_back(pixel(sceneLine - lag_at(position), position));
     return line;
   }
-  for (const line_tap& tap : m_taps) {
-    const int32_t end = std::min(m_model.width, tap.start + tap.width);
-    for (int32_t position = std::max(0, tap.start); position < end; position += step)
-      line.push_back(pixel(sceneLine - tap.lag, position));
+  for (size_t i = 0; i < m_taps.size(); ++i) {
+    const int64_t first = first_position(i);
+    const int64_t end = std::min<int64_t>(m_model.width, first + m_taps[i].width);
+    for (int64_t position = std::max<int64_t>(0, first); position < end; position += step)
+      line.push_back(pixel(sceneLine - m_taps[i].lag, static_cast<int32_t>(position)));
   }
   return line;
+}
+
+std::vector<int32_t> line_sensor_camera::packed_lags() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const int32_t step = horizontal_binning();
+  std::vector<int32_t> lags;
+  for (size_t i = 0; i < m_taps.size(); ++i) {
+    const int64_t first = first_position(i);
+    const int64_t end = std::min<int64_t>(m_model.width, first + m_taps[i].width);
+    for (int64_t position = std::max<int64_t>(0, first); position < end; position += step)
+      lags.push_back(m_taps[i].lag);
+  }
+  return lags;
 }
 
 void line_sensor_camera::set_taps(std::vector<line_tap> taps) {

@@ -29,8 +29,9 @@ enum class line_fault {
   write_failure,  // the command cannot be written
 };
 
-// Where a tap's used pixels start and how many there are, by how many lines it lags and its extra
-// value, as "PS", "PL", "PY" and "PO" report them.
+// Where a tap's used pixels start within the tap and how many there are, by how many lines it lags
+// and its extra value, as "PS", "PL", "PY" and "PO" report them. The taps share the line equally,
+// one after the other.
 struct line_tap {
   int32_t start = 0;
   int32_t width = 0;
@@ -119,6 +120,8 @@ class line_sensor_camera {
   // reads the scene its line offset behind, binned as "BG" says. With `packTaps` (the grabber's
   // tap-block flag) only the used pixels of each tap are sent, one tap after the other.
   std::vector<uint32_t> sent_line(int64_t sceneLine, bool packTaps) const;
+  // The line offset of each pixel of a line with packed taps, in the order `sent_line` sends them.
+  std::vector<int32_t> packed_lags() const;
   // The gain of a readout and unit after a tap-gain calibration ("GA").
   int32_t calibrated_gain(int32_t readout, int32_t unit) const;
   // The camera reports these taps in place of its model's: a lying sensor.
@@ -141,6 +144,8 @@ class line_sensor_camera {
   int32_t horizontal_binning() const;
   // The line offset of the tap that holds a sensor position; 0 outside every tap.
   int32_t lag_at(int32_t position) const;
+  // The sensor position of tap i's first used pixel.
+  int64_t first_position(size_t tap) const;
   std::vector<int32_t> ints_of(std::string_view name) const;
   line_fault fault_for(std::string_view line);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/bridge/sensor_pattern.h"
 #include "sim/cameras/sim_settings.h"
 
 namespace zyra::sim {
@@ -13,6 +14,9 @@ namespace {
 
 // The memory the grabber's record gives a line.
 constexpr int32_t k_recordMemoryUnits = 4;
+// The grabber's tap block: a flag, the tap count, the pixels a tap and eight pairs.
+constexpr size_t k_tapBlockBytes = 76;
+constexpr int32_t k_bitsInByte = 8;
 // "SS" 2: the line neither runs forward nor in reverse.
 constexpr int32_t k_lineStopped = 2;
 
@@ -77,8 +81,12 @@ command_answer gen1_line_engine::answer(std::string_view line) {
 }
 
 std::optional<camera_frames> gen1_line_engine::frames(int32_t regionLines) const {
-  const line_sensor_camera::frame_size size = m_camera.frame(std::max(regionLines, 1));
+  line_sensor_camera::frame_size size = m_camera.frame(std::max(regionLines, 1));
   if (size.width < 1 || size.lines < 1) return std::nullopt;
+  m_frameLines = size.lines;
+  // A grabber that packs the taps passes only their used pixels.
+  if (m_packTaps && !m_model.taps.empty()) size.width = static_cast<int32_t>(m_camera.sent_line(0, true).size());
+  if (size.width < 1) return std::nullopt;
   return camera_frames{.width = size.width,
                        .height = size.lines,
                        .bits = m_model.bits,
@@ -90,6 +98,13 @@ std::optional<camera_frames> gen1_line_engine::frames(int32_t regionLines) const
 // width (word 1), the TDI stages (word 2) and the memory a line may use, in units of 512 KiB
 // (word 13).
 std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_block& request) {
+  if (code == GRABREQ_SETBLOCK && request.item == GRABITEM_TAP_LAYOUT) {
+    if (request.data == nullptr || request.length < static_cast<int32_t>(k_tapBlockBytes)) return ZYRAERR_INVALIDPARAM;
+    int32_t flag = 0;
+    std::memcpy(&flag, request.data, sizeof flag);
+    m_packTaps = flag != 0;
+    return ZYRA_OK;
+  }
   if (code != GRABREQ_GETBLOCK) return std::nullopt;
   if (request.item == GRABITEM_DEVICEBUFFER_LAYOUT) {
     if (request.data == nullptr || request.length < 0) return ZYRAERR_INVALIDPARAM;
@@ -105,6 +120,34 @@ std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_b
   record[13] = k_recordMemoryUnits;
   std::memcpy(request.data, record.data(), sizeof record);
   return ZYRA_OK;
+}
+
+// The grabber's pattern is the scene as the aligned taps show it: each packed pixel shows it its
+// tap's line offset late, so that the frames lined up again hold the pattern in its place.
+bool gen1_line_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
+                                   int32_t sampleBytes) const {
+  if (!m_packTaps.load() || m_model.taps.empty()) return false;
+  const int64_t lines = std::max(m_frameLines.load(), 1);
+  const int32_t binH = std::max(window.binH, 1);
+  const int32_t binV = std::max(window.binV, 1);
+  const std::vector<int32_t> lags = m_camera.packed_lags();
+  for (int32_t row = 0; row < window.height; ++row) {
+    const int64_t line = frame * lines + window.y + row;
+    uint8_t* out = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;
+    for (int32_t column = 0; column < window.width; ++column) {
+      const auto at = static_cast<size_t>(window.x) + static_cast<size_t>(column);
+      uint32_t value = 0;
+      if (at < lags.size()) {
+        const int64_t seen = line - lags[at] / binV;
+        const int64_t seenFrame = seen >= 0 ? seen / lines : (seen - lines + 1) / lines;
+        const int64_t seenRow = seen - seenFrame * lines;
+        value = sensor_value(seenFrame, static_cast<int64_t>(at) * binH, seenRow * binV, window.bits);
+      }
+      for (int32_t b = 0; b < sampleBytes; ++b)  // little-endian samples
+        out[static_cast<std::ptrdiff_t>(column) * sampleBytes + b] = static_cast<uint8_t>(value >> (k_bitsInByte * b));
+    }
+  }
+  return true;
 }
 
 camera_trigger gen1_line_engine::trigger() const {

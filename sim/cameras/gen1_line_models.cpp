@@ -16,9 +16,9 @@ constexpr std::array<int32_t, 5> k_pacedModes{0, 1, 5, 6, 10};
 // one before it.
 constexpr std::array<line_tap, 4> k_fourTaps{{
     {.start = 8, .width = 1520, .lag = 0, .extra = 0},
-    {.start = 1544, .width = 1520, .lag = 2, .extra = 0},
-    {.start = 3080, .width = 1520, .lag = 4, .extra = 0},
-    {.start = 4616, .width = 1520, .lag = 6, .extra = 0},
+    {.start = 8, .width = 1520, .lag = 2, .extra = 0},
+    {.start = 8, .width = 1520, .lag = 4, .extra = 0},
+    {.start = 8, .width = 1520, .lag = 6, .extra = 0},
 }};
 
 constexpr line_sensor_model tdi(std::string_view model, std::string_view firmware, int32_t width,

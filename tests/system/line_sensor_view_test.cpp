@@ -15,6 +15,8 @@
 #include "module_process.h"
 #include "platform/process.h"
 #include "platform/time.h"
+#include "sensor_pixels.h"
+#include "sim/cameras/gen1_line_camera.h"
 #include "simulated_camera.h"
 #include "zyra/errors.h"
 #include "zyra/host.h"
@@ -715,12 +717,13 @@ TEST(line_sensor_view, the_units_and_taps_lie_where_the_image_format_says) {
       {"Z50109-32FC/3.02.00",
        {{k_subarrayHpos, 1000}, {k_subarrayHsize, 2000}, {0x00402150, k_on}},
        {{k_imageWidth + 1, 1048}, {k_imageWidth + 2, 952}, {k_imageTopOffset + 1, 0}, {k_imageTopOffset + 2, 1048}}},
+      // The taps open aligned: each block holds the 1520 used pixels of its tap, 2 bytes each.
       {"Z50108-461/3.04.00",
        {},
        {{k_numberOfImageBlock, 4},
         {block_offset(0), 0},
-        {block_offset(1), 3072},
-        {block_offset(3), 9216},
+        {block_offset(1), 3040},
+        {block_offset(3), 9120},
         {block_ypos(1), 2},
         {block_ypos(3), 6},
         {block_xsize(2), 1536},
@@ -786,6 +789,44 @@ TEST(line_sensor_view, frames_of_the_line_arrive) {
       failure += simulated::wait_for_frames(host, camera, 2, info);
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// Each tap of a TDI sensor lags the first by its line offset. Aligned (the default), the grabber
+// packs the taps' used pixels to the left and the view puts the taps together again: every row of
+// a delivered frame holds the sensor's pattern in its place across all taps, one frame behind the
+// camera (the first frame is withheld, so the first delivered frame is the camera's first).
+TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
+  constexpr uint32_t k_outputDataOperation = 0x00400440;
+  constexpr double k_aligned = 2;
+  for (const char* each : {"Z50108-461/3.04.00", "Z50123-505/3.02.00", "Z50108-511/3.04.00"}) {
+    in_fresh_module(analog::k_registryWithBridge, [each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      const std::string name(each);
+      const size_t slash = name.find('/');
+      const sim::line_sensor_model* model = sim::find_line_sensor_model(name.substr(0, slash), name.substr(slash + 1));
+      if (model == nullptr || model->taps.empty()) return name + ": no simulated taps; ";
+      void* camera = open_line_sensor(host, each, failure);
+      if (camera == nullptr) return name + ": " + failure;
+      int32_t usedWidth = 0;
+      for (const sim::line_tap& tap : model->taps) usedWidth += tap.width;
+      failure += expect_readings(host, camera,
+                                 {{k_outputDataOperation, k_aligned}, {k_imageWidth, static_cast<double>(usedWidth)}});
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, 2, info);
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = 0;
+      if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK || record.data == nullptr)
+        return name + ": " + failure + "the first frame cannot be locked; ";
+      if (record.height < 1 || record.width != usedWidth)
+        failure += "frame of " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+      failure += simulated::check_sensor_pixels(record, 0, {.left = 0, .top = 0, .bin = 1, .bits = model->bits});
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : name + ": " + failure;
     });
   }
 }

@@ -101,8 +101,13 @@ result viewxline::setup_captureformat(int32_t& frames) {
   m_capture = {.cls = w,
                .operatingMode = m,
                .paced = is_readable(pi::pace_control_mode),
-               .cameraRecord = m_grabber->get_camera_kind() == GRABKIND_LINESENSOR};
-  return viewgrab::setup_captureformat(frames);
+               .cameraRecord = m_grabber->get_camera_kind() == GRABKIND_LINESENSOR,
+               .aligned = is_aligned_output()};
+  ZYRA_TRY(viewgrab::setup_captureformat(frames));
+  // The aligned output withholds the capture's first frame: a snap takes one camera frame more
+  // than it delivers, or it would wait for a frame that never comes.
+  if (m_capture.aligned && frames > 0) ++frames;
+  return ZYRA_OK;
 }
 
 result viewxline::start_capture(int32_t frames) {
@@ -114,6 +119,7 @@ result viewxline::start_capture(int32_t frames) {
 bool viewxline::is_capturing() { return m_calibPending.load() != 0 || viewgrab::is_capturing(); }
 
 result viewxline::start_capture_hook(int32_t frames) {
+  if (is_aligned_output()) m_lineBufferIndex = -1;  // the first frame only fills the line buffer
   if (m_sendCpAtStart.exchange(0) != 0)
     static_cast<void>(m_transport.send_command(m_cmdset.m_cmdCP));  // the camera may run already
   const int32_t mode = value_of(pi::capture_mode, cm::normal_data);

@@ -1,7 +1,7 @@
 // The settings of a line sensor's corrections beside the switches: the defect table that the next
 // capture setup sends ("BP" or "DP" entries), what the dark and shading calibrations take ("CM"
 // method and target, "BS" stable-intensity limits, "JS" sampling), and on a TDI sensor with taps
-// whether the taps come raw or aligned (raw only: the view does not reassemble aligned frames). A
+// whether the taps come raw or aligned. A
 // two-unit sensor keeps one intensity limit a unit.
 #include <algorithm>
 #include <array>
@@ -239,9 +239,11 @@ void viewxline::offer_output_operation() {
   operation->set_attribute(k_choice);
   operation->clear_busyflag();
   operation->clear_accessflags();
-  // The view does not reassemble aligned frames: the taps come as the camera sends them.
-  operation->set_valuelist(std::array{output::raw});
-  operation->set_default(output::raw);
+  // Aligned first, unless the registry turned the taps' correction off.
+  const auto operations =
+      m_zigzagDisabled != 0 ? std::array{output::raw, output::aligned} : std::array{output::aligned, output::raw};
+  operation->set_valuelist(operations);
+  operation->set_default(operations[0]);
 }
 
 void viewxline::show_correction_effectiveness() {
@@ -256,7 +258,7 @@ void viewxline::start_correction_settings() {
   start_defect_correction();
   start_calibration_parameters();
   if (zyra_property* operation = prop(pi::output_data_operation); operation != nullptr && has_tap_layout())
-    operation->set_value(output::raw);
+    operation->set_value(m_zigzagDisabled != 0 ? output::raw : output::aligned);
 }
 
 std::optional<result> viewxline::set_correction_setting(zyra_property& property, uint32_t element, double value) {

@@ -140,6 +140,16 @@ result viewxline::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
     limits.v_position = scaled(binned.v_position);
     limits.v_size = scaled(binned.v_size);
   }
+  // Aligned taps fix the line at their used pixels.
+  if (is_aligned_output()) {
+    const int32_t used = m_taps.width_sum();
+    limits.h_position = {0, 0, 0};
+    limits.h_size = {used, used, 0};
+    limits.v_position = {0, 0, 0};
+    const int32_t lines = binned.v_size.max * vertical;
+    limits.v_size = {lines, lines, 0};
+    return ZYRA_OK;
+  }
   if (limits.h_position.step == 0 && limits.h_size.step == 0) {
     limits.h_position = {0, limits.h_size.max - 1, 1};
     limits.h_size = {1, limits.h_size.max, 1};
@@ -201,11 +211,14 @@ bool viewxline::calc_binned_regions(const subarraylimits& limits, frameregion& f
   full.right_margin = 0;
   full.row_extra_pixels = 0;
   const bool subarrayOn = value_of(pi::subarray_mode, propvalue::off_on::off) == propvalue::off_on::on;
-  if (!subarrayOn) {
+  const bool aligned = is_aligned_output();
+  if (aligned || !subarrayOn) {
     full.x = full.y = 0;
     full.width = fullWidth;
     full.height = fullHeight;
     copy_frameregion(region, full);
+    // Aligned taps give only their used pixels, packed to the left of the line.
+    if (aligned && m_taps.width_sum() > 0) region.width = m_taps.width_sum() / h;
   } else {
     const auto effective = [&](uint32_t index, int32_t otherwise) {
       const zyra_property* p = prop(index);

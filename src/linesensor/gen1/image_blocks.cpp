@@ -36,14 +36,6 @@ void viewxline::send_tap_layout(bool packTaps) {
   m_grabber->setblock_item1001301(block.data()).ignore();  // a grabber without the item packs nothing
 }
 
-// The grabber packs the taps only while the view aligns them.
-result viewxline::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
-  const result attached = viewgrab::attach_buffers(frames, count, kind);
-  if (attached.failed()) return attached;
-  if (has_tap_layout()) send_tap_layout(is_aligned_output());
-  return attached;
-}
-
 bool viewxline::image_layout(image_geometry& geometry) {
   if (get_binned_subarraylimits(geometry.limits, 0, 0).failed()) return false;
   if (!calc_binned_regions(geometry.limits, geometry.full, geometry.region)) return false;

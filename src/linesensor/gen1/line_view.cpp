@@ -168,7 +168,6 @@ result viewxline::open(callback_fromview* owner) {
   m_grabber->exchange_serial_timeout(m_cmdset.m_serialTimeoutMs);
   m_opening = true;
   m_taps.build(m_cmdset);
-  m_alignedOutput = false;  // the aligned assembly of tap lags is not offered by this view yet
   if (has_tap_layout()) send_tap_layout(m_zigzagDisabled == 0);
   const result opened = viewgrab::open(owner);
   if (opened.failed()) return opened;

@@ -22,6 +22,7 @@
 #include "base/sync_objects.h"
 #include "bridge/grab_object.h"
 #include "bridge/line_sensor_identify.h"
+#include "frames/frame_buffer_set.h"
 #include "linesensor/gen1/command_transport.h"
 #include "linesensor/gen1/commands/command_set.h"
 #include "linesensor/gen1/identification.h"
@@ -99,6 +100,8 @@ class viewxline : public viewgrab, private line_link {
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
   void on_capture_error() override;
   result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;
+  result release_buffers() override;
+  result process_calibframe(uint8_t* frame) override;
   // "CP" until the camera takes it, at most three tries.
   void restart_line();
   result prepare_firetrigger() override;
@@ -246,7 +249,11 @@ class viewxline : public viewgrab, private line_link {
   // The "GM" mode when the camera has "GM", else 0.
   int32_t operating_mode() const { return m_cmdset.m_cmdGM.is_available() ? m_cmdset.m_cmdGM.value() : 0; }
   bool is_tdi_class() const { return m_cmdset.is_tdi(); }
-  bool is_aligned_output() const { return m_alignedOutput; }
+  // TDI sensor mode with OUTPUT DATA OPERATION readable and ALIGNED.
+  bool is_aligned_output() const;
+  // Rewrites a delivered frame in place from the line buffer; false for a frame that is only kept
+  // (the first of a capture, or one without a line buffer).
+  bool assemble_aligned_frame(uint8_t* frame);
   // The TDI exposure factor: stages over the vertical binning.
   double tdi_factor();
   // The "SR" status: the one last polled while a calibration runs, else a fresh query.
@@ -260,6 +267,7 @@ class viewxline : public viewgrab, private line_link {
     int32_t operatingMode = 0;
     bool paced = false;  // PACE CONTROL MODE has a value
     bool cameraRecord = false;
+    bool aligned = false;  // the aligned output puts each frame together
   };
 
  private:
@@ -302,7 +310,16 @@ class viewxline : public viewgrab, private line_link {
   int32_t m_imageStamp = 0;
   timing_kind m_lastTimingKind = timing_kind::none;
   tap_layout m_taps;
-  bool m_alignedOutput = false;
+  // The aligned output's two frames of history and what they were taken for at attach: the
+  // frame, its rows, the binning and the taps. The frame path reads only these.
+  framebuf m_lineBuffer;
+  int64_t m_lineFrameBytes = 0;
+  int32_t m_lineImageHeight = 0;
+  int32_t m_lineRowBytes = 0;
+  int32_t m_linePixelBytes = 1;
+  int32_t m_lineBufferIndex = -1;
+  xline_binning m_lineBinning;
+  std::vector<line_tap_record> m_lineTaps;
   std::array<std::array<int32_t, 4>, 4> m_regions{};
   capture_state m_capture;
 };

@@ -88,7 +88,7 @@ TEST(gen1_line_camera, timing_report_follows_the_last_timing_command) {
 
 TEST(gen1_line_camera, taps_and_gain_lists) {
   line_sensor_camera camera(model("Z50108-461", "3.04.00"));
-  EXPECT_EQ(reply(camera, "PS1"), "1544");
+  EXPECT_EQ(reply(camera, "PS1"), "8");  // within its tap
   EXPECT_EQ(reply(camera, "PL1"), "1520");
   EXPECT_EQ(reply(camera, "PY3"), "6");
   EXPECT_EQ(reply(camera, "PY4"), k_nak);
