@@ -85,6 +85,16 @@ bool contains(std::span<const int32_t> list, int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// The binnings an area readout offers, when the capability word of open holds their bits.
+constexpr std::array<int32_t, 2> k_area_binnings{2, 4};
+
+uint32_t legacy_binning_bit(int32_t code) {
+  for (const binning_legacy_row& row : k_binning_legacy) {
+    if (row.code == code) return row.bit;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void view_arpapi::publish_list_if_any(zyra_property& property, const std::vector<int32_t>& values) {
@@ -259,8 +269,9 @@ void view_arpapi::update_binning_group(const group_changes& changes) {
       binning.clear_accessflags();
       std::vector<int32_t> codes{1};
       if (in_area()) {
-        if ((m_binningCapsAtOpen & 2) != 0) codes.push_back(2);
-        if ((m_binningCapsAtOpen & 4) != 0) codes.push_back(4);
+        for (const int32_t code : k_area_binnings) {
+          if ((m_binningCapsAtOpen & legacy_binning_bit(code)) != 0) codes.push_back(code);
+        }
       }
       binning.set_valuelist(codes);
     }
