@@ -26,6 +26,8 @@ constexpr flags<prop_attr> k_state = prop_attr::readable | prop_attr::not_fixed 
 constexpr int32_t k_setting_gain = 2;
 constexpr int32_t k_setting_offset = 18;
 constexpr int32_t k_setting_bitdepth = 26;
+// The record's exposure capability word when the bridge rounds the exposure times it is asked for.
+constexpr uint32_t k_exposure_caps_bridge_rounds = 4;
 
 // Capability masks of the trigger choices.
 constexpr uint32_t k_start_caps = trigger_cap::start_software | trigger_cap::external_start;
@@ -402,7 +404,7 @@ result view_arpapi::rounded_exposure(double& value, int32_t option) {
 }
 
 result view_arpapi::query_propertyvalue(zyra_property* property, double& value, int32_t option) {
-  if (property == &property_at(prop_index::exposure_time) && m_exposureCaps == 4) {
+  if (property == &property_at(prop_index::exposure_time) && m_exposureCaps == k_exposure_caps_bridge_rounds) {
     return rounded_exposure(value, option);
   }
   return viewgrab::query_propertyvalue(property, value, option);
