@@ -8,10 +8,6 @@ namespace zyra {
 namespace {
 
 constexpr std::size_t k_reply_bytes = 256;
-constexpr std::string_view k_type_head = "CAI T ";
-constexpr std::string_view k_model_head = "CAI M ";
-constexpr std::string_view k_version_head = "VER ";
-constexpr std::string_view k_required_head = "CAI D ";
 
 // One identification query; the reply without its carriage return, or none when it failed.
 std::optional<std::string> ask(panel_link& link, const char* line) {

@@ -21,6 +21,13 @@ inline constexpr std::string_view k_flat_panel_type = "Vantrel FPS";
 inline constexpr const char* k_panel_vendor = "Vantrel";
 inline constexpr const char* k_device_model_value = "device.model";
 
+// The heads of the identification replies; the text after them is the answer.
+inline constexpr std::string_view k_type_head = "CAI T ";
+inline constexpr std::string_view k_model_head = "CAI M ";
+inline constexpr std::string_view k_required_head = "CAI D ";
+inline constexpr std::string_view k_serial_head = "CAI N ";
+inline constexpr std::string_view k_version_head = "VER ";
+
 struct fps_identity {
   static constexpr std::size_t k_model_bytes = 128;
   static constexpr std::size_t k_version_bytes = 64;

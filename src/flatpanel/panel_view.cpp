@@ -35,13 +35,8 @@ constexpr int32_t k_acquisition_run = 2;
 constexpr std::array<int32_t, 3> k_status_values{2, 4, 8};
 constexpr int32_t k_status_cache_ms = 200;
 
-constexpr std::string_view k_type_head = "CAI T ";
-constexpr std::string_view k_model_head = "CAI M ";
-constexpr std::string_view k_required_head = "CAI D ";
 // A grabber frame count that runs the capture until it is stopped.
 constexpr int32_t k_until_stopped = 0;
-constexpr std::string_view k_serial_head = "CAI N ";
-constexpr std::string_view k_version_head = "VER ";
 constexpr std::size_t k_query_bytes = 256;
 
 // Sensor types whose extra width the subarray limits may include on the first interface family.

@@ -181,7 +181,7 @@ class viewfps : public viewgrab, private readout_properties, private exposure_it
   result write_region_frames(bool withMargins);
   result write_frame_pair(fcmd_long& offset, fcmd_long& size, int32_t offsetValue, int32_t sizeValue);
   bool frame_pair_accepts(const fcmd_long& offset, const fcmd_long& size, int32_t offsetValue, int32_t sizeValue) const;
-  result set_subarray_mode(zyra_property& property, int32_t value);
+  result set_subarray_mode(int32_t value);
   result set_binning_value(int32_t code);
   result send_readout_size();
   result send_full_readout_size();

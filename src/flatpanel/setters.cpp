@@ -417,14 +417,13 @@ result viewfps::set_gain_property(zyra_property& property, uint32_t element, dou
 
 // ---- Binning and subarray ----
 
-result viewfps::set_subarray_mode(zyra_property& property, int32_t value) {
+result viewfps::set_subarray_mode(int32_t value) {
   const int32_t maxW = static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max());
   const int32_t maxH = static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
   if (int64_t{value_of(prop_index::subarray_hpos)} + value_of(prop_index::subarray_hsize) > maxW ||
       int64_t{value_of(prop_index::subarray_vpos)} + value_of(prop_index::subarray_vsize) > maxH) {
     return ZYRAERR_INVALIDSUBARRAY;
   }
-  static_cast<void>(property);
   if (!m_sensorInfo->subarray_in_readout()) return 1;
   fpscommandset& c = m_sensorInfo->m_commands;
   const bool on = value == propvalue::off_on::on;
@@ -443,7 +442,8 @@ result viewfps::set_subarray_mode(zyra_property& property, int32_t value) {
                                                         value_of(prop_index::subarray_vsize));
       if (horizontal && vertical) letter = smd_letter::area;
     }
-    if (value_of(prop_index::binning) == 204) letter = smd_letter::normal;
+    // Binned 2 x 4 the sensor keeps its normal readout, windowed or not.
+    if (value_of(prop_index::binning) == binning{.h = 2, .v = 4}.code()) letter = smd_letter::normal;
   } else if (c.m_FDH.is_supported()) {
     if (smdDriven) {
       if (on) {
@@ -592,8 +592,8 @@ result viewfps::set_binning_property(zyra_property& property, double value) {
   if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
   int32_t status = 0;
   ZYRA_TRY(get_capturestatus(status, true));
-  if (status == 1) return ZYRAERR_BUSY;
-  if (status == 2) return ZYRAERR_NOTSTABLE;
+  if (status == static_cast<int32_t>(capture_status::busy)) return ZYRAERR_BUSY;
+  if (status == static_cast<int32_t>(capture_status::ready)) return ZYRAERR_NOTSTABLE;
   const auto x = static_cast<int32_t>(value);
   const bool isBinning = &property == &property_at(prop_index::binning);
   auto region_value = [&](uint32_t index) { return &property == &property_at(index) ? x : value_of(index); };
@@ -606,8 +606,9 @@ result viewfps::set_binning_property(zyra_property& property, double value) {
     const auto maxH = static_cast<int64_t>(property_at(prop_index::subarray_vsize).get_max());
     if (hpos + hsize > maxW || vpos + vsize > maxH) return ZYRAERR_INVALIDSUBARRAY;
     if (isBinning && !m_sensorInfo->has_subarray()) {
-      const int32_t v = std::max(x % binning::k_code_base, 1);
-      const int32_t h = std::max(x < binning::k_code_base ? v : x / binning::k_code_base, 1);
+      const binning factors = binning::from_code(x).at_least_one();
+      const int32_t h = factors.h;
+      const int32_t v = factors.v;
       const bool aligned = vpos % v == 0 && hpos % h == 0 && ((hpos + hsize) % h == 0 || hpos + hsize == maxW) &&
                            ((vpos + vsize) % v == 0 || vpos + vsize == maxH);
       if (!aligned) return ZYRAERR_INVALIDSUBARRAY;
@@ -617,7 +618,7 @@ result viewfps::set_binning_property(zyra_property& property, double value) {
     value_rollback undo(property);
     property.set_value(value);
     if (&property == &property_at(prop_index::subarray_mode)) {
-      ZYRA_TRY(set_subarray_mode(property, x));
+      ZYRA_TRY(set_subarray_mode(x));
     } else if (isBinning) {
       ZYRA_TRY(set_binning_value(x));
     } else {

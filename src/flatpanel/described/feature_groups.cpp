@@ -26,6 +26,8 @@ constexpr flags<prop_attr> k_state = prop_attr::readable | prop_attr::not_fixed 
 constexpr int32_t k_setting_gain = 2;
 constexpr int32_t k_setting_offset = 18;
 constexpr int32_t k_setting_bitdepth = 26;
+// The record's exposure capability word when the bridge rounds the exposure times it is asked for.
+constexpr uint32_t k_exposure_caps_bridge_rounds = 4;
 
 // Capability masks of the trigger choices.
 constexpr uint32_t k_start_caps = trigger_cap::start_software | trigger_cap::external_start;
@@ -83,6 +85,16 @@ double rounded_temperature(double value) { return std::floor(value * 10 + 0.5) /
 
 bool contains(std::span<const int32_t> list, int32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The binnings an area readout offers, when the capability word of open holds their bits.
+constexpr std::array<int32_t, 2> k_area_binnings{2, 4};
+
+uint32_t legacy_binning_bit(int32_t code) {
+  for (const binning_legacy_row& row : k_binning_legacy) {
+    if (row.code == code) return row.bit;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -259,8 +271,9 @@ void view_arpapi::update_binning_group(const group_changes& changes) {
       binning.clear_accessflags();
       std::vector<int32_t> codes{1};
       if (in_area()) {
-        if ((m_binningCapsAtOpen & 2) != 0) codes.push_back(2);
-        if ((m_binningCapsAtOpen & 4) != 0) codes.push_back(4);
+        for (const int32_t code : k_area_binnings) {
+          if ((m_binningCapsAtOpen & legacy_binning_bit(code)) != 0) codes.push_back(code);
+        }
       }
       binning.set_valuelist(codes);
     }
@@ -391,7 +404,7 @@ result view_arpapi::rounded_exposure(double& value, int32_t option) {
 }
 
 result view_arpapi::query_propertyvalue(zyra_property* property, double& value, int32_t option) {
-  if (property == &property_at(prop_index::exposure_time) && m_exposureCaps == 4) {
+  if (property == &property_at(prop_index::exposure_time) && m_exposureCaps == k_exposure_caps_bridge_rounds) {
     return rounded_exposure(value, option);
   }
   return viewgrab::query_propertyvalue(property, value, option);

@@ -47,17 +47,7 @@ int32_t fpssensorinfo_sensormodebase::get_binning() const {
   return has_switches && get_switchstate(k_high) == 1 && get_switchstate(k_low) == 1 ? k_binning_2 : 1;
 }
 
-mode_bit fpssensorinfo_sensormodebase::get_modebit() const {
-  switch (get_readout()) {
-    case readout::full:
-      return get_binning() == k_binning_2 ? mode_bit::binned_area : mode_bit::area;
-    case readout::partial:
-      return mode_bit::partial_area;
-    case readout::panoramic:
-      return mode_bit::panoramic;
-  }
-  return mode_bit::area;
-}
+mode_bit fpssensorinfo_sensormodebase::get_modebit() const { return switched_modebit(); }
 
 fpssensorinfo_sensormodebase::record_choice fpssensorinfo_sensormodebase::current_choice() const {
   switch (get_readout()) {

@@ -60,6 +60,19 @@ fpsmoderecord make_record(const record_row& row) {
 
 void fps_moderecord_set_region(fpsmoderecord& record, const fps_region& region) { record.set_region(region); }
 
+mode_bit fpssensorinfo::switched_modebit() const {
+  constexpr int32_t k_binned_factor = 2;
+  switch (get_readout()) {
+    case readout::full:
+      return get_binning() == k_binned_factor ? mode_bit::binned_area : mode_bit::area;
+    case readout::partial:
+      return mode_bit::partial_area;
+    case readout::panoramic:
+      return mode_bit::panoramic;
+  }
+  return mode_bit::area;
+}
+
 void fpssensorinfo::save_defaults() {
   if (!m_modeTable.empty()) m_defaultModeTable = m_modeTable;
   m_defaultSwitches = m_switches;

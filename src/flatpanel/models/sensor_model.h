@@ -184,6 +184,9 @@ class fpssensorinfo {
   virtual bool set_binning(int32_t factor) = 0;
   virtual readout get_readout() const = 0;
   virtual mode_bit get_modebit() const = 0;
+  // The mode of the readout that the switches select; a full readout binned 2 x 2 is the
+  // binned area.
+  mode_bit switched_modebit() const;
   virtual void set_region(const fps_region& region) = 0;
   virtual fps_region get_region() const = 0;
   virtual std::optional<double> get_min_framerate() const { return std::nullopt; }

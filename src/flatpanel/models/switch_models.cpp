@@ -67,17 +67,7 @@ std::size_t fpssensorinfo_readoutswitch::current_index() const {
   return k_area;
 }
 
-mode_bit fpssensorinfo_readoutswitch::get_modebit() const {
-  switch (get_readout()) {
-    case readout::full:
-      return get_binning() == k_binning_2 ? mode_bit::binned_area : mode_bit::area;
-    case readout::partial:
-      return mode_bit::partial_area;
-    case readout::panoramic:
-      return mode_bit::panoramic;
-  }
-  return mode_bit::area;
-}
+mode_bit fpssensorinfo_readoutswitch::get_modebit() const { return switched_modebit(); }
 
 bool fpssensorinfo_readoutswitch::set_binning(int32_t factor) {
   if (factor != 1 && factor != k_binning_2) return false;

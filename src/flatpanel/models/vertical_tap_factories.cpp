@@ -65,7 +65,9 @@ std::unique_ptr<fpssensorinfo> make_fpssensorinfo_253(int32_t type) {
   }
   if (type == k_type_slow) {
     d.records[0].fps.min = k_slow_min_fps;
-    for (rate_offer& rate : d.rates) rate.fps.min = rate.code != 0 ? k_slow_min_fps : 0;
+    for (rate_offer& rate : d.rates) {
+      if (rate.code != 0) rate.fps.min = k_slow_min_fps;  // offers past the listed ones stay empty
+    }
   }
   return build_sensor(d);
 }
