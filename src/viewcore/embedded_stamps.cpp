@@ -216,6 +216,7 @@ result viewgrab::setup_captureformat(int32_t& frames) {
   m_retainLastAge = 0;
   if (is_record_alive()) record_sync_from_camera(*m_recordFile).ignore();  // the session records with what it has
   m_framesToGo = frames;
+  m_nextGrabberFrame = 0;
   clear_transfer_counters();
   m_transferAbort.store(false);
   open_readyframes();

@@ -432,6 +432,20 @@ bool index_still_coming(const viewgrab& view, int32_t buffer) {
   return pushed > 0 && pushed < entries;
 }
 
+// Frames that the grabber's ring overwrote before the copy reached them: its next ready frame
+// comes after a gap in its running numbers. The record counts each as lost, so that its lost count
+// holds every frame it misses; the waiting host hears of the overflow as the grabber's event and
+// its option say, and sees the gap in the frame stamps. A bundle in one buffer numbers its buffers
+// by views and is left to the grabber's overflow event.
+void record_overwritten_frames(viewgrab& view, int32_t frame, int32_t buffer) {
+  if (view.m_captureSnapshot.bundle_in_one_buffer) return;
+  const int64_t skipped = int64_t{buffer} - view.m_nextGrabberFrame;
+  view.m_nextGrabberFrame = int64_t{buffer} + 1;
+  if (skipped < 1 || !view.is_record_alive() || !record_is_writing(*view.m_recordFile)) return;
+  for (int64_t each = 0; each < skipped; ++each)
+    if (view.record_frame(frame).failed()) return;  // a full session has nothing more to miss
+}
+
 frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t destinations, bool sub_camera) {
   callback_fromview& owner = *view.m_owner;
   const bool last = ring_position(frame, destinations) + 1 == destinations;
@@ -468,6 +482,7 @@ bool viewgrab::copy_capturedframe() {
     // The grabber readies a frame before its event has pushed the frame's index; the push wakes
     // the copy again.
     if (index_still_coming(*this, buffer)) break;
+    record_overwritten_frames(*this, frame, buffer);
     const frame_step step = copy_one_frame(*this, frame, buffer, destinations, sub_camera);
     if (step.pass_ended) end_pass(*this, step.ending);
     if (step.stop) return false;

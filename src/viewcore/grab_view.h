@@ -539,7 +539,8 @@ class viewgrab : public viewbase, public capture_work {
   int32_t m_counterOffset = 0;  // where the camera writes its counter or stamp into a frame
   bool m_attaching = false;
   capture_format m_captureFormat{};
-  int32_t m_framesToGo = 0;  // frames still to publish; 0 no limit
+  int64_t m_nextGrabberFrame = 0;  // the grabber's running number of the frame the copy takes next
+  int32_t m_framesToGo = 0;        // frames still to publish; 0 no limit
   flags<frame_tracking> m_frameTracking;
   std::vector<frame_entry> m_frameEntries;
   bool m_directReady = false;     // CAPTURE MODE 5: ready frames go to calibration in the grabber's buffer

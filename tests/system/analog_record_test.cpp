@@ -242,17 +242,21 @@ std::string unload_while_recording(const sim::zyra_host& host, const std::string
 }
 
 // A long sequence of small frames of the fake VEXA camera, whose grabber stamps each frame, at its
-// frame period on a clock thirty times real time (ten under the sanitizers), about a thousand
-// frames a second, into a record that holds them all: every frame is written, and read back in its place with its
-// 16-bit pixels, its frame number and a time stamp later than the one before.
+// frame period on a clock that runs faster than real time, into a record that holds them all: every
+// frame is written, and read back in its place with its 16-bit pixels, its frame number and a time
+// stamp later than the one before. At about a thousand frames a second none is lost; at about three
+// thousand a busy machine may let the grabber's ring overwrite a frame before its copy, and then
+// each frame the record misses is counted as lost: the frame numbers' gaps add up to the count.
 constexpr int32_t k_longRecord = 1000;
 constexpr int32_t k_fakeVexaBits = 16;
 constexpr int32_t k_smallSide = 64;
 constexpr int32_t k_longRecordBuffers = 16;
 
-std::string check_long_record(void* proxy, void* handle) {
+std::string check_long_record(void* proxy, void* handle, bool may_lose) {
   std::string failure;
   int64_t previous_us = -1;
+  int32_t expected = 0;
+  int32_t skipped = 0;
   for (int32_t frame = 0; frame < k_longRecord && failure.size() < 1000; ++frame) {
     zyraframe record{};
     record.size = sizeof record;
@@ -269,23 +273,39 @@ std::string check_long_record(void* proxy, void* handle) {
       const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(record.data) +
                                                           static_cast<std::ptrdiff_t>(y) * record.rowBytes);
       for (int32_t x = 0; x < k_smallSide; ++x)
-        wrong += row[x] != static_cast<uint16_t>(sim::sensor_value(frame, x, y, k_fakeVexaBits)) ? 1 : 0;
+        wrong += row[x] != static_cast<uint16_t>(sim::sensor_value(record.frameStamp, x, y, k_fakeVexaBits)) ? 1 : 0;
     }
     if (wrong != 0) failure += which + " has " + std::to_string(wrong) + " wrong pixels; ";
-    if (record.frameStamp != frame) failure += which + " is stamped frame " + std::to_string(record.frameStamp) + "; ";
+    // A frame may be missing only where losses are allowed; the frames that are there stay in order.
+    if (record.frameStamp < expected || (!may_lose && record.frameStamp != expected))
+      failure += which + " is stamped frame " + std::to_string(record.frameStamp) + "; ";
+    skipped += std::max(record.frameStamp - expected, 0);
+    expected = std::max(expected, record.frameStamp + 1);
     const int64_t stamp_us = int64_t{record.stampSeconds} * 1'000'000 + record.stampMicroseconds;
     if (stamp_us <= previous_us) failure += which + " is stamped no later than the one before; ";
     previous_us = stamp_us;
   }
-  return failure;
+  return failure + expect_answer("frames lost", missed_frames(proxy, handle), skipped);
 }
 
-std::string record_a_thousand_frames(const sim::zyra_host& host, const std::string& log) {
+struct record_pace {
+  const char* what;
+  const char* timeScale;
+  const char* sanitizedTimeScale;  // the sanitizers slow the module down about ten times
+  bool mayLose;
+};
+
+constexpr record_pace k_recordPaces[] = {
+    {"a thousand frames a second", "0.03", "0.1", false},
+    {"three thousand frames a second", "0.01", "0.03", true},
+};
+
+std::string record_a_thousand_frames(const sim::zyra_host& host, const std::string& log, const record_pace& pace) {
   constexpr int32_t k_subarrayHsize = 0x00402120;
   constexpr int32_t k_subarrayVsize = 0x00402140;
   constexpr int32_t k_subarrayMode = 0x00402150;
   constexpr int32_t k_on = 2;
-  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "0.1" : "0.03");
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? pace.sanitizedTimeScale : pace.timeScale);
   std::string failure;
   void* camera = simulated::open_only_camera(host, "vexafake", failure);
   void* proxy = host.get_proxy();
@@ -299,8 +319,7 @@ std::string record_a_thousand_frames(const sim::zyra_host& host, const std::stri
   const int32_t recorded = wait_until_recorded(host, camera, proxy, handle, k_longRecord);
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   if (recorded != k_longRecord) return failure + std::to_string(recorded) + " frames recorded; ";
-  failure += expect_answer("frames lost", missed_frames(proxy, handle), 0);
-  failure += check_long_record(proxy, handle);
+  failure += check_long_record(proxy, handle, pace.mayLose);
   failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
   return failure + simulated::close_camera(host, camera);
 }
@@ -314,7 +333,12 @@ TEST(analog_record, the_cameras_and_the_records_lock_and_copy_agree_while_record
 }
 
 TEST(analog_record, a_thousand_frames_at_a_fast_pace_are_all_recorded_in_order_with_their_stamps) {
-  in_fresh_module(k_registryWithBridge, record_a_thousand_frames);
+  for (const record_pace& pace : k_recordPaces) {
+    SCOPED_TRACE(pace.what);
+    in_fresh_module(k_registryWithBridge, [&pace](const sim::zyra_host& host, const std::string& log) {
+      return record_a_thousand_frames(host, log, pace);
+    });
+  }
 }
 
 TEST(analog_record, unloading_the_module_while_it_records_leaves_cleanly) {
