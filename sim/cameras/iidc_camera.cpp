@@ -546,6 +546,7 @@ int32_t iidc_camera::set_subarray(const int32_t (&rect)[4]) {
 }
 
 int32_t iidc_camera::get_block(int32_t item, void* data, int32_t length) {
+  if (auto refused = m_refusedReads.find(item); refused != m_refusedReads.end()) return refused->second;
   switch (item) {
     case GRABITEM_BINNING_IMAGE_SIZE:
       return binning_size(data, length);

@@ -228,8 +228,18 @@ result viewiidc::fire_trigger(int32_t mode, int32_t argument) {
   }
   if (m_secondHead != 0 && m_frameEventMode == k_frameEventModeHead && mode != k_softwareKindStart) return ZYRA_OK;
   result answer = ZYRA_OK;
-  ZYRA_TRY(m_grabber->fire_trigger(argument));
-  if (argument == k_specialTriggerCode || m_grabber->get_item2007482() != 0) answer = k_triggerFiredAndDone;
+  if (trigger_in_register()) {
+    // The old firmware fires on the register's inversion bit; the newer one on the bridge's trigger.
+    if (m_oldTriggerFirmware) {
+      m_vendorRegs.triggerInvert = true;
+      ZYRA_TRY(write_reg_11e0(false));
+    } else {
+      ZYRA_TRY(m_grabber->fire_trigger(0));
+    }
+  } else {
+    ZYRA_TRY(m_grabber->fire_trigger(argument));
+    if (argument == k_specialTriggerCode || m_grabber->get_item2007482() != 0) answer = k_triggerFiredAndDone;
+  }
   const bool held = m_trigger && m_trigger->holds_trigger();
   if (!is_triggermode_start() && !held && mode != k_softwareKindStart) m_triggerPending = 1;
   return answer;
@@ -347,17 +357,28 @@ result viewiidc::start_capture_hook(int32_t frames) {
       (is_triggermode_start() || (internal && m_softwareStart != (m_startAnswerRemembered ? 1 : 0)))) {
     platform::sleep_ms(m_startSettleMs);
   }
-  if (m_softwareStart != 0 && current_int(m_properties, prop_index::trigger_source) == k_triggerSourceInternal &&
-      !(m_modelFlags.has(iidc_model_flag::trigger_register) && uses_triggeremulation())) {
+  const bool sourceInternal = current_int(m_properties, prop_index::trigger_source) == k_triggerSourceInternal;
+  result written = ZYRA_OK;
+  if (trigger_in_register()) {
+    // The register starts the capture without inversion only where the old firmware waits for an
+    // external start; every other trigger is armed inverted, and the stop takes it back.
+    m_vendorRegs.triggerInvert = !(m_oldTriggerFirmware && is_triggersource_external() && is_triggermode_start());
+    m_startAnswerRemembered = true;
+    m_startAnswerConsumed = false;
+    written = write_reg_11e0(false);
+  } else if (m_softwareStart != 0 && sourceInternal) {
     fire_trigger(k_softwareKindStart, 0).ignore();  // a camera that runs free needs no first trigger
   }
-  const bool sourceInternal = current_int(m_properties, prop_index::trigger_source) == k_triggerSourceInternal;
   if ((capture_mode(m_properties) == k_captureModeSweep && m_frameEventMode == k_frameEventModeHead) ||
       (m_frameEventMode == 1 && sourceInternal && m_modelFlags.has(iidc_model_flag::start_fires_trigger) &&
        m_softTrigger == 0)) {
     return m_grabber->fire_trigger(0);
   }
-  return ZYRA_OK;
+  return written;
+}
+
+bool viewiidc::trigger_in_register() {
+  return m_modelFlags.has(iidc_model_flag::trigger_register) && m_trigger && m_trigger->holds_trigger();
 }
 
 // The ring's frame count stays: the host and a record still read the frames of the capture after
@@ -365,6 +386,11 @@ result viewiidc::start_capture_hook(int32_t frames) {
 result viewiidc::stop_capture_hook(int32_t reason) {
   m_moduleOptions.clear(module_option::draining);
   if (m_frameEvent) m_frameEvent->set();
+  result written = ZYRA_OK;
+  if (trigger_in_register() && m_vendorRegs.triggerInvert) {
+    m_vendorRegs.triggerInvert = false;
+    written = write_reg_11e0(false);
+  }
   if (m_backFocus->active()) m_backFocus->restore();
   if (m_calibState.load() != 0) switch_corrections_back();
   if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
@@ -382,7 +408,8 @@ result viewiidc::stop_capture_hook(int32_t reason) {
     }
   }
   apply_trigger_settings(false).ignore();  // the next capture applies them again
-  return viewgrab::stop_capture_hook(reason);
+  const result stopped = viewgrab::stop_capture_hook(reason);
+  return written.failed() ? written : stopped;
 }
 
 result viewiidc::on_exposureend(int32_t, double) {

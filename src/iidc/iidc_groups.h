@@ -128,6 +128,7 @@ class iidc_trigger_group final : public iidc_group {
 
  private:
   int32_t& held_code();
+  void carry_in_register(int32_t legacy);
   void rebuild(int32_t legacy);
   void reread(int32_t legacy);
   void rebuild_internal_handling();

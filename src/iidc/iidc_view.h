@@ -281,6 +281,9 @@ class viewiidc : public viewgrab {
   bool is_triggeractive_level() override;
   result get_emulationinterval(double& seconds) override;
   bool uses_triggeremulation() override;
+  // The vendor trigger register carries the trigger: the model has one and the trigger settings
+  // put the trigger there.
+  bool trigger_in_register();
   void set_softtriggersync(bool on) override;
   bool can_capturedirect(bool asked) override;
   bool uses_directlinebuffer() override;

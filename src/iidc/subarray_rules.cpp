@@ -61,9 +61,11 @@ bool viewiidc::calc_subarray_rect(iidc_rect& rect) {
   get_currentbinning(hb, vb);
   const int32_t key = iidc_binning_key(hb, vb);
   const bool line = is_sensormode_tdi() || is_sensormode_line();
+  // Without the bridge's image size for the binning there is no frame to read out.
   const auto full_frame = [&] {
     const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
-    rect = {.left = 0, .top = 0, .width = size ? size->first : hb, .height = size ? size->second : hb};
+    if (!size) return false;
+    rect = {.left = 0, .top = 0, .width = size->first, .height = size->second};
     if (line) rect.height = current_int(m_properties, prop_index::sensor_mode_line_bundle_height);
     return true;
   };
@@ -100,7 +102,8 @@ bool viewiidc::calc_subarray_rect(iidc_rect& rect) {
     // The readout starts at the right edge; the left edge is found in sensor pixels first, so that
     // it stays whole and inside the frame at any binning.
     const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
-    const int64_t sensorWidth = size ? int64_t{size->first} * hb : hb;
+    if (!size) return false;
+    const int64_t sensorWidth = int64_t{size->first} * hb;
     wanted.left = static_cast<int32_t>(std::max<int64_t>(sensorWidth - wanted.width, 0));
     wanted.top = 0;
     verticalDivisor = vb;

@@ -167,6 +167,7 @@ result iidc_trigger_group::derive(int32_t& bridge, int32_t& legacy, bool& fire) 
                                (legacy == iidc_trigger_code::internal || legacy == iidc_trigger_code::external_start ||
                                 legacy == iidc_trigger_code::software_start);
   if (registerCarries) {
+    carry_in_register(legacy);
     bridge = iidc_trigger_code::register_carried;
   } else if (bridge == iidc_trigger_code::software_start && view.m_softTrigger != 0) {
     bridge = view.m_softTriggerMode == 1 ? startReplacement : iidc_trigger_code::internal;
@@ -190,6 +191,20 @@ result iidc_trigger_group::derive(int32_t& bridge, int32_t& legacy, bool& fire) 
     bridge = iidc_trigger_code::software_start;
   }
   return ZYRA_OK;
+}
+
+// The vendor trigger register takes the trigger's mode and source: the internal trigger in mode 0,
+// an external start in mode 1, a software start in mode 1 from the software source. The old
+// firmware has no software source: there a software start runs as the internal trigger, and each
+// fire flips the register's inversion bit instead.
+void iidc_trigger_group::carry_in_register(int32_t legacy) {
+  iidc_vendor_registers& regs = m_view.m_vendorRegs;
+  constexpr int32_t k_registerModeFree = 0;
+  constexpr int32_t k_registerModeStart = 1;
+  const bool softwareStart = legacy == iidc_trigger_code::software_start && !m_view.m_oldTriggerFirmware;
+  regs.triggerMode =
+      legacy == iidc_trigger_code::external_start || softwareStart ? k_registerModeStart : k_registerModeFree;
+  regs.triggerSource = softwareStart;
 }
 
 result iidc_trigger_group::derive_triggermode(int32_t& kind, int32_t& second) {

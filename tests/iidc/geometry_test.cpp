@@ -170,6 +170,18 @@ TEST_F(subarray_rules, starts_a_corner_readout_at_the_right_edge) {
   EXPECT_EQ(rect.width, 128);
 }
 
+// Without the bridge's image size for the binning neither the full frame nor a corner readout has
+// a rectangle, and the capture set-up refuses the subarray rather than read out one pixel.
+TEST_F(subarray_rules, a_failed_image_size_leaves_no_rectangle) {
+  m_grabber->camera.refuse_reads(GRABITEM_BINNING_IMAGE_SIZE, ZYRAERR_NOCONNECTION);
+  iidc_rect rect;
+  EXPECT_FALSE(m_view->calc_subarray_rect(rect));
+  EXPECT_EQ(m_view->setup_capture(0, 1).code(), ZYRAERR_INVALIDSUBARRAY);
+  device(prop_index::sensor_mode).set_value(propvalue::sensor_mode::corner_readout, 0, true);
+  want(0, 0, 256, 256);
+  EXPECT_FALSE(m_view->calc_subarray_rect(rect));
+}
+
 TEST_F(subarray_rules, writes_the_subarray_the_host_sets_and_keeps_a_rejected_one) {
   ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
   ASSERT_TRUE(m_view->update_properties().succeeded());

@@ -145,5 +145,60 @@ TEST_F(trigger, polarity_is_inverted_at_the_bridge_and_the_delay_rounds_up) {
   EXPECT_DOUBLE_EQ(delays.back().value, 0);
 }
 
+// The video-mode record a companion camera hands over: checking an identical one writes nothing;
+// a check of every field refuses any difference, a check of the format only refuses the binning,
+// rectangle and coding and applies the trigger and polarity; only that kind puts the exposure
+// back, in whole milliseconds where the model takes them.
+TEST_F(trigger, the_video_mode_record_is_checked_or_applied_by_kind) {
+  constexpr int32_t k_checkAll = 1;
+  constexpr int32_t k_checkFormat = 2;
+  constexpr int32_t k_shutterFeature = 14;
+  struct record_case {
+    const char* what;
+    void (*change)(iidc_camera_config&);
+    int32_t address;  // where applying it writes
+    int32_t checkFormat;
+  };
+  const record_case cases[] = {
+      {"binning", [](iidc_camera_config& r) { r.binning = 2; }, GRABITEM_BINNING, ZYRAERR_NOTSAMEPAIR},
+      {"rectangle", [](iidc_camera_config& r) { r.hsize -= 8; }, GRABITEM_SUBARRAY, ZYRAERR_NOTSAMEPAIR},
+      {"coding", [](iidc_camera_config& r) { r.colourCoding = 5; }, GRABITEM_COLORCODING, ZYRAERR_NOTSAMEPAIR},
+      {"bridge trigger", [](iidc_camera_config& r) { r.triggerCode1 = 0x20; }, GRABITEM_TRIGGER_MODE, ZYRA_OK},
+      {"legacy trigger", [](iidc_camera_config& r) { r.triggerCode2 = 0x20; }, GRABITEM_TRIGGER_MODE, ZYRA_OK},
+      {"polarity", [](iidc_camera_config& r) { r.polarity = 3 - r.polarity; }, GRABITEM_TRIGGER_POLARITY, ZYRA_OK},
+  };
+  open(model_row("Z6113-05"));
+  iidc_camera_config now;
+  ASSERT_TRUE(m_view->m_trigger->get_videomode_record(now).succeeded());
+  size_t before = m_grabber->camera.writes().size();
+  EXPECT_EQ(m_view->m_trigger->set_videomode_record(now, k_checkAll).code(), ZYRA_OK);
+  EXPECT_EQ(m_view->m_trigger->set_videomode_record(now, k_checkFormat).code(), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.writes().size(), before);
+  for (const record_case& each : cases) {
+    ASSERT_TRUE(m_view->m_trigger->get_videomode_record(now).succeeded()) << each.what;
+    iidc_camera_config other = now;
+    each.change(other);
+    before = m_grabber->camera.writes().size();
+    const size_t already = writes_to(m_grabber->camera, each.address).size();
+    EXPECT_EQ(m_view->m_trigger->set_videomode_record(other, k_checkAll).code(), ZYRAERR_NOTSAMEPAIR) << each.what;
+    EXPECT_EQ(m_grabber->camera.writes().size(), before) << each.what;
+    EXPECT_EQ(m_view->m_trigger->set_videomode_record(other, k_checkFormat).code(), each.checkFormat) << each.what;
+    EXPECT_EQ(writes_to(m_grabber->camera, each.address).size() - already, each.checkFormat == ZYRA_OK ? 1u : 0u)
+        << each.what;
+    m_view->m_trigger->set_videomode_record(now, 0).ignore();  // back as it was
+  }
+  ASSERT_TRUE(m_view->m_trigger->get_videomode_record(now).succeeded());
+  iidc_camera_config longer = now;
+  longer.exposure = 0.0123;
+  m_view->m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
+  const size_t exposures = writes_to(m_grabber->camera, k_shutterFeature).size();
+  EXPECT_EQ(m_view->m_trigger->set_videomode_record(longer, 0).code(), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_shutterFeature).size(), exposures);
+  EXPECT_EQ(m_view->m_trigger->set_videomode_record(longer, k_checkFormat).code(), ZYRA_OK);
+  const std::vector<sim::iidc_write> written = writes_to(m_grabber->camera, k_shutterFeature);
+  ASSERT_EQ(written.size(), exposures + 1);
+  EXPECT_DOUBLE_EQ(written.back().value, 0.013);
+}
+
 }  // namespace
 }  // namespace zyra::test

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "iidc_fixture.h"
@@ -270,6 +271,49 @@ TEST_F(vendor_registers, trigger_register_is_written_once_per_word) {
   regs().triggerMode = 1;
   EXPECT_EQ(m_view->write_reg_11e0(false).code(), ZYRAERR_NOCONNECTION);
   EXPECT_EQ(m_view->m_triggerRegisterLast, 0xA0000001u);
+}
+
+// Where INTERNAL TRIGGER HANDLING puts the trigger in the vendor register, the capture start arms
+// the register with the trigger's mode (bit 28 for a start) and source (bit 24 for software, which
+// the old firmware lacks) and, except for the old firmware's external start, the inversion bit 31;
+// a fire flips that bit on the old firmware and goes to the bridge on the newer; the stop takes
+// the bit back.
+using trigger_register = iidc_view_test;
+
+TEST_F(trigger_register, a_capture_arms_fires_and_disarms_the_vendor_trigger_register) {
+  namespace source = propvalue::trigger_source;
+  namespace tmode = propvalue::trigger_mode;
+  constexpr uint32_t k_softwareStart = 0x100000;
+  struct register_case {
+    const char* firmware;
+    int32_t source;
+    uint32_t started;
+    uint32_t fired;
+  };
+  const register_case cases[] = {
+      {"1.00.00.A", source::external, 0x10000001, 0x90000001},
+      {"1.01.00.A", source::external, 0x90000001, 0x90000001},
+      {"1.00.00.A", source::software, 0x80000001, 0x80000001},
+      {"1.01.00.A", source::software, 0x91000001, 0x91000001},
+  };
+  for (const register_case& each : cases) {
+    SCOPED_TRACE(std::string(each.firmware) + " source " + std::to_string(each.source));
+    sim::iidc_model row = model_row("Z50115-22B", each.firmware);
+    row.triggerInquiry |= k_softwareStart;  // a camera that offers the software start
+    open(row);
+    ASSERT_EQ(set(prop_id::internal_trigger_handling, 1), ZYRA_OK);
+    ASSERT_EQ(set(prop_id::trigger_source, each.source), ZYRA_OK);
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    ASSERT_EQ(set(prop_id::trigger_mode, tmode::start), ZYRA_OK);
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    ASSERT_TRUE(m_view->start_capture_hook(1).succeeded());  // as the capture machinery calls it
+    EXPECT_EQ(m_grabber->camera.reg(k_trigger), each.started);
+    EXPECT_TRUE(m_view->fire_trigger(0, 0).succeeded());
+    EXPECT_EQ(m_grabber->camera.reg(k_trigger), each.fired);
+    EXPECT_TRUE(m_view->stop_capture_hook(0).succeeded());
+    EXPECT_EQ(m_grabber->camera.reg(k_trigger).value_or(0) & 0x80000000u, 0u);
+    m_view->close(true).ignore();
+  }
 }
 
 }  // namespace

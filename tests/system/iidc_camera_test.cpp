@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -588,18 +589,24 @@ struct indexed_write {
   int32_t index;
   double value;
 };
-std::optional<indexed_write> written_record(const logged_request& each, const char* item) {
+constexpr size_t k_recordBytes = 16;
+std::optional<std::array<uint8_t, k_recordBytes>> written_bytes(const logged_request& each, const char* item) {
   const size_t at = each.words.find("data=");
   if (each.code != k_setBlock || each.item != item || at == std::string::npos) return std::nullopt;
-  constexpr size_t k_recordBytes = 16;
   const std::string digits = each.words.substr(at + 5);
   if (digits.size() < 2 * k_recordBytes) return std::nullopt;
-  uint8_t bytes[k_recordBytes];
+  std::array<uint8_t, k_recordBytes> bytes{};
   for (size_t i = 0; i < k_recordBytes; ++i)
     bytes[i] = static_cast<uint8_t>(std::stoi(digits.substr(2 * i, 2), nullptr, 16));
+  return bytes;
+}
+
+std::optional<indexed_write> written_record(const logged_request& each, const char* item) {
+  const std::optional<std::array<uint8_t, k_recordBytes>> bytes = written_bytes(each, item);
+  if (!bytes) return std::nullopt;
   indexed_write write{};
-  std::memcpy(&write.index, bytes, sizeof write.index);
-  std::memcpy(&write.value, bytes + 8, sizeof write.value);
+  std::memcpy(&write.index, bytes->data(), sizeof write.index);
+  std::memcpy(&write.value, bytes->data() + 8, sizeof write.value);
   return write;
 }
 
@@ -757,6 +764,53 @@ TEST(iidc_camera, a_stop_or_close_during_a_sweep_is_clean_and_the_next_sweep_sta
     failure += expect_answer("stop the second", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
 
     start_and_reach_the_top(read_log(log).size());
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- The vendor trigger register ----
+
+constexpr const char* k_cameraRegister = "020072F3";
+constexpr uint64_t k_triggerRegister = 0x11E0;
+
+// The words written to the vendor trigger register in the log from `from` on.
+std::vector<uint32_t> trigger_register_words(const std::string& log, size_t from) {
+  std::vector<uint32_t> words;
+  for (const logged_request& each : logged_requests(log.substr(from))) {
+    const std::optional<std::array<uint8_t, k_recordBytes>> bytes = written_bytes(each, k_cameraRegister);
+    if (!bytes) continue;
+    uint64_t offset = 0;
+    uint32_t word = 0;
+    std::memcpy(&offset, bytes->data(), sizeof offset);
+    std::memcpy(&word, bytes->data() + 8, sizeof word);
+    if (offset == k_triggerRegister) words.push_back(word);
+  }
+  return words;
+}
+
+// On the shorter exposure time an EM-CCD camera's external start goes through its vendor trigger
+// register: the capture start arms the register in start mode (bit 28), without the inversion
+// bit 31 on the old trigger firmware these cameras have, so the stop has nothing to take back.
+TEST(iidc_camera, an_external_start_through_the_vendor_trigger_register_arms_it_at_capture_start) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_camera(host, "Z6116-24B", {}, failure);
+    if (camera == nullptr) return failure;
+    for (const property_setting& each :
+         {property_setting{k_internalTriggerHandling, 1}, {k_triggerSource, 2}, {k_triggerMode, 6}})
+      failure += expect_answer(hex(each.id).c_str(), host.set_property(camera, each.id, each.value), ZYRA_OK);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    const size_t from = read_log(log).size();
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    const std::vector<uint32_t> words = trigger_register_words(read_log(log), from);
+    if (words != std::vector<uint32_t>{0x10000001}) {
+      failure += "trigger register words";
+      for (uint32_t word : words) failure += " " + hex(static_cast<int32_t>(word));
+      failure += "; ";
+    }
+    failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });
