@@ -104,6 +104,36 @@ TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
     }
 }
 
+// The fast unpacking of 12-bit pairs takes sixteen pixels a round and stops short of the row's
+// end: every window width and both parities of its first column give the plain loops' bits.
+TEST(copy_engines, FastUnpackGivesThePlainResultAtEveryWidth) {
+  const copy_engine* fast = avx2_copy_engine();
+  if (!fast) GTEST_SKIP() << "this processor has no AVX2; the plain loops serve";
+  const int32_t width = 70, height = 3, packed_pitch = width * 3 / 2, pitch = width * 2;
+  std::mt19937 random(13);
+  std::vector<uint8_t> source(static_cast<size_t>(packed_pitch) * height);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(random());
+  framecopier plain_copier, fast_copier;
+  plain_copier.use_engine(plain_copy_engine());
+  fast_copier.use_engine(*fast);
+  for (framecopier* c : {&plain_copier, &fast_copier}) {
+    ASSERT_EQ(c->set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 5}), ZYRA_OK);
+    ASSERT_EQ(
+        c->build_lut(
+            {.flags = 0x8000000F | static_cast<uint32_t>(packing::low_first), .input_high = 4095, .output_high = 4095}),
+        ZYRA_OK);
+  }
+  const uint32_t form = static_cast<uint32_t>(frame_path::packed12) | static_cast<uint32_t>(unpack_mode::mono12p);
+  for (int32_t x : {0, 1})
+    for (int32_t window_width = 1; window_width + x <= width; ++window_width) {
+      const copy_window window{.x = x, .y = 0, .width = window_width, .height = height};
+      std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, 0xEE), got = expected;
+      plain_copier.copy_region(form, expected.data(), pitch, source.data(), packed_pitch, window);
+      fast_copier.copy_region(form, got.data(), pitch, source.data(), packed_pitch, window);
+      EXPECT_EQ(got, expected) << "x " << x << " width " << window_width;
+    }
+}
+
 // The quarter turns of 16-bit frames go down stripes of many rows in blocks of eight: a window
 // taller than a stripe, of odd width and height, lands where each turn puts it, with either set.
 TEST(copy_engines, QuarterTurnsOfTallWindowsPutEveryPixelInPlace) {
