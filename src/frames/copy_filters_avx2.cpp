@@ -25,11 +25,12 @@ namespace filter_parts::avx2 {
 // hold a pixel each; the sum rule's steps follow in every lane (max(sum - offset, 0), held at
 // 65535, times the gain, held at 65535), and an odd pixel's level goes to the high half of its
 // even neighbour's lane, which is where it lies in the row.
-inline constexpr int32_t box_bias = 9 * 32768;  // what the nine flipped samples count less
+inline constexpr int32_t sample_top_bit = 0x8000;        // flipped to read a sample as signed
+inline constexpr int32_t box_bias = 9 * sample_top_bit;  // what the nine flipped samples count less
 
 inline __m256i flipped(const uint8_t* row, int64_t column) {
   const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * column));
-  return _mm256_xor_si256(samples, _mm256_set1_epi16(static_cast<int16_t>(0x8000)));
+  return _mm256_xor_si256(samples, _mm256_set1_epi16(static_cast<int16_t>(sample_top_bit)));
 }
 
 inline __m256i box_level(__m256i biased_sum, __m256i offset, __m256i gain) {
