@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "frames/copy_filter_parts.h"
 
@@ -10,6 +11,11 @@ namespace zyra {
 
 // The plainly compiled filters; copy_filters_avx2.cpp compiles the same loops for AVX2.
 namespace filter_parts::plain {
+// The plain loops sum every column themselves.
+inline int64_t wide_box_vectors(const std::array<const uint8_t*, 3>& /*rows*/, int64_t /*x*/, int64_t /*width*/,
+                                uint8_t* /*out*/, const wide_sum_rule& /*rule*/) {
+  return 1;
+}
 #include "frames/copy_filters.inc"
 }  // namespace filter_parts::plain
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -78,6 +79,8 @@ void map_destination(copy_plan& plan, orientation code, int64_t dest_row_bytes, 
 
 // The plainly compiled loops; copy_kernels_avx2.cpp compiles the same loops for AVX2.
 namespace copy_parts::plain {
+// The plain loops unpack every pair themselves.
+inline int64_t low_first_vectors(const uint8_t* /*groups*/, uint8_t* /*out*/, int64_t /*pairs*/) { return 0; }
 #include "frames/copy_kernels.inc"
 }  // namespace copy_parts::plain
 

@@ -6,17 +6,44 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <type_traits>
 
 #include "frames/copy_filters.h"
 #include "frames/copy_kernel_parts.h"
 #include "frames/copy_kernels.h"
 #include "platform/processor.h"
 
+#if ZYRA_HAS_AVX2_KERNELS
+#include <immintrin.h>
+#endif
+
 namespace zyra {
 
 #if ZYRA_HAS_AVX2_KERNELS
 ZYRA_AVX2_BEGIN
 namespace copy_parts::avx2 {
+// Sixteen pixels from 24 bytes at a time: each 16-bit lane gathers the two bytes its pixel's bits
+// lie in (bytes 0 and 1 of a group for the even pixel, 1 and 2 for the odd one); an even pixel
+// keeps the low 12 bits, an odd one drops the low 4. Each half reads 16 bytes for its 12, so the
+// loop stops while 4 bytes of the row's groups are still ahead.
+inline int64_t low_first_vectors(const uint8_t* groups, uint8_t* out, int64_t pairs) {
+  const __m256i gather = _mm256_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11, 0, 1, 1, 2, 3, 4, 4, 5, 6,
+                                          7, 7, 8, 9, 10, 10, 11);
+  const __m256i low_bits = _mm256_set1_epi16(0x0FFF);
+  constexpr int64_t step = 8;        // pairs a round
+  constexpr int64_t read_ahead = 4;  // bytes read past a round's last group
+  int64_t k = 0;
+  for (; 3 * (k + step) + read_ahead <= 3 * pairs; k += step) {
+    const uint8_t* g = groups + 3 * k;
+    const __m256i bytes =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 12)), 1);
+    const __m256i words = _mm256_shuffle_epi8(bytes, gather);
+    const __m256i pixels = _mm256_blend_epi16(_mm256_and_si256(words, low_bits), _mm256_srli_epi16(words, 4), 0xAA);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), pixels);
+  }
+  return k;
+}
 #include "frames/copy_kernels.inc"
 }  // namespace copy_parts::avx2
 ZYRA_AVX2_END

@@ -72,6 +72,113 @@ TEST(copy_engines, FastLoopsGiveThePlainResult) {
   }
 }
 
+// The fast 16-bit box filter works eight pixels at a time: every window width around those steps,
+// with offsets and gains that reach the sum rule's limits, gives the plain loops' bits.
+TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
+  const copy_engine* fast = avx2_copy_engine();
+  if (!fast) GTEST_SKIP() << "this processor has no AVX2; the plain loops serve";
+  const int32_t width = 44, height = 6, pitch = width * 2;
+  std::mt19937 random(11);
+  std::vector<uint8_t> source(static_cast<size_t>(pitch) * height);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(random());
+  struct setting {
+    int32_t offset;
+    double gain;
+  };
+  const setting settings[] = {{20, 3.0}, {-3000000, 1.0}, {100000, 70000.0}, {590000, 1.0}, {300000, 0.0}, {0, 1.0}};
+  framecopier plain_copier, fast_copier;
+  plain_copier.use_engine(plain_copy_engine());
+  fast_copier.use_engine(*fast);
+  for (framecopier* c : {&plain_copier, &fast_copier})
+    ASSERT_EQ(c->set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 2}), ZYRA_OK);
+  const uint32_t plain = static_cast<uint32_t>(frame_path::plain);
+  for (const setting& s : settings)
+    for (int32_t window_width = 1; window_width <= width - 2; ++window_width) {
+      for (framecopier* c : {&plain_copier, &fast_copier}) c->set_filter(3, {}, s.offset, s.gain);
+      const copy_window window{.x = 1, .y = 1, .width = window_width, .height = height - 2};
+      std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, 0xEE), got = expected;
+      const copy_options options{.processing = copy_processing::filter};
+      plain_copier.copy_region(plain, expected.data(), pitch, source.data(), pitch, window, options);
+      fast_copier.copy_region(plain, got.data(), pitch, source.data(), pitch, window, options);
+      EXPECT_EQ(got, expected) << "width " << window_width << " offset " << s.offset << " gain " << s.gain;
+    }
+}
+
+// The fast unpacking of 12-bit pairs takes sixteen pixels a round and stops short of the row's
+// end: every window width and both parities of its first column give the plain loops' bits.
+TEST(copy_engines, FastUnpackGivesThePlainResultAtEveryWidth) {
+  const copy_engine* fast = avx2_copy_engine();
+  if (!fast) GTEST_SKIP() << "this processor has no AVX2; the plain loops serve";
+  const int32_t width = 70, height = 3, packed_pitch = width * 3 / 2, pitch = width * 2;
+  std::mt19937 random(13);
+  std::vector<uint8_t> source(static_cast<size_t>(packed_pitch) * height);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(random());
+  framecopier plain_copier, fast_copier;
+  plain_copier.use_engine(plain_copy_engine());
+  fast_copier.use_engine(*fast);
+  for (framecopier* c : {&plain_copier, &fast_copier}) {
+    ASSERT_EQ(c->set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 5}), ZYRA_OK);
+    ASSERT_EQ(
+        c->build_lut(
+            {.flags = 0x8000000F | static_cast<uint32_t>(packing::low_first), .input_high = 4095, .output_high = 4095}),
+        ZYRA_OK);
+  }
+  const uint32_t form = static_cast<uint32_t>(frame_path::packed12) | static_cast<uint32_t>(unpack_mode::mono12p);
+  for (int32_t x : {0, 1})
+    for (int32_t window_width = 1; window_width + x <= width; ++window_width) {
+      const copy_window window{.x = x, .y = 0, .width = window_width, .height = height};
+      std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, 0xEE), got = expected;
+      plain_copier.copy_region(form, expected.data(), pitch, source.data(), packed_pitch, window);
+      fast_copier.copy_region(form, got.data(), pitch, source.data(), packed_pitch, window);
+      EXPECT_EQ(got, expected) << "x " << x << " width " << window_width;
+    }
+}
+
+// The quarter turns of 16-bit frames go down stripes of many rows in blocks of eight: a window
+// taller than a stripe, of odd width and height, lands where each turn puts it, with either set.
+TEST(copy_engines, QuarterTurnsOfTallWindowsPutEveryPixelInPlace) {
+  const int32_t width = 27, height = 301;
+  std::mt19937 random(5);
+  std::vector<uint8_t> source(static_cast<size_t>(width) * 2 * height);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(random());
+  const copy_window window{.x = 2, .y = 3, .width = width - 4, .height = height - 6};
+  const int32_t w = window.width, h = window.height, pitch = h * 2;
+  struct turn {
+    orientation code;
+    int32_t (*row)(int32_t r, int32_t c, int32_t w, int32_t h);
+    int32_t (*col)(int32_t r, int32_t c, int32_t w, int32_t h);
+  };
+  const turn turns[] = {{orientation::turn_right, [](int32_t, int32_t c, int32_t, int32_t) { return c; },
+                         [](int32_t r, int32_t, int32_t, int32_t h) { return h - 1 - r; }},
+                        {orientation::turn_right_flip, [](int32_t, int32_t c, int32_t w, int32_t) { return w - 1 - c; },
+                         [](int32_t r, int32_t, int32_t, int32_t h) { return h - 1 - r; }},
+                        {orientation::turn_left, [](int32_t, int32_t c, int32_t w, int32_t) { return w - 1 - c; },
+                         [](int32_t r, int32_t, int32_t, int32_t) { return r; }},
+                        {orientation::transpose, [](int32_t, int32_t c, int32_t, int32_t) { return c; },
+                         [](int32_t r, int32_t, int32_t, int32_t) { return r; }}};
+  std::vector<const copy_engine*> engines{&plain_copy_engine()};
+  if (const copy_engine* fast = avx2_copy_engine()) engines.push_back(fast);
+  for (const copy_engine* engine : engines) {
+    framecopier copier;
+    copier.use_engine(*engine);
+    ASSERT_EQ(copier.set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 2}),
+              ZYRA_OK);
+    for (const turn& t : turns) {
+      const uint32_t form = static_cast<uint32_t>(frame_path::plain) | static_cast<uint32_t>(t.code) << 16;
+      std::vector<uint8_t> got(static_cast<size_t>(pitch) * w, 0xEE);
+      copier.copy_region(form, got.data(), pitch, source.data(), width * 2, window);
+      int32_t misplaced = 0;
+      for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c) {
+          const size_t at = static_cast<size_t>(t.row(r, c, w, h)) * pitch + 2 * static_cast<size_t>(t.col(r, c, w, h));
+          const size_t from = static_cast<size_t>(window.y + r) * width * 2 + 2 * static_cast<size_t>(window.x + c);
+          misplaced += got[at] != source[from] || got[at + 1] != source[from + 1];
+        }
+      EXPECT_EQ(misplaced, 0) << engine->name << " orientation " << static_cast<int32_t>(t.code);
+    }
+  }
+}
+
 TEST(copy_engines, BestIsTheFastSetWhereThereIsOne) {
   const copy_engine* fast = avx2_copy_engine();
   EXPECT_EQ(&best_copy_engine(), fast ? fast : &plain_copy_engine());
