@@ -167,9 +167,9 @@ void viewgenicam::publish_subarray(const subarraylimits& limits) {
   const bool anyWritable =
       std::ranges::any_of(k_subarrayRect, [&](uint32_t i) { return property_at(i).is_writable(); });
   const int32_t offOn[] = {propvalue::off_on::off, propvalue::off_on::on};
+  mode.set_attribute(gc_attr::with_choice(gc_attr::readable_list, anyWritable));
   mode.clear_valuelist();
   mode.set_valuelist(std::span<const int32_t>(offOn, anyWritable ? 2 : 1));
-  mode.set_attribute(gc_attr::with_choice(gc_attr::readable_list, anyWritable));
   mode.clear_accessflags();
   const bool on = is_on(prop_index::subarray_mode);
   property_at(prop_index::subarray_hpos).set_effective(on);
@@ -235,8 +235,8 @@ result viewgenicam::apply_orientation(bool values, bool attributes) {
   zyra_property& orientation = property_at(prop_index::output_data_orientation);
   int32_t code = 0;
   if (attributes && m_opening && get_reverse_x(*m_grabber, code)) {
-    orientation.set_valuelist(k_normalMirror);
     orientation.set_attribute(gc_attr::settable);
+    orientation.set_valuelist(k_normalMirror);
     orientation.clear_accessflags();
     orientation.set_default(code);
   }
