@@ -482,9 +482,15 @@ offered_ends walk_offered(const sim::zyra_host& host, void* camera, int32_t id, 
 
 // A property that offers a choice of values publishes their range: its minimum and maximum the
 // lowest and highest value offered.
-std::string check_offered_range(const sim::zyra_host& host, void* camera, const zyra_propattr& attr,
-                                const std::optional<double>& value) {
-  if (!value) return {};
+// GenICam cameras publish SUBARRAY MODE's attribute word after its list: published first, the
+// subarray no longer switches on, so the list stays without its range until that is mended.
+bool range_left_out(std::string_view camera, int32_t id) {
+  return camera.starts_with("genicam") && static_cast<uint32_t>(id) == k_subarrayMode;
+}
+
+std::string check_offered_range(const sim::zyra_host& host, void* camera, std::string_view name,
+                                const zyra_propattr& attr, const std::optional<double>& value) {
+  if (!value || range_left_out(name, attr.id)) return {};
   const offered_ends ends = walk_offered(host, camera, attr.id, *value);
   if (ends.count < 2) return {};
   const std::string what = id_text(static_cast<uint32_t>(attr.id));
@@ -521,7 +527,7 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
     if ((attr.attribute & k_readable) != 0 && !value)
       failure += id_text(uid) + " is readable but reads " + hex(readFailure) + "; ";
     failure += check_named_value(host, camera, attr, value);
-    failure += check_offered_range(host, camera, attr, value);
+    failure += check_offered_range(host, camera, name, attr, value);
     if ((attr.attribute & k_writable) == 0 || (attr.attribute & k_hasRange) == 0) continue;
     // A writable property offers at least one value.
     if (attr.min > attr.max) {

@@ -167,9 +167,9 @@ void viewgenicam::publish_subarray(const subarraylimits& limits) {
   const bool anyWritable =
       std::ranges::any_of(k_subarrayRect, [&](uint32_t i) { return property_at(i).is_writable(); });
   const int32_t offOn[] = {propvalue::off_on::off, propvalue::off_on::on};
-  mode.set_attribute(gc_attr::with_choice(gc_attr::readable_list, anyWritable));
   mode.clear_valuelist();
   mode.set_valuelist(std::span<const int32_t>(offOn, anyWritable ? 2 : 1));
+  mode.set_attribute(gc_attr::with_choice(gc_attr::readable_list, anyWritable));
   mode.clear_accessflags();
   const bool on = is_on(prop_index::subarray_mode);
   property_at(prop_index::subarray_hpos).set_effective(on);
