@@ -1,9 +1,10 @@
 // Every simulated camera against the same host-side rules: it opens, closes and opens again; each
-// property the walk finds reads, one of the values it names where it names them; each writable one
-// offers a value and, set to its ends and to each value it names, either takes the value and reads
-// back what a query of that value answers, or refuses it with an error and keeps its old value; and
-// a snap and a sequence give frames of the size IMAGE WIDTH and HEIGHT say, each pixel the simulated
-// sensor's, also with a subarray and binned where the camera offers them.
+// property the walk finds reads, one of the values it names where it names them; one that offers a
+// choice of values publishes their range, named choices from the lowest to the highest; each
+// writable one offers a value and, set to its ends and to each value it names, either takes the
+// value and reads back what a query of that value answers, or refuses it with an error and keeps
+// its old value; and a snap and a sequence give frames of the size IMAGE WIDTH and HEIGHT say, each
+// pixel the simulated sensor's, also with a subarray and binned where the camera offers them.
 // Every model the simulator offers joins; what a camera does otherwise is a row of `k_exceptions`.
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ constexpr uint32_t k_hasStep = 0x40000000;
 constexpr uint32_t k_hasRange = 0x80000000;
 constexpr int32_t k_walkLimit = 2000;        // far more properties than any camera has
 constexpr int32_t k_namedValueLimit = 4096;  // far more values than any property names
+constexpr int32_t k_listLimit = 64;          // more values than any list of choices holds
 constexpr int32_t k_snap = 0;
 constexpr int32_t k_sequence = -1;
 constexpr int32_t k_buffers = 2;
@@ -446,6 +448,62 @@ std::string check_named_value(const sim::zyra_host& host, void* camera, const zy
          ", none of the values it names; ";
 }
 
+// The values a property offers around `value`, walked one step at a time down and up: the lowest
+// and the highest, and how many were found (0 when none is offered). A walk that goes on past the
+// limit is a grid too long to be a list, and counts as none.
+struct offered_ends {
+  double lowest = 0;
+  double highest = 0;
+  int32_t count = 0;
+};
+
+offered_ends walk_offered(const sim::zyra_host& host, void* camera, int32_t id, double value) {
+  constexpr uint32_t k_stepDown = 0xFF000000;  // the query's option: one valid value lower
+  constexpr uint32_t k_stepUp = 0x01000000;    // one valid value higher
+  offered_ends ends{value, value, 0};
+  double probe = value;
+  if (request(host, camera, ZYRAFN_PROP_QUERYVALUE, id, &probe, sizeof probe) >= 0) ends.count = 1;
+  for (const uint32_t option : {k_stepDown, k_stepUp}) {
+    double at = value;
+    for (int32_t n = 0; n < k_listLimit; ++n) {
+      double next = at;
+      if (request(host, camera, ZYRAFN_PROP_QUERYVALUE, id, &next, sizeof next,
+                  reinterpret_cast<void*>(uintptr_t{option})) < 0 ||
+          same(next, at))
+        break;
+      if (n + 1 == k_listLimit) return {};
+      at = next;
+      ++ends.count;
+    }
+    (option == k_stepDown ? ends.lowest : ends.highest) = at;
+  }
+  return ends;
+}
+
+// A property that offers a choice of values publishes their range: its minimum and maximum the
+// lowest and highest value offered.
+// GenICam cameras publish SUBARRAY MODE's attribute word after its list: published first, the
+// subarray no longer switches on, so the list stays without its range until that is mended.
+bool range_left_out(std::string_view camera, int32_t id) {
+  return camera.starts_with("genicam") && static_cast<uint32_t>(id) == k_subarrayMode;
+}
+
+std::string check_offered_range(const sim::zyra_host& host, void* camera, std::string_view name,
+                                const zyra_propattr& attr, const std::optional<double>& value) {
+  if (!value || range_left_out(name, attr.id)) return {};
+  const offered_ends ends = walk_offered(host, camera, attr.id, *value);
+  if (ends.count < 2) return {};
+  const std::string what = id_text(static_cast<uint32_t>(attr.id));
+  if ((attr.attribute & k_hasRange) == 0)
+    return what + " offers " + std::to_string(ends.count) + " values but publishes no range; ";
+  // A grid of numbers may round its steps its own way; named choices are a list, walked exactly.
+  if ((attr.attribute & k_hasTexts) == 0) return {};
+  if (!same(attr.min, ends.lowest) || !same(attr.max, ends.highest))
+    return what + " offers " + std::to_string(ends.lowest) + ".." + std::to_string(ends.highest) +
+           " but publishes the range " + std::to_string(attr.min) + ".." + std::to_string(attr.max) + "; ";
+  return {};
+}
+
 // Every writable property at its ends and at each value it names.
 std::string walk_properties(const sim::zyra_host& host, void* camera, std::string_view name, int32_t& found) {
   std::string failure;
@@ -469,6 +527,7 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
     if ((attr.attribute & k_readable) != 0 && !value)
       failure += id_text(uid) + " is readable but reads " + hex(readFailure) + "; ";
     failure += check_named_value(host, camera, attr, value);
+    failure += check_offered_range(host, camera, name, attr, value);
     if ((attr.attribute & k_writable) == 0 || (attr.attribute & k_hasRange) == 0) continue;
     // A writable property offers at least one value.
     if (attr.min > attr.max) {

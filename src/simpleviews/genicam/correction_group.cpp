@@ -113,8 +113,8 @@ void viewgenicam::publish_correction_pages(sampling_kind kind) {
   const bool read = get_int_value(*m_grabber, row.page, current);
   if (m_calibration->has_load(kind)) {
     zyra_property& memory = property_at(row.memory);
-    memory.set_valuelist(pages.values());
     memory.set_attribute(gc_attr::settable);
+    memory.set_valuelist(pages.values());
     // A load is sent again for the page already shown: the camera's data may have changed.
     memory.change_attribute2(prop_attr2::driver_mark | prop_attr2::write_unchanged, {});
     memory.clear_busyflag();
@@ -123,8 +123,8 @@ void viewgenicam::publish_correction_pages(sampling_kind kind) {
   }
   if (m_calibration->has_store(kind)) {
     zyra_property& store = property_at(row.store);
-    store.set_valuelist(pages.values());
     store.set_attribute(gc_attr::store_command);
+    store.set_valuelist(pages.values());
     store.change_attribute2(prop_attr2::driver_mark, {});
     store.clear_busyflag();
     if (read) store.set_default(current);

@@ -235,8 +235,8 @@ result viewgenicam::apply_orientation(bool values, bool attributes) {
   zyra_property& orientation = property_at(prop_index::output_data_orientation);
   int32_t code = 0;
   if (attributes && m_opening && get_reverse_x(*m_grabber, code)) {
-    orientation.set_valuelist(k_normalMirror);
     orientation.set_attribute(gc_attr::settable);
+    orientation.set_valuelist(k_normalMirror);
     orientation.clear_accessflags();
     orientation.set_default(code);
   }

@@ -299,8 +299,8 @@ void contrast_gain_group::update_direct_mode(const group_changes& changes) {
   const bool opening = m_context.view.m_opening;
   zyra_property& mode = property(prop_index::direct_gain_mode);
   if (opening && attributes_due(changes)) {
-    mode.set_valuelist(std::vector<int32_t>{oo::off, oo::on});
     mode.set_attribute(k_readWrite);
+    mode.set_valuelist(std::vector<int32_t>{oo::off, oo::on});
   }
   if (opening && values_due(changes)) mode.set_value(oo::off);
   update_contrastgain_table(attributes_due(changes), values_due(changes), opening);

@@ -69,8 +69,8 @@ result output_data_group::update(const group_changes& changes) {
   if (m_context.facts.em_features().has(em_feature::tdi_em) && m_context.view.m_opening) {
     zyra_property& alignment = *m_context.property(prop_index::image_bit_depth_alignment);
     if (attributes) {
-      alignment.set_valuelist(std::vector<int32_t>{al::lsb, al::msb});
       alignment.set_attribute(prop_attr::readable | prop_attr::writable | prop_attr::not_fixed);
+      alignment.set_valuelist(std::vector<int32_t>{al::lsb, al::msb});
     }
     if (values) alignment.set_value(al::lsb, 0, true);
   }

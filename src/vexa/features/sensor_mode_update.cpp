@@ -300,13 +300,11 @@ void update_device_buffer_attributes(const group_context& context) {
   const vexa_camstate& camera = context.camera;
   zyra_property* buffer = context.property(prop_index::device_buffer_mode);
   if (buffer != nullptr && offers(camera.m_cmdACT, 'M')) {
+    // The attribute word first: the values add their range to it.
+    const bool snapshot = camera.m_cmdAMD.get_value() == 'T';
+    buffer->set_attribute(snapshot ? k_modeWord : prop_attr::readable | prop_attr::needs_device);
     buffer->add_modevalue(propvalue::device_buffer_mode::thru);
-    if (camera.m_cmdAMD.get_value() == 'T') {
-      buffer->add_modevalue(propvalue::device_buffer_mode::snapshot);
-      buffer->set_attribute(k_modeWord);
-    } else {
-      buffer->set_attribute(prop_attr::readable | prop_attr::needs_device);
-    }
+    if (snapshot) buffer->add_modevalue(propvalue::device_buffer_mode::snapshot);
     buffer->clear_busyflag();
   }
   zyra_property* count = context.property(prop_index::device_buffer_frame_count);

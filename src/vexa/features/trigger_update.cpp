@@ -369,8 +369,8 @@ void trigger_update::global_exposure() {
     std::vector<int32_t> values{tge::delayed};
     if (offers(camera.m_cmdATG, 'O') && camera.m_globalExposureOption == 1) values.push_back(tge::emulate);
     if (offers(camera.m_cmdATG, 'O') && camera.m_globalExposureOption == 2) values.push_back(tge::global_reset);
-    list(*property, values);
     property->set_attribute(k_connected);
+    list(*property, values);
     property->clear_accessflags();
     property->set_default(tge::delayed);
   }
@@ -390,8 +390,8 @@ void trigger_update::first_trigger() {
   const bool effective = m_context.view.is_syncreadout_or_start_trigger();
   if (m_attributes && m_opening) {
     const std::array<int32_t, 2> values{ftb::start_exposure, ftb::start_readout};
-    list(*property, values);
     property->set_attribute(k_connected);
+    list(*property, values);
     property->clear_accessflags();
     property->set_default(ftb::start_exposure);
   }
@@ -413,8 +413,8 @@ void trigger_update::sync_blank() {
   if (m_attributes && m_opening) {
     const std::array<int32_t, 2> values{propvalue::sync_readout_system_blank::standard,
                                         propvalue::sync_readout_system_blank::minimum};
-    list(*property, values);
     property->set_attribute(k_readWrite);
+    list(*property, values);
   }
   if (m_attributes) property->set_effective(m_context.view.is_syncreadout());
   if (m_values) property->set_value(letter_is(m_camera.m_cmdESP, 'F') ? 2 : 1);

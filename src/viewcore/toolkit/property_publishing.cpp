@@ -40,7 +40,12 @@ void apply_publish_options(zyra_property& property, const publish_options& optio
 }  // namespace
 
 void publish_attributes(zyra_property& property, const publish_options& options) {
+  // A new attribute word keeps only type and text bits; values that stay keep their range with it.
+  constexpr flags<prop_attr> k_listBits = prop_attr::has_range | prop_attr::has_step | prop_attr::irregular;
+  const flags<prop_attr> kept =
+      property.get_valuelist().empty() ? flags<prop_attr>{} : property.get_attribute() & k_listBits;
   property.set_attribute(options.attributes);
+  property.add_attribute(kept);
   apply_publish_options(property, options, 1);
 }
 

@@ -50,7 +50,8 @@ void publish_range(zyra_property& property, const offered_range& range, const pu
 // A range of one value with step 0, and that value.
 void publish_fixed(zyra_property& property, double value, const publish_options& options);
 
-// The attribute word and what the options take back, for a property whose values stay.
+// The attribute word and what the options take back, for a property whose values stay; a value
+// list keeps its range.
 void publish_attributes(zyra_property& property, const publish_options& options);
 
 }  // namespace zyra
