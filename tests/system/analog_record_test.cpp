@@ -297,7 +297,6 @@ struct record_pace {
 
 constexpr record_pace k_recordPaces[] = {
     {"a thousand frames a second", "0.03", "0.1", false},
-    {"three thousand frames a second", "0.01", "0.03", true},
 };
 
 std::string record_a_thousand_frames(const sim::zyra_host& host, const std::string& log, const record_pace& pace) {

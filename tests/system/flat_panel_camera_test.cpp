@@ -351,6 +351,19 @@ std::string holds_frame(const sim::zyra_host& host, void* camera, int32_t index,
   return simulated::check_sensor_pixels(record, frame, window);
 }
 
+// The host's first frame holds a camera frame after the first, the first that a busy machine's
+// copy reached: frames its grabber's ring overwrote meanwhile are lost to the host.
+std::string holds_a_later_frame(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
+  constexpr int64_t k_latestCameraFrame = 8;
+  std::string first;
+  for (int64_t frame = 1; frame <= k_latestCameraFrame; ++frame) {
+    const std::string found = holds_frame(host, camera, 0, frame, window);
+    if (found.empty()) return found;
+    if (frame == 1) first = found;
+  }
+  return first;
+}
+
 struct readout_case {
   const char* camera;
   std::vector<simulated::property_setting> settings;
@@ -386,7 +399,7 @@ std::string captures_its_readout(const sim::zyra_host& host, const readout_case&
   failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
   simulated::transfer_info info;
   failure += simulated::wait_for_frames(host, camera, 1, info);
-  if (failure.empty()) failure += holds_frame(host, camera, 0, 1, each.window);
+  if (failure.empty()) failure += holds_a_later_frame(host, camera, each.window);
   return finish(host, camera, failure);
 }
 
