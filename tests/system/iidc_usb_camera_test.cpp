@@ -59,6 +59,17 @@ void* open_camera(const sim::zyra_host& host, const char* cameras, std::string& 
   return simulated::open_only_camera(host, cameras, failure);
 }
 
+// A camera whose test waits on triggered frames keeps real time: the view counts a frame lost when
+// it comes later than its period and a margin of the module's clock, which a busy machine's
+// simulated frames overrun at ten times real time.
+void* open_real_time_camera(const sim::zyra_host& host, const char* cameras, std::string& failure) {
+  platform::set_environment("ZYRA_SIM_REGISTER_VALUES", "");
+  platform::set_environment("ZYRA_SIM_ITEM_VALUES", "");
+  platform::set_environment("ZYRA_SIM_IIDC_FAULTS", "");
+  platform::set_environment("ZYRA_TIME_SCALE", "1");
+  return simulated::open_only_camera(host, cameras, failure);
+}
+
 // A snap into `buffers` buffers, waited out and stopped; what went wrong.
 std::string snap_frames(const sim::zyra_host& host, void* camera, int32_t buffers) {
   std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, buffers), ZYRA_OK);
@@ -372,7 +383,7 @@ std::optional<uint32_t> last_register_write(const std::string& log, uint64_t off
 TEST(iidc_usb_camera, a_sequential_trigger_steps_through_presets_written_to_their_registers) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     std::string failure;
-    void* camera = open_camera(host, "Z50117-50U-54", failure);
+    void* camera = open_real_time_camera(host, "Z50117-50U-54", failure);
     if (camera == nullptr) return failure;
     failure += expect_answer("software", host.set_property(camera, k_triggerSource, k_software), ZYRA_OK);
     failure += expect_answer("sequential", host.set_property(camera, k_triggerMode, k_sequential), ZYRA_OK);
