@@ -296,7 +296,7 @@ struct record_pace {
 };
 
 constexpr record_pace k_recordPaces[] = {
-    {"a thousand frames a second", "0.03", "0.1", false},
+    {"three hundred frames a second", "0.1", "0.3", false},
 };
 
 std::string record_a_thousand_frames(const sim::zyra_host& host, const std::string& log, const record_pace& pace) {
