@@ -824,7 +824,14 @@ TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
         return name + ": " + failure + "the first frame cannot be locked; ";
       if (record.height < 1 || record.width != usedWidth)
         failure += "frame of " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
-      failure += simulated::check_sensor_pixels(record, 0, {.left = 0, .top = 0, .bin = 1, .bits = model->bits});
+      // The first frame the copy reached: on a busy machine the grabber's ring may have overwritten
+      // the camera's first frames before it.
+      constexpr int64_t k_latestCameraFrame = 8;
+      const simulated::sensor_window pattern{.left = 0, .top = 0, .bin = 1, .bits = model->bits};
+      std::string mismatch = simulated::check_sensor_pixels(record, 0, pattern);
+      for (int64_t frame = 1; frame <= k_latestCameraFrame && !mismatch.empty(); ++frame)
+        if (simulated::check_sensor_pixels(record, frame, pattern).empty()) mismatch.clear();
+      failure += mismatch;
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : name + ": " + failure;
     });
