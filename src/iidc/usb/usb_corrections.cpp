@@ -205,9 +205,10 @@ result viewiidcusb::set_focus_property(zyra_property& property, double value) {
 // A calibration capture ends when the camera says its calibration is done; a focus capture after
 // its one frame, which the imaging kind also delivers.
 result viewiidcusb::process_calibframe(uint8_t* frame) {
-  const std::optional<int32_t> mode = readable_int(m_properties, prop_index::capture_mode);
-  if (!mode || *mode == k_captureNormal) return viewgrab::process_calibframe(frame);
-  switch (*mode) {
+  // The frame path reads the capture's snapshot, never a property a host's update may be writing.
+  const int32_t mode = m_captureSnapshot.capture_mode;
+  if (mode == k_captureNormal) return viewgrab::process_calibframe(frame);
+  switch (mode) {
     case k_captureDark:
     case k_captureShading: {
       const int64_t since = clock_ms(false);
@@ -226,7 +227,7 @@ result viewiidcusb::process_calibframe(uint8_t* frame) {
       m_changes.raise({}, prop_group::corrections);
       m_calibState = k_focusFinished;
       m_focus.start = false;  // the host's next request refreshes the group, under the view mutex
-      if (*mode == k_captureFocusImaging) return viewgrab::process_calibframe(frame);
+      if (mode == k_captureFocusImaging) return viewgrab::process_calibframe(frame);
       return k_calibrationEnded;
     }
     case k_captureBackFocus:

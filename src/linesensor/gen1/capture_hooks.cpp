@@ -119,7 +119,10 @@ result viewxline::start_capture(int32_t frames) {
 bool viewxline::is_capturing() { return m_calibPending.load() != 0 || viewgrab::is_capturing(); }
 
 result viewxline::start_capture_hook(int32_t frames) {
-  if (is_aligned_output()) m_lineBufferIndex = -1;  // the first frame only fills the line buffer
+  if (is_aligned_output()) {
+    sync_lock hold(m_lineBuffer.mutex());  // the copy thread assembles under it
+    m_lineBufferIndex = -1;                // the first frame only fills the line buffer
+  }
   if (m_sendCpAtStart.exchange(0) != 0)
     static_cast<void>(m_transport.send_command(m_cmdset.m_cmdCP));  // the camera may run already
   const int32_t mode = value_of(pi::capture_mode, cm::normal_data);
