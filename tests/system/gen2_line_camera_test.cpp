@@ -60,6 +60,8 @@ constexpr int32_t k_subarrayVsize = 0x00402140;
 constexpr int32_t k_imageWidth = 0x00420210;
 constexpr int32_t k_imageHeight = 0x00420220;
 constexpr int32_t k_bitPerChannel = 0x00420130;
+constexpr int32_t k_subtractDataStatus = 0x003802F0;
+constexpr int32_t k_shadingDataStatus = 0x00380300;
 
 // SENSOR MODE, TRIGGER SOURCE, OUTPUT INTENSITY and CAPTURE MODE values.
 constexpr double k_area = 1;
@@ -499,6 +501,12 @@ TEST(gen2_line_camera, numbers_from_the_camera_are_checked_before_they_are_used)
                                         [](const sim::zyra_host& h, void* c, const std::vector<std::string>&) {
                                           return reads(h, c, k_exposureTime, 1.0 / 600);
                                         });
+    // A data state other than 1, 2 and 3 says the camera holds no data.
+    use_settings({.values = "QF=7"});
+    failure += simulated::with_settings(
+        host, log, "Z50160-501", {}, [](const sim::zyra_host& h, void* c, const std::vector<std::string>&) {
+          return reads(h, c, k_subtractDataStatus, 1) + reads(h, c, k_shadingDataStatus, 1);
+        });
     use_settings({});
     const std::vector<simulated::setting_case> lowest = {
         {"Z50176-16",
