@@ -69,15 +69,18 @@ void viewxline2cmd::offer_binning(const xcmd2set& set, bool selectable, bool by_
   std::vector<int32_t> both{1};
   std::vector<int32_t> across;
   std::vector<int32_t> down;
-  if (set.m_cmdBG2.is_present()) across = down = {1};
+  const cmd2_xBG2& pair = set.m_cmdBG2;
+  // Directions binned alike offer no binning of their own.
+  const bool per_direction = pair.is_present() && !pair.m_sameBinning;
+  if (per_direction) across = down = {1};
   if (selectable) {
     for (int32_t b : k_binning_steps) {
       if (set.m_cmdBG.is_present()) {
         if (set.m_cmdBG.allows(b)) both.push_back(b);
-      } else if (set.m_cmdBG2.is_present()) {
-        if (set.m_cmdBG2.allows(b, 0) && set.m_cmdBG2.allows(b, 1)) both.push_back(b);
-        if (set.m_cmdBG2.allows(b, 0)) across.push_back(b);
-        if (set.m_cmdBG2.allows(b, 1)) down.push_back(b);
+      } else if (pair.is_present()) {
+        if (pair.allows(b, 0) && pair.allows(b, 1)) both.push_back(b);
+        if (per_direction && pair.allows(b, 0)) across.push_back(b);
+        if (per_direction && pair.allows(b, 1)) down.push_back(b);
       }
     }
   }
