@@ -7,6 +7,7 @@
 
 #include "base/int_set.h"
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -15,10 +16,10 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::k_rw;
 namespace capture = propvalue::capture_mode;
 namespace data = propvalue::subtract_data_status;
 
-const flags<prop_attr> k_rw = prop_attr::readable | prop_attr::writable;
 const flags<prop_attr> k_rounded_rw = prop_attr::readable | prop_attr::writable | prop_attr::round_up;
 constexpr int32_t k_on = propvalue::off_on::on;
 constexpr int32_t k_off = propvalue::off_on::off;
