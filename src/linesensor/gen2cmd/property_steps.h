@@ -9,11 +9,11 @@
 namespace zyra::cmd2_props {
 
 // Readable, writable or not, and checked against the camera.
-inline const flags<prop_attr> k_checked_rw = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
-inline const flags<prop_attr> k_checked_ro = prop_attr::readable | prop_attr::needs_device;
-inline const flags<prop_attr> k_rw = prop_attr::readable | prop_attr::writable;
+inline constexpr flags<prop_attr> k_checked_rw = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
+inline constexpr flags<prop_attr> k_checked_ro = prop_attr::readable | prop_attr::needs_device;
+inline constexpr flags<prop_attr> k_rw = prop_attr::readable | prop_attr::writable;
 // A figure the driver works out from the model, not one the camera reports.
-inline const flags<prop_attr> k_derived_word = prop_attr::readable | prop_attr::not_fixed;
+inline constexpr flags<prop_attr> k_derived_word = prop_attr::readable | prop_attr::not_fixed;
 
 // The attribute word, with both capture-time accesses taken back.
 inline void set_word(zyra_property* property, flags<prop_attr> word) {
