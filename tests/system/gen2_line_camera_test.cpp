@@ -47,6 +47,7 @@ constexpr int32_t k_contrastTop = 0x00310110;
 constexpr int32_t k_contrastGain = 0x00300120;
 constexpr int32_t k_binning = 0x00401110;
 constexpr int32_t k_triggerActive = 0x00100120;
+constexpr int32_t k_triggerEnableActive = 0x00100410;
 constexpr int32_t k_lineDelayControl = 0x00B00000;
 constexpr int32_t k_lineDelayTime = 0x00B00010;
 constexpr int32_t k_lutMode = 0x00380510;
@@ -60,13 +61,17 @@ constexpr int32_t k_subarrayVsize = 0x00402140;
 constexpr int32_t k_imageWidth = 0x00420210;
 constexpr int32_t k_imageHeight = 0x00420220;
 constexpr int32_t k_bitPerChannel = 0x00420130;
+constexpr int32_t k_subtractDataStatus = 0x003802F0;
+constexpr int32_t k_shadingDataStatus = 0x00380300;
 
 // SENSOR MODE, TRIGGER SOURCE, OUTPUT INTENSITY and CAPTURE MODE values.
 constexpr double k_area = 1;
+constexpr double k_tdi = 4;
 constexpr double k_wholeLines = 19;
 constexpr double k_internal = 1;
 constexpr double k_external = 2;
-constexpr double k_edge = 1;  // TRIGGER ACTIVE
+constexpr double k_edge = 1;         // TRIGGER ACTIVE
+constexpr double k_enableStart = 4;  // TRIGGER ENABLE ACTIVE
 constexpr double k_testPattern = 2;
 constexpr double k_flat = 2;  // TEST PATTERN KIND, the pattern code 3 of `TP`
 constexpr double k_darkCalibration = 2;
@@ -321,6 +326,12 @@ const std::vector<simulated::setting_case> k_groupSettings = {
     {"Z6111-VE73720", "AREA", {{k_sensorMode, k_area}}, {"GM8"}, {{k_sensorMode, k_area}}},
     {"Z6111-VE73720", "WHOLE LINES", {{k_sensorMode, k_wholeLines}}, {"DC3"}, {{k_sensorMode, k_wholeLines}}},
     {"Z50126-121", "AREA of a TDI camera", {{k_sensorMode, k_area}}, {"GM8"}, {{k_sensorMode, k_area}}},
+    // A TDI readout that the trigger-enable input starts is the line mode 18 of `GM`.
+    {"Z50126-121",
+     "TDI started by the trigger input",
+     {{k_triggerEnableActive, k_enableStart}},
+     {"GM18"},
+     {{k_sensorMode, k_tdi}, {k_triggerEnableActive, k_enableStart}}},
     // Its firmware has the area readout and no binning to set.
     {"Z50206-460", "AREA without a binning", {{k_sensorMode, k_area}}, {"GM8"}, {{k_sensorMode, k_area}}},
     // The rate follows the binning: 150 stages binned by 2 in the 0.0075 s exposure, 10000 lines a
@@ -499,6 +510,12 @@ TEST(gen2_line_camera, numbers_from_the_camera_are_checked_before_they_are_used)
                                         [](const sim::zyra_host& h, void* c, const std::vector<std::string>&) {
                                           return reads(h, c, k_exposureTime, 1.0 / 600);
                                         });
+    // A data state other than 1, 2 and 3 says the camera holds no data.
+    use_settings({.values = "QF=7"});
+    failure += simulated::with_settings(
+        host, log, "Z50160-501", {}, [](const sim::zyra_host& h, void* c, const std::vector<std::string>&) {
+          return reads(h, c, k_subtractDataStatus, 1) + reads(h, c, k_shadingDataStatus, 1);
+        });
     use_settings({});
     const std::vector<simulated::setting_case> lowest = {
         {"Z50176-16",

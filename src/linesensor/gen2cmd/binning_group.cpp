@@ -3,6 +3,7 @@
 // grabber's grid (or the fixed frame of the models that have one, split over the two units of a
 // two-unit sensor), the calibration regions, and their writes.
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 #include "viewcore/toolkit/window_fit.h"
@@ -12,10 +13,13 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::k_checked_ro;
+using cmd2_props::k_checked_rw;
+using cmd2_props::mark_element;
+using cmd2_props::set_word;
+using cmd2_props::show;
 namespace mode = propvalue::sensor_mode;
 
-const flags<prop_attr> k_checked_rw = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
-const flags<prop_attr> k_checked_ro = prop_attr::readable | prop_attr::needs_device;
 constexpr int32_t k_binning_steps[] = {2, 4, 8, 16};
 constexpr int32_t k_on = propvalue::off_on::on;
 constexpr int32_t k_off = propvalue::off_on::off;
@@ -26,12 +30,6 @@ constexpr int32_t k_sent_regions = 4;  // only the first calibration regions go 
 constexpr uint32_t k_binning_change_bits = 0x30004;
 constexpr uint32_t k_specific_change_bits = 0x30404;
 constexpr uint32_t k_subarray_change_bits = 0x20400;
-
-void set_word(zyra_property* property, flags<prop_attr> word) {
-  if (property == nullptr) return;
-  property->set_attribute(word);
-  property->clear_accessflags();
-}
 
 void offer_list(zyra_property* property, const std::vector<int32_t>& values) {
   if (property == nullptr) return;
@@ -45,10 +43,6 @@ void effective(zyra_property* property, bool on) {
 
 void set_range(zyra_property* property, const int_limits& limits) {
   if (property != nullptr) property->set_longrange(limits.min, limits.max, limits.step);
-}
-
-void show(zyra_property* property, double value) {
-  if (property != nullptr) property->set_value(value);
 }
 
 }  // namespace
@@ -69,15 +63,18 @@ void viewxline2cmd::offer_binning(const xcmd2set& set, bool selectable, bool by_
   std::vector<int32_t> both{1};
   std::vector<int32_t> across;
   std::vector<int32_t> down;
-  if (set.m_cmdBG2.is_present()) across = down = {1};
+  const cmd2_xBG2& pair = set.m_cmdBG2;
+  // Directions binned alike offer no binning of their own.
+  const bool per_direction = pair.is_present() && !pair.m_sameBinning;
+  if (per_direction) across = down = {1};
   if (selectable) {
     for (int32_t b : k_binning_steps) {
       if (set.m_cmdBG.is_present()) {
         if (set.m_cmdBG.allows(b)) both.push_back(b);
-      } else if (set.m_cmdBG2.is_present()) {
-        if (set.m_cmdBG2.allows(b, 0) && set.m_cmdBG2.allows(b, 1)) both.push_back(b);
-        if (set.m_cmdBG2.allows(b, 0)) across.push_back(b);
-        if (set.m_cmdBG2.allows(b, 1)) down.push_back(b);
+      } else if (pair.is_present()) {
+        if (pair.allows(b, 0) && pair.allows(b, 1)) both.push_back(b);
+        if (per_direction && pair.allows(b, 0)) across.push_back(b);
+        if (per_direction && pair.allows(b, 1)) down.push_back(b);
       }
     }
   }
@@ -338,11 +335,7 @@ void viewxline2cmd::offer_calibration_regions(const xcmd2set& set) {
         zyra_property* element = prop(base + static_cast<uint32_t>(j));
         if (element == nullptr) continue;
         set_word(element, k_checked_rw);
-        if (j == 0) {
-          element->change_attribute2(prop_attr2::array_first, prop_attr2::array_further);
-        } else {
-          element->change_attribute2(prop_attr2::array_further, prop_attr2::array_first);
-        }
+        mark_element(element, j);
       }
       zyra_property* hpos = prop(pi::calibrate_region_hpos + static_cast<uint32_t>(j));
       zyra_property* hsize = prop(pi::calibrate_region_hsize + static_cast<uint32_t>(j));

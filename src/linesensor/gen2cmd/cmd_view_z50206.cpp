@@ -1,4 +1,5 @@
 #include "linesensor/gen2cmd/cmd_view_z50206.h"
+#include "linesensor/gen2cmd/property_steps.h"
 
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
@@ -8,12 +9,16 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::k_checked_ro;
+using cmd2_props::k_checked_rw;
+using cmd2_props::k_derived_word;
+using cmd2_props::k_rw;
+using cmd2_props::mark_element;
+using cmd2_props::set_word;
+using cmd2_props::set_writable;
+using cmd2_props::show;
 namespace mode = propvalue::sensor_mode;
 
-const flags<prop_attr> k_checked_rw = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
-const flags<prop_attr> k_checked_ro = prop_attr::readable | prop_attr::needs_device;
-const flags<prop_attr> k_rw = prop_attr::readable | prop_attr::writable;
-const flags<prop_attr> k_derived_word = prop_attr::readable | prop_attr::not_fixed;
 constexpr int32_t k_gm_area = 8;
 constexpr int32_t k_gm_enable_started = 18;
 constexpr int32_t k_ad_backward = 1;
@@ -21,16 +26,6 @@ constexpr int32_t k_mb_three_samples = 1;
 constexpr int32_t k_dv_mirrored = 1;
 constexpr int32_t k_stamps_from_grabber = 2;  // `m_imageStamp`
 constexpr int32_t k_max_taps = 256;
-
-void set_word(zyra_property* property, flags<prop_attr> word) {
-  if (property == nullptr) return;
-  property->set_attribute(word);
-  property->clear_accessflags();
-}
-
-void show(zyra_property* property, double value) {
-  if (property != nullptr) property->set_value(value);
-}
 
 }  // namespace
 
@@ -173,22 +168,14 @@ result viewxline2cmd_Z50206::update_sensormode_general(xcmd2set& set, const grou
     }
     if (regions != nullptr && regions->is_readable()) {
       regions->set_effective(not_area);
-      if (not_area) {
-        regions->add_attribute(prop_attr::writable);
-      } else {
-        regions->remove_attribute(prop_attr::writable);
-      }
+      set_writable(regions, not_area);
       const int32_t used = truncated_int(regions->get_value());
       for (int32_t n = 0; n < truncated_int(regions->get_max()); ++n) {
         for (uint32_t base : {pi::multi_line_sensor_region_top, pi::multi_line_sensor_region_height}) {
           zyra_property* property = region(base, n);
           if (property == nullptr || !property->is_readable()) continue;
           property->set_effective(not_area && n < used);
-          if (not_area) {
-            property->add_attribute(prop_attr::writable);
-          } else {
-            property->remove_attribute(prop_attr::writable);
-          }
+          set_writable(property, not_area);
         }
       }
     }
@@ -232,8 +219,7 @@ void viewxline2cmd_Z50206::offer_regions(const cmd2_xTI2& windows, zyra_property
     // A second region of no lines starts at one line.
     const bool last = field == 3;
     set_word(property, k_checked_rw);
-    property->change_attribute2(n == 0 ? prop_attr2::array_first : prop_attr2::array_further,
-                                n == 0 ? prop_attr2::array_further : prop_attr2::array_first);
+    mark_element(property, n);
     property->set_longrange(last && limits.min == 0 ? 1 : limits.min, limits.max, limits.step);
     property->set_default(last && limits.pending == 0 ? 1 : limits.pending);
   }
@@ -265,8 +251,7 @@ result viewxline2cmd_Z50206::update_gain_general(xcmd2set& set, const group_chan
         zyra_property* offset = prop(pi::tapcalib_offset + static_cast<uint32_t>(n));
         if (offset == nullptr) continue;
         offset->set_attribute(k_rw);
-        offset->change_attribute2(n == 0 ? prop_attr2::array_first : prop_attr2::array_further,
-                                  n == 0 ? prop_attr2::array_further : prop_attr2::array_first);
+        mark_element(offset, n);
         offset->set_longrange(offsets.min, offsets.max, offsets.step);
         offset->set_default(offsets.pending);
       }

@@ -7,6 +7,7 @@
 
 #include "base/int_set.h"
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -15,10 +16,10 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::k_rw;
 namespace capture = propvalue::capture_mode;
 namespace data = propvalue::subtract_data_status;
 
-const flags<prop_attr> k_rw = prop_attr::readable | prop_attr::writable;
 const flags<prop_attr> k_rounded_rw = prop_attr::readable | prop_attr::writable | prop_attr::round_up;
 constexpr int32_t k_on = propvalue::off_on::on;
 constexpr int32_t k_off = propvalue::off_on::off;
@@ -33,6 +34,7 @@ constexpr int32_t k_dark = 1;  // the kind in `CF`, `CL` and `CS`
 constexpr int32_t k_shading = 2;
 constexpr int32_t k_dark_bit = 0x1;  // in a `QF` status and an `FC` value
 constexpr int32_t k_shading_bit = 0x2;
+constexpr int32_t k_held_both = k_dark_bit | k_shading_bit;
 constexpr int32_t k_backward_index = 2;  // the `QF` value of the backward readout
 constexpr int32_t k_lut_on = 1;          // `LT`
 
@@ -57,6 +59,17 @@ std::vector<int32_t> every_number(const int_descriptor& range) {
 
 bool writable(const zyra_property* property) { return property != nullptr && property->is_writable(); }
 
+// The data that a `QF` status or an `FC` entry says is held: 1 dark, 2 shading, 3 both; any other
+// number holds none.
+struct held_data {
+  bool dark = false;
+  bool shading = false;
+};
+held_data held_of(int32_t state) {
+  if (state < 0 || state > k_held_both) return {};
+  return {.dark = (state & k_dark_bit) != 0, .shading = (state & k_shading_bit) != 0};
+}
+
 }  // namespace
 
 // ---- the camera's data state ----
@@ -80,9 +93,9 @@ bool viewxline2cmd::get_calibdata_presence(bool& dark, bool& shading, int32_t di
     }
   }
   bring_up_to_date(qf);
-  const int32_t state = index == k_backward_index ? qf.m_second : qf.m_first;
-  dark = (state & k_dark_bit) != 0;
-  shading = (state & k_shading_bit) != 0;
+  const held_data held = held_of(index == k_backward_index ? qf.m_second : qf.m_first);
+  dark = held.dark;
+  shading = held.shading;
   return true;
 }
 
@@ -137,9 +150,9 @@ memory_lists viewxline2cmd::memory_choices(const xcmd2set& set) {
   if (table.is_present()) bring_up_to_date(table);
   for (int32_t m : every) {
     if (m < 0 || m >= table.count()) continue;
-    const int32_t held = table.values()[static_cast<size_t>(m)];
-    if ((held & k_dark_bit) != 0) lists.dark.push_back(m);
-    if ((held & k_shading_bit) != 0) lists.shading.push_back(m);
+    const held_data held = held_of(table.values()[static_cast<size_t>(m)]);
+    if (held.dark) lists.dark.push_back(m);
+    if (held.shading) lists.shading.push_back(m);
   }
   if (lists.dark.empty()) {
     lists.dark = every;
@@ -492,15 +505,15 @@ void viewxline2cmd::show_data_status(xcmd2set& set) {
     if (forward) return data::forward;
     return backward ? data::backward : data::none;
   };
+  const held_data forward = held_of(qf.m_first);
   if (!qf.m_twoValues) {
-    dark->set_value((qf.m_first & k_dark_bit) != 0 ? data::forward : data::none);
-    if (shading != nullptr) shading->set_value((qf.m_first & k_shading_bit) != 0 ? data::forward : data::none);
+    dark->set_value(forward.dark ? data::forward : data::none);
+    if (shading != nullptr) shading->set_value(forward.shading ? data::forward : data::none);
     return;
   }
-  const int32_t backward = set.m_cmdTD.is_present() ? qf.m_second : qf.m_first;
-  dark->set_value(status_of((qf.m_first & k_dark_bit) != 0, (backward & k_dark_bit) != 0));
-  if (shading != nullptr)
-    shading->set_value(status_of((qf.m_first & k_shading_bit) != 0, (backward & k_shading_bit) != 0));
+  const held_data backward = set.m_cmdTD.is_present() ? held_of(qf.m_second) : forward;
+  dark->set_value(status_of(forward.dark, backward.dark));
+  if (shading != nullptr) shading->set_value(status_of(forward.shading, backward.shading));
 }
 
 result viewxline2cmd::reread_correction_status(zyra_property*) { return ZYRAERR_NOTSUPPORT; }

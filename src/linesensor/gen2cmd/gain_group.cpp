@@ -3,6 +3,7 @@
 // its level, interval and column spans (`RO`, `UI`, `UE`).
 #include "base/int_set.h"
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -11,8 +12,10 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::k_rw;
+using cmd2_props::mark_element;
+using cmd2_props::set_word;
 
-const flags<prop_attr> k_rw = prop_attr::readable | prop_attr::writable;
 constexpr int32_t k_on = propvalue::off_on::on;
 constexpr int32_t k_off = propvalue::off_on::off;
 constexpr int32_t k_seconds_a_minute = 60;
@@ -20,21 +23,6 @@ constexpr int32_t k_max_taps = 256;
 constexpr int32_t k_max_spans_offered = 16;
 constexpr int32_t k_gain_element = 1;
 constexpr int32_t k_offset_element = 2;
-
-void set_word(zyra_property* property, flags<prop_attr> word) {
-  if (property == nullptr) return;
-  property->set_attribute(word);
-  property->clear_accessflags();
-}
-
-void mark_element(zyra_property* property, int32_t index) {
-  if (property == nullptr) return;
-  if (index == 0) {
-    property->change_attribute2(prop_attr2::array_first, prop_attr2::array_further);
-  } else {
-    property->change_attribute2(prop_attr2::array_further, prop_attr2::array_first);
-  }
-}
 
 }  // namespace
 

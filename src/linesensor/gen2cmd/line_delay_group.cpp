@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -13,6 +14,7 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::set_word;
 
 const flags<prop_attr> k_rounded_rw = prop_attr::readable | prop_attr::writable | prop_attr::round_up;
 const flags<prop_attr> k_rounded_ro = prop_attr::readable | prop_attr::round_up;
@@ -26,11 +28,6 @@ constexpr int32_t k_focus_distant = 2;
 // A time is rounded up to whole counts with a tolerance of 2^-23 counts.
 constexpr double k_count_tolerance = 1.0 / (1 << 23);
 constexpr uint32_t k_delay_change_bits = 0x20010004;
-
-void set_word(zyra_property& property, flags<prop_attr> word) {
-  property.set_attribute(word);
-  property.clear_accessflags();
-}
 
 }  // namespace
 
@@ -57,13 +54,13 @@ result viewxline2cmd::update_linedelay_group(const group_changes& changes) {
         s.m_cmdTI.current(1) != 1)
       controls.push_back(k_control_on);
     if (control != nullptr) {
-      set_word(*control,
+      set_word(control,
                controls.size() > 1 ? prop_attr::readable | prop_attr::writable : flags<prop_attr>(prop_attr::readable));
       control->set_valuelist(controls);
       control->set_default(controls.size() > 1 && s.m_cmdDF.pending() == k_delay_on ? k_control_on : k_control_off);
     }
     if (focus != nullptr) {
-      set_word(*focus, prop_attr::readable | prop_attr::writable);
+      set_word(focus, prop_attr::readable | prop_attr::writable);
       const int32_t focuses[] = {k_focus_near, k_focus_distant};
       focus->set_valuelist(focuses);
       focus->set_default(delay.m_pendingNegative == 1 ? k_focus_distant : k_focus_near);
@@ -72,7 +69,7 @@ result viewxline2cmd::update_linedelay_group(const group_changes& changes) {
       const std::optional<delay_limits> limits = delay.is_present() ? s.get_linedelay_limits() : std::nullopt;
       const double min = limits ? limits->min * u : 0;
       const double max = limits ? limits->max * u : 0;
-      set_word(*time, min < max ? k_rounded_rw : k_rounded_ro);
+      set_word(time, min < max ? k_rounded_rw : k_rounded_ro);
       time->set_range(min, max, limits ? limits->step * u : 0);
       time->set_default(limits ? limits->value * u : 0);
     }

@@ -2,6 +2,7 @@
 // gathered into one frame, the readout direction and the multi-line window or regions. Code 308
 // has its own updater and setter branch; the other codes share the general updater.
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -10,6 +11,9 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::k_checked_ro;
+using cmd2_props::k_checked_rw;
+using cmd2_props::set_word;
 namespace mode = propvalue::sensor_mode;
 namespace direction = propvalue::readout_direction;
 
@@ -31,9 +35,6 @@ constexpr int32_t k_ad_backward = 1;
 constexpr int32_t k_ad_forward = 0;
 constexpr int32_t k_regions_max = 16;
 
-const flags<prop_attr> k_checked_rw = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
-const flags<prop_attr> k_checked_ro = prop_attr::readable | prop_attr::needs_device;
-
 // Bits a SENSOR MODE change raises: the mode, trigger, exposure, binning, corrections, image
 // format and camera status, with the orientation when the camera mirrors and the system group when
 // the pattern is sent again.
@@ -41,16 +42,11 @@ constexpr uint32_t k_mode_change_bits = 0x121407;
 constexpr uint32_t k_bundle_change_bits = 0x30402;
 constexpr uint32_t k_region_change_bits = 0x20405;
 
-void set_word(zyra_property& property, flags<prop_attr> word) {
-  property.set_attribute(word);
-  property.clear_accessflags();
-}
-
 // 0x230000 with a choice, 0x210000 without.
 flags<prop_attr> checked_word(size_t choices) { return choices > 1 ? k_checked_rw : k_checked_ro; }
 
 void offer_list(zyra_property& property, const std::vector<int32_t>& values, double initial) {
-  set_word(property, checked_word(values.size()));
+  set_word(&property, checked_word(values.size()));
   property.set_valuelist(values);
   property.set_default(initial);
 }
@@ -77,7 +73,7 @@ void viewxline2cmd::offer_bundle_height(bool effective) {
   zyra_property* bundle = prop(pi::sensor_mode_line_bundle_height);
   if (bundle == nullptr) return;
   const xcmd2set& s = m_commands;
-  set_word(*bundle, k_checked_rw);
+  set_word(bundle, k_checked_rw);
   bundle->set_longrange(s.m_frameHeightMin, s.m_frameHeightMax, s.m_frameHeightStep);
   bundle->set_default(s.m_frameHeightDefault);
   bundle->set_effective(effective);
@@ -143,7 +139,7 @@ void viewxline2cmd::offer_sensor_modes(const xcmd2set& set, bool line_family) {
   zyra_property* readout = prop(pi::multi_line_sensor_readout_mode);
   const cmd2_xTI& window = set.m_cmdTI;
   if (sensor != nullptr) {
-    set_word(*sensor, k_checked_rw);
+    set_word(sensor, k_checked_rw);
     if (!set.allows_area_mode()) {
       sensor->set_valuelist(std::vector<int32_t>{mode::line});
       sensor->set_default(mode::line);
@@ -157,7 +153,7 @@ void viewxline2cmd::offer_sensor_modes(const xcmd2set& set, bool line_family) {
     for (auto [property, index] : {std::pair{top, 0}, std::pair{height, 1}}) {
       if (property == nullptr) continue;
       const int_descriptor& limits = window.value(index);
-      set_word(*property, limits.min == limits.max ? k_checked_ro : k_checked_rw);
+      set_word(property, limits.min == limits.max ? k_checked_ro : k_checked_rw);
       property->set_longrange(limits.min, limits.max, limits.step);
       property->set_default(limits.pending);
     }

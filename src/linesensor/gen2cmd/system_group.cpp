@@ -3,6 +3,7 @@
 // own updater; the other codes share the general one, which the Z50206 variant extends.
 #include "bridge/grab_object.h"
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -11,6 +12,10 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::k_checked_rw;
+using cmd2_props::k_derived_word;
+using cmd2_props::set_word;
+using cmd2_props::set_writable;
 namespace kinds = propvalue::test_pattern_kind;
 namespace intensity = propvalue::output_intensity;
 
@@ -31,29 +36,12 @@ constexpr int32_t k_pattern_codes[] = {0, 1, 2, 3, 8};
 constexpr int32_t k_on = 1;
 constexpr double k_micrometres = 1e6;
 
-const flags<prop_attr> k_writable_checked = prop_attr::readable | prop_attr::writable | prop_attr::needs_device;
 const flags<prop_attr> k_alive_word = prop_attr::readable | prop_attr::is_volatile | prop_attr::not_fixed;
-const flags<prop_attr> k_derived_word = prop_attr::readable | prop_attr::not_fixed;
 
 int32_t pattern_kind_of(int32_t pattern, int32_t invert) {
   for (const pattern_row& row : k_patterns)
     if (row.pattern == pattern && row.invert == (invert == k_on ? 1 : 0)) return row.kind;
   return invert == k_on ? kinds::ihorzgradation : kinds::horzgradation;
-}
-
-// The attribute word, with both capture-time accesses taken back.
-void set_word(zyra_property& property, flags<prop_attr> word) {
-  property.set_attribute(word);
-  property.clear_accessflags();
-}
-
-void set_writable(zyra_property* property, bool writable) {
-  if (property == nullptr) return;
-  if (writable) {
-    property->add_attribute(prop_attr::writable);
-  } else {
-    property->remove_attribute(prop_attr::writable);
-  }
 }
 
 // Each pitch as a fixed value in micrometres.
@@ -95,11 +83,11 @@ void viewxline2cmd::offer_pattern_kinds(const cmd2_xTP& pattern) {
   zyra_property* kind = prop(pi::test_pattern_kind);
   zyra_property* output = prop(pi::output_intensity);
   if (kind == nullptr || output == nullptr) return;
-  set_word(*output, k_writable_checked);
+  set_word(output, k_checked_rw);
   const int32_t outputs[] = {intensity::normal, intensity::testpattern};
   output->set_valuelist(outputs);
   output->set_default(pattern.enable().current == k_on ? intensity::testpattern : intensity::normal);
-  set_word(*kind, k_writable_checked);
+  set_word(kind, k_checked_rw);
   std::vector<int32_t> offered;
   const bool inverts = pattern.invert().is_valid(k_on);
   for (int32_t code : k_pattern_codes) {
@@ -117,7 +105,7 @@ void viewxline2cmd::offer_pattern_option(const cmd2_xTP& pattern, bool effective
   zyra_property* option = prop(pi::test_pattern_option);
   const zyra_property* kind = prop(pi::test_pattern_kind);
   if (option == nullptr || kind == nullptr) return;
-  set_word(*option, k_writable_checked);
+  set_word(option, k_checked_rw);
   int32_t invert = 0;
   int32_t code = 0;
   // A kind that names no pattern keeps the range the option has.

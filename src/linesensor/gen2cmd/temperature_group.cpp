@@ -2,6 +2,7 @@
 // with its extremes, the humidity, the temperature status and the protection switch. The values
 // are volatile: a refresh shows what the status reads last brought, a re-read asks the camera.
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -10,6 +11,7 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::show;
 namespace status = propvalue::sensor_temperature_status;
 
 const flags<prop_attr> k_volatile_word = prop_attr::readable | prop_attr::is_volatile;
@@ -25,10 +27,6 @@ void offer_range(zyra_property* property, double min, double max) {
   if (property == nullptr) return;
   property->set_attribute(k_volatile_word);
   property->set_range(min, max, 1);
-}
-
-void show(zyra_property* property, double value) {
-  if (property != nullptr) property->set_value(value);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "bridge/grab_object.h"
 #include "linesensor/gen2cmd/cmd_view.h"
+#include "linesensor/gen2cmd/property_steps.h"
 #include "viewcore/device_values.h"
 #include "viewcore/toolkit/setter_guard.h"
 
@@ -14,6 +15,7 @@ namespace zyra {
 namespace {
 
 namespace pi = prop_index;
+using cmd2_props::show;
 
 const flags<prop_attr> k_rounded_rw =
     prop_attr::readable | prop_attr::writable | prop_attr::not_fixed | prop_attr::round_up;
@@ -29,10 +31,6 @@ void offer(zyra_property* property, flags<prop_attr> word, double min, double ma
   property->set_attribute(word);
   property->set_range(min, max, step);
   if (initial) property->set_default(*initial);
-}
-
-void show(zyra_property* property, double value) {
-  if (property != nullptr) property->set_value(value);
 }
 
 // Whether the model has no line rate at all as it is set up: its ceiling lies below its floor

@@ -30,6 +30,17 @@ TEST(binning_group, the_binnings_of_the_pair_are_offered_outside_the_area_readou
   EXPECT_FALSE(f.property(pi::binning).is_effective());
 }
 
+TEST(binning_group, a_pair_binned_alike_offers_no_binning_per_direction) {
+  group_fixture f("Z50126-121", "1.00.00", [](xcmd2set& s) { s.m_cmdBG2.m_sameBinning = true; });
+  EXPECT_EQ(f.list(pi::binning), (std::vector<int32_t>{1, 2}));
+  for (uint32_t index : {pi::binning_horz, pi::binning_vert, pi::binning_independent}) {
+    SCOPED_TRACE(index);
+    EXPECT_TRUE(f.list(index).empty());
+    EXPECT_FALSE(f.property(index).is_readable());
+  }
+  EXPECT_TRUE(f.property(pi::binning).is_effective());
+}
+
 TEST(binning_group, a_binning_write_sends_the_pair_once) {
   group_fixture f("Z50126-121");
   zyra_property& binning = f.property(pi::binning);

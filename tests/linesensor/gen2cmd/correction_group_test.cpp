@@ -29,10 +29,10 @@ TEST(correction_group, the_lower_target_of_one_model_is_offered_beside_its_own) 
 
 TEST(correction_group, the_memories_follow_the_data_table) {
   group_fixture f("Z50190-2510SY04");
-  // The table as the camera reports it for memories 0 to 3.
+  // The table as the camera reports it for memories 0 to 3; an entry of 5 holds nothing.
   xcmd2set& s = f.view.commands();
   s.m_cmdFC.m_index = s.m_cmdFC.count();
-  ASSERT_TRUE(s.m_cmdFC.parse_reply("0,1,0,3,0,0,0,0,0,0,0,0,0,0,0,0").succeeded());
+  ASSERT_TRUE(s.m_cmdFC.parse_reply("0,1,5,3,0,0,0,0,0,0,0,0,0,0,0,0").succeeded());
   f.view.m_opening = true;
   f.view.m_changes.raise(prop_group::corrections);
   ASSERT_TRUE(f.view.update_changedgroups().succeeded());
@@ -44,6 +44,25 @@ TEST(correction_group, the_memories_follow_the_data_table) {
   f.grabber.clear_lines();
   ASSERT_TRUE(f.view.set_correction_property(f.property(pi::shading_calib_samples), 0, 128).succeeded());
   EXPECT_EQ(f.heard(), std::vector<std::string>{"JS0,0,7"});
+}
+
+// Only 1, 2 and 3 name data the camera holds; any other status holds none.
+TEST(correction_group, a_data_state_outside_the_four_states_holds_no_data) {
+  struct row {
+    const char* state;
+    int32_t subtract;
+    int32_t shading;
+  };
+  for (const row& r : {row{"3", 2, 2}, row{"5", 1, 1}, row{"7", 1, 1}, row{"-1", 1, 1}}) {
+    SCOPED_TRACE(r.state);
+    group_fixture f("Z50160-501");
+    f.camera.set_start_value("QF", r.state);
+    f.view.commands().m_cmdQF.m_status.set(cmd2_status::stale);
+    f.view.m_changes.raise(prop_group::corrections);
+    ASSERT_TRUE(f.view.update_changedgroups().succeeded());
+    EXPECT_EQ(f.property(pi::subtract_data_status).get_value(), r.subtract);
+    EXPECT_EQ(f.property(pi::shading_calib_data_status).get_value(), r.shading);
+  }
 }
 
 TEST(correction_group, subtraction_without_data_loads_the_memory_and_stays_off) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "bridge/model_classes.h"
 #include "sim_grabber.h"
@@ -11,7 +12,9 @@
 namespace zyra::test {
 
 struct group_fixture {
-  explicit group_fixture(std::string_view model, std::string_view firmware = "1.00.00")
+  // `adjust` changes the model's command set before the initial pass.
+  explicit group_fixture(std::string_view model, std::string_view firmware = "1.00.00",
+                         const std::function<void(xcmd2set&)>& adjust = {})
       : camera(*sim::find_gen2_line_model(model), firmware),
         view({.nowMs = [] { return int64_t{0}; }, .sleepMs = [](int64_t) {}}) {
     grabber.camera = &camera;
@@ -23,6 +26,7 @@ struct group_fixture {
     info.typecode = type ? type->type : 0;
     info.flags = type ? static_cast<int32_t>(type->flags) : 0;
     EXPECT_TRUE(view.open_camera(nullptr, info, 310));
+    if (adjust) adjust(view.commands());
     EXPECT_TRUE(view.build_property_table().succeeded());
     view.m_opening = true;
     EXPECT_TRUE(view.update_changedgroups().succeeded());  // the initial pass

@@ -52,6 +52,51 @@ TEST_F(z50206_view, the_subarray_has_one_place_and_size_per_axis) {
   EXPECT_EQ(limits.h_size.max, 3 * 3 * 512);  // three samples a pixel of a sensor of three blocks
 }
 
+std::vector<int32_t> list_of(const zyra_property& property) {
+  const std::span<const int32_t> values = property.get_valuelist();
+  return {values.begin(), values.end()};
+}
+
+// The variant's own builders: two regions of stages, the direction of `AD`, the mirror of `DV` and
+// the output mode of `MB`, each down to a single fixed choice in the area readout.
+TEST_F(z50206_view, its_builders_offer_regions_direction_mirror_and_output_mode_outside_the_area_readout) {
+  EXPECT_EQ(list_of(property(pi::sensor_mode)), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(property(pi::sensor_mode).get_value(), 3);
+  zyra_property& regions = property(pi::number_of_multi_line_sensor_regions);
+  EXPECT_EQ(regions.get_max(), 2);
+  EXPECT_EQ(regions.get_value(), 1);
+  zyra_property& second_height = property(pi::multi_line_sensor_region_height + 1);
+  EXPECT_EQ(second_height.get_min(), 1);  // a second region of no lines starts at one line
+  EXPECT_EQ(second_height.get_value(), 1);
+  EXPECT_FALSE(second_height.is_effective());
+  struct row {
+    uint32_t index;
+    std::vector<int32_t> line;
+    std::vector<int32_t> area;
+  };
+  const row rows[] = {
+      {pi::readout_direction, {1, 2}, {1}},
+      {pi::output_data_orientation, {1, 2}, {1}},
+      {pi::specific_binning, {1, 2}, {1}},
+  };
+  for (const row& each : rows) {
+    EXPECT_EQ(list_of(property(each.index)), each.line) << each.index;
+    EXPECT_TRUE(property(each.index).is_writable()) << each.index;
+    EXPECT_EQ(property(each.index).get_value(), 1) << each.index;
+  }
+  view->commands().m_cmdGM.value().current = 8;
+  view->m_changes.raise(every_prop_group);
+  ASSERT_TRUE(view->update_changedgroups().succeeded());
+  EXPECT_EQ(property(pi::sensor_mode).get_value(), 1);
+  for (const row& each : rows) {
+    EXPECT_EQ(list_of(property(each.index)), each.area) << each.index;
+    EXPECT_FALSE(property(each.index).is_writable()) << each.index;
+  }
+  EXPECT_FALSE(regions.is_writable());
+  EXPECT_FALSE(regions.is_effective());
+  EXPECT_FALSE(property(pi::binning).is_effective());
+}
+
 TEST_F(z50206_view, gains_and_offsets_go_to_ag_and_xs) {
   ASSERT_TRUE(view->set_propertyvalue(&property(pi::contrast_gain_bottom), 0, 300).succeeded());
   EXPECT_EQ(heard(), std::vector<std::string>{"AG0,0,256,300"});

@@ -280,7 +280,6 @@ extern template class cmd2_xlongn<4>;
 
 using cmd2_xlong1 = cmd2_xlongn<1>;
 using cmd2_xlong2 = cmd2_xlongn<2>;
-using cmd2_xBG2 = cmd2_xlongn<2>;
 using cmd2_xlong3 = cmd2_xlongn<3>;
 using cmd2_xlong4 = cmd2_xlongn<4>;
 
@@ -319,6 +318,15 @@ class cmd2_xTI : public cmd2_xlong2 {
   void apply_grid(int32_t g);
 
   bool m_linked = false;
+};
+
+// The horizontal and vertical binning; a model whose two directions must be binned alike sets the
+// same-binning mark, and the two are then offered only together.
+class cmd2_xBG2 : public cmd2_xlong2 {
+ public:
+  using cmd2_xlong2::cmd2_xlong2;
+
+  bool m_sameBinning = false;
 };
 
 // Two offset and length pairs; linked, the first offset and second length follow the first length.
