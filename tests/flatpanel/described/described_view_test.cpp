@@ -136,6 +136,16 @@ TEST(described_view, multi_frame_exposures_and_lut_pages) {
   EXPECT_EQ(view->bit_depth(), 14);
   EXPECT_EQ(view->set_datatype(1).code(), 1);
   EXPECT_EQ(view->bit_depth(), 8);
+
+  // A record that counts more pages than a page list holds offers the first 256.
+  described_fixture many("Z50112-501");
+  many.sensor.set_record_word(84, 1000);
+  std::unique_ptr<view_arpapi> paged = many.create();
+  ASSERT_NE(paged, nullptr);
+  ASSERT_EQ(paged->open(nullptr).code(), 1);
+  const std::vector<int32_t> pages = list(*paged, prop_index::intensity_lut_page);
+  ASSERT_EQ(pages.size(), 256U);
+  EXPECT_EQ(pages.back(), 256);
 }
 
 TEST(described_view, windowed_sensor_rounds_exposures_on_the_bridge) {
