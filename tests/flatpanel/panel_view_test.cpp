@@ -210,6 +210,24 @@ TEST(fps_view_writes, exposure_goes_to_the_grabber_pair) {
   EXPECT_LE(value(*p.view, prop_index::exposure_time), step->maximum);
 }
 
+// The corrections learn the binning and which defect file of the area model it reads.
+TEST(fps_view_writes, the_corrections_learn_the_binning_and_its_defect_file) {
+  opened_panel p;
+  ASSERT_TRUE(p.opened);
+  struct binning_case {
+    int32_t code, horizontal, vertical, file;
+  } cases[] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {102, 1, 2, 3}, {204, 2, 4, 4}};
+  for (const binning_case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_EQ(p.set(prop_id::binning, c.code), ZYRA_OK);
+    imageop_sensorinfo record{};
+    ASSERT_TRUE(p.view->get_imageop_sensorinfo(record));
+    EXPECT_EQ(record.x_binning, c.horizontal);
+    EXPECT_EQ(record.y_binning, c.vertical);
+    EXPECT_EQ(record.defect_file, c.file);
+  }
+}
+
 TEST(fps_view_writes, binning_reaches_the_panel) {
   opened_panel p;
   ASSERT_TRUE(p.opened);
