@@ -373,7 +373,7 @@ result viewfps::update_imageformat_group(const group_changes& changes) {
   imageformat format{};
   get_device_pixelformat(format).ignore();  // every field is set even when the depth is unknown
   geometry.bytes = describe_format(format, 0);
-  const image_format_options options{.bufferRowsAsImage = true};
+  const image_format_options options{.frameRangesAsImage = true, .bufferRowsAsImage = true};
   if (attributes) {
     // A grabber frame of one size still takes any image up to it: the ranges then begin at 1.
     subarraylimits published = geometry.limits;

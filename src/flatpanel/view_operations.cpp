@@ -78,6 +78,12 @@ constexpr std::array<type_depths, 5> k_type_depths{{{157, k_depths_12_13_16},
 // The corrections' model codes.
 constexpr std::string_view k_line_model = "Z50104D-02-00";
 constexpr std::array<std::string_view, 2> k_area_models{"Z50162DK-41", "Z50163DK-41"};
+// The defect file of each binning of the area models; every other binning keeps the first file.
+struct defect_file_row {
+  int32_t binning;
+  int32_t file;
+};
+constexpr std::array<defect_file_row, 3> k_area_defect_files{{{2, 2}, {102, 3}, {204, 4}}};
 
 // The snapshot answers, which have no text.
 constexpr int32_t k_snapshot_software = static_cast<int32_t>(0xE0100110u);
@@ -196,18 +202,8 @@ bool viewfps::get_imageop_sensorinfo(imageop_sensorinfo& record) {
   if (platform::equal_nocase(m_modelName.data(), k_line_model) && code == 2) record.defect_file = 2;
   for (const std::string_view model : k_area_models) {
     if (!platform::equal_nocase(m_modelName.data(), model)) continue;
-    switch (code) {
-      case 2:
-        record.defect_file = 2;
-        break;
-      case 102:
-        record.defect_file = 3;
-        break;
-      case 204:
-        record.defect_file = 4;
-        break;
-      default:
-        break;
+    for (const defect_file_row& row : k_area_defect_files) {
+      if (row.binning == code) record.defect_file = row.file;
     }
   }
   return true;

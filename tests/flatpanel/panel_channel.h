@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bridge/grab_object.h"
+#include "frames/image_format.h"
 #include "sim/cameras/flat_panel_camera.h"
 #include "zyra/bridge.h"
 
@@ -96,6 +97,8 @@ class panel_channel final : public grabbase3 {
   std::set<int32_t> refusedRequests;
   // The device memory of a panel that keeps frames: most frames, base bytes, frame bytes, granule.
   std::optional<std::array<int64_t, 4>> frameMemory;
+  // The image sizes a grabber that refines the region limits allows: width, then height.
+  std::optional<std::array<int_limits, 2>> refinedSizes;
 
  private:
   result command(grab_serial_command& request) {
@@ -117,6 +120,13 @@ class panel_channel final : public grabbase3 {
     if (request.item == GRABITEM_FRAME_MEMORY && frameMemory) {
       std::memcpy(request.data, frameMemory->data(),
                   std::min<size_t>(sizeof *frameMemory, static_cast<size_t>(request.length)));
+      return ZYRA_OK;
+    }
+    if (request.item == GRABITEM_REGION_LIMITS && refinedSizes &&
+        request.length >= static_cast<int32_t>(sizeof(subarraylimits))) {
+      auto* limits = static_cast<subarraylimits*>(request.data);
+      limits->h_size = (*refinedSizes)[0];
+      limits->v_size = (*refinedSizes)[1];
       return ZYRA_OK;
     }
     if (const auto text = texts.find(request.item); text != texts.end()) {

@@ -131,6 +131,31 @@ TEST(fps_view, open_sweeps_the_commands_and_builds_the_properties) {
   EXPECT_EQ(view->close(false).code(), ZYRA_OK);
 }
 
+// The frame and the image share their size ranges: from the smallest size the grabber takes, or
+// from 1 where it takes one size only.
+TEST(fps_view, frame_sizes_range_as_the_image_does) {
+  struct sizes_case {
+    std::optional<std::array<int_limits, 2>> refined;
+    int32_t narrowest, lowest;
+  };
+  const sizes_case cases[] = {{std::nullopt, 1, 1},
+                              {std::array<int_limits, 2>{int_limits{16, 1344, 16}, int_limits{4, 1324, 4}}, 16, 4}};
+  for (const sizes_case& each : cases) {
+    SCOPED_TRACE(each.narrowest);
+    panel_fixture f(model_of("Z50162DK-41"));
+    f.channel.refinedSizes = each.refined;
+    std::unique_ptr<viewfps> view = f.create();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->open(nullptr).code(), ZYRA_OK);
+    for (const auto& [size, least] :
+         {std::pair{prop_index::image_width, each.narrowest}, std::pair{prop_index::frame_width, each.narrowest},
+          std::pair{prop_index::image_height, each.lowest}, std::pair{prop_index::frame_height, each.lowest}}) {
+      EXPECT_EQ(view->m_properties.device(size)->get_min(), least) << size;
+    }
+    EXPECT_EQ(view->close(false).code(), ZYRA_OK);
+  }
+}
+
 }  // namespace
 }  // namespace zyra
 
@@ -183,6 +208,24 @@ TEST(fps_view_writes, exposure_goes_to_the_grabber_pair) {
   // Beyond the range the value is held to it.
   EXPECT_EQ(p.set(prop_id::exposure_time, step->maximum * 2), ZYRA_OK);
   EXPECT_LE(value(*p.view, prop_index::exposure_time), step->maximum);
+}
+
+// The corrections learn the binning and which defect file of the area model it reads.
+TEST(fps_view_writes, the_corrections_learn_the_binning_and_its_defect_file) {
+  opened_panel p;
+  ASSERT_TRUE(p.opened);
+  struct binning_case {
+    int32_t code, horizontal, vertical, file;
+  } cases[] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {102, 1, 2, 3}, {204, 2, 4, 4}};
+  for (const binning_case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_EQ(p.set(prop_id::binning, c.code), ZYRA_OK);
+    imageop_sensorinfo record{};
+    ASSERT_TRUE(p.view->get_imageop_sensorinfo(record));
+    EXPECT_EQ(record.x_binning, c.horizontal);
+    EXPECT_EQ(record.y_binning, c.vertical);
+    EXPECT_EQ(record.defect_file, c.file);
+  }
 }
 
 TEST(fps_view_writes, binning_reaches_the_panel) {

@@ -75,7 +75,9 @@ constexpr int32_t k_most_multiline_regions = 4;
 constexpr int32_t k_smallest_bundle = 2;
 constexpr int32_t k_largest_bundle = 32768;
 constexpr int32_t k_subarray_unit = 8;
+// The camera version from which the record reports the line counts itself.
 constexpr int32_t k_limits_major = 2;
+constexpr uint32_t k_line_bundle_bit = 0x4;  // of offset 32
 
 }  // namespace
 
@@ -138,7 +140,10 @@ bool is_cooled_model(std::string_view model) {
 
 bool is_windowed_model(std::string_view model) { return match_model_pattern(model, k_windowed_pattern); }
 
-int32_t multiline_offset_of(std::string_view model) {
+bool has_line_bundle_readout(const camera_record& record) { return (record.lineBundle & k_line_bundle_bit) != 0; }
+
+int32_t multiline_offset(const camera_record& record, std::string_view version, std::string_view model) {
+  if (major_version(version) >= k_limits_major || record.multilineOffset != 0) return record.multilineOffset;
   for (const offset_row& row : k_multiline_offsets) {
     if (match_model_pattern(model, row.pattern)) return row.offset;
   }

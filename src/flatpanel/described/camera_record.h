@@ -47,6 +47,16 @@ struct camera_description {
   std::string serial;         // 255
 };
 
+// The output bit depths a record's depth mask (offset 92) offers, one bit each; the 8-bit bit
+// also offers 8-bit data.
+struct output_depth {
+  int32_t depth;
+  uint32_t bit;
+};
+inline constexpr std::array<output_depth, 5> k_output_depths{{{8, 0x1}, {10, 0x2}, {12, 0x4}, {14, 0x8}, {16, 0x10}}};
+inline constexpr uint32_t k_eight_bit_output = k_output_depths.front().bit;
+inline constexpr int32_t k_eight_bits = k_output_depths.front().depth;
+
 // The fields of the description; it ends at its terminator or at its 256th byte.
 camera_description split_description(std::span<const char> text);
 
@@ -79,8 +89,12 @@ bool is_cooled_model(std::string_view model);
 // The model with windows, microsecond exposure steps and a bridge that rounds exposures.
 bool is_windowed_model(std::string_view model);
 
-// The line offset of a multi-line region on an older line sensor that reports none.
-int32_t multiline_offset_of(std::string_view model);
+// Whether the record announces line-bundle (LINE mode) readout.
+bool has_line_bundle_readout(const camera_record& record);
+
+// The line offset of the multi-line regions of a line-bundle sensor: the record's, from camera
+// version 2 on or wherever it gives one; else what the model's older cameras use.
+int32_t multiline_offset(const camera_record& record, std::string_view version, std::string_view model);
 
 // The leading integer of a camera version text.
 int32_t major_version(std::string_view version);

@@ -42,7 +42,6 @@ constexpr uint32_t k_datatype_mono16 = 0x2;
 constexpr uint32_t k_datatype_mono8 = 0x1;
 constexpr uint32_t k_bitstype_colour = 4;
 constexpr uint32_t k_bitstype_mono = 1;
-constexpr uint32_t k_eight_bit_output = 0x1;
 constexpr uint32_t k_event_caps = 0x17;
 
 // The exposure a description gives when nothing else does, in seconds.
@@ -185,7 +184,11 @@ void view_arpapi::apply_builtin_rules(const builtin_description& builtin) {
   m_roundUpPartialBin = m_rules.has(described_rule::round_up_partial_bin);
   if (m_rules.has(described_rule::single_window)) {
     const int32_t height = m_record.height;
-    m_windows[0] = {.y = height / 8 * 3, .height = height / 4};
+    // A band a quarter of the sensor high, three eighths of it down.
+    constexpr int32_t k_eighths = 8;
+    constexpr int32_t k_top_eighths = 3;
+    constexpr int32_t k_quarters = 4;
+    m_windows[0] = {.y = height / k_eighths * k_top_eighths, .height = height / k_quarters};
     m_windowCount = 1;
   }
 }
@@ -244,7 +247,7 @@ void view_arpapi::set_up_triggers(qRegistry* key) {
     const trigger_caps caps = read_trigger_caps(m_record.triggerCaps, is_line_model(model));
     m_triggerCaps = caps.area;
     m_tdiTriggerCaps = caps.tdi;
-    if ((m_record.lineBundle & 0x4) != 0) {
+    if (has_line_bundle_readout(m_record)) {
       if (const std::optional<int32_t> limit = line_bundle_limit(m_record, m_cameraVersion.data())) {
         m_lineBundleLimit = *limit;
         m_rules |= described_rule::no_windowing;
@@ -254,11 +257,7 @@ void view_arpapi::set_up_triggers(qRegistry* key) {
     }
     if (m_record.multilineRows > 0) {
       m_multilineSwitch = true;
-      if (m_lineBundleLimit != 0) {
-        m_multilineOffset = major_version(m_cameraVersion.data()) >= 2 || m_record.multilineOffset != 0
-                                ? m_record.multilineOffset
-                                : multiline_offset_of(model);
-      }
+      if (m_lineBundleLimit != 0) m_multilineOffset = multiline_offset(m_record, m_cameraVersion.data(), model);
       m_multilineRegions = multiline_regions(m_record);
       // A sensor with room for no region offers no MULTI LINE.
       if (m_multilineRegions >= 1) {

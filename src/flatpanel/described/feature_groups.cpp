@@ -45,12 +45,7 @@ constexpr uint32_t k_nearest_single = 0x81000000U;
 constexpr int32_t k_option_shift = 24;
 constexpr double k_single_tolerance = 3.0 / 8388608.0;  // 3 x 2^-23
 
-// Bit-depth bits of the record's mask.
-struct depth_bit {
-  int32_t depth;
-  uint32_t bit;
-};
-constexpr std::array<depth_bit, 5> k_depth_bits{{{8, 0x1}, {10, 0x2}, {12, 0x4}, {14, 0x8}, {16, 0x10}}};
+// The bit of a depth the mask has no bit for.
 constexpr uint32_t k_depth_bit_default = 0x4;
 
 // Legacy data types: the ones accepted, those of 8 bits, those of the sensor's depth.
@@ -650,7 +645,7 @@ result view_arpapi::set_imageproc_property(zyra_property* property, double value
 bool view_arpapi::select_bitdepth(int32_t depth) {
   if (m_bitDepthMask == 0) return false;
   uint32_t bit = k_depth_bit_default;
-  for (const depth_bit& row : k_depth_bits) {
+  for (const output_depth& row : k_output_depths) {
     if (row.depth == depth) bit = row.bit;
   }
   if ((m_bitDepthMask & bit) == 0) return false;
@@ -671,8 +666,8 @@ result view_arpapi::set_datatype(uint32_t type) {
     if (m_sensorBits > 8) {
       depth = m_sensorBits;
     } else {
-      for (auto row = k_depth_bits.rbegin(); row != k_depth_bits.rend() && depth == 0; ++row) {
-        if (row->depth > 8 && (m_bitDepthMask & row->bit) != 0) depth = row->depth;
+      for (auto row = k_output_depths.rbegin(); row != k_output_depths.rend() && depth == 0; ++row) {
+        if (row->depth > k_eight_bits && (m_bitDepthMask & row->bit) != 0) depth = row->depth;
       }
       if (depth == 0) return ZYRAERR_INVALIDPARAM;
     }

@@ -357,13 +357,12 @@ void view_arpapi::update_imageformat_group() {
   } else {
     const uint32_t type = m_datatype;
     const bool eightBit = type == legacy_datatype::mono8 || type == legacy_datatype::bgr24 ||
-                          type == legacy_datatype::rgb24 || (type == 0 && (m_bitDepthMask & 0x1) != 0);
+                          type == legacy_datatype::rgb24 || (type == 0 && (m_bitDepthMask & k_eight_bit_output) != 0);
     if (eightBit) {
-      depths.push_back(8);
+      depths.push_back(k_eight_bits);
     } else {
-      for (const auto& [depth, bit] :
-           std::array<std::pair<int32_t, uint32_t>, 4>{{{10, 0x2}, {12, 0x4}, {14, 0x8}, {16, 0x10}}}) {
-        if ((m_bitDepthMask & bit) != 0) depths.push_back(depth);
+      for (const output_depth& row : k_output_depths) {
+        if (row.depth > k_eight_bits && (m_bitDepthMask & row.bit) != 0) depths.push_back(row.depth);
       }
     }
   }

@@ -55,8 +55,20 @@ TEST(described_record, line_bundles_and_multiline_regions) {
   }
   EXPECT_EQ(subarray_unit(1360), 8);
   EXPECT_EQ(subarray_unit(1020), 1);
-  EXPECT_EQ(multiline_offset_of("Z6120-934A"), 4);
-  EXPECT_EQ(multiline_offset_of("Z6120-932"), 0);
+  // The record's offset from version 2 on or when it gives one, else the older model's own.
+  struct offset_case {
+    const char* model;
+    const char* version;
+    int32_t recorded, offset;
+  } offsets[] = {{"Z6120-934A", "1.50", 0, 4},
+                 {"Z6120-932", "1.50", 0, 0},
+                 {"Z6120-931", "1.50", 3, 3},
+                 {"Z6120-931", "2.02", 0, 0},
+                 {"Z6120-931", "1.50", 0, 2}};
+  for (const offset_case& c : offsets) {
+    record = {.multilineOffset = c.recorded};
+    EXPECT_EQ(multiline_offset(record, c.version, c.model), c.offset) << c.model << " " << c.version;
+  }
 }
 
 TEST(described_trigger, codes_of_each_combination) {

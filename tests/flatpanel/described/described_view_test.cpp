@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "described_channel.h"
@@ -134,6 +136,16 @@ TEST(described_view, multi_frame_exposures_and_lut_pages) {
   EXPECT_EQ(view->bit_depth(), 14);
   EXPECT_EQ(view->set_datatype(1).code(), 1);
   EXPECT_EQ(view->bit_depth(), 8);
+
+  // A record that counts more pages than a page list holds offers the first 256.
+  described_fixture many("Z50112-501");
+  many.sensor.set_record_word(84, 1000);
+  std::unique_ptr<view_arpapi> paged = many.create();
+  ASSERT_NE(paged, nullptr);
+  ASSERT_EQ(paged->open(nullptr).code(), 1);
+  const std::vector<int32_t> pages = list(*paged, prop_index::intensity_lut_page);
+  ASSERT_EQ(pages.size(), 256U);
+  EXPECT_EQ(pages.back(), 256);
 }
 
 TEST(described_view, windowed_sensor_rounds_exposures_on_the_bridge) {
@@ -150,6 +162,52 @@ TEST(described_view, windowed_sensor_rounds_exposures_on_the_bridge) {
   EXPECT_NEAR(f.sensor.real(GRABITEM_FPS_EXPOSURE_TIME).value_or(0), 0.012346, 1e-9);
   // Only the internal trigger.
   EXPECT_EQ(list(*view, prop_index::trigger_source), (std::vector<int32_t>{propvalue::trigger_source::internal}));
+}
+
+// The cooled models set up what the bridge's cooling word offers: a cooler that only shows it
+// runs, a target whose range the record gives from camera version 2.02 on, and the temperature,
+// shown without the registry's word only by the windowed model, which then keeps nothing else.
+struct cooling_case {
+  const char* model;
+  const char* version;
+  bool cooler;
+  std::optional<std::array<double, 3>> target;  // minimum, maximum, step
+  bool temperature;
+};
+
+TEST(described_view, cooling_follows_the_bridges_word_and_the_camera_version) {
+  const cooling_case cases[] = {
+      {"Z6120-931", "2.02", true, std::array<double, 3>{-30, 0, 30}, false},
+      {"Z6120-931", "1.50", true, std::array<double, 3>{0, 0, 0}, false},
+      {"Z50112-503", "", false, std::nullopt, true},
+  };
+  for (const cooling_case& each : cases) {
+    SCOPED_TRACE(std::string(each.model) + " " + each.version);
+    described_fixture f(each.model, each.version);
+    std::unique_ptr<view_arpapi> view = f.create();
+    ASSERT_NE(view, nullptr);
+    const zyra_property& cooler = *view->m_properties.device(prop_index::sensor_cooler);
+    EXPECT_EQ(cooler.is_readable(), each.cooler);
+    if (each.cooler) {
+      EXPECT_FALSE(cooler.is_writable());
+      EXPECT_EQ(list(*view, prop_index::sensor_cooler), (std::vector<int32_t>{propvalue::sensor_cooler::on}));
+      EXPECT_EQ(cooler.get_value(), propvalue::sensor_cooler::on);
+    }
+    const zyra_property& target = *view->m_properties.device(prop_index::sensor_temperature_target);
+    EXPECT_EQ(target.is_writable(), each.target.has_value());
+    if (each.target) {
+      EXPECT_EQ(target.get_min(), (*each.target)[0]);
+      EXPECT_EQ(target.get_max(), (*each.target)[1]);
+      EXPECT_EQ(target.get_step(), (*each.target)[2]);
+      EXPECT_EQ(target.get_value(), -20);
+    }
+    const zyra_property& temperature = *view->m_properties.device(prop_index::sensor_temperature);
+    EXPECT_EQ(temperature.get_attribute().has(prop_attr::is_volatile), each.temperature);
+    if (each.temperature) {
+      EXPECT_EQ(temperature.get_min(), -40);
+      EXPECT_EQ(temperature.get_max(), 40);
+    }
+  }
 }
 
 TEST(described_view, a_colour_sensor_from_the_registry_bins_and_has_no_multiline) {
