@@ -122,15 +122,16 @@ std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_b
   return ZYRA_OK;
 }
 
-// The grabber's pattern is the scene as the aligned taps show it: each packed pixel shows it its
-// tap's line offset late, so that the frames lined up again hold the pattern in its place.
+// The grabber's pattern is the scene as the taps show it: each pixel shows it its tap's line offset
+// late, so that packed frames lined up again hold the pattern in its place, and a whole line's
+// frame shows each tap's pixels that many lines behind.
 bool gen1_line_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
                                    int32_t sampleBytes) const {
-  if (!m_packTaps.load() || m_model.taps.empty()) return false;
+  if (m_model.taps.empty()) return false;
   const int64_t lines = std::max(m_frameLines.load(), 1);
   const int32_t binH = std::max(window.binH, 1);
   const int32_t binV = std::max(window.binV, 1);
-  const std::vector<int32_t> lags = m_camera.packed_lags();
+  const std::vector<int32_t> lags = m_camera.sent_lags(m_packTaps.load());
   for (int32_t row = 0; row < window.height; ++row) {
     const int64_t line = frame * lines + window.y + row;
     uint8_t* out = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;

@@ -2,8 +2,8 @@
 // to the line sensor engine (gen1_line_camera.h), and their frames are as wide as its binning and
 // output mode leave the line, as many lines as the grabber asks for unless its frame mode or line
 // count says otherwise. A sensor whose line is stopped sends nothing. While the grabber's tap block
-// asks for packing, only the taps' used pixels come, one tap after the other, each line painted as
-// the sensor reads the scene: every tap its line offset behind.
+// asks for packing, only the taps' used pixels come, one tap after the other; packed or not, each
+// line is painted as the sensor reads the scene: every tap its line offset behind.
 #pragma once
 
 #include <atomic>

@@ -14,6 +14,7 @@
 #include "analog_camera.h"
 #include "module_process.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/time.h"
 #include "sensor_pixels.h"
 #include "sim/cameras/gen1_line_camera.h"
@@ -793,12 +794,28 @@ TEST(line_sensor_view, frames_of_the_line_arrive) {
   }
 }
 
+// Starts a sequence, waits for two frames and locks the host's first.
+bool capture_first_frame(const sim::zyra_host& host, void* camera, zyraframe& record, std::string& failure) {
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, 2, info);
+  record = zyraframe{};
+  record.size = sizeof record;
+  record.frame = 0;
+  if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK && record.data != nullptr)
+    return true;
+  failure += "the first frame cannot be locked; ";
+  return false;
+}
+
+constexpr uint32_t k_outputDataOperation = 0x00400440;
+
 // Each tap of a TDI sensor lags the first by its line offset. Aligned (the default), the grabber
 // packs the taps' used pixels to the left and the view puts the taps together again: every row of
 // a delivered frame holds the sensor's pattern in its place across all taps, one frame behind the
 // camera (the first frame is withheld, so the first delivered frame is the camera's first).
 TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
-  constexpr uint32_t k_outputDataOperation = 0x00400440;
   constexpr double k_aligned = 2;
   for (const char* each : {"Z50108-461/3.04.00", "Z50123-505/3.02.00", "Z50108-511/3.04.00"}) {
     in_fresh_module(analog::k_registryWithBridge, [each](const sim::zyra_host& host, const std::string&) {
@@ -813,15 +830,8 @@ TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
       for (const sim::line_tap& tap : model->taps) usedWidth += tap.width;
       failure += expect_readings(host, camera,
                                  {{k_outputDataOperation, k_aligned}, {k_imageWidth, static_cast<double>(usedWidth)}});
-      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
-      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
-      simulated::transfer_info info;
-      failure += simulated::wait_for_frames(host, camera, 2, info);
       zyraframe record{};
-      record.size = sizeof record;
-      record.frame = 0;
-      if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK || record.data == nullptr)
-        return name + ": " + failure + "the first frame cannot be locked; ";
+      if (!capture_first_frame(host, camera, record, failure)) return name + ": " + failure;
       if (record.height < 1 || record.width != usedWidth)
         failure += "frame of " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
       // The first frame the copy reached: on a busy machine the grabber's ring may have overwritten
@@ -834,6 +844,85 @@ TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
       failure += mismatch;
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : name + ": " + failure;
+    });
+  }
+}
+
+// The pixels of a whole-line frame as the taps read them: at camera frame `frame`, row r and column
+// c show the scene's line (frame × height + r − the line offset of c's tap); what is wrong, or nothing.
+std::string check_delayed_taps(const zyraframe& record, int64_t frame, const sim::line_sensor_model& model) {
+  const auto* bytes = static_cast<const uint8_t*>(record.data);
+  constexpr int32_t k_sampleBytes = 2;
+  const auto tapCount = static_cast<int32_t>(model.taps.size());
+  const int32_t pixelsPerTap = model.width / tapCount;
+  const auto lag_of = [&](int32_t column) {
+    const sim::line_tap& tap = model.taps[static_cast<size_t>(std::min(column / pixelsPerTap, tapCount - 1))];
+    const int32_t inTap = column % pixelsPerTap - tap.start;
+    return inTap >= 0 && inTap < tap.width ? tap.lag : 0;
+  };
+  const int64_t height = record.height;
+  for (int32_t y = 0; y < record.height; ++y) {
+    for (int32_t x = 0; x < record.width; ++x) {
+      const int64_t line = frame * height + y - lag_of(x);
+      const int64_t lineFrame = line >= 0 ? line / height : (line - height + 1) / height;
+      const uint32_t expected = sim::sensor_value(lineFrame, x, line - lineFrame * height, model.bits);
+      const uint32_t got = simulated::read_sample(
+          bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes + static_cast<std::ptrdiff_t>(x) * k_sampleBytes,
+          k_sampleBytes);
+      if (got != expected)
+        return "camera frame " + std::to_string(frame) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+               ") holds " + std::to_string(got) + ", not " + std::to_string(expected) + "; ";
+    }
+  }
+  return {};
+}
+
+// Raw, the grabber passes the whole line as the taps read it and the view delivers every camera
+// frame as it came: each tap's pixels lie its line offset behind. A channel whose key holds
+// "disable.zigzagcorrection" opens raw; otherwise the host chooses it.
+struct raw_case {
+  const char* name;
+  bool zigzagDisabled;  // the channel key's value
+  bool hostChoosesRaw;
+};
+
+TEST(line_sensor_view, raw_tap_frames_show_each_tap_its_line_offset_behind) {
+  constexpr double k_raw = 1;
+  constexpr raw_case k_cases[] = {
+      {"raw by the channel's key", true, false},
+      {"raw by the host", false, true},
+  };
+  const char* k_camera = "Z50108-461/3.04.00";
+  const sim::line_sensor_model* model = sim::find_line_sensor_model("Z50108-461", "3.04.00");
+  ASSERT_TRUE(model != nullptr && !model->taps.empty());
+  for (const raw_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      if (each.zigzagDisabled) {
+        constexpr int32_t k_disabled = 1;
+        platform::registry_key key = platform::registry_key::create(platform::registry_root::local_machine,
+                                                                    std::string(k_interfacesKey) + "\\sim");
+        key.set("disable.zigzagcorrection", platform::registry_type::dword,
+                std::span(reinterpret_cast<const uint8_t*>(&k_disabled), sizeof k_disabled));
+      }
+      std::string failure;
+      void* camera = open_line_sensor(host, k_camera, failure);
+      if (camera == nullptr) return std::string(each.name) + ": " + failure;
+      if (each.hostChoosesRaw)
+        failure += expect_answer("raw", host.set_property(camera, k_outputDataOperation, k_raw), ZYRA_OK);
+      failure += expect_readings(host, camera,
+                                 {{k_outputDataOperation, k_raw}, {k_imageWidth, static_cast<double>(model->width)}});
+      zyraframe record{};
+      if (!capture_first_frame(host, camera, record, failure)) return std::string(each.name) + ": " + failure;
+      if (record.width != model->width) failure += "frame of " + std::to_string(record.width) + " pixels; ";
+      // No frame is withheld: the host's first is the camera's first, unless a busy machine's
+      // grabber ring overwrote it before the copy reached it.
+      constexpr int64_t k_latestCameraFrame = 8;
+      std::string mismatch = check_delayed_taps(record, 0, *model);
+      for (int64_t frame = 1; frame <= k_latestCameraFrame && !mismatch.empty(); ++frame)
+        if (check_delayed_taps(record, frame, *model).empty()) mismatch.clear();
+      failure += mismatch;
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
     });
   }
 }
