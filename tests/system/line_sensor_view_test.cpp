@@ -101,6 +101,43 @@ TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_l
   }
 }
 
+// What the open tells the grabber by the model: the Z50108 models that count whole pixels set item
+// 0x01001283 to 1, and the older line models on a channel not of their own kind set 0x010011C1 to
+// 0.
+struct grabber_item_case {
+  const char* camera;
+  const char* item;
+  bool written;
+};
+
+TEST(line_sensor_view, the_open_tells_the_grabber_what_the_model_needs) {
+  constexpr grabber_item_case k_cases[] = {
+      {"Z50108-501/3.02.00", "01001283", true},  {"Z50108-501/3.02.00/k5", "01001283", true},
+      {"Z50108-221/3.03.00", "01001283", false}, {"Z50103-20EA/3.02.00", "010011C1", true},
+      {"Z50108-221/3.03.00", "010011C1", false},
+  };
+  for (const grabber_item_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      std::vector<std::string> written;
+      for (const logged_request& request : logged_requests(read_log(log)))
+        if (request.item == each.item) written.push_back(request.code + " " + request.words);
+      const std::string value = std::string(each.item) == "01001283" ? "1" : "0";
+      const bool found = std::ranges::find(written, "1C01 value=" + value) != written.end();
+      if (found != each.written) {
+        failure += std::string("item ") + each.item + (each.written ? " not set to " : " set to ") + value + ":";
+        for (const std::string& w : written) failure += " [" + w + "]";
+        failure += "; ";
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
 // Beside a camera of another family, on a channel that announces nothing, the line sensor is
 // found by the serial probe: "CT" names a line sensor's model.
 TEST(line_sensor_view, the_serial_probe_finds_a_line_sensor_beside_another_camera) {

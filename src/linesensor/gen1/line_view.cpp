@@ -130,6 +130,8 @@ bool viewxline::open_camera(const char* keyPath, const camera_identity& identity
   if (!m_cmdset.setup_model(identity.model, identity.version, kind)) return false;
   parse_timing_reply(m_cmdset, m_cmdset.m_cmdTL.text(), false, m_lastTimingKind);
   parse_model_text(m_cmdset, m_identity);
+  // The models that count whole pixels in a line tell the grabber so.
+  if (m_identity.pixelDivisor == 1) m_grabber->set_item1001283(1).ignore();
   m_apiLevel = opened_api_level(m_apiLevel, m_cmdset);
 
   // The camera starts without a test pattern and with its plain output.
