@@ -62,6 +62,13 @@ void* open_line_sensor(const sim::zyra_host& host, const char* camera, std::stri
   return simulated::open_only_camera(host, camera, failure);
 }
 
+// A value of the simulated channel's key, which the camera reads as it opens.
+void set_channel_value(const char* name, int32_t value) {
+  platform::registry_key key =
+      platform::registry_key::create(platform::registry_root::local_machine, std::string(k_interfacesKey) + "\\sim");
+  key.set(name, platform::registry_type::dword, std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+}
+
 struct opened_model {
   const char* camera;
   const char* model;
@@ -131,6 +138,50 @@ TEST(line_sensor_view, the_open_tells_the_grabber_what_the_model_needs) {
         for (const std::string& w : written) failure += " [" + w + "]";
         failure += "; ";
       }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// The host's capability words: the function word names a line sensor (0x100000), and a TDI one
+// (0x8000) for the newer class; the device's function options are the image stamp (0x3) when the
+// channel's key enables it.
+struct capability_case {
+  const char* camera;
+  int32_t imageStamp;  // the channel key's "enable.dept4.imagestamp"; -1 none
+  uint32_t functions;
+  uint32_t options;
+};
+
+TEST(line_sensor_view, the_capability_words_name_a_line_sensor_and_its_image_stamp) {
+  constexpr uint32_t k_lineSensor = 0x100000;
+  constexpr uint32_t k_tdi = 0x8000;
+  constexpr uint32_t k_imageStamp = 0x3;
+  constexpr capability_case k_cases[] = {
+      {"Z50103-20EA/3.02.00", -1, k_lineSensor, 0},
+      {"Z50108-221/3.03.00", 1, k_lineSensor | k_tdi, k_imageStamp},
+  };
+  for (const capability_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      if (each.imageStamp >= 0) set_channel_value("enable.dept4.imagestamp", each.imageStamp);
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      constexpr int32_t k_functionWord = 0;
+      uint32_t word = 0;
+      failure += expect_answer("function word",
+                               request(host, camera, ZYRAFN_LEGACY_GETCAPABILITY, k_functionWord, &word, sizeof word),
+                               ZYRA_OK);
+      if ((word & (k_lineSensor | k_tdi)) != each.functions)
+        failure += "function word " + simulated::hex(static_cast<int32_t>(word)) + "; ";
+      // size, domain (0: functions), the word
+      std::array<int32_t, 4> block{static_cast<int32_t>(sizeof block), 0, -1, 0};
+      failure += expect_answer("function options",
+                               request(host, camera, ZYRAFN_DEV_GETCAPABILITY, 0, block.data(), sizeof block), ZYRA_OK);
+      if (static_cast<uint32_t>(block[2]) != each.options)
+        failure += "function options " + simulated::hex(block[2]) + "; ";
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
@@ -934,13 +985,7 @@ TEST(line_sensor_view, raw_tap_frames_show_each_tap_its_line_offset_behind) {
   ASSERT_TRUE(model != nullptr && !model->taps.empty());
   for (const raw_case& each : k_cases) {
     in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
-      if (each.zigzagDisabled) {
-        constexpr int32_t k_disabled = 1;
-        platform::registry_key key = platform::registry_key::create(platform::registry_root::local_machine,
-                                                                    std::string(k_interfacesKey) + "\\sim");
-        key.set("disable.zigzagcorrection", platform::registry_type::dword,
-                std::span(reinterpret_cast<const uint8_t*>(&k_disabled), sizeof k_disabled));
-      }
+      if (each.zigzagDisabled) set_channel_value("disable.zigzagcorrection", 1);
       std::string failure;
       void* camera = open_line_sensor(host, k_camera, failure);
       if (camera == nullptr) return std::string(each.name) + ": " + failure;

@@ -198,7 +198,10 @@ result viewxline::set_readoutspeed(int32_t speed) { return speed == 1 ? ZYRA_OK 
 result viewxline::update_capabilities() {
   constexpr uint32_t k_plainFunctions = 0x100000;
   constexpr uint32_t k_tdiFunctions = 0x108000;
-  m_functionCaps = is_tdi_class() ? k_tdiFunctions : k_plainFunctions;
+  constexpr uint32_t k_imageStampOptions = 0x3;
+  // The function word goes out beside the binning word; the image stamp is a function option.
+  m_legacyCapsExtra = is_tdi_class() ? k_tdiFunctions : k_plainFunctions;
+  m_functionCaps = m_imageStamp != 0 ? k_imageStampOptions : 0;
   struct binning_bit {
     int32_t factor;
     uint32_t bit;
