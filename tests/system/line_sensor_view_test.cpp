@@ -21,6 +21,7 @@
 #include "simulated_camera.h"
 #include "zyra/errors.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -244,6 +245,27 @@ TEST(line_sensor_view, exposure_and_line_rate_go_out_as_the_cameras_commands) {
     const std::optional<double> rate = host.get_property(camera, k_lineRate);
     if (rate != 500.0) failure += "INTERNAL LINE RATE reads " + std::to_string(rate.value_or(-1)) + "; ";
     failure += missing_in_order(serial_texts(log), {"ET2.000", "TL", "SS500.000", "TL"});
+    // A step asked for from outside the range lands on the range's bound.
+    zyra_propattr range{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_lineRate)};
+    failure +=
+        expect_answer("line rate range", request(host, camera, ZYRAFN_PROP_GETATTR, range.id, &range, sizeof range),
+                      ZYRA_PROPATTR_SIZE);
+    constexpr uint32_t k_stepUp = 0x01000000;
+    constexpr uint32_t k_stepDown = 0xFF000000;
+    const struct {
+      double asked;
+      uint32_t option;
+      double answer;
+    } k_queries[] = {{range.min / 2, k_stepUp, range.min}, {range.max * 2, k_stepDown, range.max}};
+    for (const auto& query : k_queries) {
+      double value = query.asked;
+      failure += expect_answer("line rate query",
+                               request(host, camera, ZYRAFN_PROP_QUERYVALUE, range.id, &value, sizeof value,
+                                       reinterpret_cast<void*>(uintptr_t{query.option})),
+                               ZYRA_OK);
+      if (value != query.answer)
+        failure += "the query of " + std::to_string(query.asked) + " answers " + std::to_string(value) + "; ";
+    }
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
