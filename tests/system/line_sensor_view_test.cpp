@@ -109,6 +109,23 @@ TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_l
   }
 }
 
+// The oldest model starts at its default line rate, given as its own text: at the start-up and
+// again when the host's open builds the property list.
+TEST(line_sensor_view, the_oldest_model_takes_its_start_rate_at_each_start_up) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z6149-08FC/2.05.00/k5", failure);
+    if (camera == nullptr) return failure;
+    const std::vector<std::string> heard = serial_texts(log);
+    const auto starts = std::count(heard.begin(), heard.end(), std::string("SS416.7"));
+    if (starts != 2) failure += "\"SS416.7\" went out " + std::to_string(starts) + " times; ";
+    failure += missing_in_order(heard, {"SP", "TL", "SS416.7", "IT", "CT", "SP", "TL", "SS416.7", "IT"});
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
 // What the open tells the grabber by the model: the Z50108 models that count whole pixels set item
 // 0x01001283 to 1, and the older line models on a channel not of their own kind set 0x010011C1 to
 // 0.
