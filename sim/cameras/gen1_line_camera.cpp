@@ -482,34 +482,34 @@ int32_t line_sensor_camera::lag_at(int32_t position) const {
   return 0;
 }
 
-std::vector<uint32_t> line_sensor_camera::sent_line(int64_t sceneLine, bool packTaps) const {
-  std::lock_guard<std::mutex> hold(m_lock);
+std::vector<line_sensor_camera::sent_pixel> line_sensor_camera::sent_pixels(bool packTaps) const {
   const int32_t step = horizontal_binning();
-  std::vector<uint32_t> line;
+  std::vector<sent_pixel> sent;
   if (!packTaps || m_taps.empty()) {
     for (int32_t position = 0; position + step <= m_model.width; position += step)
-      line.push_back(pixel(sceneLine - lag_at(position), position));
-    return line;
+      sent.push_back({.position = position, .lag = lag_at(position)});
+    return sent;
   }
   for (size_t i = 0; i < m_taps.size(); ++i) {
     const int64_t first = first_position(i);
     const int64_t end = std::min<int64_t>(m_model.width, first + m_taps[i].width);
     for (int64_t position = std::max<int64_t>(0, first); position < end; position += step)
-      line.push_back(pixel(sceneLine - m_taps[i].lag, static_cast<int32_t>(position)));
+      sent.push_back({.position = static_cast<int32_t>(position), .lag = m_taps[i].lag});
   }
+  return sent;
+}
+
+std::vector<uint32_t> line_sensor_camera::sent_line(int64_t sceneLine, bool packTaps) const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  std::vector<uint32_t> line;
+  for (const sent_pixel& each : sent_pixels(packTaps)) line.push_back(pixel(sceneLine - each.lag, each.position));
   return line;
 }
 
-std::vector<int32_t> line_sensor_camera::packed_lags() const {
+std::vector<int32_t> line_sensor_camera::sent_lags(bool packTaps) const {
   std::lock_guard<std::mutex> hold(m_lock);
-  const int32_t step = horizontal_binning();
   std::vector<int32_t> lags;
-  for (size_t i = 0; i < m_taps.size(); ++i) {
-    const int64_t first = first_position(i);
-    const int64_t end = std::min<int64_t>(m_model.width, first + m_taps[i].width);
-    for (int64_t position = std::max<int64_t>(0, first); position < end; position += step)
-      lags.push_back(m_taps[i].lag);
-  }
+  for (const sent_pixel& each : sent_pixels(packTaps)) lags.push_back(each.lag);
   return lags;
 }
 

@@ -120,8 +120,8 @@ class line_sensor_camera {
   // reads the scene its line offset behind, binned as "BG" says. With `packTaps` (the grabber's
   // tap-block flag) only the used pixels of each tap are sent, one tap after the other.
   std::vector<uint32_t> sent_line(int64_t sceneLine, bool packTaps) const;
-  // The line offset of each pixel of a line with packed taps, in the order `sent_line` sends them.
-  std::vector<int32_t> packed_lags() const;
+  // The line offset of each pixel of a line, packed or not, in the order `sent_line` sends them.
+  std::vector<int32_t> sent_lags(bool packTaps) const;
   // The gain of a readout and unit after a tap-gain calibration ("GA").
   int32_t calibrated_gain(int32_t readout, int32_t unit) const;
   // The camera reports these taps in place of its model's: a lying sensor.
@@ -146,6 +146,12 @@ class line_sensor_camera {
   int32_t lag_at(int32_t position) const;
   // The sensor position of tap i's first used pixel.
   int64_t first_position(size_t tap) const;
+  // The sensor position and line offset of each pixel of a line as it is sent (the lock held).
+  struct sent_pixel {
+    int32_t position = 0;
+    int32_t lag = 0;
+  };
+  std::vector<sent_pixel> sent_pixels(bool packTaps) const;
   std::vector<int32_t> ints_of(std::string_view name) const;
   line_fault fault_for(std::string_view line);
 

@@ -16,6 +16,7 @@ namespace {
 constexpr int32_t k_recordMemoryUnits = 4;
 // The grabber's tap block: a flag, the tap count, the pixels a tap and eight pairs.
 constexpr size_t k_tapBlockBytes = 76;
+constexpr int32_t k_tapBlockTaps = 8;
 constexpr int32_t k_bitsInByte = 8;
 // "SS" 2: the line neither runs forward nor in reverse.
 constexpr int32_t k_lineStopped = 2;
@@ -100,9 +101,14 @@ std::optional<camera_frames> gen1_line_engine::frames(int32_t regionLines) const
 std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_block& request) {
   if (code == GRABREQ_SETBLOCK && request.item == GRABITEM_TAP_LAYOUT) {
     if (request.data == nullptr || request.length < static_cast<int32_t>(k_tapBlockBytes)) return ZYRAERR_INVALIDPARAM;
-    int32_t flag = 0;
-    std::memcpy(&flag, request.data, sizeof flag);
-    m_packTaps = flag != 0;
+    std::array<int32_t, k_tapBlockBytes / sizeof(int32_t)> block{};
+    std::memcpy(block.data(), request.data, k_tapBlockBytes);
+    m_packTaps = block[0] != 0;
+    // Words 4 + 2k hold the used widths of the taps.
+    const auto count = static_cast<size_t>(std::clamp(block[1], 0, k_tapBlockTaps));
+    bool used = false;
+    for (size_t k = 0; k < count; ++k) used = used || block[4 + 2 * k] > 0;
+    m_tapsLaidOut = used;
     return ZYRA_OK;
   }
   if (code != GRABREQ_GETBLOCK) return std::nullopt;
@@ -122,15 +128,17 @@ std::optional<int32_t> gen1_line_engine::camera_block(int32_t code, const grab_b
   return ZYRA_OK;
 }
 
-// The grabber's pattern is the scene as the aligned taps show it: each packed pixel shows it its
-// tap's line offset late, so that the frames lined up again hold the pattern in its place.
+// Once the grabber has a tap layout with used pixels, its pattern is the scene as the taps show it: each pixel
+// shows it its tap's line offset late, so that packed frames lined up again hold the pattern in
+// its place, and a whole line's frame shows each tap's pixels that many lines behind. Before, the
+// line is the plain scene, as a firmware that reports no taps sends it.
 bool gen1_line_engine::paint_frame(int64_t frame, uint8_t* destination, int32_t rowBytes, const camera_frames& window,
                                    int32_t sampleBytes) const {
-  if (!m_packTaps.load() || m_model.taps.empty()) return false;
+  if (m_model.taps.empty() || !m_tapsLaidOut.load()) return false;
   const int64_t lines = std::max(m_frameLines.load(), 1);
   const int32_t binH = std::max(window.binH, 1);
   const int32_t binV = std::max(window.binV, 1);
-  const std::vector<int32_t> lags = m_camera.packed_lags();
+  const std::vector<int32_t> lags = m_camera.sent_lags(m_packTaps.load());
   for (int32_t row = 0; row < window.height; ++row) {
     const int64_t line = frame * lines + window.y + row;
     uint8_t* out = destination + static_cast<std::ptrdiff_t>(row) * rowBytes;

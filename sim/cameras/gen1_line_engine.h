@@ -2,8 +2,9 @@
 // to the line sensor engine (gen1_line_camera.h), and their frames are as wide as its binning and
 // output mode leave the line, as many lines as the grabber asks for unless its frame mode or line
 // count says otherwise. A sensor whose line is stopped sends nothing. While the grabber's tap block
-// asks for packing, only the taps' used pixels come, one tap after the other, each line painted as
-// the sensor reads the scene: every tap its line offset behind.
+// asks for packing, only the taps' used pixels come, one tap after the other; packed or not, once
+// the grabber has a tap block each line is painted as the sensor reads the scene: every tap its
+// line offset behind.
 #pragma once
 
 #include <atomic>
@@ -35,6 +36,7 @@ class gen1_line_engine final : public sim_camera_engine {
   const line_sensor_model& m_model;
   line_sensor_camera m_camera;                   // locks itself
   std::atomic<bool> m_packTaps{false};           // the flag of the grabber's tap block
+  std::atomic<bool> m_tapsLaidOut{false};        // the grabber's tap block gives taps used pixels
   mutable std::atomic<int32_t> m_frameLines{1};  // the lines of the frames it sends now
 };
 

@@ -14,12 +14,14 @@
 #include "analog_camera.h"
 #include "module_process.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/time.h"
 #include "sensor_pixels.h"
 #include "sim/cameras/gen1_line_camera.h"
 #include "simulated_camera.h"
 #include "zyra/errors.h"
 #include "zyra/host.h"
+#include "zyra/propattr.h"
 
 namespace zyra {
 namespace {
@@ -61,6 +63,13 @@ void* open_line_sensor(const sim::zyra_host& host, const char* camera, std::stri
   return simulated::open_only_camera(host, camera, failure);
 }
 
+// A value of the simulated channel's key, which the camera reads as it opens.
+void set_channel_value(const char* name, int32_t value) {
+  platform::registry_key key =
+      platform::registry_key::create(platform::registry_root::local_machine, std::string(k_interfacesKey) + "\\sim");
+  key.set(name, platform::registry_type::dword, std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+}
+
 struct opened_model {
   const char* camera;
   const char* model;
@@ -93,6 +102,104 @@ TEST(line_sensor_view, a_probed_camera_opens_with_its_texts_after_the_start_up_l
                                   {"SR", "SP", "TL", "IT", "CT", "RR", "OT", "NS", "CB", "MR", "TL", "NR", "FR"});
       const std::optional<double> bits = host.get_property(camera, k_bitPerChannel);
       if (bits != each.bits) failure += "BIT PER CHANNEL " + std::to_string(bits.value_or(-1)) + "; ";
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// The oldest model starts at its default line rate, given as its own text: at the start-up and
+// again when the host's open builds the property list.
+TEST(line_sensor_view, the_oldest_model_takes_its_start_rate_at_each_start_up) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z6149-08FC/2.05.00/k5", failure);
+    if (camera == nullptr) return failure;
+    const std::vector<std::string> heard = serial_texts(log);
+    const auto starts = std::count(heard.begin(), heard.end(), std::string("SS416.7"));
+    if (starts != 2) failure += "\"SS416.7\" went out " + std::to_string(starts) + " times; ";
+    failure += missing_in_order(heard, {"SP", "TL", "SS416.7", "IT", "CT", "SP", "TL", "SS416.7", "IT"});
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    return failure;
+  });
+}
+
+// What the open tells the grabber by the model: the Z50108 models that count whole pixels set item
+// 0x01001283 to 1, and the older line models on a channel not of their own kind set 0x010011C1 to
+// 0.
+struct grabber_item_case {
+  const char* camera;
+  const char* item;
+  bool written;
+};
+
+TEST(line_sensor_view, the_open_tells_the_grabber_what_the_model_needs) {
+  constexpr grabber_item_case k_cases[] = {
+      {"Z50108-501/3.02.00", "01001283", true},  {"Z50108-501/3.02.00/k5", "01001283", true},
+      {"Z50108-221/3.03.00", "01001283", false}, {"Z50103-20EA/3.02.00", "010011C1", true},
+      {"Z50108-221/3.03.00", "010011C1", false},
+  };
+  for (const grabber_item_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      std::vector<std::string> written;
+      for (const logged_request& request : logged_requests(read_log(log)))
+        if (request.item == each.item) written.push_back(request.code + " " + request.words);
+      const std::string value = std::string(each.item) == "01001283" ? "1" : "0";
+      const bool found = std::ranges::find(written, "1C01 value=" + value) != written.end();
+      if (found != each.written) {
+        failure += std::string("item ") + each.item + (each.written ? " not set to " : " set to ") + value + ":";
+        for (const std::string& w : written) failure += " [" + w + "]";
+        failure += "; ";
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+      return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+// The host's capability words: the function word names a line sensor (0x100000), and a TDI one
+// (0x8000) for the newer class; the device's function options are the image stamp (0x3) when the
+// channel's key enables it.
+struct capability_case {
+  const char* camera;
+  int32_t imageStamp;  // the channel key's "enable.dept4.imagestamp"; -1 none
+  uint32_t functions;
+  uint32_t options;
+};
+
+TEST(line_sensor_view, the_capability_words_name_a_line_sensor_and_its_image_stamp) {
+  constexpr uint32_t k_lineSensor = 0x100000;
+  constexpr uint32_t k_tdi = 0x8000;
+  constexpr uint32_t k_imageStamp = 0x3;
+  constexpr capability_case k_cases[] = {
+      {"Z50103-20EA/3.02.00", -1, k_lineSensor, 0},
+      {"Z50108-221/3.03.00", 1, k_lineSensor | k_tdi, k_imageStamp},
+  };
+  for (const capability_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      if (each.imageStamp >= 0) set_channel_value("enable.dept4.imagestamp", each.imageStamp);
+      std::string failure;
+      void* camera = open_line_sensor(host, each.camera, failure);
+      if (camera == nullptr) return std::string(each.camera) + ": " + failure;
+      constexpr int32_t k_functionWord = 0;
+      uint32_t word = 0;
+      failure += expect_answer("function word",
+                               request(host, camera, ZYRAFN_LEGACY_GETCAPABILITY, k_functionWord, &word, sizeof word),
+                               ZYRA_OK);
+      if ((word & (k_lineSensor | k_tdi)) != each.functions)
+        failure += "function word " + simulated::hex(static_cast<int32_t>(word)) + "; ";
+      // size, domain (0: functions), the word
+      std::array<int32_t, 4> block{static_cast<int32_t>(sizeof block), 0, -1, 0};
+      failure += expect_answer("function options",
+                               request(host, camera, ZYRAFN_DEV_GETCAPABILITY, 0, block.data(), sizeof block), ZYRA_OK);
+      if (static_cast<uint32_t>(block[2]) != each.options)
+        failure += "function options " + simulated::hex(block[2]) + "; ";
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
@@ -155,6 +262,27 @@ TEST(line_sensor_view, exposure_and_line_rate_go_out_as_the_cameras_commands) {
     const std::optional<double> rate = host.get_property(camera, k_lineRate);
     if (rate != 500.0) failure += "INTERNAL LINE RATE reads " + std::to_string(rate.value_or(-1)) + "; ";
     failure += missing_in_order(serial_texts(log), {"ET2.000", "TL", "SS500.000", "TL"});
+    // A step asked for from outside the range lands on the range's bound.
+    zyra_propattr range{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_lineRate)};
+    failure +=
+        expect_answer("line rate range", request(host, camera, ZYRAFN_PROP_GETATTR, range.id, &range, sizeof range),
+                      ZYRA_PROPATTR_SIZE);
+    constexpr uint32_t k_stepUp = 0x01000000;
+    constexpr uint32_t k_stepDown = 0xFF000000;
+    const struct {
+      double asked;
+      uint32_t option;
+      double answer;
+    } k_queries[] = {{range.min / 2, k_stepUp, range.min}, {range.max * 2, k_stepDown, range.max}};
+    for (const auto& query : k_queries) {
+      double value = query.asked;
+      failure += expect_answer("line rate query",
+                               request(host, camera, ZYRAFN_PROP_QUERYVALUE, range.id, &value, sizeof value,
+                                       reinterpret_cast<void*>(uintptr_t{query.option})),
+                               ZYRA_OK);
+      if (value != query.answer)
+        failure += "the query of " + std::to_string(query.asked) + " answers " + std::to_string(value) + "; ";
+    }
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
@@ -793,12 +921,28 @@ TEST(line_sensor_view, frames_of_the_line_arrive) {
   }
 }
 
+// Starts a sequence, waits for two frames and locks the host's first.
+bool capture_first_frame(const sim::zyra_host& host, void* camera, zyraframe& record, std::string& failure) {
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+  failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, 2, info);
+  record = zyraframe{};
+  record.size = sizeof record;
+  record.frame = 0;
+  if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK && record.data != nullptr)
+    return true;
+  failure += "the first frame cannot be locked; ";
+  return false;
+}
+
+constexpr uint32_t k_outputDataOperation = 0x00400440;
+
 // Each tap of a TDI sensor lags the first by its line offset. Aligned (the default), the grabber
 // packs the taps' used pixels to the left and the view puts the taps together again: every row of
 // a delivered frame holds the sensor's pattern in its place across all taps, one frame behind the
 // camera (the first frame is withheld, so the first delivered frame is the camera's first).
 TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
-  constexpr uint32_t k_outputDataOperation = 0x00400440;
   constexpr double k_aligned = 2;
   for (const char* each : {"Z50108-461/3.04.00", "Z50123-505/3.02.00", "Z50108-511/3.04.00"}) {
     in_fresh_module(analog::k_registryWithBridge, [each](const sim::zyra_host& host, const std::string&) {
@@ -813,15 +957,8 @@ TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
       for (const sim::line_tap& tap : model->taps) usedWidth += tap.width;
       failure += expect_readings(host, camera,
                                  {{k_outputDataOperation, k_aligned}, {k_imageWidth, static_cast<double>(usedWidth)}});
-      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
-      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, analog::k_sequence), ZYRA_OK);
-      simulated::transfer_info info;
-      failure += simulated::wait_for_frames(host, camera, 2, info);
       zyraframe record{};
-      record.size = sizeof record;
-      record.frame = 0;
-      if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK || record.data == nullptr)
-        return name + ": " + failure + "the first frame cannot be locked; ";
+      if (!capture_first_frame(host, camera, record, failure)) return name + ": " + failure;
       if (record.height < 1 || record.width != usedWidth)
         failure += "frame of " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
       // The first frame the copy reached: on a busy machine the grabber's ring may have overwritten
@@ -834,6 +971,79 @@ TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
       failure += mismatch;
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : name + ": " + failure;
+    });
+  }
+}
+
+// The pixels of a whole-line frame as the taps read them: at camera frame `frame`, row r and column
+// c show the scene's line (frame × height + r − the line offset of c's tap); what is wrong, or nothing.
+std::string check_delayed_taps(const zyraframe& record, int64_t frame, const sim::line_sensor_model& model) {
+  const auto* bytes = static_cast<const uint8_t*>(record.data);
+  constexpr int32_t k_sampleBytes = 2;
+  const auto tapCount = static_cast<int32_t>(model.taps.size());
+  const int32_t pixelsPerTap = model.width / tapCount;
+  const auto lag_of = [&](int32_t column) {
+    const sim::line_tap& tap = model.taps[static_cast<size_t>(std::min(column / pixelsPerTap, tapCount - 1))];
+    const int32_t inTap = column % pixelsPerTap - tap.start;
+    return inTap >= 0 && inTap < tap.width ? tap.lag : 0;
+  };
+  const int64_t height = record.height;
+  for (int32_t y = 0; y < record.height; ++y) {
+    for (int32_t x = 0; x < record.width; ++x) {
+      const int64_t line = frame * height + y - lag_of(x);
+      const int64_t lineFrame = line >= 0 ? line / height : (line - height + 1) / height;
+      const uint32_t expected = sim::sensor_value(lineFrame, x, line - lineFrame * height, model.bits);
+      const uint32_t got = simulated::read_sample(
+          bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes + static_cast<std::ptrdiff_t>(x) * k_sampleBytes,
+          k_sampleBytes);
+      if (got != expected)
+        return "camera frame " + std::to_string(frame) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+               ") holds " + std::to_string(got) + ", not " + std::to_string(expected) + "; ";
+    }
+  }
+  return {};
+}
+
+// Raw, the grabber passes the whole line as the taps read it and the view delivers every camera
+// frame as it came: each tap's pixels lie its line offset behind. A channel whose key holds
+// "disable.zigzagcorrection" opens raw; otherwise the host chooses it.
+struct raw_case {
+  const char* name;
+  bool zigzagDisabled;  // the channel key's value
+  bool hostChoosesRaw;
+};
+
+TEST(line_sensor_view, raw_tap_frames_show_each_tap_its_line_offset_behind) {
+  constexpr double k_raw = 1;
+  constexpr raw_case k_cases[] = {
+      {"raw by the channel's key", true, false},
+      {"raw by the host", false, true},
+  };
+  const char* k_camera = "Z50108-461/3.04.00";
+  const sim::line_sensor_model* model = sim::find_line_sensor_model("Z50108-461", "3.04.00");
+  ASSERT_TRUE(model != nullptr && !model->taps.empty());
+  for (const raw_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      if (each.zigzagDisabled) set_channel_value("disable.zigzagcorrection", 1);
+      std::string failure;
+      void* camera = open_line_sensor(host, k_camera, failure);
+      if (camera == nullptr) return std::string(each.name) + ": " + failure;
+      if (each.hostChoosesRaw)
+        failure += expect_answer("raw", host.set_property(camera, k_outputDataOperation, k_raw), ZYRA_OK);
+      failure += expect_readings(host, camera,
+                                 {{k_outputDataOperation, k_raw}, {k_imageWidth, static_cast<double>(model->width)}});
+      zyraframe record{};
+      if (!capture_first_frame(host, camera, record, failure)) return std::string(each.name) + ": " + failure;
+      if (record.width != model->width) failure += "frame of " + std::to_string(record.width) + " pixels; ";
+      // No frame is withheld: the host's first is the camera's first, unless a busy machine's
+      // grabber ring overwrote it before the copy reached it.
+      constexpr int64_t k_latestCameraFrame = 8;
+      std::string mismatch = check_delayed_taps(record, 0, *model);
+      for (int64_t frame = 1; frame <= k_latestCameraFrame && !mismatch.empty(); ++frame)
+        if (check_delayed_taps(record, frame, *model).empty()) mismatch.clear();
+      failure += mismatch;
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each.name) + ": " + failure;
     });
   }
 }

@@ -166,6 +166,8 @@ bool init_device(line_transport& transport, xcmdset& set, line_kind kind, bool c
   // The line stops for the start; a camera that does not take it still starts.
   static_cast<void>(transport.send_command(set.m_cmdSP));
   query(transport, set.m_cmdTL);
+  // A rerun names no kind: the camera is the kind its setup took.
+  if (kind == line_kind::unknown) kind = set.m_cameraKind;
   if (kind == line_kind::z6149) {
     std::string reply;
     static_cast<void>(transport.send_rawtext(k_timeoutMs, k_startRate, reply));  // its reply says nothing

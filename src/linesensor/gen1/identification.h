@@ -44,7 +44,7 @@ int32_t opened_api_level(int32_t level, const xcmdset& set);
 inline constexpr int32_t k_lineStatusNotReady = 20;
 
 // False when the camera reports that it cannot start or refuses "IT". While a calibration runs
-// the status is the one last polled.
+// the status is the one last polled. An unknown `kind` is the command set's own.
 bool init_device(line_transport& transport, xcmdset& set, line_kind kind, bool calibrating);
 // The identity and settings queries. Failures are no errors: a serial number that could not be
 // read is "00000", refused heads are none.

@@ -130,6 +130,8 @@ bool viewxline::open_camera(const char* keyPath, const camera_identity& identity
   if (!m_cmdset.setup_model(identity.model, identity.version, kind)) return false;
   parse_timing_reply(m_cmdset, m_cmdset.m_cmdTL.text(), false, m_lastTimingKind);
   parse_model_text(m_cmdset, m_identity);
+  // The models that count whole pixels in a line tell the grabber so.
+  if (m_identity.pixelDivisor == 1) m_grabber->set_item1001283(1).ignore();
   m_apiLevel = opened_api_level(m_apiLevel, m_cmdset);
 
   // The camera starts without a test pattern and with its plain output.
@@ -196,7 +198,10 @@ result viewxline::set_readoutspeed(int32_t speed) { return speed == 1 ? ZYRA_OK 
 result viewxline::update_capabilities() {
   constexpr uint32_t k_plainFunctions = 0x100000;
   constexpr uint32_t k_tdiFunctions = 0x108000;
-  m_functionCaps = is_tdi_class() ? k_tdiFunctions : k_plainFunctions;
+  constexpr uint32_t k_imageStampOptions = 0x3;
+  // The function word goes out beside the binning word; the image stamp is a function option.
+  m_legacyCapsExtra = is_tdi_class() ? k_tdiFunctions : k_plainFunctions;
+  m_functionCaps = m_imageStamp != 0 ? k_imageStampOptions : 0;
   struct binning_bit {
     int32_t factor;
     uint32_t bit;

@@ -64,10 +64,6 @@ result nearest_rate(double& value, const real_limits& range, bool single) {
     }
     return ZYRA_OK;
   }
-  if (v < range.min || v > range.max) {
-    value = std::clamp(v, range.min, range.max);
-    return ZYRA_OK;
-  }
   const double g = range.min + std::ceil((v - range.min) / range.step) * range.step;
   if (g >= range.max) {
     value = range.max;
@@ -80,13 +76,18 @@ result nearest_rate(double& value, const real_limits& range, bool single) {
   return ZYRA_OK;
 }
 
+// Single precision rounds on its own grid; any other request outside the range is its bound,
+// but no step can be counted on a range without one.
 result query_rate(double& value, const real_limits& range, uint32_t option) {
-  if (is_nearest(option)) return nearest_rate(value, range, option == k_queryNearestSingle);
+  if (option == k_queryNearestSingle) return nearest_rate(value, range, true);
   const int32_t n = step_count(option);
-  if (n == 0) {
+  if (n != 0 && range.step == 0) return ZYRAERR_OUTOFRANGE;
+  if (value < range.min || value > range.max) {
     value = std::clamp(value, range.min, std::max(range.min, range.max));
     return ZYRA_OK;
   }
+  if (is_nearest(option)) return nearest_rate(value, range, false);
+  if (n == 0) return ZYRA_OK;
   return step_rate(value, range, n);
 }
 

@@ -169,6 +169,10 @@ TEST(gen1_line_camera, taps_lag_behind_and_pack_to_the_left) {
   ASSERT_EQ(packed.size(), 4u * 1520);
   EXPECT_EQ(packed[0], camera.pixel(100, 8));
   EXPECT_EQ(packed[1520], camera.pixel(98, 1544));
+  // The lags go with the pixels as they are sent.
+  EXPECT_EQ(camera.sent_lags(false)[1544], 2);
+  EXPECT_EQ(camera.sent_lags(false)[1543], 0);  // past the first tap's used pixels
+  EXPECT_EQ(camera.sent_lags(true)[1520], 2);
   EXPECT_NE(reply(camera, "BG2,2"), k_nak);
   EXPECT_EQ(camera.sent_line(100, true).size(), 4u * 760);
   // A lying sensor: twelve taps, one of them beyond the width.

@@ -32,6 +32,8 @@ TEST(gen1_value_queries, line_rates_check_round_and_step_on_their_grid) {
       {"the previous", 1000.4, k_previous, ZYRA_OK, 1000},
       {"no next in the last cell", 1999.5, k_next, ZYRAERR_OUTOFRANGE, 1999.5},
       {"no previous in the first cell", 100.5, k_previous, ZYRAERR_OUTOFRANGE, 100.5},
+      {"below the range the next is the minimum", 50, k_next, ZYRA_OK, 100},
+      {"above the range the previous is the maximum", 2500, k_previous, ZYRA_OK, 2000},
   };
   for (const query_case& c : cases) {
     double v = c.request;
