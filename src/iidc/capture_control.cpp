@@ -343,6 +343,7 @@ bool viewiidc::uses_directlinebuffer() { return m_isZ6120 != 0 && is_sensormode_
 void viewiidc::on_device_frame_event(int32_t) { m_grabber->set_item20071c1(1).ignore(); }
 
 result viewiidc::prepare_device_stamps() {
+  m_hostStamps.restart();
   if (readable_equals(m_properties, prop_index::time_stamp_producer, k_timestampByModule)) return ZYRA_OK;
   m_grabber->set_item2007311(0).ignore();  // a bridge without camera stamps keeps none
   m_grabber->set_item2007321(0).ignore();
@@ -414,7 +415,7 @@ result viewiidc::stop_capture_hook(int32_t reason) {
 
 result viewiidc::on_exposureend(int32_t, double) {
   if (m_frameEvent) m_frameEvent->set();
-  stamp_host_frames(*this, host_event::exposure_end);
+  m_hostStamps.on_event(*this, host_event::exposure_end);
   m_triggerPending = 0;
   if (m_startAnswerRemembered) m_startAnswerConsumed = true;
   constexpr int32_t k_exposureEndIgnored = 0;
@@ -435,9 +436,11 @@ result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
     m_calibState = static_cast<uint32_t>(calib_state::shading_sampled);
     return result{static_cast<int32_t>(k_calibrationFrameDone)};
   }
-  if (m_frameTimes.kind() != stamp_kind::device_micros) stamp_host_frames(*this, host_event::frame_transferred);
+  if (m_frameTimes.kind() != stamp_kind::device_micros) m_hostStamps.on_event(*this, host_event::frame_transferred);
   return ZYRA_OK;
 }
+
+void viewiidc::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
 result viewiidc::process_calibframe(uint8_t* frame) {
   if (!m_backFocus->active() || frame == nullptr) return viewgrab::process_calibframe(frame);

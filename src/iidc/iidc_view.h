@@ -26,6 +26,7 @@
 #include "iidc/model_traits.h"
 #include "iidc/vendor_registers.h"
 #include "viewcore/grab_view.h"
+#include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/toolkit/view_identity.h"
 #include "zyra/errors.h"
 
@@ -298,6 +299,7 @@ class viewiidc : public viewgrab {
   void clear_deviceeventforwarding() override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result set_frameeventmode(int32_t mode) override;
   int32_t get_frameeventmode() override;
   result get_videomode(int32_t& mode) override;
@@ -598,6 +600,7 @@ class viewiidc : public viewgrab {
   int32_t m_registerWaitSleepMs = 0;
   int32_t m_imageGroupValue = 0;
   std::unique_ptr<syncEvent> m_frameEvent;  // made at open for the models that wait for frames
+  host_stamp_order m_hostStamps;
   flags<iidc_view_flag> m_viewModelFlags;
   flags<iidc_view_flag2> m_viewModelFlags2;
   int32_t m_digitalBinningSupport = 0;  // horizontal factors 2^k in bits 0-9, vertical in 16-25

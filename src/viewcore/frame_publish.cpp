@@ -116,6 +116,7 @@ int32_t stamp_views(const viewgrab& view, bool bundle_in_one_buffer) {
 }
 
 void store_ring_stamps(viewgrab& view, int64_t first_stamp, int64_t first_entry, int32_t views) {
+  view.catch_up_devicestamps(first_stamp + views);
   const int32_t held = table_size(view);
   for (int32_t v = 0; v < views; ++v) {
     stamp_time time;

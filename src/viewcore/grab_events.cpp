@@ -189,6 +189,7 @@ void viewgrab::parse_device_description(const char*) {}
 void viewgrab::update_exposure_limits() {}
 bool viewgrab::has_device_frame_ring() { return false; }
 uint8_t* viewgrab::get_device_frame(int32_t) { return nullptr; }
+void viewgrab::catch_up_devicestamps(int64_t) {}
 void viewgrab::set_devicebuffer_framecount(int32_t) {}
 result viewgrab::prepare_device_stamps() { return ZYRA_OK; }
 

@@ -265,6 +265,9 @@ class viewgrab : public viewbase, public capture_work {
   virtual void update_exposure_limits();
   virtual bool has_device_frame_ring();
   virtual uint8_t* get_device_frame(int32_t index);
+  // Takes the device stamps numbered below `end` that no frame event has brought yet: the copy
+  // may reach a frame in the grabber's ring before the grabber's thread reports it.
+  virtual void catch_up_devicestamps(int64_t end);
   virtual void set_devicebuffer_framecount(int32_t frames);
   virtual result prepare_device_stamps();
   virtual bool has_grabber_frameinfo();

@@ -252,6 +252,51 @@ TEST(iidc_usb_camera, frames_carry_the_cameras_counter_and_frame_number_or_host_
   }
 }
 
+// The grabber reports its frames from a thread of its own, which can fall behind the copy: the
+// copy then finds a frame in the grabber's ring before its event. Here frame 1's events are held
+// back, and frame 2's event has the copy take frames 1 and 2 at once. Each still carries its own
+// record, and a camera without records stamps each on the host's clock.
+TEST(iidc_usb_camera, a_frame_the_copy_reaches_before_its_event_keeps_its_own_stamp) {
+  constexpr const stamped_camera* k_rows[] = {&k_stampedCameras[2], &k_stampedCameras[6]};
+  constexpr uint64_t k_onlyChannel = 0x5A000001;
+  constexpr int32_t k_frames = 3;
+  for (const stamped_camera* row : k_rows) {
+    SCOPED_TRACE(row->what);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row->cameras, failure, "", row->items);
+      const simulated::bridge_controls bridge;
+      if (camera == nullptr || !bridge.complete()) return failure + "no camera, or the bridge's test entries; ";
+      bridge.manual(1);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+      failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+      simulated::transfer_info info;
+      if (bridge.step(k_onlyChannel, 1) != 1) failure += "frame 0 was not delivered; ";
+      failure += simulated::wait_for_frames(host, camera, 1, info);
+      failure += expect_answer("late events", bridge.fault(k_onlyChannel, BRGSIM_LATE_EVENTS, 0), 1);
+      if (bridge.step(k_onlyChannel, 2) != 2) failure += "frames 1 and 2 were not delivered; ";
+      failure += simulated::wait_for_frames(host, camera, k_frames, info);
+      bridge.manual(0);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      if (!failure.empty()) return failure;
+      int64_t previous = 0;
+      for (int32_t frame = 0; frame < k_frames; ++frame) {
+        int64_t stampUs = 0;
+        failure += check_stamps(host, camera, *row, frame, frame, stampUs);
+        if (frame > 0 && row->stamped == stamped_camera::stamps::device && stampUs - previous != k_recordPeriodUs)
+          failure += "frame " + std::to_string(frame) + " is stamped " + std::to_string(stampUs - previous) +
+                     " us after the one before; ";
+        if (frame > 0 && row->stamped == stamped_camera::stamps::host && stampUs < previous)
+          failure += "frame " + std::to_string(frame) + " is stamped before the one before; ";
+        previous = stampUs;
+      }
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 // ---- Split view ----
 
 // In split view the camera sends its two views one below the other, each of the size its

@@ -80,23 +80,31 @@ int32_t viewiidcusb::bundle_records() {
   return std::min(truncated_int(number), std::max(m_records.count(), 1));
 }
 
-void viewiidcusb::store_record(const iidc2footerstamp& stamp) {
-  const int32_t slot = m_records.next_slot();
+void viewiidcusb::store_record(const iidc2footerstamp& stamp, int32_t slot) {
   if (m_frameTimes.slot_count() > 0) (void)m_frameTimes.put_counter(stamp.timeCounter);
   const auto at = static_cast<size_t>(slot);
   // The camera numbers its frames: that number is the frame's stamp, and the module numbers none.
   if (at < m_frameIndexRing.size()) put_frameindex(at, stamp.frameNumber);
   if (at < m_frameTable2.size()) std::atomic_ref(m_frameTable2[at]).store(stamp.frameNumber, std::memory_order_relaxed);
   if (at < m_frameTable3.size()) std::atomic_ref(m_frameTable3[at]).store(stamp.thirdWord, std::memory_order_relaxed);
-  m_records.advance();
 }
 
+void viewiidcusb::take_ring_record(int32_t slot) {
+  store_record(parse_footer(m_records.footer(slot), m_recordLayout), slot);
+}
+
+// The grabber writes a frame's record before it reports the frame: the records an event reports
+// are in the ring, and so are those of every frame the copy finds in the grabber's ring.
 result viewiidcusb::collect_records() {
   if (m_frameTimes.kind() != stamp_kind::device_micros || !records_hold_stamps()) return ZYRA_OK;
-  const int32_t records = bundle_records();
-  for (int32_t n = 0; n < records; ++n)
-    store_record(parse_footer(m_records.footer(m_records.next_slot()), m_recordLayout));
+  m_records.take_reported(bundle_records(), [this](int32_t slot) { take_ring_record(slot); });
   return ZYRA_OK;
+}
+
+void viewiidcusb::catch_up_devicestamps(int64_t end) {
+  if (m_frameTimes.kind() != stamp_kind::device_micros) return viewiidc::catch_up_devicestamps(end);
+  if (!records_hold_stamps()) return;
+  m_records.take_through(end, [this](int32_t slot) { take_ring_record(slot); });
 }
 
 result viewiidcusb::attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) {
@@ -144,10 +152,11 @@ result viewiidcusb::set_latestframe_direct(int32_t index, const uint8_t* frame_d
   viewgrab::set_latestframe_direct(index, frame_data).ignore();  // it only stores the index
   const int32_t records = bundle_records();
   if (m_frameTimes.kind() == stamp_kind::device_micros && frame_data != nullptr && !m_records.empty()) {
-    for (int32_t n = 0; n < records; ++n) {
-      store_record(read_framedata(
-          {frame_data + static_cast<size_t>(n) * iidc2framedata_bytes, static_cast<size_t>(iidc2framedata_bytes)}));
-    }
+    m_records.take_next(records, [&](int32_t slot, int32_t n) {
+      store_record(read_framedata({frame_data + static_cast<size_t>(n) * iidc2framedata_bytes,
+                                   static_cast<size_t>(iidc2framedata_bytes)}),
+                   slot);
+    });
   }
   for (int32_t j = 0; j < records; ++j) {
     const int64_t frame = int64_t{index} * records + j;

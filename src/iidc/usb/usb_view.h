@@ -71,6 +71,7 @@ class viewiidcusb final : public viewiidc {
   result get_device_pixelformat(imageformat& format) override;
   bool has_device_frame_ring() override { return true; }
   uint8_t* get_device_frame(int32_t index) override;
+  void catch_up_devicestamps(int64_t end) override;
   bool fits_multiple_frames() override;
   bool has_usbformat() override;
   bool uses_usbtransfer() override { return true; }
@@ -168,7 +169,8 @@ class viewiidcusb final : public viewiidc {
   footer_layout record_layout() const;
   bool records_hold_stamps() const;
   int32_t bundle_records();
-  void store_record(const iidc2footerstamp& stamp);
+  void store_record(const iidc2footerstamp& stamp, int32_t slot);
+  void take_ring_record(int32_t slot);
   result collect_records();
   void release_record_ring();
   void arm_posttrigger_timer();

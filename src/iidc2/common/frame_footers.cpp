@@ -68,14 +68,20 @@ bool footer_ring::make(uint32_t bytes, int32_t count) {
     release();
     return false;
   }
-  m_counter = 0;
+  reset_counter();
   return true;
 }
 
 void footer_ring::release() {
   m_ring.clear();
   m_table.clear();
+  reset_counter();
+}
+
+void footer_ring::reset_counter() {
+  std::lock_guard guard(m_takeLock);
   m_counter = 0;
+  m_reported = 0;
 }
 
 std::span<const uint8_t> footer_ring::footer(int64_t index) const {

@@ -4,7 +4,9 @@
 // allocates nothing, takes no lock and sends nothing to the camera.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -55,15 +57,41 @@ class footer_ring {
   std::span<const uint8_t> footer(int64_t index) const;
   uint8_t* footer_buffer(int64_t index) const;
 
-  void reset_counter() { m_counter = 0; }
-  // The slot of the next footer, and the step past it.
+  void reset_counter();
+  // The slot of the next footer to be taken.
   int32_t next_slot() const;
-  void advance() { ++m_counter; }
+
+  // Footers are taken in order, each once, and `store` gets the slot of each. A frame event takes
+  // those it reports; a frame that reaches the host before its event takes those its stamps need,
+  // and its event later takes none again. Two threads take footers, so taking holds the ring's lock.
+  //
+  // `count` more footers reported by a frame event, taken through the last reported.
+  template <typename Store>
+  void take_reported(int32_t count, Store&& store) {
+    std::lock_guard guard(m_takeLock);
+    m_reported += count;
+    for (; m_counter < m_reported; ++m_counter) store(next_slot());
+  }
+  // Every footer numbered below `end` (counting from the last reset) that is not yet taken.
+  template <typename Store>
+  void take_through(int64_t end, Store&& store) {
+    std::lock_guard guard(m_takeLock);
+    for (; m_counter < end; ++m_counter) store(next_slot());
+  }
+  // The next `count` footers, whatever was reported; `store` also gets each one's place 0, 1, ...
+  template <typename Store>
+  void take_next(int32_t count, Store&& store) {
+    std::lock_guard guard(m_takeLock);
+    for (int32_t n = 0; n < count; ++n, ++m_counter) store(next_slot(), n);
+    m_reported = std::max(m_reported, m_counter);
+  }
 
  private:
   frame_ring m_ring;
   std::vector<void*> m_table;
-  int64_t m_counter = 0;  // one thread advances it: the path that serves the capture
+  std::mutex m_takeLock;
+  int64_t m_counter = 0;   // footers taken since the last reset
+  int64_t m_reported = 0;  // footers the frame events reported since the last reset
 };
 
 }  // namespace zyra

@@ -172,23 +172,29 @@ void viewiidc2::store_camera_stamp(const iidc2footerstamp& stamp, int32_t slot) 
   if (at < m_frameTable3.size()) std::atomic_ref(m_frameTable3[at]).store(stamp.thirdWord, std::memory_order_relaxed);
 }
 
-// Every footer of a completed frame: one, or the frames of a bundle.
+void viewiidc2::take_footer(int32_t slot) { store_camera_stamp(parse_footer(slot), slot); }
+
+// Every footer of a completed frame: one, or the frames of a bundle. The grabber writes a frame's
+// footers before it reports the frame, so they are also there for a frame that the copy finds in
+// the grabber's ring before its event.
 result viewiidc2::collect_footers() {
   if (m_frameTimes.kind() != stamp_kind::device_micros) return ZYRAERR_NOTSUPPORT;
   if (m_footerDataReduction || m_footers.empty()) return ZYRA_OK;  // no ring: no stamps
-  for (int32_t n = 0; n < m_footerBundle; ++n) {
-    const int32_t slot = m_footers.next_slot();
-    store_camera_stamp(parse_footer(slot), slot);
-    m_footers.advance();
-  }
+  m_footers.take_reported(m_footerBundle, [this](int32_t slot) { take_footer(slot); });
   return ZYRA_OK;
+}
+
+void viewiidc2::catch_up_devicestamps(int64_t end) {
+  if (m_frameTimes.kind() != stamp_kind::device_micros) return m_hostStamps.catch_up(*this, end);
+  if (m_footerDataReduction || m_footers.empty()) return;
+  m_footers.take_through(end, [this](int32_t slot) { take_footer(slot); });
 }
 
 result viewiidc2::collect_camerastamps() { return collect_footers(); }
 
 result viewiidc2::on_frametransferred(viewbase* /*source*/, uint32_t /*event_word*/, double /*value*/) {
   if (m_frameTimes.kind() != stamp_kind::device_micros) {
-    stamp_host_frames(*this, host_event::frame_transferred);
+    m_hostStamps.on_event(*this, host_event::frame_transferred);
     return ZYRA_OK;
   }
   return collect_footers();
@@ -197,13 +203,11 @@ result viewiidc2::on_frametransferred(viewbase* /*source*/, uint32_t /*event_wor
 result viewiidc2::set_latestframe_direct(int32_t index, const uint8_t* frame_data) {
   viewgrab::set_latestframe_direct(index, frame_data).ignore();  // it only stores the index
   if (m_frameTimes.kind() == stamp_kind::device_micros && !m_footerDataReduction && frame_data != nullptr) {
-    for (int32_t n = 0; n < m_footerBundle; ++n) {
-      const int32_t slot = m_footers.next_slot();
+    m_footers.take_next(m_footerBundle, [&](int32_t slot, int32_t n) {
       store_camera_stamp(read_framedata({frame_data + static_cast<size_t>(n) * iidc2framedata_bytes,
                                          static_cast<size_t>(iidc2framedata_bytes)}),
                          slot);
-      m_footers.advance();
-    }
+    });
   }
   const int32_t perBuffer = std::max(m_bufferLayoutB, 1);
   for (int32_t j = 0; j < perBuffer; ++j) {
@@ -245,6 +249,7 @@ result viewiidc2::get_framedata_number(std::span<uint8_t> record) {
 uint8_t* viewiidc2::get_device_frame(int32_t index) { return m_footers.footer_buffer(index); }
 
 result viewiidc2::prepare_device_stamps() {
+  m_hostStamps.restart();
   auto produced_by_camera = [this](uint32_t index) {
     const int32_t producer = value_of(index);
     return producer != propvalue::time_stamp_producer::none && producer != propvalue::time_stamp_producer::zyra_module;

@@ -26,6 +26,7 @@
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/toolkit/image_format_group.h"
 
 namespace zyra {
@@ -205,6 +206,7 @@ class viewiidc2 : public viewgrab {
   result set_latestframe_direct(int32_t index, const uint8_t* frame_data) override;
   result prepare_device_stamps() override;
   uint8_t* get_device_frame(int32_t index) override;
+  void catch_up_devicestamps(int64_t end) override;
   stamp_kind get_frameinfo_kind() override;
   result get_viewlayout(int32_t& layout) override;
   bool get_framedata_area(int32_t& size, int32_t& offset) override;
@@ -569,6 +571,7 @@ class viewiidc2 : public viewgrab {
   // Capture steps.
   void store_camera_stamp(const iidc2footerstamp& stamp, int32_t slot);
   result collect_footers();
+  void take_footer(int32_t slot);
 
   zyra_property& property_at(uint32_t index) { return *m_properties.device(index); }
   int32_t value_of(uint32_t index) { return property_at(index).get_int(); }
@@ -593,6 +596,7 @@ class viewiidc2 : public viewgrab {
   std::array<char, text_bytes> m_textRequiredVersionBuffer{};
 
   footer_ring m_footers;
+  host_stamp_order m_hostStamps;
   double m_maxExposureStep = 0;  // seconds; the upper bound of the exposure step and what a re-applied exposure loses
   flags<iidc2_model_flag> m_modelFlags;
   flags<iidc2_cooling_flag> m_coolingFlags;

@@ -1,5 +1,7 @@
 #include "viewcore/toolkit/host_stamps.h"
 
+#include <algorithm>
+
 namespace zyra {
 
 bool stamp_host_frames(viewbase& view, host_event moment, int32_t frames) {
@@ -8,6 +10,29 @@ bool stamp_host_frames(viewbase& view, host_event moment, int32_t frames) {
   if (ring.stamp_event() != static_cast<int32_t>(moment) || view.m_parentView != nullptr) return false;
   if (frames < 1) return false;
   return ring.stamp_frames(frames);
+}
+
+void host_stamp_order::restart() {
+  std::lock_guard guard(m_lock);
+  m_reported = 0;
+}
+
+bool host_stamp_order::on_event(viewbase& view, host_event moment, int32_t frames) {
+  const frametime_ring& ring = view.m_frameTimes;
+  if (ring.kind() != stamp_kind::host_counter || ring.stamp_event() != static_cast<int32_t>(moment)) return false;
+  std::lock_guard guard(m_lock);
+  m_reported += std::max(frames, 0);
+  const int64_t unstamped = std::min<int64_t>(m_reported - (int64_t{ring.newest()} + 1), frames);
+  return unstamped > 0 && stamp_host_frames(view, moment, static_cast<int32_t>(unstamped));
+}
+
+void host_stamp_order::catch_up(viewbase& view, int64_t end) {
+  const frametime_ring& ring = view.m_frameTimes;
+  if (ring.kind() != stamp_kind::host_counter || ring.stamp_event() == 0) return;  // no moment: no stamps
+  std::lock_guard guard(m_lock);
+  const int64_t unstamped = std::min<int64_t>(end - (int64_t{ring.newest()} + 1), ring.slot_count());
+  if (unstamped > 0)
+    stamp_host_frames(view, static_cast<host_event>(ring.stamp_event()), static_cast<int32_t>(unstamped));
 }
 
 }  // namespace zyra

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "viewcore/view_base.h"
 
@@ -14,5 +15,23 @@ namespace zyra {
 // combined frame). `frames` is 1 for one frame an event, or the frames of a bundle that does not
 // lie in one buffer. True when stamps were taken.
 bool stamp_host_frames(viewbase& view, host_event moment, int32_t frames = 1);
+
+// Host stamps of a view whose copy may find a frame in the grabber's ring before the grabber's
+// thread reports it. Each frame is stamped once: by its event, or by the copy when the event has
+// not come yet; the event that then comes stamps nothing. The event and the copy run on two
+// threads, so stamping holds a lock that only they take.
+class host_stamp_order {
+ public:
+  // With the stamp ring's restart: no frame reported.
+  void restart();
+  // A frame event at `moment` reporting `frames` frames; true when stamps were taken.
+  bool on_event(viewbase& view, host_event moment, int32_t frames = 1);
+  // The frames numbered below `end` that hold no stamp yet get the counter now.
+  void catch_up(viewbase& view, int64_t end);
+
+ private:
+  std::mutex m_lock;
+  int64_t m_reported = 0;  // frames reported by the events at the ring's moment since the restart
+};
 
 }  // namespace zyra

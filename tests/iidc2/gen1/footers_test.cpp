@@ -112,6 +112,37 @@ TEST_F(iidc2_capture_test, stamps_follow_the_footers_past_a_ring_wrap) {
   }
 }
 
+// The copy may reach frames in the grabber's ring before the grabber's thread reports them: those
+// frames take their own footers, and their events, when they come, take none again.
+TEST_F(iidc2_capture_test, a_frame_the_copy_reaches_before_its_event_takes_its_own_footer) {
+  make("Z50145-20CU");
+  open();
+  set_up_footers(4, false);
+  auto expect_frames_through = [&](uint32_t last) {
+    EXPECT_EQ(m_view->m_frameTimes.newest(), static_cast<int32_t>(last));
+    for (uint32_t frame = 0; frame <= last; ++frame) {
+      SCOPED_TRACE(frame);
+      EXPECT_EQ(m_view->m_frameTable2[frame % 4], static_cast<int32_t>(frame));
+      stamp_time first;
+      stamp_time time;
+      ASSERT_TRUE(m_view->m_frameTimes.get(0, first) && m_view->m_frameTimes.get(static_cast<int32_t>(frame), time));
+      const int64_t apart = (int64_t{time.seconds} - first.seconds) * 1000000 + time.microseconds - first.microseconds;
+      EXPECT_EQ(apart, int64_t{frame} * camera().microseconds_per_frame());
+    }
+  };
+  m_grabber->deliver_footer(0);
+  ASSERT_TRUE(m_view->on_frametransferred(m_view.get(), 0, 0).succeeded());
+  m_grabber->deliver_footer(1);
+  m_grabber->deliver_footer(2);
+  m_view->catch_up_devicestamps(3);
+  expect_frames_through(2);
+  for (int32_t late = 0; late < 2; ++late) ASSERT_TRUE(m_view->on_frametransferred(m_view.get(), 0, 0).succeeded());
+  expect_frames_through(2);
+  m_grabber->deliver_footer(3);
+  ASSERT_TRUE(m_view->on_frametransferred(m_view.get(), 0, 0).succeeded());
+  expect_frames_through(3);
+}
+
 TEST_F(iidc2_capture_test, a_camera_without_footers_keeps_host_stamps) {
   make("Z50148-1");
   open();
