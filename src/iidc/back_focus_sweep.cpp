@@ -79,6 +79,7 @@ void iidc_backfocus_sweep::begin_capture() {
     m_step.store(focus_step::idle);
   };
   if (!wait_worker_idle()) return without_sweep();
+  forget_arrivals();
   if (prepare_backfocus_calibration().failed()) return without_sweep();
   if (!m_hasRange) {
     m_step.store(focus_step::no_range);
@@ -248,6 +249,38 @@ bool iidc_backfocus_sweep::take_sample_into(focus_series& series) {
   return true;
 }
 
+// ---- Where each frame was taken ----
+
+void iidc_backfocus_sweep::on_frame_arrived() {
+  const int64_t frame = m_arrived.fetch_add(1);
+  double value = 0;
+  if (m_view.m_grabber->get_property_value(k_currentProperty, &value).failed()) return;  // the copy reads it
+  const std::optional<int32_t> position = to_position(value);
+  if (!position) return;
+  arrival& slot = m_arrivals[static_cast<size_t>(frame) % k_arrivalsKept];
+  slot.frame.store(-1);
+  slot.position.store(*position);
+  slot.frame.store(frame);
+}
+
+std::optional<int32_t> iidc_backfocus_sweep::position_at_arrival() const {
+  // The copy numbers the frame it holds before calibration sees it; a bundle in one buffer does
+  // not.
+  if (m_view.m_captureSnapshot.bundle_in_one_buffer) return std::nullopt;
+  const int64_t frame = m_view.m_nextGrabberFrame - 1;
+  if (frame < 0) return std::nullopt;
+  const arrival& slot = m_arrivals[static_cast<size_t>(frame) % k_arrivalsKept];
+  if (slot.frame.load() != frame) return std::nullopt;
+  const int32_t position = slot.position.load();
+  if (slot.frame.load() != frame) return std::nullopt;
+  return position;
+}
+
+void iidc_backfocus_sweep::forget_arrivals() {
+  for (arrival& slot : m_arrivals) slot.frame.store(-1);
+  m_arrived.store(0);
+}
+
 void iidc_backfocus_sweep::start_crossing_evaluation() {
   m_evaluateCrossing.store(true);
   if (ensure_worker()) m_calcThread->request_evaluation();
@@ -348,7 +381,13 @@ result iidc_backfocus_sweep::check_exposure(std::span<const uint8_t> frame) {
 // A sample and a copy of the frame while the stage travels, then whether it has arrived.
 result iidc_backfocus_sweep::take_sweep_frame(focus_series& series, std::span<const uint8_t> frame) {
   if (!series.full()) {
-    if (!take_sample_into(series)) return calib_more_frames;
+    // The frame shows the stage where it stood as the frame arrived: a copy that fell behind finds
+    // the stage further on.
+    if (const std::optional<int32_t> taken = position_at_arrival()) {
+      series.append(*taken, stamp_now());
+    } else if (!take_sample_into(series)) {
+      return calib_more_frames;
+    }
     if (m_frameCount < focus_series_capacity) {
       const std::span<uint8_t> slot = frame_slot(m_frameCount);
       const size_t copied = std::min(frame.size(), slot.size());

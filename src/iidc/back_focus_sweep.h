@@ -7,9 +7,11 @@
 // Threads: the frame steps run on the capture's copy thread, the ratings on the worker's; the
 // steps touch the series and the frame copies only while no rating is asked for. The start runs on
 // the host's thread before the capture's first frame and waits for a rating still running; the
-// stop's restore touches only the settings the start saved.
+// stop's restore touches only the settings the start saved. Each frame's arrival, on the bridge's
+// thread, notes where the stage stood as the frame came, in atomics the frame step reads.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -93,6 +95,9 @@ class iidc_backfocus_sweep final : private focus_evaluator {
   // One captured frame of `frame.size()` bytes: calib_more_frames while the sweep goes on,
   // calib_capture_complete once the stage is parked, or the sweep's failure.
   result process_frame(std::span<const uint8_t> frame);
+  // A frame of the sweep's capture has arrived, on the bridge's thread: the stage's position now
+  // is the one the frame shows. The copy may reach the frame frames later, with the stage gone on.
+  void on_frame_arrived();
 
   // At capture stop: the trigger, exposure and stage speed the capture found, as far as they were
   // read.
@@ -144,6 +149,10 @@ class iidc_backfocus_sweep final : private focus_evaluator {
   result move_at_speed(int32_t speed, int32_t position);
   result sweep(focus_series& series, std::span<const uint8_t> frame, bool down);
   void set_status(int32_t status);
+  // Where the stage stood as the frame that the copy holds now arrived; none when its arrival was
+  // not seen or is no longer kept.
+  std::optional<int32_t> position_at_arrival() const;
+  void forget_arrivals();
   void advance() { m_step.store(static_cast<focus_step>(static_cast<int32_t>(m_step.load()) + 1)); }
 
   viewiidc& m_view;
@@ -167,6 +176,15 @@ class iidc_backfocus_sweep final : private focus_evaluator {
   // What the worker rates next: both series' crossing after the down-sweep, else the up-sweep.
   std::atomic<bool> m_evaluateCrossing{false};
   std::unique_ptr<qThreadCalc> m_calcThread;
+  // The stage positions of the frames that arrived last, by the grabber's running number of the
+  // capture. An entry reads as its frame's only while its number is the same before and after.
+  struct arrival {
+    std::atomic<int64_t> frame{-1};
+    std::atomic<int32_t> position{0};
+  };
+  static constexpr size_t k_arrivalsKept = 256;
+  std::array<arrival, k_arrivalsKept> m_arrivals{};
+  std::atomic<int64_t> m_arrived{0};
 };
 
 }  // namespace zyra

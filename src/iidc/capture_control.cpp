@@ -425,7 +425,10 @@ result viewiidc::on_exposureend(int32_t, double) {
 result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
   if (m_frameEvent) m_frameEvent->set();
   constexpr int32_t k_transferSilent = 2;  // the sweep takes the frames; the host is told nothing
-  if (m_backFocus->active()) return result{k_transferSilent};
+  if (m_backFocus->active()) {
+    m_backFocus->on_frame_arrived();
+    return result{k_transferSilent};
+  }
   constexpr uint32_t k_calibrationFrameDone = 0x90000001;
   const uint32_t state = m_calibState.load();
   if (state == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_for_frame().succeeded()) {
