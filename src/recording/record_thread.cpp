@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/time.h"
 #include "recording/record_source.h"
 
 namespace zyra {
@@ -108,7 +107,10 @@ bool qThreadRecord_v100::on_event(int32_t index) {
   return work_loop();
 }
 
-// Writes until both queues are empty; reads go first whenever one waits.
+// Writes until both queues are empty; reads go first whenever one waits. The writer does not give
+// up the processor between two writes: where its time-critical priority is not granted, a yield
+// hands it to any busy thread for a whole time slice, the writer then keeps up with fewer frames a
+// second than a fast camera sends, and its queue overflows into lost frames.
 bool qThreadRecord_v100::work_loop() {
   while (!m_writeQueue.empty() || !m_readQueue.empty()) {
     serve_reads();
@@ -119,7 +121,6 @@ bool qThreadRecord_v100::work_loop() {
         return false;
       }
       if (!m_readQueue.empty()) break;
-      platform::yield_processor();
     }
   }
   if (m_endRequested) {

@@ -437,14 +437,22 @@ bool index_still_coming(const viewgrab& view, int32_t buffer) {
 // comes after a gap in its running numbers. The record counts each as lost, so that its lost count
 // holds every frame it misses; the waiting host hears of the overflow as the grabber's event and
 // its option say, and sees the gap in the frame stamps. A bundle in one buffer numbers its buffers
-// by views and is left to the grabber's overflow event.
+// by views and is left to the grabber's overflow event. The frame named next is not yet counted as
+// taken: the ring may overwrite it before its copy (`frame_taken`).
 void record_overwritten_frames(viewgrab& view, int32_t frame, int32_t buffer) {
   if (view.m_captureSnapshot.bundle_in_one_buffer) return;
   const int64_t skipped = int64_t{buffer} - view.m_nextGrabberFrame;
-  view.m_nextGrabberFrame = int64_t{buffer} + 1;
+  view.m_nextGrabberFrame = std::max(view.m_nextGrabberFrame, int64_t{buffer});
   if (skipped < 1 || !view.is_record_alive() || !record_is_writing(*view.m_recordFile)) return;
   for (int64_t each = 0; each < skipped; ++each)
     if (view.record_frame(frame).failed()) return;  // a full session has nothing more to miss
+}
+
+// The copy's answer for grabber frame `buffer`: a frame that the ring overwrote between its naming
+// and its copy stays in the gap, and the next ready frame counts it lost with those after it.
+void frame_taken(viewgrab& view, int32_t buffer, const frame_step& step) {
+  if (view.m_captureSnapshot.bundle_in_one_buffer || step.ending.code() == ZYRAERR_FRAMESKIPPED) return;
+  view.m_nextGrabberFrame = std::max(view.m_nextGrabberFrame, int64_t{buffer} + 1);
 }
 
 frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t destinations, bool sub_camera) {
@@ -485,6 +493,7 @@ bool viewgrab::copy_capturedframe() {
     if (index_still_coming(*this, buffer)) break;
     record_overwritten_frames(*this, frame, buffer);
     const frame_step step = copy_one_frame(*this, frame, buffer, destinations, sub_camera);
+    frame_taken(*this, buffer, step);
     if (step.pass_ended) end_pass(*this, step.ending);
     if (step.stop) return false;
   }

@@ -90,17 +90,21 @@ void* create_and_attach(const sim::zyra_host& host, void* camera, int32_t buffer
   return failure.empty() ? create.handle : nullptr;
 }
 
-// Waits for frames until the record holds `frames` (all it can, unless told), a wait for each frame
-// and as many again; the frames it holds.
+// Waits for frames until the record holds `frames` (all it can, unless told), or until a hundred
+// waits in a row brought it none: a camera whose frames are lost on the way wakes the host for each
+// of them too; the frames it holds.
 int32_t wait_until_recorded(const sim::zyra_host& host, void* camera, void* proxy, void* handle,
                             int32_t frames = k_recordFrames) {
-  constexpr int32_t k_fewestWaits = 100;
-  const int32_t waits = std::max(k_fewestWaits, 2 * frames);
-  for (int32_t attempt = 0; attempt < waits && recorded_frames(proxy, handle) < frames; ++attempt) {
+  constexpr int32_t k_waitsWithoutFrame = 100;
+  int32_t recorded = recorded_frames(proxy, handle);
+  for (int32_t idle = 0; idle < k_waitsWithoutFrame && recorded < frames; ++idle) {
     int32_t mask = ZYRAEVENT_FRAMEREADY;
     request(host, camera, ZYRAFN_LEGACY_WAIT, k_waitMs, &mask, sizeof mask);
+    const int32_t now = recorded_frames(proxy, handle);
+    if (now > recorded) idle = -1;
+    recorded = now;
   }
-  return recorded_frames(proxy, handle);
+  return recorded;
 }
 
 std::string record_a_sequence(const sim::zyra_host& host, const std::string& log) {
@@ -244,15 +248,18 @@ std::string unload_while_recording(const sim::zyra_host& host, const std::string
 // A long sequence of small frames of the fake VEXA camera, whose grabber stamps each frame, at its
 // frame period on a clock that runs faster than real time, into a record that holds them all: every
 // frame is written, and read back in its place with its 16-bit pixels, its frame number and a time
-// stamp later than the one before. At about a thousand frames a second none is lost; at about three
-// thousand a busy machine may let the grabber's ring overwrite a frame before its copy, and then
-// each frame the record misses is counted as lost: the frame numbers' gaps add up to the count.
+// stamp later than the one before. On an idle machine none is lost at either pace. On a busy one
+// the copy may be held off the processor for longer than the grabber's few frames last, and the
+// ring overwrites a frame before its copy; no pace is slow enough to rule that out, so each frame
+// the record misses must be counted as lost instead: the frame numbers' gaps add up to the count.
+// Every frame has a buffer of its own, so that the writer, however far behind, finds the frame it
+// was handed.
 constexpr int32_t k_longRecord = 1000;
 constexpr int32_t k_fakeVexaBits = 16;
 constexpr int32_t k_smallSide = 64;
-constexpr int32_t k_longRecordBuffers = 16;
+constexpr int32_t k_longRecordBuffers = k_longRecord;
 
-std::string check_long_record(void* proxy, void* handle, bool may_lose) {
+std::string check_long_record(void* proxy, void* handle) {
   std::string failure;
   int64_t previous_us = -1;
   int32_t expected = 0;
@@ -276,8 +283,8 @@ std::string check_long_record(void* proxy, void* handle, bool may_lose) {
         wrong += row[x] != static_cast<uint16_t>(sim::sensor_value(record.frameStamp, x, y, k_fakeVexaBits)) ? 1 : 0;
     }
     if (wrong != 0) failure += which + " has " + std::to_string(wrong) + " wrong pixels; ";
-    // A frame may be missing only where losses are allowed; the frames that are there stay in order.
-    if (record.frameStamp < expected || (!may_lose && record.frameStamp != expected))
+    // The frames that are there stay in order.
+    if (record.frameStamp < expected)
       failure += which + " is stamped frame " + std::to_string(record.frameStamp) + "; ";
     skipped += std::max(record.frameStamp - expected, 0);
     expected = std::max(expected, record.frameStamp + 1);
@@ -292,11 +299,11 @@ struct record_pace {
   const char* what;
   const char* timeScale;
   const char* sanitizedTimeScale;  // the sanitizers slow the module down about ten times
-  bool mayLose;
 };
 
 constexpr record_pace k_recordPaces[] = {
-    {"three hundred frames a second", "0.1", "0.3", false},
+    {"three hundred frames a second", "0.1", "0.3"},
+    {"three thousand frames a second", "0.01", "0.03"},
 };
 
 std::string record_a_thousand_frames(const sim::zyra_host& host, const std::string& log, const record_pace& pace) {
@@ -318,7 +325,7 @@ std::string record_a_thousand_frames(const sim::zyra_host& host, const std::stri
   const int32_t recorded = wait_until_recorded(host, camera, proxy, handle, k_longRecord);
   failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
   if (recorded != k_longRecord) return failure + std::to_string(recorded) + " frames recorded; ";
-  failure += check_long_record(proxy, handle, pace.mayLose);
+  failure += check_long_record(proxy, handle);
   failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
   return failure + simulated::close_camera(host, camera);
 }
