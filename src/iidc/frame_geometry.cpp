@@ -33,10 +33,8 @@ constexpr std::array<coding_format, 11> k_codingFormats{{{0, 0x0008, false},
                                                          {133, 0x4408, false}}};
 constexpr uint32_t k_otherCodingFormat = 0x0300;
 constexpr uint32_t k_bundleCopyMode = 0x70000000;
-constexpr uint16_t k_tapsShifted = 0x10;
 // The device format's flag for rows that come in pairs.
 constexpr uint32_t k_pairedRowsFlag = 0x2;
-constexpr uint16_t k_tapsExchanged = 0x20;
 
 // The formats whose frames the grabber lays out itself (bundles, packed rows): the top nibble of
 // the code is 5, 7, 0xD or 0xF.
@@ -181,7 +179,7 @@ result viewiidc::get_subarray_limits(subarraylimits& limits, int32_t& horizontal
       axis->max /= 2;
       axis->step /= 2;
     }
-    if ((m_tapLayout & k_tapsExchanged) != 0) {
+    if ((m_tapLayout & iidc_tap_layout::exchanged) != 0) {
       constexpr int32_t k_exchangedWidth = 320;
       constexpr int32_t k_exchangedHeight = 256;
       limits.h_size = {.min = k_exchangedWidth, .max = k_exchangedWidth, .step = k_exchangedWidth};
@@ -262,20 +260,6 @@ void align_readout(int32_t& position, int32_t& size, int32_t acquisitionStart, i
 
 namespace {
 
-// A region in property values as the taps of a two-tap camera read it: twice as wide, and twice
-// as high, or half as high where the taps are exchanged (each camera row holds two image rows).
-void to_tap_coordinates(uint16_t layout, frameregion& region) {
-  region.x *= 2;
-  region.width *= 2;
-  if ((layout & k_tapsExchanged) != 0) {
-    region.y /= 2;
-    region.height /= 2;
-  } else {
-    region.y *= 2;
-    region.height *= 2;
-  }
-}
-
 // The part of the readout the host asked for, in binned pixels: its subarray divided by the
 // binning, in the taps' coordinates on a two-tap camera. In corner readout the camera reads its
 // subarray from the top right corner, whatever the positions say: the image is what it reads.
@@ -289,7 +273,9 @@ frameregion requested_region(viewiidc& view, const iidc_rect& rect, int32_t hb, 
   region.width = current_int(view.m_properties, prop_index::subarray_hsize) / hb;
   const int32_t vsize = current_int(view.m_properties, prop_index::subarray_vsize);
   region.height = unevenVariant ? bins_up(vsize, vb) : vsize / vb;
-  if (view.m_tapLayout != 0) to_tap_coordinates(view.m_tapLayout, region);
+  if (view.m_tapLayout != 0) {
+    iidc_to_tap_coordinates(view.m_tapLayout, region.x, region.y, region.width, region.height);
+  }
   return region;
 }
 
@@ -315,11 +301,11 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
     const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
     region.width = size ? size->first : key;
     region.height = size ? size->second : key;
-    if ((m_tapLayout & k_tapsExchanged) != 0) {
+    if ((m_tapLayout & iidc_tap_layout::exchanged) != 0) {
       // The whole image in the taps' coordinates: what the camera sends.
       region.width = static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max());
       region.height = static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
-      to_tap_coordinates(m_tapLayout, region);
+      iidc_to_tap_coordinates(m_tapLayout, region.x, region.y, region.width, region.height);
     }
   } else {
     region = requested_region(*this, rect, hb, vb);
@@ -355,9 +341,9 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
   }
   // Exchanged taps turn the region's shape: the acquisition lies in the region as the camera reads it.
   const frameregion read = full;
-  const bool exchanged = (m_tapLayout & k_tapsExchanged) != 0;
+  const bool exchanged = (m_tapLayout & iidc_tap_layout::exchanged) != 0;
   if (m_tapLayout != 0) {
-    if ((m_tapLayout & k_tapsShifted) != 0) region.x += full.width / 2;
+    if ((m_tapLayout & iidc_tap_layout::shifted) != 0) region.x += full.width / 2;
     if (exchanged) {
       full.x /= 2;
       full.width /= 2;

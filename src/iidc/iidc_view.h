@@ -80,6 +80,26 @@ struct iidc_rect {
   int32_t height = 0;
 };
 
+// The tap layout of a two-tap camera (`m_tapLayout`).
+namespace iidc_tap_layout {
+inline constexpr uint16_t shifted = 0x10;    // the acquisition lies half a region to the right
+inline constexpr uint16_t exchanged = 0x20;  // each camera row holds two image rows
+}  // namespace iidc_tap_layout
+
+// A region in property values as the taps of a two-tap camera read it: twice as wide, and twice
+// as high, or half as high where the taps are exchanged.
+inline void iidc_to_tap_coordinates(uint16_t layout, int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+  x *= 2;
+  width *= 2;
+  if ((layout & iidc_tap_layout::exchanged) != 0) {
+    y /= 2;
+    height /= 2;
+  } else {
+    y *= 2;
+    height *= 2;
+  }
+}
+
 // The two-view rectangle: a corner a view, one size.
 struct iidc_split_rect {
   std::array<int32_t, 2> lefts{};
@@ -592,7 +612,7 @@ class viewiidc : public viewgrab {
   uint16_t m_startSettleMs = 0;
   flags<iidc_model_flag3> m_modelFlags3;
   uint16_t m_modelFlags5 = 0;
-  uint16_t m_tapLayout = 0;  // 0x10 shift by half a region, 0x20 horizontal and vertical exchanged
+  uint16_t m_tapLayout = 0;  // `iidc_tap_layout` bits; 0 for a one-tap camera
   flags<iidc_model_flag4> m_modelFlags4;
   int32_t m_colorMode = 0;
   int32_t m_registerWaitSleepMs = 0;
@@ -625,7 +645,7 @@ class viewiidc : public viewgrab {
     bool set = false;
     double step = 0;
   } m_preferredRateStep;
-  bool m_hideMinTriggerInterval = false;
+  bool m_hideMinTriggerInterval = false;  // the timing group leaves TIMING MIN TRIGGER INTERVAL alone
   iidc_vendor_registers m_vendorRegs;
   iidc_value_lists m_valueLists;
   uint64_t m_shadingStatusRegister = 0;  // a separate shading-calibration ready register; 0 without
@@ -635,8 +655,7 @@ class viewiidc : public viewgrab {
   std::atomic<int32_t> m_backfocusStatus{0};  // written by the sweep on the copy thread
   bool m_focusImaging = false;
   bool m_measuredSensitivity = false;     // the camera reports a measured sensitivity
-  std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end  // the timing group
-                                          // leaves TIMING MIN TRIGGER INTERVAL alone
+  std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end
   bool m_internalEmulation = false;
   // The vendor trigger register: its last written word, and whether the firmware is old.
   bool m_oldTriggerFirmware = false;
@@ -649,9 +668,8 @@ class viewiidc : public viewgrab {
   int32_t m_cutoffHeight = 0;
   int32_t m_footerFormatCode = 0;         // the USB cameras' frame footer: 1 or 3, 0 without one
   std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says
-  bool m_binnedSubarrayWritten = false;
-  bool m_formatRewrite = false;  // the video-mode record writes the format again; set by no model   // the multi-line
-                                 // mode wrote the binned subarray block
+  bool m_binnedSubarrayWritten = false;   // the multi-line mode wrote the binned subarray block
+  bool m_formatRewrite = false;           // the video-mode record writes the format again; set by no model
 
  protected:
   view_identity m_identity;

@@ -12,7 +12,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_subarrayOn = 2;
-constexpr int32_t k_tapsExchanged = 0x20;
 // Formats the grabber lays out itself, by the top nibble of their code.
 constexpr uint32_t k_familyShift = 28;
 constexpr uint32_t k_bundleRowsFamily = 0x5;
@@ -86,17 +85,7 @@ bool viewiidc::calc_subarray_rect(iidc_rect& rect) {
        (m_frameEventMode != 0 && !m_modelFlags.has(iidc_model_flag::subarray_in_event_mode)))) {
     return full_frame();
   }
-  if (m_tapLayout != 0) {
-    wanted.left *= 2;
-    wanted.width *= 2;
-    if ((m_tapLayout & k_tapsExchanged) != 0) {
-      wanted.top /= 2;
-      wanted.height /= 2;
-    } else {
-      wanted.top *= 2;
-      wanted.height *= 2;
-    }
-  }
+  if (m_tapLayout != 0) iidc_to_tap_coordinates(m_tapLayout, wanted.left, wanted.top, wanted.width, wanted.height);
   int32_t verticalDivisor = is_variant_split_binning(key) ? 1 : vb;
   if (is_sensormode_cornerreadout()) {
     // The readout starts at the right edge; the left edge is found in sensor pixels first, so that
