@@ -298,9 +298,11 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
   full.width = rect.width;
   full.height = rect.height;
   if (subarray_mode() != 2) {
+    // Without the bridge's size for the binning there is no frame to set up.
     const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
-    region.width = size ? size->first : key;
-    region.height = size ? size->second : key;
+    if (!size) return false;
+    region.width = size->first;
+    region.height = size->second;
     if ((m_tapLayout & iidc_tap_layout::exchanged) != 0) {
       // The whole image in the taps' coordinates: what the camera sends.
       region.width = static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max());
