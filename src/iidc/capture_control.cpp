@@ -8,6 +8,7 @@
 #include "iidc/iidc_view.h"
 #include "platform/time.h"
 #include "viewcore/device_values.h"
+#include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/host_stamps.h"
@@ -37,6 +38,9 @@ constexpr int32_t k_triggerSourceInternal = 1;
 constexpr double k_emulationInterval = 0.005;
 constexpr int32_t k_timestampByModule = 2;
 constexpr int32_t k_lineSensorWindow = 1;
+// Frame header codes: plain frame events, or events that carry the camera's decoded counter.
+constexpr int32_t k_plainFrameEvents = 1;
+constexpr int32_t k_frameEventsWithCounter = 13;
 
 // The extension blocks the bridge serves itself.
 constexpr std::array<uint32_t, 3> k_bridgeExtensions{0x40108161, 0x80108161, 0x80108162};
@@ -196,11 +200,9 @@ result viewiidc::stop_capture() {
     if (exposureSaved) keep_first(m_exposureAccess->write_exposure_feature(savedExposure));
     if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
   }
-  const bool wasCapturing = is_capturing();
   m_stopMarked = true;  // a register wait on the frame path gives up now
   const result stopped = viewgrab::stop_capture();
   if (stopped.succeeded() && m_softTrigger != 0) m_firstTriggerTime = 0;
-  if (wasCapturing) m_captureFlags.set(capture_flag::viewevent10_pending);
   return answer.failed() ? answer : stopped;
 }
 
@@ -384,7 +386,6 @@ bool viewiidc::trigger_in_register() {
 // The ring's frame count stays: the host and a record still read the frames of the capture after
 // its stop, and the next capture sets its own; the transfer counters start again with it.
 result viewiidc::stop_capture_hook(int32_t reason) {
-  m_moduleOptions.clear(module_option::draining);
   if (m_frameEvent) m_frameEvent->set();
   result written = ZYRA_OK;
   if (trigger_in_register() && m_vendorRegs.triggerInvert) {
@@ -450,12 +451,13 @@ result viewiidc::set_frameeventmode(int32_t mode) {
   m_viewFlags.set(grab_view_flag::frame_event_mode, mode != 0);
   const bool changed = m_frameEventMode != mode;
   m_frameEventMode = mode;
-  m_frameEventKind = mode != 0 ? 13 : 1;
+  m_frameEventKind = mode != 0 ? k_frameEventsWithCounter : k_plainFrameEvents;
   if (match_model_pattern(m_model, "Z50116-10B*")) m_softTrigger = mode == 0 ? 1 : 0;
   if (!m_opening && changed) {
-    int32_t flag = iidc_colorcoding_to_flag(colour_coding());
-    if (flag == 4) flag = 2;
-    if (static_cast<uint32_t>(flag) != m_datatype) set_datatype(m_datatype).ignore();
+    // Packed 12-bit frames reach the host as 16-bit samples.
+    auto delivered = static_cast<uint32_t>(iidc_colorcoding_to_flag(colour_coding()));
+    if (delivered == legacy_datatype::packed12) delivered = legacy_datatype::mono16;
+    if (delivered != m_datatype) set_datatype(m_datatype).ignore();  // a refused coding keeps the camera's
     apply_trigger_settings(false).ignore();
   }
   return ZYRA_OK;

@@ -276,7 +276,7 @@ result viewiidc::fill_cameraconfig(iidc_camera_config& record) {
   int32_t horizontal = 1;
   int32_t vertical = 1;
   get_currentbinning(horizontal, vertical);
-  record.binning = horizontal == vertical ? vertical : (horizontal << 16) + vertical;
+  record.binning = iidc_binning_key(horizontal, vertical);
   iidc_rect rect;
   if (!calc_subarray_rect(rect)) return ZYRAERR_INVALIDSUBARRAY;
   record.hpos = rect.left;
