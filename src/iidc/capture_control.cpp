@@ -319,21 +319,21 @@ result viewiidc::get_emulationinterval(double& seconds) {
 
 bool viewiidc::uses_triggeremulation() { return m_captureFlags.has(capture_flag::trigger_emulation); }
 
+// The deferred start applies only to a software start trigger: with any other trigger the camera
+// starts as it is told.
 void viewiidc::set_softtriggersync(bool on) {
   if ((m_softTrigger != 0) == on || !m_trigger) return;
+  constexpr int32_t k_softwareStart = iidc_trigger_code::software_start;
+  if (current_trigger_code() != k_softwareStart) return;
   if (on) {
     m_softTrigger = 1;
     m_softTriggerDone = 0;
     m_softTriggerTarget = 1;
-    constexpr int32_t k_secondSoftwareMode = 0x200000;
-    constexpr int32_t k_softwareLegacy = 0x100000;
-    m_trigger
-        ->apply_triggermode(m_softTriggerMode == 1 ? k_secondSoftwareMode : k_bridgeTriggerNormal, k_softwareLegacy)
-        .ignore();  // the trigger group reads the mode back
+    const int32_t mode = m_softTriggerMode == 1 ? iidc_trigger_code::software_edge : k_bridgeTriggerNormal;
+    m_trigger->apply_triggermode(mode, k_softwareStart).ignore();  // the trigger group reads the mode back
   } else {
-    constexpr int32_t k_softwareLegacy = 0x100000;
     m_softTrigger = 0;
-    m_trigger->apply_triggermode(k_softwareLegacy, k_softwareLegacy).ignore();
+    m_trigger->apply_triggermode(k_softwareStart, k_softwareStart).ignore();
     m_softTriggerDone = 0;
     m_softTriggerTarget = 0;
   }
