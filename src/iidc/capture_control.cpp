@@ -62,6 +62,9 @@ result viewiidc::setup_capture(int32_t kind, int32_t frames) {
       rect.top = 0;
       rect.height = k_lineSensorWindow;
     }
+    if (m_modelFlags.has(iidc_model_flag::auto_corner_readout)) {
+      ZYRA_TRY(apply_auto_cornerreadout(rect.left, rect.top, rect.height));
+    }
     ZYRA_TRY(write_subarray(rect));
   }
   ZYRA_TRY(m_grabber->set_item1007051(m_frameEventMode != 0 ? 1 : kind));
