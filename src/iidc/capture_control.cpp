@@ -160,7 +160,7 @@ void viewiidc::switch_corrections_back() {
 result viewiidc::stop_capture() {
   result answer = ZYRA_OK;
   if ((m_calibState.load() & calib_state_step_mask) == calib_state_running_step) {
-    constexpr int32_t k_exposureFeature = 14;
+    constexpr int32_t k_exposureFeature = iidc_feature::exposure;
     constexpr int32_t k_exposureByShutter = 0x1000000;
     bool restoreControl = false;
     // The exposure the camera had, when it must be put back (a plain value: the thread sanitizer's

@@ -80,6 +80,15 @@ struct iidc_rect {
   int32_t height = 0;
 };
 
+// The camera's numbered IIDC features that the groups read and write.
+namespace iidc_feature {
+inline constexpr int32_t exposure = 14;
+inline constexpr int32_t sensor_temperature = 15;
+inline constexpr int32_t target_temperature = 21;
+inline constexpr int32_t rate = 256;  // the frame rate, or the line rate in the line modes
+inline constexpr int32_t trigger_delay = 257;
+}  // namespace iidc_feature
+
 // The tap layout of a two-tap camera (`m_tapLayout`).
 namespace iidc_tap_layout {
 inline constexpr uint16_t shifted = 0x10;    // the acquisition lies half a region to the right
