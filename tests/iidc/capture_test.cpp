@@ -164,6 +164,22 @@ TEST_F(capture, answers_the_legacy_trigger_and_capability_requests) {
   EXPECT_EQ(m_view->m_binningCaps, 0x6u);
 }
 
+// In TDI the older trigger codes have their own values: internal 256, an external trigger 128.
+TEST_F(capture, the_legacy_trigger_code_of_tdi_has_its_own_values) {
+  sim::iidc_model model = model_row("Z6120-01");
+  model.triggerInquiry = 0x1 | 0x20 | 0x80;
+  open(model);
+  ASSERT_EQ(set(prop_id::sensor_mode, 4), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  int32_t code = 0;
+  ASSERT_TRUE(m_view->get_triggermode(code).succeeded());
+  EXPECT_EQ(code, 256);
+  ASSERT_EQ(set(prop_id::trigger_source, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  ASSERT_TRUE(m_view->get_triggermode(code).succeeded());
+  EXPECT_EQ(code, 128);
+}
+
 TEST_F(capture, checks_a_bits_range_before_the_bridge_hears_of_it) {
   open(model_row("Z6113-05"));
   const int32_t before = count_writes(m_grabber->camera, GRABITEM_BITS_RANGE);
