@@ -156,53 +156,56 @@ void viewiidc::switch_corrections_back() {
 }
 
 // A calibration or focus capture runs with the camera's trigger and exposure set for it: they are
-// taken back before the grabber stops, and the camera's calibration is waited for.
+// taken back around the wait for the camera's calibration. The first failed restore is answered.
+result viewiidc::end_calibration_capture() {
+  result answer = ZYRA_OK;
+  constexpr int32_t k_exposureFeature = iidc_feature::exposure;
+  constexpr int32_t k_exposureByShutter = 0x1000000;
+  bool restoreControl = false;
+  // The exposure the camera had, when it must be put back (a plain value: the thread sanitizer's
+  // build cannot follow an optional through the calls below).
+  double savedExposure = 0;
+  bool exposureSaved = false;
+  const zyra_property* control = m_properties.device(prop_index::exposure_time_control);
+  if (control != nullptr && control->is_writable()) {
+    restoreControl = control->get_int() != 1;
+  } else if (m_exposureAccess && m_exposureAccess->exposure_feature() == k_exposureFeature) {
+    double exposure = 0;
+    exposureSaved = m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).succeeded();
+    savedExposure = exposure;
+  }
+  int32_t savedMode = 0;
+  if (!is_triggersource_internal() && m_grabber->get_trigger_mode(&savedMode).succeeded()) {
+    m_grabber->set_trigger_mode(k_bridgeTriggerNormal).ignore();  // restored below
+  }
+  if (restoreControl) restoreControl = m_grabber->set_item20071b3(k_exposureByReadout).succeeded();
+  if (exposureSaved) {
+    double initial = 0;
+    const bool written =
+        m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, &initial)
+            .succeeded() &&
+        m_exposureAccess->write_exposure_feature(initial).succeeded();
+    exposureSaved = written;
+  }
+  if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_ready().succeeded()) {
+    m_calibState = static_cast<uint32_t>(calib_state::dark_finished);
+  } else if (m_calibState.load() == static_cast<uint32_t>(calib_state::shading_requested) &&
+             wait_shadingcalib_ready().succeeded()) {
+    m_calibState = static_cast<uint32_t>(calib_state::shading_finished);
+  }
+  const auto keep_first = [&answer](result done) {
+    if (done.failed() && !answer.failed()) answer = done;
+  };
+  if (savedMode != 0) keep_first(m_grabber->set_trigger_mode(savedMode));
+  if (exposureSaved) keep_first(m_exposureAccess->write_exposure_feature(savedExposure));
+  if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
+  return answer;
+}
+
+// A failed restore after a calibration is answered, but the grabber is stopped all the same.
 result viewiidc::stop_capture() {
   result answer = ZYRA_OK;
-  if ((m_calibState.load() & calib_state_step_mask) == calib_state_running_step) {
-    constexpr int32_t k_exposureFeature = iidc_feature::exposure;
-    constexpr int32_t k_exposureByShutter = 0x1000000;
-    bool restoreControl = false;
-    // The exposure the camera had, when it must be put back (a plain value: the thread sanitizer's
-    // build cannot follow an optional through the calls below).
-    double savedExposure = 0;
-    bool exposureSaved = false;
-    const zyra_property* control = m_properties.device(prop_index::exposure_time_control);
-    if (control != nullptr && control->is_writable()) {
-      restoreControl = control->get_int() != 1;
-    } else if (m_exposureAccess && m_exposureAccess->exposure_feature() == k_exposureFeature) {
-      double exposure = 0;
-      exposureSaved = m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).succeeded();
-      savedExposure = exposure;
-    }
-    int32_t savedMode = 0;
-    if (!is_triggersource_internal() && m_grabber->get_trigger_mode(&savedMode).succeeded()) {
-      m_grabber->set_trigger_mode(k_bridgeTriggerNormal).ignore();  // restored below
-    }
-    if (restoreControl) restoreControl = m_grabber->set_item20071b3(k_exposureByReadout).succeeded();
-    if (exposureSaved) {
-      double initial = 0;
-      const bool written =
-          m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, &initial)
-              .succeeded() &&
-          m_exposureAccess->write_exposure_feature(initial).succeeded();
-      exposureSaved = written;
-    }
-    if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_requested) &&
-        wait_darkcalib_ready().succeeded()) {
-      m_calibState = static_cast<uint32_t>(calib_state::dark_finished);
-    } else if (m_calibState.load() == static_cast<uint32_t>(calib_state::shading_requested) &&
-               wait_shadingcalib_ready().succeeded()) {
-      m_calibState = static_cast<uint32_t>(calib_state::shading_finished);
-    }
-    // A failed restore is answered, but the grabber is stopped all the same.
-    const auto keep_first = [&answer](result done) {
-      if (done.failed() && !answer.failed()) answer = done;
-    };
-    if (savedMode != 0) keep_first(m_grabber->set_trigger_mode(savedMode));
-    if (exposureSaved) keep_first(m_exposureAccess->write_exposure_feature(savedExposure));
-    if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
-  }
+  if ((m_calibState.load() & calib_state_step_mask) == calib_state_running_step) answer = end_calibration_capture();
   m_stopMarked = true;  // a register wait on the frame path gives up now
   const result stopped = viewgrab::stop_capture();
   if (stopped.succeeded() && m_softTrigger != 0) m_firstTriggerTime = 0;

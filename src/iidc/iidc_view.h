@@ -690,6 +690,7 @@ class viewiidc : public viewgrab {
   void set_identity_pointers();
   result begin_calibration_frames();
   result abandon_calibration(result failure);
+  result end_calibration_capture();
   void switch_corrections_back();
   result set_back_focus(zyra_property& property, double value);
   result read_back_focus(zyra_property& property);
