@@ -88,8 +88,8 @@ void view1394::read_model_texts() {
   put_text(m_model, model_after_prefix(std::string_view(work, strnlen(work, sizeof work))));
 
   if (std::string_view(m_model) == k_accessoryModel) {
-    int32_t binning = 0;
-    if (m_grabber->get_item20070e2(&binning).succeeded() && (binning & k_accessoryBits) != 0) {
+    int32_t accessory = 0;  // the binning inquiry says whether the accessory is fitted
+    if (m_grabber->get_item20070e2(&accessory).succeeded() && (accessory & k_accessoryBits) != 0) {
       append_text(m_model, k_accessorySuffix);
     }
   }

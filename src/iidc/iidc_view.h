@@ -22,11 +22,11 @@
 #include "base/flags.h"
 #include "base/result.h"
 #include "base/sync_objects.h"
+#include "bridge/grab_object.h"
 #include "iidc/back_focus_sweep.h"
 #include "iidc/model_traits.h"
 #include "iidc/vendor_registers.h"
 #include "viewcore/grab_view.h"
-#include "viewcore/toolkit/view_identity.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -681,7 +681,6 @@ class viewiidc : public viewgrab {
   bool m_formatRewrite = false;           // the video-mode record writes the format again; set by no model
 
  protected:
-  view_identity m_identity;
   std::array<std::unique_ptr<iidc_group>, iidc_slot_count> m_groups;
   // Made with the view; its worker is stopped by the most derived destructor.
   std::unique_ptr<iidc_backfocus_sweep> m_backFocus;
