@@ -471,4 +471,9 @@ result viewiidc::set_frameeventmode(int32_t mode) {
 
 int32_t viewiidc::get_frameeventmode() { return m_frameEventMode; }
 
+void viewiidc::refresh_volatiletrigger() {
+  if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
+  apply_trigger_settings(false).ignore();  // the next capture applies them again
+}
+
 }  // namespace zyra

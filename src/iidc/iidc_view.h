@@ -329,6 +329,9 @@ class viewiidc : public viewgrab {
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   result set_frameeventmode(int32_t mode) override;
   int32_t get_frameeventmode() override;
+  // A start trigger that the camera has ended leaves the trigger source volatile: it is read
+  // again, and the trigger settings applied.
+  void refresh_volatiletrigger() override;
   result get_videomode(int32_t& mode) override;
   result set_videomode(const void* snapshot) override;
   // Writes the USB camera mode register; only the USB view has one.
