@@ -119,11 +119,11 @@ bool viewiidc::calc_splitview_rect(iidc_split_rect& rect) {
   int32_t hb = 1;
   int32_t vb = 1;
   get_currentbinning(hb, vb);
-  const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(iidc_binning_key(hb, vb));
-  const int32_t w = size ? size->first : hb;
-  const int32_t h = size ? size->second : hb;
   if (subarray_mode() != k_subarrayOn) {
-    rect = {.lefts = {0, 0}, .tops = {0, 0}, .width = w, .height = h};
+    // Without the bridge's image size for the binning there is no frame to read out.
+    const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(iidc_binning_key(hb, vb));
+    if (!size) return false;
+    rect = {.lefts = {0, 0}, .tops = {0, 0}, .width = size->first, .height = size->second};
     return true;
   }
   const zyra_property& hsize = property_at(prop_index::subarray_hsize);
