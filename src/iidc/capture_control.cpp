@@ -8,6 +8,7 @@
 #include "iidc/iidc_view.h"
 #include "platform/time.h"
 #include "viewcore/device_values.h"
+#include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/host_stamps.h"
@@ -37,6 +38,9 @@ constexpr int32_t k_triggerSourceInternal = 1;
 constexpr double k_emulationInterval = 0.005;
 constexpr int32_t k_timestampByModule = 2;
 constexpr int32_t k_lineSensorWindow = 1;
+// Frame header codes: plain frame events, or events that carry the camera's decoded counter.
+constexpr int32_t k_plainFrameEvents = 1;
+constexpr int32_t k_frameEventsWithCounter = 13;
 
 // The extension blocks the bridge serves itself.
 constexpr std::array<uint32_t, 3> k_bridgeExtensions{0x40108161, 0x80108161, 0x80108162};
@@ -57,6 +61,9 @@ result viewiidc::setup_capture(int32_t kind, int32_t frames) {
     if (m_isZ6120 != 0 && is_sensormode_line()) {
       rect.top = 0;
       rect.height = k_lineSensorWindow;
+    }
+    if (m_modelFlags.has(iidc_model_flag::auto_corner_readout)) {
+      ZYRA_TRY(apply_auto_cornerreadout(rect.left, rect.top, rect.height));
     }
     ZYRA_TRY(write_subarray(rect));
   }
@@ -149,58 +156,59 @@ void viewiidc::switch_corrections_back() {
 }
 
 // A calibration or focus capture runs with the camera's trigger and exposure set for it: they are
-// taken back before the grabber stops, and the camera's calibration is waited for.
+// taken back around the wait for the camera's calibration. The first failed restore is answered.
+result viewiidc::end_calibration_capture() {
+  result answer = ZYRA_OK;
+  constexpr int32_t k_exposureFeature = iidc_feature::exposure;
+  constexpr int32_t k_exposureByShutter = 0x1000000;
+  bool restoreControl = false;
+  // The exposure the camera had, when it must be put back (a plain value: the thread sanitizer's
+  // build cannot follow an optional through the calls below).
+  double savedExposure = 0;
+  bool exposureSaved = false;
+  const zyra_property* control = m_properties.device(prop_index::exposure_time_control);
+  if (control != nullptr && control->is_writable()) {
+    restoreControl = control->get_int() != 1;
+  } else if (m_exposureAccess && m_exposureAccess->exposure_feature() == k_exposureFeature) {
+    double exposure = 0;
+    exposureSaved = m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).succeeded();
+    savedExposure = exposure;
+  }
+  int32_t savedMode = 0;
+  if (!is_triggersource_internal() && m_grabber->get_trigger_mode(&savedMode).succeeded()) {
+    m_grabber->set_trigger_mode(k_bridgeTriggerNormal).ignore();  // restored below
+  }
+  if (restoreControl) restoreControl = m_grabber->set_item20071b3(k_exposureByReadout).succeeded();
+  if (exposureSaved) {
+    double initial = 0;
+    const bool written =
+        m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, &initial)
+            .succeeded() &&
+        m_exposureAccess->write_exposure_feature(initial).succeeded();
+    exposureSaved = written;
+  }
+  if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_ready().succeeded()) {
+    m_calibState = static_cast<uint32_t>(calib_state::dark_finished);
+  } else if (m_calibState.load() == static_cast<uint32_t>(calib_state::shading_requested) &&
+             wait_shadingcalib_ready().succeeded()) {
+    m_calibState = static_cast<uint32_t>(calib_state::shading_finished);
+  }
+  const auto keep_first = [&answer](result done) {
+    if (done.failed() && !answer.failed()) answer = done;
+  };
+  if (savedMode != 0) keep_first(m_grabber->set_trigger_mode(savedMode));
+  if (exposureSaved) keep_first(m_exposureAccess->write_exposure_feature(savedExposure));
+  if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
+  return answer;
+}
+
+// A failed restore after a calibration is answered, but the grabber is stopped all the same.
 result viewiidc::stop_capture() {
   result answer = ZYRA_OK;
-  if ((m_calibState.load() & calib_state_step_mask) == calib_state_running_step) {
-    constexpr int32_t k_exposureFeature = 14;
-    constexpr int32_t k_exposureByShutter = 0x1000000;
-    bool restoreControl = false;
-    // The exposure the camera had, when it must be put back (a plain value: the thread sanitizer's
-    // build cannot follow an optional through the calls below).
-    double savedExposure = 0;
-    bool exposureSaved = false;
-    const zyra_property* control = m_properties.device(prop_index::exposure_time_control);
-    if (control != nullptr && control->is_writable()) {
-      restoreControl = control->get_int() != 1;
-    } else if (m_exposureAccess && m_exposureAccess->exposure_feature() == k_exposureFeature) {
-      double exposure = 0;
-      exposureSaved = m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure).succeeded();
-      savedExposure = exposure;
-    }
-    int32_t savedMode = 0;
-    if (!is_triggersource_internal() && m_grabber->get_trigger_mode(&savedMode).succeeded()) {
-      m_grabber->set_trigger_mode(k_bridgeTriggerNormal).ignore();  // restored below
-    }
-    if (restoreControl) restoreControl = m_grabber->set_item20071b3(k_exposureByReadout).succeeded();
-    if (exposureSaved) {
-      double initial = 0;
-      const bool written =
-          m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, &initial)
-              .succeeded() &&
-          m_exposureAccess->write_exposure_feature(initial).succeeded();
-      exposureSaved = written;
-    }
-    if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_requested) &&
-        wait_darkcalib_ready().succeeded()) {
-      m_calibState = static_cast<uint32_t>(calib_state::dark_finished);
-    } else if (m_calibState.load() == static_cast<uint32_t>(calib_state::shading_requested) &&
-               wait_shadingcalib_ready().succeeded()) {
-      m_calibState = static_cast<uint32_t>(calib_state::shading_finished);
-    }
-    // A failed restore is answered, but the grabber is stopped all the same.
-    const auto keep_first = [&answer](result done) {
-      if (done.failed() && !answer.failed()) answer = done;
-    };
-    if (savedMode != 0) keep_first(m_grabber->set_trigger_mode(savedMode));
-    if (exposureSaved) keep_first(m_exposureAccess->write_exposure_feature(savedExposure));
-    if (restoreControl) keep_first(m_grabber->set_item20071b3(k_exposureByShutter));
-  }
-  const bool wasCapturing = is_capturing();
+  if ((m_calibState.load() & calib_state_step_mask) == calib_state_running_step) answer = end_calibration_capture();
   m_stopMarked = true;  // a register wait on the frame path gives up now
   const result stopped = viewgrab::stop_capture();
   if (stopped.succeeded() && m_softTrigger != 0) m_firstTriggerTime = 0;
-  if (wasCapturing) m_captureFlags.set(capture_flag::viewevent10_pending);
   return answer.failed() ? answer : stopped;
 }
 
@@ -317,21 +325,21 @@ result viewiidc::get_emulationinterval(double& seconds) {
 
 bool viewiidc::uses_triggeremulation() { return m_captureFlags.has(capture_flag::trigger_emulation); }
 
+// The deferred start applies only to a software start trigger: with any other trigger the camera
+// starts as it is told.
 void viewiidc::set_softtriggersync(bool on) {
   if ((m_softTrigger != 0) == on || !m_trigger) return;
+  constexpr int32_t k_softwareStart = iidc_trigger_code::software_start;
+  if (current_trigger_code() != k_softwareStart) return;
   if (on) {
     m_softTrigger = 1;
     m_softTriggerDone = 0;
     m_softTriggerTarget = 1;
-    constexpr int32_t k_secondSoftwareMode = 0x200000;
-    constexpr int32_t k_softwareLegacy = 0x100000;
-    m_trigger
-        ->apply_triggermode(m_softTriggerMode == 1 ? k_secondSoftwareMode : k_bridgeTriggerNormal, k_softwareLegacy)
-        .ignore();  // the trigger group reads the mode back
+    const int32_t mode = m_softTriggerMode == 1 ? iidc_trigger_code::software_edge : k_bridgeTriggerNormal;
+    m_trigger->apply_triggermode(mode, k_softwareStart).ignore();  // the trigger group reads the mode back
   } else {
-    constexpr int32_t k_softwareLegacy = 0x100000;
     m_softTrigger = 0;
-    m_trigger->apply_triggermode(k_softwareLegacy, k_softwareLegacy).ignore();
+    m_trigger->apply_triggermode(k_softwareStart, k_softwareStart).ignore();
     m_softTriggerDone = 0;
     m_softTriggerTarget = 0;
   }
@@ -385,7 +393,6 @@ bool viewiidc::trigger_in_register() {
 // The ring's frame count stays: the host and a record still read the frames of the capture after
 // its stop, and the next capture sets its own; the transfer counters start again with it.
 result viewiidc::stop_capture_hook(int32_t reason) {
-  m_moduleOptions.clear(module_option::draining);
   if (m_frameEvent) m_frameEvent->set();
   result written = ZYRA_OK;
   if (trigger_in_register() && m_vendorRegs.triggerInvert) {
@@ -456,17 +463,23 @@ result viewiidc::set_frameeventmode(int32_t mode) {
   m_viewFlags.set(grab_view_flag::frame_event_mode, mode != 0);
   const bool changed = m_frameEventMode != mode;
   m_frameEventMode = mode;
-  m_frameEventKind = mode != 0 ? 13 : 1;
+  m_frameEventKind = mode != 0 ? k_frameEventsWithCounter : k_plainFrameEvents;
   if (match_model_pattern(m_model, "Z50116-10B*")) m_softTrigger = mode == 0 ? 1 : 0;
   if (!m_opening && changed) {
-    int32_t flag = iidc_colorcoding_to_flag(colour_coding());
-    if (flag == 4) flag = 2;
-    if (static_cast<uint32_t>(flag) != m_datatype) set_datatype(m_datatype).ignore();
+    // Packed 12-bit frames reach the host as 16-bit samples.
+    auto delivered = static_cast<uint32_t>(iidc_colorcoding_to_flag(colour_coding()));
+    if (delivered == legacy_datatype::packed12) delivered = legacy_datatype::mono16;
+    if (delivered != m_datatype) set_datatype(m_datatype).ignore();  // a refused coding keeps the camera's
     apply_trigger_settings(false).ignore();
   }
   return ZYRA_OK;
 }
 
 int32_t viewiidc::get_frameeventmode() { return m_frameEventMode; }
+
+void viewiidc::refresh_volatiletrigger() {
+  if (property_at(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile)) reread_trigger_group();
+  apply_trigger_settings(false).ignore();  // the next capture applies them again
+}
 
 }  // namespace zyra

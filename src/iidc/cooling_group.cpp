@@ -27,8 +27,8 @@ constexpr flags<prop_attr> k_roundedWritable = k_writable | prop_attr::round_up;
 constexpr flags<prop_attr> k_roundedReadOnly = k_readOnly | prop_attr::round_up;
 constexpr flags<prop_attr2> k_targetMarks = prop_attr2::driver_mark | prop_attr2::single_precision;
 
-constexpr int32_t k_temperatureFeature = 15;
-constexpr int32_t k_targetFeature = 21;
+constexpr int32_t k_temperatureFeature = iidc_feature::sensor_temperature;
+constexpr int32_t k_targetFeature = iidc_feature::target_temperature;
 constexpr int32_t k_featurePresent = 0x10000;
 constexpr double k_temperatureStep = 0.1;
 

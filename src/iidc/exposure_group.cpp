@@ -20,8 +20,8 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_shutterFeature = 14;
-constexpr int32_t k_rateFeature = 256;
+constexpr int32_t k_shutterFeature = iidc_feature::exposure;
+constexpr int32_t k_rateFeature = iidc_feature::rate;
 constexpr int32_t k_tdiExposureNormal = 1;
 constexpr int32_t k_tdiExposureShutter = 3;
 constexpr int32_t k_controlOff = 1;

@@ -49,11 +49,6 @@ constexpr std::array<uint32_t, 5> k_colourBitsRange{0x9000000F, 0, 0xFFF, 0, 0xF
 
 bool matches(const char* model, std::string_view pattern) { return match_model_pattern(model, pattern); }
 
-// Byte-wise text order over at most `bytes` bytes, as old firmware texts are compared.
-bool text_below(const char* text, std::string_view reference, size_t bytes) {
-  return std::strncmp(text, std::string(reference).c_str(), bytes) < 0;
-}
-
 // Copies `text` into `field`, cut to fit with its terminator.
 template <size_t N>
 void put_text(char (&field)[N], std::string_view text) {
@@ -93,8 +88,8 @@ void view1394::read_model_texts() {
   put_text(m_model, model_after_prefix(std::string_view(work, strnlen(work, sizeof work))));
 
   if (std::string_view(m_model) == k_accessoryModel) {
-    int32_t binning = 0;
-    if (m_grabber->get_item20070e2(&binning).succeeded() && (binning & k_accessoryBits) != 0) {
+    int32_t accessory = 0;  // the binning inquiry says whether the accessory is fitted
+    if (m_grabber->get_item20070e2(&accessory).succeeded() && (accessory & k_accessoryBits) != 0) {
       append_text(m_model, k_accessorySuffix);
     }
   }
@@ -162,7 +157,7 @@ void view1394::apply_model_rules() {
     raise_api(k_apiLevel310);
     const std::string_view id(m_cameraId);
     if (id.find("/1") != std::string_view::npos &&
-        text_below(m_cameraVersion, k_firmwareNoticeBelow, k_firmwareNoticeBytes)) {
+        iidc_text_below(m_cameraVersion, k_firmwareNoticeBelow, k_firmwareNoticeBytes)) {
       notify_tray_utility(k_trayFirmwareNotice);
     }
     if (id.find("/2") != std::string_view::npos) {
@@ -207,7 +202,8 @@ void view1394::apply_model_rules() {
     m_pixelWidth = m_pixelHeight = k_cell130;
     m_classes.frametimeKind = m_classes.exposureKind = m_classes.readoutKind = k_slowTimingKind;
     m_userBuffers = false;
-    init_trigger_register(text_below(m_cameraVersion, k_oldTriggerFirmwareBelow, k_oldTriggerFirmwareBelow.size()));
+    init_trigger_register(
+        iidc_text_below(m_cameraVersion, k_oldTriggerFirmwareBelow, k_oldTriggerFirmwareBelow.size()));
     write_reg_11e0(true).ignore();  // identification writes go unchecked
   }
 }

@@ -33,10 +33,8 @@ constexpr std::array<coding_format, 11> k_codingFormats{{{0, 0x0008, false},
                                                          {133, 0x4408, false}}};
 constexpr uint32_t k_otherCodingFormat = 0x0300;
 constexpr uint32_t k_bundleCopyMode = 0x70000000;
-constexpr uint16_t k_tapsShifted = 0x10;
 // The device format's flag for rows that come in pairs.
 constexpr uint32_t k_pairedRowsFlag = 0x2;
-constexpr uint16_t k_tapsExchanged = 0x20;
 
 // The formats whose frames the grabber lays out itself (bundles, packed rows): the top nibble of
 // the code is 5, 7, 0xD or 0xF.
@@ -181,7 +179,7 @@ result viewiidc::get_subarray_limits(subarraylimits& limits, int32_t& horizontal
       axis->max /= 2;
       axis->step /= 2;
     }
-    if ((m_tapLayout & k_tapsExchanged) != 0) {
+    if ((m_tapLayout & iidc_tap_layout::exchanged) != 0) {
       constexpr int32_t k_exchangedWidth = 320;
       constexpr int32_t k_exchangedHeight = 256;
       limits.h_size = {.min = k_exchangedWidth, .max = k_exchangedWidth, .step = k_exchangedWidth};
@@ -262,20 +260,6 @@ void align_readout(int32_t& position, int32_t& size, int32_t acquisitionStart, i
 
 namespace {
 
-// A region in property values as the taps of a two-tap camera read it: twice as wide, and twice
-// as high, or half as high where the taps are exchanged (each camera row holds two image rows).
-void to_tap_coordinates(uint16_t layout, frameregion& region) {
-  region.x *= 2;
-  region.width *= 2;
-  if ((layout & k_tapsExchanged) != 0) {
-    region.y /= 2;
-    region.height /= 2;
-  } else {
-    region.y *= 2;
-    region.height *= 2;
-  }
-}
-
 // The part of the readout the host asked for, in binned pixels: its subarray divided by the
 // binning, in the taps' coordinates on a two-tap camera. In corner readout the camera reads its
 // subarray from the top right corner, whatever the positions say: the image is what it reads.
@@ -289,8 +273,77 @@ frameregion requested_region(viewiidc& view, const iidc_rect& rect, int32_t hb, 
   region.width = current_int(view.m_properties, prop_index::subarray_hsize) / hb;
   const int32_t vsize = current_int(view.m_properties, prop_index::subarray_vsize);
   region.height = unevenVariant ? bins_up(vsize, vb) : vsize / vb;
-  if (view.m_tapLayout != 0) to_tap_coordinates(view.m_tapLayout, region);
+  if (view.m_tapLayout != 0) {
+    iidc_to_tap_coordinates(view.m_tapLayout, region.x, region.y, region.width, region.height);
+  }
   return region;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t k_subarrayOn = 2;
+
+// What the host asked to acquire, in binned pixels and before the camera's steps: the whole image
+// the bridge gives for the binning with SUBARRAY MODE off, else the subarray; the line modes read
+// their bundle of lines. None without the bridge's size.
+std::optional<frameregion> wanted_acquisition(viewiidc& view, const iidc_rect& rect, int32_t hb, int32_t vb) {
+  frameregion region{};
+  if (readable_int(view.m_properties, prop_index::subarray_mode).value_or(1) != k_subarrayOn) {
+    const std::optional<std::pair<int32_t, int32_t>> size = view.get_bridge_imagesize(iidc_binning_key(hb, vb));
+    if (!size) return std::nullopt;
+    region.width = size->first;
+    region.height = size->second;
+    if ((view.m_tapLayout & iidc_tap_layout::exchanged) != 0) {
+      // The whole image in the taps' coordinates: what the camera sends.
+      region.width = static_cast<int32_t>(view.property_at(prop_index::subarray_hsize).get_max());
+      region.height = static_cast<int32_t>(view.property_at(prop_index::subarray_vsize).get_max());
+      iidc_to_tap_coordinates(view.m_tapLayout, region.x, region.y, region.width, region.height);
+    }
+  } else {
+    region = requested_region(view, rect, hb, vb);
+  }
+  if (view.is_sensormode_line() || view.is_sensormode_tdi()) {
+    region.height = current_int(view.m_properties, prop_index::sensor_mode_line_bundle_height);
+    region.y = 0;
+  }
+  return region;
+}
+
+// The acquisition in the units of the digital binning that has values.
+void divide_by_digital_binning(const property_table& table, frameregion& region) {
+  if (const std::optional<int32_t> digital = readable_int(table, prop_index::digitalbinning_horz);
+      digital && *digital > 0) {
+    region.x /= *digital;
+    region.width /= *digital;
+  }
+  if (const std::optional<int32_t> digital = readable_int(table, prop_index::digitalbinning_vert);
+      digital && *digital > 0) {
+    region.y /= *digital;
+    region.height /= *digital;
+  }
+}
+
+// A two-tap camera reads its full region in the taps' shape: twice as wide and high, or, where
+// the taps are exchanged, half as wide and twice as high; on shifted taps the acquisition lies
+// half a region to the right. Answers the region the acquisition must lie in: with exchanged taps
+// that is the region as the camera reads it.
+frameregion lay_out_taps(uint16_t layout, frameregion& full, frameregion& region) {
+  const frameregion read = full;
+  if (layout == 0) return full;
+  if ((layout & iidc_tap_layout::shifted) != 0) region.x += full.width / 2;
+  const bool exchanged = (layout & iidc_tap_layout::exchanged) != 0;
+  if (exchanged) {
+    full.x /= 2;
+    full.width /= 2;
+  } else {
+    full.x *= 2;
+    full.width *= 2;
+  }
+  full.y *= 2;
+  full.height *= 2;
+  return exchanged ? read : full;
 }
 
 }  // namespace
@@ -304,44 +357,19 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
   int32_t hb = 1;
   int32_t vb = 1;
   get_currentbinning(hb, vb);
-  const int32_t key = iidc_binning_key(hb, vb);
+  const std::optional<frameregion> wanted = wanted_acquisition(*this, rect, hb, vb);
+  if (!wanted) return false;
+  region = *wanted;
   full = frameregion{};
-  region = frameregion{};
   full.x = rect.left;
   full.y = rect.top;
   full.width = rect.width;
   full.height = rect.height;
-  if (subarray_mode() != 2) {
-    const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(key);
-    region.width = size ? size->first : key;
-    region.height = size ? size->second : key;
-    if ((m_tapLayout & k_tapsExchanged) != 0) {
-      // The whole image in the taps' coordinates: what the camera sends.
-      region.width = static_cast<int32_t>(property_at(prop_index::subarray_hsize).get_max());
-      region.height = static_cast<int32_t>(property_at(prop_index::subarray_vsize).get_max());
-      to_tap_coordinates(m_tapLayout, region);
-    }
-  } else {
-    region = requested_region(*this, rect, hb, vb);
-  }
-  if (is_sensormode_line() || is_sensormode_tdi()) {
-    region.height = current_int(m_properties, prop_index::sensor_mode_line_bundle_height);
-    region.y = 0;
-  }
   align_readout(full.x, full.width, region.x, region.width, limits.h_position, limits.h_size);
   align_readout(full.y, full.height, region.y, region.height, limits.v_position, limits.v_size);
   region.x -= full.x;
   region.y -= full.y;
-  if (const std::optional<int32_t> digital = readable_int(m_properties, prop_index::digitalbinning_horz);
-      digital && *digital > 0) {
-    region.x /= *digital;
-    region.width /= *digital;
-  }
-  if (const std::optional<int32_t> digital = readable_int(m_properties, prop_index::digitalbinning_vert);
-      digital && *digital > 0) {
-    region.y /= *digital;
-    region.height /= *digital;
-  }
+  divide_by_digital_binning(m_properties, region);
   imageformat format{};
   get_device_pixelformat(format).ignore();  // a camera that does not say its coding reads as plain
   if (is_packed_family(format.code)) {
@@ -353,24 +381,7 @@ bool viewiidc::calc_binned_regions(const subarraylimits& limits, frameregion& fu
     const int32_t bundle = readable_int(m_properties, prop_index::framebundle_number).value_or(1);
     if (bundle > 1) full.height *= bundle;
   }
-  // Exchanged taps turn the region's shape: the acquisition lies in the region as the camera reads it.
-  const frameregion read = full;
-  const bool exchanged = (m_tapLayout & k_tapsExchanged) != 0;
-  if (m_tapLayout != 0) {
-    if ((m_tapLayout & k_tapsShifted) != 0) region.x += full.width / 2;
-    if (exchanged) {
-      full.x /= 2;
-      full.width /= 2;
-      full.y *= 2;
-      full.height *= 2;
-    } else {
-      full.x *= 2;
-      full.y *= 2;
-      full.width *= 2;
-      full.height *= 2;
-    }
-  }
-  const frameregion& outer = exchanged ? read : full;
+  const frameregion outer = lay_out_taps(m_tapLayout, full, region);
   return region.width > 0 && region.height > 0 && full.width > 0 && full.height > 0 && region.x >= 0 && region.y >= 0 &&
          int64_t{region.x} + region.width <= outer.width && int64_t{region.y} + region.height <= outer.height;
 }

@@ -1,5 +1,6 @@
 #include "iidc/iidc_view.h"
 
+#include "iidc/identity_texts.h"
 #include "iidc/iidc_groups.h"
 
 #include <algorithm>
@@ -60,10 +61,6 @@ constexpr std::array<uint32_t, 12> k_derivedSizes{
     prop_index::buffer_rowbytes,  prop_index::buffer_framebytes,      prop_index::buffer_top_offset_bytes};
 constexpr flags<prop_attr> k_derivedSizeAttributes = prop_attr::readable | prop_attr::not_fixed;
 constexpr flags<prop_attr> k_readOnlyChoice = prop_attr::readable | prop_attr::needs_device;
-
-bool text_below(const char* text, std::string_view reference, size_t bytes) {
-  return std::strncmp(text, std::string(reference).c_str(), bytes) < 0;
-}
 
 }  // namespace
 
@@ -265,7 +262,7 @@ bool viewiidc::has_modelquirk(int32_t) {
 
 int32_t viewiidc::modelquirk_kind() {
   if (match_model_pattern(m_model, "Z50106-*") || match_model_pattern(m_model, "Z50150")) {
-    return text_below(m_cameraVersion, k_quirkModelOldFirmware, k_quirkVersionBytes) ? 2 : 1;
+    return iidc_text_below(m_cameraVersion, k_quirkModelOldFirmware, k_quirkVersionBytes) ? 2 : 1;
   }
   return has_modelquirk(0) ? 1 : 0;
 }
@@ -276,7 +273,7 @@ result viewiidc::fill_cameraconfig(iidc_camera_config& record) {
   int32_t horizontal = 1;
   int32_t vertical = 1;
   get_currentbinning(horizontal, vertical);
-  record.binning = horizontal == vertical ? vertical : (horizontal << 16) + vertical;
+  record.binning = iidc_binning_key(horizontal, vertical);
   iidc_rect rect;
   if (!calc_subarray_rect(rect)) return ZYRAERR_INVALIDSUBARRAY;
   record.hpos = rect.left;

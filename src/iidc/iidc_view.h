@@ -22,12 +22,12 @@
 #include "base/flags.h"
 #include "base/result.h"
 #include "base/sync_objects.h"
+#include "bridge/grab_object.h"
 #include "iidc/back_focus_sweep.h"
 #include "iidc/model_traits.h"
 #include "iidc/vendor_registers.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/host_stamps.h"
-#include "viewcore/toolkit/view_identity.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -80,6 +80,35 @@ struct iidc_rect {
   int32_t width = 0;
   int32_t height = 0;
 };
+
+// The camera's numbered IIDC features that the groups read and write.
+namespace iidc_feature {
+inline constexpr int32_t exposure = 14;
+inline constexpr int32_t sensor_temperature = 15;
+inline constexpr int32_t target_temperature = 21;
+inline constexpr int32_t rate = 256;  // the frame rate, or the line rate in the line modes
+inline constexpr int32_t trigger_delay = 257;
+}  // namespace iidc_feature
+
+// The tap layout of a two-tap camera (`m_tapLayout`).
+namespace iidc_tap_layout {
+inline constexpr uint16_t shifted = 0x10;    // the acquisition lies half a region to the right
+inline constexpr uint16_t exchanged = 0x20;  // each camera row holds two image rows
+}  // namespace iidc_tap_layout
+
+// A region in property values as the taps of a two-tap camera read it: twice as wide, and twice
+// as high, or half as high where the taps are exchanged.
+inline void iidc_to_tap_coordinates(uint16_t layout, int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+  x *= 2;
+  width *= 2;
+  if ((layout & iidc_tap_layout::exchanged) != 0) {
+    y /= 2;
+    height /= 2;
+  } else {
+    y *= 2;
+    height *= 2;
+  }
+}
 
 // The two-view rectangle: a corner a view, one size.
 struct iidc_split_rect {
@@ -302,6 +331,9 @@ class viewiidc : public viewgrab {
   void catch_up_devicestamps(int64_t end) override;
   result set_frameeventmode(int32_t mode) override;
   int32_t get_frameeventmode() override;
+  // A start trigger that the camera has ended leaves the trigger source volatile: it is read
+  // again, and the trigger settings applied.
+  void refresh_volatiletrigger() override;
   result get_videomode(int32_t& mode) override;
   result set_videomode(const void* snapshot) override;
   // Writes the USB camera mode register; only the USB view has one.
@@ -594,7 +626,7 @@ class viewiidc : public viewgrab {
   uint16_t m_startSettleMs = 0;
   flags<iidc_model_flag3> m_modelFlags3;
   uint16_t m_modelFlags5 = 0;
-  uint16_t m_tapLayout = 0;  // 0x10 shift by half a region, 0x20 horizontal and vertical exchanged
+  uint16_t m_tapLayout = 0;  // `iidc_tap_layout` bits; 0 for a one-tap camera
   flags<iidc_model_flag4> m_modelFlags4;
   int32_t m_colorMode = 0;
   int32_t m_registerWaitSleepMs = 0;
@@ -628,7 +660,7 @@ class viewiidc : public viewgrab {
     bool set = false;
     double step = 0;
   } m_preferredRateStep;
-  bool m_hideMinTriggerInterval = false;
+  bool m_hideMinTriggerInterval = false;  // the timing group leaves TIMING MIN TRIGGER INTERVAL alone
   iidc_vendor_registers m_vendorRegs;
   iidc_value_lists m_valueLists;
   uint64_t m_shadingStatusRegister = 0;  // a separate shading-calibration ready register; 0 without
@@ -638,8 +670,7 @@ class viewiidc : public viewgrab {
   std::atomic<int32_t> m_backfocusStatus{0};  // written by the sweep on the copy thread
   bool m_focusImaging = false;
   bool m_measuredSensitivity = false;     // the camera reports a measured sensitivity
-  std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end  // the timing group
-                                          // leaves TIMING MIN TRIGGER INTERVAL alone
+  std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end
   bool m_internalEmulation = false;
   // The vendor trigger register: its last written word, and whether the firmware is old.
   bool m_oldTriggerFirmware = false;
@@ -652,12 +683,10 @@ class viewiidc : public viewgrab {
   int32_t m_cutoffHeight = 0;
   int32_t m_footerFormatCode = 0;         // the USB cameras' frame footer: 1 or 3, 0 without one
   std::optional<int32_t> m_pixelMaximum;  // the grabber's largest pixel value, when it says
-  bool m_binnedSubarrayWritten = false;
-  bool m_formatRewrite = false;  // the video-mode record writes the format again; set by no model   // the multi-line
-                                 // mode wrote the binned subarray block
+  bool m_binnedSubarrayWritten = false;   // the multi-line mode wrote the binned subarray block
+  bool m_formatRewrite = false;           // the video-mode record writes the format again; set by no model
 
  protected:
-  view_identity m_identity;
   std::array<std::unique_ptr<iidc_group>, iidc_slot_count> m_groups;
   // Made with the view; its worker is stopped by the most derived destructor.
   std::unique_ptr<iidc_backfocus_sweep> m_backFocus;
@@ -666,6 +695,7 @@ class viewiidc : public viewgrab {
   void set_identity_pointers();
   result begin_calibration_frames();
   result abandon_calibration(result failure);
+  result end_calibration_capture();
   void switch_corrections_back();
   result set_back_focus(zyra_property& property, double value);
   result read_back_focus(zyra_property& property);

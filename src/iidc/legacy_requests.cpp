@@ -126,7 +126,7 @@ constexpr int32_t k_paramExposure = 8;
 constexpr uint32_t k_coolerFanMask = 0x60;
 constexpr uint32_t k_coolerFanValue = 0x40;
 constexpr uint32_t k_exposureControlFlag = 0x20000;
-constexpr int32_t k_exposureFeature = 14;
+constexpr int32_t k_exposureFeature = iidc_feature::exposure;
 constexpr int32_t k_onlySpeed = 1;
 
 constexpr int32_t k_backFocusTarget = 0x00804010;
@@ -489,7 +489,6 @@ void viewiidc::build_viewproperties() {
     }
   }
   // Both views start from the camera's exposure.
-  constexpr int32_t k_exposureFeature = 14;
   constexpr uint32_t k_view1Exposure = 0x3138;
   constexpr uint32_t k_view2Exposure = 0x3128;
   double exposure = 0;

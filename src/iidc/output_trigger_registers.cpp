@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/model_match.h"
+#include "iidc/identity_texts.h"
 #include "iidc/iidc_view.h"
 #include "iidc/output_trigger_codes.h"
 #include "viewcore/device_values.h"
@@ -160,8 +161,9 @@ result viewiidc::get_outputtrigger_kindsupport(int32_t& mask, int32_t n) {
   } else {
     mask = output_trigger_codes::every_kind;
   }
-  constexpr size_t k_versionBytes = 9;
-  if (match_model_pattern(m_model, "Z50117-50B*") && std::strncmp(m_cameraVersion, "1.01.01.C", k_versionBytes) < 0) {
+  constexpr std::string_view k_highKindFirmware = "1.01.01.C";
+  if (match_model_pattern(m_model, "Z50117-50B*") &&
+      iidc_text_below(m_cameraVersion, k_highKindFirmware, k_highKindFirmware.size())) {
     mask &= ~output_trigger_codes::kind_high;
   }
   if (is_split_kind_model()) mask &= ~(output_trigger_codes::kind_low | output_trigger_codes::kind_high);

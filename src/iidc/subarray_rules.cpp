@@ -12,7 +12,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_subarrayOn = 2;
-constexpr int32_t k_tapsExchanged = 0x20;
 // Formats the grabber lays out itself, by the top nibble of their code.
 constexpr uint32_t k_familyShift = 28;
 constexpr uint32_t k_bundleRowsFamily = 0x5;
@@ -86,17 +85,7 @@ bool viewiidc::calc_subarray_rect(iidc_rect& rect) {
        (m_frameEventMode != 0 && !m_modelFlags.has(iidc_model_flag::subarray_in_event_mode)))) {
     return full_frame();
   }
-  if (m_tapLayout != 0) {
-    wanted.left *= 2;
-    wanted.width *= 2;
-    if ((m_tapLayout & k_tapsExchanged) != 0) {
-      wanted.top /= 2;
-      wanted.height /= 2;
-    } else {
-      wanted.top *= 2;
-      wanted.height *= 2;
-    }
-  }
+  if (m_tapLayout != 0) iidc_to_tap_coordinates(m_tapLayout, wanted.left, wanted.top, wanted.width, wanted.height);
   int32_t verticalDivisor = is_variant_split_binning(key) ? 1 : vb;
   if (is_sensormode_cornerreadout()) {
     // The readout starts at the right edge; the left edge is found in sensor pixels first, so that
@@ -130,11 +119,11 @@ bool viewiidc::calc_splitview_rect(iidc_split_rect& rect) {
   int32_t hb = 1;
   int32_t vb = 1;
   get_currentbinning(hb, vb);
-  const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(iidc_binning_key(hb, vb));
-  const int32_t w = size ? size->first : hb;
-  const int32_t h = size ? size->second : hb;
   if (subarray_mode() != k_subarrayOn) {
-    rect = {.lefts = {0, 0}, .tops = {0, 0}, .width = w, .height = h};
+    // Without the bridge's image size for the binning there is no frame to read out.
+    const std::optional<std::pair<int32_t, int32_t>> size = get_bridge_imagesize(iidc_binning_key(hb, vb));
+    if (!size) return false;
+    rect = {.lefts = {0, 0}, .tops = {0, 0}, .width = size->first, .height = size->second};
     return true;
   }
   const zyra_property& hsize = property_at(prop_index::subarray_hsize);

@@ -23,7 +23,7 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_shutterFeature = 14;
-constexpr int32_t k_rateFeature = 256;
+constexpr int32_t k_rateFeature = iidc_feature::rate;
 constexpr int32_t k_handlingShorter = 1;
 constexpr int32_t k_handlingFasterRate = 2;
 constexpr int32_t k_handlingPreferredRate = 6;

@@ -29,8 +29,8 @@ constexpr flags<prop_attr> k_selectable = prop_attr::readable | prop_attr::writa
 constexpr flags<prop_attr> k_defaulted = k_selectable | prop_attr::needs_device;
 constexpr flags<prop_attr> k_delayAttributes = k_selectable | prop_attr::round_up;
 
-constexpr int32_t k_delayFeature = 257;
-constexpr int32_t k_exposureFeature = 14;
+constexpr int32_t k_delayFeature = iidc_feature::trigger_delay;
+constexpr int32_t k_exposureFeature = iidc_feature::exposure;
 constexpr int32_t k_timesProperty = 0x00100240;
 constexpr int32_t k_multiFrameProperty = 0x00100280;
 constexpr int32_t k_skipProperty = 0x00403080;

@@ -98,6 +98,32 @@ TEST_F(capture, the_camera_sends_the_frame_the_view_reports) {
   }
 }
 
+// The EM-CCD cameras pick corner readout themselves: each capture set-up asks again, whatever the
+// camera's sensor-mode word says by then.
+TEST_F(capture, the_set_up_applies_the_automatic_corner_readout_before_the_subarray) {
+  constexpr int32_t k_sensorModeItem = GRABITEM_SENSOR_MODE;
+  constexpr int32_t k_cornerWord = 2048;
+  constexpr int32_t k_areaWord = 1;
+  open(model_row("Z6116-23B", "1.10"));
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  for (const auto& [id, v] : {std::pair{prop_id::subarray_hsize, 128}, std::pair{prop_id::subarray_vsize, 64},
+                              std::pair{prop_id::subarray_hpos, 384}, std::pair{prop_id::subarray_vpos, 0}}) {
+    ASSERT_EQ(set(id, v), ZYRA_OK) << std::hex << id;
+  }
+  ASSERT_TRUE(m_grabber->set_item20071a3(k_areaWord).succeeded());
+  ASSERT_TRUE(m_view->setup_capture(1, 1).succeeded());
+  EXPECT_EQ(m_grabber->camera.item(k_sensorModeItem), k_cornerWord);
+
+  // A refused word stops the set-up before the subarray goes to the camera.
+  ASSERT_TRUE(m_grabber->set_item20071a3(k_areaWord).succeeded());
+  const int32_t subarrays = count_writes(m_grabber->camera, GRABITEM_SUBARRAY);
+  m_grabber->camera.fail_write(k_sensorModeItem, 1, ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(m_view->setup_capture(1, 1).code(), ZYRAERR_NOCONNECTION);
+  EXPECT_EQ(count_writes(m_grabber->camera, GRABITEM_SUBARRAY), subarrays);
+}
+
 TEST_F(capture, a_frame_event_mode_asks_for_one_capture_kind) {
   open(model_row("Z6113-05"));
   ASSERT_TRUE(m_view->set_frameeventmode(2).succeeded());
@@ -136,6 +162,22 @@ TEST_F(capture, answers_the_legacy_trigger_and_capability_requests) {
   EXPECT_EQ(m_view->m_legacyCaps & 0x100000u, 0x100000u);
   EXPECT_EQ(m_view->m_datatypeCaps, legacy_datatype::mono8 | legacy_datatype::mono16);
   EXPECT_EQ(m_view->m_binningCaps, 0x6u);
+}
+
+// In TDI the older trigger codes have their own values: internal 256, an external trigger 128.
+TEST_F(capture, the_legacy_trigger_code_of_tdi_has_its_own_values) {
+  sim::iidc_model model = model_row("Z6120-01");
+  model.triggerInquiry = 0x1 | 0x20 | 0x80;
+  open(model);
+  ASSERT_EQ(set(prop_id::sensor_mode, 4), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  int32_t code = 0;
+  ASSERT_TRUE(m_view->get_triggermode(code).succeeded());
+  EXPECT_EQ(code, 256);
+  ASSERT_EQ(set(prop_id::trigger_source, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  ASSERT_TRUE(m_view->get_triggermode(code).succeeded());
+  EXPECT_EQ(code, 128);
 }
 
 TEST_F(capture, checks_a_bits_range_before_the_bridge_hears_of_it) {

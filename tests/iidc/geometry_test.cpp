@@ -344,5 +344,16 @@ TEST_F(split_view, keeps_a_corner_for_each_view) {
   EXPECT_EQ(m_grabber->camera.reg(0x3108), (64u << 16) | (1024u - 256));
 }
 
+// Split view without the bridge's image size for the binning: the whole frame has no rectangle,
+// and the capture set-up refuses it rather than read out a frame as wide as the binning.
+TEST_F(split_view, a_failed_image_size_leaves_no_whole_frame) {
+  ASSERT_EQ(set(prop_id::subarray_mode, 1), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  m_grabber->camera.refuse_reads(GRABITEM_BINNING_IMAGE_SIZE, ZYRAERR_NOCONNECTION);
+  iidc_rect rect;
+  EXPECT_FALSE(m_view->calc_subarray_rect(rect));
+  EXPECT_EQ(m_view->setup_capture(0, 1).code(), ZYRAERR_INVALIDSUBARRAY);
+}
+
 }  // namespace
 }  // namespace zyra::test

@@ -66,6 +66,10 @@ TEST_F(identification, applies_the_model_rules_with_their_firmware_tests) {
   ASSERT_TRUE(identify(model_row("Z50150")));
   EXPECT_TRUE(m_view->m_modelFlags3.has(iidc_model_flag3::long_exposure_limit));
   EXPECT_EQ(m_view->modelquirk_kind(), 2);  // firmware 1.02.00 is below 1.03.00
+  sim::iidc_model newer = model_row("Z50150");
+  newer.cameraVersion = "1.03.00";
+  ASSERT_TRUE(identify(newer));
+  EXPECT_EQ(m_view->modelquirk_kind(), 1);
   sim::iidc_model longer = model_row("Z50150");
   longer.model = "Z501505";  // the pattern has no "*"
   ASSERT_TRUE(identify(longer));

@@ -122,6 +122,39 @@ TEST_F(trigger, a_write_inside_an_update_bracket_waits_for_its_end) {
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 0x20);
 }
 
+// The deferred start follows only a software start trigger: with another trigger the camera and
+// the view keep what they have.
+TEST_F(trigger, software_start_sync_switches_only_with_a_software_start_trigger) {
+  sim::iidc_model model = model_row("Z6113-05");
+  model.triggerInquiry = 0x1 | 0x10 | 0x20 | 0x100000 | 0x200000;
+  open(model);
+  m_view->set_softtriggersync(true);
+  EXPECT_EQ(m_view->m_softTrigger, 0);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 0x1);
+
+  ASSERT_EQ(set(prop_id::trigger_source, source::software), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::trigger_mode, tmode::start), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  ASSERT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 0x100000);
+  m_view->set_softtriggersync(true);
+  EXPECT_EQ(m_view->m_softTrigger, 1);
+  EXPECT_EQ(m_view->m_softTriggerTarget, 1);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_MODE), 0x1);
+}
+
+// Once the camera has ended its start trigger, a refresh of the volatile trigger reads the
+// source back as internal.
+TEST_F(trigger, a_refresh_of_the_volatile_trigger_reads_an_ended_start_back) {
+  open(model_row("Z6113-05"));
+  ASSERT_EQ(set(prop_id::trigger_source, source::external), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::trigger_mode, tmode::start), ZYRA_OK);
+  ASSERT_TRUE(device(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile));
+  ASSERT_TRUE(m_grabber->set_trigger_mode(0x1).succeeded());  // the camera runs on its own clock now
+  m_view->refresh_volatiletrigger();
+  EXPECT_EQ(device(prop_index::trigger_source).get_int(), source::internal);
+  EXPECT_FALSE(device(prop_index::trigger_source).get_attribute().has(prop_attr::is_volatile));
+}
+
 TEST_F(trigger, polarity_is_inverted_at_the_bridge_and_the_delay_rounds_up) {
   open(model_row("Z6113-05"));
   EXPECT_EQ(value(prop_id::trigger_polarity), propvalue::trigger_polarity::positive);  // the camera holds 1
