@@ -47,6 +47,10 @@ constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_imageRowbytes = 0x00420230;
+constexpr uint32_t k_bufferRowbytes = 0x00420330;
+constexpr uint32_t k_bufferFramebytes = 0x00420340;
+constexpr uint32_t k_bufferPixelType = 0x00420360;
 constexpr uint32_t k_sensorMode = 0x00400210;
 constexpr uint32_t k_internalFrameRate = 0x00403810;
 constexpr uint32_t k_internalFrameInterval = 0x00403820;
@@ -1080,6 +1084,33 @@ TEST(iidc2_camera, a_footer_too_short_for_its_stamps_stamps_every_frame_0_and_no
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// The buffer a host reads follows each pixel type it asks for, not only the one the camera opened
+// with: 1200 rows of 1920 pixels, a byte or two each; the footers travel apart from the frames.
+struct pixel_type_case {
+  double pixelType;
+  int32_t rowBytes;
+};
+const pixel_type_case k_pixelTypes[] = {{k_mono8, 1920}, {k_mono16, 3840}, {k_mono8, 1920}};
+
+TEST(iidc2_camera, the_buffer_takes_the_pixel_type_and_row_bytes_of_each_pixel_type_set) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    for (const pixel_type_case& each : k_pixelTypes) {
+      const std::string type = each.pixelType == k_mono8 ? "MONO8: " : "MONO16: ";
+      failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
+      std::string wrong;
+      wrong += expect_value(host, camera, "BUFFER PIXEL TYPE", k_bufferPixelType, each.pixelType);
+      wrong += expect_value(host, camera, "IMAGE ROWBYTES", k_imageRowbytes, each.rowBytes);
+      wrong += expect_value(host, camera, "BUFFER ROWBYTES", k_bufferRowbytes, each.rowBytes);
+      wrong += expect_value(host, camera, "BUFFER FRAMEBYTES", k_bufferFramebytes, each.rowBytes * 1200);
+      if (!wrong.empty()) failure += type + wrong;
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 std::string capture_name(const testing::TestParamInfo<capture_case>& info) { return info.param.name; }

@@ -413,10 +413,9 @@ void viewiidc2::store_geometry_values(const image_geometry& geometry) {
   store_frame_bytes(prop_index::buffer_framebytes, k_bufferFrameCopies, (bb + footer) * n);
   store_top_offsets(prop_index::buffer_top_offset_bytes, k_bufferTopCopies, k_bufferFrameCopies, bto, n);
   store_imageformat(format, geometry.full, geometry.region, saturated_int(int64_t{m_footerSize} * n)).ignore();
-  if (m_opening) {
-    set_value(&property_at(prop_index::image_top_offset_bytes), 0);
-    set_value(&property_at(prop_index::buffer_pixel_type), value_of(prop_index::image_pixel_type));
-  }
+  if (m_opening) set_value(&property_at(prop_index::image_top_offset_bytes), 0);
+  // The buffer holds the pixels the host asked for, each time it asks.
+  set_value(&property_at(prop_index::buffer_pixel_type), value_of(prop_index::image_pixel_type));
 }
 
 // The whole-frame properties show what their copies hold: both views, or the single view.
