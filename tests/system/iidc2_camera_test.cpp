@@ -43,6 +43,9 @@ constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVpos = 0x00402130;
 constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_bundleMode = 0x00421010;
+constexpr uint32_t k_bundleNumber = 0x00421020;
+constexpr uint32_t k_bundleStepBytes = 0x00421040;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
@@ -1109,6 +1112,57 @@ TEST(iidc2_camera, the_buffer_takes_the_pixel_type_and_row_bytes_of_each_pixel_t
       wrong += expect_value(host, camera, "BUFFER FRAMEBYTES", k_bufferFramebytes, each.rowBytes * 1200);
       if (!wrong.empty()) failure += type + wrong;
     }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Four frames of 2048 x 512 a bundle: each buffer frame holds four camera frames one below the
+// other, a bundle step apart; its number is that of its first camera frame, from that frame's
+// footer, and its stamp moves four device periods a bundle.
+TEST(iidc2_camera, a_bundle_holds_its_camera_frames_numbered_from_their_footers) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_lines = 512;
+    constexpr int32_t k_frames = 4;
+    constexpr int32_t k_stepBytes = k_width * 2 * k_lines;  // 16-bit samples; the footers travel apart
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "subarray", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "lines", k_subarrayVsize, k_lines);
+    failure += set_or_fail(host, camera, "bundles", k_bundleMode, k_on);
+    failure += set_or_fail(host, camera, "frames", k_bundleNumber, k_frames);
+    failure += expect_value(host, camera, "FRAMEBUNDLE FRAME STEP BYTES", k_bundleStepBytes, k_stepBytes);
+    failure += expect_value(host, camera, "IMAGE ROWBYTES", k_imageRowbytes, k_stepBytes);
+    constexpr int32_t k_bundles = 2;
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bundles), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, k_bundles, info);
+    if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+    int64_t stampsUs[k_bundles] = {0, 0};
+    for (int32_t bundle = 0; bundle < k_bundles; ++bundle) {
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = bundle;
+      const std::string which = "bundle " + std::to_string(bundle) + ": ";
+      if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
+          locked != ZYRA_OK)
+        return which + "the lock answered " + hex(locked);
+      if (record.width != k_width || record.height != k_lines)
+        failure += which + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+      for (int32_t part = 0; part < k_frames; ++part) {
+        zyraframe image = record;
+        image.data = static_cast<uint8_t*>(record.data) + int64_t{k_stepBytes} * part;
+        failure += simulated::check_sensor_pixels(image, int64_t{bundle} * k_frames + part, {.bits = 16});
+      }
+      if (record.frameStamp != bundle * k_frames)
+        failure += which + "numbered " + std::to_string(record.frameStamp) + "; ";
+      stampsUs[bundle] = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
+    }
+    if (stampsUs[1] - stampsUs[0] != k_frames * k_deviceMicrosAFrame)
+      failure += "bundles are stamped " + std::to_string(stampsUs[1] - stampsUs[0]) + " us apart; ";
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     return failure + simulated::close_camera(host, camera);
   });
 }
