@@ -483,6 +483,66 @@ TEST(iidc2_camera, two_views_take_their_own_exposures_and_positions) {
   });
 }
 
+// Allocates `count` buffer frames and snaps them: what went wrong, or nothing.
+std::string snap_frames(const sim::zyra_host& host, void* camera, int32_t count) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, count), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  transfer_info info;
+  return failure + wait_for_frames(host, camera, count, info);
+}
+
+// Locks frame `frame`, or the view of it that `option` names, of `width` x `height`: what went
+// wrong, or nothing.
+std::string lock_frame(const sim::zyra_host& host, void* camera, int32_t frame, uint32_t option, int32_t width,
+                       int32_t height, zyraframe& record) {
+  record = {};
+  record.size = sizeof record;
+  record.frame = frame;
+  record.option = option;
+  if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record); locked != ZYRA_OK)
+    return "the lock answered " + hex(locked) + "; ";
+  if (record.width != width || record.height != height)
+    return std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+  return {};
+}
+
+// In SPLIT VIEW a frame holds both views one below the other, each of the common size and from its
+// own corner on the sensor: view 1 at (0, 0), view 2 at (256, 512). The host locks each view.
+TEST(iidc2_camera, a_split_view_frame_holds_both_views_from_their_own_corners) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr double k_splitView = 14;
+    constexpr uint32_t k_view2 = 0x02000000;
+    constexpr int32_t k_width = 512;
+    constexpr int32_t k_lines = 1024;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, k_splitView);
+    failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, k_width);
+    failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, k_lines);
+    failure += set_or_fail(host, camera, "view 2's hpos", k_subarrayHpos | k_view2, 256);
+    failure += set_or_fail(host, camera, "view 2's vpos", k_subarrayVpos | k_view2, 512);
+    constexpr int32_t k_frames = 2;
+    failure += snap_frames(host, camera, k_frames);
+    if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+    // The lock of view 1 and of view 2, and each view's corner.
+    constexpr uint32_t k_viewOption[] = {0x100000, 0x200000};
+    const simulated::sensor_window k_corners[] = {{.bits = 16}, {.left = 256, .top = 512, .bits = 16}};
+    for (int32_t frame = 0; frame < k_frames; ++frame) {
+      for (int32_t index = 0; index < 2; ++index) {
+        const std::string which = "frame " + std::to_string(frame) + ", view " + std::to_string(index + 1) + ": ";
+        zyraframe view;
+        std::string wrong = lock_frame(host, camera, frame, k_viewOption[index], k_width, k_lines, view);
+        if (wrong.empty()) wrong = simulated::check_sensor_pixels(view, frame, k_corners[index]);
+        if (!wrong.empty()) failure += which + wrong;
+      }
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 // The host's device-memory block: size, data kind 4, where (1 an offset into the camera's area, 2
 // an absolute address), the address, the data and its bytes.
 std::array<uint8_t, 48> device_memory_block(uint32_t where, uint64_t address, void* data, int32_t bytes) {
@@ -1135,22 +1195,14 @@ TEST(iidc2_camera, a_bundle_holds_its_camera_frames_numbered_from_their_footers)
     failure += expect_value(host, camera, "FRAMEBUNDLE FRAME STEP BYTES", k_bundleStepBytes, k_stepBytes);
     failure += expect_value(host, camera, "IMAGE ROWBYTES", k_imageRowbytes, k_stepBytes);
     constexpr int32_t k_bundles = 2;
-    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_bundles), ZYRA_OK);
-    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    transfer_info info;
-    failure += wait_for_frames(host, camera, k_bundles, info);
+    failure += snap_frames(host, camera, k_bundles);
     if (!failure.empty()) return failure + simulated::close_camera(host, camera);
     int64_t stampsUs[k_bundles] = {0, 0};
     for (int32_t bundle = 0; bundle < k_bundles; ++bundle) {
-      zyraframe record{};
-      record.size = sizeof record;
-      record.frame = bundle;
       const std::string which = "bundle " + std::to_string(bundle) + ": ";
-      if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
-          locked != ZYRA_OK)
-        return which + "the lock answered " + hex(locked);
-      if (record.width != k_width || record.height != k_lines)
-        failure += which + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+      zyraframe record;
+      if (const std::string wrong = lock_frame(host, camera, bundle, 0, k_width, k_lines, record); !wrong.empty())
+        return failure + which + wrong + simulated::close_camera(host, camera);
       for (int32_t part = 0; part < k_frames; ++part) {
         zyraframe image = record;
         image.data = static_cast<uint8_t*>(record.data) + int64_t{k_stepBytes} * part;
