@@ -7,7 +7,8 @@
 // timing figures and the line and clock counts follow the camera's timing class; device memory,
 // region masks and LUTs reach the camera; snaps and sequences give the simulated sensor's pixels,
 // binned and from a subarray, with the device's frame numbers and times from each frame's footer,
-// also past the ring's end.
+// also past the ring's end; a frame bundle holds all its camera frames, and each view of a split
+// view comes from its own corner.
 #include <gtest/gtest.h>
 
 #include <array>
