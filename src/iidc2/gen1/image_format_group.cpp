@@ -232,7 +232,6 @@ result viewiidc2::update_imageformat_group(const group_changes& changes) {
   if (get_binned_subarraylimits(geometry.limits, 0, 0).failed()) return ZYRA_OK;
   imageformat format;
   if (get_device_pixelformat(format).failed()) return ZYRA_OK;
-  geometry.limits.format = format;
   if (!calc_binned_regions(geometry.limits, geometry.full, geometry.region)) return ZYRA_OK;
   derive_datatype(format);
   update_pixeltype_values(values, attributes).ignore();  // the pixel types follow the capabilities read here
