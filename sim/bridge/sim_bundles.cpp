@@ -11,6 +11,7 @@
 //   first line on, and drops the gap bytes after them, so that its frame holds the N images one
 //   below the other. The lines and the gap must add up to the camera's frame, and the images must
 //   fit the grabber's bundle memory.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -44,6 +45,7 @@ void sim_channel::keep_bundle_layout(const int32_t (&rowWords)[2], const int32_t
 int32_t sim_channel::start_bundle(const vexa_camera& camera, const vexa_readout& readout, vexa_frame_region& cut) {
   m_bundleFrames = 0;
   m_bundleStacked = false;
+  m_bundleGapsLaid = false;
   const uint32_t layout = m_format.code & pixelcode::layout_mask;
   if (layout != pixelcode::layout_bundle_rows && layout != pixelcode::layout_bundle_stacked) return ZYRA_OK;
   const bool stacked = layout == pixelcode::layout_bundle_stacked;
@@ -87,10 +89,12 @@ std::optional<vexa_frame_region> sim_channel::stacked_bundle_cut(const vexa_came
 }
 
 // A camera engine's frames one below the other: the grabber packs as many whole camera frames as
-// its region is high. A region that holds no whole number of them is refused.
+// its region is high, each followed by the gap the layout gives, which begins with the frame's
+// footer as the camera sent it. A region that holds no whole number of them is refused.
 int32_t sim_channel::start_engine_bundle(const camera_frames& frames) {
   m_bundleFrames = 0;
   m_bundleStacked = false;
+  m_bundleGapsLaid = m_bundleGapBytes > 0;
   if ((m_format.code & pixelcode::layout_mask) != pixelcode::layout_bundle_stacked) return ZYRA_OK;
   if (frames.height < 1 || m_region.height < frames.height || m_region.height % frames.height != 0)
     return ZYRAERR_INVALIDPARAM;
@@ -104,11 +108,19 @@ int32_t sim_channel::start_engine_bundle(const camera_frames& frames) {
 // the other.
 void sim_channel::write_stacked_bundle(int64_t bundle, uint8_t* destination, int32_t rowBytes, int32_t x, int32_t y,
                                        int32_t width, int32_t height) const {
+  const int64_t gap = m_bundleGapsLaid ? m_bundleGapBytes : 0;
+  const int64_t gapsBefore = gap * (y / m_cut.height);
   for (int32_t row = 0; row < height; ++row) {
     const int32_t line = y + row;
-    write_camera_frame(bundle * m_bundleFrames + line / m_cut.height,
-                       destination + static_cast<std::ptrdiff_t>(row) * rowBytes, rowBytes, x, line % m_cut.height,
-                       width, 1);
+    const int64_t frame = bundle * m_bundleFrames + line / m_cut.height;
+    uint8_t* to =
+        destination + static_cast<std::ptrdiff_t>(row) * rowBytes + (gap * (line / m_cut.height) - gapsBefore);
+    write_camera_frame(frame, to, rowBytes, x, line % m_cut.height, width, 1);
+    if (gap > 0 && line % m_cut.height == m_cut.height - 1) {
+      const std::span<uint8_t> after{to + rowBytes, static_cast<size_t>(gap)};
+      std::fill(after.begin(), after.end(), uint8_t{0});
+      m_engine->fill_footer(after.first(std::min(after.size(), static_cast<size_t>(m_transferSlotBytes))), frame);
+    }
   }
 }
 

@@ -210,6 +210,7 @@ class sim_channel {
   int32_t m_bundleGapBytes = 0;                 // and the bytes dropped after them
   int32_t m_bundleFrames = 0;                   // camera frames in each grabber frame; 0: one, unbundled
   bool m_bundleStacked = false;                 // the bundle's frames lie one below the other, not one a row
+  bool m_bundleGapsLaid = false;                // a camera engine's frames keep their gap, its footer first
   std::optional<vexa_extraction> m_extraction;  // the regions it keeps, when its extraction is on
   std::optional<uint32_t> m_blockSizeWord;      // the size word the next reduced block carries
   uint32_t m_blockGrowth = 0;                   // bytes the next reduced block grows by before its trailer

@@ -530,6 +530,15 @@ std::array<uint32_t, 4> iidc2_camera::rect_of(std::string_view name) const {
   return rect;
 }
 
+std::array<uint32_t, 4> iidc2_camera::region_of(std::string_view name, uint32_t index) const {
+  const placed_block* placed = find(name);
+  if (placed == nullptr || index >= word(placed->address + k_bodyOffset)) return {};
+  const uint64_t base = placed->address + k_bodyOffset + 4 + k_regionBytes * uint64_t{index} + k_regionLimitsBytes;
+  std::array<uint32_t, 4> region{};
+  for (uint64_t w = 0; w < 4; ++w) region[w] = word(base + 4 * w);
+  return region;
+}
+
 uint32_t iidc2_camera::element_of(std::string_view name, uint32_t index) const {
   const placed_block* placed = find(name);
   return placed != nullptr ? word(placed->address + k_arrayElementsOffset + 4 * uint64_t{index}) : 0;
@@ -551,13 +560,26 @@ std::vector<uint32_t> iidc2_camera::writes_of(std::string_view name) const {
   return values;
 }
 
+// The formats with two image areas send area 0 and then area 1, each as ARRAY OF IMAGE SIZE
+// places it, in one frame; the others IMAGE SIZE.
 iidc2_frame_geometry iidc2_camera::geometry() const {
   const std::array<uint32_t, 4> rect = rect_of("IMAGE SIZE");
-  const uint32_t size = value_of("PIXEL SIZE");
-  return {.width = static_cast<int32_t>(rect[1]),
-          .height = static_cast<int32_t>(rect[3]),
-          .bits = static_cast<int32_t>(size),
-          .packed = value_of("PIXEL CODING") == k_packedCoding};
+  iidc2_frame_geometry shape{.width = static_cast<int32_t>(rect[1]),
+                             .height = static_cast<int32_t>(rect[3]),
+                             .bits = static_cast<int32_t>(value_of("PIXEL SIZE")),
+                             .packed = value_of("PIXEL CODING") == k_packedCoding,
+                             .first = {static_cast<int32_t>(rect[0]), static_cast<int32_t>(rect[2])}};
+  const uint32_t format = value_of("IMAGE FORMAT SELECTOR");
+  if (has("ARRAY OF IMAGE SIZE") && is_two_area_format(format)) {
+    const std::array<uint32_t, 4> one = region_of("ARRAY OF IMAGE SIZE", 0);
+    const std::array<uint32_t, 4> two = region_of("ARRAY OF IMAGE SIZE", 1);
+    shape.width = static_cast<int32_t>(one[1]);
+    shape.height = 2 * static_cast<int32_t>(one[3]);
+    shape.views = 2;
+    shape.first = {static_cast<int32_t>(one[0]), static_cast<int32_t>(one[2])};
+    shape.second = {static_cast<int32_t>(two[0]), static_cast<int32_t>(two[2])};
+  }
+  return shape;
 }
 
 uint32_t iidc2_camera::pixel(int32_t x, int32_t y, uint32_t frame) const {

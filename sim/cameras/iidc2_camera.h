@@ -133,9 +133,12 @@ struct iidc2_transfer {
 // Frame geometry as the camera's registers leave it.
 struct iidc2_frame_geometry {
   int32_t width = 0;
-  int32_t height = 0;
+  int32_t height = 0;  // of both views, one below the other
   int32_t bits = 16;
   bool packed = false;
+  int32_t views = 1;
+  std::array<int32_t, 2> first{};  // each view's corner, binned pixels
+  std::array<int32_t, 2> second{};
 };
 
 class iidc2_camera {
@@ -168,8 +171,9 @@ class iidc2_camera {
   void set_value(std::string_view name, uint32_t value);
   std::string text_of(std::string_view name) const;
   std::array<uint32_t, 4> rect_of(std::string_view name) const;
-  uint32_t element_of(std::string_view name, uint32_t index) const;  // an array's raw element
-  uint8_t control_of(std::string_view name) const;                   // the control byte
+  std::array<uint32_t, 4> region_of(std::string_view name, uint32_t index) const;  // hpos, hsize, vpos, vsize
+  uint32_t element_of(std::string_view name, uint32_t index) const;                // an array's raw element
+  uint8_t control_of(std::string_view name) const;                                 // the control byte
   void set_word(uint64_t address, uint32_t value) { m_words[address] = value; }
   uint32_t word(uint64_t address) const;
 

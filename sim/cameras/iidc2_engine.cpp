@@ -75,20 +75,22 @@ int32_t iidc2_engine::write_register(uint64_t address, uint32_t value) {
   return answer == k_iidc2Done ? ZYRA_OK : answer;
 }
 
-// The image size counts binned pixels from its position; a camera left without an image sends
-// nothing.
+// The image size counts binned pixels from its position, two views one below the other in the
+// formats with two image areas; a camera left without an image sends nothing.
 std::optional<camera_frames> iidc2_engine::frames(int32_t) const {
   std::lock_guard guard(m_lock);
   const iidc2_frame_geometry shape = m_camera.geometry();
   if (shape.width < 1 || shape.height < 1) return std::nullopt;
-  const std::array<uint32_t, 4> rect = m_camera.rect_of("IMAGE SIZE");
   return camera_frames{.width = shape.width,
                        .height = shape.height,
                        .bits = shape.bits,
                        .binH = static_cast<int32_t>(std::max<uint32_t>(1, m_camera.value_of("BINNING HORIZONTAL"))),
                        .binV = static_cast<int32_t>(std::max<uint32_t>(1, m_camera.value_of("BINNING VERTICAL"))),
-                       .x = static_cast<int32_t>(rect[0]),
-                       .y = static_cast<int32_t>(rect[2])};
+                       .x = shape.first[0],
+                       .y = shape.first[1],
+                       .views = shape.views,
+                       .secondX = shape.second[0],
+                       .secondY = shape.second[1]};
 }
 
 // Free running and the master pulse's own pulses bring frames by themselves; a start trigger

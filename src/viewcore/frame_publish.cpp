@@ -550,7 +550,10 @@ void write_direct_info(viewgrab& view, int32_t frame, int32_t buffer, int64_t by
     return;
   }
   if (views > 1) {
-    write_frame_info(view, frame, bytes + cache.transfer_header_bytes, entry, views);
+    // Without a data header telling the size, the block goes behind the whole transfer frame, where
+    // the buffer keeps room for it, not over the first frame's pixels.
+    const int64_t offset = bytes > 0 ? bytes + cache.transfer_header_bytes : int64_t{cache.transfer_frame_bytes};
+    write_frame_info(view, frame, offset, entry, views);
     return;
   }
   if (snapshot.data_reduction && header.status.succeeded() && view.m_frameIndexRingSize > 0 &&

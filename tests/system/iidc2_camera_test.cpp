@@ -7,7 +7,8 @@
 // timing figures and the line and clock counts follow the camera's timing class; device memory,
 // region masks and LUTs reach the camera; snaps and sequences give the simulated sensor's pixels,
 // binned and from a subarray, with the device's frame numbers and times from each frame's footer,
-// also past the ring's end.
+// also past the ring's end; a frame bundle holds all its camera frames, and each view of a split
+// view comes from its own corner.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -43,10 +44,17 @@ constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVpos = 0x00402130;
 constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_bundleMode = 0x00421010;
+constexpr uint32_t k_bundleNumber = 0x00421020;
+constexpr uint32_t k_bundleStepBytes = 0x00421040;
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
 constexpr uint32_t k_imagePixelType = 0x00420270;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
+constexpr uint32_t k_imageRowbytes = 0x00420230;
+constexpr uint32_t k_bufferRowbytes = 0x00420330;
+constexpr uint32_t k_bufferFramebytes = 0x00420340;
+constexpr uint32_t k_bufferPixelType = 0x00420360;
 constexpr uint32_t k_sensorMode = 0x00400210;
 constexpr uint32_t k_internalFrameRate = 0x00403810;
 constexpr uint32_t k_internalFrameInterval = 0x00403820;
@@ -472,6 +480,66 @@ TEST(iidc2_camera, two_views_take_their_own_exposures_and_positions) {
     failure += expect_written(log, "area 1's hpos", k_areas + 16, 256);
     failure += expect_value(host, camera, "view 2's SUBARRAY HPOS", k_subarrayHpos | k_view2, 256);
     failure += expect_value(host, camera, "view 1's SUBARRAY HPOS", k_subarrayHpos | k_view1, 0);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Allocates `count` buffer frames and snaps them: what went wrong, or nothing.
+std::string snap_frames(const sim::zyra_host& host, void* camera, int32_t count) {
+  std::string failure = expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, count), ZYRA_OK);
+  failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+  transfer_info info;
+  return failure + wait_for_frames(host, camera, count, info);
+}
+
+// Locks frame `frame`, or the view of it that `option` names, of `width` x `height`: what went
+// wrong, or nothing.
+std::string lock_frame(const sim::zyra_host& host, void* camera, int32_t frame, uint32_t option, int32_t width,
+                       int32_t height, zyraframe& record) {
+  record = {};
+  record.size = sizeof record;
+  record.frame = frame;
+  record.option = option;
+  if (const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record); locked != ZYRA_OK)
+    return "the lock answered " + hex(locked) + "; ";
+  if (record.width != width || record.height != height)
+    return std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
+  return {};
+}
+
+// In SPLIT VIEW a frame holds both views one below the other, each of the common size and from its
+// own corner on the sensor: view 1 at (0, 0), view 2 at (256, 512). The host locks each view.
+TEST(iidc2_camera, a_split_view_frame_holds_both_views_from_their_own_corners) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr double k_splitView = 14;
+    constexpr uint32_t k_view2 = 0x02000000;
+    constexpr int32_t k_width = 512;
+    constexpr int32_t k_lines = 1024;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "sensor mode", k_sensorMode, k_splitView);
+    failure += set_or_fail(host, camera, "subarray mode", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "hsize", k_subarrayHsize, k_width);
+    failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, k_lines);
+    failure += set_or_fail(host, camera, "view 2's hpos", k_subarrayHpos | k_view2, 256);
+    failure += set_or_fail(host, camera, "view 2's vpos", k_subarrayVpos | k_view2, 512);
+    constexpr int32_t k_frames = 2;
+    failure += snap_frames(host, camera, k_frames);
+    if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+    // The lock of view 1 and of view 2, and each view's corner.
+    constexpr uint32_t k_viewOption[] = {0x100000, 0x200000};
+    const simulated::sensor_window k_corners[] = {{.bits = 16}, {.left = 256, .top = 512, .bits = 16}};
+    for (int32_t frame = 0; frame < k_frames; ++frame) {
+      for (int32_t index = 0; index < 2; ++index) {
+        const std::string which = "frame " + std::to_string(frame) + ", view " + std::to_string(index + 1) + ": ";
+        zyraframe view;
+        std::string wrong = lock_frame(host, camera, frame, k_viewOption[index], k_width, k_lines, view);
+        if (wrong.empty()) wrong = simulated::check_sensor_pixels(view, frame, k_corners[index]);
+        if (!wrong.empty()) failure += which + wrong;
+      }
+    }
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
     return failure + simulated::close_camera(host, camera);
   });
 }
@@ -1080,6 +1148,76 @@ TEST(iidc2_camera, a_footer_too_short_for_its_stamps_stamps_every_frame_0_and_no
       return failure + simulated::close_camera(host, camera);
     });
   }
+}
+
+// The buffer a host reads follows each pixel type it asks for, not only the one the camera opened
+// with: 1200 rows of 1920 pixels, a byte or two each; the footers travel apart from the frames.
+struct pixel_type_case {
+  double pixelType;
+  int32_t rowBytes;
+};
+const pixel_type_case k_pixelTypes[] = {{k_mono8, 1920}, {k_mono16, 3840}, {k_mono8, 1920}};
+
+TEST(iidc2_camera, the_buffer_takes_the_pixel_type_and_row_bytes_of_each_pixel_type_set) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50146-10U", failure, nullptr);
+    if (camera == nullptr) return failure;
+    for (const pixel_type_case& each : k_pixelTypes) {
+      const std::string type = each.pixelType == k_mono8 ? "MONO8: " : "MONO16: ";
+      failure += set_or_fail(host, camera, "pixel type", k_imagePixelType, each.pixelType);
+      std::string wrong;
+      wrong += expect_value(host, camera, "BUFFER PIXEL TYPE", k_bufferPixelType, each.pixelType);
+      wrong += expect_value(host, camera, "IMAGE ROWBYTES", k_imageRowbytes, each.rowBytes);
+      wrong += expect_value(host, camera, "BUFFER ROWBYTES", k_bufferRowbytes, each.rowBytes);
+      wrong += expect_value(host, camera, "BUFFER FRAMEBYTES", k_bufferFramebytes, each.rowBytes * 1200);
+      if (!wrong.empty()) failure += type + wrong;
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// Four frames of 2048 x 512 a bundle: each buffer frame holds four camera frames one below the
+// other, a bundle step apart; its number is that of its first camera frame, from that frame's
+// footer, and its stamp moves four device periods a bundle.
+TEST(iidc2_camera, a_bundle_holds_its_camera_frames_numbered_from_their_footers) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_width = 2048;
+    constexpr int32_t k_lines = 512;
+    constexpr int32_t k_frames = 4;
+    constexpr int32_t k_stepBytes = k_width * 2 * k_lines;  // 16-bit samples; the footers travel apart
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50145-20CU", failure, nullptr);
+    if (camera == nullptr) return failure;
+    failure += set_or_fail(host, camera, "subarray", k_subarrayMode, k_on);
+    failure += set_or_fail(host, camera, "lines", k_subarrayVsize, k_lines);
+    failure += set_or_fail(host, camera, "bundles", k_bundleMode, k_on);
+    failure += set_or_fail(host, camera, "frames", k_bundleNumber, k_frames);
+    failure += expect_value(host, camera, "FRAMEBUNDLE FRAME STEP BYTES", k_bundleStepBytes, k_stepBytes);
+    failure += expect_value(host, camera, "IMAGE ROWBYTES", k_imageRowbytes, k_stepBytes);
+    constexpr int32_t k_bundles = 2;
+    failure += snap_frames(host, camera, k_bundles);
+    if (!failure.empty()) return failure + simulated::close_camera(host, camera);
+    int64_t stampsUs[k_bundles] = {0, 0};
+    for (int32_t bundle = 0; bundle < k_bundles; ++bundle) {
+      const std::string which = "bundle " + std::to_string(bundle) + ": ";
+      zyraframe record;
+      if (const std::string wrong = lock_frame(host, camera, bundle, 0, k_width, k_lines, record); !wrong.empty())
+        return failure + which + wrong + simulated::close_camera(host, camera);
+      for (int32_t part = 0; part < k_frames; ++part) {
+        zyraframe image = record;
+        image.data = static_cast<uint8_t*>(record.data) + int64_t{k_stepBytes} * part;
+        failure += simulated::check_sensor_pixels(image, int64_t{bundle} * k_frames + part, {.bits = 16});
+      }
+      if (record.frameStamp != bundle * k_frames)
+        failure += which + "numbered " + std::to_string(record.frameStamp) + "; ";
+      stampsUs[bundle] = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
+    }
+    if (stampsUs[1] - stampsUs[0] != k_frames * k_deviceMicrosAFrame)
+      failure += "bundles are stamped " + std::to_string(stampsUs[1] - stampsUs[0]) + " us apart; ";
+    failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 std::string capture_name(const testing::TestParamInfo<capture_case>& info) { return info.param.name; }

@@ -279,7 +279,7 @@ int32_t viewiidc2::get_footer_size() {
   return bytes && static_cast<int32_t>(*bytes) > 0 ? static_cast<int32_t>(*bytes) : 0;
 }
 
-// Where the footer lies in a frame of the format-3 layout: behind the image rows.
+// Where the footer lies in a frame of the format-3 layout: behind the rows the camera reads out.
 bool viewiidc2::get_footer_placement(int32_t& size, int32_t& offset) {
   size = 0;
   offset = 0;
@@ -299,9 +299,10 @@ bool viewiidc2::get_footer_placement(int32_t& size, int32_t& offset) {
   frameregion full;
   frameregion region;
   calc_binned_regions(limits, full, region);
-  int32_t height = region.height;
+  // The footer follows the rows the camera sends, of a bundle those of its first frame.
+  int32_t height = full.height;
   if (is_framebundle_on()) height /= bundle_number();
-  offset = saturated_int(imageformat_transfer_rowbytes(format, region.width) * height +
+  offset = saturated_int(imageformat_transfer_rowbytes(format, full.width) * height +
                          imageformat_transfer_rowbytes(format, 0));
   m_footerOffset = offset;
   return true;

@@ -57,7 +57,6 @@ int32_t viewiidc2::calc_framebundle_limit() {
     frameregion full;
     frameregion region;
     const bool limited = get_binned_subarraylimits(limits, 0, 0).succeeded();
-    limits.format = format;
     if (limited && calc_binned_regions(limits, full, region)) {
       width = full.width;
       height = full.height / bundle_number();

@@ -137,6 +137,8 @@ result viewiidc2::get_binned_subarraylimits(subarraylimits& limits, int32_t hori
   limits = {};
   if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
   if (vertical == 0) return ZYRAERR_UNREACH;
+  // The regions of a frame bundle are laid out by the format's bundle nibble.
+  get_device_pixelformat(limits.format).ignore();  // always answers a format
   std::optional<iidc2regionlimits> words = is_multiview() ? m_regmap->get_image_area_limits() : get_image_size_info();
   if (!words) return ZYRAERR_UNREACH;
   const iidc2regionlimits& w = *words;

@@ -137,11 +137,7 @@ result viewiidc2::update_changedgroups() {
 // The pixel format and the footer size that the image format group and the frame footers use.
 void viewiidc2::refresh_format_words() {
   m_pixelFormat = m_regmap->get_pixel_format().value_or(0);
-  m_footerSize = 0;
-  if (iidc2feature* size = m_regmap->feature(feature_id::footer_size); size != nullptr) {
-    std::optional<uint32_t> bytes = m_regmap->get_int(*size);
-    if (bytes && static_cast<int32_t>(*bytes) >= 1) m_footerSize = static_cast<int32_t>(*bytes);
-  }
+  m_footerSize = get_footer_size();
 }
 
 result viewiidc2::update_orientation_group(const group_changes& changes) {

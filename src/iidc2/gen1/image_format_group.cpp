@@ -232,7 +232,6 @@ result viewiidc2::update_imageformat_group(const group_changes& changes) {
   if (get_binned_subarraylimits(geometry.limits, 0, 0).failed()) return ZYRA_OK;
   imageformat format;
   if (get_device_pixelformat(format).failed()) return ZYRA_OK;
-  geometry.limits.format = format;
   if (!calc_binned_regions(geometry.limits, geometry.full, geometry.region)) return ZYRA_OK;
   derive_datatype(format);
   update_pixeltype_values(values, attributes).ignore();  // the pixel types follow the capabilities read here
@@ -304,19 +303,8 @@ void viewiidc2::publish_geometry_ranges(const image_geometry& geometry) {
   publish(property_at(prop_index::buffer_rowbytes), p * rowScale, rowMax * rowScale, 1);
   const int64_t bufferMax = bundle ? (current + footer) * bundleMax : rowMax * vmax + footer;
   publish_frame_bytes(prop_index::buffer_framebytes, k_bufferFrameCopies, p, bufferMax, 1);
+  publish_top_offset_ranges();
   if (m_opening) {
-    for (const auto& [index, first, frames] :
-         {std::tuple{prop_index::buffer_top_offset_bytes, k_bufferTopCopies, k_bufferFrameCopies},
-          std::tuple{prop_index::image_top_offset_bytes, k_imageTopCopies, k_imageFrameCopies}}) {
-      publish(property_at(index), 0, 0, 0);
-      for (size_t copy : {size_t{0}, k_parentCopy, k_view1Copy}) {
-        if (zyra_property* c = frame_copy(first, copy)) publish(*c, 0, 0, 0);
-      }
-      if (zyra_property* second = frame_copy(first, k_view2Copy)) {
-        const zyra_property* parent = frame_copy(frames, k_parentCopy);
-        publish(*second, 0, parent != nullptr ? static_cast<int64_t>(parent->get_max()) : 0, 0);
-      }
-    }
     zyra_property& bufferType = property_at(prop_index::buffer_pixel_type);
     std::vector<int32_t> types;
     if ((m_datatypeCaps & k_datatypeMono8) != 0) types.push_back(propvalue::image_pixel_type::mono8);
@@ -325,6 +313,23 @@ void viewiidc2::publish_geometry_ranges(const image_geometry& geometry) {
     bufferType.set_attribute(iidc2_attr::figure);
     bufferType.set_valuelist(types);
     bufferType.set_default(property_at(prop_index::image_pixel_type).get_default());
+  }
+}
+
+// The image starts each buffer; the second view begins behind the first, so its offsets range over
+// the frame bytes of the layout in force, which a change of sensor mode after the open changes.
+void viewiidc2::publish_top_offset_ranges() {
+  for (const auto& [index, first, frames] :
+       {std::tuple{prop_index::buffer_top_offset_bytes, k_bufferTopCopies, k_bufferFrameCopies},
+        std::tuple{prop_index::image_top_offset_bytes, k_imageTopCopies, k_imageFrameCopies}}) {
+    publish(property_at(index), 0, 0, 0);
+    for (size_t copy : {size_t{0}, k_parentCopy, k_view1Copy}) {
+      if (zyra_property* c = frame_copy(first, copy)) publish(*c, 0, 0, 0);
+    }
+    if (zyra_property* second = frame_copy(first, k_view2Copy)) {
+      const zyra_property* parent = frame_copy(frames, k_parentCopy);
+      publish(*second, 0, parent != nullptr ? static_cast<int64_t>(parent->get_max()) : 0, 0);
+    }
   }
 }
 
@@ -392,7 +397,8 @@ void viewiidc2::store_geometry_values(const image_geometry& geometry) {
   if (footerTop.is_readable()) set_value(&footerTop, fb - footer);
   set_value(&property_at(prop_index::image_rowbytes), bundle ? fb : rb);
   store_frame_bytes(prop_index::image_framebytes, k_imageFrameCopies, bundle ? fb * n : fb);
-  if (m_opening) store_top_offsets(prop_index::image_top_offset_bytes, k_imageTopCopies, k_imageFrameCopies, 0, n);
+  // View 2 begins behind view 1 in every layout, also in one the host switched to after the open.
+  store_top_offsets(prop_index::image_top_offset_bytes, k_imageTopCopies, k_imageFrameCopies, 0, n);
   int64_t brb = 0;
   int64_t bb = 0;
   int64_t bto = 0;
@@ -413,10 +419,9 @@ void viewiidc2::store_geometry_values(const image_geometry& geometry) {
   store_frame_bytes(prop_index::buffer_framebytes, k_bufferFrameCopies, (bb + footer) * n);
   store_top_offsets(prop_index::buffer_top_offset_bytes, k_bufferTopCopies, k_bufferFrameCopies, bto, n);
   store_imageformat(format, geometry.full, geometry.region, saturated_int(int64_t{m_footerSize} * n)).ignore();
-  if (m_opening) {
-    set_value(&property_at(prop_index::image_top_offset_bytes), 0);
-    set_value(&property_at(prop_index::buffer_pixel_type), value_of(prop_index::image_pixel_type));
-  }
+  if (m_opening) set_value(&property_at(prop_index::image_top_offset_bytes), 0);
+  // The buffer holds the pixels the host asked for, each time it asks.
+  set_value(&property_at(prop_index::buffer_pixel_type), value_of(prop_index::image_pixel_type));
 }
 
 // The whole-frame properties show what their copies hold: both views, or the single view.

@@ -148,17 +148,10 @@ result viewiidc2::init_propertylist() {
   return viewbase::init_propertylist();
 }
 
-// 32 bytes at the record's register; a record that cannot be read carries no valid tag.
+// A record that cannot be read carries no valid tag.
 void viewiidc2::read_device_memory_record() {
-  constexpr uint64_t k_recordAddress = 0xFFFFFF000000ull;
-  constexpr int32_t k_byteTransfer = 1;
   auto record = std::make_unique<iidc2devicememory>();
-  if (m_grabber
-          ->read_register_block(k_recordAddress, record->bytes.data(), static_cast<int32_t>(record->bytes.size()),
-                                no_timeout, k_byteTransfer)
-          .failed()) {
-    record->bytes.fill(0);
-  }
+  if (read_register_header(record->bytes).failed()) record->bytes.fill(0);
   m_deviceMemoryArea = std::move(record);
 }
 

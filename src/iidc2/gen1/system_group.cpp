@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/whole_number.h"
+#include "bridge/grab_object.h"
 #include "iidc2/gen1/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
@@ -132,6 +133,14 @@ result viewiidc2::update_system_group(const group_changes& changes) {
     if (std::optional<double> count = m_regmap->get_image_area_count()) views.set_value(*count, 0, true);
   }
   return ZYRA_OK;
+}
+
+// The register space opens with the device-memory record, read in bytes.
+result viewiidc2::read_register_header(std::span<uint8_t, 32> block) {
+  constexpr uint64_t k_headerAddress = 0xFFFFFF000000ull;
+  constexpr int32_t k_byteTransfer = 1;
+  return m_grabber->read_register_block(k_headerAddress, block.data(), static_cast<int32_t>(block.size()), no_timeout,
+                                        k_byteTransfer);
 }
 
 // ---- Auxiliary data buffers ----

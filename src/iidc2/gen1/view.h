@@ -552,6 +552,7 @@ class viewiidc2 : public viewgrab {
   std::pair<int32_t, int32_t> footer_bytes();
   zyra_property* frame_copy(size_t first, size_t copy);
   void publish_geometry_ranges(const image_geometry& geometry);
+  void publish_top_offset_ranges();
   void publish_frame_bytes(uint32_t index, size_t first, int64_t min, int64_t max, int64_t step);
   void store_frame_bytes(uint32_t index, size_t first, int64_t value);
   void store_top_offsets(uint32_t index, size_t first, size_t frames, int64_t value, int32_t bundle);

@@ -46,6 +46,52 @@ TEST_F(iidc2_image_format_test, a_format3_footer_counts_in_the_frame_bytes) {
   EXPECT_EQ(m_view->footer_size_word(), 64);
 }
 
+// A footer in the frame lies behind the rows the camera reads out: the readout region's rows, which
+// the camera's 4-pixel steps widen around a subarray (10 + 100 pixels become 8 + 104), and of a
+// bundle the first frame's rows only (512 of 4 x 512). 16-bit pixels.
+TEST_F(iidc2_image_format_test, a_format3_footer_lies_behind_the_rows_the_camera_reads_out) {
+  struct placement_case {
+    const char* name;
+    int32_t hpos, hsize, vsize;
+    int32_t bundle;  // frames a bundle; 0 for none
+    int32_t offset;
+  };
+  const placement_case cases[] = {
+      {"whole sensor", 0, 2048, 2048, 0, 4096 * 2048},
+      {"subarray between the camera's steps", 10, 100, 2048, 0, 208 * 2048},
+      {"bundle of four", 0, 2048, 512, 4, 4096 * 512},
+  };
+  for (const placement_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make("Z50145-20CU");
+    camera().set_value("FOOTER FORMAT", 8);
+    open();
+    for (uint32_t index : {prop_index::subarray_hpos, prop_index::subarray_vpos, prop_index::subarray_hsize,
+                           prop_index::subarray_vsize}) {
+      property(index).set_range(index == prop_index::subarray_hsize || index == prop_index::subarray_vsize ? 1 : 0,
+                                2048, 1);
+    }
+    property(prop_index::subarray_hpos).set_value(c.hpos, 0, true);
+    property(prop_index::subarray_hsize).set_value(c.hsize, 0, true);
+    property(prop_index::subarray_vsize).set_value(c.vsize, 0, true);
+    zyra_property& mode = property(prop_index::subarray_mode);
+    mode.set_attribute(flags<prop_attr>::from_word(0x30000));
+    mode.set_value(propvalue::off_on::on, 0, true);
+    m_view->m_changes.raise(prop_group::image_format);
+    ASSERT_TRUE(m_view->update_changedgroups().succeeded());
+    if (c.bundle > 0) {
+      ASSERT_EQ(set(prop_id::framebundle_number, c.bundle), ZYRA_OK);
+      ASSERT_EQ(set(prop_id::framebundle_mode, propvalue::off_on::on), ZYRA_OK);
+    }
+    int32_t size = 0;
+    int32_t offset = 0;
+    ASSERT_TRUE(m_view->get_footer_placement(size, offset));
+    EXPECT_EQ(size, 32);
+    EXPECT_EQ(offset, c.offset);
+    m_view->close(true).ignore();
+  }
+}
+
 TEST_F(iidc2_image_format_test, stamp_producers_follow_the_footer) {
   struct producer_case {
     const char* model;

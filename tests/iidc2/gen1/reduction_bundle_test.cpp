@@ -105,6 +105,28 @@ TEST_F(iidc2_reduction_test, the_bundle_number_waits_for_bundling) {
   EXPECT_EQ(camera().value_of("FRAME BUNDLE NUMBER"), 5u);
 }
 
+// The regions the capture asks for lay a bundle out by the device format alone: the readout holds
+// the four frames of 512 lines one below the other, each a 32-byte footer apart.
+TEST_F(iidc2_reduction_test, a_capture_lays_out_the_bundle_the_device_format_names) {
+  open_family1();
+  subarray_ranges(2048, 512);
+  property(prop_index::subarray_vsize).set_range(1, 2048, 1);
+  set_writable(prop_index::subarray_mode, propvalue::off_on::on);
+  refresh();
+  ASSERT_EQ(m_view->prop_setvalue(prop_id::framebundle_number, 4, 0, true).code(), ZYRA_OK);
+  ASSERT_EQ(m_view->prop_setvalue(prop_id::framebundle_mode, propvalue::off_on::on, 0, true).code(), ZYRA_OK);
+  subarraylimits limits;
+  ASSERT_TRUE(m_view->get_binned_subarraylimits(limits, 0, 0).succeeded());
+  frameregion full;
+  frameregion region;
+  ASSERT_TRUE(m_view->calc_binned_regions(limits, full, region));
+  EXPECT_EQ(full.height, 4 * 512);
+  EXPECT_EQ(full.lines, 512);
+  EXPECT_EQ(full.row_bytes, 4096);
+  EXPECT_EQ(full.gap_bytes, 32);
+  EXPECT_EQ(region.height, 512);
+}
+
 TEST_F(iidc2_reduction_test, lut_and_correction_switches) {
   open_family1();
   set_writable(prop_index::intensity_lut_mode, propvalue::intensity_lut_mode::through);
