@@ -500,8 +500,6 @@ TEST(flat_panel_camera, a_dark_calibration_runs_on_the_panel_and_is_stored_for_i
   constexpr double k_normalData = 1;
   constexpr double k_calibrationDone = 1;
   constexpr double k_memory = 2;
-  // Under the sanitizers the calibration's frames take far longer: the host looks longer.
-  const int32_t k_statusPolls = simulated::k_underSanitizer ? 800 : 100;
   in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
     const std::filesystem::path root = std::filesystem::path(testing::TempDir()) /
                                        ("zyra_panel_calib_" + std::to_string(platform::current_process_id()));
@@ -512,12 +510,9 @@ TEST(flat_panel_camera, a_dark_calibration_runs_on_the_panel_and_is_stored_for_i
       failure += expect_answer("dark", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
       failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
-      bool done = false;
-      for (int32_t poll = 0; poll < k_statusPolls && !done; ++poll) {
-        platform::sleep_ms(analog::k_waitMs / k_statusPolls);
-        done = host.get_property(camera, k_calibrationStatus).value_or(0) == k_calibrationDone;
-      }
-      if (!done) failure += "the calibration did not end; ";
+      if (!simulated::comes_true(
+              [&] { return host.get_property(camera, k_calibrationStatus).value_or(0) == k_calibrationDone; }))
+        failure += "the calibration did not end; ";
       request(host, camera, ZYRAFN_CAP_STOP);
       failure += expect_answer("normal", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
       failure += expect_answer("store", host.set_property(camera, k_storeSubtract, k_memory), ZYRA_OK);

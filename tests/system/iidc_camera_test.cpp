@@ -742,10 +742,9 @@ TEST(iidc_camera, a_stop_or_close_during_a_sweep_is_clean_and_the_next_sweep_sta
     // Running until the stage has been sent to the top of its range.
     const auto start_and_reach_the_top = [&](size_t since) {
       failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
-      for (int32_t poll = 0;
-           poll < 500 && writes_of(read_log(log), since, k_propertyValue, k_targetProperty).size() < 2; ++poll)
-        platform::sleep_ms(10);
-      if (writes_of(read_log(log), since, k_propertyValue, k_targetProperty).size() < 2) failure += "no sweep; ";
+      if (!simulated::comes_true(
+              [&] { return writes_of(read_log(log), since, k_propertyValue, k_targetProperty).size() >= 2; }))
+        failure += "no sweep; ";
     };
     start_and_reach_the_top(from);
     failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);

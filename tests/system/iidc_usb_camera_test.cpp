@@ -16,7 +16,6 @@
 #include "camera_settings.h"
 #include "module_process.h"
 #include "platform/process.h"
-#include "platform/time.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
@@ -490,9 +489,7 @@ TEST(iidc_usb_camera, a_dark_calibration_ends_done_with_the_subtraction_on_again
     failure += expect_answer("dark", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
     failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
-    int32_t answer = 0;
-    for (int32_t tries = 0; tries < 100 && host.get_property(camera, k_calibrationStatus, &answer) != k_done; ++tries)
-      platform::sleep_ms(50);
+    simulated::comes_true([&] { return host.get_property(camera, k_calibrationStatus).value_or(0) == k_done; });
     failure += simulated::reads(host, camera, k_calibrationStatus, k_done);
     failure += simulated::reads(host, camera, k_subtract, k_subtractOn);
     const std::optional<uint32_t> start = last_register_write(read_log(log), 0x1194);

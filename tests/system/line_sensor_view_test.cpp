@@ -15,7 +15,6 @@
 #include "module_process.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/time.h"
 #include "sensor_pixels.h"
 #include "sim/cameras/gen1_line_camera.h"
 #include "simulated_camera.h"
@@ -893,8 +892,7 @@ TEST(line_sensor_view, a_lost_frame_restarts_a_free_running_paced_sensor) {
     failure += expect_answer("lose a frame", bridge.fault(k_onlyChannel, BRGSIM_LOSE_FRAME, 0), 1);
     if (bridge.step(k_onlyChannel, 1) != 1) failure += "the lost frame's step did not come; ";
     // The restart follows the error's event on the module's own thread.
-    constexpr int32_t k_looks = 100;
-    for (int32_t look = 0; look < k_looks && restarts() == before; ++look) platform::sleep_ms(20);
+    simulated::comes_true([&] { return restarts() != before; });
     if (restarts() != before + 1) failure += "\"CP\" went out " + std::to_string(restarts() - before) + " times; ";
     failure += simulated::close_camera(host, camera);
     return failure;

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analog_camera.h"
@@ -123,6 +125,23 @@ inline std::string time_scale_for(int64_t pixels, double fastest) {
   if (pixels <= 0) return std::to_string(k_realTime);
   const double needed = static_cast<double>(pixels) * k_realSecondsAPixel / k_hostWaitSeconds;
   return std::to_string(std::clamp(needed, fastest, k_realTime));
+}
+
+// What the module does on its own threads (a calibration, a restart, a command sent on its way)
+// takes as long as a busy machine lets it, whatever the module's clocks say: a host looks for it
+// by the real clock.
+inline constexpr std::chrono::seconds k_realWaitLimit{60};
+
+// Whether `done` comes true within `limit` of real time, looked at every 10 ms.
+template <typename Condition>
+bool comes_true(Condition done, std::chrono::milliseconds limit = k_realWaitLimit) {
+  constexpr std::chrono::milliseconds k_look{10};
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(k_look);
+  }
+  return true;
 }
 
 // Waits until `frames` have arrived, each wait ending with a frame; what went wrong, or nothing.

@@ -24,7 +24,6 @@
 #include "platform/pipes.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/time.h"
 #include "sensor_pixels.h"
 #include "simulated_camera.h"
 #include "zyra/errors.h"
@@ -653,17 +652,12 @@ constexpr double k_darkCalibration = 2;
 constexpr const char* k_correctionsOff = "00000003020000000000";
 constexpr const char* k_darkStart = "00000003010000000002";
 constexpr const char* k_shadingOn = "00000003020000000004";
-constexpr int32_t k_logPolls = 500;
-constexpr uint32_t k_logPollMs = 10;
-
 // Whether `text` went out in the log, waiting a bounded while for it.
 bool comes(const std::string& log, size_t from, std::string_view text) {
-  for (int32_t poll = 0; poll < k_logPolls; ++poll) {
-    for (const std::string& sent : simulated::commands_since(read_log(log), from))
-      if (sent == text) return true;
-    platform::sleep_ms(k_logPollMs);
-  }
-  return false;
+  return simulated::comes_true([&] {
+    const std::vector<std::string> sent = simulated::commands_since(read_log(log), from);
+    return std::find(sent.begin(), sent.end(), text) != sent.end();
+  });
 }
 
 // How a dark calibration of a camera with its shading correction on ends.
