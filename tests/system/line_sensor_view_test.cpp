@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,45 @@ TEST(line_sensor_view, exposure_and_line_rate_go_out_as_the_cameras_commands) {
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
   });
+}
+
+// A grabber that times the lines itself (top byte 0x01 of its feature word) takes the period of a
+// line bundle while the camera is triggered internally, and 0 when the trigger comes from outside.
+struct grabber_period_case {
+  double triggerSource;
+  bool internal;
+};
+
+TEST(line_sensor_view, a_grabber_that_times_the_lines_takes_the_bundle_period) {
+  constexpr uint32_t k_bundleHeight = 0x00400250;
+  constexpr double k_external = 2;
+  constexpr grabber_period_case k_cases[] = {{.triggerSource = 1, .internal = true},
+                                             {.triggerSource = k_external, .internal = false}};
+  for (const grabber_period_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "0=0x01000000");
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+      platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "");
+      if (camera == nullptr) return failure;
+      failure +=
+          expect_answer("trigger source", host.set_property(camera, k_triggerSource, each.triggerSource), ZYRA_OK);
+      failure += expect_answer("line rate", host.set_property(camera, k_lineRate, 500), ZYRA_OK);
+      const double lines = host.get_property(camera, k_bundleHeight).value_or(-1);
+      std::string last;
+      for (const logged_request& request : logged_requests(read_log(log)))
+        if (request.item == "01808141") last = request.words;
+      const double wanted = each.internal ? lines / 500 : 0;
+      const std::string words = "value=" + [&] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", wanted);
+        return std::string(text);
+      }();
+      if (last != words) failure += "the grabber's line period is [" + last + "], not [" + words + "]; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "trigger source " + std::to_string(each.triggerSource) + ": " + failure;
+    });
+  }
 }
 
 // A set the camera refuses on each of its three tries answers the refusal and keeps the value.

@@ -135,8 +135,28 @@ result viewxline::update_linetiming_group(const group_changes& changes) {
     }
     if (rate->is_readable()) rate->set_effective(effective);
     if (speed->is_readable()) speed->set_effective(effective);
+    if (is_timed_channel()) pass_line_period();
   }
   return ZYRA_OK;
+}
+
+// A grabber that times the lines itself takes the period of a line bundle and of one line while the
+// camera is triggered internally, and 0 otherwise; in the AREA mode a frame takes the shortest
+// exposure.
+void viewxline::pass_line_period() {
+  const bool internal = is_triggersource_internal();
+  double bundle = 0;
+  double line = 0;
+  if (internal && is_sensormode_area()) {
+    bundle = m_cmdset.get_exposure_limits().min;
+    if (m_cmdset.m_sensorLines > 0) line = bundle / m_cmdset.m_sensorLines;
+  } else if (internal) {
+    bundle = real_of(pi::internal_frame_interval, 0);
+    // No group serves the line interval: it holds what the catalogue gave it.
+    if (const zyra_property* interval = prop(pi::internal_line_interval)) line = interval->get_elementvalue(0);
+  }
+  m_grabber->set_internal_line_rate(bundle).ignore();  // a grabber that does not time keeps its own
+  m_grabber->setblock_item1808151(m_captureFormat.source_row_bytes, line).ignore();  // as above
 }
 
 result viewxline::set_exposure_property(zyra_property& property, uint32_t, double value) {
