@@ -725,14 +725,15 @@ struct reading {
   uint32_t id;
   double value;
 };
-struct binning_case {
+struct setting_case {
   const char* camera;
-  const char* faults;
+  const char* faults = "";
   std::vector<setting_step> steps;
   std::vector<int32_t> answers;  // of each step; empty: all succeed
-  double captureMode;            // 0: no capture setup
+  double captureMode = 0;        // 0: no capture setup
   std::vector<std::string> heard;
   std::vector<reading> reads;
+  std::vector<std::string> unheard;  // no command after the open begins with one of these
 };
 constexpr uint32_t k_binning = 0x00401110;
 constexpr uint32_t k_binningIndependent = 0x00401120;
@@ -760,8 +761,8 @@ std::string expect_readings(const sim::zyra_host& host, void* camera, const std:
   return failure;
 }
 
-const std::vector<binning_case>& binning_cases() {
-  static const std::vector<binning_case> cases{
+const std::vector<setting_case>& binning_cases() {
+  static const std::vector<setting_case> cases{
       {"Z50108-501/3.02.00",
        "",
        {{k_binning, 2}, {k_binningIndependent, k_on}, {k_binningHorz, 4}},
@@ -827,8 +828,10 @@ const std::vector<binning_case>& binning_cases() {
   return cases;
 }
 
-TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_the_camera) {
-  for (const binning_case& each : binning_cases()) {
+// Opens the case's camera with its faults, sets each step, sets up a capture when it asks, and
+// checks the commands heard since the open and the values read back.
+void run_setting_cases(const std::vector<setting_case>& cases) {
+  for (const setting_case& each : cases) {
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
       platform::set_environment("ZYRA_SIM_LINE_FAULTS", each.faults);
       std::string failure;
@@ -849,11 +852,62 @@ TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_th
       std::vector<std::string> heard = serial_texts(log);
       heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
       failure += missing_in_order(heard, each.heard);
+      for (const std::string& text : each.unheard)
+        if (std::ranges::any_of(heard, [&](const std::string& t) { return t.starts_with(text); }))
+          failure += "\"" + text + "\" went out; ";
       failure += expect_readings(host, camera, each.reads);
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
     });
   }
+}
+
+TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_the_camera) {
+  run_setting_cases(binning_cases());
+}
+
+// The trigger, pace-control and timing settings as the camera's commands: a line rate of 0 is
+// refused unsent, a line speed in metres per second goes out per minute, an exposure of a
+// synchronised readout is sent with the stopped direction (0 on the wire), more than one trigger
+// needs external normal triggering, and a pace mode the camera refuses is not kept.
+constexpr uint32_t k_lineSpeed = 0x00403840;
+constexpr uint32_t k_triggerActive = 0x00100120;
+constexpr uint32_t k_triggerTimes = 0x00100240;
+constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr double k_externalSource = 2;
+constexpr double k_syncReadout = 3;
+constexpr double k_areaMode = 1;
+constexpr double k_paceOff = 1;
+
+const std::vector<setting_case>& trigger_cases() {
+  static const std::vector<setting_case> cases{
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_lineRate, 0}, {k_lineRate, -5}},
+       .answers = {ZYRAERR_INVALIDPARAM, ZYRAERR_INVALIDPARAM},
+       .unheard = {"SS"}},
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_lineSpeed, 0.5}},
+       .heard = {"LS30.000"},
+       .reads = {{k_lineSpeed, 0.5}}},
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_triggerSource, k_externalSource}, {k_triggerActive, k_syncReadout}, {k_exposureTime, 0.002}},
+       .heard = {"ET0.000"}},
+      {.camera = "Z50108-501/3.02.00",
+       .steps = {{k_triggerTimes, 2}, {k_triggerTimes, 1}},
+       .answers = {ZYRAERR_INVALIDVALUE, ZYRA_OK},
+       .unheard = {"DT2"}},
+      {.camera = "Z50108-501/3.02.00",
+       .faults = "GM5#3:nak",
+       .steps = {{k_paceControlMode, k_thinning}},
+       .answers = {k_refusedThreeTimes},
+       .reads = {{k_paceControlMode, k_paceOff}}},
+      {.camera = "Z50108-501/3.02.00", .steps = {{k_sensorMode, k_areaMode}}, .heard = {"GM10"}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, trigger_pace_control_and_timing_settings_reach_the_camera) {
+  run_setting_cases(trigger_cases());
 }
 
 // Where each part of the row lies: a two-unit sensor's units (8 bits by its "CB" 2), and
