@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analog_camera.h"
@@ -908,6 +909,38 @@ const std::vector<setting_case>& trigger_cases() {
 
 TEST(line_sensor_view, trigger_pace_control_and_timing_settings_reach_the_camera) {
   run_setting_cases(trigger_cases());
+}
+
+// A paced TDI sensor takes its line rate from its exposure limits, and its line speed (m/s) is the
+// vertical binning times the pixel pitch (0.4 mm for its pitch code 1) times the line rate.
+struct speed_range_case {
+  double binning;
+  double lineBinning;
+};
+
+TEST(line_sensor_view, a_paced_sensors_line_speed_is_the_binned_pitch_times_its_line_rate) {
+  constexpr double k_pitchMetres = 0.0004;
+  constexpr speed_range_case k_cases[] = {{.binning = 1, .lineBinning = 1}, {.binning = 2, .lineBinning = 2}};
+  for (const speed_range_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("binning", host.set_property(camera, k_binning, each.binning), ZYRA_OK);
+      zyra_propattr rate{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_lineRate)};
+      zyra_propattr speed{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_lineSpeed)};
+      for (zyra_propattr* attr : {&rate, &speed})
+        failure += expect_answer("range", request(host, camera, ZYRAFN_PROP_GETATTR, attr->id, attr, sizeof *attr),
+                                 ZYRA_PROPATTR_SIZE);
+      const double factor = each.lineBinning * k_pitchMetres;
+      for (const auto& [shown, wanted] :
+           {std::pair{speed.min, factor * rate.min}, std::pair{speed.max, factor * rate.max}})
+        if (!(wanted > 0) || std::abs(shown - wanted) > 1e-9 * wanted)
+          failure += "a line speed bound " + std::to_string(shown) + " for " + std::to_string(wanted) + "; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "binning " + std::to_string(each.binning) + ": " + failure;
+    });
+  }
 }
 
 // Where each part of the row lies: a two-unit sensor's units (8 bits by its "CB" 2), and
