@@ -911,6 +911,32 @@ TEST(line_sensor_view, trigger_pace_control_and_timing_settings_reach_the_camera
   run_setting_cases(trigger_cases());
 }
 
+// The test pattern waits for the capture setup and goes out as one "TP" (on, not inverted, the
+// LINE pattern's selector 2, its option); the detector pixel is the pitch code's 0.4 mm.
+constexpr uint32_t k_outputIntensity = 0x00400410;
+constexpr uint32_t k_testPatternKind = 0x00400510;
+constexpr uint32_t k_testPatternOption = 0x00400520;
+constexpr uint32_t k_detectorPixelWidth = 0x00420810;
+constexpr uint32_t k_detectorPixelHeight = 0x00420820;
+constexpr double k_testPattern = 2;
+constexpr double k_linePattern = 8;
+constexpr double k_normalCapture = 1;
+
+const std::vector<setting_case>& system_cases() {
+  static const std::vector<setting_case> cases{
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_outputIntensity, k_testPattern}, {k_testPatternKind, k_linePattern}, {k_testPatternOption, 5}},
+       .captureMode = k_normalCapture,
+       .heard = {"TP1,0,2,5"},
+       .reads = {{k_detectorPixelWidth, 400}, {k_detectorPixelHeight, 400}}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, the_test_pattern_waits_for_the_capture_and_the_detector_pixel_is_the_pitch) {
+  run_setting_cases(system_cases());
+}
+
 // A paced TDI sensor takes its line rate from its exposure limits, and its line speed (m/s) is the
 // vertical binning times the pixel pitch (0.4 mm for its pitch code 1) times the line rate.
 struct speed_range_case {
