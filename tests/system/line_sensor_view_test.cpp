@@ -902,7 +902,11 @@ const std::vector<setting_case>& trigger_cases() {
        .steps = {{k_paceControlMode, k_thinning}},
        .answers = {k_refusedThreeTimes},
        .reads = {{k_paceControlMode, k_paceOff}}},
-      {.camera = "Z50108-501/3.02.00", .steps = {{k_sensorMode, k_areaMode}}, .heard = {"GM10"}},
+      // In the frame mode the exposure is a count of 0.128 s units at the 2.5 MHz clock.
+      {.camera = "Z50108-501/3.02.00",
+       .steps = {{k_sensorMode, k_areaMode}, {k_exposureTime, 0.3}},
+       .heard = {"GM10", "FB3"},
+       .reads = {{k_exposureTime, 0.384}}},
   };
   return cases;
 }
