@@ -868,9 +868,10 @@ TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_th
 }
 
 // The trigger, pace-control and timing settings as the camera's commands: a line rate of 0 is
-// refused unsent, a line speed in metres per second goes out per minute, an exposure of a
-// synchronised readout is sent with the stopped direction (0 on the wire), more than one trigger
-// needs external normal triggering, and a pace mode the camera refuses is not kept.
+// refused unsent, a line speed in metres per second goes out per minute, an external trigger turns
+// the line back on each edge and stops it for a synchronised readout, whose exposure is sent with
+// the stopped direction (0 on the wire), more than one trigger needs external normal triggering,
+// and a pace mode the camera refuses is not kept.
 constexpr uint32_t k_lineSpeed = 0x00403840;
 constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr uint32_t k_triggerTimes = 0x00100240;
@@ -892,7 +893,7 @@ const std::vector<setting_case>& trigger_cases() {
        .reads = {{k_lineSpeed, 0.5}}},
       {.camera = "Z50103-20EA/3.02.00",
        .steps = {{k_triggerSource, k_externalSource}, {k_triggerActive, k_syncReadout}, {k_exposureTime, 0.002}},
-       .heard = {"ET0.000"}},
+       .heard = {"SS-", "SS0.000", "ET0.000"}},
       {.camera = "Z50108-501/3.02.00",
        .steps = {{k_triggerTimes, 2}, {k_triggerTimes, 1}},
        .answers = {ZYRAERR_INVALIDVALUE, ZYRA_OK},
