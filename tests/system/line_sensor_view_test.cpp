@@ -871,11 +871,12 @@ TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_th
 // refused unsent, a line speed in metres per second goes out per minute, an external trigger turns
 // the line back on each edge and stops it for a synchronised readout, whose exposure is sent with
 // the stopped direction (0 on the wire), more than one trigger needs external normal triggering,
-// and a pace mode the camera refuses is not kept.
+// and a trigger choice or pace mode the camera refuses is not kept.
 constexpr uint32_t k_lineSpeed = 0x00403840;
 constexpr uint32_t k_triggerActive = 0x00100120;
 constexpr uint32_t k_triggerTimes = 0x00100240;
 constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr double k_internalSource = 1;
 constexpr double k_externalSource = 2;
 constexpr double k_syncReadout = 3;
 constexpr double k_areaMode = 1;
@@ -903,6 +904,17 @@ const std::vector<setting_case>& trigger_cases() {
        .steps = {{k_paceControlMode, k_thinning}},
        .answers = {k_refusedThreeTimes},
        .reads = {{k_paceControlMode, k_paceOff}}},
+      // A trigger choice whose mode or direction the camera refuses is not kept.
+      {.camera = "Z50108-501/3.02.00",
+       .faults = "GM6#3:nak",
+       .steps = {{k_paceControlMode, k_thinning}, {k_triggerSource, k_software}},
+       .answers = {ZYRA_OK, k_refusedThreeTimes},
+       .reads = {{k_triggerSource, k_internalSource}}},
+      {.camera = "Z50103-20EA/3.02.00",
+       .faults = "SS-#3:nak",
+       .steps = {{k_triggerSource, k_externalSource}},
+       .answers = {k_refusedThreeTimes},
+       .reads = {{k_triggerSource, k_internalSource}}},
       // In the frame mode the exposure is a count of 0.128 s units at the 2.5 MHz clock.
       {.camera = "Z50108-501/3.02.00",
        .steps = {{k_sensorMode, k_areaMode}, {k_exposureTime, 0.3}},
