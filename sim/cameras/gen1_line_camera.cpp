@@ -25,7 +25,7 @@ constexpr std::array<int32_t, 5> k_patternSelectors{0, 1, 2, 3, 8};
 
 // Pixel pitch in mm by the report's pitch code.
 double pitch_mm(int32_t code) {
-  constexpr std::array<double, 7> k_pitch{0, 0.4, 0.8, 1.6, 0.2, 0.048, 0.1};
+  constexpr std::array<double, 7> k_pitch{0, 0.4, 0.8, 1.6, 0.2, 0.048, 0.3};
   return code >= 0 && code < static_cast<int32_t>(k_pitch.size()) ? k_pitch[static_cast<size_t>(code)] : 0;
 }
 

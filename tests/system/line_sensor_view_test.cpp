@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analog_camera.h"
@@ -286,6 +288,45 @@ TEST(line_sensor_view, exposure_and_line_rate_go_out_as_the_cameras_commands) {
     failure += expect_answer("uninit", host.uninitialize(), ZYRA_OK);
     return failure;
   });
+}
+
+// A grabber that times the lines itself (top byte 0x01 of its feature word) takes the period of a
+// line bundle while the camera is triggered internally, and 0 when the trigger comes from outside.
+struct grabber_period_case {
+  double triggerSource;
+  bool internal;
+};
+
+TEST(line_sensor_view, a_grabber_that_times_the_lines_takes_the_bundle_period) {
+  constexpr uint32_t k_bundleHeight = 0x00400250;
+  constexpr double k_external = 2;
+  constexpr grabber_period_case k_cases[] = {{.triggerSource = 1, .internal = true},
+                                             {.triggerSource = k_external, .internal = false}};
+  for (const grabber_period_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
+      platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "0=0x01000000");
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50103-20EA/3.02.00", failure);
+      platform::set_environment("ZYRA_SIM_CHANNEL_WORDS", "");
+      if (camera == nullptr) return failure;
+      failure +=
+          expect_answer("trigger source", host.set_property(camera, k_triggerSource, each.triggerSource), ZYRA_OK);
+      failure += expect_answer("line rate", host.set_property(camera, k_lineRate, 500), ZYRA_OK);
+      const double lines = host.get_property(camera, k_bundleHeight).value_or(-1);
+      std::string last;
+      for (const logged_request& request : logged_requests(read_log(log)))
+        if (request.item == "01808141") last = request.words;
+      const double wanted = each.internal ? lines / 500 : 0;
+      const std::string words = "value=" + [&] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", wanted);
+        return std::string(text);
+      }();
+      if (last != words) failure += "the grabber's line period is [" + last + "], not [" + words + "]; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "trigger source " + std::to_string(each.triggerSource) + ": " + failure;
+    });
+  }
 }
 
 // A set the camera refuses on each of its three tries answers the refusal and keeps the value.
@@ -684,14 +725,15 @@ struct reading {
   uint32_t id;
   double value;
 };
-struct binning_case {
+struct setting_case {
   const char* camera;
-  const char* faults;
+  const char* faults = "";
   std::vector<setting_step> steps;
   std::vector<int32_t> answers;  // of each step; empty: all succeed
-  double captureMode;            // 0: no capture setup
+  double captureMode = 0;        // 0: no capture setup
   std::vector<std::string> heard;
   std::vector<reading> reads;
+  std::vector<std::string> unheard;  // no command after the open begins with one of these
 };
 constexpr uint32_t k_binning = 0x00401110;
 constexpr uint32_t k_binningIndependent = 0x00401120;
@@ -719,8 +761,8 @@ std::string expect_readings(const sim::zyra_host& host, void* camera, const std:
   return failure;
 }
 
-const std::vector<binning_case>& binning_cases() {
-  static const std::vector<binning_case> cases{
+const std::vector<setting_case>& binning_cases() {
+  static const std::vector<setting_case> cases{
       {"Z50108-501/3.02.00",
        "",
        {{k_binning, 2}, {k_binningIndependent, k_on}, {k_binningHorz, 4}},
@@ -786,8 +828,10 @@ const std::vector<binning_case>& binning_cases() {
   return cases;
 }
 
-TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_the_camera) {
-  for (const binning_case& each : binning_cases()) {
+// Opens the case's camera with its faults, sets each step, sets up a capture when it asks, and
+// checks the commands heard since the open and the values read back.
+void run_setting_cases(const std::vector<setting_case>& cases) {
+  for (const setting_case& each : cases) {
     in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string& log) {
       platform::set_environment("ZYRA_SIM_LINE_FAULTS", each.faults);
       std::string failure;
@@ -808,9 +852,135 @@ TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_th
       std::vector<std::string> heard = serial_texts(log);
       heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(before, heard.size())));
       failure += missing_in_order(heard, each.heard);
+      for (const std::string& text : each.unheard)
+        if (std::ranges::any_of(heard, [&](const std::string& t) { return t.starts_with(text); }))
+          failure += "\"" + text + "\" went out; ";
       failure += expect_readings(host, camera, each.reads);
       failure += simulated::close_camera(host, camera);
       return failure.empty() ? failure : std::string(each.camera) + ": " + failure;
+    });
+  }
+}
+
+TEST(line_sensor_view, binning_digital_binning_regions_and_unit_windows_reach_the_camera) {
+  run_setting_cases(binning_cases());
+}
+
+// The trigger, pace-control and timing settings as the camera's commands: a line rate of 0 is
+// refused unsent, a line speed in metres per second goes out per minute, an external trigger turns
+// the line back on each edge and stops it for a synchronised readout, whose exposure is sent with
+// the stopped direction (0 on the wire), more than one trigger needs external normal triggering,
+// and a trigger choice or pace mode the camera refuses is not kept.
+constexpr uint32_t k_lineSpeed = 0x00403840;
+constexpr uint32_t k_triggerActive = 0x00100120;
+constexpr uint32_t k_triggerTimes = 0x00100240;
+constexpr uint32_t k_sensorMode = 0x00400210;
+constexpr double k_internalSource = 1;
+constexpr double k_externalSource = 2;
+constexpr double k_syncReadout = 3;
+constexpr double k_areaMode = 1;
+constexpr double k_paceOff = 1;
+
+const std::vector<setting_case>& trigger_cases() {
+  static const std::vector<setting_case> cases{
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_lineRate, 0}, {k_lineRate, -5}},
+       .answers = {ZYRAERR_INVALIDPARAM, ZYRAERR_INVALIDPARAM},
+       .unheard = {"SS"}},
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_lineSpeed, 0.5}},
+       .heard = {"LS30.000"},
+       .reads = {{k_lineSpeed, 0.5}}},
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_triggerSource, k_externalSource}, {k_triggerActive, k_syncReadout}, {k_exposureTime, 0.002}},
+       .heard = {"SS-", "SS0.000", "ET0.000"}},
+      {.camera = "Z50108-501/3.02.00",
+       .steps = {{k_triggerTimes, 2}, {k_triggerTimes, 1}},
+       .answers = {ZYRAERR_INVALIDVALUE, ZYRA_OK},
+       .unheard = {"DT2"}},
+      {.camera = "Z50108-501/3.02.00",
+       .faults = "GM5#3:nak",
+       .steps = {{k_paceControlMode, k_thinning}},
+       .answers = {k_refusedThreeTimes},
+       .reads = {{k_paceControlMode, k_paceOff}}},
+      // A trigger choice whose mode or direction the camera refuses is not kept.
+      {.camera = "Z50108-501/3.02.00",
+       .faults = "GM6#3:nak",
+       .steps = {{k_paceControlMode, k_thinning}, {k_triggerSource, k_software}},
+       .answers = {ZYRA_OK, k_refusedThreeTimes},
+       .reads = {{k_triggerSource, k_internalSource}}},
+      {.camera = "Z50103-20EA/3.02.00",
+       .faults = "SS-#3:nak",
+       .steps = {{k_triggerSource, k_externalSource}},
+       .answers = {k_refusedThreeTimes},
+       .reads = {{k_triggerSource, k_internalSource}}},
+      // In the frame mode the exposure is a count of 0.128 s units at the 2.5 MHz clock.
+      {.camera = "Z50108-501/3.02.00",
+       .steps = {{k_sensorMode, k_areaMode}, {k_exposureTime, 0.3}},
+       .heard = {"GM10", "FB3"},
+       .reads = {{k_exposureTime, 0.384}}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, trigger_pace_control_and_timing_settings_reach_the_camera) {
+  run_setting_cases(trigger_cases());
+}
+
+// The test pattern waits for the capture setup and goes out as one "TP" (on, not inverted, the
+// LINE pattern's selector 2, its option); the detector pixel is the pitch code's 0.4 mm.
+constexpr uint32_t k_outputIntensity = 0x00400410;
+constexpr uint32_t k_testPatternKind = 0x00400510;
+constexpr uint32_t k_testPatternOption = 0x00400520;
+constexpr uint32_t k_detectorPixelWidth = 0x00420810;
+constexpr uint32_t k_detectorPixelHeight = 0x00420820;
+constexpr double k_testPattern = 2;
+constexpr double k_linePattern = 8;
+constexpr double k_normalCapture = 1;
+
+const std::vector<setting_case>& system_cases() {
+  static const std::vector<setting_case> cases{
+      {.camera = "Z50103-20EA/3.02.00",
+       .steps = {{k_outputIntensity, k_testPattern}, {k_testPatternKind, k_linePattern}, {k_testPatternOption, 5}},
+       .captureMode = k_normalCapture,
+       .heard = {"TP1,0,2,5"},
+       .reads = {{k_detectorPixelWidth, 400}, {k_detectorPixelHeight, 400}}},
+  };
+  return cases;
+}
+
+TEST(line_sensor_view, the_test_pattern_waits_for_the_capture_and_the_detector_pixel_is_the_pitch) {
+  run_setting_cases(system_cases());
+}
+
+// A paced TDI sensor takes its line rate from its exposure limits, and its line speed (m/s) is the
+// vertical binning times the pixel pitch (0.4 mm for its pitch code 1) times the line rate.
+struct speed_range_case {
+  double binning;
+  double lineBinning;
+};
+
+TEST(line_sensor_view, a_paced_sensors_line_speed_is_the_binned_pitch_times_its_line_rate) {
+  constexpr double k_pitchMetres = 0.0004;
+  constexpr speed_range_case k_cases[] = {{.binning = 1, .lineBinning = 1}, {.binning = 2, .lineBinning = 2}};
+  for (const speed_range_case& each : k_cases) {
+    in_fresh_module(analog::k_registryWithBridge, [&each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("binning", host.set_property(camera, k_binning, each.binning), ZYRA_OK);
+      zyra_propattr rate{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_lineRate)};
+      zyra_propattr speed{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(k_lineSpeed)};
+      for (zyra_propattr* attr : {&rate, &speed})
+        failure += expect_answer("range", request(host, camera, ZYRAFN_PROP_GETATTR, attr->id, attr, sizeof *attr),
+                                 ZYRA_PROPATTR_SIZE);
+      const double factor = each.lineBinning * k_pitchMetres;
+      for (const auto& [shown, wanted] :
+           {std::pair{speed.min, factor * rate.min}, std::pair{speed.max, factor * rate.max}})
+        if (!(wanted > 0) || std::abs(shown - wanted) > 1e-9 * wanted)
+          failure += "a line speed bound " + std::to_string(shown) + " for " + std::to_string(wanted) + "; ";
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "binning " + std::to_string(each.binning) + ": " + failure;
     });
   }
 }

@@ -3,6 +3,7 @@
 // the TDI mode the exposure shown is the camera's times the stages a binned line sees; in the
 // frame modes it is counted in "FB" units.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "linesensor/gen1/line_view.h"
@@ -21,6 +22,13 @@ namespace src = propvalue::trigger_source;
 namespace act = propvalue::trigger_active;
 
 constexpr double k_secondsPerMinute = 60;
+
+// The pixel pitch a line travels per line, in metres, by the sensor's pitch code; 0 for a code
+// without one. Code 6 has a pitch here although the detector size table has none.
+double line_pitch_metres(int32_t code) {
+  constexpr std::array<double, 7> k_pitch{0, 0.0004, 0.0008, 0.0016, 0.0002, 0.000048, 0.0003};
+  return code >= 1 && code < static_cast<int32_t>(k_pitch.size()) ? k_pitch[static_cast<size_t>(code)] : 0;
+}
 constexpr flags<prop_attr> k_exposureAttributes = prop_attr::readable | prop_attr::writable | prop_attr::round_up;
 constexpr flags<prop_attr> k_timingAttributes =
     prop_attr::readable | prop_attr::writable | prop_attr::round_up | prop_attr::not_fixed;
@@ -84,7 +92,7 @@ result viewxline::update_linetiming_group(const group_changes& changes) {
   if (rate == nullptr || speed == nullptr || interval == nullptr || frameRate == nullptr) return ZYRA_OK;
   const range_with_default e = s.get_exposure_limits();
   const bool frameMode = s.is_frame_mode();
-  const double pitch = xcmdset::get_pixelpitch(m_identity.report.pitchCode);
+  const double pitch = line_pitch_metres(m_identity.report.pitchCode);
   if (!changes.attributes.none()) {
     if (frameMode) {
       frameRate->set_attribute(k_derivedAttributes);
@@ -135,8 +143,28 @@ result viewxline::update_linetiming_group(const group_changes& changes) {
     }
     if (rate->is_readable()) rate->set_effective(effective);
     if (speed->is_readable()) speed->set_effective(effective);
+    if (is_timed_channel()) pass_line_period();
   }
   return ZYRA_OK;
+}
+
+// A grabber that times the lines itself takes the period of a line bundle and of one line while the
+// camera is triggered internally, and 0 otherwise; in the AREA mode a frame takes the shortest
+// exposure.
+void viewxline::pass_line_period() {
+  const bool internal = is_triggersource_internal();
+  double bundle = 0;
+  double line = 0;
+  if (internal && is_sensormode_area()) {
+    bundle = m_cmdset.get_exposure_limits().min;
+    if (m_cmdset.m_sensorLines > 0) line = bundle / m_cmdset.m_sensorLines;
+  } else if (internal) {
+    bundle = real_of(pi::internal_frame_interval, 0);
+    // No group serves the line interval: it holds what the catalogue gave it.
+    if (const zyra_property* interval = prop(pi::internal_line_interval)) line = interval->get_elementvalue(0);
+  }
+  m_grabber->set_internal_line_rate(bundle).ignore();  // a grabber that does not time keeps its own
+  m_grabber->setblock_item1808151(m_captureFormat.source_row_bytes, line).ignore();  // as above
 }
 
 result viewxline::set_exposure_property(zyra_property& property, uint32_t, double value) {

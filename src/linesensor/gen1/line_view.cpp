@@ -95,6 +95,10 @@ double viewxline::real_of(uint32_t index, double fallback) const {
   return readable_value(m_properties, index).value_or(fallback);
 }
 
+bool viewxline::is_timed_channel() const {
+  return (m_channelInfo.features >> k_channelKindShift) == k_timedChannelKind;
+}
+
 bool viewxline::is_readable(uint32_t index) const {
   const zyra_property* property = prop(index);
   return property != nullptr && property->is_readable();
@@ -142,7 +146,7 @@ bool viewxline::open_camera(const char* keyPath, const camera_identity& identity
     m_grabber->set_channel_features(static_cast<int32_t>(connection)).ignore();
   if (connection != connection_code::grabber_channel && older_model_rule(m_cmdset.m_cmdCT.text()))
     m_grabber->set_item10011c1(0).ignore();
-  if ((m_channelInfo.features >> k_channelKindShift) == k_timedChannelKind) m_grabber->set_item1800161(1).ignore();
+  if (is_timed_channel()) m_grabber->set_item1800161(1).ignore();
 
   m_grabberTexts.read(*this, *m_grabber, k_grabberTextRows);
   fill_identity_texts(m_cmdset, m_identity);

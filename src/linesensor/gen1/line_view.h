@@ -249,6 +249,10 @@ class viewxline : public viewgrab, private line_link {
   // The "GM" mode when the camera has "GM", else 0.
   int32_t operating_mode() const { return m_cmdset.m_cmdGM.is_available() ? m_cmdset.m_cmdGM.value() : 0; }
   bool is_tdi_class() const { return m_cmdset.is_tdi(); }
+  // A channel whose grabber times the lines itself: the top byte of its feature word is 0x01.
+  bool is_timed_channel() const;
+  // The line-bundle and line periods for such a grabber.
+  void pass_line_period();
   // TDI sensor mode with OUTPUT DATA OPERATION readable and ALIGNED.
   bool is_aligned_output() const;
   // Rewrites a delivered frame in place from the line buffer; false for a frame that is only kept
