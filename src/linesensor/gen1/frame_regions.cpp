@@ -284,4 +284,10 @@ bool viewxline::calc_binned_regions(const subarraylimits& limits, frameregion& f
   return true;
 }
 
+int32_t choose_tdi_stages(std::optional<int32_t> recordStages, std::optional<int32_t> inquiredLines) {
+  if (recordStages.value_or(0) > 0) return *recordStages;
+  if (inquiredLines.value_or(0) > 0) return *inquiredLines;
+  return 1;
+}
+
 }  // namespace zyra

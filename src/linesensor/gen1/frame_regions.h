@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "frames/image_format.h"
 
@@ -37,5 +38,10 @@ struct vertical_plan {
 vertical_plan plan_vertical_limits(const line_limit_inputs& in, int32_t verticalBinning);
 // Positions and sizes from the plan, the sensor width W and the horizontal factor h.
 void fill_binned_limits(subarraylimits& limits, const vertical_plan& plan, int32_t sensorWidth, int32_t h);
+
+// A TDI sensor's stages: word 2 of the grabber's camera record, else the lines of the "?CAI V"
+// answer, else 1. A count below 1 is no count: the exposure's range and the line count divide by
+// the stages.
+int32_t choose_tdi_stages(std::optional<int32_t> recordStages, std::optional<int32_t> inquiredLines);
 
 }  // namespace zyra

@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+#include "linesensor/gen1/frame_regions.h"
 #include "linesensor/gen1/line_view.h"
 #include "viewcore/property_ids.h"
 #include "zyra/bridge.h"
@@ -98,13 +100,15 @@ double viewxline::get_effective_exposure() {
 int32_t viewxline::get_tdi_stages() {
   const xcmdset& s = m_cmdset;
   if (!s.is_tdi()) return 1;
+  std::optional<int32_t> recorded;
   if (m_grabber != nullptr && m_grabber->get_camera_kind() == GRABKIND_LINESENSOR) {
     std::array<int32_t, k_cameraRecordBytes / sizeof(int32_t)> record{};
     if (m_grabber->get_fps_camera_info(record.data(), k_cameraRecordBytes).succeeded())
-      return record[k_recordStagesWord];
+      recorded = record[k_recordStagesWord];
   }
-  if (s.m_cmdCAI.is_available() && s.m_cmdCAI.has_letter('V') && s.m_cmdCAI.lines() > 0) return s.m_cmdCAI.lines();
-  return 1;
+  std::optional<int32_t> inquired;
+  if (s.m_cmdCAI.is_available() && s.m_cmdCAI.has_letter('V')) inquired = s.m_cmdCAI.lines();
+  return choose_tdi_stages(recorded, inquired);
 }
 
 void viewxline::send_line_count() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace zyra {
 namespace {
@@ -67,6 +68,24 @@ TEST(gen1_frame_regions, vertical_limits_by_grabber_and_mode) {
   EXPECT_EQ(binned.h_size.min, 1024);
   EXPECT_EQ(binned.h_size.step, 0);
   EXPECT_EQ(binned.v_position.max, 241);
+}
+
+// A record or an answer of no stages would collapse the exposure range to 0: the next source serves.
+TEST(gen1_frame_regions, tdi_stages_come_from_the_record_then_the_inquiry_then_one) {
+  struct row {
+    const char* what;
+    std::optional<int32_t> record;
+    std::optional<int32_t> inquiry;
+    int32_t stages;
+  } rows[] = {
+      {"the record's stages", 64, 96, 64},
+      {"a record of no stages: the inquiry's lines", 0, 96, 96},
+      {"a negative record and no inquiry", -3, std::nullopt, 1},
+      {"no record: the inquiry's lines", std::nullopt, 128, 128},
+      {"an inquiry of no lines", std::nullopt, 0, 1},
+      {"neither", std::nullopt, std::nullopt, 1},
+  };
+  for (const row& r : rows) EXPECT_EQ(choose_tdi_stages(r.record, r.inquiry), r.stages) << r.what;
 }
 
 }  // namespace
