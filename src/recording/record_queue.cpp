@@ -1,6 +1,7 @@
 #include "recording/record_queue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zyra {
 
@@ -57,8 +58,13 @@ void record_queue::fill_entry(std::size_t slot, const record_request& request) {
 queue_answer record_queue::put(const record_request& request) {
   std::lock_guard guard(m_mutex);
   if (m_stopped) return queue_answer::stopped;
-  if (m_count == m_capacity) return queue_answer::full;
-  fill_entry(static_cast<std::size_t>((m_readIndex + m_count) % m_capacity), request);
+  if (m_count == m_capacity) {
+    ++m_refused;
+    return queue_answer::full;
+  }
+  const auto slot = static_cast<std::size_t>((m_readIndex + m_count) % m_capacity);
+  fill_entry(slot, request);
+  m_entries[slot].refusedBefore = std::exchange(m_refused, 0);
   ++m_count;
   return static_cast<double>(m_count) > nearly_full_share * m_capacity ? queue_answer::nearly_full
                                                                        : queue_answer::queued;
@@ -81,10 +87,16 @@ bool record_queue::take(record_taken& out) {
          .frameIndex = source.request.frameIndex,
          .trailer = trailer,
          .metadata = metadata,
-         .ticket = source.request.ticket};
+         .ticket = source.request.ticket,
+         .refusedBefore = source.refusedBefore};
   m_readIndex = (m_readIndex + 1) % m_capacity;
   --m_count;
   return true;
+}
+
+int32_t record_queue::take_refused() {
+  std::lock_guard guard(m_mutex);
+  return m_count == 0 ? std::exchange(m_refused, 0) : 0;
 }
 
 void record_queue::stop() {

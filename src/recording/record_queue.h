@@ -62,6 +62,7 @@ struct record_taken {
   std::span<const std::byte> trailer;   // the entry's whole trailer
   std::span<const std::byte> metadata;  // what the request brought
   read_ticket* ticket = nullptr;
+  int32_t refusedBefore = 0;  // requests the full ring refused between this one and the one before
 };
 
 enum class queue_answer : uint32_t {
@@ -83,6 +84,9 @@ class record_queue {
   queue_answer put(const record_request& request);
   // The oldest request, or false when the ring is empty.
   bool take(record_taken& out);
+  // The requests refused since the last one queued, once the ring is empty (0 before): they came
+  // after every request taken out.
+  int32_t take_refused();
   // From now on every put answers `stopped`.
   void stop();
   bool is_stopped() const;
@@ -93,6 +97,7 @@ class record_queue {
   struct entry {
     record_request request;
     std::size_t metadataBytes = 0;
+    int32_t refusedBefore = 0;
   };
   std::span<std::byte> metadata_of(std::size_t slot);
   std::span<std::byte> trailer_of(std::size_t slot);
@@ -107,6 +112,7 @@ class record_queue {
   std::vector<std::byte> m_takenBytes;  // the last taken request's metadata and trailer
   int32_t m_readIndex = 0;
   int32_t m_count = 0;
+  int32_t m_refused = 0;  // refused since the last request queued
   bool m_stopped = false;
 };
 

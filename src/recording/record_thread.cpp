@@ -1,6 +1,7 @@
 #include "recording/record_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/files.h"
@@ -24,6 +25,13 @@ std::optional<std::span<const std::byte>> bytes_at(std::span<const std::byte> bu
       length > static_cast<int64_t>(buffer.size()) - offset)
     return std::nullopt;
   return buffer.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+}
+
+// Orders the reads of a frame's bytes before the look-up of its slot that follows.
+void fence_frame_reads() {
+#if !defined(__SANITIZE_THREAD__)
+  std::atomic_thread_fence(std::memory_order_acquire);
+#endif
 }
 
 }  // namespace
@@ -122,6 +130,7 @@ bool qThreadRecord_v100::work_loop() {
       }
       if (!m_readQueue.empty()) break;
     }
+    count_refused(m_writeQueue.take_refused());
   }
   if (m_endRequested) {
     drain_and_end();
@@ -153,6 +162,7 @@ void qThreadRecord_v100::drain_and_end() {
   m_readQueue.stop();
   serve_reads();
   while (m_writeQueue.take(m_current)) handle_write(m_current);
+  count_refused(m_writeQueue.take_refused());
   serve_reads();
   m_endRequested = false;
   {
@@ -167,7 +177,16 @@ bool qThreadRecord_v100::has_room() const {
   return int64_t{m_capacity} >= (int64_t{m_writesDone} + 1) * m_framesPerWrite;
 }
 
+// Requests that the full queue refused, in their place among the others: while the session still
+// has room there, each is a frame lost; once the frames before them filled it, they are dropped
+// as a full session drops whatever comes after it.
+void qThreadRecord_v100::count_refused(int32_t refused) {
+  if (!has_room()) return;
+  for (int32_t each = 0; each < refused; ++each) report(record_event::frame_lost);
+}
+
 void qThreadRecord_v100::handle_write(const record_taken& request) {
+  count_refused(request.refusedBefore);
   if (request.kind == record_request_kind::lost) return report(record_event::lost_marker);
   if (request.kind != record_request_kind::write) return;
   if ((request.data == nullptr && request.frameIndex < 0) || !has_room()) return;
@@ -185,8 +204,12 @@ void qThreadRecord_v100::handle_write(const record_taken& request) {
   }
   if (!write_trailer(position + static_cast<int64_t>(frame->record.size()), request.trailer))
     return report_write_failure();
-  // The camera may have reused the slot while the frame was written; the next frame then goes to
-  // the same place.
+  // The camera may have reused the slot while the frame was written: a slot stops answering its
+  // frame before a later one is copied into it, so a write that read any of the later frame's
+  // bytes finds another number here, after the fence, and the next frame goes to the same place.
+  // The thread sanitizer does not model fences (the compiler refuses them there) and leaves the
+  // reads of the write out of its reports.
+  fence_frame_reads();
   if (frame->fromCamera && m_source->slot_frame_number(request.frameIndex) != request.frameIndex)
     return report(record_event::frame_lost);
   count_write(request, static_cast<int64_t>(frame->record.size()) + m_trailerBytes);

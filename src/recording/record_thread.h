@@ -44,9 +44,9 @@ struct record_written {
   std::span<const std::byte> metadata;  // the stamp block the request brought; may be empty
 };
 
-// The record file's side of the writer. Callbacks come from the writer thread, and the queue
-// events (nearly full, lost at queueing) from the capture thread that queued: never stop the
-// writer from a callback, nor while holding a lock that a callback takes.
+// The record file's side of the writer. Callbacks come from the writer thread, and the queue's
+// nearly-full warning from the capture thread that queued: never stop the writer from a callback,
+// nor while holding a lock that a callback takes.
 class record_writer_events {
  public:
   virtual ~record_writer_events() = default;
@@ -123,6 +123,7 @@ class qThreadRecord_v100 : public qThread {
   std::optional<located_record> locate(const record_taken& request);
   void count_write(const record_taken& request, int64_t bytes);
   bool has_room() const;
+  void count_refused(int32_t refused);
   bool frame_is_intact(std::span<const std::byte> buffer);
   // False when a view's row lies outside the buffer.
   bool save_rows(std::span<const std::byte> buffer);

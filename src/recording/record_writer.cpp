@@ -172,7 +172,8 @@ result record_writer::put(const record_request& request) {
     answer = m_thread->put_write(request);
     events = m_events;
   }
-  if (answer == queue_answer::full) events->on_writer_event(record_event::frame_lost, nullptr);
+  // A request the full queue refused is counted by the writer thread, which alone knows whether
+  // the session would still have had room for it.
   if (answer == queue_answer::nearly_full) events->on_writer_event(record_event::nearly_full, nullptr);
   return answer == queue_answer::queued || answer == queue_answer::nearly_full ? result(ZYRA_OK)
                                                                                : result(ZYRAERR_RECFAILWRITE);

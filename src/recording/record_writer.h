@@ -62,8 +62,9 @@ class record_writer {
   // The running thread has been handed no frame, blank or buffer since it started.
   bool has_taken_nothing() const { return m_requests.load(std::memory_order_acquire) == 0; }
 
-  // Queueing: ZYRA_OK, or ZYRAERR_RECFAILWRITE when no thread runs or its queue refused. A full
-  // queue reports a lost frame, and one more than 80 percent full reports that, on this thread.
+  // Queueing: ZYRA_OK, or ZYRAERR_RECFAILWRITE when no thread runs or its queue refused. A queue
+  // more than 80 percent full reports that, on this thread; a refused frame is reported lost by the
+  // writer thread when the session still had room for it.
   result queue_buffer(const std::byte* buffer, std::size_t size);
   result queue_frame(int32_t frame_index, std::span<const std::byte> stamps);
   result queue_lost(int32_t frame_index);

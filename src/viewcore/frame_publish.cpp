@@ -259,10 +259,13 @@ bool is_sub_camera(viewgrab& view) { return view.m_parentView != nullptr && view
 namespace {
 
 // A frame that found no destination is lost: the grabber gets its buffer back and the owner hears
-// of the loss, so that a waiting host learns of it rather than wait for a frame that never comes.
-void lose_frame_without_destination(viewgrab& view, int32_t buffer) {
+// of the loss, so that a waiting host learns of it rather than wait for a frame that never comes,
+// and a recording counts it with the frames it misses.
+void lose_frame_without_destination(viewgrab& view, int32_t frame, int32_t buffer) {
   view.m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
   view.m_owner->on_frame_lost();
+  if (view.is_record_alive() && record_is_writing(*view.m_recordFile))
+    view.record_frame(frame).ignore();  // a full session has nothing more to miss
 }
 
 struct frame_step {
@@ -305,12 +308,32 @@ void clear_snapshot_stamps(viewgrab& view, int32_t buffer) {
   }
 }
 
+// The slot entry of a host's buffer that is about to take frame `frame`: it stops answering the
+// frame the buffer held before the first byte of the new one lands, so that a recording still
+// writing that frame from the buffer finds it gone after its write. The number of the new frame
+// goes in when the frame is published. Module frames are refilled only once they have left the
+// ring, which already changed the entry.
+void mark_refilling(viewgrab& view, int32_t frame) {
+  constexpr int32_t being_refilled = -1;
+  std::vector<int32_t>& slots = view.m_deviceFrameTables.slots;
+  const auto slot = static_cast<std::size_t>(ring_position(frame, view.m_frameCount));
+  if (!view.m_captureSnapshot.host_buffers || slot >= slots.size()) return;
+  std::atomic_ref(slots[slot]).store(being_refilled, std::memory_order_relaxed);
+  // The entry changes before any byte of the copy, as a reader that checks it after its read needs.
+  // The thread sanitizer does not model fences (the compiler refuses them there); the reads that
+  // race with the copy are left out of its reports.
+#if !defined(__SANITIZE_THREAD__)
+  std::atomic_thread_fence(std::memory_order_release);
+#endif
+}
+
 // A device-buffer snapshot: the grab object copies the buffer as it stands.
 result copy_snapshot(viewgrab& view, uint8_t* destination, int32_t frame, int32_t buffer, bool& lost) {
   imageformat pixels{};
   view.get_device_pixelformat(pixels).ignore();  // a driver without a format copies as the grabber holds it
   const frame_copy_window window = copy_window_of(view.m_captureFormat, buffer);
   uint32_t state = static_cast<uint32_t>(frame_status::copied);
+  mark_refilling(view, frame);
   if (view.m_grabber->copy_frame(destination, window, pixels, 0, 0, nullptr).failed()) {
     clear_snapshot_stamps(view, buffer);
     view.m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
@@ -338,6 +361,7 @@ result copy_and_calibrate(viewgrab& view, uint8_t* destination, int32_t frame, i
   } else if (result prepared = view.m_grabber->control_1ca0(buffer); prepared.failed()) {
     return prepared;
   }
+  mark_refilling(view, frame);
   ZYRA_TRY(view.copy_grabberframe(source, frame, buffer, last_of_snap));
   return view.process_calibframe(source);
 }
@@ -461,7 +485,7 @@ frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t
   const bool last_of_snap = view.m_parentView == nullptr && last && view.m_sequence == 0;
   uint8_t* destination = sub_camera ? owner.get_dest_frame_for(&view, frame, nullptr) : owner.get_dest_frame(frame);
   if (destination == nullptr) {
-    lose_frame_without_destination(view, buffer);
+    lose_frame_without_destination(view, frame, buffer);
     return {};
   }
   bool lost = false;
@@ -674,7 +698,7 @@ void copy_frames_with_data(viewgrab& view, int32_t data_bytes) {
     uint8_t* side = nullptr;
     uint8_t* destination = owner.get_dest_frame_for(&view, number.code(), &side);
     if (destination == nullptr) {
-      lose_frame_without_destination(view, buffer);
+      lose_frame_without_destination(view, frame, buffer);
       continue;
     }
     if (side != nullptr) std::copy(scratch.begin(), scratch.end(), side);
@@ -697,7 +721,7 @@ void copy_frame_to_parent(viewgrab& view, int32_t frame, int32_t buffer) {
   const capture_snapshot& snapshot = view.m_captureSnapshot;
   uint8_t* destination = owner.get_dest_frame_for(&view, frame, nullptr);
   if (destination == nullptr) {
-    lose_frame_without_destination(view, buffer);
+    lose_frame_without_destination(view, frame, buffer);
     return;
   }
   const int32_t top = snapshot.image_top_offset;

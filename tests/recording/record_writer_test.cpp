@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -192,21 +193,61 @@ TEST_F(record_writer_fixture, stamp_blocks_come_back_with_their_write) {
   EXPECT_EQ(m_events.metadata()[0], stamps);
 }
 
-TEST_F(record_writer_fixture, a_stalled_disk_never_blocks_capture) {
-  start(session(200));
+// Frame 0 is being written to a stalled disk, frames 1 to 100 fill the queue and frame 101 is
+// refused: it is lost when the session had room for it, and dropped as a full session drops what
+// comes after it when the frames before it already filled the session.
+struct refusal_case {
+  int32_t capacity;
+  int32_t lost;
+};
+
+class record_writer_refusals : public record_writer_fixture, public ::testing::WithParamInterface<refusal_case> {};
+
+TEST_P(record_writer_refusals, a_stalled_disk_never_blocks_capture_and_a_refused_frame_counts_only_where_it_fitted) {
+  const refusal_case c = GetParam();
+  start(session(c.capacity));
   m_file.stall();
   EXPECT_EQ(queue(0).code(), ZYRA_OK);
   m_file.wait_for_stalled_write();
-  // The ring holds 100 requests; the 81st and later warn, the 101st is lost.
+  // The ring holds 100 requests; the 81st and later warn, the 101st is refused.
   int32_t refused = 0;
   for (int32_t frame = 1; frame <= 101; ++frame) refused += queue(frame).failed() ? 1 : 0;
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(m_events.count(record_event::nearly_full), 20);
-  EXPECT_EQ(m_events.count(record_event::frame_lost), 1);
 
   m_file.release();
   EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
   EXPECT_EQ(m_events.count(record_event::frames_written), 101) << "stop writes every queued frame that fits";
+  EXPECT_EQ(m_events.count(record_event::frame_lost), c.lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(capacities, record_writer_refusals,
+                         ::testing::Values(refusal_case{.capacity = 200, .lost = 1},
+                                           refusal_case{.capacity = 102, .lost = 1},
+                                           refusal_case{.capacity = 101, .lost = 0}),
+                         [](const ::testing::TestParamInfo<refusal_case>& info) {
+                           return "capacity_" + std::to_string(info.param.capacity);
+                         });
+
+// Frames refused while the writer was behind are counted in their place: each found the session
+// with room, since lost frames take none, and a later frame still takes the place they left.
+TEST_F(record_writer_fixture, frames_refused_while_the_session_has_room_all_count_lost) {
+  start(session(102));
+  m_file.stall();
+  EXPECT_EQ(queue(0).code(), ZYRA_OK);
+  m_file.wait_for_stalled_write();
+  for (int32_t frame = 1; frame <= 100; ++frame) ASSERT_EQ(queue(frame).code(), ZYRA_OK) << frame;
+  for (int32_t frame = 101; frame <= 103; ++frame) EXPECT_TRUE(queue(frame).failed()) << frame;
+  m_file.release();
+  m_events.wait_for(record_event::frames_written, 101);
+  // The refusals count once the queue is empty; 104 then takes the session's last place.
+  m_events.wait_for(record_event::frame_lost, 3);
+  EXPECT_EQ(queue(104).code(), ZYRA_OK);
+  m_events.wait_for(record_event::ended);
+  EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
+  EXPECT_EQ(m_events.count(record_event::frames_written), 102);
+  EXPECT_EQ(m_events.count(record_event::frame_lost), 3) << "as many as the gap in the recorded frames";
+  EXPECT_EQ(record_byte(101), frame_byte(104));
 }
 
 TEST_F(record_writer_fixture, reads_take_turns_with_writes_and_answer_their_own_outcome) {

@@ -6,12 +6,16 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "../recording/record_file_fixture.h"
 #include "frames/frame_buffer_set.h"
+#include "recording/record_registry.h"
 #include "test_grab.h"
 #include "viewcore/frame_window.h"
 
@@ -28,7 +32,8 @@ class frame_grabber : public test::scripted_grabber {
   bool dataCopyFails = false;
   static constexpr int32_t copy_failure = static_cast<int32_t>(0x80000F01u);
   int32_t frameBytes = 16;
-  uint8_t* ownFrame = nullptr;  // what a lock of the grabber's own memory hands out
+  uint8_t* ownFrame = nullptr;       // what a lock of the grabber's own memory hands out
+  std::function<void()> duringCopy;  // runs as each frame copy starts
 
   result call_grabproc(void* block) override {
     grab_header head{};
@@ -54,6 +59,7 @@ class frame_grabber : public test::scripted_grabber {
     if (head.code != GRABREQ_COPY_FRAME && head.code != GRABREQ_COPY_PENDINGFRAME) return logged;
     auto& copy = *static_cast<grab_copy_frame*>(block);
     const int32_t buffer = copy.geometry[1];
+    if (duringCopy) duringCopy();
     if (failingCopies.count(buffer) != 0) return copy_failure;
     std::memset(copy.destination, buffer, static_cast<std::size_t>(frameBytes));
     return ZYRA_OK;
@@ -527,6 +533,57 @@ TEST(grab_frames, record_properties_list_one_id_a_view_for_properties_with_view_
   std::vector<uint32_t> short_list(2, 0);
   EXPECT_FALSE(f.view.list_recordproperties(short_list));
   EXPECT_EQ(short_list, (std::vector<uint32_t>{plain, per_view + 0x1000000}));  // nothing beyond its room
+}
+
+// A host's buffer that takes a later frame stops answering the frame it held before the copy into
+// it starts, so that a recording still writing that frame from the buffer finds it gone after its
+// write; a module frame is refilled only after it left the ring, and keeps answering till then.
+TEST(grab_frames, a_host_buffer_being_refilled_no_longer_answers_the_frame_it_held) {
+  for (const bool host_buffers : {true, false}) {
+    frame_fixture f(4);
+    f.view.m_captureSnapshot.host_buffers = host_buffers;
+    f.make_ready({0, 1, 2, 3});
+    ASSERT_TRUE(f.view.copy_capturedframe());
+    int32_t during = -2;
+    f.grabber.duringCopy = [&] { f.view.get_framestamp_direct(0, during, true).ignore(); };
+    f.make_ready({0});
+    ASSERT_TRUE(f.view.copy_capturedframe());
+    if (host_buffers)
+      EXPECT_NE(during, 0) << "the buffer of frame 0 is taking frame 4";
+    else
+      EXPECT_EQ(during, 0);
+    int32_t after = -2;
+    ASSERT_EQ(f.view.get_framestamp_direct(4, after, true).code(), ZYRA_OK);
+    EXPECT_EQ(after, 4) << host_buffers;
+  }
+}
+
+// A frame that finds no destination is counted lost by the record it would have gone to, beside
+// the frames it does record.
+TEST(grab_frames, a_frame_without_a_destination_counts_lost_in_the_record) {
+  testing::memory_file disk;
+  auto record = std::make_shared<recfile>(testing::memory_opener(disk));
+  ASSERT_EQ(record->recfile_create({.path = record_path{std::string("run.img")}, .maxFrames = 10}).code(), ZYRA_OK);
+  record_registry_add(record);
+  testing::scripted_source camera(8, 16, record_file_test::image_top);
+  ASSERT_EQ(record->recfile_attach_camera(&camera).code(), ZYRA_OK);
+  ASSERT_EQ(record->recfile_start_session(record_file_test::describe({.frameBytes = 16})).code(), ZYRA_OK);
+  for (int32_t frame = 0; frame < 3; ++frame) camera.deliver(frame);
+
+  frame_fixture f;
+  f.view.m_recordFile = record.get();
+  f.owner.noRoomAtRequest = {1};
+  f.make_ready({0, 1, 2});
+  EXPECT_TRUE(f.view.copy_capturedframe());
+  EXPECT_EQ(f.owner.framesLost, 1);
+  ASSERT_EQ(record->recfile_stop_writer().code(), ZYRA_OK);
+  recfile::status status;
+  ASSERT_EQ(record->recfile_status(status).code(), ZYRA_OK);
+  EXPECT_EQ(status.newestFrame, 1) << "frames 0 and 2 are recorded";
+  EXPECT_EQ(status.missedFrames, 1);
+  f.view.m_recordFile = nullptr;
+  EXPECT_EQ(record->recfile_close().code(), ZYRA_OK);
+  record_registry_remove(record.get());
 }
 
 TEST(grab_frames, a_published_frame_answers_its_number_as_stamp_and_its_destination_as_pointer) {
