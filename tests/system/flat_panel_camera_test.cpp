@@ -341,27 +341,17 @@ TEST(flat_panel_camera, a_device_buffer_snapshot_delivers_every_frame_or_is_refu
 // ---- Frames ----
 
 // The host's frame `index`, checked against the sensor's camera frame `frame` in `window`.
-std::string holds_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t frame,
-                        const simulated::sensor_window& window) {
+// The host's first frame holds a camera frame after the first, the first that a busy machine's
+// copy reached: frames its grabber's ring overwrote meanwhile are lost to the host. The camera's
+// first frame, or a frame of two, is found wrong.
+std::string holds_a_later_frame(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
+  constexpr int64_t k_firstDelivered = 1;
   zyraframe record{};
   record.size = sizeof record;
-  record.frame = index;
+  record.frame = 0;
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
   if (locked != ZYRA_OK) return "locking answered " + hex(locked) + "; ";
-  return simulated::check_sensor_pixels(record, frame, window);
-}
-
-// The host's first frame holds a camera frame after the first, the first that a busy machine's
-// copy reached: frames its grabber's ring overwrote meanwhile are lost to the host.
-std::string holds_a_later_frame(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
-  constexpr int64_t k_latestCameraFrame = 8;
-  std::string first;
-  for (int64_t frame = 1; frame <= k_latestCameraFrame; ++frame) {
-    const std::string found = holds_frame(host, camera, 0, frame, window);
-    if (found.empty()) return found;
-    if (frame == 1) first = found;
-  }
-  return first;
+  return simulated::check_sensor_pixels(record, simulated::frame_shown(record, k_firstDelivered, window), window);
 }
 
 struct readout_case {
