@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -102,6 +103,40 @@ TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
       fast_copier.copy_region(plain, got.data(), pitch, source.data(), pitch, window, options);
       EXPECT_EQ(got, expected) << "width " << window_width << " offset " << s.offset << " gain " << s.gain;
     }
+}
+
+// Display bytes of 16-bit samples go out a group at a time along a row, the mirrored row pixel
+// by pixel: at every width around the group and from an odd first column, in either engine, the
+// forward row is the mirrored row reversed.
+TEST(copy_engines, DisplayRowsGiveThePixelByPixelBytesAtEveryWidth) {
+  const int32_t width = 40, height = 2, pitch = width * 2;
+  std::mt19937 random(17);
+  std::vector<uint8_t> source(static_cast<size_t>(pitch) * height);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(random());
+  std::vector<const copy_engine*> engines{&plain_copy_engine()};
+  if (const copy_engine* fast = avx2_copy_engine()) engines.push_back(fast);
+  const uint32_t plain = static_cast<uint32_t>(frame_path::plain);
+  const uint32_t display = 0x100000, mirrored = 0x10000;
+  for (const copy_engine* engine : engines) {
+    framecopier copier;
+    copier.use_engine(*engine);
+    ASSERT_EQ(copier.set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 2}),
+              ZYRA_OK);
+    ASSERT_EQ(
+        copier.build_display_lut({.flags = 0x8000000F, .input_low = 900, .input_high = 60000, .output_high = 255}),
+        ZYRA_OK);
+    for (int32_t window_width = 1; window_width <= width - 3; ++window_width) {
+      const copy_window window{.x = 3, .y = 0, .width = window_width, .height = height};
+      std::vector<uint8_t> forward(static_cast<size_t>(width) * height, 0xEE), backward = forward;
+      copier.copy_region(plain | display, forward.data(), width, source.data(), pitch, window);
+      copier.copy_region(plain | display | mirrored, backward.data(), width, source.data(), pitch, window);
+      for (int32_t r = 0; r < height; ++r) {
+        const auto row = backward.begin() + r * width;
+        std::reverse(row, row + window_width);
+      }
+      EXPECT_EQ(forward, backward) << engine->name << " width " << window_width;
+    }
+  }
 }
 
 // The fast unpacking of 12-bit pairs takes sixteen pixels a round and stops short of the row's
