@@ -73,12 +73,13 @@ TEST(copy_engines, FastLoopsGiveThePlainResult) {
   }
 }
 
-// The fast 16-bit box filter works eight pixels at a time: every window width around those steps,
-// with offsets and gains that reach the sum rule's limits, gives the plain loops' bits.
+// The fast 16-bit box filter stores sixteen pixels at a time in stretches of 256: every window
+// width up to 40 and every width around a stretch's end, with offsets and gains that reach the
+// sum rule's limits, gives the plain loops' bits.
 TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
   const copy_engine* fast = avx2_copy_engine();
   if (!fast) GTEST_SKIP() << "this processor has no AVX2; the plain loops serve";
-  const int32_t width = 44, height = 6, pitch = width * 2;
+  const int32_t width = 300, height = 6, pitch = width * 2;
   std::mt19937 random(11);
   std::vector<uint8_t> source(static_cast<size_t>(pitch) * height);
   for (uint8_t& b : source) b = static_cast<uint8_t>(random());
@@ -94,7 +95,8 @@ TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
     ASSERT_EQ(c->set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 2}), ZYRA_OK);
   const uint32_t plain = static_cast<uint32_t>(frame_path::plain);
   for (const setting& s : settings)
-    for (int32_t window_width = 1; window_width <= width - 2; ++window_width) {
+    for (int32_t window_width = 1; window_width <= width - 2;
+         window_width = window_width == 40 ? 240 : window_width + 1) {
       for (framecopier* c : {&plain_copier, &fast_copier}) c->set_filter(3, {}, s.offset, s.gain);
       const copy_window window{.x = 1, .y = 1, .width = window_width, .height = height - 2};
       std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, 0xEE), got = expected;
