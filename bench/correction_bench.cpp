@@ -81,7 +81,26 @@ void correct(benchmark::State& state) {
   run_chain(state, chain);
 }
 
+// The traffic of the dark subtraction without its arithmetic rules: each frame's 16-bit samples
+// less a 16-bit image's, wrapping, as the dark image read in whole numbers of two bytes is.
+void bare_subtraction(benchmark::State& state) {
+  static frame_ring sources;
+  static frame_ring destinations;
+  static const frame_ring subtracted;
+  constexpr size_t samples = size_t{side} * side;
+  const uint16_t* dark = subtracted.pixels.data();
+  int64_t n = 0;
+  for (auto _ : state) {
+    const uint16_t* in = sources.pixels.data() + (n % ring_frames) * samples;
+    uint16_t* out = destinations.pixels.data() + (n % ring_frames) * samples;
+    for (size_t i = 0; i < samples; ++i) out[i] = static_cast<uint16_t>(in[i] - dark[i]);
+    benchmark::ClobberMemory();
+    ++n;
+  }
+}
+
 BENCHMARK(dark)->UseRealTime()->MinTime(0.5);
+BENCHMARK(bare_subtraction)->Name("bare-subtraction")->UseRealTime()->MinTime(0.5);
 BENCHMARK(correct)->UseRealTime()->MinTime(0.5);
 
 const ratio_registration dark_row{"dark", "memcpy", 1.25};

@@ -33,6 +33,7 @@ constexpr int32_t host_buffers = 8;    // 8 x 8 MiB: beyond a 32 MiB cache
 constexpr int32_t shared_buffers = 4;  // each of four cameras: 4 x 4 x 8 MiB
 constexpr int32_t k_sequence = -1;
 constexpr uint32_t k_exposureTime = 0x001F0110;
+constexpr uint32_t k_unlistedProperty = 0x001F0FF0;  // in the exposure family, but no property's id
 constexpr uint32_t k_subarrayHsize = 0x00402120;
 constexpr uint32_t k_subarrayVsize = 0x00402140;
 constexpr uint32_t k_subarrayMode = 0x00402150;
@@ -482,6 +483,18 @@ void property_read(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(s.host->get_property(camera, k_exposureTime));
 }
 
+// A read of an id that no camera lists: the same way from `zyraproc` to the view and the same take
+// of its mutex, refused where the lookup finds no entry. What a property read costs beyond it is
+// the finding, the read and the commit of the value.
+void property_absent(benchmark::State& state) {
+  if (!session_ready(state)) return;
+  const module_session& s = session();
+  void* camera = s.cameras[0];
+  int32_t failure = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(s.host->get_property(camera, k_unlistedProperty, &failure));
+  if (failure == 0) state.SkipWithError("the unlisted id was read");
+}
+
 void recursive_mutex(benchmark::State& state) {
   static std::recursive_mutex lock;
   for (auto _ : state) {
@@ -527,6 +540,7 @@ BENCHMARK(record)->UseManualTime()->MinTime(1.0);
 BENCHMARK(recursive_mutex)->Name("recursive-mutex")->UseRealTime()->MinTime(0.5);
 BENCHMARK(view_mutex)->Name("view-mutex")->UseRealTime()->MinTime(0.5);
 BENCHMARK(property_read)->Name("property-read")->UseRealTime()->MinTime(0.5);
+BENCHMARK(property_absent)->Name("property-absent")->UseRealTime()->MinTime(0.5);
 
 const ratio_registration capture_row{"capture", "memcpy", 1.10};
 const ratio_registration capture_line_row{"capture-line", "memcpy", 1.15};

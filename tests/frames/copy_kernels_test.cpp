@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -72,12 +73,13 @@ TEST(copy_engines, FastLoopsGiveThePlainResult) {
   }
 }
 
-// The fast 16-bit box filter works eight pixels at a time: every window width around those steps,
-// with offsets and gains that reach the sum rule's limits, gives the plain loops' bits.
+// The fast 16-bit box filter stores sixteen pixels at a time in stretches of 256: every window
+// width up to 40 and every width around a stretch's end, with offsets and gains that reach the
+// sum rule's limits, gives the plain loops' bits.
 TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
   const copy_engine* fast = avx2_copy_engine();
   if (!fast) GTEST_SKIP() << "this processor has no AVX2; the plain loops serve";
-  const int32_t width = 44, height = 6, pitch = width * 2;
+  const int32_t width = 300, height = 6, pitch = width * 2;
   std::mt19937 random(11);
   std::vector<uint8_t> source(static_cast<size_t>(pitch) * height);
   for (uint8_t& b : source) b = static_cast<uint8_t>(random());
@@ -93,7 +95,8 @@ TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
     ASSERT_EQ(c->set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 2}), ZYRA_OK);
   const uint32_t plain = static_cast<uint32_t>(frame_path::plain);
   for (const setting& s : settings)
-    for (int32_t window_width = 1; window_width <= width - 2; ++window_width) {
+    for (int32_t window_width = 1; window_width <= width - 2;
+         window_width = window_width == 40 ? 240 : window_width + 1) {
       for (framecopier* c : {&plain_copier, &fast_copier}) c->set_filter(3, {}, s.offset, s.gain);
       const copy_window window{.x = 1, .y = 1, .width = window_width, .height = height - 2};
       std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, 0xEE), got = expected;
@@ -102,6 +105,40 @@ TEST(copy_engines, FastBoxFilterGivesThePlainResultAtEveryWidth) {
       fast_copier.copy_region(plain, got.data(), pitch, source.data(), pitch, window, options);
       EXPECT_EQ(got, expected) << "width " << window_width << " offset " << s.offset << " gain " << s.gain;
     }
+}
+
+// Display bytes of 16-bit samples go out a group at a time along a row, the mirrored row pixel
+// by pixel: at every width around the group and from an odd first column, in either engine, the
+// forward row is the mirrored row reversed.
+TEST(copy_engines, DisplayRowsGiveThePixelByPixelBytesAtEveryWidth) {
+  const int32_t width = 40, height = 2, pitch = width * 2;
+  std::mt19937 random(17);
+  std::vector<uint8_t> source(static_cast<size_t>(pitch) * height);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(random());
+  std::vector<const copy_engine*> engines{&plain_copy_engine()};
+  if (const copy_engine* fast = avx2_copy_engine()) engines.push_back(fast);
+  const uint32_t plain = static_cast<uint32_t>(frame_path::plain);
+  const uint32_t display = 0x100000, mirrored = 0x10000;
+  for (const copy_engine* engine : engines) {
+    framecopier copier;
+    copier.use_engine(*engine);
+    ASSERT_EQ(copier.set_geometry({.size = 28, .frame_width = width, .frame_height = height, .pixel_kind = 2}),
+              ZYRA_OK);
+    ASSERT_EQ(
+        copier.build_display_lut({.flags = 0x8000000F, .input_low = 900, .input_high = 60000, .output_high = 255}),
+        ZYRA_OK);
+    for (int32_t window_width = 1; window_width <= width - 3; ++window_width) {
+      const copy_window window{.x = 3, .y = 0, .width = window_width, .height = height};
+      std::vector<uint8_t> forward(static_cast<size_t>(width) * height, 0xEE), backward = forward;
+      copier.copy_region(plain | display, forward.data(), width, source.data(), pitch, window);
+      copier.copy_region(plain | display | mirrored, backward.data(), width, source.data(), pitch, window);
+      for (int32_t r = 0; r < height; ++r) {
+        const auto row = backward.begin() + r * width;
+        std::reverse(row, row + window_width);
+      }
+      EXPECT_EQ(forward, backward) << engine->name << " width " << window_width;
+    }
+  }
 }
 
 // The fast unpacking of 12-bit pairs takes sixteen pixels a round and stops short of the row's
