@@ -338,7 +338,11 @@ frame_gate_state viewfps::gate_state() {
 
 void viewfps::stamp_hook_frames(host_event moment) {
   if (m_captureSnapshot.host_frames) return;
-  stamp_host_frames(*this, moment, is_bundle_inonebuffer() ? 1 : std::max(m_captureSnapshot.bundle_number, 1));
+  m_hostStamps.on_event(*this, moment, is_bundle_inonebuffer() ? 1 : std::max(m_captureSnapshot.bundle_number, 1));
+}
+
+void viewfps::catch_up_devicestamps(int64_t end) {
+  if (!m_captureSnapshot.host_frames) m_hostStamps.catch_up(*this, end);
 }
 
 result viewfps::start_capture(int32_t frames) {

@@ -94,6 +94,7 @@ class viewfps : public viewgrab, private readout_properties, private exposure_it
   result finish_capture() override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result process_calibframe(uint8_t* frame) override;
   result prepare_firetrigger() override;
   result fire_trigger(int32_t mode, int32_t argument) override;

@@ -351,7 +351,6 @@ bool viewiidc::uses_directlinebuffer() { return m_isZ6120 != 0 && is_sensormode_
 void viewiidc::on_device_frame_event(int32_t) { m_grabber->set_item20071c1(1).ignore(); }
 
 result viewiidc::prepare_device_stamps() {
-  m_hostStamps.restart();
   if (readable_equals(m_properties, prop_index::time_stamp_producer, k_timestampByModule)) return ZYRA_OK;
   m_grabber->set_item2007311(0).ignore();  // a bridge without camera stamps keeps none
   m_grabber->set_item2007321(0).ignore();

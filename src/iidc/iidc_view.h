@@ -27,7 +27,6 @@
 #include "iidc/model_traits.h"
 #include "iidc/vendor_registers.h"
 #include "viewcore/grab_view.h"
-#include "viewcore/toolkit/host_stamps.h"
 #include "zyra/errors.h"
 
 namespace zyra {
@@ -632,7 +631,6 @@ class viewiidc : public viewgrab {
   int32_t m_registerWaitSleepMs = 0;
   int32_t m_imageGroupValue = 0;
   std::unique_ptr<syncEvent> m_frameEvent;  // made at open for the models that wait for frames
-  host_stamp_order m_hostStamps;
   flags<iidc_view_flag> m_viewModelFlags;
   flags<iidc_view_flag2> m_viewModelFlags2;
   int32_t m_digitalBinningSupport = 0;  // horizontal factors 2^k in bits 0-9, vertical in 16-25

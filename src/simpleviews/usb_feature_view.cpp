@@ -518,14 +518,16 @@ result view_iusb::set_readoutspeed(int32_t speed) {
 // ---- Capture ----
 
 result view_iusb::on_frametransferred(viewbase*, uint32_t, double) {
-  stamp_host_frames(*this, host_event::frame_transferred);
+  m_hostStamps.on_event(*this, host_event::frame_transferred);
   return ZYRA_OK;
 }
 
 result view_iusb::on_exposureend(int32_t, double) {
-  stamp_host_frames(*this, host_event::exposure_end);
+  m_hostStamps.on_event(*this, host_event::exposure_end);
   return ZYRA_OK;
 }
+
+void view_iusb::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
 // Frames come as the camera sends them: no per-frame trigger, no frame period, no event mode.
 result view_iusb::prepare_firetrigger() { return ZYRA_OK; }

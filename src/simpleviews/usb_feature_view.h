@@ -60,6 +60,7 @@ class view_iusb final : public viewgrab {
   result init_propertylist() override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result set_frameeventmode(int32_t mode) override;
   int32_t get_frameeventmode() override;
   result get_device_pixelformat(imageformat& format) override;

@@ -35,6 +35,7 @@ class viewdept43 final : public viewgrab {
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
   result init_propertylist() override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   bool get_correction_support(int32_t& bits) override;
   result set_interframe_alu(char function, bool on) override;
   result get_device_pixelformat(imageformat& format) override;

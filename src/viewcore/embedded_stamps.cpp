@@ -259,6 +259,7 @@ void viewgrab::restart_frame_times() {
   if (get_timestamp_event(event).succeeded()) m_frameTimes.set_stamp_event(event);
   (void)prepare_device_stamps();
   m_frameTimes.start();
+  m_hostStamps.restart();
 }
 
 void viewgrab::clear_transfer_counters() {

@@ -23,6 +23,7 @@
 #include "viewcore/capture_workers.h"
 #include "viewcore/grab_events.h"
 #include "viewcore/send_thread.h"
+#include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -266,7 +267,9 @@ class viewgrab : public viewbase, public capture_work {
   virtual bool has_device_frame_ring();
   virtual uint8_t* get_device_frame(int32_t index);
   // Takes the device stamps numbered below `end` that no frame event has brought yet: the copy
-  // may reach a frame in the grabber's ring before the grabber's thread reports it.
+  // may reach a frame in the grabber's ring before the grabber's thread reports it. A driver that
+  // stamps its frames on the host's clock at a frame event does so through `m_hostStamps`, and
+  // catches them up here with `m_hostStamps.catch_up`.
   virtual void catch_up_devicestamps(int64_t end);
   virtual void set_devicebuffer_framecount(int32_t frames);
   virtual result prepare_device_stamps();
@@ -558,6 +561,7 @@ class viewgrab : public viewbase, public capture_work {
   capture_snapshot m_captureSnapshot;  // taken when the capture format is prepared
   int32_t m_bufferFrameBytes = 0;      // bytes of one attached frame, with the extra bytes the module allocates
   int32_t m_filterLevel = 0;           // strength of the host-side filter of some models, set by drivers
+  host_stamp_order m_hostStamps;       // host stamps of the frame events, restarted with the stamp ring
 
  private:
   // ---- Capture, inside: what attaching buffers works out before it asks the grab object ----

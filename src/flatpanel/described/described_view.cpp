@@ -511,9 +511,11 @@ result view_arpapi::get_timestamp_event(int32_t& event) {
 }
 
 result view_arpapi::on_frametransferred(viewbase*, uint32_t, double) {
-  stamp_host_frames(*this, host_event::frame_transferred);
+  m_hostStamps.on_event(*this, host_event::frame_transferred);
   return 1;
 }
+
+void view_arpapi::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
 result view_arpapi::reread_correction_status(zyra_property*) { return ZYRAERR_NOTIMPLEMENT; }
 

@@ -67,6 +67,7 @@ class view_arpapi final : public viewgrab {
   double get_frameperiod() override { return 0; }
   result get_timestamp_event(int32_t& event) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result set_frameeventmode(int32_t) override { return 0; }
   int32_t get_frameeventmode() override { return 0; }
 

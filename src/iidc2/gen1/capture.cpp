@@ -249,7 +249,6 @@ result viewiidc2::get_framedata_number(std::span<uint8_t> record) {
 uint8_t* viewiidc2::get_device_frame(int32_t index) { return m_footers.footer_buffer(index); }
 
 result viewiidc2::prepare_device_stamps() {
-  m_hostStamps.restart();
   auto produced_by_camera = [this](uint32_t index) {
     const int32_t producer = value_of(index);
     return producer != propvalue::time_stamp_producer::none && producer != propvalue::time_stamp_producer::zyra_module;

@@ -26,7 +26,6 @@
 #include "iidc2/regmap/register_map.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
-#include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/toolkit/image_format_group.h"
 
 namespace zyra {
@@ -597,7 +596,6 @@ class viewiidc2 : public viewgrab {
   std::array<char, text_bytes> m_textRequiredVersionBuffer{};
 
   footer_ring m_footers;
-  host_stamp_order m_hostStamps;
   double m_maxExposureStep = 0;  // seconds; the upper bound of the exposure step and what a re-applied exposure loses
   flags<iidc2_model_flag> m_modelFlags;
   flags<iidc2_cooling_flag> m_coolingFlags;

@@ -192,7 +192,7 @@ result viewxline::stop_capture_hook(int32_t reason) {
 }
 
 result viewxline::on_exposureend(int32_t, double) {
-  stamp_host_frames(*this, host_event::exposure_end, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
+  m_hostStamps.on_event(*this, host_event::exposure_end, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
   return ZYRA_OK;
 }
 
@@ -202,9 +202,11 @@ result viewxline::on_frametransferred(viewbase*, uint32_t, double) {
     m_triggerPending.store(0);
     answer = m_transport.send_command(m_cmdset.m_cmdSP);
   }
-  stamp_host_frames(*this, host_event::frame_transferred, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
+  m_hostStamps.on_event(*this, host_event::frame_transferred, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
   return answer;
 }
+
+void viewxline::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
 result viewxline::copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) {
   const result copied = viewgrab::copy_grabberframe(destination, frame, buffer, last_of_snap);

@@ -97,6 +97,7 @@ class viewxline : public viewgrab, private line_link {
   result stop_capture_hook(int32_t reason) override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result copy_grabberframe(uint8_t* destination, int32_t frame, int32_t buffer, bool last_of_snap) override;
   void on_capture_error() override;
   result attach_buffers(uint8_t* const* frames, int32_t count, int32_t kind) override;

@@ -97,6 +97,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result stop_capture_hook(int32_t reason) override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result finish_capture() override;
   result apply_moduleoptions(uint32_t options) override;
   result check_camerastate() override;

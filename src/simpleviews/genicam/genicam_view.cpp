@@ -393,14 +393,16 @@ stamp_kind viewgenicam::get_frameinfo_kind() {
 }
 
 result viewgenicam::on_exposureend(int32_t, double) {
-  stamp_host_frames(*this, host_event::exposure_end, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
+  m_hostStamps.on_event(*this, host_event::exposure_end, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
   return ZYRA_OK;
 }
 
 result viewgenicam::on_frametransferred(viewbase*, uint32_t, double) {
-  stamp_host_frames(*this, host_event::frame_transferred, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
+  m_hostStamps.on_event(*this, host_event::frame_transferred, is_bundle_inonebuffer() ? 1 : m_bufferLayoutB);
   return ZYRA_OK;
 }
+
+void viewgenicam::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
 // ---- The calibration's view ----
 

@@ -92,6 +92,7 @@ class viewgenicam final : public viewgrab, public calibration_view {
   stamp_kind get_frameinfo_kind() override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
 
   // ---- Device memory and registers ----
   bool has_devicememory_access() override;

@@ -38,8 +38,10 @@ bool is_marker_frame(const uint8_t* frame, int32_t width, int32_t height) {
 
 void viewvexa::stamp_frame_event(int32_t event_bit) {
   const int32_t frames = m_captureSnapshot.bundle_in_one_buffer ? 1 : m_bufferLayoutB;
-  stamp_host_frames(*this, static_cast<host_event>(event_bit), frames);
+  m_hostStamps.on_event(*this, static_cast<host_event>(event_bit), frames);
 }
+
+void viewvexa::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
 // ---- exposure end ----
 

@@ -296,6 +296,7 @@ class viewvexa : public viewgrab,
   result apply_moduleoptions(uint32_t options) override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result process_calibframe(uint8_t* frame) override;
   void on_frameprocessed(bool sequence) override;
   // A point-trigger frame the host gets marked as special.

@@ -19,7 +19,9 @@ bool stamp_host_frames(viewbase& view, host_event moment, int32_t frames = 1);
 // Host stamps of a view whose copy may find a frame in the grabber's ring before the grabber's
 // thread reports it. Each frame is stamped once: by its event, or by the copy when the event has
 // not come yet; the event that then comes stamps nothing. The event and the copy run on two
-// threads, so stamping holds a lock that only they take.
+// threads, so stamping holds a lock that only they take. Every grabber view holds one, restarted
+// with its stamp ring; a driver that stamps at its frame events stamps through it, and has the
+// copy catch up through it in `catch_up_devicestamps`.
 class host_stamp_order {
  public:
   // With the stamp ring's restart: no frame reported.

@@ -1,5 +1,6 @@
 // Host stamps of a driver: taken only into a host-counter ring, at the event the ring stamps at,
-// and not by a sub-camera of a combined view; a bundle takes one stamp a frame.
+// and not by a sub-camera of a combined view; a bundle takes one stamp a frame. A frame that the
+// copy reaches before its event is stamped then, once, and its event stamps nothing.
 #include "viewcore/toolkit/host_stamps.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,80 @@ TEST(host_stamps, are_taken_into_a_host_counter_ring_at_its_event_by_a_view_with
     if (each.hasParent) view.m_parentView = &parent;
     EXPECT_EQ(stamp_host_frames(view, each.moment, each.frames), each.newest >= 0) << each.what;
     EXPECT_EQ(view.m_frameTimes.newest(), each.newest) << each.what;
+  }
+}
+
+// A clock that the test moves, in milliseconds, anchored on 1970-01-01.
+class moving_clock : public stamp_clock {
+ public:
+  int64_t counter_now() const override { return now; }
+  int64_t counter_frequency() const override { return 1000; }
+  int64_t filetime_now() const override { return k_unixEpochFiletime; }
+  int64_t now = 0;
+
+ private:
+  static constexpr int64_t k_unixEpochFiletime = 116444736000000000;
+};
+
+// Milliseconds since the start at which frame `number` was stamped; -1 when it holds no stamp.
+int64_t stamped_at(frametime_ring& ring, int32_t number) {
+  stamp_time time;
+  if (!ring.get(number, time)) return -1;
+  return int64_t{time.seconds} * 1000 + time.microseconds / 1000;
+}
+
+TEST(host_stamps, each_frame_is_stamped_once_by_its_event_or_by_a_copy_that_comes_first) {
+  enum class step { event, other_event, copy, restart };
+  struct order_case {
+    const char* what;
+    int64_t now;
+    step action;
+    int32_t value;   // frames the event reports, or the frames below which the copy takes stamps
+    int32_t newest;  // the newest stamp afterwards
+    int64_t at;      // when the newest was stamped
+  };
+  const order_case cases[] = {
+      {"frame 0's event", 10, step::event, 1, 0, 10},
+      {"frame 0's copy", 15, step::copy, 1, 0, 10},
+      {"frame 1's copy before its event", 20, step::copy, 2, 1, 20},
+      {"frame 1's late event", 30, step::event, 1, 1, 20},
+      {"a bundle of frames 2 and 3", 40, step::event, 2, 3, 40},
+      {"an event the ring does not stamp at", 45, step::other_event, 1, 3, 40},
+      {"frame 5's event while frame 4's is late", 50, step::event, 1, 4, 50},
+      {"frame 5's copy", 60, step::copy, 6, 5, 60},
+      {"frame 4's late event", 70, step::event, 1, 5, 60},
+      {"the next capture", 100, step::restart, 0, -1, -1},
+      {"its frame 0's copy before its event", 110, step::copy, 1, 0, 10},
+      {"its frame 0's late event", 120, step::event, 1, 0, 10},
+  };
+  moving_clock clock;
+  testing::test_view view;
+  frametime_ring& ring = view.m_frameTimes;
+  ring.set_clock(clock);
+  ASSERT_TRUE(ring.create(stamp_kind::host_counter, 8));
+  ring.set_stamp_event(static_cast<int32_t>(host_event::frame_transferred));
+  ring.start();
+  host_stamp_order order;
+  order.restart();
+  for (const order_case& each : cases) {
+    clock.now = each.now;
+    switch (each.action) {
+      case step::event:
+        order.on_event(view, host_event::frame_transferred, each.value);
+        break;
+      case step::other_event:
+        order.on_event(view, host_event::exposure_end, each.value);
+        break;
+      case step::copy:
+        order.catch_up(view, each.value);
+        break;
+      case step::restart:
+        ring.start();
+        order.restart();
+        break;
+    }
+    EXPECT_EQ(ring.newest(), each.newest) << each.what;
+    EXPECT_EQ(stamped_at(ring, each.newest), each.at) << each.what;
   }
 }
 

@@ -568,14 +568,16 @@ result view_xeneth::reread_correction_status(zyra_property*) { return ZYRAERR_NO
 // ---- Capture ----
 
 result view_xeneth::on_exposureend(int32_t, double) {
-  stamp_host_frames(*this, host_event::exposure_end);
+  m_hostStamps.on_event(*this, host_event::exposure_end);
   return ZYRA_OK;
 }
 
 result view_xeneth::on_frametransferred(viewbase*, uint32_t, double) {
-  stamp_host_frames(*this, host_event::frame_transferred);
+  m_hostStamps.on_event(*this, host_event::frame_transferred);
   return ZYRA_OK;
 }
+
+void view_xeneth::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
 result view_xeneth::prepare_firetrigger() { return ZYRAERR_NOTIMPLEMENT; }
 double view_xeneth::get_frameperiod() { return 0.0; }

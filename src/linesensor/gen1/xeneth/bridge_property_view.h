@@ -64,6 +64,7 @@ class view_xeneth final : public viewgrab {
   result set_readoutspeed(int32_t speed) override;
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
   result reread_correction_status(zyra_property* property) override;
 
   // The bridge's window at a binning; none when the item fails or gives no sensor.
