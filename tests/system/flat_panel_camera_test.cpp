@@ -67,14 +67,6 @@ void* open_panel(const sim::zyra_host& host, const char* models, std::string& fa
   return simulated::open_only_camera(host, models, failure);
 }
 
-// A panel whose test waits on the module's own clock for a whole frame or a calibration: under the
-// sanitizers that clock runs four times slower than real time, so that a large panel's first frame,
-// made far slower there, still comes within the module's waits.
-void* open_slow_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
-  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "4" : "0.1");
-  return simulated::open_only_camera(host, models, failure);
-}
-
 // A panel whose test waits for a software trigger's frame within the module's frame period, which
 // leaves a tenth of a second of module time for the event path: at real time or slower, so that a
 // busy machine's late events still come within it.
@@ -481,7 +473,11 @@ TEST(flat_panel_camera, a_trigger_without_a_frame_and_a_start_without_an_exposur
 }
 
 // A dark calibration runs on the panel's frames, and the dark image is stored in the calibration
-// folder of the panel's model and serial texts.
+// folder of the panel's model and serial texts. The calibration sums a hundred frames, each copied
+// and summed whole: under the thread sanitizer on a busy machine a full 1328 x 1308 frame takes
+// a third of a second or more (the frames between are overwritten in the ring and never counted),
+// so that the calibration may outlast the minute the host looks for it. Binned 2 x 2, with the
+// panel's frames coming at the real clock's pace, it takes a third of that time.
 TEST(flat_panel_camera, a_dark_calibration_runs_on_the_panel_and_is_stored_for_its_model_and_serial) {
   constexpr int32_t k_captureMode = 0x00380410;
   constexpr int32_t k_calibrationStatus = 0x004D1130;
@@ -495,8 +491,9 @@ TEST(flat_panel_camera, a_dark_calibration_runs_on_the_panel_and_is_stored_for_i
                                        ("zyra_panel_calib_" + std::to_string(platform::current_process_id()));
     platform::set_environment("ZYRA_COMMON_DATA", root.string().c_str());
     std::string failure;
-    void* camera = open_slow_panel(host, "Z50162DK-41", failure);
+    void* camera = open_panel(host, "Z50162DK-41", failure);
     if (camera != nullptr) {
+      failure += expect_answer("binning", host.set_property(camera, k_binning, 2), ZYRA_OK);
       failure += expect_answer("dark", host.set_property(camera, k_captureMode, k_darkCalibration), ZYRA_OK);
       failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
       failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
