@@ -69,9 +69,10 @@ void* open_panel(const sim::zyra_host& host, const char* models, std::string& fa
 
 // A panel whose test waits for a software trigger's frame within the module's frame period, which
 // leaves a tenth of a second of module time for the event path: at real time or slower, so that a
-// busy machine's late events still come within it.
+// busy machine's late events still come within it. Under the thread sanitizer, beside four other
+// builds' tests, the simulated grabber's events came later than four times real time allows.
 void* open_triggered_panel(const sim::zyra_host& host, const char* models, std::string& failure) {
-  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "4" : "1");
+  platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "12" : "1");
   return simulated::open_only_camera(host, models, failure);
 }
 
