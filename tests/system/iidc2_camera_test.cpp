@@ -8,7 +8,7 @@
 // region masks and LUTs reach the camera; snaps and sequences give the simulated sensor's pixels,
 // binned and from a subarray, with the device's frame numbers and times from each frame's footer,
 // also past the ring's end; a frame bundle holds all its camera frames, and each view of a split
-// view comes from its own corner.
+// view comes from its own corner and reads back its own frame bytes and offsets.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -507,6 +507,43 @@ std::string lock_frame(const sim::zyra_host& host, void* camera, int32_t frame, 
   return {};
 }
 
+// What the host reads of each view's copies in SPLIT VIEW with a 512 x 1024 subarray of 16-bit
+// pixels and view 2 at (256, 512): each view holds 512 x 1024 x 2 bytes, the whole frame both,
+// and view 2 begins behind view 1.
+std::string expect_view_values(const sim::zyra_host& host, void* camera) {
+  constexpr uint32_t k_view1 = 0x01000000;
+  constexpr uint32_t k_view2 = 0x02000000;
+  constexpr uint32_t k_imageFramebytes = 0x00420240;
+  constexpr uint32_t k_imageTopOffset = 0x00420250;
+  constexpr uint32_t k_bufferTopOffset = 0x00420350;
+  constexpr double k_viewBytes = 512.0 * 1024 * 2;
+  struct view_read {
+    const char* what;
+    uint32_t id;
+    double expected;
+  };
+  const view_read k_reads[] = {
+      {"IMAGE FRAMEBYTES", k_imageFramebytes, 2 * k_viewBytes},
+      {"view 1's IMAGE FRAMEBYTES", k_imageFramebytes | k_view1, k_viewBytes},
+      {"view 2's IMAGE FRAMEBYTES", k_imageFramebytes | k_view2, k_viewBytes},
+      {"IMAGE TOP OFFSET BYTES", k_imageTopOffset, 0},
+      {"view 1's IMAGE TOP OFFSET BYTES", k_imageTopOffset | k_view1, 0},
+      {"view 2's IMAGE TOP OFFSET BYTES", k_imageTopOffset | k_view2, k_viewBytes},
+      {"BUFFER FRAMEBYTES", k_bufferFramebytes, 2 * k_viewBytes},
+      {"view 1's BUFFER FRAMEBYTES", k_bufferFramebytes | k_view1, k_viewBytes},
+      {"view 2's BUFFER FRAMEBYTES", k_bufferFramebytes | k_view2, k_viewBytes},
+      {"view 1's BUFFER TOP OFFSET BYTES", k_bufferTopOffset | k_view1, 0},
+      {"view 2's BUFFER TOP OFFSET BYTES", k_bufferTopOffset | k_view2, k_viewBytes},
+      {"view 1's SUBARRAY HPOS", k_subarrayHpos | k_view1, 0},
+      {"view 2's SUBARRAY HPOS", k_subarrayHpos | k_view2, 256},
+      {"view 1's SUBARRAY VPOS", k_subarrayVpos | k_view1, 0},
+      {"view 2's SUBARRAY VPOS", k_subarrayVpos | k_view2, 512},
+  };
+  std::string failure;
+  for (const view_read& each : k_reads) failure += expect_value(host, camera, each.what, each.id, each.expected);
+  return failure;
+}
+
 // In SPLIT VIEW a frame holds both views one below the other, each of the common size and from its
 // own corner on the sensor: view 1 at (0, 0), view 2 at (256, 512). The host locks each view.
 TEST(iidc2_camera, a_split_view_frame_holds_both_views_from_their_own_corners) {
@@ -524,6 +561,7 @@ TEST(iidc2_camera, a_split_view_frame_holds_both_views_from_their_own_corners) {
     failure += set_or_fail(host, camera, "vsize", k_subarrayVsize, k_lines);
     failure += set_or_fail(host, camera, "view 2's hpos", k_subarrayHpos | k_view2, 256);
     failure += set_or_fail(host, camera, "view 2's vpos", k_subarrayVpos | k_view2, 512);
+    failure += expect_view_values(host, camera);
     constexpr int32_t k_frames = 2;
     failure += snap_frames(host, camera, k_frames);
     if (!failure.empty()) return failure + simulated::close_camera(host, camera);

@@ -79,8 +79,11 @@ bool has_family(uint32_t code, std::span<const uint32_t> families) {
   return std::find(families.begin(), families.end(), code & k_familyMask) != families.end();
 }
 
+// A copy that carries the views keeps its mark, or the host's reads of view 1 and view 2 would
+// answer the combined value.
 void publish(zyra_property& property, int64_t min, int64_t max, int64_t step) {
-  property.set_attribute(iidc2_attr::figure);
+  const bool views = property.get_view_count() > 0;
+  property.set_attribute(views ? iidc2_attr::figure | prop_attr::has_views : iidc2_attr::figure);
   property.set_longrange(saturated_int(min), saturated_int(max), saturated_int(step));
 }
 
