@@ -689,7 +689,7 @@ class viewbase : public change_applier {
   framebuf* m_frameBuffers = nullptr;      // the camera object's destination set
   std::atomic<int32_t> m_calibPending{0};  // a calibration step waits for the delayed event
   int32_t m_stampMode = 0;                 // 1, 2: a marked stamp block in each frame; else the pixel counter
-  int32_t m_frameEventKind = 0;            // 1 plain frame events; 13 they carry the decoded counter
+  frame_event_kind m_frameEventKind = frame_event_kind::none;
   bool m_event4IsError = false;
   int32_t m_transferPasses = 3;
   std::atomic<bool> m_transferAbort{false};

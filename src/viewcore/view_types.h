@@ -147,6 +147,10 @@ struct frameproc_params {
   double gain;
 };
 
+// How a view reports its frames to the owner (its frame header code): plain frame events, or
+// frame events that carry the camera's decoded frame counter. Any other kind reports nothing.
+enum class frame_event_kind : int32_t { none = 0, plain = 1, counter = 13 };
+
 // Capture status as the host sees it (`get_capturestatus`).
 enum class capture_status : int32_t { busy = 1, ready = 2, not_ready = 3, not_set_up = 4 };
 
