@@ -45,6 +45,7 @@ constexpr int32_t k_triggerDelayFeature = 257;
 // Internal, external edge, level and start, and a software trigger.
 constexpr uint32_t k_commonTriggers = 0x1 | 0x10 | 0x20 | 0x100 | 0x200000;
 constexpr uint32_t k_softwareStartTrigger = 0x100000;
+constexpr uint32_t k_triggerParameters = 0x200;
 
 std::vector<iidc_feature> exposure_feature(double min, double max) {
   return {{.index = k_exposureFeature, .flags = 0x20000, .min = min, .max = max, .step = 1e-6, .initial = 0.01},
@@ -315,7 +316,9 @@ std::vector<iidc_model> make_models() {
                                  .vsizeStep = 1});
   }
   rows.push_back(independent);
+  // The variant serves the older trigger-parameter requests: its inquiry has the multi-gate bit.
   independent.model = "Z50121-02";
+  independent.triggerInquiry |= k_triggerParameters;
   rows.push_back(independent);
   for (std::string_view version : {"1.09", "1.10"}) {
     iidc_model emccd = area_camera("Z6116-23B", 512, 512, version);

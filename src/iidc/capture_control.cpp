@@ -38,9 +38,6 @@ constexpr int32_t k_triggerSourceInternal = 1;
 constexpr double k_emulationInterval = 0.005;
 constexpr int32_t k_timestampByModule = 2;
 constexpr int32_t k_lineSensorWindow = 1;
-// Frame header codes: plain frame events, or events that carry the camera's decoded counter.
-constexpr int32_t k_plainFrameEvents = 1;
-constexpr int32_t k_frameEventsWithCounter = 13;
 
 // The extension blocks the bridge serves itself.
 constexpr std::array<uint32_t, 3> k_bridgeExtensions{0x40108161, 0x80108161, 0x80108162};
@@ -111,7 +108,7 @@ result viewiidc::setup_captureformat(int32_t& frames) {
       // frame is taken for a calibration sample.
       if (result ready = begin_calibration_frames(); ready.failed()) return ready;
       if (result started = start_darkcalib(); started.failed()) return abandon_calibration(started);
-      m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+      m_calibState = static_cast<uint32_t>(calib_state::dark_running);
       break;
     case k_captureModeShading:
       frames = readable_int(m_properties, prop_index::shading_calib_samples).value_or(1);
@@ -121,7 +118,7 @@ result viewiidc::setup_captureformat(int32_t& frames) {
       }
       if (result ready = begin_calibration_frames(); ready.failed()) return ready;
       if (result started = start_shadingcalib(); started.failed()) return abandon_calibration(started);
-      m_calibState = static_cast<uint32_t>(calib_state::shading_requested);
+      m_calibState = static_cast<uint32_t>(calib_state::shading_running);
       break;
     case k_captureModeFocusA:
     case k_captureModeFocusB:
@@ -187,11 +184,12 @@ result viewiidc::end_calibration_capture() {
         m_exposureAccess->write_exposure_feature(initial).succeeded();
     exposureSaved = written;
   }
-  if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_ready().succeeded()) {
-    m_calibState = static_cast<uint32_t>(calib_state::dark_finished);
-  } else if (m_calibState.load() == static_cast<uint32_t>(calib_state::shading_requested) &&
+  // A calibration stopped while it runs ends on the camera first, and then counts as failed.
+  if (m_calibState.load() == static_cast<uint32_t>(calib_state::dark_running) && wait_darkcalib_ready().succeeded()) {
+    m_calibState = static_cast<uint32_t>(calib_state::dark_failed);
+  } else if (m_calibState.load() == static_cast<uint32_t>(calib_state::shading_running) &&
              wait_shadingcalib_ready().succeeded()) {
-    m_calibState = static_cast<uint32_t>(calib_state::shading_finished);
+    m_calibState = static_cast<uint32_t>(calib_state::shading_failed);
   }
   const auto keep_first = [&answer](result done) {
     if (done.failed() && !answer.failed()) answer = done;
@@ -437,11 +435,11 @@ result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
   }
   constexpr uint32_t k_calibrationFrameDone = 0x90000001;
   const uint32_t state = m_calibState.load();
-  if (state == static_cast<uint32_t>(calib_state::dark_requested) && wait_darkcalib_for_frame().succeeded()) {
+  if (state == static_cast<uint32_t>(calib_state::dark_running) && wait_darkcalib_for_frame().succeeded()) {
     m_calibState = static_cast<uint32_t>(calib_state::dark_sampled);
     return result{static_cast<int32_t>(k_calibrationFrameDone)};
   }
-  if (state == static_cast<uint32_t>(calib_state::shading_requested) && wait_shadingcalib_for_frame().succeeded()) {
+  if (state == static_cast<uint32_t>(calib_state::shading_running) && wait_shadingcalib_for_frame().succeeded()) {
     m_calibState = static_cast<uint32_t>(calib_state::shading_sampled);
     return result{static_cast<int32_t>(k_calibrationFrameDone)};
   }
@@ -462,7 +460,7 @@ result viewiidc::set_frameeventmode(int32_t mode) {
   m_viewFlags.set(grab_view_flag::frame_event_mode, mode != 0);
   const bool changed = m_frameEventMode != mode;
   m_frameEventMode = mode;
-  m_frameEventKind = mode != 0 ? k_frameEventsWithCounter : k_plainFrameEvents;
+  m_frameEventKind = mode != 0 ? frame_event_kind::counter : frame_event_kind::plain;
   if (match_model_pattern(m_model, "Z50116-10B*")) m_softTrigger = mode == 0 ? 1 : 0;
   if (!m_opening && changed) {
     // Packed 12-bit frames reach the host as 16-bit samples.

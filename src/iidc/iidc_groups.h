@@ -115,8 +115,8 @@ class iidc_trigger_group final : public iidc_group {
   bool holds_trigger();
   result apply_tdi_triggerinterface();
   bool emulates_internal_trigger();
-  result get_videomode_record(iidc_camera_config& record);
-  result set_videomode_record(const iidc_camera_config& record, int32_t state);
+  result get_videomode_record(video_mode_record& record);
+  result set_videomode_record(const video_mode_record& record, int32_t state);
 
   // The legacy code of the current sensor-mode class, or the one derived now inside an update
   // bracket; 0 when the bridge's trigger mode cannot be read.

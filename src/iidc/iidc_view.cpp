@@ -269,7 +269,7 @@ int32_t viewiidc::modelquirk_kind() {
 
 // ---- Camera configuration ----
 
-result viewiidc::fill_cameraconfig(iidc_camera_config& record) {
+result viewiidc::fill_cameraconfig(video_mode_record& record) {
   int32_t horizontal = 1;
   int32_t vertical = 1;
   get_currentbinning(horizontal, vertical);
@@ -291,18 +291,22 @@ result viewiidc::fill_cameraconfig(iidc_camera_config& record) {
 
 result viewiidc::write_cameraconfig(int32_t companion_status) {
   if (!m_trigger) return ZYRAERR_NOTSUPPORT;
-  iidc_camera_config record;
+  video_mode_record record;
   ZYRA_TRY(fill_cameraconfig(record));
   ZYRA_TRY(m_trigger->set_videomode_record(record, companion_status));
+  m_videoModeCopy.exposureControl = record.exposureControl;
   m_changes.raise(k_configRereads, k_configRebuilds);
   return ZYRA_OK;
 }
 
 bool viewiidc::check_cameraconfig() {
   if (!m_trigger) return false;
-  iidc_camera_config camera;
-  iidc_camera_config mine;
+  video_mode_record camera;
+  video_mode_record mine;
   if (m_trigger->get_videomode_record(camera).failed() || fill_cameraconfig(mine).failed()) return false;
+  // The bridge has no exposure control to read: the camera has the one last written with the
+  // configuration.
+  camera.exposureControl = m_videoModeCopy.exposureControl;
   const zyra_property* polarity = m_properties.device(prop_index::trigger_polarity);
   const bool comparePolarity = polarity != nullptr && polarity->get_attribute().has(prop_attr::effective);
   return camera.binning == mine.binning && camera.hpos == mine.hpos && camera.vpos == mine.vpos &&
@@ -312,16 +316,18 @@ bool viewiidc::check_cameraconfig() {
          camera.exposure == mine.exposure;
 }
 
-result viewiidc::get_videomode(int32_t& mode) {
-  mode = 0;
-  return fill_cameraconfig(m_videoModeCopy);
+// The companion gets what this camera runs, read back from the bridge in the form the companion's
+// own record apply compares and writes.
+result viewiidc::get_videomode(video_mode_record& record) {
+  if (!m_trigger) return ZYRAERR_NOTSUPPORT;
+  ZYRA_TRY(m_trigger->get_videomode_record(m_videoModeCopy));
+  record = m_videoModeCopy;
+  return ZYRA_OK;
 }
 
-result viewiidc::set_videomode(const void* snapshot) {
-  if (snapshot == nullptr || !m_trigger) return ZYRAERR_NOTSUPPORT;
-  iidc_camera_config record;
-  std::memcpy(&record, snapshot, sizeof record);
-  return m_trigger->set_videomode_record(record, 0);
+result viewiidc::set_videomode(const video_mode_record& record) {
+  if (!m_trigger) return ZYRAERR_NOTSUPPORT;
+  return m_trigger->set_videomode_record(record, k_videoModeApply);
 }
 
 }  // namespace zyra

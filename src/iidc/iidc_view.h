@@ -117,20 +117,12 @@ struct iidc_split_rect {
   int32_t height = 0;
 };
 
-// The camera configuration record a companion camera compares and copies.
-struct iidc_camera_config {
-  int32_t binning = 0;  // (horizontal << 16) + vertical, the horizontal part 0 when both are equal
-  int32_t hpos = 0;
-  int32_t vpos = 0;
-  int32_t hsize = 0;
-  int32_t vsize = 0;
-  int32_t colourCoding = 0;
-  int32_t triggerCode1 = 0;
-  int32_t triggerCode2 = 0;
-  int32_t polarity = 0;
-  double exposure = 0;
-  int32_t exposureControl = 0;
-};
+// How the video-mode record meets a camera that differs from it. The kind is the companion's
+// capture status: while it captures nothing may change, while it holds buffers the format may
+// not; an idle companion, like the companion itself taking a record, lets everything be written.
+inline constexpr int32_t k_videoModeApply = 0;
+inline constexpr int32_t k_videoModeCheckAll = 1;     // the companion is capturing
+inline constexpr int32_t k_videoModeCheckFormat = 2;  // the companion's buffers are laid out
 
 // What the capture path asks of the trigger group: the trigger settings applied, a bridge trigger
 // mode applied, the legacy trigger derivation and the held trigger code. Without it the camera
@@ -145,8 +137,8 @@ class iidc_trigger_control {
   virtual result apply_tdi_triggerinterface() = 0;
   virtual bool emulates_internal_trigger() = 0;
   // The camera configuration record through the video-mode registers.
-  virtual result get_videomode_record(iidc_camera_config& record) = 0;
-  virtual result set_videomode_record(const iidc_camera_config& record, int32_t state) = 0;
+  virtual result get_videomode_record(video_mode_record& record) = 0;
+  virtual result set_videomode_record(const video_mode_record& record, int32_t state) = 0;
 };
 
 // Legacy trigger codes: one bit each, the bits of the bridge's trigger inquiry. The bridge takes
@@ -259,7 +251,7 @@ class viewiidc : public viewgrab {
   int32_t modelquirk_kind();
   bool check_cameraconfig() override;
   result write_cameraconfig(int32_t companion_status) override;
-  result fill_cameraconfig(iidc_camera_config& record);
+  result fill_cameraconfig(video_mode_record& record);
 
   // ---- Property dispatch and older requests ----
   result handle_privatemessage(const zyraparam& request) override;
@@ -280,8 +272,9 @@ class viewiidc : public viewgrab {
   int32_t get_exposurecontrolpropid() override;
   result get_supportedtriggermodes(uint32_t& modes) override;
   result get_triggermodeinfo(int32_t mode, std::span<uint8_t> detail) override;
-  result get_triggerparams(std::span<uint8_t> block) override;
-  result set_triggerparams(std::span<uint8_t> block) override;
+  result get_triggerparams(trigger_params_record& record) override;
+  result set_triggerparams(trigger_params_record& record) override;
+  result exchange_triggerparams(trigger_params_record& record, bool set);
   result open_pipelink(int32_t kind) override;
   void build_viewproperties() override;
   result update_pixeltype_values(bool set_value, bool rebuild_list) override;
@@ -333,8 +326,8 @@ class viewiidc : public viewgrab {
   // A start trigger that the camera has ended leaves the trigger source volatile: it is read
   // again, and the trigger settings applied.
   void refresh_volatiletrigger() override;
-  result get_videomode(int32_t& mode) override;
-  result set_videomode(const void* snapshot) override;
+  result get_videomode(video_mode_record& record) override;
+  result set_videomode(const video_mode_record& record) override;
   // Writes the USB camera mode register; only the USB view has one.
   virtual result write_usbmode_register(int32_t mode);
   // The exposure: the feature that carries it (14 the shutter, 256 the line rate), its write, the
@@ -675,7 +668,7 @@ class viewiidc : public viewgrab {
   std::optional<uint32_t> m_triggerRegisterLast;
   std::unique_ptr<iidc_trigger_control> m_trigger;
   std::unique_ptr<iidc_exposure_access> m_exposureAccess;
-  iidc_camera_config m_videoModeCopy{};
+  video_mode_record m_videoModeCopy{};
   int32_t m_storedViews = 0;  // the views `store_imageformat` recorded; 0 outside split view
   int32_t m_cutoffWidth = 0;  // the sensor's cut-off size, sensor pixels; 0 without one
   int32_t m_cutoffHeight = 0;

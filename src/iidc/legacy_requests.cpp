@@ -121,8 +121,6 @@ constexpr uint32_t k_rangeOutput = 0xC;
 constexpr uint32_t k_triggerInquiryParams = 0x200;
 constexpr uint32_t k_triggerModesShift = 9;
 constexpr uint32_t k_triggerModesMask = 0x3;
-constexpr int32_t k_paramDelay = 4;
-constexpr int32_t k_paramExposure = 8;
 constexpr uint32_t k_coolerFanMask = 0x60;
 constexpr uint32_t k_coolerFanValue = 0x40;
 constexpr uint32_t k_exposureControlFlag = 0x20000;
@@ -134,12 +132,17 @@ constexpr int32_t k_backFocusCurrent = 0x00804020;
 constexpr int32_t k_backFocusLoad = 0x00804050;
 constexpr int32_t k_backFocusStore = 0x00804060;
 
-// The block of the trigger parameter requests: which values, then the value.
-struct trigger_params_block {
-  int32_t size;
-  int32_t which;
-  double value;
+// The trigger-parameter items these cameras serve: the delay and the exposure, each in its own
+// field of the record.
+struct trigger_param_row {
+  uint32_t bit;
+  uint32_t id;
+  double trigger_params_record::*field;
 };
+constexpr std::array<trigger_param_row, 2> k_triggerParamItems{{
+    {trigger_param::delay, prop_id::trigger_delay, &trigger_params_record::delay},
+    {trigger_param::exposure, prop_id::exposure_time, &trigger_params_record::exposure},
+}};
 
 }  // namespace
 
@@ -408,47 +411,27 @@ result viewiidc::get_triggermodeinfo(int32_t, std::span<uint8_t> detail) {
   return m_grabber->get_triggerinfo(detail.data());
 }
 
-result viewiidc::get_triggerparams(std::span<uint8_t> block) {
-  trigger_params_block params{};
-  if (block.size() < sizeof params) return ZYRAERR_INVALIDPARAM;
+// Only a bridge whose trigger inquiry offers the parameters serves them; each item asked for is
+// read or written in its own field, and the request word becomes the items served.
+result viewiidc::exchange_triggerparams(trigger_params_record& record, bool set) {
   int32_t inquiry = 0;
   if (m_grabber->get_trigger_inq(&inquiry).failed() || (static_cast<uint32_t>(inquiry) & k_triggerInquiryParams) == 0) {
     return ZYRAERR_NOTSUPPORT;
   }
-  std::memcpy(&params, block.data(), sizeof params);
-  int32_t served = 0;
-  if ((params.which & k_paramDelay) != 0 && prop_getvalue(prop_id::trigger_delay, params.value, 0, true).succeeded()) {
-    served |= k_paramDelay;
+  uint32_t served = 0;
+  for (const trigger_param_row& item : k_triggerParamItems) {
+    if ((record.mask & item.bit) == 0) continue;
+    double& value = record.*item.field;
+    const result done = set ? prop_setvalue(item.id, value, 0, true) : prop_getvalue(item.id, value, 0, true);
+    if (done.succeeded()) served |= item.bit;
   }
-  if ((params.which & k_paramExposure) != 0 &&
-      prop_getvalue(prop_id::exposure_time, params.value, 0, true).succeeded()) {
-    served |= k_paramExposure;
-  }
-  params.which = served;
-  std::memcpy(block.data(), &params, sizeof params);
+  record.mask = served;
   return ZYRA_OK;
 }
 
-result viewiidc::set_triggerparams(std::span<uint8_t> block) {
-  trigger_params_block params{};
-  if (block.size() < sizeof params) return ZYRAERR_INVALIDPARAM;
-  int32_t inquiry = 0;
-  if (m_grabber->get_trigger_inq(&inquiry).failed() || (static_cast<uint32_t>(inquiry) & k_triggerInquiryParams) == 0) {
-    return ZYRAERR_NOTSUPPORT;
-  }
-  std::memcpy(&params, block.data(), sizeof params);
-  int32_t served = 0;
-  if ((params.which & k_paramDelay) != 0 && prop_setvalue(prop_id::trigger_delay, params.value, 0, true).succeeded()) {
-    served |= k_paramDelay;
-  }
-  if ((params.which & k_paramExposure) != 0 &&
-      prop_setvalue(prop_id::exposure_time, params.value, 0, true).succeeded()) {
-    served |= k_paramExposure;
-  }
-  params.which = served;
-  std::memcpy(block.data(), &params, sizeof params);
-  return ZYRA_OK;
-}
+result viewiidc::get_triggerparams(trigger_params_record& record) { return exchange_triggerparams(record, false); }
+
+result viewiidc::set_triggerparams(trigger_params_record& record) { return exchange_triggerparams(record, true); }
 
 result viewiidc::open_pipelink(int32_t kind) {
   const std::string_view id(m_cameraId);

@@ -88,11 +88,11 @@ class trigger_forwarder final : public iidc_trigger_control {
     iidc_trigger_group* group = installed();
     return group != nullptr && group->emulates_internal_trigger();
   }
-  result get_videomode_record(iidc_camera_config& record) override {
+  result get_videomode_record(video_mode_record& record) override {
     iidc_trigger_group* group = installed();
     return group != nullptr ? group->get_videomode_record(record) : result{ZYRAERR_NOTSUPPORT};
   }
-  result set_videomode_record(const iidc_camera_config& record, int32_t state) override {
+  result set_videomode_record(const video_mode_record& record, int32_t state) override {
     iidc_trigger_group* group = installed();
     return group != nullptr ? group->set_videomode_record(record, state) : result{ZYRAERR_NOTSUPPORT};
   }
@@ -593,7 +593,7 @@ result iidc_trigger_group::read(zyra_property& property, int32_t) {
 
 // The video-mode record: binning, rectangle, coding, the two trigger codes, polarity, exposure;
 // the first failing read ends it.
-result iidc_trigger_group::get_videomode_record(iidc_camera_config& record) {
+result iidc_trigger_group::get_videomode_record(video_mode_record& record) {
   viewiidc& view = m_view;
   ZYRA_TRY(view.m_grabber->get_item20070f2(&record.binning));
   std::array<int32_t, 4> rect{};
@@ -609,19 +609,19 @@ result iidc_trigger_group::get_videomode_record(iidc_camera_config& record) {
   return view.m_grabber->get_feature_value_by_index(k_exposureFeature, &record.exposure);
 }
 
-// Kind 0 applies the record, 1 only checks it, 2 checks the format and applies the rest.
-result iidc_trigger_group::set_videomode_record(const iidc_camera_config& record, int32_t kind) {
+// A check of every field refuses any difference; a check of the format refuses a binning,
+// rectangle or coding that differs and applies the rest; any other kind applies the record.
+result iidc_trigger_group::set_videomode_record(const video_mode_record& record, int32_t kind) {
   viewiidc& view = m_view;
-  constexpr int32_t k_apply = 0;
-  constexpr int32_t k_checkAll = 1;
-  constexpr int32_t k_checkFormat = 2;
-  iidc_camera_config now{};
+  const bool formatFixed = kind == k_videoModeCheckAll || kind == k_videoModeCheckFormat;
+  const bool allFixed = kind == k_videoModeCheckAll;
+  video_mode_record now{};
   ZYRA_TRY(get_videomode_record(now));
   const bool rectChanged =
       now.hpos != record.hpos || now.vpos != record.vpos || now.hsize != record.hsize || now.vsize != record.vsize;
   bool rectWritten = false;
   if (now.binning != record.binning || view.m_formatRewrite) {
-    if (kind != k_apply) return ZYRAERR_NOTSAMEPAIR;
+    if (formatFixed) return ZYRAERR_NOTSAMEPAIR;
     ZYRA_TRY(view.m_grabber->set_item20070f2(record.binning));
     const bool rewrite = std::exchange(view.m_formatRewrite, false);
     if (rewrite) {
@@ -630,24 +630,24 @@ result iidc_trigger_group::set_videomode_record(const iidc_camera_config& record
     }
   }
   if (rectChanged && !rectWritten) {
-    if (kind != k_apply) return ZYRAERR_NOTSAMEPAIR;
+    if (formatFixed) return ZYRAERR_NOTSAMEPAIR;
     ZYRA_TRY(view.write_subarray({record.hpos, record.vpos, record.hsize, record.vsize}));
   }
   if (now.colourCoding != record.colourCoding) {
-    if (kind != k_apply) return ZYRAERR_NOTSAMEPAIR;
+    if (formatFixed) return ZYRAERR_NOTSAMEPAIR;
     ZYRA_TRY(view.m_grabber->set_item2007253(record.colourCoding));
   }
   if (now.triggerCode1 != record.triggerCode1 || now.triggerCode2 != record.triggerCode2) {
-    if (kind == k_checkAll) return ZYRAERR_NOTSAMEPAIR;
+    if (allFixed) return ZYRAERR_NOTSAMEPAIR;
     ZYRA_TRY(apply_triggermode(record.triggerCode1, record.triggerCode2));
   }
   if (now.polarity != record.polarity) {
-    if (kind == k_checkAll) return ZYRAERR_NOTSAMEPAIR;
+    if (allFixed) return ZYRAERR_NOTSAMEPAIR;
     ZYRA_TRY(view.m_grabber->set_trigger_polarity(record.polarity));
   }
   double exposure = 0;
   ZYRA_TRY(view.m_grabber->get_feature_value_by_index(k_exposureFeature, &exposure));
-  if (exposure != record.exposure && kind == k_checkFormat) {
+  if (exposure != record.exposure && kind == k_videoModeCheckFormat) {
     ZYRA_TRY(view.set_feature_value(k_exposureFeature, record.exposure));
   }
   return ZYRA_OK;

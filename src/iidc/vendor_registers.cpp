@@ -60,7 +60,6 @@ constexpr int32_t k_modeShading = 3;
 constexpr int32_t k_modeFocus = 5;
 constexpr int32_t k_modeExtFirst = 6;
 constexpr int32_t k_modeExtFocus = 7;
-constexpr uint32_t k_stateExtended = 0x80000001u;
 constexpr flags<prop_group> k_extendedModeChanges = prop_group::trigger | prop_group::exposure |
                                                     prop_group::contrast_gain | prop_group::timing |
                                                     prop_group::image_format | prop_group::system;
@@ -459,16 +458,16 @@ result viewiidc::set_capturemode(int32_t mode) {
       m_calibState = static_cast<uint32_t>(calib_state::normal);
       break;
     case k_modeDark:
-      m_calibState = static_cast<uint32_t>(calib_state::dark_asked);
+      m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
       break;
     case k_modeShading:
-      m_calibState = static_cast<uint32_t>(calib_state::shading_asked);
+      m_calibState = static_cast<uint32_t>(calib_state::shading_requested);
       break;
     case k_modeFocus:
       m_calibState = static_cast<uint32_t>(backfocus_calibration_status());
       break;
     default:
-      m_calibState = k_stateExtended;
+      m_calibState = static_cast<uint32_t>(calib_state::focus_requested);
       m_focusImaging = mode == k_modeExtFocus;
       break;
   }

@@ -57,16 +57,18 @@ result zyraview::check_no_buffers() {
 }
 
 // Under the capture mutex: the older API needs a precapture, and a companion takes this camera's
-// configuration before frames are laid out.
+// configuration before frames are laid out. This camera first takes its own settings, as far as
+// the companion's state allows (its status is the kind of write), then hands the video mode it
+// reads back to the companion.
 result zyraview::check_precapture_and_companion() {
   if (m_view->m_moduleValue < relaxed_module_value && !m_precapture) return ZYRAERR_NOTSTABLE;
   if (m_companion == nullptr || m_view->check_cameraconfig()) return ZYRA_OK;
   int32_t companion_status = 0;
   ZYRA_TRY(m_companion->get_status(companion_status, 0));
   ZYRA_TRY(m_view->write_cameraconfig(companion_status));
-  int32_t videomode = 0;
-  ZYRA_TRY(m_view->get_videomode(videomode));
-  return m_companion->apply_settingsnapshot(&videomode);
+  video_mode_record mode;
+  ZYRA_TRY(m_view->get_videomode(mode));
+  return m_companion->apply_settingsnapshot(mode);
 }
 
 result zyraview::alloc_frames(int32_t count) {

@@ -233,7 +233,7 @@ bool zyraview::is_open(bool strict, const void* option) {
 void zyraview::set_overridexml(const qXml* document) { m_view->set_overridexml(document); }
 viewbase* zyraview::get_view() { return m_view.get(); }
 void zyraview::set_companion(zyrabase* companion) { m_companion = companion; }
-result zyraview::apply_settingsnapshot(const void* snapshot) { return m_view->set_videomode(snapshot); }
+result zyraview::apply_settingsnapshot(const video_mode_record& record) { return m_view->set_videomode(record); }
 
 // ---- Status ----
 
@@ -459,8 +459,8 @@ result zyraview::get_triggerinfo_modes(uint32_t& modes) { return m_view->get_sup
 result zyraview::get_triggerinfo(int32_t mode, std::span<uint8_t> detail) {
   return m_view->get_triggermodeinfo(mode, detail);
 }
-result zyraview::set_triggeroptions(std::span<uint8_t> block) { return m_view->set_triggerparams(block); }
-result zyraview::get_triggeroptions(std::span<uint8_t> block) { return m_view->get_triggerparams(block); }
+result zyraview::set_triggeroptions(trigger_params_record& record) { return m_view->set_triggerparams(record); }
+result zyraview::get_triggeroptions(trigger_params_record& record) { return m_view->get_triggerparams(record); }
 result zyraview::set_grabberparams(std::span<uint8_t> block) { return m_view->set_grabberblock(block); }
 result zyraview::get_grabberparams(std::span<uint8_t> block) { return m_view->get_grabberblock(block); }
 

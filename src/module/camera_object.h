@@ -19,6 +19,7 @@
 #include "module/conversion_pool.h"
 #include "module/frame_resolution.h"
 #include "module/request_count.h"
+#include "viewcore/view_types.h"
 #include "zyra/host.h"
 
 namespace zyra {
@@ -59,7 +60,7 @@ class zyrabase : public implobj {
   virtual void set_overridexml(const qXml* document) = 0;
   virtual viewbase* get_view();
   virtual void set_companion(zyrabase* companion) = 0;
-  virtual result apply_settingsnapshot(const void* snapshot) = 0;
+  virtual result apply_settingsnapshot(const video_mode_record& record) = 0;
 
   // ---- Buffers ----
   virtual result alloc_frames(int32_t count) = 0;
@@ -166,8 +167,8 @@ class zyrabase : public implobj {
   virtual result get_areageometry(int32_t horizontal, int32_t vertical, std::span<int32_t, 6> geometry) = 0;
   virtual result get_triggerinfo_modes(uint32_t& modes);
   virtual result get_triggerinfo(int32_t mode, std::span<uint8_t> detail) = 0;
-  virtual result set_triggeroptions(std::span<uint8_t> block) = 0;
-  virtual result get_triggeroptions(std::span<uint8_t> block) = 0;
+  virtual result set_triggeroptions(trigger_params_record& record) = 0;
+  virtual result get_triggeroptions(trigger_params_record& record) = 0;
   virtual result set_grabberparams(std::span<uint8_t> block) = 0;
   virtual result get_grabberparams(std::span<uint8_t> block) = 0;
   virtual result get_devicecapability(std::span<uint8_t> block);
@@ -251,7 +252,7 @@ class zyraview final : public zyrabase {
   void set_overridexml(const qXml* document) override;
   viewbase* get_view() override;
   void set_companion(zyrabase* companion) override;
-  result apply_settingsnapshot(const void* snapshot) override;
+  result apply_settingsnapshot(const video_mode_record& record) override;
 
   result alloc_frames(int32_t count) override;
   result attach_buffers(uint8_t* const* pointers, int32_t bytes, int32_t kind) override;
@@ -329,8 +330,8 @@ class zyraview final : public zyrabase {
   result get_areageometry(int32_t horizontal, int32_t vertical, std::span<int32_t, 6> geometry) override;
   result get_triggerinfo_modes(uint32_t& modes) override;
   result get_triggerinfo(int32_t mode, std::span<uint8_t> detail) override;
-  result set_triggeroptions(std::span<uint8_t> block) override;
-  result get_triggeroptions(std::span<uint8_t> block) override;
+  result set_triggeroptions(trigger_params_record& record) override;
+  result get_triggeroptions(trigger_params_record& record) override;
   result set_grabberparams(std::span<uint8_t> block) override;
   result get_grabberparams(std::span<uint8_t> block) override;
   result get_devicecapability(std::span<uint8_t> block) override;

@@ -585,31 +585,33 @@ result zyrabase::extparam_channelexposuregain(std::span<uint8_t> bytes, int32_t 
 }
 
 namespace {
-constexpr size_t k_triggerValue = 16;
-constexpr size_t k_triggerDetail = 24;
-constexpr size_t k_triggerTail = 40;
+// The trigger-option block: the exposure-control value, the delay and the exposure, the last word.
+constexpr size_t k_triggerControl = 16;
+constexpr size_t k_triggerDelay = 24;
+constexpr size_t k_triggerExposure = 32;
+constexpr size_t k_triggerLast = 40;
 }  // namespace
 
+// The block becomes the views' trigger-parameter record both ways; a get starts from the request
+// word alone, so that nothing of the host's block is taken for an answer.
 result zyrabase::extparam_triggeroptions(std::span<uint8_t> bytes, int32_t request) {
   const wire_block block(bytes);
-  triggeroptions_record record{};
-  const std::span<uint8_t> raw(reinterpret_cast<uint8_t*>(&record), sizeof record);
   if (asks_set(request)) {
-    record.mask = block.get<uint32_t>(ext_mask_offset);
-    record.value = block.get<int32_t>(k_triggerValue);
-    if (block.fits(k_triggerDetail, sizeof record.detail))
-      std::memcpy(record.detail, block.bytes().data() + k_triggerDetail, sizeof record.detail);
-    record.tail = block.get<int32_t>(k_triggerTail);
-    ZYRA_TRY(set_triggeroptions(raw));
+    trigger_params_record record{.mask = block.get<uint32_t>(ext_mask_offset),
+                                 .exposureControl = block.get<int32_t>(k_triggerControl),
+                                 .delay = block.get<double>(k_triggerDelay),
+                                 .exposure = block.get<double>(k_triggerExposure),
+                                 .last = block.get<int32_t>(k_triggerLast)};
+    ZYRA_TRY(set_triggeroptions(record));
     block.put(ext_answered_offset, record.mask);
   }
   if (asks_get(request)) {
-    record = triggeroptions_record{.mask = block.get<uint32_t>(ext_mask_offset)};
-    ZYRA_TRY(get_triggeroptions(raw));
-    block.put(k_triggerValue, record.value);
-    if (block.fits(k_triggerDetail, sizeof record.detail))
-      std::memcpy(block.bytes().data() + k_triggerDetail, record.detail, sizeof record.detail);
-    block.put(k_triggerTail, record.tail);
+    trigger_params_record record{.mask = block.get<uint32_t>(ext_mask_offset)};
+    ZYRA_TRY(get_triggeroptions(record));
+    block.put(k_triggerControl, record.exposureControl);
+    block.put(k_triggerDelay, record.delay);
+    block.put(k_triggerExposure, record.exposure);
+    block.put(k_triggerLast, record.last);
     block.put(ext_answered_offset, record.mask);
   }
   return ZYRA_OK;

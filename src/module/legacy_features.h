@@ -65,15 +65,6 @@ std::optional<zyra_propattr> read_property_attr(zyrabase& camera, int32_t id);
 // True when the view accepts `value` for `id` as it stands.
 bool accepts_value(zyrabase& camera, int32_t id, double value);
 
-// The record the trigger-option block becomes for the view.
-struct triggeroptions_record {
-  uint32_t mask;
-  int32_t value;
-  int32_t reserved;
-  uint8_t detail[16];
-  int32_t tail;
-};
-
 // The record the trigger-information block becomes: flags, mode, then the values at the host's offsets.
 inline constexpr size_t triggerinfo_record_bytes = 96;
 

@@ -28,7 +28,7 @@ class zyraproxy final : public zyrabase {
   bool is_open(bool, const void*) override { return false; }
   void set_overridexml(const qXml*) override {}
   void set_companion(zyrabase*) override {}
-  result apply_settingsnapshot(const void*) override { return ZYRAERR_NOTIMPLEMENT; }
+  result apply_settingsnapshot(const video_mode_record&) override { return ZYRAERR_NOTIMPLEMENT; }
   result alloc_frames(int32_t) override { return ZYRAERR_NOTIMPLEMENT; }
   result attach_buffers(uint8_t* const*, int32_t, int32_t) override { return ZYRAERR_NOTIMPLEMENT; }
   result free_frames() override { return ZYRAERR_NOTIMPLEMENT; }
@@ -100,8 +100,8 @@ class zyraproxy final : public zyrabase {
   result get_readoutspeed_max(int32_t&) override { return ZYRAERR_NOTIMPLEMENT; }
   result get_areageometry(int32_t, int32_t, std::span<int32_t, 6>) override { return ZYRAERR_NOTIMPLEMENT; }
   result get_triggerinfo(int32_t, std::span<uint8_t>) override { return ZYRAERR_NOTIMPLEMENT; }
-  result set_triggeroptions(std::span<uint8_t>) override { return ZYRAERR_NOTIMPLEMENT; }
-  result get_triggeroptions(std::span<uint8_t>) override { return ZYRAERR_NOTIMPLEMENT; }
+  result set_triggeroptions(trigger_params_record&) override { return ZYRAERR_NOTIMPLEMENT; }
+  result get_triggeroptions(trigger_params_record&) override { return ZYRAERR_NOTIMPLEMENT; }
   result set_grabberparams(std::span<uint8_t>) override { return ZYRAERR_NOTIMPLEMENT; }
   result get_grabberparams(std::span<uint8_t>) override { return ZYRAERR_NOTIMPLEMENT; }
   result set_data(std::span<uint8_t>) override { return ZYRAERR_NOTIMPLEMENT; }

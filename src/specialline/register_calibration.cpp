@@ -24,9 +24,9 @@ bool is_calibration(int32_t mode) {
 result viewdept46::set_capturemode(int32_t mode) {
   property_at(prop_index::capture_mode).set_value(mode);
   m_captureModeSnapshot = mode;
-  calib_state state = calib_state::none_selected;
-  if (mode == propvalue::capture_mode::dark_calibration) state = calib_state::dark_selected;
-  if (mode == propvalue::capture_mode::shading_calibration) state = calib_state::shading_selected;
+  calib_state state = calib_state::normal;
+  if (mode == propvalue::capture_mode::dark_calibration) state = calib_state::dark_requested;
+  if (mode == propvalue::capture_mode::shading_calibration) state = calib_state::shading_requested;
   m_calibState = static_cast<uint32_t>(state);
   static_cast<void>(update_interframe_state());
   return ZYRA_OK;
@@ -51,7 +51,7 @@ result viewdept46::start_capture_hook(int32_t frames) {
 }
 
 result viewdept46::start_calibration(bool dark) {
-  m_calibState = static_cast<uint32_t>(dark ? calib_state::dark_requested : calib_state::shading_requested);
+  m_calibState = static_cast<uint32_t>(dark ? calib_state::dark_running : calib_state::shading_running);
   const auto held = static_cast<uint32_t>(m_cmds.value(d46reg::corrections));
   // A dark calibration runs with both corrections off, a shading calibration keeps the subtraction.
   const uint32_t during = dark ? 0u : held & ~k_shading_bit;
@@ -66,7 +66,7 @@ result viewdept46::start_calibration(bool dark) {
     if (!m_calibPoller.start()) m_calibPending = 0;
     return started;
   }
-  m_calibState = static_cast<uint32_t>(dark ? calib_state::dark_selected : calib_state::shading_selected);
+  m_calibState = static_cast<uint32_t>(dark ? calib_state::dark_requested : calib_state::shading_requested);
   uint32_t back = during;
   if (m_calibRestore.has(calib_restore::subtract)) back |= k_dark_bit;
   if (m_calibRestore.has(calib_restore::shading)) back |= k_shading_bit;

@@ -128,8 +128,8 @@ void advance_shading_calibration(viewgrab& view) {
   // Taken in one step: a request the host makes during the start waits for the next event.
   if (view.m_calibPending.exchange(0) != 0) {
     view.start_shadingcalib().ignore();  // a refused start shows in the calibration status
-    uint32_t requested = uint32_t(calib_state::shading_requested);
-    view.m_calibState.compare_exchange_strong(requested, uint32_t(calib_state::shading_sampled));
+    uint32_t running = uint32_t(calib_state::shading_running);
+    view.m_calibState.compare_exchange_strong(running, uint32_t(calib_state::shading_sampled));
     return;
   }
   uint32_t sampled = uint32_t(calib_state::shading_sampled);
@@ -143,8 +143,8 @@ void advance_dark_calibration(viewgrab& view) {
   // Taken in one step: a request the host makes during the start waits for the next event.
   if (view.m_calibPending.exchange(0) != 0) {
     view.start_darkcalib().ignore();  // a refused start shows in the calibration status
-    uint32_t requested = uint32_t(calib_state::dark_requested);
-    view.m_calibState.compare_exchange_strong(requested, uint32_t(calib_state::dark_sampled));
+    uint32_t running = uint32_t(calib_state::dark_running);
+    view.m_calibState.compare_exchange_strong(running, uint32_t(calib_state::dark_sampled));
   }
   if (!view.needs_darkcalib_finish()) {
     view.m_calibState = uint32_t(calib_state::dark_done);

@@ -199,9 +199,8 @@ void viewgrab::adopt_buffers(const buffer_plan& plan, uint8_t* const* frames, in
   (void)get_bufferframebytes(m_bufferFrameBytes, true);
   fix_capture_format(plan);
   m_frameEntries.clear();
-  constexpr int32_t counter_frame_events = 13;  // frame events carry the decoded counter
   const bool counts_frames =
-      m_frameTracking.has(frame_tracking::counters_in_frames) && m_frameEventKind == counter_frame_events;
+      m_frameTracking.has(frame_tracking::counters_in_frames) && m_frameEventKind == frame_event_kind::counter;
   if (counts_frames || m_frameTracking.has(frame_tracking::embedded_stamp))
     m_frameEntries.assign(static_cast<size_t>(m_bufferCount), frame_entry{});
   size_frame_tables();

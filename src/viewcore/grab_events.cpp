@@ -16,9 +16,6 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t frame_event_kind_plain = 1;
-constexpr int32_t frame_event_kind_counter = 13;
-
 // What the high 16 bits of a reported event word carry.
 enum class event_argument { none, argument };
 
@@ -133,9 +130,9 @@ void viewgrab::on_grabber_event(uint32_t event, int32_t argument, double value) 
 }
 
 void viewgrab::report_frame_event(int32_t argument, double value) {
-  if (m_frameEventKind == frame_event_kind_plain)
+  if (m_frameEventKind == frame_event_kind::plain)
     return m_owner->on_view_event(event_word(view_event::frames_captured, argument), value);
-  if (m_frameEventKind != frame_event_kind_counter) return;
+  if (m_frameEventKind != frame_event_kind::counter) return;
   m_owner->on_view_event(event_word(view_event::frame_counter, track_frame_counter(argument)), value);
 }
 

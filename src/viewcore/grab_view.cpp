@@ -36,9 +36,6 @@ constexpr int32_t k_item4200a013Bit = 0x1;
 // Flag bits of the device pixel format that travel to the grabber.
 constexpr uint32_t k_pixelFormatSentFlags = imageformat_copied_flags;
 
-// Frame events that carry the counter decoded from the frame.
-constexpr int32_t k_counterFrameEvents = 13;
-
 // A view sleeps this long at close when no other view uses its channel, so that the bridge lets go.
 constexpr uint32_t k_closeSettleMs = 100;
 
@@ -157,7 +154,7 @@ int32_t whole_value(const zyra_property* property) {
 viewgrab::viewgrab() {
   m_opening = true;
   m_owner = nullptr;
-  m_frameEventKind = 1;
+  m_frameEventKind = frame_event_kind::plain;
   for (grab_event_context& context : m_eventContexts) context.view = this;
   m_sendthread = std::make_unique<qThreadSend>([this] { return m_grabber; }, m_replyListeners);
   // The record worker lives as long as the view: a host's status check asks it whether a recording
@@ -363,7 +360,7 @@ result viewgrab::start_capture(int32_t frames) {
   const bool wasRunning = thread.CopyFrame && thread.CopyFrame->is_running();
   m_captureFrameCount = frames >= 1 ? frames : m_bufferCount;
   if (thread.CopyFrame) thread.CopyFrame->set_running(true);
-  if (m_frameEventKind == k_counterFrameEvents && m_frameTracking.has(frame_tracking::counters_in_frames) &&
+  if (m_frameEventKind == frame_event_kind::counter && m_frameTracking.has(frame_tracking::counters_in_frames) &&
       !m_frameEntries.empty()) {
     const size_t entries = std::min(m_frameEntries.size(), static_cast<size_t>(std::max(m_bufferCount, 0)));
     std::memset(m_frameEntries.data(), 0xFF, entries * sizeof(frame_entry));

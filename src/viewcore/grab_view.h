@@ -123,30 +123,27 @@ enum class imageproc_flag : uint32_t {
 };
 ZYRA_FLAG_ENUM(imageproc_flag)
 
-// Progress of a dark or shading calibration capture; its low five bits equal to 4 mean done.
+// Progress of a calibration capture: the high bits say which calibration, the low five bits where
+// it stands (requested, or its start failed; running; done; failed, or stopped before its end; all
+// its frames seen, the grabber base then finishes it). Low bits of 4 mean done.
 enum class calib_state : uint32_t {
   idle = 0,
-  none_selected = 0x10000001,  // a capture mode that calibrates nothing
-  dark_selected = 0x20000001,  // chosen, or its start failed
-  dark_failed = 0x20000008,    // ended without the camera's confirmation
-  shading_selected = 0x40000001,
-  shading_failed = 0x40000008,
-  dark_requested = 0x20000002,
-  dark_sampled = 0x20000010,
+  normal = 0x10000001,  // a capture mode that calibrates nothing
+  dark_requested = 0x20000001,
+  dark_running = 0x20000002,
   dark_done = 0x20000004,
-  shading_requested = 0x40000002,
+  dark_failed = 0x20000008,
+  dark_sampled = 0x20000010,
+  shading_requested = 0x40000001,
+  shading_running = 0x40000002,
+  shading_done = 0x40000004,
+  shading_failed = 0x40000008,
   shading_sampled = 0x40000010,
   shading_finishing = 0x40000100,
-  shading_done = 0x40000004,
-  // The states of a camera that calibrates itself: asked for, running (the requested states
-  // above), finished on the camera, stored.
-  normal = 0x10000001,
-  dark_asked = 0x20000001,
-  dark_finished = 0x20000008,
-  shading_asked = 0x40000001,
-  shading_finished = 0x40000008,
-  focus_asked = 0x80000001,
+  focus_requested = 0x80000001,
   focus_running = 0x80000002,
+  focus_done = 0x80000004,
+  focus_failed = 0x80000008,
 };
 // The low bits of a calibration state that say where it stands.
 inline constexpr uint32_t calib_state_step_mask = 0x1F;

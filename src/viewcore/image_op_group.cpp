@@ -234,12 +234,12 @@ result viewgrab::start_capture_hook(int32_t /*frames*/) {
       case propvalue::capture_mode::dark_calibration:
         // The object refuses only when no dark calibration was selected; the capture runs anyway.
         start_darkcalib().ignore();
-        m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+        m_calibState = static_cast<uint32_t>(calib_state::dark_running);
         m_calibPending = 1;
         break;
       case propvalue::capture_mode::shading_calibration:
         start_shadingcalib().ignore();
-        m_calibState = static_cast<uint32_t>(calib_state::shading_requested);
+        m_calibState = static_cast<uint32_t>(calib_state::shading_running);
         m_calibPending = 1;
         break;
       default:

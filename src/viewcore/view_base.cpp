@@ -435,8 +435,8 @@ result viewbase::suspend_acquisition(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::resume_acquisition(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 result viewbase::send_acquisitioncommand(int32_t) { return ZYRAERR_NOTSUPPORT; }
 result viewbase::set_captureflag(bool) { return ZYRAERR_NONE; }
-result viewbase::get_videomode(int32_t&) { return ZYRAERR_NONE; }
-result viewbase::set_videomode(const void*) { return ZYRAERR_UNREACH; }
+result viewbase::get_videomode(video_mode_record&) { return ZYRAERR_NOTSUPPORT; }
+result viewbase::set_videomode(const video_mode_record&) { return ZYRAERR_UNREACH; }
 int32_t viewbase::get_extraframes() { return 0; }
 bool viewbase::keeps_frames_indevice() { return false; }
 bool viewbase::is_primarybuffer_mode() { return false; }
@@ -562,8 +562,8 @@ bool viewbase::rounds_up_partialbin() { return false; }
 bool viewbase::uses_defaultsize() { return false; }
 result viewbase::get_supportedtriggermodes(uint32_t&) { return ZYRAERR_NOTSUPPORT; }
 result viewbase::get_triggermodeinfo(int32_t, std::span<uint8_t>) { return ZYRAERR_NOTSUPPORT; }
-result viewbase::get_triggerparams(std::span<uint8_t>) { return ZYRAERR_NOTSUPPORT; }
-result viewbase::set_triggerparams(std::span<uint8_t>) { return ZYRAERR_NOTSUPPORT; }
+result viewbase::get_triggerparams(trigger_params_record&) { return ZYRAERR_NOTSUPPORT; }
+result viewbase::set_triggerparams(trigger_params_record&) { return ZYRAERR_NOTSUPPORT; }
 result viewbase::get_grabberblock(std::span<uint8_t>) { return ZYRAERR_NOTSUPPORT; }
 result viewbase::set_grabberblock(std::span<uint8_t>) { return ZYRAERR_NOTSUPPORT; }
 result viewbase::get_triggernumber_firstimage(int32_t&) { return ZYRAERR_NOTSUPPORT; }

@@ -119,8 +119,9 @@ class viewbase : public change_applier {
   virtual result set_captureflag(bool on);
 
   // ---- Capture tuning and buffer sizing ----
-  virtual result get_videomode(int32_t& mode);
-  virtual result set_videomode(const void* snapshot);
+  // The video mode a camera hands its companion; a view without one answers ZYRAERR_NOTSUPPORT.
+  virtual result get_videomode(video_mode_record& record);
+  virtual result set_videomode(const video_mode_record& record);
   virtual int32_t get_extraframes();
   virtual bool keeps_frames_indevice();
   virtual bool supports_userbuffers();
@@ -394,8 +395,8 @@ class viewbase : public change_applier {
   virtual bool uses_defaultsize();
   virtual result get_supportedtriggermodes(uint32_t& modes);
   virtual result get_triggermodeinfo(int32_t mode, std::span<uint8_t> detail);
-  virtual result get_triggerparams(std::span<uint8_t> block);
-  virtual result set_triggerparams(std::span<uint8_t> block);
+  virtual result get_triggerparams(trigger_params_record& record);
+  virtual result set_triggerparams(trigger_params_record& record);
   virtual result get_grabberblock(std::span<uint8_t> block);
   virtual result set_grabberblock(std::span<uint8_t> block);
   virtual result get_triggernumber_firstimage(int32_t& number);
@@ -689,7 +690,7 @@ class viewbase : public change_applier {
   framebuf* m_frameBuffers = nullptr;      // the camera object's destination set
   std::atomic<int32_t> m_calibPending{0};  // a calibration step waits for the delayed event
   int32_t m_stampMode = 0;                 // 1, 2: a marked stamp block in each frame; else the pixel counter
-  int32_t m_frameEventKind = 0;            // 1 plain frame events; 13 they carry the decoded counter
+  frame_event_kind m_frameEventKind = frame_event_kind::none;
   bool m_event4IsError = false;
   int32_t m_transferPasses = 3;
   std::atomic<bool> m_transferAbort{false};

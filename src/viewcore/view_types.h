@@ -147,6 +147,10 @@ struct frameproc_params {
   double gain;
 };
 
+// How a view reports its frames to the owner (its frame header code): plain frame events, or
+// frame events that carry the camera's decoded frame counter. Any other kind reports nothing.
+enum class frame_event_kind : int32_t { none = 0, plain = 1, counter = 13 };
+
 // Capture status as the host sees it (`get_capturestatus`).
 enum class capture_status : int32_t { busy = 1, ready = 2, not_ready = 3, not_set_up = 4 };
 
@@ -168,6 +172,42 @@ struct triggermode_properties {
   int32_t mode;
   int32_t active;
 };
+
+// A camera's video mode, as one camera of a pair hands it to its companion: the binning key, the
+// rectangle, the colour coding, the bridge's and the legacy trigger codes, the polarity and the
+// exposure, each in the camera's own values, so that what one camera reads back the other can
+// write as it stands. The exposure control rides along for the configuration check only.
+struct video_mode_record {
+  int32_t binning = 0;  // (horizontal << 16) + vertical, the horizontal part 0 when both are equal
+  int32_t hpos = 0;
+  int32_t vpos = 0;
+  int32_t hsize = 0;
+  int32_t vsize = 0;
+  int32_t colourCoding = 0;
+  int32_t triggerCode1 = 0;  // the bridge's trigger mode
+  int32_t triggerCode2 = 0;  // the legacy trigger code held for the sensor mode
+  int32_t polarity = 0;      // the bridge's polarity: 1 for a property value of 2, else 2
+  double exposure = 0;       // seconds
+  int32_t exposureControl = 0;
+};
+
+// The trigger-parameter record of the older trigger-option request, as the module hands it to a
+// view and takes it back: the request word, which becomes the set of items served, the
+// exposure-control value, the delay and the exposure in seconds, and a last word that the host's
+// block carries through to the view and back.
+struct trigger_params_record {
+  uint32_t mask = 0;
+  int32_t exposureControl = 0;  // 1 normal, 4 full
+  double delay = 0;
+  double exposure = 0;
+  int32_t last = 0;
+};
+// Request bits of the trigger-parameter record.
+namespace trigger_param {
+inline constexpr uint32_t exposure_control = 0x1;
+inline constexpr uint32_t delay = 0x4;
+inline constexpr uint32_t exposure = 0x8;
+}  // namespace trigger_param
 
 // The parts of a frame kept aside (side bytes) that a copy-out restores.
 struct side_bytes {

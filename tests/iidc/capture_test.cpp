@@ -127,11 +127,11 @@ TEST_F(capture, the_set_up_applies_the_automatic_corner_readout_before_the_subar
 TEST_F(capture, a_frame_event_mode_asks_for_one_capture_kind) {
   open(model_row("Z6113-05"));
   ASSERT_TRUE(m_view->set_frameeventmode(2).succeeded());
-  EXPECT_EQ(m_view->m_frameEventKind, 13);
+  EXPECT_EQ(m_view->m_frameEventKind, frame_event_kind::counter);
   ASSERT_TRUE(m_view->setup_capture(5, 1).succeeded());
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_CAPTURE_OPTIONS), 1);
   ASSERT_TRUE(m_view->set_frameeventmode(0).succeeded());
-  EXPECT_EQ(m_view->m_frameEventKind, 1);
+  EXPECT_EQ(m_view->m_frameEventKind, frame_event_kind::plain);
 }
 
 TEST_F(capture, fires_software_triggers_with_the_codes_the_bridge_knows) {
@@ -234,7 +234,7 @@ TEST_F(capture, a_calibration_stop_stops_the_grabber_even_when_a_restore_fails) 
   open(model_row("Z6113-05"));
   device(prop_index::trigger_source).set_value(propvalue::trigger_source::external, 0, true);
   m_grabber->camera.set_item(GRABITEM_TRIGGER_MODE, 4);
-  m_view->m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+  m_view->m_calibState = static_cast<uint32_t>(calib_state::dark_running);
   m_grabber->camera.fail_write(GRABITEM_TRIGGER_MODE, 2, ZYRAERR_NOCONNECTION);
   const int32_t stops = m_grabber->count(GRABREQ_STOP_CAPTURE);
   EXPECT_EQ(m_view->stop_capture().code(), ZYRAERR_NOCONNECTION);

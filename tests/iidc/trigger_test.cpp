@@ -183,25 +183,25 @@ TEST_F(trigger, polarity_is_inverted_at_the_bridge_and_the_delay_rounds_up) {
 // rectangle and coding and applies the trigger and polarity; only that kind puts the exposure
 // back, in whole milliseconds where the model takes them.
 TEST_F(trigger, the_video_mode_record_is_checked_or_applied_by_kind) {
-  constexpr int32_t k_checkAll = 1;
-  constexpr int32_t k_checkFormat = 2;
+  constexpr int32_t k_checkAll = k_videoModeCheckAll;
+  constexpr int32_t k_checkFormat = k_videoModeCheckFormat;
   constexpr int32_t k_shutterFeature = 14;
   struct record_case {
     const char* what;
-    void (*change)(iidc_camera_config&);
+    void (*change)(video_mode_record&);
     int32_t address;  // where applying it writes
     int32_t checkFormat;
   };
   const record_case cases[] = {
-      {"binning", [](iidc_camera_config& r) { r.binning = 2; }, GRABITEM_BINNING, ZYRAERR_NOTSAMEPAIR},
-      {"rectangle", [](iidc_camera_config& r) { r.hsize -= 8; }, GRABITEM_SUBARRAY, ZYRAERR_NOTSAMEPAIR},
-      {"coding", [](iidc_camera_config& r) { r.colourCoding = 5; }, GRABITEM_COLORCODING, ZYRAERR_NOTSAMEPAIR},
-      {"bridge trigger", [](iidc_camera_config& r) { r.triggerCode1 = 0x20; }, GRABITEM_TRIGGER_MODE, ZYRA_OK},
-      {"legacy trigger", [](iidc_camera_config& r) { r.triggerCode2 = 0x20; }, GRABITEM_TRIGGER_MODE, ZYRA_OK},
-      {"polarity", [](iidc_camera_config& r) { r.polarity = 3 - r.polarity; }, GRABITEM_TRIGGER_POLARITY, ZYRA_OK},
+      {"binning", [](video_mode_record& r) { r.binning = 2; }, GRABITEM_BINNING, ZYRAERR_NOTSAMEPAIR},
+      {"rectangle", [](video_mode_record& r) { r.hsize -= 8; }, GRABITEM_SUBARRAY, ZYRAERR_NOTSAMEPAIR},
+      {"coding", [](video_mode_record& r) { r.colourCoding = 5; }, GRABITEM_COLORCODING, ZYRAERR_NOTSAMEPAIR},
+      {"bridge trigger", [](video_mode_record& r) { r.triggerCode1 = 0x20; }, GRABITEM_TRIGGER_MODE, ZYRA_OK},
+      {"legacy trigger", [](video_mode_record& r) { r.triggerCode2 = 0x20; }, GRABITEM_TRIGGER_MODE, ZYRA_OK},
+      {"polarity", [](video_mode_record& r) { r.polarity = 3 - r.polarity; }, GRABITEM_TRIGGER_POLARITY, ZYRA_OK},
   };
   open(model_row("Z6113-05"));
-  iidc_camera_config now;
+  video_mode_record now;
   ASSERT_TRUE(m_view->m_trigger->get_videomode_record(now).succeeded());
   size_t before = m_grabber->camera.writes().size();
   EXPECT_EQ(m_view->m_trigger->set_videomode_record(now, k_checkAll).code(), ZYRA_OK);
@@ -209,7 +209,7 @@ TEST_F(trigger, the_video_mode_record_is_checked_or_applied_by_kind) {
   EXPECT_EQ(m_grabber->camera.writes().size(), before);
   for (const record_case& each : cases) {
     ASSERT_TRUE(m_view->m_trigger->get_videomode_record(now).succeeded()) << each.what;
-    iidc_camera_config other = now;
+    video_mode_record other = now;
     each.change(other);
     before = m_grabber->camera.writes().size();
     const size_t already = writes_to(m_grabber->camera, each.address).size();
@@ -221,7 +221,7 @@ TEST_F(trigger, the_video_mode_record_is_checked_or_applied_by_kind) {
     m_view->m_trigger->set_videomode_record(now, 0).ignore();  // back as it was
   }
   ASSERT_TRUE(m_view->m_trigger->get_videomode_record(now).succeeded());
-  iidc_camera_config longer = now;
+  video_mode_record longer = now;
   longer.exposure = 0.0123;
   m_view->m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
   const size_t exposures = writes_to(m_grabber->camera, k_shutterFeature).size();

@@ -156,7 +156,7 @@ TEST_F(vendor_registers, calibration_words_wait_for_the_camera) {
 
 TEST_F(vendor_registers, capture_modes_and_calibration_end) {
   ASSERT_EQ(m_view->set_capturemode(2).code(), ZYRA_OK);
-  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_asked));
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
   EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
   EXPECT_EQ(m_view->set_capturemode(6).code(), ZYRAERR_UNREACH);  // no focus capture on this camera
   EXPECT_EQ(device(prop_index::capture_mode).get_int(), 2);
@@ -209,7 +209,7 @@ TEST_F(vendor_registers, a_dark_calibration_capture_waits_for_the_camera_and_a_s
   ASSERT_TRUE(m_view->setup_captureformat(frames).succeeded());
   m_view->m_stopMarked = true;
   EXPECT_EQ(m_view->on_frametransferred(nullptr, 0, 0).code(), ZYRA_OK);
-  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::dark_running));
   EXPECT_FALSE(regs().dark.start);  // the next command starts from a clean word
 }
 

@@ -157,8 +157,17 @@ class fake_camera final : public zyrabase {
     result base = access_extparam_base(block, request);
     return base.code() == ZYRAERR_UNKNOWNPARAMID ? extparam_answer : base;
   }
-  result set_triggeroptions(std::span<uint8_t> block) override { return record_block("set trigger", block); }
-  result get_triggeroptions(std::span<uint8_t> block) override { return record_block("get trigger", block); }
+  result set_triggeroptions(trigger_params_record& record) override {
+    log.push_back("set trigger");
+    last_trigger = record;
+    return ZYRA_OK;
+  }
+  result get_triggeroptions(trigger_params_record& record) override {
+    log.push_back("get trigger");
+    last_trigger = record;
+    record = trigger_answer;
+    return ZYRA_OK;
+  }
   result set_grabberparams(std::span<uint8_t> block) override { return record_block("set grabber", block); }
   result get_grabberparams(std::span<uint8_t> block) override { return record_block("get grabber", block); }
   result get_triggerinfo(int32_t mode, std::span<uint8_t> block) override {
@@ -179,11 +188,13 @@ class fake_camera final : public zyrabase {
     return ZYRA_OK;
   }
 
-  std::vector<uint8_t> last_record;  // the record a block operation received
+  std::vector<uint8_t> last_record;      // the record a block operation received
+  trigger_params_record last_trigger;    // the trigger-parameter record the camera received
+  trigger_params_record trigger_answer;  // and the one a get answers
 
   void set_overridexml(const qXml*) override {}
   void set_companion(zyrabase*) override {}
-  result apply_settingsnapshot(const void*) override { return ZYRA_OK; }
+  result apply_settingsnapshot(const video_mode_record&) override { return ZYRA_OK; }
   result alloc_frames(int32_t) override { return ZYRA_OK; }
   result free_frames() override { return ZYRA_OK; }
   result release_userbuffers() override { return ZYRA_OK; }

@@ -202,16 +202,28 @@ TEST(legacy_features, block_size_is_the_smaller_of_word_and_buffer) {
 
 TEST(legacy_features, trigger_and_grabber_blocks_reach_the_camera_as_records) {
   fake_camera camera;
-  ext_block<48> trigger(static_cast<uint32_t>(extparam_id::trigger_options), 0x5);
-  trigger.put<int32_t>(16, 7);
+  // The block's exposure control, delay and exposure are the fields the views read; the camera's
+  // answer goes back to the same places, and its answered items to the answered mask.
+  ext_block<48> trigger(static_cast<uint32_t>(extparam_id::trigger_options), 0xD);
+  trigger.put<int32_t>(16, 4);
+  trigger.put<double>(24, 0.002);
+  trigger.put<double>(32, 0.01);
   trigger.put<int32_t>(40, 9);
   EXPECT_EQ(camera.access_extparam(trigger.span(), 1), ZYRA_OK);
-  ASSERT_EQ(camera.last_record.size(), sizeof(triggeroptions_record));
-  triggeroptions_record record{};
-  std::memcpy(&record, camera.last_record.data(), sizeof record);
-  EXPECT_EQ(record.mask, 0x5u);
-  EXPECT_EQ(record.value, 7);
-  EXPECT_EQ(record.tail, 9);
+  EXPECT_EQ(camera.last_trigger.mask, 0xDu);
+  EXPECT_EQ(camera.last_trigger.exposureControl, 4);
+  EXPECT_EQ(camera.last_trigger.delay, 0.002);
+  EXPECT_EQ(camera.last_trigger.exposure, 0.01);
+  EXPECT_EQ(camera.last_trigger.last, 9);
+  camera.trigger_answer = {.mask = 0x8, .exposureControl = 1, .delay = 0.5, .exposure = 0.25, .last = 3};
+  EXPECT_EQ(camera.access_extparam(trigger.span(), 2), ZYRA_OK);
+  EXPECT_EQ(camera.last_trigger.mask, 0xDu);
+  EXPECT_EQ(camera.last_trigger.delay, 0.0) << "a get hands the camera only the request word";
+  EXPECT_EQ(trigger.get<uint32_t>(12), 0x8u);
+  EXPECT_EQ(trigger.get<int32_t>(16), 1);
+  EXPECT_EQ(trigger.get<double>(24), 0.5);
+  EXPECT_EQ(trigger.get<double>(32), 0.25);
+  EXPECT_EQ(trigger.get<int32_t>(40), 3);
 
   ext_block<36> grabber(static_cast<uint32_t>(extparam_id::grabber_params));
   grabber.put<int32_t>(16, 1);

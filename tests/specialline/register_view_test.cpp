@@ -241,7 +241,7 @@ TEST_F(register_view, a_calibration_left_by_the_host_ends_at_the_next_poll) {
   EXPECT_EQ(reg(0x30200), 0x2u) << "shading off for its calibration, the subtraction kept";
   EXPECT_EQ(m_view->set_capturemode(propvalue::capture_mode::normal_data).code(), ZYRA_OK);
   ASSERT_TRUE(calibration_ends());
-  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::none_selected));
+  EXPECT_EQ(m_view->m_calibState.load(), static_cast<uint32_t>(calib_state::normal));
   EXPECT_EQ(reg(0x30200), 0x6u) << "the correction is back on";
 }
 

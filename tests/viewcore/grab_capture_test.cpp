@@ -177,7 +177,7 @@ TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words)
       {GRABEVENT_20000, 5, {word(24, 5)}},
       {GRABEVENT_CONNECTIONLOST, 3, {word(27)}},
   };
-  view.m_frameEventKind = 1;
+  view.m_frameEventKind = frame_event_kind::plain;
   for (const event_case& c : cases) {
     owner.words.clear();
     EXPECT_EQ(grabber_event_entry(view.current_event_context(), c.event, c.argument, 0), 0);
@@ -194,7 +194,7 @@ TEST_F(grab_capture_fixture, grabber_events_reach_the_owner_as_view_event_words)
 // of the earlier one publish nothing, while what concerns the camera as it is now still comes
 // through; the registration at open serves every capture.
 TEST_F(grab_capture_fixture, a_frames_events_of_an_earlier_capture_publish_nothing) {
-  view.m_frameEventKind = 1;
+  view.m_frameEventKind = frame_event_kind::plain;
   void* at_open = view.current_event_context();
   view.register_capture_events();
   void* stopped = view.current_event_context();
@@ -222,7 +222,7 @@ TEST_F(grab_capture_fixture, counter_frame_events_carry_the_counter_the_camera_w
   std::vector<uint8_t> frame(64, 0);
   frame[at + 2] = 0x05;  // samples 0x0000 and 0x8005: counter 5
   frame[at + 3] = 0x80;
-  view.m_frameEventKind = 13;
+  view.m_frameEventKind = frame_event_kind::counter;
   view.m_frameTracking.set(frame_tracking::counters_in_frames);
   view.m_captureFormat.format_code = mono16;
   view.m_counterOffset = at;

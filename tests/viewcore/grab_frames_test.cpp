@@ -658,18 +658,18 @@ TEST(grab_frames, a_frame_that_left_the_ring_is_gone_and_a_held_one_answers_its_
 TEST(grab_frames, a_delayed_frame_event_only_reaches_the_owner) {
   frame_fixture f;
   f.view.m_captureSnapshot.capture_mode = propvalue::capture_mode::dark_calibration;
-  f.view.m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+  f.view.m_calibState = static_cast<uint32_t>(calib_state::dark_running);
   f.view.m_calibPending = 1;
   f.view.on_delayedevent(static_cast<uint32_t>(view_event::stop_internal), 0, 3);
   EXPECT_EQ(f.owner.lastViewEvent.load(), static_cast<int32_t>(make_view_event(view_event::stop_internal, 3)));
-  EXPECT_EQ(f.view.m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
+  EXPECT_EQ(f.view.m_calibState.load(), static_cast<uint32_t>(calib_state::dark_running));
   EXPECT_EQ(f.view.m_darkCalibDone.load(), 0);
 }
 
 TEST(grab_frames, a_dark_calibration_without_a_finishing_step_is_done_at_its_first_delayed_event) {
   frame_fixture f;
   f.view.m_captureSnapshot.capture_mode = propvalue::capture_mode::dark_calibration;
-  f.view.m_calibState = static_cast<uint32_t>(calib_state::dark_requested);
+  f.view.m_calibState = static_cast<uint32_t>(calib_state::dark_running);
   f.view.m_calibPending = 1;
   f.view.on_delayedevent(0, 0, 0);
   EXPECT_EQ(f.view.m_calibState.load(), static_cast<uint32_t>(calib_state::dark_done));

@@ -330,7 +330,7 @@ TEST_F(grab_setters_test, the_object_gets_its_own_capture_mode_and_starts_the_ca
   view.offer(prop_index::capture_mode, 1, 3, 2);
   view.m_moduleOptions.set(module_option::draining);
   EXPECT_EQ(view.start_capture_hook(1).code(), ZYRA_OK);
-  EXPECT_EQ(view.m_calibState.load(), static_cast<uint32_t>(calib_state::dark_requested));
+  EXPECT_EQ(view.m_calibState.load(), static_cast<uint32_t>(calib_state::dark_running));
   EXPECT_EQ(view.m_calibPending.load(), 1);
   EXPECT_FALSE(view.m_moduleOptions.has(module_option::draining));
 

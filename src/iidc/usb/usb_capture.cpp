@@ -40,7 +40,6 @@ constexpr uint64_t k_oldFirmwareRegisterB = 0xF0E03032;
 constexpr int32_t k_oldFirmwareWordB = 0x100000;
 constexpr int32_t k_pacedLines = 6;
 constexpr std::string_view k_pacedModel = "Z50117-57U-50";
-constexpr uint32_t k_focusStopped = 0x80000008;
 
 // Pixel-format code bits: the byte order, the sample container and width, and the colour bits.
 constexpr uint32_t k_byteSwapped = 0x80;
@@ -256,7 +255,7 @@ result viewiidcusb::stop_capture() {
       case k_captureFocusImaging:
         m_focus.start = false;
         write_usbmode_register(0).ignore();  // the camera ends its measurement with the capture
-        m_calibState = k_focusStopped;
+        m_calibState = static_cast<uint32_t>(calib_state::focus_failed);
         break;
       default:
         break;

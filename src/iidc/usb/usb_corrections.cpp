@@ -39,8 +39,6 @@ constexpr flags<prop_group> k_focusChanges = prop_group::corrections | prop_grou
 // What a calibration capture answers for a frame.
 constexpr int32_t k_calibrationEnded = static_cast<int32_t>(0x90000004u);
 constexpr int32_t k_noFrame = static_cast<int32_t>(0x90000002u);
-constexpr uint32_t k_focusRunning = 0x80000002u;
-constexpr uint32_t k_focusFinished = 0x80000004u;
 constexpr uint32_t k_phaseFinished = 0x4;
 constexpr uint32_t k_phaseSampled = 0x10;  // the camera has its frames; the finish follows
 constexpr int32_t k_calibrationPollMs = 1000;
@@ -223,9 +221,9 @@ result viewiidcusb::process_calibframe(uint8_t* frame) {
     }
     case k_captureFocus:
     case k_captureFocusImaging: {
-      if (m_calibState.load() != k_focusRunning) return k_noFrame;
+      if (m_calibState.load() != static_cast<uint32_t>(calib_state::focus_running)) return k_noFrame;
       m_changes.raise({}, prop_group::corrections);
-      m_calibState = k_focusFinished;
+      m_calibState = static_cast<uint32_t>(calib_state::focus_done);
       m_focus.start = false;  // the host's next request refreshes the group, under the view mutex
       if (mode == k_captureFocusImaging) return viewgrab::process_calibframe(frame);
       return k_calibrationEnded;

@@ -10,7 +10,7 @@
 namespace zyra {
 namespace {
 
-// Fields of the two records, as offsets into them.
+// Fields of the trigger-information record, as offsets into it.
 constexpr size_t k_requestAt = 0;
 constexpr size_t k_delayMinAt = 48;
 constexpr size_t k_delayMaxAt = 56;
@@ -19,10 +19,6 @@ constexpr size_t k_exposureMinAt = 72;
 constexpr size_t k_exposureMaxAt = 80;
 constexpr size_t k_exposureStepAt = 88;
 constexpr size_t k_triggerinfoBytes = 96;
-constexpr size_t k_controlAt = 4;
-constexpr size_t k_paramDelayAt = 24;
-constexpr size_t k_paramExposureAt = 32;
-constexpr size_t k_triggerparamBytes = 40;
 
 // The exposure-control values of the record and the "EMD" letters they stand for.
 constexpr int32_t k_controlNormal = 1;
@@ -82,29 +78,25 @@ result fill_vexa_triggerinfo(const vexa_camstate& camera, std::span<uint8_t> rec
   return ZYRA_OK;
 }
 
-result fill_vexa_triggerparams(const vexa_camstate& camera, std::span<uint8_t> record) {
-  if (record.size() < k_triggerparamBytes) return ZYRAERR_INVALIDPARAM;
-  const uint32_t request = read_at<uint32_t>(record, k_requestAt);
+result fill_vexa_triggerparams(const vexa_camstate& camera, trigger_params_record& record) {
   const double unit = camera.m_uswUnit;
-  if ((request & k_triggerparam_control) != 0) {
+  if ((record.mask & trigger_param::exposure_control) != 0) {
     if (camera.m_emdExposureControl != 0) {
-      write_at(record, k_controlAt, letter_is(camera.m_cmdEMD, k_emdFull) ? k_controlFull : k_controlNormal);
+      record.exposureControl = letter_is(camera.m_cmdEMD, k_emdFull) ? k_controlFull : k_controlNormal;
     } else if (camera.m_uswMode != 0) {
-      write_at(record, k_controlAt, k_controlFull);
+      record.exposureControl = k_controlFull;
     } else {
-      write_at(record, k_requestAt, uint32_t{0});
+      record.mask = 0;
       return ZYRA_OK;
     }
   }
-  if ((request & k_triggerparam_delay) != 0) {
-    double delay = camera.m_usoOffset;
-    if (camera.m_cmdUSO.is_readable()) delay += camera.m_cmdUSO.get_adjustedvalue() * unit;
-    write_at(record, k_paramDelayAt, delay);
+  if ((record.mask & trigger_param::delay) != 0) {
+    record.delay = camera.m_usoOffset;
+    if (camera.m_cmdUSO.is_readable()) record.delay += camera.m_cmdUSO.get_adjustedvalue() * unit;
   }
-  if ((request & k_triggerparam_exposure) != 0) {
-    double exposure = camera.m_uswOffset;
-    if (camera.m_cmdUSW.is_readable()) exposure += camera.m_cmdUSW.get_adjustedvalue() * unit;
-    write_at(record, k_paramExposureAt, exposure);
+  if ((record.mask & trigger_param::exposure) != 0) {
+    record.exposure = camera.m_uswOffset;
+    if (camera.m_cmdUSW.is_readable()) record.exposure += camera.m_cmdUSW.get_adjustedvalue() * unit;
   }
   return ZYRA_OK;
 }
@@ -128,27 +120,26 @@ bool apply_exposure_control(const group_context& context, int32_t value) {
 
 }  // namespace
 
-result apply_vexa_triggerparams(const group_context& context, std::span<uint8_t> record) {
-  if (record.size() < k_triggerparamBytes) return ZYRAERR_INVALIDPARAM;
+result apply_vexa_triggerparams(const group_context& context, trigger_params_record& record) {
   vexa_camstate& camera = context.camera;
-  const uint32_t request = read_at<uint32_t>(record, k_requestAt);
+  const uint32_t request = record.mask;
   uint32_t done = 0;
-  if ((request & k_triggerparam_control) != 0 && camera.m_emdExposureControl != 0) {
-    if (!apply_exposure_control(context, read_at<int32_t>(record, k_controlAt))) {
-      write_at(record, k_requestAt, uint32_t{0});
+  if ((request & trigger_param::exposure_control) != 0 && camera.m_emdExposureControl != 0) {
+    if (!apply_exposure_control(context, record.exposureControl)) {
+      record.mask = 0;
       return ZYRA_OK;
     }
-    done |= k_triggerparam_control;
+    done |= trigger_param::exposure_control;
   }
   bool converted = false;
   bool failed = false;
-  if ((request & k_triggerparam_delay) != 0) {
-    const bool ok = set_uso_from_real(camera, read_at<double>(record, k_paramDelayAt)).succeeded();
+  if ((request & trigger_param::delay) != 0) {
+    const bool ok = set_uso_from_real(camera, record.delay).succeeded();
     converted |= ok;
     failed |= !ok;
   }
-  if ((request & k_triggerparam_exposure) != 0 && !failed) {
-    converted |= set_usw_from_real(camera, read_at<double>(record, k_paramExposureAt)).succeeded();
+  if ((request & trigger_param::exposure) != 0 && !failed) {
+    converted |= set_usw_from_real(camera, record.exposure).succeeded();
   }
   if (converted) {
     // Only what the camera took is reported: a refused send leaves its item's bit clear.
@@ -156,14 +147,14 @@ result apply_vexa_triggerparams(const group_context& context, std::span<uint8_t>
     apply_uso_usw(context, changed).ignore();
     if (changed.offset) {
       context.changes.raise(prop_group::trigger, prop_group::exposure);
-      done |= k_triggerparam_delay;
+      done |= trigger_param::delay;
     }
     if (changed.width) {
       context.changes.raise(prop_group::exposure, no_groups);
-      done |= k_triggerparam_exposure;
+      done |= trigger_param::exposure;
     }
   }
-  write_at(record, k_requestAt, done);
+  record.mask = done;
   return ZYRA_OK;
 }
 
@@ -175,10 +166,12 @@ result viewvexa::get_triggermodeinfo(int32_t, std::span<uint8_t> detail) {
   return fill_vexa_triggerinfo(m_camstate, detail);
 }
 
-result viewvexa::get_triggerparams(std::span<uint8_t> block) { return fill_vexa_triggerparams(m_camstate, block); }
+result viewvexa::get_triggerparams(trigger_params_record& record) {
+  return fill_vexa_triggerparams(m_camstate, record);
+}
 
-result viewvexa::set_triggerparams(std::span<uint8_t> block) {
-  return apply_vexa_triggerparams(feature_context(), block);
+result viewvexa::set_triggerparams(trigger_params_record& record) {
+  return apply_vexa_triggerparams(feature_context(), record);
 }
 
 }  // namespace zyra

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "vexa/driver/group_context.h"
+#include "viewcore/view_types.h"
 
 namespace zyra {
 
@@ -15,19 +16,15 @@ namespace zyra {
 inline constexpr uint32_t k_triggerinfo_unanswered = 0x1c;
 inline constexpr uint32_t k_triggerinfo_delay = 0xe0;
 inline constexpr uint32_t k_triggerinfo_exposure = 0x700;
-// Request bits of the trigger-parameter record.
-inline constexpr uint32_t k_triggerparam_control = 0x1;
-inline constexpr uint32_t k_triggerparam_delay = 0x4;
-inline constexpr uint32_t k_triggerparam_exposure = 0x8;
 
 // The trigger modes the model announces; ZYRAERR_NOTSUPPORT when it announces none.
 result get_vexa_triggermodes(const vexa_camstate& camera, uint32_t& modes);
 // Fills the delay and exposure ranges that the request word asks for; a command the camera lacks
 // clears its bits. ZYRAERR_INVALIDPARAM for a record too short to hold them.
 result fill_vexa_triggerinfo(const vexa_camstate& camera, std::span<uint8_t> record);
-result fill_vexa_triggerparams(const vexa_camstate& camera, std::span<uint8_t> record);
+result fill_vexa_triggerparams(const vexa_camstate& camera, trigger_params_record& record);
 // Applies what the request word asks for; the result word keeps only the items that reached the
 // camera.
-result apply_vexa_triggerparams(const group_context& context, std::span<uint8_t> record);
+result apply_vexa_triggerparams(const group_context& context, trigger_params_record& record);
 
 }  // namespace zyra

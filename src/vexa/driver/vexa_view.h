@@ -188,8 +188,8 @@ class viewvexa : public viewgrab,
   // ---- the older trigger requests and the data blocks a host pushes into the camera ----
   result get_supportedtriggermodes(uint32_t& modes) override;
   result get_triggermodeinfo(int32_t mode, std::span<uint8_t> detail) override;
-  result get_triggerparams(std::span<uint8_t> block) override;
-  result set_triggerparams(std::span<uint8_t> block) override;
+  result get_triggerparams(trigger_params_record& record) override;
+  result set_triggerparams(trigger_params_record& record) override;
   result write_regiondata(std::span<const uint8_t> mask) override;
   result set_lutdata(std::span<uint8_t> block) override;
   result write_datareduction_block(std::span<const uint8_t> block) override;

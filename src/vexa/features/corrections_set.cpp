@@ -22,11 +22,6 @@ namespace pi = prop_index;
 namespace cm = propvalue::capture_mode;
 namespace io = propvalue::imageop_mode;
 
-// The calibration state word that a capture mode starts: normal data, or a calibration requested.
-constexpr uint32_t k_stateNormal = 0x10000001;
-constexpr uint32_t k_stateDarkRequested = 0x20000001;
-constexpr uint32_t k_stateShadingRequested = 0x40000001;
-
 // HIGH CONTRAST MODE values and the filter each hands the grabber.
 constexpr int32_t k_filterOnPlain = 1;
 constexpr int32_t k_filterSmall = 2;
@@ -52,9 +47,9 @@ result check_idle_write(const group_context& context, const zyra_property& prope
 }
 
 uint32_t calibration_state_for(int32_t mode) {
-  if (mode == cm::dark_calibration) return k_stateDarkRequested;
-  if (mode == cm::shading_calibration) return k_stateShadingRequested;
-  return k_stateNormal;
+  if (mode == cm::dark_calibration) return static_cast<uint32_t>(calib_state::dark_requested);
+  if (mode == cm::shading_calibration) return static_cast<uint32_t>(calib_state::shading_requested);
+  return static_cast<uint32_t>(calib_state::normal);
 }
 
 bool is_readable_property(const group_context& context, uint32_t index) {

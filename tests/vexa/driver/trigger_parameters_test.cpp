@@ -91,27 +91,20 @@ TEST_F(trigger_parameters, the_window_ranges_are_given_in_seconds) {
 }
 
 TEST_F(trigger_parameters, a_control_value_without_a_letter_changes_nothing) {
-  std::vector<uint8_t> params(40, 0);
-  put<uint32_t>(params, 0, 0xD);
-  put<int32_t>(params, 4, 2);
-  put<double>(params, 24, 50e-6);
+  trigger_params_record params{.mask = 0xD, .exposureControl = 2, .delay = 50e-6};
   const size_t first = camera.log().size();
   EXPECT_EQ(view->set_triggerparams(params).code(), ZYRA_OK);
-  EXPECT_EQ(take<uint32_t>(params, 0), 0u);
+  EXPECT_EQ(params.mask, 0u);
   EXPECT_TRUE(sent_since(first).empty());
 }
 
 // The delay moves down, so it goes first and is taken; the camera refuses the width, whose item
 // stays unreported.
 TEST_F(trigger_parameters, only_what_the_camera_took_is_reported) {
-  std::vector<uint8_t> params(40, 0);
-  put<uint32_t>(params, 0, 0xD);
-  put<int32_t>(params, 4, 4);
-  put<double>(params, 24, 50e-6);
-  put<double>(params, 32, 500e-6);
+  trigger_params_record params{.mask = 0xD, .exposureControl = 4, .delay = 50e-6, .exposure = 500e-6};
   const size_t first = camera.log().size();
   EXPECT_EQ(view->set_triggerparams(params).code(), ZYRA_OK);
-  EXPECT_EQ(take<uint32_t>(params, 0), 0x5u);
+  EXPECT_EQ(params.mask, 0x5u);
   const std::vector<std::string> sent = sent_since(first);
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(sent[0], "EMD U");
@@ -119,12 +112,11 @@ TEST_F(trigger_parameters, only_what_the_camera_took_is_reported) {
   EXPECT_EQ(sent[2].rfind("USW ", 0), 0u);  // above the 100 units the camera takes
   EXPECT_EQ(view->m_properties.device(prop_index::exposure_time_control)->get_int(),
             propvalue::exposure_time_control::full);
-  std::vector<uint8_t> back(40, 0);
-  put<uint32_t>(back, 0, 0xD);
+  trigger_params_record back{.mask = 0xD};
   ASSERT_EQ(view->get_triggerparams(back).code(), ZYRA_OK);
-  EXPECT_EQ(take<int32_t>(back, 4), 4);
-  EXPECT_DOUBLE_EQ(take<double>(back, 24), 2e-6 + 48e-6);
-  EXPECT_DOUBLE_EQ(take<double>(back, 32), 1e-6 + 1e-6);  // the width the camera kept
+  EXPECT_EQ(back.exposureControl, 4);
+  EXPECT_DOUBLE_EQ(back.delay, 2e-6 + 48e-6);
+  EXPECT_DOUBLE_EQ(back.exposure, 1e-6 + 1e-6);  // the width the camera kept
 }
 
 // ---- region mask: 8 x 8 elements in two chunks of four lines ----
