@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zyra::read_trigger_caps(record.triggerCaps, lineModel);
   zyra::is_cooled_model(model);
   zyra::is_windowed_model(model);
-  zyra::multiline_offset_of(model);
+  zyra::multiline_offset(record, version, model);
   zyra::major_version(version);
   zyra::line_bundle_limit(record, version);
   zyra::multiline_regions(record);
