@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/api_trace.h"
+#include "base/refill_fences.h"
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/reduced_block.h"
@@ -325,12 +326,7 @@ void mark_refilling(viewgrab& view, int32_t frame) {
   const auto slot = static_cast<std::size_t>(ring_position(frame, view.m_frameCount));
   if (!view.m_captureSnapshot.host_buffers || slot >= slots.size()) return;
   std::atomic_ref(slots[slot]).store(being_refilled, std::memory_order_relaxed);
-  // The entry changes before any byte of the copy, as a reader that checks it after its read needs.
-  // The thread sanitizer does not model fences (the compiler refuses them there); the reads that
-  // race with the copy are left out of its reports.
-#if !defined(__SANITIZE_THREAD__)
-  std::atomic_thread_fence(std::memory_order_release);
-#endif
+  fence_after_refill_mark();  // the entry changes before any byte of the copy
 }
 
 // A device-buffer snapshot: the grab object copies the buffer as it stands.
