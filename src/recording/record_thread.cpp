@@ -1,9 +1,9 @@
 #include "recording/record_thread.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
+#include "base/refill_fences.h"
 #include "platform/files.h"
 #include "recording/record_source.h"
 
@@ -25,13 +25,6 @@ std::optional<std::span<const std::byte>> bytes_at(std::span<const std::byte> bu
       length > static_cast<int64_t>(buffer.size()) - offset)
     return std::nullopt;
   return buffer.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-}
-
-// Orders the reads of a frame's bytes before the look-up of its slot that follows.
-void fence_frame_reads() {
-#if !defined(__SANITIZE_THREAD__)
-  std::atomic_thread_fence(std::memory_order_acquire);
-#endif
 }
 
 }  // namespace
@@ -207,9 +200,7 @@ void qThreadRecord_v100::handle_write(const record_taken& request) {
   // The camera may have reused the slot while the frame was written: a slot stops answering its
   // frame before a later one is copied into it, so a write that read any of the later frame's
   // bytes finds another number here, after the fence, and the next frame goes to the same place.
-  // The thread sanitizer does not model fences (the compiler refuses them there) and leaves the
-  // reads of the write out of its reports.
-  fence_frame_reads();
+  fence_before_refill_check();
   if (frame->fromCamera && m_source->slot_frame_number(request.frameIndex) != request.frameIndex)
     return report(record_event::frame_lost);
   count_write(request, static_cast<int64_t>(frame->record.size()) + m_trailerBytes);

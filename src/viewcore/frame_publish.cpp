@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/api_trace.h"
+#include "base/refill_fences.h"
 #include "bridge/grab_object.h"
 #include "frames/frame_buffer_set.h"
 #include "frames/reduced_block.h"
@@ -258,14 +259,20 @@ bool is_sub_camera(viewgrab& view) { return view.m_parentView != nullptr && view
 
 namespace {
 
+// A frame that a writing record misses: the record counts it lost beside the frames it holds.
+// False once the session is full, when there is nothing more to miss.
+bool record_missed_frame(viewgrab& view, int32_t frame) {
+  if (!view.is_record_alive() || !record_is_writing(*view.m_recordFile)) return false;
+  return view.record_frame(frame).succeeded();
+}
+
 // A frame that found no destination is lost: the grabber gets its buffer back and the owner hears
 // of the loss, so that a waiting host learns of it rather than wait for a frame that never comes,
 // and a recording counts it with the frames it misses.
 void lose_frame_without_destination(viewgrab& view, int32_t frame, int32_t buffer) {
   view.m_grabber->control_1b50(buffer).ignore();  // the buffer goes back whatever it answers
   view.m_owner->on_frame_lost();
-  if (view.is_record_alive() && record_is_writing(*view.m_recordFile))
-    view.record_frame(frame).ignore();  // a full session has nothing more to miss
+  record_missed_frame(view, frame);
 }
 
 struct frame_step {
@@ -319,12 +326,7 @@ void mark_refilling(viewgrab& view, int32_t frame) {
   const auto slot = static_cast<std::size_t>(ring_position(frame, view.m_frameCount));
   if (!view.m_captureSnapshot.host_buffers || slot >= slots.size()) return;
   std::atomic_ref(slots[slot]).store(being_refilled, std::memory_order_relaxed);
-  // The entry changes before any byte of the copy, as a reader that checks it after its read needs.
-  // The thread sanitizer does not model fences (the compiler refuses them there); the reads that
-  // race with the copy are left out of its reports.
-#if !defined(__SANITIZE_THREAD__)
-  std::atomic_thread_fence(std::memory_order_release);
-#endif
+  fence_after_refill_mark();  // the entry changes before any byte of the copy
 }
 
 // A device-buffer snapshot: the grab object copies the buffer as it stands.
@@ -421,7 +423,10 @@ frame_step publish_copied(viewgrab& view, int32_t frame, int32_t buffer, uint8_t
   return step;
 }
 
-frame_step handle_refused(viewgrab& view, result code, uint8_t* destination, bool sub_camera) {
+// A frame the copy or calibration refused. The frames calibration passes over are its own, and one
+// the camera passed over stays in the gap that the next ready frame counts; any other refused frame
+// never reaches the record, which counts it lost.
+frame_step handle_refused(viewgrab& view, result code, int32_t frame, uint8_t* destination, bool sub_camera) {
   if (destination != nullptr && !view.m_captureSnapshot.bundle_in_one_buffer) {
     if (sub_camera)
       view.m_owner->lock_dest_frame(&view, destination);
@@ -437,6 +442,7 @@ frame_step handle_refused(viewgrab& view, result code, uint8_t* destination, boo
       return step;
     default:
       view.m_owner->set_wait_error(code);
+      record_missed_frame(view, frame);
       if (code.code() != ZYRAERR_FAILCALIBRATION) return step;
       break;
   }
@@ -467,9 +473,8 @@ void record_overwritten_frames(viewgrab& view, int32_t frame, int32_t buffer) {
   if (view.m_captureSnapshot.bundle_in_one_buffer) return;
   const int64_t skipped = int64_t{buffer} - view.m_nextGrabberFrame;
   view.m_nextGrabberFrame = std::max(view.m_nextGrabberFrame, int64_t{buffer});
-  if (skipped < 1 || !view.is_record_alive() || !record_is_writing(*view.m_recordFile)) return;
   for (int64_t each = 0; each < skipped; ++each)
-    if (view.record_frame(frame).failed()) return;  // a full session has nothing more to miss
+    if (!record_missed_frame(view, frame)) return;
 }
 
 // The copy's answer for grabber frame `buffer`: a frame that the ring overwrote between its naming
@@ -493,7 +498,7 @@ frame_step copy_one_frame(viewgrab& view, int32_t frame, int32_t buffer, int32_t
                             ? copy_snapshot(view, destination, frame, buffer, lost)
                             : copy_and_calibrate(view, destination, frame, buffer, last_of_snap);
   if (copied.code() == calibration_step_finished) owner.on_frame_transferred();
-  if (copied.failed()) return handle_refused(view, copied, destination, sub_camera);
+  if (copied.failed()) return handle_refused(view, copied, frame, destination, sub_camera);
   return publish_copied(view, frame, buffer, destination, sub_camera, lost, last);
 }
 

@@ -558,32 +558,44 @@ TEST(grab_frames, a_host_buffer_being_refilled_no_longer_answers_the_frame_it_he
   }
 }
 
-// A frame that finds no destination is counted lost by the record it would have gone to, beside
-// the frames it does record.
-TEST(grab_frames, a_frame_without_a_destination_counts_lost_in_the_record) {
-  testing::memory_file disk;
-  auto record = std::make_shared<recfile>(testing::memory_opener(disk));
-  ASSERT_EQ(record->recfile_create({.path = record_path{std::string("run.img")}, .maxFrames = 10}).code(), ZYRA_OK);
-  record_registry_add(record);
-  testing::scripted_source camera(8, 16, record_file_test::image_top);
-  ASSERT_EQ(record->recfile_attach_camera(&camera).code(), ZYRA_OK);
-  ASSERT_EQ(record->recfile_start_session(record_file_test::describe({.frameBytes = 16})).code(), ZYRA_OK);
-  for (int32_t frame = 0; frame < 3; ++frame) camera.deliver(frame);
+// A frame that finds no destination, or whose copy fails, is counted lost by the record it would
+// have gone to, beside the frames it does record.
+TEST(grab_frames, a_frame_that_never_reaches_the_record_counts_lost_there) {
+  struct missed_case {
+    const char* name;
+    bool noRoom;
+    bool copyFails;
+    int32_t ownerHearsLost;  // a failed copy reaches the host as its wait error instead
+  } cases[] = {
+      {.name = "no destination", .noRoom = true, .copyFails = false, .ownerHearsLost = 1},
+      {.name = "failed copy", .noRoom = false, .copyFails = true, .ownerHearsLost = 0},
+  };
+  for (const missed_case& c : cases) {
+    testing::memory_file disk;
+    auto record = std::make_shared<recfile>(testing::memory_opener(disk));
+    ASSERT_EQ(record->recfile_create({.path = record_path{std::string("run.img")}, .maxFrames = 10}).code(), ZYRA_OK);
+    record_registry_add(record);
+    testing::scripted_source camera(8, 16, record_file_test::image_top);
+    ASSERT_EQ(record->recfile_attach_camera(&camera).code(), ZYRA_OK);
+    ASSERT_EQ(record->recfile_start_session(record_file_test::describe({.frameBytes = 16})).code(), ZYRA_OK);
+    for (int32_t frame = 0; frame < 3; ++frame) camera.deliver(frame);
 
-  frame_fixture f;
-  f.view.m_recordFile = record.get();
-  f.owner.noRoomAtRequest = {1};
-  f.make_ready({0, 1, 2});
-  EXPECT_TRUE(f.view.copy_capturedframe());
-  EXPECT_EQ(f.owner.framesLost, 1);
-  ASSERT_EQ(record->recfile_stop_writer().code(), ZYRA_OK);
-  recfile::status status;
-  ASSERT_EQ(record->recfile_status(status).code(), ZYRA_OK);
-  EXPECT_EQ(status.newestFrame, 1) << "frames 0 and 2 are recorded";
-  EXPECT_EQ(status.missedFrames, 1);
-  f.view.m_recordFile = nullptr;
-  EXPECT_EQ(record->recfile_close().code(), ZYRA_OK);
-  record_registry_remove(record.get());
+    frame_fixture f;
+    f.view.m_recordFile = record.get();
+    if (c.noRoom) f.owner.noRoomAtRequest = {1};
+    if (c.copyFails) f.grabber.failingCopies = {1};
+    f.make_ready({0, 1, 2});
+    EXPECT_TRUE(f.view.copy_capturedframe()) << c.name;
+    EXPECT_EQ(f.owner.framesLost, c.ownerHearsLost) << c.name;
+    ASSERT_EQ(record->recfile_stop_writer().code(), ZYRA_OK);
+    recfile::status status;
+    ASSERT_EQ(record->recfile_status(status).code(), ZYRA_OK);
+    EXPECT_EQ(status.newestFrame, 1) << c.name << ": the first and the third frame are recorded";
+    EXPECT_EQ(status.missedFrames, 1) << c.name;
+    f.view.m_recordFile = nullptr;
+    EXPECT_EQ(record->recfile_close().code(), ZYRA_OK);
+    record_registry_remove(record.get());
+  }
 }
 
 TEST(grab_frames, a_published_frame_answers_its_number_as_stamp_and_its_destination_as_pointer) {

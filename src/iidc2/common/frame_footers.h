@@ -1,7 +1,7 @@
 // Frame footers of the IIDC2 cameras: the camera appends a footer to each frame with its own time
 // counter and frame number, and the grabber delivers the footers into a ring of small buffers beside
 // the frames. The layout of the ring is fixed when capture is set up, so parsing on the frame path
-// allocates nothing, takes no lock and sends nothing to the camera.
+// allocates nothing and sends nothing to the camera; taking a footer holds only the ring's own lock.
 #pragma once
 
 #include <algorithm>
@@ -58,8 +58,6 @@ class footer_ring {
   uint8_t* footer_buffer(int64_t index) const;
 
   void reset_counter();
-  // The slot of the next footer to be taken.
-  int32_t next_slot() const;
 
   // Footers are taken in order, each once, and `store` gets the slot of each. A frame event takes
   // those it reports; a frame that reaches the host before its event takes those its stamps need,
@@ -87,6 +85,9 @@ class footer_ring {
   }
 
  private:
+  // The slot of the next footer to be taken, under the ring's lock.
+  int32_t next_slot() const;
+
   frame_ring m_ring;
   std::vector<void*> m_table;
   std::mutex m_takeLock;

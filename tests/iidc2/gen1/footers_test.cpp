@@ -43,9 +43,30 @@ TEST(iidc2_footer, rings_of_nothing_are_not_made) {
   EXPECT_FALSE(ring.make(32, 0));
   EXPECT_TRUE(ring.empty());
   EXPECT_TRUE(ring.footer(3).empty());
-  EXPECT_EQ(ring.next_slot(), 0);
+  int32_t taken = -1;
+  ring.take_next(1, [&](int32_t slot, int32_t) { taken = slot; });
+  EXPECT_EQ(taken, 0);
   ASSERT_TRUE(ring.make(32, 3));
   EXPECT_EQ(ring.footer(4).data(), ring.footer(1).data());
+}
+
+// The copy may reach frames before their events: each footer is taken once, in order, by whichever
+// comes first, and a new ring starts from its first slot.
+TEST(iidc2_footer, footers_are_taken_in_order_each_once) {
+  footer_ring ring;
+  ASSERT_TRUE(ring.make(32, 3));
+  std::vector<int32_t> slots;
+  const auto store = [&](int32_t slot) { slots.push_back(slot); };
+  ring.take_through(2, store);                                     // the copy finds frames 0 and 1 before their events
+  ring.take_reported(1, store);                                    // frame 0's event: already taken
+  ring.take_reported(2, store);                                    // the events of frames 1 and 2: frame 2 only
+  ring.take_through(2, store);                                     // nothing left below 2
+  ring.take_next(1, [&](int32_t slot, int32_t) { store(slot); });  // frame 3 wraps to slot 0
+  EXPECT_EQ(slots, (std::vector<int32_t>{0, 1, 2, 0}));
+  ASSERT_TRUE(ring.make(32, 3));
+  slots.clear();
+  ring.take_reported(1, store);
+  EXPECT_EQ(slots, std::vector<int32_t>{0});
 }
 
 TEST(iidc2_footer, direct_gains_are_tenths_of_decibels_cut_to_their_decimals) {
