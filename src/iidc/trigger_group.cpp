@@ -19,6 +19,8 @@
 namespace zyra {
 namespace {
 
+namespace capmode = propvalue::capture_mode;
+
 namespace source = propvalue::trigger_source;
 namespace tmode = propvalue::trigger_mode;
 namespace active = propvalue::trigger_active;
@@ -40,8 +42,6 @@ constexpr uint32_t k_firstTriggerBit = 0x40000000u;
 constexpr uint32_t k_globalExposureAlt = 0x20000000u;
 constexpr int32_t k_handlingShorter = 1;
 constexpr int32_t k_handlingTwoView = 7;
-constexpr int32_t k_captureFocus = 6;
-constexpr int32_t k_captureFocusImaging = 7;
 constexpr double k_millisecond = 0.001;
 
 // What a write of the trigger settings raises: trigger and exposure, the timing for values.
@@ -142,7 +142,7 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
   }
   if (view.m_modelFlags3.has(iidc_model_flag3::usb_2)) inquiry |= code::external_sequential | code::software_sequential;
   const int32_t captureMode = current_int(table, prop_index::capture_mode);
-  if (captureMode == k_captureFocus || captureMode == k_captureFocusImaging) inquiry = code::internal;
+  if (captureMode == capmode::kvx_focus || captureMode == capmode::kvx_focus_imaging) inquiry = code::internal;
   if (view.is_initialising() && !has(inquiry, code::software_start)) view.m_softwareStart = 0;
 
   rebuild_internal_handling();
