@@ -613,6 +613,7 @@ class viewiidc : public viewgrab {
   int32_t m_outputTriggerCount = 0;
   int32_t m_strobeChannelCount = 0;
   double m_outputTriggerTimeStep = 0;         // seconds; 0 for the cameras' own step
+  std::optional<double> m_triggerDelayStep;   // seconds; TRIGGER DELAY's step where the model sets its own
   int32_t m_outputTriggerAltProgramable = 0;  // connectors 1 and 2 take PROGRAMABLE as codes 4 and 5
   int32_t m_keepExposureOption = 0;
   // The frame-skip range of the bridge's skip property, read at the first refresh.

@@ -291,6 +291,7 @@ void iidc_trigger_group::rebuild_delay() {
     if (view.m_modelFlags2.has(iidc_model_flag2::short_exposure_family)) {
       effective = effective && current_int(table, prop_index::trigger_mode) == tmode::multigate;
     }
+    if (view.m_triggerDelayStep && *view.m_triggerDelayStep > 0) dstep = *view.m_triggerDelayStep;
     publish_range(delay, {.min = dmin, .max = dmax, .step = dstep},
                   {.attributes = k_delayAttributes, .initial = dinitial, .effective = effective});
     if (lockedByRegister) delay.remove_attribute(prop_attr::writable);

@@ -127,8 +127,6 @@ class viewiidcusb final : public viewiidc {
   int32_t m_secondReadoutKind = 0;
   int32_t m_readoutVariant = 0;  // 7 on the S3 and S4 models
   int32_t m_item20074a3 = 0;     // what the bridge takes for item 0x020074A3; 0 sends nothing
-  bool m_triggerDelayStepSet = false;
-  double m_triggerDelayStep = 0;
   bool m_timingFlag = false;
   double m_outputTriggerTimeStep2 = 0;
   // The focus measurement of the slide scanners, as the focus register carries it.
