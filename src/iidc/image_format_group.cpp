@@ -49,6 +49,13 @@ int32_t colour_type_of(int32_t item) {
   }
 }
 
+// A bundle reshapes the frames, their timing and the output's orientation; switching bundles on
+// or off has the trigger group read again too. The bundle properties themselves are refreshed
+// with the image format.
+constexpr flags<prop_group> k_bundleNumberChanges =
+    prop_group::output_data | prop_group::timing | prop_group::image_format;
+constexpr flags<prop_group> k_bundleModeChanges = k_bundleNumberChanges | prop_group::trigger;
+
 }  // namespace
 
 void install_core_groups(viewiidc& view) {
@@ -428,14 +435,13 @@ result iidc_frame_bundle_group::set(zyra_property& property, int32_t, double val
   if (property.get_id() == prop_id::framebundle_mode) {
     ZYRA_TRY(view.m_grabber->set_framebundle_mode(value == k_bundleOff ? 1 : 2));
     property.set_value(value, 0, true);
-    view.m_changes.raise(prop_group::frame_bundle | prop_group::image_format | prop_group::timing |
-                         prop_group::output_data);
+    view.m_changes.raise(k_bundleModeChanges);
     return ZYRA_OK;
   }
   if (property.get_id() != prop_id::framebundle_number) return ZYRAERR_NOTSUPPORT;
   ZYRA_TRY(view.m_grabber->set_property_value(prop_id::framebundle_number, value));
   property.set_value(value, 0, true);
-  view.m_changes.raise(prop_group::image_format | prop_group::timing | prop_group::frame_bundle);
+  view.m_changes.raise(k_bundleNumberChanges);
   return ZYRA_OK;
 }
 
