@@ -124,6 +124,7 @@ class iidc_trigger_group final : public iidc_group {
   result derive(int32_t& bridge, int32_t& legacy, bool& fire);
   result sync_seqtrigger_mode(int32_t legacy);
   bool is_counted_trigger();
+  bool parent_is_capturing();  // of the combined view this camera is part of
   bool has_software_trigger();
 
  private:

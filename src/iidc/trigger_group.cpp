@@ -42,6 +42,7 @@ constexpr uint32_t k_firstTriggerBit = 0x40000000u;
 constexpr uint32_t k_globalExposureAlt = 0x20000000u;
 constexpr int32_t k_handlingShorter = 1;
 constexpr int32_t k_handlingTwoView = 7;
+constexpr int32_t k_handlingPreferredRate = 6;
 constexpr double k_millisecond = 0.001;
 
 // What a write of the trigger settings raises: trigger and exposure, the timing for values.
@@ -448,6 +449,10 @@ void iidc_trigger_group::reread(int32_t legacy) {
   }
 }
 
+bool iidc_trigger_group::parent_is_capturing() {
+  return m_view.m_parentView != nullptr && m_view.m_parentView->is_capturing();
+}
+
 bool iidc_trigger_group::is_counted_trigger() {
   const int32_t legacy = current_legacy_code();
   return legacy == code::external_syncreadout || legacy == code::multigate_edge || legacy == code::multigate_level;
@@ -463,6 +468,11 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (parent_is_capturing()) {
+    // The combined view sets its sub-cameras' triggers when its own capture ends.
+    property.set_value(value);
+    return ZYRA_OK;
+  }
   const uint32_t id = property.get_id();
   switch (id) {
     case prop_id::trigger_times:
@@ -472,6 +482,11 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
       property.set_value(value);
       return ZYRA_OK;
     case prop_id::trigger_polarity:
+      if (property.is_locked()) {
+        // An override fixes the polarity: the host's choice waits until it no longer does.
+        property.set_aux_value(value);
+        return ZYRA_OK;
+      }
       if (view.is_triggersource_internal() && view.is_capturing()) {
         property.set_aux_value(value);
         property.set_value(value);
@@ -525,6 +540,18 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
   property.set_value(value);
   property.set_aux_value(value);
   if (id == prop_id::internal_trigger_handling) {
+    if (view.m_vendorRegs.triggerRegPresent) view.m_vendorRegs.triggerRegFlags = 1;
+    if (view.m_modelFlags2.has(iidc_model_flag2::preferred_rate_internal)) {
+      // Only the preferred-rate handling skips frames; any other reads every frame.
+      const double rate = value == k_handlingPreferredRate
+                              ? view.property_at(prop_index::internal_preferred_frame_rate).get_aux_value()
+                              : 0;
+      if (const result skipped = view.apply_preferred_framerate(rate); skipped.failed()) {
+        property.set_value(oldValue, 0, true);
+        property.set_aux_value(oldPending, true);
+        return skipped;
+      }
+    }
     view.m_changes.raise(view.m_modelFlags2.has(iidc_model_flag2::two_views)
                              ? prop_group::trigger | prop_group::exposure
                              : flags<prop_group>{prop_group::trigger});
