@@ -470,6 +470,8 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   }
   property.set_aux_value(seconds);
   property.set_value(seconds);
+  // The internal trigger the vendor register paces waits for the exposure: its interval follows.
+  if (view.m_vendorRegs.triggerRegPresent) view.m_vendorRegs.triggerRegFlags = 1;
   view.m_changes.raise(prop_group::exposure, {});
   return ZYRA_OK;
 }

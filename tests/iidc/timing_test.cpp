@@ -118,6 +118,10 @@ TEST_F(timing, emccd_camera_times_its_frames_by_the_keyed_tables) {
   EXPECT_DOUBLE_EQ(device(prop_index::internal_frame_interval).get_max(), 10);
   EXPECT_EQ(m_grabber->camera.reg(k_frameIntervalRegister), 34321u);
   EXPECT_EQ(m_view->m_vendorRegs.triggerRegFlags, 0);
+  // A new exposure paces the internal trigger anew.
+  ASSERT_EQ(set(prop_id::exposure_time, 0.03), ZYRA_OK);
+  refresh();
+  EXPECT_EQ(m_grabber->camera.reg(k_frameIntervalRegister), 44321u);
   EXPECT_DOUBLE_EQ(m_view->extra_readout_time(), 6572 / 22e6);
 }
 
