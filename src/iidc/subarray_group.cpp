@@ -54,8 +54,10 @@ void iidc_binning_group::update(const group_changes& changes) {
   if (!values && !attributes) return;
   // Until the sensor-mode group has read the camera, the mode the view keeps counts.
   constexpr int32_t k_areaMode = 1;
-  const int32_t mode = readable_int(view.m_properties, prop_index::sensor_mode).value_or(view.m_driverWord);
-  const bool area = mode == k_areaMode || view.is_splitview();
+  const std::optional<int32_t> readMode = readable_int(view.m_properties, prop_index::sensor_mode);
+  const int32_t mode = readMode.value_or(view.m_driverWord);
+  // The rows take effect in the modes that read an area: the view says which, once it knows.
+  const bool area = (readMode ? view.is_sensormode_area() : mode == k_areaMode) || view.is_splitview();
   if (attributes) {
     view.update_binning_choices(true).ignore();  // a failed inquiry leaves the offered binnings
     subarraylimits limits{};

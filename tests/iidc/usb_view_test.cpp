@@ -204,5 +204,20 @@ TEST_F(usb_view_test, only_one_model_waits_out_its_last_software_trigger) {
   }
 }
 
+// KVX macro reads an area: the subarray's rows take effect there as in AREA.
+TEST_F(usb_view_test, the_subarray_rows_take_effect_in_kvx_macro_as_in_area) {
+  sim::iidc_model model = with("Z50117-36U", "1.10");
+  model.sensorModeInquiry |= 0x4000;
+  open(model);
+  ASSERT_TRUE(m_view->prop_setvalue(prop_id::subarray_mode, 2, 0, true).succeeded());
+  for (const int32_t sensorMode : {propvalue::sensor_mode::kvx_macro, propvalue::sensor_mode::area}) {
+    ASSERT_EQ(m_view->prop_setvalue(prop_id::sensor_mode, sensorMode, 0, true).code(), ZYRA_OK) << sensorMode;
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    for (const uint32_t index : {prop_index::subarray_vpos, prop_index::subarray_vsize}) {
+      EXPECT_TRUE(device(index).get_attribute().has(prop_attr::effective)) << sensorMode << " " << index;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zyra::test
