@@ -27,11 +27,10 @@ constexpr int32_t k_independentOn = 2;
 
 constexpr uint32_t k_lowHalf = 0xFFFF;
 
-constexpr flags<prop_group> k_subarrayChanges = prop_group::exposure | prop_group::contrast_gain |
-                                                prop_group::subarray | prop_group::timing | prop_group::image_format |
-                                                prop_group::system;
-constexpr flags<prop_group> k_binningChanges =
-    prop_group::exposure | prop_group::subarray | prop_group::timing | prop_group::image_format | prop_group::system;
+// A new binning or subarray reshapes the frame: its exposure range, gains, timing, format and the
+// camera's status all follow.
+constexpr flags<prop_group> k_frameChanges = prop_group::exposure | prop_group::contrast_gain | prop_group::subarray |
+                                             prop_group::timing | prop_group::image_format | prop_group::system;
 
 void publish_axis(zyra_property& property, const int_limits& positions, const int_limits& sizes, bool isSize,
                   bool effective) {
@@ -188,7 +187,7 @@ result iidc_binning_group::set_subarray_mode(zyra_property& property, double val
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(m_view); idle.failed()) return idle;
   property.set_value(value);
-  m_view.m_changes.raise(k_subarrayChanges);
+  m_view.m_changes.raise(k_frameChanges);
   return ZYRA_OK;
 }
 
@@ -221,7 +220,7 @@ result iidc_binning_group::set_subarray_property(zyra_property& property, int32_
   if (bundle.is_writable() && bundle.get_int() != 1) {
     if (iidc_group* bundles = view.group(iidc_slot::frame_bundle)) bundles->set(bundle, 0, 1).ignore();
   }
-  view.m_changes.raise(k_subarrayChanges);
+  view.m_changes.raise(k_frameChanges);
   return ZYRA_OK;
 }
 
@@ -345,7 +344,7 @@ result iidc_binning_group::set_binning(zyra_property& property, double value) {
       return ZYRAERR_NOTSUPPORT;
   }
   undo.dismiss();
-  view.m_changes.raise(k_binningChanges);
+  view.m_changes.raise(k_frameChanges);
   return ZYRA_OK;
 }
 

@@ -214,6 +214,21 @@ TEST_F(subarray_rules, binning_writes_its_key_and_shrinks_the_frame) {
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_BINNING), 2);
 }
 
+// A new binning or subarray reshapes the frame: its exposure, gains, timing, format and status.
+TEST_F(subarray_rules, binning_and_subarray_writes_raise_the_groups_of_the_frame) {
+  const flags<prop_group> frame = prop_group::exposure | prop_group::contrast_gain | prop_group::subarray |
+                                  prop_group::timing | prop_group::image_format | prop_group::system;
+  ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  for (const auto& [id, wanted] : {std::pair{prop_id::binning, 2.0}, std::pair{prop_id::subarray_hsize, 256.0}}) {
+    m_view->m_changes.take(false);
+    ASSERT_EQ(set(id, wanted), ZYRA_OK) << std::hex << id;
+    const group_changes raised = m_view->m_changes.peek();
+    EXPECT_EQ(raised.values.value(), frame.value()) << std::hex << id;
+    EXPECT_EQ(raised.attributes.value(), frame.value()) << std::hex << id;
+  }
+}
+
 TEST_F(subarray_rules, refuses_values_that_are_not_finite) {
   ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
   ASSERT_TRUE(m_view->update_properties().succeeded());
