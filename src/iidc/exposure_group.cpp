@@ -293,9 +293,7 @@ bool iidc_exposure_group::rebuild(bool adjustable) {
         copy->set_default(range.initial);
       }
     } else {
-      // The camera holds the exposure as a float: the host steps over its grid in single precision.
       exposure.set_attribute(word);
-      exposure.change_attribute2(prop_attr2::single_precision, {});
       exposure.set_range(range.min, range.max, range.step);
       exposure.set_default(range.initial);
     }

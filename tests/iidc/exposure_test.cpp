@@ -24,12 +24,6 @@ TEST_F(exposure, offers_the_range_of_the_shutter_feature_and_fixes_a_single_valu
   EXPECT_DOUBLE_EQ(value(prop_id::exposure_time), 0.01);  // what the camera holds
   EXPECT_EQ(listed(device(prop_index::exposure_time_control)), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(value(prop_id::exposure_time_control), 2);
-  // The host steps over the exposure's grid in single precision, as the camera's floats do.
-  constexpr int32_t k_nextPoint = 0x01000000;
-  double next = 0.01;
-  ASSERT_TRUE(m_view->query_propertyvalue(&time, next, k_nextPoint).succeeded());
-  EXPECT_NEAR(next, 0.010001, 1e-9);
-  EXPECT_EQ(next, double(static_cast<float>(next)));
   m_view->close(true).ignore();
 
   sim::iidc_model fixed = model_row("Z6113-05");
