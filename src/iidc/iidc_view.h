@@ -594,7 +594,8 @@ class viewiidc : public viewgrab {
   uint16_t m_startSettleMs = 0;
   flags<iidc_model_flag3> m_modelFlags3;
   uint16_t m_modelFlags5 = 0;
-  uint16_t m_tapLayout = 0;  // 0x10 shift by half a region, 0x20 horizontal and vertical exchanged
+  int32_t m_readoutVariant = 0;  // iidc_clocked_variant on the USB S3 and S4 models
+  uint16_t m_tapLayout = 0;      // 0x10 shift by half a region, 0x20 horizontal and vertical exchanged
   flags<iidc_model_flag4> m_modelFlags4;
   int32_t m_colorMode = 0;
   int32_t m_registerWaitSleepMs = 0;

@@ -95,6 +95,12 @@ void iidc_image_format_group::update_colour_and_depth(bool values, bool attribut
       for (int32_t bits = k_fewestBits; bits <= k_mostBits; ++bits) {
         if ((static_cast<uint32_t>(inquiry) & (1u << bits)) != 0) depths.push_back(bits);
       }
+      if (view.m_readoutVariant == iidc_clocked_variant && depths.size() > 1) {
+        // These models offer one depth: 16 bits in the adjustment mode, else 14.
+        constexpr int32_t k_clockedDepth = 14;
+        const bool adjusting = (view.m_modelFlags5 & iidc_model_flag5_adjustment) != 0;
+        depths.assign(1, adjusting ? k_mostBits : k_clockedDepth);
+      }
       zyra_property& depth = view.property_at(prop_index::bit_per_channel);
       depth.set_attribute(depths.size() > 1 ? k_selectable : k_choice);
       depth.clear_accessflags();

@@ -5,6 +5,7 @@
 #include <bit>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "iidc/usb/usb_view.h"
 #include "iidc_fixture.h"
@@ -18,10 +19,10 @@ class usb_view_test : public ::testing::Test {
   void TearDown() override {
     if (m_view != nullptr) m_view->close(true).ignore();
   }
-  bool identify(sim::iidc_model model) {
+  bool identify(sim::iidc_model model, const camera_options& options = plain_options()) {
     m_grabber = std::make_unique<iidc_grabber>(model);
     m_grabber->itemResults[GRABITEM_CAPTURE_STATUS] = ZYRAERR_NOTREADY;
-    std::unique_ptr<viewbase> made = viewiidcusb_create(m_grabber.get(), plain_options(), 300);
+    std::unique_ptr<viewbase> made = viewiidcusb_create(m_grabber.get(), options, 300);
     m_view.reset(static_cast<viewiidcusb*>(made.release()));
     return m_view != nullptr;
   }
@@ -201,6 +202,31 @@ TEST_F(usb_view_test, only_one_model_waits_out_its_last_software_trigger) {
     }
     m_view->close(true).ignore();
     m_view.reset();
+  }
+}
+
+// The models timed in clocks offer one sample depth, 14 bits, or 16 in the adjustment mode; the
+// others every depth the camera has.
+TEST_F(usb_view_test, the_clocked_models_offer_one_depth_by_the_adjustment_mode) {
+  struct depth_case {
+    const char* model;
+    int32_t adjustment;
+    std::vector<int32_t> depths;
+  };
+  const depth_case cases[] = {
+      {"Z50131-03", 0, {14}},
+      {"Z50131-03", 1, {16}},
+      {"Z50117-36U", 0, {8, 12}},
+  };
+  for (const depth_case& c : cases) {
+    camera_options options = plain_options();
+    options.m_enableAdjustmentMode = c.adjustment;
+    ASSERT_TRUE(identify(model_row(c.model), options)) << c.model;
+    ASSERT_TRUE(m_view->open(&m_owner).succeeded()) << c.model;
+    const zyra_property& depth = device(prop_index::bit_per_channel);
+    EXPECT_EQ(listed(depth), c.depths) << c.model << " " << c.adjustment;
+    EXPECT_EQ(depth.is_writable(), c.depths.size() > 1) << c.model;
+    m_view->close(true).ignore();
   }
 }
 
