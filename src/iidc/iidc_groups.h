@@ -188,6 +188,10 @@ class iidc_image_format_group final : public iidc_group {
   // A derived size: read-only, its range clamped to what a property can hold.
   void derived_range(uint32_t index, int64_t min, int64_t max, int64_t step);
   void set_whole(uint32_t index, int64_t value);
+  // The per-view copies of a byte count: the single-view copy, or in split view each view's
+  // element and the two views together.
+  void copies_range(iidc_view_copy block, int64_t min, int64_t max, int64_t step);
+  void copies_value(iidc_view_copy block, int64_t value);
   viewiidc& m_view;
 };
 

@@ -230,6 +230,35 @@ TEST_F(usb_view_test, the_clocked_models_offer_one_depth_by_the_adjustment_mode)
   }
 }
 
+// Each view's frame counts its own bytes: outside split view the single-view copy holds the
+// frame's, in split view each view's element holds one view's and the pair both together.
+TEST_F(usb_view_test, the_per_view_byte_counts_hold_each_views_frame) {
+  open(with("Z50117-42U", "1.00"));
+  const auto bytes = [this](uint32_t index) { return m_view->property_at(index).get_value(); };
+  for (const iidc_view_copy block : {iidc_view_copy::image_framebytes, iidc_view_copy::buffer_framebytes}) {
+    const uint32_t index =
+        block == iidc_view_copy::image_framebytes ? prop_index::image_framebytes : prop_index::buffer_framebytes;
+    const iidc_view_copies copies = m_view->view_copies(block);
+    ASSERT_TRUE(copies.single != nullptr && copies.both != nullptr && copies.first != nullptr &&
+                copies.second != nullptr);
+    EXPECT_EQ(copies.single->get_value(), bytes(index));
+    EXPECT_EQ(copies.single->get_max(), m_view->property_at(index).get_max());
+  }
+  ASSERT_EQ(m_view->prop_setvalue(prop_id::sensor_mode, propvalue::sensor_mode::split_view, 0, true).code(), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  for (const iidc_view_copy block : {iidc_view_copy::image_framebytes, iidc_view_copy::buffer_framebytes}) {
+    const uint32_t index =
+        block == iidc_view_copy::image_framebytes ? prop_index::image_framebytes : prop_index::buffer_framebytes;
+    const iidc_view_copies copies = m_view->view_copies(block);
+    const double one = bytes(index);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(copies.first->get_value(), one);
+    EXPECT_EQ(copies.second->get_value(), one);
+    EXPECT_EQ(copies.both->get_value(), 2 * one);
+    EXPECT_EQ(copies.both->get_max(), 2 * m_view->property_at(index).get_max());
+  }
+}
+
 // KVX macro reads an area: the subarray's rows take effect there as in AREA.
 TEST_F(usb_view_test, the_subarray_rows_take_effect_in_kvx_macro_as_in_area) {
   sim::iidc_model model = with("Z50117-36U", "1.10");
