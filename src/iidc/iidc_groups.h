@@ -139,6 +139,11 @@ class iidc_trigger_group final : public iidc_group {
   void rebuild_polarity_and_counts(uint32_t inquiry, int32_t legacy);
   void rebuild_global_exposure();
   result write_delay_if_changed();
+  result set_polarity(zyra_property& property, double value);
+  result set_delay(zyra_property& property, double value);
+  result set_global_exposure(zyra_property& property, double value);
+  result set_trigger_setting(zyra_property& property, double value);
+  result apply_internal_handling(double value);
   viewiidc& m_view;
   // Area, split view, corner readout and the other modes.
   std::array<int32_t, 4> m_legacy{iidc_trigger_code::internal, iidc_trigger_code::internal, iidc_trigger_code::internal,
