@@ -87,6 +87,23 @@ TEST_F(exposure, exposure_control_switches_the_grabber_item) {
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x1000000);
 }
 
+// The emulated global exposure of the first exposure kind starts once every line is read: 1024
+// lines and 45 more of 1100 clocks at 74.25 MHz are 15837 us, less the 8.68 us the sensor settles.
+TEST_F(exposure, an_emulated_global_exposure_starts_at_the_readout_of_its_lines) {
+  open(model_row("Z6113-05"));
+  m_view->m_classes.exposureKind = 1;
+  zyra_property& global = device(prop_index::trigger_global_exposure);
+  global.set_value(4, 0, true);
+  global.set_effective(true);
+  exposure_range range;
+  ASSERT_TRUE(m_view->get_exposure_range(range).succeeded());
+  EXPECT_DOUBLE_EQ(range.min, 15828e-6);
+  EXPECT_DOUBLE_EQ(range.initial, 15828e-6);
+  global.set_effective(false);  // the camera's own minimum then
+  ASSERT_TRUE(m_view->get_exposure_range(range).succeeded());
+  EXPECT_DOUBLE_EQ(range.min, 1e-5);
+}
+
 TEST_F(exposure, an_externally_triggered_camera_of_the_fixed_minimum_kind_starts_at_its_minimum) {
   open(model_row("Z6113-05"));
   m_view->m_classes.exposureKind = 3;
