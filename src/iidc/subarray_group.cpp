@@ -32,6 +32,15 @@ constexpr uint32_t k_lowHalf = 0xFFFF;
 constexpr flags<prop_group> k_frameChanges = prop_group::exposure | prop_group::contrast_gain | prop_group::subarray |
                                              prop_group::timing | prop_group::image_format | prop_group::system;
 
+// The horizontal and vertical factors of a binning code: the vertical in the low half, the
+// horizontal in the high half when the two differ. Each at least 1.
+std::pair<int32_t, int32_t> binning_factors(int32_t code) {
+  const auto word = static_cast<uint32_t>(code);
+  const int32_t down = std::max(static_cast<int32_t>(word & k_lowHalf), 1);
+  const int32_t high = static_cast<int32_t>(word >> 16);
+  return {high > 0 ? high : down, down};
+}
+
 void publish_axis(zyra_property& property, const int_limits& positions, const int_limits& sizes, bool isSize,
                   bool effective) {
   const double step = isSize ? sizes.step : positions.step;
@@ -432,14 +441,13 @@ result viewiidc::write_subarray(const iidc_rect& rect) {
 result viewiidc::write_dualview_subarray(int32_t binningCode, std::array<int32_t, 2> position1,
                                          std::array<int32_t, 2> position2, int32_t width, int32_t height) {
   if (!m_modelFlags2.has(iidc_model_flag2::two_views)) return ZYRAERR_NOTSUPPORT;
-  const int32_t factor = binningCode & static_cast<int32_t>(k_lowHalf);
-  if (factor > 1) {
-    for (std::array<int32_t, 2>* position : {&position1, &position2}) {
-      for (int32_t& coordinate : *position) coordinate = std::max(coordinate, 0) * factor;
-    }
-    width *= factor;
-    height *= factor;
+  const auto [across, down] = binning_factors(binningCode);
+  for (std::array<int32_t, 2>* position : {&position1, &position2}) {
+    (*position)[0] = std::max((*position)[0], 0) * across;
+    (*position)[1] = std::max((*position)[1], 0) * down;
   }
+  width *= across;
+  height *= down;
   int32_t sensorHeight = 0;
   int32_t kept1 = 0;
   int32_t kept2 = 0;
@@ -492,14 +500,13 @@ result viewiidc::read_dualview_subarray(int32_t binningCode, std::array<int32_t,
   const int32_t rows = low(sensorHeight);
   position1 = {high(view1), rows - low(view1) - height};
   position2 = {high(view2), rows - low(view2) - height};
-  const int32_t factor = binningCode & static_cast<int32_t>(k_lowHalf);
-  if (factor > 1) {
-    for (std::array<int32_t, 2>* position : {&position1, &position2}) {
-      for (int32_t& coordinate : *position) coordinate = std::max(coordinate, 0) / factor;
-    }
-    width /= factor;
-    height /= factor;
+  const auto [across, down] = binning_factors(binningCode);
+  for (std::array<int32_t, 2>* position : {&position1, &position2}) {
+    (*position)[0] = std::max((*position)[0], 0) / across;
+    (*position)[1] = std::max((*position)[1], 0) / down;
   }
+  width /= across;
+  height /= down;
   return ZYRA_OK;
 }
 

@@ -290,6 +290,16 @@ TEST_F(two_views, writes_the_view_corners_from_the_far_edge) {
   ASSERT_EQ(m_view->write_dualview_subarray(2, {0, 50}, {8, 100}, 128, 256).code(), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.reg(0x310C), 2048u - 100 - 512);  // every value doubled first
   EXPECT_EQ(m_grabber->camera.reg(0x3114), (256u << 16) | 512u);
+  // Binned 2 across and 4 down: each axis by its own factor, there and back.
+  ASSERT_EQ(m_view->write_dualview_subarray(iidc_binning_key(2, 4), {8, 25}, {16, 50}, 128, 128).code(), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.reg(0x310C), (16u << 16) | (2048u - 100 - 512));
+  EXPECT_EQ(m_grabber->camera.reg(0x3108), (32u << 16) | (2048u - 200 - 512));
+  EXPECT_EQ(m_grabber->camera.reg(0x3114), (256u << 16) | 512u);
+  ASSERT_TRUE(m_view->read_dualview_subarray(iidc_binning_key(2, 4), first, second, width, height).succeeded());
+  EXPECT_EQ(first, (std::array<int32_t, 2>{8, 25}));
+  EXPECT_EQ(second, (std::array<int32_t, 2>{16, 50}));
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 128);
 }
 
 TEST_F(two_views, refuses_a_view_past_the_far_edge_before_any_write) {
