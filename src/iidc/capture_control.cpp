@@ -18,11 +18,8 @@
 namespace zyra {
 namespace {
 
-constexpr int32_t k_captureModeDark = 2;
-constexpr int32_t k_captureModeShading = 3;
-constexpr int32_t k_captureModeSweep = 5;
-constexpr int32_t k_captureModeFocusA = 6;
-constexpr int32_t k_captureModeFocusB = 7;
+namespace capmode = propvalue::capture_mode;
+
 constexpr int32_t k_forwardCalibrationFrames = static_cast<int32_t>(0x80000000u);
 constexpr int32_t k_sweepFrameForwarding = 1;
 constexpr int32_t k_correctionOff = 1;
@@ -70,7 +67,7 @@ result viewiidc::setup_capture(int32_t kind, int32_t frames) {
 
 result viewiidc::start_capture(int32_t frames) {
   m_stopMarked = false;
-  if (capture_mode(m_properties) == k_captureModeSweep) {
+  if (capture_mode(m_properties) == capmode::back_focus_calibration) {
     ZYRA_TRY(m_grabber->set_item1007061(k_sweepFrameForwarding));
     m_backFocus->begin_capture();
     m_viewFlags.set(grab_view_flag::device_frame_events);  // with or without a sweep
@@ -94,7 +91,7 @@ result viewiidc::start_capture(int32_t frames) {
 
 result viewiidc::setup_captureformat(int32_t& frames) {
   switch (capture_mode(m_properties)) {
-    case k_captureModeDark:
+    case capmode::dark_calibration:
       frames = readable_int(m_properties, prop_index::darkcalib_samples).value_or(1);
       if (readable_equals(m_properties, prop_index::subtract, k_correctionOn)) {
         m_calibRestore.set(calib_restore::subtract);
@@ -110,7 +107,7 @@ result viewiidc::setup_captureformat(int32_t& frames) {
       if (result started = start_darkcalib(); started.failed()) return abandon_calibration(started);
       m_calibState = static_cast<uint32_t>(calib_state::dark_running);
       break;
-    case k_captureModeShading:
+    case capmode::shading_calibration:
       frames = readable_int(m_properties, prop_index::shading_calib_samples).value_or(1);
       if (readable_equals(m_properties, prop_index::shading_correction, k_correctionOn)) {
         m_calibRestore.set(calib_restore::shading);
@@ -120,8 +117,8 @@ result viewiidc::setup_captureformat(int32_t& frames) {
       if (result started = start_shadingcalib(); started.failed()) return abandon_calibration(started);
       m_calibState = static_cast<uint32_t>(calib_state::shading_running);
       break;
-    case k_captureModeFocusA:
-    case k_captureModeFocusB:
+    case capmode::kvx_focus:
+    case capmode::kvx_focus_imaging:
       frames = 1;
       ZYRA_TRY(m_grabber->set_item1007061(k_forwardCalibrationFrames));
       m_calibState = static_cast<uint32_t>(calib_state::focus_running);
@@ -254,7 +251,7 @@ result viewiidc::fire_trigger(int32_t mode, int32_t argument) {
 double viewiidc::get_frameperiod() { return 0.0; }
 
 bool viewiidc::is_primarybuffer_mode() {
-  if (capture_mode(m_properties) == k_captureModeSweep || is_colorcoding_12bit()) return false;
+  if (capture_mode(m_properties) == capmode::back_focus_calibration || is_colorcoding_12bit()) return false;
   constexpr int32_t k_primaryDirect = 2;
   if (readable_equals(m_properties, prop_index::primary_buffer_mode, k_primaryDirect)) return true;
   return m_frameTracking.has(frame_tracking::embedded_stamp);
@@ -375,7 +372,7 @@ result viewiidc::start_capture_hook(int32_t frames) {
   } else if (m_softwareStart != 0 && sourceInternal) {
     fire_trigger(k_softwareKindStart, 0).ignore();  // a camera that runs free needs no first trigger
   }
-  if ((capture_mode(m_properties) == k_captureModeSweep && m_frameEventMode == k_frameEventModeHead) ||
+  if ((capture_mode(m_properties) == capmode::back_focus_calibration && m_frameEventMode == k_frameEventModeHead) ||
       (m_frameEventMode == 1 && sourceInternal && m_modelFlags.has(iidc_model_flag::start_fires_trigger) &&
        m_softTrigger == 0)) {
     return m_grabber->fire_trigger(0);

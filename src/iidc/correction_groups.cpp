@@ -19,6 +19,8 @@
 namespace zyra {
 namespace {
 
+namespace capmode = propvalue::capture_mode;
+
 constexpr flags<prop_attr> k_writable = prop_attr::readable | prop_attr::writable;
 constexpr flags<prop_attr> k_writeOnly = prop_attr::writable;
 constexpr flags<prop_attr> k_volatile = prop_attr::readable | prop_attr::is_volatile;
@@ -30,8 +32,6 @@ constexpr uint32_t k_inquiryBits = 0xF8000000u;
 constexpr int32_t k_lutThrough = 1;
 constexpr int32_t k_lutClip = 3;
 constexpr std::array<int32_t, 2> k_lutModes{k_lutThrough, k_lutClip};
-constexpr int32_t k_captureNormal = 1;
-constexpr int32_t k_captureBackFocus = 5;
 constexpr std::array<int32_t, 5> k_calibrationStates{1, 2, 7, 8, 9};
 constexpr int32_t k_calibrationDone = 1;
 constexpr int32_t k_defectOff = 1;
@@ -150,8 +150,8 @@ void iidc_correction_group::update_capture_and_defect(bool values, bool attribut
   zyra_property& status = view.property_at(prop_index::camera_status_calibration);
   zyra_property& defect = view.property_at(prop_index::defect_correct_mode);
   if (attributes && view.m_captureStateFlags.has(capture_state_flag::capturemode_without_imageproc)) {
-    std::vector<int32_t> modes{k_captureNormal};
-    if (current_int(view.m_properties, prop_index::binning) == 1) modes.push_back(k_captureBackFocus);
+    std::vector<int32_t> modes{capmode::normal_data};
+    if (current_int(view.m_properties, prop_index::binning) == 1) modes.push_back(capmode::back_focus_calibration);
     capture.clear_valuelist();
     if (modes.size() > 1) {
       capture.set_attribute(k_writable);
@@ -171,7 +171,7 @@ void iidc_correction_group::update_capture_and_defect(bool values, bool attribut
     }
   }
   if (!values || !view.is_initialising()) return;
-  if (capture.is_readable()) capture.set_value(k_captureNormal, 0, true);
+  if (capture.is_readable()) capture.set_value(capmode::normal_data, 0, true);
   if (status.is_readable()) {
     status.set_value(k_calibrationDone, 0, true);
     view.m_backfocusStatus = k_calibrationDone;

@@ -214,8 +214,12 @@ result viewiidc::get_exposure_range(exposure_range& range) {
   }
   if (current_int(m_properties, prop_index::exposure_time_control) == k_controlOff && index != k_rateFeature) {
     double fixed = range.initial;
+    double readout = 0;
     if (!is_exposure_adjustable()) {
       fixed = is_triggeractive_level() ? range.min : range.initial;
+    } else if (m_viewModelFlags.has(iidc_view_flag::z6113)) {
+      // These cameras expose while they read out: the exposure is the readout.
+      if (calc_model_readouttime(readout).succeeded()) fixed = readout;
     } else if (is_splitview() && copies.exist()) {
       fixed = std::max(std::bit_cast<float>(read_float_register(k_firstView.value)),
                        std::bit_cast<float>(read_float_register(k_secondView.value)));
@@ -470,6 +474,8 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   }
   property.set_aux_value(seconds);
   property.set_value(seconds);
+  // The internal trigger the vendor register paces waits for the exposure: its interval follows.
+  if (view.m_vendorRegs.triggerRegPresent) view.m_vendorRegs.triggerRegFlags = 1;
   view.m_changes.raise(prop_group::exposure, {});
   return ZYRA_OK;
 }

@@ -124,6 +124,7 @@ class iidc_trigger_group final : public iidc_group {
   result derive(int32_t& bridge, int32_t& legacy, bool& fire);
   result sync_seqtrigger_mode(int32_t legacy);
   bool is_counted_trigger();
+  bool parent_is_capturing();  // of the combined view this camera is part of
   bool has_software_trigger();
 
  private:
@@ -138,6 +139,11 @@ class iidc_trigger_group final : public iidc_group {
   void rebuild_polarity_and_counts(uint32_t inquiry, int32_t legacy);
   void rebuild_global_exposure();
   result write_delay_if_changed();
+  result set_polarity(zyra_property& property, double value);
+  result set_delay(zyra_property& property, double value);
+  result set_global_exposure(zyra_property& property, double value);
+  result set_trigger_setting(zyra_property& property, double value);
+  result apply_internal_handling(double value);
   viewiidc& m_view;
   // Area, split view, corner readout and the other modes.
   std::array<int32_t, 4> m_legacy{iidc_trigger_code::internal, iidc_trigger_code::internal, iidc_trigger_code::internal,
@@ -187,6 +193,10 @@ class iidc_image_format_group final : public iidc_group {
   // A derived size: read-only, its range clamped to what a property can hold.
   void derived_range(uint32_t index, int64_t min, int64_t max, int64_t step);
   void set_whole(uint32_t index, int64_t value);
+  // The per-view copies of a byte count: the single-view copy, or in split view each view's
+  // element and the two views together.
+  void copies_range(iidc_view_copy block, int64_t min, int64_t max, int64_t step);
+  void copies_value(iidc_view_copy block, int64_t value);
   viewiidc& m_view;
 };
 

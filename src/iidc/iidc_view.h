@@ -618,7 +618,8 @@ class viewiidc : public viewgrab {
   uint16_t m_startSettleMs = 0;
   flags<iidc_model_flag3> m_modelFlags3;
   uint16_t m_modelFlags5 = 0;
-  uint16_t m_tapLayout = 0;  // `iidc_tap_layout` bits; 0 for a one-tap camera
+  int32_t m_readoutVariant = 0;  // iidc_clocked_variant on the USB S3 and S4 models
+  uint16_t m_tapLayout = 0;      // `iidc_tap_layout` bits; 0 for a one-tap camera
   flags<iidc_model_flag4> m_modelFlags4;
   int32_t m_colorMode = 0;
   int32_t m_registerWaitSleepMs = 0;
@@ -636,6 +637,7 @@ class viewiidc : public viewgrab {
   int32_t m_outputTriggerCount = 0;
   int32_t m_strobeChannelCount = 0;
   double m_outputTriggerTimeStep = 0;         // seconds; 0 for the cameras' own step
+  std::optional<double> m_triggerDelayStep;   // seconds; TRIGGER DELAY's step where the model sets its own
   int32_t m_outputTriggerAltProgramable = 0;  // connectors 1 and 2 take PROGRAMABLE as codes 4 and 5
   int32_t m_keepExposureOption = 0;
   // The frame-skip range of the bridge's skip property, read at the first refresh.

@@ -49,6 +49,37 @@ int32_t colour_type_of(int32_t item) {
   }
 }
 
+constexpr int64_t k_twoViews = 2;
+
+double whole_bytes(int64_t value) { return static_cast<double>(std::clamp<int64_t>(value, 0, INT32_MAX)); }
+
+void publish_derived(zyra_property& property, int64_t min, int64_t max, int64_t step) {
+  property.set_attribute(k_derived);
+  property.set_range(whole_bytes(min), whole_bytes(max), whole_bytes(step));
+}
+
+// The frames start at the buffers' first byte, in every view's copy: the fixed range, or the value.
+void fix_top_offset_copies(viewiidc& view, bool range) {
+  for (iidc_view_copy block : {iidc_view_copy::buffer_top_offset_bytes, iidc_view_copy::image_top_offset_bytes}) {
+    const iidc_view_copies copies = view.view_copies(block);
+    for (zyra_property* copy : {copies.single, copies.both, copies.first, copies.second}) {
+      if (copy == nullptr) continue;
+      if (range) {
+        publish_derived(*copy, 0, 0, 0);
+      } else {
+        copy->set_value(0);
+      }
+    }
+  }
+}
+
+// A bundle reshapes the frames, their timing and the output's orientation; switching bundles on
+// or off has the trigger group read again too. The bundle properties themselves are refreshed
+// with the image format.
+constexpr flags<prop_group> k_bundleNumberChanges =
+    prop_group::output_data | prop_group::timing | prop_group::image_format;
+constexpr flags<prop_group> k_bundleModeChanges = k_bundleNumberChanges | prop_group::trigger;
+
 }  // namespace
 
 void install_core_groups(viewiidc& view) {
@@ -87,6 +118,12 @@ void iidc_image_format_group::update_colour_and_depth(bool values, bool attribut
       std::vector<int32_t> depths;
       for (int32_t bits = k_fewestBits; bits <= k_mostBits; ++bits) {
         if ((static_cast<uint32_t>(inquiry) & (1u << bits)) != 0) depths.push_back(bits);
+      }
+      if (view.m_readoutVariant == iidc_clocked_variant && depths.size() > 1) {
+        // These models offer one depth: 16 bits in the adjustment mode, else 14.
+        constexpr int32_t k_clockedDepth = 14;
+        const bool adjusting = (view.m_modelFlags5 & iidc_model_flag5_adjustment) != 0;
+        depths.assign(1, adjusting ? k_mostBits : k_clockedDepth);
       }
       zyra_property& depth = view.property_at(prop_index::bit_per_channel);
       depth.set_attribute(depths.size() > 1 ? k_selectable : k_choice);
@@ -246,6 +283,7 @@ void iidc_image_format_group::publish_sizes(const frame_layout& layout) {
     imageFrameMax = bundleMax * (extra.footer + vsize * rows(hsize));
   }
   derived_range(prop_index::image_framebytes, imageFrameMin, imageFrameMax, pixel);
+  copies_range(iidc_view_copy::image_framebytes, imageFrameMin, imageFrameMax, pixel);
   if (extra.footer > 0) derived_range(prop_index::image_footer_top_offset_bytes, 0, imageFrameMax - extra.footer, 0);
   int64_t roundedWidth = widest;
   if (limits.h_size.step > 0)
@@ -263,9 +301,11 @@ void iidc_image_format_group::publish_sizes(const frame_layout& layout) {
   if (copyMode == k_bundleRowsMode) bufferFrameMax *= bundle;
   if (copyMode == k_bundleStackMode) bufferFrameMax = bundleMax * (extra.all + vsize * rows(hsize));
   derived_range(prop_index::buffer_framebytes, pixel, bufferFrameMax, 1);
+  copies_range(iidc_view_copy::buffer_framebytes, pixel, bufferFrameMax, 1);
   if (view.is_initialising()) {
     derived_range(prop_index::buffer_top_offset_bytes, 0, 0, 0);
     derived_range(prop_index::image_top_offset_bytes, 0, 0, 0);
+    fix_top_offset_copies(view, true);
     publish_buffer_pixeltypes(view);
     view.property_at(prop_index::buffer_pixel_type)
         .set_default(view.property_at(prop_index::image_pixel_type).get_default());
@@ -298,38 +338,62 @@ void iidc_image_format_group::store_sizes(const frame_layout& layout) {
   set_whole(prop_index::frame_rowbytes, rowBytes);
   set_whole(prop_index::frame_framebytes, frameBytes);
   if (extra.footer > 0) set_whole(prop_index::image_footer_top_offset_bytes, frameBytes - extra.footer);
-  if (bundleRows) {
-    set_whole(prop_index::image_rowbytes, frameBytes);
-    set_whole(prop_index::image_framebytes, frameBytes * bundle);
-  } else {
-    set_whole(prop_index::image_rowbytes, rowBytes);
-    set_whole(prop_index::image_framebytes, frameBytes);
-  }
+  const int64_t imageBytes = bundleRows ? frameBytes * bundle : frameBytes;
+  set_whole(prop_index::image_rowbytes, bundleRows ? frameBytes : rowBytes);
+  set_whole(prop_index::image_framebytes, imageBytes);
+  copies_value(iidc_view_copy::image_framebytes, imageBytes);
   const int64_t bundleFactor = bundleRows ? bundle : 1;
+  int64_t bufferBytes = 0;
   if (!view.supports_userbuffers() && !view.is_primarybuffer_mode()) {
     set_whole(prop_index::buffer_rowbytes, rowBytes);
-    set_whole(prop_index::buffer_framebytes, (extra.all + rowBytes * height) * bundleFactor);
+    bufferBytes = (extra.all + rowBytes * height) * bundleFactor;
     set_whole(prop_index::buffer_top_offset_bytes, 0);
   } else {
     const int64_t bufferRow = imageformat_transfer_rowbytes(format, full.width);
     set_whole(prop_index::buffer_rowbytes, bufferRow);
     set_whole(prop_index::buffer_top_offset_bytes,
               imageformat_transfer_rowbytes(format, region.x) + bufferRow * region.y);
-    set_whole(prop_index::buffer_framebytes, (extra.all + bufferRow * full.height) * bundleFactor);
+    bufferBytes = (extra.all + bufferRow * full.height) * bundleFactor;
   }
-  if (view.is_initialising()) set_whole(prop_index::image_top_offset_bytes, 0);
+  set_whole(prop_index::buffer_framebytes, bufferBytes);
+  copies_value(iidc_view_copy::buffer_framebytes, bufferBytes);
+  if (view.is_initialising()) {
+    set_whole(prop_index::image_top_offset_bytes, 0);
+    fix_top_offset_copies(view, false);
+  }
   view.store_imageformat(format, full, region, static_cast<int32_t>(extra.all)).ignore();
 }
 
 void iidc_image_format_group::derived_range(uint32_t index, int64_t min, int64_t max, int64_t step) {
-  const auto clamp = [](int64_t value) { return static_cast<double>(std::clamp<int64_t>(value, 0, INT32_MAX)); };
-  zyra_property& property = m_view.property_at(index);
-  property.set_attribute(k_derived);
-  property.set_range(clamp(min), clamp(max), clamp(step));
+  publish_derived(m_view.property_at(index), min, max, step);
+}
+
+void iidc_image_format_group::copies_range(iidc_view_copy block, int64_t min, int64_t max, int64_t step) {
+  const iidc_view_copies copies = m_view.view_copies(block);
+  if (!m_view.is_splitview()) {
+    if (copies.single != nullptr) publish_derived(*copies.single, min, max, step);
+    return;
+  }
+  for (zyra_property* view : {copies.first, copies.second}) {
+    if (view != nullptr) publish_derived(*view, min, max, step);
+  }
+  if (copies.both != nullptr) publish_derived(*copies.both, min, k_twoViews * max, step);
+}
+
+void iidc_image_format_group::copies_value(iidc_view_copy block, int64_t value) {
+  const iidc_view_copies copies = m_view.view_copies(block);
+  if (!m_view.is_splitview()) {
+    if (copies.single != nullptr) copies.single->set_value(whole_bytes(value));
+    return;
+  }
+  if (copies.both != nullptr) copies.both->set_value(whole_bytes(k_twoViews * value));
+  for (zyra_property* view : {copies.first, copies.second}) {
+    if (view != nullptr) view->set_value(whole_bytes(value));
+  }
 }
 
 void iidc_image_format_group::set_whole(uint32_t index, int64_t value) {
-  m_view.property_at(index).set_value(static_cast<double>(std::clamp<int64_t>(value, 0, INT32_MAX)));
+  m_view.property_at(index).set_value(whole_bytes(value));
 }
 
 result iidc_image_format_group::set(zyra_property& property, int32_t, double value) {
@@ -428,14 +492,13 @@ result iidc_frame_bundle_group::set(zyra_property& property, int32_t, double val
   if (property.get_id() == prop_id::framebundle_mode) {
     ZYRA_TRY(view.m_grabber->set_framebundle_mode(value == k_bundleOff ? 1 : 2));
     property.set_value(value, 0, true);
-    view.m_changes.raise(prop_group::frame_bundle | prop_group::image_format | prop_group::timing |
-                         prop_group::output_data);
+    view.m_changes.raise(k_bundleModeChanges);
     return ZYRA_OK;
   }
   if (property.get_id() != prop_id::framebundle_number) return ZYRAERR_NOTSUPPORT;
   ZYRA_TRY(view.m_grabber->set_property_value(prop_id::framebundle_number, value));
   property.set_value(value, 0, true);
-  view.m_changes.raise(prop_group::image_format | prop_group::timing | prop_group::frame_bundle);
+  view.m_changes.raise(k_bundleNumberChanges);
   return ZYRA_OK;
 }
 

@@ -88,6 +88,11 @@ ZYRA_FLAG_ENUM(iidc_view_flag2)
 // Status register word: the low half is the register's offset.
 inline constexpr uint32_t iidc_status_register_mask = 0xFFFF;
 
+// The readout variant of the USB models timed in clocks, with defect columns; their samples are
+// 14 bits deep, or 16 in the host's adjustment mode (bit 0x1 of the fifth model word).
+inline constexpr int32_t iidc_clocked_variant = 7;
+inline constexpr uint16_t iidc_model_flag5_adjustment = 0x1;
+
 // Class selectors of the rules that differ between models; 0 is the common rule.
 struct iidc_model_classes {
   int32_t subarrayKind = 0;  // 1: the subarray lies inside lines 8 to 1344; 6: at least 40 columns

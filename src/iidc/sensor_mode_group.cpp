@@ -442,15 +442,20 @@ result iidc_sensor_mode_group::enter_split_view() {
   return ZYRA_OK;
 }
 
-// Leaving the KVX macro mode: the subarray from the sensor rectangle, and the trigger polarity and
-// contrast gain the host asked for while the mode held them.
+// Leaving the KVX macro mode: the subarray from the sensor rectangle, and the trigger polarity,
+// contrast gain and dark and shading corrections the host asked for while the mode held them.
 result iidc_sensor_mode_group::leave_kvx_macro() {
   viewiidc& view = m_view;
   ZYRA_TRY(store_sensor_rectangle());
   const int32_t pending = static_cast<int32_t>(view.property_at(prop_index::trigger_polarity).get_aux_value());
   ZYRA_TRY(view.m_grabber->set_trigger_polarity(pending == 2 ? 1 : 2));
-  const double gain = view.property_at(prop_index::contrast_gain).get_aux_value();
-  return view.m_grabber->set_feature_value_by_index(k_contrastGainFeature, gain);
+  // A camera without the gain feature has no gain to give back.
+  const zyra_property& gain = view.property_at(prop_index::contrast_gain);
+  if (gain.is_readable())
+    ZYRA_TRY(view.m_grabber->set_feature_value_by_index(k_contrastGainFeature, gain.get_aux_value()));
+  if (view.m_vendorRegs.dark.present) ZYRA_TRY(view.write_reg_1190());
+  if (view.m_vendorRegs.shading.present) ZYRA_TRY(view.write_reg_1198());
+  return ZYRA_OK;
 }
 
 // CCD MODE switches the CCD block only in AREA mode: NORMAL keeps the readout speed for later and

@@ -27,11 +27,19 @@ constexpr int32_t k_independentOn = 2;
 
 constexpr uint32_t k_lowHalf = 0xFFFF;
 
-constexpr flags<prop_group> k_subarrayChanges = prop_group::exposure | prop_group::contrast_gain |
-                                                prop_group::subarray | prop_group::timing | prop_group::image_format |
-                                                prop_group::system;
-constexpr flags<prop_group> k_binningChanges =
-    prop_group::exposure | prop_group::subarray | prop_group::timing | prop_group::image_format | prop_group::system;
+// A new binning or subarray reshapes the frame: its exposure range, gains, timing, format and the
+// camera's status all follow.
+constexpr flags<prop_group> k_frameChanges = prop_group::exposure | prop_group::contrast_gain | prop_group::subarray |
+                                             prop_group::timing | prop_group::image_format | prop_group::system;
+
+// The horizontal and vertical factors of a binning code: the vertical in the low half, the
+// horizontal in the high half when the two differ. Each at least 1.
+std::pair<int32_t, int32_t> binning_factors(int32_t code) {
+  const auto word = static_cast<uint32_t>(code);
+  const int32_t down = std::max(static_cast<int32_t>(word & k_lowHalf), 1);
+  const int32_t high = static_cast<int32_t>(word >> 16);
+  return {high > 0 ? high : down, down};
+}
 
 void publish_axis(zyra_property& property, const int_limits& positions, const int_limits& sizes, bool isSize,
                   bool effective) {
@@ -54,8 +62,10 @@ void iidc_binning_group::update(const group_changes& changes) {
   if (!values && !attributes) return;
   // Until the sensor-mode group has read the camera, the mode the view keeps counts.
   constexpr int32_t k_areaMode = 1;
-  const int32_t mode = readable_int(view.m_properties, prop_index::sensor_mode).value_or(view.m_driverWord);
-  const bool area = mode == k_areaMode || view.is_splitview();
+  const std::optional<int32_t> readMode = readable_int(view.m_properties, prop_index::sensor_mode);
+  const int32_t mode = readMode.value_or(view.m_driverWord);
+  // The rows take effect in the modes that read an area: the view says which, once it knows.
+  const bool area = (readMode ? view.is_sensormode_area() : mode == k_areaMode) || view.is_splitview();
   if (attributes) {
     view.update_binning_choices(true).ignore();  // a failed inquiry leaves the offered binnings
     subarraylimits limits{};
@@ -186,7 +196,7 @@ result iidc_binning_group::set_subarray_mode(zyra_property& property, double val
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(m_view); idle.failed()) return idle;
   property.set_value(value);
-  m_view.m_changes.raise(k_subarrayChanges);
+  m_view.m_changes.raise(k_frameChanges);
   return ZYRA_OK;
 }
 
@@ -219,7 +229,7 @@ result iidc_binning_group::set_subarray_property(zyra_property& property, int32_
   if (bundle.is_writable() && bundle.get_int() != 1) {
     if (iidc_group* bundles = view.group(iidc_slot::frame_bundle)) bundles->set(bundle, 0, 1).ignore();
   }
-  view.m_changes.raise(k_subarrayChanges);
+  view.m_changes.raise(k_frameChanges);
   return ZYRA_OK;
 }
 
@@ -343,7 +353,7 @@ result iidc_binning_group::set_binning(zyra_property& property, double value) {
       return ZYRAERR_NOTSUPPORT;
   }
   undo.dismiss();
-  view.m_changes.raise(k_binningChanges);
+  view.m_changes.raise(k_frameChanges);
   return ZYRA_OK;
 }
 
@@ -431,14 +441,13 @@ result viewiidc::write_subarray(const iidc_rect& rect) {
 result viewiidc::write_dualview_subarray(int32_t binningCode, std::array<int32_t, 2> position1,
                                          std::array<int32_t, 2> position2, int32_t width, int32_t height) {
   if (!m_modelFlags2.has(iidc_model_flag2::two_views)) return ZYRAERR_NOTSUPPORT;
-  const int32_t factor = binningCode & static_cast<int32_t>(k_lowHalf);
-  if (factor > 1) {
-    for (std::array<int32_t, 2>* position : {&position1, &position2}) {
-      for (int32_t& coordinate : *position) coordinate = std::max(coordinate, 0) * factor;
-    }
-    width *= factor;
-    height *= factor;
+  const auto [across, down] = binning_factors(binningCode);
+  for (std::array<int32_t, 2>* position : {&position1, &position2}) {
+    (*position)[0] = std::max((*position)[0], 0) * across;
+    (*position)[1] = std::max((*position)[1], 0) * down;
   }
+  width *= across;
+  height *= down;
   int32_t sensorHeight = 0;
   int32_t kept1 = 0;
   int32_t kept2 = 0;
@@ -491,14 +500,13 @@ result viewiidc::read_dualview_subarray(int32_t binningCode, std::array<int32_t,
   const int32_t rows = low(sensorHeight);
   position1 = {high(view1), rows - low(view1) - height};
   position2 = {high(view2), rows - low(view2) - height};
-  const int32_t factor = binningCode & static_cast<int32_t>(k_lowHalf);
-  if (factor > 1) {
-    for (std::array<int32_t, 2>* position : {&position1, &position2}) {
-      for (int32_t& coordinate : *position) coordinate = std::max(coordinate, 0) / factor;
-    }
-    width /= factor;
-    height /= factor;
+  const auto [across, down] = binning_factors(binningCode);
+  for (std::array<int32_t, 2>* position : {&position1, &position2}) {
+    (*position)[0] = std::max((*position)[0], 0) / across;
+    (*position)[1] = std::max((*position)[1], 0) / down;
   }
+  width /= across;
+  height /= down;
   return ZYRA_OK;
 }
 

@@ -19,6 +19,8 @@
 namespace zyra {
 namespace {
 
+namespace capmode = propvalue::capture_mode;
+
 namespace source = propvalue::trigger_source;
 namespace tmode = propvalue::trigger_mode;
 namespace active = propvalue::trigger_active;
@@ -40,8 +42,7 @@ constexpr uint32_t k_firstTriggerBit = 0x40000000u;
 constexpr uint32_t k_globalExposureAlt = 0x20000000u;
 constexpr int32_t k_handlingShorter = 1;
 constexpr int32_t k_handlingTwoView = 7;
-constexpr int32_t k_captureFocus = 6;
-constexpr int32_t k_captureFocusImaging = 7;
+constexpr int32_t k_handlingPreferredRate = 6;
 constexpr double k_millisecond = 0.001;
 
 // What a write of the trigger settings raises: trigger and exposure, the timing for values.
@@ -142,7 +143,7 @@ void iidc_trigger_group::rebuild(int32_t legacy) {
   }
   if (view.m_modelFlags3.has(iidc_model_flag3::usb_2)) inquiry |= code::external_sequential | code::software_sequential;
   const int32_t captureMode = current_int(table, prop_index::capture_mode);
-  if (captureMode == k_captureFocus || captureMode == k_captureFocusImaging) inquiry = code::internal;
+  if (captureMode == capmode::kvx_focus || captureMode == capmode::kvx_focus_imaging) inquiry = code::internal;
   if (view.is_initialising() && !has(inquiry, code::software_start)) view.m_softwareStart = 0;
 
   rebuild_internal_handling();
@@ -291,6 +292,7 @@ void iidc_trigger_group::rebuild_delay() {
     if (view.m_modelFlags2.has(iidc_model_flag2::short_exposure_family)) {
       effective = effective && current_int(table, prop_index::trigger_mode) == tmode::multigate;
     }
+    if (view.m_triggerDelayStep && *view.m_triggerDelayStep > 0) dstep = *view.m_triggerDelayStep;
     publish_range(delay, {.min = dmin, .max = dmax, .step = dstep},
                   {.attributes = k_delayAttributes, .initial = dinitial, .effective = effective});
     if (lockedByRegister) delay.remove_attribute(prop_attr::writable);
@@ -447,6 +449,10 @@ void iidc_trigger_group::reread(int32_t legacy) {
   }
 }
 
+bool iidc_trigger_group::parent_is_capturing() {
+  return m_view.m_parentView != nullptr && m_view.m_parentView->is_capturing();
+}
+
 bool iidc_trigger_group::is_counted_trigger() {
   const int32_t legacy = current_legacy_code();
   return legacy == code::external_syncreadout || legacy == code::multigate_edge || legacy == code::multigate_level;
@@ -462,6 +468,11 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
+  if (parent_is_capturing()) {
+    // The combined view sets its sub-cameras' triggers when its own capture ends.
+    property.set_value(value);
+    return ZYRA_OK;
+  }
   const uint32_t id = property.get_id();
   switch (id) {
     case prop_id::trigger_times:
@@ -471,63 +482,90 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
       property.set_value(value);
       return ZYRA_OK;
     case prop_id::trigger_polarity:
-      if (view.is_triggersource_internal() && view.is_capturing()) {
-        property.set_aux_value(value);
-        property.set_value(value);
-        return ZYRA_OK;
-      }
-      ZYRA_TRY(view.m_grabber->set_trigger_polarity(value == propvalue::trigger_polarity::positive ? 1 : 2));
-      property.set_value(value);
-      property.set_aux_value(value);
-      return ZYRA_OK;
-    case prop_id::trigger_delay: {
-      double rounded = value;
-      view.round_up_to_step(property, rounded);
-      if (property.get_attribute().has(prop_attr::effective)) {
-        ZYRA_TRY(view.m_grabber->set_feature_value_by_index(k_delayFeature, rounded));
-        m_writtenDelay = rounded;
-      }
-      property.set_aux_value(rounded);
-      property.set_value(rounded);
-      return ZYRA_OK;
-    }
+      return set_polarity(property, value);
+    case prop_id::trigger_delay:
+      return set_delay(property, value);
     case prop_id::trigger_global_exposure:
-      if (value == 4) {
-        ZYRA_TRY(view.m_grabber->set_global_exposure(static_cast<int32_t>(k_globalExposureTop)));
-      } else if (value == 5) {
-        ZYRA_TRY(view.m_grabber->set_global_exposure(static_cast<int32_t>(k_globalExposureAlt)));
-      } else {
-        ZYRA_TRY(
-            view.m_grabber->set_global_exposure_ex(static_cast<int32_t>(k_globalExposureTop | k_globalExposureAlt)));
-      }
-      property.set_value(value);
-      view.m_changes.raise(k_triggerValues, k_triggerAttributes);
-      return ZYRA_OK;
     case prop_id::first_trigger_behavior:
-      if (value == 2) {
-        ZYRA_TRY(view.m_grabber->set_global_exposure(static_cast<int32_t>(k_firstTriggerBit)));
-      } else {
-        ZYRA_TRY(view.m_grabber->set_global_exposure_ex(static_cast<int32_t>(k_firstTriggerBit)));
-      }
-      property.set_value(value);
-      return ZYRA_OK;
+      return set_global_exposure(property, value);
     case prop_id::trigger_source:
     case prop_id::trigger_mode:
     case prop_id::trigger_active:
     case prop_id::internal_trigger_handling:
-      break;
+      return set_trigger_setting(property, value);
     default:
       return ZYRAERR_NOTSUPPORT;
   }
-  const double oldValue = property.get_value();
-  const double oldPending = property.get_aux_value();
+}
+
+result iidc_trigger_group::set_polarity(zyra_property& property, double value) {
+  viewiidc& view = m_view;
+  if (property.is_locked()) {
+    // An override fixes the polarity: the host's choice waits until it no longer does.
+    property.set_aux_value(value);
+    return ZYRA_OK;
+  }
+  if (view.is_triggersource_internal() && view.is_capturing()) {
+    property.set_aux_value(value);
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  ZYRA_TRY(view.m_grabber->set_trigger_polarity(value == propvalue::trigger_polarity::positive ? 1 : 2));
   property.set_value(value);
   property.set_aux_value(value);
-  if (id == prop_id::internal_trigger_handling) {
-    view.m_changes.raise(view.m_modelFlags2.has(iidc_model_flag2::two_views)
-                             ? prop_group::trigger | prop_group::exposure
-                             : flags<prop_group>{prop_group::trigger});
-    view.m_changes.raise(prop_group::timing);
+  return ZYRA_OK;
+}
+
+result iidc_trigger_group::set_delay(zyra_property& property, double value) {
+  double rounded = value;
+  m_view.round_up_to_step(property, rounded);
+  if (property.get_attribute().has(prop_attr::effective)) {
+    ZYRA_TRY(m_view.m_grabber->set_feature_value_by_index(k_delayFeature, rounded));
+    m_writtenDelay = rounded;
+  }
+  property.set_aux_value(rounded);
+  property.set_value(rounded);
+  return ZYRA_OK;
+}
+
+// TRIGGER GLOBAL EXPOSURE and FIRST TRIGGER BEHAVIOR share the bridge's global-exposure word.
+result iidc_trigger_group::set_global_exposure(zyra_property& property, double value) {
+  grabbase3& grabber = *m_view.m_grabber;
+  if (property.get_id() == prop_id::first_trigger_behavior) {
+    ZYRA_TRY(value == 2 ? grabber.set_global_exposure(static_cast<int32_t>(k_firstTriggerBit))
+                        : grabber.set_global_exposure_ex(static_cast<int32_t>(k_firstTriggerBit)));
+    property.set_value(value);
+    return ZYRA_OK;
+  }
+  if (value == 4) {
+    ZYRA_TRY(grabber.set_global_exposure(static_cast<int32_t>(k_globalExposureTop)));
+  } else if (value == 5) {
+    ZYRA_TRY(grabber.set_global_exposure(static_cast<int32_t>(k_globalExposureAlt)));
+  } else {
+    ZYRA_TRY(grabber.set_global_exposure_ex(static_cast<int32_t>(k_globalExposureTop | k_globalExposureAlt)));
+  }
+  property.set_value(value);
+  m_view.m_changes.raise(k_triggerValues, k_triggerAttributes);
+  return ZYRA_OK;
+}
+
+// Source, mode, active and internal handling are held and go to the camera together as one
+// trigger code; a refused code puts the old setting back.
+result iidc_trigger_group::set_trigger_setting(zyra_property& property, double value) {
+  viewiidc& view = m_view;
+  const double oldValue = property.get_value();
+  const double oldPending = property.get_aux_value();
+  const auto restore = [&] {
+    property.set_value(oldValue, 0, true);
+    property.set_aux_value(oldPending, true);
+  };
+  property.set_value(value);
+  property.set_aux_value(value);
+  if (property.get_id() == prop_id::internal_trigger_handling) {
+    if (const result handled = apply_internal_handling(value); handled.failed()) {
+      restore();
+      return handled;
+    }
   }
   if (!property.get_attribute().has(prop_attr::effective)) return ZYRA_OK;
   view.update_triggersource_volatile().ignore();
@@ -536,11 +574,28 @@ result iidc_trigger_group::set(zyra_property& property, int32_t, double value) {
     return ZYRA_OK;
   }
   if (const result applied = apply_trigger_settings(false); applied.failed()) {
-    property.set_value(oldValue, 0, true);
-    property.set_aux_value(oldPending, true);
+    restore();
     return applied;
   }
   return write_delay_if_changed();
+}
+
+// A new internal trigger handling paces the trigger register again and, where the host asked the
+// preferred rate to follow the internal trigger, sets its frame skip: only the preferred-rate
+// handling skips frames.
+result iidc_trigger_group::apply_internal_handling(double value) {
+  viewiidc& view = m_view;
+  if (view.m_vendorRegs.triggerRegPresent) view.m_vendorRegs.triggerRegFlags = 1;
+  if (view.m_modelFlags2.has(iidc_model_flag2::preferred_rate_internal)) {
+    const double rate = value == k_handlingPreferredRate
+                            ? view.property_at(prop_index::internal_preferred_frame_rate).get_aux_value()
+                            : 0;
+    ZYRA_TRY(view.apply_preferred_framerate(rate));
+  }
+  view.m_changes.raise(view.m_modelFlags2.has(iidc_model_flag2::two_views) ? prop_group::trigger | prop_group::exposure
+                                                                           : flags<prop_group>{prop_group::trigger});
+  view.m_changes.raise(prop_group::timing);
+  return ZYRA_OK;
 }
 
 // The delay the camera should hold now: none outside an external trigger.

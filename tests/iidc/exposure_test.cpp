@@ -53,15 +53,31 @@ TEST_F(exposure, writes_the_feature_and_keeps_the_value_when_refused) {
   EXPECT_EQ(set(prop_id::exposure_time, std::nan("")), ZYRAERR_INVALIDVALUE);
 }
 
+// OFF fixes the exposure: a "Z6113" camera exposes while it reads out, 20 ms as the camera
+// reports it; the others at what the camera holds, 10 ms.
+TEST_F(exposure, exposure_control_off_fixes_the_exposure_at_the_readout_or_at_what_the_camera_holds) {
+  struct fixed_case {
+    const char* model;
+    double fixed;
+  };
+  for (const fixed_case& c : {fixed_case{"Z6113-05", 0.02}, fixed_case{"Z59001-01", 0.01}}) {
+    open(model_row(c.model));
+    ASSERT_EQ(set(prop_id::exposure_time_control, 1), ZYRA_OK) << c.model;
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    const zyra_property& time = device(prop_index::exposure_time);
+    EXPECT_DOUBLE_EQ(time.get_min(), c.fixed) << c.model;
+    EXPECT_DOUBLE_EQ(time.get_max(), c.fixed) << c.model;
+    m_view->close(true).ignore();
+  }
+}
+
 TEST_F(exposure, exposure_control_switches_the_grabber_item) {
   open(model_row("Z6113-05"));
   ASSERT_EQ(set(prop_id::exposure_time_control, 1), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x2000000);
   ASSERT_TRUE(m_view->update_properties().succeeded());
-  // OFF fixes the exposure at what the camera holds.
   zyra_property& time = device(prop_index::exposure_time);
   EXPECT_FALSE(time.is_writable());
-  EXPECT_DOUBLE_EQ(time.get_min(), 0.01);
   const size_t before = writes_to(m_grabber->camera, k_shutterFeature).size();
   ASSERT_EQ(set(prop_id::exposure_time_control, 2), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x1000000);
@@ -69,6 +85,23 @@ TEST_F(exposure, exposure_control_switches_the_grabber_item) {
   // A value the list does not hold is refused before the camera hears of it.
   EXPECT_TRUE(result{set(prop_id::exposure_time_control, 3)}.failed());
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_EXPOSURE_CONTROL), 0x1000000);
+}
+
+// The emulated global exposure of the first exposure kind starts once every line is read: 1024
+// lines and 45 more of 1100 clocks at 74.25 MHz are 15837 us, less the 8.68 us the sensor settles.
+TEST_F(exposure, an_emulated_global_exposure_starts_at_the_readout_of_its_lines) {
+  open(model_row("Z6113-05"));
+  m_view->m_classes.exposureKind = 1;
+  zyra_property& global = device(prop_index::trigger_global_exposure);
+  global.set_value(4, 0, true);
+  global.set_effective(true);
+  exposure_range range;
+  ASSERT_TRUE(m_view->get_exposure_range(range).succeeded());
+  EXPECT_DOUBLE_EQ(range.min, 15828e-6);
+  EXPECT_DOUBLE_EQ(range.initial, 15828e-6);
+  global.set_effective(false);  // the camera's own minimum then
+  ASSERT_TRUE(m_view->get_exposure_range(range).succeeded());
+  EXPECT_DOUBLE_EQ(range.min, 1e-5);
 }
 
 TEST_F(exposure, an_externally_triggered_camera_of_the_fixed_minimum_kind_starts_at_its_minimum) {

@@ -118,6 +118,24 @@ TEST_F(image_format, bundles_frames_that_fit_a_full_frame) {
   m_grabber->camera.fail_write(prop_id::framebundle_number, 1, ZYRAERR_NOCONNECTION);
   EXPECT_EQ(m_view->set_propertyvalue(&device(prop_index::framebundle_number), 0, 8).code(), ZYRAERR_NOCONNECTION);
   EXPECT_EQ(device(prop_index::framebundle_number).get_value(), 4);
+  // A bundle reshapes the frames, their timing and the output; its mode reaches the trigger too.
+  struct raised_case {
+    uint32_t index;
+    double value;
+    flags<prop_group> groups;
+  };
+  const flags<prop_group> reshaped = prop_group::output_data | prop_group::timing | prop_group::image_format;
+  const raised_case raises[] = {
+      {prop_index::framebundle_number, 8, reshaped},
+      {prop_index::framebundle_mode, 2, reshaped | prop_group::trigger},
+  };
+  for (const raised_case& c : raises) {
+    m_view->m_changes.take(false);
+    ASSERT_EQ(write(c.index, c.value), ZYRA_OK) << c.index;
+    const group_changes raised = m_view->m_changes.peek();
+    EXPECT_EQ(raised.values.value(), c.groups.value()) << c.index;
+    EXPECT_EQ(raised.attributes.value(), c.groups.value()) << c.index;
+  }
 }
 
 TEST_F(image_format, fixes_the_bundle_number_without_the_bridge_property) {

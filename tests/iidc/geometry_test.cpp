@@ -214,6 +214,21 @@ TEST_F(subarray_rules, binning_writes_its_key_and_shrinks_the_frame) {
   EXPECT_EQ(m_grabber->camera.item(GRABITEM_BINNING), 2);
 }
 
+// A new binning or subarray reshapes the frame: its exposure, gains, timing, format and status.
+TEST_F(subarray_rules, binning_and_subarray_writes_raise_the_groups_of_the_frame) {
+  const flags<prop_group> frame = prop_group::exposure | prop_group::contrast_gain | prop_group::subarray |
+                                  prop_group::timing | prop_group::image_format | prop_group::system;
+  ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  for (const auto& [id, wanted] : {std::pair{prop_id::binning, 2.0}, std::pair{prop_id::subarray_hsize, 256.0}}) {
+    m_view->m_changes.take(false);
+    ASSERT_EQ(set(id, wanted), ZYRA_OK) << std::hex << id;
+    const group_changes raised = m_view->m_changes.peek();
+    EXPECT_EQ(raised.values.value(), frame.value()) << std::hex << id;
+    EXPECT_EQ(raised.attributes.value(), frame.value()) << std::hex << id;
+  }
+}
+
 TEST_F(subarray_rules, refuses_values_that_are_not_finite) {
   ASSERT_EQ(set(prop_id::subarray_mode, 2), ZYRA_OK);
   ASSERT_TRUE(m_view->update_properties().succeeded());
@@ -275,6 +290,16 @@ TEST_F(two_views, writes_the_view_corners_from_the_far_edge) {
   ASSERT_EQ(m_view->write_dualview_subarray(2, {0, 50}, {8, 100}, 128, 256).code(), ZYRA_OK);
   EXPECT_EQ(m_grabber->camera.reg(0x310C), 2048u - 100 - 512);  // every value doubled first
   EXPECT_EQ(m_grabber->camera.reg(0x3114), (256u << 16) | 512u);
+  // Binned 2 across and 4 down: each axis by its own factor, there and back.
+  ASSERT_EQ(m_view->write_dualview_subarray(iidc_binning_key(2, 4), {8, 25}, {16, 50}, 128, 128).code(), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.reg(0x310C), (16u << 16) | (2048u - 100 - 512));
+  EXPECT_EQ(m_grabber->camera.reg(0x3108), (32u << 16) | (2048u - 200 - 512));
+  EXPECT_EQ(m_grabber->camera.reg(0x3114), (256u << 16) | 512u);
+  ASSERT_TRUE(m_view->read_dualview_subarray(iidc_binning_key(2, 4), first, second, width, height).succeeded());
+  EXPECT_EQ(first, (std::array<int32_t, 2>{8, 25}));
+  EXPECT_EQ(second, (std::array<int32_t, 2>{16, 50}));
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 128);
 }
 
 TEST_F(two_views, refuses_a_view_past_the_far_edge_before_any_write) {

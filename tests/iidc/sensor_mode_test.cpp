@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "iidc/vendor_registers.h"
 #include "iidc_fixture.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
@@ -136,6 +137,39 @@ TEST_F(sensor_mode, ccd_mode_switches_the_ccd_block_and_keeps_the_speed) {
   EXPECT_EQ(set(prop_id::ccd_mode, propvalue::ccd_mode::normal_ccd), ZYRAERR_NOCONNECTION);
   EXPECT_EQ(value(prop_id::ccd_mode), propvalue::ccd_mode::em_ccd);
   EXPECT_EQ(device(prop_index::readout_speed).get_aux_value(), 3);
+}
+
+// KVX macro holds the dark and shading corrections and the gain: leaving it writes back those the
+// camera has, as the view holds them.
+TEST_F(sensor_mode, leaving_kvx_macro_writes_back_what_the_camera_has_of_it) {
+  constexpr uint32_t k_kvxMacroBit = 0x4000;
+  constexpr int32_t k_subtract = 0x1190;
+  constexpr int32_t k_shading = 0x1198;
+  sim::iidc_model model = model_row("Z6116-23B", "1.10");
+  model.sensorModeInquiry |= k_kvxMacroBit;
+  open(model);
+  ASSERT_EQ(set(prop_id::sensor_mode, mode::kvx_macro), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_SENSOR_MODE), 0x4000);
+  const size_t subtract = writes_to(m_grabber->camera, k_subtract).size();
+  const size_t shading = writes_to(m_grabber->camera, k_shading).size();
+  ASSERT_EQ(set(prop_id::sensor_mode, mode::area), ZYRA_OK);
+  const std::vector<sim::iidc_write> subtracts = writes_to(m_grabber->camera, k_subtract);
+  const std::vector<sim::iidc_write> shadings = writes_to(m_grabber->camera, k_shading);
+  ASSERT_EQ(subtracts.size(), subtract + 1);
+  ASSERT_EQ(shadings.size(), shading + 1);
+  EXPECT_EQ(static_cast<uint32_t>(subtracts.back().value),
+            compose_subtract_word(m_view->m_vendorRegs.dark, false, m_view->m_vendorRegs.dark.level));
+  EXPECT_EQ(static_cast<uint32_t>(shadings.back().value), compose_shading_word(m_view->m_vendorRegs.shading));
+  m_view->close(true).ignore();
+
+  // A camera without corrections or a gain feature leaves the mode all the same.
+  sim::iidc_model plain = model_row("Z6113-05");
+  plain.sensorModeInquiry |= k_kvxMacroBit;
+  open(plain);
+  ASSERT_EQ(set(prop_id::sensor_mode, mode::kvx_macro), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::sensor_mode, mode::area), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_SENSOR_MODE), 1);
+  EXPECT_TRUE(writes_to(m_grabber->camera, k_subtract).empty());
 }
 
 TEST_F(sensor_mode, offers_and_writes_the_shutter_modes) {

@@ -118,6 +118,10 @@ TEST_F(timing, emccd_camera_times_its_frames_by_the_keyed_tables) {
   EXPECT_DOUBLE_EQ(device(prop_index::internal_frame_interval).get_max(), 10);
   EXPECT_EQ(m_grabber->camera.reg(k_frameIntervalRegister), 34321u);
   EXPECT_EQ(m_view->m_vendorRegs.triggerRegFlags, 0);
+  // A new exposure paces the internal trigger anew.
+  ASSERT_EQ(set(prop_id::exposure_time, 0.03), ZYRA_OK);
+  refresh();
+  EXPECT_EQ(m_grabber->camera.reg(k_frameIntervalRegister), 44321u);
   EXPECT_DOUBLE_EQ(m_view->extra_readout_time(), 6572 / 22e6);
 }
 
@@ -221,6 +225,12 @@ TEST_F(frame_skip, preferred_rate_sets_the_skip_number) {
   m_grabber->camera.fail_write(k_frameSkipProperty, 1, ZYRAERR_NOCONNECTION);
   EXPECT_EQ(write(prop_index::internal_preferred_frame_rate, 25), ZYRAERR_NOCONNECTION);
   EXPECT_DOUBLE_EQ(preferred.get_value(), kept);
+  // Another handling reads every frame; the preferred rate's own handling skips for it again.
+  ASSERT_EQ(set(prop_id::internal_preferred_frame_rate, 25), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::internal_trigger_handling, 4), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_frameSkipProperty).back().value, 0);
+  ASSERT_EQ(set(prop_id::internal_trigger_handling, 6), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_frameSkipProperty).back().value, 1);
   // At 40 Hz a third is 13.3333333 Hz, a hair below the exact third: still skip 2.
   m_view->close(true).ignore();
   open_skipping(0.025);

@@ -178,6 +178,33 @@ TEST_F(trigger, polarity_is_inverted_at_the_bridge_and_the_delay_rounds_up) {
   EXPECT_DOUBLE_EQ(delays.back().value, 0);
 }
 
+// Two writes only keep the host's choice for later: a polarity an override fixes, and any trigger
+// setting of a sub-camera while its combined view captures.
+TEST_F(trigger, a_fixed_polarity_or_a_capturing_combined_view_keeps_the_choice_unwritten) {
+  open(model_row("Z6113-05"));
+  zyra_property& polarity = device(prop_index::trigger_polarity);
+  polarity.change_attribute2(prop_attr2::locked, {});
+  ASSERT_EQ(write(prop_index::trigger_polarity, propvalue::trigger_polarity::negative), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.item(GRABITEM_TRIGGER_POLARITY), 1);
+  EXPECT_EQ(polarity.get_value(), propvalue::trigger_polarity::positive);
+  EXPECT_EQ(polarity.get_aux_value(), propvalue::trigger_polarity::negative);
+  polarity.change_attribute2({}, prop_attr2::locked);
+
+  iidc_grabber parentGrabber(model_row("Z6113-05"));
+  parentGrabber.values[GRABITEM_CAPTURE_BUSY] = 1;
+  std::unique_ptr<viewbase> parent = view1394win_create(&parentGrabber, plain_options(), 300);
+  ASSERT_NE(parent, nullptr);
+  ASSERT_TRUE(parent->is_capturing());
+  m_view->m_parentView = parent.get();
+  const size_t before = m_grabber->camera.writes().size();
+  ASSERT_EQ(set(prop_id::trigger_source, source::external), ZYRA_OK);
+  ASSERT_EQ(set(prop_id::trigger_polarity, propvalue::trigger_polarity::negative), ZYRA_OK);
+  EXPECT_EQ(m_grabber->camera.writes().size(), before);
+  EXPECT_EQ(value(prop_id::trigger_source), source::external);
+  EXPECT_EQ(value(prop_id::trigger_polarity), propvalue::trigger_polarity::negative);
+  m_view->m_parentView = nullptr;
+}
+
 // The video-mode record a companion camera hands over: checking an identical one writes nothing;
 // a check of every field refuses any difference, a check of the format only refuses the binning,
 // rectangle and coding and applies the trigger and polarity; only that kind puts the exposure

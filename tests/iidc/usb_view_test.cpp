@@ -5,6 +5,7 @@
 #include <bit>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "iidc/usb/usb_view.h"
 #include "iidc_fixture.h"
@@ -18,10 +19,10 @@ class usb_view_test : public ::testing::Test {
   void TearDown() override {
     if (m_view != nullptr) m_view->close(true).ignore();
   }
-  bool identify(sim::iidc_model model) {
+  bool identify(sim::iidc_model model, const camera_options& options = plain_options()) {
     m_grabber = std::make_unique<iidc_grabber>(model);
     m_grabber->itemResults[GRABITEM_CAPTURE_STATUS] = ZYRAERR_NOTREADY;
-    std::unique_ptr<viewbase> made = viewiidcusb_create(m_grabber.get(), plain_options(), 300);
+    std::unique_ptr<viewbase> made = viewiidcusb_create(m_grabber.get(), options, 300);
     m_view.reset(static_cast<viewiidcusb*>(made.release()));
     return m_view != nullptr;
   }
@@ -201,6 +202,75 @@ TEST_F(usb_view_test, only_one_model_waits_out_its_last_software_trigger) {
     }
     m_view->close(true).ignore();
     m_view.reset();
+  }
+}
+
+// The models timed in clocks offer one sample depth, 14 bits, or 16 in the adjustment mode; the
+// others every depth the camera has.
+TEST_F(usb_view_test, the_clocked_models_offer_one_depth_by_the_adjustment_mode) {
+  struct depth_case {
+    const char* model;
+    int32_t adjustment;
+    std::vector<int32_t> depths;
+  };
+  const depth_case cases[] = {
+      {"Z50131-03", 0, {14}},
+      {"Z50131-03", 1, {16}},
+      {"Z50117-36U", 0, {8, 12}},
+  };
+  for (const depth_case& c : cases) {
+    camera_options options = plain_options();
+    options.m_enableAdjustmentMode = c.adjustment;
+    ASSERT_TRUE(identify(model_row(c.model), options)) << c.model;
+    ASSERT_TRUE(m_view->open(&m_owner).succeeded()) << c.model;
+    const zyra_property& depth = device(prop_index::bit_per_channel);
+    EXPECT_EQ(listed(depth), c.depths) << c.model << " " << c.adjustment;
+    EXPECT_EQ(depth.is_writable(), c.depths.size() > 1) << c.model;
+    m_view->close(true).ignore();
+  }
+}
+
+// Each view's frame counts its own bytes: outside split view the single-view copy holds the
+// frame's, in split view each view's element holds one view's and the pair both together.
+TEST_F(usb_view_test, the_per_view_byte_counts_hold_each_views_frame) {
+  open(with("Z50117-42U", "1.00"));
+  const auto bytes = [this](uint32_t index) { return m_view->property_at(index).get_value(); };
+  for (const iidc_view_copy block : {iidc_view_copy::image_framebytes, iidc_view_copy::buffer_framebytes}) {
+    const uint32_t index =
+        block == iidc_view_copy::image_framebytes ? prop_index::image_framebytes : prop_index::buffer_framebytes;
+    const iidc_view_copies copies = m_view->view_copies(block);
+    ASSERT_TRUE(copies.single != nullptr && copies.both != nullptr && copies.first != nullptr &&
+                copies.second != nullptr);
+    EXPECT_EQ(copies.single->get_value(), bytes(index));
+    EXPECT_EQ(copies.single->get_max(), m_view->property_at(index).get_max());
+  }
+  ASSERT_EQ(m_view->prop_setvalue(prop_id::sensor_mode, propvalue::sensor_mode::split_view, 0, true).code(), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  for (const iidc_view_copy block : {iidc_view_copy::image_framebytes, iidc_view_copy::buffer_framebytes}) {
+    const uint32_t index =
+        block == iidc_view_copy::image_framebytes ? prop_index::image_framebytes : prop_index::buffer_framebytes;
+    const iidc_view_copies copies = m_view->view_copies(block);
+    const double one = bytes(index);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(copies.first->get_value(), one);
+    EXPECT_EQ(copies.second->get_value(), one);
+    EXPECT_EQ(copies.both->get_value(), 2 * one);
+    EXPECT_EQ(copies.both->get_max(), 2 * m_view->property_at(index).get_max());
+  }
+}
+
+// KVX macro reads an area: the subarray's rows take effect there as in AREA.
+TEST_F(usb_view_test, the_subarray_rows_take_effect_in_kvx_macro_as_in_area) {
+  sim::iidc_model model = with("Z50117-36U", "1.10");
+  model.sensorModeInquiry |= 0x4000;
+  open(model);
+  ASSERT_TRUE(m_view->prop_setvalue(prop_id::subarray_mode, 2, 0, true).succeeded());
+  for (const int32_t sensorMode : {propvalue::sensor_mode::kvx_macro, propvalue::sensor_mode::area}) {
+    ASSERT_EQ(m_view->prop_setvalue(prop_id::sensor_mode, sensorMode, 0, true).code(), ZYRA_OK) << sensorMode;
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    for (const uint32_t index : {prop_index::subarray_vpos, prop_index::subarray_vsize}) {
+      EXPECT_TRUE(device(index).get_attribute().has(prop_attr::effective)) << sensorMode << " " << index;
+    }
   }
 }
 

@@ -142,6 +142,38 @@ TEST(iidc_usb_camera, every_model_names_itself_with_its_texts_and_opens_closes_a
   }
 }
 
+// ---- Trigger delay ----
+
+// TRIGGER DELAY rounds a host's value up to its step: the camera's own, unless the model sets a
+// finer one, as "Z50117-36U" does from firmware 1.05 on.
+struct delay_case {
+  const char* cameras;
+  double written;
+  double read;
+};
+
+constexpr int32_t k_triggerDelay = 0x00100260;
+const delay_case k_delayCases[] = {
+    {"Z50117-36U", 0.00012, 0.00012},
+    {"Z50117-36U", 0.0001205, 0.000121},
+    {"Z50117-42U", 0.00012, 0.0002},
+};
+
+TEST(iidc_usb_camera, the_trigger_delay_rounds_up_to_the_models_own_step_where_it_has_one) {
+  for (const delay_case& row : k_delayCases) {
+    SCOPED_TRACE(std::string(row.cameras) + " " + std::to_string(row.written));
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row.cameras, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("delay", host.set_property(camera, k_triggerDelay, row.written), ZYRA_OK);
+      failure += simulated::reads(host, camera, k_triggerDelay, row.read);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 // ---- Defect columns ----
 
 // The line cameras send their defect columns to the grabber at open; columns must lie at least 3

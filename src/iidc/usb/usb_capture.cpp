@@ -23,16 +23,13 @@
 namespace zyra {
 namespace {
 
+namespace capmode = propvalue::capture_mode;
+
 constexpr int32_t k_recordModeFrames = 1;
 constexpr int32_t k_bundleOff = 1;
 constexpr int32_t k_footerFormat3 = 3;
 constexpr uint32_t k_bigEndianRecordBytes = 16;  // counter, frame number and second value end at 16
 constexpr uint32_t k_format3RecordBytes = 20;
-constexpr int32_t k_captureNormal = 1;
-constexpr int32_t k_captureDark = 2;
-constexpr int32_t k_captureShading = 3;
-constexpr int32_t k_captureFocus = 6;
-constexpr int32_t k_captureFocusImaging = 7;
 constexpr double k_longExposure = 0.1;
 constexpr uint64_t k_oldFirmwareRegisterA = 0xF0E0D008;
 constexpr int32_t k_oldFirmwareWordA = 0x10;
@@ -240,19 +237,19 @@ result viewiidcusb::setup_capture(int32_t kind, int32_t frames) {
 result viewiidcusb::stop_capture() {
   const uint32_t state = m_calibState.load();
   if ((state & calib_state_step_mask) == calib_state_running_step) {
-    switch (readable_int(m_properties, prop_index::capture_mode).value_or(k_captureNormal)) {
-      case k_captureDark:
+    switch (readable_int(m_properties, prop_index::capture_mode).value_or(capmode::normal_data)) {
+      case capmode::dark_calibration:
         m_vendorRegs.dark.start = m_vendorRegs.dark.finish = false;
         m_vendorRegs.dark.store = m_vendorRegs.dark.memorySelect = false;
         m_calibState = static_cast<uint32_t>(calib_state::dark_failed);
         break;
-      case k_captureShading:
+      case capmode::shading_calibration:
         m_vendorRegs.shading.start = m_vendorRegs.shading.finish = false;
         m_vendorRegs.shading.store = m_vendorRegs.shading.memorySelect = false;
         m_calibState = static_cast<uint32_t>(calib_state::shading_failed);
         break;
-      case k_captureFocus:
-      case k_captureFocusImaging:
+      case capmode::kvx_focus:
+      case capmode::kvx_focus_imaging:
         m_focus.start = false;
         write_usbmode_register(0).ignore();  // the camera ends its measurement with the capture
         m_calibState = static_cast<uint32_t>(calib_state::focus_failed);
@@ -277,7 +274,7 @@ double viewiidcusb::get_frameperiod() {
   constexpr int32_t k_on = 2;
   if (readable_int(m_properties, prop_index::framebundle_mode) == k_on) return 0;
   if (const std::optional<int32_t> mode = readable_int(m_properties, prop_index::capture_mode);
-      mode && *mode != k_captureNormal) {
+      mode && *mode != capmode::normal_data) {
     return 0;
   }
   const double readout = current_value(prop_index::timing_readout_time);

@@ -18,14 +18,10 @@
 namespace zyra {
 namespace {
 
+namespace capmode = propvalue::capture_mode;
+
 constexpr int32_t k_off = 1;
 constexpr int32_t k_on = 2;
-constexpr int32_t k_captureNormal = 1;
-constexpr int32_t k_captureDark = 2;
-constexpr int32_t k_captureShading = 3;
-constexpr int32_t k_captureBackFocus = 5;
-constexpr int32_t k_captureFocus = 6;
-constexpr int32_t k_captureFocusImaging = 7;
 constexpr int32_t k_kvxMacro = 15;
 constexpr int32_t k_fine = 2;
 constexpr int32_t k_coordinatesAndVariance = 1;
@@ -90,13 +86,13 @@ void viewiidcusb::update_correction_group(const group_changes& changes) {
   if (attributes) {
     zyra_property& capture = property_at(prop_index::capture_mode);
     if (macro) {
-      const int32_t normal[] = {k_captureNormal};
+      const int32_t normal[] = {capmode::normal_data};
       capture.set_attribute(k_fixed);
       capture.set_valuelist(normal);
     } else if (regs.captureModeExt && has_imageproc()) {
       std::vector<int32_t> modes(capture.get_valuelist().begin(), capture.get_valuelist().end());
-      modes.push_back(k_captureFocus);
-      if (current_int(m_properties, prop_index::binning) == 1) modes.push_back(k_captureFocusImaging);
+      modes.push_back(capmode::kvx_focus);
+      if (current_int(m_properties, prop_index::binning) == 1) modes.push_back(capmode::kvx_focus_imaging);
       capture.set_attribute(k_choice);
       capture.set_valuelist(modes);
     }
@@ -112,7 +108,7 @@ void viewiidcusb::update_correction_group(const group_changes& changes) {
 void viewiidcusb::update_focus_group(const group_changes& changes) {
   const bool macro = current_int(m_properties, prop_index::sensor_mode) == k_kvxMacro;
   const int32_t capture = current_int(m_properties, prop_index::capture_mode);
-  const bool focusing = !macro && (capture == k_captureFocus || capture == k_captureFocusImaging);
+  const bool focusing = !macro && (capture == capmode::kvx_focus || capture == capmode::kvx_focus_imaging);
   const flags<prop_attr> word = macro ? k_fixed : k_choice;
   zyra_property& mode = property_at(prop_index::kvx_focus_mode);
   zyra_property& vardata = property_at(prop_index::kvx_focus_vardata);
@@ -137,7 +133,7 @@ void viewiidcusb::update_focus_group(const group_changes& changes) {
     outputs.set_attribute(single ? k_fixed : word);
     outputs.set_range(1, single ? 1 : (framesValue >= 1 ? framesValue : 1), 1);
     outputs.set_default(1);
-    outputs.set_effective(focusing && capture == k_captureFocusImaging);
+    outputs.set_effective(focusing && capture == capmode::kvx_focus_imaging);
   }
   if (!changes.values.none()) {
     mode.set_value(m_focus.fine == 1 ? k_fine : 1, 0, true);
@@ -205,10 +201,10 @@ result viewiidcusb::set_focus_property(zyra_property& property, double value) {
 result viewiidcusb::process_calibframe(uint8_t* frame) {
   // The frame path reads the capture's snapshot, never a property a host's update may be writing.
   const int32_t mode = m_captureSnapshot.capture_mode;
-  if (mode == k_captureNormal) return viewgrab::process_calibframe(frame);
+  if (mode == capmode::normal_data) return viewgrab::process_calibframe(frame);
   switch (mode) {
-    case k_captureDark:
-    case k_captureShading: {
+    case capmode::dark_calibration:
+    case capmode::shading_calibration: {
       const int64_t since = clock_ms(false);
       for (;;) {
         platform::sleep_ms(k_calibrationPollMs);
@@ -219,16 +215,16 @@ result viewiidcusb::process_calibframe(uint8_t* frame) {
         if (clock_ms(false) - since > k_calibrationLimitMs) return k_noFrame;
       }
     }
-    case k_captureFocus:
-    case k_captureFocusImaging: {
+    case capmode::kvx_focus:
+    case capmode::kvx_focus_imaging: {
       if (m_calibState.load() != static_cast<uint32_t>(calib_state::focus_running)) return k_noFrame;
       m_changes.raise({}, prop_group::corrections);
       m_calibState = static_cast<uint32_t>(calib_state::focus_done);
       m_focus.start = false;  // the host's next request refreshes the group, under the view mutex
-      if (mode == k_captureFocusImaging) return viewgrab::process_calibframe(frame);
+      if (mode == capmode::kvx_focus_imaging) return viewgrab::process_calibframe(frame);
       return k_calibrationEnded;
     }
-    case k_captureBackFocus:
+    case capmode::back_focus_calibration:
     default:
       return k_noFrame;
   }

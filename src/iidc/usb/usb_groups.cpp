@@ -46,7 +46,6 @@ constexpr uint32_t k_defectOn = 0x80000000u;
 constexpr uint32_t k_defectSecondOn = 1u << 23;
 constexpr uint16_t k_keepFirstDefect = 0x10;
 constexpr uint16_t k_keepSecondDefect = 0x20;
-constexpr uint16_t k_smallestDepth = 0x1;
 constexpr uint64_t k_register3090 = 0x3090;
 constexpr uint64_t k_register30A0 = 0x30A0;
 constexpr uint32_t k_present = 0x80000000u;
@@ -210,7 +209,8 @@ void viewiidcusb::setup_colour_and_depth() {
     ++offered;
   }
   if (offered < 2) return;
-  const bool small = m_readoutVariant == usb_model::clocked_variant && (m_modelFlags5 & k_smallestDepth) == 0;
+  const bool small =
+      m_readoutVariant == usb_model::clocked_variant && (m_modelFlags5 & iidc_model_flag5_adjustment) == 0;
   m_grabber->set_bits_per_channel(small ? *smallest : *largest).ignore();
 }
 

@@ -275,10 +275,7 @@ void viewiidcusb::setup_z50142(const camera_options&) {
 void viewiidcusb::setup_z50117_36(const camera_options&) {
   m_timing = new_usbtiming(usb_timing_model::z50117_36);
   set_bits_range();
-  if (from_version("1.05")) {
-    m_triggerDelayStepSet = true;
-    m_triggerDelayStep = k_outputTriggerStep;
-  }
+  if (from_version("1.05")) m_triggerDelayStep = k_outputTriggerStep;
   m_modelFlags2.set(iidc_model_flag2::usb_4);
   m_outputTriggerTimeStep = m_outputTriggerTimeStep2 = k_outputTriggerStep;
   if (from_version("1.10")) {

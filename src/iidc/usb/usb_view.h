@@ -24,7 +24,7 @@ namespace zyra {
 namespace usb_model {
 inline constexpr int32_t region_readout_kind = 5;  // the readout of the region about line 1024
 inline constexpr int32_t paced_readout_kind = 8;   // the readout by area at the full-frame rate
-inline constexpr int32_t clocked_variant = 7;      // the models timed in clocks, with defect columns
+inline constexpr int32_t clocked_variant = iidc_clocked_variant;
 inline constexpr int32_t family_50117 = 50117;
 inline constexpr int32_t family_50142 = 50142;
 }  // namespace usb_model
@@ -125,10 +125,7 @@ class viewiidcusb final : public viewiidc {
   int32_t m_transferModeState = 0;  // 1: the camera sends its samples in host order; 2: it could not be set
   int32_t m_exposureRegisterCaps = 0;
   int32_t m_secondReadoutKind = 0;
-  int32_t m_readoutVariant = 0;  // 7 on the S3 and S4 models
-  int32_t m_item20074a3 = 0;     // what the bridge takes for item 0x020074A3; 0 sends nothing
-  bool m_triggerDelayStepSet = false;
-  double m_triggerDelayStep = 0;
+  int32_t m_item20074a3 = 0;  // what the bridge takes for item 0x020074A3; 0 sends nothing
   bool m_timingFlag = false;
   double m_outputTriggerTimeStep2 = 0;
   // The focus measurement of the slide scanners, as the focus register carries it.
