@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <new>
 
 #include "module/camera_object.h"
@@ -424,6 +425,21 @@ constexpr bool rows_sorted() {
 }
 static_assert(rows_sorted(), "the request table is sorted by code, each code once");
 
+// Every request passes through the table, a property read among them: each code below the
+// table's last finds its row by one look in this index, which holds the row's place plus one, 0
+// for a code without a row.
+constexpr size_t k_indexedCodes = static_cast<size_t>(std::end(k_requests)[-1].code) + 1;
+using row_place = uint8_t;
+static_assert(std::size(k_requests) < std::numeric_limits<row_place>::max(), "every row's place fits the index");
+
+constexpr std::array<row_place, k_indexedCodes> make_row_index() {
+  std::array<row_place, k_indexedCodes> index{};
+  for (size_t place = 0; place < std::size(k_requests); ++place)
+    index[static_cast<size_t>(k_requests[place].code)] = static_cast<row_place>(place + 1);
+  return index;
+}
+constexpr std::array<row_place, k_indexedCodes> k_rowIndex = make_row_index();
+
 // The block the operation sees, or false when the buffer fails the row's checks.
 bool checked_block(const request_row& row, const zyraparam& param, wire_block& block) {
   const flags<check> checks = row.checks;
@@ -453,10 +469,9 @@ bool checked_block(const request_row& row, const zyraparam& param, wire_block& b
 }  // namespace
 
 const request_row* find_request_row(int32_t code) {
-  const auto* end = std::end(k_requests);
-  const auto* row =
-      std::lower_bound(std::begin(k_requests), end, code, [](const request_row& r, int32_t c) { return r.code < c; });
-  return row != end && row->code == code ? row : nullptr;
+  if (code < 0 || static_cast<size_t>(code) >= k_indexedCodes) return nullptr;
+  const row_place place = k_rowIndex[static_cast<size_t>(code)];
+  return place == 0 ? nullptr : &k_requests[place - 1];
 }
 
 result run_camera_request(zyrabase& camera, const zyraparam& param, bool& store) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "fake_camera.h"
@@ -52,9 +53,14 @@ TEST(request_dispatch, status_of_a_null_buffer_never_reads_its_size) {
 
 TEST(request_dispatch, unknown_codes_and_start_modes) {
   fake_camera camera;
-  zyraparam unknown = request(0x7777);
-  EXPECT_EQ(camera.dispatch(&unknown), ZYRAERR_UNKNOWNMSGID);
-  EXPECT_EQ(camera.last_error().code(), ZYRAERR_UNKNOWNMSGID);
+  // Gaps between known codes, the codes around the table's ends, and codes no table can hold.
+  const int32_t unknown_codes[] = {0x7777, 0x2482, 0x1305, 0x1319, 0x01FF, 0, -1, INT32_MIN, INT32_MAX};
+  for (const int32_t code : unknown_codes) {
+    zyraparam unknown = request(code);
+    EXPECT_EQ(camera.dispatch(&unknown), ZYRAERR_UNKNOWNMSGID) << std::hex << code;
+    EXPECT_EQ(camera.last_error().code(), ZYRAERR_UNKNOWNMSGID) << std::hex << code;
+  }
+  EXPECT_TRUE(camera.log.empty()) << "no operation runs for an unknown code";
 
   // An invalid start mode is answered but leaves the last error alone.
   zyraparam mode = request(ZYRAFN_CAP_STARTMODE, 2);

@@ -63,6 +63,15 @@ static_assert(std::is_trivially_destructible_v<held_mutexes>);
 // through a call of its own, and every first taking of a mutex looks at them.
 thread_local held_mutexes t_held{};
 
+// The calling thread's list, found once for each taking. In a loaded library each look at a
+// thread-local object is a call into the loader, which the compiler would otherwise repeat for
+// every field that a taking touches: the empty statement hides where the address came from.
+inline held_mutexes& calling_thread_list() {
+  held_mutexes* held = &t_held;
+  asm("" : "+r"(held));
+  return *held;
+}
+
 // Set when the key below is deleted. Plain static data, so that it can still be read by a thread
 // that takes a mutex after the key's object is gone.
 constinit std::atomic<bool> g_endKeyGone{false};
@@ -216,7 +225,7 @@ bool is_mutex(const os_object& object) {
 void take_ownership(os_object& object) {
   object.recursion = 1;
   object.references.fetch_add(1, std::memory_order_relaxed);
-  posix::held_mutexes& held = posix::t_held;
+  posix::held_mutexes& held = posix::calling_thread_list();
   if (held.gone || !posix::end_key().watch_calling_thread(held) || !held.add(&object)) {
     object.owner_list = nullptr;
     return;
