@@ -18,6 +18,14 @@ namespace {
 constexpr int32_t k_refused = ZYRAERR_INVALIDPARAM;
 constexpr int32_t k_unknown = ZYRAERR_UNKNOWNPARAMID;
 
+// A feature's absolute value and its limits live in 32-bit float registers: the camera answers
+// the float it stored, not the value it was sent. The float is held in memory: the optimiser
+// folded the round trip of a plain cast away.
+double as_register_float(double value) {
+  const volatile float held = static_cast<float>(value);
+  return static_cast<double>(held);
+}
+
 // The focus unit's properties and the scene it looks at.
 constexpr int32_t k_focusTarget = 0x00804010;
 constexpr int32_t k_focusCurrent = 0x00804020;
@@ -178,7 +186,7 @@ iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
     m_items[GRABITEM_READOUT_DIRECTION] = k_firstDirectionCode + 1;  // both views forward
   }
   m_registers = m_model.registers;
-  for (const iidc_feature& feature : m_model.features) m_features[feature.index] = feature.initial;
+  for (const iidc_feature& feature : m_model.features) m_features[feature.index] = as_register_float(feature.initial);
   for (const iidc_bridge_property& property : m_model.properties) m_properties[property.id] = property.initial;
   if (const iidc_binned_size* size = size_of(key)) {
     m_subarray[2] = size->width;
@@ -471,10 +479,11 @@ int32_t iidc_camera::feature_attributes(void* data, int32_t length, bool byPrope
                               [&record](const iidc_feature& f) { return f.index == record.index; });
     if (found == m_model.features.end()) return k_unknown;
     record.flags = static_cast<int32_t>(found->flags);
-    record.values[0] = found->min;
-    record.values[1] = found->max;
+    // The limits and the start value are registers too.
+    record.values[0] = as_register_float(found->min);
+    record.values[1] = as_register_float(found->max);
     record.values[2] = found->step;
-    record.values[3] = found->initial;
+    record.values[3] = as_register_float(found->initial);
   }
   return write_record(record, data, length);
 }
@@ -507,8 +516,9 @@ int32_t iidc_camera::set_feature(const void* data, int32_t length, bool byProper
     auto found = std::find_if(m_model.features.begin(), m_model.features.end(),
                               [&record](const iidc_feature& f) { return f.index == record.index; });
     if (found == m_model.features.end()) return k_unknown;
-    low = found->min;
-    high = found->max;
+    low = as_register_float(found->min);
+    high = as_register_float(found->max);
+    record.value = as_register_float(record.value);
   }
   if (!(record.value >= low && record.value <= high)) return k_refused;
   (byProperty ? m_properties : m_features)[record.index] = record.value;

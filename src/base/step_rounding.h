@@ -11,10 +11,12 @@ namespace zyra {
 // (0.001 / 1e-6 gives 1000.0000000000001); a quotient within that division's rounding error of a
 // whole number is that number.
 inline constexpr double step_division_error = 4 * std::numeric_limits<double>::epsilon();
+// The same for a time that a camera holds as a 32-bit float: 0.013 is a hair above it there.
+inline constexpr double single_step_division_error = 4 * std::numeric_limits<float>::epsilon();
 
-inline double ceil_steps(double quotient) {
+inline double ceil_steps(double quotient, double error = step_division_error) {
   const double nearest = std::nearbyint(quotient);
-  return std::abs(quotient - nearest) <= step_division_error * std::abs(quotient) ? nearest : std::ceil(quotient);
+  return std::abs(quotient - nearest) <= error * std::abs(quotient) ? nearest : std::ceil(quotient);
 }
 
 // The same downwards: a rate on its grid that comes back from a period (1 / (1 / 1.51) is a hair
@@ -25,8 +27,8 @@ inline double floor_steps(double quotient) {
 }
 
 // Rounds a time up to whole multiples of a positive quantum; a quantum of 0 leaves it.
-inline double round_up_to_grid(double seconds, double quantum) {
-  return quantum > 0 ? ceil_steps(seconds / quantum) * quantum : seconds;
+inline double round_up_to_grid(double seconds, double quantum, double error = step_division_error) {
+  return quantum > 0 ? ceil_steps(seconds / quantum, error) * quantum : seconds;
 }
 
 }  // namespace zyra

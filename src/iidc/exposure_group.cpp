@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,17 @@ const view_registers* registers_of(int32_t selector) {
   if (selector == 1) return &k_firstView;
   if (selector == 2) return &k_secondView;
   return nullptr;
+}
+
+// The limits of an exposure that steps in single precision, as floats within the limits: the
+// float the camera holds of any value it takes then lies in the range the host reads.
+float float_at_or_above(double x) {
+  const auto held = static_cast<float>(x);
+  return static_cast<double>(held) < x ? std::nextafter(held, std::numeric_limits<float>::infinity()) : held;
+}
+float float_at_or_below(double x) {
+  const auto held = static_cast<float>(x);
+  return static_cast<double>(held) > x ? std::nextafter(held, -std::numeric_limits<float>::infinity()) : held;
 }
 
 int32_t view_index(int32_t option) {
@@ -279,6 +291,10 @@ bool iidc_exposure_group::rebuild(bool adjustable) {
   }
   zyra_property& exposure = view.property_at(prop_index::exposure_time);
   const iidc_view_copies copies = view.view_copies(iidc_view_copy::exposure_time);
+  if (!copies.exist() && range.min <= range.max) {
+    range.min = float_at_or_above(range.min);
+    range.max = std::max(float_at_or_below(range.max), static_cast<float>(range.min));
+  }
   const bool split = view.is_splitview();
   std::vector<zyra_property*> targets;
   if (view.is_initialising()) {
@@ -293,7 +309,9 @@ bool iidc_exposure_group::rebuild(bool adjustable) {
         copy->set_default(range.initial);
       }
     } else {
+      // The camera's absolute-value register holds a float: the exposure steps as one.
       exposure.set_attribute(word);
+      exposure.change_attribute2(prop_attr2::single_precision, {});
       exposure.set_range(range.min, range.max, range.step);
       exposure.set_default(range.initial);
     }
@@ -449,7 +467,7 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   const int32_t which = view_index(option);
   const zyra_property* ranged = copies.exist() ? (which == 0 ? copies.both : copies.of_view(which)) : &property;
   if (ranged == nullptr) ranged = &property;
-  const double seconds = std::clamp(value, ranged->get_min(), ranged->get_max());
+  const double seconds = std::clamp(stepped_as_queried(property, value), ranged->get_min(), ranged->get_max());
   if (view.exposure_feature_index() == k_rateFeature) {
     int32_t divisor = 0;
     const int32_t bundle = view.get_linebundle_height();
@@ -478,6 +496,16 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   if (view.m_vendorRegs.triggerRegPresent) view.m_vendorRegs.triggerRegFlags = 1;
   view.m_changes.raise(prop_group::exposure, {});
   return ZYRA_OK;
+}
+
+// An exposure that steps in single precision goes to the camera as the host's nearest query of it
+// answers, the float the camera then holds; any other is sent as asked.
+double iidc_exposure_group::stepped_as_queried(zyra_property& property, double value) {
+  if (!property.get_attribute2().has(prop_attr2::single_precision)) return value;
+  double nearest = value;
+  return m_view.query_propertyvalue(&property, nearest, static_cast<int32_t>(value_rounding::nearest)).succeeded()
+             ? nearest
+             : value;
 }
 
 // View 1, view 2, or both; a failure of the pair puts both registers back.

@@ -54,7 +54,7 @@ constexpr int64_t k_twoViews = 2;
 double whole_bytes(int64_t value) { return static_cast<double>(std::clamp<int64_t>(value, 0, INT32_MAX)); }
 
 void publish_derived(zyra_property& property, int64_t min, int64_t max, int64_t step) {
-  property.set_attribute(k_derived);
+  property.set_attribute(keeping_view_mark(property, k_derived));
   property.set_range(whole_bytes(min), whole_bytes(max), whole_bytes(step));
 }
 
@@ -70,6 +70,29 @@ void fix_top_offset_copies(viewiidc& view, bool range) {
         copy->set_value(0);
       }
     }
+  }
+}
+
+// The whole-frame byte counts and top offsets show what their copies hold, both views or the
+// single view, and take the copies' routing with it, so that a host's read of one view reaches
+// that view's copy. A top offset keeps its own value: with host buffers it is where the region
+// begins.
+void share_view_copies(viewiidc& view) {
+  struct shared_row {
+    uint32_t index;
+    iidc_view_copy block;
+    bool withValue;
+  };
+  constexpr std::array<shared_row, 4> k_shared{{
+      {prop_index::image_framebytes, iidc_view_copy::image_framebytes, true},
+      {prop_index::buffer_framebytes, iidc_view_copy::buffer_framebytes, true},
+      {prop_index::image_top_offset_bytes, iidc_view_copy::image_top_offset_bytes, false},
+      {prop_index::buffer_top_offset_bytes, iidc_view_copy::buffer_top_offset_bytes, false},
+  }};
+  for (const shared_row& row : k_shared) {
+    const iidc_view_copies copies = view.view_copies(row.block);
+    const zyra_property* shown = view.is_splitview() ? copies.both : copies.single;
+    if (shown != nullptr) view.property_at(row.index).copy_attributes(*shown, row.withValue);
   }
 }
 
@@ -229,6 +252,7 @@ void iidc_image_format_group::update(const group_changes& changes) {
   view.get_currentbinning(layout.hb, layout.vb);
   if (attributes) publish_sizes(layout);
   if (values) store_sizes(layout);
+  share_view_copies(view);
 }
 
 void iidc_image_format_group::publish_sizes(const frame_layout& layout) {

@@ -173,7 +173,7 @@ TEST_F(backfocus, a_failed_preparation_restores_only_what_it_read) {
       EXPECT_EQ(triggers.back().value, 1);
     }
     if (each.exposureWrites > 0) {
-      EXPECT_DOUBLE_EQ(exposures.back().value, 0.01);
+      EXPECT_DOUBLE_EQ(exposures.back().value, held_float(0.01));
     }
     m_view->close(true).ignore();
   }

@@ -19,9 +19,9 @@ TEST_F(exposure, offers_the_range_of_the_shutter_feature_and_fixes_a_single_valu
   open(model_row("Z6113-05"));
   zyra_property& time = device(prop_index::exposure_time);
   EXPECT_TRUE(time.is_writable());
-  EXPECT_DOUBLE_EQ(time.get_min(), 1e-5);
+  EXPECT_DOUBLE_EQ(time.get_min(), held_float(1e-5));
   EXPECT_DOUBLE_EQ(time.get_max(), 10);
-  EXPECT_DOUBLE_EQ(value(prop_id::exposure_time), 0.01);  // what the camera holds
+  EXPECT_DOUBLE_EQ(value(prop_id::exposure_time), held_float(0.01));  // what the camera holds
   EXPECT_EQ(listed(device(prop_index::exposure_time_control)), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(value(prop_id::exposure_time_control), 2);
   m_view->close(true).ignore();
@@ -35,10 +35,13 @@ TEST_F(exposure, offers_the_range_of_the_shutter_feature_and_fixes_a_single_valu
 
 TEST_F(exposure, writes_the_feature_and_keeps_the_value_when_refused) {
   open(model_row("Z6113-05"));
+  // The exposure steps in single precision: it goes as the float the camera then holds.
   ASSERT_EQ(set(prop_id::exposure_time, 0.0123), ZYRA_OK);
-  EXPECT_DOUBLE_EQ(writes_to(m_grabber->camera, k_shutterFeature).back().value, 0.0123);
+  const double sent = writes_to(m_grabber->camera, k_shutterFeature).back().value;
+  EXPECT_FLOAT_EQ(sent, 0.0123);
+  EXPECT_EQ(sent, held_float(sent));
   ASSERT_TRUE(m_view->update_properties().succeeded());
-  EXPECT_DOUBLE_EQ(value(prop_id::exposure_time), 0.0123);
+  EXPECT_EQ(value(prop_id::exposure_time), sent);
 
   // Models that take whole milliseconds: 0.0101 s goes as 0.011 s; one on the grid stays.
   m_view->m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
@@ -49,7 +52,7 @@ TEST_F(exposure, writes_the_feature_and_keeps_the_value_when_refused) {
 
   m_grabber->camera.fail_write(k_shutterFeature, 1, ZYRAERR_NOCONNECTION);
   EXPECT_EQ(set(prop_id::exposure_time, 0.5), ZYRAERR_NOCONNECTION);
-  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_value(), 0.009);
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_value(), held_float(0.009));
   EXPECT_EQ(set(prop_id::exposure_time, std::nan("")), ZYRAERR_INVALIDVALUE);
 }
 
@@ -65,8 +68,8 @@ TEST_F(exposure, exposure_control_off_fixes_the_exposure_at_the_readout_or_at_wh
     ASSERT_EQ(set(prop_id::exposure_time_control, 1), ZYRA_OK) << c.model;
     ASSERT_TRUE(m_view->update_properties().succeeded());
     const zyra_property& time = device(prop_index::exposure_time);
-    EXPECT_DOUBLE_EQ(time.get_min(), c.fixed) << c.model;
-    EXPECT_DOUBLE_EQ(time.get_max(), c.fixed) << c.model;
+    EXPECT_FLOAT_EQ(time.get_min(), c.fixed) << c.model;
+    EXPECT_FLOAT_EQ(time.get_max(), c.fixed) << c.model;
     m_view->close(true).ignore();
   }
 }
@@ -101,7 +104,7 @@ TEST_F(exposure, an_emulated_global_exposure_starts_at_the_readout_of_its_lines)
   EXPECT_DOUBLE_EQ(range.initial, 15828e-6);
   global.set_effective(false);  // the camera's own minimum then
   ASSERT_TRUE(m_view->get_exposure_range(range).succeeded());
-  EXPECT_DOUBLE_EQ(range.min, 1e-5);
+  EXPECT_DOUBLE_EQ(range.min, held_float(1e-5));
 }
 
 TEST_F(exposure, an_externally_triggered_camera_of_the_fixed_minimum_kind_starts_at_its_minimum) {
@@ -110,10 +113,10 @@ TEST_F(exposure, an_externally_triggered_camera_of_the_fixed_minimum_kind_starts
   m_view->m_minExposureTime = 0.001;
   ASSERT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::external), ZYRA_OK);
   ASSERT_TRUE(m_view->update_properties().succeeded());
-  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), 0.001);
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), held_float(0.001));  // a hair above, as a float
   ASSERT_EQ(set(prop_id::trigger_source, propvalue::trigger_source::internal), ZYRA_OK);
   ASSERT_TRUE(m_view->update_properties().succeeded());
-  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), 1e-5);
+  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), held_float(1e-5));
 }
 
 }  // namespace

@@ -109,7 +109,10 @@ TEST_F(timing, emccd_camera_times_its_frames_by_the_keyed_tables) {
   EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_blanking), k_emccdBlanking);
   EXPECT_EQ(value(prop_id::timing_exposure), 1);  // after the readout
   // Shorter exposure: the internal trigger paces at the shortest interval, on whole microseconds.
-  const double shortest = k_emccdBlanking + k_emccdReadout + 0.02;
+  // The exposure is the float on the camera's grid that the host's 20 ms became.
+  const double exposure = writes_to(m_grabber->camera, 14).back().value;
+  EXPECT_FLOAT_EQ(exposure, 0.02);
+  const double shortest = k_emccdBlanking + k_emccdReadout + exposure;
   EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_interval), shortest);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_interval), 0.034321);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_rate), 1 / 0.034321);
@@ -129,15 +132,18 @@ TEST_F(timing, exposures_are_no_shorter_than_the_readout_they_wait_for) {
   open(model_row("Z6116-23B", "1.10"));
   m_view->m_changes.raise(prop_group::exposure);  // the range once the camera is open
   refresh();
-  // The variable part of the EM readout, 305728 clocks, up to 10 microseconds.
-  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), 0.0139);
+  // The variable part of the EM readout, 305728 clocks, up to 10 microseconds; the exposure steps in
+  // single precision, so its minimum is the first float not below that.
+  EXPECT_FLOAT_EQ(device(prop_index::exposure_time).get_min(), 0.0139);
+  EXPECT_GE(device(prop_index::exposure_time).get_min(), 0.0139);
   m_view->close(true).ignore();
   // The slow-scan camera at its slow speed reads 1024 x 1024 pixels in 3.52 s.
   open(model_row("Z50115-22B", "1.01.00.A"));
   m_view->m_changes.raise(prop_group::exposure);
   refresh();
-  EXPECT_DOUBLE_EQ(device(prop_index::exposure_time).get_min(), ccd5m_readout_time(1, 1, 0, 1024, 1024));
-  EXPECT_NEAR(device(prop_index::exposure_time).get_min(), 3.52002, 1e-9);
+  EXPECT_FLOAT_EQ(device(prop_index::exposure_time).get_min(), ccd5m_readout_time(1, 1, 0, 1024, 1024));
+  EXPECT_GE(device(prop_index::exposure_time).get_min(), ccd5m_readout_time(1, 1, 0, 1024, 1024));
+  EXPECT_NEAR(device(prop_index::exposure_time).get_min(), 3.52002, 1e-6);
 }
 
 TEST_F(timing, a_register_paced_camera_clamps_the_rate_to_its_readout) {
@@ -309,7 +315,7 @@ TEST_F(timing, colour_camera_times_by_the_line_clock_and_its_packets) {
   EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_blanking), m_view->m_transferOverhead + 666 * k_microsecond);
   // No edge or level trigger: the whole readout delays the global exposure.
   EXPECT_DOUBLE_EQ(value(prop_id::timing_global_exposure_delay), lines);
-  EXPECT_DOUBLE_EQ(value(prop_id::timing_invalid_exposure_period), lines - 0.005);
+  EXPECT_DOUBLE_EQ(value(prop_id::timing_invalid_exposure_period), lines - held_float(0.005));
 }
 
 TEST_F(timing, tdi_line_rate_counts_line_bundles) {

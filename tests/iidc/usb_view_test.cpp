@@ -250,12 +250,14 @@ TEST_F(usb_view_test, the_per_view_byte_counts_hold_each_views_frame) {
     const uint32_t index =
         block == iidc_view_copy::image_framebytes ? prop_index::image_framebytes : prop_index::buffer_framebytes;
     const iidc_view_copies copies = m_view->view_copies(block);
-    const double one = bytes(index);
+    const double one = copies.first->get_value();
     EXPECT_GT(one, 0);
-    EXPECT_EQ(copies.first->get_value(), one);
     EXPECT_EQ(copies.second->get_value(), one);
     EXPECT_EQ(copies.both->get_value(), 2 * one);
-    EXPECT_EQ(copies.both->get_max(), 2 * m_view->property_at(index).get_max());
+    EXPECT_EQ(copies.both->get_max(), 2 * copies.first->get_max());
+    // The whole frame shows both views, and takes the host's reads by view to their copies.
+    EXPECT_EQ(bytes(index), 2 * one);
+    EXPECT_EQ(m_view->property_at(index).get_view_count(), 2);
   }
 }
 

@@ -558,6 +558,48 @@ TEST(iidc_camera, a_refused_write_answers_the_bridges_code_and_leaves_the_proper
   }
 }
 
+// ---- Exposure ----
+
+// The exposure lives in the camera's 32-bit float register and steps in single precision: a value
+// off that grid goes to the camera as the host's nearest query of it answers, and reads back as
+// that float. The grids are 1 us from 10 us, and whole milliseconds on the camera that takes them
+// (where 13 ms, a hair above 0.013 as a float, stays 13 ms).
+TEST(iidc_camera, an_exposure_off_the_single_precision_grid_reads_back_as_its_nearest_query) {
+  struct exposure_case {
+    const char* camera;
+    double asked;
+    double nearest;  // the grid point, in decimals
+  };
+  constexpr exposure_case k_cases[] = {
+      {"Z6113-05", 0.0123456789, 0.012346}, {"Z6113-05", 0.02, 0.02},     {"Z6113-05", 1e-5, 1e-5},
+      {"Z50112-505", 0.0131, 0.013},        {"Z50112-505", 0.013, 0.013},
+  };
+  constexpr int32_t k_exposureTime = 0x001F0110;
+  constexpr uint32_t k_nearest = 0x80000000;
+  constexpr double k_floatPlaces = 1e-8;  // well below half of either grid's step
+  for (const exposure_case& row : k_cases) {
+    SCOPED_TRACE(std::string(row.camera) + " " + std::to_string(row.asked));
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row.camera, {}, failure);
+      if (camera == nullptr) return failure;
+      double queried = row.asked;
+      failure += expect_answer("query",
+                               request(host, camera, ZYRAFN_PROP_QUERYVALUE, k_exposureTime, &queried, sizeof queried,
+                                       reinterpret_cast<void*>(uintptr_t{k_nearest})),
+                               ZYRA_OK);
+      if (std::abs(queried - row.nearest) > k_floatPlaces)
+        failure += "the query answers " + std::to_string(queried) + "; ";
+      failure += expect_answer("set", host.set_property(camera, k_exposureTime, row.asked), ZYRA_OK);
+      const std::optional<double> read = host.get_property(camera, k_exposureTime);
+      if (!read || *read != queried)
+        failure += "it reads back " + (read ? std::to_string(*read) : std::string("nothing")) + "; ";
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 // ---- Back focus ----
 
 constexpr int32_t k_captureMode = 0x00380410;
@@ -571,7 +613,8 @@ constexpr const char* k_setBlock = "1C11";
 constexpr const char* k_propertyValue = "02007123";
 constexpr const char* k_featureValue = "02007023";
 constexpr int32_t k_exposureFeature = 14;
-constexpr double k_exposureAtOpen = 0.01;
+// The camera opens at 10 ms, which its float register holds as the float nearest.
+constexpr double k_exposureAtOpen = static_cast<double>(0.01f);
 
 // The focus unit of "Z50116-10B/2" as the simulator describes it: a stage from 0 to 120 that
 // starts at 60, sharpest at 75, moving 2 steps a frame for each unit of speed.

@@ -330,9 +330,45 @@ TEST(iidc_usb_camera, a_frame_the_copy_reaches_before_its_event_keeps_its_own_st
 
 // ---- Split view ----
 
+// What a host reads of the frame-size properties in split view, by view: each view's copy counts
+// one view of 2048 x 1024 at the depth, the pair's read both views, and every view's frames start
+// at their buffer's first byte.
+std::string expect_view_bytes(const sim::zyra_host& host, void* camera) {
+  constexpr int32_t k_view1 = 0x01000000;
+  constexpr int32_t k_view2 = 0x02000000;
+  constexpr int32_t k_imageFramebytes = 0x00420240;
+  constexpr int32_t k_imageTopOffset = 0x00420250;
+  constexpr int32_t k_bufferFramebytes = 0x00420340;
+  constexpr int32_t k_bufferTopOffset = 0x00420350;
+  constexpr int32_t k_bitPerChannel = 0x00420130;
+  constexpr int32_t k_fewestBits = 8;
+  const std::optional<double> bits = host.get_property(camera, k_bitPerChannel);
+  if (!bits) return "BIT PER CHANNEL does not read; ";
+  const double sampleBytes = *bits > k_fewestBits ? 2 : 1;
+  const double viewBytes = 2048.0 * 1024 * sampleBytes;
+  const simulated::property_setting k_reads[] = {
+      {k_imageFramebytes, 2 * viewBytes},
+      {k_imageFramebytes | k_view1, viewBytes},
+      {k_imageFramebytes | k_view2, viewBytes},
+      {k_bufferFramebytes, 2 * viewBytes},
+      {k_bufferFramebytes | k_view1, viewBytes},
+      {k_bufferFramebytes | k_view2, viewBytes},
+      {k_imageTopOffset, 0},
+      {k_imageTopOffset | k_view1, 0},
+      {k_imageTopOffset | k_view2, 0},
+      {k_bufferTopOffset, 0},
+      {k_bufferTopOffset | k_view1, 0},
+      {k_bufferTopOffset | k_view2, 0},
+  };
+  std::string failure;
+  for (const simulated::property_setting& each : k_reads)
+    failure += simulated::reads(host, camera, each.id, each.value);
+  return failure;
+}
+
 // In split view the camera sends its two views one below the other, each of the size its
 // registers give: 2048 x 1024, both from the sensor's top row as the open leaves them. The host
-// locks each view of the frame.
+// reads each view's frame bytes and locks each view of the frame.
 TEST(iidc_usb_camera, split_view_gives_both_views_one_below_the_other) {
   in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
     constexpr int32_t k_sensorMode = 0x00400210;
@@ -343,6 +379,7 @@ TEST(iidc_usb_camera, split_view_gives_both_views_one_below_the_other) {
     void* camera = open_camera(host, "Z50117-42U", failure);
     if (camera == nullptr) return failure;
     failure += expect_answer("split view", host.set_property(camera, k_sensorMode, k_splitView), ZYRA_OK);
+    failure += expect_view_bytes(host, camera);
     failure += snap_frames(host, camera, 2);
     if (!failure.empty()) return failure;
     constexpr uint32_t k_viewOption[] = {0x100000, 0x200000};  // the lock of view 1, of view 2

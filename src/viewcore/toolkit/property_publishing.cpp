@@ -49,6 +49,10 @@ void publish_attributes(zyra_property& property, const publish_options& options)
   apply_publish_options(property, options, 1);
 }
 
+flags<prop_attr> keeping_view_mark(const zyra_property& property, flags<prop_attr> word) {
+  return property.get_view_count() > 0 ? word | prop_attr::has_views : word;
+}
+
 void publish_list(zyra_property& property, std::span<const int32_t> values, const publish_options& options) {
   property.set_attribute(options.attributes);
   property.set_valuelist(values);

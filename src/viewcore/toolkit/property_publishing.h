@@ -54,4 +54,8 @@ void publish_fixed(zyra_property& property, double value, const publish_options&
 // list keeps its range.
 void publish_attributes(zyra_property& property, const publish_options& options);
 
+// `word` with the per-view mark kept where the property carries per-view copies: without it the
+// host's reads of view 1 and view 2 would answer the property's own value.
+flags<prop_attr> keeping_view_mark(const zyra_property& property, flags<prop_attr> word);
+
 }  // namespace zyra
