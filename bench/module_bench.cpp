@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,6 +52,11 @@ constexpr int32_t record_frames = 16;
 // The camera runs at most this many frames ahead of the file, half the host's ring, so that no
 // frame is overwritten before it is written.
 constexpr int32_t record_lead = host_buffers / 2;
+// What the record file of the replaying camera holds: each frame's record, as its view counts it,
+// is 16 bytes longer than its image, and the first one follows the file's and the session's
+// leading blocks. The plain writes put as many bytes at the same places.
+constexpr size_t record_frame_bytes = frame_bytes + 16;
+constexpr int64_t record_data_start = 856;
 constexpr auto record_poll = std::chrono::microseconds(50);
 constexpr auto record_limit = std::chrono::seconds(10);
 constexpr int32_t k_waitMs = 5000;
@@ -343,6 +349,22 @@ int32_t recorded_frames(void* proxy, void* handle) {
 
 std::string record_path(const char* name) { return session().folder + "/" + name; }
 
+// Where frame `frame` of a session lies in the record file.
+int64_t record_position(int32_t frame) { return record_data_start + static_cast<int64_t>(record_frame_bytes) * frame; }
+
+// The file's length up to the end of the session's last frame.
+constexpr int64_t record_data_end = record_data_start + static_cast<int64_t>(record_frame_bytes) * record_frames;
+// The session's trailing blocks that follow its frames take less than this.
+constexpr int64_t record_trailing_limit = 4096;
+
+// True when the record file has its frames where the plain writes put theirs: its length is the
+// frames' end and the trailing blocks after them.
+bool record_file_matches_layout(const std::string& path) {
+  std::error_code failure;
+  const auto length = static_cast<int64_t>(std::filesystem::file_size(path, failure));
+  return !failure && length >= record_data_end && length < record_data_end + record_trailing_limit;
+}
+
 // Steps the camera's frames at the pace of the file until the session holds `record_frames`:
 // a frame whenever the camera is fewer than `record_lead` frames ahead, once the last one has
 // reached the host's ring, and no more frames than the session holds, as the plain writes write
@@ -407,23 +429,23 @@ void record(benchmark::State& state) {
   }
   s.manualFrames(0);
   s.request(0, ZYRAFN_BUF_RELEASE, 0);
+  if (!record_file_matches_layout(path)) state.SkipWithError("the record file no longer has the plain writes' layout");
   std::remove(path.c_str());
 }
 
-// The same frames written one after the other into a new file opened as the record opens its own.
+// The same frames written one after the other into a new file opened as the record opens its own,
+// each of the record's size at its place in the record file.
 void plain_writes(benchmark::State& state) {
-  static copy_rings ring(host_buffers);
+  static copy_rings ring(host_buffers, record_frame_bytes);
   const std::string path = record_path("plain.img");
   int64_t n = 0;
   for (auto _ : state) {
     std::remove(path.c_str());
     const clock_type::time_point start = clock_type::now();
     platform::record_storage file;
-    bool written = file.open(path, {}) && file.allocate(static_cast<int64_t>(frame_bytes) * record_frames);
-    for (int32_t frame = 0; frame < record_frames && written; ++frame, ++n) {
-      written = file.write_at(static_cast<int64_t>(frame_bytes) * frame,
-                              std::as_bytes(std::span(ring.source(n), frame_bytes)));
-    }
+    bool written = file.open(path, {}) && file.allocate(record_data_end);
+    for (int32_t frame = 0; frame < record_frames && written; ++frame, ++n)
+      written = file.write_at(record_position(frame), std::as_bytes(std::span(ring.source(n), record_frame_bytes)));
     written = file.close() && written;
     state.SetIterationTime(seconds_since(start) / record_frames);
     if (!written) {
@@ -439,8 +461,8 @@ void plain_writes(benchmark::State& state) {
 // writes on a thread of their own. Its ratio to the plain writes is what the copies beside the
 // writes cost; the record cannot do better.
 void writes_beside_copies(benchmark::State& state) {
-  static copy_rings ring(host_buffers);
-  static copy_rings camera(host_buffers);
+  static copy_rings ring(host_buffers, record_frame_bytes);
+  static copy_rings camera(host_buffers, record_frame_bytes);
   const std::string path = record_path("copied.img");
   int64_t n = 0;
   for (auto _ : state) {
@@ -451,16 +473,16 @@ void writes_beside_copies(benchmark::State& state) {
     std::thread grabber([&] {
       for (int32_t frame = 0; frame < record_frames; ++frame) {
         while (frame - written_frames.load() >= record_lead) std::this_thread::yield();
-        std::memcpy(ring.destination(n + frame), camera.source(n + frame), frame_bytes);
+        std::memcpy(ring.destination(n + frame), camera.source(n + frame), record_frame_bytes);
         copied.store(frame + 1);
       }
     });
     platform::record_storage file;
-    bool written = file.open(path, {}) && file.allocate(static_cast<int64_t>(frame_bytes) * record_frames);
+    bool written = file.open(path, {}) && file.allocate(record_data_end);
     for (int32_t frame = 0; frame < record_frames && written; ++frame) {
       while (copied.load() <= frame) std::this_thread::yield();
-      written = file.write_at(static_cast<int64_t>(frame_bytes) * frame,
-                              std::as_bytes(std::span(ring.destination(n + frame), frame_bytes)));
+      written = file.write_at(record_position(frame),
+                              std::as_bytes(std::span(ring.destination(n + frame), record_frame_bytes)));
       written_frames.store(frame + 1);
     }
     written_frames.store(record_frames);
