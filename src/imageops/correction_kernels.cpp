@@ -136,10 +136,11 @@ void camera_gain_row(const chain_row& row, double* kept, int32_t width, const ch
   for (; x + lanes <= width; x += lanes) {
     const __m128i first = corrected_pixels(x);
     const __m128i second = corrected_pixels(x + camera_lanes);
-    store_pixels(r.out + 2 * x, _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), constants.stream);
+    // Through the caches even for a large frame: the defect step stores into the rows above once the
+    // row below is known, and streamed, the row ran slower, by a third after other streamed frames.
+    store_pixels(r.out + 2 * x, _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), false);
   }
   rest(x, width);
-  if (constants.stream) _mm_sfence();  // the streamed stores reach memory before the row is read again
 }
 
 template <class Whole>
