@@ -99,9 +99,30 @@ void bare_subtraction(benchmark::State& state) {
   }
 }
 
+// The traffic of the correction without its rules: each frame's 16-bit samples less a 16-bit image's,
+// times a gain image of doubles, as the correction reads its whole dark values and its gains.
+void bare_correction(benchmark::State& state) {
+  static frame_ring sources;
+  static frame_ring destinations;
+  static const frame_ring subtracted;
+  static const std::vector<double> gains(size_t{side} * side, 1.25);
+  constexpr size_t samples = size_t{side} * side;
+  const uint16_t* dark = subtracted.pixels.data();
+  int64_t n = 0;
+  for (auto _ : state) {
+    const uint16_t* in = sources.pixels.data() + (n % ring_frames) * samples;
+    uint16_t* out = destinations.pixels.data() + (n % ring_frames) * samples;
+    for (size_t i = 0; i < samples; ++i)
+      out[i] = static_cast<uint16_t>(static_cast<int32_t>(static_cast<uint16_t>(in[i] - dark[i]) * gains[i]));
+    benchmark::ClobberMemory();
+    ++n;
+  }
+}
+
 BENCHMARK(dark)->UseRealTime()->MinTime(0.5);
 BENCHMARK(bare_subtraction)->Name("bare-subtraction")->UseRealTime()->MinTime(0.5);
 BENCHMARK(correct)->UseRealTime()->MinTime(0.5);
+BENCHMARK(bare_correction)->Name("bare-correction")->UseRealTime()->MinTime(0.5);
 
 const ratio_registration dark_row{"dark", "memcpy", 1.25};
 const ratio_registration correct_row{"correct", "memcpy", 3.0};
