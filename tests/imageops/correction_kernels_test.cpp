@@ -278,7 +278,10 @@ TEST(CorrectionKernels, CameraLoopsGiveThePlainBitsAtEveryWidthAndPlacing) {
               slow.keep(row_into(expected.data()), slow_kept.data(), width, constants);
               fast.keep(row_into(out), fast_kept.data(), width, constants);
               ASSERT_EQ(std::memcmp(out, expected.data(), sizeof out), 0);
-              ASSERT_EQ(std::memcmp(fast_kept.data(), slow_kept.data(), width * sizeof(double)), 0);
+              // Bit by bit, for kept NaNs; an empty row has no storage to compare.
+              if (width > 0) {
+                ASSERT_EQ(std::memcmp(fast_kept.data(), slow_kept.data(), width * sizeof(double)), 0);
+              }
             }
           }
         }
