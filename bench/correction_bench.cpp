@@ -81,27 +81,50 @@ void correct(benchmark::State& state) {
   run_chain(state, chain);
 }
 
-// The traffic of the dark subtraction without its arithmetic rules: each frame's 16-bit samples
-// less a 16-bit image's, wrapping, as the dark image read in whole numbers of two bytes is.
-void bare_subtraction(benchmark::State& state) {
-  static frame_ring sources;
-  static frame_ring destinations;
-  static const frame_ring subtracted;
+// The bare loops' frames and the 16-bit image they subtract.
+struct bare_images {
+  frame_ring sources;
+  frame_ring destinations;
+  frame_ring subtracted;
+};
+
+// Each frame's 16-bit samples through a bare rule of the sample, the subtracted image's sample at the
+// same place and the place, without the correction's arithmetic rules: the traffic alone.
+template <class Rule>
+void run_bare(benchmark::State& state, Rule rule) {
+  static bare_images images;
   constexpr size_t samples = size_t{side} * side;
-  const uint16_t* dark = subtracted.pixels.data();
+  const uint16_t* dark = images.subtracted.pixels.data();
   int64_t n = 0;
   for (auto _ : state) {
-    const uint16_t* in = sources.pixels.data() + (n % ring_frames) * samples;
-    uint16_t* out = destinations.pixels.data() + (n % ring_frames) * samples;
-    for (size_t i = 0; i < samples; ++i) out[i] = static_cast<uint16_t>(in[i] - dark[i]);
+    const uint16_t* in = images.sources.pixels.data() + (n % ring_frames) * samples;
+    uint16_t* out = images.destinations.pixels.data() + (n % ring_frames) * samples;
+    for (size_t i = 0; i < samples; ++i) out[i] = rule(in[i], dark[i], i);
     benchmark::ClobberMemory();
     ++n;
   }
 }
 
+// The dark subtraction's traffic: a 16-bit image subtracted, wrapping, as the dark image read in
+// whole numbers of two bytes is.
+void bare_subtraction(benchmark::State& state) {
+  run_bare(state, [](uint16_t pixel, uint16_t dark, size_t) { return static_cast<uint16_t>(pixel - dark); });
+}
+
+// The correction's traffic: the same times a gain image of doubles, as the correction reads its whole
+// dark values and its gains.
+void bare_correction(benchmark::State& state) {
+  static const std::vector<double> gains(size_t{side} * side, 1.25);
+  const double* gain = gains.data();
+  run_bare(state, [gain](uint16_t pixel, uint16_t dark, size_t i) {
+    return static_cast<uint16_t>(static_cast<int32_t>(static_cast<uint16_t>(pixel - dark) * gain[i]));
+  });
+}
+
 BENCHMARK(dark)->UseRealTime()->MinTime(0.5);
 BENCHMARK(bare_subtraction)->Name("bare-subtraction")->UseRealTime()->MinTime(0.5);
 BENCHMARK(correct)->UseRealTime()->MinTime(0.5);
+BENCHMARK(bare_correction)->Name("bare-correction")->UseRealTime()->MinTime(0.5);
 
 const ratio_registration dark_row{"dark", "memcpy", 1.25};
 const ratio_registration correct_row{"correct", "memcpy", 3.0};

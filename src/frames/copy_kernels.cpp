@@ -81,6 +81,20 @@ void map_destination(copy_plan& plan, orientation code, int64_t dest_row_bytes, 
 namespace copy_parts::plain {
 // The plain loops unpack every pair themselves.
 inline int64_t low_first_vectors(const uint8_t* /*groups*/, uint8_t* /*out*/, int64_t /*pairs*/) { return 0; }
+#if defined(__SSE2__)
+// Eight 16-bit samples a block, reversed by word shuffles.
+inline constexpr int32_t mirror_block = 16;
+inline void mirror_store(const uint8_t* source, uint8_t* out, bool stream) {
+  const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  const __m128i reversed = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0x1B), 0x1B), 0x4E);
+  auto* line = reinterpret_cast<__m128i*>(out);
+  if (stream) {
+    _mm_stream_si128(line, reversed);
+  } else {
+    _mm_store_si128(line, reversed);
+  }
+}
+#endif
 #include "frames/copy_kernels.inc"
 }  // namespace copy_parts::plain
 

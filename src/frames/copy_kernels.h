@@ -99,7 +99,14 @@ struct copy_plan {
   int64_t dest_base = 0;  // bytes from `destination` to window pixel (0, 0)
   int64_t dest_row_step = 0;
   int64_t dest_col_step = 0;
+  // The output is too large for the caches to keep for its reader: the loops that can stream their
+  // stores past the caches do, saving the read of each destination line before it is written.
+  bool stream = false;
 };
+
+// The least output of a conversion whose stores are streamed past the caches: frames beyond the
+// second-level caches, which reach the reader from memory however they are stored.
+inline constexpr int64_t streamed_output_bytes = int64_t{4} << 20;
 
 // Sets the destination steps of `plan` for an orientation, with `dest_row_bytes` between
 // destination rows; `bottom_up` also flips the destination vertically.

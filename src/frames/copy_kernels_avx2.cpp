@@ -44,6 +44,24 @@ inline int64_t low_first_vectors(const uint8_t* groups, uint8_t* out, int64_t pa
   }
   return k;
 }
+
+// Sixteen 16-bit samples a block: the words of each half reversed by a byte shuffle, then the halves
+// swapped. Streamed, whole 32-byte stores fill the processor's write buffers in half the stores of
+// 16-byte ones, and ran faster.
+inline constexpr int32_t mirror_block = 32;
+inline void mirror_store(const uint8_t* source, uint8_t* out, bool stream) {
+  const __m256i reverse_words = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13,
+                                                 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  constexpr int32_t swap_halves = 0x4E;
+  const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+  const __m256i reversed = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(words, reverse_words), swap_halves);
+  auto* line = reinterpret_cast<__m256i*>(out);
+  if (stream) {
+    _mm256_stream_si256(line, reversed);
+  } else {
+    _mm256_store_si256(line, reversed);
+  }
+}
 #include "frames/copy_kernels.inc"
 }  // namespace copy_parts::avx2
 ZYRA_AVX2_END

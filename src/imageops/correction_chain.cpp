@@ -224,7 +224,10 @@ void correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
   const bool gain = m_steps.has(chain_step::multiply_gain);
   const imagebuf dark_image = dark ? static_cast<const imagebuf&>(*m_dark) : imagebuf{};
   const imagebuf gain_image = gain ? static_cast<const imagebuf&>(*m_gain) : imagebuf{};
-  const chain_constants constants{.offset = m_offset, .whole_offset = trunc32(m_offset)};
+  const chain_constants constants{
+      .offset = m_offset,
+      .whole_offset = trunc32(m_offset),
+      .stream = int64_t{r.width} * r.height * pixel_bytes(output.pixeltype) >= streamed_output_bytes};
   const chain_row_kernels kernels = row_kernels(output.pixeltype, input.pixeltype);
   const auto row_at = [&](int32_t y) {
     const size_t first = dark ? static_cast<size_t>(y) * m_dark->width : 0;

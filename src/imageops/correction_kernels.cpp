@@ -1,6 +1,8 @@
 #include "imageops/correction_kernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 #include "imageops/image_loops.h"
@@ -65,6 +67,37 @@ inline __m128i saturated_u16(__m256d product) {
   return _mm256_cvttpd_epi32(_mm256_and_pd(limited, finite));
 }
 
+// A row from pixel x on, of a camera's 16-bit frame and its calibration rows.
+inline chain_row camera_row_from(const chain_row& r, int32_t x) {
+  return {r.out + 2 * x,
+          r.in + 2 * x,
+          r.dark ? r.dark + sizeof(double) * x : nullptr,
+          r.gain ? r.gain + sizeof(double) * x : nullptr,
+          r.whole_dark ? r.whole_dark + x : nullptr,
+          r.short_dark ? r.short_dark + x : nullptr};
+}
+
+// The pixels before the output's first address of a whole vector of `Bytes`: all of them where the
+// output lies at an odd address, which no vector store of pixels reaches.
+template <int32_t Bytes>
+inline int32_t pixels_to_alignment(const uint8_t* out, int32_t width) {
+  const auto misalignment = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) % Bytes);
+  if (misalignment % 2 != 0) return width;
+  return std::min(width, (Bytes - misalignment) % Bytes / 2);
+}
+
+// Stores sixteen 16-bit pixels at an address of 32 bytes, through the caches or streamed past them.
+// Streamed, whole 32-byte stores fill the processor's write buffers in half the stores of 16-byte
+// ones, and ran faster.
+inline void store_pixels(uint8_t* out, __m256i pixels, bool stream) {
+  auto* line = reinterpret_cast<__m256i*>(out);
+  if (stream) {
+    _mm256_stream_si256(line, pixels);
+  } else {
+    _mm256_store_si256(line, pixels);
+  }
+}
+
 template <class Whole, bool Keep>
 void camera_gain_row(const chain_row& row, double* kept, int32_t width, const chain_constants& constants) {
   const chain_row r = row;
@@ -72,8 +105,17 @@ void camera_gain_row(const chain_row& row, double* kept, int32_t width, const ch
   const __m256i top = _mm256_set1_epi32(65535);
   const __m256i zero = _mm256_setzero_si256();
   const auto* gain = reinterpret_cast<const double*>(r.gain);
-  int32_t x = 0;
-  for (; x + camera_lanes <= width; x += camera_lanes) {
+  const auto rest = [&](int32_t from, int32_t end) {
+    if (from == end) return;
+    if constexpr (Keep) {
+      keep_row_whole<uint16_t, uint16_t, true, Whole>(camera_row_from(r, from), kept + from, end - from, constants);
+    } else {
+      correct_row_whole<uint16_t, uint16_t, true, Whole>(camera_row_from(r, from), end - from, constants);
+    }
+  };
+  // Eight pixels less their dark values, offset, limited, times their gains, and kept where the defect
+  // step reads them; then limited to the output's pixels.
+  const auto corrected_pixels = [&](int32_t x) {
     const __m256i pixels = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.in + 2 * x)));
     const __m256i ceilings = _mm256_srai_epi32(whole_darks<Whole>(r, x), 1);
     const __m256i sums = _mm256_sub_epi32(_mm256_add_epi32(offset, pixels), ceilings);
@@ -85,21 +127,20 @@ void camera_gain_row(const chain_row& row, double* kept, int32_t width, const ch
       _mm256_storeu_pd(kept + x, low);
       _mm256_storeu_pd(kept + x + 4, high);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.out + 2 * x),
-                     _mm_packus_epi32(saturated_u16(low), saturated_u16(high)));
+    return _mm_packus_epi32(saturated_u16(low), saturated_u16(high));
+  };
+  constexpr int32_t lanes = 2 * camera_lanes;
+  const int32_t head = pixels_to_alignment<2 * lanes>(r.out, width);
+  rest(0, head);
+  int32_t x = head;
+  for (; x + lanes <= width; x += lanes) {
+    const __m128i first = corrected_pixels(x);
+    const __m128i second = corrected_pixels(x + camera_lanes);
+    // Through the caches even for a large frame: the defect step stores into the rows above once the
+    // row below is known, and streamed, the row ran slower, by a third after other streamed frames.
+    store_pixels(r.out + 2 * x, _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), false);
   }
-  if (x == width) return;
-  const chain_row rest{r.out + 2 * x,
-                       r.in + 2 * x,
-                       r.dark ? r.dark + sizeof(double) * x : nullptr,
-                       r.gain + sizeof(double) * x,
-                       r.whole_dark ? r.whole_dark + x : nullptr,
-                       r.short_dark ? r.short_dark + x : nullptr};
-  if constexpr (Keep) {
-    keep_row_whole<uint16_t, uint16_t, true, Whole>(rest, kept + x, width - x, constants);
-  } else {
-    correct_row_whole<uint16_t, uint16_t, true, Whole>(rest, width - x, constants);
-  }
+  rest(x, width);
 }
 
 template <class Whole>
@@ -107,12 +148,44 @@ void camera_gain_correct(const chain_row& row, int32_t width, const chain_consta
   camera_gain_row<Whole, false>(row, nullptr, width, constants);
 }
 
-// The loops of the .inc, but for a camera's 16-bit frame with the gain, which takes those above.
+// A camera's 16-bit frame less the whole dark form, with the offset, as the last step: sixteen pixels
+// a round in the steps of whole_difference and truncated_dark_output, in 32-bit lanes, since a
+// difference and its offset take more than 16 bits. The offset's add wraps as wrap_add does, and the
+// pack's saturation to 16 unsigned bits is the pixel's clamp.
+template <class Whole>
+void camera_dark_correct(const chain_row& row, int32_t width, const chain_constants& constants) {
+  constexpr int32_t lanes = 2 * camera_lanes;
+  const chain_row r = row;
+  const __m256i offset = _mm256_set1_epi32(constants.whole_offset);
+  const __m256i fraction_bit = _mm256_set1_epi32(1);
+  const auto offset_differences = [&](int32_t x) {
+    const __m256i pixels = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.in + 2 * x)));
+    const __m256i whole = whole_darks<Whole>(r, x);
+    const __m256i ceilings = _mm256_srai_epi32(whole, 1);
+    const __m256i below = _mm256_and_si256(_mm256_cmpgt_epi32(ceilings, pixels), _mm256_and_si256(whole, fraction_bit));
+    const __m256i differences = _mm256_add_epi32(_mm256_sub_epi32(pixels, ceilings), below);
+    return _mm256_add_epi32(offset, differences);
+  };
+  const int32_t head = pixels_to_alignment<2 * lanes>(r.out, width);
+  if (head > 0) correct_row_whole<uint16_t, uint16_t, false, Whole>(r, head, constants);
+  int32_t x = head;
+  for (; x + lanes <= width; x += lanes) {
+    // packus takes the 128-bit halves of its two sources in turn; the permute puts the pixels in order.
+    constexpr int32_t in_order = 0xD8;
+    const __m256i packed = _mm256_packus_epi32(offset_differences(x), offset_differences(x + camera_lanes));
+    store_pixels(r.out + 2 * x, _mm256_permute4x64_epi64(packed, in_order), constants.stream);
+  }
+  if (x < width) correct_row_whole<uint16_t, uint16_t, false, Whole>(camera_row_from(r, x), width - x, constants);
+  if (constants.stream) _mm_sfence();
+}
+
+// The loops of the .inc, but for a camera's 16-bit frame, which takes those above.
 template <class Whole>
 chain_row_kernels camera_kernels(int32_t output_type, int32_t input_type, bool gain) {
-  if (gain && output_type == IMGTYPE_U16 && input_type == IMGTYPE_U16)
-    return {.correct = camera_gain_correct<Whole>, .keep = camera_gain_row<Whole, true>};
-  return whole_kernels<Whole>(output_type, input_type, gain);
+  const chain_row_kernels others = whole_kernels<Whole>(output_type, input_type, gain);
+  if (output_type != IMGTYPE_U16 || input_type != IMGTYPE_U16) return others;
+  if (gain) return {.correct = camera_gain_correct<Whole>, .keep = camera_gain_row<Whole, true>};
+  return {.correct = camera_dark_correct<Whole>, .keep = others.keep};
 }
 
 chain_row_kernels camera_whole_dark_kernels(int32_t output_type, int32_t input_type, bool gain) {

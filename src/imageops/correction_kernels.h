@@ -37,7 +37,14 @@ bool is_whole_offset(double offset);
 struct chain_constants {
   double offset = 0;
   int32_t whole_offset = 0;
+  // The output is too large for the caches to keep for its reader: the loops that can stream their
+  // stores past the caches do, saving the read of each destination line before it is written.
+  bool stream = false;
 };
+
+// The least output of a chain whose stores are streamed: frames beyond the second-level caches,
+// which reach their reader from memory however they are stored.
+inline constexpr int64_t streamed_output_bytes = int64_t{4} << 20;
 
 // Corrects one line into the output.
 using correct_row_kernel = void (*)(const chain_row& row, int32_t width, const chain_constants& constants);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -214,6 +215,43 @@ TEST(copy_engines, QuarterTurnsOfTallWindowsPutEveryPixelInPlace) {
       EXPECT_EQ(misplaced, 0) << engine->name << " orientation " << static_cast<int32_t>(t.code);
     }
   }
+}
+
+// Mirrored 16-bit rows go a block at a time to whole blocks of the destination row, through the
+// caches or streamed past them: every window width, at every placing of the destination row
+// against a block (odd ones too), with either set, puts each pixel at its mirrored column and
+// touches nothing beside the row.
+TEST(copy_engines, MirroredRowsPutEveryPixelInPlaceAtEveryWidthAndPlacing) {
+  const int32_t frame_width = 80, rows = 2;
+  std::mt19937 random(11);
+  std::vector<uint8_t> source(static_cast<size_t>(frame_width) * 2 * rows);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(random());
+  std::vector<const copy_engine*> engines{&plain_copy_engine()};
+  if (const copy_engine* fast = avx2_copy_engine()) engines.push_back(fast);
+  constexpr int32_t margin = 40;
+  const int32_t pitch = frame_width * 2 + 2 * margin;
+  alignas(64) static uint8_t destination[rows * (80 * 2 + 2 * margin) + 64];
+  for (const copy_engine* engine : engines)
+    for (const bool stream : {false, true})
+      for (int32_t placing = 0; placing < 33; ++placing)
+        for (int32_t width = 1; width + 3 <= frame_width; ++width) {
+          copy_plan plan{.rows = {.source = source.data(), .row_bytes = frame_width * 2},
+                         .window = {.x = 3, .y = 0, .width = width, .height = rows},
+                         .destination = destination + margin + placing,
+                         .stream = stream};
+          map_destination(plan, orientation::mirror, pitch, false);
+          std::memset(destination, 0xEE, sizeof destination);
+          engine->convert_rows(plan, 0, rows);
+          int32_t wrong = 0;
+          for (int32_t r = 0; r < rows; ++r)
+            for (int32_t j = -margin; j < 2 * width + margin; ++j) {
+              const uint8_t got = destination[margin + placing + r * pitch + j];
+              const bool inside = j >= 0 && j < 2 * width;
+              const size_t from = static_cast<size_t>(r) * frame_width * 2 + 2 * (3 + width - 1 - j / 2) + j % 2;
+              wrong += got != (inside ? source[from] : 0xEE);
+            }
+          EXPECT_EQ(wrong, 0) << engine->name << " stream " << stream << " placing " << placing << " width " << width;
+        }
 }
 
 TEST(copy_engines, BestIsTheFastSetWhereThereIsOne) {

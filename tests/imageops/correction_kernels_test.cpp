@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -219,6 +220,74 @@ TEST(CorrectionKernels, WholeDarkLoopsGiveTheBitsOfTheDoubleLoops) {
     }
   }
   EXPECT_EQ(whole_darks_seen, 19);
+}
+
+// A camera's 16-bit frame goes through the AVX2 loops on the whole dark form in blocks stored at
+// whole vectors of the output row, through the caches or streamed past them. Every row width, at
+// every placing of the output against a vector (odd ones too), gives the plain loops' bits, with
+// pixels, dark values and offsets at the limits of the arithmetic, and touches nothing beside the row.
+TEST(CorrectionKernels, CameraLoopsGiveThePlainBitsAtEveryWidthAndPlacing) {
+  const chain_kernel_engine* avx2 = avx2_chain_engine();
+  if (!avx2) GTEST_SKIP() << "this processor has no AVX2";
+  constexpr int32_t widest = 70, margin = 40;
+  const uint16_t pixels[] = {0, 1, 2, 99, 100, 101, 16383, 16384, 32767, 32768, 65534, 65535};
+  const int32_t wholes[] = {0, 1, -1, 200, 201, 203, -32768, 32767, 32766, 131071, -131072};
+  std::vector<uint8_t> input(2 * widest);
+  std::vector<int32_t> whole(widest);
+  std::vector<int16_t> short_whole(widest);
+  for (int32_t x = 0; x < widest; ++x) {
+    store_pixel<uint16_t>(input.data() + 2 * x, pixels[(x * 5) % std::size(pixels)]);
+    whole[x] = wholes[x % std::size(wholes)];
+    short_whole[x] = static_cast<int16_t>(whole[x]);  // both loops read the same 16 bits, whatever they hold
+  }
+  const std::vector<uint8_t> gain = f64_row(widest, 5, 0.75);
+  const double offsets[] = {0.0, 100.0, -40.0, 65535.0, 1048576.0, -1048576.0, 3e9, -3e9, 70000.5};
+  alignas(64) static uint8_t out[2 * widest + 2 * margin + 64];
+  std::vector<uint8_t> expected(sizeof out);
+  for (const bool short_form : {false, true}) {
+    for (const bool with_gain : {false, true}) {
+      const chain_row_kernels slow = short_form
+                                         ? plain_chain_engine().short_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, with_gain)
+                                         : plain_chain_engine().whole_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, with_gain);
+      const chain_row_kernels fast = short_form ? avx2->short_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, with_gain)
+                                                : avx2->whole_dark_kernels(IMGTYPE_U16, IMGTYPE_U16, with_gain);
+      for (const double offset : offsets) {
+        if (with_gain && !is_whole_offset(offset)) continue;  // only the dark step as the last takes any offset
+        for (const bool stream : {false, true}) {
+          const chain_constants constants{.offset = offset, .whole_offset = trunc32(offset), .stream = stream};
+          for (int32_t placing = 0; placing < 33; ++placing) {
+            for (int32_t width = 0; width <= widest; ++width) {
+              SCOPED_TRACE(testing::Message()
+                           << (short_form ? "16-bit" : "32-bit") << " gain " << with_gain << " offset " << offset
+                           << " stream " << stream << " placing " << placing << " width " << width);
+              const auto row_into = [&](uint8_t* o) {
+                return chain_row{o + margin + placing,
+                                 input.data(),
+                                 nullptr,
+                                 gain.data(),
+                                 short_form ? nullptr : whole.data(),
+                                 short_form ? short_whole.data() : nullptr};
+              };
+              std::memset(out, 0xEE, sizeof out);
+              std::memset(expected.data(), 0xEE, expected.size());
+              slow.correct(row_into(expected.data()), width, constants);
+              fast.correct(row_into(out), width, constants);
+              ASSERT_EQ(std::memcmp(out, expected.data(), sizeof out), 0);
+              if (!with_gain) continue;
+              std::vector<double> fast_kept(width), slow_kept(width);
+              slow.keep(row_into(expected.data()), slow_kept.data(), width, constants);
+              fast.keep(row_into(out), fast_kept.data(), width, constants);
+              ASSERT_EQ(std::memcmp(out, expected.data(), sizeof out), 0);
+              // Bit by bit, for kept NaNs; an empty row has no storage to compare.
+              if (width > 0) {
+                ASSERT_EQ(std::memcmp(fast_kept.data(), slow_kept.data(), width * sizeof(double)), 0);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(CorrectionKernels, DarkValuesOutsideTheMarginsHaveNoWholeForm) {
