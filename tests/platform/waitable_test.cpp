@@ -71,8 +71,15 @@ TEST(Waitable, AnotherThreadWakesABlockedWaitForAny) {
   EXPECT_EQ(outcome.index, 1u);
 }
 
-// Waits that end well within this, unless a wake-up was lost.
+// Waits that end well within this much real time, unless a wake-up was lost.
 constexpr uint32_t k_lostWakeMs = 5000;
+
+// A wait's time-out counts module time, which these tests run faster than the real clock: the time-out
+// that lasts `real_ms` of it.
+uint32_t module_timeout(uint32_t real_ms) {
+  const double module_ms = real_ms / time_scale();
+  return module_ms < wait_infinite ? static_cast<uint32_t>(module_ms) : wait_infinite - 1;
+}
 
 // Each set lets one blocked waiter through, and no set is lost, however many wait.
 TEST(Waitable, AutoResetEventReleasesOneBlockedWaiterForEachSet) {
@@ -82,7 +89,8 @@ TEST(Waitable, AutoResetEventReleasesOneBlockedWaiterForEachSet) {
   std::array<std::thread, waiters> threads;
   for (std::thread& waiter : threads) {
     waiter = std::thread([&] {
-      if (wait_one(event.get(), k_lostWakeMs).status == wait_status::signalled) ++through;
+      // Long enough for every set's look below, one after the other.
+      if (wait_one(event.get(), module_timeout(waiters * k_lostWakeMs)).status == wait_status::signalled) ++through;
     });
   }
   sleep_ms(20);  // let them block
@@ -129,7 +137,8 @@ TEST(Waitable, WaiterThatTakesAnotherObjectPassesTheEventOn) {
       EXPECT_EQ(poll(other.get()), wait_status::signalled);
       set_event(shared.get());
     }
-    if (wait_one(secondDone.get(), k_lostWakeMs).status != wait_status::signalled) set_event(rescue.get());
+    if (wait_one(secondDone.get(), module_timeout(k_lostWakeMs)).status != wait_status::signalled)
+      set_event(rescue.get());
     two.join();
     EXPECT_EQ(second.index, 0u) << "round " << round << ": the event was lost";
   }
