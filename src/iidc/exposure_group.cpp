@@ -467,7 +467,9 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   const int32_t which = view_index(option);
   const zyra_property* ranged = copies.exist() ? (which == 0 ? copies.both : copies.of_view(which)) : &property;
   if (ranged == nullptr) ranged = &property;
-  const double seconds = std::clamp(stepped_as_queried(property, value), ranged->get_min(), ranged->get_max());
+  // The time goes as asked within the range: a whole-millisecond camera rounds it up as it is sent,
+  // and a host that wants the nearest value on the grid asks the set to round it so.
+  const double seconds = std::clamp(value, ranged->get_min(), ranged->get_max());
   if (view.exposure_feature_index() == k_rateFeature) {
     int32_t divisor = 0;
     const int32_t bundle = view.get_linebundle_height();
@@ -496,16 +498,6 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   if (view.m_vendorRegs.triggerRegPresent) view.m_vendorRegs.triggerRegFlags = 1;
   view.m_changes.raise(prop_group::exposure, {});
   return ZYRA_OK;
-}
-
-// An exposure that steps in single precision goes to the camera as the host's nearest query of it
-// answers, the float the camera then holds; any other is sent as asked.
-double iidc_exposure_group::stepped_as_queried(zyra_property& property, double value) {
-  if (!property.get_attribute2().has(prop_attr2::single_precision)) return value;
-  double nearest = value;
-  return m_view.query_propertyvalue(&property, nearest, static_cast<int32_t>(value_rounding::nearest)).succeeded()
-             ? nearest
-             : value;
 }
 
 // View 1, view 2, or both; a failure of the pair puts both registers back.

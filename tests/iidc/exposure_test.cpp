@@ -35,13 +35,12 @@ TEST_F(exposure, offers_the_range_of_the_shutter_feature_and_fixes_a_single_valu
 
 TEST_F(exposure, writes_the_feature_and_keeps_the_value_when_refused) {
   open(model_row("Z6113-05"));
-  // The exposure steps in single precision: it goes as the float the camera then holds.
-  ASSERT_EQ(set(prop_id::exposure_time, 0.0123), ZYRA_OK);
-  const double sent = writes_to(m_grabber->camera, k_shutterFeature).back().value;
-  EXPECT_FLOAT_EQ(sent, 0.0123);
-  EXPECT_EQ(sent, held_float(sent));
+  // The time goes as asked, off the microsecond grid too, and reads back as the float the camera
+  // holds.
+  ASSERT_EQ(set(prop_id::exposure_time, 0.0123456789), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_shutterFeature).back().value, 0.0123456789);
   ASSERT_TRUE(m_view->update_properties().succeeded());
-  EXPECT_EQ(value(prop_id::exposure_time), sent);
+  EXPECT_EQ(value(prop_id::exposure_time), held_float(0.0123456789));
 
   // Models that take whole milliseconds: 0.0101 s goes as 0.011 s; one on the grid stays.
   m_view->m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
