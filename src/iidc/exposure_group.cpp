@@ -291,7 +291,9 @@ bool iidc_exposure_group::rebuild(bool adjustable) {
   }
   zyra_property& exposure = view.property_at(prop_index::exposure_time);
   const iidc_view_copies copies = view.view_copies(iidc_view_copy::exposure_time);
-  if (!copies.exist() && range.min <= range.max) {
+  // The float range is for a time that the shutter's register holds itself; a time of the rate
+  // feature reads back from the rate the camera holds, whose ends are the converted range's.
+  if (!copies.exist() && view.exposure_feature_index() == k_shutterFeature && range.min <= range.max) {
     range.min = float_at_or_above(range.min);
     range.max = std::max(float_at_or_below(range.max), static_cast<float>(range.min));
   }
