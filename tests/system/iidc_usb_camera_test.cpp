@@ -328,6 +328,21 @@ TEST(iidc_usb_camera, a_frame_the_copy_reaches_before_its_event_keeps_its_own_st
   }
 }
 
+// A camera that counts its exposure in whole milliseconds starts at its own 13 ms, though its
+// float register holds a hair more: the open keeps it on its millisecond.
+TEST(iidc_usb_camera, a_whole_millisecond_camera_opens_at_its_own_start_exposure) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_exposureTime = 0x001F0110;
+    constexpr double k_startExposure = 0.013;
+    std::string failure;
+    void* camera = open_camera(host, "Z50112-505", failure);
+    if (camera == nullptr) return failure;
+    failure += simulated::reads(host, camera, k_exposureTime, static_cast<double>(static_cast<float>(k_startExposure)));
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 // ---- Split view ----
 
 // What a host reads of the frame-size properties in split view, by view: each view's copy counts
