@@ -79,10 +79,6 @@ class exposure_forwarder final : public iidc_exposure_access {
   viewiidc& m_view;
 };
 
-}  // namespace
-
-namespace {
-
 // The float nearest `x` on the side of `towards`.
 float float_toward(double x, float towards) {
   const auto held = static_cast<float>(x);
