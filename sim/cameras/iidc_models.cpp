@@ -239,10 +239,12 @@ void add_usb_models(std::vector<iidc_model>& rows) {
   scanner.registers[0x119C] = 0;
   scanner.registers[0xF0F10100] = 0;
   rows.push_back(scanner);
-  // This camera counts its exposure in whole milliseconds.
+  // This camera counts its exposure in whole milliseconds. It starts at 13 ms, which its float
+  // register holds a hair above.
   iidc_model milliseconds = usb_camera("Z50112-505", 1392, 1040, "1.00");
   milliseconds.features = exposure_feature(0.001, 10);
   milliseconds.features.front().step = 0.001;
+  milliseconds.features.front().initial = 0.013;
   rows.push_back(milliseconds);
   for (std::string_view version : {"1.00", "1.01"}) {
     iidc_model slide = usb_camera("Z50142-01", 1024, 768, version);

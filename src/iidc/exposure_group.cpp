@@ -64,17 +64,6 @@ const view_registers* registers_of(int32_t selector) {
   return nullptr;
 }
 
-// The limits of an exposure that steps in single precision, as floats within the limits: the
-// float the camera holds of any value it takes then lies in the range the host reads.
-float float_at_or_above(double x) {
-  const auto held = static_cast<float>(x);
-  return static_cast<double>(held) < x ? std::nextafter(held, std::numeric_limits<float>::infinity()) : held;
-}
-float float_at_or_below(double x) {
-  const auto held = static_cast<float>(x);
-  return static_cast<double>(held) > x ? std::nextafter(held, -std::numeric_limits<float>::infinity()) : held;
-}
-
 int32_t view_index(int32_t option) {
   return static_cast<int32_t>((static_cast<uint32_t>(option) & prop_id_bits::view) >> prop_id_bits::view_shift);
 }
@@ -90,7 +79,21 @@ class exposure_forwarder final : public iidc_exposure_access {
   viewiidc& m_view;
 };
 
+// The float nearest `x` on the side of `towards`.
+float float_toward(double x, float towards) {
+  const auto held = static_cast<float>(x);
+  const bool wrongSide = towards > 0 ? static_cast<double>(held) < x : static_cast<double>(held) > x;
+  return wrongSide ? std::nextafter(held, towards) : held;
+}
+
 }  // namespace
+
+void hold_in_floats(double& min, double& max) {
+  if (!(min <= max)) return;
+  constexpr float k_up = std::numeric_limits<float>::infinity();
+  min = float_toward(min, k_up);
+  max = std::max(static_cast<double>(float_toward(max, -k_up)), min);
+}
 
 void install_exposure_group(viewiidc& view) {
   view.install_group(iidc_slot::exposure, std::make_unique<iidc_exposure_group>(view));
@@ -291,10 +294,10 @@ bool iidc_exposure_group::rebuild(bool adjustable) {
   }
   zyra_property& exposure = view.property_at(prop_index::exposure_time);
   const iidc_view_copies copies = view.view_copies(iidc_view_copy::exposure_time);
-  if (!copies.exist() && range.min <= range.max) {
-    range.min = float_at_or_above(range.min);
-    range.max = std::max(float_at_or_below(range.max), static_cast<float>(range.min));
-  }
+  // The float range is for a time that a float register holds itself, the shutter's or each
+  // view's; a time of the rate feature reads back from the rate the camera holds, whose ends are
+  // the converted range's.
+  if (view.exposure_feature_index() == k_shutterFeature) hold_in_floats(range.min, range.max);
   const bool split = view.is_splitview();
   std::vector<zyra_property*> targets;
   if (view.is_initialising()) {
@@ -467,7 +470,9 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   const int32_t which = view_index(option);
   const zyra_property* ranged = copies.exist() ? (which == 0 ? copies.both : copies.of_view(which)) : &property;
   if (ranged == nullptr) ranged = &property;
-  const double seconds = std::clamp(stepped_as_queried(property, value), ranged->get_min(), ranged->get_max());
+  // The time goes as asked within the range: a whole-millisecond camera rounds it up as it is sent,
+  // and a host that wants the nearest value on the grid asks the set to round it so.
+  const double seconds = std::clamp(value, ranged->get_min(), ranged->get_max());
   if (view.exposure_feature_index() == k_rateFeature) {
     int32_t divisor = 0;
     const int32_t bundle = view.get_linebundle_height();
@@ -496,16 +501,6 @@ result iidc_exposure_group::set_exposure_time(zyra_property& property, int32_t o
   if (view.m_vendorRegs.triggerRegPresent) view.m_vendorRegs.triggerRegFlags = 1;
   view.m_changes.raise(prop_group::exposure, {});
   return ZYRA_OK;
-}
-
-// An exposure that steps in single precision goes to the camera as the host's nearest query of it
-// answers, the float the camera then holds; any other is sent as asked.
-double iidc_exposure_group::stepped_as_queried(zyra_property& property, double value) {
-  if (!property.get_attribute2().has(prop_attr2::single_precision)) return value;
-  double nearest = value;
-  return m_view.query_propertyvalue(&property, nearest, static_cast<int32_t>(value_rounding::nearest)).succeeded()
-             ? nearest
-             : value;
 }
 
 // View 1, view 2, or both; a failure of the pair puts both registers back.

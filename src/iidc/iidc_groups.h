@@ -164,7 +164,6 @@ class iidc_exposure_group final : public iidc_group {
   void reread_feature(zyra_property& target);
   double view_exposure_or_zero(int32_t selector);
   result set_exposure_time(zyra_property& property, int32_t option, double value);
-  double stepped_as_queried(zyra_property& property, double value);
   result write_view_exposures(int32_t which, double seconds);
   result set_exposure_control(zyra_property& property, int32_t option, double value);
   viewiidc& m_view;

@@ -223,6 +223,11 @@ struct exposure_range {
   double initial = 0;
 };
 
+// Narrows the limits of a time that a camera's float register holds to the floats within them, so
+// that the float the camera keeps of any value it takes lies in the range the host reads. A range
+// narrower than one float keeps the float at or above its minimum.
+void hold_in_floats(double& min, double& max);
+
 // A delay or period range of a strobe channel, seconds.
 struct output_trigger_range {
   double min = 0;

@@ -555,12 +555,8 @@ result iidc_timing_group::set_period_by_exposure(zyra_property& property, double
     period = stored;
   }
   // A period the readout and blanking fill leaves the shortest exposure, not a negative one.
-  double seconds = std::max(period - readout - blanking, exposure.get_min());
-  if (view.m_modelFlags2.has(iidc_model_flag2::whole_ms_exposure)) {
-    constexpr double k_perMillisecond = 1000;
-    seconds = ceil_steps(seconds * k_perMillisecond) / k_perMillisecond;
-  }
-  ZYRA_TRY(view.m_grabber->set_feature_value_by_index(k_shutterFeature, seconds));
+  const double seconds = std::max(period - readout - blanking, exposure.get_min());
+  ZYRA_TRY(view.set_feature_value(k_shutterFeature, seconds));  // on whole milliseconds where the camera counts them
   view.m_changes.raise(k_timingAndExposure);
   property.set_value(stored);
   return ZYRA_OK;

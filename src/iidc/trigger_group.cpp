@@ -710,7 +710,7 @@ result iidc_trigger_group::set_videomode_record(const video_mode_record& record,
 
 result viewiidc::set_feature_value(int32_t index, double value) {
   if (index == k_exposureFeature && m_modelFlags2.has(iidc_model_flag2::whole_ms_exposure)) {
-    // The exposure comes stepped as the camera's float register holds it.
+    // A time read back from the camera's float register may lie a hair above its millisecond.
     value = round_up_to_grid(value, k_millisecond, single_step_division_error);
   }
   return m_grabber->set_feature_value_by_index(index, value);

@@ -35,13 +35,12 @@ TEST_F(exposure, offers_the_range_of_the_shutter_feature_and_fixes_a_single_valu
 
 TEST_F(exposure, writes_the_feature_and_keeps_the_value_when_refused) {
   open(model_row("Z6113-05"));
-  // The exposure steps in single precision: it goes as the float the camera then holds.
-  ASSERT_EQ(set(prop_id::exposure_time, 0.0123), ZYRA_OK);
-  const double sent = writes_to(m_grabber->camera, k_shutterFeature).back().value;
-  EXPECT_FLOAT_EQ(sent, 0.0123);
-  EXPECT_EQ(sent, held_float(sent));
+  // The time goes as asked, off the microsecond grid too, and reads back as the float the camera
+  // holds.
+  ASSERT_EQ(set(prop_id::exposure_time, 0.0123456789), ZYRA_OK);
+  EXPECT_EQ(writes_to(m_grabber->camera, k_shutterFeature).back().value, 0.0123456789);
   ASSERT_TRUE(m_view->update_properties().succeeded());
-  EXPECT_EQ(value(prop_id::exposure_time), sent);
+  EXPECT_EQ(value(prop_id::exposure_time), held_float(0.0123456789));
 
   // Models that take whole milliseconds: 0.0101 s goes as 0.011 s; one on the grid stays.
   m_view->m_modelFlags2.set(iidc_model_flag2::whole_ms_exposure);
@@ -92,6 +91,33 @@ TEST_F(exposure, exposure_control_switches_the_grabber_item) {
 
 // The emulated global exposure of the first exposure kind starts once every line is read: 1024
 // lines and 45 more of 1100 clocks at 74.25 MHz are 15837 us, less the 8.68 us the sensor settles.
+// In TDI the exposure is a line rate: t = D / (B r), here D = 1000 and bundles of B = 3 lines.
+// The rates [100, 50000] give the exposures [t(50000), t(100)] with step 0, and a time at either
+// end reads back as that end from the rate the camera holds.
+TEST_F(exposure, a_tdi_rate_range_gives_the_exposure_range_its_end_rates_read_back_as) {
+  sim::iidc_model camera = model_row("Z6120-01");
+  camera.features.push_back({.index = 256, .flags = 0x20000, .min = 100, .max = 50000, .step = 1, .initial = 1000});
+  camera.lineRateDivisor = 1000;
+  for (sim::iidc_bridge_property& property : camera.properties) {
+    if (property.id == 0x00400250) property.initial = 3;
+  }
+  open(camera);
+  ASSERT_EQ(set(prop_id::sensor_mode, propvalue::sensor_mode::tdi), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  const auto exposure_of = [](double rate) { return 1000 / (3 * rate); };
+  zyra_property& time = device(prop_index::exposure_time);
+  EXPECT_DOUBLE_EQ(time.get_min(), exposure_of(50000));
+  EXPECT_DOUBLE_EQ(time.get_max(), exposure_of(100));
+  EXPECT_EQ(time.get_step(), 0);
+  for (const double end : {exposure_of(50000), exposure_of(100)}) {
+    ASSERT_EQ(set(prop_id::exposure_time, end), ZYRA_OK) << end;
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    EXPECT_GE(time.get_value(), time.get_min()) << end;
+    EXPECT_LE(time.get_value(), time.get_max()) << end;
+    EXPECT_DOUBLE_EQ(time.get_value(), end);
+  }
+}
+
 TEST_F(exposure, an_emulated_global_exposure_starts_at_the_readout_of_its_lines) {
   open(model_row("Z6113-05"));
   m_view->m_classes.exposureKind = 1;

@@ -46,10 +46,10 @@ inline std::vector<int32_t> listed(const zyra_property& property) {
   return {values.begin(), values.end()};
 }
 
-// The camera's writes to one item, block, feature, property or register, in order.
 // A time as the camera's 32-bit float register holds it.
 inline double held_float(double seconds) { return static_cast<double>(static_cast<float>(seconds)); }
 
+// The camera's writes to one item, block, feature, property or register, in order.
 inline std::vector<sim::iidc_write> writes_to(const sim::iidc_camera& camera, int32_t address) {
   std::vector<sim::iidc_write> found;
   for (const sim::iidc_write& write : camera.writes()) {

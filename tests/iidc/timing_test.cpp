@@ -109,10 +109,8 @@ TEST_F(timing, emccd_camera_times_its_frames_by_the_keyed_tables) {
   EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_blanking), k_emccdBlanking);
   EXPECT_EQ(value(prop_id::timing_exposure), 1);  // after the readout
   // Shorter exposure: the internal trigger paces at the shortest interval, on whole microseconds.
-  // The exposure is the float on the camera's grid that the host's 20 ms became.
-  const double exposure = writes_to(m_grabber->camera, 14).back().value;
-  EXPECT_FLOAT_EQ(exposure, 0.02);
-  const double shortest = k_emccdBlanking + k_emccdReadout + exposure;
+  // The exposure is 20 ms as the camera's float register holds it.
+  const double shortest = k_emccdBlanking + k_emccdReadout + held_float(0.02);
   EXPECT_DOUBLE_EQ(value(prop_id::timing_min_trigger_interval), shortest);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_interval), 0.034321);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_rate), 1 / 0.034321);

@@ -262,6 +262,23 @@ TEST_F(usb_view_test, the_per_view_byte_counts_hold_each_views_frame) {
 }
 
 // KVX macro reads an area: the subarray's rows take effect there as in AREA.
+// The two-view camera holds each exposure in a float register, the shutter's or each view's: every
+// copy's range ends on floats, also where its minimum comes from the readout, so that a time the
+// host sets at an end reads back within the range.
+TEST_F(usb_view_test, every_exposure_copy_has_a_range_of_floats) {
+  open(model_row("Z50117-42U", "1.00"));
+  for (const double mode : {propvalue::sensor_mode::area, propvalue::sensor_mode::split_view}) {
+    ASSERT_TRUE(m_view->prop_setvalue(prop_id::sensor_mode, mode, 0, true).succeeded()) << mode;
+    ASSERT_TRUE(m_view->update_properties().succeeded());
+    const iidc_view_copies copies = m_view->view_copies(iidc_view_copy::exposure_time);
+    for (const zyra_property* copy : {copies.single, copies.both, copies.first, copies.second}) {
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->get_min(), held_float(copy->get_min())) << mode;
+      EXPECT_EQ(copy->get_max(), held_float(copy->get_max())) << mode;
+    }
+  }
+}
+
 TEST_F(usb_view_test, the_subarray_rows_take_effect_in_kvx_macro_as_in_area) {
   sim::iidc_model model = with("Z50117-36U", "1.10");
   model.sensorModeInquiry |= 0x4000;

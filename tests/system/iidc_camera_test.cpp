@@ -560,25 +560,34 @@ TEST(iidc_camera, a_refused_write_answers_the_bridges_code_and_leaves_the_proper
 
 // ---- Exposure ----
 
-// The exposure lives in the camera's 32-bit float register and steps in single precision: a value
-// off that grid goes to the camera as the host's nearest query of it answers, and reads back as
-// that float. The grids are 1 us from 10 us, and whole milliseconds on the camera that takes them
-// (where 13 ms, a hair above 0.013 as a float, stays 13 ms).
-TEST(iidc_camera, an_exposure_off_the_single_precision_grid_reads_back_as_its_nearest_query) {
+// The exposure lives in the camera's 32-bit float register and steps in single precision. A set
+// sends the time as asked, which a whole-millisecond camera rounds up (0.0101 s goes as 0.011 s,
+// and 13 ms, a hair above 0.013 as a float, stays 13 ms); a set that asks for the nearest value
+// sends what the nearest query answers. Either reads back as the float the camera holds. The
+// grids are 1 us from 10 us, and whole milliseconds from 1 ms.
+TEST(iidc_camera, an_exposure_goes_as_asked_or_as_its_nearest_query_and_reads_back_as_the_float_held) {
   struct exposure_case {
     const char* camera;
     double asked;
-    double nearest;  // the grid point, in decimals
+    double nearest;  // the grid point the nearest query answers, in decimals
+    bool roundNearest;
+    double sent;  // in decimals
   };
   constexpr exposure_case k_cases[] = {
-      {"Z6113-05", 0.0123456789, 0.012346}, {"Z6113-05", 0.02, 0.02},     {"Z6113-05", 1e-5, 1e-5},
-      {"Z50112-505", 0.0131, 0.013},        {"Z50112-505", 0.013, 0.013},
+      {"Z6113-05", 0.0123456789, 0.012346, false, 0.0123456789},
+      {"Z6113-05", 0.0123456789, 0.012346, true, 0.012346},
+      {"Z6113-05", 0.02, 0.02, false, 0.02},
+      {"Z6113-05", 1e-5, 1e-5, true, 1e-5},
+      {"Z50112-505", 0.0101, 0.010, false, 0.011},
+      {"Z50112-505", 0.0101, 0.010, true, 0.010},
+      {"Z50112-505", 0.0131, 0.013, true, 0.013},
+      {"Z50112-505", 0.013, 0.013, false, 0.013},
   };
   constexpr int32_t k_exposureTime = 0x001F0110;
   constexpr uint32_t k_nearest = 0x80000000;
   constexpr double k_floatPlaces = 1e-8;  // well below half of either grid's step
   for (const exposure_case& row : k_cases) {
-    SCOPED_TRACE(std::string(row.camera) + " " + std::to_string(row.asked));
+    SCOPED_TRACE(std::string(row.camera) + " " + std::to_string(row.asked) + (row.roundNearest ? " nearest" : ""));
     in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
       std::string failure;
       void* camera = open_camera(host, row.camera, {}, failure);
@@ -590,9 +599,15 @@ TEST(iidc_camera, an_exposure_off_the_single_precision_grid_reads_back_as_its_ne
                                ZYRA_OK);
       if (std::abs(queried - row.nearest) > k_floatPlaces)
         failure += "the query answers " + std::to_string(queried) + "; ";
-      failure += expect_answer("set", host.set_property(camera, k_exposureTime, row.asked), ZYRA_OK);
+      double asked = row.asked;
+      const uintptr_t option = row.roundNearest ? k_nearest : 0;
+      failure += expect_answer("set",
+                               request(host, camera, ZYRAFN_PROP_SETVALUE, k_exposureTime, &asked, sizeof asked,
+                                       reinterpret_cast<void*>(option)),
+                               ZYRA_OK);
       const std::optional<double> read = host.get_property(camera, k_exposureTime);
-      if (!read || *read != queried)
+      if (!read || std::abs(*read - row.sent) > k_floatPlaces ||
+          *read != static_cast<double>(static_cast<float>(*read)))
         failure += "it reads back " + (read ? std::to_string(*read) : std::string("nothing")) + "; ";
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
       return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);

@@ -328,6 +328,59 @@ TEST(iidc_usb_camera, a_frame_the_copy_reaches_before_its_event_keeps_its_own_st
   }
 }
 
+// A camera that counts its exposure in whole milliseconds starts at its own 13 ms, though its
+// float register holds a hair more: the open keeps it on its millisecond.
+TEST(iidc_usb_camera, a_whole_millisecond_camera_opens_at_its_own_start_exposure) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr int32_t k_exposureTime = 0x001F0110;
+    constexpr double k_startExposure = 0.013;
+    std::string failure;
+    void* camera = open_camera(host, "Z50112-505", failure);
+    if (camera == nullptr) return failure;
+    failure += simulated::reads(host, camera, k_exposureTime, static_cast<double>(static_cast<float>(k_startExposure)));
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// The USB models' timing gives their shortest exposure, a time no float holds exactly; the camera
+// keeps each exposure in a float register, so the range a host reads ends on floats within it,
+// and a time set at its minimum reads back within the range. In split view the two-view copy
+// shows the same.
+TEST(iidc_usb_camera, an_exposure_range_from_the_timing_model_ends_on_floats) {
+  struct range_case {
+    const char* camera;
+    double sensorMode;
+    bool setMinimum;  // the two-view camera refuses its own minimum outside split view (left as it is)
+  };
+  constexpr range_case k_cases[] = {{"Z50117-22CU", 1, true}, {"Z50117-42U", 1, false}, {"Z50117-42U", 14, true}};
+  constexpr int32_t k_exposureTime = 0x001F0110;
+  constexpr int32_t k_sensorMode = 0x00400210;
+  const auto is_float = [](double x) { return x == static_cast<double>(static_cast<float>(x)); };
+  for (const range_case& row : k_cases) {
+    SCOPED_TRACE(std::string(row.camera) + " mode " + std::to_string(row.sensorMode));
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, row.camera, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, row.sensorMode), ZYRA_OK);
+      zyra_propattr attr{.size = sizeof(zyra_propattr), .id = k_exposureTime};
+      failure += expect_answer(
+          "attributes", request(host, camera, ZYRAFN_PROP_GETATTR, k_exposureTime, &attr, sizeof attr), sizeof attr);
+      if (!is_float(attr.min) || !is_float(attr.max))
+        failure += "the range " + std::to_string(attr.min) + " to " + std::to_string(attr.max) + " is not of floats; ";
+      if (row.setMinimum) {
+        failure += expect_answer("set the minimum", host.set_property(camera, k_exposureTime, attr.min), ZYRA_OK);
+        const std::optional<double> read = host.get_property(camera, k_exposureTime);
+        if (!read || *read < attr.min || *read > attr.max)
+          failure += "the minimum reads back as " + (read ? std::to_string(*read) : std::string("nothing")) + "; ";
+      }
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 // ---- Split view ----
 
 // What a host reads of the frame-size properties in split view, by view: each view's copy counts

@@ -295,9 +295,12 @@ void viewiidcusb::apply_exposure_shape(const iidc_view_copies& copies, bool perV
   if ((word.value() & static_cast<uint32_t>(prop_attr::type_mask)) == 0) word |= flags<prop_attr>::from_word(3);
   word |= k_shaped;
   if (shape.dropViews) word.clear(prop_attr::has_views);
+  double min = shape.min;
+  double max = shape.max;
+  if (exposure_feature_index() == iidc_feature::exposure) hold_in_floats(min, max);
   const auto shape_one = [&](zyra_property& property, flags<prop_attr> attribute) {
     property.set_attribute(attribute);
-    property.set_range(shape.min, shape.max, shape.step);
+    property.set_range(min, max, shape.step);
     property.set_default(shape.initial);
   };
   const bool adjustable = is_exposure_adjustable();

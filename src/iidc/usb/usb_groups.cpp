@@ -224,11 +224,8 @@ void viewiidcusb::setup_feature_defaults() {
     double initial = 0;
     if (m_grabber->get_feature_attr_by_index(index, &bits, &min, &max, &step, &initial).failed()) continue;
     if (index == k_rateFeature && (static_cast<uint32_t>(bits) & k_rateFeatureWritable) == 0) continue;
-    if (index == k_exposureFeature && m_modelFlags2.has(iidc_model_flag2::whole_ms_exposure)) {
-      constexpr double k_perMillisecond = 1000;
-      initial = std::ceil(initial * k_perMillisecond) / k_perMillisecond;
-    }
-    m_grabber->set_feature_value_by_index(index, initial).ignore();  // the camera keeps its own start value
+    // The camera keeps its own start value, on whole milliseconds where it counts them.
+    set_feature_value(index, initial).ignore();
   }
 }
 

@@ -13,6 +13,7 @@
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/image_format_group.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "viewcore/toolkit/setter_guard.h"
 #include "zyra/errors.h"
 
@@ -79,11 +80,8 @@ bool has_family(uint32_t code, std::span<const uint32_t> families) {
   return std::find(families.begin(), families.end(), code & k_familyMask) != families.end();
 }
 
-// A copy that carries the views keeps its mark, or the host's reads of view 1 and view 2 would
-// answer the combined value.
 void publish(zyra_property& property, int64_t min, int64_t max, int64_t step) {
-  const bool views = property.get_view_count() > 0;
-  property.set_attribute(views ? iidc2_attr::figure | prop_attr::has_views : iidc2_attr::figure);
+  property.set_attribute(keeping_view_mark(property, iidc2_attr::figure));
   property.set_longrange(saturated_int(min), saturated_int(max), saturated_int(step));
 }
 
