@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/streamed_output.h"
+#include "base/vector_stores.h"
 #include "frames/frame_layout.h"
 #include "platform/handle.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "base/streamed_output.h"
+#include "base/vector_stores.h"
 #include "imageops/defect_correction.h"
 #include "imageops/image_combine.h"
 #include "imageops/image_loops.h"
