@@ -1,10 +1,12 @@
 // Runs every benchmark, then prints one line a ratio row: its name, the measured ratio to its
-// baseline and the target.
+// baseline and the target. A benchmark whose own check fails (a frame that does not come, a file
+// that is not written) makes the run fail, so that a run under the sanitizers checks them too.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ratio_table.h"
 
@@ -21,15 +23,19 @@ namespace {
 class collecting_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
+    for (const Run& run : runs) {
+      if (run.error_occurred) m_failed.push_back(run.run_name.function_name);
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
         m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& times() const { return m_seconds; }
+  const std::vector<std::string>& failed() const { return m_failed; }
 
  private:
   std::map<std::string, double> m_seconds;
+  std::vector<std::string> m_failed;
 };
 
 }  // namespace
@@ -47,6 +53,7 @@ int main(int argc, char** argv) {
     if (work == times.end() || base == times.end() || base->second <= 0) continue;
     std::printf("%s %.2f %g\n", row.name.c_str(), work->second / base->second, row.target);
   }
+  for (const std::string& name : reporter.failed()) std::fprintf(stderr, "%s failed its check\n", name.c_str());
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed().empty() ? 0 : 1;
 }

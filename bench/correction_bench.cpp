@@ -81,18 +81,22 @@ void correct(benchmark::State& state) {
   run_chain(state, chain);
 }
 
-// The bare loops' frames and the 16-bit image they subtract.
+// The bare loops' frames and the 16-bit image they subtract, one set for all of them.
 struct bare_images {
   frame_ring sources;
   frame_ring destinations;
   frame_ring subtracted;
 };
+bare_images& shared_bare_images() {
+  static bare_images images;
+  return images;
+}
 
 // Each frame's 16-bit samples through a bare rule of the sample, the subtracted image's sample at the
 // same place and the place, without the correction's arithmetic rules: the traffic alone.
 template <class Rule>
 void run_bare(benchmark::State& state, Rule rule) {
-  static bare_images images;
+  bare_images& images = shared_bare_images();
   constexpr size_t samples = size_t{side} * side;
   const uint16_t* dark = images.subtracted.pixels.data();
   int64_t n = 0;

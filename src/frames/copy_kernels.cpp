@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/vector_stores.h"
 #include "frames/copy_filters.h"
 #include "frames/copy_kernel_parts.h"
 
@@ -85,8 +86,11 @@ inline int64_t low_first_vectors(const uint8_t* /*groups*/, uint8_t* /*out*/, in
 // Eight 16-bit samples a block, reversed by word shuffles.
 inline constexpr int32_t mirror_block = 16;
 inline void mirror_store(const uint8_t* source, uint8_t* out, bool stream) {
+  constexpr int32_t reverse_four = 0x1B;  // words 3, 2, 1, 0 of each half
+  constexpr int32_t swap_halves = 0x4E;   // double words 2, 3, 0, 1
   const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-  const __m128i reversed = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0x1B), 0x1B), 0x4E);
+  const __m128i reversed =
+      _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(words, reverse_four), reverse_four), swap_halves);
   auto* line = reinterpret_cast<__m128i*>(out);
   if (stream) {
     _mm_stream_si128(line, reversed);

@@ -104,10 +104,6 @@ struct copy_plan {
   bool stream = false;
 };
 
-// The least output of a conversion whose stores are streamed past the caches: frames beyond the
-// second-level caches, which reach the reader from memory however they are stored.
-inline constexpr int64_t streamed_output_bytes = int64_t{4} << 20;
-
 // Sets the destination steps of `plan` for an orientation, with `dest_row_bytes` between
 // destination rows; `bottom_up` also flips the destination vertically.
 void map_destination(copy_plan& plan, orientation code, int64_t dest_row_bytes, bool bottom_up);

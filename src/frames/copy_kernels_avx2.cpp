@@ -8,6 +8,7 @@
 #endif
 #include <type_traits>
 
+#include "base/vector_stores.h"
 #include "frames/copy_filters.h"
 #include "frames/copy_kernel_parts.h"
 #include "frames/copy_kernels.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/vector_stores.h"
 #include "frames/frame_layout.h"
 #include "platform/handle.h"
 
@@ -322,7 +323,7 @@ bool framecopier::plan_conversion(const region_copy& copy, copy_plan& plan) cons
     plan.sink = sample_sink::u8;
   }
   map_destination(plan, form_orientation(copy.form), copy.destination_row_bytes, display != display_mode::none);
-  plan.stream = int64_t{plan.window.width} * plan.window.height * sink_bytes(plan.sink) >= streamed_output_bytes;
+  plan.stream = streams_output(int64_t{plan.window.width} * plan.window.height * sink_bytes(plan.sink));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/vector_stores.h"
 #include "imageops/defect_correction.h"
 #include "imageops/image_combine.h"
 #include "imageops/image_loops.h"
@@ -227,7 +228,7 @@ void correction_chain::run_rows(const imagebuf& output, const imagebuf& input) {
   const chain_constants constants{
       .offset = m_offset,
       .whole_offset = trunc32(m_offset),
-      .stream = int64_t{r.width} * r.height * pixel_bytes(output.pixeltype) >= streamed_output_bytes};
+      .stream = streams_output(int64_t{r.width} * r.height * pixel_bytes(output.pixeltype))};
   const chain_row_kernels kernels = row_kernels(output.pixeltype, input.pixeltype);
   const auto row_at = [&](int32_t y) {
     const size_t first = dark ? static_cast<size_t>(y) * m_dark->width : 0;

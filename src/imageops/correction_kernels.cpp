@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/vector_stores.h"
 #include "imageops/image_loops.h"
 #include "imageops/pixel_rules.h"
 #include "platform/processor.h"
@@ -77,15 +78,6 @@ inline chain_row camera_row_from(const chain_row& r, int32_t x) {
           r.short_dark ? r.short_dark + x : nullptr};
 }
 
-// The pixels before the output's first address of a whole vector of `Bytes`: all of them where the
-// output lies at an odd address, which no vector store of pixels reaches.
-template <int32_t Bytes>
-inline int32_t pixels_to_alignment(const uint8_t* out, int32_t width) {
-  const auto misalignment = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) % Bytes);
-  if (misalignment % 2 != 0) return width;
-  return std::min(width, (Bytes - misalignment) % Bytes / 2);
-}
-
 // Stores sixteen 16-bit pixels at an address of 32 bytes, through the caches or streamed past them.
 // Streamed, whole 32-byte stores fill the processor's write buffers in half the stores of 16-byte
 // ones, and ran faster.
@@ -130,7 +122,7 @@ void camera_gain_row(const chain_row& row, double* kept, int32_t width, const ch
     return _mm_packus_epi32(saturated_u16(low), saturated_u16(high));
   };
   constexpr int32_t lanes = 2 * camera_lanes;
-  const int32_t head = pixels_to_alignment<2 * lanes>(r.out, width);
+  const int32_t head = pixels_before_vector<2 * lanes>(r.out, width);
   rest(0, head);
   int32_t x = head;
   for (; x + lanes <= width; x += lanes) {
@@ -166,7 +158,7 @@ void camera_dark_correct(const chain_row& row, int32_t width, const chain_consta
     const __m256i differences = _mm256_add_epi32(_mm256_sub_epi32(pixels, ceilings), below);
     return _mm256_add_epi32(offset, differences);
   };
-  const int32_t head = pixels_to_alignment<2 * lanes>(r.out, width);
+  const int32_t head = pixels_before_vector<2 * lanes>(r.out, width);
   if (head > 0) correct_row_whole<uint16_t, uint16_t, false, Whole>(r, head, constants);
   int32_t x = head;
   for (; x + lanes <= width; x += lanes) {

@@ -42,10 +42,6 @@ struct chain_constants {
   bool stream = false;
 };
 
-// The least output of a chain whose stores are streamed: frames beyond the second-level caches,
-// which reach their reader from memory however they are stored.
-inline constexpr int64_t streamed_output_bytes = int64_t{4} << 20;
-
 // Corrects one line into the output.
 using correct_row_kernel = void (*)(const chain_row& row, int32_t width, const chain_constants& constants);
 // The same for a line whose values the defect step reads: they are kept as well as stored.

@@ -468,6 +468,8 @@ bool checked_block(const request_row& row, const zyraparam& param, wire_block& b
 
 }  // namespace
 
+std::span<const request_row> request_rows() { return k_requests; }
+
 const request_row* find_request_row(int32_t code) {
   if (code < 0 || static_cast<size_t>(code) >= k_indexedCodes) return nullptr;
   const row_place place = k_rowIndex[static_cast<size_t>(code)];

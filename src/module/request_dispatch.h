@@ -58,6 +58,9 @@ struct request_row {
   request_handler handler;
 };
 
+// Every row of the table, in order of their codes.
+std::span<const request_row> request_rows();
+
 // The row of `code`, or null for a code the table does not know.
 const request_row* find_request_row(int32_t code);
 

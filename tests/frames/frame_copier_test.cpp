@@ -329,6 +329,36 @@ TEST_F(copier_test, WorkersShareTallWindows) {
   for (size_t i = 0; i < values.size(); i += 97) EXPECT_EQ(word(shared, i), values[i]);
 }
 
+// Mirrored 16-bit frames just below and at the size whose stores are streamed past the caches, on
+// one thread and shared by the pool, into rows of an odd number of pixels that start on a vector or
+// two bytes past one: every pixel lands at its mirrored column.
+TEST_F(copier_test, MirroredFramesAroundTheStreamedSizePutEveryPixelInPlace) {
+  constexpr int32_t width = 1025, vector_bytes = 32, row_bytes = 2 * width;
+  constexpr uint32_t mirror = 1;
+  std::vector<uint16_t> values(static_cast<size_t>(width) * 2047);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  std::vector<uint8_t> source(values.size() * 2);
+  for (size_t i = 0; i < values.size(); ++i) store_u16(source.data() + 2 * i, values[i]);
+  for (const bool workers : {false, true}) {
+    if (workers) copier.start_workers();
+    for (const int32_t height : {2046, 2047})  // 4 MiB lies between them
+      for (const int32_t shift : {0, 2}) {
+        geometry(2, width, height);
+        std::vector<uint8_t> storage(static_cast<size_t>(row_bytes) * height + 2 * vector_bytes, 0xEE);
+        const size_t start = (vector_bytes - reinterpret_cast<uintptr_t>(storage.data()) % vector_bytes) % vector_bytes;
+        uint8_t* const dest = storage.data() + start + shift;
+        copier.copy_region(plain_form | mirror << 16, dest, row_bytes, source.data(), row_bytes,
+                           {.width = width, .height = height});
+        int32_t wrong = 0;
+        for (int32_t r = 0; r < height; ++r)
+          for (int32_t c = 0; c < width; ++c)
+            wrong += load_u16(dest + r * row_bytes + 2 * (width - 1 - c)) != values[static_cast<size_t>(r) * width + c];
+        EXPECT_EQ(wrong, 0) << "workers " << workers << " height " << height << " shift " << shift;
+        EXPECT_EQ(dest[row_bytes * height], 0xEE) << "nothing beyond the frame";
+      }
+  }
+}
+
 // The copy worker and a host thread copy through one copier while the host hands in new display
 // settings: each copy sees whole tables, and only one of them uses the pool.
 TEST_F(copier_test, CopiesFromTwoThreadsShareOneCopier) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "image_fixture.h"
 #include "imageops/correction_chain.h"
@@ -207,6 +208,37 @@ TEST(CorrectionChain, WholeDarkValuesGiveThePlainSequenceToTheBit) {
         expect_chain_matches_plain_rule<uint16_t>(on, dark, tame_gain, offset);
         expect_chain_matches_plain_rule<int32_t>(on, dark, tame_gain, offset);
       }
+    }
+  }
+}
+
+// Frames just below and at the size whose dark subtraction is streamed past the caches, corrected in
+// place from an address of a whole vector, with rows of an odd number of pixels so that every other
+// row starts off the vector: each gives the plain sequence's bits, a whole dark image or not.
+TEST(CorrectionChain, FramesAroundTheStreamedSizeGiveThePlainSequenceToTheBit) {
+  constexpr int32_t width = 1025;
+  constexpr int32_t vector_bytes = 32;
+  for (const int32_t height : {2046, 2047}) {  // 4 MiB lies between them
+    for (const pixel_value dark_value : {whole_dark, tame_dark}) {
+      SCOPED_TRACE(testing::Message() << "height " << height << (dark_value == whole_dark ? " whole" : " fractional"));
+      const int32_t row_bytes = 2 * width;
+      std::vector<uint8_t> storage(static_cast<size_t>(row_bytes) * height + vector_bytes);
+      const size_t start = (vector_bytes - reinterpret_cast<uintptr_t>(storage.data()) % vector_bytes) % vector_bytes;
+      imagebuf frame;
+      frame.init(storage.data() + start, row_bytes, width, height, IMGTYPE_U16);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+          store_pixel<uint16_t>(frame.row(y) + 2 * x, static_cast<uint16_t>((x * 37 + y * 91) % 65536));
+      std::vector<uint8_t> expected_storage = storage;
+      imagebuf expected;
+      expected.init(expected_storage.data() + start, row_bytes, width, height, IMGTYPE_U16);
+      auto dark = f64_image(width, height, dark_value);
+      correction_chain chain;
+      chain.set_dark(dark, 100.0);
+      ASSERT_EQ(chain.build().code(), IMGERR_OK);
+      ASSERT_EQ(chain.run(frame, frame).code(), IMGERR_OK);
+      correct_plainly<uint16_t>(expected, dark.get(), 100.0, nullptr, nullptr);
+      ASSERT_EQ(storage, expected_storage);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,19 @@ TEST(request_dispatch, status_of_a_null_buffer_never_reads_its_size) {
   zyraparam param = request(ZYRAFN_CAP_STATUS, 0, &status, -1);  // the size is not looked at
   EXPECT_EQ(camera.dispatch(&param), ZYRA_OK);
   EXPECT_EQ(status, 2);
+}
+
+TEST(request_dispatch, every_code_of_the_table_finds_its_own_row) {
+  const std::span<const request_row> rows = request_rows();
+  ASSERT_FALSE(rows.empty());
+  for (const request_row& row : rows) EXPECT_EQ(find_request_row(row.code), &row) << std::hex << row.code;
+  // The codes just beside each row's belong to no row unless they are rows of their own.
+  for (const request_row& row : rows)
+    for (const int32_t code : {row.code - 1, row.code + 1}) {
+      const auto known =
+          std::find_if(rows.begin(), rows.end(), [code](const request_row& r) { return r.code == code; });
+      EXPECT_EQ(find_request_row(code), known == rows.end() ? nullptr : &*known) << std::hex << code;
+    }
 }
 
 TEST(request_dispatch, unknown_codes_and_start_modes) {

@@ -65,10 +65,13 @@ thread_local held_mutexes t_held{};
 
 // The calling thread's list, found once for each taking. In a loaded library each look at a
 // thread-local object is a call into the loader, which the compiler would otherwise repeat for
-// every field that a taking touches: the empty statement hides where the address came from.
+// every field that a taking touches: the empty statement hides where the address came from. Other
+// compilers than GCC and clang take the address as they see fit.
 inline held_mutexes& calling_thread_list() {
   held_mutexes* held = &t_held;
+#if defined(__GNUC__)
   asm("" : "+r"(held));
+#endif
   return *held;
 }
 
