@@ -2,6 +2,7 @@
 # Builds the benchmarks in release and runs them; ends with one line a row: name ratio target.
 set -eu
 cd "$(dirname "$0")/.."
+scripts/ensure-packages.sh cmake ninja-build g++ libbenchmark-dev
 build=build/bench
 launcher=""
 if command -v ccache >/dev/null 2>&1; then launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi

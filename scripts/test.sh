@@ -11,9 +11,11 @@ presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(release)
 needs_windows=false
 needs_clang=false
+needs_bench=false
 for preset in "${presets[@]}"; do
   case "$preset" in
-    release | asan | tsan) ;;
+    release) ;;
+    asan | tsan) needs_bench=true ;;
     clang) needs_clang=true ;;
     windows) needs_windows=true ;;
     *) echo "usage: scripts/test.sh [release|clang|asan|tsan|windows]..." >&2; exit 2 ;;
@@ -22,6 +24,8 @@ done
 
 packages=(cmake ninja-build g++ ccache googletest libgtest-dev libgmock-dev)
 $needs_clang && packages+=(clang-14)
+# The sanitized builds run the benchmarks' own checks.
+$needs_bench && packages+=(libbenchmark-dev)
 $needs_windows && packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 scripts/ensure-packages.sh "${packages[@]}"
 
