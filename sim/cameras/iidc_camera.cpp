@@ -82,6 +82,19 @@ constexpr uint32_t k_view2Register = 0x3108;
 constexpr uint32_t k_viewSizeRegister = 0x3114;
 constexpr uint32_t k_lowHalf = 0xFFFF;
 
+// A two-view camera's exposure registers: each view's minimum, maximum and value. The first view's
+// value is the exposure feature.
+struct view_exposure_block {
+  uint32_t min;
+  uint32_t max;
+  uint32_t value;
+};
+constexpr view_exposure_block k_firstViewExposure{0x3130, 0x3134, 0x3138};
+constexpr view_exposure_block k_secondViewExposure{0x3120, 0x3124, 0x3128};
+constexpr int32_t k_exposureFeature = 14;
+
+uint32_t float_word(double value) { return std::bit_cast<uint32_t>(static_cast<float>(value)); }
+
 // CCD block modes and the sensor-mode word each leaves.
 constexpr int32_t k_ccdBlockEm = 1;
 constexpr int32_t k_ccdBlockNormal = 4096;
@@ -187,6 +200,8 @@ iidc_camera::iidc_camera(iidc_model model) : m_model(std::move(model)) {
   }
   m_registers = m_model.registers;
   for (const iidc_feature& feature : m_model.features) m_features[feature.index] = as_register_float(feature.initial);
+  if (auto exposure = m_features.find(k_exposureFeature); exposure != m_features.end())
+    m_secondViewExposure = exposure->second;
   for (const iidc_bridge_property& property : m_model.properties) m_properties[property.id] = property.initial;
   if (const iidc_binned_size* size = size_of(key)) {
     m_subarray[2] = size->width;
@@ -430,6 +445,10 @@ int32_t iidc_camera::read_register(void* data, int32_t length) {
   grab_register record{};
   if (!read_record(record, data, length)) return ZYRAERR_INVALIDPARAM;
   const auto offset = static_cast<uint32_t>(record.offset);
+  if (std::optional<uint32_t> exposure = view_exposure_word(offset)) {
+    record.value = static_cast<int32_t>(*exposure);
+    return write_record(record, data, length);
+  }
   auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
   if (is_calibration_register(offset) && (known->second & k_calibrationCommandBits) != 0 && !m_calibrationStuck &&
@@ -452,6 +471,8 @@ int32_t iidc_camera::write_register(const void* data, int32_t length) {
   const auto offset = static_cast<uint32_t>(record.offset);
   log(iidc_write::kind::reg, static_cast<int32_t>(offset), static_cast<uint32_t>(record.value));
   if (std::optional<int32_t> failure = injected(static_cast<int32_t>(offset))) return *failure;
+  if (std::optional<int32_t> exposure = set_view_exposure(offset, static_cast<uint32_t>(record.value)))
+    return *exposure;
   auto known = m_registers.find(offset);
   if (known == m_registers.end()) return k_unknown;
   uint32_t word = static_cast<uint32_t>(record.value);
@@ -460,6 +481,35 @@ int32_t iidc_camera::write_register(const void* data, int32_t length) {
   }
   known->second = word;
   m_busyReads[offset] = 0;
+  return ZYRA_OK;
+}
+
+// The word of a view's exposure register; none for another register or on a camera without them
+// (or without the exposure feature they follow).
+std::optional<uint32_t> iidc_camera::view_exposure_word(uint32_t offset) const {
+  if (!m_model.viewExposureRegisters) return std::nullopt;
+  auto feature = std::find_if(m_model.features.begin(), m_model.features.end(),
+                              [](const iidc_feature& f) { return f.index == k_exposureFeature; });
+  if (feature == m_model.features.end()) return std::nullopt;
+  for (const view_exposure_block& view : {k_firstViewExposure, k_secondViewExposure}) {
+    if (offset == view.min) return float_word(feature->min);
+    if (offset == view.max) return float_word(feature->max);
+  }
+  if (offset == k_firstViewExposure.value) return float_word(m_features.at(k_exposureFeature));
+  if (offset == k_secondViewExposure.value) return float_word(m_secondViewExposure);
+  return std::nullopt;
+}
+
+// A view's exposure takes a float within the feature's range; its limits are read-only. None for
+// a register that is not a view's exposure register.
+std::optional<int32_t> iidc_camera::set_view_exposure(uint32_t offset, uint32_t word) {
+  if (!view_exposure_word(offset)) return std::nullopt;
+  if (offset != k_firstViewExposure.value && offset != k_secondViewExposure.value) return k_refused;
+  const auto feature = std::find_if(m_model.features.begin(), m_model.features.end(),
+                                    [](const iidc_feature& f) { return f.index == k_exposureFeature; });
+  const auto seconds = static_cast<double>(std::bit_cast<float>(word));
+  if (!(seconds >= as_register_float(feature->min) && seconds <= as_register_float(feature->max))) return k_refused;
+  (offset == k_firstViewExposure.value ? m_features[k_exposureFeature] : m_secondViewExposure) = seconds;
   return ZYRA_OK;
 }
 
@@ -817,6 +867,7 @@ std::optional<int32_t> iidc_camera::item(int32_t item) const {
 
 std::optional<uint32_t> iidc_camera::reg(uint32_t offset) const {
   std::lock_guard held(m_lock);
+  if (std::optional<uint32_t> exposure = view_exposure_word(offset)) return exposure;
   auto known = m_registers.find(offset);
   return known == m_registers.end() ? std::nullopt : std::optional<uint32_t>{known->second};
 }

@@ -92,7 +92,11 @@ struct iidc_model {
   std::vector<iidc_feature> features;
   std::vector<iidc_bridge_property> properties;
   std::map<uint32_t, uint32_t> registers;  // the vendor registers the camera has, with their start values
-  int32_t calibrationBusyReads = 2;        // reads of a calibration register before it clears its command
+  // A two-view camera's exposure registers, each view's shortest, longest and current exposure as
+  // 32-bit floats: the first view's exposure is the camera's exposure feature itself, the second
+  // view's its own, and both views keep to the feature's range.
+  bool viewExposureRegisters = false;
+  int32_t calibrationBusyReads = 2;  // reads of a calibration register before it clears its command
   // A USB camera sends a record of `frameExtraBytes` after each frame with its time counter (in
   // microseconds, `recordPeriodUs` a frame) and frame number: little-endian from byte 12 when
   // `littleEndianRecords`, else big-endian from byte 8.
@@ -203,6 +207,8 @@ class iidc_camera {
   int32_t set_ccd_block(int32_t mode, int32_t speed);
   int32_t read_register(void* data, int32_t length);
   int32_t write_register(const void* data, int32_t length);
+  std::optional<uint32_t> view_exposure_word(uint32_t offset) const;
+  std::optional<int32_t> set_view_exposure(uint32_t offset, uint32_t word);
   int32_t feature_attributes(void* data, int32_t length, bool byProperty) const;
   int32_t feature_value(void* data, int32_t length, bool byProperty) const;
   int32_t set_feature(const void* data, int32_t length, bool byProperty);
@@ -216,6 +222,7 @@ class iidc_camera {
   std::map<uint32_t, uint32_t> m_registers;
   std::map<int32_t, double> m_features;
   std::map<int32_t, double> m_properties;
+  double m_secondViewExposure = 0;
   int32_t m_subarray[4] = {0, 0, 0, 0};
   struct planned_failure {
     int32_t address;

@@ -223,6 +223,7 @@ void add_usb_models(std::vector<iidc_model>& rows) {
   twoViews.registers[0x310C] = 1024;
   twoViews.registers[0x3108] = 0;
   twoViews.registers[0x3114] = (2048u << 16) | 1024;
+  twoViews.viewExposureRegisters = true;
   rows.push_back(twoViews);
   rows.push_back(usb_camera("Z50117-52U", 2048, 2048, "1.10"));
   rows.push_back(usb_camera("Z50117-62U", 2048, 2048, "2.10"));

@@ -11,6 +11,7 @@
 #include "base/step_rounding.h"
 #include "base/value_grid.h"
 #include "iidc/iidc_groups.h"
+#include "iidc/view_exposure_registers.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -38,14 +39,9 @@ constexpr uint32_t k_frameEventWaitMs = 5000;
 // "Invalid Register Read": a view's exposure range could not be read.
 constexpr int32_t k_registerReadFailed = static_cast<int32_t>(0x83001002u);
 
-// The two views' exposure registers: minimum, maximum, value.
-struct view_registers {
-  uint64_t min;
-  uint64_t max;
-  uint64_t value;
-};
-constexpr view_registers k_firstView{0x3130, 0x3134, 0x3138};
-constexpr view_registers k_secondView{0x3120, 0x3124, 0x3128};
+using view_exposure_registers::view_registers;
+constexpr const view_registers& k_firstView = view_exposure_registers::first_view;
+constexpr const view_registers& k_secondView = view_exposure_registers::second_view;
 
 // Trigger codes whose exposure follows the trigger or the readout.
 constexpr int32_t k_syncReadoutCode = 128;
@@ -303,8 +299,10 @@ bool iidc_exposure_group::rebuild(bool adjustable) {
   if (view.is_initialising()) {
     const flags<prop_attr> word = range.min == range.max ? k_fixedExposure : k_exposureWord;
     if (copies.exist()) {
+      // The two-view copy stays marked as one by view, as every property with views is.
       for (zyra_property* copy : {copies.single, copies.both}) {
-        if (copy != nullptr) copy->set_attribute(word);
+        if (copy == nullptr) continue;
+        copy->set_attribute(copy->get_view_count() > 0 ? word | prop_attr::has_views : word);
       }
       for (zyra_property* copy : {copies.single, copies.both, copies.first, copies.second}) {
         if (copy == nullptr) continue;

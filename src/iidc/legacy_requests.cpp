@@ -8,6 +8,7 @@
 
 #include "base/model_match.h"
 #include "iidc/iidc_view.h"
+#include "iidc/view_exposure_registers.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -472,8 +473,6 @@ void viewiidc::build_viewproperties() {
     }
   }
   // Both views start from the camera's exposure.
-  constexpr uint32_t k_view1Exposure = 0x3138;
-  constexpr uint32_t k_view2Exposure = 0x3128;
   double exposure = 0;
   if (!has_view_copies() ||
       m_grabber->get_feature_attr_by_index(k_exposureFeature, nullptr, nullptr, nullptr, nullptr, nullptr).failed() ||
@@ -481,9 +480,9 @@ void viewiidc::build_viewproperties() {
     return;
   }
   const auto word = std::bit_cast<uint32_t>(static_cast<float>(exposure));
-  m_grabber->write_register(k_view1Exposure, static_cast<int32_t>(word))
+  m_grabber->write_register(view_exposure_registers::first_view.value, static_cast<int32_t>(word))
       .ignore();  // the exposure group reads them back
-  m_grabber->write_register(k_view2Exposure, static_cast<int32_t>(word)).ignore();
+  m_grabber->write_register(view_exposure_registers::second_view.value, static_cast<int32_t>(word)).ignore();
 }
 
 result viewiidc::update_pixeltype_values(bool set_value, bool rebuild_list) {

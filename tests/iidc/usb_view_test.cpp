@@ -279,6 +279,30 @@ TEST_F(usb_view_test, every_exposure_copy_has_a_range_of_floats) {
   }
 }
 
+// In split view the combined exposure copy holds the longer of the two views' times and is marked
+// as differing exactly while they differ.
+TEST_F(usb_view_test, the_combined_exposure_is_the_longer_view_and_marks_a_difference) {
+  open(model_row("Z50117-42U", "1.00"));
+  ASSERT_TRUE(m_view->prop_setvalue(prop_id::sensor_mode, propvalue::sensor_mode::split_view, 0, true).succeeded());
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  const auto set_view = [&](uint32_t view, double seconds) {
+    return m_view->prop_setvalue(prop_id::exposure_time | (view << prop_id_bits::view_shift), seconds, 0, true).code();
+  };
+  const iidc_view_copies copies = m_view->view_copies(iidc_view_copy::exposure_time);
+  ASSERT_NE(copies.both, nullptr);
+  ASSERT_EQ(set_view(1, 0.01), ZYRA_OK);
+  ASSERT_EQ(set_view(2, 0.02), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  EXPECT_EQ(copies.first->get_value(), held_float(0.01));
+  EXPECT_EQ(copies.second->get_value(), held_float(0.02));
+  EXPECT_EQ(copies.both->get_value(), held_float(0.02));
+  EXPECT_TRUE(copies.both->views_differ());
+  ASSERT_EQ(set_view(1, 0.02), ZYRA_OK);
+  ASSERT_TRUE(m_view->update_properties().succeeded());
+  EXPECT_EQ(copies.both->get_value(), held_float(0.02));
+  EXPECT_FALSE(copies.both->views_differ());
+}
+
 TEST_F(usb_view_test, the_subarray_rows_take_effect_in_kvx_macro_as_in_area) {
   sim::iidc_model model = with("Z50117-36U", "1.10");
   model.sensorModeInquiry |= 0x4000;

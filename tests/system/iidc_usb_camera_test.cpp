@@ -2,7 +2,7 @@
 // they come, and opens, closes and opens again; a defect-column list whose columns lie too close
 // fails the open; frames carry the camera's counter and frame number from its records in both
 // record layouts, and a camera without records is stamped on the host's clock; the presets of the
-// sequential trigger reach their registers.
+// sequential trigger reach their registers; a two-view camera keeps each view's exposure.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -50,10 +50,10 @@ constexpr double k_sequential = 9;
 constexpr int64_t k_recordPeriodUs = 10000;
 
 void* open_camera(const sim::zyra_host& host, const char* cameras, std::string& failure,
-                  const char* registerValues = "", const char* itemValues = "") {
+                  const char* registerValues = "", const char* itemValues = "", const char* faults = "") {
   platform::set_environment("ZYRA_SIM_REGISTER_VALUES", registerValues);
   platform::set_environment("ZYRA_SIM_ITEM_VALUES", itemValues);
-  platform::set_environment("ZYRA_SIM_IIDC_FAULTS", "");
+  platform::set_environment("ZYRA_SIM_IIDC_FAULTS", faults);
   platform::set_environment("ZYRA_TIME_SCALE", simulated::k_underSanitizer ? "1" : std::to_string(k_timeScale).c_str());
   return simulated::open_only_camera(host, cameras, failure);
 }
@@ -351,9 +351,9 @@ TEST(iidc_usb_camera, an_exposure_range_from_the_timing_model_ends_on_floats) {
   struct range_case {
     const char* camera;
     double sensorMode;
-    bool setMinimum;  // the two-view camera refuses its own minimum outside split view (left as it is)
+    bool setMinimum;
   };
-  constexpr range_case k_cases[] = {{"Z50117-22CU", 1, true}, {"Z50117-42U", 1, false}, {"Z50117-42U", 14, true}};
+  constexpr range_case k_cases[] = {{"Z50117-22CU", 1, true}, {"Z50117-42U", 1, true}, {"Z50117-42U", 14, true}};
   constexpr int32_t k_exposureTime = 0x001F0110;
   constexpr int32_t k_sensorMode = 0x00400210;
   const auto is_float = [](double x) { return x == static_cast<double>(static_cast<float>(x)); };
@@ -455,6 +455,83 @@ TEST(iidc_usb_camera, split_view_gives_both_views_one_below_the_other) {
       if (!wrong.empty()) failure += which + wrong;
     }
     failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// ---- The two views' exposures ----
+
+constexpr int32_t k_exposureTime = 0x001F0110;
+constexpr int32_t k_firstView = 0x01000000;
+constexpr int32_t k_secondView = 0x02000000;
+constexpr int32_t k_sensorModeId = 0x00400210;
+constexpr double k_areaMode = 1;
+constexpr double k_splitViewMode = 14;
+
+double as_float(double seconds) { return static_cast<double>(static_cast<float>(seconds)); }
+
+// The two-view camera's first view is its own exposure: outside split view a time is taken and
+// reads back as the float the camera holds, and split view starts both views from it.
+TEST(iidc_usb_camera, a_two_view_camera_takes_its_exposure_outside_split_view) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr double k_seconds = 0.0123;
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-42U", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("area mode", host.set_property(camera, k_sensorModeId, k_areaMode), ZYRA_OK);
+    failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, k_seconds), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_exposureTime, as_float(k_seconds));
+    failure += expect_answer("split view", host.set_property(camera, k_sensorModeId, k_splitViewMode), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_exposureTime | k_firstView, as_float(k_seconds));
+    failure += simulated::reads(host, camera, k_exposureTime | k_secondView, as_float(k_seconds));
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// In split view each view keeps its own exposure; while they differ the shared value answers that
+// it is by view, and once they are equal it reads their time.
+TEST(iidc_usb_camera, split_view_keeps_each_views_exposure_and_flags_when_they_differ) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-42U", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("split view", host.set_property(camera, k_sensorModeId, k_splitViewMode), ZYRA_OK);
+    failure += expect_answer("view 1", host.set_property(camera, k_exposureTime | k_firstView, 0.01), ZYRA_OK);
+    failure += expect_answer("view 2", host.set_property(camera, k_exposureTime | k_secondView, 0.02), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_exposureTime | k_firstView, as_float(0.01));
+    failure += simulated::reads(host, camera, k_exposureTime | k_secondView, as_float(0.02));
+    int32_t answer = ZYRA_OK;
+    host.get_property(camera, k_exposureTime, &answer);
+    failure += expect_answer("the shared exposure while the views differ", answer, ZYRAERR_VALUEBYVIEW);
+    failure += expect_answer("view 1 again", host.set_property(camera, k_exposureTime | k_firstView, 0.02), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_exposureTime, as_float(0.02));
+    failure += expect_answer("both views", host.set_property(camera, k_exposureTime, 0.03), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_exposureTime | k_firstView, as_float(0.03));
+    failure += simulated::reads(host, camera, k_exposureTime | k_secondView, as_float(0.03));
+    failure += simulated::reads(host, camera, k_exposureTime, as_float(0.03));
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
+// A time for both views that the second view's register refuses leaves both views as they were:
+// the first view's register, already written, is put back, and the host hears the value refused.
+TEST(iidc_usb_camera, a_refused_view_exposure_puts_both_registers_back) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    // The open starts the second view's register from the camera's exposure and the first set
+    // writes it again: the third write fails.
+    const std::string faults = "0x3128#3:" + std::to_string(static_cast<uint32_t>(ZYRAERR_INVALIDPARAM));
+    std::string failure;
+    void* camera = open_camera(host, "Z50117-42U", failure, "", "", faults.c_str());
+    if (camera == nullptr) return failure;
+    failure += expect_answer("area mode", host.set_property(camera, k_sensorModeId, k_areaMode), ZYRA_OK);
+    failure += expect_answer("exposure", host.set_property(camera, k_exposureTime, 0.01), ZYRA_OK);
+    failure += expect_answer("refused exposure", host.set_property(camera, k_exposureTime, 0.03), ZYRAERR_INVALIDVALUE);
+    failure += expect_answer("split view", host.set_property(camera, k_sensorModeId, k_splitViewMode), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_exposureTime | k_firstView, as_float(0.01));
+    failure += simulated::reads(host, camera, k_exposureTime | k_secondView, as_float(0.01));
     failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
     return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
   });

@@ -7,6 +7,7 @@
 
 #include "base/model_match.h"
 #include "iidc/usb/usb_view.h"
+#include "iidc/view_exposure_registers.h"
 #include "viewcore/device_values.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -28,7 +29,6 @@ constexpr int32_t k_shortRegionLines = 104;
 constexpr int32_t k_shortSyncLines42 = 24;
 constexpr int32_t k_shortSyncLines = 16;
 constexpr int32_t k_narrowWidth = 512;
-constexpr uint64_t k_view2ExposureRegister = 0x3128;
 constexpr flags<prop_attr> k_derivedTime = flags<prop_attr>::from_word(0x14000);
 constexpr flags<prop_attr> k_shaped = prop_attr::effective | prop_attr::busy_access | prop_attr::ready_access;
 
@@ -262,7 +262,8 @@ void viewiidcusb::settle_view_exposures(const iidc_view_copies& copies, double s
   const auto write_views = [&](double seconds, bool toFirst, bool toSecond) {
     if (toFirst && set_viewexposure(seconds, 1).succeeded()) copies.first->set_value(seconds, 0, true);
     if (toSecond && m_modelFlags2.has(iidc_model_flag2::two_views) &&
-        write_vendor_register(k_view2ExposureRegister, std::bit_cast<uint32_t>(static_cast<float>(seconds)))
+        write_vendor_register(view_exposure_registers::second_view.value,
+                              std::bit_cast<uint32_t>(static_cast<float>(seconds)))
             .succeeded()) {
       copies.second->set_value(seconds, 0, true);
     }
