@@ -145,10 +145,15 @@ bool comes_true(Condition done, std::chrono::milliseconds limit = k_realWaitLimi
 }
 
 // Waits until `frames` have arrived, each wait ending with a frame; what went wrong, or nothing.
+// The module's clocks run fast, so the host's wait can be half a second of real time, and a loaded
+// machine can hold a frame past it: a wait that times out is asked again while `k_realWaitLimit`
+// lasts, so that only a frame that never comes fails.
 inline std::string wait_for_frames(const sim::zyra_host& host, void* camera, int32_t frames, transfer_info& info) {
+  const auto giveUp = std::chrono::steady_clock::now() + k_realWaitLimit;
   for (int32_t attempt = 0; attempt < 100; ++attempt) {
     int32_t mask = ZYRAEVENT_FRAMEREADY;
     const int32_t waited = analog::request(host, camera, ZYRAFN_LEGACY_WAIT, analog::k_waitMs, &mask, sizeof mask);
+    if (waited == ZYRAERR_TIMEOUT && std::chrono::steady_clock::now() < giveUp) continue;
     if (waited != ZYRA_OK) return "the wait answered " + hex(waited) + "; ";
     if (mask != ZYRAEVENT_FRAMEREADY) return "the wait reported " + hex(mask) + "; ";
     info = {};
