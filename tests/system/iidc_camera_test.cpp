@@ -684,13 +684,19 @@ std::string joined(const std::vector<double>& values) {
   return text;
 }
 
+// The sweep labels each frame with where the stage stood as it arrived, and judges the frame's copy
+// later: a grabber ring of two frames, on a loaded machine, passes over a frame before its copy
+// and hands the sweep a sharper frame under an earlier label. Sixteen buffers hold half a second
+// of the simulated grabber's frames.
+constexpr int32_t k_sweepBuffers = 16;
+
 // The camera in CAPTURE MODE 5 with its buffers, and the log's length before the capture starts.
 void* open_for_sweep(const sim::zyra_host& host, const std::string& log, const char* faults, size_t& from,
                      std::string& failure) {
   void* camera = open_camera(host, k_focusCamera, {.faults = faults}, failure);
   if (camera == nullptr) return nullptr;
   failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, k_backFocusCalibration), ZYRA_OK);
-  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+  failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_sweepBuffers), ZYRA_OK);
   from = read_log(log).size();
   return camera;
 }
