@@ -72,7 +72,9 @@ typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t
  * with `value` (a negative result) and the capture runs on (a wait for its stop then answers at
  * once, with the capture still busy), or the events of its next frame come
  * late: after the stop, once the module asks for the next start, and before the grabber starts
- * again. A frame that takes the ring place of one not yet copied raises the grabber's FIFO
+ * again, or its next start answers only once the capture's first frame has been copied, or after
+ * `value` ms of real time, as a grabber whose first frame is copied while its start is still on its
+ * way. A frame that takes the ring place of one not yet copied raises the grabber's FIFO
  * overflow. Answers 1, or 0 for an unknown channel or fault. */
 #define BRGSIM_LOSE_FRAME 1
 #define BRGSIM_UNPLUG 2
@@ -82,6 +84,7 @@ typedef void (*brgsim_script_request_fn)(int32_t nth, int32_t behaviour, int32_t
 #define BRGSIM_BLOCK_GROWTH 6
 #define BRGSIM_FAIL_STOP 7
 #define BRGSIM_LATE_EVENTS 8
+#define BRGSIM_COPY_IN_START 9
 typedef int32_t (*brgsim_channel_fault_fn)(uint64_t channel, int32_t fault, int32_t value);
 #define BRGSIM_CHANNEL_FAULT_ENTRY "brgsim_channel_fault"
 

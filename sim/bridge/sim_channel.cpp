@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -490,7 +492,27 @@ int32_t sim_channel::start_capture(int32_t frameCount) {
     m_busy = m_producing = false;
     return ZYRAERR_NORESOURCE;
   }
+  int32_t waitMs = 0;
+  {
+    std::lock_guard guard(m_lock);
+    waitMs = std::exchange(m_startWaitsForCopyMs, 0);
+  }
+  if (waitMs > 0) wait_for_first_copy(waitMs);
   return ZYRA_OK;
+}
+
+// The frame thread delivers as ever, and the module's copy takes the frame from the ring. The
+// limit is real time, whatever the module's clocks run at.
+void sim_channel::wait_for_first_copy(int32_t limitMs) {
+  constexpr std::chrono::milliseconds k_look{1};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard guard(m_lock);
+      if (m_consumed > 0) return;
+    }
+    std::this_thread::sleep_for(k_look);
+  }
 }
 
 // A camera engine sends what its settings say now: a capture it has no frames for is refused.
@@ -761,6 +783,10 @@ bool sim_channel::inject_fault(int32_t fault, int32_t value) {
         return true;
       case BRGSIM_LATE_EVENTS:
         m_lateNextEvents = true;
+        return true;
+      case BRGSIM_COPY_IN_START:
+        if (value < 1) return false;
+        m_startWaitsForCopyMs = value;
         return true;
       case BRGSIM_FAIL_STOP:
         if (value >= 0) return false;

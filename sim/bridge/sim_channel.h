@@ -71,6 +71,7 @@ class sim_channel {
   int32_t allocate_buffers(const grab_alloc_buffers& request);
   int32_t attach_userbuffers(const grab_attach_userbuffers& request);
   int32_t start_capture(int32_t frameCount);
+  void wait_for_first_copy(int32_t limitMs);
   int32_t stop_capture();
   int32_t stop_requested();
   int32_t wait_capture_stop();
@@ -223,6 +224,7 @@ class sim_channel {
   bool m_started = false;                       // a capture has started since the channel opened
   int32_t m_burstFrames = 1;                    // the frames the next step brings at once
   bool m_lateNextEvents = false;                // the next frame's events come only at the next start
+  int32_t m_startWaitsForCopyMs = 0;            // not 0: the next start answers once a frame is copied
   struct late_events {
     grab_event_callback callback;
     int64_t first = 0;

@@ -1143,6 +1143,42 @@ TEST(line_sensor_view, aligned_tap_frames_hold_the_sensor_pattern_in_place) {
   }
 }
 
+// A grabber may copy the capture's first frame before its start has answered. Aligned, that frame
+// still only fills the line buffer: a snap of two buffers delivers the camera's first two frames,
+// and the snap ends.
+TEST(line_sensor_view, an_aligned_snap_whose_first_frame_is_copied_during_its_start_fills_every_buffer) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr uint64_t k_onlyChannel = 0x5A000001;
+    constexpr int32_t k_copyWaitMs = 5000;
+    constexpr int32_t k_buffers = 2;
+    constexpr int32_t k_snap = 0;
+    const char* name = "Z50123-505/3.02.00";
+    std::string failure;
+    const simulated::bridge_controls bridge;
+    const sim::line_sensor_model* model = sim::find_line_sensor_model("Z50123-505", "3.02.00");
+    void* camera = open_line_sensor(host, name, failure);
+    if (camera == nullptr || model == nullptr || !bridge.complete())
+      return failure + "no camera or no bridge controls; ";
+    failure += expect_answer("copy in the start", bridge.fault(k_onlyChannel, BRGSIM_COPY_IN_START, k_copyWaitMs), 1);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, k_buffers, info);
+    const simulated::sensor_window pattern{.left = 0, .top = 0, .bin = 1, .bits = model->bits};
+    for (int32_t index = 0; index < k_buffers && failure.empty(); ++index) {
+      zyraframe record{};
+      record.size = sizeof record;
+      record.frame = index;
+      if (request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) != ZYRA_OK || record.data == nullptr)
+        failure += "frame " + std::to_string(index) + " cannot be locked; ";
+      else
+        failure += simulated::check_sensor_pixels(record, index, pattern);
+    }
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
 // The pixels of a whole-line frame as the taps read them: at camera frame `frame`, row r and column
 // c show the scene's line (frame × height + r − the line offset of c's tap); what is wrong, or nothing.
 std::string check_delayed_taps(const zyraframe& record, int64_t frame, const sim::line_sensor_model& model) {

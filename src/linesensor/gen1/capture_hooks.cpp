@@ -111,6 +111,11 @@ result viewxline::setup_captureformat(int32_t& frames) {
 }
 
 result viewxline::start_capture(int32_t frames) {
+  // Before the grabber runs: its first frame may be copied before the start returns.
+  if (is_aligned_output()) {
+    sync_lock hold(m_lineBuffer.mutex());  // the copy thread assembles under it
+    m_lineBufferIndex = -1;                // the first frame only fills the line buffer
+  }
   // The camera calibrates by itself; the grabber has nothing to capture meanwhile.
   if (calibrates(value_of(pi::capture_mode, cm::normal_data))) return ZYRA_OK;
   return viewgrab::start_capture(frames);
@@ -119,10 +124,6 @@ result viewxline::start_capture(int32_t frames) {
 bool viewxline::is_capturing() { return m_calibPending.load() != 0 || viewgrab::is_capturing(); }
 
 result viewxline::start_capture_hook(int32_t frames) {
-  if (is_aligned_output()) {
-    sync_lock hold(m_lineBuffer.mutex());  // the copy thread assembles under it
-    m_lineBufferIndex = -1;                // the first frame only fills the line buffer
-  }
   if (m_sendCpAtStart.exchange(0) != 0)
     static_cast<void>(m_transport.send_command(m_cmdset.m_cmdCP));  // the camera may run already
   const int32_t mode = value_of(pi::capture_mode, cm::normal_data);
