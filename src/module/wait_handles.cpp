@@ -13,8 +13,12 @@ struct holder_registry {
   std::vector<std::shared_ptr<eventholder>> holders;
 };
 
+// The registry is never destroyed: it is built at the first wait handle, after the library's own
+// static objects, and would go before them, yet the module's camera objects, destroyed with those
+// objects when a host ends or lets the library go without uninitialising, still forget their
+// handles here.
 holder_registry& registry() {
-  static holder_registry instance;
+  static holder_registry& instance = *new holder_registry;
   return instance;
 }
 

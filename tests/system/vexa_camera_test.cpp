@@ -217,16 +217,21 @@ TEST(vexa_camera, a_simulated_channel_gives_the_fake_camera) {
   });
 }
 
-// A host that ends, or lets the module go, while it still holds its cameras: the module releases
-// them from its own static objects, and neither way out crashes.
+// A host that ends, or lets the module go, while it still holds its cameras and a wait handle:
+// the module releases them from its own static objects, and neither way out crashes.
 TEST(vexa_camera, a_host_that_never_uninitialises_leaves_cleanly) {
   for (const bool unload : {false, true}) {
     in_fresh_module(
         k_registryWithBridge,
         [unload](const sim::zyra_host& host, const std::string&) {
           std::string failure;
-          void* camera = enumerate_one(host, "Z50107-34HS", nullptr, failure);
-          if (camera != nullptr) request(host, camera, ZYRAFN_DEV_OPEN);
+          void* camera = enumerate_one(host, "Z6116-02", nullptr, failure);
+          if (camera != nullptr) {
+            failure += expect_answer("open", request(host, camera, ZYRAFN_DEV_OPEN), ZYRA_OK);
+            zyrawait_open wait{sizeof wait, 0, nullptr, {0, 0}};
+            failure += expect_answer("open a wait handle",
+                                     request(host, camera, ZYRAFN_WAIT_OPEN, 0, &wait, sizeof wait), ZYRA_OK);
+          }
           if (!failure.empty() || unload) return failure;
           std::exit(0);  // the exit handlers run, the library stays loaded
         },
