@@ -88,7 +88,7 @@ failure_digest() {
     / Testing: / { name = $NF; lines = ""; count = 0; running = ""; after = 0 }
     /^\[ RUN      \]/ { running = $0 }
     after > 0 { note($0); --after; next }
-    /: Failure$/ { note($0); after = 3; next }
+    /: Failure$|^the error output it held:$/ { note($0); after = 3; next }
     /^ *Result: |^ *Exited with|^\[  DEATH   \]|^\[  FAILED  \]|hangs|^the program ended with/ { note($0) }
     /^Test Failed\./ { printf "%s, the last case to start %s\n%s", name, running, lines }
   ' "$log"

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fresh_process.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -68,30 +69,32 @@ inline std::optional<sim::zyra_host> load_fresh_module(std::initializer_list<int
 // One module run in a process of its own: the module keeps its API level and init parameters for
 // its whole life. The body returns what went wrong, or an empty text; so does `afterUnload`, given,
 // which looks at the bridge's log once the host has let the module go.
+// The exit codes of a fresh module's process that found something wrong.
+inline constexpr int k_bodyFailed = 1;
+inline constexpr int k_moduleDoesNotLoad = 2;
+
 template <typename Body, typename AfterUnload = std::nullptr_t>
 void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body, AfterUnload afterUnload = nullptr) {
-  EXPECT_EXIT(
-      {
-        const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
-        const std::string log = folder + "/brgsim.log";
-        std::optional<sim::zyra_host> host = load_fresh_module(interfaces, folder, log);
-        if (!host) {
-          std::fprintf(stderr, "the module does not load\n");
-          std::_Exit(2);
-        }
-        std::string failure = body(*host, log);
-        if constexpr (!std::is_null_pointer_v<AfterUnload>) {
-          host.reset();
-          failure += afterUnload(log);
-        }
-        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-        // The process ends without unwinding, so its folder goes here; what the module still
-        // holds open on Windows stays behind.
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        std::_Exit(failure.empty() ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  expect_clean_exit([&] {
+    const std::string folder = testing::TempDir() + "zyra_system_" + std::to_string(platform::current_process_id());
+    const std::string log = folder + "/brgsim.log";
+    std::optional<sim::zyra_host> host = load_fresh_module(interfaces, folder, log);
+    if (!host) {
+      std::fprintf(stderr, "the module does not load\n");
+      end_fresh_process(k_moduleDoesNotLoad);
+    }
+    std::string failure = body(*host, log);
+    if constexpr (!std::is_null_pointer_v<AfterUnload>) {
+      host.reset();
+      failure += afterUnload(log);
+    }
+    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    // The process ends without unwinding, so its folder goes here; what the module still holds
+    // open on Windows stays behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    end_fresh_process(failure.empty() ? 0 : k_bodyFailed);
+  });
 }
 
 inline std::string read_log(const std::string& path) {
