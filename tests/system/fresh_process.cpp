@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -17,11 +18,14 @@ namespace {
 
 // The number of the call a child is to run, in the child's environment.
 constexpr const char* k_callVariable = "ZYRA_FRESH_PROCESS_CALL";
-// The framework's sharding, which the child must not apply to the one test it runs.
-constexpr std::string_view k_childDrops[] = {"GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=", "ZYRA_FRESH_PROCESS_CALL="};
+// The variables the child does not take over: the framework's sharding, which it must not apply
+// to the one test it runs, and the call, which it is given anew.
+constexpr std::string_view k_childDrops[] = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", k_callVariable};
 // A start that fails is tried again after a pause that grows with each attempt.
 constexpr int32_t k_startAttempts = 5;
 constexpr DWORD k_startPauseMs = 200;
+// Exit codes from here up are the system's exception codes: the child crashed.
+constexpr DWORD k_firstExceptionCode = 0xC0000000u;
 
 // The calls of the running test so far; each test starts again from 0.
 int32_t g_calls = 0;
@@ -37,10 +41,13 @@ std::optional<int32_t> child_call() {
 }
 
 // Counts the calls of each test. A child's call ends its process, so a child that comes to the end
-// of its test never came to its call.
+// of its test, or of a run that found no test to run, never came to its call.
 class call_counter : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override { g_calls = 0; }
-  void OnTestEnd(const testing::TestInfo&) override {
+  void OnTestEnd(const testing::TestInfo&) override { end_child_unreached(); }
+  void OnTestIterationEnd(const testing::UnitTest&, int) override { end_child_unreached(); }
+
+  static void end_child_unreached() {
     if (child_call()) std::_Exit(k_callNotReached);
   }
 };
@@ -52,10 +59,12 @@ const bool g_counting = (testing::UnitTest::GetInstance()->listeners().Append(ne
 std::string child_environment(int32_t call) {
   std::string block;
   char* strings = GetEnvironmentStringsA();
+  if (strings == nullptr) return {};
   for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
     const std::string_view text(entry);
+    const std::string_view name = text.substr(0, text.find('=', 1));
     bool dropped = false;
-    for (std::string_view name : k_childDrops) dropped = dropped || text.starts_with(name);
+    for (std::string_view drop : k_childDrops) dropped = dropped || name == drop;
     if (!dropped) block.append(text).push_back('\0');
   }
   FreeEnvironmentStringsA(strings);
@@ -71,6 +80,19 @@ std::string child_command() {
          " --gtest_brief=1";
 }
 
+// What a reader of a failure needs to know of how the child ended.
+std::string describe_end(DWORD code) {
+  if (code == static_cast<DWORD>(k_callNotReached))
+    return "ended its test, or found no test to run, without coming to the call";
+  if (code == static_cast<DWORD>(k_bodyReturned)) return "ran a body that returned instead of ending its process";
+  if (code >= k_firstExceptionCode) {
+    char text[sizeof "crashed with exception 0x12345678"];
+    std::snprintf(text, sizeof text, "crashed with exception 0x%08lX", static_cast<unsigned long>(code));
+    return text;
+  }
+  return "ended with exit status " + std::to_string(code) + "; its error output is above";
+}
+
 bool start_child(int32_t call, PROCESS_INFORMATION& child, DWORD& error) {
   char program[MAX_PATH + 1] = {};
   if (GetModuleFileNameA(nullptr, program, MAX_PATH) == 0) {
@@ -79,6 +101,10 @@ bool start_child(int32_t call, PROCESS_INFORMATION& child, DWORD& error) {
   }
   std::string command = child_command();
   std::string environment = child_environment(call);
+  if (environment.empty()) {
+    error = GetLastError();
+    return false;
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -102,7 +128,7 @@ role next_call(int32_t& call) {
   return *mine == call ? role::child : role::passing_by;
 }
 
-void run_child(int32_t call) {
+void run_child(int32_t call, int expected) {
   PROCESS_INFORMATION child{};
   DWORD error = 0;
   bool started = false;
@@ -114,16 +140,17 @@ void run_child(int32_t call) {
     ADD_FAILURE() << "the child process of call " << call << " did not start: error " << error;
     return;
   }
-  WaitForSingleObject(child.hProcess, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
+  const bool ended =
+      WaitForSingleObject(child.hProcess, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(child.hProcess, &code) != 0;
+  if (!ended) error = GetLastError();
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
-  if (code == k_callNotReached)
-    ADD_FAILURE() << "the child process of call " << call << " ran its test to the end without coming to the call";
-  else if (code != 0)
-    ADD_FAILURE() << "the child process of call " << call << " ended with exit status " << code
-                  << "; its error output is above";
+  if (!ended)
+    ADD_FAILURE() << "the end of the child process of call " << call << " was not heard: error " << error;
+  else if (code != static_cast<DWORD>(expected))
+    ADD_FAILURE() << "the child process of call " << call << " " << describe_end(code) << " (" << expected
+                  << " expected)";
 }
 
 }  // namespace zyra::fresh_process

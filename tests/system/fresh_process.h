@@ -25,8 +25,8 @@ enum class role {
 
 // Counts the call: what this process does at it, and its number within the running test.
 role next_call(int32_t& call);
-// Starts the child for the call, waits for it and expects it to have ended with 0.
-void run_child(int32_t call);
+// Starts the child for the call, waits for it and expects it to have ended with `expected`.
+void run_child(int32_t call, int expected);
 // The exit code of a child that ran its test to the end without coming to its call.
 inline constexpr int k_callNotReached = 0x5A;
 
@@ -36,20 +36,20 @@ inline constexpr int k_callNotReached = 0x5A;
 // The exit code of a body that returned instead of ending its process.
 inline constexpr int k_bodyReturned = 0x5B;
 
-// Ends the process of a body of `expect_clean_exit` at once, without unwinding, so that what the
+// Ends the process of a body of `expect_exit_code` at once, without unwinding, so that what the
 // body holds stays as it is: `code` is 0 when the body found nothing wrong, another exit code when
 // it did.
 [[noreturn]] inline void end_fresh_process(int code) { std::_Exit(code); }
 
 // Runs `body` in a process of its own, which the body ends with `end_fresh_process` or by exiting,
-// and expects that process to end with 0.
+// and expects that process to end with exit code `expected`.
 template <typename Body>
-void expect_clean_exit(Body body) {
+void expect_exit_code(int expected, Body body) {
 #if defined(_WIN32)
   int32_t call = 0;
   switch (fresh_process::next_call(call)) {
     case fresh_process::role::parent:
-      fresh_process::run_child(call);
+      fresh_process::run_child(call, expected);
       break;
     case fresh_process::role::child:
       body();
@@ -63,8 +63,15 @@ void expect_clean_exit(Body body) {
         body();
         end_fresh_process(k_bodyReturned);
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(expected), "");
 #endif
+}
+
+// Runs `body` in a process of its own, as `expect_exit_code`, and expects that process to end
+// with 0.
+template <typename Body>
+void expect_clean_exit(Body body) {
+  expect_exit_code(0, body);
 }
 
 }  // namespace zyra

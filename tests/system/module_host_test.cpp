@@ -142,21 +142,19 @@ TEST(module_host, an_interrupt_uninitialises_the_module_and_ends_the_process_wit
   const std::string folder =
       testing::TempDir() + "zyra_interrupt_" + std::to_string(std::hash<std::string>{}(k_binDir));
   const std::string log = folder + "/brgsim.log";
-  EXPECT_EXIT(
-      {
-        std::optional<sim::zyra_host> host = load_fresh_module(k_registryWithBridge, folder, log);
-        void* camera = nullptr;
-        if (!host || host->initialize(k_standardInit) != ZYRA_OK || host->enumerate() < 0 ||
-            host->open_camera(0, camera) < 0 || host->call(camera, ZYRAFN_DEV_OPEN) < 0) {
-          std::fprintf(stderr, "no camera to interrupt\n");
-          std::_Exit(1);
-        }
-        std::raise(SIGINT);
-        // The interrupt's thread ends the process; nothing sets this event.
-        platform::unique_handle never{platform::create_event(true)};
-        platform::wait_one(never.get(), platform::wait_infinite);
-      },
-      testing::ExitedWithCode(SIGINT), "");
+  expect_exit_code(SIGINT, [&] {
+    std::optional<sim::zyra_host> host = load_fresh_module(k_registryWithBridge, folder, log);
+    void* camera = nullptr;
+    if (!host || host->initialize(k_standardInit) != ZYRA_OK || host->enumerate() < 0 ||
+        host->open_camera(0, camera) < 0 || host->call(camera, ZYRAFN_DEV_OPEN) < 0) {
+      std::fprintf(stderr, "no camera to interrupt\n");
+      end_fresh_process(k_bodyFailed);
+    }
+    std::raise(SIGINT);
+    // The interrupt's thread ends the process; nothing sets this event.
+    platform::unique_handle never{platform::create_event(true)};
+    platform::wait_one(never.get(), platform::wait_infinite);
+  });
   const std::string ended = read_log(log);
   EXPECT_TRUE(contains(ended, " 1BE0 ")) << "the camera was not closed: " << ended;
   EXPECT_TRUE(contains(ended, " 0 1811 ")) << "no forced uninit request: " << ended;

@@ -66,13 +66,13 @@ inline std::optional<sim::zyra_host> load_fresh_module(std::initializer_list<int
   return sim::zyra_host::load((k_binDir + "/zyradig.dll").c_str());
 }
 
-// One module run in a process of its own: the module keeps its API level and init parameters for
-// its whole life. The body returns what went wrong, or an empty text; so does `afterUnload`, given,
-// which looks at the bridge's log once the host has let the module go.
 // The exit codes of a fresh module's process that found something wrong.
 inline constexpr int k_bodyFailed = 1;
 inline constexpr int k_moduleDoesNotLoad = 2;
 
+// One module run in a process of its own: the module keeps its API level and init parameters for
+// its whole life. The body returns what went wrong, or an empty text; so does `afterUnload`, given,
+// which looks at the bridge's log once the host has let the module go.
 template <typename Body, typename AfterUnload = std::nullptr_t>
 void in_fresh_module(std::initializer_list<interface_key> interfaces, Body body, AfterUnload afterUnload = nullptr) {
   expect_clean_exit([&] {
