@@ -217,8 +217,17 @@ TEST(vexa_camera, a_simulated_channel_gives_the_fake_camera) {
   });
 }
 
+// Whether a module that the host lets go closes its open cameras then: on Windows their threads
+// keep the library loaded until they end.
+#if defined(_WIN32)
+constexpr bool k_unloadClosesCameras = false;
+#else
+constexpr bool k_unloadClosesCameras = true;
+#endif
+
 // A host that ends, or lets the module go, while it still holds its cameras and a wait handle:
-// the module releases them from its own static objects, and neither way out crashes.
+// the module releases them from its own static objects, and neither way out crashes. Where the
+// library goes with the host's letting go, the camera is closed by the time the host goes on.
 TEST(vexa_camera, a_host_that_never_uninitialises_leaves_cleanly) {
   for (const bool unload : {false, true}) {
     in_fresh_module(
@@ -235,7 +244,12 @@ TEST(vexa_camera, a_host_that_never_uninitialises_leaves_cleanly) {
           if (!failure.empty() || unload) return failure;
           std::exit(0);  // the exit handlers run, the library stays loaded
         },
-        [](const std::string&) { return std::string(); });
+        [](const std::string& log) -> std::string {
+          const std::string unloaded = read_log(log);
+          if (k_unloadClosesCameras && unloaded.find(" 1BE0 ") == std::string::npos)
+            return "the camera was not closed: " + unloaded;
+          return {};
+        });
   }
 }
 
