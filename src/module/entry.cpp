@@ -4,6 +4,7 @@
 #include <new>
 
 #include "module/module_object.h"
+#include "module/wait_handles.h"
 #include "platform/handle.h"
 #include "platform/library.h"
 #include "recording/record_registry.h"
@@ -25,6 +26,7 @@ struct process_objects {
 
   process_objects() {
     record_registry_prepare();  // made within these objects, so destroyed after them
+    eventholder_registry_prepare();
     platform::set_library_notifications({.attach = attach, .detach = detach});
   }
   ~process_objects() {

@@ -13,12 +13,8 @@ struct holder_registry {
   std::vector<std::shared_ptr<eventholder>> holders;
 };
 
-// The registry is never destroyed: it is built at the first wait handle, after the library's own
-// static objects, and would go before them, yet the module's camera objects, destroyed with those
-// objects when a host ends or lets the library go without uninitialising, still forget their
-// handles here.
 holder_registry& registry() {
-  static holder_registry& instance = *new holder_registry;
+  static holder_registry instance;
   return instance;
 }
 
@@ -45,6 +41,8 @@ eventholder* eventholder_create(zyrabase* camera) {
   r.holders.push_back(holder);
   return holder.get();
 }
+
+void eventholder_registry_prepare() { registry(); }
 
 bool eventholder_is_registered(const void* handle) { return eventholder_find(handle) != nullptr; }
 

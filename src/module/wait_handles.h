@@ -34,6 +34,10 @@ class eventholder {
 
 // A registered holder for `camera`; null when its event cannot be made.
 eventholder* eventholder_create(zyrabase* camera);
+// Builds the registry before the first handle. The library's process objects build it while they
+// are made, so that it outlives them: their camera objects forget their handles there as they go,
+// also when a host ends or lets the library go without uninitialising.
+void eventholder_registry_prepare();
 bool eventholder_is_registered(const void* handle);
 // The holder of `handle`, kept alive while the caller waits on it even if another thread closes it.
 // Null for a handle that is not registered.
