@@ -4,6 +4,7 @@ namespace zyra {
 
 void frame_gate::start(bool softwareSource) {
   m_transferCount = 0;
+  m_uncountedTransfers = 0;
   m_processedCount = 0;
   m_counting = 1;
   m_exposureCount = 0;
@@ -69,7 +70,10 @@ bool frame_gate::on_frametransferred(const frame_gate_state& state) {
   if (m_counting != 0) {
     // A transfer counts once an exposure preceded it.
     int32_t transfers = m_transferCount;
-    if (state.deviceExposure || state.transfersCountAsExposures || m_exposureCount != 0) transfers = ++m_transferCount;
+    if (state.deviceExposure || state.transfersCountAsExposures || m_exposureCount != 0)
+      transfers = ++m_transferCount;
+    else
+      ++m_uncountedTransfers;
     if (state.softwareSource) {
       if (transfers != skip + 1) return false;
     } else if (transfers <= skip) {
@@ -106,10 +110,7 @@ gate_processing frame_gate::on_processframe(const frame_gate_state& state, bool 
 // place among the capture's frames, so that a copy running behind or ahead of the events drops
 // exactly the frames whose transfers the hook drops: a frame copied before its transfer came is
 // taken to be counted, as every transfer after the first counted exposure is.
-bool frame_gate::is_first_passed_frame(int64_t place) const {
-  const int64_t uncounted = m_transferPlace - m_transferCount;
-  return place > m_skipFrames + uncounted;
-}
+bool frame_gate::is_first_passed_frame(int64_t place) const { return place > m_skipFrames + m_uncountedTransfers; }
 
 // In order, the frame that the transfer hook passed is the one that the processed count reaches;
 // a copy that lags or leads counts frames of the wrong side of the trigger, so the place decides.

@@ -82,6 +82,10 @@ class frame_gate {
   std::atomic<int32_t> m_counting{0};
   std::atomic<int32_t> m_exposureCount{0};
   std::atomic<int32_t> m_transferCount{0};
+  // Transfers of a free-running capture that no exposure preceded, which the transfer hook drops
+  // besides the skipped ones. Counted on their own, so that the copy worker never takes a transfer
+  // that the hook is still counting for one that it could not count.
+  std::atomic<int32_t> m_uncountedTransfers{0};
   std::atomic<int32_t> m_processedCount{0};
   std::atomic<int32_t> m_skipFrames{0};
   std::atomic<int32_t> m_triggerPending{0};
