@@ -230,7 +230,8 @@ result iidc_binning_group::set_subarray_property(zyra_property& property, int32_
     if (iidc_group* bundles = view.group(iidc_slot::frame_bundle)) bundles->set(bundle, 0, 1).ignore();
   }
   view.m_changes.raise(k_frameChanges);
-  return ZYRA_OK;
+  // The new window moves the readout: the corner readout and the trigger register's pacing follow.
+  return view.after_readout_change();
 }
 
 // The copies a write reaches: in split view the addressed view's corner (both views for view 0)
