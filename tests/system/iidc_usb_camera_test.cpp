@@ -700,5 +700,63 @@ TEST(iidc_usb_camera, a_dark_calibration_ends_done_with_the_subtraction_on_again
   });
 }
 
+// ---- On-camera corrections ----
+
+// The cameras that correct on the camera take SUBTRACT, SUBTRACT OFFSET and SHADING CORRECTION
+// while they read an area, each written to its register: 0x1190 carries the subtraction in bit 23
+// and the offset in its low bits, 0x1198 the shading in bit 23. Once a shading calibration has
+// finished, STORE SHADING DATA TO MEMORY 1 keeps it in the first memory: bit 15 of 0x119C, with
+// store index 0 in bits 14-8.
+TEST(iidc_usb_camera, a_camera_that_corrects_itself_takes_its_corrections_and_stores_a_calibration) {
+  constexpr int32_t k_subtract = 0x00380210;
+  constexpr int32_t k_subtractOffset = 0x00380240;
+  constexpr int32_t k_shading = 0x00380310;
+  constexpr int32_t k_storeShading = 0x00380330;
+  constexpr int32_t k_captureMode = 0x00380410;
+  constexpr int32_t k_calibrationStatus = 0x004D1130;
+  constexpr double k_on = 2;
+  constexpr double k_shadingCalibration = 3;
+  constexpr double k_normalData = 1;
+  constexpr double k_done = 1;
+  constexpr uint32_t k_switchBit = 1u << 23;
+  constexpr uint32_t k_offsetBits = 0x3FFFFF;
+  constexpr uint32_t k_storeBit = 1u << 15;
+  constexpr uint32_t k_storeIndexBits = 0x7F00;
+  for (const char* cameras : {"Z50131-03", "Z50154-51U", "Z50142-01@1.01"}) {
+    SCOPED_TRACE(cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_camera(host, cameras, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("subtract", host.set_property(camera, k_subtract, k_on), ZYRA_OK);
+      failure += expect_answer("offset", host.set_property(camera, k_subtractOffset, 100), ZYRA_OK);
+      failure += simulated::reads(host, camera, k_subtractOffset, 100);
+      failure += expect_answer("shading", host.set_property(camera, k_shading, k_on), ZYRA_OK);
+      failure += simulated::reads(host, camera, k_shading, k_on);
+      const std::string written = read_log(log);
+      const std::optional<uint32_t> subtract = last_register_write(written, 0x1190);
+      if (!subtract || (*subtract & k_switchBit) == 0 || (*subtract & k_offsetBits) != 100)
+        failure += "the subtraction went as " + hex(static_cast<int32_t>(subtract.value_or(0))) + "; ";
+      const std::optional<uint32_t> shading = last_register_write(written, 0x1198);
+      if (!shading || (*shading & k_switchBit) == 0)
+        failure += "the shading went as " + hex(static_cast<int32_t>(shading.value_or(0))) + "; ";
+      failure += expect_answer("calibrate", host.set_property(camera, k_captureMode, k_shadingCalibration), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::comes_true([&] { return host.get_property(camera, k_calibrationStatus).value_or(0) == k_done; });
+      failure += simulated::reads(host, camera, k_calibrationStatus, k_done);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("normal", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+      failure += expect_answer("store", host.set_property(camera, k_storeShading, 1), ZYRA_OK);
+      const std::optional<uint32_t> store = last_register_write(read_log(log), 0x119C);
+      if (!store || (*store & k_storeBit) == 0 || (*store & k_storeIndexBits) != 0)
+        failure += "the store went as " + hex(static_cast<int32_t>(store.value_or(0))) + "; ";
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra
