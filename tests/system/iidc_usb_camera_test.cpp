@@ -758,5 +758,59 @@ TEST(iidc_usb_camera, a_camera_that_corrects_itself_takes_its_corrections_and_st
   }
 }
 
+// ---- Focus measurement ----
+
+// The value of the last block write of `item`: the first eight bytes of its record, in host order.
+std::optional<uint64_t> last_block_value(const std::string& log, const std::string& item) {
+  std::optional<uint64_t> value;
+  for (const logged_request& each : logged_requests(log)) {
+    const size_t at = each.words.find("data=");
+    if (each.item != item || at == std::string::npos || each.words.size() < at + 5 + 16) continue;
+    uint64_t word = 0;
+    for (int32_t byte = 7; byte >= 0; --byte)
+      word = (word << 8) | std::stoull(each.words.substr(at + 5 + 2 * byte, 2), nullptr, 16);
+    value = word;
+  }
+  return value;
+}
+
+// A focus capture starts the camera's measurement through the focus register's block item: the
+// start bit 31, FINE in bits 28-30, the data kind (VARDATA 2 is kind 1) in bits 24-27, the imaging
+// bit 23 for KVX FOCUS IMAGING, GETFNUM in bits 8-22 and OUTFNUM in bits 0-7.
+TEST(iidc_usb_camera, a_focus_capture_starts_the_cameras_measurement_with_its_settings) {
+  constexpr int32_t k_captureMode = 0x00380410;
+  constexpr int32_t k_focusMode = 0x004F0010;
+  constexpr int32_t k_focusVardata = 0x004F0020;
+  constexpr int32_t k_focusFrames = 0x004F0040;
+  constexpr int32_t k_focusOutputs = 0x004F0050;
+  constexpr double k_fine = 2;
+  struct focus_case {
+    double captureMode;
+    uint32_t word;
+  };
+  for (const focus_case& row : {focus_case{7, 0x9180C807u}, focus_case{6, 0x9100C807u}}) {
+    SCOPED_TRACE(row.captureMode);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_camera(host, "Z50117NZ1U", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, row.captureMode), ZYRA_OK);
+      failure += expect_answer("fine", host.set_property(camera, k_focusMode, k_fine), ZYRA_OK);
+      failure += expect_answer("vardata", host.set_property(camera, k_focusVardata, 2), ZYRA_OK);
+      failure += expect_answer("frames", host.set_property(camera, k_focusFrames, 200), ZYRA_OK);
+      failure += expect_answer("outputs", host.set_property(camera, k_focusOutputs, 7), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      const std::optional<uint64_t> started = last_block_value(read_log(log), "02007441");
+      if (started != row.word)
+        failure += "the focus started with " + hex(static_cast<int32_t>(started.value_or(0))) + "; ";
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra
