@@ -812,5 +812,42 @@ TEST(iidc_usb_camera, a_focus_capture_starts_the_cameras_measurement_with_its_se
   }
 }
 
+// ---- Frame geometry ----
+
+// A 2048-pixel camera sends 16-bit samples: the image, the buffer and every locked frame say
+// MONO16 and 4096 row bytes, in every firmware.
+TEST(iidc_usb_camera, the_buffer_and_the_frames_have_the_pixel_type_and_row_bytes_the_image_says) {
+  constexpr int32_t k_imagePixelType = 0x00420270;
+  constexpr int32_t k_imageRowbytes = 0x00420230;
+  constexpr int32_t k_bufferRowbytes = 0x00420330;
+  constexpr int32_t k_bufferPixelType = 0x00420360;
+  constexpr double k_mono16 = 2;
+  for (const char* cameras : {"Z50117-22CU", "Z50117-22CU@2.95", "Z50117-22CU@4.10"}) {
+    SCOPED_TRACE(cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, cameras, failure);
+      if (camera == nullptr) return failure;
+      for (int32_t id : {k_imagePixelType, k_bufferPixelType}) failure += simulated::reads(host, camera, id, k_mono16);
+      for (int32_t id : {k_imageRowbytes, k_bufferRowbytes}) failure += simulated::reads(host, camera, id, 4096);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, 1, info);
+      zyraframe record{};
+      record.size = sizeof record;
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+      if (record.width != 2048 || record.height != 2048 || record.rowBytes != 4096 || record.pixelType != k_mono16)
+        failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
+                   std::to_string(record.rowBytes) + " row bytes of pixel type " + std::to_string(record.pixelType) +
+                   "; ";
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra
