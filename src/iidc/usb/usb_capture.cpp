@@ -140,7 +140,9 @@ result viewiidcusb::setup_captureformat(int32_t& frames) {
     m_focus.start = true;
     m_focus.imaging = capture == capmode::kvx_focus_imaging;
   }
-  return viewiidc::setup_captureformat(frames);
+  const result prepared = viewiidc::setup_captureformat(frames);
+  if (prepared.failed()) m_focus.start = false;  // no measurement runs without its capture
+  return prepared;
 }
 
 result viewiidcusb::collect_camerastamps() { return collect_records(); }
