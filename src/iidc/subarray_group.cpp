@@ -197,7 +197,7 @@ result iidc_binning_group::set_subarray_mode(zyra_property& property, double val
   if (const result idle = check_idle(m_view); idle.failed()) return idle;
   property.set_value(value);
   m_view.m_changes.raise(k_frameChanges);
-  return ZYRA_OK;
+  return m_view.after_readout_change();
 }
 
 // A rectangle the rules reject stays stored: hosts set the four values one at a time. A value the
