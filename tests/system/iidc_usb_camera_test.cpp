@@ -815,7 +815,7 @@ TEST(iidc_usb_camera, a_focus_capture_starts_the_cameras_measurement_with_its_se
 // ---- Frame geometry ----
 
 // A 2048-pixel camera sends 16-bit samples: the image, the buffer and every locked frame say
-// MONO16 and 4096 row bytes, in every firmware.
+// MONO16 and 4096 row bytes, in every firmware, and the frame copies at those sizes.
 TEST(iidc_usb_camera, the_buffer_and_the_frames_have_the_pixel_type_and_row_bytes_the_image_says) {
   constexpr int32_t k_imagePixelType = 0x00420270;
   constexpr int32_t k_imageRowbytes = 0x00420230;
@@ -841,6 +841,11 @@ TEST(iidc_usb_camera, the_buffer_and_the_frames_have_the_pixel_type_and_row_byte
         failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
                    std::to_string(record.rowBytes) + " row bytes of pixel type " + std::to_string(record.pixelType) +
                    "; ";
+      // A copy takes the lock's own sizes into exactly the bytes they make.
+      std::vector<uint8_t> copied(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
+      zyraframe copy = record;
+      copy.data = copied.data();
+      failure += expect_answer("copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copy, sizeof copy), ZYRA_OK);
       failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
       failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
       failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
