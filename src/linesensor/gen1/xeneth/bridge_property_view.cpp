@@ -8,10 +8,10 @@
 #include "base/clock.h"
 #include "base/module_context.h"
 #include "frames/image_format.h"
-#include "simpleviews/fixed_sensor.h"
-#include "simpleviews/usb_feature_view.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/exposure_skips.h"
+#include "viewcore/toolkit/fixed_sensor.h"
 #include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/toolkit/image_format_group.h"
 #include "viewcore/toolkit/property_publishing.h"
@@ -126,7 +126,7 @@ bool view_xeneth::open_camera(const char* keyPath) {
   if (keyPath != nullptr && *keyPath != '\0') settle_api_level(keyPath);
   m_identity.read(*this, *m_grabber, k_identityRows);
   // The same models, with the same times they cannot take, as on their USB bridge.
-  m_exposureExclusions = usb_exposure_skip_table(m_identity.text(identity_text::model));
+  m_exposureExclusions = exposure_skip_table(m_identity.text(identity_text::model));
   zyra_property& bits = property_at(pi::bit_per_channel);
   bits.set_attribute(k_deviceFixed);
   bits.clear_accessflags();
@@ -499,9 +499,7 @@ result view_xeneth::set_propertyvalue(zyra_property* property, uint32_t element,
 result view_xeneth::set_fixed(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
 
 double view_xeneth::skip_exposure(double seconds, double step) const {
-  for (double excluded : m_exposureExclusions)
-    if (seconds == excluded) seconds += step;
-  return seconds;
+  return skip_exposure_time(m_exposureExclusions, seconds, step);
 }
 
 // The bridge decides; the group reads the camera's value back in every case.
