@@ -192,6 +192,66 @@ TEST_F(record_file_fixture, a_close_that_fails_can_be_repeated_into_a_correct_fi
   expect_frames(file.sessions[0], 0, 2);
 }
 
+// A full disk while frames are written: the frame that could not be written is missed, in the
+// status as in the file, which holds the others back to back.
+TEST_F(record_file_fixture, a_frame_the_disk_refused_counts_missed_and_the_file_holds_the_rest) {
+  create();
+  start({});
+  m_file.failWrite = m_file.writes + 2;
+  record_frames(0, 4);
+  ASSERT_EQ(m_record->recfile_stop_writer().code(), ZYRA_OK);
+  recfile::status status;
+  ASSERT_EQ(m_record->recfile_status(status).code(), ZYRA_OK);
+  EXPECT_EQ(status.missedFrames, 1);
+  EXPECT_EQ(status.newestFrame, 2) << "three frames kept";
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.totalFrames, 3);
+  ASSERT_EQ(file.sessions.size(), 1u);
+  ASSERT_EQ(file.sessions[0].views[0].frameCount, 3);
+  const std::byte kept[] = {frame_byte(0), frame_byte(2), frame_byte(3)};
+  for (std::size_t image = 0; image < 3; ++image) EXPECT_EQ(file.sessions[0].frames[image][0], kept[image]);
+}
+
+// The host's close, the camera's stop and an interrupt's close may come at once on three threads:
+// whichever comes first ends the file, the others find it done, and the session counts once.
+TEST(record_file_close, closers_at_once_count_the_session_once) {
+  for (int32_t run = 0; run < 40; ++run) {
+    memory_file disk;
+    recfile record(testing::memory_opener(disk));
+    ASSERT_EQ(record.recfile_create({.path = record_path{std::string("run.img")}, .maxFrames = 50}).code(), ZYRA_OK);
+    scripted_source camera(64, 64, image_top);
+    ASSERT_EQ(record.recfile_attach_camera(&camera).code(), ZYRA_OK);
+    ASSERT_EQ(record.recfile_start_session(describe({})).code(), ZYRA_OK);
+    for (int32_t frame = 0; frame < 5; ++frame) {
+      camera.deliver(frame);
+      ASSERT_EQ(record.recfile_queue_frame(frame, record.stamps().bytes()).code(), ZYRA_OK);
+    }
+    std::atomic<int32_t> ready{0};
+    auto together = [&ready] {
+      ready.fetch_add(1);
+      while (ready.load() < 3) std::this_thread::yield();
+    };
+    std::thread host([&] {
+      together();
+      EXPECT_EQ(record.recfile_close().code(), ZYRA_OK);
+    });
+    std::thread interrupt([&] {
+      together();
+      EXPECT_EQ(record.recfile_close().code(), ZYRA_OK);
+    });
+    together();
+    record.recfile_stop_writer().ignore();  // the camera's stop: on a closed file it finds nothing
+    host.join();
+    interrupt.join();
+    zyimg_reader file(disk.image());
+    EXPECT_EQ(file.sessionCount, 1) << "run " << run;
+    EXPECT_EQ(file.totalFrames, 5) << "run " << run;
+    ASSERT_EQ(file.sessions.size(), 1u) << "run " << run;
+    EXPECT_EQ(file.sessions[0].views[0].frameCount, 5);
+  }
+}
+
 struct create_case {
   const char* name;
   record_create_request request;

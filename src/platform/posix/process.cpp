@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -53,6 +54,15 @@ void on_signal(int signal) {
   errno = saved;
 }
 
+// The exit code a shell gives a process that an interrupt ended. Nothing of the process is destroyed
+// on the way out: the host's threads may still be inside the module, whose handler has closed what
+// must be closed; only the output still buffered is written.
+[[noreturn]] void end_interrupted_process(int signal) {
+  constexpr int signal_exit_base = 128;
+  std::fflush(nullptr);
+  std::_Exit(signal_exit_base + signal);
+}
+
 uint32_t watch_loop(void*) {
   interrupt_watch& state = watch();
   unsigned char byte = stop_watching;
@@ -60,7 +70,7 @@ uint32_t watch_loop(void*) {
   }
   if (byte == stop_watching) return 0;
   state.handler(byte);
-  std::exit(byte);
+  end_interrupted_process(byte);
 }
 
 }  // namespace
