@@ -39,6 +39,8 @@ using interrupt_handler = void (*)(int signal);
 bool watch_interrupt(interrupt_handler on_interrupt);
 // Puts the previous handler back when ours is still the installed one.
 void unwatch_interrupt();
+// The exit code of a process that `signal` interrupted, as the system's shell shows it.
+uint32_t interrupted_exit_code(int signal);
 
 [[noreturn]] void exit_process(uint32_t code);
 uint32_t current_process_id();

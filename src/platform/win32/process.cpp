@@ -21,7 +21,7 @@ signal_function g_previous = nullptr;
 void on_signal(int signal) {
   if (g_handler != nullptr) g_handler(signal);
   std::fflush(nullptr);
-  std::_Exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
+  std::_Exit(static_cast<int>(interrupted_exit_code(signal)));
 }
 
 }  // namespace
@@ -84,6 +84,9 @@ void unwatch_interrupt() {
   if (current != on_signal) std::signal(SIGINT, current);
   g_handler = nullptr;
 }
+
+// Whatever the signal: the code of a console process that Ctrl+C ended.
+uint32_t interrupted_exit_code(int) { return static_cast<uint32_t>(STATUS_CONTROL_C_EXIT); }
 
 void exit_process(uint32_t code) { std::exit(static_cast<int>(code)); }
 
