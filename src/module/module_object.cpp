@@ -236,21 +236,23 @@ std::mutex g_interruptRunning;
 
 void wait_for_interrupt_end() { std::lock_guard hold(g_interruptRunning); }
 
-// The user interrupted the process: every record file is closed, then every camera, before the
-// process ends. The module answers no request from here on; requests already running on the
-// host's threads end against closed cameras, whose objects stay until the process is gone.
+// The user interrupted the process: every camera is closed, which stops its recording, then every
+// record file, before the process ends. The module answers no request from here on; requests
+// already running on the host's threads end against closed cameras, whose objects stay until the
+// process is gone.
 void uninitialize_on_interrupt(int) {
   g_interruptRunning.lock();  // the process ends holding it
   std::atexit(wait_for_interrupt_end);
   g_interrupted = true;
   module_zyra* module = g_module.exchange(nullptr, std::memory_order_acq_rel);
-  // The files first, while their cameras still record: each is closed once, whoever else asks,
-  // and its header counts what it holds.
+  if (module != nullptr) {
+    auto guard = module->lock();
+    module->uninitialize(true).ignore();  // the process ends next, whatever the cameras answered
+    guard.release();                      // no module request starts before the end
+  }
+  // The host's own close may be under way on another thread: each file is closed once, whoever
+  // comes first, and its header counts what it holds.
   record_registry_close_all();
-  if (module == nullptr) return;
-  auto guard = module->lock();
-  module->uninitialize(true).ignore();  // the process ends next, whatever the cameras answered
-  guard.release();                      // no module request starts before the end
 }
 
 constexpr std::string_view k_cameraNamePrefix = "ZYRA:";
