@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,6 +68,7 @@ struct interrupt_case {
   moment when;
   int frames;
 };
+void PrintTo(const interrupt_case& row, std::ostream* out) { *out << row.name; }
 
 const interrupt_case k_cases[] = {
     {"analog_at_once", "analog", moment::at_once, 300},
