@@ -160,7 +160,22 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
         break;
     }
     ::kill(child, SIGINT);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer holds a signal back until the thread it reached next enters the
+    // runtime, and a thread that ends first takes it along: the interrupt is sent again until the
+    // tool ends, as a user presses the keys again.
+    constexpr auto k_resend = milliseconds(1000);
+    auto sent = std::chrono::steady_clock::now();
+    while (::waitpid(child, &status, WNOHANG) != child) {
+      if (std::chrono::steady_clock::now() - sent >= k_resend) {
+        ::kill(child, SIGINT);
+        sent = std::chrono::steady_clock::now();
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+#else
     ::waitpid(child, &status, 0);
+#endif
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 #endif
