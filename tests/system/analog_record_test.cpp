@@ -334,10 +334,12 @@ std::string record_a_thousand_frames(const sim::zyra_host& host, const std::stri
 // copied, more than a disk takes, into a record of 100 frames while the host waits for 100 (under
 // the sanitizers the copy is slow enough for the disk to keep up). The frames the file could not
 // take are missed: the record's status counts as kept the frames the file holds and as missed the
-// rest of what the camera sent while the session had room, and the frame stamps of the kept
-// frames leave exactly the missed ones out.
+// rest of what the camera sent while the session had room, the frame stamps of the kept frames
+// leave exactly the missed ones out, and the record's lost-frame event comes when any is missed.
 constexpr int32_t k_fastRecord = 100;
 constexpr int32_t k_fastBuffers = 8;
+constexpr int32_t k_writerFrameLost = 0x400;
+constexpr int32_t k_writerLostMarker = 0x4000;
 
 std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::string& log) {
   std::string failure;
@@ -377,6 +379,13 @@ std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::s
     failure += std::to_string(kept) + " frames kept and " + std::to_string(missed) + " missed of " +
                std::to_string(while_room) + " sent while the session had room; ";
   failure += expect_answer("frames missing from the stamps", gaps, missed);
+  // A missed frame also raises the record's lost-frame event, and only a missed one does.
+  int32_t lost_mask = k_writerFrameLost | k_writerLostMarker;
+  const int32_t heard = request(host, camera, ZYRAFN_LEGACY_WAIT, 0, &lost_mask, sizeof lost_mask);
+  const bool lost_heard = heard >= 0 && (lost_mask & (k_writerFrameLost | k_writerLostMarker)) != 0;
+  if (lost_heard != (missed > 0))
+    failure += std::string("the lost-frame event ") + (lost_heard ? "came" : "did not come") + " with " +
+               std::to_string(missed) + " frames missed; ";
   failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
   return failure + simulated::close_camera(host, camera);
 }
