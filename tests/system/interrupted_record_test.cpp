@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -55,11 +56,29 @@ std::string text_of(const fs::path& file) {
   return text.str();
 }
 
+// The first session's header has its size: the capture stopped and its frames are counted, so the
+// close comes next.
+bool session_shows(const fs::path& record) {
+  std::ifstream in(record, std::ios::binary);
+  std::array<unsigned char, 8> field{};
+  auto i64_at = [&](int64_t at) {
+    in.clear();
+    in.seekg(at);
+    if (!in.read(reinterpret_cast<char*>(field.data()), field.size())) return int64_t{0};
+    int64_t value = 0;
+    for (std::size_t k = field.size(); k-- > 0;) value = value << 8 | field[k];
+    return value;
+  };
+  constexpr int64_t k_headerSizeAt = 40;
+  const int64_t header = i64_at(k_headerSizeAt);
+  return header >= k_fileHeaderBytes && i64_at(header) != 0;
+}
+
 // Where the interrupt comes, from the moment the record file appears.
 enum class moment {
   at_once,        // before the first frame: the capture is still being started
   while_writing,  // frames are being written
-  near_close,     // a short record, interrupted around its close; the tool may have ended first
+  near_close,     // a short record, interrupted as it closes; the tool may have ended first
 };
 
 struct interrupt_case {
@@ -156,7 +175,13 @@ class interrupted_record : public ::testing::TestWithParam<interrupt_case> {
         std::this_thread::sleep_for(milliseconds(100 + 40 * run));
         break;
       case moment::near_close:
-        std::this_thread::sleep_for(milliseconds(20 * run));
+        // From the moment the stopped capture's session shows in the file, which the host's
+        // close follows, a little later with each run, through the close and the tool's end.
+        while (!session_shows(record)) {
+          if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+          std::this_thread::sleep_for(milliseconds(1));
+        }
+        std::this_thread::sleep_for(milliseconds(8 * run));
         break;
     }
     ::kill(child, SIGINT);
