@@ -130,15 +130,47 @@ std::string opens_with_its_row(const sim::zyra_host& host, const panel_row& row)
   return finish(host, camera, failure);
 }
 
-TEST(flat_panel_camera, each_kind_is_found_and_opens_with_the_readout_and_texts_of_its_row) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+// Runs `check` on each panel of the table, each opened afresh.
+void for_each_panel(std::string (*check)(const sim::zyra_host&, const panel_row&)) {
+  in_fresh_module(analog::k_registryWithBridge, [check](const sim::zyra_host& host, const std::string&) {
     std::string failure;
     for (const panel_row& row : k_panels) {
-      const std::string found = opens_with_its_row(host, row);
+      const std::string found = check(host, row);
       if (!found.empty()) failure += std::string(row.camera) + ": " + found + "\n";
     }
     return failure;
   });
+}
+
+TEST(flat_panel_camera, each_kind_is_found_and_opens_with_the_readout_and_texts_of_its_row) {
+  for_each_panel(opens_with_its_row);
+}
+
+// The panel has no command for the trigger's activation: it is the edge under the internal and
+// software triggers and the synchronised readout under the external one, and a host that asks for
+// another is refused rather than told a success that the panel never sees.
+std::string trigger_active_follows_the_source(const sim::zyra_host& host, const panel_row& row) {
+  constexpr double k_edge = 1;
+  constexpr double k_syncReadout = 3;
+  std::string failure;
+  void* camera = open_panel(host, row.camera, failure);
+  if (camera == nullptr) return finish(host, camera, failure);
+  if (host.set_property(camera, k_triggerActive, k_syncReadout) >= 0) failure += "SYNCREADOUT taken internally; ";
+  failure += simulated::reads(host, camera, k_triggerActive, k_edge);
+  if (host.set_property(camera, k_triggerSource, k_external) >= 0) {
+    failure += simulated::reads(host, camera, k_triggerActive, k_syncReadout);
+    if (host.set_property(camera, k_triggerActive, k_edge) >= 0) failure += "EDGE taken externally; ";
+    failure += simulated::reads(host, camera, k_triggerActive, k_syncReadout);
+    failure += expect_answer("internal", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_triggerActive, k_edge);
+    if (host.set_property(camera, k_triggerActive, k_syncReadout) >= 0) failure += "SYNCREADOUT taken again; ";
+  }
+  if (host.set_property(camera, k_triggerMode, k_startMode) >= 0) failure += "START taken; ";
+  return finish(host, camera, failure);
+}
+
+TEST(flat_panel_camera, the_trigger_activation_follows_the_source_and_another_is_refused) {
+  for_each_panel(trigger_active_follows_the_source);
 }
 
 // The sensor-mode base panel at 4.0 opens in its band, 84 lines whose rates run from 50 to 294 a
