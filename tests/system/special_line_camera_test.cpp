@@ -460,6 +460,22 @@ const std::vector<setting_case>& setting_cases() {
        {{k_triggerSource, k_external}, {k_triggerActive, 2}, {k_triggerPolarity, 1}, {k_globalExposure, 5}},
        {"isR000601", "isR008001", "isR008002", "isR000501", "isR001901"},
        {{k_triggerActive, 2}, {k_triggerPolarity, 1}, {k_globalExposure, 5}}},
+      // A level chosen under the internal trigger is kept and goes out with the external one.
+      {"Z50191-30C",
+       "level kept for the external trigger",
+       {{k_triggerActive, 2}, {k_triggerSource, k_external}},
+       {"isR000601", "isR008002"},
+       {{k_triggerActive, 2}}},
+      {"Z50191-20C",
+       "level kept for the external trigger",
+       {{k_triggerActive, 2}, {k_triggerSource, k_external}},
+       {"isR000601", "isR008002"},
+       {{k_triggerActive, 2}}},
+      {"Z50191-10C",
+       "level kept for the external trigger",
+       {{k_triggerActive, 2}, {k_triggerSource, k_external}},
+       {"isR000601", "isR014002"},
+       {{k_triggerActive, 2}}},
       {"Z50191-20C", "readout speed 1", {{k_readoutSpeed, 1}}, {"isR0013*"}, {{k_readoutSpeed, 1}}},
       {"Z50191-30C", "system alive", {}, {}, {{k_systemAlive, k_online}}},
   };
@@ -562,6 +578,10 @@ constexpr refusal_case k_refusals[] = {
     {"Z50191-30C", "isR0008:x", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR001F:x", k_binning, k_binned2, ZYRAERR_INVALIDVALUE, nullptr},
+    // The polarity and the global exposure reach only a camera on its external trigger.
+    {"Z50191-30C", "", k_triggerPolarity, 1, ZYRAERR_NOTWRITABLE, nullptr},
+    {"Z50191-20C", "", k_globalExposure, 5, ZYRAERR_NOTWRITABLE, nullptr},
+    {"Z50191-10C", "", k_triggerPolarity, 1, ZYRAERR_NOTWRITABLE, nullptr},
     // A value that is no number is refused before anything is sent.
     {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
     {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
