@@ -314,7 +314,9 @@ result viewdept46::set_system(zyra_property& property, uint32_t, double value) {
     m_changes.raise(k_page_changes);
     ZYRA_TRY(query(d46reg::settings_mismatch));
     if (m_cmds.value(d46reg::settings_mismatch) == 1) return ZYRAERR_MISMATCHCONFIG;
-    return d46_refresh_settings();
+    ZYRA_TRY(d46_refresh_settings());
+    property.set_value(value);  // the page whose settings the camera now runs on
+    return ZYRA_OK;
   }
   if (is_property(property, prop_index::device_setting_store_to_page)) {
     if (x != 1) return ZYRAERR_INVALIDVALUE;
