@@ -20,6 +20,7 @@
 
 #include "analog_camera.h"
 #include "camera_settings.h"
+#include "frame_geometry.h"
 #include "module_process.h"
 #include "platform/pipes.h"
 #include "platform/process.h"
@@ -113,7 +114,7 @@ std::string enumerate_only(const sim::zyra_host& host, const char* cameras, int3
 
 // ---- Frames ----
 
-// One snap of a frame: its size is what IMAGE WIDTH and HEIGHT say, and its pixels the sensor's
+// One snap of a frame: its geometry is what the image properties say, and its pixels the sensor's
 // from the window's first sensor pixel.
 std::string snap_shows(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
@@ -133,6 +134,7 @@ std::string snap_shows(const sim::zyra_host& host, void* camera, const simulated
       failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
                  ", the properties say " + std::to_string(*width) + " x " + std::to_string(*height) + "; ";
     } else {
+      failure += simulated::geometry_agrees(host, camera, record);
       failure += simulated::check_sensor_pixels(record, 0, window);
     }
   }
@@ -187,6 +189,10 @@ std::string opens(const sim::zyra_host& host, const opened_case& each) {
   failure += simulated::reads(host, camera, k_imageWidth, each.width);
   if (each.height > 0) failure += simulated::reads(host, camera, k_imageHeight, each.height);
   failure += simulated::reads(host, camera, k_bitPerChannel, each.bits);
+  // A host reads the pixel type before its first frame, to size its copies.
+  const double pixelType = each.bits > 8 ? simulated::k_pixelTypeMono16 : simulated::k_pixelTypeMono8;
+  failure += simulated::reads(host, camera, simulated::k_imagePixelTypeId, pixelType);
+  failure += simulated::reads(host, camera, simulated::k_bufferPixelTypeId, pixelType);
   failure += snap_shows(host, camera, {.left = 0, .top = each.top, .bin = 1, .bits = each.bits});
   return failure + simulated::close_camera(host, camera);
 }

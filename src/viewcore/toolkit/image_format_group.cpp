@@ -1,9 +1,11 @@
 #include "viewcore/toolkit/image_format_group.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "frames/frame_layout.h"
+#include "viewcore/device_values.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -38,6 +40,12 @@ zyra_property& property_at(viewgrab& view, uint32_t index) { return *view.m_prop
 
 void set_int_value(viewgrab& view, uint32_t index, int64_t value) {
   property_at(view, index).set_value(static_cast<double>(value));
+}
+
+// The buffers hold the frames as the image has them.
+void copy_pixeltype_to_buffer(viewgrab& view) {
+  const std::optional<int32_t> pixelType = readable_int(view.m_properties, prop_index::image_pixel_type);
+  if (pixelType) set_int_value(view, prop_index::buffer_pixel_type, *pixelType);
 }
 
 int32_t sample_bits(const imageformat& format) {
@@ -157,10 +165,12 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
   image_geometry geometry;
   if (view.get_binned_subarraylimits(geometry.limits, 0, 0).failed()) return;
   if (!view.calc_binned_regions(geometry.limits, geometry.full, geometry.region)) return;
-  view.update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
   imageformat format{};
   view.get_device_pixelformat(format).ignore();  // every field is set even when the device says nothing
   geometry.bytes = describe_format(format, options.packedRowStep);
+  // The pixel type follows the format the device sends now, from the first pass on.
+  store_current_datatype(view, geometry.bytes);
+  view.update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
 
   if (attributes) {
     publish_size_ranges(view, geometry.limits, geometry.bytes, options);
@@ -174,9 +184,9 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
       set_int_value(view, prop_index::colortype, propvalue::colortype::b_w);
     }
     store_buffer_layout(view, geometry, options);
+    copy_pixeltype_to_buffer(view);
     view.store_imageformat(geometry.bytes.format, geometry.full, geometry.region, 0).ignore();
   }
-  store_current_datatype(view, geometry.bytes);
   if (view.m_opening) view.m_bitstype = geometry.bytes.colour ? k_bitsTypeColour : k_bitsTypeMono;
 }
 
