@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "frame_geometry.h"
 #include "module_process.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -1102,6 +1103,31 @@ bool capture_first_frame(const sim::zyra_host& host, void* camera, zyraframe& re
     return true;
   failure += "the first frame cannot be locked; ";
   return false;
+}
+
+// A frame has the geometry and pixel type the image properties say, and its samples the depth
+// BIT PER CHANNEL gives: the model text's depth code where the camera does not report one.
+TEST(line_sensor_view, frames_have_the_geometry_and_depth_the_properties_say) {
+  for (const char* each : {"Z6111-08FC/2.05.00", "Z6149-08FC/2.05.00", "Z50108-461/3.04.00"}) {
+    in_fresh_module(analog::k_registryWithBridge, [each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each, failure);
+      if (camera == nullptr) return std::string(each) + ": " + failure;
+      const std::optional<double> bits = host.get_property(camera, k_bitPerChannel);
+      zyraframe record{};
+      if (bits && capture_first_frame(host, camera, record, failure)) {
+        failure += simulated::geometry_agrees(host, camera, record);
+        const simulated::sensor_window pattern{.left = 0, .top = 0, .bin = 1, .bits = static_cast<int32_t>(*bits)};
+        constexpr int64_t k_latestCameraFrame = 8;  // as above: the ring may have moved on
+        std::string mismatch = simulated::check_sensor_pixels(record, 0, pattern);
+        for (int64_t frame = 1; frame <= k_latestCameraFrame && !mismatch.empty(); ++frame)
+          if (simulated::check_sensor_pixels(record, frame, pattern).empty()) mismatch.clear();
+        failure += mismatch;
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each) + ": " + failure;
+    });
+  }
 }
 
 constexpr uint32_t k_outputDataOperation = 0x00400440;
