@@ -1114,9 +1114,15 @@ TEST(line_sensor_view, frames_have_the_geometry_and_depth_the_properties_say) {
       void* camera = open_line_sensor(host, each, failure);
       if (camera == nullptr) return std::string(each) + ": " + failure;
       const std::optional<double> bits = host.get_property(camera, k_bitPerChannel);
+      // Outside the frame modes a frame is the whole line bundle, whatever lines a host asks for.
+      constexpr int32_t k_subarrayVpos = 0x00402130;
+      constexpr int32_t k_subarrayVsize = 0x00402140;
+      static_cast<void>(host.set_property(camera, k_subarrayVsize, 64));
+      static_cast<void>(host.set_property(camera, k_subarrayVpos, 10));
       zyraframe record{};
       if (bits && capture_first_frame(host, camera, record, failure)) {
         failure += simulated::geometry_agrees(host, camera, record);
+        failure += expect_readings(host, camera, {{k_subarrayVpos, 0}, {k_subarrayVsize, double(record.height)}});
         const simulated::sensor_window pattern{.left = 0, .top = 0, .bin = 1, .bits = static_cast<int32_t>(*bits)};
         constexpr int64_t k_latestCameraFrame = 8;  // as above: the ring may have moved on
         std::string mismatch = simulated::check_sensor_pixels(record, 0, pattern);
