@@ -180,6 +180,7 @@ result viewdept46::set_region(zyra_property& property, uint32_t, double value) {
   if (status == static_cast<int32_t>(capture_status::busy)) return ZYRAERR_BUSY;
   if (status == static_cast<int32_t>(capture_status::ready)) return ZYRAERR_NOTSTABLE;
   if (same_whole(property, value)) return ZYRA_OK;
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
   constexpr std::array<uint32_t, 5> k_subarray{prop_index::subarray_hpos, prop_index::subarray_hsize,
                                                prop_index::subarray_vpos, prop_index::subarray_vsize,
                                                prop_index::subarray_mode};

@@ -591,6 +591,8 @@ constexpr refusal_case k_refusals[] = {
     {"Z50191-30C", "isR0008:x", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR001F:x", k_binning, k_binned2, ZYRAERR_INVALIDVALUE, nullptr},
+    // The register camera sends every line: the lines have no window to set.
+    {"Z50171", "", k_subarrayVsize, 64, ZYRAERR_NOTWRITABLE, nullptr},
     // The polarity and the global exposure reach only a camera on its external trigger.
     {"Z50191-30C", "", k_triggerPolarity, 1, ZYRAERR_NOTWRITABLE, nullptr},
     {"Z50191-20C", "", k_globalExposure, 5, ZYRAERR_NOTWRITABLE, nullptr},
