@@ -15,6 +15,7 @@
 
 #include "analog_camera.h"
 #include "camera_settings.h"
+#include "frame_geometry.h"
 #include "module_process.h"
 #include "platform/process.h"
 #include "platform/time.h"
@@ -566,8 +567,9 @@ const std::vector<described_case> k_describedCases = {
     {"Z6126", "02004002", "", false, 0, 0},  // the record is refused
     {"Z6126", "02004053", "", false, 0, 0},  // the description is refused
     {"Z6126", "", "4=0", false, 0, 0},       // a record of no width
-    // No region to read in several lines. Its vertical unit follows the width's, 8 lines.
-    {"Z6120-931", "", "40=1", true, 2048, 8},
+    // No region to read in several lines. Its vertical unit follows the width's, 8 lines, above
+    // the 4 lines its sensor sends: the image is the frames' 4.
+    {"Z6120-931", "", "40=1", true, 2048, 4},
     {"Z50112-501", "", "80=300", true, 1024, 1024},  // more frames than it holds
 };
 
@@ -589,6 +591,14 @@ std::string opens_from_record(const sim::zyra_host& host, const described_case& 
   if (camera != nullptr) {
     failure += simulated::reads(host, camera, k_imageWidth, each.width);
     failure += simulated::reads(host, camera, k_imageHeight, each.height);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe frame{};
+    frame.size = sizeof frame;
+    if (failure.empty() && request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &frame, sizeof frame) == ZYRA_OK)
+      failure += simulated::geometry_agrees(host, camera, frame);
   }
   return finish(host, camera, failure);
 }

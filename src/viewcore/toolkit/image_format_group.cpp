@@ -1,5 +1,6 @@
 #include "viewcore/toolkit/image_format_group.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -114,6 +115,18 @@ void publish_size_ranges(viewgrab& view, const subarraylimits& limits, const for
   if (options.bufferProperties) publish_int_range(view, prop_index::buffer_top_offset_bytes, 0, 0, 0);
 }
 
+subarraylimits reaching_region(const subarraylimits& limits, const frameregion& region) {
+  subarraylimits reached = limits;
+  const auto reach = [](int_limits& size, int32_t frame) {
+    if (frame < 1 || (frame >= size.min && frame <= size.max)) return;
+    size.min = std::min(size.min, frame);
+    size.max = std::max(size.max, frame);
+  };
+  reach(reached.h_size, region.width);
+  reach(reached.v_size, region.height);
+  return reached;
+}
+
 void publish_buffer_pixeltypes(viewgrab& view) {
   std::vector<int32_t> offered;
   for (const datatype_pixeltype& row : k_bufferPixelTypes) {
@@ -148,6 +161,7 @@ void store_buffer_layout(viewgrab& view, const image_geometry& geometry, const i
   set_int_value(view, prop_index::buffer_rowbytes, rowBytes);
   set_int_value(view, prop_index::buffer_framebytes, frameBytes);
   set_int_value(view, prop_index::buffer_top_offset_bytes, topOffset);
+  copy_pixeltype_to_buffer(view);
 }
 
 void store_current_datatype(viewgrab& view, const format_bytes& bytes) {
@@ -173,7 +187,7 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
   view.update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
 
   if (attributes) {
-    publish_size_ranges(view, geometry.limits, geometry.bytes, options);
+    publish_size_ranges(view, reaching_region(geometry.limits, geometry.region), geometry.bytes, options);
     if (view.m_opening) publish_fixed_output(view, options.bitDepth);
   }
   if (values) {
@@ -184,7 +198,6 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
       set_int_value(view, prop_index::colortype, propvalue::colortype::b_w);
     }
     store_buffer_layout(view, geometry, options);
-    copy_pixeltype_to_buffer(view);
     view.store_imageformat(geometry.bytes.format, geometry.full, geometry.region, 0).ignore();
   }
   if (view.m_opening) view.m_bitstype = geometry.bytes.colour ? k_bitsTypeColour : k_bitsTypeMono;
