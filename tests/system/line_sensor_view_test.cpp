@@ -1136,6 +1136,20 @@ TEST(line_sensor_view, frames_have_the_geometry_and_depth_the_properties_say) {
   }
 }
 
+// Thinned, a paced sensor sends the lines of its pace table in each frame, more than its bundle:
+// the image properties say so.
+TEST(line_sensor_view, a_thinned_frame_has_the_geometry_the_properties_say) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("thinning", host.set_property(camera, k_paceControlMode, k_thinning), ZYRA_OK);
+    zyraframe record{};
+    if (capture_first_frame(host, camera, record, failure)) failure += simulated::geometry_agrees(host, camera, record);
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
 constexpr uint32_t k_outputDataOperation = 0x00400440;
 
 // Each tap of a TDI sensor lags the first by its line offset. Aligned (the default), the grabber
