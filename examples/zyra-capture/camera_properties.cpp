@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "examples/zyra-capture/command_line.h"
+#include "examples/zyra-capture/host_system.h"
 #include "examples/zyra-capture/listed_values.h"
-#include "platform/text.h"
 
 namespace zyra::capture {
 namespace {
@@ -53,7 +53,7 @@ std::string camera_properties::value_text(int32_t id, double value) const {
 
 int32_t camera_properties::find(std::string_view wanted) const {
   for (int32_t id = next_id(0); id != 0; id = next_id(id)) {
-    if (platform::equal_nocase(name(id), wanted)) return id;
+    if (equal_nocase(name(id), wanted)) return id;
   }
   return 0;
 }
@@ -71,7 +71,7 @@ std::optional<double> camera_properties::parse_value(int32_t id, const std::stri
   if (!attr) return std::nullopt;
   std::optional<double> found;
   for_each_listed_value(*attr, [&](double each) {
-    if (platform::equal_nocase(value_text(id, each), text)) found = each;
+    if (equal_nocase(value_text(id, each), text)) found = each;
     return found.has_value();
   });
   return found;

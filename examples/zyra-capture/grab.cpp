@@ -10,11 +10,9 @@
 #include <variant>
 
 #include "examples/zyra-capture/camera_properties.h"
+#include "examples/zyra-capture/host_system.h"
 #include "examples/zyra-capture/module_start.h"
 #include "examples/zyra-capture/picture_file.h"
-#include "platform/process.h"
-#include "platform/text.h"
-#include "platform/time.h"
 #include "zyra/errors.h"
 
 namespace zyra::capture {
@@ -65,7 +63,7 @@ struct capture_outcome {
   int32_t failure = ZYRA_OK;  // the failed request's answer
   const char* failedStep = nullptr;
   int32_t frames = 0;
-  int64_t firstTick = 0;  // performance counter at the first and the last frame
+  int64_t firstTick = 0;  // the clock at the first and the last frame
   int64_t lastTick = 0;
 };
 
@@ -101,7 +99,7 @@ class capture_session {
     if (const int32_t answer = m_host.call(m_camera, ZYRAFN_CAP_STARTMODE, -1); answer < 0) {
       return {.failure = answer, .failedStep = "start"};
     }
-    const bool showProgress = platform::error_output_is_terminal();
+    const bool showProgress = error_output_is_terminal();
     const auto timeoutMs =
         static_cast<int32_t>(std::max(1.0, std::round(asked.timeoutSeconds * k_millisecondsASecond)));
     while (outcome.frames < asked.frames) {
@@ -112,7 +110,7 @@ class capture_session {
         outcome.failedStep = "wait";
         break;
       }
-      outcome.lastTick = platform::performance_counter();
+      outcome.lastTick = clock_ticks();
       if (outcome.frames++ == 0) outcome.firstTick = outcome.lastTick;
       if (showProgress) std::fprintf(stderr, "\rframe %d of %d", outcome.frames, asked.frames);
     }
@@ -159,7 +157,7 @@ void explain_timeout(const camera_properties& properties, const request& asked) 
   std::fprintf(stderr, "zyra-capture: no frame came in %g s", asked.timeoutSeconds);
   const int32_t trigger = properties.find(k_triggerSource);
   const std::string source = trigger != 0 ? properties.current_text(trigger) : std::string();
-  if (trigger != 0 && !platform::equal_nocase(source, k_internalTrigger)) {
+  if (trigger != 0 && !equal_nocase(source, k_internalTrigger)) {
     std::fprintf(stderr, ": the camera's %s is %s, so it waits for a trigger", k_triggerSource, source.c_str());
     if (properties.parse_value(trigger, k_internalTrigger)) {
       std::fprintf(stderr, "; --set \"%s=%s\" gets a frame without one", k_triggerSource, k_internalTrigger);
@@ -203,7 +201,7 @@ void report_frames(const capture_outcome& outcome, const newest_frame& newest) {
   std::printf("%d frame%s of %d x %d pixels at %d bits (%s)", outcome.frames, outcome.frames == 1 ? "" : "s",
               frame.width, frame.height, newest.bits, newest.typeText.empty() ? "?" : newest.typeText.c_str());
   const double seconds = static_cast<double>(outcome.lastTick - outcome.firstTick) /
-                         static_cast<double>(std::max<int64_t>(1, platform::performance_frequency()));
+                         static_cast<double>(std::max<int64_t>(1, clock_ticks_a_second()));
   if (outcome.frames > 1 && seconds > 0) std::printf(", %.1f frames/s", (outcome.frames - 1) / seconds);
   std::printf("\n");
 }

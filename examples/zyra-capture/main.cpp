@@ -11,9 +11,8 @@
 #include "examples/zyra-capture/camera_properties.h"
 #include "examples/zyra-capture/command_line.h"
 #include "examples/zyra-capture/grab.h"
+#include "examples/zyra-capture/host_system.h"
 #include "examples/zyra-capture/module_start.h"
-#include "platform/files.h"
-#include "platform/library.h"
 #include "sim/bridge/brgsim.h"
 #include "sim/host/zyra_host.h"
 
@@ -24,21 +23,15 @@ using zyra::sim::zyra_host;
 
 // The models the simulated bridge beside us can offer, one a line.
 int list_models() {
-  const std::string path =
-      zyra::platform::join_path(zyra::platform::path_folder(zyra::platform::own_module_path()), "brgsim.dll");
-  zyra::platform::os_library bridge = zyra::platform::load_library(path.c_str());
-  auto describe = bridge != nullptr
-                      ? reinterpret_cast<brgsim_models_fn>(zyra::platform::find_entry(bridge, BRGSIM_MODELS_ENTRY))
-                      : nullptr;
+  const std::optional<loaded_library> bridge = loaded_library::load(program_folder(), "brgsim");
+  auto describe = bridge ? reinterpret_cast<brgsim_models_fn>(bridge->entry(BRGSIM_MODELS_ENTRY)) : nullptr;
   if (describe == nullptr) {
     std::fprintf(stderr, "zyra-capture: the simulated bridge is not beside this program\n");
-    if (bridge != nullptr) zyra::platform::free_library(bridge);
     return k_exitFailure;
   }
   std::vector<char> text(static_cast<std::size_t>(describe(nullptr, 0)));
   describe(text.data(), static_cast<int32_t>(text.size()));
   std::fputs(text.data(), stdout);
-  zyra::platform::free_library(bridge);
   return 0;
 }
 

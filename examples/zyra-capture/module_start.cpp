@@ -5,9 +5,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "platform/files.h"
-#include "platform/library.h"
-#include "platform/process.h"
+#include "examples/zyra-capture/host_system.h"
 #include "zyra/errors.h"
 
 namespace zyra::capture {
@@ -16,7 +14,7 @@ namespace {
 // The module key of a standard installation, unless ZYRA_REGPATH names another.
 constexpr const char* k_standardRegistryPath = ZYRA_REGISTRY_STANDARD_PATH;
 
-std::string module_key_path() { return platform::get_environment("ZYRA_REGPATH").value_or(k_standardRegistryPath); }
+std::string module_key_path() { return environment("ZYRA_REGPATH").value_or(k_standardRegistryPath); }
 
 // The key whose subkeys name the bridge libraries: the module key's parent.
 std::string bridges_key_path() {
@@ -34,10 +32,6 @@ void explain_missing_bridge() {
                "ZYRA_REGISTRY names (unset: zyra.reg beside the module)\n"
                "zyra-capture: scripts/demo.sh registers the simulated bridge; docs/configuration.md tells how\n",
                bridges_key_path().c_str());
-}
-
-std::string beside_me(std::string_view file) {
-  return platform::join_path(platform::path_folder(platform::own_module_path()), file);
 }
 
 // Camera `index` is not among those found: say how many there are.
@@ -65,8 +59,8 @@ int fail_with_camera_error(int32_t code, const char* what) {
 }
 
 std::optional<sim::zyra_host> load_module() {
-  std::optional<sim::zyra_host> host = sim::zyra_host::load(beside_me("zyradig.dll").c_str());
-  if (!host) std::fprintf(stderr, "zyra-capture: the module does not load from %s\n", beside_me("").c_str());
+  std::optional<sim::zyra_host> host = sim::zyra_host::load(beside_program("zyradig.dll").c_str());
+  if (!host) std::fprintf(stderr, "zyra-capture: the module does not load from %s\n", program_folder().c_str());
   return host;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text.h"
+#include "examples/zyra-capture/host_system.h"
 
 namespace zyra::capture {
 namespace {
@@ -72,7 +72,7 @@ struct file_closer {
 
 std::optional<pixel_layout> layout_of_pixel_type(std::string_view typeText) {
   for (const pixel_type_row& row : k_pixelTypes) {
-    if (platform::equal_nocase(row.text, typeText)) return row.layout;
+    if (equal_nocase(row.text, typeText)) return row.layout;
   }
   return std::nullopt;
 }

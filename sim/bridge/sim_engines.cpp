@@ -8,6 +8,7 @@
 
 #include "platform/process.h"
 #include "sim/bridge/sim_models.h"
+#include "sim/cameras/bridge_property_engine.h"
 #include "sim/cameras/described_sensor_engine.h"
 #include "sim/cameras/flat_panel_engine.h"
 #include "sim/cameras/gen1_line_engine.h"
@@ -16,7 +17,6 @@
 #include "sim/cameras/iidc_engine.h"
 #include "sim/cameras/special_line_engine.h"
 #include "sim/cameras/vexa_engine.h"
-#include "sim/cameras/xeneth_engine.h"
 
 namespace zyra::sim {
 namespace {
@@ -80,7 +80,7 @@ constexpr engine_row k_engines[] = {
     {camera_protocol::special_sensor_commands, make_special_sensor_engine},
     {camera_protocol::special_register_commands, make_special_register_engine},
     {camera_protocol::special_register_dictionary, make_special_dictionary_engine},
-    {camera_protocol::bridge_properties, make_xeneth_engine},
+    {camera_protocol::bridge_properties, make_bridge_property_engine},
 };
 
 std::string setting_of_environment(const char* variable) { return platform::get_environment(variable).value_or(""); }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/library.h"
+
 namespace zyra::sim {
 namespace {
 
@@ -26,7 +28,7 @@ zyra_host::zyra_host(zyra_host&& other) noexcept
     : m_library(std::exchange(other.m_library, nullptr)), m_entry(std::exchange(other.m_entry, nullptr)) {}
 
 zyra_host::~zyra_host() {
-  if (m_library != nullptr) platform::free_library(m_library);
+  if (m_library != nullptr) platform::free_library(static_cast<platform::os_library>(m_library));
 }
 
 int32_t zyra_host::call(void* handle, int32_t code, int32_t arg, void* buf, int32_t bufsize, void* buf2) const {

@@ -1,6 +1,7 @@
 // A thin typed wrapper over `zyraproc`, for programs that load the module as a host does: the
 // tests, the benchmarks and the example host. It adds no behaviour of its own; every answer is the
-// module's.
+// module's. Its header includes only the public headers; how it loads the library stays in its
+// source.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/library.h"
 #include "zyra/host.h"
 
 namespace zyra::sim {
@@ -58,9 +58,9 @@ class zyra_host {
   int32_t set_property(void* camera, int32_t id, double value) const;
 
  private:
-  zyra_host(platform::os_library library, zyraproc_function entry) : m_library(library), m_entry(entry) {}
+  zyra_host(void* library, zyraproc_function entry) : m_library(library), m_entry(entry) {}
 
-  platform::os_library m_library;
+  void* m_library;  // the loaded module, as the platform layer's handle
   zyraproc_function m_entry;
 };
 

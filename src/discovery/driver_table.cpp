@@ -10,8 +10,8 @@
 #include "iidc/iidc_view.h"
 #include "iidc/usb/usb_view.h"
 #include "iidc2/gen1/view.h"
+#include "linesensor/gen1/bridge_property/bridge_property_view.h"
 #include "linesensor/gen1/line_view.h"
-#include "linesensor/gen1/xeneth/bridge_property_view.h"
 #include "linesensor/gen2cmd/cmd_view_factory.h"
 #include "simpleviews/analog_view.h"
 #include "simpleviews/direct_view.h"
@@ -149,7 +149,7 @@ std::unique_ptr<viewbase> create_serial_line_sensor(const driver_request& reques
 
 // A camera whose bridge carries its features is made from the bridge alone.
 std::unique_ptr<viewbase> create_own_commands(const driver_request& request) {
-  return view_xeneth_create(request.keyText, request.grabber);
+  return view_bridge_property_create(request.keyText, request.grabber);
 }
 
 // Each driver adds its row here as it is built.

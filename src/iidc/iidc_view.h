@@ -666,9 +666,8 @@ class viewiidc : public viewgrab {
   // this and divided by 16383, rounded up; 0 writes the offset as it is.
   int32_t m_formatIndexScale = 0;
   std::atomic<int32_t> m_backfocusStatus{0};  // written by the sweep on the copy thread
-  bool m_focusImaging = false;
-  bool m_measuredSensitivity = false;     // the camera reports a measured sensitivity
-  std::atomic<bool> m_stopMarked{false};  // a stop has begun: the frame path's register waits end
+  bool m_measuredSensitivity = false;         // the camera reports a measured sensitivity
+  std::atomic<bool> m_stopMarked{false};      // a stop has begun: the frame path's register waits end
   bool m_internalEmulation = false;
   // The vendor trigger register: its last written word, and whether the firmware is old.
   bool m_oldTriggerFirmware = false;

@@ -381,6 +381,9 @@ void iidc_image_format_group::store_sizes(const frame_layout& layout) {
   }
   set_whole(prop_index::buffer_framebytes, bufferBytes);
   copies_value(iidc_view_copy::buffer_framebytes, bufferBytes);
+  // The buffer holds the camera's samples as they come: its pixels are the image's.
+  zyra_property& imageType = view.property_at(prop_index::image_pixel_type);
+  if (imageType.is_readable()) view.property_at(prop_index::buffer_pixel_type).set_value(imageType.get_value());
   if (view.is_initialising()) {
     set_whole(prop_index::image_top_offset_bytes, 0);
     fix_top_offset_copies(view, false);

@@ -197,7 +197,7 @@ result iidc_binning_group::set_subarray_mode(zyra_property& property, double val
   if (const result idle = check_idle(m_view); idle.failed()) return idle;
   property.set_value(value);
   m_view.m_changes.raise(k_frameChanges);
-  return ZYRA_OK;
+  return m_view.after_readout_change();
 }
 
 // A rectangle the rules reject stays stored: hosts set the four values one at a time. A value the
@@ -230,7 +230,8 @@ result iidc_binning_group::set_subarray_property(zyra_property& property, int32_
     if (iidc_group* bundles = view.group(iidc_slot::frame_bundle)) bundles->set(bundle, 0, 1).ignore();
   }
   view.m_changes.raise(k_frameChanges);
-  return ZYRA_OK;
+  // The new window moves the readout: the corner readout and the trigger register's pacing follow.
+  return view.after_readout_change();
 }
 
 // The copies a write reaches: in split view the addressed view's corner (both views for view 0)

@@ -468,7 +468,6 @@ result viewiidc::set_capturemode(int32_t mode) {
       break;
     default:
       m_calibState = static_cast<uint32_t>(calib_state::focus_requested);
-      m_focusImaging = mode == k_modeExtFocus;
       break;
   }
   captureMode.set_value(mode);

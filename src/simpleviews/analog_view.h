@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "bridge/grab_object.h"
-#include "simpleviews/fixed_sensor.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "viewcore/toolkit/fixed_sensor.h"
 #include "viewcore/toolkit/view_identity.h"
 
 namespace zyra {

@@ -7,10 +7,10 @@
 #include <type_traits>
 
 #include "frames/frame_layout.h"
-#include "simpleviews/fixed_sensor.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/fixed_sensor.h"
 #include "viewcore/toolkit/property_publishing.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"

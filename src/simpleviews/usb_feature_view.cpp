@@ -4,7 +4,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <string_view>
 
 #include "base/module_context.h"
 #include "frames/image_format.h"
@@ -12,6 +11,7 @@
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/exposure_skips.h"
 #include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/toolkit/image_format_group.h"
 #include "viewcore/toolkit/property_publishing.h"
@@ -31,25 +31,6 @@ constexpr std::array<identity_row, 6> k_identityRows{{
     {.stringId = GRABSTR_CAMERAVERSION, .text = identity_text::camera_version, .bytes = k_textBytes},
     {.stringId = GRABSTR_DRIVERVERSION, .text = identity_text::driver_version, .bytes = k_textBytes},
     {.stringId = GRABSTR_CAMERAID, .text = identity_text::camera_id, .bytes = k_cameraIdBytes},
-}};
-
-// Exposure times in seconds that these models do not take: 0.4 ms or 1.2 ms plus multiples of
-// 1.6 ms. A value that lands on one exactly is moved one step up.
-constexpr std::array<double, 10> k_skipFrom04ms{0.0004, 0.002, 0.0036, 0.0052, 0.0068,
-                                                0.0084, 0.01,  0.0116, 0.0132, 0.0148};
-constexpr std::array<double, 9> k_skipFrom12ms{0.0012, 0.0028, 0.0044, 0.006, 0.0076, 0.0092, 0.0108, 0.0124, 0.014};
-
-struct skip_table_row {
-  std::string_view model;
-  std::span<const double> times;
-};
-constexpr std::array<skip_table_row, 6> k_skipTables{{
-    {.model = "Z50107-13", .times = k_skipFrom04ms},
-    {.model = "Z50107-15", .times = k_skipFrom04ms},
-    {.model = "Z50107-50", .times = k_skipFrom04ms},
-    {.model = "Z50107-51", .times = k_skipFrom04ms},
-    {.model = "Z50107-23", .times = k_skipFrom12ms},
-    {.model = "Z50107-25", .times = k_skipFrom12ms},
 }};
 
 // The property interface level this view starts from, and the levels a key may ask for.
@@ -87,13 +68,6 @@ constexpr flags<prop_attr> k_imageSizeAttributes = prop_attr::readable | prop_at
 constexpr flags<prop_group> k_subarrayChanges = prop_group::subarray | prop_group::image_format;
 constexpr flags<prop_group> k_datatypeChanges = prop_group::image_format | prop_group::subarray | prop_group::exposure;
 
-// The text up to its first control character, which is what the model patterns are compared with.
-std::string_view printable_part(const char* text) {
-  std::string_view whole = text != nullptr ? text : "";
-  const auto end = std::find_if(whole.begin(), whole.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
-  return whole.substr(0, static_cast<size_t>(end - whole.begin()));
-}
-
 int32_t sample_bytes(const imageformat& format) {
   const int32_t bits = static_cast<int32_t>(format.code & pixelcode::sample_bits_mask);
   return bits > k_bitsInAByte ? k_widestSampleBits / k_bitsInAByte : 1;
@@ -120,14 +94,6 @@ struct usb_geometry_block {
 };
 
 }  // namespace
-
-std::span<const double> usb_exposure_skip_table(const char* modelText) {
-  const std::string_view model = printable_part(modelText);
-  for (const skip_table_row& row : k_skipTables) {
-    if (row.model == model) return row.times;
-  }
-  return {};
-}
 
 const group_updater_row<view_iusb> view_iusb::k_updaters[] = {
     {.groups = prop_group::sensor_mode, .update = &view_iusb::update_sensor_mode_group},
@@ -168,7 +134,7 @@ view_iusb::~view_iusb() {
 
 bool view_iusb::open_camera(const char* keyPath) {
   m_identity.read(*this, *m_grabber, k_identityRows);
-  m_exposureSkipList = usb_exposure_skip_table(m_identity.text(identity_text::model));
+  m_exposureSkipList = exposure_skip_table(m_identity.text(identity_text::model));
   if (keyPath != nullptr && *keyPath != '\0') settle_api_level(keyPath);
   if (!read_geometry()) return false;
   m_hasSubarrayUnit = true;
@@ -453,10 +419,7 @@ result view_iusb::set_fixed_choice(zyra_property& property, uint32_t element, do
 
 // The time a model cannot take is moved one step of the exposure grid up.
 double view_iusb::skip_exposure(double seconds, double step) const {
-  for (double skipped : m_exposureSkipList) {
-    if (seconds == skipped) seconds += step;
-  }
-  return seconds;
+  return skip_exposure_time(m_exposureSkipList, seconds, step);
 }
 
 // The camera decides: the property takes the camera's value when the exposure group reads it back.

@@ -10,9 +10,9 @@
 #include <span>
 
 #include "bridge/grab_object.h"
-#include "simpleviews/fixed_sensor.h"
 #include "viewcore/grab_view.h"
 #include "viewcore/toolkit/change_groups.h"
+#include "viewcore/toolkit/fixed_sensor.h"
 #include "viewcore/toolkit/view_identity.h"
 
 namespace zyra {
@@ -28,9 +28,6 @@ struct usb_feature_attributes {
   double step = 0;
   double initial = 0;
 };
-
-// The exposure times in seconds that a model cannot take; empty for a model without such a list.
-std::span<const double> usb_exposure_skip_table(const char* modelText);
 
 class view_iusb final : public viewgrab {
  public:

@@ -47,10 +47,11 @@ inline void offer_off_on(zyra_property& property) {
   set_mode_values(property, {propvalue::off_on::off, propvalue::off_on::on});
 }
 
-// An attribute word that the object or the camera gives; without an object nothing is writable.
-inline flags<prop_attr> offered_attributes(uint32_t attribute, bool with_object) {
+// An attribute word that the object or the camera gives; where nothing applies the corrections,
+// nothing is writable.
+inline flags<prop_attr> offered_attributes(uint32_t attribute, bool applied) {
   flags<prop_attr> word = flags<prop_attr>::from_word(attribute);
-  if (!with_object) word.clear(prop_attr::writable);
+  if (!applied) word.clear(prop_attr::writable);
   return word;
 }
 
@@ -73,11 +74,11 @@ void offer_memory(view_type& view, zyra_property& memory, values_of get_values, 
 // their kind has finished in this view.
 template <typename view_type>
 void offer_store(view_type& view, zyra_property& store, uint32_t attribute, const intset& list, bool calibrated) {
-  const bool with_object = view.m_imageProc != nullptr;
-  store.set_attribute(offered_attributes(attribute, with_object));
+  const bool applied = view.applies_corrections();
+  store.set_attribute(offered_attributes(attribute, applied));
   store.set_valuelist(list.values());
   store.change_attribute2(prop_attr2::driver_mark, {});
-  store.set_effective(calibrated && with_object);
+  store.set_effective(calibrated && applied);
   if (drops_busy_flag(view)) store.clear_busyflag();
 }
 
@@ -113,7 +114,7 @@ void offer_interframe_frames(zyra_property& mode, zyra_property& frames, values_
 
 template <typename view_type>
 void rebuild_subtract(view_type& view, bool defect_variant) {
-  const bool with_object = view.m_imageProc != nullptr;
+  const bool applied = view.applies_corrections();
   zyra_property& subtract = device_property(view, prop_index::subtract);
   offer_off_on(subtract);
 
@@ -126,11 +127,11 @@ void rebuild_subtract(view_type& view, bool defect_variant) {
   uint32_t attribute = 0;
   imageop_range range;
   if (int32_t value = 0; view.get_subtractoffset_range(attribute, range) && view.get_subtractoffset(value)) {
-    offset.set_attribute(offered_attributes(attribute, with_object));
+    offset.set_attribute(offered_attributes(attribute, applied));
     offset.set_longrange(range.minimum, range.maximum, range.step);
     offset.set_default(range.initial);
     offset.set_value(value);
-    offset.set_effective(with_object && subtract.get_int() == propvalue::off_on::on);
+    offset.set_effective(applied && subtract.get_int() == propvalue::off_on::on);
     // The object applies the offset from the start, not only once the host writes it.
     if (defect_variant) view.set_subtractoffset(value).ignore();
   }
@@ -142,16 +143,16 @@ void rebuild_subtract(view_type& view, bool defect_variant) {
   } else {
     // Whatever the camera left on it, nothing is stored without a finished calibration and an object.
     if (view.m_darkCalibDone == 0) store.set_effective(false);
-    if (!with_object) store.remove_attribute(prop_attr::writable);
+    if (!applied) store.remove_attribute(prop_attr::writable);
   }
 }
 
 template <typename view_type>
 void rebuild_shading(view_type& view) {
-  const bool with_object = view.m_imageProc != nullptr;
+  const bool applied = view.applies_corrections();
   zyra_property& shading = device_property(view, prop_index::shading_correction);
   offer_off_on(shading);
-  if (!with_object) shading.remove_attribute(prop_attr::writable);
+  if (!applied) shading.remove_attribute(prop_attr::writable);
 
   offer_memory(
       view, device_property(view, prop_index::shading_data_memory),

@@ -452,6 +452,9 @@ class viewgrab : public viewbase, public capture_work {
   // No forwarder changes a property. Drivers whose camera corrects itself override them.
   virtual bool has_imageproc();
   virtual bool has_imageproc_option();
+  // Whether the corrections group offers its switches, offset and stores for writing: the object
+  // applies them, or a camera that corrects itself where the view says so.
+  virtual bool applies_corrections() { return m_imageProc != nullptr; }
   // `bits`: correction_support.
   virtual bool get_correction_support(int32_t& bits);
   // `function`: interframe_function.

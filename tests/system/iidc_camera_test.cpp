@@ -879,5 +879,62 @@ TEST(iidc_camera, an_external_start_through_the_vendor_trigger_register_arms_it_
   });
 }
 
+// ---- Corner readout ----
+
+// The sensor-mode word the camera was last given through item 0x020071A3; none before the first.
+std::optional<int32_t> last_sensor_mode_word(const std::string& log) {
+  std::optional<int32_t> word;
+  for (const logged_request& each : logged_requests(log)) {
+    const size_t at = each.words.find("value=");
+    if (each.item == "020071A3" && at != std::string::npos) word = std::stoi(each.words.substr(at + 6));
+  }
+  return word;
+}
+
+// A 512 x 512 EM-CCD at speed 3 reads a 128 x 128 subarray at the top from the corner when the
+// subarray starts right of the sensor's middle row count and that readout is the shorter: a move
+// of SUBARRAY HPOS alone switches it, SUBARRAY MODE OFF switches it back, and the readout time
+// follows at once.
+TEST(iidc_camera, the_automatic_corner_readout_follows_each_subarray_write) {
+  constexpr int32_t k_ccdMode = 0x00400310;
+  constexpr int32_t k_readoutSpeed = 0x00400110;
+  constexpr int32_t k_readoutTime = 0x00403010;
+  constexpr double k_emCcd = 2;
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
+    constexpr int32_t k_areaWord = 1;
+    constexpr int32_t k_cornerWord = 2048;
+    std::string failure;
+    void* camera = open_camera(host, "Z6116-23B", {}, failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("em ccd", host.set_property(camera, k_ccdMode, k_emCcd), ZYRA_OK);
+    failure += expect_answer("speed 3", host.set_property(camera, k_readoutSpeed, 3), ZYRA_OK);
+    const double fullTime = host.get_property(camera, k_readoutTime).value_or(0);
+    for (const property_setting& setting :
+         {property_setting{k_subarrayMode, k_on}, property_setting{k_subarrayHsize, 128},
+          property_setting{k_subarrayVsize, 128}, property_setting{k_subarrayVpos, 0},
+          property_setting{k_subarrayHpos, 256}}) {
+      failure += expect_answer(hex(setting.id).c_str(), host.set_property(camera, setting.id, setting.value), ZYRA_OK);
+    }
+    if (last_sensor_mode_word(read_log(log)).value_or(k_areaWord) != k_areaWord)
+      failure += "a subarray from column 256 is read from the corner; ";
+    const double areaTime = host.get_property(camera, k_readoutTime).value_or(0);
+    if (std::abs(areaTime - 0.0041416) > 1e-7) failure += "the area readout takes " + std::to_string(areaTime) + "; ";
+    failure += expect_answer("hpos 272", host.set_property(camera, k_subarrayHpos, 272), ZYRA_OK);
+    if (last_sensor_mode_word(read_log(log)) != k_cornerWord)
+      failure += "the sensor-mode word is " + std::to_string(last_sensor_mode_word(read_log(log)).value_or(0)) + "; ";
+    const double cornerTime = host.get_property(camera, k_readoutTime).value_or(0);
+    if (std::abs(cornerTime - 0.0040447) > 1e-7)
+      failure += "the corner readout takes " + std::to_string(cornerTime) + "; ";
+    // The whole sensor is read as an area again.
+    failure += expect_answer("subarray off", host.set_property(camera, k_subarrayMode, 1), ZYRA_OK);
+    if (last_sensor_mode_word(read_log(log)) != k_areaWord)
+      failure += "without the subarray the sensor-mode word is " +
+                 std::to_string(last_sensor_mode_word(read_log(log)).value_or(0)) + "; ";
+    failure += simulated::reads(host, camera, k_readoutTime, fullTime);
+    failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+    return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+  });
+}
+
 }  // namespace
 }  // namespace zyra

@@ -700,5 +700,159 @@ TEST(iidc_usb_camera, a_dark_calibration_ends_done_with_the_subtraction_on_again
   });
 }
 
+// ---- On-camera corrections ----
+
+// The cameras that correct on the camera take SUBTRACT, SUBTRACT OFFSET and SHADING CORRECTION
+// while they read an area, each written to its register: 0x1190 carries the subtraction in bit 23
+// and the offset in its low bits, 0x1198 the shading in bit 23. Once a shading calibration has
+// finished, STORE SHADING DATA TO MEMORY 1 keeps it in the first memory: bit 15 of 0x119C, with
+// store index 0 in bits 14-8.
+TEST(iidc_usb_camera, a_camera_that_corrects_itself_takes_its_corrections_and_stores_a_calibration) {
+  constexpr int32_t k_subtract = 0x00380210;
+  constexpr int32_t k_subtractOffset = 0x00380240;
+  constexpr int32_t k_shading = 0x00380310;
+  constexpr int32_t k_storeShading = 0x00380330;
+  constexpr int32_t k_captureMode = 0x00380410;
+  constexpr int32_t k_calibrationStatus = 0x004D1130;
+  constexpr double k_on = 2;
+  constexpr double k_shadingCalibration = 3;
+  constexpr double k_normalData = 1;
+  constexpr double k_done = 1;
+  constexpr uint32_t k_switchBit = 1u << 23;
+  constexpr uint32_t k_offsetBits = 0x3FFFFF;
+  constexpr uint32_t k_storeBit = 1u << 15;
+  constexpr uint32_t k_storeIndexBits = 0x7F00;
+  for (const char* cameras : {"Z50131-03", "Z50154-51U", "Z50142-01@1.01"}) {
+    SCOPED_TRACE(cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_camera(host, cameras, failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("subtract", host.set_property(camera, k_subtract, k_on), ZYRA_OK);
+      failure += expect_answer("offset", host.set_property(camera, k_subtractOffset, 100), ZYRA_OK);
+      failure += simulated::reads(host, camera, k_subtractOffset, 100);
+      failure += expect_answer("shading", host.set_property(camera, k_shading, k_on), ZYRA_OK);
+      failure += simulated::reads(host, camera, k_shading, k_on);
+      const std::string written = read_log(log);
+      const std::optional<uint32_t> subtract = last_register_write(written, 0x1190);
+      if (!subtract || (*subtract & k_switchBit) == 0 || (*subtract & k_offsetBits) != 100)
+        failure += "the subtraction went as " + hex(static_cast<int32_t>(subtract.value_or(0))) + "; ";
+      const std::optional<uint32_t> shading = last_register_write(written, 0x1198);
+      if (!shading || (*shading & k_switchBit) == 0)
+        failure += "the shading went as " + hex(static_cast<int32_t>(shading.value_or(0))) + "; ";
+      failure += expect_answer("calibrate", host.set_property(camera, k_captureMode, k_shadingCalibration), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::comes_true([&] { return host.get_property(camera, k_calibrationStatus).value_or(0) == k_done; });
+      failure += simulated::reads(host, camera, k_calibrationStatus, k_done);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("normal", host.set_property(camera, k_captureMode, k_normalData), ZYRA_OK);
+      failure += expect_answer("store", host.set_property(camera, k_storeShading, 1), ZYRA_OK);
+      const std::optional<uint32_t> store = last_register_write(read_log(log), 0x119C);
+      if (!store || (*store & k_storeBit) == 0 || (*store & k_storeIndexBits) != 0)
+        failure += "the store went as " + hex(static_cast<int32_t>(store.value_or(0))) + "; ";
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Focus measurement ----
+
+// The value of the last block write of `item`: the first eight bytes of its record, in host order.
+std::optional<uint64_t> last_block_value(const std::string& log, const std::string& item) {
+  std::optional<uint64_t> value;
+  for (const logged_request& each : logged_requests(log)) {
+    const size_t at = each.words.find("data=");
+    if (each.item != item || at == std::string::npos || each.words.size() < at + 5 + 16) continue;
+    uint64_t word = 0;
+    for (int32_t byte = 7; byte >= 0; --byte)
+      word = (word << 8) | std::stoull(each.words.substr(at + 5 + 2 * byte, 2), nullptr, 16);
+    value = word;
+  }
+  return value;
+}
+
+// A focus capture starts the camera's measurement through the focus register's block item: the
+// start bit 31, FINE in bits 28-30, the data kind (VARDATA 2 is kind 1) in bits 24-27, the imaging
+// bit 23 for KVX FOCUS IMAGING, GETFNUM in bits 8-22 and OUTFNUM in bits 0-7.
+TEST(iidc_usb_camera, a_focus_capture_starts_the_cameras_measurement_with_its_settings) {
+  constexpr int32_t k_captureMode = 0x00380410;
+  constexpr int32_t k_focusMode = 0x004F0010;
+  constexpr int32_t k_focusVardata = 0x004F0020;
+  constexpr int32_t k_focusFrames = 0x004F0040;
+  constexpr int32_t k_focusOutputs = 0x004F0050;
+  constexpr double k_fine = 2;
+  struct focus_case {
+    double captureMode;
+    uint32_t word;
+  };
+  for (const focus_case& row : {focus_case{7, 0x9180C807u}, focus_case{6, 0x9100C807u}}) {
+    SCOPED_TRACE(row.captureMode);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string& log) {
+      std::string failure;
+      void* camera = open_camera(host, "Z50117NZ1U", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("capture mode", host.set_property(camera, k_captureMode, row.captureMode), ZYRA_OK);
+      failure += expect_answer("fine", host.set_property(camera, k_focusMode, k_fine), ZYRA_OK);
+      failure += expect_answer("vardata", host.set_property(camera, k_focusVardata, 2), ZYRA_OK);
+      failure += expect_answer("frames", host.set_property(camera, k_focusFrames, 200), ZYRA_OK);
+      failure += expect_answer("outputs", host.set_property(camera, k_focusOutputs, 7), ZYRA_OK);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      const std::optional<uint64_t> started = last_block_value(read_log(log), "02007441");
+      if (started != row.word)
+        failure += "the focus started with " + hex(static_cast<int32_t>(started.value_or(0))) + "; ";
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
+// ---- Frame geometry ----
+
+// A 2048-pixel camera sends 16-bit samples: the image, the buffer and every locked frame say
+// MONO16 and 4096 row bytes, in every firmware, and the frame copies at those sizes.
+TEST(iidc_usb_camera, the_buffer_and_the_frames_have_the_pixel_type_and_row_bytes_the_image_says) {
+  constexpr int32_t k_imagePixelType = 0x00420270;
+  constexpr int32_t k_imageRowbytes = 0x00420230;
+  constexpr int32_t k_bufferRowbytes = 0x00420330;
+  constexpr int32_t k_bufferPixelType = 0x00420360;
+  constexpr double k_mono16 = 2;
+  for (const char* cameras : {"Z50117-22CU", "Z50117-22CU@2.95", "Z50117-22CU@4.10"}) {
+    SCOPED_TRACE(cameras);
+    in_fresh_module(analog::k_registryWithBridge, [&](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_camera(host, cameras, failure);
+      if (camera == nullptr) return failure;
+      for (int32_t id : {k_imagePixelType, k_bufferPixelType}) failure += simulated::reads(host, camera, id, k_mono16);
+      for (int32_t id : {k_imageRowbytes, k_bufferRowbytes}) failure += simulated::reads(host, camera, id, 4096);
+      failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 2), ZYRA_OK);
+      failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+      simulated::transfer_info info;
+      failure += simulated::wait_for_frames(host, camera, 1, info);
+      zyraframe record{};
+      record.size = sizeof record;
+      failure += expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record), ZYRA_OK);
+      if (record.width != 2048 || record.height != 2048 || record.rowBytes != 4096 || record.pixelType != k_mono16)
+        failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + " at " +
+                   std::to_string(record.rowBytes) + " row bytes of pixel type " + std::to_string(record.pixelType) +
+                   "; ";
+      // A copy takes the lock's own sizes into exactly the bytes they make.
+      std::vector<uint8_t> copied(static_cast<size_t>(record.rowBytes) * static_cast<size_t>(record.height));
+      zyraframe copy = record;
+      copy.data = copied.data();
+      failure += expect_answer("copy", request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &copy, sizeof copy), ZYRA_OK);
+      failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+      failure += expect_answer("release", request(host, camera, ZYRAFN_BUF_RELEASE, 0), ZYRA_OK);
+      failure += expect_answer("device close", request(host, camera, ZYRAFN_DEV_CLOSE), ZYRA_OK);
+      return failure + expect_answer("uninit", host.uninitialize(), ZYRA_OK);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zyra

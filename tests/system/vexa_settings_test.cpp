@@ -604,5 +604,25 @@ TEST(vexa_settings, binning_and_subarray_reach_the_image_size_after_plain_reads)
                   [](const sim::zyra_host& host, const std::string&) { return check_image_sizes(host); });
 }
 
+// The cooled heads that correct their own images take the subtraction, its offset and the shading
+// from the host while they read an area: "BGC", "BGO" and "SHC" go to the camera, and each value
+// reads back.
+TEST(vexa_settings, a_camera_that_corrects_itself_takes_its_offset_and_shading) {
+  constexpr int32_t k_subtract = 0x00380210;
+  constexpr int32_t k_subtractOffset = 0x00380240;
+  constexpr int32_t k_shading = 0x00380310;
+  constexpr double k_on = 2;
+  std::vector<setting_case> cases;
+  for (const char* camera : {"Z6116-13", "Z6116-14", "Z6116-23"}) {
+    cases.push_back({camera,
+                     "corrections",
+                     {{k_subtract, k_on}, {k_subtractOffset, 100}, {k_shading, k_on}},
+                     {"BGC O", "BGO 100", "SHC O"},
+                     {{k_subtract, k_on}, {k_subtractOffset, 100}, {k_shading, k_on}}});
+  }
+  in_fresh_module(k_registryWithBridge,
+                  [&](const sim::zyra_host& host, const std::string& log) { return check_settings(host, log, cases); });
+}
+
 }  // namespace
 }  // namespace zyra

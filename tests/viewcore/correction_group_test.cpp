@@ -52,6 +52,7 @@ struct stand_in_view {
   bool is_triggersource_internal() { return triggerInternal; }
   bool is_triggermode_start() { return triggerStart; }
   bool has_imageproc() { return imageproc; }
+  bool applies_corrections() { return m_imageProc != nullptr; }
   bool is_darkcalib_available() { return darkAvailable; }
   bool is_shadingcalib_available() { return shadingAvailable; }
   bool get_correction_support(int32_t& bits) {

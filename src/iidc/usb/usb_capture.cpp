@@ -133,7 +133,16 @@ result viewiidcusb::setup_captureformat(int32_t& frames) {
   m_records.reset_counter();
   m_recordLayout = record_layout();
   if (m_modelFlags4.has(iidc_model_flag4::high_speed_timing)) m_grabber->set_item20074b1(frames).ignore();
-  return viewiidc::setup_captureformat(frames);
+  // The camera measures focus while the register's start bit is set; the imaging kind also sends
+  // the frames it measured.
+  const int32_t capture = readable_int(m_properties, prop_index::capture_mode).value_or(capmode::normal_data);
+  if (capture == capmode::kvx_focus || capture == capmode::kvx_focus_imaging) {
+    m_focus.start = true;
+    m_focus.imaging = capture == capmode::kvx_focus_imaging;
+  }
+  const result prepared = viewiidc::setup_captureformat(frames);
+  if (prepared.failed()) m_focus.start = false;  // no measurement runs without its capture
+  return prepared;
 }
 
 result viewiidcusb::collect_camerastamps() { return collect_records(); }

@@ -44,6 +44,8 @@ class viewiidcusb final : public viewiidc {
   result update_changedgroups() override;
   result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
   bool is_sensormode_area() override;
+  // The camera applies its own corrections, in the modes that read an area.
+  bool applies_corrections() override { return has_imageproc(); }
 
   // ---- Timing ----
   result calc_model_readouttime(double& seconds) override;

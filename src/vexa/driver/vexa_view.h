@@ -207,6 +207,8 @@ class viewvexa : public viewgrab,
   bool update_interframe_state() override;
   bool has_imageproc() override;
   bool has_imageproc_option() override;
+  // The camera applies its own corrections, in its image-processing modes.
+  bool applies_corrections() override { return has_imageproc(); }
   bool get_correction_support(int32_t& bits) override;
   bool get_interframe_function(int32_t& function) override;
   bool get_subtract_values(int32_t& bits) override;

@@ -1,4 +1,4 @@
-#include "linesensor/gen1/xeneth/bridge_property_view.h"
+#include "linesensor/gen1/bridge_property/bridge_property_view.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include "base/clock.h"
 #include "base/module_context.h"
 #include "frames/image_format.h"
-#include "simpleviews/fixed_sensor.h"
-#include "simpleviews/usb_feature_view.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/exposure_skips.h"
+#include "viewcore/toolkit/fixed_sensor.h"
 #include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/toolkit/image_format_group.h"
 #include "viewcore/toolkit/property_publishing.h"
@@ -86,47 +86,47 @@ int32_t round_up(int32_t value, int32_t step) { return step > 0 ? (value + step 
 
 }  // namespace
 
-const group_updater_row<view_xeneth> view_xeneth::k_updaters[] = {
-    {.groups = prop_group::sensor_mode, .update = &view_xeneth::update_sensor_mode},
-    {.groups = prop_group::trigger, .update = &view_xeneth::update_trigger},
-    {.groups = prop_group::exposure, .update = &view_xeneth::update_exposure},
-    {.groups = prop_group::temperature, .update = &view_xeneth::update_temperature},
-    {.groups = prop_group::contrast_gain, .update = &view_xeneth::update_contrast},
-    {.groups = prop_group::subarray, .update = &view_xeneth::update_subarray},
-    {.groups = prop_group::corrections, .update = &view_xeneth::update_defect_correction},
-    {.groups = prop_group::image_format, .update = &view_xeneth::update_image_format},
+const group_updater_row<view_bridge_property> view_bridge_property::k_updaters[] = {
+    {.groups = prop_group::sensor_mode, .update = &view_bridge_property::update_sensor_mode},
+    {.groups = prop_group::trigger, .update = &view_bridge_property::update_trigger},
+    {.groups = prop_group::exposure, .update = &view_bridge_property::update_exposure},
+    {.groups = prop_group::temperature, .update = &view_bridge_property::update_temperature},
+    {.groups = prop_group::contrast_gain, .update = &view_bridge_property::update_contrast},
+    {.groups = prop_group::subarray, .update = &view_bridge_property::update_subarray},
+    {.groups = prop_group::corrections, .update = &view_bridge_property::update_defect_correction},
+    {.groups = prop_group::image_format, .update = &view_bridge_property::update_image_format},
 };
 
-const group_setter_row<view_xeneth> view_xeneth::k_setters[] = {
-    {.groups = prop_group::sensor_mode | prop_group::trigger, .set = &view_xeneth::set_fixed},
-    {.groups = prop_group::exposure, .set = &view_xeneth::set_exposure},
-    {.groups = prop_group::contrast_gain, .set = &view_xeneth::set_contrast},
-    {.groups = prop_group::subarray, .set = &view_xeneth::set_subarray},
-    {.groups = prop_group::corrections, .set = &view_xeneth::set_defect_correction},
+const group_setter_row<view_bridge_property> view_bridge_property::k_setters[] = {
+    {.groups = prop_group::sensor_mode | prop_group::trigger, .set = &view_bridge_property::set_fixed},
+    {.groups = prop_group::exposure, .set = &view_bridge_property::set_exposure},
+    {.groups = prop_group::contrast_gain, .set = &view_bridge_property::set_contrast},
+    {.groups = prop_group::subarray, .set = &view_bridge_property::set_subarray},
+    {.groups = prop_group::corrections, .set = &view_bridge_property::set_defect_correction},
 };
 
-std::unique_ptr<viewbase> view_xeneth_create(const char* keyPath, grabbase3* grabber) {
-  auto view = std::make_unique<view_xeneth>();
+std::unique_ptr<viewbase> view_bridge_property_create(const char* keyPath, grabbase3* grabber) {
+  auto view = std::make_unique<view_bridge_property>();
   if (!view->attach_grabber(grabber, nullptr)) return nullptr;
   if (!view->open_camera(keyPath)) return nullptr;
   return view;
 }
 
-view_xeneth::view_xeneth() { m_apiLevel = k_leastApiLevel; }
+view_bridge_property::view_bridge_property() { m_apiLevel = k_leastApiLevel; }
 
-view_xeneth::~view_xeneth() {
+view_bridge_property::~view_bridge_property() {
   stop_workers(false);
   stop_pipelink();
 }
 
 // ---- Opening ----
 
-bool view_xeneth::open_camera(const char* keyPath) {
+bool view_bridge_property::open_camera(const char* keyPath) {
   m_apiLevel = std::max(module_context::get().api_level(), k_leastApiLevel);
   if (keyPath != nullptr && *keyPath != '\0') settle_api_level(keyPath);
   m_identity.read(*this, *m_grabber, k_identityRows);
   // The same models, with the same times they cannot take, as on their USB bridge.
-  m_exposureExclusions = usb_exposure_skip_table(m_identity.text(identity_text::model));
+  m_exposureExclusions = exposure_skip_table(m_identity.text(identity_text::model));
   zyra_property& bits = property_at(pi::bit_per_channel);
   bits.set_attribute(k_deviceFixed);
   bits.clear_accessflags();
@@ -138,7 +138,7 @@ bool view_xeneth::open_camera(const char* keyPath) {
 }
 
 // A key may ask for the second property set, never for less than this view's level.
-void view_xeneth::settle_api_level(const char* keyPath) {
+void view_bridge_property::settle_api_level(const char* keyPath) {
   const int32_t moduleLevel = module_context::get().api_level();
   const property2_values asked = read_property2_values(keyPath);
   const int32_t level = asked.enable.value_or(moduleLevel);
@@ -146,7 +146,7 @@ void view_xeneth::settle_api_level(const char* keyPath) {
 }
 
 // The camera starts from its default exposure, no gain and defect correction on.
-result view_xeneth::init_propertylist() {
+result view_bridge_property::init_propertylist() {
   const std::optional<bridge_property_range> exposure = property_range(prop_id::exposure_time);
   if (exposure) m_grabber->set_property_value(static_cast<int32_t>(prop_id::exposure_time), exposure->initial).ignore();
   if (property_range(prop_id::contrast_gain))
@@ -159,7 +159,7 @@ result view_xeneth::init_propertylist() {
   return viewbase::init_propertylist();
 }
 
-std::optional<bridge_property_range> view_xeneth::property_range(uint32_t id) {
+std::optional<bridge_property_range> view_bridge_property::property_range(uint32_t id) {
   bridge_property_range range;
   if (m_grabber->get_property_attr(static_cast<int32_t>(id), &range.min, &range.max, &range.step, &range.initial)
           .failed())
@@ -167,7 +167,7 @@ std::optional<bridge_property_range> view_xeneth::property_range(uint32_t id) {
   return range;
 }
 
-std::optional<double> view_xeneth::property_value(uint32_t id) {
+std::optional<double> view_bridge_property::property_value(uint32_t id) {
   double value = 0;
   if (m_grabber->get_property_value(static_cast<int32_t>(id), &value).failed()) return std::nullopt;
   return value;
@@ -175,17 +175,17 @@ std::optional<double> view_xeneth::property_value(uint32_t id) {
 
 // ---- Geometry ----
 
-int32_t view_xeneth::binning() const {
+int32_t view_bridge_property::binning() const {
   const zyra_property* p = m_properties.device(pi::binning);
   return p != nullptr ? std::max(p->get_int(), 1) : 1;
 }
 
-void view_xeneth::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
+void view_bridge_property::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
   horizontal = binning();
   vertical = horizontal;
 }
 
-std::optional<bridge_geometry> view_xeneth::read_geometry(int32_t factor) {
+std::optional<bridge_geometry> view_bridge_property::read_geometry(int32_t factor) {
   std::array<int32_t, 6> words{};
   if (m_grabber->getblock_item20080a2(factor, &words).failed()) return std::nullopt;
   const bridge_geometry geometry{.width = words[0],
@@ -198,7 +198,7 @@ std::optional<bridge_geometry> view_xeneth::read_geometry(int32_t factor) {
   return geometry;
 }
 
-result view_xeneth::get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) {
+result view_bridge_property::get_binned_subarraylimits(subarraylimits& limits, int32_t horizontal, int32_t vertical) {
   limits = subarraylimits{};
   if (horizontal == 0 && vertical == 0) get_currentbinning(horizontal, vertical);
   const std::optional<bridge_geometry> geometry = read_geometry(std::max(horizontal, 1));
@@ -209,7 +209,7 @@ result view_xeneth::get_binned_subarraylimits(subarraylimits& limits, int32_t ho
 }
 
 // In sensor pixels, on steps of at least the largest binning.
-result view_xeneth::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
+result view_bridge_property::get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) {
   get_currentbinning(horizontal, vertical);
   const result binned = get_binned_subarraylimits(limits, horizontal, vertical);
   const int32_t binnedHeight = limits.v_size.max;
@@ -223,7 +223,7 @@ result view_xeneth::get_subarray_limits(subarraylimits& limits, int32_t& horizon
 
 // The window in binned pixels, inside the whole sensor's frame; none when the bridge gives no
 // sensor, the window leaves it or the frame's bytes do not fit the module's sizes.
-bool view_xeneth::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
+bool view_bridge_property::calc_binned_regions(const subarraylimits& limits, frameregion& full, frameregion& region) {
   const int32_t b = binning();
   const std::optional<bridge_geometry> geometry = read_geometry(b);
   if (!geometry) return false;
@@ -258,12 +258,12 @@ bool view_xeneth::calc_binned_regions(const subarraylimits& limits, frameregion&
   return true;
 }
 
-int32_t view_xeneth::value_of_device(uint32_t index) const {
+int32_t view_bridge_property::value_of_device(uint32_t index) const {
   const zyra_property* p = m_properties.device(index);
   return p != nullptr ? p->get_int() : 0;
 }
 
-result view_xeneth::get_device_pixelformat(imageformat& format) {
+result view_bridge_property::get_device_pixelformat(imageformat& format) {
   format = imageformat{};
   format.code = pixelcode::mono16;
   return ZYRA_OK;
@@ -271,16 +271,16 @@ result view_xeneth::get_device_pixelformat(imageformat& format) {
 
 // ---- Group updates ----
 
-result view_xeneth::update_changedgroups() {
+result view_bridge_property::update_changedgroups() {
   const group_changes taken = take_group_changes(*this);
   const group_changes changes = m_opening ? group_changes{every_prop_group, every_prop_group} : taken;
-  run_group_updaters<view_xeneth>(*this, changes, k_updaters).ignore();  // failed reads leave their properties
+  run_group_updaters<view_bridge_property>(*this, changes, k_updaters).ignore();  // failed reads leave their properties
   update_record_fixedbytes(changes.values.has(prop_group::image_format),
                            changes.attributes.has(prop_group::image_format));
   return ZYRA_OK;
 }
 
-result view_xeneth::update_sensor_mode(const group_changes&) {
+result view_bridge_property::update_sensor_mode(const group_changes&) {
   if (!m_opening) return ZYRA_OK;
   zyra_property& mode = property_at(pi::sensor_mode);
   offer_single(mode, k_readOnly, propvalue::sensor_mode::area);
@@ -291,7 +291,7 @@ result view_xeneth::update_sensor_mode(const group_changes&) {
 }
 
 // The internal trigger only: no mode, active edge or polarity takes effect.
-result view_xeneth::update_trigger(const group_changes& changes) {
+result view_bridge_property::update_trigger(const group_changes& changes) {
   if (!changes.attributes.none()) {
     zyra_property& source = property_at(pi::trigger_source);
     const flags<prop_attr> sourceWord = k_readOnly | (source.get_attribute() & prop_attr::is_volatile);
@@ -316,7 +316,7 @@ result view_xeneth::update_trigger(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-result view_xeneth::update_exposure(const group_changes& changes) {
+result view_bridge_property::update_exposure(const group_changes& changes) {
   zyra_property& exposure = property_at(pi::exposure_time);
   if (!changes.attributes.none()) {
     if (const std::optional<bridge_property_range> range = property_range(prop_id::exposure_time)) {
@@ -332,7 +332,7 @@ result view_xeneth::update_exposure(const group_changes& changes) {
 }
 
 // The temperature is read at most every ten seconds here; a host's read asks the bridge each time.
-result view_xeneth::update_temperature(const group_changes& changes) {
+result view_bridge_property::update_temperature(const group_changes& changes) {
   zyra_property& temperature = property_at(pi::sensor_temperature);
   zyra_property& cooler = property_at(pi::sensor_cooler);
   if (!changes.attributes.none()) {
@@ -358,7 +358,7 @@ result view_xeneth::update_temperature(const group_changes& changes) {
 }
 
 // CONTRAST OFFSET is settable through the bridge but never offered.
-result view_xeneth::update_contrast(const group_changes& changes) {
+result view_bridge_property::update_contrast(const group_changes& changes) {
   zyra_property& gain = property_at(pi::contrast_gain);
   const std::optional<bridge_property_range> range = property_range(prop_id::contrast_gain);
   if (!range) return ZYRA_OK;
@@ -372,7 +372,7 @@ result view_xeneth::update_contrast(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-result view_xeneth::update_subarray(const group_changes& changes) {
+result view_bridge_property::update_subarray(const group_changes& changes) {
   zyra_property& binningProperty = property_at(pi::binning);
   if (!changes.attributes.none()) {
     offer_single(binningProperty, k_deviceFixed, 1);
@@ -412,7 +412,7 @@ result view_xeneth::update_subarray(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-result view_xeneth::update_defect_correction(const group_changes& changes) {
+result view_bridge_property::update_defect_correction(const group_changes& changes) {
   if (!m_opening || !property_range(prop_id::defect_correct_mode)) return ZYRA_OK;
   zyra_property& mode = property_at(pi::defect_correct_mode);
   if (!changes.attributes.none()) {
@@ -426,7 +426,7 @@ result view_xeneth::update_defect_correction(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-result view_xeneth::update_image_format(const group_changes& changes) {
+result view_bridge_property::update_image_format(const group_changes& changes) {
   const bool values = !changes.values.none();
   const bool attributes = !changes.attributes.none();
   image_geometry geometry;
@@ -475,12 +475,12 @@ result view_xeneth::update_image_format(const group_changes& changes) {
   return ZYRA_OK;
 }
 
-result view_xeneth::update_pixeltype_values(bool set_value, bool rebuild_list) {
+result view_bridge_property::update_pixeltype_values(bool set_value, bool rebuild_list) {
   update_capabilities().ignore();  // fixed words; nothing to fail
   return viewbase::update_pixeltype_values(set_value, rebuild_list);
 }
 
-result view_xeneth::update_capabilities() {
+result view_bridge_property::update_capabilities() {
   m_datatypeCaps = legacy_datatype::mono16;
   m_functionCaps = k_noSecondFunctions;
   return ZYRA_OK;
@@ -488,24 +488,22 @@ result view_xeneth::update_capabilities() {
 
 // ---- Writing ----
 
-result view_xeneth::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
+result view_bridge_property::set_propertyvalue(zyra_property* property, uint32_t element, double value) {
   if (property == nullptr) return ZYRAERR_INVALIDPARAM;
-  const std::optional<result> answer = set_by_group<view_xeneth>(*this, k_setters, *property, element, value);
+  const std::optional<result> answer = set_by_group<view_bridge_property>(*this, k_setters, *property, element, value);
   if (!answer.has_value()) return ZYRAERR_UNREACH;
   if (answer->failed()) return *answer;
   return viewgrab::set_propertyvalue(property, element, value);
 }
 
-result view_xeneth::set_fixed(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
+result view_bridge_property::set_fixed(zyra_property&, uint32_t, double) { return ZYRAERR_NOTIMPLEMENT; }
 
-double view_xeneth::skip_exposure(double seconds, double step) const {
-  for (double excluded : m_exposureExclusions)
-    if (seconds == excluded) seconds += step;
-  return seconds;
+double view_bridge_property::skip_exposure(double seconds, double step) const {
+  return skip_exposure_time(m_exposureExclusions, seconds, step);
 }
 
 // The bridge decides; the group reads the camera's value back in every case.
-result view_xeneth::set_exposure(zyra_property& property, uint32_t, double value) {
+result view_bridge_property::set_exposure(zyra_property& property, uint32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (&property != &property_at(pi::exposure_time)) return ZYRAERR_UNREACH;
@@ -516,7 +514,7 @@ result view_xeneth::set_exposure(zyra_property& property, uint32_t, double value
   return written.failed() ? written : result{ZYRA_OK};
 }
 
-result view_xeneth::set_contrast(zyra_property& property, uint32_t, double value) {
+result view_bridge_property::set_contrast(zyra_property& property, uint32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   uint32_t id = 0;
@@ -529,7 +527,7 @@ result view_xeneth::set_contrast(zyra_property& property, uint32_t, double value
   return ZYRA_OK;
 }
 
-result view_xeneth::set_subarray(zyra_property& property, uint32_t, double value) {
+result view_bridge_property::set_subarray(zyra_property& property, uint32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(*this); idle.failed()) return idle;
@@ -540,7 +538,7 @@ result view_xeneth::set_subarray(zyra_property& property, uint32_t, double value
   return ZYRA_OK;
 }
 
-result view_xeneth::set_defect_correction(zyra_property& property, uint32_t, double value) {
+result view_bridge_property::set_defect_correction(zyra_property& property, uint32_t, double value) {
   if (const result writable = check_writable(property); writable.failed()) return writable;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (&property != &property_at(pi::defect_correct_mode)) return ZYRAERR_UNREACH;
@@ -549,7 +547,7 @@ result view_xeneth::set_defect_correction(zyra_property& property, uint32_t, dou
   return ZYRA_OK;
 }
 
-result view_xeneth::read_propertyvalue(zyra_property* property, uint32_t) {
+result view_bridge_property::read_propertyvalue(zyra_property* property, uint32_t) {
   if (property == nullptr) return ZYRAERR_UNREACH;
   const flags<prop_group> group{property->get_group()};
   if (group.has(prop_group::temperature)) {
@@ -563,24 +561,24 @@ result view_xeneth::read_propertyvalue(zyra_property* property, uint32_t) {
   return ZYRAERR_UNREACH;
 }
 
-result view_xeneth::reread_correction_status(zyra_property*) { return ZYRAERR_NOTIMPLEMENT; }
+result view_bridge_property::reread_correction_status(zyra_property*) { return ZYRAERR_NOTIMPLEMENT; }
 
 // ---- Capture ----
 
-result view_xeneth::on_exposureend(int32_t, double) {
+result view_bridge_property::on_exposureend(int32_t, double) {
   m_hostStamps.on_event(*this, host_event::exposure_end);
   return ZYRA_OK;
 }
 
-result view_xeneth::on_frametransferred(viewbase*, uint32_t, double) {
+result view_bridge_property::on_frametransferred(viewbase*, uint32_t, double) {
   m_hostStamps.on_event(*this, host_event::frame_transferred);
   return ZYRA_OK;
 }
 
-void view_xeneth::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
+void view_bridge_property::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
-result view_xeneth::prepare_firetrigger() { return ZYRAERR_NOTIMPLEMENT; }
-double view_xeneth::get_frameperiod() { return 0.0; }
-result view_xeneth::set_readoutspeed(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
+result view_bridge_property::prepare_firetrigger() { return ZYRAERR_NOTIMPLEMENT; }
+double view_bridge_property::get_frameperiod() { return 0.0; }
+result view_bridge_property::set_readoutspeed(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 
 }  // namespace zyra

@@ -1,4 +1,4 @@
-#include "simpleviews/fixed_sensor.h"
+#include "viewcore/toolkit/fixed_sensor.h"
 
 #include <algorithm>
 #include <array>

@@ -37,12 +37,12 @@ struct bridge_property_range {
   double initial = 0;
 };
 
-class view_xeneth final : public viewgrab {
+class view_bridge_property final : public viewgrab {
  public:
   static constexpr int32_t k_bitsPerChannel = 14;
 
-  view_xeneth();
-  ~view_xeneth() override;
+  view_bridge_property();
+  ~view_bridge_property() override;
 
   // Identity, the model's excluded exposure times, the property level and the fixed attributes.
   // Opening and closing are the grabber view's own.
@@ -99,14 +99,14 @@ class view_xeneth final : public viewgrab {
   result set_subarray(zyra_property& property, uint32_t element, double value);
   result set_defect_correction(zyra_property& property, uint32_t element, double value);
 
-  static const group_updater_row<view_xeneth> k_updaters[];
-  static const group_setter_row<view_xeneth> k_setters[];
+  static const group_updater_row<view_bridge_property> k_updaters[];
+  static const group_setter_row<view_bridge_property> k_setters[];
 
   view_identity m_identity;
 };
 
 // The view of the grab object's camera, or none when it cannot be attached or opened. `keyPath`
 // is the channel's registry key, or null.
-std::unique_ptr<viewbase> view_xeneth_create(const char* keyPath, grabbase3* grabber);
+std::unique_ptr<viewbase> view_bridge_property_create(const char* keyPath, grabbase3* grabber);
 
 }  // namespace zyra

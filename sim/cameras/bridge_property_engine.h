@@ -37,9 +37,9 @@ struct bridge_property_model {
 
 std::span<const bridge_property_model> bridge_property_models();
 
-class xeneth_engine final : public sim_camera_engine {
+class bridge_property_engine final : public sim_camera_engine {
  public:
-  xeneth_engine(const engine_camera& camera, const bridge_property_model& model);
+  bridge_property_engine(const engine_camera& camera, const bridge_property_model& model);
 
   std::optional<camera_frames> frames(int32_t regionLines) const override;
   std::optional<int32_t> camera_block(int32_t code, const grab_block& request) override;
@@ -63,6 +63,7 @@ class xeneth_engine final : public sim_camera_engine {
   bool m_geometryFails = false;
 };
 
-std::unique_ptr<sim_camera_engine> make_xeneth_engine(const engine_camera& camera, const engine_settings& settings);
+std::unique_ptr<sim_camera_engine> make_bridge_property_engine(const engine_camera& camera,
+                                                               const engine_settings& settings);
 
 }  // namespace zyra::sim

@@ -1,4 +1,4 @@
-#include "sim/cameras/xeneth_engine.h"
+#include "sim/cameras/bridge_property_engine.h"
 
 #include <algorithm>
 #include <array>
@@ -56,7 +56,7 @@ std::optional<uint32_t> hex_id(std::string_view text) {
   return id;
 }
 
-void inject_faults(xeneth_engine& engine, const std::string& text) {
+void inject_faults(bridge_property_engine& engine, const std::string& text) {
   constexpr const char* k_variable = "ZYRA_SIM_BRIDGE_PROPERTY_FAULTS";
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -87,24 +87,24 @@ void inject_faults(xeneth_engine& engine, const std::string& text) {
 
 std::span<const bridge_property_model> bridge_property_models() { return k_models; }
 
-xeneth_engine::xeneth_engine(const engine_camera& camera, const bridge_property_model& model)
+bridge_property_engine::bridge_property_engine(const engine_camera& camera, const bridge_property_model& model)
     : sim_camera_engine(camera), m_model(model) {
   for (const bridge_feature& feature : k_features) m_values[feature.id] = feature.initial;
 }
 
-std::optional<camera_frames> xeneth_engine::frames(int32_t) const {
+std::optional<camera_frames> bridge_property_engine::frames(int32_t) const {
   constexpr int32_t k_sampleBits = 16;
   return camera_frames{.width = m_model.width, .height = m_model.height, .bits = k_sampleBits};
 }
 
-std::optional<int32_t> xeneth_engine::camera_block(int32_t code, const grab_block& request) {
+std::optional<int32_t> bridge_property_engine::camera_block(int32_t code, const grab_block& request) {
   if (request.item == GRABITEM_PROPERTY_ATTR && code == GRABREQ_GETBLOCK) return range_of(request);
   if (request.item == GRABITEM_PROPERTY_VALUE) return value_block(code, request);
   if (request.item == GRABITEM_BINNING_GEOMETRY && code == GRABREQ_GETBLOCK) return geometry_of(request);
   return std::nullopt;
 }
 
-int32_t xeneth_engine::range_of(const grab_block& request) const {
+int32_t bridge_property_engine::range_of(const grab_block& request) const {
   grab_feature_attr record{};
   if (!read_record(record, request)) return ZYRAERR_INVALIDPARAM;
   const auto id = static_cast<uint32_t>(record.index);
@@ -120,7 +120,7 @@ int32_t xeneth_engine::range_of(const grab_block& request) const {
 }
 
 // A value outside the feature's range, or off its step, is refused; the camera keeps its own.
-int32_t xeneth_engine::value_block(int32_t code, const grab_block& request) {
+int32_t bridge_property_engine::value_block(int32_t code, const grab_block& request) {
   grab_feature_value record{};
   if (!read_record(record, request)) return ZYRAERR_INVALIDPARAM;
   const auto id = static_cast<uint32_t>(record.index);
@@ -144,7 +144,7 @@ int32_t xeneth_engine::value_block(int32_t code, const grab_block& request) {
 }
 
 // Binning 1 only.
-int32_t xeneth_engine::geometry_of(const grab_block& request) const {
+int32_t bridge_property_engine::geometry_of(const grab_block& request) const {
   std::array<int32_t, 7> record{};
   if (!read_record(record, request)) return ZYRAERR_INVALIDPARAM;
   std::lock_guard hold(m_lock);
@@ -154,27 +154,28 @@ int32_t xeneth_engine::geometry_of(const grab_block& request) const {
   return ZYRA_OK;
 }
 
-std::optional<double> xeneth_engine::value(uint32_t id) const {
+std::optional<double> bridge_property_engine::value(uint32_t id) const {
   std::lock_guard hold(m_lock);
   const auto found = m_values.find(id);
   if (found == m_values.end()) return std::nullopt;
   return found->second;
 }
 
-void xeneth_engine::refuse_writes(uint32_t id) {
+void bridge_property_engine::refuse_writes(uint32_t id) {
   std::lock_guard hold(m_lock);
   m_refusedWrites.insert(id);
 }
 
-void xeneth_engine::hide_range(uint32_t id) {
+void bridge_property_engine::hide_range(uint32_t id) {
   std::lock_guard hold(m_lock);
   m_hiddenRanges.insert(id);
 }
 
-std::unique_ptr<sim_camera_engine> make_xeneth_engine(const engine_camera& camera, const engine_settings& settings) {
+std::unique_ptr<sim_camera_engine> make_bridge_property_engine(const engine_camera& camera,
+                                                               const engine_settings& settings) {
   const auto found = std::ranges::find(k_models, camera.modelText, &bridge_property_model::model);
   if (found == k_models.end()) return nullptr;
-  auto engine = std::make_unique<xeneth_engine>(camera, *found);
+  auto engine = std::make_unique<bridge_property_engine>(camera, *found);
   if (settings) inject_faults(*engine, settings("ZYRA_SIM_BRIDGE_PROPERTY_FAULTS"));
   return engine;
 }
