@@ -986,6 +986,30 @@ TEST(line_sensor_view, a_paced_sensors_line_speed_is_the_binned_pitch_times_its_
   }
 }
 
+// A TDI camera's rates follow its exposure range only as far as its commands take them: each end
+// a host reads in the range, set, reads back as itself.
+TEST(line_sensor_view, a_paced_sensors_line_rate_and_speed_read_back_at_the_ends_of_their_ranges) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    for (const uint32_t id : {k_lineRate, k_lineSpeed}) {
+      zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
+      failure += expect_answer("range", request(host, camera, ZYRAFN_PROP_GETATTR, attr.id, &attr, sizeof attr),
+                               ZYRA_PROPATTR_SIZE);
+      for (const double end : {attr.min, attr.max}) {
+        failure += expect_answer("set", host.set_property(camera, attr.id, end), ZYRA_OK);
+        const std::optional<double> shown = host.get_property(camera, attr.id);
+        if (!shown || std::abs(*shown - end) > 1e-9 * end)
+          failure += simulated::hex(static_cast<int32_t>(id)) + " set to " + std::to_string(end) + " reads " +
+                     (shown ? std::to_string(*shown) : "nothing") + "; ";
+      }
+    }
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
 // Where each part of the row lies: a two-unit sensor's units (8 bits by its "CB" 2), and
 // the four taps of 1536 pixels of a tapped TDI sensor, lagging 0, 2, 4 and 6 lines, 64 lines high.
 constexpr uint32_t k_imageTopOffset = 0x00420250;
