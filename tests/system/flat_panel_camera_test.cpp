@@ -640,6 +640,38 @@ TEST(flat_panel_camera, a_described_sensor_offers_the_modes_of_its_record) {
   });
 }
 
+// In LINE and TDI the line camera reads single lines, and a frame holds the bundle of them that
+// its image properties say.
+TEST(flat_panel_camera, a_described_line_sensors_frames_in_line_and_tdi_are_the_image_its_properties_say) {
+  constexpr double k_lineMode = 3;
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* model : {"Z6120-931", "Z6120-931@2.02"}) {
+      for (const double mode : {k_lineMode, k_tdiMode}) {
+        std::string found;
+        void* camera = open_panel(host, model, found);
+        if (camera != nullptr) {
+          found += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, mode), ZYRA_OK);
+          found += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+          found += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+          simulated::transfer_info info;
+          if (found.empty()) found += simulated::wait_for_frames(host, camera, 1, info);
+          zyraframe frame{};
+          frame.size = sizeof frame;
+          if (found.empty()) {
+            found +=
+                expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &frame, sizeof frame), ZYRA_OK);
+            found += simulated::geometry_agrees(host, camera, frame);
+          }
+        }
+        found = finish(host, camera, found);
+        if (!found.empty()) failure += std::string(model) + " mode " + std::to_string(mode) + ": " + found + "\n";
+      }
+    }
+    return failure;
+  });
+}
+
 // In MULTIFRAME the bridge is told each frame's exposure, frame by frame.
 TEST(flat_panel_camera, a_multi_frame_trigger_gives_the_bridge_each_frames_exposure) {
   constexpr double k_multiFrame = 8;
