@@ -1160,18 +1160,26 @@ TEST(line_sensor_view, frames_have_the_geometry_and_depth_the_properties_say) {
   }
 }
 
-// Thinned, a paced sensor sends the lines of its pace table in each frame, more than its bundle:
-// the image properties say so.
+// Thinned, a paced sensor sends the lines of its pace table in each frame, more than its bundle,
+// and with the current first exposure its stages' lines before them: the image properties say so.
 TEST(line_sensor_view, a_thinned_frame_has_the_geometry_the_properties_say) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
-    std::string failure;
-    void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
-    if (camera == nullptr) return failure;
-    failure += expect_answer("thinning", host.set_property(camera, k_paceControlMode, k_thinning), ZYRA_OK);
-    zyraframe record{};
-    if (capture_first_frame(host, camera, record, failure)) failure += simulated::geometry_agrees(host, camera, record);
-    return failure + simulated::close_camera(host, camera);
-  });
+  constexpr uint32_t k_triggerFirstExposure = 0x001F0200;
+  constexpr double k_newExposure = 1;
+  constexpr double k_currentExposure = 2;
+  for (const double first : {k_newExposure, k_currentExposure}) {
+    in_fresh_module(analog::k_registryWithBridge, [first](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("thinning", host.set_property(camera, k_paceControlMode, k_thinning), ZYRA_OK);
+      failure += expect_answer("first exposure", host.set_property(camera, k_triggerFirstExposure, first), ZYRA_OK);
+      zyraframe record{};
+      if (capture_first_frame(host, camera, record, failure))
+        failure += simulated::geometry_agrees(host, camera, record);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "first exposure " + std::to_string(first) + ": " + failure;
+    });
+  }
 }
 
 constexpr uint32_t k_outputDataOperation = 0x00400440;

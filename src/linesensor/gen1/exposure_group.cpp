@@ -178,7 +178,8 @@ result viewxline::set_exposure_property(zyra_property& property, uint32_t, doubl
   if (&property == prop(pi::trigger_first_exposure)) {
     property.set_value(value);
     send_line_count();
-    raise(prop_group::image_format | prop_group::timing, prop_group::sensor_mode);
+    // The first exposure's lines change a paced frame's height, and the image ranges reach it.
+    raise(prop_group::image_format | prop_group::timing, prop_group::image_format | prop_group::sensor_mode);
     return ZYRA_OK;
   }
   if (&property != prop(pi::exposure_time)) {
