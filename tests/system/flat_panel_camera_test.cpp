@@ -174,6 +174,31 @@ TEST(flat_panel_camera, the_trigger_activation_follows_the_source_and_another_is
   for_each_panel(trigger_active_follows_the_source);
 }
 
+// A sensor that its bridge describes keeps the activation chosen under the internal trigger for
+// the external one: each it offers reads back as set, and the external trigger runs with it.
+TEST(flat_panel_camera, a_described_sensor_keeps_the_trigger_activation_set_before_its_external_trigger) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* model : {"Z50112-501", "Z6126"}) {
+      std::string found;
+      void* camera = open_panel(host, model, found);
+      if (camera != nullptr) {
+        for (const double active : simulated::offered_values(host, camera, k_triggerActive)) {
+          const std::string each = "active " + std::to_string(active) + ": ";
+          if (host.set_property(camera, k_triggerActive, active) < 0) found += each + "refused; ";
+          found += simulated::reads(host, camera, k_triggerActive, active);
+          if (host.set_property(camera, k_triggerSource, k_external) >= 0)
+            found += simulated::reads(host, camera, k_triggerActive, active);
+          found += expect_answer("internal", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+        }
+      }
+      found = finish(host, camera, found);
+      if (!found.empty()) failure += std::string(model) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
 // The sensor-mode base panel at 4.0 opens in its band, 84 lines whose rates run from 50 to 294 a
 // second: its exposures run from ceil(1 / 294 s, to 1 us) = 0.003402 s to 1 / 50 s.
 TEST(flat_panel_camera, the_exposure_range_follows_the_rates_of_the_open_readout) {
