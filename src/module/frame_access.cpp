@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "base/api_trace.h"
 #include "frames/frame_copier.h"
@@ -403,21 +402,27 @@ result zyraview::copy_frame_record(host_framerecord& record) {
   return answer;
 }
 
-// The host describes its destination by the pointer, the row bytes and the height alone, so every
-// row the copy writes must lie within the magnitude of the row bytes: a negative value lays the
-// rows upwards from the pointer, a bottom-up image. Checked here, before any byte is written, for
-// the window, its views and parts and the output the copy will write; a data-reduced block is held
-// against its destination where it is copied.
+// The host describes its destination by the pointer, the row bytes and the height alone: one
+// window of that height, each row within the magnitude of the row bytes (a negative value lays the
+// rows upwards from the pointer, a bottom-up image). Checked here, before any byte is written, for
+// the window, its views and parts and the output the copy will write. A copy that would lay further
+// windows below the first, both views of a two-view frame or the parts of a bundle, would write
+// past what the host described and is refused; each view is copied on its own. A data-reduced
+// block is held against its destination where it is copied.
 result zyraview::check_copy_bounds(const host_framerecord& record) {
-  if ((record.options & static_cast<uint32_t>(host_frame_option::data_reduced)) != 0) return ZYRA_OK;
+  if (copies_block(record.options)) return ZYRA_OK;
   caller_extent extent;
   ZYRA_TRY(m_view->caller_copy_extent(record, extent));
-  const int64_t row_bytes = std::abs(int64_t{record.row_bytes});
-  if (row_bytes < extent.row_bytes) return ZYRAERR_INVALIDPARAM;
-  // Every byte the windows span must be one the host can address from its pointer.
-  const int64_t span = row_bytes * record.height * std::max(extent.windows, 1);
-  if (span > std::numeric_limits<int64_t>::max() / 2) return ZYRAERR_INVALIDPARAM;
+  if (std::abs(int64_t{record.row_bytes}) < extent.row_bytes) return ZYRAERR_INVALIDPARAM;
+  if (extent.windows > 1) return ZYRAERR_INVALIDPARAM;
   return ZYRA_OK;
+}
+
+// A data-reduced block is handed over whole unless the frame lies in the device's buffer or in the
+// grabber's lines, where it is copied as any frame.
+bool zyraview::copies_block(uint32_t options) {
+  if ((options & static_cast<uint32_t>(host_frame_option::data_reduced)) == 0) return false;
+  return m_bufferMode != buffer_mode::in_device && choose_copy_path(options) != copy_path::line_buffer;
 }
 
 // A data-reduced block goes to the host's pointer as it is: with rows downwards it has the whole

@@ -451,6 +451,8 @@ constexpr int32_t k_imageHeight = 0x00420220;
 constexpr int32_t k_imagePixelType = 0x00420270;
 constexpr int32_t k_numberOfView = 0x004201C0;
 constexpr int32_t k_triggerSource = 0x00100110;
+constexpr int32_t k_sensorMode = 0x00400210;
+constexpr int32_t k_twoViewModes[] = {14, 16};  // SPLIT VIEW, and the split mode of the direct types
 constexpr double k_internalTrigger = 1;
 constexpr int32_t k_snap = 0;
 constexpr uint32_t k_firstView = 0x100000;
@@ -474,17 +476,15 @@ constexpr output_format k_outputFormats[] = {
 // rows the bytes that hold pixels (0 where the format is not one of the table's).
 struct locked_frame {
   const zyraframe& lock;
-  int32_t windows;
   int64_t pixelBytes;
 };
 
-// The image, copied with one view option and row bytes into the bytes the lock of that view option
-// described for those rows, holds the rows the lock gave; a refused copy writes nothing at all.
+// The image, copied with one view option and row bytes into exactly the bytes the request
+// describes, holds the rows the lock gave; a refused copy writes nothing at all.
 std::string copy_guarded(const sim::zyra_host& host, void* camera, const locked_frame& frame, int32_t height,
                          int32_t rowBytes, int32_t expected, const std::string& what) {
   const zyraframe& lock = frame.lock;
-  const int64_t bytes =
-      expected == ZYRA_OK ? int64_t{std::abs(rowBytes)} * lock.height : int64_t{std::abs(rowBytes)} * height;
+  const int64_t bytes = int64_t{std::abs(rowBytes)} * height;
   guarded_block memory(static_cast<int32_t>(bytes), 0);
   // Rows laid upwards start at the last row of the memory.
   uint8_t* firstRow = rowBytes < 0 ? memory.data() + bytes + rowBytes : memory.data();
@@ -502,8 +502,7 @@ std::string copy_guarded(const sim::zyra_host& host, void* camera, const locked_
   if (!memory.guards_intact()) failure += what + " wrote outside the " + std::to_string(bytes) + " bytes; ";
   if (answer != ZYRA_OK || !failure.empty()) return failure;
   const auto* locked = static_cast<const uint8_t*>(lock.data);
-  const int64_t rows = std::min<int64_t>(lock.height, int64_t{frame.windows} * height);
-  for (int64_t r = 0; r < rows; ++r)
+  for (int64_t r = 0; r < height; ++r)
     if (std::memcmp(firstRow + r * rowBytes, locked + r * lock.rowBytes, static_cast<size_t>(frame.pixelBytes)) != 0)
       return failure + what + ": row " + std::to_string(r) + " is not the locked frame's; ";
   return failure;
@@ -511,7 +510,8 @@ std::string copy_guarded(const sim::zyra_host& host, void* camera, const locked_
 
 // Every view option the camera offers against its lock of frame 0, with the lock's row bytes, the
 // same laid upwards, and row bytes that cannot hold the window's pixels: 1, a byte short of them,
-// each either way, and 0.
+// each either way, and 0. A copy that would write both views of a two-view frame, the second below
+// the window the host described, is refused whatever the row bytes.
 std::string copy_every_way(const sim::zyra_host& host, void* camera, const std::string& format) {
   const int32_t height = static_cast<int32_t>(host.get_property(camera, k_imageHeight).value_or(0));
   const int32_t views = static_cast<int32_t>(host.get_property(camera, k_numberOfView).value_or(1));
@@ -531,19 +531,21 @@ std::string copy_every_way(const sim::zyra_host& host, void* camera, const std::
       continue;
     }
     lock.option = option;
+    const bool both_views = option == 0 && views >= 2;
     // Without a view option a two-view frame holds both views, one below the other.
-    if (option == 0 && views >= 2 && lock.height < 2 * height)
+    if (both_views && lock.height < 2 * height)
       failure += which + ": the lock describes " + std::to_string(lock.height) + " rows of two views of " +
                  std::to_string(height) + "; ";
     const auto* row = std::find_if(std::begin(k_outputFormats), std::end(k_outputFormats),
                                    [&](const output_format& f) { return f.pixelType == lock.pixelType; });
+    const int32_t whole = both_views ? ZYRAERR_INVALIDPARAM : ZYRA_OK;
     struct row_case {
       int32_t rowBytes;
       int32_t expected;
       const char* name;
     };
-    std::vector<row_case> cases{{lock.rowBytes, ZYRA_OK, "the lock's row bytes"},
-                                {-lock.rowBytes, ZYRA_OK, "the lock's row bytes upwards"},
+    std::vector<row_case> cases{{lock.rowBytes, whole, "the lock's row bytes"},
+                                {-lock.rowBytes, whole, "the lock's row bytes upwards"},
                                 {1, ZYRAERR_INVALIDPARAM, "1 row byte"},
                                 {-1, ZYRAERR_INVALIDPARAM, "-1 row byte"},
                                 {0, ZYRAERR_INVALIDPARAM, "0 row bytes"}};
@@ -555,9 +557,7 @@ std::string copy_every_way(const sim::zyra_host& host, void* camera, const std::
     // The window is the frame the lock describes, as far as the image reaches: a camera whose
     // frames hold fewer rows than its image has the lock's rows copied.
     const int32_t rows = std::min(height, lock.height);
-    const locked_frame frame{.lock = lock,
-                             .windows = option == 0 && views >= 2 ? 2 : 1,
-                             .pixelBytes = row != std::end(k_outputFormats) ? row->row(lock.width) : 0};
+    const locked_frame frame{.lock = lock, .pixelBytes = row != std::end(k_outputFormats) ? row->row(lock.width) : 0};
     for (const row_case& each : cases)
       failure += copy_guarded(host, camera, frame, rows, each.rowBytes, each.expected, which + ", " + each.name);
   }
@@ -574,6 +574,21 @@ std::string snap_and_copy(const sim::zyra_host& host, void* camera, const std::s
   (void)request(host, camera, ZYRAFN_CAP_STOP);
   (void)request(host, camera, ZYRAFN_BUF_RELEASE, 0);
   return failure.empty() ? failure : format + ": " + failure;
+}
+
+// Each output format the camera takes, starting with the one it opened in, which it is given back.
+std::string copy_each_format(const sim::zyra_host& host, void* camera, const std::string& mode) {
+  const double opened = host.get_property(camera, k_imagePixelType).value_or(0);
+  std::string failure =
+      snap_and_copy(host, camera, mode + "pixel type " + std::to_string(static_cast<int32_t>(opened)));
+  for (const output_format& format : k_outputFormats) {
+    if (format.pixelType == static_cast<int32_t>(opened)) continue;
+    if (host.set_property(camera, k_imagePixelType, format.pixelType) < 0) continue;
+    if (host.get_property(camera, k_imagePixelType).value_or(0) != format.pixelType) continue;
+    failure += snap_and_copy(host, camera, mode + "pixel type " + std::to_string(format.pixelType));
+  }
+  (void)host.set_property(camera, k_imagePixelType, opened);
+  return failure;
 }
 
 // Models whose frames no copy can reach, and why: a fault of their driver, kept here until mended.
@@ -605,13 +620,12 @@ TEST_P(each_simulated_model, copies_a_frame_only_into_the_bytes_its_lock_and_req
       return std::string{};
     }
     (void)host.set_property(camera, k_triggerSource, k_internalTrigger);
-    const double opened = host.get_property(camera, k_imagePixelType).value_or(0);
-    failure += snap_and_copy(host, camera, "pixel type " + std::to_string(static_cast<int32_t>(opened)));
-    for (const output_format& format : k_outputFormats) {
-      if (format.pixelType == static_cast<int32_t>(opened)) continue;
-      if (host.set_property(camera, k_imagePixelType, format.pixelType) < 0) continue;
-      if (host.get_property(camera, k_imagePixelType).value_or(0) != format.pixelType) continue;
-      failure += snap_and_copy(host, camera, "pixel type " + std::to_string(format.pixelType));
+    failure += copy_each_format(host, camera, "");
+    // The sensor modes that read two views into each frame.
+    for (const int32_t mode : k_twoViewModes) {
+      if (host.set_property(camera, k_sensorMode, mode) < 0) continue;
+      if (host.get_property(camera, k_sensorMode).value_or(0) != mode) continue;
+      failure += copy_each_format(host, camera, "sensor mode " + std::to_string(mode) + ", ");
     }
     return failure + simulated::close_camera(host, camera);
   });
