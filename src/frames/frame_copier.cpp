@@ -263,6 +263,21 @@ bool framecopier::is_packed_kind() const {
          m_geometry.pixel_kind == static_cast<int32_t>(pixel_kind::mono12p);
 }
 
+bool framecopier::colour_pixel_bytes(int32_t& bytes) const {
+  switch (static_cast<pixel_kind>(m_geometry.pixel_kind)) {
+    case pixel_kind::rgb24:
+    case pixel_kind::bgr24:
+      bytes = 3;
+      return true;
+    case pixel_kind::rgb48:
+    case pixel_kind::bgr48:
+      bytes = 6;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool framecopier::sample_bytes(int32_t& bytes) const {
   switch (static_cast<pixel_kind>(m_geometry.pixel_kind)) {
     case pixel_kind::mono8:
@@ -360,6 +375,17 @@ void framecopier::copy_packed_bytes(const region_copy& copy) {
     std::memcpy(copy.destination + int64_t{r} * copy.destination_row_bytes, rows.row(window.y + r) + start, bytes);
 }
 
+// Colour pixels keep their samples together: the window's rows are copied whole pixels at a time.
+void framecopier::copy_colour_pixels(const region_copy& copy, int32_t pixel_bytes) {
+  const copy_window& window = copy.window;
+  const row_arrangement rows =
+      arrange_rows(copy.source, copy.source_row_bytes, form_split(copy.form), m_geometry.frame_height);
+  const int64_t start = int64_t{window.x} * pixel_bytes;
+  const auto bytes = static_cast<size_t>(int64_t{window.width} * pixel_bytes);
+  for (int32_t r = 0; r < window.height; ++r)
+    std::memcpy(copy.destination + int64_t{r} * copy.destination_row_bytes, rows.row(window.y + r) + start, bytes);
+}
+
 void framecopier::filter_window(const region_copy& copy) {
   filter_plan plan{
       .rows = arrange_rows(copy.source, copy.source_row_bytes, form_split(copy.form), m_geometry.frame_height),
@@ -414,6 +440,13 @@ void framecopier::remap_window(const region_copy& copy) {
 // copies nothing); the filter; resampling; a plain row copy.
 void framecopier::copy_plain_samples(const region_copy& copy) {
   const bool filter = copy.options.processing == copy_processing::filter;
+  // Colour frames are neither turned, filtered, resampled nor shown as display values here.
+  if (int32_t colour = 0; colour_pixel_bytes(colour)) {
+    if (form_display(copy.form) == display_mode::none && form_orientation(copy.form) == orientation::normal &&
+        copy.options.processing == copy_processing::none)
+      copy_colour_pixels(copy, colour);
+    return;
+  }
   if (form_display(copy.form) != display_mode::none) return convert_window(copy, false);
   if (form_orientation(copy.form) != orientation::normal) {
     if (!filter) convert_window(copy, false);
@@ -454,6 +487,41 @@ void framecopier::copy_region(uint32_t form, uint8_t* destination, int32_t desti
     default:
       return;  // other paths copy nothing here
   }
+}
+
+// Follows the choices of `copy_plain_samples` and `copy_packed_samples`: a combination that copies
+// nothing writes nothing.
+int64_t framecopier::written_row_bytes(uint32_t form, int32_t width, copy_options options) const {
+  if (width <= 0) return 0;
+  std::shared_lock lock(m_settingsMutex);
+  const int64_t pixels = width;
+  int32_t sample = 0;
+  const bool plain_samples = sample_bytes(sample);
+  const display_mode display = form_display(form);
+  const int64_t display_bytes = display == display_mode::grey24 ? 3 * pixels : pixels;
+  switch (static_cast<frame_path>(form_path(form))) {
+    case frame_path::plain: {
+      const bool filter = options.processing == copy_processing::filter;
+      if (int32_t colour = 0; colour_pixel_bytes(colour))
+        return display == display_mode::none && form_orientation(form) == orientation::normal &&
+                       options.processing == copy_processing::none
+                   ? colour * pixels
+                   : 0;
+      if (display != display_mode::none) return plain_samples ? display_bytes : 0;
+      if (form_orientation(form) != orientation::normal) return !filter && plain_samples ? sample * pixels : 0;
+      if (filter) return m_kernelSize == filter_size && plain_samples ? sample * pixels : 0;
+      if (options.processing == copy_processing::remap) return m_remapOn && plain_samples ? sample * pixels : 0;
+      if (is_packed_kind()) return pixels / 2 * 3;
+      return plain_samples ? sample * pixels : 0;
+    }
+    case frame_path::packed12:
+      if (form_unpack(form) == unpack_mode::none) return 0;
+      if (display != display_mode::none) return display_bytes;
+      return 2 * pixels;
+    case frame_path::reduced:
+      return 2 * pixels;
+  }
+  return 0;
 }
 
 result framecopier::copy_frame(uint8_t* destination, int32_t destination_row_bytes, std::span<const uint8_t> source,

@@ -36,6 +36,10 @@ enum class pixel_kind : int32_t {
   mono16 = 2,
   mono12 = 3,   // 12-bit packed, 3 bytes per 2 pixels
   mono12p = 5,  // the same, another packing
+  rgb24 = 33,   // colour: three samples a pixel, copied as they are
+  rgb48 = 34,
+  bgr24 = 41,
+  bgr48 = 42,
 };
 
 // The frame geometry handed over at buffer attachment, 28 bytes as the driver fills it.
@@ -193,6 +197,9 @@ class framecopier {
   // copies nothing.
   void copy_region(uint32_t form, uint8_t* destination, int32_t destination_row_bytes, const uint8_t* source,
                    int32_t source_row_bytes, const copy_window& window, copy_options options = {});
+  // The bytes `copy_region`, or the decoder for a run-length coded form, writes into each row of
+  // the destination for a window `width` pixels wide: the bound a caller's row bytes must keep.
+  int64_t written_row_bytes(uint32_t form, int32_t width, copy_options options = {}) const;
   // For frames that arrive in pieces: `chunk` holds the frame's bytes from `chunk_offset` on, and
   // its part inside the window is copied as the whole frame's copy would have placed it.
   result copy_chunk(uint8_t* destination, int32_t destination_row_bytes, const uint8_t* frame, int32_t source_row_bytes,
@@ -229,7 +236,9 @@ class framecopier {
   void filter_window(const region_copy& copy);
   void remap_window(const region_copy& copy);
   void copy_packed_bytes(const region_copy& copy);
+  void copy_colour_pixels(const region_copy& copy, int32_t pixel_bytes);
   bool sample_bytes(int32_t& bytes) const;
+  bool colour_pixel_bytes(int32_t& bytes) const;
   bool is_packed_kind() const;
   void rebuild_sample_tables(const lut_setting& setting);
   bool tables_are_direct() const;

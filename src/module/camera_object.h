@@ -450,6 +450,8 @@ class zyraview final : public zyrabase {
   result record_pointer(const resolved_frame& frame, uint32_t options, uint8_t*& pointer);
   result copy_frame_record(host_framerecord& record);
   result copy_to_caller(const resolved_frame& frame, host_framerecord& record);
+  result check_copy_bounds(const host_framerecord& record);
+  bool copies_block(uint32_t options);
 
   // The view's reports reach the frame sets, the capture state and the wait set directly.
   friend class callback_fromview_zyraview;

@@ -9,6 +9,7 @@
 #include "base/api_trace.h"
 #include "frames/frame_copier.h"
 #include "frames/frame_layout.h"
+#include "frames/reduced_block.h"
 #include "module/buffer_plan.h"
 #include "module/camera_object.h"
 #include "module/conversion_pool.h"
@@ -383,6 +384,7 @@ result zyraview::copy_frame_record(host_framerecord& record) {
     return ZYRAERR_INVALIDPARAM;
   if (is_host_or_none(m_bufferMode)) return ZYRAERR_NOTREADY;
   ZYRA_TRY(check_frame_options(record));
+  ZYRA_TRY(check_copy_bounds(record));
 
   result answer = ZYRA_OK;
   if (m_bufferMode == buffer_mode::in_device) {
@@ -399,6 +401,38 @@ result zyraview::copy_frame_record(host_framerecord& record) {
   if (answer.succeeded()) trace_frame(record.frame, record.row_bytes);
   return answer;
 }
+
+// The host describes its destination by the pointer, the row bytes and the height alone: one
+// window of that height, each row within the magnitude of the row bytes (a negative value lays the
+// rows upwards from the pointer, a bottom-up image). Checked here, before any byte is written, for
+// the window, its views and parts and the output the copy will write. A copy that would lay further
+// windows below the first, both views of a two-view frame or the parts of a bundle, would write
+// past what the host described and is refused; each view is copied on its own. A data-reduced
+// block is held against its destination where it is copied.
+result zyraview::check_copy_bounds(const host_framerecord& record) {
+  if (copies_block(record.options)) return ZYRA_OK;
+  caller_extent extent;
+  ZYRA_TRY(m_view->caller_copy_extent(record, extent));
+  if (std::abs(int64_t{record.row_bytes}) < extent.row_bytes) return ZYRAERR_INVALIDPARAM;
+  if (extent.windows > 1) return ZYRAERR_INVALIDPARAM;
+  return ZYRA_OK;
+}
+
+// A data-reduced block is handed over whole unless the frame lies in the device's buffer or in the
+// grabber's lines, where it is copied as any frame.
+bool zyraview::copies_block(uint32_t options) {
+  if ((options & static_cast<uint32_t>(host_frame_option::data_reduced)) == 0) return false;
+  return m_bufferMode != buffer_mode::in_device && choose_copy_path(options) != copy_path::line_buffer;
+}
+
+// A data-reduced block goes to the host's pointer as it is: with rows downwards it has the whole
+// window, with rows upwards only the first row lies after the pointer.
+namespace {
+std::span<uint8_t> block_destination(const host_framerecord& record) {
+  const int64_t bytes = record.row_bytes > 0 ? int64_t{record.row_bytes} * record.height : -int64_t{record.row_bytes};
+  return {record.frame, static_cast<size_t>(bytes)};
+}
+}  // namespace
 
 result zyraview::copy_to_caller(const resolved_frame& frame, host_framerecord& record) {
   const bool reduced_block = (record.options & static_cast<uint32_t>(host_frame_option::data_reduced)) != 0;
@@ -423,9 +457,11 @@ result zyraview::copy_to_caller(const resolved_frame& frame, host_framerecord& r
       break;
   }
   ZYRA_TRY(check_header(whole_frame(source), record.options));
-  // The destination's size is what its rows span; a negative step leaves the rows above it.
-  const int64_t span_bytes = int64_t{std::abs(record.row_bytes)} * record.height;
-  ZYRA_TRY(m_view->copy_frameblock({record.frame, static_cast<size_t>(span_bytes)}, whole_frame(source)));
+  const std::span<uint8_t> destination = block_destination(record);
+  if (check_reduced_block(whole_frame(source)).succeeded() &&
+      reduced_block_bytes(whole_frame(source)).size() > destination.size())
+    return ZYRAERR_INVALIDPARAM;
+  ZYRA_TRY(m_view->copy_frameblock(destination, whole_frame(source)));
   return m_view->fill_framerecord(record.frame, record);
 }
 

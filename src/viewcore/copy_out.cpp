@@ -172,6 +172,34 @@ result viewgrab::copy_to_caller(const uint8_t* source, const side_bytes* side, h
   return ZYRA_OK;
 }
 
+// The copy's own plan, run without copying: how many windows its jobs lay one below the other, and
+// the widest row any of them writes; a row never takes less than the image's own pixels.
+result viewgrab::caller_copy_extent(const host_framerecord& record, caller_extent& extent) {
+  const host_framerecord local = read_record(record);
+  caller_copy copy;
+  ZYRA_TRY(choose_caller_views(local.options, copy));
+  uint32_t form = 0;
+  (void)get_framedataformat(form, false);
+  describe_caller_copy(local, form, false, copy);
+  copy_options options;
+  if ((local.options & static_cast<uint32_t>(host_frame_option::host_filter)) != 0)
+    options.processing = copy_processing::filter;
+  else if ((local.options & static_cast<uint32_t>(host_frame_option::host_processing2)) != 0)
+    options.processing = copy_processing::remap;
+  const int64_t window = int64_t{local.row_bytes} * local.height;
+  const bool packed = (m_captureFormat.format_flags & imageformat_packed12) != 0;
+  extent.row_bytes = imageformat_rowbytes(m_captureFormat.format_code, packed, local.width);
+  int64_t last = 0;
+  const std::vector<copy_job> jobs = plan_caller_jobs(copy);
+  for (const copy_job& job : jobs) {
+    if (window != 0) last = std::max(last, job.destination_offset / window);
+    if (m_copier != nullptr)
+      extent.row_bytes = std::max(extent.row_bytes, m_copier->written_row_bytes(job.form, local.width, options));
+  }
+  extent.windows = jobs.empty() ? 0 : saturated_int(last + 1);
+  return ZYRA_OK;
+}
+
 result viewgrab::choose_caller_views(uint32_t options, caller_copy& copy) {
   const std::optional<int32_t> views = readable_int(m_properties, prop_index::number_of_view);
   copy.views = std::max(views.value_or(1), 1);
@@ -547,6 +575,12 @@ result viewgrab::fill_framerecord(const uint8_t* frame, host_framerecord& record
   local.frame = const_cast<uint8_t*>(frame);
   if ((local.options & any_view_bits) != 0 && !is_framebundle_on() && frame != nullptr)
     local.frame += second_view_value(prop_index::image_top_offset_bytes);
+  // A frame of a two-view sensor without a view named holds all its views, one below the other in
+  // the image's rows, as a copy without a view option writes them.
+  constexpr int32_t two_views = 2;
+  if ((local.options & host_frame_view_mask) == 0 && !is_framebundle_on() && is_multiview() &&
+      view_count(m_properties) >= two_views && local.row_bytes == static_cast<int32_t>(cache.image_row_bytes))
+    local.height = saturated_int(int64_t{local.height} * two_views);
   ZYRA_TRY(complete_record(local, pixel_type));
   write_record(record, local);
   return ZYRA_OK;

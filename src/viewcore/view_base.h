@@ -297,6 +297,9 @@ class viewbase : public change_applier {
                                            std::span<const side_region> regions, host_framerecord& record);
   virtual result copyframe_tocaller_bundle(const uint8_t* source, const side_bytes& side, host_framerecord& record);
   virtual result copyframe_tocaller(const uint8_t* source, host_framerecord& record);
+  // What `copyframe_tocaller` and its kin would write for `record`, for the camera object's bound
+  // check before any copy.
+  virtual result caller_copy_extent(const host_framerecord& record, caller_extent& extent);
   // Destination of `destination_size` bytes; nothing is written beyond it.
   virtual result copy_directframe(uint8_t* destination, int32_t destination_row_bytes, int64_t destination_size,
                                   const uint8_t* source, const side_bytes& side);

@@ -216,4 +216,11 @@ struct side_bytes {
   int32_t size = 0;
 };
 
+// What a copy into a caller's window lays into the caller's buffer: `windows` windows of the
+// record's height, one below the other at the record's row bytes, each row `row_bytes` long.
+struct caller_extent {
+  int32_t windows = 1;
+  int64_t row_bytes = 0;
+};
+
 }  // namespace zyra

@@ -31,6 +31,7 @@ using simulated::hex;
 
 constexpr uint32_t k_imageWidth = 0x00420210;
 constexpr uint32_t k_imageHeight = 0x00420220;
+constexpr uint32_t k_numberOfView = 0x004201C0;
 constexpr uint32_t k_bitPerChannel = 0x00420130;
 constexpr uint32_t k_binning = 0x00401110;
 constexpr uint32_t k_subarrayHpos = 0x00402110;
@@ -551,8 +552,9 @@ std::string walk_properties(const sim::zyra_host& host, void* camera, std::strin
 // a sequence's may hold later ones where the grabber's ring passed over frames its host fell behind on.
 enum class camera_frames { each, later_allowed };
 
-// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, and holds camera frame `frame`, or
-// where `frames` allows a later one, of the sensor's part `window`; `frame` becomes the one it holds.
+// The host frame at `index` agrees with IMAGE WIDTH and HEIGHT, each of its views one below the
+// other, and holds camera frame `frame`, or where `frames` allows a later one, of the sensor's part
+// `window` in its first view; `frame` becomes the one it holds.
 std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index, int64_t& frame, double width,
                         double height, const simulated::sensor_window& window, camera_frames frames) {
   zyraframe record{};
@@ -560,9 +562,12 @@ std::string check_frame(const sim::zyra_host& host, void* camera, int32_t index,
   record.frame = index;
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
   if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
-  if (record.width != width || record.height != height)
+  const double views = std::max(host.get_property(camera, k_numberOfView).value_or(1), 1.0);
+  if (record.width != width || record.height != height * views)
     return "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
-           ", the properties say " + std::to_string(width) + " x " + std::to_string(height) + "; ";
+           ", the properties say " + std::to_string(views) + " views of " + std::to_string(width) + " x " +
+           std::to_string(height) + "; ";
+  record.height = static_cast<int32_t>(height);
   record.frame = index;
   if (frames == camera_frames::later_allowed) frame = simulated::frame_shown(record, frame, window);
   return simulated::check_sensor_pixels(record, frame, window);

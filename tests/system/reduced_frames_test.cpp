@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
@@ -195,6 +196,50 @@ std::string check_block(const sim::zyra_host& host, void* camera, int32_t index)
   return counter == index ? std::string{} : which + "its counter is " + std::to_string(counter) + "; ";
 }
 
+// Frame `index` copied into a destination a byte short of what the copy would write, between
+// guard bytes: the block itself into one row, either way, and the decoded window with rows a byte
+// short of its pixels. Each is refused, and nothing around the destination changes.
+std::string check_short_destinations(const sim::zyra_host& host, void* camera, int32_t index) {
+  std::vector<uint8_t> whole;
+  if (copy_block(host, camera, index, whole) != ZYRA_OK) return {};
+  const auto block_bytes = static_cast<int32_t>(word_at<uint32_t>(whole, 12));
+  struct short_case {
+    const char* name;
+    uint32_t option;
+    int32_t rowBytes;
+    int32_t height;
+  };
+  const short_case cases[] = {
+      {"the block", k_wholeBlock, block_bytes - 1, 1},
+      {"the block upwards", k_wholeBlock, 1 - block_bytes, 1},
+      {"the decoded window", 0, 2 * k_width - 1, k_height},
+  };
+  constexpr size_t k_guard = 64;
+  constexpr uint8_t k_guardByte = 0xA5;
+  std::string failure;
+  for (const short_case& each : cases) {
+    const auto bytes = static_cast<size_t>(std::abs(each.rowBytes)) * static_cast<size_t>(each.height);
+    std::vector<uint8_t> memory(bytes + 2 * k_guard, k_guardByte);
+    zyraframe record{};
+    record.size = sizeof record;
+    record.option = each.option;
+    record.frame = index;
+    record.data = memory.data() + k_guard + (each.rowBytes < 0 ? bytes + each.rowBytes : 0);
+    record.rowBytes = each.rowBytes;
+    record.width = k_width;
+    record.height = each.height;
+    const std::string which = std::string(each.name) + " of frame " + std::to_string(index) + ": ";
+    const int32_t answer = request(host, camera, ZYRAFN_BUF_COPYFRAME, 0, &record, sizeof record);
+    if (answer != ZYRAERR_INVALIDPARAM) failure += which + "a destination a byte short answered " + hex(answer) + "; ";
+    const auto guard_intact = [&](auto from) {
+      return std::all_of(from, from + k_guard, [](uint8_t b) { return b == k_guardByte; });
+    };
+    if (!guard_intact(memory.begin()) || !guard_intact(memory.end() - k_guard))
+      failure += which + "the copy wrote outside its destination; ";
+  }
+  return failure;
+}
+
 // Frame `index` locked: the module's decoded frame, the regions' pixels and zeros elsewhere.
 std::string check_locked(const sim::zyra_host& host, void* camera, int32_t index) {
   zyraframe record{};
@@ -241,6 +286,7 @@ std::string copy_out_frames(const sim::zyra_host& host, const char* model) {
     failure += expect_answer("the wait", wait_once(host, camera), ZYRA_OK);
     for (const window_case& window : k_windows) failure += check_window(host, camera, frame, window);
     failure += check_block(host, camera, frame);
+    failure += check_short_destinations(host, camera, frame);
     failure += check_locked(host, camera, frame);
   }
   int32_t answer = 0;

@@ -273,7 +273,8 @@ std::string check_region_frame(const sim::zyra_host& host, void* camera, const r
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
   if (locked != ZYRA_OK || record.data == nullptr) return "locking the frame answered " + hex(locked) + "; ";
   std::string failure;
-  if (record.width != each.size[0] || record.height != each.size[1])
+  // Without a view option the frame of a two-view sensor holds both views, one below the other.
+  if (record.width != each.size[0] || record.height != each.size[1] * each.views)
     failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) + "; ";
   if (direct) {
     // The buffer holds the grabber's whole rows, the image at its region's place in them.
