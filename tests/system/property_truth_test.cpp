@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -182,6 +183,28 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
     failure += check_binning_bits(host, camera);
   failure += simulated::close_camera(host, camera);
   return failure.empty() ? failure : name + ": " + failure;
+}
+
+// An IIDC2 camera that bins by 1, 2 and 4: the older function word has the binning bits beside its
+// trigger bits, and the older area inquiry takes binning 2.
+TEST(older_calls, hear_the_binning_an_iidc2_camera_offers) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "Z50147-51U", failure);
+    if (camera == nullptr) return failure;
+    uint32_t word = 0;
+    failure +=
+        expect_answer("function word",
+                      request(host, camera, ZYRAFN_LEGACY_GETCAPABILITY, k_functionWord, &word, sizeof word), ZYRA_OK);
+    if (word != 0x171106) failure += "the function word is " + hex(static_cast<int32_t>(word)) + "; ";
+    constexpr int32_t k_areaInquiry = static_cast<int32_t>(0x800001A2u);
+    constexpr int32_t k_binningField = 0x1;
+    // {size, id, request mask, answered mask, binning, six geometry fields}
+    std::array<int32_t, 11> block{44, k_areaInquiry, k_binningField, 0, 2};
+    failure += expect_answer("area inquiry", request(host, camera, ZYRAFN_EXT_GET, 0, block.data(), 44), 44);
+    if ((block[3] & k_binningField) == 0) failure += "the area inquiry did not take binning 2; ";
+    return failure + simulated::close_camera(host, camera);
+  });
 }
 
 class every_camera_truth : public testing::TestWithParam<simulated::offered_model> {};
