@@ -26,6 +26,9 @@ using analog::request;
 using simulated::hex;
 
 constexpr uint32_t k_binning = 0x00401110;
+constexpr uint32_t k_subarrayMode = 0x00402150;
+constexpr uint32_t k_subarrayParts[] = {0x00402110, 0x00402120, 0x00402130, 0x00402140};  // HPOS HSIZE VPOS VSIZE
+constexpr double k_on = 2;
 constexpr uint32_t k_hasRange = 0x80000000;
 constexpr uint32_t k_writable = 0x00020000;
 constexpr uint32_t k_elementBits = 0x0000000F;
@@ -140,6 +143,19 @@ std::string check_property(const sim::zyra_host& host, void* camera, const zyra_
   return failure;
 }
 
+// With the subarray on, its position and size meet the careless host's extremes too, where the
+// window is checked against the sensor.
+std::string check_subarray_extremes(const sim::zyra_host& host, void* camera) {
+  if (host.set_property(camera, static_cast<int32_t>(k_subarrayMode), k_on) < 0) return {};
+  std::string failure;
+  for (const uint32_t id : k_subarrayParts) {
+    int32_t answer = 0;
+    if (const std::optional<zyra_propattr> attr = attributes(host, camera, id, answer))
+      failure += check_extremes(host, camera, *attr);
+  }
+  return failure;
+}
+
 // Bit n of the older function word for each factor n that BINNING takes, and no other.
 std::string check_binning_bits(const sim::zyra_host& host, void* camera) {
   int32_t answer = 0;
@@ -178,6 +194,7 @@ std::string drive(const sim::zyra_host& host, const simulated::offered_model& mo
     if (!attr) continue;
     failure += check_property(host, camera, *attr);
   }
+  failure += check_subarray_extremes(host, camera);
   for (const uint32_t unlisted : k_unlistedIds) failure += check_unknown(host, camera, unlisted, 1);
   if (std::ranges::find(k_noBinningBits, name) == std::end(k_noBinningBits))
     failure += check_binning_bits(host, camera);
