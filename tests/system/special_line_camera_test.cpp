@@ -563,9 +563,9 @@ constexpr refusal_case k_refusals[] = {
     {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR001F:x", k_binning, k_binned2, ZYRAERR_INVALIDVALUE, nullptr},
     // A value that is no number is refused before anything is sent.
-    {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
-    {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
-    {"CMOS-AIS-001", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
+    {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE, nullptr},
+    {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE, nullptr},
+    {"CMOS-AIS-001", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE, nullptr},
     // The camera's rules: one output component stays on, and a page whose settings do not fit.
     {"Z50171-units3", "", k_firstComponent, k_off, ZYRAERR_INVALIDVALUE, nullptr, "", {k_secondComponent, k_off}},
     {"Z50171", "", k_loadPage, 0, ZYRAERR_MISMATCHCONFIG, nullptr, "0x30004=1"},
