@@ -93,15 +93,17 @@ std::string check_not_a_number(const sim::zyra_host& host, void* camera, uint32_
 }
 
 // A careless host's extremes are refused, or taken onto the range where the property rounds any
-// value onto it: what reads back lies inside the published range. The old value is put back.
+// value onto it: what reads back lies inside the published range. A property without a range
+// meets them too, where no range check stands before its setter. The old value is put back.
 std::string check_extremes(const sim::zyra_host& host, void* camera, const zyra_propattr& attr) {
-  if ((attr.attribute & k_writable) == 0 || (attr.attribute & k_hasRange) == 0) return {};
+  if ((attr.attribute & k_writable) == 0) return {};
+  const bool ranged = (attr.attribute & k_hasRange) != 0;
   const std::optional<double> before = host.get_property(camera, attr.id);
   std::string failure;
   for (const double extreme : k_extremes) {
     if (host.set_property(camera, attr.id, extreme) < 0) continue;
     const std::optional<double> after = host.get_property(camera, attr.id);
-    if (after && (*after < attr.min || *after > attr.max))
+    if (ranged && after && (*after < attr.min || *after > attr.max))
       failure += id_text(static_cast<uint32_t>(attr.id)) + " = " + std::to_string(extreme) + " reads back " +
                  std::to_string(*after) + ", outside " + std::to_string(attr.min) + ".." + std::to_string(attr.max) +
                  "; ";
