@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/whole_number.h"
 #include "bridge/grab_object.h"
 #include "flatpanel/panel_view.h"
 #include "platform/memory.h"
@@ -221,13 +222,13 @@ result viewfps::set_system_property(zyra_property& property, double value) {
     return 1;
   }
   if (&property == &property_at(prop_index::primary_buffer_totalbytes)) {
-    if (!family2 && property.is_effective()) ZYRA_TRY(m_grabber->set_item1001433(static_cast<int32_t>(value)));
+    if (!family2 && property.is_effective()) ZYRA_TRY(m_grabber->set_item1001433(truncated_int(value)));
     property.set_value(value);
     return 1;
   }
   if (&property == &property_at(prop_index::primary_buffer_totalbytes_mb)) {
     if (!family2) {
-      int64_t bytes = static_cast<int64_t>(value) * k_bytes_per_mb;
+      int64_t bytes = int64_t{truncated_int(value)} * k_bytes_per_mb;
       const zyra_property& total = property_at(prop_index::primary_buffer_totalbytes);
       if (bytes == 0 && total.is_readable()) bytes = static_cast<int64_t>(total.get_value());
       ZYRA_TRY(m_grabber->setint64_item1001463(bytes));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/model_match.h"
+#include "base/whole_number.h"
 #include "iidc/iidc_groups.h"
 #include "iidc/output_trigger_codes.h"
 #include "viewcore/device_values.h"
@@ -255,10 +256,12 @@ result iidc_output_trigger_group::set(zyra_property& property, int32_t, double v
   viewiidc& view = m_view;
   if (view.m_outputTriggerCount == 0) return ZYRAERR_NOTSUPPORT;
   if (const result writable = check_writable(property); writable.failed()) return writable;
-  if (!std::isfinite(value)) return ZYRAERR_INVALIDPARAM;
+  if (std::isinf(value)) return ZYRAERR_INVALIDPARAM;
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   const uint32_t id = property.get_id();
-  const auto whole = static_cast<int32_t>(value);
+  // The times are written as they are; the codes of the others are whole numbers, and a value
+  // past any code saturates to one that no table holds.
+  const int32_t whole = truncated_int(value);
   flags<prop_group> raised = prop_group::output_trigger;
   if (const std::optional<int32_t> n = connector_of(id, prop_id::output_trigger_source)) {
     const std::optional<int32_t> flag = codes::flag_of_value(codes::sources, whole);

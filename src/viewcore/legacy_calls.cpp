@@ -30,7 +30,7 @@ inline constexpr flags<prop_attr> pixeltype_choice = pixeltype_single | prop_att
 
 uint32_t viewbase::get_legacyfunctioncaps() {
   refresh_stale_capabilities();
-  return m_legacyCaps | m_legacyCapsExtra;
+  return m_legacyCaps | m_legacyCapsExtra | m_binningCaps;
 }
 uint32_t viewbase::get_datatypecaps() {
   refresh_stale_capabilities();

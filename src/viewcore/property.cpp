@@ -122,8 +122,12 @@ void zyra_property::assign(const zyra_property& other) {
   m_level = other.m_level;
 }
 
+// A range that cannot be met is published as none, and a property with such a range takes no
+// value: a host that writes one of its ends would be told success and read back the other.
 result zyra_property::get_attr(zyra_propattr& record) const {
-  record.attribute = (has_elements() ? m_attr | prop_attr::multi_element : m_attr).value();
+  flags<prop_attr> published = has_elements() ? m_attr | prop_attr::multi_element : m_attr;
+  if (is_range_unmet()) published &= ~(prop_attr::has_range | prop_attr::writable);
+  record.attribute = published.value();
   record.group = static_cast<int32_t>(m_group);
   record.unit = static_cast<int32_t>(m_unit);
   record.attribute2 = m_attr2.value();
@@ -306,7 +310,10 @@ void zyra_property::set_elementratio(double ratio, int32_t element, bool force) 
   m_elementValues[at] = clamp(round_element(ratio * m_value, get_type()));
 }
 
+// A value that is not a number is valid nowhere, not even where rounding up would take any number
+// onto the range: no comparison refuses it, and it reaches every integer conversion behind.
 bool zyra_property::is_validvalue(double x) const {
+  if (std::isnan(x)) return false;
   if (m_attr.has(prop_attr::round_up)) return true;
   const prop_type type = get_type();
   if (m_attr.has(prop_attr::irregular)) {
@@ -615,6 +622,7 @@ void zyra_property_w_valuetable::commit() {
 void zyra_property_w_valuetable::clear_valuelist() { m_table.clear(); }
 
 bool zyra_property_w_valuetable::is_validvalue(double x) const {
+  if (std::isnan(x)) return false;
   return m_attr.has(prop_attr::round_up) || std::ranges::find(m_table, x) != m_table.end();
 }
 

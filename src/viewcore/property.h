@@ -162,6 +162,8 @@ class zyra_property : protected prop_attributes {
   bool is_writable() const { return m_attr.has(prop_attr::writable); }
   bool is_locked() const { return m_attr2.has(prop_attr2::locked); }
   bool has_range() const { return m_attr.has(prop_attr::has_range); }
+  // A range whose minimum passes its maximum: no value lies in it.
+  bool is_range_unmet() const { return has_range() && m_min > m_max; }
   // Effective in the current mode and not suspended.
   bool is_effective() const;
   void disable_range_clamp() { m_attr2.set(prop_attr2::no_clamp); }
@@ -196,6 +198,8 @@ class zyra_property : protected prop_attributes {
   // Elements.
   bool has_elements() const { return m_elementCount > 1; }
   int32_t get_elementcount() const { return m_elementCount > 1 ? m_elementCount : 0; }
+  // Element 0, the whole property, or one of its elements.
+  bool has_element(int32_t element) const { return element == 0 || (element >= 1 && element <= get_elementcount()); }
   void set_elementcount(int32_t n);
   // The per-view element objects of an array property (owned by the view).
   std::span<const std::unique_ptr<zyra_property>> elements() const { return m_elements; }

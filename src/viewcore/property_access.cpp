@@ -3,6 +3,7 @@
 // per-view copies and related properties in step. Every request holds the view mutex, which is
 // recursive, so a driver's setter and re-read run under it.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -73,6 +74,9 @@ bool is_per_view(const zyra_property& property) {
   return property.get_attribute().has(prop_attr::has_views) && property.get_view_count() > 0;
 }
 bool has_value(const zyra_property& property) { return property.is_readable(); }
+// Writable, and with a range that some value meets: a property whose range cannot be met is
+// published as not writable.
+bool takes_values(const zyra_property& property) { return property.is_writable() && !property.is_range_unmet(); }
 bool is_volatile(const zyra_property& property) { return property.get_attribute().has(prop_attr::is_volatile); }
 
 }  // namespace
@@ -103,6 +107,8 @@ std::optional<ptrdiff_t> viewbase::start_position(uint32_t id, bool all) {
   const size_t first = m_effective.first_of(catalogue_part(id));
   if (first == effective_list::none) return std::nullopt;
   for (size_t i = first; i < m_effective.size(); ++i) {
+    // A placeholder slot shares the catalogue part of no property: a host id never reaches it.
+    if (static_cast<uint32_t>(m_effective[i].id) == prop_id::placeholder) continue;
     if (catalogue_part(static_cast<uint32_t>(m_effective[i].id)) != catalogue_part(id)) continue;
     const zyra_property* property = listed_property(i);
     if (property != nullptr && (all || property->get_level() <= m_apiLevel)) return static_cast<ptrdiff_t>(i);
@@ -215,10 +221,14 @@ bool viewbase::has_separate_device_property(const zyra_property* property) {
 // ---- Reading ----
 
 // The object a read or attribute request addresses: an element object of the per-view element
-// tables, or the copy of the addressed view.
+// tables, or the copy of the addressed view. An element past the property's count is no property.
 zyra_property* viewbase::addressed_object(result& error, zyra_property* property, uint32_t id, int32_t& element) {
   error = ZYRA_OK;
   element = element_of(id);
+  if (!property->has_element(element)) {
+    error = ZYRAERR_INVALIDPROPERTY;
+    return nullptr;
+  }
   if (property->get_attribute2().has(prop_attr2::view_elements) && element > 0)
     property = m_properties.get_arrayelement(property, element);
   const int32_t view = view_of(id);
@@ -299,8 +309,11 @@ double viewbase::current_propertyvalue(zyra_property* property, double fallback)
 // ---- Setting ----
 
 // The checks every set runs before the driver sees it. `writable_first` orders the writability
-// check before the capture state, as the set-and-read-back request does.
+// check before the capture state, as the set-and-read-back request does. A value that is not a
+// number is refused here for every property, so that no setter meets one.
 result viewbase::check_settable(zyra_property& property, uint32_t id, double& value, bool writable_first) {
+  if (!property.has_element(element_of(id))) return ZYRAERR_INVALIDPROPERTY;
+  if (std::isnan(value)) return ZYRAERR_INVALIDVALUE;
   if (is_ratio_access(id)) {
     if (value < 0) return ZYRAERR_INVALIDVALUE;
   } else {
@@ -312,7 +325,7 @@ result viewbase::check_settable(zyra_property& property, uint32_t id, double& va
     }
     if (!property.is_validvalue(value)) return ZYRAERR_INVALIDVALUE;
   }
-  if (writable_first && !property.is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (writable_first && !takes_values(property)) return ZYRAERR_NOTWRITABLE;
   if ((property.get_attribute() & access_flags) != access_flags) {
     int32_t status = 0;
     ZYRA_TRY(get_capturestatus(status, true));
@@ -385,7 +398,7 @@ result viewbase::prop_setvalue(uint32_t id, double value, int32_t option, bool a
   if (const std::optional<double> present = comparable_value(compared, *property, id); present && *present == value)
     return ZYRA_OK;
   ZYRA_TRY(compared);
-  if (!property->is_writable()) return ZYRAERR_NOTWRITABLE;
+  if (!takes_values(*property)) return ZYRAERR_NOTWRITABLE;
   ZYRA_TRY(write_checked_value(*property, id, value));
   if (!is_ratio_access(id) && !all) record_requested(*property, id, value);
   return ZYRA_OK;
@@ -552,6 +565,7 @@ result viewbase::prop_getvaluetext(std::span<uint8_t> block, bool all) {
   result found;
   const zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
+  if (!property->has_element(element_of(id))) return ZYRAERR_INVALIDPROPERTY;
   double asked = 0;
   std::memcpy(&asked, value, sizeof asked);  // the host's double need not be aligned
   return property->get_valuetext(asked, std::span<char>(text, static_cast<size_t>(text_size)));
@@ -568,6 +582,7 @@ result viewbase::prop_getname(std::span<uint8_t> block, bool all) {
   result found;
   const zyra_property* property = lookup_property(found, id, 0, all, 0);
   if (property == nullptr) return found;
+  if (!property->has_element(element_of(id))) return ZYRAERR_INVALIDPROPERTY;
   const std::string_view name = property->get_name();
   if (name.empty()) return ZYRAERR_UNREACH;
   if (text == nullptr || text_size <= 0) return ZYRA_OK;

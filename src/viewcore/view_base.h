@@ -639,7 +639,9 @@ class viewbase : public change_applier {
   uint32_t m_legacyCapsExtra = 0;
   uint32_t m_datatypeCaps = 0;
   uint32_t m_bitstypeCaps = 0;
-  uint32_t m_binningCaps = 0;  // the binning factors beyond 1 that the camera offers alike in both directions
+  // The binning factors beyond 1 that the camera offers alike in both directions, as bits of the
+  // legacy function word: bit n for factor n.
+  uint32_t m_binningCaps = 0;
   flags<host_event> m_eventCaps;
   uint32_t m_functionCaps = 0;
   uint32_t m_regionDataCaps = 0;

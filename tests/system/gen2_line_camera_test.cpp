@@ -787,9 +787,9 @@ TEST(gen2_line_camera, the_z50206_opens_as_its_variant_with_a_fixed_subarray_two
   });
 }
 
-// With two regions of lines the longest Z50206 has no line rate: its rate's range ends at -1, a
-// rate or speed written is refused and never reaches the camera, the grabber is handed no line
-// period, and the camera still captures.
+// With two regions of lines the longest Z50206 has no line rate: its rate's range ends at -1, so
+// the rate is published without a range and not writable, a rate or speed written is refused and
+// never reaches the camera, the grabber is handed no line period, and the camera still captures.
 TEST(gen2_line_camera, the_longest_z50206_with_two_regions_has_no_rate_and_still_captures) {
   in_fresh_module(k_registryWithBridge, [](const sim::zyra_host& host, const std::string& log) {
     use_settings({});
@@ -807,9 +807,12 @@ TEST(gen2_line_camera, the_longest_z50206_with_two_regions_has_no_rate_and_still
     failure += expect_answer("two regions", host.set_property(camera, k_regions, 2), ZYRA_OK);
     const std::optional<zyra_propattr> rate = attributes(host, camera, k_lineRate);
     if (!rate || rate->max != -1) failure += "the line rate still ranges to a rate; ";
+    constexpr uint32_t k_rangeOrWritable = 0x80000000 | 0x00020000;
+    if (rate && (static_cast<uint32_t>(rate->attribute) & k_rangeOrWritable) != 0)
+      failure += "the line rate is published with a range or as writable; ";
     const size_t from = read_log(log).size();
-    failure += expect_answer("line rate", host.set_property(camera, k_lineRate, 200), ZYRAERR_INVALIDPARAM);
-    failure += expect_answer("line speed", host.set_property(camera, k_lineSpeed, 0.01), ZYRAERR_INVALIDPARAM);
+    failure += expect_answer("line rate", host.set_property(camera, k_lineRate, 200), ZYRAERR_NOTWRITABLE);
+    failure += expect_answer("line speed", host.set_property(camera, k_lineSpeed, 0.01), ZYRAERR_NOTWRITABLE);
     for (const std::string& sent : commands_since(read_log(log), from))
       if (sent.starts_with("SS")) failure += "a rate without a range went out as \"" + sent + "\"; ";
     failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);

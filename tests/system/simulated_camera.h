@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -76,6 +77,13 @@ inline offered_model read_model_line(std::string_view line) {
   return model;
 }
 
+// The model's name as a test name: letters and digits, each other sign an underscore.
+inline std::string test_name_of(const offered_model& model) {
+  std::string name;
+  for (const char c : model.name) name.push_back(std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_');
+  return name;
+}
+
 // Every model the simulated bridge beside the module offers, in its order; none when the bridge
 // is not there.
 inline std::vector<offered_model> offered_models() {
@@ -94,6 +102,38 @@ inline std::vector<offered_model> offered_models() {
   }
   platform::free_library(library);
   return models;
+}
+
+// Models found only for the hosts that their owner allows, and the host each is opened as; null
+// for any other model.
+inline const zyra_guid* allowed_host_for(std::string_view camera) {
+  struct allowed_host {
+    std::string_view camera;
+    zyra_guid host;
+  };
+  static constexpr allowed_host k_allowedHosts[] = {
+      {"Z6116-54", ZYRA_HOSTID_10},
+      // IIDC2 cameras of the family that opens only limited, for a host that allows it; and one
+      // with its device memory and auxiliary buffers, which its host's options offer.
+      {"Z50159-20U", ZYRA_HOSTID_01},
+      {"Z50185-1", ZYRA_HOSTID_01},
+      {"Z50117-52U-50", ZYRA_HOSTID_11},
+  };
+  for (const allowed_host& row : k_allowedHosts) {
+    if (camera == row.camera) return &row.host;
+  }
+  return nullptr;
+}
+
+// One model of each driver class and capture kind: against the DLL, under Windows, the
+// every-model suites run these alone.
+inline bool is_one_of_each_class(std::string_view camera) {
+  static constexpr std::string_view k_oneOfEachClass[] = {
+      "analog",    "direct",     "usb13",     "playback",   "genicam",   "vexafake",
+      "Z6113-05C", "Z50145-20C", "Z6116-02",  "Z50101-518", "Z6125-7A",  "Z50117-22C",
+      "Z6110-20",  "Z50101-401", "Z50155-01", "Z6102-20",   "Z50131-11", "Z6116-24B",
+  };
+  return std::ranges::find(k_oneOfEachClass, camera) != std::end(k_oneOfEachClass);
 }
 
 // How many frames have arrived since the capture started; -1 when the module does not say.

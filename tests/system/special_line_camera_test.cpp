@@ -598,9 +598,9 @@ constexpr refusal_case k_refusals[] = {
     {"Z50191-20C", "", k_globalExposure, 5, ZYRAERR_NOTWRITABLE, nullptr},
     {"Z50191-10C", "", k_triggerPolarity, 1, ZYRAERR_NOTWRITABLE, nullptr},
     // A value that is no number is refused before anything is sent.
-    {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
-    {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
-    {"CMOS-AIS-001", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
+    {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE, nullptr},
+    {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE, nullptr},
+    {"CMOS-AIS-001", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDVALUE, nullptr},
     // The camera's rules: one output component stays on, and a page whose settings do not fit.
     {"Z50171-units3", "", k_firstComponent, k_off, ZYRAERR_INVALIDVALUE, nullptr, "", {k_secondComponent, k_off}},
     {"Z50171", "", k_loadPage, 0, ZYRAERR_MISMATCHCONFIG, nullptr, "0x30004=1"},

@@ -3,7 +3,9 @@
 // trigger-mode codes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -221,6 +223,127 @@ TEST_F(property_access_test, element_zero_of_differing_elements_is_independent_b
   EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain + 2, value, 0, false).code(), ZYRA_OK);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain, value, 0x01000000, false).code(), ZYRAERR_INVALIDPARAM);
+}
+
+TEST_F(property_access_test, a_value_that_is_not_a_number_is_refused_by_every_set_and_query) {
+  m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 100, .step = 1, .value = 5}, prop_attr::round_up);
+  m_view.offer(prop_index::sensitivity, {.min = 0, .max = 10, .step = 0, .value = 2});
+  m_view.property(prop_index::sensitivity).remove_attribute(prop_attr::has_range);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A real range, an integer grid, one that rounds any value onto its range, one without a range,
+  // and the ratio of an element.
+  for (const uint32_t id : {prop_id::exposure_time, prop_id::readout_speed, prop_id::contrast_gain,
+                            prop_id::sensitivity, prop_id::readout_speed | prop_id_bits::ratio_access}) {
+    double asked = nan;
+    EXPECT_EQ(m_view.prop_setvalue(id, nan, 0, false).code(), ZYRAERR_INVALIDVALUE) << std::hex << id;
+    EXPECT_EQ(m_view.prop_setvalue(id, nan, static_cast<int32_t>(value_rounding::nearest), false).code(),
+              ZYRAERR_INVALIDVALUE)
+        << std::hex << id;
+    EXPECT_EQ(m_view.prop_setgetvalue(id, asked, 0, false).code(), ZYRAERR_INVALIDVALUE) << std::hex << id;
+    for (const uint32_t option : {0u, value_rounding::nearest, value_rounding::nearest_single, 0x01000000u}) {
+      asked = nan;
+      EXPECT_EQ(m_view.prop_queryvalue(id, asked, static_cast<int32_t>(option), false).code(), ZYRAERR_INVALIDVALUE)
+          << std::hex << id << " " << option;
+    }
+  }
+  EXPECT_TRUE(m_view.m_setterCalls.empty());
+  EXPECT_FALSE(m_view.property(prop_index::contrast_gain).is_validvalue(nan));
+}
+
+TEST_F(property_access_test, infinity_is_taken_only_where_any_value_rounds_onto_the_range) {
+  m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 100, .step = 1, .value = 5}, prop_attr::round_up);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::exposure_time, inf, 0, false).code(), ZYRAERR_INVALIDVALUE);
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::readout_speed, -inf, 0, false).code(), ZYRAERR_INVALIDVALUE);
+  double value = 0;
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::contrast_gain, inf, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain, value, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(value, 100);
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::contrast_gain, -inf, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain, value, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(value, 0);
+}
+
+// A property of two elements and one of none, each addressed at an element past its count.
+TEST_F(property_access_test, an_element_past_the_count_is_no_property_for_any_request) {
+  zyra_property& gain = m_view.offer(prop_index::contrast_gain, {.min = 0, .max = 100, .step = 1, .value = 5});
+  gain.set_elementcount(2);
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  double value = 0;
+  EXPECT_EQ(m_view.prop_setvalue(prop_id::contrast_gain + 2, 9, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(m_view.prop_getvalue(prop_id::contrast_gain + 2, value, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(value, 9);
+  m_view.m_setterCalls.clear();
+
+  for (const uint32_t id : {prop_id::contrast_gain + 3, prop_id::contrast_gain + 15, prop_id::readout_speed + 1,
+                            (prop_id::contrast_gain + 7) | prop_id_bits::ratio_access}) {
+    value = 7;
+    EXPECT_EQ(m_view.prop_getvalue(id, value, 0, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+    EXPECT_EQ(m_view.prop_setvalue(id, 7, 0, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+    EXPECT_EQ(m_view.prop_setgetvalue(id, value, 0, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+    EXPECT_EQ(m_view.prop_queryvalue(id, value, 0, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+    std::vector<uint8_t> attr(sizeof(zyra_propattr), 0);
+    const int32_t size = sizeof(zyra_propattr);
+    std::memcpy(attr.data(), &size, 4);
+    std::memcpy(attr.data() + 4, &id, 4);
+    EXPECT_EQ(m_view.prop_getattr(attr, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+    char text[32] = {};
+    uint8_t block[40] = {};
+    const double* asked = &value;
+    char* pointer = text;
+    const int32_t text_size = sizeof text;
+    std::memcpy(block, &id, 4);
+    std::memcpy(block + 8, &asked, sizeof asked);
+    std::memcpy(block + 24, &pointer, sizeof pointer);
+    std::memcpy(block + 32, &text_size, 4);
+    EXPECT_EQ(m_view.prop_getvaluetext(block, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+  }
+  EXPECT_TRUE(m_view.m_setterCalls.empty());
+  EXPECT_EQ(gain.get_elementvalue(1), 5);
+  EXPECT_EQ(gain.get_elementvalue(2), 9);
+}
+
+TEST_F(property_access_test, a_placeholder_slot_answers_no_host_id) {
+  m_view.offer(prop_index::readout_speed_slot2, {.min = 1, .max = 3, .step = 1, .value = 2});
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  for (const uint32_t id : {0x00FFFFF0u, 0x7FFFFFFFu, 0x00FFFFF1u}) {
+    double value = 0;
+    EXPECT_EQ(m_view.prop_getvalue(id, value, 0, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+    EXPECT_EQ(m_view.prop_setvalue(id, 3, 0, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+    EXPECT_EQ(m_view.prop_queryvalue(id, value, 0, false).code(), ZYRAERR_INVALIDPROPERTY) << std::hex << id;
+  }
+  EXPECT_TRUE(m_view.m_setterCalls.empty());
+  EXPECT_EQ(m_view.property(prop_index::readout_speed_slot2).get_value(), 2);
+}
+
+// SUBARRAY VSIZE of a sensor of 4 lines in units of 8: its range holds no value.
+TEST_F(property_access_test, a_range_that_cannot_be_met_is_published_as_none_and_takes_no_value) {
+  zyra_property& vsize = m_view.offer(prop_index::subarray_vsize, {.min = 8, .max = 4, .step = 8, .value = 8});
+  ASSERT_EQ(m_view.open_plain().code(), ZYRA_OK);
+  std::vector<uint8_t> block(sizeof(zyra_propattr), 0);
+  const int32_t size = sizeof(zyra_propattr);
+  const uint32_t id = prop_id::subarray_vsize;
+  std::memcpy(block.data(), &size, 4);
+  std::memcpy(block.data() + 4, &id, 4);
+  ASSERT_GE(m_view.prop_getattr(block, false).code(), 0);
+  zyra_propattr record{};
+  std::memcpy(&record, block.data(), sizeof record);
+  const flags<prop_attr> published = flags<prop_attr>::from_word(static_cast<uint32_t>(record.attribute));
+  EXPECT_FALSE(published.has(prop_attr::has_range));
+  EXPECT_FALSE(published.has(prop_attr::writable));
+  EXPECT_TRUE(published.has(prop_attr::readable));
+
+  double value = 4;
+  EXPECT_EQ(m_view.prop_setvalue(id, 4, 0, false).code(), ZYRAERR_NOTWRITABLE);
+  EXPECT_EQ(m_view.prop_setgetvalue(id, value, 0, false).code(), ZYRAERR_NOTWRITABLE);
+  EXPECT_TRUE(m_view.m_setterCalls.empty());
+
+  // Once the driver's range holds a value again, the property is published with it.
+  vsize.set_range(8, 16, 8);
+  EXPECT_EQ(m_view.prop_setvalue(id, 16, 0, false).code(), ZYRA_OK);
+  EXPECT_EQ(setter_values(), (std::vector<double>{16}));
 }
 
 // A value, a rounding option, and what the query answers; the rounded value only on success.

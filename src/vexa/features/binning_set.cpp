@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/whole_number.h"
 #include "vexa/commands/letter_tests.h"
 #include "vexa/features/binning_group.h"
 #include "vexa/features/shared_commands.h"
@@ -105,7 +106,8 @@ result binning_group::check_subarray_fits(const zyra_property& property, double 
   if (!subarray_on() || m_context.properties.is_split(prop_index::subarray_hpos)) return ZYRA_OK;
   const auto current = [&](size_t index) {
     const zyra_property& p = prop(index);
-    return static_cast<int64_t>(&p == &property ? value : p.get_value());
+    // Whole 32-bit values, so that the sums below cannot overflow whatever the host sent.
+    return int64_t{truncated_int(&p == &property ? value : p.get_value())};
   };
   const int64_t hpos = current(prop_index::subarray_hpos);
   const int64_t hsize = current(prop_index::subarray_hsize);
