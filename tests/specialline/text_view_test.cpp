@@ -93,7 +93,7 @@ TEST_F(text_view, settings_send_their_commands_in_camera_units) {
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_rate), 1000);
   EXPECT_DOUBLE_EQ(value(prop_id::internal_frame_interval), 1e-3);
   heard();
-  EXPECT_EQ(set(prop_id::exposure_time, std::numeric_limits<double>::quiet_NaN()), ZYRAERR_INVALIDPARAM);
+  EXPECT_EQ(set(prop_id::exposure_time, std::numeric_limits<double>::quiet_NaN()), ZYRAERR_INVALIDVALUE);
   EXPECT_EQ(set(prop_id::contrast_gain, 4), ZYRAERR_INVALIDVALUE);
   EXPECT_EQ(heard(), lines{});
 }
