@@ -75,6 +75,11 @@ void set_mono16_capabilities(viewgrab& view, uint32_t extraFunctions) {
   view.m_datatype = legacy_datatype::mono16;
 }
 
+result stamp_frame_event(viewgrab& view, host_event moment) {
+  view.m_hostStamps.on_event(view, moment);
+  return ZYRA_OK;
+}
+
 void publish_stamp_producers(viewgrab& view, bool values, bool attributes) {
   for (uint32_t index : {prop_index::time_stamp_producer, prop_index::frame_stamp_producer}) {
     zyra_property& property = *view.m_properties.device(index);
