@@ -65,6 +65,7 @@ constexpr family_camera k_cameras[] = {
     {.family = "sensor-board line camera", .camera = "CMOS-AIS-001"},
     {.family = "analog camera", .camera = "analog", .arriving = k_everyReadyFrame},
     {.family = "direct camera", .camera = "direct", .arriving = k_everyReadyFrame},
+    {.family = "IEEE 1394 camera", .camera = "Z6113-05"},
 };
 
 // Who a camera says stamps its frames: a producer value, or none where the property is not there.
