@@ -270,8 +270,8 @@ result viewiidc::access_extparam(std::span<uint8_t> block, int32_t request) {
   return m_grabber->forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
 }
 
-// The module stamps a frame at its exposure end; a line or a camera whose grabber reports no
-// exposure ends at its transfer, since no exposure end would ever stamp it.
+// The module stamps a frame at its exposure end, or at its transfer where the sensor reads lines
+// or the grabber reports no exposure ends: no exposure end would ever stamp those frames.
 result viewiidc::get_timestamp_event(int32_t& event) {
   if (readable_equals(m_properties, prop_index::time_stamp_producer, k_timestampByModule))
     return viewbase::get_timestamp_event(event);
@@ -454,12 +454,8 @@ result viewiidc::push_frameindex(int32_t) { return push_frame_place(*this); }
 
 void viewiidc::publish_stamp_producers() {
   if (uses_usbtransfer()) return;
-  for (const uint32_t index : {prop_index::time_stamp_producer, prop_index::frame_stamp_producer}) {
-    zyra_property* producer = m_properties.device(index);
-    if (producer == nullptr) continue;
-    publish_list(*producer, std::array{k_timestampByModule}, {.attributes = prop_attr::readable});
-    producer->set_value(k_timestampByModule);
-  }
+  zyra::publish_stamp_producers(m_properties, propvalue::time_stamp_producer::zyra_module,
+                                propvalue::frame_stamp_producer::zyra_module, true, true);
 }
 
 result viewiidc::process_calibframe(uint8_t* frame) {

@@ -21,7 +21,6 @@ constexpr std::array<identity_row, 3> k_identity_rows{{
 constexpr char k_camera_id_end = ':';
 
 constexpr uint32_t k_bitstype_mono = 1;
-constexpr std::array<int32_t, 1> k_stamp_producers{propvalue::time_stamp_producer::zyra_module};
 
 void copy_text(std::array<char, camera_texts::k_text_bytes>& to, std::string_view text) {
   to.fill('\0');
@@ -81,11 +80,8 @@ result stamp_frame_event(viewgrab& view, host_event moment) {
 }
 
 void publish_stamp_producers(viewgrab& view, bool values, bool attributes) {
-  for (uint32_t index : {prop_index::time_stamp_producer, prop_index::frame_stamp_producer}) {
-    zyra_property& property = *view.m_properties.device(index);
-    if (attributes) publish_list(property, k_stamp_producers, {.attributes = prop_attr::readable});
-    if (values) property.set_value(propvalue::time_stamp_producer::zyra_module);
-  }
+  publish_stamp_producers(view.m_properties, propvalue::time_stamp_producer::zyra_module,
+                          propvalue::frame_stamp_producer::zyra_module, values, attributes);
 }
 
 }  // namespace zyra

@@ -4,7 +4,7 @@
 // (and, in the families that copy every ready frame at an event, frame 2 with it). Each frame
 // still carries a stamp of its own, in order, as the frame whose events came on time does: a time
 // stamp wherever TIME STAMP PRODUCER names a producer, and a frame stamp wherever FRAME STAMP
-// PRODUCER does. A family whose producers say NONE, or that has none, carries no stamp at all.
+// PRODUCER does. A family whose producers say NONE carries no stamp at all; every family says.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,7 +68,7 @@ constexpr family_camera k_cameras[] = {
     {.family = "IEEE 1394 camera", .camera = "Z6113-05"},
 };
 
-// Who a camera says stamps its frames: a producer value, or none where the property is not there.
+// Who a camera says stamps its frames: a producer value, or nothing where the property is not there.
 struct stamp_producers {
   std::optional<double> time;
   std::optional<double> frame;
@@ -135,12 +135,15 @@ std::string capture_behind_late_events(const sim::zyra_host& host, void* camera,
 }
 
 // Where a producer is named, every frame has a time stamp none before the one before it, and a
-// frame stamp after the one before it; where none is, every stamp is 0.
+// frame stamp after the one before it; where NONE is, every stamp is 0.
 std::string check_frames(const sim::zyra_host& host, void* camera, const family_camera& row) {
   const stamp_producers producers = read_producers(host, camera);
   const bool timed = names_producer(producers.time);
   const bool numbered = names_producer(producers.frame);
   std::string failure;
+  // A camera that stamps nothing says so: NONE, not a missing producer.
+  if (!producers.time) failure += "no TIME STAMP PRODUCER; ";
+  if (!producers.frame) failure += "no FRAME STAMP PRODUCER; ";
   int64_t previousUs = 0;
   int32_t previousNumber = 0;
   for (int32_t frame = 0; frame < row.arriving; ++frame) {

@@ -2,8 +2,6 @@
 // image format, and the region operations that capture set-up asks. A line sensor's height is its
 // line bundle; an area sensor's is fixed at its "Height".
 #include <algorithm>
-#include <array>
-#include <utility>
 
 #include "base/whole_number.h"
 #include "frames/image_format.h"
@@ -32,24 +30,6 @@ constexpr int32_t k_normalMirror[] = {propvalue::output_data_orientation::normal
                                       propvalue::output_data_orientation::mirror};
 constexpr uint32_t k_subarrayRect[] = {prop_index::subarray_hpos, prop_index::subarray_vpos, prop_index::subarray_hsize,
                                        prop_index::subarray_vsize};
-
-// Who stamps the frames, fixed as the view opens: the grabber where it delivers per-frame
-// information (its time, and its frame count in the extended form), else the module at the frame
-// events.
-void publish_stamp_producers(viewgenicam& view, bool values, bool attributes) {
-  const int32_t time = view.has_grabber_frameinfo() ? propvalue::time_stamp_producer::capture_device
-                                                    : propvalue::time_stamp_producer::zyra_module;
-  const int32_t frame = view.is_grabber_frameinfo_extended() ? propvalue::frame_stamp_producer::capture_device
-                                                             : propvalue::frame_stamp_producer::zyra_module;
-  const std::pair<uint32_t, int32_t> rows[] = {{prop_index::time_stamp_producer, time},
-                                               {prop_index::frame_stamp_producer, frame}};
-  for (const auto& [index, producer] : rows) {
-    zyra_property* property = view.m_properties.device(index);
-    if (property == nullptr) continue;
-    if (attributes) publish_list(*property, std::array{producer}, {.attributes = prop_attr::readable});
-    if (values) property->set_value(producer);
-  }
-}
 
 int_limits from_range(const feature_description& description) {
   const auto clamp32 = [](int64_t value) {
@@ -297,7 +277,17 @@ result viewgenicam::update_imageformat_group(const group_changes& changes) {
     if (get_enum_code(*m_grabber, genicam::pixel_size, code)) property_at(prop_index::bit_per_channel).set_value(code);
   }
   update_image_format(*this, values, attributes, {.bitDepth = 16, .packedRowStep = k_packedRowStep});
-  if (m_opening) publish_stamp_producers(*this, values, attributes);
+  // Who stamps the frames, fixed as the view opens: the grabber where it delivers per-frame
+  // information (its time, and its frame count in the extended form), else the module at the frame
+  // events.
+  if (m_opening) {
+    publish_stamp_producers(m_properties,
+                            has_grabber_frameinfo() ? propvalue::time_stamp_producer::capture_device
+                                                    : propvalue::time_stamp_producer::zyra_module,
+                            is_grabber_frameinfo_extended() ? propvalue::frame_stamp_producer::capture_device
+                                                            : propvalue::frame_stamp_producer::zyra_module,
+                            values, attributes);
+  }
   return ZYRA_OK;
 }
 
