@@ -96,8 +96,6 @@ result viewdept43::on_frametransferred(viewbase*, uint32_t, double) {
 
 void viewdept43::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
 
-result viewdept43::push_frameindex(int32_t) { return push_frame_place(*this); }
-
 bool viewdept43::get_correction_support(int32_t& bits) {
   bits = k_correction_bits;
   return true;

@@ -36,7 +36,6 @@ class viewdept43 final : public viewgrab {
   result init_propertylist() override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   void catch_up_devicestamps(int64_t end) override;
-  result push_frameindex(int32_t index) override;
   bool get_correction_support(int32_t& bits) override;
   result set_interframe_alu(char function, bool on) override;
   result get_device_pixelformat(imageformat& format) override;
