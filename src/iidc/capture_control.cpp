@@ -2,6 +2,7 @@
 // modes, software triggers and their synchronisation, the frame events and the stamps they take.
 // The frame events run on the bridge's thread and take no view mutex.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/model_match.h"
@@ -12,6 +13,7 @@
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/host_stamps.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "zyra/bridge.h"
 #include "zyra/errors.h"
 
@@ -268,10 +270,12 @@ result viewiidc::access_extparam(std::span<uint8_t> block, int32_t request) {
   return m_grabber->forward_paramblock(block.data(), static_cast<int32_t>(block.size()), request);
 }
 
+// The module stamps a frame at its exposure end, or at its transfer where the sensor reads lines
+// or the grabber reports no exposure ends: no exposure end would ever stamp those frames.
 result viewiidc::get_timestamp_event(int32_t& event) {
-  event = readable_equals(m_properties, prop_index::time_stamp_producer, k_timestampByModule)
-              ? static_cast<int32_t>(host_event::exposure_end)
-              : static_cast<int32_t>(host_event::frame_transferred);
+  if (readable_equals(m_properties, prop_index::time_stamp_producer, k_timestampByModule))
+    return viewbase::get_timestamp_event(event);
+  event = static_cast<int32_t>(host_event::frame_transferred);
   return ZYRA_OK;
 }
 
@@ -445,6 +449,14 @@ result viewiidc::on_frametransferred(viewbase*, uint32_t, double) {
 }
 
 void viewiidc::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
+
+result viewiidc::push_frameindex(int32_t) { return push_frame_place(*this); }
+
+void viewiidc::publish_stamp_producers() {
+  if (uses_usbtransfer()) return;
+  zyra::publish_stamp_producers(m_properties, propvalue::time_stamp_producer::zyra_module,
+                                propvalue::frame_stamp_producer::zyra_module, true, true);
+}
 
 result viewiidc::process_calibframe(uint8_t* frame) {
   if (!m_backFocus->active() || frame == nullptr) return viewgrab::process_calibframe(frame);

@@ -229,6 +229,7 @@ result viewiidc::init_propertylist() {
     m_grabber->set_property_value(prop_id::image_camera_stamp, 0).ignore();  // stamps stay off until asked
   }
   init_outputtrigger_channels().ignore();  // a camera without output triggers has nothing to set
+  publish_stamp_producers();
   if (const result updated = update_properties(); updated.failed()) return updated;
   if (const zyra_property* target = m_properties.device(prop_index::back_focus_position_target);
       target != nullptr && target->is_writable()) {

@@ -326,6 +326,12 @@ class viewiidc : public viewgrab {
   result on_exposureend(int32_t argument, double value) override;
   result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
   void catch_up_devicestamps(int64_t end) override;
+  // A frame event numbers its frame by the frame's place among the capture's frames.
+  result push_frameindex(int32_t index) override;
+  // TIME STAMP PRODUCER and FRAME STAMP PRODUCER as the view opens: the module stamps and numbers
+  // the frames of a camera on the IEEE 1394 bus, which sends neither; a USB camera's frame data
+  // bring its own.
+  void publish_stamp_producers();
   result set_frameeventmode(int32_t mode) override;
   int32_t get_frameeventmode() override;
   // A start trigger that the camera has ended leaves the trigger source volatile: it is read

@@ -196,7 +196,13 @@ result viewanalog::update_exposure_group(const group_changes& changes) {
 }
 
 result viewanalog::update_image_group(const group_changes& changes) {
-  update_image_format(*this, !changes.values.none(), !changes.attributes.none(), {.bitDepth = k_sensor.bitDepth});
+  const bool values = !changes.values.none();
+  const bool attributes = !changes.attributes.none();
+  update_image_format(*this, values, attributes, {.bitDepth = k_sensor.bitDepth});
+  // The video signal carries no stamps, and the module takes none.
+  if (m_opening)
+    publish_stamp_producers(m_properties, propvalue::time_stamp_producer::none, propvalue::frame_stamp_producer::none,
+                            values, attributes);
   return ZYRA_OK;
 }
 

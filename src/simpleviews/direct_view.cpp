@@ -519,7 +519,11 @@ result viewdirect::update_image_attributes(const group_changes&) {
   colourType.set_value(colour);
   bits.set_value(m_bitDepth);
   store_current_datatype(*this, geometry.bytes);
-  if (m_opening) m_bitstype = geometry.bytes.colour ? 4 : 1;
+  if (!m_opening) return ZYRA_OK;
+  m_bitstype = geometry.bytes.colour ? 4 : 1;
+  // The grabber's frames carry no stamps, and the module takes none.
+  publish_stamp_producers(m_properties, propvalue::time_stamp_producer::none, propvalue::frame_stamp_producer::none,
+                          true, true);
   return ZYRA_OK;
 }
 

@@ -91,8 +91,7 @@ void viewdept43::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
 }
 
 result viewdept43::on_frametransferred(viewbase*, uint32_t, double) {
-  m_hostStamps.on_event(*this, host_event::frame_transferred);  // a ring of another kind takes none
-  return ZYRA_OK;
+  return stamp_frame_event(*this, host_event::frame_transferred);  // a ring of another kind takes none
 }
 
 void viewdept43::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }

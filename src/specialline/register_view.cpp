@@ -304,6 +304,16 @@ result viewdept46::get_timestamp_event(int32_t& event) {
   return ZYRA_OK;
 }
 
+// ---- Frame stamps ----
+
+result viewdept46::on_frametransferred(viewbase*, uint32_t, double) {
+  return stamp_frame_event(*this, host_event::frame_transferred);
+}
+
+void viewdept46::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
+
+result viewdept46::push_frameindex(int32_t) { return push_frame_place(*this); }
+
 void viewdept46::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
   horizontal = 1;
   vertical = 1;

@@ -77,6 +77,11 @@ class viewdept46 final : public viewgrab {
   result set_subtract(int32_t value) override;
   result set_shading(int32_t value) override;
   result get_device_pixelformat(imageformat& format) override;
+  // The module stamps the frames: the host's clock as each has been transferred, and each frame
+  // numbered by its place among the capture's frames.
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
+  result push_frameindex(int32_t index) override;
 
   // Reads every read-write register again; the status of the last one visited.
   result d46_refresh_settings();

@@ -343,6 +343,18 @@ result view_cmd::prepare_firetrigger() { return ZYRAERR_NOTIMPLEMENT; }
 double view_cmd::get_frameperiod() { return 0.0; }
 result view_cmd::set_readoutspeed(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 
+// ---- Frame stamps ----
+
+result view_cmd::on_exposureend(int32_t, double) { return stamp_frame_event(*this, host_event::exposure_end); }
+
+result view_cmd::on_frametransferred(viewbase*, uint32_t, double) {
+  return stamp_frame_event(*this, host_event::frame_transferred);
+}
+
+void view_cmd::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
+
+result view_cmd::push_frameindex(int32_t) { return push_frame_place(*this); }
+
 result view_cmd::exec_textcommand(const char* command, char* reply, int32_t reply_size) {
   if (m_grabber == nullptr) return ZYRAERR_INVALIDPARAM;
   return pass_text_through(*m_grabber, m_commandMutex, command, reply, reply_size, k_command_timeout_ms);

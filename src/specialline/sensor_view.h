@@ -51,6 +51,12 @@ class view_cmd final : public viewgrab {
   result start_capture_hook(int32_t frames) override;
   result stop_capture_hook(int32_t reason) override;
   result get_device_pixelformat(imageformat& format) override;
+  // The module stamps the frames: the host's clock at the frame event the stamp ring was set up
+  // for, and each frame numbered by its place among the capture's frames.
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
+  result push_frameindex(int32_t index) override;
   // An error line of the camera: "E0" a cooling trouble, "E8" a temperature trouble, another
   // "E" and a digit an unexpected handshake; 1 for any other line.
   virtual result check_errorreply(std::string_view reply);

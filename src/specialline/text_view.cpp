@@ -74,6 +74,18 @@ double viewdept32::get_frameperiod() { return 0.0; }
 result viewdept32::prepare_firetrigger() { return ZYRAERR_NOTIMPLEMENT; }
 result viewdept32::set_readoutspeed(int32_t) { return ZYRAERR_NOTIMPLEMENT; }
 
+// ---- Frame stamps ----
+
+result viewdept32::on_exposureend(int32_t, double) { return stamp_frame_event(*this, host_event::exposure_end); }
+
+result viewdept32::on_frametransferred(viewbase*, uint32_t, double) {
+  return stamp_frame_event(*this, host_event::frame_transferred);
+}
+
+void viewdept32::catch_up_devicestamps(int64_t end) { m_hostStamps.catch_up(*this, end); }
+
+result viewdept32::push_frameindex(int32_t) { return push_frame_place(*this); }
+
 result viewdept32::read_propertyvalue(zyra_property* property, uint32_t) {
   if (property != nullptr && property->get_group() == prop_group::system) return update_systemalive(property);
   return ZYRAERR_NOTIMPLEMENT;

@@ -40,6 +40,12 @@ class viewdept32 final : public viewgrab {
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
   result init_propertylist() override;
   result get_device_pixelformat(imageformat& format) override;
+  // The module stamps the frames: the host's clock at the frame event the stamp ring was set up
+  // for, and each frame numbered by its place among the capture's frames.
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  void catch_up_devicestamps(int64_t end) override;
+  result push_frameindex(int32_t index) override;
 
   // Programs the camera with its start values and takes the firmware version it reports.
   void viewdept32_apply_all();

@@ -21,7 +21,6 @@ constexpr std::array<identity_row, 3> k_identity_rows{{
 constexpr char k_camera_id_end = ':';
 
 constexpr uint32_t k_bitstype_mono = 1;
-constexpr std::array<int32_t, 1> k_stamp_producers{propvalue::time_stamp_producer::zyra_module};
 
 void copy_text(std::array<char, camera_texts::k_text_bytes>& to, std::string_view text) {
   to.fill('\0');
@@ -75,12 +74,14 @@ void set_mono16_capabilities(viewgrab& view, uint32_t extraFunctions) {
   view.m_datatype = legacy_datatype::mono16;
 }
 
+result stamp_frame_event(viewgrab& view, host_event moment) {
+  view.m_hostStamps.on_event(view, moment);
+  return ZYRA_OK;
+}
+
 void publish_stamp_producers(viewgrab& view, bool values, bool attributes) {
-  for (uint32_t index : {prop_index::time_stamp_producer, prop_index::frame_stamp_producer}) {
-    zyra_property& property = *view.m_properties.device(index);
-    if (attributes) publish_list(property, k_stamp_producers, {.attributes = prop_attr::readable});
-    if (values) property.set_value(propvalue::time_stamp_producer::zyra_module);
-  }
+  publish_stamp_producers(view.m_properties, propvalue::time_stamp_producer::zyra_module,
+                          propvalue::frame_stamp_producer::zyra_module, values, attributes);
 }
 
 }  // namespace zyra

@@ -44,4 +44,9 @@ void set_mono16_capabilities(viewgrab& view, uint32_t extraFunctions);
 // TIME STAMP PRODUCER and FRAME STAMP PRODUCER: the module stamps the frames.
 void publish_stamp_producers(viewgrab& view, bool values, bool attributes);
 
+// The module's time stamp at a frame event at `moment`: the host's clock, through the grab view's
+// one stamp order, when the stamp ring was set up for that moment; a ring set up for another
+// takes none. Answers success, as a frame event that is handled.
+result stamp_frame_event(viewgrab& view, host_event moment);
+
 }  // namespace zyra

@@ -2,13 +2,15 @@
 // then finds a frame in the grabber's ring before its event. One camera of each family, its frames
 // stepped by hand: frame 1's events are held back, and frame 2's event has the copy take frame 1
 // (and, in the families that copy every ready frame at an event, frame 2 with it). Each frame
-// still carries a stamp of its own, in order, as the frame whose events came on time does.
-// The families here number no frames of their own: the module's frame stamps are not theirs.
+// still carries a stamp of its own, in order, as the frame whose events came on time does: a time
+// stamp wherever TIME STAMP PRODUCER names a producer, and a frame stamp wherever FRAME STAMP
+// PRODUCER does. A family whose producers say NONE carries no stamp at all; every family says.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -41,7 +43,6 @@ constexpr int32_t k_numberedByEvents = 2;
 struct family_camera {
   const char* family;
   const char* camera;                     // in ZYRA_SIM_CAMERAS
-  bool atEvents = true;                   // stamps on the host's clock at a frame event; else as frame 0
   int32_t arriving = k_numberedByEvents;  // frames that arrive before frame 1's events
   int32_t imageStamp = 0;                 // the channel key's "enable.dept4.imagestamp": 1 the module stamps
   bool firstKept = true;                  // a flat panel delivers no frame of the first exposure after a start
@@ -49,20 +50,39 @@ struct family_camera {
 
 constexpr family_camera k_cameras[] = {
     {.family = "VEXA", .camera = "Z50101-C01"},
-    {.family = "GenICam", .camera = "genicam", .arriving = k_everyReadyFrame},
+    {.family = "GenICam", .camera = "genicam"},
     {.family = "USB feature camera", .camera = "usb23"},
     {.family = "flat panel", .camera = "Z50162DK-51_STD", .firstKept = false},
     {.family = "described sensor", .camera = "Z6126"},
     {.family = "first-generation line sensor", .camera = "Z50108-221/3.03.00", .imageStamp = k_moduleStamps},
+    {.family = "first-generation line sensor, unstamped", .camera = "Z50108-221/3.03.00"},
     {.family = "second-generation line sensor", .camera = "Z50126-321", .imageStamp = k_moduleStamps},
+    {.family = "second-generation line sensor, unstamped", .camera = "Z50126-321"},
     {.family = "bridge-property camera", .camera = "Z50107-13"},
     {.family = "dictionary line camera", .camera = "Z50191-10C"},
-    {.family = "text-command line camera", .camera = "Z50186", .atEvents = false},
-    {.family = "register line camera", .camera = "Z50171", .atEvents = false},
-    {.family = "sensor-board line camera", .camera = "CMOS-AIS-001", .atEvents = false},
-    {.family = "analog camera", .camera = "analog", .atEvents = false, .arriving = k_everyReadyFrame},
-    {.family = "direct camera", .camera = "direct", .atEvents = false, .arriving = k_everyReadyFrame},
+    {.family = "text-command line camera", .camera = "Z50186"},
+    {.family = "register line camera", .camera = "Z50171"},
+    {.family = "sensor-board line camera", .camera = "CMOS-AIS-001"},
+    {.family = "analog camera", .camera = "analog", .arriving = k_everyReadyFrame},
+    {.family = "direct camera", .camera = "direct", .arriving = k_everyReadyFrame},
+    {.family = "IEEE 1394 camera", .camera = "Z6113-05"},
 };
+
+// Who a camera says stamps its frames: a producer value, or nothing where the property is not there.
+struct stamp_producers {
+  std::optional<double> time;
+  std::optional<double> frame;
+};
+
+constexpr double k_noProducer = 1;  // NONE
+
+bool names_producer(const std::optional<double>& producer) { return producer.has_value() && *producer != k_noProducer; }
+
+stamp_producers read_producers(const sim::zyra_host& host, void* camera) {
+  constexpr int32_t k_timeStampProducer = 0x00410A10;
+  constexpr int32_t k_frameStampProducer = 0x00410A20;
+  return {host.get_property(camera, k_timeStampProducer), host.get_property(camera, k_frameStampProducer)};
+}
 
 // A value of the simulated channel's key, which the camera reads as it opens.
 void set_channel_value(const char* name, int32_t value) {
@@ -71,14 +91,16 @@ void set_channel_value(const char* name, int32_t value) {
   key.set(name, platform::registry_type::dword, std::span(reinterpret_cast<const uint8_t*>(&value), sizeof value));
 }
 
-// The host's time stamp of frame `index`, in microseconds.
-std::string read_stamp(const sim::zyra_host& host, void* camera, int32_t index, int64_t& stampUs) {
+// The host's time stamp of frame `index`, in microseconds, and its frame stamp.
+std::string read_stamps(const sim::zyra_host& host, void* camera, int32_t index, int64_t& stampUs,
+                        int32_t& frameStamp) {
   zyraframe record{};
   record.size = sizeof record;
   record.frame = index;
   const int32_t locked = request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record);
   if (locked != ZYRA_OK) return "frame " + std::to_string(index) + ": the lock answered " + hex(locked) + "; ";
   stampUs = int64_t{record.stampSeconds} * 1000000 + record.stampMicroseconds;
+  frameStamp = record.frameStamp;
   return {};
 }
 
@@ -112,20 +134,32 @@ std::string capture_behind_late_events(const sim::zyra_host& host, void* camera,
   return failure + simulated::wait_for_frames(host, camera, row.arriving, info);
 }
 
-// Every frame is stamped as frame 0, whose events came on time, and none before the one before
-// it; a camera that stamps at its frame events stamps every frame.
+// Where a producer is named, every frame has a time stamp none before the one before it, and a
+// frame stamp after the one before it; where NONE is, every stamp is 0.
 std::string check_frames(const sim::zyra_host& host, void* camera, const family_camera& row) {
+  const stamp_producers producers = read_producers(host, camera);
+  const bool timed = names_producer(producers.time);
+  const bool numbered = names_producer(producers.frame);
   std::string failure;
-  int64_t previous = 0;
-  bool stamped = row.atEvents;
+  // A camera that stamps nothing says so: NONE, not a missing producer.
+  if (!producers.time) failure += "no TIME STAMP PRODUCER; ";
+  if (!producers.frame) failure += "no FRAME STAMP PRODUCER; ";
+  int64_t previousUs = 0;
+  int32_t previousNumber = 0;
   for (int32_t frame = 0; frame < row.arriving; ++frame) {
     int64_t stampUs = 0;
-    failure += read_stamp(host, camera, frame, stampUs);
-    if (frame == 0 && !row.atEvents) stamped = stampUs > 0;
-    const std::string which = "frame " + std::to_string(frame);
-    if ((stampUs > 0) != stamped) failure += which + " is stamped " + std::to_string(stampUs) + "; ";
-    if (stampUs < previous) failure += which + " is stamped before the one before; ";
-    previous = stampUs;
+    int32_t number = 0;
+    failure += read_stamps(host, camera, frame, stampUs, number);
+    const std::string which = "frame " + std::to_string(frame) + (timed ? " (timed" : " (not timed") +
+                              (numbered ? ", numbered)" : ", not numbered)");
+    if ((stampUs > 0) != timed) failure += which + " has time stamp " + std::to_string(stampUs) + "; ";
+    if (stampUs < previousUs) failure += which + " is stamped before the one before; ";
+    if (!numbered && number != 0) failure += which + " has frame stamp " + std::to_string(number) + "; ";
+    if (numbered && frame > 0 && number <= previousNumber)
+      failure +=
+          which + " has frame stamp " + std::to_string(number) + " after " + std::to_string(previousNumber) + "; ";
+    previousUs = stampUs;
+    previousNumber = number;
   }
   return failure;
 }

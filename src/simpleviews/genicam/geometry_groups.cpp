@@ -11,6 +11,7 @@
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
 #include "viewcore/toolkit/image_format_group.h"
+#include "viewcore/toolkit/property_publishing.h"
 #include "viewcore/toolkit/setter_guard.h"
 #include "zyra/errors.h"
 
@@ -280,6 +281,17 @@ result viewgenicam::update_imageformat_group(const group_changes& changes) {
     if (get_enum_code(*m_grabber, genicam::pixel_size, code)) property_at(prop_index::bit_per_channel).set_value(code);
   }
   update_image_format(*this, values, attributes, {.bitDepth = 16, .packedRowStep = k_packedRowStep});
+  // Who stamps the frames, fixed as the view opens: the grabber where it delivers per-frame
+  // information (its time, and its frame count in the extended form), else the module at the frame
+  // events.
+  if (m_opening) {
+    publish_stamp_producers(m_properties,
+                            has_grabber_frameinfo() ? propvalue::time_stamp_producer::capture_device
+                                                    : propvalue::time_stamp_producer::zyra_module,
+                            is_grabber_frameinfo_extended() ? propvalue::frame_stamp_producer::capture_device
+                                                            : propvalue::frame_stamp_producer::zyra_module,
+                            values, attributes);
+  }
   return ZYRA_OK;
 }
 

@@ -12,6 +12,14 @@ bool stamp_host_frames(viewbase& view, host_event moment, int32_t frames) {
   return ring.stamp_frames(frames);
 }
 
+result push_frame_place(viewbase& view) {
+  const bool one_each = view.m_bufferLayoutB < 2 || view.is_bundle_inonebuffer();
+  const int64_t entries = one_each ? 1 : view.m_bufferLayoutB;
+  // Only the frame events push, one after another, so the count is this event's own.
+  const int64_t place = view.m_frameIndexPushed.load(std::memory_order_acquire) / entries;
+  return view.viewbase::push_frameindex(static_cast<int32_t>(place));
+}
+
 void host_stamp_order::restart() {
   std::lock_guard guard(m_lock);
   m_reported = 0;

@@ -16,6 +16,13 @@ namespace zyra {
 // lie in one buffer. True when stamps were taken.
 bool stamp_host_frames(viewbase& view, host_event moment, int32_t frames = 1);
 
+// The frame event's entries of the frame index ring, numbered by the frame's place among the
+// capture's frames rather than by the number the grabber's event carries: an event that comes only
+// after a later frame's numbers the next frame all the same, so each frame keeps its own number.
+// For a view whose module numbers its frames (FRAME STAMP PRODUCER says so); takes the place of
+// `push_frameindex`'s argument.
+result push_frame_place(viewbase& view);
+
 // Host stamps of a view whose copy may find a frame in the grabber's ring before the grabber's
 // thread reports it. Each frame is stamped once: by its event, or by the copy when the event has
 // not come yet; the event that then comes stamps nothing. The event and the copy run on two

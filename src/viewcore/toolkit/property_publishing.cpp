@@ -1,5 +1,10 @@
 #include "viewcore/toolkit/property_publishing.h"
 
+#include <array>
+#include <utility>
+
+#include "viewcore/property_ids.h"
+
 namespace zyra {
 namespace {
 
@@ -74,6 +79,17 @@ void publish_range(zyra_property& property, const offered_range& range, const pu
 void publish_fixed(zyra_property& property, double value, const publish_options& options) {
   publish_range(property, {.min = value, .max = value, .step = 0}, options);
   property.set_value(value);
+}
+
+void publish_stamp_producers(property_table& properties, int32_t time, int32_t frame, bool values, bool attributes) {
+  const std::array<std::pair<uint32_t, int32_t>, 2> rows{
+      {{prop_index::time_stamp_producer, time}, {prop_index::frame_stamp_producer, frame}}};
+  for (const auto& [index, producer] : rows) {
+    zyra_property* property = properties.device(index);
+    if (property == nullptr) continue;
+    if (attributes) publish_list(*property, std::array{producer}, {.attributes = prop_attr::readable});
+    if (values) property->set_value(producer);
+  }
 }
 
 }  // namespace zyra

@@ -10,6 +10,7 @@
 
 #include "base/flags.h"
 #include "viewcore/property.h"
+#include "viewcore/property_table.h"
 
 namespace zyra {
 
@@ -53,6 +54,10 @@ void publish_fixed(zyra_property& property, double value, const publish_options&
 // The attribute word and what the options take back, for a property whose values stay; a value
 // list keeps its range.
 void publish_attributes(zyra_property& property, const publish_options& options);
+
+// TIME STAMP PRODUCER and FRAME STAMP PRODUCER of a view that fixes them as it opens: read only,
+// each with its one producer (NONE where nothing stamps the frames).
+void publish_stamp_producers(property_table& properties, int32_t time, int32_t frame, bool values, bool attributes);
 
 // `word` with the per-view mark kept where the property carries per-view copies: without it the
 // host's reads of view 1 and view 2 would answer the property's own value.

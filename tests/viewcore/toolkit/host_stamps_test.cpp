@@ -1,9 +1,12 @@
 // Host stamps of a driver: taken only into a host-counter ring, at the event the ring stamps at,
 // and not by a sub-camera of a combined view; a bundle takes one stamp a frame. A frame that the
-// copy reaches before its event is stamped then, once, and its event stamps nothing.
+// copy reaches before its event is stamped then, once, and its event stamps nothing. A view that
+// numbers its frames by their place gives each its own number, whatever its event carries.
 #include "viewcore/toolkit/host_stamps.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "../test_view.h"
 
@@ -124,6 +127,29 @@ TEST(host_stamps, each_frame_is_stamped_once_by_its_event_or_by_a_copy_that_come
     }
     EXPECT_EQ(ring.newest(), each.newest) << each.what;
     EXPECT_EQ(stamped_at(ring, each.newest), each.at) << each.what;
+  }
+}
+
+// Five frame events number frames 0 to 4 by the order they come in, whatever the grabber's events
+// carry: in one entry a frame and in a bundle of two entries a frame, wrapping in a ring of four.
+TEST(host_stamps, frame_events_number_the_frames_by_their_place_among_the_captures_frames) {
+  struct place_case {
+    const char* what;
+    int32_t views;
+    std::vector<int32_t> ring;
+  };
+  const place_case cases[] = {
+      {"one entry a frame", 1, {4, 1, 2, 3}},  // frame 4 took frame 0's place
+      {"a bundle of two", 2, {8, 9, 6, 7}},    // frame 4's two entries took frame 2's places
+  };
+  for (const place_case& each : cases) {
+    testing::test_view view;
+    ASSERT_EQ(view.alloc_frame_arrays(4).code(), ZYRA_OK);
+    view.m_bufferLayoutB = each.views;
+    view.offer(prop_index::frame_stamp_producer, {.min = 1, .max = 6, .value = 2});  // ZYRA MODULE
+    for (int32_t event = 0; event < 5; ++event) ASSERT_EQ(push_frame_place(view).code(), ZYRA_OK) << each.what;
+    EXPECT_EQ(view.m_frameIndexRing, each.ring) << each.what;
+    EXPECT_EQ(view.m_frameIndexPushed.load(), 5 * each.views) << each.what;
   }
 }
 
