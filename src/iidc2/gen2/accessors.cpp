@@ -165,6 +165,164 @@ result viewiidc2base::get_imagearea_limits(iidc2regionlimits& limits) {
   return ZYRA_OK;
 }
 
+result viewiidc2base::get_readoutspeed_list(iidc2regmap::readout_speeds& speeds) {
+  const std::optional<iidc2regmap::readout_speeds> list = m_regmap->get_readout_speed_list();
+  if (!list.has_value()) return ZYRAERR_NOTSUPPORT;
+  speeds = *list;
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_coolerstatus_caps(uint32_t& caps) {
+  caps = m_regmap->get_cooler_status_caps().value_or(0);
+  return caps != 0 ? result{ZYRA_OK} : result{ZYRAERR_NOTSUPPORT};
+}
+
+result viewiidc2base::get_timertriggersource_caps(uint32_t& caps, uint32_t timer) {
+  caps = m_regmap->get_timer_trigger_source_caps(timer).value_or(0);
+  return caps != 0 ? result{ZYRA_OK} : translate_error(ZYRAERR_NOTSUPPORT);
+}
+
+result viewiidc2base::get_iolinesource_caps(uint32_t& caps, uint32_t line) {
+  caps = m_regmap->get_io_line_source_caps(line).value_or(0);
+  return caps != 0 ? result{ZYRA_OK} : translate_error(ZYRAERR_NOTSUPPORT);
+}
+
+// ---- Ranges ----
+
+namespace {
+gen2_range range_from(const iidc2rangeinfo& info) {
+  return {.minimum = info.minimum, .maximum = info.maximum, .step = info.step, .value = info.value};
+}
+}  // namespace
+
+result viewiidc2base::get_readoutfrequency_range(gen2_range& range) {
+  const std::optional<gen2_range> read = numeric_range(feature_id::readout_frequency);
+  if (!read.has_value()) return ZYRAERR_NOTSUPPORT;
+  range = *read;
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_triggerdelay_range(gen2_range& range) {
+  const std::optional<iidc2rangeinfo> read = m_regmap->get_trigger_delay_range();
+  if (!read.has_value()) return translate_error(ZYRAERR_NOTSUPPORT);
+  range = range_from(*read);
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_triggeradditional_range(gen2_range& range) {
+  const std::optional<iidc2rangeinfo> read = m_regmap->get_trigger_additional_parameter_range();
+  if (!read.has_value()) return translate_error(ZYRAERR_NOTSUPPORT);
+  range = range_from(*read);
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_temperature_range(gen2_range& range) {
+  const std::optional<iidc2rangeinfo> read = m_regmap->get_temperature_range();
+  if (!read.has_value()) return ZYRAERR_NOTSUPPORT;
+  range = range_from(*read);
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_timerdelay_range(gen2_range& range, uint32_t timer) {
+  const std::optional<iidc2rangeinfo> read = m_regmap->get_timer_delay_range(timer);
+  if (!read.has_value()) return translate_error(ZYRAERR_NOTSUPPORT);
+  range = range_from(*read);
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_timerduration_range(gen2_range& range, uint32_t timer) {
+  const std::optional<iidc2rangeinfo> read = m_regmap->get_timer_duration_range(timer);
+  if (!read.has_value()) return translate_error(ZYRAERR_NOTSUPPORT);
+  range = range_from(*read);
+  return ZYRA_OK;
+}
+
+// HORIZONTAL LINE NUMBER counts from its offset, where the camera has a readable one.
+result viewiidc2base::get_hlinenumber_range(gen2_range& range) {
+  const std::optional<iidc2rangeinfo> read = m_regmap->get_horizontal_line_number_range();
+  if (!read.has_value()) return translate_error(ZYRAERR_NOTSUPPORT);
+  range = range_from(*read);
+  if (m_regmap->has(feature_id::horizontal_line_number_offset) &&
+      m_regmap->is_horizontal_line_number_offset_readable()) {
+    const double offset = m_regmap->get_horizontal_line_number_offset().value_or(0);
+    range.minimum += offset;
+    range.maximum += offset;
+    range.value += offset;
+  }
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_prehsyncdelay_range(gen2_range& range) {
+  const std::optional<gen2_range> read = numeric_range(feature_id::output_prehsync_delay_number);
+  if (!read.has_value()) return translate_error(ZYRAERR_NOTSUPPORT);
+  range = *read;
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_prehsyncpulse_range(gen2_range& range) {
+  const std::optional<gen2_range> read = numeric_range(feature_id::output_prehsync_pulse_number);
+  if (!read.has_value()) return translate_error(ZYRAERR_NOTSUPPORT);
+  range = *read;
+  return ZYRA_OK;
+}
+
+result viewiidc2base::get_exposuredelay_range(gen2_range& range) {
+  const std::optional<gen2_range> read = numeric_range(feature_id::exposure_delay);
+  if (!read.has_value()) return translate_error(ZYRAERR_CAMERAREADFAIL);
+  range = *read;
+  return ZYRA_OK;
+}
+
+result viewiidc2base::set_hlinenumber(double value) {
+  double offset = 0;
+  if (m_regmap->has(feature_id::horizontal_line_number_offset) &&
+      m_regmap->is_horizontal_line_number_offset_readable()) {
+    offset = m_regmap->get_horizontal_line_number_offset().value_or(0);
+  }
+  if (!m_regmap->set_horizontal_line_number(value - offset)) return translate_error(ZYRAERR_INVALIDPARAM);
+  return ZYRA_OK;
+}
+
+// ---- Line timing ----
+
+namespace {
+bool take(const std::optional<double>& read, double& into) {
+  if (read.has_value()) into = *read;
+  return read.has_value();
+}
+}  // namespace
+
+bool viewiidc2base::get_linerate_range(gen2_range& range) {
+  const std::optional<gen2_range> read = numeric_range(feature_id::acquisition_line_rate);
+  if (read.has_value()) range = {.minimum = read->minimum, .maximum = read->maximum, .step = read->step};
+  return read.has_value();
+}
+bool viewiidc2base::get_linerate(double& rate) { return take(m_regmap->get_line_rate(), rate); }
+bool viewiidc2base::set_linerate(double rate) { return m_regmap->set_line_rate(rate); }
+
+bool viewiidc2base::get_lineinterval_range(gen2_range& range) {
+  const std::optional<gen2_range> read = numeric_range(feature_id::acquisition_line_interval);
+  if (read.has_value()) range = {.minimum = read->minimum, .maximum = read->maximum, .step = read->step};
+  return read.has_value();
+}
+bool viewiidc2base::get_lineinterval(double& seconds) { return take(m_regmap->get_line_interval(), seconds); }
+bool viewiidc2base::set_lineinterval(double seconds) { return m_regmap->set_line_interval(seconds); }
+
+bool viewiidc2base::get_linespeed_range(gen2_range& range) {
+  const std::optional<gen2_range> read = numeric_range(feature_id::acquisition_line_speed);
+  if (read.has_value()) range = {.minimum = read->minimum, .maximum = read->maximum, .step = read->step};
+  return read.has_value();
+}
+bool viewiidc2base::get_linespeed(double& speed) { return take(m_regmap->get_line_speed(), speed); }
+bool viewiidc2base::set_linespeed(double speed) { return m_regmap->set_line_speed(speed); }
+
+// The scale as last loaded: the duration of one line, where lines time the frame.
+double viewiidc2base::get_frameinterval_scale() { return m_regmap->get_frame_interval_scale().value_or(1); }
+
+bool viewiidc2base::get_lineperiod_divisor(double& divisor) {
+  return take(m_regmap->get_line_period_denominator(), divisor);
+}
+
 // ---- Values ----
 
 result viewiidc2base::get_device_binning(int32_t& horizontal, int32_t& vertical) {
@@ -242,29 +400,17 @@ result viewiidc2base::set_exposure_element_readback(uint32_t element, double& se
   return get_exposure_element(element, seconds);
 }
 
-bool viewiidc2base::get_frame_interval(double& seconds) {
-  const std::optional<double> value = m_regmap->get_frame_interval();
-  if (value.has_value()) seconds = *value;
-  return value.has_value();
-}
+bool viewiidc2base::get_frame_interval(double& seconds) { return take(m_regmap->get_frame_interval(), seconds); }
 
 bool viewiidc2base::get_min_frame_interval(double& seconds) {
-  const std::optional<double> value = m_regmap->get_min_frame_interval();
-  if (value.has_value()) seconds = *value;
-  return value.has_value();
+  return take(m_regmap->get_min_frame_interval(), seconds);
 }
 
 bool viewiidc2base::get_sensor_readout_time(double& seconds) {
-  const std::optional<double> value = m_regmap->get_sensor_readout_time();
-  if (value.has_value()) seconds = *value;
-  return value.has_value();
+  return take(m_regmap->get_sensor_readout_time(), seconds);
 }
 
-bool viewiidc2base::get_exposuredelay(double& seconds) {
-  const std::optional<double> value = m_regmap->get_exposure_delay();
-  if (value.has_value()) seconds = *value;
-  return value.has_value();
-}
+bool viewiidc2base::get_exposuredelay(double& seconds) { return take(m_regmap->get_exposure_delay(), seconds); }
 
 // ---- Tests ----
 

@@ -147,6 +147,32 @@ class viewiidc2base : public viewgrab {
   result get_exposure_element(uint32_t element, double& seconds);
   result set_exposure_element(uint32_t element, double seconds, bool reload);
   result set_exposure_element_readback(uint32_t element, double& seconds, bool reload);
+  result get_readoutspeed_list(iidc2regmap::readout_speeds& speeds);
+  result get_coolerstatus_caps(uint32_t& caps);
+  result get_timertriggersource_caps(uint32_t& caps, uint32_t timer);
+  result get_iolinesource_caps(uint32_t& caps, uint32_t line);
+  result get_readoutfrequency_range(gen2_range& range);
+  result get_triggerdelay_range(gen2_range& range);
+  result get_triggeradditional_range(gen2_range& range);
+  result get_temperature_range(gen2_range& range);
+  result get_timerdelay_range(gen2_range& range, uint32_t timer);
+  result get_timerduration_range(gen2_range& range, uint32_t timer);
+  result get_hlinenumber_range(gen2_range& range);
+  result get_prehsyncdelay_range(gen2_range& range);
+  result get_prehsyncpulse_range(gen2_range& range);
+  result get_exposuredelay_range(gen2_range& range);
+  result set_hlinenumber(double value);
+  bool get_linerate_range(gen2_range& range);
+  bool get_linerate(double& rate);
+  bool set_linerate(double rate);
+  bool get_lineinterval_range(gen2_range& range);
+  bool get_lineinterval(double& seconds);
+  bool set_lineinterval(double seconds);
+  bool get_linespeed_range(gen2_range& range);
+  bool get_linespeed(double& speed);
+  bool set_linespeed(double speed);
+  double get_frameinterval_scale();
+  bool get_lineperiod_divisor(double& divisor);
   bool get_frame_interval(double& seconds);
   bool get_min_frame_interval(double& seconds);
   bool get_sensor_readout_time(double& seconds);
@@ -170,6 +196,15 @@ class viewiidc2base : public viewgrab {
   result get_triggertype(int32_t& type);
   result apply_trigger(int32_t source, int32_t mode, int32_t active);
   bool is_progressive_or_dls();
+  result apply_hdrmode();
+  void update_timing_properties(bool values, bool attributes);
+  result apply_prehsync(const zyra_property& changed, double value);
+  result apply_subarray_rect();
+  bool get_frameinterval_range(gen2_range& range);
+  bool get_lineinterval_limits(gen2_range& range);
+  void sweep_effective_attributes();
+  bool uses_hline_timing();
+  bool is_subarray_partial();
 
   // ---- Shared view overrides ----
   result setup_capture(int32_t kind, int32_t frames) override;
@@ -247,7 +282,8 @@ class viewiidc2base : public viewgrab {
   int32_t m_softTriggerKind = 2;  // 5 when TRIGGER SOURCE offers the camera's own software start
   double m_exposureEpsilon = 0;   // seconds taken from an exposure before it is written
   flags<gen2_quirk> m_quirkFlags;
-  uint32_t m_acqModeWord = 0;  // the acquisition mode word handed to the grab object
+  uint32_t m_acqModeWord = 0;    // the acquisition mode word handed to the grab object
+  int32_t m_effectiveSweep = 0;  // 1: withdraw the busy access of the settable properties, 2: give it back
   std::array<modesettings, k_modesettingsRecords> m_modeSettings{};
   uint32_t m_quirkFlags2 = 0;      // bit 0: HORIZONTAL LINE NUMBER decides line timing
   uint32_t m_triggerQuirks = 0;    // bit 0: the trigger updater clears TRIGGER SOURCE's busy access
