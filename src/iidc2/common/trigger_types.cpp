@@ -1,6 +1,8 @@
 #include "iidc2/common/trigger_types.h"
 
+#include "iidc2/regmap/register_map.h"
 #include "viewcore/property_ids.h"
+#include "zyra/errors.h"
 
 namespace zyra {
 namespace {
@@ -64,6 +66,20 @@ int32_t combined_trigger_type(int32_t sourceValue, int32_t modeValue, int32_t ac
   if (modeValue == mode::sequential) return type::external_sequential;
   if (activeValue == active::level) return type::external_level;
   return activeValue == active::syncreadout ? type::external_syncreadout : type::external_edge;
+}
+
+result write_trigger_type(iidc2regmap& regmap, const trigger_request& request) {
+  const auto offered = [&](int32_t modeValue) {
+    return request.caps.has_value() && trigger_supported(*request.caps, request.source, modeValue);
+  };
+  int32_t modeValue = request.mode;
+  if (!offered(modeValue)) modeValue = offered(request.currentMode) ? request.currentMode : mode::normal;
+  const int32_t combined = combined_trigger_type(request.source, modeValue, request.active, request.rule);
+  if (request.checksPresets && (combined == type::external_sequential || combined == type::software_sequential)) {
+    if (request.presets - 1 < request.startIndex) return ZYRAERR_SEQUENTIALSTART;
+    if (!regmap.set_sequential_start_index(request.startIndex)) return ZYRAERR_UNREACH;
+  }
+  return regmap.set_trigger_mode(combined) ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
 }
 
 }  // namespace zyra

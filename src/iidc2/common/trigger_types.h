@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "base/result.h"
 
 namespace zyra {
 
@@ -50,5 +53,27 @@ struct trigger_type_rule {
 
 // The combined type of a source, mode and active value.
 int32_t combined_trigger_type(int32_t source, int32_t mode, int32_t active, const trigger_type_rule& rule);
+
+class iidc2regmap;
+
+// A trigger as a view writes it: the values asked for, the fallback mode, what the camera offers
+// and, where the view steps a sequential trigger through its presets, their count and first one.
+struct trigger_request {
+  int32_t source = 0;
+  int32_t mode = 0;
+  int32_t active = 0;
+  int32_t currentMode = 0;  // TRIGGER MODE's value: tried when the camera does not offer the mode
+  std::optional<uint32_t> caps;
+  trigger_type_rule rule;
+  bool checksPresets = false;
+  double presets = 0;
+  double startIndex = 0;
+};
+
+// A mode the camera does not offer falls back to the current one, then to NORMAL. A sequential
+// start beyond the presets answers ZYRAERR_SEQUENTIALSTART and an index the camera refuses
+// ZYRAERR_UNREACH; a type the camera refuses ZYRAERR_INVALIDPARAM.
+result write_trigger_type(iidc2regmap& regmap, const trigger_request& request);
+inline constexpr int32_t ZYRAERR_SEQUENTIALSTART = static_cast<int32_t>(0x8000083Du);
 
 }  // namespace zyra

@@ -71,8 +71,6 @@ constexpr uint32_t k_inverterPositiveCap = 0x1;
 constexpr uint32_t k_inverterNegativeCap = 0x2;
 constexpr uint32_t k_polarityFixed = 0x80000000u;  // second attribute word: the polarity is the host's
 
-constexpr int32_t k_errSequentialRange = static_cast<int32_t>(0x8000083Du);
-
 constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
 constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
 constexpr flags<prop_attr> k_volatile = prop_attr::is_volatile;
@@ -107,11 +105,6 @@ std::optional<uint32_t> viewiidc2::get_trigger_caps() {
   return caps;
 }
 
-bool viewiidc2::is_trigger_supported(int32_t src, int32_t md) {
-  std::optional<uint32_t> caps = get_trigger_caps();
-  return caps.has_value() && trigger_supported(*caps, src, md);
-}
-
 // With the software-start quirk a free-running camera is told a software start.
 std::optional<int32_t> viewiidc2::get_trigger_mode_type() {
   std::optional<int32_t> type = m_regmap->get_trigger_mode();
@@ -123,22 +116,16 @@ std::optional<int32_t> viewiidc2::get_trigger_mode_type() {
 }
 
 result viewiidc2::apply_trigger_mode(int32_t src, int32_t md, int32_t act) {
-  if (src == 0) src = truncated_aux(prop_index::trigger_source);
-  if (md == 0) md = truncated_aux(prop_index::trigger_mode);
-  if (act == 0) act = truncated_aux(prop_index::trigger_active);
-  if (!is_trigger_supported(src, md)) {
-    md = value_of(prop_index::trigger_mode);
-    if (!is_trigger_supported(src, md)) md = mode::normal;
-  }
-  const int32_t type =
-      combined_trigger_type(src, md, act, {.internalAsSoftwareStart = m_quirkBits.has(iidc2_quirk::software_start)});
-  if (type == combined::external_sequential || type == combined::software_sequential) {
-    const double presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value();
-    const double start = property_at(prop_index::sequential_trigger_start_index).get_aux_value();
-    if (presets - 1 < start) return k_errSequentialRange;
-    if (!m_regmap->set_sequential_start_index(start)) return ZYRAERR_UNREACH;
-  }
-  return m_regmap->set_trigger_mode(type) ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
+  return write_trigger_type(*m_regmap,
+                            {.source = src != 0 ? src : truncated_aux(prop_index::trigger_source),
+                             .mode = md != 0 ? md : truncated_aux(prop_index::trigger_mode),
+                             .active = act != 0 ? act : truncated_aux(prop_index::trigger_active),
+                             .currentMode = value_of(prop_index::trigger_mode),
+                             .caps = get_trigger_caps(),
+                             .rule = {.internalAsSoftwareStart = m_quirkBits.has(iidc2_quirk::software_start)},
+                             .checksPresets = true,
+                             .presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value(),
+                             .startIndex = property_at(prop_index::sequential_trigger_start_index).get_aux_value()});
 }
 
 int32_t viewiidc2::truncated_aux(uint32_t index) { return static_cast<int32_t>(property_at(index).get_aux_value()); }

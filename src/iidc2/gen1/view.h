@@ -286,7 +286,6 @@ class viewiidc2 : public viewgrab {
   result apply_trigger_mode(int32_t source, int32_t mode, int32_t active);
   std::optional<int32_t> get_trigger_mode_type();
   std::optional<uint32_t> get_trigger_caps();
-  bool is_trigger_supported(int32_t source, int32_t mode);
   result finish_open() override;
 
   // ---- Exposure group and the exposure of each view ----

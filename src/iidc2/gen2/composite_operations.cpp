@@ -156,22 +156,26 @@ result viewiidc2base::get_triggertype(int32_t& type) {
 }
 
 // Zeros stand for the values the host asked for last.
-result viewiidc2base::apply_trigger(int32_t sourceValue, int32_t modeValue, int32_t activeValue) {
+trigger_request viewiidc2base::trigger_request_for(int32_t sourceValue, int32_t modeValue, int32_t activeValue) {
   const auto requested = [this](uint32_t index) { return static_cast<int32_t>(property_at(index).get_aux_value()); };
-  if (sourceValue == 0) sourceValue = requested(prop_index::trigger_source);
-  if (modeValue == 0) modeValue = requested(prop_index::trigger_mode);
-  if (activeValue == 0) activeValue = requested(prop_index::trigger_active);
-  if (!supports_trigger(sourceValue, modeValue)) {
-    modeValue = value_of(prop_index::trigger_mode);
-    if (!supports_trigger(sourceValue, modeValue)) modeValue = mode::normal;
-  }
-  const bool ownSoftware = m_softTriggerKind == 5;
-  const trigger_type_rule rule{
+  uint32_t caps = 0;
+  const bool offered = get_triggermode_caps(caps).succeeded();
+  return {.source = sourceValue != 0 ? sourceValue : requested(prop_index::trigger_source),
+          .mode = modeValue != 0 ? modeValue : requested(prop_index::trigger_mode),
+          .active = activeValue != 0 ? activeValue : requested(prop_index::trigger_active),
+          .currentMode = value_of(prop_index::trigger_mode),
+          .caps = offered ? std::optional<uint32_t>{caps} : std::nullopt};
+}
+
+// A camera with its own software start takes its own types; an idle internal trigger runs as a
+// software start where the options ask for it.
+result viewiidc2base::apply_trigger(int32_t sourceValue, int32_t modeValue, int32_t activeValue) {
+  trigger_request request = trigger_request_for(sourceValue, modeValue, activeValue);
+  request.rule = {
       .internalAsSoftwareStart = m_quirkFlags.has(gen2_quirk::internal_as_software_start) && !is_capturing(),
-      .ownSoftwareSource = ownSoftware};
-  const int32_t type = combined_trigger_type(sourceValue, modeValue, activeValue, rule);
-  if (!m_regmap->set_trigger_mode(type)) return translate_error(ZYRAERR_INVALIDPARAM);
-  return ZYRA_OK;
+      .ownSoftwareSource = m_softTriggerKind == soft_trigger_kind::own};
+  const result written = write_trigger_type(*m_regmap, request);
+  return written.failed() ? translate_error(ZYRAERR_INVALIDPARAM) : result{ZYRA_OK};
 }
 
 // ---- HDR, timing figures and the pre-sync delay ----

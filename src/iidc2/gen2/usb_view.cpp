@@ -396,6 +396,25 @@ void viewiidc2usb::offer_selected_lines() {
   }
 }
 
+// The USB cameras know only the plain software types, and step a sequential trigger through the
+// presets from the start index the host chose.
+result viewiidc2usb::apply_trigger(int32_t source, int32_t mode, int32_t active) {
+  trigger_request request = trigger_request_for(source, mode, active);
+  request.rule = {.internalAsSoftwareStart = m_quirkFlags.has(gen2_quirk::internal_as_software_start)};
+  request.checksPresets = true;
+  request.presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value();
+  request.startIndex = property_at(prop_index::sequential_trigger_start_index).get_aux_value();
+  return write_trigger_type(*m_regmap, request);
+}
+
+// An internal trigger that runs as a software start is set up so once the camera is open.
+result viewiidc2usb::finish_open() {
+  if (m_quirkFlags.has(gen2_quirk::internal_as_software_start) && is_triggersource_internal()) {
+    apply_trigger(0, 0, 0).ignore();  // the open succeeds whatever the camera says
+  }
+  return ZYRA_OK;
+}
+
 result viewiidc2usb::apply_moduleoptions(uint32_t options) {
   m_acceptConfiguring = (options & k_optionAcceptConfiguring) != 0;
   return ZYRA_OK;

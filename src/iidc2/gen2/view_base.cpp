@@ -8,8 +8,6 @@ namespace zyra {
 namespace {
 
 constexpr int32_t k_lostframeMarginMs = 100;
-constexpr int32_t k_softwareKindPlain = 2;
-constexpr int32_t k_softwareKindOwn = 5;
 
 // Bits of the acquisition-command capability word and of the source mask built from TRIGGER
 // SOURCE's register values.
@@ -31,7 +29,6 @@ constexpr const char* k_limitedVersionList[] = {"1.00"};
 
 viewiidc2base::viewiidc2base() : m_options(std::make_unique<camera_options>(default_camera_options())) {
   m_options->m_lostframeMargin = k_lostframeMarginMs;
-  m_softTriggerKind = k_softwareKindPlain;
   m_limitedVersions = k_limitedVersionList;
 }
 
@@ -58,7 +55,7 @@ void viewiidc2base::read_device_options() {
   }
   // A camera that says nothing of its sources is taken at its command word.
   if (sources == 0) sources = commands;
-  if ((sources & k_ownSoftwareSourceBit) != 0) m_softTriggerKind = k_softwareKindOwn;
+  if ((sources & k_ownSoftwareSourceBit) != 0) m_softTriggerKind = soft_trigger_kind::own;
   if ((m_regmap->get_image_format_caps() & k_tdiFormatCap) != 0) m_driverWord = propvalue::sensor_mode::tdi;
 }
 

@@ -45,6 +45,13 @@ enum class gen2_quirk : uint32_t {
 };
 ZYRA_FLAG_ENUM(gen2_quirk)
 
+// How a camera takes a software trigger: through the plain software types, or through those of
+// the software start its TRIGGER SOURCE offers of its own.
+namespace soft_trigger_kind {
+inline constexpr int32_t plain = 2;
+inline constexpr int32_t own = 5;
+}  // namespace soft_trigger_kind
+
 // The camera types that change what the drivers do.
 namespace gen2_camera_type {
 inline constexpr int32_t none = 0;
@@ -194,7 +201,7 @@ class viewiidc2base : public viewgrab {
   bool get_image_maxsize(int32_t& width, int32_t& height);
   bool supports_trigger(int32_t source, int32_t mode);
   result get_triggertype(int32_t& type);
-  result apply_trigger(int32_t source, int32_t mode, int32_t active);
+  virtual result apply_trigger(int32_t source, int32_t mode, int32_t active);
   bool is_progressive_or_dls();
   result apply_hdrmode();
   void update_timing_properties(bool values, bool attributes);
@@ -248,6 +255,7 @@ class viewiidc2base : public viewgrab {
   bool is_readable(uint32_t index) { return property_at(index).is_readable(); }
   bool is_writable(uint32_t index) { return property_at(index).is_writable(); }
   bool is_readable_as(uint32_t index, int32_t value) { return is_readable(index) && value_of(index) == value; }
+  trigger_request trigger_request_for(int32_t source, int32_t mode, int32_t active);
   // The feature's supported register values below 32 as bits.
   std::optional<uint32_t> supported_values(feature_id id);
   // The numeric range of a feature after a refresh; none when it is missing or not numeric.
@@ -279,8 +287,8 @@ class viewiidc2base : public viewgrab {
   int32_t m_subarrayUnitH = 0;   // pixels; 0 none
   int32_t m_subarrayUnitV = 0;   // lines; 0 none
   uint32_t m_pixelFormatCaps = 0;
-  int32_t m_softTriggerKind = 2;  // 5 when TRIGGER SOURCE offers the camera's own software start
-  double m_exposureEpsilon = 0;   // seconds taken from an exposure before it is written
+  int32_t m_softTriggerKind = soft_trigger_kind::plain;
+  double m_exposureEpsilon = 0;  // seconds taken from an exposure before it is written
   flags<gen2_quirk> m_quirkFlags;
   uint32_t m_acqModeWord = 0;    // the acquisition mode word handed to the grab object
   int32_t m_effectiveSweep = 0;  // 1: withdraw the busy access of the settable properties, 2: give it back

@@ -159,15 +159,17 @@ TEST_F(usb3_view_test, a_compatible_camera_takes_only_the_texts_its_registers_ho
   EXPECT_EQ(m_view->compat_id(), 0u);
 }
 
-// Each source, mode and active value gives the camera its combined type; a camera with a software
-// start of its own takes 0x20 and 0x21, and an idle internal trigger runs as a software start
-// where the options ask for it.
+// Each source, mode and active value gives the camera its combined type, and an internal trigger
+// runs as a software start where the options ask for it. The USB view knows only the plain
+// software types; the base takes a camera's own software start (0x20, 0x21) where it has one,
+// and an internal trigger runs as a software start only while idle.
 TEST_F(usb3_view_test, the_trigger_properties_give_their_combined_type) {
   namespace source = propvalue::trigger_source;
   namespace mode = propvalue::trigger_mode;
   namespace active = propvalue::trigger_active;
   struct row {
     const char* model;
+    bool base;             // the base's rule rather than the USB view's
     int32_t triggerStart;  // "trigger.softwarestart"
     int32_t source;
     int32_t mode;
@@ -175,28 +177,55 @@ TEST_F(usb3_view_test, the_trigger_properties_give_their_combined_type) {
     int32_t type;
   };
   const row rows[] = {
-      {"Z50197-20UP", 0, source::external, mode::normal, active::edge, 2},
-      {"Z50197-20UP", 0, source::external, mode::normal, active::level, 3},
-      {"Z50197-20UP", 0, source::external, mode::normal, active::syncreadout, 4},
-      {"Z50197-20UP", 0, source::external, mode::start, active::edge, 5},
-      {"Z50197-20UP", 0, source::software, mode::normal, active::edge, 0x10},
-      {"Z50197-20UP", 0, source::software, mode::start, active::edge, 0x11},
-      {"Z50197-20UP", 0, source::internal, mode::normal, active::edge, 1},
-      {"Z50197-20UP", 0x100, source::internal, mode::normal, active::edge, 0x11},
-      {"Z50183-20UP", 0, source::software, mode::start, active::edge, 0x21},
-      {"Z50183-20UP", 0, source::software, mode::normal, active::edge, 0x20},
-      {"Z50183-20UP", 0x100, source::internal, mode::normal, active::edge, 0x21},
+      {"Z50197-20UP", false, 0, source::external, mode::normal, active::edge, 2},
+      {"Z50197-20UP", false, 0, source::external, mode::normal, active::level, 3},
+      {"Z50197-20UP", false, 0, source::external, mode::normal, active::syncreadout, 4},
+      {"Z50197-20UP", false, 0, source::external, mode::start, active::edge, 5},
+      {"Z50197-20UP", false, 0, source::software, mode::normal, active::edge, 0x10},
+      {"Z50197-20UP", false, 0, source::software, mode::start, active::edge, 0x11},
+      {"Z50197-20UP", false, 0, source::internal, mode::normal, active::edge, 1},
+      {"Z50197-20UP", false, 0x100, source::internal, mode::normal, active::edge, 0x11},
+      {"Z50183-20UP", false, 0, source::software, mode::start, active::edge, 0x11},
+      {"Z50183-20UP", false, 0x100, source::internal, mode::normal, active::edge, 0x11},
+      {"Z50197-20UP", true, 0, source::software, mode::start, active::edge, 0x11},
+      {"Z50183-20UP", true, 0, source::software, mode::start, active::edge, 0x21},
+      {"Z50183-20UP", true, 0, source::software, mode::normal, active::edge, 0x20},
+      {"Z50183-20UP", true, 0x100, source::internal, mode::normal, active::edge, 0x21},
   };
   for (const row& each : rows) {
-    SCOPED_TRACE(std::string(each.model) + " " + std::to_string(each.source) + " " + std::to_string(each.mode) + " " +
-                 std::to_string(each.active));
+    SCOPED_TRACE(std::string(each.model) + (each.base ? " base " : " ") + std::to_string(each.source) + " " +
+                 std::to_string(each.mode) + " " + std::to_string(each.active));
     make(each.model);
     camera_options options = default_camera_options();
     options.m_triggerSoftwarestart = each.triggerStart;
     identify(&options);
-    ASSERT_EQ(m_view->apply_trigger(each.source, each.mode, each.active).code(), ZYRA_OK);
+    const result applied = each.base ? m_view->viewiidc2base::apply_trigger(each.source, each.mode, each.active)
+                                     : m_view->apply_trigger(each.source, each.mode, each.active);
+    ASSERT_EQ(applied.code(), ZYRA_OK);
     EXPECT_EQ(m_view->regmap()->get_trigger_mode(), each.type);
   }
+}
+
+// Four presets step from index 0 to 3: a sequence may start at 3, not at 4.
+TEST_F(usb3_view_test, a_sequential_trigger_starts_within_its_presets) {
+  make("Z50210-1");
+  identify();
+  m_view->property_at(prop_index::sequential_trigger_number_of_preset).set_value(4, 0, true);
+  zyra_property& start = m_view->property_at(prop_index::sequential_trigger_start_index);
+  start.set_aux_value(4, true);
+  EXPECT_EQ(m_view
+                ->apply_trigger(propvalue::trigger_source::external, propvalue::trigger_mode::sequential,
+                                propvalue::trigger_active::edge)
+                .code(),
+            static_cast<int32_t>(0x8000083Du));
+  start.set_aux_value(3, true);
+  EXPECT_EQ(m_view
+                ->apply_trigger(propvalue::trigger_source::external, propvalue::trigger_mode::sequential,
+                                propvalue::trigger_active::edge)
+                .code(),
+            ZYRA_OK);
+  EXPECT_EQ(camera().value_of("SEQUENTIAL START INDEX"), 3u);
+  EXPECT_EQ(m_view->regmap()->get_trigger_mode(), 7);
 }
 
 TEST_F(usb3_view_test, the_software_trigger_kind_follows_the_cameras_trigger_sources) {
