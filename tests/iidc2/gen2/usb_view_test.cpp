@@ -250,6 +250,29 @@ TEST_F(usb3_view_test, the_frame_period_holds_readout_twice_exposure_and_the_mar
   EXPECT_DOUBLE_EQ(m_view->get_frameperiod(), 0.120);
 }
 
+// The read, write and not-implemented failures keep their own codes; anything else, and a refused
+// access whose device status cannot be read, answers the operation's own.
+TEST_F(usb3_view_test, a_failed_camera_request_answers_the_maps_code_or_the_operations_own) {
+  make("Z50197-20UP");
+  identify();
+  struct row {
+    int32_t lastError;
+    int32_t answer;
+  };
+  constexpr int32_t k_own = ZYRAERR_NOTSUPPORT;
+  const row rows[] = {
+      {ZYRAERR_NOTIMPLEMENT, ZYRAERR_NOTIMPLEMENT},
+      {ZYRAERR_CAMERAREADFAIL, ZYRAERR_CAMERAREADFAIL},
+      {ZYRAERR_CAMERAWRITEFAIL, ZYRAERR_CAMERAWRITEFAIL},
+      {IIDC2ERR_REGISTERACCESS, k_own},
+      {ZYRAERR_INVALIDPARAM, k_own},
+  };
+  for (const row& each : rows) {
+    m_view->regmap()->m_lastError = each.lastError;
+    EXPECT_EQ(m_view->translate_error(k_own).code(), each.answer) << std::hex << each.lastError;
+  }
+}
+
 // Groups that have no writer on this view answer that at once.
 TEST_F(usb3_view_test, a_property_of_a_group_without_a_writer_is_unreachable) {
   make("Z50197-20UP");
