@@ -150,6 +150,15 @@ TEST_F(usb3_view_test, a_compatible_camera_takes_only_the_texts_its_registers_ho
   EXPECT_EQ(m_view->compat_id(), 0x00C0FFEEu);
   EXPECT_STREQ(m_view->m_textCameraId, "S/N: 301234");
 
+  // A register text of all sixteen bytes has no terminator: the model is those sixteen characters.
+  make("Vantrel ZYRA Compatible");
+  for (uint32_t word = 0; word < 4; ++word) {
+    const uint32_t letters = 0x41424344u + 0x04040404u * word;  // "DCBA", "HGFE", ... little-endian
+    camera().set_word(sim::iidc2_camera::compatible_model + 4 * word, letters);
+  }
+  identify();
+  EXPECT_STREQ(m_view->model_text(), "DCBAHGFELKJIPONM");
+
   // Without " Compatible" after its first blank the text is a model of its own: no register is read.
   make("Vantrel ZYRA Compatible");
   m_grabber->modelText = "Vantrel ZYRA Compatible camera";
