@@ -2,7 +2,7 @@
 
 namespace zyra {
 
-std::array<int32_t, 2> binning_factors(int32_t binning) {
+std::array<int32_t, 2> split_binning_value(int32_t binning) {
   constexpr int32_t k_pairBase = 100;
   std::array<int32_t, 2> factors = {binning, binning};
   if (binning >= k_pairBase) factors = {binning / k_pairBase, binning % k_pairBase};

@@ -8,6 +8,6 @@
 namespace zyra {
 
 // Horizontal and vertical factor; 1 and 1 where either would be 0.
-std::array<int32_t, 2> binning_factors(int32_t binning);
+std::array<int32_t, 2> split_binning_value(int32_t binning);
 
 }  // namespace zyra

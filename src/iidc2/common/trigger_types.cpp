@@ -68,7 +68,7 @@ int32_t combined_trigger_type(int32_t sourceValue, int32_t modeValue, int32_t ac
   return activeValue == active::syncreadout ? type::external_syncreadout : type::external_edge;
 }
 
-result write_trigger_type(iidc2regmap& regmap, const trigger_request& request) {
+result write_trigger_type(iidc2regmap& regmap, const iidc2_trigger_request& request) {
   const auto offered = [&](int32_t modeValue) {
     return request.caps.has_value() && trigger_supported(*request.caps, request.source, modeValue);
   };
@@ -76,7 +76,7 @@ result write_trigger_type(iidc2regmap& regmap, const trigger_request& request) {
   if (!offered(modeValue)) modeValue = offered(request.currentMode) ? request.currentMode : mode::normal;
   const int32_t combined = combined_trigger_type(request.source, modeValue, request.active, request.rule);
   if (request.checksPresets && (combined == type::external_sequential || combined == type::software_sequential)) {
-    if (request.presets - 1 < request.startIndex) return ZYRAERR_SEQUENTIALSTART;
+    if (request.presets - 1 < request.startIndex) return iidc2_start_index_past_presets;
     if (!regmap.set_sequential_start_index(request.startIndex)) return ZYRAERR_UNREACH;
   }
   return regmap.set_trigger_mode(combined) ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};

@@ -58,7 +58,7 @@ class iidc2regmap;
 
 // A trigger as a view writes it: the values asked for, the fallback mode, what the camera offers
 // and, where the view steps a sequential trigger through its presets, their count and first one.
-struct trigger_request {
+struct iidc2_trigger_request {
   int32_t source = 0;
   int32_t mode = 0;
   int32_t active = 0;
@@ -71,9 +71,9 @@ struct trigger_request {
 };
 
 // A mode the camera does not offer falls back to the current one, then to NORMAL. A sequential
-// start beyond the presets answers ZYRAERR_SEQUENTIALSTART and an index the camera refuses
+// start beyond the presets answers iidc2_start_index_past_presets and an index the camera refuses
 // ZYRAERR_UNREACH; a type the camera refuses ZYRAERR_INVALIDPARAM.
-result write_trigger_type(iidc2regmap& regmap, const trigger_request& request);
-inline constexpr int32_t ZYRAERR_SEQUENTIALSTART = static_cast<int32_t>(0x8000083Du);
+result write_trigger_type(iidc2regmap& regmap, const iidc2_trigger_request& request);
+inline constexpr int32_t iidc2_start_index_past_presets = static_cast<int32_t>(0x8000083Du);
 
 }  // namespace zyra

@@ -413,7 +413,7 @@ void viewiidc2::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
     if (horizontal == 0 || vertical == 0) horizontal = vertical = 1;
     return;
   }
-  const std::array<int32_t, 2> factors = binning_factors(value_of(prop_index::binning));
+  const std::array<int32_t, 2> factors = split_binning_value(value_of(prop_index::binning));
   horizontal = factors[0];
   vertical = factors[1];
 }

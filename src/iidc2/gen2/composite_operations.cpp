@@ -156,7 +156,7 @@ result viewiidc2base::get_triggertype(int32_t& type) {
 }
 
 // Zeros stand for the values the host asked for last.
-trigger_request viewiidc2base::trigger_request_for(int32_t sourceValue, int32_t modeValue, int32_t activeValue) {
+iidc2_trigger_request viewiidc2base::trigger_request_for(int32_t sourceValue, int32_t modeValue, int32_t activeValue) {
   const auto requested = [this](uint32_t index) { return static_cast<int32_t>(property_at(index).get_aux_value()); };
   uint32_t caps = 0;
   const bool offered = get_triggermode_caps(caps).succeeded();
@@ -170,7 +170,7 @@ trigger_request viewiidc2base::trigger_request_for(int32_t sourceValue, int32_t 
 // A camera with its own software start takes its own types; an idle internal trigger runs as a
 // software start where the options ask for it.
 result viewiidc2base::apply_trigger(int32_t sourceValue, int32_t modeValue, int32_t activeValue) {
-  trigger_request request = trigger_request_for(sourceValue, modeValue, activeValue);
+  iidc2_trigger_request request = trigger_request_for(sourceValue, modeValue, activeValue);
   request.rule = {
       .internalAsSoftwareStart = m_quirkFlags.has(gen2_quirk::internal_as_software_start) && !is_capturing(),
       .ownSoftwareSource = m_softTriggerKind == soft_trigger_kind::own};

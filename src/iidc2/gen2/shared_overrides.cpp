@@ -370,7 +370,7 @@ void viewiidc2base::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
     horizontal = value_of(prop_index::binning_horz);
     vertical = value_of(prop_index::binning_vert);
   } else if (is_readable(prop_index::binning)) {
-    const std::array<int32_t, 2> factors = binning_factors(value_of(prop_index::binning));
+    const std::array<int32_t, 2> factors = split_binning_value(value_of(prop_index::binning));
     horizontal = factors[0];
     vertical = factors[1];
   } else if (get_device_binning(horizontal, vertical).failed()) {

@@ -399,7 +399,7 @@ void viewiidc2usb::offer_selected_lines() {
 // The USB cameras know only the plain software types, and step a sequential trigger through the
 // presets from the start index the host chose.
 result viewiidc2usb::apply_trigger(int32_t source, int32_t mode, int32_t active) {
-  trigger_request request = trigger_request_for(source, mode, active);
+  iidc2_trigger_request request = trigger_request_for(source, mode, active);
   request.rule = {.internalAsSoftwareStart = m_quirkFlags.has(gen2_quirk::internal_as_software_start)};
   request.checksPresets = true;
   request.presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value();

@@ -255,7 +255,7 @@ class viewiidc2base : public viewgrab {
   bool is_readable(uint32_t index) { return property_at(index).is_readable(); }
   bool is_writable(uint32_t index) { return property_at(index).is_writable(); }
   bool is_readable_as(uint32_t index, int32_t value) { return is_readable(index) && value_of(index) == value; }
-  trigger_request trigger_request_for(int32_t source, int32_t mode, int32_t active);
+  iidc2_trigger_request trigger_request_for(int32_t source, int32_t mode, int32_t active);
   // The feature's supported register values below 32 as bits.
   std::optional<uint32_t> supported_values(feature_id id);
   // The numeric range of a feature after a refresh; none when it is missing or not numeric.

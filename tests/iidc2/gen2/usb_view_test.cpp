@@ -68,10 +68,10 @@ TEST(iidc2_gen2_camera_types, the_first_matching_row_gives_type_and_variant) {
 }
 
 TEST(iidc2_gen2_camera_types, binning_holds_both_factors_from_100_on) {
-  EXPECT_EQ(binning_factors(204), (std::array<int32_t, 2>{2, 4}));
-  EXPECT_EQ(binning_factors(102), (std::array<int32_t, 2>{1, 2}));
-  EXPECT_EQ(binning_factors(16), (std::array<int32_t, 2>{16, 16}));
-  EXPECT_EQ(binning_factors(100), (std::array<int32_t, 2>{1, 1}));
+  EXPECT_EQ(split_binning_value(204), (std::array<int32_t, 2>{2, 4}));
+  EXPECT_EQ(split_binning_value(102), (std::array<int32_t, 2>{1, 2}));
+  EXPECT_EQ(split_binning_value(16), (std::array<int32_t, 2>{16, 16}));
+  EXPECT_EQ(split_binning_value(100), (std::array<int32_t, 2>{1, 1}));
 }
 
 // SOFTWARE DIPSW ALL bit 14 keeps the image rectangle of an early type-130 firmware; 1.22 needs
