@@ -41,6 +41,7 @@ struct described_model {
   int32_t coolingCaps = 0;
   std::optional<std::array<double, 3>> exposureLimits;  // least, largest, step the bridge reports
   std::set<int32_t> triggerCodes{1};                    // codes the bridge takes
+  std::set<int32_t> tdiCodes;                           // of those, the codes that read TDI lines
 };
 
 std::span<const described_model> described_models();

@@ -68,7 +68,9 @@ void lay_record_words(described_sensor& sensor, const std::string& text) {
 described_sensor_engine::described_sensor_engine(const engine_camera& camera, const described_model& model)
     : sim_camera_engine(camera), m_model(model), m_sensor(model) {}
 
-std::optional<camera_frames> described_sensor_engine::frames(int32_t) const {
+// The sensor sends its binned region. A vertical binning that sums the region into one line, and
+// a TDI code, make it read single lines, and it sends as many as the grabber asks for in a frame.
+std::optional<camera_frames> described_sensor_engine::frames(int32_t regionLines) const {
   camera_frames frames{.width = m_model.width, .height = m_model.height, .bits = m_model.bits};
   const std::vector<int32_t> region = m_sensor.region();
   if (region.size() != region_words) return frames;
@@ -78,6 +80,12 @@ std::optional<camera_frames> described_sensor_engine::frames(int32_t) const {
   frames.height = region[region_height] / frames.binV;
   frames.x = region[at_x] / frames.binH;
   frames.y = region[at_y] / frames.binV;
+  const std::optional<int32_t> code = m_sensor.value(GRABITEM_FPS_TRIGGER_CODE);
+  const bool tdi = code && m_model.tdiCodes.count(*code) != 0;
+  if ((tdi || frames.binV >= region[region_height]) && regionLines > 0 && frames.width >= 1) {
+    frames.height = regionLines;
+    frames.y = 0;
+  }
   if (frames.width < 1 || frames.height < 1) return std::nullopt;
   return frames;
 }

@@ -457,7 +457,9 @@ line_sensor_camera::frame_size line_sensor_camera::frame(int32_t bundleLines) co
   if (!mode.empty() && (mode[0] & k_frameModeBit) != 0) {
     size.lines = m_model.lines;
   } else if (const std::vector<int32_t> count = ints_of("IL"); count.size() == 2) {
-    size.lines = count[1];  // a paced camera takes the line count it was given
+    // A paced camera takes the line count it was given; with the current exposure first, the
+    // lines its stages hold at the trigger come before them, binned.
+    size.lines = count[1] + (count[0] == 1 ? m_model.lines / vertical : 0);
   }
   return size;
 }

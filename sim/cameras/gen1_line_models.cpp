@@ -59,8 +59,8 @@ constexpr line_sensor_model line(std::string_view model, std::string_view firmwa
 }
 
 const std::array k_models = std::to_array<line_sensor_model>({
-    {.model = "Z6111-08FC", .firmware = "2.05.00", .bitsCode = 0, .infoLetters = false, .width = 1024},
-    {.model = "Z6149-08FC", .firmware = "2.05.00", .bitsCode = 0, .infoLetters = false, .width = 1024},
+    {.model = "Z6111-08FC", .firmware = "2.05.00", .bitsCode = 0, .infoLetters = false, .width = 1024, .bits = 12},
+    {.model = "Z6149-08FC", .firmware = "2.05.00", .bitsCode = 0, .infoLetters = false, .width = 1024, .bits = 12},
     line("Z6129-32FC", "3.01.00", "W6130-01", 4096, false),
     line("Z6129-32FC", "3.02.00", "W6130-01", 4096, true),
     line("Z50103-20EA", "3.02.00", "W6131-02", 2048, true),

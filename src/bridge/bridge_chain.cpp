@@ -198,4 +198,8 @@ void bridge_chain::unload_all(bool forced) {
   m_chain.clear();
 }
 
+void bridge_chain::uninit_all_in_place(bool forced) const {
+  for (const std::unique_ptr<bridge_library>& library : m_chain) library->send_uninit(forced);
+}
+
 }  // namespace zyra

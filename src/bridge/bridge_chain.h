@@ -76,6 +76,8 @@ class bridge_chain {
   // Every library of the chain hears the uninit request, forced when the module is torn down rather
   // than asked to end, and is freed; a held "1394OHCI" library stays for the next initialisation.
   void unload_all(bool forced);
+  // The same request to every library, which stays loaded: the process ends next.
+  void uninit_all_in_place(bool forced) const;
 
   // The loader itself: composes the path in the module's folder, finds a library already in the
   // chain or loads, finds the entry and initialises a new one. `loaded` receives a new library; a

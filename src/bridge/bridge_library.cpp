@@ -79,12 +79,15 @@ result bridge_library::init_bridge(const char* key, const bridge_load_options& o
   return answer;
 }
 
+void bridge_library::send_uninit(bool forced) const {
+  if (m_entry == nullptr) return;
+  grab_header block{.size = sizeof(grab_header), .code = forced ? GRABREQ_DLL_UNINIT_FORCED : GRABREQ_DLL_UNINIT};
+  // Nothing is left to do about a library that fails its own uninitialisation.
+  send_request(&block).ignore();
+}
+
 void bridge_library::shutdown_bridge(bool forced) {
-  if (m_entry != nullptr) {
-    grab_header block{.size = sizeof(grab_header), .code = forced ? GRABREQ_DLL_UNINIT_FORCED : GRABREQ_DLL_UNINIT};
-    // Nothing is left to do about a library that fails its own uninitialisation.
-    send_request(&block).ignore();
-  }
+  send_uninit(forced);
   if (m_library != nullptr) platform::free_library(m_library);
   m_library = nullptr;
   m_entry = nullptr;

@@ -52,6 +52,8 @@ class bridge_library {
   result init_bridge(const char* key, const bridge_load_options& options, const char* optionValue);
   // The uninit request (forced or not) when the entry was found, then the library is freed.
   void shutdown_bridge(bool forced);
+  // The uninit request alone, for a process that ends next and takes the library back itself.
+  void send_uninit(bool forced) const;
 
   result send_request(void* block) const { return m_entry(0, block); }
   // 0 when the library does not answer.

@@ -161,15 +161,10 @@ result viewfps::update_trigger_group(const group_changes& changes) {
     if (m_initDone) mode.clear_busyflag();
     mode.set_effective(external || software);
 
-    std::vector<int32_t> actives;
-    if (external) {
-      actives = {propvalue::trigger_active::syncreadout};
-    } else if (software) {
-      actives = {propvalue::trigger_active::edge};
-    } else {
-      actives = {propvalue::trigger_active::edge};
-      if (m_sensorInfo->has_external_trigger()) actives.push_back(propvalue::trigger_active::syncreadout);
-    }
+    // The activation follows the source; the internal trigger offers only the edge it runs on, since
+    // the panel has no command that would keep another one for later.
+    const std::array<int32_t, 1> actives{external ? propvalue::trigger_active::syncreadout
+                                                  : propvalue::trigger_active::edge};
     active.set_attribute(by_count(actives.size()));
     active.set_valuelist(actives);
     if (m_initDone) active.clear_busyflag();

@@ -360,24 +360,22 @@ result viewfps::set_sensormode_property(zyra_property& property, double value) {
 result viewfps::set_trigger_property(zyra_property& property, double value) {
   if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
   const auto x = static_cast<int32_t>(value);
-  if (x == property.get_int() || &property != &property_at(prop_index::trigger_source)) return 1;
+  if (x == property.get_int()) return 1;
+  // The panel has no command for TRIGGER MODE, ACTIVE or POLARITY: they follow the source, and a
+  // value the source does not give would be a success the camera never sees.
+  if (&property != &property_at(prop_index::trigger_source)) return ZYRAERR_INVALIDPARAM;
   const bool pause = m_channelInfo.features == static_cast<uint32_t>(panel_interface::family_2) && is_capturing();
   if (pause) m_grabber->suspend_acquisition(1).ignore();  // the trigger changes all the same
   const result told = m_grabber->set_item1001171(x == propvalue::trigger_source::external ? 1 : 0);
   if (pause) m_grabber->resume_acquisition().ignore();
   ZYRA_TRY(told);
   zyra_property& active = property_at(prop_index::trigger_active);
-  char letter = 'I';
-  if (x == propvalue::trigger_source::external) {
-    const std::array<int32_t, 1> sync{propvalue::trigger_active::syncreadout};
-    active.set_valuelist(sync);
-    active.set_value(propvalue::trigger_active::syncreadout);
-    letter = 'D';
-  } else if (x == propvalue::trigger_source::software) {
-    const std::array<int32_t, 1> edge{propvalue::trigger_active::edge};
-    active.set_valuelist(edge);
-    active.set_value(propvalue::trigger_active::edge);
-  }
+  const bool external = x == propvalue::trigger_source::external;
+  const std::array<int32_t, 1> follows{external ? propvalue::trigger_active::syncreadout
+                                                : propvalue::trigger_active::edge};
+  active.set_valuelist(follows);
+  active.set_value(follows[0]);
+  const char letter = external ? 'D' : 'I';
   fcmd_char& esc = m_sensorInfo->m_commands.m_ESC;
   if (esc.is_writable()) ZYRA_TRY(m_transport->set_fps_command(esc, letter));
   m_triggerSoftware = x == propvalue::trigger_source::software;

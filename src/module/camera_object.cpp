@@ -279,8 +279,13 @@ result zyraview::unlock_bits() {
   return m_bufferMode == buffer_mode::in_device ? m_view->unlock_bits() : result{ZYRA_OK};
 }
 
+// The file lets go on the host's thread, maybe while this camera closes on another and stops its
+// recording: the link changes under the latest-frame mutex, as the stop changes it.
 result zyraview::detach_record() {
-  m_view->m_recordFile = nullptr;
+  {
+    sync_lock lock(m_view->m_latestFrameMutex);
+    m_view->m_recordFile = nullptr;
+  }
   m_view->update_capabilities().ignore();  // the record is gone either way
   return ZYRA_OK;
 }

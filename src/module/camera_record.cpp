@@ -36,7 +36,7 @@ result zyraview::attach_record(recfile* record) {
 }
 
 void zyraview::release_record() {
-  if (m_view->m_recordFile != nullptr) m_view->stop_recording(false).ignore();  // always succeeds
+  if (m_view->is_record_linked()) m_view->stop_recording(false).ignore();  // always succeeds
 }
 
 }  // namespace zyra

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "base/api_trace.h"
@@ -14,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "recording/record_registry.h"
 #include "viewcore/view_base.h"
 
 namespace zyra {
@@ -226,14 +229,30 @@ namespace {
 
 // Set once the user interrupted the process, which then ends from the interrupt's own thread.
 std::atomic<bool> g_interrupted{false};
+// Held by the interrupt's thread until the process ends. The host's threads carry on meanwhile: one
+// whose wait the closing cameras aborted may end the process itself, and waits here rather than
+// destroy what the interrupt's thread is still closing.
+std::mutex g_interruptRunning;
 
-// The user interrupted the process: close every camera before the process ends.
+void wait_for_interrupt_end() { std::lock_guard hold(g_interruptRunning); }
+
+// The user interrupted the process: every camera is closed, which stops its recording, then every
+// record file, before the process ends. The module answers no request from here on; requests
+// already running on the host's threads end against closed cameras, whose objects stay until the
+// process is gone.
 void uninitialize_on_interrupt(int) {
+  g_interruptRunning.lock();  // the process ends holding it
+  std::atexit(wait_for_interrupt_end);
   g_interrupted = true;
-  module_zyra* module = module_zyra::current();
-  if (module == nullptr) return;
-  auto guard = module->lock();
-  module->uninitialize(true).ignore();  // the process ends next, whatever the cameras answered
+  module_zyra* module = g_module.exchange(nullptr, std::memory_order_acq_rel);
+  if (module != nullptr) {
+    auto guard = module->lock();
+    module->uninitialize(true).ignore();  // the process ends next, whatever the cameras answered
+    guard.release();                      // no module request starts before the end
+  }
+  // The host's own close may be under way on another thread: each file is closed once, whoever
+  // comes first, and its header counts what it holds.
+  record_registry_close_all();
 }
 
 constexpr std::string_view k_cameraNamePrefix = "ZYRA:";
@@ -271,6 +290,13 @@ void module_zyradig::on_detach() { platform::end_timer_resolution(k_attachedTime
 
 result module_zyradig::uninitialize(bool forced) {
   close_cameras();
+  if (g_interrupted) {
+    // The process ends next and takes the libraries back. Unloading one now would wait for the
+    // loader's lock, which a host thread that unloads this library meanwhile holds while it waits
+    // for the interrupt's end.
+    m_bridges.uninit_all_in_place(forced);
+    return ZYRA_OK;
+  }
   m_discovery.release_channels();
   release_phoenix_ports(m_phoenix);
   release_bridge_libraries(forced);
@@ -313,7 +339,9 @@ void module_zyradig::create_record_proxy(uint32_t alignment) {
 // Handles of an earlier enumeration stop answering: their cameras go before the new list is made.
 void module_zyradig::close_cameras() {
   for (std::unique_ptr<zyrabase>& camera : m_cameras) camera->close(true).ignore();  // each is deleted anyway
-  m_cameras.clear();
+  // After an interrupt the host's threads may still be inside a request of these cameras until
+  // the process ends a moment later: the closed objects stay for them.
+  if (!g_interrupted) m_cameras.clear();
 }
 
 // One camera object over each view that the enumerator found and its device accepts; a pair that

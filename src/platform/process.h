@@ -31,13 +31,16 @@ enum class priority_class : uint32_t {
 priority_class get_priority_class();
 bool set_priority_class(priority_class value);
 
-// Calls `on_interrupt(signal)` when the user interrupts the process, and then ends the process with
-// the signal number as its exit code. On POSIX the signal handler only wakes a thread of this layer,
+// Calls `on_interrupt(signal)` when the user interrupts the process, and then ends the process at
+// once, with the exit code of an interrupted process: 128 + the signal number on POSIX, the
+// system's control-C code on Windows. On POSIX the signal handler only wakes a thread of this layer,
 // which makes the call; on Windows the runtime's handler thread makes it.
 using interrupt_handler = void (*)(int signal);
 bool watch_interrupt(interrupt_handler on_interrupt);
 // Puts the previous handler back when ours is still the installed one.
 void unwatch_interrupt();
+// The exit code of a process that `signal` interrupted, as the system's shell shows it.
+uint32_t interrupted_exit_code(int signal);
 
 [[noreturn]] void exit_process(uint32_t code);
 uint32_t current_process_id();

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "frames/frame_copier.h"
 #include "recording/record_session.h"
@@ -72,6 +73,7 @@ record_source* recfile::camera() const {
 }
 
 result recfile::recfile_create(const record_create_request& request) {
+  std::lock_guard control(m_sessionControl);
   if (m_session || has_file()) return ZYRAERR_UNREACH;
   if (!request.path) return ZYRAERR_INVALIDPARAM;
   if (request.maxFrames < 1) return ZYRAERR_INVALIDVALUE;
@@ -137,16 +139,26 @@ result recfile::write_end_and_file_meta() {
 }
 
 result recfile::recfile_close() {
-  if (!has_file()) return ZYRA_OK;
+  record_source* attached = nullptr;
+  {
+    std::lock_guard control(m_sessionControl);
+    if (!has_file()) return ZYRA_OK;
+    ZYRA_TRY(close_file());
+    std::lock_guard guard(m_cameraMutex);
+    attached = std::exchange(m_camera, nullptr);
+  }
+  // The camera lets go outside the session lock: its own stop may be waiting for that lock.
+  if (attached != nullptr) attached->detach();
+  return ZYRA_OK;
+}
+
+// The session ends and is counted, the end marker and the file metadata follow, and the file is
+// cut to its length. A failure leaves the file open, so that the close can be asked again.
+result recfile::close_file() {
   m_closeLength = m_fileEnd;
   if (m_session) {
     ZYRA_TRY(recfile_end_session());
     ZYRA_TRY(write_end_and_file_meta());
-  }
-  if (record_source* attached = camera()) attached->detach();
-  {
-    std::lock_guard guard(m_cameraMutex);
-    m_camera = nullptr;
   }
   ZYRA_TRY(m_writer->close_at(m_closeLength));
   std::lock_guard guard(m_sessionMutex);
@@ -162,6 +174,7 @@ result recfile::recfile_attach_camera(record_source* camera) {
     m_camera = camera;
     return ZYRA_OK;
   }
+  std::lock_guard control(m_sessionControl);
   if (m_writer) m_writer->stop().ignore();  // a stop always succeeds
   recfile_release_camera();
   return m_session ? recfile_flush_headers() : result(ZYRA_OK);
@@ -179,6 +192,7 @@ result recfile::check_attach_locked(const record_source* camera) const {
 }
 
 result recfile::recfile_stop_writer() {
+  std::lock_guard control(m_sessionControl);
   if (m_writer) m_writer->stop().ignore();  // a stop always succeeds
   return m_session ? recfile_flush_headers() : result(ZYRA_OK);
 }
@@ -270,6 +284,7 @@ void recfile::enter_written_frames(const record_written& written) {
 }
 
 result recfile::recfile_status(status& out) const {
+  std::lock_guard control(m_sessionControl);
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
   const int32_t frames = recfile_frame_count();
   out.sessionIndex = m_fileHeader.sessionCount;

@@ -72,6 +72,8 @@ class recfile final : private record_writer_events {
   void request_alignment(int32_t alignment) { m_alignmentRequested = alignment > 8 ? alignment : 0; }
 
   result recfile_create(const record_create_request& request);
+  // One operation, whoever asks: a second close, also one that waited for the first on another
+  // thread, finds the file closed and answers ZYRA_OK.
   result recfile_close();
   bool has_file() const;
 
@@ -184,6 +186,7 @@ class recfile final : private record_writer_events {
   record_source* camera() const;
   result write_file_header();
   result write_end_and_file_meta();
+  result close_file();
 
   // Sessions (record_session.cpp).
   result realign_for(int32_t alignment);
@@ -238,6 +241,10 @@ class recfile final : private record_writer_events {
   std::vector<std::byte> m_readBuffer;  // while the camera information is encoded
   std::atomic<bool> m_suppressEnd{false};
 
+  // Serialises what starts, flushes and ends sessions and the file: the host's close, the
+  // camera's stop and an interrupt may all ask at once, and a session is counted only once.
+  // Never held while the camera is called, since the camera's stop holds its own locks first.
+  mutable std::recursive_mutex m_sessionControl;
   // Guards the camera link: capture workers and the writer thread read it, attach changes it.
   mutable std::mutex m_cameraMutex;
   record_source* m_camera = nullptr;

@@ -71,4 +71,15 @@ void record_registry_remove(const void* handle) {
   }
 }
 
+void record_registry_close_all() {
+  std::vector<std::shared_ptr<recfile>> open_files;
+  registry& r = live_files();
+  {
+    std::lock_guard guard(r.mutex);
+    open_files = r.files;
+  }
+  // A close that fails (a full disk) leaves the file as its last complete session left it.
+  for (const std::shared_ptr<recfile>& file : open_files) file->recfile_close().ignore();
+}
+
 }  // namespace zyra

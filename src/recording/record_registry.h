@@ -18,5 +18,7 @@ void record_registry_add(const std::shared_ptr<recfile>& record);
 std::shared_ptr<recfile> record_registry_find(const void* handle);
 bool record_registry_contains(const void* handle);
 void record_registry_remove(const void* handle);
+// Closes every live file and leaves it listed, so that its host's own close later finds it closed.
+void record_registry_close_all();
 
 }  // namespace zyra

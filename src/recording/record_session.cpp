@@ -543,6 +543,7 @@ bool recfile::session_is_fresh_for(const record_source_description& description)
 // A capture's start describes the camera again; when nothing changed since the file was attached,
 // the session that the attach opened is the one its frames go to, and its blocks stay as written.
 result recfile::recfile_start_session(const record_source_description& description) {
+  std::lock_guard control(m_sessionControl);
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
   if (description.views.empty() || description.views.size() > static_cast<std::size_t>(max_record_views))
     return ZYRAERR_INVALIDPARAM;
@@ -576,6 +577,7 @@ result recfile::recfile_start_session(const record_source_description& descripti
 }
 
 result recfile::recfile_end_session() {
+  std::lock_guard control(m_sessionControl);
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
   if (!m_session) return ZYRA_OK;
   m_writer->stop().ignore();  // a stop always succeeds
@@ -589,6 +591,7 @@ result recfile::recfile_end_session() {
 
 // A session of no frames is dropped; a completed one is never written again.
 result recfile::recfile_flush_headers() {
+  std::lock_guard control(m_sessionControl);
   if (!m_session) return ZYRAERR_RECFAILWRITE;
   record_session& session = *m_session;
   if (session.m_completed) return ZYRA_OK;
@@ -657,6 +660,7 @@ result recfile::complete_session() {
 }
 
 result recfile::recfile_pause() {
+  std::lock_guard control(m_sessionControl);
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
   if (m_paused) return ZYRA_OK;
   m_paused = true;
@@ -666,6 +670,7 @@ result recfile::recfile_pause() {
 }
 
 result recfile::recfile_resume() {
+  std::lock_guard control(m_sessionControl);
   if (!has_file()) return ZYRAERR_RECFAILOPEN;
   if (!m_paused) return ZYRAERR_NOTBUSY;
   m_paused = false;
@@ -681,6 +686,7 @@ result recfile::recfile_resume() {
 
 // Processing the camera no longer offers is not applied to the frames read back.
 result recfile::recfile_sync_from_camera() {
+  std::lock_guard control(m_sessionControl);
   if (!m_session || !m_procActive || recfile_is_writing()) return ZYRA_OK;
   record_source* attached = camera();
   if (attached == nullptr || attached->offers_processing()) return ZYRA_OK;

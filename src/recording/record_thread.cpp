@@ -280,8 +280,11 @@ bool qThreadRecord_v100::write_trailer(int64_t position, std::span<const std::by
   return m_trailerBytes == 0 || m_disk.write_at(position, trailer);
 }
 
+// The frame that could not be written is missed like any other the file does not hold: the host
+// hears why, and the lost-frame count and event include it.
 void qThreadRecord_v100::report_write_failure() {
   report(is_resource_error(platform::last_error()) ? record_event::out_of_resources : record_event::write_failed);
+  report(record_event::frame_lost);
 }
 
 void qThreadRecord_v100::report(record_event event, const record_written* written) {

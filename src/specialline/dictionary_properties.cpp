@@ -161,17 +161,31 @@ result viewdept43::update_trigger_group(const group_changes& changes) {
     active.set_value(propvalue::trigger_active::edge);
     global.set_value(propvalue::trigger_global_exposure::delayed);
   };
+  // The edge or level chosen before the external trigger comes on is kept and sent with it; the
+  // polarity and the global exposure go only to a camera on its external trigger, and are not
+  // writable before then, nor the activation while START holds the trigger kind.
+  const bool external = s == k_source_external;
+  const auto writable_while = [](zyra_property& property, bool takes) {
+    if (takes) {
+      property.add_attribute(prop_attr::writable);
+    } else {
+      property.remove_attribute(prop_attr::writable);
+    }
+  };
   if (s == k_source_internal || s == k_source_software) {
-    plain_edge();
+    global.set_value(propvalue::trigger_global_exposure::delayed);
     active.set_effective(false);
     global.set_effective(false);
     polarity.set_effective(false);
-  } else if (s == k_source_external) {
+  } else if (external) {
     polarity.set_effective(true);
     active.set_effective(!start);
     global.set_effective(!start);
     if (start && startTrigger) plain_edge();
   }
+  writable_while(active, !(external && start));
+  writable_while(global, external && !start);
+  writable_while(polarity, external);
   const int32_t shown = m_dictionary->written(d43reg::trigger_polarity) != 0 ? propvalue::trigger_polarity::negative
                                                                              : propvalue::trigger_polarity::positive;
   polarity.set_value(shown);

@@ -332,8 +332,13 @@ result viewdept46::update_region(const group_changes& changes) {
     zyra_property& binning = property_at(prop_index::binning);
     publish_list(binning, k_no_binning, {.attributes = k_device_readonly, .access = capture_access::none});
     binning.set_value(propvalue::binning::v1x1);
-    for (uint32_t index : k_subarray_rect)
-      publish_attributes(property_at(index), {.attributes = k_device_settable, .access = capture_access::none});
+    // The camera sends every line and the grabber bundles them: the lines have no window a host
+    // could set, so VPOS and VSIZE only show the whole bundle.
+    for (uint32_t index : k_subarray_rect) {
+      const bool lines = index == prop_index::subarray_vpos || index == prop_index::subarray_vsize;
+      publish_attributes(property_at(index),
+                         {.attributes = lines ? k_device_readonly : k_device_settable, .access = capture_access::none});
+    }
     publish_list(mode, k_off_on, {.attributes = k_device_settable, .access = capture_access::none});
   }
   if (m_opening || !changes.attributes.none()) {
@@ -349,12 +354,12 @@ result viewdept46::update_region(const group_changes& changes) {
     vsize.set_effective(false);
   }
   if (!changes.values.none()) {
+    vpos.set_value(0);
+    vsize.set_value(m_cmds.is_line_sensor() ? m_cmds.geometry().bundleHeight : m_cmds.geometry().sensorHeight);
     if (m_opening) {
       mode.set_value(propvalue::off_on::off);
       hpos.set_value(0);
       hsize.set_value(hsize.get_max());
-      vpos.set_value(0);
-      vsize.set_value(m_cmds.is_line_sensor() ? m_cmds.geometry().bundleHeight : m_cmds.geometry().sensorHeight);
     } else if (hsize.get_int() > hsize.get_max() || hpos.get_int() + hsize.get_int() > hsize.get_max()) {
       hsize.set_value(std::min(hsize.get_int(), static_cast<int32_t>(hsize.get_max())));
       if (hpos.get_int() + hsize.get_int() > hsize.get_max()) hpos.set_value(0);

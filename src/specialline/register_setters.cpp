@@ -180,6 +180,7 @@ result viewdept46::set_region(zyra_property& property, uint32_t, double value) {
   if (status == static_cast<int32_t>(capture_status::busy)) return ZYRAERR_BUSY;
   if (status == static_cast<int32_t>(capture_status::ready)) return ZYRAERR_NOTSTABLE;
   if (same_whole(property, value)) return ZYRA_OK;
+  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
   constexpr std::array<uint32_t, 5> k_subarray{prop_index::subarray_hpos, prop_index::subarray_hsize,
                                                prop_index::subarray_vpos, prop_index::subarray_vsize,
                                                prop_index::subarray_mode};
@@ -314,7 +315,9 @@ result viewdept46::set_system(zyra_property& property, uint32_t, double value) {
     m_changes.raise(k_page_changes);
     ZYRA_TRY(query(d46reg::settings_mismatch));
     if (m_cmds.value(d46reg::settings_mismatch) == 1) return ZYRAERR_MISMATCHCONFIG;
-    return d46_refresh_settings();
+    ZYRA_TRY(d46_refresh_settings());
+    property.set_value(value);  // the page whose settings the camera now runs on
+    return ZYRA_OK;
   }
   if (is_property(property, prop_index::device_setting_store_to_page)) {
     if (x != 1) return ZYRAERR_INVALIDVALUE;

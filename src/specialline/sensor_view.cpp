@@ -247,6 +247,9 @@ result view_cmd::update_changedgroups() {
     const auto [values, attributes] = mine(groups);
     running = (c.*hook)(running, values, attributes);
   };
+  // The capabilities come from the camera's commands alone; the image format offers the pixel
+  // types they give, so they go first.
+  if (changes.attributes.has(prop_group::trigger)) update_capabilities().ignore();
   run(&camera_base::update_sensormode_group, prop_group::sensor_mode);
   run(&camera_base::update_trigger_group, prop_group::trigger);
   run(&camera_base::update_gain_group, prop_group::contrast_gain);

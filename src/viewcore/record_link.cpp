@@ -57,10 +57,16 @@ result viewbase::attach_and_start_recording(recfile* record, int32_t value, bool
 result viewbase::stop_recording(bool keep) {
   // Every capture's end comes here, also on the copy worker while the host's requests update the
   // properties: without a link nothing changed, and the capability words are left alone.
-  if (m_recordFile == nullptr) return ZYRA_OK;
-  if (!keep && record_link_is_alive(m_recordFile)) {
-    record_link_stop_writer(m_recordFile);
-    record_link_detach(m_recordFile);
+  // The file's own close may let go of the link meanwhile, on the host's thread.
+  recfile* file = nullptr;
+  {
+    sync_lock lock(m_latestFrameMutex);
+    file = m_recordFile;
+  }
+  if (file == nullptr) return ZYRA_OK;
+  if (!keep && record_link_is_alive(file)) {
+    record_link_stop_writer(file);
+    record_link_detach(file);
   }
   {
     // A capture whose grabber refused to stop still publishes frames, and the copy worker hands

@@ -52,6 +52,12 @@ TEST(Process, PriorityClassRequestsSucceed) {
 namespace zyra::platform {
 namespace {
 
+#if defined(_WIN32)
+constexpr int k_interruptedExit = static_cast<int>(0xC000013AU);  // a console process that Ctrl+C ended
+#else
+constexpr int k_interruptedExit = 128 + SIGINT;
+#endif
+
 void report_interrupt(int signal) { std::fprintf(stderr, "interrupted by %d\n", signal); }
 
 // A handler that unloads what it serves, as the module's does, stops watching from the watching
@@ -61,8 +67,9 @@ void unwatch_and_report(int signal) {
   report_interrupt(signal);
 }
 
-// Either way the handler runs and the process ends with the signal number.
-TEST(InterruptDeathTest, HandlerRunsAndTheProcessEndsWithTheSignalNumber) {
+// Either way the handler runs and the process ends with an interrupted process's code, which is
+// not one that a program's own failure gives (128 + the signal on POSIX).
+TEST(InterruptDeathTest, HandlerRunsAndTheProcessEndsWithAnInterruptsCode) {
   for (interrupt_handler handler : {report_interrupt, unwatch_and_report}) {
     EXPECT_EXIT(
         {
@@ -72,7 +79,7 @@ TEST(InterruptDeathTest, HandlerRunsAndTheProcessEndsWithTheSignalNumber) {
           unique_handle never{create_event(true)};
           wait_one(never.get(), wait_infinite);
         },
-        ::testing::ExitedWithCode(SIGINT), "interrupted by 2");
+        ::testing::ExitedWithCode(k_interruptedExit), "interrupted by 2");
   }
 }
 

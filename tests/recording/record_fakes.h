@@ -22,7 +22,8 @@ struct memory_file {
   std::condition_variable changed;
   std::vector<std::byte> bytes;
   int32_t writes = 0;
-  int32_t failWrite = 0;  // the n-th write fails (1-based), 0 never
+  int32_t failWrite = 0;                           // the n-th write fails (1-based), 0 never
+  uint32_t failError = platform::error_disk_full;  // what the failing write leaves as the last error
   int32_t reads = 0;
   int32_t failRead = 0;
   bool failAllocate = false;
@@ -63,7 +64,7 @@ class memory_disk final : public record_disk {
     --m_file.waitingWrites;
     if (m_file.duringWrite) m_file.duringWrite();
     if (++m_file.writes == m_file.failWrite) {
-      platform::set_last_error(platform::error_disk_full);
+      platform::set_last_error(m_file.failError);
       return false;
     }
     const auto end = static_cast<std::size_t>(position) + data.size();
@@ -151,7 +152,15 @@ class scripted_source final : public record_source {
   }
   bool offers_processing() override { return false; }
   void detach() override {}
-  void on_record_event(uint32_t, int64_t) override {}
+  void on_record_event(uint32_t event, int64_t) override {
+    std::lock_guard guard(m_mutex);
+    ++m_heard[event];
+  }
+  // How often the file passed on the writer's `event`.
+  int32_t heard(record_event event) {
+    std::lock_guard guard(m_mutex);
+    return m_heard[static_cast<uint32_t>(event)];
+  }
 
  private:
   struct slot {
@@ -163,6 +172,7 @@ class scripted_source final : public record_source {
   int32_t m_imageTop;
   std::vector<slot> m_slots;
   std::map<int32_t, bool> m_overwritten;
+  std::map<uint32_t, int32_t> m_heard;
 };
 
 // Collects the writer's events in order.

@@ -192,6 +192,142 @@ TEST_F(record_file_fixture, a_close_that_fails_can_be_repeated_into_a_correct_fi
   expect_frames(file.sessions[0], 0, 2);
 }
 
+// A frame the file cannot take, whether the disk is full, refuses the write or is too slow for the
+// camera, is missed alike: the status, the lost-frame events the camera hears and the file's own
+// frame stamps tell the same frames kept and the same frames missed, and the file holds the kept
+// ones back to back.
+enum class trouble { full_disk, refused_write, slow_disk };
+
+struct missed_case {
+  const char* name;
+  trouble kind;
+  std::vector<int32_t> kept;  // the camera's frames that the file holds
+  int32_t missed;
+};
+void PrintTo(const missed_case& row, std::ostream* out) { *out << row.name; }
+
+class missed_frames : public record_file_fixture, public ::testing::WithParamInterface<missed_case> {
+ protected:
+  // Frames 0 to 3, the second write failing.
+  void record_with_failing_write(uint32_t error) {
+    m_file.failWrite = m_file.writes + 2;
+    m_file.failError = error;
+    record_frames(0, 4);
+  }
+  // Frame 0 held in a write, while 119 more come: the writer's queue takes 100 of them and refuses
+  // the rest; five more come once the disk has caught up.
+  void record_past_a_slow_disk() {
+    m_file.stall();
+    record_frames(0, 1);
+    m_file.wait_for_stalled_write();
+    for (int32_t frame = 1; frame < 120; ++frame) {
+      m_source->deliver(frame);
+      ASSERT_TRUE(m_record->stamps().set_frame_stamp(0, 1000 + frame));
+      m_record->recfile_queue_frame(frame, m_record->stamps().bytes()).ignore();  // refused once full
+    }
+    m_file.release();
+    while (m_record->recfile_frame_count() < 101) std::this_thread::yield();
+    record_frames(120, 5);
+  }
+};
+
+TEST_P(missed_frames, status_events_and_file_agree_on_what_was_kept_and_missed) {
+  const missed_case& row = GetParam();
+  create(200);
+  start({});
+  switch (row.kind) {
+    case trouble::full_disk:
+      record_with_failing_write(platform::error_disk_full);
+      break;
+    case trouble::refused_write:
+      record_with_failing_write(platform::error_access_denied);
+      break;
+    case trouble::slow_disk:
+      record_past_a_slow_disk();
+      break;
+  }
+  ASSERT_EQ(m_record->recfile_stop_writer().code(), ZYRA_OK);
+  const auto kept = static_cast<int32_t>(row.kept.size());
+
+  recfile::status status;
+  ASSERT_EQ(m_record->recfile_status(status).code(), ZYRA_OK);
+  EXPECT_EQ(status.newestFrame + 1, kept);
+  EXPECT_EQ(status.missedFrames, row.missed);
+  EXPECT_EQ(m_source->heard(record_event::frame_lost) + m_source->heard(record_event::lost_marker), row.missed);
+  // The file's frame stamps name the kept frames; the missed ones are the gaps between them.
+  int32_t gaps = 0;
+  for (int32_t image = 0; image < kept; ++image) {
+    frame_access access{.frameIndex = image};
+    ASSERT_EQ(m_record->recfile_lock_frame(access).code(), ZYRA_OK);
+    EXPECT_EQ(access.frameStamp, 1000 + row.kept[static_cast<std::size_t>(image)]) << "image " << image;
+    if (image > 0)
+      gaps += row.kept[static_cast<std::size_t>(image)] - row.kept[static_cast<std::size_t>(image) - 1] - 1;
+  }
+  EXPECT_EQ(gaps, row.missed);
+
+  ASSERT_EQ(m_record->recfile_close().code(), ZYRA_OK);
+  zyimg_reader file = read();
+  EXPECT_EQ(file.totalFrames, kept);
+  ASSERT_EQ(file.sessions.size(), 1u);
+  ASSERT_EQ(file.sessions[0].views[0].frameCount, kept);
+  for (int32_t image = 0; image < kept; ++image)
+    EXPECT_EQ(file.sessions[0].frames[static_cast<std::size_t>(image)][0],
+              frame_byte(row.kept[static_cast<std::size_t>(image)]))
+        << "image " << image;
+}
+
+std::vector<int32_t> kept_past_a_slow_disk() {
+  std::vector<int32_t> kept;
+  for (int32_t frame = 0; frame <= 100; ++frame) kept.push_back(frame);
+  for (int32_t frame = 120; frame < 125; ++frame) kept.push_back(frame);
+  return kept;
+}
+
+INSTANTIATE_TEST_SUITE_P(troubles, missed_frames,
+                         ::testing::Values(missed_case{"full_disk", trouble::full_disk, {0, 2, 3}, 1},
+                                           missed_case{"refused_write", trouble::refused_write, {0, 2, 3}, 1},
+                                           missed_case{"slow_disk", trouble::slow_disk, kept_past_a_slow_disk(), 19}),
+                         [](const ::testing::TestParamInfo<missed_case>& info) { return info.param.name; });
+
+// The host's close, the camera's stop and an interrupt's close may come at once on three threads:
+// whichever comes first ends the file, the others find it done, and the session counts once.
+TEST(record_file_close, closers_at_once_count_the_session_once) {
+  for (int32_t run = 0; run < 40; ++run) {
+    memory_file disk;
+    recfile record(testing::memory_opener(disk));
+    ASSERT_EQ(record.recfile_create({.path = record_path{std::string("run.img")}, .maxFrames = 50}).code(), ZYRA_OK);
+    scripted_source camera(64, 64, image_top);
+    ASSERT_EQ(record.recfile_attach_camera(&camera).code(), ZYRA_OK);
+    ASSERT_EQ(record.recfile_start_session(describe({})).code(), ZYRA_OK);
+    for (int32_t frame = 0; frame < 5; ++frame) {
+      camera.deliver(frame);
+      ASSERT_EQ(record.recfile_queue_frame(frame, record.stamps().bytes()).code(), ZYRA_OK);
+    }
+    std::atomic<int32_t> ready{0};
+    auto together = [&ready] {
+      ready.fetch_add(1);
+      while (ready.load() < 3) std::this_thread::yield();
+    };
+    std::thread host([&] {
+      together();
+      EXPECT_EQ(record.recfile_close().code(), ZYRA_OK);
+    });
+    std::thread interrupt([&] {
+      together();
+      EXPECT_EQ(record.recfile_close().code(), ZYRA_OK);
+    });
+    together();
+    record.recfile_stop_writer().ignore();  // the camera's stop: on a closed file it finds nothing
+    host.join();
+    interrupt.join();
+    zyimg_reader file(disk.image());
+    EXPECT_EQ(file.sessionCount, 1) << "run " << run;
+    EXPECT_EQ(file.totalFrames, 5) << "run " << run;
+    ASSERT_EQ(file.sessions.size(), 1u) << "run " << run;
+    EXPECT_EQ(file.sessions[0].views[0].frameCount, 5);
+  }
+}
+
 struct create_case {
   const char* name;
   record_create_request request;

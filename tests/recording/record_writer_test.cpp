@@ -143,14 +143,15 @@ TEST_F(record_writer_fixture, a_check_place_outside_the_frame_buffer_loses_the_f
   EXPECT_EQ(m_events.count(record_event::frames_written), 0);
 }
 
-TEST_F(record_writer_fixture, failed_writes_report_and_the_next_frame_takes_their_place) {
+TEST_F(record_writer_fixture, a_failed_write_reports_why_counts_the_frame_missed_and_the_next_takes_its_place) {
   start(session(10));
   m_file.failWrite = 2;
   for (int32_t frame = 0; frame < 3; ++frame) EXPECT_EQ(queue(frame).code(), ZYRA_OK);
   EXPECT_EQ(m_writer.stop().code(), ZYRA_OK);
 
   EXPECT_EQ(m_events.count(record_event::write_failed), 1);
-  EXPECT_EQ(m_events.count(record_event::frame_lost), 0) << "a failed write is not a missed frame";
+  EXPECT_EQ(m_events.count(record_event::frame_lost), 1) << "the frame the file lacks is missed";
+  EXPECT_EQ(m_events.count(record_event::frames_written), 2);
   EXPECT_EQ(record_byte(1), frame_byte(2));
 }
 

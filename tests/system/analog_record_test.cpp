@@ -330,6 +330,66 @@ std::string record_a_thousand_frames(const sim::zyra_host& host, const std::stri
   return failure + simulated::close_camera(host, camera);
 }
 
+// A camera faster than the disk: the replaying grabber sends 8 MiB frames as fast as they are
+// copied, more than a disk takes, into a record of 100 frames while the host waits for 100 (under
+// the sanitizers the copy is slow enough for the disk to keep up). The frames the file could not
+// take are missed: the record's status counts as kept the frames the file holds and as missed the
+// rest of what the camera sent while the session had room, the frame stamps of the kept frames
+// leave exactly the missed ones out, and the record's lost-frame event comes when any is missed.
+constexpr int32_t k_fastRecord = 100;
+constexpr int32_t k_fastBuffers = 8;
+constexpr int32_t k_writerFrameLost = 0x400;
+constexpr int32_t k_writerLostMarker = 0x4000;
+
+std::string record_faster_than_the_disk(const sim::zyra_host& host, const std::string& log) {
+  std::string failure;
+  void* camera = simulated::open_only_camera(host, "replay", failure);
+  void* proxy = host.get_proxy();
+  if (camera == nullptr || proxy == nullptr) return failure + "no camera or no record object; ";
+  void* handle = create_and_attach(host, camera, k_fastBuffers, log, "fast.img", failure, k_fastRecord);
+  if (handle == nullptr) return failure;
+  failure += expect_answer("start", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+  simulated::transfer_info info;
+  failure += simulated::wait_for_frames(host, camera, k_fastRecord, info);
+  failure += expect_answer("stop", request(host, camera, ZYRAFN_CAP_STOP), ZYRA_OK);
+  const int32_t sent = simulated::frames_arrived(host, camera);
+  const int32_t kept = recorded_frames(proxy, handle);
+  const int32_t missed = missed_frames(proxy, handle);
+  // The camera numbers its frames from 0: the gaps before and between the kept frames' stamps are
+  // the missed frames, and so are those after the last one unless the session was full by then.
+  int32_t next = 0;
+  int32_t gaps = 0;
+  for (int32_t frame = 0; frame < kept; ++frame) {
+    zyraframe record{};
+    record.size = sizeof record;
+    record.frame = frame;
+    if (const int32_t locked = to_record(proxy, ZYRAFN_REC_LOCKFRAME, &record, sizeof record, handle);
+        locked != ZYRA_OK) {
+      failure += "recorded frame " + std::to_string(frame) + ": lock answered " + std::to_string(locked) + "; ";
+      continue;
+    }
+    if (record.frameStamp < next) failure += "recorded frame " + std::to_string(frame) + " is out of order; ";
+    gaps += std::max(record.frameStamp - next, 0);
+    next = std::max(next, record.frameStamp + 1);
+  }
+  const bool full = kept == k_fastRecord;
+  if (!full) gaps += std::max(sent - next, 0);
+  const int32_t while_room = full ? next : sent;
+  if (kept + missed != while_room)
+    failure += std::to_string(kept) + " frames kept and " + std::to_string(missed) + " missed of " +
+               std::to_string(while_room) + " sent while the session had room; ";
+  failure += expect_answer("frames missing from the stamps", gaps, missed);
+  // A missed frame also raises the record's lost-frame event, and only a missed one does.
+  int32_t lost_mask = k_writerFrameLost | k_writerLostMarker;
+  const int32_t heard = request(host, camera, ZYRAFN_LEGACY_WAIT, 0, &lost_mask, sizeof lost_mask);
+  const bool lost_heard = heard >= 0 && (lost_mask & (k_writerFrameLost | k_writerLostMarker)) != 0;
+  if (lost_heard != (missed > 0))
+    failure += std::string("the lost-frame event ") + (lost_heard ? "came" : "did not come") + " with " +
+               std::to_string(missed) + " frames missed; ";
+  failure += expect_answer("close the record", to_record(proxy, ZYRAFN_REC_CLOSE, nullptr, 0, handle), ZYRA_OK);
+  return failure + simulated::close_camera(host, camera);
+}
+
 TEST(analog_record, a_host_records_a_sequence_and_reads_every_frame_back) {
   in_fresh_module(k_registryWithBridge, record_a_sequence);
 }
@@ -345,6 +405,10 @@ TEST(analog_record, a_thousand_frames_at_a_fast_pace_are_all_recorded_in_order_w
       return record_a_thousand_frames(host, log, pace);
     });
   }
+}
+
+TEST(analog_record, a_camera_faster_than_the_disk_counts_every_frame_it_sent_as_kept_or_missed) {
+  in_fresh_module(k_registryWithBridge, record_faster_than_the_disk);
 }
 
 TEST(analog_record, unloading_the_module_while_it_records_leaves_cleanly) {

@@ -15,6 +15,7 @@
 
 #include "analog_camera.h"
 #include "camera_settings.h"
+#include "frame_geometry.h"
 #include "module_process.h"
 #include "platform/process.h"
 #include "platform/time.h"
@@ -130,12 +131,69 @@ std::string opens_with_its_row(const sim::zyra_host& host, const panel_row& row)
   return finish(host, camera, failure);
 }
 
-TEST(flat_panel_camera, each_kind_is_found_and_opens_with_the_readout_and_texts_of_its_row) {
-  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+// Runs `check` on each panel of the table, each opened afresh.
+void for_each_panel(std::string (*check)(const sim::zyra_host&, const panel_row&)) {
+  in_fresh_module(analog::k_registryWithBridge, [check](const sim::zyra_host& host, const std::string&) {
     std::string failure;
     for (const panel_row& row : k_panels) {
-      const std::string found = opens_with_its_row(host, row);
+      const std::string found = check(host, row);
       if (!found.empty()) failure += std::string(row.camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+TEST(flat_panel_camera, each_kind_is_found_and_opens_with_the_readout_and_texts_of_its_row) {
+  for_each_panel(opens_with_its_row);
+}
+
+// The panel has no command for the trigger's activation: it is the edge under the internal and
+// software triggers and the synchronised readout under the external one, and a host that asks for
+// another is refused rather than told a success that the panel never sees.
+std::string trigger_active_follows_the_source(const sim::zyra_host& host, const panel_row& row) {
+  constexpr double k_edge = 1;
+  constexpr double k_syncReadout = 3;
+  std::string failure;
+  void* camera = open_panel(host, row.camera, failure);
+  if (camera == nullptr) return finish(host, camera, failure);
+  if (host.set_property(camera, k_triggerActive, k_syncReadout) >= 0) failure += "SYNCREADOUT taken internally; ";
+  failure += simulated::reads(host, camera, k_triggerActive, k_edge);
+  if (host.set_property(camera, k_triggerSource, k_external) >= 0) {
+    failure += simulated::reads(host, camera, k_triggerActive, k_syncReadout);
+    if (host.set_property(camera, k_triggerActive, k_edge) >= 0) failure += "EDGE taken externally; ";
+    failure += simulated::reads(host, camera, k_triggerActive, k_syncReadout);
+    failure += expect_answer("internal", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_triggerActive, k_edge);
+    if (host.set_property(camera, k_triggerActive, k_syncReadout) >= 0) failure += "SYNCREADOUT taken again; ";
+  }
+  if (host.set_property(camera, k_triggerMode, k_startMode) >= 0) failure += "START taken; ";
+  return finish(host, camera, failure);
+}
+
+TEST(flat_panel_camera, the_trigger_activation_follows_the_source_and_another_is_refused) {
+  for_each_panel(trigger_active_follows_the_source);
+}
+
+// A sensor that its bridge describes keeps the activation chosen under the internal trigger for
+// the external one: each it offers reads back as set, and the external trigger runs with it.
+TEST(flat_panel_camera, a_described_sensor_keeps_the_trigger_activation_set_before_its_external_trigger) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* model : {"Z50112-501", "Z6126"}) {
+      std::string found;
+      void* camera = open_panel(host, model, found);
+      if (camera != nullptr) {
+        for (const double active : simulated::offered_values(host, camera, k_triggerActive)) {
+          const std::string each = "active " + std::to_string(active) + ": ";
+          if (host.set_property(camera, k_triggerActive, active) < 0) found += each + "refused; ";
+          found += simulated::reads(host, camera, k_triggerActive, active);
+          if (host.set_property(camera, k_triggerSource, k_external) >= 0)
+            found += simulated::reads(host, camera, k_triggerActive, active);
+          found += expect_answer("internal", host.set_property(camera, k_triggerSource, k_internal), ZYRA_OK);
+        }
+      }
+      found = finish(host, camera, found);
+      if (!found.empty()) failure += std::string(model) + ": " + found + "\n";
     }
     return failure;
   });
@@ -534,8 +592,9 @@ const std::vector<described_case> k_describedCases = {
     {"Z6126", "02004002", "", false, 0, 0},  // the record is refused
     {"Z6126", "02004053", "", false, 0, 0},  // the description is refused
     {"Z6126", "", "4=0", false, 0, 0},       // a record of no width
-    // No region to read in several lines. Its vertical unit follows the width's, 8 lines.
-    {"Z6120-931", "", "40=1", true, 2048, 8},
+    // No region to read in several lines. Its vertical unit follows the width's, 8 lines, above
+    // the 4 lines its sensor sends: the image is the frames' 4.
+    {"Z6120-931", "", "40=1", true, 2048, 4},
     {"Z50112-501", "", "80=300", true, 1024, 1024},  // more frames than it holds
 };
 
@@ -557,6 +616,14 @@ std::string opens_from_record(const sim::zyra_host& host, const described_case& 
   if (camera != nullptr) {
     failure += simulated::reads(host, camera, k_imageWidth, each.width);
     failure += simulated::reads(host, camera, k_imageHeight, each.height);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+    failure += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+    simulated::transfer_info info;
+    failure += simulated::wait_for_frames(host, camera, 1, info);
+    zyraframe frame{};
+    frame.size = sizeof frame;
+    if (failure.empty() && request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &frame, sizeof frame) == ZYRA_OK)
+      failure += simulated::geometry_agrees(host, camera, frame);
   }
   return finish(host, camera, failure);
 }
@@ -593,6 +660,38 @@ TEST(flat_panel_camera, a_described_sensor_offers_the_modes_of_its_record) {
       }
       found = finish(host, camera, found);
       if (!found.empty()) failure += std::string(each.camera) + ": " + found + "\n";
+    }
+    return failure;
+  });
+}
+
+// In LINE and TDI the line camera reads single lines, and a frame holds the bundle of them that
+// its image properties say.
+TEST(flat_panel_camera, a_described_line_sensors_frames_in_line_and_tdi_are_the_image_its_properties_say) {
+  constexpr double k_lineMode = 3;
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    for (const char* model : {"Z6120-931", "Z6120-931@2.02"}) {
+      for (const double mode : {k_lineMode, k_tdiMode}) {
+        std::string found;
+        void* camera = open_panel(host, model, found);
+        if (camera != nullptr) {
+          found += expect_answer("sensor mode", host.set_property(camera, k_sensorMode, mode), ZYRA_OK);
+          found += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, k_buffers), ZYRA_OK);
+          found += expect_answer("sequence", request(host, camera, ZYRAFN_CAP_STARTMODE, k_sequence), ZYRA_OK);
+          simulated::transfer_info info;
+          if (found.empty()) found += simulated::wait_for_frames(host, camera, 1, info);
+          zyraframe frame{};
+          frame.size = sizeof frame;
+          if (found.empty()) {
+            found +=
+                expect_answer("lock", request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &frame, sizeof frame), ZYRA_OK);
+            found += simulated::geometry_agrees(host, camera, frame);
+          }
+        }
+        found = finish(host, camera, found);
+        if (!found.empty()) failure += std::string(model) + " mode " + std::to_string(mode) + ": " + found + "\n";
+      }
     }
     return failure;
   });

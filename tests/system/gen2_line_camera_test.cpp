@@ -63,6 +63,8 @@ constexpr int32_t k_imageHeight = 0x00420220;
 constexpr int32_t k_bitPerChannel = 0x00420130;
 constexpr int32_t k_subtractDataStatus = 0x003802F0;
 constexpr int32_t k_shadingDataStatus = 0x00380300;
+constexpr int32_t k_subtract = 0x00380210;
+constexpr int32_t k_readoutDirection = 0x00400130;
 
 // SENSOR MODE, TRIGGER SOURCE, OUTPUT INTENSITY and CAPTURE MODE values.
 constexpr double k_area = 1;
@@ -75,6 +77,8 @@ constexpr double k_enableStart = 4;  // TRIGGER ENABLE ACTIVE
 constexpr double k_testPattern = 2;
 constexpr double k_flat = 2;  // TEST PATTERN KIND, the pattern code 3 of `TP`
 constexpr double k_darkCalibration = 2;
+constexpr double k_on = 2;        // SUBTRACT
+constexpr double k_backward = 2;  // READOUT DIRECTION
 constexpr double k_shadingCalibration = 3;
 
 constexpr int32_t k_snap = 0;
@@ -349,6 +353,13 @@ const std::vector<simulated::setting_case> k_groupSettings = {
      {{k_triggerSource, k_external}, {k_triggerActive, k_edge}, {k_lineDelayControl, 2}, {k_lineDelayTime, 1.92e-6}},
      {"TR2", "DF1", "TE*", "LD-3"},
      {{k_lineDelayControl, 2}, {k_lineDelayTime, 1.92e-6}}},
+    // The dark subtraction is switched for the direction the camera reads in, and reads back on.
+    {"Z50190-2510SY04", "dark subtraction reading forward", {{k_subtract, k_on}}, {"CF1,1,0"}, {{k_subtract, k_on}}},
+    {"Z50190-2510SY04",
+     "dark subtraction reading backward",
+     {{k_readoutDirection, k_backward}, {k_subtract, k_on}},
+     {"TD2", "CF1,1,1"},
+     {{k_readoutDirection, k_backward}, {k_subtract, k_on}}},
     {"Z6111-VE73720",
      "a lookup table and gamma",
      {{k_lutMode, 2}, {k_gamma, 2.5}},

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "camera_settings.h"
+#include "frame_geometry.h"
 #include "simulated_camera.h"
 #include "zyra/host.h"
 #include "zyra/propattr.h"
@@ -209,6 +211,49 @@ TEST(genicam_camera, binned_the_image_narrows_while_the_subarray_width_counts_se
       if (width != k_width / factor || subarray != k_width)
         failure +=
             what + "the image is " + std::to_string(width) + " wide, SUBARRAY HSIZE " + std::to_string(subarray) + "; ";
+    }
+    return failure + simulated::close_camera(host, camera);
+  });
+}
+
+// The subarray is a window in the line the camera sends: switched on, the frames are its columns
+// of the sensor, and one past the line's end is refused.
+TEST(genicam_camera, a_subarray_switched_on_gives_frames_of_its_columns) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    constexpr auto k_subarrayHpos = static_cast<int32_t>(0x00402110);
+    constexpr auto k_subarrayHsize = static_cast<int32_t>(0x00402120);
+    constexpr auto k_subarrayMode = static_cast<int32_t>(0x00402150);
+    constexpr int32_t k_left = 96;
+    constexpr int32_t k_columns = 512;
+    std::string failure;
+    void* camera = simulated::open_only_camera(host, "genicam", failure);
+    if (camera == nullptr) return failure;
+    failure += expect_answer("hpos", host.set_property(camera, k_subarrayHpos, k_left), ZYRA_OK);
+    failure += expect_answer("hsize", host.set_property(camera, k_subarrayHsize, k_columns), ZYRA_OK);
+    failure += expect_answer("on", host.set_property(camera, k_subarrayMode, k_on), ZYRA_OK);
+    failure += simulated::reads(host, camera, k_imageWidth, k_columns);
+    failure += expect_answer("past the end", host.set_property(camera, k_subarrayHpos, k_width - k_columns + 1),
+                             ZYRAERR_INVALIDSUBARRAY);
+    failure += simulated::reads(host, camera, k_subarrayHpos, k_left);
+    failure += expect_answer("allocate", request(host, camera, ZYRAFN_BUF_ALLOC, 1), ZYRA_OK);
+    failure += expect_answer("snap", request(host, camera, ZYRAFN_CAP_STARTMODE, k_snap), ZYRA_OK);
+    transfer_info info;
+    failure += wait_for_frames(host, camera, 1, info);
+    zyraframe record{};
+    record.size = sizeof record;
+    if (failure.empty() && request(host, camera, ZYRAFN_BUF_LOCKFRAME, 0, &record, sizeof record) == ZYRA_OK &&
+        record.data != nullptr) {
+      failure += simulated::geometry_agrees(host, camera, record);
+      int32_t wrong = 0;
+      const auto* bytes = static_cast<const uint8_t*>(record.data);
+      for (int32_t y = 0; y < record.height && record.width == k_columns; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<std::ptrdiff_t>(y) * record.rowBytes);
+        for (int32_t x = 0; x < k_columns; ++x) wrong += row[x] != expected_pixel(0, k_left + x, y) ? 1 : 0;
+      }
+      if (record.width != k_columns || wrong != 0)
+        failure += std::to_string(wrong) + " pixels of a frame " + std::to_string(record.width) + " wide are wrong; ";
+    } else {
+      failure += "no frame to lock; ";
     }
     return failure + simulated::close_camera(host, camera);
   });

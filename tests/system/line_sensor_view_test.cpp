@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analog_camera.h"
+#include "frame_geometry.h"
 #include "module_process.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -985,6 +986,30 @@ TEST(line_sensor_view, a_paced_sensors_line_speed_is_the_binned_pitch_times_its_
   }
 }
 
+// A TDI camera's rates follow its exposure range only as far as its commands take them: each end
+// a host reads in the range, set, reads back as itself.
+TEST(line_sensor_view, a_paced_sensors_line_rate_and_speed_read_back_at_the_ends_of_their_ranges) {
+  in_fresh_module(analog::k_registryWithBridge, [](const sim::zyra_host& host, const std::string&) {
+    std::string failure;
+    void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+    if (camera == nullptr) return failure;
+    for (const uint32_t id : {k_lineRate, k_lineSpeed}) {
+      zyra_propattr attr{.size = sizeof(zyra_propattr), .id = static_cast<int32_t>(id)};
+      failure += expect_answer("range", request(host, camera, ZYRAFN_PROP_GETATTR, attr.id, &attr, sizeof attr),
+                               ZYRA_PROPATTR_SIZE);
+      for (const double end : {attr.min, attr.max}) {
+        failure += expect_answer("set", host.set_property(camera, attr.id, end), ZYRA_OK);
+        const std::optional<double> shown = host.get_property(camera, attr.id);
+        if (!shown || std::abs(*shown - end) > 1e-9 * end)
+          failure += simulated::hex(static_cast<int32_t>(id)) + " set to " + std::to_string(end) + " reads " +
+                     (shown ? std::to_string(*shown) : "nothing") + "; ";
+      }
+    }
+    failure += simulated::close_camera(host, camera);
+    return failure;
+  });
+}
+
 // Where each part of the row lies: a two-unit sensor's units (8 bits by its "CB" 2), and
 // the four taps of 1536 pixels of a tapped TDI sensor, lagging 0, 2, 4 and 6 lines, 64 lines high.
 constexpr uint32_t k_imageTopOffset = 0x00420250;
@@ -1102,6 +1127,59 @@ bool capture_first_frame(const sim::zyra_host& host, void* camera, zyraframe& re
     return true;
   failure += "the first frame cannot be locked; ";
   return false;
+}
+
+// A frame has the geometry and pixel type the image properties say, and its samples the depth
+// BIT PER CHANNEL gives: the model text's depth code where the camera does not report one.
+TEST(line_sensor_view, frames_have_the_geometry_and_depth_the_properties_say) {
+  for (const char* each : {"Z6111-08FC/2.05.00", "Z6149-08FC/2.05.00", "Z50108-461/3.04.00"}) {
+    in_fresh_module(analog::k_registryWithBridge, [each](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, each, failure);
+      if (camera == nullptr) return std::string(each) + ": " + failure;
+      const std::optional<double> bits = host.get_property(camera, k_bitPerChannel);
+      // Outside the frame modes a frame is the whole line bundle, whatever lines a host asks for.
+      constexpr int32_t k_subarrayVpos = 0x00402130;
+      constexpr int32_t k_subarrayVsize = 0x00402140;
+      static_cast<void>(host.set_property(camera, k_subarrayVsize, 64));
+      static_cast<void>(host.set_property(camera, k_subarrayVpos, 10));
+      zyraframe record{};
+      if (bits && capture_first_frame(host, camera, record, failure)) {
+        failure += simulated::geometry_agrees(host, camera, record);
+        failure += expect_readings(host, camera, {{k_subarrayVpos, 0}, {k_subarrayVsize, double(record.height)}});
+        const simulated::sensor_window pattern{.left = 0, .top = 0, .bin = 1, .bits = static_cast<int32_t>(*bits)};
+        constexpr int64_t k_latestCameraFrame = 8;  // as above: the ring may have moved on
+        std::string mismatch = simulated::check_sensor_pixels(record, 0, pattern);
+        for (int64_t frame = 1; frame <= k_latestCameraFrame && !mismatch.empty(); ++frame)
+          if (simulated::check_sensor_pixels(record, frame, pattern).empty()) mismatch.clear();
+        failure += mismatch;
+      }
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : std::string(each) + ": " + failure;
+    });
+  }
+}
+
+// Thinned, a paced sensor sends the lines of its pace table in each frame, more than its bundle,
+// and with the current first exposure its stages' lines before them: the image properties say so.
+TEST(line_sensor_view, a_thinned_frame_has_the_geometry_the_properties_say) {
+  constexpr uint32_t k_triggerFirstExposure = 0x001F0200;
+  constexpr double k_newExposure = 1;
+  constexpr double k_currentExposure = 2;
+  for (const double first : {k_newExposure, k_currentExposure}) {
+    in_fresh_module(analog::k_registryWithBridge, [first](const sim::zyra_host& host, const std::string&) {
+      std::string failure;
+      void* camera = open_line_sensor(host, "Z50108-501/3.02.00", failure);
+      if (camera == nullptr) return failure;
+      failure += expect_answer("thinning", host.set_property(camera, k_paceControlMode, k_thinning), ZYRA_OK);
+      failure += expect_answer("first exposure", host.set_property(camera, k_triggerFirstExposure, first), ZYRA_OK);
+      zyraframe record{};
+      if (capture_first_frame(host, camera, record, failure))
+        failure += simulated::geometry_agrees(host, camera, record);
+      failure += simulated::close_camera(host, camera);
+      return failure.empty() ? failure : "first exposure " + std::to_string(first) + ": " + failure;
+    });
+  }
 }
 
 constexpr uint32_t k_outputDataOperation = 0x00400440;

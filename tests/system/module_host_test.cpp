@@ -135,14 +135,22 @@ TEST(module_host, unloading_the_module_forces_its_bridges_down) {
       });
 }
 
-// The user's interrupt closes the module down before the process ends with the signal number: the
-// camera is closed and the bridge hears that it is forced down and is let go. The folder is named
+#if defined(_WIN32)
+constexpr int k_interruptedExit = static_cast<int>(0xC000013AU);  // a console process that Ctrl+C ended
+#else
+constexpr int k_interruptedExit = 128 + SIGINT;
+#endif
+
+// The user's interrupt closes the module down before the process ends with an interrupted
+// process's code: the camera is closed and the bridge hears that it is forced down. The bridge stays
+// loaded for the process to take back: a host thread unloading the module meanwhile holds the
+// loader's lock while it waits for the interrupt's end. The folder is named
 // for the build, not the process, since on Windows the test's process runs again as the child.
-TEST(module_host, an_interrupt_uninitialises_the_module_and_ends_the_process_with_its_number) {
+TEST(module_host, an_interrupt_uninitialises_the_module_and_ends_the_process_with_an_interrupts_code) {
   const std::string folder =
       testing::TempDir() + "zyra_interrupt_" + std::to_string(std::hash<std::string>{}(k_binDir));
   const std::string log = folder + "/brgsim.log";
-  expect_exit_code(SIGINT, [&] {
+  expect_exit_code(k_interruptedExit, [&] {
     std::optional<sim::zyra_host> host = load_fresh_module(k_registryWithBridge, folder, log);
     void* camera = nullptr;
     if (!host || host->initialize(k_standardInit) != ZYRA_OK || host->enumerate() < 0 ||
@@ -158,7 +166,6 @@ TEST(module_host, an_interrupt_uninitialises_the_module_and_ends_the_process_wit
   const std::string ended = read_log(log);
   EXPECT_TRUE(contains(ended, " 1BE0 ")) << "the camera was not closed: " << ended;
   EXPECT_TRUE(contains(ended, " 0 1811 ")) << "no forced uninit request: " << ended;
-  EXPECT_TRUE(contains(ended, "unloaded")) << "the bridge stayed: " << ended;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

@@ -20,6 +20,7 @@
 
 #include "analog_camera.h"
 #include "camera_settings.h"
+#include "frame_geometry.h"
 #include "module_process.h"
 #include "platform/pipes.h"
 #include "platform/process.h"
@@ -113,7 +114,7 @@ std::string enumerate_only(const sim::zyra_host& host, const char* cameras, int3
 
 // ---- Frames ----
 
-// One snap of a frame: its size is what IMAGE WIDTH and HEIGHT say, and its pixels the sensor's
+// One snap of a frame: its geometry is what the image properties say, and its pixels the sensor's
 // from the window's first sensor pixel.
 std::string snap_shows(const sim::zyra_host& host, void* camera, const simulated::sensor_window& window) {
   const std::optional<double> width = host.get_property(camera, k_imageWidth);
@@ -133,6 +134,7 @@ std::string snap_shows(const sim::zyra_host& host, void* camera, const simulated
       failure += "the frame is " + std::to_string(record.width) + " x " + std::to_string(record.height) +
                  ", the properties say " + std::to_string(*width) + " x " + std::to_string(*height) + "; ";
     } else {
+      failure += simulated::geometry_agrees(host, camera, record);
       failure += simulated::check_sensor_pixels(record, 0, window);
     }
   }
@@ -187,6 +189,10 @@ std::string opens(const sim::zyra_host& host, const opened_case& each) {
   failure += simulated::reads(host, camera, k_imageWidth, each.width);
   if (each.height > 0) failure += simulated::reads(host, camera, k_imageHeight, each.height);
   failure += simulated::reads(host, camera, k_bitPerChannel, each.bits);
+  // A host reads the pixel type before its first frame, to size its copies.
+  const double pixelType = each.bits > 8 ? simulated::k_pixelTypeMono16 : simulated::k_pixelTypeMono8;
+  failure += simulated::reads(host, camera, simulated::k_imagePixelTypeId, pixelType);
+  failure += simulated::reads(host, camera, simulated::k_bufferPixelTypeId, pixelType);
   failure += snap_shows(host, camera, {.left = 0, .top = each.top, .bin = 1, .bits = each.bits});
   return failure + simulated::close_camera(host, camera);
 }
@@ -406,7 +412,14 @@ const std::vector<setting_case>& setting_cases() {
        {{k_linesAveraging, 4}, {k_imageopMode, k_lineAveraging}},
        {"00000006010000000004"},
        {{k_imageopMode, k_lineAveraging}}},
-      {"Z50171", "load settings page 0", {{k_loadPage, 0}}, {"00000003000000000004", "000080030004"}, {}},
+      // The page loaded last is the one that reads back.
+      {"Z50171",
+       "load settings page 0",
+       {{k_loadPage, 0}},
+       {"00000003000000000004", "000080030004"},
+       {{k_loadPage, 0}}},
+      {"Z50171-area", "load settings page 0", {{k_loadPage, 0}}, {"00000003000000000004"}, {{k_loadPage, 0}}},
+      {"Z50171-units3", "load settings page 0", {{k_loadPage, 0}}, {"00000003000000000004"}, {{k_loadPage, 0}}},
       {"Z50171", "store settings page 1", {{k_storePage, 1}}, {"00000003000000000002"}, {}},
       {"Z50186", "DCG mode on", {{k_dcgMode, k_on}}, {"S01 1", "S08 1"}, {{k_dcgMode, k_on}}},
       {"Z50186", "DCG imaging on", {{k_dcgImaging, k_on}}, {"S00 1", "S08 1"}, {{k_dcgImaging, k_on}}},
@@ -460,6 +473,22 @@ const std::vector<setting_case>& setting_cases() {
        {{k_triggerSource, k_external}, {k_triggerActive, 2}, {k_triggerPolarity, 1}, {k_globalExposure, 5}},
        {"isR000601", "isR008001", "isR008002", "isR000501", "isR001901"},
        {{k_triggerActive, 2}, {k_triggerPolarity, 1}, {k_globalExposure, 5}}},
+      // A level chosen under the internal trigger is kept and goes out with the external one.
+      {"Z50191-30C",
+       "level kept for the external trigger",
+       {{k_triggerActive, 2}, {k_triggerSource, k_external}},
+       {"isR000601", "isR008002"},
+       {{k_triggerActive, 2}}},
+      {"Z50191-20C",
+       "level kept for the external trigger",
+       {{k_triggerActive, 2}, {k_triggerSource, k_external}},
+       {"isR000601", "isR008002"},
+       {{k_triggerActive, 2}}},
+      {"Z50191-10C",
+       "level kept for the external trigger",
+       {{k_triggerActive, 2}, {k_triggerSource, k_external}},
+       {"isR000601", "isR014002"},
+       {{k_triggerActive, 2}}},
       {"Z50191-20C", "readout speed 1", {{k_readoutSpeed, 1}}, {"isR0013*"}, {{k_readoutSpeed, 1}}},
       {"Z50191-30C", "system alive", {}, {}, {{k_systemAlive, k_online}}},
   };
@@ -562,6 +591,12 @@ constexpr refusal_case k_refusals[] = {
     {"Z50191-30C", "isR0008:x", k_subarrayMode, k_on, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR0006:x", k_triggerSource, k_external, ZYRAERR_CAMERAWRITEFAIL, nullptr},
     {"Z50191-30C", "isR001F:x", k_binning, k_binned2, ZYRAERR_INVALIDVALUE, nullptr},
+    // The register camera sends every line: the lines have no window to set.
+    {"Z50171", "", k_subarrayVsize, 64, ZYRAERR_NOTWRITABLE, nullptr},
+    // The polarity and the global exposure reach only a camera on its external trigger.
+    {"Z50191-30C", "", k_triggerPolarity, 1, ZYRAERR_NOTWRITABLE, nullptr},
+    {"Z50191-20C", "", k_globalExposure, 5, ZYRAERR_NOTWRITABLE, nullptr},
+    {"Z50191-10C", "", k_triggerPolarity, 1, ZYRAERR_NOTWRITABLE, nullptr},
     // A value that is no number is refused before anything is sent.
     {"Z50186", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},
     {"Z50171", "", k_exposureTime, std::numeric_limits<double>::quiet_NaN(), ZYRAERR_INVALIDPARAM, nullptr},

@@ -533,8 +533,10 @@ result view_arpapi::set_trigger(zyra_property& property, uint32_t, double value)
   ZYRA_TRY(m_grabber->set_item1004063(code));
   m_triggerCode = code;
   write_trio(trio);
+  // A code that leaves the activation to the sensor keeps the one asked for, for the trigger that
+  // uses it next: the host reads back what it set.
   trigger_trio& remembered = remembered_trio();
-  if (const std::optional<trigger_trio> back = trigger_code_to_trio(in_tdi(), code, remembered)) remembered = *back;
+  if (const std::optional<trigger_trio> back = trigger_code_to_trio(in_tdi(), code, trio)) remembered = *back;
   undo.dismiss();
   zyra_property& source = property_at(prop_index::trigger_source);
   if (source.get_int() != propvalue::trigger_source::internal) {

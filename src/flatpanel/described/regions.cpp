@@ -342,7 +342,7 @@ void view_arpapi::update_imageformat_group() {
   get_device_pixelformat(format).ignore();
   geometry.bytes = describe_format(format, 0);
   const image_format_options options{.frameRangesAsImage = true, .bufferRowsAsImage = true};
-  publish_size_ranges(*this, geometry.limits, geometry.bytes, options);
+  publish_size_ranges(*this, reaching_region(geometry.limits, geometry.region), geometry.bytes, options);
   zyra_property& bits = property_at(prop_index::bit_per_channel);
   if (m_opening) {
     bits.set_attribute(k_device_value);

@@ -331,6 +331,8 @@ void viewxline::publish_subarray_limits() {
     property->set_longrange(ranges[i].min, ranges[i].max, ranges[i].step);
     property->set_default(defaults[i]);
     const bool horizontal = k_windowProperties[i] == pi::subarray_hpos || k_windowProperties[i] == pi::subarray_hsize;
+    // Without a vertical window the lines read back as the frames have them.
+    if (!horizontal && !vertical) property->set_value(ranges[i].max);
     if (aligned) continue;
     property->set_effective(on && (horizontal || vertical));
     if (horizontal)

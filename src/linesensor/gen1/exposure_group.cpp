@@ -102,15 +102,19 @@ result viewxline::update_linetiming_group(const group_changes& changes) {
     } else {
       const bool byExposure = is_tdi_class() && !s.m_timedByParameters && e.min > 0 && e.max > 0;
       const real_limits ss = s.m_cmdSS.range();
+      // A TDI camera's rates follow its exposure range, inside what "SS" takes: the setter holds a
+      // rate to that, so a rate past it would read back as its end.
+      const double rateMin = byExposure ? std::max(1 / e.max, ss.min) : ss.min;
+      const double rateMax = byExposure ? std::min(1 / e.min, ss.max) : ss.max;
       rate->set_attribute(k_timingAttributes);
-      rate->set_range(byExposure ? 1 / e.max : ss.min, byExposure ? 1 / e.min : ss.max, ss.step);
+      rate->set_range(rateMin, rateMax, ss.step);
       rate->set_default(s.m_cmdSS.default_value());
       if (pitch > 0) {
         const real_limits ls = s.m_cmdLS.range();
         const double b = std::max(s.vertical_binning(), 1);
         speed->set_attribute(k_timingAttributes);
-        speed->set_range(byExposure ? b * pitch / e.max : ls.min / k_secondsPerMinute,
-                         byExposure ? b * pitch / e.min : ls.max / k_secondsPerMinute, ls.step / k_secondsPerMinute);
+        speed->set_range(byExposure ? b * pitch * rateMin : ls.min / k_secondsPerMinute,
+                         byExposure ? b * pitch * rateMax : ls.max / k_secondsPerMinute, ls.step / k_secondsPerMinute);
         speed->set_default(s.m_cmdLS.default_value() / k_secondsPerMinute);
       }
       const zyra_property* bundle = prop(pi::sensor_mode_line_bundle_height);
@@ -174,7 +178,8 @@ result viewxline::set_exposure_property(zyra_property& property, uint32_t, doubl
   if (&property == prop(pi::trigger_first_exposure)) {
     property.set_value(value);
     send_line_count();
-    raise(prop_group::image_format | prop_group::timing, prop_group::sensor_mode);
+    // The first exposure's lines change a paced frame's height, and the image ranges reach it.
+    raise(prop_group::image_format | prop_group::timing, prop_group::image_format | prop_group::sensor_mode);
     return ZYRA_OK;
   }
   if (&property != prop(pi::exposure_time)) {

@@ -154,7 +154,11 @@ result viewxline::get_subarray_limits(subarraylimits& limits, int32_t& horizonta
     limits.h_position = {0, limits.h_size.max - 1, 1};
     limits.h_size = {1, limits.h_size.max, 1};
   }
-  if (!(s.is_frame_mode() && (limits.v_position.step != 0 || limits.v_size.step != 0))) {
+  if (!s.is_frame_mode()) {
+    // Outside the frame modes every frame is the whole line bundle: the lines have no window.
+    limits.v_position = {0, 0, 0};
+    limits.v_size = {limits.v_size.max, limits.v_size.max, 0};
+  } else if (limits.v_position.step == 0 && limits.v_size.step == 0) {
     limits.v_position = {0, limits.v_size.max - 1, 1};
     limits.v_size = {1, limits.v_size.max, 1};
   }

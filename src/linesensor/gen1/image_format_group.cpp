@@ -29,6 +29,8 @@ void viewxline::widen_size_ranges() {
   const xcmdset& s = m_cmdset;
   subarraylimits limits{};
   if (get_binned_subarraylimits(limits, 0, 0).failed()) return;
+  // The frames may be taller than the bundle, as the pace table's lines are: the sizes reach them.
+  if (frameregion full{}, region{}; calc_binned_regions(limits, full, region)) limits = reaching_region(limits, region);
   const xline_binning binning = current_binning(s);
   const int32_t widestBinning = s.m_cmdBG.is_readable() ? s.m_cmdBG.range(0).max * (s.m_cmdOM.is_readable() ? 2 : 1)
                                                         : (s.m_cmdOM.is_readable() ? 2 : 1);

@@ -194,7 +194,7 @@ class viewxline2cmd : public viewxline2base, private line_channel {
   result build_corrections(xcmd2set& set, const group_changes& changes, bool code308);
   void offer_corrections(xcmd2set& set, bool code308, bool line, bool area);
   void show_correction_effects(xcmd2set& set, bool code308, bool area);
-  void show_correction_values(xcmd2set& set, bool code308, bool line);
+  void show_correction_values(xcmd2set& set, bool line);
   void show_data_status(xcmd2set& set);
   result check_correction_data(int32_t kind);
   result resend_method();

@@ -312,7 +312,7 @@ result viewxline2cmd::build_corrections(xcmd2set& set, const group_changes& chan
     show_correction_effects(set, code308, area);
   }
   if (changes.values.none()) return ZYRA_OK;
-  show_correction_values(set, code308, line);
+  show_correction_values(set, line);
   return ZYRA_OK;
 }
 
@@ -456,15 +456,15 @@ void viewxline2cmd::show_correction_effects(xcmd2set& set, bool code308, bool ar
 
 // The values of the group: start values while opening, then the correction switches, the data
 // status and the lookup table as the camera reports them.
-void viewxline2cmd::show_correction_values(xcmd2set& set, bool code308, bool line) {
+void viewxline2cmd::show_correction_values(xcmd2set& set, bool line) {
   zyra_property* subtract = prop(pi::subtract);
   zyra_property* shading = prop(pi::shading_correction);
   bool f1 = false;
   bool f2 = false;
   const calibration_presence state = calibration_state();
-  // The value pass of the other codes asks `QH` backwards whenever the camera can read backwards.
-  const int32_t parameter = code308 ? status_parameter() : (set.m_cmdTD.is_present() ? 1 : 0);
-  const bool has_qh = set.m_cmdQH.is_present() && get_calibstatus_flags(f1, f2, parameter);
+  // `CF` switches the corrections of the direction the camera reads in, so `QH` is asked for that
+  // direction: a switch set reads back as set.
+  const bool has_qh = set.m_cmdQH.is_present() && get_calibstatus_flags(f1, f2, status_parameter());
   if (m_opening) {
     for (uint32_t index :
          {pi::subtract_image_memory, pi::store_subtract_image_to_memory, pi::darkcalib_stable_max_intensity,

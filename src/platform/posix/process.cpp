@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -53,6 +54,13 @@ void on_signal(int signal) {
   errno = saved;
 }
 
+// Nothing of the process is destroyed on the way out: the host's threads may still be inside the
+// module, whose handler has closed what must be closed; only the output still buffered is written.
+[[noreturn]] void end_interrupted_process(int signal) {
+  std::fflush(nullptr);
+  std::_Exit(static_cast<int>(interrupted_exit_code(signal)));
+}
+
 uint32_t watch_loop(void*) {
   interrupt_watch& state = watch();
   unsigned char byte = stop_watching;
@@ -60,7 +68,7 @@ uint32_t watch_loop(void*) {
   }
   if (byte == stop_watching) return 0;
   state.handler(byte);
-  std::exit(byte);
+  end_interrupted_process(byte);
 }
 
 }  // namespace
@@ -149,6 +157,11 @@ void unwatch_interrupt() {
   ::close(state.pipe_fds[1]);
   state.pipe_fds[0] = state.pipe_fds[1] = -1;
   state.handler = nullptr;
+}
+
+uint32_t interrupted_exit_code(int signal) {
+  constexpr uint32_t signal_exit_base = 128;
+  return signal_exit_base + static_cast<uint32_t>(signal);
 }
 
 void exit_process(uint32_t code) { std::exit(static_cast<int>(code)); }

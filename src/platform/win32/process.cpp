@@ -1,6 +1,7 @@
 // The process on Windows. The runtime calls an interrupt handler on a thread of its own, so the
 // handler may make the call itself.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -14,9 +15,13 @@ interrupt_handler g_handler = nullptr;
 using signal_function = void (*)(int);
 signal_function g_previous = nullptr;
 
+// The process ends with the code of a process that an interrupt ended, and nothing of it is
+// destroyed on the way out: the host's threads may still be inside the module, whose handler has
+// closed what must be closed; only the output still buffered is written.
 void on_signal(int signal) {
   if (g_handler != nullptr) g_handler(signal);
-  std::exit(signal);
+  std::fflush(nullptr);
+  std::_Exit(static_cast<int>(interrupted_exit_code(signal)));
 }
 
 }  // namespace
@@ -79,6 +84,9 @@ void unwatch_interrupt() {
   if (current != on_signal) std::signal(SIGINT, current);
   g_handler = nullptr;
 }
+
+// Whatever the signal: the code of a console process that Ctrl+C ended.
+uint32_t interrupted_exit_code(int) { return static_cast<uint32_t>(STATUS_CONTROL_C_EXIT); }
 
 void exit_process(uint32_t code) { std::exit(static_cast<int>(code)); }
 

@@ -170,6 +170,7 @@ class viewgenicam final : public viewgrab, public calibration_view {
   result set_exposure_property(zyra_property& property, double value);
   result set_contrastgain_property(zyra_property& property, double value);
   result set_binning_property(zyra_property& property, uint32_t element, double value);
+  result set_subarray_window(zyra_property& property, double value);
   result set_linerate_property(zyra_property& property, double value);
   result set_sensorinfo_property(zyra_property& property, double value);
   result set_trigger_switch(zyra_property& property, double value);

@@ -115,6 +115,10 @@ bool viewgenicam::calc_binned_regions(const subarraylimits& limits, frameregion&
     };
     const int32_t x = property_at(prop_index::subarray_hpos).is_effective() ? value_of(prop_index::subarray_hpos) : 0;
     const int32_t y = property_at(prop_index::subarray_vpos).is_effective() ? value_of(prop_index::subarray_vpos) : 0;
+    // The camera sends its whole window; the acquisition region is cut from it.
+    full.x = full.y = 0;
+    full.width = window.width;
+    full.height = window.height;
     region.x = x / h - window.x;
     region.y = y / v - window.y;
     region.width = chosen(prop_index::subarray_hsize) / h;
@@ -286,6 +290,9 @@ result viewgenicam::set_binning_property(zyra_property& property, uint32_t eleme
   if (const result valid = check_valid(property, value); valid.failed()) return valid;
   if (const result idle = check_idle(*this); idle.failed()) return idle;
   if (property.get_elementvalue(static_cast<int32_t>(element)) == value) return ZYRA_OK;
+  if (&property == &property_at(prop_index::subarray_mode) ||
+      std::ranges::any_of(k_subarrayRect, [&](uint32_t i) { return &property == &property_at(i); }))
+    return set_subarray_window(property, value);
   if (property.get_id() != property_at(prop_index::binning).get_id()) return ZYRAERR_NOTIMPLEMENT;
   int32_t oldH = 0, oldV = 0;
   // Without the factors there is nothing to compare the new ones with.
@@ -307,6 +314,29 @@ result viewgenicam::set_binning_property(zyra_property& property, uint32_t eleme
   property.set_value(value);
   m_changes.raise(prop_group::system | prop_group::image_format | prop_group::timing | prop_group::corrections |
                   prop_group::subarray | prop_group::contrast_gain | prop_group::exposure);
+  return ZYRA_OK;
+}
+
+// The subarray is the module's own window in the frames the camera sends (the acquisition region
+// of calc_binned_regions); nothing goes to the camera. Switched on, it must lie inside the sensor.
+result viewgenicam::set_subarray_window(zyra_property& property, double value) {
+  const double old = property.get_value();
+  property.set_value(value);
+  if (is_on(prop_index::subarray_mode)) {
+    subarraylimits limits;
+    int32_t h = 0, v = 0;
+    const bool area = !is_line_sensor();
+    const bool fits =
+        get_subarray_limits(limits, h, v).succeeded() &&
+        int64_t{value_of(prop_index::subarray_hpos)} + value_of(prop_index::subarray_hsize) <= limits.h_size.max &&
+        (!area ||
+         int64_t{value_of(prop_index::subarray_vpos)} + value_of(prop_index::subarray_vsize) <= limits.v_size.max);
+    if (!fits) {
+      property.set_value(old);
+      return ZYRAERR_INVALIDSUBARRAY;
+    }
+  }
+  m_changes.raise(prop_group::subarray | prop_group::image_format);
   return ZYRA_OK;
 }
 

@@ -1,9 +1,12 @@
 #include "viewcore/toolkit/image_format_group.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "frames/frame_layout.h"
+#include "viewcore/device_values.h"
 #include "viewcore/legacy_tables.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -38,6 +41,12 @@ zyra_property& property_at(viewgrab& view, uint32_t index) { return *view.m_prop
 
 void set_int_value(viewgrab& view, uint32_t index, int64_t value) {
   property_at(view, index).set_value(static_cast<double>(value));
+}
+
+// The buffers hold the frames as the image has them.
+void copy_pixeltype_to_buffer(viewgrab& view) {
+  const std::optional<int32_t> pixelType = readable_int(view.m_properties, prop_index::image_pixel_type);
+  if (pixelType) set_int_value(view, prop_index::buffer_pixel_type, *pixelType);
 }
 
 int32_t sample_bits(const imageformat& format) {
@@ -106,6 +115,18 @@ void publish_size_ranges(viewgrab& view, const subarraylimits& limits, const for
   if (options.bufferProperties) publish_int_range(view, prop_index::buffer_top_offset_bytes, 0, 0, 0);
 }
 
+subarraylimits reaching_region(const subarraylimits& limits, const frameregion& region) {
+  subarraylimits reached = limits;
+  const auto reach = [](int_limits& size, int32_t frame) {
+    if (frame < 1 || (frame >= size.min && frame <= size.max)) return;
+    size.min = std::min(size.min, frame);
+    size.max = std::max(size.max, frame);
+  };
+  reach(reached.h_size, region.width);
+  reach(reached.v_size, region.height);
+  return reached;
+}
+
 void publish_buffer_pixeltypes(viewgrab& view) {
   std::vector<int32_t> offered;
   for (const datatype_pixeltype& row : k_bufferPixelTypes) {
@@ -140,6 +161,7 @@ void store_buffer_layout(viewgrab& view, const image_geometry& geometry, const i
   set_int_value(view, prop_index::buffer_rowbytes, rowBytes);
   set_int_value(view, prop_index::buffer_framebytes, frameBytes);
   set_int_value(view, prop_index::buffer_top_offset_bytes, topOffset);
+  copy_pixeltype_to_buffer(view);
 }
 
 void store_current_datatype(viewgrab& view, const format_bytes& bytes) {
@@ -157,13 +179,15 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
   image_geometry geometry;
   if (view.get_binned_subarraylimits(geometry.limits, 0, 0).failed()) return;
   if (!view.calc_binned_regions(geometry.limits, geometry.full, geometry.region)) return;
-  view.update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
   imageformat format{};
   view.get_device_pixelformat(format).ignore();  // every field is set even when the device says nothing
   geometry.bytes = describe_format(format, options.packedRowStep);
+  // The pixel type follows the format the device sends now, from the first pass on.
+  store_current_datatype(view, geometry.bytes);
+  view.update_pixeltype_values(values, attributes).ignore();  // a view without pixel types keeps none
 
   if (attributes) {
-    publish_size_ranges(view, geometry.limits, geometry.bytes, options);
+    publish_size_ranges(view, reaching_region(geometry.limits, geometry.region), geometry.bytes, options);
     if (view.m_opening) publish_fixed_output(view, options.bitDepth);
   }
   if (values) {
@@ -176,7 +200,6 @@ void update_image_format(viewgrab& view, bool values, bool attributes, const ima
     store_buffer_layout(view, geometry, options);
     view.store_imageformat(geometry.bytes.format, geometry.full, geometry.region, 0).ignore();
   }
-  store_current_datatype(view, geometry.bytes);
   if (view.m_opening) view.m_bitstype = geometry.bytes.colour ? k_bitsTypeColour : k_bitsTypeMono;
 }
 

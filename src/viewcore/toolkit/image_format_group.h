@@ -44,12 +44,15 @@ struct image_geometry {
 // Size, row and frame-byte ranges from the largest subarray.
 void publish_size_ranges(viewgrab& view, const subarraylimits& limits, const format_bytes& bytes,
                          const image_format_options& options);
+// The limits widened to reach the acquisition region: the image a host reads is the frame it
+// gets, even where the subarray's own rule would hold it smaller.
+subarraylimits reaching_region(const subarraylimits& limits, const frameregion& region);
 // The buffer pixel types of the view's data-type capabilities.
 void publish_buffer_pixeltypes(viewgrab& view);
 // Image and frame sizes and bytes of the acquisition region.
 void store_size_values(viewgrab& view, const image_geometry& geometry);
 // The host buffer's rows: the grabber's transfer layout of the full frame when the view captures
-// straight into host buffers, else the transfer rows of the region.
+// straight into host buffers, else the transfer rows of the region; its pixel type is the image's.
 void store_buffer_layout(viewgrab& view, const image_geometry& geometry, const image_format_options& options = {});
 // The data type of the older calls that the format delivers.
 void store_current_datatype(viewgrab& view, const format_bytes& bytes);

@@ -143,9 +143,12 @@ TEST(gen1_line_camera, frames_follow_binning_and_mode) {
   EXPECT_EQ(camera.frame(128).lines, 128);
   EXPECT_NE(reply(camera, "BG2,2"), k_nak);
   EXPECT_EQ(reply(camera, "BG8,1"), k_nak);
-  EXPECT_NE(reply(camera, "IL1,6000"), k_nak);
+  EXPECT_NE(reply(camera, "IL0,6000"), k_nak);
   EXPECT_EQ(camera.frame(128).width, 768);
   EXPECT_EQ(camera.frame(128).lines, 6000);
+  // The current exposure first: the 96 stages' lines, binned by 2, come before the count.
+  EXPECT_NE(reply(camera, "IL1,6000"), k_nak);
+  EXPECT_EQ(camera.frame(128).lines, 6048);
   EXPECT_NE(reply(camera, "GM10"), k_nak);
   line_sensor_camera area(model("Z50108-221", "3.03.00"));
   EXPECT_NE(reply(area, "GM8"), k_nak);
