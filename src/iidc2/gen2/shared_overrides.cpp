@@ -393,4 +393,33 @@ result viewiidc2base::read_propertyvalue(zyra_property* property, uint32_t /*id*
   }
 }
 
+// EXPOSURE TIME outside the line modes, and with the driver's own line rounding the line rate and
+// speed, are rounded on the camera's grid; everything else as the view base rounds it.
+result viewiidc2base::query_propertyvalue(zyra_property* property, double& value, int32_t option) {
+  if (property == nullptr) return ZYRAERR_INVALIDPROPERTY;
+  if (property == &property_at(prop_index::exposure_time) && !is_sensormode_line() && !is_sensormode_tdi()) {
+    return query_exposure_value(*property, value, option);
+  }
+  if (m_quirkFlags.has(gen2_quirk::own_line_rounding)) {
+    if (property == &property_at(prop_index::internal_line_rate)) return query_linerate_value(*property, value, option);
+    if (property == &property_at(prop_index::internal_line_speed)) {
+      return query_linespeed_value(*property, value, option);
+    }
+  }
+  return viewbase::query_propertyvalue(property, value, option);
+}
+
+// Without a grid of its own a view has no rounding to offer.
+result viewiidc2base::query_exposure_value(zyra_property& /*property*/, double& /*value*/, int32_t /*option*/) {
+  return ZYRAERR_NOTIMPLEMENT;
+}
+
+result viewiidc2base::query_linerate_value(zyra_property& /*property*/, double& /*value*/, int32_t /*option*/) {
+  return ZYRAERR_NOTIMPLEMENT;
+}
+
+result viewiidc2base::query_linespeed_value(zyra_property& /*property*/, double& /*value*/, int32_t /*option*/) {
+  return ZYRAERR_NOTIMPLEMENT;
+}
+
 }  // namespace zyra

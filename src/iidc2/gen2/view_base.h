@@ -229,6 +229,11 @@ class viewiidc2base : public viewgrab {
   result update_pixeltype_values(bool set_value, bool rebuild_list) override;
   result update_capabilities() override;
   result read_propertyvalue(zyra_property* property, uint32_t id) override;
+  result query_propertyvalue(zyra_property* property, double& value, int32_t option) override;
+  // The driver's own rounding of a queried value onto the camera's grid.
+  virtual result query_exposure_value(zyra_property& property, double& value, int32_t option);
+  virtual result query_linerate_value(zyra_property& property, double& value, int32_t option);
+  virtual result query_linespeed_value(zyra_property& property, double& value, int32_t option);
   bool is_sensormode_photonresolving() override;
   void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
   result setup_captureformat(int32_t& frames) override;
