@@ -640,26 +640,33 @@ constexpr std::string_view k_iidc2Replayed = "Z50145-20CU";
 constexpr int32_t k_iidc2ReplayedFrames = 8;
 
 std::vector<sim_model> iidc2_rows() {
+  static const std::vector<const iidc2_model*> models = [] {
+    std::vector<const iidc2_model*> all;
+    for (std::span<const iidc2_model> list : {iidc2_models(), iidc2_usb3_models()}) {
+      for (const iidc2_model& model : list) all.push_back(&model);
+    }
+    return all;
+  }();
   static const std::vector<std::string> summaries = [] {
     std::vector<std::string> texts;
-    for (const iidc2_model& model : iidc2_models()) {
-      texts.push_back("IIDC2 register camera, " + std::to_string(model.width) + " x " + std::to_string(model.height) +
-                      ", " + std::to_string(widest_pixel(model)) + " bits");
+    for (const iidc2_model* model : models) {
+      texts.push_back("IIDC2 register camera, " + std::to_string(model->width) + " x " + std::to_string(model->height) +
+                      ", " + std::to_string(widest_pixel(*model)) + " bits");
     }
     return texts;
   }();
   std::vector<sim_model> rows;
   size_t index = 0;
-  for (const iidc2_model& model : iidc2_models()) {
-    rows.push_back({.name = model.model,
+  for (const iidc2_model* model : models) {
+    rows.push_back({.name = model->rowName.empty() ? model->model : model->rowName,
                     .description = summaries[index++],
                     .kind = GRABKIND_IIDC2,
-                    .vendor = model.vendor,
-                    .modelText = model.model,
-                    .firmware = model.firmware,
-                    .width = model.width,
-                    .height = model.height,
-                    .bitsPerSample = static_cast<int32_t>(widest_pixel(model)),
+                    .vendor = model->vendor,
+                    .modelText = model->model,
+                    .firmware = model->firmware,
+                    .width = model->width,
+                    .height = model->height,
+                    .bitsPerSample = static_cast<int32_t>(widest_pixel(*model)),
                     .protocol = camera_protocol::iidc2_registers});
   }
   // For measuring the module's frame path with a register camera: its grabber replays the frames

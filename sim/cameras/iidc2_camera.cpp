@@ -104,6 +104,26 @@ void put_little_endian(std::span<uint8_t> footer, size_t at, uint32_t value, siz
 iidc2_camera::iidc2_camera(const iidc2_model& model, std::vector<iidc2_block> blocks) : m_model(model) {
   publish_directory(model);
   for (iidc2_block& block : blocks) place(std::move(block));
+  if (!model.compatibleModel.empty()) publish_compatible_identity(model);
+}
+
+// Each text in four words of 16 bytes, little-endian as every register.
+void iidc2_camera::publish_compatible_identity(const iidc2_model& model) {
+  const auto put_text = [this](uint64_t address, std::string_view text) {
+    constexpr size_t k_textBytes = 16;
+    for (size_t word = 0; word < k_textBytes / 4; ++word) {
+      uint32_t value = 0;
+      for (size_t b = 0; b < 4; ++b) {
+        const size_t at = word * 4 + b;
+        if (at < text.size()) value |= uint32_t{static_cast<uint8_t>(text[at])} << (8 * b);
+      }
+      m_words[address + 4 * word] = value;
+    }
+  };
+  put_text(compatible_model, model.compatibleModel);
+  put_text(compatible_version, model.compatibleVersion);
+  put_text(compatible_serial, model.compatibleSerial);
+  m_words[compatible_id] = model.compatibleId;
 }
 
 void iidc2_camera::publish_directory(const iidc2_model& model) {

@@ -115,10 +115,20 @@ struct iidc2_model {
   bool cooler = false;                  // the cooling features
   bool presets = false;                 // sequential trigger presets of gain
   bool outputTriggers = false;          // three output lines driven by three timers
+  bool ownSoftwareSource = false;       // TRIGGER SOURCE offers the camera's own software start (125)
+  // A camera that calls itself compatible keeps its own model, version, id and serial number
+  // in registers of their own; none when the model is empty.
+  std::string_view compatibleModel;
+  std::string_view compatibleVersion;
+  std::string_view compatibleSerial;
+  uint32_t compatibleId = 0;
+  std::string_view rowName;  // the simulator's name of the row, where the model text has blanks
 };
 
-// The descriptions of the simulated models.
+// The descriptions of the simulated models: the first generation, and the second generation's
+// USB 3 cameras.
 std::span<const iidc2_model> iidc2_models();
+std::span<const iidc2_model> iidc2_usb3_models();
 const iidc2_model* find_iidc2_model(std::string_view model);
 
 // One transfer as the camera saw it.
@@ -148,6 +158,11 @@ class iidc2_camera {
   static constexpr uint32_t device_memory_tag = 0xA4100000u;
   static constexpr uint64_t device_memory_area = 0x200000000ull;
   static constexpr uint32_t device_memory_bytes = 4096;
+  // Where a compatible camera keeps its own identity.
+  static constexpr uint64_t compatible_model = 0x1000090;
+  static constexpr uint64_t compatible_version = 0x10000F0;
+  static constexpr uint64_t compatible_id = 0x103109C;
+  static constexpr uint64_t compatible_serial = 0x1000110;
 
   explicit iidc2_camera(const iidc2_model& model, std::string_view firmware = {});
   // A camera with the given blocks besides the directory; for tests that shape one themselves.
@@ -206,6 +221,7 @@ class iidc2_camera {
     uint32_t control = 1;  // the on/off control byte of a feature that has one
   };
   void publish_directory(const iidc2_model& model);
+  void publish_compatible_identity(const iidc2_model& model);
   void place(iidc2_block block);
   void write_block_words(const placed_block& placed);
   bool readable_word(uint64_t address) const;

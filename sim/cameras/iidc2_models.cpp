@@ -243,11 +243,13 @@ void add_acquisition(block_list& blocks, const iidc2_model& model) {
     blocks.push_back(number("OUTPUT PREHSYNC PULSE NUMBER", 0, 0, 0, 4000, 0));
   }
   // Free running or triggered; edge, level, synchronous readout, start and sequential; the
-  // connector, the interface (software), the user line and, with a pulse generator, the pulses.
+  // connector, the interface (software), the user line, with a pulse generator the pulses, and
+  // on some cameras a software start of their own.
   blocks.push_back(choice("TRIGGER MODE", {0, 1}, 0));
   blocks.push_back(choice("TRIGGER SEQUENCE", {0, 1, 124, 126, 127}, 0));
   std::vector<uint32_t> sources = {0, 64, 126};
   if (model.masterPulse) sources.push_back(127);
+  if (model.ownSoftwareSource) sources.push_back(125);
   blocks.push_back(choice("TRIGGER SOURCE", sources, 0));
   blocks.push_back(choice("SOFTWARE TRIGGER", {0, 8}, 0));
   if (model.masterPulse) {
@@ -436,13 +438,62 @@ const iidc2_model k_models[] = {
     {.model = "Z50185-1", .firmware = "1.00", .width = 2048, .height = 2048, .configurationStatus = true},
 };
 
+// The second generation's USB 3 cameras. A few of each kind of sensor: the smaller scientific
+// heads with two views, the large-format ones with gain, the line cameras with their own image
+// formats, and a camera that calls itself compatible and keeps its real identity in registers.
+const iidc2_model k_usb3Models[] = {
+    {.model = "Z50169-20UP", .firmware = "1.21", .width = 2304, .height = 2304, .softwareDipsw = true},
+    {.model = "Z50183-20UP",
+     .firmware = "1.20",
+     .formats = k_fourFormats,
+     .unitH = 4,
+     .unitV = 4,
+     .ownSoftwareSource = true},
+    {.model = "Z50184-23UP",
+     .firmware = "1.00",
+     .formats = k_fourFormats,
+     .unitH = 4,
+     .unitV = 4,
+     .limitedVersion = true},
+    {.model = "Z50197-20UP",
+     .firmware = "1.00",
+     .width = 2048,
+     .height = 2048,
+     .formats = k_fourFormats,
+     .configurationStatus = true},
+    {.model = "Z50210-1", .firmware = "1.00", .width = 4096, .height = 2304, .presets = true},
+    {.model = "Z50117-42U40", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
+    {.model = "Z50200-40U", .firmware = "1.00", .width = 2048, .height = 2048, .gain = true},
+    {.model = "Z50209-1", .firmware = "1.00", .width = 4096, .height = 2304, .gain = true},
+    {.model = "Z50179-1", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
+    {.model = "Z50179-2", .firmware = "1.00", .width = 4096, .height = 128, .formats = {0, 19}},
+    {.model = "Z50180-1", .firmware = "1.00", .width = 2048, .height = 64, .formats = {22}},
+    {.model = "Z50181-1", .firmware = "1.00", .width = 2048, .height = 64},
+    {.model = "Z50194", .firmware = "1.00", .width = 2048, .height = 64},
+    {.model = "Z50205", .firmware = "1.0", .width = 4096, .height = 64},
+    {.model = "Z50299-10U", .firmware = "1.00", .width = 1024, .height = 1024},  // of no camera type
+    {.model = "Vantrel ZYRA Compatible",
+     .firmware = "0.00",
+     .width = 2048,
+     .height = 2048,
+     .compatibleModel = "Z50197-20UP",
+     .compatibleVersion = "1.10",
+     .compatibleSerial = "S/N: 301234",
+     .compatibleId = 0x00C0FFEE,
+     .rowName = "Vantrel-Compatible"},
+};
+
 }  // namespace
 
 std::span<const iidc2_model> iidc2_models() { return k_models; }
 
+std::span<const iidc2_model> iidc2_usb3_models() { return k_usb3Models; }
+
 const iidc2_model* find_iidc2_model(std::string_view model) {
-  for (const iidc2_model& row : k_models) {
-    if (row.model == model) return &row;
+  for (std::span<const iidc2_model> list : {iidc2_models(), iidc2_usb3_models()}) {
+    for (const iidc2_model& row : list) {
+      if (row.model == model) return &row;
+    }
   }
   return nullptr;
 }

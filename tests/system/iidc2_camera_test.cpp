@@ -272,6 +272,15 @@ const open_case k_opens[] = {
     {"endless_length_chain", "Z50145-20CU", nullptr, k_endlessChain.c_str(), "", ZYRA_OK},
     {"too_new_required_version", "Z50145-20CU", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION,
      "Required runtime version is 99.0 or newer!"},
+    // The second generation's USB 3 cameras: a configuring one opens reduced for a host that
+    // allows it; firmware 1.05 is told it runs as 1.00.
+    {"usb3_configuring", "Z50197-20UP", nullptr, k_configuring.c_str(), "", ZYRAERR_CAMERACONFIGMODE},
+    {"usb3_configuring_reduced", "Z50197-20UP", &k_limitedHost, k_configuring.c_str(), "", ZYRA_OK},
+    {"usb3_too_new_required_version", "Z50183-20UP", nullptr, k_requiredVersionText.c_str(), "", ZYRAERR_RUNTIMEVERSION,
+     "Required runtime version is 99.0 or newer!"},
+    {"usb3_limited_version_not_taken", "Z50184-23UP@1.05", nullptr, "", "DEVICE LIMTED VERSION:stuck",
+     ZYRAERR_FIRMWARELEVEL},
+    {"usb3_limited_version_taken", "Z50184-23UP@1.05", nullptr, "", "", ZYRA_OK},
 };
 
 class refused_open : public testing::TestWithParam<open_case> {};
@@ -305,7 +314,8 @@ std::string open_name(const testing::TestParamInfo<open_case>& info) { return in
 INSTANTIATE_TEST_SUITE_P(iidc2_camera, refused_open, testing::ValuesIn(k_opens), open_name);
 
 // The camera's newer firmware is told the limited version it runs as: "1.12" for 1.15, "1.00" for
-// 1.05, none for 0.90, each as its first word of text.
+// 1.05, none for 0.90, each as its first word of text; a second-generation camera whose version
+// begins with a letter is told none.
 struct limited_case {
   const char* cameras;
   std::optional<uint32_t> written;
@@ -314,6 +324,11 @@ const limited_case k_limited[] = {
     {"Z50147-51U@1.15", 0x32312E31u},  // "1.12"
     {"Z50147-51U@1.05", 0x30302E31u},  // "1.00"
     {"Z50147-51U@0.90", std::nullopt},
+    // The second generation: "1.00" for 1.05, none for 0.90 nor for a version that begins with a
+    // letter.
+    {"Z50184-23UP@1.05", 0x30302E31u},
+    {"Z50184-23UP@0.90", std::nullopt},
+    {"Z50184-23UP@V1.05", std::nullopt},
 };
 
 TEST(iidc2_camera, a_newer_firmware_is_told_its_limited_version) {

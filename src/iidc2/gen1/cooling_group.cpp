@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "platform/time.h"
 #include "viewcore/property.h"

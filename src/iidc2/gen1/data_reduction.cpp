@@ -3,7 +3,7 @@
 // ENABLE, LUT BANK SELECTOR, DEFECT PIXEL CORRECTION CONTROL and WHITE NOISE CORRECTION LEVEL
 // through these operations. The model that extracts by regions has a data reduction updater of
 // its own.
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/grab_setters.h"
 #include "viewcore/property.h"

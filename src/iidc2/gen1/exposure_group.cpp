@@ -4,7 +4,7 @@
 // than their timing allows, whatever the camera reports.
 #include <algorithm>
 
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"

@@ -7,7 +7,7 @@
 
 #include "base/whole_number.h"
 #include "frames/image_format.h"
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"

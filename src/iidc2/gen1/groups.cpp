@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "bridge/grab_object.h"
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"

@@ -7,7 +7,8 @@
 
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
+#include "iidc2/common/binning_value.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr int32_t k_recordTypes[] = {1, 2, 4, 3};
 constexpr int32_t k_progressiveType = 2;
 constexpr int32_t k_dualLightSheetType = 3;
-constexpr int32_t k_splitViewType = 4;
 
 // Pixel format types and what each becomes in a format record.
 constexpr int32_t k_pixelMono8 = 1;
@@ -172,31 +172,7 @@ void viewiidc2::record_image_formats() {
 }
 
 void viewiidc2::fill_format_record(iidc2formatinfo& record, int32_t type) {
-  if (std::optional<int32_t> pixel = m_regmap->get_pixel_format()) {
-    record.bits = *pixel == k_pixelMono8 ? 8 : (*pixel == k_pixelMono12 || *pixel == k_pixelMono12Packed) ? 12 : 16;
-    record.pixelType = *pixel == k_pixelMono8 ? propvalue::image_pixel_type::mono8
-                       : (*pixel == k_pixelMono12 || *pixel == k_pixelMono12Packed)
-                           ? propvalue::image_pixel_type::mono12
-                           : propvalue::image_pixel_type::mono16;
-  }
-  std::optional<double> horizontal = m_regmap->get_real(*m_regmap->feature(feature_id::binning_horizontal));
-  std::optional<double> vertical = m_regmap->get_real(*m_regmap->feature(feature_id::binning_vertical));
-  if (horizontal && vertical) {
-    const double v = *vertical;
-    record.verticalBinning = (v == 2 || v == 4 || v == 8) ? v : 1;
-  }
-  if (type == k_splitViewType || type == k_dualLightSheetType) {
-    if (std::optional<iidc2region> area =
-            m_regmap->get_region(*m_regmap->feature(feature_id::array_of_image_size), 0)) {
-      record.area = {static_cast<double>(area->w0), static_cast<double>(area->w1), static_cast<double>(area->w2),
-                     static_cast<double>(area->w3)};
-    }
-  } else if (std::optional<iidc2rect> rect = m_regmap->get_rect(*m_regmap->feature(feature_id::image_size))) {
-    // The map keeps no line-bundle line count of its own, so the height stands as read.
-    record.area = {static_cast<double>(rect->hpos), static_cast<double>(rect->hsize), static_cast<double>(rect->vpos),
-                   static_cast<double>(rect->vsize)};
-  }
-  record.triggerSource = record.triggerMode = record.triggerActive = 1;
+  read_format_settings(*m_regmap, type, record);
   if ((type == k_progressiveType || type == k_dualLightSheetType) &&
       m_firmwareFlags.has(iidc2_firmware_flag::family1)) {
     route_timers_to_exposure();
@@ -431,16 +407,15 @@ result viewiidc2::set_datatype(uint32_t type) {
 
 // BINNING holds both factors as hundreds and ones (102 is 1 by 2) unless they are set apart.
 void viewiidc2::get_currentbinning(int32_t& horizontal, int32_t& vertical) {
-  constexpr int32_t k_pairBase = 100;
   if (is_readable_as(prop_index::binning_independent, propvalue::off_on::on)) {
     horizontal = value_of(prop_index::binning_horz);
     vertical = value_of(prop_index::binning_vert);
-  } else {
-    const int32_t b = value_of(prop_index::binning);
-    horizontal = b >= k_pairBase ? b / k_pairBase : b;
-    vertical = b >= k_pairBase ? b % k_pairBase : b;
+    if (horizontal == 0 || vertical == 0) horizontal = vertical = 1;
+    return;
   }
-  if (horizontal == 0 || vertical == 0) horizontal = vertical = 1;
+  const std::array<int32_t, 2> factors = split_binning_value(value_of(prop_index::binning));
+  horizontal = factors[0];
+  vertical = factors[1];
 }
 
 bool viewiidc2::is_freerun() {

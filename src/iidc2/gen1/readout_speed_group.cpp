@@ -1,7 +1,7 @@
 // The readout speed group: READOUT SPEED is the camera's own speed, one to one. A new speed changes
 // line times and ranges, so the groups that depend on it are refreshed and the requested exposure
 // is written again.
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"

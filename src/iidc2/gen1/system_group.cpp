@@ -6,7 +6,8 @@
 
 #include "base/whole_number.h"
 #include "bridge/grab_object.h"
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
+#include "iidc2/common/aux_data_buffers.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -19,11 +20,6 @@ constexpr flags<prop_attr> k_aliveWord = flags<prop_attr>::from_word(0x94000);
 constexpr double k_coefficientTop = 255.99;
 constexpr double k_coefficientStep = 0.01;
 constexpr uint32_t k_bitsMask = 0x7F;
-
-// The auxiliary buffers the camera fills: 4 to 32 of 128 KiB each.
-constexpr int32_t k_auxBuffersMin = 4;
-constexpr int32_t k_auxBuffersMax = 32;
-constexpr int32_t k_auxBufferBytes = 0x20000;
 
 }  // namespace
 
@@ -137,10 +133,9 @@ result viewiidc2::update_system_group(const group_changes& changes) {
 
 // The register space opens with the device-memory record, read in bytes.
 result viewiidc2::read_register_header(std::span<uint8_t, 32> block) {
-  constexpr uint64_t k_headerAddress = 0xFFFFFF000000ull;
   constexpr int32_t k_byteTransfer = 1;
-  return m_grabber->read_register_block(k_headerAddress, block.data(), static_cast<int32_t>(block.size()), no_timeout,
-                                        k_byteTransfer);
+  return m_grabber->read_register_block(iidc2_device_memory_record, block.data(), static_cast<int32_t>(block.size()),
+                                        no_timeout, k_byteTransfer);
 }
 
 // ---- Auxiliary data buffers ----
@@ -149,27 +144,13 @@ result viewiidc2::read_register_header(std::span<uint8_t, 32> block) {
 result viewiidc2::update_auxdatabuffer_group(const group_changes& changes) {
   if (changes.values.none() && changes.attributes.none()) return ZYRA_OK;
   if (!m_opening || !uses_auxdatabuffer()) return ZYRA_OK;
-  zyra_property& count = property_at(prop_index::aux_data_buffer_count);
-  count.set_attribute(iidc2_attr::read_write);
-  count.set_longrange(k_auxBuffersMin, k_auxBuffersMax, 1);
-  count.clear_accessflags();
-  zyra_property& bytes = property_at(prop_index::aux_data_buffer_size);
-  bytes.set_attribute(iidc2_attr::readable);
-  bytes.set_longrange(k_auxBufferBytes, k_auxBufferBytes, 0);
-  bytes.clear_accessflags();
+  publish_auxdatabuffers(property_at(prop_index::aux_data_buffer_count), property_at(prop_index::aux_data_buffer_size));
   return ZYRA_OK;
 }
 
-// The count is the host's own: it sizes the buffer set and reaches no camera register.
 result viewiidc2::set_auxdatabuffer_property(zyra_property& property, uint32_t /*element*/, double value) {
-  if (!property.is_writable()) return ZYRAERR_NOTWRITABLE;
-  if (!property.is_validvalue(value)) return ZYRAERR_INVALIDPARAM;
-  if (&property == &property_at(prop_index::aux_data_buffer_count)) {
-    property.set_value(value, 0, true);
-    return ZYRA_OK;
-  }
-  if (&property == &property_at(prop_index::aux_data_buffer_size)) return ZYRAERR_NOTIMPLEMENT;
-  return ZYRAERR_INVALIDPROPERTY;
+  return set_auxdatabuffer(property, property_at(prop_index::aux_data_buffer_count),
+                           property_at(prop_index::aux_data_buffer_size), value);
 }
 
 }  // namespace zyra

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "base/whole_number.h"
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
+#include "iidc2/common/trigger_types.h"
 #include "iidc2/gen1/view.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -19,20 +20,7 @@ namespace source = propvalue::trigger_source;
 namespace mode = propvalue::trigger_mode;
 namespace active = propvalue::trigger_active;
 
-// The camera's combined types.
-namespace combined {
-constexpr int32_t internal = 1;
-constexpr int32_t external_edge = 2;
-constexpr int32_t external_level = 3;
-constexpr int32_t external_syncreadout = 4;
-constexpr int32_t external_start = 5;
-constexpr int32_t external_sequential = 7;
-constexpr int32_t software_edge = 16;
-constexpr int32_t software_start = 17;
-constexpr int32_t software_sequential = 18;
-constexpr int32_t masterpulse_edge = 256;
-constexpr int32_t masterpulse_syncreadout = 257;
-}  // namespace combined
+namespace combined = iidc2_trigger_type;
 
 struct trigger_combination {
   int32_t type;
@@ -61,20 +49,9 @@ trigger_combination lookup_trigger_combination(int32_t type) {
   return {type, 0, 0, 0};
 }
 
-// Bits of the trigger capability word.
-namespace cap {
-constexpr uint32_t edge = 0x1;
-constexpr uint32_t level = 0x2;
-constexpr uint32_t syncreadout = 0x4;
-constexpr uint32_t normal = 0x10000;
-constexpr uint32_t start = 0x20000;
-constexpr uint32_t sequential = 0x40000;
-constexpr uint32_t internal = 0x1000000;
-constexpr uint32_t external = 0x2000000;
-constexpr uint32_t software = 0x4000000;
-constexpr uint32_t master_pulse = 0x8000000;
-constexpr uint32_t fixed = 0x7010003;  // the capabilities of the models that report none
-}  // namespace cap
+namespace cap = iidc2_trigger_cap;
+// The capabilities of the models that report none.
+constexpr uint32_t k_fixedTriggerCaps = 0x7010003;
 
 // The camera's TRIGGER SOURCE types (register values 0, 64, 127, 126, 125).
 constexpr int32_t k_connectorBnc = 1;
@@ -93,8 +70,6 @@ constexpr int32_t k_inverterClear = 2;
 constexpr uint32_t k_inverterPositiveCap = 0x1;
 constexpr uint32_t k_inverterNegativeCap = 0x2;
 constexpr uint32_t k_polarityFixed = 0x80000000u;  // second attribute word: the polarity is the host's
-
-constexpr int32_t k_errSequentialRange = static_cast<int32_t>(0x8000083Du);
 
 constexpr flags<prop_attr> k_timedTrigger = flags<prop_attr>::from_word(0x830000);
 constexpr flags<prop_attr> k_fixedTrigger = flags<prop_attr>::from_word(0x810000);
@@ -123,28 +98,11 @@ void offer_list(zyra_property& property, const std::vector<int32_t>& values) {
 // ---- Capabilities and the combined type ----
 
 std::optional<uint32_t> viewiidc2::get_trigger_caps() {
-  if (m_quirkBits.has(iidc2_quirk::fixed_capabilities)) return cap::fixed;
+  if (m_quirkBits.has(iidc2_quirk::fixed_capabilities)) return k_fixedTriggerCaps;
   std::optional<uint32_t> caps = m_regmap->get_trigger_mode_caps();
   if (!caps) return std::nullopt;
   if (m_quirkBits.has(iidc2_quirk::command_check)) *caps &= ~(cap::level | cap::syncreadout);
   return caps;
-}
-
-bool viewiidc2::is_trigger_supported(int32_t src, int32_t md) {
-  std::optional<uint32_t> caps = get_trigger_caps();
-  if (!caps) return false;
-  if (src == source::master_pulse) {
-    return (*caps & cap::master_pulse) != 0 && md == mode::normal && (*caps & cap::normal) != 0;
-  }
-  uint32_t sourceBit = 0;
-  if (src == source::internal) sourceBit = cap::internal;
-  if (src == source::external) sourceBit = cap::external;
-  if (src == source::software) sourceBit = cap::software;
-  uint32_t modeBit = 0;
-  if (md == mode::normal) modeBit = cap::normal;
-  if (md == mode::start) modeBit = cap::start;
-  if (md == mode::sequential) modeBit = cap::sequential;
-  return sourceBit != 0 && modeBit != 0 && (*caps & sourceBit) != 0 && (*caps & modeBit) != 0;
 }
 
 // With the software-start quirk a free-running camera is told a software start.
@@ -158,38 +116,16 @@ std::optional<int32_t> viewiidc2::get_trigger_mode_type() {
 }
 
 result viewiidc2::apply_trigger_mode(int32_t src, int32_t md, int32_t act) {
-  if (src == 0) src = truncated_aux(prop_index::trigger_source);
-  if (md == 0) md = truncated_aux(prop_index::trigger_mode);
-  if (act == 0) act = truncated_aux(prop_index::trigger_active);
-  if (!is_trigger_supported(src, md)) {
-    md = value_of(prop_index::trigger_mode);
-    if (!is_trigger_supported(src, md)) md = mode::normal;
-  }
-  int32_t type = combined::external_edge;
-  if (src == source::internal) {
-    type = m_quirkBits.has(iidc2_quirk::software_start) ? combined::software_start : combined::internal;
-  } else if (src == source::master_pulse) {
-    type = act == active::syncreadout ? combined::masterpulse_syncreadout : combined::masterpulse_edge;
-  } else if (src == source::software) {
-    type = md == mode::start        ? combined::software_start
-           : md == mode::sequential ? combined::software_sequential
-                                    : combined::software_edge;
-  } else if (md == mode::start) {
-    type = combined::external_start;
-  } else if (md == mode::sequential) {
-    type = combined::external_sequential;
-  } else if (act == active::level) {
-    type = combined::external_level;
-  } else if (act == active::syncreadout) {
-    type = combined::external_syncreadout;
-  }
-  if (type == combined::external_sequential || type == combined::software_sequential) {
-    const double presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value();
-    const double start = property_at(prop_index::sequential_trigger_start_index).get_aux_value();
-    if (presets - 1 < start) return k_errSequentialRange;
-    if (!m_regmap->set_sequential_start_index(start)) return ZYRAERR_UNREACH;
-  }
-  return m_regmap->set_trigger_mode(type) ? result{ZYRA_OK} : result{ZYRAERR_INVALIDPARAM};
+  return write_trigger_type(*m_regmap,
+                            {.source = src != 0 ? src : truncated_aux(prop_index::trigger_source),
+                             .mode = md != 0 ? md : truncated_aux(prop_index::trigger_mode),
+                             .active = act != 0 ? act : truncated_aux(prop_index::trigger_active),
+                             .currentMode = value_of(prop_index::trigger_mode),
+                             .caps = get_trigger_caps(),
+                             .rule = {.internalAsSoftwareStart = m_quirkBits.has(iidc2_quirk::software_start)},
+                             .checksPresets = true,
+                             .presets = property_at(prop_index::sequential_trigger_number_of_preset).get_value(),
+                             .startIndex = property_at(prop_index::sequential_trigger_start_index).get_aux_value()});
 }
 
 int32_t viewiidc2::truncated_aux(uint32_t index) { return static_cast<int32_t>(property_at(index).get_aux_value()); }

@@ -1,5 +1,5 @@
 #include "iidc2/gen1/view.h"
-#include "iidc2/gen1/attribute_words.h"
+#include "iidc2/common/attribute_words.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "base/module_context.h"
 #include "bridge/grab_object.h"
+#include "iidc2/common/camera_versions.h"
 #include "iidc2/common/version_texts.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
@@ -38,35 +39,7 @@ constexpr uint32_t k_geometryFigures[] = {
     prop_index::buffer_rowbytes,  prop_index::buffer_framebytes,      prop_index::buffer_top_offset_bytes,
 };
 
-// A string feature that may be read straight from its data area.
-bool is_readable_text(const iidc2feature* entry) {
-  if (entry == nullptr || !entry->present() || !entry->has(inquiry_bit::readable)) return false;
-  if (entry->kind != IIDC2KIND_STRING) return false;
-  const chain_cache& chain = std::get<chain_cache>(entry->cache);
-  return chain.dataAddress != 0 && chain.length <= camera_text_buffer_bytes;
-}
-
 }  // namespace
-
-uint32_t iidc2devicememory::tag() const {
-  uint32_t word = 0;
-  std::memcpy(&word, bytes.data() + 8, sizeof word);
-  return word;
-}
-
-uint64_t iidc2devicememory::area_address() const {
-  uint32_t low = 0;
-  uint32_t high = 0;
-  std::memcpy(&low, bytes.data() + 16, sizeof low);
-  std::memcpy(&high, bytes.data() + 20, sizeof high);
-  return (uint64_t{high} << 32) | low;
-}
-
-uint32_t iidc2devicememory::area_size() const {
-  uint32_t word = 0;
-  std::memcpy(&word, bytes.data() + 24, sizeof word);
-  return word;
-}
 
 std::unique_ptr<viewbase> viewiidc2_create(grabbase3* grabber, const camera_options* options) {
   if (grabber == nullptr) return nullptr;
@@ -147,28 +120,11 @@ void viewiidc2::read_identity_texts() {
 // Reads a string feature's data area straight into a text; false when the feature does not
 // qualify or the read failed (recorded as the map's last error).
 bool viewiidc2::read_camera_text(feature_id id, std::span<char> text) {
-  const iidc2feature* entry = m_regmap->feature(id);
-  if (!is_readable_text(entry)) return false;
-  const chain_cache& chain = std::get<chain_cache>(entry->cache);
-  std::array<uint8_t, camera_text_buffer_bytes + 1> buffer{};
-  if (chain.length > 0) {
-    const result read =
-        m_grabber->read_register_block(chain.dataAddress, buffer.data(), static_cast<int32_t>(chain.length), no_timeout,
-                                       static_cast<int32_t>(IIDC2_STRING_TRANSFER));
-    if (read.failed()) {
-      m_regmap->m_lastError = map_read_error(read.code());
-      return false;
-    }
-  }
-  copy_camera_text(text, buffer);
-  return true;
+  return zyra::read_camera_text(*m_regmap, *m_grabber, id, text);
 }
 
 void viewiidc2::read_camera_version() {
-  const iidc2feature* entry = m_regmap->feature(feature_id::device_firmware_version);
-  if (is_readable_text(entry) && read_camera_text(feature_id::device_firmware_version, m_textCameraVersionBuffer)) {
-    return;
-  }
+  if (read_camera_text(feature_id::device_firmware_version, m_textCameraVersionBuffer)) return;
   m_textCameraVersionBuffer.fill('\0');
   m_grabber->get_string(GRABSTR_CAMERAVERSION, m_textCameraVersionBuffer.data(), text_bytes).ignore();
   m_textCameraVersionBuffer.back() = '\0';
@@ -198,36 +154,14 @@ result viewiidc2::apply_moduleoptions(uint32_t options) {
 
 // ---- Versions ----
 
-result viewiidc2::check_requiredversion() {
-  std::array<char, camera_text_buffer_bytes + 1> text{};
-  if (!read_camera_text(feature_id::minimum_zyra_version, text)) return ZYRA_OK;
-  const std::string_view required{text.data()};
-  if (required == no_required_version) return ZYRA_OK;
-  if (!is_moduleversion_atleast(parse_required_version(required))) return ZYRAERR_RUNTIMEVERSION;
-  return ZYRA_OK;
-}
+result viewiidc2::check_requiredversion() { return check_required_version(*m_regmap, *m_grabber, *this); }
 
 // A model that only runs a limited firmware version is told which one, and must take it.
 result viewiidc2::apply_limited_version() {
-  std::array<char, camera_text_buffer_bytes + 1> current{};
-  const iidc2feature* entry = m_regmap->feature(feature_id::device_limited_version);
-  if (!is_readable_text(entry)) return ZYRA_OK;
-  if (!read_camera_text(feature_id::device_limited_version, current)) return ZYRA_OK;
-  if (m_limitedVersions.empty()) return ZYRA_OK;
-  const char* chosen = choose_limited_version(m_textCameraVersionBuffer.data(), m_limitedVersions);
-  if (chosen == nullptr) return ZYRA_OK;
-  if (text_begins_with(current.data(), chosen)) return ZYRA_OK;
-  constexpr size_t k_limitedVersionBytes = 16;
-  std::array<uint8_t, k_limitedVersionBytes> block{};
-  const std::string_view wanted{chosen};
-  std::copy_n(wanted.begin(), std::min(wanted.size(), block.size()), block.begin());
-  iidc2feature* writable = m_regmap->feature(feature_id::device_limited_version);
-  if (!m_regmap->write_string(*writable, block)) return ZYRAERR_CAMERAWRITEFAIL;
-  std::array<char, camera_text_buffer_bytes + 1> taken{};
-  read_camera_text(feature_id::device_limited_version, taken);
-  if (!text_begins_with(taken.data(), wanted)) return ZYRAERR_FIRMWARELEVEL;
-  m_regmap->load_all_features();
-  return ZYRA_OK;
+  return zyra::apply_limited_version({.regmap = *m_regmap,
+                                      .grabber = *m_grabber,
+                                      .cameraVersion = m_textCameraVersionBuffer.data(),
+                                      .newestFirst = m_limitedVersions});
 }
 
 // ---- Open ----

@@ -21,6 +21,8 @@
 
 #include "base/camera_options.h"
 #include "base/flags.h"
+#include "iidc2/common/device_memory_record.h"
+#include "iidc2/common/format_records.h"
 #include "iidc2/common/frame_footers.h"
 #include "iidc2/gen1/timing_models.h"
 #include "iidc2/regmap/register_map.h"
@@ -119,25 +121,6 @@ inline constexpr size_t both_views = 1;
 inline constexpr size_t view1 = 2;
 inline constexpr size_t view2 = 3;
 }  // namespace iidc2_copy_slot
-
-// One image format as the preparation found it.
-struct iidc2formatinfo {
-  double bits = 0;
-  double pixelType = 0;
-  double verticalBinning = 1;
-  std::array<double, 4> area{};  // hpos, hsize, vpos, vsize
-  double triggerSource = 1;
-  double triggerMode = 1;
-  double triggerActive = 1;
-};
-
-// The device-memory record at register 0xFFFFFF000000.
-struct iidc2devicememory {
-  std::array<uint8_t, 32> bytes{};
-  uint32_t tag() const;
-  uint64_t area_address() const;
-  uint32_t area_size() const;
-};
 
 class viewiidc2 : public viewgrab {
  public:
@@ -303,7 +286,6 @@ class viewiidc2 : public viewgrab {
   result apply_trigger_mode(int32_t source, int32_t mode, int32_t active);
   std::optional<int32_t> get_trigger_mode_type();
   std::optional<uint32_t> get_trigger_caps();
-  bool is_trigger_supported(int32_t source, int32_t mode);
   result finish_open() override;
 
   // ---- Exposure group and the exposure of each view ----

@@ -23,7 +23,7 @@ int32_t minimum_factor(const iidc2feature& entry) {
   return truncated_int(std::min(scale.limitA * factor, scale.limitB * factor));
 }
 
-constexpr std::array<int32_t, 4> binning_factors = {1, 2, 4, 8};
+constexpr std::array<int32_t, 4> split_binning_value = {1, 2, 4, 8};
 constexpr double whole_step_tolerance = 1e-9;
 
 // A factor the range reaches from its minimum in whole steps.
@@ -128,8 +128,8 @@ std::array<uint32_t, 2> iidc2regmap::get_binning_caps() {
       masks[axis] = 1;
       continue;
     }
-    for (size_t i = 0; i < binning_factors.size(); ++i) {
-      if (offers_factor(*range, binning_factors[i])) masks[axis] |= 1u << i;
+    for (size_t i = 0; i < split_binning_value.size(); ++i) {
+      if (offers_factor(*range, split_binning_value[i])) masks[axis] |= 1u << i;
     }
   }
   return masks;
@@ -154,7 +154,7 @@ std::optional<std::array<uint32_t, 2>> iidc2regmap::get_expanded_binning_caps() 
   if (!range) return std::array<uint32_t, 2>{1, 0};
   uint32_t mask = 0;
   for (size_t i = 0; i < expanded_factors; ++i) {
-    if (offers_factor(*range, binning_factors[i])) mask |= 1u << i;
+    if (offers_factor(*range, split_binning_value[i])) mask |= 1u << i;
   }
   return std::array<uint32_t, 2>{mask, 0};
 }

@@ -194,6 +194,9 @@ class iidc2regmap {
   // Image size, image areas, the active region and the sensor's geometry.
   std::optional<iidc2rect> get_image_rect();
   bool set_image_rect(const iidc2rect& rect);
+  // The lines a frame holds in line-bundle mode, as the map keeps them; no operation stores a
+  // count, so it stays 0 and a bundled frame is as high as the camera says.
+  uint32_t stored_line_count() const { return 0; }
   bool set_image_vsize(uint32_t vsize);
   std::optional<iidc2regionlimits> get_image_size_info();
   bool set_image_areas(const iidc2region& area0, const iidc2region& area1);

@@ -11,6 +11,7 @@
 #include "simpleviews/genicam/timing_features.h"
 #include "viewcore/property.h"
 #include "viewcore/property_ids.h"
+#include "viewcore/toolkit/device_memory_request.h"
 #include "viewcore/toolkit/host_stamps.h"
 #include "viewcore/view_callback.h"
 #include "zyra/bridge.h"
@@ -45,15 +46,7 @@ constexpr uint32_t device_memory_area = 0x3000001;
 constexpr uint32_t device_memory_access = 0x3000002;
 }  // namespace caps
 
-// Fields of the host's device-memory block.
-constexpr size_t k_memoryKindAt = 16;
-constexpr size_t k_memoryAddressHighAt = 24;
-constexpr size_t k_memoryAddressLowAt = 28;
-constexpr size_t k_memoryDataAt = 32;
-constexpr size_t k_memoryBytesAt = 40;
-constexpr uint32_t k_memoryKindMask = 0xFFFFFF;
-constexpr uint32_t k_memoryKindRegisters = 1;
-constexpr uint32_t k_memoryKindCamera = 2;
+// A request of this many bytes reads or writes one register.
 constexpr int32_t k_registerBytes = 4;
 
 constexpr size_t k_extparamIdAt = 4;
@@ -444,26 +437,9 @@ bool viewgenicam::get_devicememoryinfo(int64_t& start, int64_t& size, int32_t& u
 
 namespace {
 
-struct memory_request {
-  uint32_t kind = 0;
-  uint64_t address = 0;
-  void* data = nullptr;
-  int32_t bytes = 0;
-};
-
-memory_request read_memory_request(std::span<uint8_t> bytes) {
-  const wire_block block(bytes);
-  return {.kind = block.get<uint32_t>(k_memoryKindAt) & k_memoryKindMask,
-          .address =
-              (uint64_t{block.get<uint32_t>(k_memoryAddressHighAt)} << 32) | block.get<uint32_t>(k_memoryAddressLowAt),
-          .data = block.get<void*>(k_memoryDataAt),
-          .bytes = block.get<int32_t>(k_memoryBytesAt)};
-}
-
 // Only the camera's own memory is served, and only behind a GenICam bridge.
-result check_camera_memory(const memory_request& request, bool genicam_bridge) {
-  if (request.kind == k_memoryKindRegisters) return ZYRAERR_NOTIMPLEMENT;
-  if (request.kind != k_memoryKindCamera) return ZYRAERR_INVALIDVALUE;
+result check_camera_memory(const device_memory_request& request, bool genicam_bridge) {
+  ZYRA_TRY(check_camera_memory_kind(request));
   if (!genicam_bridge) return ZYRAERR_NOTSUPPORT;
   return ZYRA_OK;
 }
@@ -472,7 +448,7 @@ result check_camera_memory(const memory_request& request, bool genicam_bridge) {
 
 result viewgenicam::write_devicememory(std::span<uint8_t> block) {
   ZYRA_TRY(viewgrab::write_devicememory(block));
-  const memory_request request = read_memory_request(block);
+  const device_memory_request request = read_device_memory_request(block);
   ZYRA_TRY(check_camera_memory(request, on_genicam_bridge()));
   if (request.bytes == k_registerBytes) {
     uint32_t value = 0;
@@ -484,7 +460,7 @@ result viewgenicam::write_devicememory(std::span<uint8_t> block) {
 
 result viewgenicam::read_devicememory(std::span<uint8_t> block) {
   ZYRA_TRY(viewgrab::read_devicememory(block));
-  const memory_request request = read_memory_request(block);
+  const device_memory_request request = read_device_memory_request(block);
   ZYRA_TRY(check_camera_memory(request, on_genicam_bridge()));
   if (request.bytes == k_registerBytes) {
     uint32_t value = 0;

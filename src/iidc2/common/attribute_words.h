@@ -1,4 +1,4 @@
-// The attribute words the view's groups give their properties whole.
+// The attribute words the IIDC2 views of both generations give their properties whole.
 #pragma once
 
 #include "viewcore/property.h"

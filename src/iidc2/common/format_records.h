@@ -1,0 +1,31 @@
+// What each image format of an IIDC2 camera keeps for itself: both generations select every
+// format the camera offers once at open and note its pixel format, binning and area, so that a
+// later change of sensor mode can bring them back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "iidc2/regmap/register_map.h"
+
+namespace zyra {
+
+// One image format as the camera held it when it was selected.
+struct iidc2formatinfo {
+  double bits = 0;
+  double pixelType = 0;
+  double verticalBinning = 1;
+  std::array<double, 4> area{};  // hpos, hsize, vpos, vsize
+  double triggerSource = 1;
+  double triggerMode = 1;
+  double triggerActive = 1;
+};
+
+// Image format types with two image areas: their area is the first of ARRAY OF IMAGE SIZE.
+inline constexpr int32_t k_dualLightSheetFormatType = 3;
+inline constexpr int32_t k_splitViewFormatType = 4;
+
+// The selected format's settings; the triggers start as internal, normal, edge.
+void read_format_settings(iidc2regmap& regmap, int32_t type, iidc2formatinfo& record);
+
+}  // namespace zyra

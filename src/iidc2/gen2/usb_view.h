@@ -1,0 +1,99 @@
+// The view of a second-generation IIDC2 camera on USB 3. It identifies the camera (a camera that
+// calls itself compatible has its real identity in registers), sorts it into its camera type,
+// sets up the model's quirks and, at open, refuses a camera that is still configuring itself and
+// tells a limited firmware the version it runs as.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/camera_options.h"
+#include "base/flags.h"
+#include "iidc2/gen2/view_base.h"
+
+namespace zyra {
+
+enum class usb_open_flag : uint32_t {
+  configuring = 0x4,    // opened while the camera reports a configuration in progress: reduced
+  opened_before = 0x8,  // a later open loads every feature again first
+  type_z50180 = 0x10,
+};
+ZYRA_FLAG_ENUM(usb_open_flag)
+
+enum class usb_model_flag : uint32_t {
+  rewrite_rect = 0x1,       // the image rectangle is written again after each pixel-format change
+  reset_acquisition = 0x2,  // the map's acquisition state starts over before each capture start
+};
+ZYRA_FLAG_ENUM(usb_model_flag)
+
+class viewiidc2usb : public viewiidc2base {
+ public:
+  viewiidc2usb();
+  ~viewiidc2usb() override;
+
+  // The view of the grab object's camera, identified; none when the grab object cannot be attached.
+  static std::unique_ptr<viewbase> create(grabbase3* grabber, const camera_options* options);
+
+  result open_camera(const camera_options& options);
+  result apply_model_quirks();
+  result open(callback_fromview* owner) override;
+  result init_propertylist() override;
+  result apply_moduleoptions(uint32_t options) override;
+  void build_viewproperties() override;
+  result apply_trigger(int32_t source, int32_t mode, int32_t active) override;
+  result finish_open() override;
+  bool dipswitch_bit14() const;
+  bool dipswitch_bit15() const;
+
+  // ---- Set dispatch and refresh ----
+  result set_propertyvalue(zyra_property* property, uint32_t element, double value) override;
+  result update_changedgroups() override;
+  result set_auxdatabuffer_property(zyra_property& property, uint32_t element, double value);
+  result update_mpp_group(const group_changes& changes);
+  result update_auxdatabuffer_group(const group_changes& changes);
+  bool has_subarray_step_rule();
+
+  // ---- Geometry the capture asks for ----
+  result get_subarray_limits(subarraylimits& limits, int32_t& horizontal, int32_t& vertical) override;
+  result get_device_pixelformat(imageformat& format) override;
+
+  // ---- What the tests read ----
+  flags<usb_open_flag> open_flags() const { return m_openFlags; }
+  flags<usb_model_flag> model_flags() const { return m_modelFlags; }
+  int32_t row_align() const { return m_rowAlign; }
+  uint32_t compat_id() const { return m_compatId; }
+  uint32_t orientation_word() const { return m_orientationWord; }
+  uint32_t format_flags() const { return m_formatFlags; }
+
+ protected:
+  void read_grabber_texts();
+  void read_compatible_identity();
+  void read_camera_texts();
+  void apply_type_quirks();
+  void substitute_model();
+  void set_up_model_type();
+  void offer_selected_lines();
+  void record_mode_settings();
+  void read_footer_state();
+  result set_mpp_property(zyra_property& property, double value);
+  result set_orientation_group(zyra_property& property, uint32_t element, double value);
+  result set_imageproc_group(zyra_property& property, uint32_t element, double value);
+  result set_datareduction_group(zyra_property& property, uint32_t element, double value);
+  result update_orientation_group(const group_changes& changes);
+  result update_datareduction_group(const group_changes& changes);
+  result update_record_group(const group_changes& changes);
+
+  static const group_updater_row<viewiidc2usb> k_updaters[];
+  static const group_setter_row<viewiidc2usb> k_setters[];
+
+  flags<usb_open_flag> m_openFlags;
+  bool m_acceptConfiguring = false;  // module option 0x400: a configuring camera opens reduced
+  flags<usb_model_flag> m_modelFlags;
+  int32_t m_rowAlign = 0;  // lines a transfer region's height is a multiple of; 0 none
+  uint32_t m_dipSwitches = 0;
+  int32_t m_headerSize = 0;
+  int32_t m_forcedPixelFormat = 0;  // the camera's pixel format type at the last refresh, 0 unread
+  uint32_t m_compatId = 0;          // the id a compatible camera keeps in its registers
+};
+
+}  // namespace zyra

@@ -1,0 +1,313 @@
+// The base of the second-generation IIDC2 views: what the USB 3, coaxial and confocal views share.
+// It owns the camera's register map, the identity texts and the options the view was made with,
+// sorts the camera into a camera type, checks the module and limited versions the camera asks
+// for, and gives the property groups a layer of small camera operations (accessors and composite
+// steps) so that a derived view can replace a single one for its models.
+//
+// Locks: every property request and the group refresh run under the view mutex that the view
+// base holds, so the register map, the accessors and the composite steps take nothing more.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/camera_options.h"
+#include "base/flags.h"
+#include "base/model_match.h"
+#include "iidc2/common/device_memory_record.h"
+#include "iidc2/common/format_records.h"
+#include "iidc2/common/trigger_types.h"
+#include "iidc2/regmap/register_map.h"
+#include "viewcore/grab_view.h"
+#include "viewcore/toolkit/change_groups.h"
+
+namespace zyra {
+
+// Driver quirks, set at open from the model, its firmware and the options.
+enum class gen2_quirk : uint32_t {
+  multiframe_command = 0x1,               // ACQUISITION COMMAND takes a frame count (command bit 0x200)
+  internal_as_software_start = 0x2,       // an idle internal trigger runs as a software start
+  device_memory_access = 0x4,             // the host may read and write the camera's memory directly
+  superslow_scanspeed = 0x40,             // "v3emulation.use.scanspeed.superslow"
+  photon_resolving_property = 0x20,       // PHOTON NUMBER RESOLVING is a property, not a SENSOR MODE value
+  extra_presync_line = 0x80,              // one more line in the output pre-sync delay count
+  subarray_step_rule = 0x100,             // the subarray limits follow the camera's steps
+  log_subarray_condition = 0x200,         // "enable.log.subarraycondition"
+  no_function_caps = 0x400,               // the function capability word stays 0
+  own_line_rounding = 0x800,              // line rate and line speed queries round on the driver's grid
+  offset_recalib_sweep = 0x4000,          // OFFSET RECALIB withdraws the busy access of the other properties
+  final_subarray_limits = 0x8000,         // the camera's subarray limits are final
+  exposure_from_exposure_time = 0x20000,  // the exposure range comes from EXPOSURE TIME in every mode
+};
+ZYRA_FLAG_ENUM(gen2_quirk)
+
+// How a camera takes a software trigger: through the plain software types, or through those of
+// the software start its TRIGGER SOURCE offers of its own.
+namespace soft_trigger_kind {
+inline constexpr int32_t plain = 2;
+inline constexpr int32_t own = 5;
+}  // namespace soft_trigger_kind
+
+// The camera types that change what the drivers do.
+namespace gen2_camera_type {
+inline constexpr int32_t none = 0;
+inline constexpr int32_t z50159_early = 127;
+inline constexpr int32_t z50159 = 128;
+inline constexpr int32_t z50159_60 = 129;
+inline constexpr int32_t z50169 = 130;
+inline constexpr int32_t z50183 = 131;
+inline constexpr int32_t z50184 = 132;
+inline constexpr int32_t z50185 = 133;
+inline constexpr int32_t z50101_535 = 134;
+inline constexpr int32_t z50197 = 135;
+inline constexpr int32_t z50210 = 136;
+inline constexpr int32_t z50117_42 = 140;
+inline constexpr int32_t z50200 = 141;
+inline constexpr int32_t z50209 = 142;
+inline constexpr int32_t confocal_unit = 144;
+inline constexpr int32_t z50179_1 = 146;
+inline constexpr int32_t z50179_2 = 147;
+inline constexpr int32_t z50180 = 148;
+inline constexpr int32_t z50181 = 149;
+inline constexpr int32_t z50187 = 150;
+}  // namespace gen2_camera_type
+
+// A camera-type row: the model pattern ("?" any character, "#" a digit, "*" the rest) and the
+// camera version it asks for, if any.
+struct gen2_cameratype_row {
+  std::string_view pattern;
+  version_condition version;
+  int32_t type = 0;
+  int32_t variant = 0;
+};
+
+// The camera type and variant of a model and its camera version; type 0 variant 0 when no row
+// matches.
+struct gen2_cameratype {
+  int32_t type = 0;
+  int32_t variant = 0;
+};
+std::span<const gen2_cameratype_row> gen2_cameratype_rows();
+gen2_cameratype find_gen2_cameratype(std::string_view model, std::string_view version);
+
+// The settings each class of sensor mode keeps for itself: bits, pixel type, binning, area and
+// the trigger.
+using modesettings = iidc2formatinfo;
+inline constexpr size_t k_modesettingsRecords = 9;
+
+// The record of a SENSOR MODE value: PROGRESSIVE 1, DUAL LIGHT SHEET 2, SPLIT VIEW 3, LINE 4, TDI 5,
+// PHOTON NUMBER RESOLVING 6, SELECTED LINES 7, ROI SWITCHING 8, any other 0.
+size_t modesettings_index_of(int32_t sensorMode);
+
+// A numeric range read from a feature, in the feature's units.
+struct gen2_range {
+  double minimum = 0;
+  double maximum = 0;
+  double step = 0;
+  double value = 0;
+};
+
+class viewiidc2base : public viewgrab {
+ public:
+  static constexpr int32_t text_bytes = 64;
+  static constexpr int32_t camera_id_bytes = 32;
+
+  viewiidc2base();
+  ~viewiidc2base() override;
+
+  // ---- Identification ----
+  gen2_cameratype lookup_cameratype(std::string_view model, std::string_view version);
+  int32_t get_cameratype() const { return m_cameraTypeCode; }
+  void read_device_options();
+  void apply_options();
+  result check_limitedversion();
+  result check_requiredversion() override;
+  // The code of a failed camera request, from the map's last error.
+  result translate_error(result fallback);
+
+  // ---- Accessors ----
+  int32_t get_footer_size();
+  result get_imageformat_caps(uint32_t& caps);
+  result get_pixelformat_caps(uint32_t& caps);
+  result get_pixelsize_caps(uint32_t& caps);
+  result get_readoutdirection_caps(uint32_t& caps);
+  result get_triggermode_caps(uint32_t& caps);
+  result get_acquiretriggermode_caps(uint32_t& caps);
+  result get_binning_caps(uint32_t& horizontal, uint32_t& vertical);
+  result get_imagesize_info(iidc2regionlimits& info);
+  result get_imagearea_limits(iidc2regionlimits& limits);
+  result get_framebundlemode_caps(uint32_t& caps);
+  result get_coolerfan_caps(uint32_t& caps);
+  result get_lutenable_caps(uint32_t& caps);
+  result get_whitenoise_caps(uint32_t& caps);
+  result get_hdrmode_caps(uint32_t& caps);
+  result get_ioline_count(int32_t& count);
+  result get_device_binning(int32_t& horizontal, int32_t& vertical);
+  result get_exposure_range(gen2_range& range);
+  result set_exposure_time(double seconds, bool reload);
+  result get_exposure_time(double& seconds);
+  result set_exposure_time_readback(double& seconds, bool reload);
+  result get_exposure_element(uint32_t element, double& seconds);
+  result set_exposure_element(uint32_t element, double seconds, bool reload);
+  result set_exposure_element_readback(uint32_t element, double& seconds, bool reload);
+  result get_readoutspeed_list(iidc2regmap::readout_speeds& speeds);
+  result get_coolerstatus_caps(uint32_t& caps);
+  result get_timertriggersource_caps(uint32_t& caps, uint32_t timer);
+  result get_iolinesource_caps(uint32_t& caps, uint32_t line);
+  result get_readoutfrequency_range(gen2_range& range);
+  result get_triggerdelay_range(gen2_range& range);
+  result get_triggeradditional_range(gen2_range& range);
+  result get_temperature_range(gen2_range& range);
+  result get_timerdelay_range(gen2_range& range, uint32_t timer);
+  result get_timerduration_range(gen2_range& range, uint32_t timer);
+  result get_hlinenumber_range(gen2_range& range);
+  result get_prehsyncdelay_range(gen2_range& range);
+  result get_prehsyncpulse_range(gen2_range& range);
+  result get_exposuredelay_range(gen2_range& range);
+  result set_hlinenumber(double value);
+  bool get_linerate_range(gen2_range& range);
+  bool get_linerate(double& rate);
+  bool set_linerate(double rate);
+  bool get_lineinterval_range(gen2_range& range);
+  bool get_lineinterval(double& seconds);
+  bool set_lineinterval(double seconds);
+  bool get_linespeed_range(gen2_range& range);
+  bool get_linespeed(double& speed);
+  bool set_linespeed(double speed);
+  double get_frameinterval_scale();
+  bool get_lineperiod_divisor(double& divisor);
+  bool get_frame_interval(double& seconds);
+  bool get_min_frame_interval(double& seconds);
+  bool get_sensor_readout_time(double& seconds);
+  bool get_exposuredelay(double& seconds);
+  bool offers_progressive_or_dls();
+  bool offers_roiswitching();
+  bool is_syncreadout_trigger();
+  bool is_device_busy();
+  bool has_lut();
+  bool has_extraction();
+  bool has_conversion_factor();
+  bool has_conversion_factor2();
+  virtual int32_t get_fullframe_capacity() { return 0; }
+
+  // ---- Composite operations ----
+  size_t modesettings_index(int32_t sensorMode);
+  result update_binning_values(bool apply);
+  bool get_device_subarray(std::array<int32_t, 4>& subarray);  // hpos, vpos, hsize, vsize in device pixels
+  bool get_image_maxsize(int32_t& width, int32_t& height);
+  bool supports_trigger(int32_t source, int32_t mode);
+  result get_triggertype(int32_t& type);
+  virtual result apply_trigger(int32_t source, int32_t mode, int32_t active);
+  bool is_progressive_or_dls();
+  result apply_hdrmode();
+  void update_timing_properties(bool values, bool attributes);
+  result apply_prehsync(const zyra_property& changed, double value);
+  result apply_subarray_rect();
+  bool get_frameinterval_range(gen2_range& range);
+  bool get_lineinterval_limits(gen2_range& range);
+  void sweep_effective_attributes();
+  bool uses_hline_timing();
+  bool is_subarray_partial();
+
+  // ---- Shared view overrides ----
+  result setup_capture(int32_t kind, int32_t frames) override;
+  result stop_capture() override;
+  result prepare_firetrigger() override;
+  result fire_trigger(int32_t mode, int32_t argument) override;
+  double get_frameperiod() override;
+  bool is_freerun() override;
+  bool get_recordsessionflag() override;
+  int32_t get_lutpointcount() override;
+  result set_datatype(uint32_t type) override;
+  result set_readoutspeed(int32_t speed) override;
+  result write_devicememory(std::span<uint8_t> block) override;
+  result read_devicememory(std::span<uint8_t> block) override;
+  result update_pixeltype_values(bool set_value, bool rebuild_list) override;
+  result update_capabilities() override;
+  result read_propertyvalue(zyra_property* property, uint32_t id) override;
+  result query_propertyvalue(zyra_property* property, double& value, int32_t option) override;
+  // The driver's own rounding of a queried value onto the camera's grid.
+  virtual result query_exposure_value(zyra_property& property, double& value, int32_t option);
+  virtual result query_linerate_value(zyra_property& property, double& value, int32_t option);
+  virtual result query_linespeed_value(zyra_property& property, double& value, int32_t option);
+  bool is_sensormode_photonresolving() override;
+  void get_currentbinning(int32_t& horizontal, int32_t& vertical) override;
+  result setup_captureformat(int32_t& frames) override;
+  bool has_devicememory_access() override;
+  bool is_readout_bidirectional() override;
+  int32_t get_bidirection_layout() override;
+  result stop_capture_hook(int32_t reason) override;
+  result on_exposureend(int32_t argument, double value) override;
+  result on_frametransferred(viewbase* source, uint32_t event_word, double value) override;
+  result prepare_device_stamps() override;
+
+  // ---- What the groups and tests read ----
+  iidc2regmap* regmap() { return m_regmap.get(); }
+  flags<gen2_quirk> quirks() const { return m_quirkFlags; }
+  const modesettings& mode_record(size_t index) const { return m_modeSettings.at(index); }
+  int32_t soft_trigger_kind() const { return m_softTriggerKind; }
+  const char* model_text() const { return m_identityText.model.data(); }
+  const char* camera_version() const { return m_identityText.cameraVersion.data(); }
+
+ protected:
+  // A value of the property is answered for value `index` of the view's table.
+  zyra_property& property_at(uint32_t index) { return *m_properties.device(index); }
+  int32_t value_of(uint32_t index) { return property_at(index).get_int(); }
+  bool is_readable(uint32_t index) { return property_at(index).is_readable(); }
+  bool is_writable(uint32_t index) { return property_at(index).is_writable(); }
+  bool is_readable_as(uint32_t index, int32_t value) { return is_readable(index) && value_of(index) == value; }
+  iidc2_trigger_request trigger_request_for(int32_t source, int32_t mode, int32_t active);
+  // The feature's supported register values below 32 as bits.
+  std::optional<uint32_t> supported_values(feature_id id);
+  // The numeric range of a feature after a refresh; none when it is missing or not numeric.
+  std::optional<gen2_range> numeric_range(feature_id id);
+  std::optional<double> exposure_offset();
+  void count_host_stamps(host_event moment);
+
+  // Identity texts, zero-terminated.
+  struct identity_texts {
+    std::array<char, text_bytes> bus{};
+    std::array<char, text_bytes> vendor{};
+    std::array<char, text_bytes> model{};
+    std::array<char, text_bytes> cameraVersion{};
+    std::array<char, text_bytes> driverVersion{};
+    std::array<char, text_bytes> text0109{};
+    std::array<char, text_bytes> text010B{};
+    std::array<char, text_bytes> requiredVersion{};
+    std::array<char, text_bytes> originalModel{};
+    std::array<char, camera_id_bytes> cameraId{};
+  };
+
+  std::unique_ptr<iidc2regmap> m_regmap;
+  identity_texts m_identityText;
+  std::unique_ptr<camera_options> m_options;
+  std::span<const char* const> m_limitedVersions;
+  int32_t m_footerSizeWord = 0;  // FOOTER SIZE at the last refresh outside capture
+  uint32_t m_footerFlags = 0;    // FOOTER INQ ALL bits 0x47; 0 when the camera writes no footer
+  uint8_t m_bidirLayout = 0;     // bit 0: how a bidirectional readout lays out its lines
+  int32_t m_subarrayUnitH = 0;   // pixels; 0 none
+  int32_t m_subarrayUnitV = 0;   // lines; 0 none
+  uint32_t m_pixelFormatCaps = 0;
+  int32_t m_softTriggerKind = soft_trigger_kind::plain;
+  double m_exposureEpsilon = 0;  // seconds taken from an exposure before it is written
+  flags<gen2_quirk> m_quirkFlags;
+  uint32_t m_acqModeWord = 0;    // the acquisition mode word handed to the grab object
+  int32_t m_effectiveSweep = 0;  // 1: withdraw the busy access of the settable properties, 2: give it back
+  std::array<modesettings, k_modesettingsRecords> m_modeSettings{};
+  uint32_t m_quirkFlags2 = 0;      // bit 0: HORIZONTAL LINE NUMBER decides line timing
+  uint32_t m_triggerQuirks = 0;    // bit 0: the trigger updater clears TRIGGER SOURCE's busy access
+  uint32_t m_orientationWord = 0;  // 0x80 horizontal, 0x100 vertical flip of the output
+  uint32_t m_formatFlags = 0;      // 0x10 and 0x100: see the USB view's camera types
+  bool m_altCameraStamp = false;   // the camera stamp comes from the image attribute
+  uint32_t m_footerState = 0;      // bit 0: the camera's footer format is not known
+  int32_t m_regionDataWidth = 0;   // the largest image, as region data and TDI exposures count it
+  int32_t m_regionDataHeight = 0;
+  int32_t m_footerKind = 0;  // 2 the default footer layout, 3 and 4 the camera's other two
+  std::unique_ptr<iidc2devicememory> m_deviceMemoryArea;
+};
+
+}  // namespace zyra
