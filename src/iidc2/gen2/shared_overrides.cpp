@@ -110,7 +110,10 @@ result viewiidc2base::update_capabilities() {
     if ((trigger & iidc2_trigger_cap::software) != 0) m_legacyCapsExtra |= legacy::software;
   }
   m_legacyCapsExtra |= legacy::always;
-  update_binning_values(false).ignore();  // without binning masks the camera has no binning bits
+  // The older calls hear the binning bits only where BINNING offers them; without binning masks the
+  // camera has none.
+  m_legacyCaps = 0;
+  if (is_readable(prop_index::binning)) update_binning_values(false).ignore();
   uint32_t pixels = 0;
   if (get_pixelformat_caps(pixels).succeeded()) {
     m_pixelFormatCaps = pixels;
