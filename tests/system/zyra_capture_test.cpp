@@ -3,6 +3,7 @@
 // at the camera's depth; and the commands of the README's first example answer as shown there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +162,8 @@ struct command_case {
   int exitCode;
   std::vector<const char*> out;
   std::vector<const char*> err;
+  const char* setting = nullptr;  // one more variable, "NAME=VALUE", such as a simulated fault
+  const char* outLine = nullptr;  // a line that standard output holds somewhere
 };
 
 const command_case k_commands[] = {
@@ -271,9 +274,109 @@ const command_case k_commands[] = {
      "grab 0 --frames 2 --out frame.pgm --record frames.zyimg",
      0,
      {"2 frames of 640 x 480 pixels at 10 bits (MONO16), ",
-      "frame.pgm: PGM of 640 x 480 pixels, maximum 1023, 614416 bytes", "frames.zyimg: record file, "},
+      "frame.pgm: PGM of 640 x 480 pixels, maximum 1023, 614416 bytes", "frames.zyimg: record file, ",
+      "frames: 2 captured, 2 recorded, 0 missed"},
      {}},
-    {"one_frame_has_no_rate", "direct", "grab 0", 0, {"1 frame of 512 x 512 pixels at 8 bits (MONO8)"}, {}},
+    {"one_frame_has_no_rate",
+     "direct",
+     "grab 0",
+     0,
+     {"1 frame of 512 x 512 pixels at 8 bits (MONO8)", "frames: 1 captured"},
+     {}},
+    // A camera faster than the disk: the frames the record lacks fail the grab, counted by the
+    // module's record status.
+    {"record_misses_frames",
+     "replay",
+     "grab 0 --frames 20 --record fast.zyimg",
+     1,
+     {"20 frames of 2048 x 2048 pixels at 16 bits (MONO16), ", "fast.zyimg: record file, ", "frames: "},
+     {"zyra-capture: fast.zyimg holds "}},
+    // A frame exposed and never transferred is told from a camera that waits for a trigger.
+    {"exposed_never_transferred",
+     "Z6116-02",
+     "grab 0 --frames 5 --timeout 0.5",
+     1,
+     {},
+     {"zyra-capture: wait: 0x80000106: Process Timeout!",
+      "zyra-capture: after 3 frames the next was exposed and never transferred: the camera ended its exposure, "
+      "and no frame came in 0.5 s; check the camera's cable"},
+     "ZYRA_SIM_VEXA_FAULTS=f3:untransferred"},
+    {"software_trigger_fired_each_frame",
+     "Z6116-02",
+     "grab 0 --set \"TRIGGER SOURCE=SOFTWARE\" --frames 3 --timeout 2",
+     0,
+     {"3 frames of 1000 x 1000 pixels at 12 bits (MONO16)", "frames: 3 captured"},
+     {}},
+    // What the camera took is said where it differs from what was asked, with the range's end.
+    {"set_past_the_largest",
+     "Z6116-02",
+     "grab 0 --set \"EXPOSURE TIME=100\" --set \"EXPOSURE TIME=-1\"",
+     0,
+     {"EXPOSURE TIME = 10 (asked 100; its largest is 10)", "EXPOSURE TIME = 0.00103 (asked -1; its smallest is 0.001)",
+      "1 frame of 1000 x 1000 pixels"},
+     {}},
+    {"props_after_a_set",
+     "Z6113-05",
+     "props 0 --set \"IMAGE PIXEL TYPE=MONO16\"",
+     0,
+     {"0x00400210 SENSOR MODE "},
+     {},
+     nullptr,
+     "0x00420240 IMAGE FRAMEBYTES                 = 2752512  [2 .. 2752512 step 2] read-only"},
+    {"set_read_only",
+     "analog",
+     "grab 0 --set \"IMAGE WIDTH=3\"",
+     1,
+     {},
+     {"zyra-capture: IMAGE WIDTH is read-only: the camera sets it itself; zyra-capture props 0 shows it"}},
+    {"mistyped_property",
+     "analog",
+     "grab 0 --set \"EXPOSRE TIME=1\"",
+     1,
+     {},
+     {"zyra-capture: camera 0 has no property \"EXPOSRE TIME\"; the nearest names it has: EXPOSURE TIME; "
+      "zyra-capture props 0 lists them"}},
+    {"window_past_the_sensor",
+     "usb13",
+     "grab 0 --set \"SUBARRAY MODE=ON\" --set \"SUBARRAY HPOS=900\"",
+     1,
+     {},
+     {"zyra-capture: SUBARRAY HPOS: 0x80000821: Invalid Value!",
+      "zyra-capture: SUBARRAY HPOS 900 with SUBARRAY HSIZE 1280 passes the sensor's 1280 columns; set SUBARRAY "
+      "HSIZE first"}},
+    // The pixel type holds the frame's depth, whatever the camera reads.
+    {"depth_of_the_pixel_type",
+     "Z6113-05",
+     "grab 0 --set \"BIT PER CHANNEL=12\"",
+     0,
+     {"1 frame of 1344 x 1024 pixels at 8 bits (MONO8)"},
+     {}},
+    // The models that give no camera alone say why, and so does a channel that gave none.
+    {"models_by_family",
+     nullptr,
+     "models",
+     0,
+     {"# other simulated cameras (8)", "analog analog camera on a frame grabber"},
+     {},
+     nullptr,
+     "Z6116-90 VEXA camera on a serial line, 512 x 512, 16 bits (no camera alone: its type asks for no channel "
+     "that the module enumerates)"},
+    {"channel_without_camera",
+     "analog,halves",
+     "list",
+     0,
+     {"0: Simulated ANALOG CAMERA",
+      "channel 1 (halves) gave no camera: a camera spanning two channels, which no driver takes"},
+     {}},
+    {"no_channel_gives_a_camera",
+     "Z50103-20EA",
+     "list",
+     1,
+     {},
+     {"zyra-capture: enumeration: 0x80000206: zyradig.dll: No cameras!",
+      "zyra-capture: channel 0 (Z50103-20EA) gave no camera: the serial probe knows it only by its \"?CAI T\" answer",
+      "zyra-capture: zyra-capture models marks the models that give no camera alone"}},
+    {"picture_of_another_format", nullptr, "grab 0 --out x.png", 2, {}, {"zyra-capture: --out writes a PGM or PPM"}},
 };
 
 class zyra_capture_commands : public testing::TestWithParam<command_case> {};
@@ -284,10 +387,32 @@ TEST_P(zyra_capture_commands, answer_with_their_exit_code_and_messages) {
   if (registered && !can_register_bridge()) GTEST_SKIP() << "the child's registry is the system's";
   capture_run run(row.name, registered);
   if (registered) run.environment().set("ZYRA_SIM_CAMERAS", row.cameras);
+  if (row.setting != nullptr) {
+    const std::string setting = row.setting;
+    const std::size_t equals = setting.find('=');
+    run.environment().set(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str());
+  }
   const answer got = run.run(row.arguments);
   EXPECT_EQ(got.exitCode, row.exitCode) << row.arguments;
   EXPECT_EQ(check_starts("standard output", got.out, row.out) + check_starts("standard error", got.err, row.err), "")
       << row.arguments;
+  if (row.outLine != nullptr) {
+    EXPECT_NE(std::find(got.out.begin(), got.out.end(), row.outLine), got.out.end()) << "no line " << row.outLine;
+  }
+}
+
+// A record file that exists is named as such, and is left as it was.
+TEST(zyra_capture_record, an_existing_file_is_named_and_kept) {
+  if (!can_register_bridge()) GTEST_SKIP() << "the child's registry is the system's";
+  capture_run run("existing_record", true);
+  run.environment().set("ZYRA_SIM_CAMERAS", "analog");
+  std::ofstream(run.folder() / "kept.zyimg") << "earlier";
+  const answer got = run.run("grab 0 --record kept.zyimg");
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(check_starts("standard error", got.err,
+                         {"zyra-capture: kept.zyimg exists, and a record is never written over; name a new file"}),
+            "");
+  EXPECT_EQ(lines_of(run.folder() / "kept.zyimg"), std::vector<std::string>{"earlier"});
 }
 
 INSTANTIATE_TEST_SUITE_P(table, zyra_capture_commands, testing::ValuesIn(k_commands),
@@ -448,7 +573,7 @@ TEST(zyra_capture_readme, the_demos_commands_print_what_it_shows) {
   }
 }
 
-// The demo's summary of the models: its total is the number of lines that `zyra-capture models`
+// The demo's summary of the models: its total is the number of models that `zyra-capture models`
 // prints, and its families add up to that total. Where a shell runs it, the summary is line by line
 // what the demo's own program makes of that list.
 TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
@@ -471,7 +596,10 @@ TEST(zyra_capture_readme, the_demos_model_summary_counts_every_model) {
   capture_run run("models", false);
   const answer got = run.run("models");
   ASSERT_EQ(got.exitCode, 0);
-  EXPECT_EQ(*total, static_cast<int>(got.out.size()));
+  // A heading begins each family's lines.
+  const auto models =
+      std::count_if(got.out.begin(), got.out.end(), [](const std::string& line) { return line.rfind("# ", 0) != 0; });
+  EXPECT_EQ(*total, static_cast<int>(models));
   EXPECT_EQ(families, *total);
 #if !defined(_WIN32)
   const std::filesystem::path summary = run.folder() / "summary.txt";
