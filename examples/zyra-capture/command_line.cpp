@@ -104,11 +104,12 @@ struct verb_name {
   bool takesCamera;
 };
 
-constexpr std::array<verb_name, 4> k_verbs{{
+constexpr std::array<verb_name, 5> k_verbs{{
     {"models", verb::models, false},
     {"list", verb::list, false},
     {"props", verb::props, true},
     {"grab", verb::grab, true},
+    {"info", verb::info, false},
 }};
 
 bool asks_for_help(std::string_view word) { return word == "--help" || word == "-h"; }
@@ -195,6 +196,7 @@ void print_usage(std::FILE* to) {
       "       zyra-capture props N [--set \"NAME=VALUE\"]...\n"
       "       zyra-capture grab N [--set \"NAME=VALUE\"]... [--frames K] [--timeout SECONDS] [--out FILE.pgm]"
       " [--record FILE]\n"
+      "       zyra-capture info FILE [--frame K --out FILE.pgm]\n"
       "       zyra-capture --help\n"
       "\n"
       "models  the simulated cameras that ZYRA_SIM_CAMERAS can name\n"
@@ -203,7 +205,8 @@ void print_usage(std::FILE* to) {
       "        setting those named; each set says what the camera took where it differs\n"
       "grab    sets properties of camera N by name, captures K frames (1), waiting up to SECONDS (5)\n"
       "        for each, saves the newest as a PGM picture (PPM for a colour frame) and records\n"
-      "        them all into a record file; a camera on SOFTWARE trigger is fired once a frame\n",
+      "        them all into a record file; a camera on SOFTWARE trigger is fired once a frame\n"
+      "info    a record file's sessions, frames, stamps and camera; --frame K --out saves frame K\n",
       to);
 }
 

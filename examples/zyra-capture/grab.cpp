@@ -266,7 +266,14 @@ class capture_session {
       return fail_with_camera_error(m_host, m_camera, answer, asked.record.c_str());
     }
     if (const int32_t answer = m_host.call(m_camera, ZYRAFN_CAP_RECORD, 0, nullptr, 0, m_record.handle); answer < 0) {
-      return fail_with_camera_error(m_host, m_camera, answer, "record");
+      fail_with_camera_error(m_host, m_camera, answer, "record");
+      // The record takes the room of all its frames when it starts.
+      if (answer == ZYRAERR_RECFAILWRITE) {
+        std::fprintf(stderr,
+                     "zyra-capture: %s has no room for %d frames: free space on its disk or ask fewer --frames\n",
+                     asked.record.c_str(), asked.frames);
+      }
+      return k_exitFailure;
     }
     return 0;
   }

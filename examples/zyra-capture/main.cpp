@@ -14,6 +14,7 @@
 #include "examples/zyra-capture/grab.h"
 #include "examples/zyra-capture/host_system.h"
 #include "examples/zyra-capture/module_start.h"
+#include "examples/zyra-capture/record_info.h"
 #include "sim/bridge/brgsim.h"
 #include "sim/host/zyra_host.h"
 
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (asked.what == verb::models) return list_models();
+  if (asked.what == verb::info) return show_record(asked);
   std::optional<zyra_host> host = load_module();
   if (!host) return k_exitFailure;
   switch (asked.what) {

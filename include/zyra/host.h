@@ -298,6 +298,14 @@ typedef struct zyrarec_create {
 } zyrarec_create;
 ZYRA_CONTRACT_ASSERT(sizeof(zyrarec_create) == 64 && offsetof(zyrarec_create, maxFrames) == 32, "record create block");
 
+/* IMAGE PIXEL TYPE codes of the frames a host receives and a record file holds. */
+#define ZYRA_PIXELTYPE_MONO8 1
+#define ZYRA_PIXELTYPE_MONO16 2
+#define ZYRA_PIXELTYPE_RGB24 33
+#define ZYRA_PIXELTYPE_RGB48 34
+#define ZYRA_PIXELTYPE_BGR24 41
+#define ZYRA_PIXELTYPE_BGR48 42
+
 /* ZYRAFN_REC_GETSTATUS, sent to the record and wait object with the record handle in buf2: where
  * the open session stands. */
 typedef struct zyrarec_status {

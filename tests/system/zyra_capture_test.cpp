@@ -99,12 +99,12 @@ class capture_run {
   const std::filesystem::path& folder() const { return m_folder; }
   environment_scope& environment() { return m_environment; }
 
-  // Runs zyra-capture with `arguments` as a shell reads them.
-  answer run(const std::string& arguments) const {
+  // Runs zyra-capture with `arguments` as a shell reads them, after the shell's own `prefix`.
+  answer run(const std::string& arguments, const std::string& prefix = {}) const {
     const std::filesystem::path out = m_folder / "stdout.txt";
     const std::filesystem::path err = m_folder / "stderr.txt";
-    std::string command =
-        "\"" + k_binDir + "/zyra-capture\" " + arguments + " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+    std::string command = prefix + "\"" + k_binDir + "/zyra-capture\" " + arguments + " >\"" + out.string() +
+                          "\" 2>\"" + err.string() + "\"";
 #if defined(_WIN32)
     // cmd takes away the first and the last quote of a command that holds more than two.
     command = "\"" + command + "\"";
@@ -446,6 +446,23 @@ std::optional<picture> read_picture(const std::filesystem::path& path) {
   return read;
 }
 
+// What is wrong with a picture's samples as the simulated sensor's frame of that pixel type and
+// depth: they are to be one of its frames, whichever.
+std::string check_picture(const picture& read, int32_t pixelType, int32_t bits, simulated::colour_source colours) {
+  const std::optional<simulated::pixel_layout> layout = simulated::pixel_layout_of(pixelType);
+  if (!layout) return "no layout of pixel type " + std::to_string(pixelType);
+  zyraframe frame{};
+  frame.data = const_cast<uint8_t*>(read.samples.data());
+  frame.width = read.width;
+  frame.height = read.height;
+  frame.rowBytes = read.width * layout->samples * layout->sampleBytes;
+  frame.pixelType = pixelType;
+  frame.frameStamp = -1;
+  const simulated::sensor_window window{.bits = bits, .colours = colours};
+  const int64_t shown = simulated::frame_shown(frame, 0, window);
+  return simulated::check_samples(frame, shown, window, *layout);
+}
+
 struct picture_case {
   const char* name;
   const char* camera;
@@ -486,22 +503,104 @@ TEST_P(zyra_capture_pictures, hold_the_cameras_pixels_at_its_depth) {
   EXPECT_EQ(read->width, row.width);
   EXPECT_EQ(read->height, row.height);
   EXPECT_EQ(read->maxValue, row.maxValue);
-  const std::optional<simulated::pixel_layout> layout = simulated::pixel_layout_of(row.pixelType);
-  ASSERT_TRUE(layout.has_value());
-  zyraframe frame{};
-  frame.data = const_cast<uint8_t*>(read->samples.data());
-  frame.width = read->width;
-  frame.height = read->height;
-  frame.rowBytes = read->width * layout->samples * layout->sampleBytes;
-  frame.pixelType = row.pixelType;
-  frame.frameStamp = -1;
-  const simulated::sensor_window window{.bits = row.bits, .colours = row.colours};
-  const int64_t shown = simulated::frame_shown(frame, 0, window);
-  EXPECT_EQ(simulated::check_samples(frame, shown, window, *layout), "");
+  EXPECT_EQ(check_picture(*read, row.pixelType, row.bits, row.colours), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(table, zyra_capture_pictures, testing::ValuesIn(k_pictures),
                          [](const testing::TestParamInfo<picture_case>& info) { return info.param.name; });
+
+// ---- Record files looked at ----
+
+// A record the writer made through the tool, and what `zyra-capture info` says of it.
+struct record_case {
+  const char* name;
+  const char* camera;
+  const char* grab;    // the grab's arguments after "grab 0"
+  const char* prefix;  // the shell's words before the grab: a limit or a kill
+  std::vector<const char*> info;
+};
+
+#if !defined(_WIN32)
+const record_case k_records[] = {
+    {"closed",
+     "usb13",
+     "--frames 3 --record r.zyimg",
+     "",
+     {"r.zyimg: record file version 0x01000000, 1 session, 3 frames, closed",
+      "session 0: 3 frames of 1280 x 1024 pixels, MONO16, 1 view",
+      "  camera: Z50107-13, id S/N 000001, version 1.00, driver brgsim 1.0",
+      "  view 0: binning 1, subarray 0, 0, 1280 x 1024", "  frame 0: frame stamp 0 time stamp ",
+      "  frame 1: frame stamp 1 time stamp ", "  frame 2: frame stamp 2 time stamp ", "  gaps: none"}},
+    // The process ends while the session records: that session cannot be read, and the file says
+    // it was never closed.
+    {"interrupted",
+     "direct",
+     "--frames 400 --record r.zyimg",
+     "timeout -s KILL 1 ",
+     {"r.zyimg: record file version 0x01000000, 0 sessions, 0 frames, not closed",
+      "not closed: the program that wrote it ended before closing it"}},
+    // The session's room cannot be taken: no frame is recorded, and the file is closed whole.
+    {"disk_full",
+     "analog",
+     "--frames 5 --record r.zyimg",
+     "trap '' XFSZ; ulimit -f 1000; ",
+     {"r.zyimg: record file version 0x01000000, 0 sessions, 0 frames, closed",
+      "no session: no frame was recorded, or the disk was full when recording began"}},
+};
+
+class zyra_capture_records : public testing::TestWithParam<record_case> {};
+
+TEST_P(zyra_capture_records, say_what_the_writer_left) {
+  const record_case& row = GetParam();
+  capture_run run(row.name, true);
+  run.environment().set("ZYRA_SIM_CAMERAS", row.camera);
+  run.run(std::string("grab 0 ") + row.grab, row.prefix);
+  ASSERT_TRUE(std::filesystem::exists(run.folder() / "r.zyimg"));
+  const answer got = run.run("info r.zyimg");
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_EQ(check_starts("standard output", got.out, row.info) + check_starts("standard error", got.err, {}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(table, zyra_capture_records, testing::ValuesIn(k_records),
+                         [](const testing::TestParamInfo<record_case>& info) { return info.param.name; });
+
+// Frames the disk could not take show as gaps in the frame stamps.
+TEST(zyra_capture_record, info_names_the_gaps_of_a_record_that_missed_frames) {
+  capture_run run("gaps", true);
+  run.environment().set("ZYRA_SIM_CAMERAS", "replay");
+  ASSERT_EQ(run.run("grab 0 --frames 20 --record r.zyimg").exitCode, 1) << "the record took every frame";
+  const answer got = run.run("info r.zyimg");
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_NE(std::find_if(got.out.begin(), got.out.end(),
+                         [](const std::string& line) { return line.rfind("  gap: after frame stamp ", 0) == 0; }),
+            got.out.end());
+}
+
+// One frame of a record saved as a picture holds that frame's pixels; a frame past the last is
+// named with the frames there are, and a file of another kind is named as such.
+TEST(zyra_capture_record, info_saves_a_frame_and_names_what_it_cannot_read) {
+  capture_run run("frame", true);
+  run.environment().set("ZYRA_SIM_CAMERAS", "usb13");
+  ASSERT_EQ(run.run("grab 0 --frames 3 --record r.zyimg").exitCode, 0);
+  const answer saved = run.run("info r.zyimg --frame 1 --out one.pgm");
+  ASSERT_EQ(saved.exitCode, 0);
+  EXPECT_EQ(saved.out.back(), "one.pgm: PGM of frame 1, 1280 x 1024 pixels, maximum 65535, 2621459 bytes");
+  const std::optional<picture> read = read_picture(run.folder() / "one.pgm");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(check_picture(*read, simulated::k_pixelTypeMono16, 12, colour_source::mosaic), "");
+
+  const answer past = run.run("info r.zyimg --frame 3 --out one.pgm");
+  EXPECT_EQ(past.exitCode, 1);
+  EXPECT_EQ(check_starts("standard error", past.err,
+                         {"zyra-capture: r.zyimg holds 3 frames, numbered 0 to 2; there is no frame 3"}),
+            "");
+  const answer other = run.run("info one.pgm");
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_EQ(check_starts("standard error", other.err,
+                         {"zyra-capture: one.pgm is not a record file: it does not begin with \"ZYIMG\""}),
+            "");
+}
+#endif
 
 // ---- The README ----
 
