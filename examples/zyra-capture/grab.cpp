@@ -220,7 +220,7 @@ class capture_session {
     return outcome;
   }
 
-  // What the record took; read before the file is closed.
+  // What the record took.
   record_outcome record_status() const {
     record_outcome outcome;
     if (m_record.handle == nullptr) return outcome;
@@ -231,10 +231,12 @@ class capture_session {
     return {.read = true, .recorded = status.newestFrame + 1, .missed = status.missedFrames};
   }
 
-  // Ends the record file, so that its size is the whole file's.
-  int close_record() {
+  // Ends the record file, so that its size is the whole file's. The record status is read once
+  // the camera has let the file go, when every frame it was given is written.
+  int close_record(record_outcome* taken = nullptr) {
     if (m_record.handle == nullptr) return 0;
     m_host.call(m_camera, ZYRAFN_CAP_RECORD);
+    if (taken != nullptr) *taken = record_status();
     zyraparam close{ZYRAFN_REC_CLOSE, 0, nullptr, 0, m_record.handle};
     const int32_t answer = zyra_host::call_object(m_proxy, close);
     m_record.handle = nullptr;
@@ -423,9 +425,9 @@ int capture_and_save(const zyra_host& host, void* camera, const camera_propertie
   if (!newest) return k_exitFailure;
   report_frames(outcome, *newest, asked);
   int result = asked.out.empty() ? 0 : save_picture(asked.out, *newest);
-  const record_outcome record = session.record_status();
+  record_outcome record;
   if (!asked.record.empty()) {
-    if (const int closed = session.close_record(); closed != 0) result = closed;
+    if (const int closed = session.close_record(&record); closed != 0) result = closed;
     report_record(asked.record);
   }
   if (const int counted = report_counts(outcome, record, asked); counted != 0) result = counted;

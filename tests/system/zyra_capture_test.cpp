@@ -283,14 +283,6 @@ const command_case k_commands[] = {
      0,
      {"1 frame of 512 x 512 pixels at 8 bits (MONO8)", "frames: 1 captured"},
      {}},
-    // A camera faster than the disk: the frames the record lacks fail the grab, counted by the
-    // module's record status.
-    {"record_misses_frames",
-     "replay",
-     "grab 0 --frames 20 --record fast.zyimg",
-     1,
-     {"20 frames of 2048 x 2048 pixels at 16 bits (MONO16), ", "fast.zyimg: record file, ", "frames: "},
-     {"zyra-capture: fast.zyimg holds "}},
     // A frame exposed and never transferred is told from a camera that waits for a trigger.
     {"exposed_never_transferred",
      "Z6116-02",
@@ -564,11 +556,18 @@ TEST_P(zyra_capture_records, say_what_the_writer_left) {
 INSTANTIATE_TEST_SUITE_P(table, zyra_capture_records, testing::ValuesIn(k_records),
                          [](const testing::TestParamInfo<record_case>& info) { return info.param.name; });
 
-// Frames the disk could not take show as gaps in the frame stamps.
-TEST(zyra_capture_record, info_names_the_gaps_of_a_record_that_missed_frames) {
+// A camera faster than the disk: the frames the record lacks fail the grab, counted by the
+// module's record status, and show as gaps in the frame stamps of the file.
+TEST(zyra_capture_record, frames_the_disk_missed_fail_the_grab_and_show_as_gaps) {
   capture_run run("gaps", true);
   run.environment().set("ZYRA_SIM_CAMERAS", "replay");
-  ASSERT_EQ(run.run("grab 0 --frames 20 --record r.zyimg").exitCode, 1) << "the record took every frame";
+  const answer grabbed = run.run("grab 0 --frames 100 --record r.zyimg");
+  EXPECT_EQ(grabbed.exitCode, 1) << "the record took every frame";
+  EXPECT_EQ(
+      check_starts("standard output", grabbed.out,
+                   {"100 frames of 2048 x 2048 pixels at 16 bits (MONO16), ", "r.zyimg: record file, ", "frames: "}) +
+          check_starts("standard error", grabbed.err, {"zyra-capture: r.zyimg holds "}),
+      "");
   const answer got = run.run("info r.zyimg");
   EXPECT_EQ(got.exitCode, 0);
   EXPECT_NE(std::find_if(got.out.begin(), got.out.end(),
