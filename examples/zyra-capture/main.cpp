@@ -96,7 +96,7 @@ int list_models() {
     found->second.push_back(line);
   }
   for (const auto& [family, lines] : families) {
-    std::printf("# %.*s (%zu)\n", static_cast<int>(family.size()), family.data(), lines.size());
+    std::printf("# %.*s (%d)\n", static_cast<int>(family.size()), family.data(), static_cast<int>(lines.size()));
     for (const std::string_view line : lines) {
       const std::string note = no_camera_note(notes, line.substr(0, line.find(' ')));
       std::printf("%.*s%s%s%s\n", static_cast<int>(line.size()), line.data(),
@@ -124,7 +124,8 @@ void name_channels_without_camera(int32_t found, std::FILE* to, const char* lead
     // A model may carry its firmware after an "@".
     const std::string model = channels[at].substr(0, channels[at].find('@'));
     if (const std::string note = no_camera_note(notes, model); !note.empty()) {
-      std::fprintf(to, "%schannel %zu (%s) gave no camera: %s\n", lead, at, channels[at].c_str(), note.c_str());
+      std::fprintf(to, "%schannel %d (%s) gave no camera: %s\n", lead, static_cast<int>(at), channels[at].c_str(),
+                   note.c_str());
       ++named;
     }
   }

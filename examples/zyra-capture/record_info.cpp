@@ -389,8 +389,8 @@ int show_record(const request& asked) {
   }
   int32_t total = 0;
   for (const session& each : sessions) total += frames_of(each);
-  std::printf("%s: record file version 0x%08X, %zu session%s, %d frame%s, %s\n", asked.record.c_str(),
-              static_cast<uint32_t>(version), sessions.size(), sessions.size() == 1 ? "" : "s", total,
+  std::printf("%s: record file version 0x%08X, %d session%s, %d frame%s, %s\n", asked.record.c_str(),
+              static_cast<uint32_t>(version), static_cast<int>(sessions.size()), sessions.size() == 1 ? "" : "s", total,
               total == 1 ? "" : "s", closed ? "closed" : "not closed");
   if (!closed) {
     std::printf(
@@ -404,9 +404,9 @@ int show_record(const request& asked) {
   for (std::size_t s = 0; s < sessions.size(); ++s) {
     const session& each = sessions[s];
     const view_entry& view = each.views.front();
-    std::printf("session %zu: %d frame%s of %d x %d pixels, %s, %zu view%s%s\n", s, frames_of(each),
+    std::printf("session %d: %d frame%s of %d x %d pixels, %s, %d view%s%s\n", static_cast<int>(s), frames_of(each),
                 frames_of(each) == 1 ? "" : "s", view.width, view.height, pixel_type_name(view.pixelType).c_str(),
-                each.views.size(), each.views.size() == 1 ? "" : "s",
+                static_cast<int>(each.views.size()), each.views.size() == 1 ? "" : "s",
                 static_cast<int32_t>(s) >= counted ? "; stopped and not completed, its metadata not written" : "");
     print_camera(bytes, each);
     print_frames(bytes, each, firstFrame);

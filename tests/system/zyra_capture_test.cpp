@@ -527,8 +527,8 @@ const record_case k_records[] = {
     // it was never closed.
     {"interrupted",
      "direct",
-     "--frames 400 --record r.zyimg",
-     "timeout -s KILL 1 ",
+     "--frames 300 --record r.zyimg",
+     "timeout -s KILL 4 ",
      {"r.zyimg: record file version 0x01000000, 0 sessions, 0 frames, not closed",
       "not closed: the program that wrote it ended before closing it"}},
     // The session's room cannot be taken: no frame is recorded, and the file is closed whole.
