@@ -308,7 +308,9 @@ void explain_timeout(const camera_properties& properties, const request& asked, 
   std::fprintf(stderr, "zyra-capture: no frame came in %s s", number_text(asked.timeoutSeconds).c_str());
   const int32_t trigger = properties.find(k_triggerSource);
   const std::string source = trigger != 0 ? properties.current_text(trigger) : std::string();
-  if (trigger != 0 && !equal_nocase(source, k_internalTrigger)) {
+  if (equal_nocase(source, k_softwareTrigger)) {
+    std::fprintf(stderr, " after the software trigger this tool fired");
+  } else if (trigger != 0 && !equal_nocase(source, k_internalTrigger)) {
     std::fprintf(stderr, ": the camera's %s is %s, so it waits for a trigger", k_triggerSource, source.c_str());
     if (properties.parse_value(trigger, k_internalTrigger)) {
       std::fprintf(stderr, "; --set \"%s=%s\" gets a frame without one", k_triggerSource, k_internalTrigger);
