@@ -559,6 +559,9 @@ INSTANTIATE_TEST_SUITE_P(table, zyra_capture_records, testing::ValuesIn(k_record
 // A camera faster than the disk: the frames the record lacks fail the grab, counted by the
 // module's record status, and show as gaps in the frame stamps of the file.
 TEST(zyra_capture_record, frames_the_disk_missed_fail_the_grab_and_show_as_gaps) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "under the thread sanitizer the replaying camera is no faster than the disk";
+#endif
   capture_run run("gaps", true);
   run.environment().set("ZYRA_SIM_CAMERAS", "replay");
   const answer grabbed = run.run("grab 0 --frames 100 --record r.zyimg");
