@@ -19,7 +19,7 @@ namespace {
 
 // The places of the fields a reader needs, from docs/record-format.md.
 namespace file_field {
-constexpr int64_t version = 8, sessionCount = 32, totalFrames = 36, headerSize = 40, fileMetaPos = 48;
+constexpr int64_t version = 8, sessionCount = 32, headerSize = 40, fileMetaPos = 48;
 }
 namespace session_field {
 constexpr int64_t size = 0, viewCount = 28, indexOffset = 32, views = 56, viewBytes = 88;
